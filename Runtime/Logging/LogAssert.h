@@ -20,6 +20,7 @@ enum LogMessageFlags : uint32_t
     kLogMessageFlagError = 0x1,
     kLogMessageFlagAssert = 0x2,
     kLogMessageFlagLog = 0x4,
+    kLogMessageFlagFatal = 0x10,
     kLogMessageFlagScriptingError = 0x100,
     kLogMessageFlagScriptingWarning = 0x200,
     kLogMessageFlagWarning = 0x1000,

@@ -1,0 +1,58 @@
+#include "Runtime/Threads/AtomicList.h"
+
+void AtomicList::Init()
+{
+    Reset(nullptr, 0);
+}
+
+AtomicNode* AtomicList::Peek() const
+{
+    return reinterpret_cast<AtomicNode*>(AtomicLoad2(&m_Head, kAtomicAcquire).lo);
+}
+
+uint64_t AtomicList::Tag() const
+{
+    return AtomicLoad2(&m_Head, kAtomicAcquire).hi;
+}
+
+AtomicNode* AtomicList::Load(uint64_t& tag) const
+{
+    atomic_word2 cur = AtomicLoad2(&m_Head, kAtomicAcquire);
+    tag = cur.hi;
+    return reinterpret_cast<AtomicNode*>(cur.lo);
+}
+
+bool AtomicList::Add(AtomicNode* first, AtomicNode* last, uint64_t expectedTag)
+{
+    atomic_word2 cur = AtomicLoad2(&m_Head, kAtomicRelaxed);
+    for (;;)
+    {
+        if (cur.hi != expectedTag)
+            return false;
+        last->_next = reinterpret_cast<AtomicNode*>(cur.lo);
+        atomic_word2 desired{reinterpret_cast<uint64_t>(first), expectedTag};
+        if (AtomicCompareExchange2(&m_Head, &cur, desired, kAtomicRelease))
+            return true;
+    }
+}
+
+AtomicNode* AtomicList::Touch(uint64_t newTag)
+{
+    atomic_word2 old = AtomicExchange2(&m_Head, atomic_word2{0, newTag}, kAtomicAcqRel);
+    return reinterpret_cast<AtomicNode*>(old.lo);
+}
+
+void AtomicList::Reset(AtomicNode* node, uint64_t tag)
+{
+    m_Head.lo = reinterpret_cast<uint64_t>(node);
+    m_Head.hi = tag;
+}
+
+AtomicNode* AtomicList::Clear(AtomicNode* expectedHead, uint64_t expectedTag)
+{
+    atomic_word2 expected{reinterpret_cast<uint64_t>(expectedHead), expectedTag};
+    atomic_word2 desired{0, expectedTag + 1};
+    if (AtomicCompareExchange2(&m_Head, &expected, desired, kAtomicAcquire))
+        return expectedHead;
+    return nullptr;
+}

@@ -1,0 +1,82 @@
+#include "Runtime/Threads/AtomicQueue.h"
+
+#include <new>
+
+static_assert(sizeof(AtomicQueue) == 32, "pair, tail and label");
+
+AtomicQueue::AtomicQueue(AtomicNode* dummy, MemLabelId label)
+    : m_Tail(dummy), m_Label(label)
+{
+    dummy->_next = nullptr;
+    m_Head.lo = reinterpret_cast<uint64_t>(dummy);
+    m_Head.hi = 0;
+}
+
+AtomicNode* AtomicQueue::Head() const
+{
+    return reinterpret_cast<AtomicNode*>(AtomicLoad2(&m_Head, kAtomicAcquire).lo);
+}
+
+bool AtomicQueue::IsEmpty() const
+{
+    return AtomicLoad(&Head()->_next, kAtomicAcquire) == nullptr;
+}
+
+void AtomicQueue::Enqueue(AtomicNode* node)
+{
+    EnqueueAll(node, node);
+}
+
+void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
+{
+    AtomicStore(&last->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
+    AtomicNode* prev = AtomicExchange(&m_Tail, last, kAtomicAcqRel);
+    // Until this store the new elements are invisible to Dequeue.
+    AtomicStore(&prev->_next, first, kAtomicRelease);
+}
+
+AtomicNode* AtomicQueue::Dequeue()
+{
+    atomic_word2 cur = AtomicLoad2(&m_Head, kAtomicAcquire);
+    void* payload[3];
+    for (;;)
+    {
+        AtomicNode* head = reinterpret_cast<AtomicNode*>(cur.lo);
+        AtomicNode* next = AtomicLoad(&head->_next, kAtomicAcquire);
+        if (next == nullptr)
+            return nullptr;
+        // Read before the swap: once the successor is the head another consumer
+        // may take it on and recycle it. A stale read fails the swap below.
+        payload[0] = AtomicLoad(&next->data[0], kAtomicRelaxed);
+        payload[1] = AtomicLoad(&next->data[1], kAtomicRelaxed);
+        payload[2] = AtomicLoad(&next->data[2], kAtomicRelaxed);
+        atomic_word2 desired{reinterpret_cast<uint64_t>(next), cur.hi + 1};
+        if (AtomicCompareExchange2(&m_Head, &cur, desired, kAtomicAcquire))
+        {
+            head->data[0] = payload[0];
+            head->data[1] = payload[1];
+            head->data[2] = payload[2];
+            return head;
+        }
+    }
+}
+
+AtomicQueue* CreateAtomicQueue(MemLabelId label)
+{
+    void* nodeMem = VORLA_MALLOC_ALIGNED(label, sizeof(AtomicNode), 16);
+    AtomicNode* dummy = new (nodeMem) AtomicNode();
+    dummy->_next = nullptr;
+    void* mem = VORLA_MALLOC_ALIGNED(label, sizeof(AtomicQueue), 16);
+    return new (mem) AtomicQueue(dummy, label);
+}
+
+void DestroyAtomicQueue(AtomicQueue* queue, MemLabelId label)
+{
+    if (queue == nullptr)
+        return;
+    MemLabelId nodeLabel = queue->GetLabel();
+    AtomicNode* dummy = queue->Head();
+    queue->~AtomicQueue();
+    VORLA_FREE(nodeLabel, dummy);
+    VORLA_FREE(label, queue);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Lock-free multi-producer multi-consumer first-in-first-out queue of
+// caller-owned nodes. The queue always holds one dummy node at its head.
+//
+// Dequeue hands back the node that entered one step earlier, carrying the
+// dequeued element's three payload words: keep data in the payload and never
+// rely on node identity. Any thread may call any operation.
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Threads/AtomicNode.h"
+#include "Runtime/Threads/AtomicOps.h"
+
+class alignas(16) AtomicQueue
+{
+public:
+    // `dummy` becomes the first head node.
+    AtomicQueue(AtomicNode* dummy, MemLabelId label);
+
+    bool IsEmpty() const;
+    void Enqueue(AtomicNode* node);
+    // Enqueues the chain first..last, already linked.
+    void EnqueueAll(AtomicNode* first, AtomicNode* last);
+    // Null when empty.
+    AtomicNode* Dequeue();
+
+    MemLabelId GetLabel() const { return m_Label; }
+    // The current dummy node.
+    AtomicNode* Head() const;
+
+private:
+    mutable volatile atomic_word2 m_Head; // lo = head (dummy) node, hi = counter
+    AtomicNode* volatile m_Tail;
+    MemLabelId m_Label;
+};
+
+// Allocates the queue and its dummy node under `label`.
+AtomicQueue* CreateAtomicQueue(MemLabelId label);
+// Frees the current dummy under the queue's label and the queue under `label`;
+// nodes still queued stay the caller's.
+void DestroyAtomicQueue(AtomicQueue* queue, MemLabelId label);
