@@ -244,3 +244,12 @@ bool ConvertUTF8toUTF32(const char* bytes, int length, UTF32* codePoints, int& o
     outCount = static_cast<int>(target - codePoints);
     return true;
 }
+
+bool ConvertUTF8toUTF32(const core::string& text, dynamic_array<unsigned int>& codePoints)
+{
+    codePoints.resize_uninitialized(text.size());
+    int count = 0;
+    const bool ok = ConvertUTF8toUTF32(text.data(), static_cast<int>(text.size()), codePoints.data(), count);
+    codePoints.resize_uninitialized(static_cast<size_t>(count));
+    return ok;
+}

@@ -3,6 +3,9 @@
 // strings and the text renderer, which keeps no surrogate pairs) and UTF-32.
 // The cursor forms leave both cursors where they stopped.
 
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/String.h"
+
 #include <cstdint>
 
 typedef uint8_t UTF8;
@@ -43,3 +46,6 @@ ConversionResult ConvertUTF16toUTF8(const UTF16** sourceStart, const UTF16* sour
 bool ConvertUTF8toUTF16(const char* bytes, int length, UTF16* units, int& outCount);
 bool ConvertUTF16toUTF8(const UTF16* units, int count, char* bytes, int& outLength);
 bool ConvertUTF8toUTF32(const char* bytes, int length, UTF32* codePoints, int& outCount);
+
+// Sizes codePoints to the code points of text (lenient); false on illegal text.
+bool ConvertUTF8toUTF32(const core::string& text, dynamic_array<unsigned int>& codePoints);

@@ -170,3 +170,17 @@ TEST(UTF16, ToUTF8FullTargetLeavesCursorAtUnitOrPair)
     ASSERT_TRUE(ConvertUTF16toUTF8(units, 3, bytes, length));
     EXPECT_EQ("a\xF0\x9F\x98\x80", std::string(bytes, length));
 }
+
+TEST(UTF8, StringToCodePointArray)
+{
+    dynamic_array<unsigned int> points;
+    ASSERT_TRUE(ConvertUTF8toUTF32(core::string("a\xC3\xA9\xF0\x9F\x98\x80"), points));
+    ASSERT_EQ(3u, points.size());
+    EXPECT_EQ(0x1F600u, points[2]);
+
+    EXPECT_FALSE(ConvertUTF8toUTF32(core::string("ab\xC0\x80"), points));
+    EXPECT_EQ(0u, points.size());
+
+    EXPECT_TRUE(ConvertUTF8toUTF32(core::string(), points));
+    EXPECT_EQ(0u, points.size());
+}
