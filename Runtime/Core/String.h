@@ -175,6 +175,22 @@ public:
         if (length == 0)
             return;
         size_type old = m_size;
+        size_type n = old + length;
+        // Fast path: an owned block or the inline buffer with room; nothing moves.
+        if (m_data != nullptr ? m_capacity >= n : n <= kInlineCapacity)
+        {
+            TChar* d = raw_data();
+            std::memcpy(d + old, text, length * sizeof(TChar));
+            d[n] = 0;
+            m_size = n;
+            return;
+        }
+        append_growing(text, length);
+    }
+
+    [[gnu::noinline]] void append_growing(const TChar* text, size_type length)
+    {
+        size_type old = m_size;
         bool inside = lies_inside(text);
         size_type offset = inside ? size_type(text - data()) : 0;
         resize(old + length, true);
@@ -446,12 +462,7 @@ public:
         }
         return *this;
     }
-    void push_back(TChar c)
-    {
-        size_type old = size();
-        m_storage.resize(old + 1, true);
-        m_storage.mutable_data()[old] = c;
-    }
+    void push_back(TChar c) { m_storage.append(&c, 1); }
     void pop_back() { if (!empty()) m_storage.resize(size() - 1, false); }
 
     basic_string& operator+=(const basic_string& other) { return append(other); }

@@ -1,0 +1,190 @@
+#include "Runtime/Containers/hash_map.h"
+
+#include <gtest/gtest.h>
+
+#include <xxhash.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+namespace
+{
+// The textbook mix, written out independently of the engine's.
+uint32_t ReferenceJenkins(uint32_t a)
+{
+    a = (a + 0x7ed55d16) + (a << 12);
+    a = (a ^ 0xc761c23c) ^ (a >> 19);
+    a = (a + 0x165667b1) + (a << 5);
+    a = (a + 0xd3a2646c) ^ (a << 9);
+    a = (a + 0xfd7046c5) + (a << 3);
+    a = (a ^ 0xb55a4f09) ^ (a >> 16);
+    return a;
+}
+
+// A hash that sends every key to one value, so probing is all that separates them.
+struct CollidingHash
+{
+    uint32_t operator()(int) const { return 0x10C; }
+};
+}
+
+TEST(HashFunctions, StringsHashWithXXH32AndTheStringSeed)
+{
+    const char* texts[] = {"", "a", "m_Name", "a string long enough to cross several sixteen-byte stripes"};
+    for (const char* t : texts)
+    {
+        core::string s(t);
+        EXPECT_EQ(core::hash<core::string>()(s), XXH32(t, std::strlen(t), 0x8F37154B)) << t;
+    }
+    EXPECT_NE(core::hash<core::string>()(core::string("abc")), XXH32("abc", 3, 0));
+}
+
+TEST(HashFunctions, IntegersAndPointers)
+{
+    const uint32_t values[] = {0, 1, 42, 0x7FFFFFFF, 0xFFFFFFFF, 0xDEADBEEF};
+    for (uint32_t v : values)
+    {
+        EXPECT_EQ(core::hash<uint32_t>()(v), ReferenceJenkins(v)) << v;
+        EXPECT_EQ(core::hash<int32_t>()(int32_t(v)), ReferenceJenkins(v)) << v;
+    }
+
+    int objects[2];
+    for (const void* p : {static_cast<const void*>(&objects[0]), static_cast<const void*>(&objects[1]), static_cast<const void*>(nullptr)})
+    {
+        uint64_t product = uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x106689D45497FDB5ull;
+        EXPECT_EQ(core::hash<const void*>()(p), uint32_t(product & 0xFFFFFFFFu));
+    }
+    EXPECT_EQ(core::hash<int*>()(reinterpret_cast<int*>(uintptr_t(1))), 0x5497FDB5u);
+}
+
+TEST(HashMap, EmptyMapUsesTheStaticBucket)
+{
+    core::hash_map<int, int> map;
+    EXPECT_TRUE(map.uses_static_bucket());
+    EXPECT_EQ(map.find(5), map.end());
+    EXPECT_EQ(map.erase(5), 0u);
+    EXPECT_EQ(map.count(5), 0u);
+    EXPECT_EQ(map.begin(), map.end());
+    EXPECT_TRUE(map.uses_static_bucket()) << "lookups never allocate";
+    EXPECT_EQ(map.get_memory_label(), kMemHashMap);
+    core::hash_map<int, int> copy(map);
+    EXPECT_TRUE(copy.uses_static_bucket());
+}
+
+TEST(HashMap, GrowsAt64Then128BucketsEvenWhenTheKeyExists)
+{
+    core::hash_map<int, int> map(kMemTempAlloc);
+    map.insert(std::make_pair(0, 0));
+    EXPECT_EQ(map.bucket_count(), 64u);
+    EXPECT_EQ(map.free_slots(), 41u);
+    for (int i = 1; i < 42; ++i)
+        EXPECT_TRUE(map.insert(std::make_pair(i, i)).second);
+    EXPECT_EQ(map.size(), 42u);
+    EXPECT_EQ(map.bucket_count(), 64u);
+    EXPECT_EQ(map.free_slots(), 0u);
+
+    // No free slot left: insert grows first, even for a key already present.
+    auto again = map.insert(std::make_pair(7, 700));
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(again.first->second, 7) << "an existing key keeps its value";
+    EXPECT_EQ(map.bucket_count(), 128u);
+    EXPECT_EQ(map.free_slots(), 85u - 42u);
+
+    EXPECT_TRUE(map.insert(std::make_pair(42, 42)).second);
+    EXPECT_EQ(map.bucket_count(), 128u);
+    for (int i = 0; i <= 42; ++i)
+    {
+        auto it = map.find(i);
+        ASSERT_NE(it, map.end()) << i;
+        EXPECT_EQ(it->second, i);
+    }
+
+    core::hash_map<int, int> indexed;
+    for (int i = 0; i < 43; ++i)
+        indexed[i] = i;
+    EXPECT_EQ(indexed.bucket_count(), 128u) << "the 43rd new key doubles the table";
+    EXPECT_EQ(indexed.free_slots(), 85u - 43u);
+}
+
+TEST(HashMap, ErasedBucketsAreReusedWithoutSpendingFreeSlots)
+{
+    core::hash_map<int, int, CollidingHash> map;
+    for (int i = 0; i < 5; ++i)
+        map[i] = i * 10;
+    size_t free = map.free_slots();
+    EXPECT_EQ(map.erase(2), 1u);
+    EXPECT_EQ(map.erase(2), 0u);
+    EXPECT_EQ(map.size(), 4u);
+    EXPECT_EQ(map.free_slots(), free);
+    EXPECT_EQ(map.find(3)->second, 30) << "lookups pass over deleted buckets";
+
+    const int* before = &map.find(4)->second;
+    auto reinserted = map.insert(std::make_pair(2, 99));
+    EXPECT_TRUE(reinserted.second);
+    EXPECT_EQ(map.free_slots(), free);
+    EXPECT_EQ(map.size(), 5u);
+    EXPECT_EQ(&map.find(4)->second, before);
+
+    map.erase(3);
+    map[3] = 33;
+    EXPECT_EQ(map.free_slots(), free) << "operator[] reuses the deleted bucket too";
+    EXPECT_EQ(map[3], 33);
+}
+
+TEST(HashMap, ProbesInTriangularSteps)
+{
+    // Every key has the same home bucket; the k-th lands k(k+1)/2 buckets further on.
+    typedef core::hash_map<int, int, CollidingHash> Map;
+    Map map;
+    for (int i = 0; i < 5; ++i)
+        map[i] = i;
+    const Map::node* home = map.begin().get_node();
+    EXPECT_EQ(home, map.find(0).get_node());
+    std::vector<ptrdiff_t> offsets;
+    for (int i = 0; i < 5; ++i)
+        offsets.push_back(map.find(i).get_node() - home);
+    EXPECT_EQ(offsets, (std::vector<ptrdiff_t>{0, 1, 3, 6, 10}));
+}
+
+TEST(HashMap, StringKeysAgainstAReferenceMap)
+{
+    core::hash_map<core::string, int> map(kMemTempAlloc);
+    std::map<std::string, int> reference;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 5000; ++i)
+    {
+        std::string key = "key-" + std::to_string(rng() % 1500) + (i % 3 ? "-with-a-long-tail" : "");
+        int op = int(rng() % 3);
+        if (op == 0)
+        {
+            map.erase(core::string(key.c_str()));
+            reference.erase(key);
+        }
+        else
+        {
+            map[core::string(key.c_str())] = i;
+            reference[key] = i;
+        }
+    }
+    EXPECT_EQ(map.size(), reference.size());
+    size_t visited = 0;
+    for (const auto& kv : map)
+    {
+        ++visited;
+        auto it = reference.find(std::string(kv.first.c_str()));
+        ASSERT_NE(it, reference.end());
+        EXPECT_EQ(kv.second, it->second);
+    }
+    EXPECT_EQ(visited, reference.size());
+
+    core::hash_map<core::string, int> copy(map);
+    core::hash_map<core::string, int> moved(std::move(map));
+    EXPECT_TRUE(map.uses_static_bucket());
+    EXPECT_EQ(copy.size(), moved.size());
+    for (const auto& kv : reference)
+        EXPECT_EQ(copy[core::string(kv.first.c_str())], kv.second);
+    copy.clear();
+    EXPECT_EQ(copy.size(), 0u);
+    EXPECT_EQ(copy.begin(), copy.end());
+}
