@@ -227,3 +227,22 @@ TEST(Word, HexEncoding)
     BytesToHexString(in, 3, hex);
     EXPECT_STREQ("00ab5c##", hex);
 }
+
+TEST(Word, FindNotOf)
+{
+    const core::string s("  ab  ");
+    const size_t npos = core::string::npos;
+    EXPECT_EQ(2u, s.find_first_not_of(" "));
+    EXPECT_EQ(3u, s.find_first_not_of(" ", 3));
+    EXPECT_EQ(npos, s.find_first_not_of(" ", 4));
+    EXPECT_EQ(npos, s.find_first_not_of("", 6));
+    EXPECT_EQ(npos, s.find_first_not_of(" ", 100));
+    EXPECT_EQ(1u, s.find_first_not_of("", 1));
+    EXPECT_EQ(3u, s.find_last_not_of(" "));
+    EXPECT_EQ(2u, s.find_last_not_of(" ", 2));
+    EXPECT_EQ(npos, s.find_last_not_of(" ", 1));
+    EXPECT_EQ(5u, s.find_last_not_of("", 100));
+    EXPECT_EQ(1u, s.find_last_not_of("", 1));
+    EXPECT_EQ(npos, core::string().find_last_not_of(""));
+    EXPECT_EQ(npos, core::string().find_first_not_of(""));
+}
