@@ -1,9 +1,12 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadHelper.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -229,4 +232,29 @@ TEST(ThreadHelper, NegativeSleepReturnsAtOnce)
     auto start = std::chrono::steady_clock::now();
     ThreadHelper::SleepInSeconds(-3.0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+namespace
+{
+void* JoinSelf(void* data)
+{
+    static_cast<Thread*>(data)->WaitForExit(false);
+    return nullptr;
+}
+}
+
+TEST(Thread, JoiningItselfLogsBothMessagesAndClearsTheHandle)
+{
+    LogCapture capture;
+    Thread t;
+    t.SetName("Selfish");
+    ASSERT_TRUE(t.Run(&JoinSelf, &t));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (t.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        Thread::Sleep(0.001);
+    Thread::Sleep(0.02); // let the wrapper finish touching the object
+    EXPECT_TRUE(capture.Contains("***Thread 'Selfish' tried to join itself!***"));
+    EXPECT_TRUE(capture.Contains("Error joining threads: " + std::to_string(EDEADLK)));
+    t.WaitForExit(false); // no handle left: nothing to join
+    EXPECT_EQ(capture.Count("Error joining threads"), 1u);
 }

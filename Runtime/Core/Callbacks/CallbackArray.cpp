@@ -1,0 +1,8 @@
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+
+#include "Runtime/Logging/LogAssert.h"
+
+void ReportCallbackArrayFull()
+{
+    DebugStringToFile("Callback registration failed. Increase kMaxCallback.", 0, __FILE__, __LINE__, kLogMessageFlagError | kLogMessageFlagFatal);
+}

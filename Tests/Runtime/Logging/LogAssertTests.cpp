@@ -1,0 +1,381 @@
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogPreprocessor.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Restores the stack-trace table and the hooks every test may change.
+struct LogSink : ::testing::Test
+{
+    StackTraceLogType saved[LogType_NumLevels];
+    void SetUp() override
+    {
+        for (int i = 0; i < LogType_NumLevels; ++i)
+            saved[i] = GetStackTraceLogType((LogType)i);
+    }
+    void TearDown() override
+    {
+        for (int i = 0; i < LogType_NumLevels; ++i)
+            SetStackTraceLogType((LogType)i, saved[i]);
+        RegisterLogPreprocessor(nullptr);
+        ReleaseLogHandlers();
+    }
+};
+}
+
+TEST_F(LogSink, DefaultTableGivesScriptOnlyExceptForPlainLogs)
+{
+    const StackTraceLogType expected[] = {StackTraceLogType_ScriptOnly, StackTraceLogType_ScriptOnly, StackTraceLogType_ScriptOnly,
+                                          StackTraceLogType_None, StackTraceLogType_ScriptOnly, StackTraceLogType_ScriptOnly};
+    for (int i = 0; i < LogType_NumLevels; ++i)
+        EXPECT_EQ(saved[i], expected[i]) << i;
+}
+
+TEST(LogFlags, TypeAndChannelRulesAreIndependent)
+{
+    struct Case
+    {
+        uint32_t flags;
+        LogType type;
+        LogType channel;
+    };
+    const Case cases[] = {
+        {0x1, LogType_Error, LogType_Error},
+        {0x11, LogType_Error, LogType_Error},
+        {0x2, LogType_Assert, LogType_Assert},
+        {0x4, LogType_Log, LogType_Log},
+        {0x200, LogType_Warning, LogType_Warning},
+        {0x40200, LogType_Warning, LogType_Warning},
+        {0x40001, LogType_Error, LogType_Error},
+        {0x8011, LogType_Error, LogType_Error},
+        {0x804, LogType_Error, LogType_Log},
+        {0x1000, LogType_Warning, LogType_Error},
+        {0x20000, LogType_Exception, LogType_Error},
+        {0x20100, LogType_Exception, LogType_Error},
+        {0x200000, LogType_Assert, LogType_Assert},
+        {0x100000, LogType_Error, LogType_Error},
+        {0x80, LogType_Warning, LogType_Warning},
+        {0x400, LogType_Log, LogType_Log},
+        {0x0, LogType_Log, LogType_Error},
+        {0x8000, LogType_Log, LogType_Error},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(LogTypeFromFlags(c.flags), c.type) << std::hex << c.flags;
+        EXPECT_EQ(ConsoleChannelFromFlags(c.flags), c.channel) << std::hex << c.flags;
+    }
+}
+
+TEST_F(LogSink, PrintedBlocksFollowTheModeFlagsAndErrorNumber)
+{
+    struct Case
+    {
+        const char* name;
+        StackTraceLogType mode; // for every log type
+        uint32_t flags;
+        int errorNum;
+        const char* expected;
+        LogType channel;
+    };
+    const Case cases[] = {
+        {"error at default", StackTraceLogType_ScriptOnly, 0x1, 0, "boom\n \n(Filename: f.cpp Line: 140)\n\n", LogType_Error},
+        {"error number shown", StackTraceLogType_ScriptOnly, 0x1, 5, "boom\n \n(Error: 5 Filename: f.cpp Line: 140)\n\n", LogType_Error},
+        {"mode None hides number", StackTraceLogType_None, 0x1, 5, "boom\n", LogType_Error},
+        {"0x200 forces position", StackTraceLogType_None, 0x200, 0, "boom\n \n(Filename: f.cpp Line: 140)\n\n", LogType_Warning},
+        {"0x100 forces position", StackTraceLogType_None, 0x100, 0, "boom\n \n(Filename: f.cpp Line: 140)\n\n", LogType_Error},
+        {"full", StackTraceLogType_Full, 0x1, 0,
+         "boom\nStacktrace is not supported on this platform. \n(Filename: f.cpp Line: 140)\n\n", LogType_Error},
+        {"0x804 prints on log channel", StackTraceLogType_ScriptOnly, 0x804, 0, "boom\n \n(Filename: f.cpp Line: 140)\n\n", LogType_Log},
+    };
+    for (const Case& c : cases)
+    {
+        SetStackTraceLogType(c.mode);
+        LogCapture capture;
+        DebugStringToFile("boom", c.errorNum, "f.cpp", 140, c.flags);
+        auto lines = capture.Lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].text, c.expected) << c.name;
+        EXPECT_EQ(lines[0].channel, c.channel) << c.name;
+    }
+}
+
+TEST_F(LogSink, PlainLogPrintsTheMessageAndOneLineFeed)
+{
+    LogCapture capture;
+    LogString("hello");
+    auto lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "hello\n");
+    EXPECT_EQ(lines[0].format, "%s\n");
+    EXPECT_EQ(lines[0].channel, LogType_Log);
+}
+
+TEST_F(LogSink, RecordWithoutStackTracePrintsPositionOnTheSameLine)
+{
+    LogCapture capture;
+    DebugStringToFileData data;
+    data.message = "no trace";
+    data.file = "g.cpp";
+    data.line = 7;
+    data.mode = 0x1;
+    DebugStringToFilePostprocessedStacktrace(data);
+    EXPECT_EQ(capture.Text(), "no trace (Filename: g.cpp Line: 7)\n");
+}
+
+namespace
+{
+int gPreprocessorCalls;
+void FakePreprocessor(const char* message, core::string& stripped, core::string& stack, int, core::string& file, int* line, uint32_t, int32_t)
+{
+    ++gPreprocessorCalls;
+    stripped = "stripped of ";
+    stripped += message;
+    stack = "at Script.cs:12";
+    file = "Script.cs";
+    *line = 12;
+}
+}
+
+TEST_F(LogSink, PreprocessorFillsTracesAndMayMoveThePosition)
+{
+    gPreprocessorCalls = 0;
+    RegisterLogPreprocessor(&FakePreprocessor);
+    LogCapture capture;
+    DebugStringToFile("bad", 0, "native.cpp", 99, 0x1);
+    EXPECT_EQ(gPreprocessorCalls, 1);
+    EXPECT_EQ(capture.Text(), "bad\nat Script.cs:12 \n(Filename: Script.cs Line: 12)\n\n");
+
+    capture.Clear();
+    DebugStringToFile("quiet", 0, "native.cpp", 99, 0x40001);
+    EXPECT_EQ(gPreprocessorCalls, 1) << "0x40000 gathers no stack trace";
+    EXPECT_EQ(capture.Text(), "quiet\n \n(Filename: native.cpp Line: 99)\n\n");
+
+    capture.Clear();
+    SetStackTraceLogType(StackTraceLogType_None);
+    DebugStringToFile("none", 0, "native.cpp", 99, 0x1);
+    EXPECT_EQ(gPreprocessorCalls, 1) << "mode None calls no preprocessor";
+}
+
+namespace
+{
+struct CallbackProbe
+{
+    int calls = 0;
+    int nested = 0;
+    std::vector<LogType> types;
+    std::vector<bool> mainThread;
+    std::vector<std::string> messages;
+};
+CallbackProbe* gProbe;
+
+void RecordEntry(const DebugStringToFileData& data, LogType type, bool isMain)
+{
+    gProbe->calls++;
+    gProbe->types.push_back(type);
+    gProbe->mainThread.push_back(isMain);
+    gProbe->messages.push_back(data.message);
+}
+
+void LogAgainFromCallback(const DebugStringToFileData& data, LogType, bool)
+{
+    // Each level logs one deeper; the third level must be dropped.
+    if (gProbe->nested < 3)
+    {
+        gProbe->nested++;
+        std::string next = std::string(data.message) + "+";
+        DebugStringToFile(next.c_str(), 0, "", 0, 0x4);
+    }
+}
+
+struct LogCallbacks : LogSink
+{
+    CallbackProbe probe;
+    void SetUp() override
+    {
+        LogSink::SetUp();
+        gProbe = &probe;
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().logMessage.Unregister(&RecordEntry);
+        GlobalCallbacks::Get().logMessage.Unregister(&LogAgainFromCallback);
+        gProbe = nullptr;
+        LogSink::TearDown();
+    }
+};
+}
+
+TEST_F(LogCallbacks, EntriesReachTheLogCallbackWithTypeAndThread)
+{
+    GlobalCallbacks::Get().logMessage.Register(&RecordEntry);
+    LogCapture capture;
+    DebugStringToFile("w", 0, "", 0, 0x200);
+    std::thread([] { DebugStringToFile("x", 0, "", 0, 0x20100); }).join();
+
+    DebugStringToFileData quiet;
+    quiet.message = "not sent";
+    quiet.mode = 0x4;
+    quiet.sendToCallbacks = false;
+    DebugStringToFilePostprocessedStacktrace(quiet);
+
+    ASSERT_EQ(probe.calls, 2);
+    EXPECT_EQ(probe.types, (std::vector<LogType>{LogType_Warning, LogType_Exception}));
+    EXPECT_EQ(probe.mainThread, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(capture.Contains("not sent\n"));
+}
+
+TEST_F(LogCallbacks, ALogFromALogCallbackIsEmittedButTheNextLevelIsDropped)
+{
+    GlobalCallbacks::Get().logMessage.Register(&RecordEntry);
+    GlobalCallbacks::Get().logMessage.Register(&LogAgainFromCallback);
+    LogCapture capture;
+    DebugStringToFile("m", 0, "", 0, 0x4);
+    EXPECT_EQ(probe.messages, (std::vector<std::string>{"m", "m+"}));
+    EXPECT_EQ(capture.Text(), "m+\nm\n");
+
+    // The depth went back down: a fresh call is emitted again.
+    probe = CallbackProbe{};
+    capture.Clear();
+    GlobalCallbacks::Get().logMessage.Unregister(&LogAgainFromCallback);
+    DebugStringToFile("again", 0, "", 0, 0x4);
+    EXPECT_EQ(capture.Text(), "again\n");
+}
+
+namespace
+{
+bool gHandlerSaw;
+bool RefuseEverything(LogType, const char*, va_list)
+{
+    gHandlerSaw = true;
+    return false;
+}
+bool PassEverything(LogType, const char*, va_list)
+{
+    gHandlerSaw = true;
+    return true;
+}
+
+std::string ReadAll(FILE* f)
+{
+    fflush(f);
+    rewind(f);
+    std::string s;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
+        s.append(buf, n);
+    return s;
+}
+}
+
+TEST_F(LogCallbacks, EntryHandlerDecidesWhetherTheConsoleFileGetsTheText)
+{
+    FILE* file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    SetConsoleFile(file);
+    GlobalCallbacks::Get().logMessage.Register(&RecordEntry);
+
+    gHandlerSaw = false;
+    SetLogEntryHandler(&RefuseEverything);
+    ErrorString("kept off");
+    EXPECT_TRUE(gHandlerSaw);
+    EXPECT_EQ(probe.calls, 1) << "callbacks run before the console";
+    EXPECT_EQ(ReadAll(file), "");
+
+    gHandlerSaw = false;
+    SetLogEntryHandler(&PassEverything);
+    printf_console("plain %d\n", 42);
+    EXPECT_TRUE(gHandlerSaw);
+    EXPECT_EQ(ReadAll(file), "plain 42\n");
+
+    SetLogEntryHandler(nullptr);
+    SetConsoleFile(nullptr);
+    fclose(file);
+}
+
+namespace
+{
+std::vector<std::string>* gClean;
+void RecordClean(LogType type, const char* format, va_list args)
+{
+    char buf[512];
+    vsnprintf(buf, sizeof(buf), format, args);
+    gClean->push_back(std::to_string((int)type) + ":" + buf);
+}
+}
+
+TEST_F(LogSink, CleanHandlersGetTheMessageWithoutPosition)
+{
+    std::vector<std::string> got;
+    gClean = &got;
+    RegisterCleanLogHandler(&RecordClean);
+    LogCapture capture;
+    DebugStringToFile("numbered", 7, "", 0, 0x1);
+    DebugStringToFile("asserted", 0, "", 0, 0x2);
+    DebugStringToFile("warned", 0, "", 0, 0x200);
+    EXPECT_EQ(got, (std::vector<std::string>{"0:numbered (Error: 7)\n\n", "1:Assertion failed: asserted\n\n\n", "2:warned\n\n"}));
+
+    ReleaseLogHandlers();
+    got.clear();
+    DebugStringToFile("after release", 0, "", 0, 0x1);
+    EXPECT_TRUE(got.empty());
+    gClean = nullptr;
+}
+
+TEST(LogConsole, ChannelFunctionsPassTheirLogType)
+{
+    LogCapture capture;
+    InternalLogConsole("a");
+    InternalWarningConsole("b");
+    InternalAssertConsole("c");
+    InternalErrorConsole("d");
+    printf_console("e");
+    auto lines = capture.Lines();
+    ASSERT_EQ(lines.size(), 5u);
+    const LogType expected[] = {LogType_Log, LogType_Warning, LogType_Assert, LogType_Error, LogType_Debug};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(lines[i].channel, expected[i]) << i;
+}
+
+TEST(LogConsole, LineByLineCutsLongLinesAndSkipsEmptyOnes)
+{
+    struct Case
+    {
+        std::string text;
+        int limit;
+        std::vector<size_t> lengths;
+    };
+    const Case cases[] = {
+        {std::string(2500, 'x'), -1, {1023, 1023, 454}},
+        {"\n\nA\n", -1, {1}},
+        {"ab\r\n\r\ncd", -1, {2, 2}},
+        {"abcdef\nxy", 4, {4, 2, 2}},
+        {"", -1, {}},
+        {"\r\n\n", -1, {}},
+        {"abc", 0, {3}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture capture;
+        DebugTextLineByLine(c.text.c_str(), c.limit);
+        auto lines = capture.Lines();
+        ASSERT_EQ(lines.size(), c.lengths.size()) << c.text.substr(0, 20);
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            EXPECT_EQ(lines[i].format, "%s\n");
+            EXPECT_EQ(lines[i].text.size(), c.lengths[i] + 1) << i;
+            EXPECT_EQ(lines[i].text.back(), '\n');
+        }
+    }
+    LogCapture capture;
+    DebugTextLineByLine("\n\nA\n");
+    EXPECT_EQ(capture.Text(), "A\n");
+}

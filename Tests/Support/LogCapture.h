@@ -1,0 +1,90 @@
+#pragma once
+// Collects console text of the log sink for the lifetime of the object and,
+// unless passThrough is set, keeps it off standard output.
+
+#include "Runtime/Logging/LogAssert.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class LogCapture
+{
+public:
+    struct Line
+    {
+        LogType channel;
+        std::string format;
+        std::string text;
+    };
+
+    LogCapture() : m_Previous(GetLogEntryHandler())
+    {
+        Current() = this;
+        SetLogEntryHandler(&Handler);
+    }
+    ~LogCapture()
+    {
+        SetLogEntryHandler(m_Previous);
+        Current() = nullptr;
+    }
+
+    std::string Text() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::string all;
+        for (const Line& l : m_Lines)
+            all += l.text;
+        return all;
+    }
+    std::vector<Line> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Lines;
+    }
+    bool Contains(const std::string& part) const { return Text().find(part) != std::string::npos; }
+    size_t Count(const std::string& part) const
+    {
+        std::string all = Text();
+        size_t n = 0;
+        for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + part.size()))
+            ++n;
+        return n;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Lines.clear();
+    }
+
+    bool passThrough = false;
+
+private:
+    static LogCapture*& Current()
+    {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    static bool Handler(LogType type, const char* format, va_list args)
+    {
+        LogCapture* self = Current();
+        if (self == nullptr)
+            return true;
+        va_list copy;
+        va_copy(copy, args);
+        int n = vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::string text(n > 0 ? (size_t)n : 0, '\0');
+        if (n > 0)
+            vsnprintf(text.data(), (size_t)n + 1, format, args);
+        std::lock_guard<std::mutex> lock(self->m_Mutex);
+        self->m_Lines.push_back(Line{type, format, text});
+        return self->passThrough;
+    }
+
+    LogEntryHandler m_Previous;
+    mutable std::mutex m_Mutex;
+    std::vector<Line> m_Lines;
+};
