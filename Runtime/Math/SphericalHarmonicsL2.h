@@ -1,0 +1,30 @@
+#pragma once
+// RGB lighting environment as nine-term spherical harmonics, channel-major
+// (coefficient k of channel ch at 9 * ch + k), held in normalised form: the
+// irradiance factors are folded in when a light is added.
+
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector4.h"
+
+class SphericalHarmonicsL2
+{
+public:
+    enum { kCoeffCount = 9, kColorChannels = 3, kFloatCount = kCoeffCount * kColorChannels };
+
+    float sh[kFloatCount];
+
+    float& GetCoefficient(int channel, int k) { return sh[channel * kCoeffCount + k]; }
+    float GetCoefficient(int channel, int k) const { return sh[channel * kCoeffCount + k]; }
+
+    void SetZero();
+    SphericalHarmonicsL2& operator+=(const SphericalHarmonicsL2& other);
+    void AddWeighted(const SphericalHarmonicsL2& other, float weight);
+    // Adds the colour to coefficient 0 of each channel; alpha is ignored.
+    void AddAmbientLight(const ColorRGBAf& color);
+    // direction is a unit vector; the fourth lanes of both arguments are ignored.
+    void AddDirectionalLight(const Vector4f& direction, const Vector4f& color);
+};
+
+// The seven shader vectors: out[0..2] (c3, c1, c2, c0 - c6) per channel,
+// out[3..5] (c4, c5, 3 c6, c7) per channel, out[6] (c8 of r, g, b, 1).
+void GetShaderConstantsFromNormalizedSH(const SphericalHarmonicsL2& sh, Vector4f out[7]);
