@@ -1,46 +1,630 @@
-// Placeholder routing: every label goes to the system heap until the memory
-// manager with its allocators lands.
-#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/StackAllocator.h"
+#include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Runtime/Allocator/VorlaDefaultAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <new>
+#include <unistd.h>
 
-void* malloc_internal(size_t size, size_t alignment, MemLabelId, uint32_t, const char*, int)
+namespace
 {
-    if (alignment < kDefaultMemoryAlignment)
-        alignment = kDefaultMemoryAlignment;
+const char* const kMemLabelNames[kMemLabelCount] = {
+#include "Runtime/Allocator/MemLabelNames.inc"
+};
+
+// Every built-in allocator and the manager itself live here; no heap memory
+// is used to create them.
+alignas(64) char g_MemoryBlockForMemoryManager[15624];
+char* g_MemoryBlockPtr = g_MemoryBlockForMemoryManager;
+MemoryManager* g_MemoryManager = nullptr;
+
+template<class T, class... Args>
+T* ArenaNew(Args&&... args)
+{
+    uintptr_t p = (reinterpret_cast<uintptr_t>(g_MemoryBlockPtr) + alignof(T) - 1) & ~(uintptr_t(alignof(T)) - 1);
+    if (p + sizeof(T) > reinterpret_cast<uintptr_t>(g_MemoryBlockForMemoryManager + sizeof(g_MemoryBlockForMemoryManager)))
+        std::abort(); // the arena is sized at build time
+    g_MemoryBlockPtr = reinterpret_cast<char*>(p + sizeof(T));
+    return new (reinterpret_cast<void*>(p)) T(static_cast<Args&&>(args)...);
+}
+
+// On Linux the process's first thread has the process id as its thread id.
+bool CurrentThreadIsMainThread()
+{
+    return gettid() == getpid();
+}
+
+inline size_t RoundAlignment(size_t alignment)
+{
+    return ((alignment - 1) | 15) + 1;
+}
+
+// The caller's size plus alignment and a margin must stay inside 64 bits.
+bool SizeOverflows(size_t size, size_t alignment)
+{
+    size_t a = RoundAlignment(alignment);
+    return size > ~size_t(0) - a - 65536;
+}
+
+void ReportOverflow(uint32_t options)
+{
+    DebugStringToFile("Overflow in memory allocator.", 0, __FILE__, __LINE__, (options & kAllocateOptionReturnNullIfOutOfMemory) ? 0x200 : 0x11);
+}
+
+#if VORLA_USE_SYSTEM_ALLOCATOR
+void* SystemAllocate(size_t size, size_t alignment)
+{
+    void* p = nullptr;
+    return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+}
+
+void* SystemReallocate(void* p, size_t size, size_t alignment)
+{
+    if (alignment <= 16)
+        return std::realloc(p, size);
+    void* q = SystemAllocate(size, alignment);
+    if (q)
+    {
+        size_t old = malloc_usable_size(p);
+        std::memcpy(q, p, old < size ? old : size);
+        std::free(p);
+    }
+    return q;
+}
+#endif
+} // namespace
+
+const char* GetMemLabelName(MemLabelId label)
+{
+    if (label.identifier >= 0 && label.identifier < kMemLabelCount)
+        return kMemLabelNames[label.identifier];
+    return "Custom";
+}
+
+MemoryManager& GetMemoryManager()
+{
+    if (__builtin_expect(g_MemoryManager == nullptr, 0))
+        g_MemoryManager = ArenaNew<MemoryManager>();
+    return *g_MemoryManager;
+}
+
+MemoryManager::MemoryManager()
+{
+    for (BaseAllocator*& a : m_Allocators)
+        a = nullptr;
+    for (int i = 0; i < kMaxCustomAllocators; ++i)
+        m_CustomAllocators[i] = uintptr_t(i + 1);
+    m_BootstrapAllocator = ArenaNew<DynamicHeapAllocator>(size_t(0x100000), size_t(0), true, nullptr, "ALLOC_FALLBACK");
+    for (LabelInfo& info : m_LabelInfo)
+        info = LabelInfo{m_BootstrapAllocator, 0};
+}
+
+void MemoryManager::AddAllocator(BaseAllocator* allocator)
+{
+    if (m_NumAllocators >= kMaxAllocators)
+        std::abort();
+    m_Allocators[m_NumAllocators++] = allocator;
+}
+
+// ---- Start-up and shut-down ------------------------------------------------
+
+void MemoryManager::InitializeDefaultAllocators()
+{
+    BaseAllocator* defaultAllocator = ArenaNew<VorlaDefaultAllocator>("ALLOC_DEFAULT");
+    AddAllocator(defaultAllocator);
+    BaseAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(256 * 1024, 64, "ALLOC_TEMP_JOB");
+    AddAllocator(tempJob);
+    BaseAllocator* tempBackgroundJob = ArenaNew<ThreadsafeLinearAllocator>(1024 * 1024, 64, "ALLOC_TEMP_BACKGROUND_JOB");
+    AddAllocator(tempBackgroundJob);
+    BaseAllocator* newDelete = ArenaNew<IphoneNewLabelAllocator>();
+    AddAllocator(newDelete);
+    BaseAllocator* gameObject = ArenaNew<VorlaDefaultAllocator>("ALLOC_GAMEOBJECT");
+    AddAllocator(gameObject);
+    BaseAllocator* gfx = ArenaNew<VorlaDefaultAllocator>("ALLOC_GFX");
+    AddAllocator(gfx);
+    BaseAllocator* profiler = ArenaNew<VorlaDefaultAllocator>("ALLOC_PROFILER");
+    AddAllocator(profiler);
+
+    for (LabelInfo& info : m_LabelInfo)
+        info.allocator = defaultAllocator;
+    m_LabelInfo[kMemTempJobAllocId].allocator = tempJob;
+    m_LabelInfo[kMemTempBackgroundJobAllocId].allocator = tempBackgroundJob;
+    m_LabelInfo[kMemNewDeleteId].allocator = newDelete;
+    m_LabelInfo[kMemBaseObjectId].allocator = gameObject;
+    for (int id : {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId, kMemBatchedGeometryId, kMemTextureId})
+        m_LabelInfo[id].allocator = gfx;
+    for (int id : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
+        m_LabelInfo[id].allocator = profiler;
+    m_LabelInfo[kMemBootstrapId].allocator = m_BootstrapAllocator;
+}
+
+void MemoryManager::InitializeDebugAllocator()
+{
+    DebugAllocator* debug = ArenaNew<DebugAllocator>("ALLOC_DEBUG");
+    AddAllocator(debug);
+    for (LabelInfo& info : m_LabelInfo)
+        info.allocator = debug;
+}
+
+void MemoryManager::InitializeMainThreadAllocators()
+{
+    // Switches: seam until the command line is available here.
+    InitializeDefaultAllocators();
+    m_FrontAllocator = ArenaNew<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
+    m_LabelInfo[kMemTempAllocId] = LabelInfo{m_FrontAllocator, kMemTempJobAllocId};
+    AddAllocator(m_FrontAllocator);
+    m_IsInitializedMainThreadAllocators = true;
+    m_IsActive = true;
+}
+
+void MemoryManager::ThreadInitializeInternal(size_t temporarySize)
+{
+    bool mainThread = CurrentThreadIsMainThread();
+    if (mainThread && !m_IsInitializedMainThreadAllocators)
+        InitializeMainThreadAllocators();
+    if (m_IsDebugAllocator || m_FrontAllocator == nullptr)
+        return;
+    void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
+    if (memory == nullptr)
+        return;
+    MemLabelId overflow = mainThread ? kMemTempJobAlloc : kMemTempOverflow;
+    StackAllocator* stack = new (memory) StackAllocator(temporarySize, overflow, "ALLOC_TEMP_THREAD");
+    m_FrontAllocator->ThreadInitialize(stack);
+}
+
+void MemoryManager::ThreadCleanupInternal()
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+        m_Allocators[i]->ThreadCleanup();
+    if (!CurrentThreadIsMainThread())
+        return;
+    m_FrontAllocator = nullptr;
+    m_IsActive = false;
+    for (int i = m_NumAllocators - 1; i >= 0; --i)
+    {
+        m_Allocators[i]->~BaseAllocator();
+        m_Allocators[i] = nullptr;
+    }
+    m_NumAllocators = 0;
+    for (LabelInfo& info : m_LabelInfo)
+        info = LabelInfo{m_BootstrapAllocator, 0};
+}
+
+void MemoryManager::StaticInitialize()
+{
+    MemoryManager& mm = GetMemoryManager();
+    if (!mm.m_IsInitializedMainThreadAllocators)
+        mm.ThreadInitializeInternal(kMainThreadTempSize);
+}
+
+void MemoryManager::StaticDestroy()
+{
+    GetMemoryManager().ThreadCleanupInternal();
+}
+
+void MemoryManager::ThreadInitialize(size_t temporarySize)
+{
+    GetMemoryManager().ThreadInitializeInternal(temporarySize);
+}
+
+void MemoryManager::ThreadCleanup()
+{
+    GetMemoryManager().ThreadCleanupInternal();
+}
+
+void MemoryManager::FrameMaintenance(bool shutdown)
+{
+    MemoryManager& mm = GetMemoryManager();
+    for (int i = 0; i < mm.m_NumAllocators; ++i)
+        mm.m_Allocators[i]->FrameMaintenance(shutdown);
+}
+
+void MemoryManager::ThreadTempAllocFrameMaintenance()
+{
+    MemoryManager& mm = GetMemoryManager();
+    if (mm.m_FrontAllocator)
+        mm.m_FrontAllocator->FrameMaintenance(false);
+}
+
+// ---- Routing -----------------------------------------------------------------
+
+// Built-in labels follow the table (or the debug allocator); an unregistered
+// custom label is served like "Default".
+BaseAllocator* MemoryManager::RoutedAllocator(int32_t id) const
+{
+    if (id >= 0 && id < kMemLabelCount)
+        return m_IsDebugAllocator ? m_Allocators[0] : m_LabelInfo[id].allocator;
+    int slot = id - kFirstCustomMemLabel;
+    if (slot >= 0 && slot < kMaxCustomAllocators && m_CustomAllocators[slot] > uintptr_t(kMaxCustomAllocators))
+        return reinterpret_cast<BaseAllocator*>(m_CustomAllocators[slot]);
+    return m_IsDebugAllocator ? m_Allocators[0] : m_LabelInfo[kMemDefaultId].allocator;
+}
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
+{
+    int32_t id = label.identifier;
+    if (id >= 0 && id < kMemLabelCount)
+        return m_IsDebugAllocator ? m_Allocators[0] : m_LabelInfo[id].allocator;
+    int slot = id - kFirstCustomMemLabel;
+    if (slot >= 0 && slot < kMaxCustomAllocators && m_CustomAllocators[slot] > uintptr_t(kMaxCustomAllocators))
+        return reinterpret_cast<BaseAllocator*>(m_CustomAllocators[slot]);
+    return nullptr;
+}
+
+MemLabelId MemoryManager::GetCorrespondingThreadLabel(MemLabelId label) const
+{
+    if (label.identifier >= 0 && label.identifier < kMemLabelCount && m_LabelInfo[label.identifier].correspondingThreadLabel != 0)
+        return MemLabelId{m_LabelInfo[label.identifier].correspondingThreadLabel};
+    return label;
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) const
+{
+    for (int i = 0; i < m_NumAllocators; ++i)
+    {
+        BaseAllocator* a = m_Allocators[i];
+        if (a->IsAssigned() && a->Contains(p))
+            return a;
+    }
+    if (m_BootstrapAllocator->Contains(p))
+        return m_BootstrapAllocator;
+    {
+        AllocatorLock::AutoLock lock(m_CustomAllocatorLock);
+        for (uintptr_t slot : m_CustomAllocators)
+            if (slot > uintptr_t(kMaxCustomAllocators) && reinterpret_cast<BaseAllocator*>(slot)->Contains(p))
+                return reinterpret_cast<BaseAllocator*>(slot);
+    }
+    if (m_FrontAllocator && m_FrontAllocator->Contains(p))
+        return m_FrontAllocator;
+    return nullptr;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
     if (size == 0)
         size = 1;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size) != 0)
+    if (alignment == 0)
+        alignment = 1;
+    if (SizeOverflows(size, alignment))
+    {
+        ReportOverflow(options);
         return nullptr;
+    }
+    alignment = RoundAlignment(alignment);
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    void* p = SystemAllocate(size, alignment);
+    if (p == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
     return p;
+#else
+    if (!m_IsActive)
+        return m_BootstrapAllocator->Allocate(size, alignment);
+    int32_t id = label.identifier;
+    if (id == kMemTempAllocId)
+    {
+        if (void* p = m_FrontAllocator->Allocate(size, alignment))
+            return p;
+        id = kMemTempOverflowId;
+    }
+    BaseAllocator* allocator = RoutedAllocator(id);
+    if (void* p = allocator->Allocate(size, alignment))
+        return p;
+    if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
+    return nullptr;
+#endif
+}
+
+// A temporary block is only ever resized by its own allocator: when that
+// fails it is copied into a label-3 block, never handed to another
+// allocator's Reallocate (which would read a header that is not there).
+void* MemoryManager::ReallocateTemp(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    int32_t id = label.identifier;
+    BaseAllocator* owner;
+    if (id == kMemTempAllocId)
+    {
+        // Without a stack allocator this thread's label-1 blocks came from label 3.
+        if (!m_FrontAllocator->IsAssigned())
+            return ReallocateTemp(p, size, alignment, kMemTempOverflow, options, file, line);
+        owner = m_FrontAllocator;
+    }
+    else
+        owner = RoutedAllocator(id);
+    if (void* q = owner->Reallocate(p, size, alignment))
+        return q;
+    void* q = Allocate(size, alignment, kMemTempOverflow, options, file, line);
+    if (q == nullptr)
+        return nullptr;
+    size_t old = owner->GetPtrSize(p);
+    std::memcpy(q, p, old < size ? old : size);
+    owner->Deallocate(p);
+    return q;
+}
+
+void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (p == nullptr)
+        return Allocate(size, alignment, label, options, file, line);
+    if (size == 0)
+    {
+        Deallocate(p, label);
+        return nullptr;
+    }
+    if (alignment == 0)
+        alignment = 1;
+    if (SizeOverflows(size, alignment))
+    {
+        ReportOverflow(options);
+        return nullptr;
+    }
+    alignment = RoundAlignment(alignment);
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    void* r = SystemReallocate(p, size, alignment);
+    if (r == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        OutOfMemoryError(size, alignment, label, line, file);
+    return r;
+#else
+    if (!m_IsActive)
+        return m_BootstrapAllocator->Reallocate(p, size, alignment);
+    int32_t id = label.identifier;
+    if (id >= 0 && id <= kMemTempBackgroundJobAllocId)
+        return ReallocateTemp(p, size, alignment, label, options, file, line);
+
+    BaseAllocator* allocator = RoutedAllocator(id);
+    if (allocator->Contains(p))
+    {
+        void* q = allocator->Reallocate(p, size, alignment);
+        if (q == nullptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return q;
+    }
+    // Made under another label: move it into this label's allocator.
+    void* q = Allocate(size, alignment, label, options, file, line);
+    if (q == nullptr)
+        return nullptr;
+    BaseAllocator* owner = GetAllocatorContainingPtr(p);
+    size_t old = owner ? owner->GetPtrSize(p) : malloc_usable_size(p);
+    std::memcpy(q, p, old < size ? old : size);
+    Deallocate(p);
+    return q;
+#endif
+}
+
+void MemoryManager::Deallocate(void* p, MemLabelId label)
+{
+    if (p == nullptr)
+        return;
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    (void)label;
+    std::free(p);
+#else
+    if (!m_IsActive)
+    {
+        Deallocate(p);
+        return;
+    }
+    int32_t id = label.identifier;
+    if (id == kMemTempAllocId)
+    {
+        if (m_FrontAllocator->TryDeallocate(p))
+            return;
+        id = kMemTempOverflowId;
+    }
+    BaseAllocator* allocator = RoutedAllocator(id);
+    if (id >= 0 && id <= kMemTempBackgroundJobAllocId)
+    {
+        allocator->Deallocate(p);
+        return;
+    }
+    if (!allocator->TryDeallocate(p))
+        Deallocate(p);
+#endif
+}
+
+void MemoryManager::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    std::free(p);
+#else
+    if (BaseAllocator* owner = GetAllocatorContainingPtr(p))
+        owner->Deallocate(p);
+    else if (m_IsActive)
+        std::free(p); // taken from the system before the manager routed it
+#endif
+}
+
+// ---- System memory -------------------------------------------------------------
+
+void* MemoryManager::LowLevelAllocate(size_t size)
+{
+    return LowLevelAllocator::Malloc(size);
+}
+
+void* MemoryManager::LowLevelCAllocate(size_t count, size_t size)
+{
+    size_t total;
+    if (__builtin_mul_overflow(count, size, &total))
+    {
+        DebugStringToFile("Overflow in memory allocator.", 0, __FILE__, __LINE__, 0x11);
+        return nullptr;
+    }
+    void* p = LowLevelAllocator::Malloc(total);
+    if (p)
+        std::memset(p, 0, total);
+    return p;
+}
+
+void* MemoryManager::LowLevelReallocate(void* p, size_t size, size_t oldSize)
+{
+    return LowLevelAllocator::Realloc(p, size, oldSize);
+}
+
+void MemoryManager::LowLevelFree(void* p, size_t size)
+{
+    if (p)
+        LowLevelAllocator::Free(p, size);
+}
+
+// ---- Out-of-memory report ------------------------------------------------------------
+
+void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file)
+{
+    constexpr size_t kHeapBufferSize = 32768;
+    constexpr size_t kStackBufferSize = 512;
+    static const char* const kShortMessage = "Could not allocate memory: System out of memory!\n";
+
+    char stackBuffer[kStackBufferSize];
+    char* heapBuffer = static_cast<char*>(Allocate(kHeapBufferSize, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
+    char* buffer = heapBuffer ? heapBuffer : stackBuffer;
+    size_t capacity = heapBuffer ? kHeapBufferSize : kStackBufferSize;
+
+    int n = std::snprintf(buffer, capacity,
+                          "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\nAllocation happend at: Line:%d in %s\n",
+                          size, alignment, GetMemLabelName(label), line, file ? file : "");
+    if (n < 0 || size_t(n) >= capacity)
+    {
+        printf_console("%s", kShortMessage);
+        DebugStringToFile(kShortMessage, 0, __FILE__, __LINE__, 0x8011);
+        if (heapBuffer)
+            Deallocate(heapBuffer, kMemTempAlloc);
+        return;
+    }
+    if (heapBuffer)
+    {
+        size_t used = size_t(n);
+        static const char kOverview[] = "Memory overview\n\n";
+        if (capacity - used >= sizeof(kOverview))
+        {
+            std::memcpy(buffer + used, kOverview, sizeof(kOverview));
+            used += sizeof(kOverview) - 1;
+            for (int i = 0; i < m_NumAllocators; ++i)
+            {
+                BaseAllocator* a = m_Allocators[i];
+                char lineText[256];
+                int len = std::snprintf(lineText, sizeof(lineText), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                                        a->GetName(), a->GetAllocatedMemorySize(), a->GetPeakAllocatedMemorySize(), a->GetReservedMemorySize());
+                if (len < 0 || len > 255)
+                    continue;
+                if (used + size_t(len) + 1 > capacity)
+                    break;
+                std::memcpy(buffer + used, lineText, size_t(len) + 1);
+                used += size_t(len);
+            }
+        }
+    }
+    printf_console("%s", buffer);
+    DebugStringToFile(buffer, 0, __FILE__, __LINE__, 0x8011);
+    if (heapBuffer)
+        Deallocate(heapBuffer, kMemTempAlloc);
+}
+
+// ---- The labelled allocation API -------------------------------------------------------
+
+void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
 void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    void* p = malloc_internal(size, alignment, label, options, file, line);
-    if (p && ptr)
-    {
-        size_t old = malloc_usable_size(ptr);
-        std::memcpy(p, ptr, old < size ? old : size);
-        std::free(ptr);
-    }
-    return p;
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
 }
 
-void free_alloc_internal(void* ptr, MemLabelId)
+void free_alloc_internal(void* ptr, MemLabelId label)
 {
-    std::free(ptr);
+    GetMemoryManager().Deallocate(ptr, label);
 }
 
 void* operator new(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return malloc_internal(size, alignment, label, kAllocateOptionNone, file, line);
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void operator delete(void* ptr, MemLabelId label, size_t, const char*, int) noexcept
 {
-    free_alloc_internal(ptr, label);
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+// ---- Global operators: every new/delete of the program goes through the manager ----
+
+namespace
+{
+// A throwing new must not return null; the report has been written by then.
+void* NewOrDie(size_t size, const char* file)
+{
+    void* p = GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
+    if (p == nullptr)
+        std::abort();
+    return p;
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    return NewOrDie(size == 0 ? 4 : size, "Overloaded New");
+}
+
+void* operator new[](size_t size)
+{
+    return NewOrDie(size == 0 ? 4 : size, "Overloaded New[]");
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionNone, "Overloaded New[]", 0);
+}
+
+void operator delete(void* p) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+
+void operator delete[](void* p) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+
+void operator delete[](void* p, size_t) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    if (p)
+        GetMemoryManager().Deallocate(p, kMemNewDelete);
 }

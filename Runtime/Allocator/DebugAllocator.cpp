@@ -1,0 +1,125 @@
+#include "Runtime/Allocator/DebugAllocator.h"
+
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace
+{
+struct Header
+{
+    uint64_t size;
+    uint16_t offset; // caller's pointer from the mapping start
+    uint16_t slack;  // mapping size minus requested size
+    uint32_t magic;
+};
+static_assert(sizeof(Header) == 16);
+
+inline Header* HeaderOf(const void* p) { return reinterpret_cast<Header*>(const_cast<char*>(static_cast<const char*>(p))) - 1; }
+inline uint64_t RoundUp(uint64_t v, uint64_t a) { return (v + a - 1) / a * a; }
+} // namespace
+
+DebugAllocator::DebugAllocator(const char* name)
+    : BaseAllocator(name)
+{
+    m_PageSize = size_t(sysconf(_SC_PAGESIZE));
+    m_Granularity = m_PageSize;
+    void* probe = mmap(nullptr, m_PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    uint64_t hint = 0;
+    if (probe != MAP_FAILED)
+    {
+        hint = reinterpret_cast<uint64_t>(probe) + m_PageSize;
+        munmap(probe, m_PageSize);
+    }
+    m_NextAddressHint.store(hint);
+}
+
+DebugAllocator::~DebugAllocator() = default;
+
+void* DebugAllocator::VirtualPageAllocateAndProtect(size_t size)
+{
+    for (int k = 0; k <= 32; ++k)
+    {
+        uint64_t advance = RoundUp(size + (uint64_t(m_PageSize) << k) - m_PageSize, m_Granularity);
+        uint64_t hint = m_NextAddressHint.fetch_add(advance);
+        void* m = mmap(reinterpret_cast<void*>(hint), size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            continue;
+        if (reinterpret_cast<uint64_t>(m) + m_Granularity >= hint)
+        {
+            char* guard = static_cast<char*>(m) + size - m_PageSize;
+            if (m_GuardMode == kGuardInaccessible)
+            {
+                mprotect(guard, m_PageSize, PROT_NONE);
+                madvise(guard, m_PageSize, MADV_DONTNEED);
+            }
+            else if (m_GuardMode == kGuardReadOnly)
+                mprotect(guard, m_PageSize, PROT_READ);
+            return m;
+        }
+        munmap(m, size);
+    }
+    return nullptr;
+}
+
+void* DebugAllocator::Allocate(size_t size, size_t alignment)
+{
+    if (size > (uint64_t(1) << 48))
+        return nullptr;
+    size_t n = RoundUp(size + alignment + 2 * m_PageSize, m_PageSize);
+    // The header's 16-bit fields must hold the offset and the slack.
+    if (n - size > 0xFFFF)
+        return nullptr;
+    char* mapping = static_cast<char*>(VirtualPageAllocateAndProtect(n));
+    if (mapping == nullptr)
+        return nullptr;
+    uintptr_t lastPage = (reinterpret_cast<uintptr_t>(mapping) + n) / m_PageSize * m_PageSize - m_PageSize;
+    uintptr_t user = (lastPage - size) & ~(uintptr_t(alignment) - 1);
+    Header* h = HeaderOf(reinterpret_cast<void*>(user));
+    h->size = size;
+    h->offset = uint16_t(user - reinterpret_cast<uintptr_t>(mapping));
+    h->slack = uint16_t(n - size);
+    h->magic = kMagic;
+    AllocatorLock::AutoLock lock(m_Lock);
+    RegisterAllocationData(size, n - size);
+    m_TotalReservedBytes += n;
+    return reinterpret_cast<void*>(user);
+}
+
+void* DebugAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    void* q = Allocate(size, alignment);
+    if (q == nullptr)
+        return nullptr;
+    if (p)
+    {
+        size_t old = HeaderOf(p)->size;
+        std::memcpy(q, p, old < size ? old : size);
+        Deallocate(p);
+    }
+    return q;
+}
+
+void DebugAllocator::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+    Header h = *HeaderOf(p);
+    size_t n = size_t(h.size) + h.slack;
+    {
+        AllocatorLock::AutoLock lock(m_Lock);
+        RegisterDeallocationData(h.size, n - h.size);
+        m_TotalReservedBytes -= n;
+    }
+    munmap(static_cast<char*>(p) - h.offset, n);
+}
+
+bool DebugAllocator::Contains(const void* p) const
+{
+    return p != nullptr && HeaderOf(p)->magic == kMagic;
+}
+
+size_t DebugAllocator::GetPtrSize(const void* p) const
+{
+    return p ? HeaderOf(p)->size : 0;
+}

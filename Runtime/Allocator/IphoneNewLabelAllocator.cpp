@@ -1,0 +1,111 @@
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+
+#include "Runtime/Allocator/VorlaDefaultAllocator.h"
+#include "Runtime/Logging/LogAssert.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+
+namespace
+{
+void* SystemAllocate(size_t size, size_t alignment)
+{
+    if (alignment > 8)
+    {
+        void* p = nullptr;
+        return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
+    }
+    return std::malloc(size);
+}
+} // namespace
+
+IphoneNewLabelAllocator::IphoneNewLabelAllocator()
+    : BaseAllocator("IOS new_delete")
+    , m_Owned(m_PageTableBytes)
+{
+}
+
+IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
+
+bool IphoneNewLabelAllocator::Record(void* p)
+{
+    bool recorded;
+    {
+        AllocatorLock::AutoLock lock(m_Lock);
+        recorded = m_Owned.Add(p);
+    }
+    if (!recorded)
+    {
+        std::free(p);
+        DebugStringToFile(kPageTableRegionsExhaustedMessage, 0, __FILE__, __LINE__, 1);
+    }
+    return recorded;
+}
+
+void IphoneNewLabelAllocator::Unrecord(void* p)
+{
+    AllocatorLock::AutoLock lock(m_Lock);
+    m_Owned.Remove(p);
+}
+
+void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
+{
+    void* p = SystemAllocate(size, alignment);
+    if (p == nullptr || !Record(p))
+        return nullptr;
+    return p;
+}
+
+void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment)
+{
+    if (p == nullptr)
+        return Allocate(size, alignment);
+    if (size == 0)
+    {
+        Deallocate(p);
+        return nullptr;
+    }
+    if (alignment > 8)
+    {
+        void* q = SystemAllocate(size, alignment);
+        if (q == nullptr)
+            return nullptr;
+        size_t old = GetPtrSize(p);
+        if (old != 0)
+        {
+            std::memcpy(q, p, old < size ? old : size);
+            Deallocate(p);
+        }
+        return Record(q) ? q : nullptr;
+    }
+    Unrecord(p);
+    void* q = std::realloc(p, size);
+    if (q == nullptr)
+    {
+        Record(p);
+        return nullptr;
+    }
+    return Record(q) ? q : nullptr;
+}
+
+void IphoneNewLabelAllocator::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+    Unrecord(p);
+    std::free(p);
+}
+
+bool IphoneNewLabelAllocator::Contains(const void* p) const
+{
+    if (p == nullptr)
+        return false;
+    AllocatorLock::AutoLock lock(m_Lock);
+    return m_Owned.Contains(p);
+}
+
+size_t IphoneNewLabelAllocator::GetPtrSize(const void* p) const
+{
+    return Contains(p) ? malloc_usable_size(const_cast<void*>(p)) : 0;
+}

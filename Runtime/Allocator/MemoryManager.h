@@ -1,0 +1,94 @@
+#pragma once
+// The process-wide memory manager: turns a label into an allocator. It lives
+// in a static arena and works before main; until the main thread's
+// allocators exist every request goes to the bootstrap heap.
+// Routing is lock-free: the tables change only during single-threaded
+// start-up and shut-down on the main thread.
+
+#include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+
+class BaseAllocator;
+class StackAllocator;
+template<class T> class TLSAllocator;
+
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kMaxCustomAllocators = 512;
+    static constexpr size_t kMainThreadTempSize = 1024 * 1024;
+
+    MemoryManager();
+
+    void* Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    void* Reallocate(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    void Deallocate(void* p, MemLabelId label);
+    // Frees through whichever allocator owns the block.
+    void Deallocate(void* p);
+
+    // Null for a custom label without an allocator.
+    BaseAllocator* GetAllocator(MemLabelId label) const;
+    BaseAllocator* GetAllocatorContainingPtr(const void* p) const;
+    MemLabelId GetCorrespondingThreadLabel(MemLabelId label) const;
+
+    int GetAllocatorCount() const { return m_NumAllocators; }
+    BaseAllocator* GetAllocatorAtIndex(int index) const { return m_Allocators[index]; }
+    BaseAllocator* GetBootstrapAllocator() const { return m_BootstrapAllocator; }
+    bool IsActive() const { return m_IsActive; }
+    bool IsDebugAllocatorInUse() const { return m_IsDebugAllocator; }
+
+    // Main thread, once, from the runtime start-up and clean-up.
+    static void StaticInitialize();
+    static void StaticDestroy();
+    // Every engine thread: gives it (and takes back) its temporary allocator.
+    static void ThreadInitialize(size_t temporarySize);
+    static void ThreadCleanup();
+
+    void InitializeMainThreadAllocators();
+    void InitializeDefaultAllocators();
+    void InitializeDebugAllocator();
+
+    static void FrameMaintenance(bool shutdown);
+    static void ThreadTempAllocFrameMaintenance();
+    static void DisallowAllocationsOnThisThread() {}
+    static void ReallowAllocationsOnThisThread() {}
+
+    static void* LowLevelAllocate(size_t size);
+    static void* LowLevelCAllocate(size_t count, size_t size);
+    static void* LowLevelReallocate(void* p, size_t size, size_t oldSize);
+    static void LowLevelFree(void* p, size_t size = 0);
+
+    // Writes the out-of-memory report (console and log).
+    void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
+
+private:
+    struct LabelInfo
+    {
+        BaseAllocator* allocator;
+        int32_t correspondingThreadLabel;
+    };
+
+    BaseAllocator* RoutedAllocator(int32_t identifier) const;
+    void* ReallocateTemp(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    void AddAllocator(BaseAllocator* allocator);
+    void ThreadInitializeInternal(size_t temporarySize);
+    void ThreadCleanupInternal();
+
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    int m_NumAllocators = 0;
+    BaseAllocator* m_BootstrapAllocator;
+    LabelInfo m_LabelInfo[kMemLabelCount];
+    TLSAllocator<StackAllocator>* m_FrontAllocator = nullptr;
+    uintptr_t m_CustomAllocators[kMaxCustomAllocators];
+    int m_NextFreeCustomAllocatorIndex = 0;
+    mutable AllocatorLock m_CustomAllocatorLock;
+    bool m_IsInitializedMainThreadAllocators = false;
+    bool m_IsActive = false;
+    bool m_IsDebugAllocator = false;
+};
+
+MemoryManager& GetMemoryManager();
+
+// "Custom" for labels from 144 up.
+const char* GetMemLabelName(MemLabelId label);

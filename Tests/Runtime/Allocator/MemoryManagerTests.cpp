@@ -1,0 +1,311 @@
+#include "Runtime/Allocator/MemoryManager.h"
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+class MemoryManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { MemoryManager::StaticInitialize(); }
+    MemoryManager& mm = GetMemoryManager();
+};
+
+const char* OwnerName(const void* p)
+{
+    BaseAllocator* a = GetMemoryManager().GetAllocatorContainingPtr(p);
+    return a ? a->GetName() : "none";
+}
+
+size_t CountOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST_F(MemoryManagerTest, RoutingTableAfterStartUp)
+{
+    ASSERT_TRUE(mm.IsActive());
+    const char* expectedList[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "ALLOC_TEMP_BACKGROUND_JOB", "IOS new_delete",
+                                  "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    ASSERT_EQ(mm.GetAllocatorCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_STREQ(mm.GetAllocatorAtIndex(i)->GetName(), expectedList[i]) << i;
+
+    struct Case
+    {
+        int label;
+        const char* allocator;
+    };
+    const Case cases[] = {
+        {0, "ALLOC_DEFAULT"}, {1, "ALLOC_TEMP_THREAD"}, {2, "ALLOC_TEMP_JOB"}, {3, "ALLOC_DEFAULT"},
+        {4, "ALLOC_TEMP_BACKGROUND_JOB"}, {6, "ALLOC_DEFAULT"}, {9, "IOS new_delete"}, {13, "ALLOC_DEFAULT"},
+        {14, "ALLOC_GFX"}, {15, "ALLOC_GFX"}, {16, "ALLOC_GFX"}, {17, "ALLOC_GFX"}, {18, "ALLOC_GFX"},
+        {19, "ALLOC_DEFAULT"}, {20, "ALLOC_GFX"}, {51, "ALLOC_GAMEOBJECT"}, {58, "ALLOC_PROFILER"},
+        {59, "ALLOC_PROFILER"}, {60, "ALLOC_PROFILER"}, {68, "ALLOC_DEFAULT"}, {126, "ALLOC_FALLBACK"},
+        {143, "ALLOC_DEFAULT"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(mm.GetAllocator(MemLabelId{c.label})->GetName(), c.allocator) << c.label;
+    EXPECT_EQ(mm.GetAllocator(MemLabelId{kFirstCustomMemLabel}), nullptr);
+
+    EXPECT_EQ(mm.GetCorrespondingThreadLabel(kMemTempAlloc), kMemTempJobAlloc);
+    EXPECT_EQ(mm.GetCorrespondingThreadLabel(kMemString), kMemString);
+    EXPECT_EQ(mm.GetCorrespondingThreadLabel(kMemTempJobAlloc), kMemTempJobAlloc);
+}
+
+TEST(MemoryLabels, NamesOfBuiltInAndCustomLabels)
+{
+    EXPECT_STREQ(GetMemLabelName(MemLabelId{0}), "TempLabels");
+    EXPECT_STREQ(GetMemLabelName(kMemTempAlloc), "TempAlloc");
+    EXPECT_STREQ(GetMemLabelName(kMemString), "String");
+    EXPECT_STREQ(GetMemLabelName(kMemDynamicArray), "DynamicArray");
+    EXPECT_STREQ(GetMemLabelName(MemLabelId{102}), "Camera");
+    EXPECT_STREQ(GetMemLabelName(kMemBootstrap), "Bootstrap");
+    EXPECT_STREQ(GetMemLabelName(MemLabelId{143}), "CachingManager");
+    EXPECT_STREQ(GetMemLabelName(MemLabelId{144}), "Custom");
+    EXPECT_EQ(kMemIOSReplayKitId, 99);
+    EXPECT_EQ(kMemCachingManagerId, 143);
+}
+
+TEST_F(MemoryManagerTest, ZeroSizeGivesValidDistinctBlock)
+{
+    for (MemLabelId label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete})
+    {
+        char* a = static_cast<char*>(VORLA_MALLOC(label, 0));
+        char* b = static_cast<char*>(VORLA_MALLOC(label, 0));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NE(a, b);
+        a[0] = 1;
+        b[0] = 2;
+        EXPECT_GE(mm.GetAllocatorContainingPtr(a)->GetPtrSize(a), 1u);
+        VORLA_FREE(label, b);
+        VORLA_FREE(label, a);
+    }
+}
+
+TEST_F(MemoryManagerTest, SmallAlignmentsAreServedAs16AndLargerKept)
+{
+    struct Case
+    {
+        size_t requested;
+        size_t guaranteed;
+    };
+    const Case cases[] = {{1, 16}, {4, 16}, {8, 16}, {16, 16}, {64, 64}, {4096, 4096}};
+    for (MemLabelId label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemTexture})
+        for (const Case& c : cases)
+        {
+            void* blocks[8];
+            for (void*& p : blocks)
+            {
+                p = VORLA_MALLOC_ALIGNED(label, 24, c.requested);
+                ASSERT_NE(p, nullptr);
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.guaranteed, 0u) << label.identifier << " " << c.requested;
+            }
+            for (int i = 7; i >= 0; --i)
+                VORLA_FREE(label, blocks[i]);
+        }
+}
+
+TEST_F(MemoryManagerTest, SizeNearTheLimitIsRefusedWithoutReport)
+{
+    const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 65536 - 16 + 1, SIZE_MAX - 65536};
+    for (size_t size : sizes)
+    {
+        testing::internal::CaptureStdout();
+        void* p = malloc_internal(size, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(p, nullptr);
+        EXPECT_NE(out.find("Overflow in memory allocator."), std::string::npos) << out;
+        EXPECT_EQ(out.find("Could not allocate memory"), std::string::npos) << out;
+    }
+    // Reallocation refuses the same way and keeps the block.
+    void* block = VORLA_MALLOC(kMemDefault, 32);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VORLA_REALLOC(kMemDefault, block, SIZE_MAX - 100), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Overflow in memory allocator."), std::string::npos);
+    EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
+    VORLA_FREE(kMemDefault, block);
+}
+
+TEST_F(MemoryManagerTest, OutOfMemoryReportListsEveryAllocator)
+{
+    const size_t huge = size_t(1) << 62; // the system refuses this at once
+    testing::internal::CaptureStdout();
+    void* p = malloc_internal(huge, 16, kMemTexture, kAllocateOptionNone, "Texture2D.cpp", 321);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p, nullptr);
+    std::string head = "Could not allocate memory: System out of memory!\nTrying to allocate: " + std::to_string(huge) +
+                       "B with 16 alignment. MemoryLabel: Texture\nAllocation happend at: Line:321 in Texture2D.cpp\nMemory overview\n\n";
+    EXPECT_EQ(out.find(head), 0u) << out;
+    // One line per allocator of the list, in list order; printed and logged.
+    size_t last = 0;
+    for (int i = 0; i < mm.GetAllocatorCount(); ++i)
+    {
+        std::string line = std::string("[ ") + mm.GetAllocatorAtIndex(i)->GetName() + " ] used: ";
+        size_t at = out.find(line, last);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_GT(at, last);
+        last = at;
+    }
+    EXPECT_NE(out.find(" | peak: "), std::string::npos);
+    EXPECT_NE(out.find("B | reserved: "), std::string::npos);
+    EXPECT_EQ(CountOf(out, "Memory overview"), 2u);
+
+    // Option 1: quietly null.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VORLA_MALLOC_NULL(kMemTexture, huge), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(MemoryManagerTest, TempAllocFromThreadWithoutStackAllocatorUsesOverflowLabel)
+{
+    void* p = nullptr;
+    const char* ownerOnThread = nullptr;
+    bool assigned = true;
+    std::thread worker([&] {
+        assigned = mm.GetAllocator(kMemTempAlloc)->IsAssigned();
+        p = VORLA_MALLOC(kMemTempAlloc, 100);
+        ownerOnThread = OwnerName(p);
+        std::memset(p, 7, 100);
+        p = VORLA_REALLOC(kMemTempAlloc, p, 5000);
+        VORLA_FREE(kMemTempAlloc, p);
+    });
+    worker.join();
+    EXPECT_FALSE(assigned);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(ownerOnThread, "ALLOC_DEFAULT");
+    EXPECT_STREQ(OwnerName(p), "none"); // freed
+}
+
+TEST_F(MemoryManagerTest, BlockFreedUnderWrongRegularLabelIsFreedByItsOwner)
+{
+    BaseAllocator* gfx = mm.GetAllocator(kMemTexture);
+    BaseAllocator* gameObject = mm.GetAllocator(kMemBaseObject);
+    int gfxCount = gfx->GetNumberOfAllocations();
+    int goCount = gameObject->GetNumberOfAllocations();
+    void* p = VORLA_MALLOC(kMemTexture, 256);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount + 1);
+    VORLA_FREE(kMemBaseObject, p);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount);
+    EXPECT_EQ(gameObject->GetNumberOfAllocations(), goCount);
+    EXPECT_FALSE(gfx->Contains(p));
+
+    // Reallocating under another label moves the block into that label's allocator.
+    char* q = static_cast<char*>(VORLA_MALLOC(kMemTexture, 64));
+    std::memset(q, 0x42, 64);
+    char* r = static_cast<char*>(VORLA_REALLOC(kMemBaseObject, q, 128));
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(OwnerName(r), "ALLOC_GAMEOBJECT");
+    EXPECT_EQ(r[63], 0x42);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), gfxCount);
+    VORLA_FREE(kMemBaseObject, r);
+}
+
+TEST_F(MemoryManagerTest, ReallocateKeepsContentsAcrossLabels)
+{
+    for (MemLabelId label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemTempBackgroundJobAlloc, kMemNewDelete, kMemTexture})
+    {
+        unsigned char* p = static_cast<unsigned char*>(VORLA_MALLOC(label, 40));
+        for (int i = 0; i < 40; ++i)
+            p[i] = static_cast<unsigned char>(i);
+        p = static_cast<unsigned char*>(VORLA_REALLOC(label, p, 70000));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(p[i], i) << label.identifier;
+        p = static_cast<unsigned char*>(VORLA_REALLOC(label, p, 20));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(p[i], i) << label.identifier;
+        EXPECT_EQ(VORLA_REALLOC(label, p, 0), nullptr); // frees
+    }
+}
+
+TEST(MemoryManagerBootstrap, RequestsBeforeThreadInitializeComeFromBootstrapHeap)
+{
+    MemoryManager& mm = GetMemoryManager();
+    if (mm.IsActive())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
+    EXPECT_STREQ(bootstrap->GetName(), "ALLOC_FALLBACK");
+    int before = bootstrap->GetNumberOfAllocations();
+    void* early = VORLA_MALLOC(kMemString, 200);
+    void* earlyNew = new int[10];
+    EXPECT_TRUE(bootstrap->Contains(early));
+    EXPECT_TRUE(bootstrap->Contains(earlyNew));
+    EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before + 2);
+
+    MemoryManager::StaticInitialize();
+    ASSERT_TRUE(mm.IsActive());
+    EXPECT_STREQ(OwnerName(early), "ALLOC_FALLBACK");
+    early = VORLA_REALLOC(kMemString, early, 300); // moves to the label's allocator
+    EXPECT_STREQ(OwnerName(early), "ALLOC_DEFAULT");
+    delete[] static_cast<int*>(earlyNew);
+    EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
+    VORLA_FREE(kMemString, early);
+}
+
+TEST_F(MemoryManagerTest, GlobalOperatorsUseNewDeleteLabel)
+{
+    BaseAllocator* newDelete = mm.GetAllocator(kMemNewDelete);
+    int* p = new int(5);
+    std::string* s = new std::string(100, 'x');
+    EXPECT_TRUE(newDelete->Contains(p));
+    EXPECT_TRUE(newDelete->Contains(s));
+    EXPECT_FALSE(mm.GetAllocator(kMemDefault)->Contains(p));
+    delete s;
+    delete p;
+    EXPECT_FALSE(newDelete->Contains(p));
+    char* z = new char[0];
+    EXPECT_GE(newDelete->GetPtrSize(z), 4u);
+    delete[] z;
+    void* n = ::operator new(0, std::nothrow);
+    EXPECT_TRUE(newDelete->Contains(n));
+    ::operator delete(n, std::nothrow);
+    ::operator delete(nullptr);
+}
+
+TEST_F(MemoryManagerTest, OutOfMemoryReportNamesOverloadedNew)
+{
+    testing::internal::CaptureStdout();
+    void* p = ::operator new(size_t(1) << 62, std::nothrow);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p, nullptr);
+    EXPECT_NE(out.find("with 16 alignment. MemoryLabel: NewDelete\nAllocation happend at: Line:0 in Overloaded New\n"), std::string::npos) << out;
+}
+
+TEST_F(MemoryManagerTest, UnknownPointerFreedWhileActiveGoesToTheSystem)
+{
+    void* fromSystem = std::malloc(48);
+    ASSERT_NE(fromSystem, nullptr);
+    std::memset(fromSystem, 1, 48);
+    EXPECT_EQ(mm.GetAllocatorContainingPtr(fromSystem), nullptr);
+    mm.Deallocate(fromSystem); // handed to free
+    void* again = std::malloc(48);
+    ASSERT_NE(again, nullptr);
+    VORLA_FREE(kMemString, again);
+}
+
+TEST_F(MemoryManagerTest, LowLevelCAllocateRefusesOverflowingProduct)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(MemoryManager::LowLevelCAllocate(SIZE_MAX / 2, 3), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Overflow in memory allocator."), std::string::npos);
+    unsigned char* z = static_cast<unsigned char*>(MemoryManager::LowLevelCAllocate(10, 10));
+    ASSERT_NE(z, nullptr);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(z[i], 0);
+    MemoryManager::LowLevelFree(z, 100);
+}
