@@ -1,0 +1,77 @@
+#pragma once
+// The engine messages of this system. Every one is defined in the same unit
+// as the registry, so all of them take part in the numbering.
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+
+extern MessageIdentifier kAnimatorIK;
+extern MessageIdentifier kAnimatorMove;
+extern MessageIdentifier kWillRenderObject;
+extern MessageIdentifier kDidVelocityChange;
+extern MessageIdentifier kCollisionEnter;
+extern MessageIdentifier kCollisionExit;
+extern MessageIdentifier kCollisionStay;
+extern MessageIdentifier kCollisionEnter2D;
+extern MessageIdentifier kCollisionExit2D;
+extern MessageIdentifier kCollisionStay2D;
+extern MessageIdentifier kTriggerStay;
+extern MessageIdentifier kPreCull;
+extern MessageIdentifier kPreRender;
+extern MessageIdentifier kPostRender;
+extern MessageIdentifier kApplicationFocus;
+extern MessageIdentifier kApplicationPause;
+extern MessageIdentifier kApplicationQuit;
+extern MessageIdentifier kLevelWasLoaded;
+extern MessageIdentifier kBecameVisible;
+extern MessageIdentifier kBecameInvisible;
+extern MessageIdentifier kBeforeTransformParentChanged;
+extern MessageIdentifier kTransformParentChanged;
+extern MessageIdentifier kTransformChildrenChanged;
+extern MessageIdentifier kRectTransformDimensionsChange;
+extern MessageIdentifier kRectTransformRemoved;
+extern MessageIdentifier kCanvasHierarchyChanged;
+extern MessageIdentifier kCanvasGroupChanged;
+extern MessageIdentifier kTriggerEnter;
+extern MessageIdentifier kTriggerExit;
+extern MessageIdentifier kTriggerEnter2D;
+extern MessageIdentifier kTriggerExit2D;
+extern MessageIdentifier kTriggerStay2D;
+extern MessageIdentifier kJointBreak;
+extern MessageIdentifier kJointBreak2D;
+extern MessageIdentifier kControllerColliderHit;
+extern MessageIdentifier kParticleCollision;
+extern MessageIdentifier kParticleTrigger;
+extern MessageIdentifier kParticleSystemStopped;
+extern MessageIdentifier kTerrainChanged;
+extern MessageIdentifier kConnectedToServer;
+extern MessageIdentifier kServerInitialized;
+extern MessageIdentifier kPlayerConnected;
+extern MessageIdentifier kPlayerDisconnected;
+extern MessageIdentifier kFailedToConnect;
+extern MessageIdentifier kFailedToConnectToMasterServer;
+extern MessageIdentifier kDisconnectedFromServer;
+extern MessageIdentifier kDisconnectedFromMasterServer;
+extern MessageIdentifier kMasterServerEvent;
+extern MessageIdentifier kLayersChanged;
+extern MessageIdentifier kCullSceneChanged;
+extern MessageIdentifier kDidAddComponent;
+extern MessageIdentifier kDidRemoveComponent;
+extern MessageIdentifier kDidModifyMesh;
+extern MessageIdentifier kDidModifyMeshBounds;
+extern MessageIdentifier kDidModifyMeshDelete;
+extern MessageIdentifier kMeshFilterChanged;
+extern MessageIdentifier kSetPolygon2D;
+extern MessageIdentifier kSpriteTilingPropertyChange;
+extern MessageIdentifier kAnimatorMoveBuiltin;
+extern MessageIdentifier kDidModifyMotion;
+extern MessageIdentifier kDidDeleteMotion;
+extern MessageIdentifier kDidModifyAvatar;
+extern MessageIdentifier kDidModifyAnimatorController;
+extern MessageIdentifier kDidModifyOverrideClip;
+extern MessageIdentifier kForceRecreateCollider;
+extern MessageIdentifier kGridDimensionsChanged;
+extern MessageIdentifier kCompositeColliderAdded;
+extern MessageIdentifier kCompositeColliderRemoved;
+extern MessageIdentifier kTilemapChanged;
+extern MessageIdentifier kTilemapTilePreChange;
+extern MessageIdentifier kTilemapTileChanged;
