@@ -1,6 +1,13 @@
-// Process entry of the player. Grows into the full shell; for now it only
-// proves the build produces the application folder.
-int main()
+// Process entry of the player. Grows into the full shell; for now it hands
+// over the command line and runs the runtime start-up and clean-up.
+#include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Utilities/Argv.h"
+
+int main(int argc, char** argv)
 {
+    SetupArgv(argc, const_cast<const char**>(argv));
+    if (!RuntimeInitialize())
+        return 1;
+    RuntimeCleanup();
     return 0;
 }
