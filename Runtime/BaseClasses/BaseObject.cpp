@@ -1,12 +1,12 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
+#include "Runtime/Containers/hash_map.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
-#include <unordered_map>
 
 struct Object::EventEntry
 {
@@ -18,7 +18,7 @@ struct Object::EventEntry
 
 namespace
 {
-typedef std::unordered_map<int32_t, Object*> InstanceIDToObjectMap;
+typedef core::hash_map<int32_t, Object*> InstanceIDToObjectMap;
 
 // Constructed before start-up, as a process-wide static.
 Mutex gCreateObjectMutex;
@@ -27,6 +27,8 @@ std::atomic<int> gExecutionRestrictions{kNoRestriction};
 
 struct BaseObjectManagerContainer
 {
+    // 65,536 buckets from the start, so loading large scenes does not rehash.
+    BaseObjectManagerContainer() : idToPointer(kMemBaseObject) { idToPointer.reserve(65536 * 2 / 3); }
     InstanceIDToObjectMap idToPointer;
 };
 BaseObjectManagerContainer* gBaseObjectManagerContainer = nullptr;
@@ -292,7 +294,7 @@ Object* Object::IDToPointer(int32_t instanceID)
     InstanceIDToObjectMap* map = IDMap();
     if (map == nullptr)
         return nullptr;
-    InstanceIDToObjectMap::iterator found = map->find(instanceID);
+    InstanceIDToObjectMap::iterator found = map->lookup(instanceID);
     return found != map->end() ? found->second : nullptr;
 }
 
@@ -357,7 +359,6 @@ void Object::StaticInitialize()
     if (gBaseObjectManagerContainer != nullptr)
         return;
     gBaseObjectManagerContainer = VORLA_NEW(BaseObjectManagerContainer, kMemBaseObject)();
-    gBaseObjectManagerContainer->idToPointer.reserve(65536);
     TypeManager::InitializeGlobalInstance();
 
     TypeRegistrationDesc desc{};

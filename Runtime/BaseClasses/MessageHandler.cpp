@@ -104,7 +104,7 @@ void MessageForwarder::AddBaseMessages(const MessageForwarder& base)
 }
 
 MessageHandler::MessageHandler()
-    : m_Root(nullptr), m_SupportedMessages(kMemPermanent), m_SupportedBitCount(0), m_Forwarder(kMemPermanent),
+    : m_Root(nullptr), m_SupportedMessages(kMemPermanent), m_Forwarder(kMemPermanent),
       m_ClassCount(0), m_MessageCount(0)
 {
 }
@@ -168,9 +168,8 @@ void MessageHandler::ResolveCallbacks()
     }
 
     m_ClassCount = classCount;
-    m_SupportedBitCount = static_cast<uint64_t>(classCount) * static_cast<uint64_t>(m_MessageCount);
-    m_SupportedMessages.clear();
-    m_SupportedMessages.resize(static_cast<size_t>((m_SupportedBitCount + 31) / 32), 0u);
+    m_SupportedMessages.resize(0);
+    m_SupportedMessages.resize(static_cast<size_t>(classCount) * static_cast<size_t>(m_MessageCount), false);
 
     for (uint32_t c = 0; c < classCount; ++c)
     {
@@ -193,8 +192,7 @@ void MessageHandler::ResolveCallbacks()
             }
             if (supported)
             {
-                const uint64_t bit = static_cast<uint64_t>(c) + static_cast<uint64_t>(m) * classCount;
-                m_SupportedMessages[bit / 32] |= 1u << (bit % 32);
+                m_SupportedMessages.set(static_cast<size_t>(c) + static_cast<size_t>(m) * classCount);
             }
         }
     }
@@ -202,8 +200,7 @@ void MessageHandler::ResolveCallbacks()
 
 void MessageHandler::Cleanup()
 {
-    m_SupportedMessages.clear();
-    m_SupportedBitCount = 0;
+    m_SupportedMessages.resize(0);
     m_Forwarder.clear();
     m_ClassCount = 0;
     m_Root = nullptr;

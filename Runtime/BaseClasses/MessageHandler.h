@@ -4,6 +4,7 @@
 // test per component. Main thread only; the tables are written at start-up.
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Containers/dynamic_bitset.h"
 
 #include <cstdint>
 
@@ -79,7 +80,7 @@ public:
     bool HasMessageCallback(uint32_t classIndex, int messageID) const
     {
         const uint64_t bit = static_cast<uint64_t>(classIndex) + static_cast<uint64_t>(messageID) * m_ClassCount;
-        return classIndex < m_ClassCount && bit < m_SupportedBitCount && ((m_SupportedMessages[bit / 32] >> (bit % 32)) & 1u);
+        return classIndex < m_ClassCount && bit < m_SupportedMessages.size() && m_SupportedMessages.test(bit);
     }
     // Callers call it only when the bit is set.
     void HandleMessage(void* receiver, uint32_t classIndex, const MessageIdentifier& message, MessageData& data) const
@@ -97,8 +98,8 @@ private:
     void GrowForwarders(uint32_t classIndex);
 
     const Vorla::Type* m_Root;
-    dynamic_array<uint32_t> m_SupportedMessages;
-    uint64_t m_SupportedBitCount;
+    // Bit (class index + message ID x class count).
+    dynamic_bitset m_SupportedMessages;
     dynamic_array<MessageForwarder> m_Forwarder;
     uint32_t m_ClassCount;
     int m_MessageCount;

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include "Runtime/Containers/vector_map.h"
+
 #include <string>
 
 namespace
@@ -72,10 +73,10 @@ void MessageIdentifier::CheckIntegrity()
 {
     dynamic_array<MessageIdentifier*>& messages = GetRegisteredMessages();
 
-    std::map<const char*, const MessageIdentifier*, NameLess> firstDefinitions;
+    vector_map<const char*, const MessageIdentifier*, NameLess> firstDefinitions;
     for (const MessageIdentifier* message : messages)
     {
-        auto inserted = firstDefinitions.emplace(message->messageName, message);
+        auto inserted = firstDefinitions.insert_one(message->messageName, message);
         if (inserted.second)
             continue;
         const MessageIdentifier* first = inserted.first->second;

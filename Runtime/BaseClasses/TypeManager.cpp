@@ -1,12 +1,12 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
-#include <vector>
 
 RTTI::RuntimeTypeArray RTTI::ms_runtimeTypes;
 TypeManager* TypeManager::ms_Instance = nullptr;
@@ -28,21 +28,8 @@ detail::AttributeMapEntry::AttributeMapEntry(const Vorla::Type* type)
     s_head = this;
 }
 
-// Robert Jenkins' 32-bit integer hash.
-size_t TypeManager::IntHash::operator()(int32_t v) const
-{
-    uint32_t a = static_cast<uint32_t>(v);
-    a = (a + 0x7ed55d16) + (a << 12);
-    a = (a ^ 0xc761c23c) ^ (a >> 19);
-    a = (a + 0x165667b1) + (a << 5);
-    a = (a + 0xd3a2646c) ^ (a << 9);
-    a = (a + 0xfd7046c5) + (a << 3);
-    a = (a ^ 0xb55a4f09) ^ (a >> 16);
-    return a;
-}
-
 // 32-bit FNV-1a.
-size_t TypeManager::CStringHash::operator()(const char* s) const
+uint32_t TypeManager::CStringHash::operator()(const char* s) const
 {
     uint32_t h = 2166136261u;
     for (; *s; ++s)
@@ -55,7 +42,9 @@ bool TypeManager::CStringEqual::operator()(const char* a, const char* b) const
     return std::strcmp(a, b) == 0;
 }
 
-TypeManager::TypeManager(RTTI::RuntimeTypeArray& runtimeTypes) : m_RuntimeTypes(runtimeTypes)
+TypeManager::TypeManager(RTTI::RuntimeTypeArray& runtimeTypes)
+    : m_RuntimeTypes(runtimeTypes), m_PersistentTypeIDToRTTI(kMemBaseObject), m_StringToRTTI(kMemBaseObject),
+      m_Stubs(kMemBaseObject)
 {
     m_RuntimeTypes.Count = 0;
 }
@@ -95,7 +84,7 @@ void TypeManager::RegisterType(const TypeRegistrationDesc& desc)
     m_PersistentTypeIDToRTTI[id] = &record;
 
     if (desc.initCallback || desc.postInitCallback || desc.cleanupCallback)
-        m_ClassCallbacks[id] = ClassCallbacks{desc.initCallback, desc.postInitCallback, desc.cleanupCallback};
+        m_ClassCallbacks.find_or_insert(id) = ClassCallbacks{desc.initCallback, desc.postInitCallback, desc.cleanupCallback};
 
     m_StringToRTTI[record.className] = &record;
 }
@@ -174,7 +163,7 @@ private:
         return size;
     }
 
-    std::vector<TypeTreeNode> m_Nodes;
+    dynamic_array<TypeTreeNode> m_Nodes{kMemTempAlloc};
 };
 } // namespace
 
@@ -238,8 +227,9 @@ void TypeManager::CallPostInitializeTypes()
 
 void TypeManager::CleanupAllTypes()
 {
-    for (auto it = m_ClassCallbacks.rbegin(); it != m_ClassCallbacks.rend(); ++it)
+    for (auto it = m_ClassCallbacks.end(); it != m_ClassCallbacks.begin();)
     {
+        --it;
         if (it->second.cleanupCallback)
             it->second.cleanupCallback();
     }
@@ -253,7 +243,7 @@ const Vorla::Type* TypeManager::FindTypeByName(const char* name, Vorla::Type::Ca
     {
         for (const auto& entry : m_StringToRTTI)
         {
-            if (strcasecmp(entry.first, name) == 0)
+            if (StrICmp(entry.first, name) == 0)
                 return static_cast<const Vorla::Type*>(entry.second);
         }
         return nullptr;
@@ -281,7 +271,7 @@ const Vorla::Type* TypeManager::GetDeserializationStubForPersistentTypeID(int32_
     stub->persistentTypeID = persistentTypeID;
 
     std::unique_lock<std::shared_mutex> write(m_StubsLock);
-    auto inserted = m_Stubs.emplace(persistentTypeID, stub);
+    auto inserted = m_Stubs.insert(persistentTypeID, stub);
     if (!inserted.second)
         VORLA_DELETE(stub, kMemBaseObject);
     return inserted.first->second;

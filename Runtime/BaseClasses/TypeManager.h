@@ -9,9 +9,10 @@
 
 #include "Runtime/BaseClasses/Type.h"
 
-#include <map>
+#include "Runtime/Containers/hash_map.h"
+#include "Runtime/Containers/vector_map.h"
+
 #include <shared_mutex>
-#include <unordered_map>
 
 // The argument of a registration: the record's fields, the static record to
 // fill, and three optional class callbacks.
@@ -69,22 +70,19 @@ private:
     };
     struct CStringHash
     {
-        size_t operator()(const char* s) const;
+        uint32_t operator()(const char* s) const;
     };
     struct CStringEqual
     {
         bool operator()(const char* a, const char* b) const;
     };
-    struct IntHash
-    {
-        size_t operator()(int32_t v) const;
-    };
 
     RTTI::RuntimeTypeArray& m_RuntimeTypes;
-    std::unordered_map<int32_t, RTTI*, IntHash> m_PersistentTypeIDToRTTI;
-    std::unordered_map<const char*, RTTI*, CStringHash, CStringEqual> m_StringToRTTI;
-    std::map<int32_t, ClassCallbacks> m_ClassCallbacks;
-    std::unordered_map<int32_t, Vorla::Type*, IntHash> m_Stubs;
+    core::hash_map<int32_t, RTTI*> m_PersistentTypeIDToRTTI;
+    core::hash_map<const char*, RTTI*, CStringHash, CStringEqual> m_StringToRTTI;
+    vector_map<int32_t, ClassCallbacks> m_ClassCallbacks;
+    core::hash_map<int32_t, Vorla::Type*> m_Stubs;
+    // Stubs are made on the loading thread too.
     mutable std::shared_mutex m_StubsLock;
 };
 

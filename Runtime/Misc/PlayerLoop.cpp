@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
 
 PlayerLoopCallbacks gPlayerLoopCallbacks;
 
@@ -117,6 +118,11 @@ bool NeedToPerformRendering()
 void SetNeedToPerformRendering(bool needToPerformRendering)
 {
     s_NeedToPerformRendering = needToPerformRendering;
+}
+
+void SceneLoadingLoop()
+{
+    Thread::Sleep(0.01);
 }
 
 int GetTargetFrameRate()

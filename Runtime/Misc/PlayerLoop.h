@@ -12,6 +12,9 @@ bool IsWorldPlayingThisFrame();
 bool NeedToPerformRendering();
 void SetNeedToPerformRendering(bool needToPerformRendering);
 
+// Sleeps 10 ms; the preload manager calls it while it waits for its operations.
+void SceneLoadingLoop();
+
 // -1 means no target.
 int GetTargetFrameRate();
 // The effective rate: the screen's refresh rate over the v-sync count when the

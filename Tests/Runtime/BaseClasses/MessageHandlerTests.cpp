@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
-#include "Tests/Runtime/BaseClasses/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +93,11 @@ TEST(MessageIdentifier, ConflictingDefinitionsAreReportedAndBothNumbered)
 
     LogCapture log;
     MessageIdentifier::CheckIntegrity();
-    const std::string& text = log.Take();
-    EXPECT_EQ(LogCapture::Count(text, "There are conflicting definitions of the message: OnTestConflict. The parameter "
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("There are conflicting definitions of the message: OnTestConflict. The parameter "
                                       "of one message has to be the same across all definitions of that message."),
               1u);
-    EXPECT_EQ(LogCapture::Count(text, "There are conflicting options of the message: OnTestConflict"), 1u);
+    EXPECT_EQ(log.Count("There are conflicting options of the message: OnTestConflict"), 1u);
     for (const MessageIdentifier* m : {&kFirst, &kSecondParameter, &kThirdOptions, &kSame})
         EXPECT_GE(m->messageID, 0);
 
@@ -178,14 +178,14 @@ TEST_F(MessageDeliveryTest, MismatchedParameterTypeIsReportedOnceAndNeverCalled)
     handler.RegisterMessageCallback(TypeOf<TestObject>(), kApplicationPause, &PauseHandler, TypeOf<bool>());
     LogCapture log;
     handler.ResolveCallbacks();
-    const std::string& text = log.Take();
+    const std::string text = log.Text();
     const std::string expected = "The message: OnDidRemoveComponent in the class with type index: " +
                                  std::to_string(TypeOf<TestObject>()->GetRuntimeTypeIndex()) +
                                  " uses a parameter type that is different from the message's parameter type: int != " +
                                  kDidRemoveComponent.parameterType->GetName() + ".";
     // Once for the class itself; the derived class inherits the mismatch.
-    EXPECT_EQ(LogCapture::Count(text, expected), 1u) << text;
-    EXPECT_EQ(LogCapture::Count(text, "uses a parameter type"), 2u);
+    EXPECT_EQ(log.Count(expected), 1u) << text;
+    EXPECT_EQ(log.Count("uses a parameter type"), 2u);
 
     TestObject* object = NewTestObject<TestObject>();
     Send(*object, kDidRemoveComponent);

@@ -1,6 +1,6 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 
-#include "Tests/Runtime/BaseClasses/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/TypeRegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -267,11 +267,11 @@ TEST_F(TypeRegistryTest, ClassIDConflictIsLoggedOnceAndTheLaterClassWins)
     RegisterEngineClasses();
     LogCapture log;
     Vorla::Type* intruder = m_Registry.Register({"Intruder", "", 4, "Component", false});
-    const std::string& text = log.Take();
-    EXPECT_EQ(LogCapture::Count(text, "ClassID 4 (Intruder) conflicts with that of another class (Transform). "
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("ClassID 4 (Intruder) conflicts with that of another class (Transform). "
                                       "Please resolve the conflict."),
               1u);
-    EXPECT_EQ(LogCapture::Count(text, "conflicts"), 1u);
+    EXPECT_EQ(log.Count("conflicts"), 1u);
     EXPECT_EQ(Vorla::Type::FindTypeByPersistentTypeID(4), intruder);
     // Both names stay.
     EXPECT_NE(Vorla::Type::FindTypeByName("Transform"), nullptr);

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
-#include "Tests/Runtime/BaseClasses/LogCapture.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -191,8 +191,8 @@ TEST_F(PlayerLoopTest, RefusesReentryAndFinishesTheOuterPass)
     gPlayerLoopCallbacks.PostLateUpdate.ProfilerEndFrame = &Record_PostLateUpdate_ProfilerEndFrame;
     LogCapture log;
     PlayerLoop();
-    const std::string& text = log.Take();
-    EXPECT_EQ(LogCapture::Count(text, "An abnormal situation has occurred: the PlayerLoop internal function has been "
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("An abnormal situation has occurred: the PlayerLoop internal function has been "
                                       "called recursively. Please contact Customer Support with a sample project so "
                                       "that we can reproduce the problem and troubleshoot it."),
               1u);
@@ -217,7 +217,7 @@ TEST_F(PlayerLoopTest, InsideFlagClearedWhenAStepLeavesAbnormally)
     gPlayerLoopCallbacks.Update.DirectorUpdate = &Record_Update_DirectorUpdate;
     LogCapture log;
     PlayerLoop();
-    EXPECT_EQ(log.Take().find("called recursively"), std::string::npos);
+    EXPECT_EQ(log.Text().find("called recursively"), std::string::npos);
     const std::vector<std::string> expected = {"throw", "Update.DirectorUpdate"};
     EXPECT_EQ(g_Calls, expected);
 }
