@@ -1,5 +1,6 @@
 #include "Runtime/Core/RuntimeInitialize.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -26,6 +27,7 @@ bool RuntimeInitialize()
         return false;
     gRuntimeInitialized = true;
     Thread::mainThreadId = Thread::GetCurrentThreadID();
+    MemoryManager::StaticInitialize();
     if (gFileSystemHooks.startup != nullptr)
         gFileSystemHooks.startup();
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
@@ -39,6 +41,8 @@ void RuntimeCleanup()
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     if (gFileSystemHooks.shutdown != nullptr)
         gFileSystemHooks.shutdown();
+    MemoryManager::FrameMaintenance(true);
     ReleaseLogHandlers();
+    MemoryManager::StaticDestroy();
     gRuntimeInitialized = false;
 }

@@ -44,7 +44,15 @@ AtomicNode* AtomicQueue::Dequeue()
         AtomicNode* head = reinterpret_cast<AtomicNode*>(cur.lo);
         AtomicNode* next = AtomicLoad(&head->_next, kAtomicAcquire);
         if (next == nullptr)
-            return nullptr;
+        {
+            // The head read may be stale (that node already recycled and
+            // re-enqueued with a null link): only a head that still stands is empty.
+            atomic_word2 now = AtomicLoad2(&m_Head, kAtomicAcquire);
+            if (now == cur)
+                return nullptr;
+            cur = now;
+            continue;
+        }
         // Read before the swap: once the successor is the head another consumer
         // may take it on and recycle it. A stale read fails the swap below.
         payload[0] = AtomicLoad(&next->data[0], kAtomicRelaxed);

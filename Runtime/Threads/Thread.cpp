@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Thread.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/ThreadHelper.h"
 
@@ -81,11 +82,13 @@ void Thread::Sleep(double seconds)
 void* Thread::RunThreadWrapper(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
+    MemoryManager::ThreadInitialize(thread->m_TempAllocatorSize);
     thread->m_Thread.Enter(thread);
     ThreadHelper::SetThreadName(thread);
     void* result = thread->m_EntryPoint(thread->m_UserData);
     thread->m_Running = false;
     AtomicMemoryBarrier();
+    MemoryManager::ThreadCleanup();
     thread->m_Thread.Exit(thread, result);
     return result;
 }

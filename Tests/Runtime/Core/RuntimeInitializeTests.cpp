@@ -1,3 +1,5 @@
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Logging/RepeatingLogMessage.h"
@@ -9,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -117,6 +120,43 @@ void ModulesLoadOnce()
     CHILD_EXPECT(ModuleManager::Get() != nullptr); // made again on access after clean-up
     _exit(gFailures);
 }
+
+struct TempProbe
+{
+    bool assigned = false;
+    size_t reserved = 0;
+};
+void* ProbeTempAllocator(void* data)
+{
+    TempProbe* p = static_cast<TempProbe*>(data);
+    BaseAllocator* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    p->assigned = temp != nullptr && temp->IsAssigned();
+    p->reserved = temp != nullptr ? temp->GetReservedMemorySize() : 0;
+    return nullptr;
+}
+
+void EngineThreadsGetTheirTemporaryAllocator()
+{
+    RuntimeInitialize();
+    BaseAllocator* temp = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    CHILD_EXPECT(temp != nullptr && temp->IsAssigned());
+    const size_t mainOnly = temp->GetReservedMemorySize();
+
+    Thread t;
+    t.SetTempAllocatorSize(0x8000);
+    TempProbe probe;
+    t.Run(&ProbeTempAllocator, &probe);
+    t.WaitForExit(false);
+    CHILD_EXPECT(probe.assigned);
+    CHILD_EXPECT(probe.reserved == mainOnly + 0x8000);
+    CHILD_EXPECT(temp->GetReservedMemorySize() == mainOnly); // given back when the thread ended
+
+    bool plainAssigned = true;
+    std::thread([&] { plainAssigned = temp->IsAssigned(); }).join();
+    CHILD_EXPECT(!plainAssigned);
+    RuntimeCleanup();
+    _exit(gFailures);
+}
 }
 
 TEST(RuntimeInitializeDeathTest, RunsTheOrderedTableForwardThenBackward)
@@ -132,4 +172,9 @@ TEST(RuntimeInitializeDeathTest, RepeatingLogFilterLivesBetweenStartUpAndCleanUp
 TEST(RuntimeInitializeDeathTest, ModuleManagerLoadsOnce)
 {
     EXPECT_EXIT(ModulesLoadOnce(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(RuntimeInitializeDeathTest, EngineThreadsGetTheirTemporaryAllocator)
+{
+    EXPECT_EXIT(EngineThreadsGetTheirTemporaryAllocator(), ::testing::ExitedWithCode(0), "");
 }
