@@ -1,0 +1,16 @@
+#pragma once
+
+// Registration of the core class library's parts, and helpers they share.
+
+#include <string>
+
+struct DravikImage;
+struct DravikClass;
+
+void corlib_register_exceptions(DravikImage* corlib);
+void corlib_register_delegates(DravikImage* corlib);
+
+// Reflection's form of a class name: nested classes joined by "+".
+std::string corlib_reflection_name(DravikClass* klass);
+// "Ns.Name, Assembly" (assembly optional; "+" or "/" for nested classes); null when unknown.
+DravikClass* corlib_type_from_qualified_name(const std::string& qualified);

@@ -1,0 +1,471 @@
+#include "Platform/ManagedRuntime/DravikGC.h"
+
+#include "Platform/ManagedRuntime/DravikInternal.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+
+#include <gc/gc.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <unordered_set>
+
+// ---- allocation ------------------------------------------------------------
+
+void* DravikAllocateRaw(size_t bytes, bool pointerFree)
+{
+    if (!pointerFree)
+        return GC_MALLOC(bytes);
+    void* p = GC_MALLOC_ATOMIC(bytes);
+    if (p)
+        std::memset(p, 0, bytes);
+    return p;
+}
+
+void* DravikAllocateUncollectable(size_t bytes)
+{
+    return GC_MALLOC_UNCOLLECTABLE(bytes);
+}
+
+// ---- finalizers ------------------------------------------------------------
+
+namespace
+{
+struct FinalizerThread
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::thread thread;
+    std::thread::id id;
+    bool stop = false;
+    bool notified = false;
+    uint64_t requested = 0;
+    uint64_t completed = 0;
+};
+
+FinalizerThread& Finalizers()
+{
+    static FinalizerThread* f = new FinalizerThread();
+    return *f;
+}
+
+void RunFinalizer(void* object, void*)
+{
+    auto* o = static_cast<DravikObject*>(object);
+    DravikMethod* finalize = nullptr;
+    for (DravikMethod* m : DravikCorlib().object->methods)
+        if (m->name == "Finalize")
+            finalize = dravik_class_get_virtual_method(o->klass, m);
+    if (!finalize || !finalize->thunk)
+        return;
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke(finalize, o, nullptr, &exception);
+    if (exception)
+        dravik_unhandled_exception(exception);
+}
+
+void NotifyFinalizers()
+{
+    FinalizerThread& f = Finalizers();
+    std::lock_guard<std::mutex> lock(f.mutex);
+    f.notified = true;
+    f.wake.notify_all();
+}
+
+void FinalizerLoop()
+{
+    FinalizerThread& f = Finalizers();
+    dravik_thread_attach(dravik_get_root_domain());
+    std::unique_lock<std::mutex> lock(f.mutex);
+    while (true)
+    {
+        f.wake.wait(lock, [&] { return f.stop || f.notified || f.requested > f.completed; });
+        if (f.stop)
+            break;
+        uint64_t request = f.requested;
+        f.notified = false;
+        lock.unlock();
+        while (GC_should_invoke_finalizers())
+            GC_invoke_finalizers();
+        lock.lock();
+        if (request > f.completed)
+            f.completed = request;
+        f.done.notify_all();
+    }
+    lock.unlock();
+    dravik_thread_detach(dravik_thread_current());
+}
+} // namespace
+
+void DravikRegisterFinalizer(DravikObject* object)
+{
+    GC_REGISTER_FINALIZER_NO_ORDER(object, RunFinalizer, nullptr, nullptr, nullptr);
+}
+
+void DravikGCStart()
+{
+    FinalizerThread& f = Finalizers();
+    if (f.thread.joinable())
+        return;
+    GC_set_finalize_on_demand(1);
+    GC_set_finalizer_notifier(NotifyFinalizers);
+    f.stop = false;
+    f.thread = std::thread(FinalizerLoop);
+    f.id = f.thread.get_id();
+}
+
+void DravikGCStop()
+{
+    FinalizerThread& f = Finalizers();
+    if (!f.thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(f.mutex);
+        f.stop = true;
+        f.wake.notify_all();
+    }
+    f.thread.join();
+    f.id = std::thread::id();
+    // Anything still queued runs on the stopping thread.
+    while (GC_should_invoke_finalizers())
+        GC_invoke_finalizers();
+}
+
+void dravik_gc_wait_for_pending_finalizers()
+{
+    FinalizerThread& f = Finalizers();
+    if (!f.thread.joinable() || std::this_thread::get_id() == f.id)
+    {
+        while (GC_should_invoke_finalizers())
+            GC_invoke_finalizers();
+        return;
+    }
+    std::unique_lock<std::mutex> lock(f.mutex);
+    uint64_t target = ++f.requested;
+    f.wake.notify_all();
+    f.done.wait(lock, [&] { return f.completed >= target || f.stop; });
+}
+
+std::thread::id dravik_gc_finalizer_thread_id()
+{
+    return Finalizers().id;
+}
+
+bool dravik_gc_is_finalizer_thread()
+{
+    return std::this_thread::get_id() == Finalizers().id;
+}
+
+void dravik_gc_collect(int)
+{
+    GC_gcollect();
+}
+
+int dravik_gc_max_generation()
+{
+    return 0;
+}
+
+int64_t dravik_gc_get_heap_size()
+{
+    return int64_t(GC_get_heap_size());
+}
+
+int64_t dravik_gc_get_used_size()
+{
+    return int64_t(GC_get_heap_size() - GC_get_free_bytes());
+}
+
+// ---- handles ---------------------------------------------------------------
+
+namespace
+{
+enum HandleKind : uint32_t
+{
+    kHandleWeak = 1,
+    kHandleWeakTrack = 2,
+    kHandleNormal = 3,
+    kHandlePinned = 4,
+};
+
+constexpr uint32_t kChunkSlots = 1024;
+constexpr uint32_t kMaxChunks = 1u << 16;
+
+struct HandleSpace
+{
+    void** chunks[kMaxChunks] = {};
+    uint32_t used = 0;
+    std::vector<uint32_t> free;
+    bool scanned;
+
+    explicit HandleSpace(bool scannedByCollector) : scanned(scannedByCollector) {}
+
+    void** Slot(uint32_t index) { return &chunks[index / kChunkSlots][index % kChunkSlots]; }
+    bool Allocate(uint32_t& index)
+    {
+        if (!free.empty())
+        {
+            index = free.back();
+            free.pop_back();
+            return true;
+        }
+        if (used == kChunkSlots * kMaxChunks)
+            return false;
+        uint32_t chunk = used / kChunkSlots;
+        if (!chunks[chunk])
+        {
+            size_t bytes = kChunkSlots * sizeof(void*);
+            void* memory = scanned ? GC_MALLOC_UNCOLLECTABLE(bytes) : GC_MALLOC_ATOMIC_UNCOLLECTABLE(bytes);
+            if (!memory)
+                return false;
+            std::memset(memory, 0, bytes);
+            chunks[chunk] = static_cast<void**>(memory);
+        }
+        index = used++;
+        return true;
+    }
+};
+
+struct HandleTable
+{
+    std::mutex mutex;
+    HandleSpace strong{true};
+    HandleSpace weak{false};
+    size_t live = 0;
+};
+
+HandleTable& Handles()
+{
+    static HandleTable* table = new HandleTable();
+    return *table;
+}
+
+uint32_t NewHandle(DravikObject* object, HandleKind kind)
+{
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    bool weak = kind == kHandleWeak || kind == kHandleWeakTrack;
+    HandleSpace& space = weak ? t.weak : t.strong;
+    uint32_t index;
+    if (!space.Allocate(index))
+        return 0;
+    void** slot = space.Slot(index);
+    if (weak)
+    {
+        *slot = object ? reinterpret_cast<void*>(GC_HIDE_POINTER(object)) : nullptr;
+        if (object)
+        {
+            if (kind == kHandleWeak)
+                GC_general_register_disappearing_link(slot, object);
+            else
+                GC_register_long_link(slot, object);
+        }
+    }
+    else
+        __atomic_store_n(slot, object, __ATOMIC_RELEASE);
+    ++t.live;
+    return (index + 1) << 3 | kind;
+}
+
+void* RevealWeak(void* slot)
+{
+    void* hidden = *static_cast<void**>(slot);
+    return hidden ? GC_REVEAL_POINTER(reinterpret_cast<GC_hidden_pointer>(hidden)) : nullptr;
+}
+} // namespace
+
+uint32_t dravik_gchandle_new(DravikObject* object, bool pinned)
+{
+    return NewHandle(object, pinned ? kHandlePinned : kHandleNormal);
+}
+
+uint32_t dravik_gchandle_new_weakref(DravikObject* object, bool trackResurrection)
+{
+    return NewHandle(object, trackResurrection ? kHandleWeakTrack : kHandleWeak);
+}
+
+bool dravik_gchandle_is_weak(uint32_t handle)
+{
+    uint32_t kind = handle & 7;
+    return kind == kHandleWeak || kind == kHandleWeakTrack;
+}
+
+DravikObject* dravik_gchandle_get_target(uint32_t handle)
+{
+    uint32_t kind = handle & 7;
+    if (handle == 0 || kind == 0 || kind > kHandlePinned)
+        return nullptr;
+    uint32_t index = (handle >> 3) - 1;
+    HandleTable& t = Handles();
+    if (kind == kHandleNormal || kind == kHandlePinned)
+    {
+        if (index >= __atomic_load_n(&t.strong.used, __ATOMIC_ACQUIRE))
+            return nullptr;
+        return static_cast<DravikObject*>(__atomic_load_n(t.strong.Slot(index), __ATOMIC_ACQUIRE));
+    }
+    if (index >= __atomic_load_n(&t.weak.used, __ATOMIC_ACQUIRE))
+        return nullptr;
+    // Under the collector's lock, so the target cannot be cleared half-read.
+    return static_cast<DravikObject*>(GC_call_with_alloc_lock(RevealWeak, t.weak.Slot(index)));
+}
+
+void dravik_gchandle_free(uint32_t handle)
+{
+    uint32_t kind = handle & 7;
+    if (handle == 0 || kind == 0 || kind > kHandlePinned)
+        return;
+    uint32_t index = (handle >> 3) - 1;
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    bool weak = kind == kHandleWeak || kind == kHandleWeakTrack;
+    HandleSpace& space = weak ? t.weak : t.strong;
+    if (index >= space.used)
+        return;
+    void** slot = space.Slot(index);
+    if (weak)
+    {
+        if (kind == kHandleWeak)
+            GC_unregister_disappearing_link(slot);
+        else
+            GC_unregister_long_link(slot);
+    }
+    __atomic_store_n(slot, nullptr, __ATOMIC_RELEASE);
+    space.free.push_back(index);
+    --t.live;
+}
+
+size_t dravik_gchandle_count()
+{
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.live;
+}
+
+// ---- liveness --------------------------------------------------------------
+
+struct DravikLivenessState
+{
+    DravikClass* filter;
+    int capacity;
+    DravikLivenessReport report;
+    void* userData;
+    DravikLivenessWorldCallback onWorldStarted;
+    // Plain containers are safe here: the collector is disabled during the pass.
+    std::unordered_set<DravikObject*> visited;
+    std::vector<DravikObject*> pending;
+    std::vector<DravikObject*> batch;
+};
+
+namespace
+{
+void Flush(DravikLivenessState* s)
+{
+    if (s->batch.empty())
+        return;
+    s->report(s->batch.data(), int(s->batch.size()), s->userData);
+    s->batch.clear();
+}
+
+void PushReferences(DravikLivenessState* s, char* base, const std::vector<uint32_t>& offsets, size_t shift)
+{
+    for (uint32_t offset : offsets)
+    {
+        DravikObject* child = *reinterpret_cast<DravikObject**>(base + offset - shift);
+        if (child)
+            s->pending.push_back(child);
+    }
+}
+
+void Mark(DravikLivenessState* s, DravikObject* root)
+{
+    if (!root)
+        return;
+    s->pending.push_back(root);
+    while (!s->pending.empty())
+    {
+        DravikObject* o = s->pending.back();
+        s->pending.pop_back();
+        if (!s->visited.insert(o).second)
+            continue;
+        DravikClass* k = o->klass;
+        if (dravik_class_is_subclass_of(k, s->filter, false))
+        {
+            s->batch.push_back(o);
+            if (int(s->batch.size()) >= s->capacity)
+                Flush(s);
+        }
+        if (k->rank > 0)
+        {
+            auto* a = reinterpret_cast<DravikArray*>(o);
+            DravikClass* e = k->elementClass;
+            char* data = reinterpret_cast<char*>(a) + kDravikArrayHeaderSize;
+            if (!e->valueType)
+            {
+                for (uint32_t i = 0; i < a->length; ++i)
+                    if (DravikObject* child = reinterpret_cast<DravikObject**>(data)[i])
+                        s->pending.push_back(child);
+            }
+            else if (e->hasReferences)
+                for (uint32_t i = 0; i < a->length; ++i)
+                    PushReferences(s, data + size_t(i) * size_t(k->elementSize), e->referenceOffsets,
+                                   kDravikObjectHeaderSize);
+            continue;
+        }
+        PushReferences(s, reinterpret_cast<char*>(o), k->referenceOffsets, 0);
+    }
+}
+} // namespace
+
+DravikLivenessState* dravik_vorla_liveness_calculation_begin(DravikClass* filter, int capacity,
+                                                             DravikLivenessReport report, void* userData,
+                                                             DravikLivenessWorldCallback onWorldStarted,
+                                                             DravikLivenessWorldCallback onWorldStopped)
+{
+    GC_disable();
+    auto* s = new DravikLivenessState();
+    s->filter = filter;
+    s->capacity = capacity > 0 ? capacity : 1;
+    s->report = report;
+    s->userData = userData;
+    s->onWorldStarted = onWorldStarted;
+    s->batch.reserve(size_t(s->capacity));
+    if (onWorldStopped)
+        onWorldStopped();
+    return s;
+}
+
+void dravik_vorla_liveness_calculation_from_root(DravikObject* root, DravikLivenessState* state)
+{
+    Mark(state, root);
+    Flush(state);
+}
+
+void dravik_vorla_liveness_calculation_from_statics(DravikLivenessState* state)
+{
+    DravikForEachClass([state](DravikClass* k) {
+        if (!k->ready.load(std::memory_order_acquire) || !k->staticData)
+            return;
+        char* data = static_cast<char*>(k->staticData);
+        for (DravikField* f : k->fields)
+        {
+            if (!(f->flags & kDravikFieldStatic) || (f->flags & kDravikFieldLiteral))
+                continue;
+            if (dravik_type_is_reference(f->type))
+                Mark(state, *reinterpret_cast<DravikObject**>(data + f->offset));
+            else if (f->type->klass && f->type->klass->valueType && !f->type->byRef && f->type->klass->hasReferences)
+                for (uint32_t inner : f->type->klass->referenceOffsets)
+                    Mark(state, *reinterpret_cast<DravikObject**>(data + f->offset + inner - kDravikObjectHeaderSize));
+        }
+    });
+    Flush(state);
+}
+
+void dravik_vorla_liveness_calculation_end(DravikLivenessState* state)
+{
+    Flush(state);
+    DravikLivenessWorldCallback started = state->onWorldStarted;
+    delete state;
+    GC_enable();
+    if (started)
+        started();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The runtime's own records; only the runtime and its class library see them.
+
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct DravikAttributeRecord
+{
+    DravikClass* klass;
+    DravikAttributeInit init;
+};
+
+struct DravikType
+{
+    DravikTypeCode code = kDravikTypeEnd;
+    bool byRef = false;
+    DravikClass* klass = nullptr;   // null for generic parameters
+    int genericParam = -1;          // "!N"
+};
+
+struct DravikField
+{
+    std::string name;
+    DravikClass* parent = nullptr;
+    DravikType* type = nullptr;
+    uint32_t flags = 0;
+    int32_t offset = 0;
+    int64_t literal = 0;
+    std::vector<DravikAttributeRecord> attributes;
+    const DravikFieldDefinition* definition = nullptr;
+};
+
+struct DravikMethod
+{
+    std::string name;
+    DravikClass* klass = nullptr;
+    DravikType* returnType = nullptr;
+    std::vector<DravikType*> params;
+    uint32_t flags = 0;
+    DravikMethodThunk thunk = nullptr;
+    int slot = -1;                  // vtable slot of a virtual method
+    uint32_t genericArity = 0;
+    std::vector<DravikAttributeRecord> attributes;
+    const DravikMethodDefinition* definition = nullptr;
+};
+
+struct DravikImage
+{
+    std::string name;
+    std::vector<DravikClass*> classes;   // top-level and nested, in registration order
+};
+
+struct DravikClass
+{
+    DravikImage* image = nullptr;
+    const DravikClassDefinition* definition = nullptr;   // null for array classes
+    std::string name;
+    std::string nameSpace;
+    DravikClass* declaringType = nullptr;
+    std::vector<DravikClass*> nested;
+    uint32_t flags = 0;
+
+    // Filled by setup.
+    DravikClass* parent = nullptr;
+    std::vector<DravikClass*> interfaces;
+    std::vector<DravikField*> fields;
+    std::vector<DravikMethod*> methods;
+    std::vector<DravikMethod*> vtable;
+    std::vector<DravikAttributeRecord> attributes;
+    std::vector<uint32_t> referenceOffsets;   // instance reference slots, inherited included
+    DravikType byvalType;
+    DravikType byrefType;
+    int32_t instanceSize = 0;
+    int32_t elementSize = 0;                  // slot size in arrays of this class
+    DravikClass* elementClass = nullptr;      // arrays: element; enums: underlying type
+    int rank = 0;
+    bool valueType = false;
+    bool enumType = false;
+    bool isInterface = false;
+    bool hasReferences = false;
+    bool hasFinalizer = false;
+    bool pointerFree = false;                 // instances hold no references at all
+    void* staticData = nullptr;               // collector-visible, never freed
+    DravikObject* typeObject = nullptr;       // collector-visible, never freed
+
+    // Generics.
+    uint32_t genericArity = 0;
+    DravikClass* genericDefinition = nullptr;
+    std::vector<DravikClass*> genericArgs;
+    std::vector<DravikClass*> inflations;
+
+    DravikClass* arrayClass = nullptr;        // rank-1 array of this class
+    std::atomic<bool> kindReady{false};   // parent, kind and type codes known
+    std::atomic<bool> ready{false};       // members, sizes and tables known
+    bool settingUp = false;
+};
+
+// The runtime's one lock for metadata changes (registration, set-up, inflation).
+std::recursive_mutex& DravikMetadataLock();
+void DravikClassSetup(DravikClass* klass);
+void DravikClassSetupKind(DravikClass* klass);
+inline DravikClass* DravikReady(DravikClass* klass)
+{
+    if (!klass->ready.load(std::memory_order_acquire))
+        DravikClassSetup(klass);
+    return klass;
+}
+
+// Well-known classes of the core library, filled when it registers.
+struct DravikCorlibClasses
+{
+    DravikClass* object;
+    DravikClass* valueType;
+    DravikClass* enumClass;
+    DravikClass* voidClass;
+    DravikClass* boolean;
+    DravikClass* charClass;
+    DravikClass* sbyte;
+    DravikClass* byte;
+    DravikClass* int16;
+    DravikClass* uint16;
+    DravikClass* int32;
+    DravikClass* uint32;
+    DravikClass* int64;
+    DravikClass* uint64;
+    DravikClass* single;
+    DravikClass* doubleClass;
+    DravikClass* intPtr;
+    DravikClass* uintPtr;
+    DravikClass* string;
+    DravikClass* array;
+    DravikClass* type;
+    DravikClass* attribute;
+    DravikClass* exception;
+    DravikClass* delegate;
+    DravikClass* multicastDelegate;
+};
+DravikCorlibClasses& DravikCorlib();
+// Every registered class, inflated ones included, under the metadata lock.
+void DravikForEachClass(const std::function<void(DravikClass*)>& visit);
+void DravikRegisterCorlib();
+bool DravikRuntimeStarted();
+
+// Collector-side helpers shared by the runtime's parts.
+void* DravikAllocateRaw(size_t bytes, bool pointerFree);
+void* DravikAllocateUncollectable(size_t bytes);
+void DravikRegisterFinalizer(DravikObject* object);
+void DravikGCStart();
+void DravikGCStop();
+// Keeps an exception in flight visible to the collector on this thread.
+void DravikPinExceptionInFlight(DravikObject* exception);
+void DravikAppendStackFrame(DravikObject* exception, const DravikMethod* method);
+[[noreturn]] void DravikFatal(const char* format, ...);
