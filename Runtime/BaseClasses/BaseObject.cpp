@@ -493,3 +493,8 @@ void SetObjectScriptingHooks(const ObjectScriptingHooks& hooks)
 {
     gScriptingHooks = hooks;
 }
+
+const ObjectScriptingHooks& GetObjectScriptingHooks()
+{
+    return gScriptingHooks;
+}

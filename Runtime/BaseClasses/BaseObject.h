@@ -235,9 +235,10 @@ struct PersistentManagerHooks
 };
 void SetPersistentManagerHooks(const PersistentManagerHooks& hooks);
 
-// What the object base asks of the scripting layer, which installs itself at
+// What the object model asks of the scripting layer, which installs itself at
 // start-up. Until then there is no script manager: twins are only cached
-// pointers and deletion releases nothing.
+// pointers, deletion releases nothing, every type wakes in its default bucket
+// and every execution order is 0.
 struct ObjectScriptingHooks
 {
     bool (*isScriptManagerPresent)();
@@ -246,8 +247,16 @@ struct ObjectScriptingHooks
     // Clears the script object's pointer back to the native object and
     // releases the handle.
     void (*release)(ObjectScriptingHandle& handle);
+    // The awake-from-load bucket the execution-order manager names for a
+    // type; 18 for none.
+    int (*getCustomAwakeFromLoadQueueFor)(const Vorla::Type* type);
+    int32_t (*getScriptExecutionOrder)(int32_t instanceID, const Vorla::Type* type);
+    // Replaces this thread's record of the script behaviour being
+    // transferred and returns the previous one.
+    void* (*exchangeBehaviourBeingTransferred)(void* behaviour);
 };
 void SetObjectScriptingHooks(const ObjectScriptingHooks& hooks);
+const ObjectScriptingHooks& GetObjectScriptingHooks();
 
 template<class T>
 inline T* dynamic_instanceID_cast(int32_t instanceID)

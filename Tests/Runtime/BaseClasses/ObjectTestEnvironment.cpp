@@ -58,14 +58,109 @@ VORLA_IMPLEMENT_REGISTER_CLASS(TestObject, 90001, "", kNoClassCallbacks)
 VORLA_IMPLEMENT_REGISTER_CLASS(DerivedTestObject, 90002, "", kNoClassCallbacks)
 VORLA_IMPLEMENT_REGISTER_CLASS(OtherTestObject, 90003, "", kNoClassCallbacks)
 
-void RegisterObjectModelTestClasses();
+TestComponent::TestComponent(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+TestComponent::~TestComponent()
+{
+}
+
+void TestComponent::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    g_TestObjectLog.push_back(std::string("awake ") + GetName() + "." + GetClassName() + " mode " + std::to_string(mode));
+}
+
+void TestComponent::SupportedMessagesDidChange(uint32_t bits)
+{
+    g_TestObjectLog.push_back(std::string("messages ") + GetClassName() + " " + std::to_string(bits));
+}
+
+void TestComponent::WillDestroyComponent()
+{
+    g_TestObjectLog.push_back(std::string("will destroy ") + GetName() + "." + GetClassName());
+}
+
+void TestComponent::Deactivate(DeactivateOperation)
+{
+    g_TestObjectLog.push_back(std::string("deactivate ") + GetName() + "." + GetClassName());
+    if (onDeactivate != nullptr)
+        onDeactivate(*this);
+}
+
+OtherTestComponent::OtherTestComponent(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+OtherTestComponent::~OtherTestComponent()
+{
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(TestComponent, 90010, "", kNoClassCallbacks)
+VORLA_IMPLEMENT_REGISTER_CLASS(OtherTestComponent, 90011, "", kNoClassCallbacks)
+
+Object* NewStandIn(const Vorla::Type* type)
+{
+    return Object::Produce(TypeOf<Object>(), type, 0, kMemBaseObject, kCreateObjectDefault);
+}
+
+GameObject* NewTestGameObject(const char* name, std::initializer_list<const Vorla::Type*> components)
+{
+    GameObject* gameObject = NewTestObject<GameObject>();
+    gameObject->Reset();
+    gameObject->SetName(name);
+    for (const Vorla::Type* type : components)
+        gameObject->AddComponentInternal(static_cast<Vorla::Component*>(NewStandIn(type)));
+    return gameObject;
+}
+
+void DestroyTestGameObject(GameObject* gameObject)
+{
+    while (gameObject->GetComponentCount() > 0)
+    {
+        Vorla::Component* component = gameObject->GetComponentPtrAtIndex(0);
+        gameObject->GetComponentContainerInternal().erase(gameObject->GetComponentContainerInternal().begin());
+        DestroySingleObject(component);
+    }
+    DestroySingleObject(gameObject);
+}
 
 namespace
 {
+template<class Tag, class Base>
+void RegisterStandIn(const char* name, int32_t persistentTypeID, const Vorla::Type* base, bool isAbstract)
+{
+    TypeRegistrationDesc desc{};
+    desc.init.base = base;
+    desc.init.factory = isAbstract ? &detail::ProduceAbstractObject : &detail::ProduceObject<StandInObject<Tag, Base>>;
+    desc.init.className = name;
+    desc.init.persistentTypeID = persistentTypeID;
+    desc.init.size = static_cast<int32_t>(sizeof(StandInObject<Tag, Base>));
+    desc.init.isAbstract = isAbstract;
+    desc.type = &TypeContainer<Tag>::rtti;
+    GlobalRegisterType(desc);
+}
+
 // The engine classes of this library, as the start-up list registers them.
 void RegisterObjectModelClasses()
 {
     RegisterClass_EditorExtension();
+    Vorla::RegisterClass_Component();
+    RegisterClass_GameObject();
+    RegisterClass_NamedObject();
+}
+
+void RegisterStandIns()
+{
+    RegisterStandIn<Transform, Vorla::Component>("Transform", 4, TypeOf<Vorla::Component>(), false);
+    RegisterStandIn<Texture, NamedObject>("Texture", 27, TypeOf<NamedObject>(), true);
+    RegisterStandIn<Texture2D, NamedObject>("Texture2D", 28, TypeOf<Texture>(), false);
+    RegisterStandIn<Renderer, Vorla::Component>("Renderer", 25, TypeOf<Vorla::Component>(), true);
+    RegisterStandIn<MeshRenderer, Vorla::Component>("MeshRenderer", 23, TypeOf<Renderer>(), false);
+    RegisterStandIn<Behaviour, Vorla::Component>("Behaviour", 8, TypeOf<Vorla::Component>(), true);
+    RegisterStandIn<MonoBehaviour, Vorla::Component>("MonoBehaviour", 114, TypeOf<Behaviour>(), false);
+    RegisterStandIn<GameManager, Object>("GameManager", 9, TypeOf<Object>(), true);
+    RegisterStandIn<TimeManager, Object>("TimeManager", 5, TypeOf<GameManager>(), false);
 }
 } // namespace
 
@@ -89,7 +184,9 @@ public:
         RegisterClass_TestObject();
         RegisterClass_DerivedTestObject();
         RegisterClass_OtherTestObject();
-        RegisterObjectModelTestClasses();
+        RegisterClass_TestComponent();
+        RegisterClass_OtherTestComponent();
+        RegisterStandIns();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();

@@ -3,8 +3,10 @@
 // runtime start-up table, the engine classes and these classes registered and
 // numbered, messages numbered and resolved.
 
-#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,68 @@ class OtherTestObject : public Object
     VORLA_DECLARE_OBJECT(OtherTestObject, Object)
 };
 
+// A component that records what is done to it.
+class TestComponent : public Vorla::Component
+{
+    VORLA_DECLARE_OBJECT(TestComponent, Vorla::Component)
+public:
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    uint32_t CalculateSupportedMessages() override { return supportedMessages; }
+    void SupportedMessagesDidChange(uint32_t bits) override;
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateOperation operation) override;
+
+    uint32_t supportedMessages = 0;
+    // Called from Deactivate when set.
+    void (*onDeactivate)(TestComponent& self) = nullptr;
+};
+
+class OtherTestComponent : public TestComponent
+{
+    VORLA_DECLARE_OBJECT(OtherTestComponent, TestComponent)
+};
+
+// Records of engine classes that are not part of this library yet, registered
+// under their own names and IDs so that type rules that name them can be
+// exercised. Tag is the class's name; Base the nearest base that exists here.
+template<class Tag, class Base>
+class StandInObject : public Base
+{
+public:
+    typedef Base Super;
+    StandInObject(MemLabelId label, ObjectCreationMode mode) : Base(label, mode) {}
+    const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<Tag>(); }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        g_TestObjectLog.push_back(std::string("awake ") + this->GetClassName() + " mode " + std::to_string(mode));
+    }
+    void CheckConsistency() override { g_TestObjectLog.push_back(std::string("check ") + this->GetClassName()); }
+};
+
+class Transform;
+class Texture;
+class Texture2D;
+class Renderer;
+class MeshRenderer;
+class Behaviour;
+class MonoBehaviour;
+class GameManager;
+class TimeManager;
+
+// Produces an object of a stand-in class.
+Object* NewStandIn(const Vorla::Type* type);
+
 // Produces an object of T from code, like the engine does.
 template<class T>
 T* NewTestObject(MemLabelId label = kMemBaseObject)
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, label, kCreateObjectDefault));
 }
+
+// A game object with the given components, produced from code.
+GameObject* NewTestGameObject(const char* name, std::initializer_list<const Vorla::Type*> components = {});
+// Destroys the components, then the game object.
+void DestroyTestGameObject(GameObject* gameObject);
 
 // Re-runs the message resolution after a test registered callbacks.
 void ResetMessageCallbacks();

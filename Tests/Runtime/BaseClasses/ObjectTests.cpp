@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-void RegisterObjectModelTestClasses() {}
+
 
 namespace
 {

@@ -1,0 +1,138 @@
+#pragma once
+// A named scene object owning an ordered list of components; activation of
+// whole hierarchies, layers, tags, supported-message bits and the repairs done
+// after loading. Main thread only.
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObjectManager.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/ConstantString.h"
+
+class AwakeFromLoadQueue;
+
+class GameObject : public EditorExtension
+{
+    VORLA_DECLARE_OBJECT(GameObject, EditorExtension)
+public:
+    struct ComponentPair
+    {
+        enum : uint32_t { kNoComponentTypeIndex = 0x80000000u };
+
+        uint32_t typeIndex = kNoComponentTypeIndex;
+        ImmediatePtr<Vorla::Component> component;
+
+        Vorla::Component* GetComponentPtr() const { return component; }
+        uint32_t GetTypeIndex() const { return typeIndex; }
+        void SetComponentPtr(Vorla::Component* c)
+        {
+            component = c;
+            typeIndex = c != nullptr ? c->GetRuntimeTypeIndex() : static_cast<uint32_t>(kNoComponentTypeIndex);
+        }
+    };
+    typedef dynamic_array<ComponentPair> Container;
+
+    enum ActivationState : uint32_t
+    {
+        kActivatingChildren = 1,
+        kActivatingComponents = 2,
+        kDeactivatingChildren = 4,
+        kDeactivatingComponents = 8,
+        kDestroying = 16,
+    };
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Repairs after loading: duplicate, missing and foreign components, then
+    // the transform.
+    void CheckConsistency() override;
+    void Reset() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void SetHideFlags(HideFlags flags) override;
+
+    // Component list; queries compare cached type indices.
+    int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
+    Vorla::Component& GetComponentAtIndex(int index) const { return *m_Component[index].GetComponentPtr(); }
+    Vorla::Component* GetComponentPtrAtIndex(int index) const { return m_Component[index].GetComponentPtr(); }
+    uint32_t GetComponentTypeIndexAtIndex(int index) const { return m_Component[index].GetTypeIndex(); }
+    const Container& GetComponentContainerInternal() const { return m_Component; }
+    Container& GetComponentContainerInternal() { return m_Component; }
+
+    Vorla::Component* QueryComponentByType(const Vorla::Type* type) const;
+    Vorla::Component* QueryComponentByExactType(const Vorla::Type* type) const;
+    template<class T> T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(TypeOf<T>())); }
+    int GetComponentIndex(const Vorla::Component* component) const;
+
+    // Appends and finalises (game object, hide flags, supported messages, awake).
+    void AddComponentInternal(Vorla::Component* component);
+    // Only appends and sets the component's game object; for the loader and the cloner.
+    static void AddComponentInternal(GameObject& gameObject, Vorla::Component* component);
+    void AddFirstTransformComponentInternal(Vorla::Component* transform);
+    void RemoveComponentAtIndex(int index);
+
+    // Activation.
+    bool IsActive() const;
+    bool IsSelfActive() const { return m_IsActive; }
+    void Activate();
+    void Deactivate(DeactivateOperation operation = kNormalDeactivate);
+    void SetSelfActive(bool active);
+    void ActivateAwakeRecursively(DeactivateOperation operation = kNormalDeactivate);
+    void TransformParentHasChanged();
+    void UpdateActiveGONode();
+    bool IsActiveListMember() const { return m_ActiveGONode.IsInList(); }
+    uint32_t GetActivationState() const { return m_ActivationState; }
+
+    uint32_t GetLayer() const { return m_Layer; }
+    void SetLayer(uint32_t layer);
+    uint32_t GetLayerMask() const { return 1u << m_Layer; }
+    uint16_t GetTag() const { return m_Tag; }
+    void SetTag(uint16_t tag);
+
+    void CopyProperties(GameObject& other) const;
+
+    uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
+    void SetSupportedMessagesDirty();
+    void WillDestroyGameObject();
+    bool IsDestroying() const { return (m_ActivationState & kDestroying) != 0; }
+
+    // Delivers to every component whose class handles the message; the count
+    // is re-read after each delivery.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    bool WillHandleMessage(const MessageIdentifier& message);
+
+private:
+    void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
+    void FinalizeAddComponentInternal(Vorla::Component* component);
+
+    enum : uint8_t { kActiveCacheUnknown = 255 };
+
+    Container m_Component;
+    uint32_t m_Layer;
+    uint16_t m_Tag;
+    bool m_IsActive;
+    mutable uint8_t m_IsActiveCached;
+    uint32_t m_ActivationState;
+    uint32_t m_SupportedMessages;
+    ConstantString m_Name;
+    GameObjectListNode m_ActiveGONode;
+};
+
+void RegisterClass_GameObject();
+
+// What game objects ask of the transform hierarchy; the transform classes
+// install themselves. Until then a game object has no parent and no children
+// and no transform repairs run.
+struct GameObjectHierarchyHooks
+{
+    // The game object of the parent of the object's transform, or null.
+    GameObject* (*getParent)(GameObject& gameObject);
+    int (*getChildCount)(GameObject& gameObject);
+    GameObject* (*getChild)(GameObject& gameObject, int index);
+    // Merges surplus transforms, adds a missing one and moves it to position
+    // 0; true when the object had exactly one transform.
+    bool (*ensureUniqueTransform)(GameObject& gameObject);
+};
+void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks& hooks);
+const GameObjectHierarchyHooks& GetGameObjectHierarchyHooks();
