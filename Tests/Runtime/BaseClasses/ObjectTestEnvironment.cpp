@@ -30,7 +30,8 @@ void TestObject::Reset()
 
 void TestObject::AwakeFromLoad(AwakeFromLoadMode mode)
 {
-    g_TestObjectLog.push_back("awake " + std::to_string(GetInstanceID()) + " mode " + std::to_string(mode));
+    g_TestObjectLog.push_back("awake " + std::to_string(GetInstanceID()) + " mode " + std::to_string(mode) +
+                              ((GetExecutionRestrictions() & kDisableSendMessage) != 0 ? " restricted" : ""));
 }
 
 void TestObject::CheckConsistency()
