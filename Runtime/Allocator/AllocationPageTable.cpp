@@ -192,6 +192,9 @@ void AllocationPageTable::Remove(const void* p)
 
 bool AllocationPageTable::Contains(const void* p) const
 {
+    // Every recorded pointer starts a 16-byte granule; anything else is interior.
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
+        return false;
     Index i = Split(p);
     int r = FindRegion(i.key);
     if (r < 0 || !m_Regions[r].root)

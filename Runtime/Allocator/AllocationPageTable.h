@@ -1,6 +1,7 @@
 #pragma once
 // Records which caller pointers an allocator handed out: one bit per 16-byte
-// granule in a four-level tree per 4 GiB region. The owner locks.
+// granule in a four-level tree per 4 GiB region. Recorded pointers are
+// 16-byte aligned (every system block and caller pointer here is). The owner locks.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,41 +1,45 @@
 #pragma once
-// The allocators' own lock. It must work before anything else of the engine
-// exists (inside the static arena, before main), so it sits directly on
-// pthreads and never allocates.
+// A lock for the allocators' shortest critical sections. It must work before
+// anything else of the engine exists (inside the static arena, before main).
 
-#include <pthread.h>
+#include <atomic>
+#include <sched.h>
 
-class AllocatorLock
+// For critical sections of a few dozen instructions (statistics and page-table
+// bits): spins, then yields, never sleeps in the kernel.
+class AllocatorSpinLock
 {
 public:
-    explicit AllocatorLock(bool recursive = false)
+    void Lock()
     {
-        pthread_mutexattr_t attr;
-        pthread_mutexattr_init(&attr);
-        if (recursive)
-            pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-        pthread_mutex_init(&m_Mutex, &attr);
-        pthread_mutexattr_destroy(&attr);
+        for (int spins = 0; m_Locked.exchange(true, std::memory_order_acquire); ++spins)
+        {
+            while (m_Locked.load(std::memory_order_relaxed))
+            {
+                if (++spins > 64)
+                {
+                    sched_yield();
+                    spins = 0;
+                }
+                else
+                    __builtin_ia32_pause();
+            }
+        }
     }
-    ~AllocatorLock() { pthread_mutex_destroy(&m_Mutex); }
-    AllocatorLock(const AllocatorLock&) = delete;
-    AllocatorLock& operator=(const AllocatorLock&) = delete;
-
-    void Lock() { pthread_mutex_lock(&m_Mutex); }
-    void Unlock() { pthread_mutex_unlock(&m_Mutex); }
+    void Unlock() { m_Locked.store(false, std::memory_order_release); }
 
     class AutoLock
     {
     public:
-        explicit AutoLock(AllocatorLock& l) : m_Lock(l) { m_Lock.Lock(); }
+        explicit AutoLock(AllocatorSpinLock& l) : m_Lock(l) { m_Lock.Lock(); }
         ~AutoLock() { m_Lock.Unlock(); }
         AutoLock(const AutoLock&) = delete;
         AutoLock& operator=(const AutoLock&) = delete;
 
     private:
-        AllocatorLock& m_Lock;
+        AllocatorSpinLock& m_Lock;
     };
 
 private:
-    pthread_mutex_t m_Mutex;
+    std::atomic<bool> m_Locked{false};
 };

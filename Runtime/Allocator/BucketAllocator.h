@@ -3,8 +3,9 @@
 // chunks of a few large system blocks. Only used in front of a
 // DynamicHeapAllocator; it grows under a lock and never shrinks.
 
-#include "Runtime/Allocator/AllocatorLock.h"
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <atomic>
 
@@ -28,27 +29,15 @@ public:
     static constexpr int kMaxLargeBlocks = 64;
 
 private:
-    struct FreeElement
-    {
-        FreeElement* next;
-    };
-
-    // Lock-free stack: a pointer and a change count swapped together.
-    struct alignas(16) StackHead
-    {
-        FreeElement* top;
-        uintptr_t tag;
-    };
-
     struct Buckets
     {
-        std::atomic<StackHead> freeList;
+        AtomicStack freeList; // free elements; only their first word is used as the link
         std::atomic<int> chunkCount{0};
         std::atomic<int> usedCount{0};
         std::atomic<int> peakUsedCount{0};
         std::atomic<bool> canGrow{true};
         int elementSize = 0;
-        AllocatorLock growLock;
+        Mutex growLock;
     };
 
     struct LargeBlock
@@ -58,8 +47,6 @@ private:
         char* firstChunk;
     };
 
-    static void Push(Buckets& b, FreeElement* e);
-    static FreeElement* Pop(Buckets& b);
     bool AddMoreBuckets(Buckets& b);
     void AddBlockToBuckets(Buckets& b, char* chunk);
     bool AddLargeBlock();
@@ -73,7 +60,7 @@ private:
     int m_MaxLargeBlocks;
     // Low 14 bits: index of the current large block; above: offset of the next free chunk.
     std::atomic<uint64_t> m_Cursor{0};
-    AllocatorLock m_GrowLock;
+    Mutex m_GrowLock;
     Buckets m_Buckets[kMaxBuckets];
     int m_BucketCount;
 };

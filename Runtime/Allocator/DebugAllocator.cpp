@@ -80,7 +80,7 @@ void* DebugAllocator::Allocate(size_t size, size_t alignment)
     h->offset = uint16_t(user - reinterpret_cast<uintptr_t>(mapping));
     h->slack = uint16_t(n - size);
     h->magic = kMagic;
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     RegisterAllocationData(size, n - size);
     m_TotalReservedBytes += n;
     return reinterpret_cast<void*>(user);
@@ -107,7 +107,7 @@ void DebugAllocator::Deallocate(void* p)
     Header h = *HeaderOf(p);
     size_t n = size_t(h.size) + h.slack;
     {
-        AllocatorLock::AutoLock lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         RegisterDeallocationData(h.size, n - h.size);
         m_TotalReservedBytes -= n;
     }

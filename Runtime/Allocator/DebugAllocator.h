@@ -2,7 +2,7 @@
 // One private mapping per block, the block ending right at a guard page so
 // that an overrun faults at once. Chosen by the "debugallocator" switch.
 
-#include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 
 #include <atomic>
@@ -37,6 +37,6 @@ private:
     size_t m_PageSize;
     size_t m_Granularity;
     int32_t m_GuardMode = kGuardInaccessible;
-    AllocatorLock m_Lock;
+    Mutex m_Lock;
     std::atomic<uint64_t> m_NextAddressHint;
 };

@@ -15,7 +15,7 @@ namespace
 class MaybeLock
 {
 public:
-    MaybeLock(AllocatorLock& lock, bool use) : m_Lock(use ? &lock : nullptr)
+    MaybeLock(Mutex& lock, bool use) : m_Lock(use ? &lock : nullptr)
     {
         if (m_Lock)
             m_Lock->Lock();
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    AllocatorLock* m_Lock;
+    Mutex* m_Lock;
 };
 
 constexpr size_t kPoolRecordSize = (sizeof(DynamicHeapAllocator::PoolElement) + 15) & ~size_t(15);
@@ -78,7 +78,7 @@ DynamicHeapAllocatorT<LLAlloc>::DynamicHeapAllocatorT(size_t poolSize, size_t sp
 template<class LLAlloc>
 DynamicHeapAllocatorT<LLAlloc>::~DynamicHeapAllocatorT()
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     for (PoolList* list : {&m_SmallTLSFPools, &m_LargeTLSFPools})
     {
         while (PoolElement* pool = list->head)
@@ -398,7 +398,7 @@ bool DynamicHeapAllocatorT<LLAlloc>::Contains(const void* p) const
 {
     if (m_BucketAllocator && m_BucketAllocator->Contains(p))
         return true;
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     return FindPool(p) != nullptr || FindLarge(p) != nullptr;
 }
 
@@ -407,7 +407,7 @@ size_t DynamicHeapAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 {
     if (m_BucketAllocator && m_BucketAllocator->Contains(p))
         return m_BucketAllocator->GetPtrSize(p);
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     if (FindPool(p))
         return tlsf_block_size(p);
     return PaddedHeader::Size(p);
@@ -430,7 +430,7 @@ void CountUsed(void*, size_t, int used, void* user)
 template<class LLAlloc>
 bool DynamicHeapAllocatorT<LLAlloc>::CheckIntegrity()
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     bool sound = true;
     for (PoolList* list : {&m_SmallTLSFPools, &m_LargeTLSFPools})
         for (PoolElement* pool = list->head; pool; pool = pool->next)
@@ -451,7 +451,7 @@ bool DynamicHeapAllocatorT<LLAlloc>::CheckIntegrity()
 template<class LLAlloc>
 int DynamicHeapAllocatorT<LLAlloc>::GetPoolCount() const
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     int n = 0;
     for (const PoolList* list : {&m_SmallTLSFPools, &m_LargeTLSFPools})
         for (PoolElement* pool = list->head; pool; pool = pool->next)
@@ -462,7 +462,7 @@ int DynamicHeapAllocatorT<LLAlloc>::GetPoolCount() const
 template<class LLAlloc>
 int DynamicHeapAllocatorT<LLAlloc>::GetLargeAllocationCount() const
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     int n = 0;
     for (LargeAllocation* large = m_FirstLargeAllocation; large; large = large->next)
         ++n;

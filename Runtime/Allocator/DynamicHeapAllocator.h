@@ -3,7 +3,7 @@
 // over system blocks of the pool size, larger ones are system blocks with a
 // padded header. The bootstrap heap of the memory manager is one of these.
 
-#include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
@@ -70,7 +70,7 @@ private:
     size_t m_SplitLimit;
     PoolList m_SmallTLSFPools;
     PoolList m_LargeTLSFPools;
-    mutable AllocatorLock m_Lock{true};
+    mutable Mutex m_Lock;
     bool m_UseLocking;
     size_t m_PoolSize;
     LargeAllocation* m_FirstLargeAllocation = nullptr;

@@ -32,7 +32,7 @@ bool IphoneNewLabelAllocator::Record(void* p)
 {
     bool recorded;
     {
-        AllocatorLock::AutoLock lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         recorded = m_Owned.Add(p);
     }
     if (!recorded)
@@ -45,7 +45,7 @@ bool IphoneNewLabelAllocator::Record(void* p)
 
 void IphoneNewLabelAllocator::Unrecord(void* p)
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     m_Owned.Remove(p);
 }
 
@@ -101,7 +101,7 @@ bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
     if (p == nullptr)
         return false;
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     return m_Owned.Contains(p);
 }
 

@@ -9,27 +9,35 @@ struct LowLevelAllocator
 {
     static void* Malloc(size_t size)
     {
-        if (ShouldFail())
+        if (ShouldFail(size))
             return nullptr;
         return std::malloc(size);
     }
     static void* Realloc(void* p, size_t size, size_t /*oldSize*/)
     {
-        if (ShouldFail())
+        if (ShouldFail(size))
             return nullptr;
         return std::realloc(p, size);
     }
     static void Free(void* p, size_t /*oldSize*/ = 0) { std::free(p); }
 
-    // Fault injection for tests: the next `count` Malloc/Realloc calls fail.
-    static void FailNextRequests(int count) { s_FailCount.store(count, std::memory_order_relaxed); }
+    // Fault injection for tests: the next `count` Malloc/Realloc calls of at
+    // least `minSize` bytes fail.
+    static void FailNextRequests(int count, size_t minSize = 0)
+    {
+        s_FailMinSize.store(minSize, std::memory_order_relaxed);
+        s_FailCount.store(count, std::memory_order_relaxed);
+    }
 
 private:
-    static bool ShouldFail()
+    static bool ShouldFail(size_t size)
     {
         if (__builtin_expect(s_FailCount.load(std::memory_order_relaxed) == 0, 1))
+            return false;
+        if (size < s_FailMinSize.load(std::memory_order_relaxed))
             return false;
         return s_FailCount.fetch_sub(1, std::memory_order_relaxed) > 0;
     }
     static inline std::atomic<int> s_FailCount{0};
+    static inline std::atomic<size_t> s_FailMinSize{0};
 };

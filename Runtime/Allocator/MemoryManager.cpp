@@ -9,13 +9,13 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <new>
-#include <unistd.h>
 
 namespace
 {
@@ -39,10 +39,9 @@ T* ArenaNew(Args&&... args)
     return new (reinterpret_cast<void*>(p)) T(static_cast<Args&&>(args)...);
 }
 
-// On Linux the process's first thread has the process id as its thread id.
 bool CurrentThreadIsMainThread()
 {
-    return gettid() == getpid();
+    return Thread::CurrentThreadIsMainThread();
 }
 
 inline size_t RoundAlignment(size_t alignment)
@@ -280,7 +279,7 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) const
     if (m_BootstrapAllocator->Contains(p))
         return m_BootstrapAllocator;
     {
-        AllocatorLock::AutoLock lock(m_CustomAllocatorLock);
+        Mutex::AutoLock lock(m_CustomAllocatorLock);
         for (uintptr_t slot : m_CustomAllocators)
             if (slot > uintptr_t(kMaxCustomAllocators) && reinterpret_cast<BaseAllocator*>(slot)->Contains(p))
                 return reinterpret_cast<BaseAllocator*>(slot);

@@ -5,7 +5,7 @@
 // Routing is lock-free: the tables change only during single-threaded
 // start-up and shut-down on the main thread.
 
-#include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 
 class BaseAllocator;
@@ -82,7 +82,7 @@ private:
     TLSAllocator<StackAllocator>* m_FrontAllocator = nullptr;
     uintptr_t m_CustomAllocators[kMaxCustomAllocators];
     int m_NextFreeCustomAllocatorIndex = 0;
-    mutable AllocatorLock m_CustomAllocatorLock;
+    mutable Mutex m_CustomAllocatorLock;
     bool m_IsInitializedMainThreadAllocators = false;
     bool m_IsActive = false;
     bool m_IsDebugAllocator = false;

@@ -9,7 +9,7 @@ namespace
 // One front per process, so one thread-local slot is enough; it starts null
 // on every thread.
 thread_local void* t_ThreadAllocator = nullptr;
-AllocatorLock g_AllocatorTableLock;
+Mutex g_AllocatorTableLock;
 int g_TLSAllocatorInstances = 0;
 } // namespace
 
@@ -39,7 +39,7 @@ template<class U>
 void TLSAllocator<U>::ThreadInitialize(BaseAllocator* allocator)
 {
     t_ThreadAllocator = allocator;
-    AllocatorLock::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(g_AllocatorTableLock);
     for (U*& slot : m_ThreadTempAllocators)
         if (slot == nullptr)
         {
@@ -56,7 +56,7 @@ void TLSAllocator<U>::ThreadCleanup()
         return;
     t_ThreadAllocator = nullptr;
     {
-        AllocatorLock::AutoLock lock(g_AllocatorTableLock);
+        Mutex::AutoLock lock(g_AllocatorTableLock);
         for (U*& slot : m_ThreadTempAllocators)
             if (slot == allocator)
             {
@@ -126,7 +126,7 @@ bool TLSAllocator<U>::CheckIntegrity()
 template<class U>
 size_t TLSAllocator<U>::GetAllocatedMemorySize() const
 {
-    AllocatorLock::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(g_AllocatorTableLock);
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
@@ -137,7 +137,7 @@ size_t TLSAllocator<U>::GetAllocatedMemorySize() const
 template<class U>
 size_t TLSAllocator<U>::GetReservedMemorySize() const
 {
-    AllocatorLock::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(g_AllocatorTableLock);
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
@@ -148,11 +148,33 @@ size_t TLSAllocator<U>::GetReservedMemorySize() const
 template<class U>
 size_t TLSAllocator<U>::GetBookKeepingMemorySize() const
 {
-    AllocatorLock::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(g_AllocatorTableLock);
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
             total += slot->GetBookKeepingMemorySize();
+    return total;
+}
+
+template<class U>
+size_t TLSAllocator<U>::GetPeakAllocatedMemorySize() const
+{
+    Mutex::AutoLock lock(g_AllocatorTableLock);
+    size_t total = 0;
+    for (U* slot : m_ThreadTempAllocators)
+        if (slot)
+            total += slot->GetPeakAllocatedMemorySize();
+    return total;
+}
+
+template<class U>
+int TLSAllocator<U>::GetNumberOfAllocations() const
+{
+    Mutex::AutoLock lock(g_AllocatorTableLock);
+    int total = 0;
+    for (U* slot : m_ThreadTempAllocators)
+        if (slot)
+            total += slot->GetNumberOfAllocations();
     return total;
 }
 

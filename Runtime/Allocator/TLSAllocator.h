@@ -2,7 +2,7 @@
 // The single front of label 1: forwards every request to the calling
 // thread's own stack allocator, found through thread-local storage.
 
-#include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 
 template<class UnderlyingAllocator>
@@ -27,6 +27,8 @@ public:
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    int GetNumberOfAllocations() const override;
 
     // Binds the allocator to the calling thread (takes ownership).
     void ThreadInitialize(BaseAllocator* allocator) override;

@@ -38,7 +38,7 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
     }
     for (int i = 0; i < maxBlocks; ++i)
         new (&m_Blocks[i]) Block{nullptr, {0}, {0}};
-    AllocatorLock::AutoLock lock(m_Lock);
+    Mutex::AutoLock lock(m_Lock);
     SelectFreeBlock();
 }
 
@@ -100,7 +100,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
                 break;
             }
             block.allocationCount.fetch_sub(1);
-            AllocatorLock::AutoLock lock(m_Lock);
+            Mutex::AutoLock lock(m_Lock);
             if (m_CurrentBlock.load() == index && !SelectFreeBlock())
             {
                 int expected = index;
@@ -111,13 +111,27 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     }
     if (piece == nullptr)
     {
-        piece = static_cast<char*>(malloc_internal(need, 16, kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__));
+        piece = static_cast<char*>(malloc_internal(need, 16, kMemTempOverflow, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
         if (piece == nullptr)
             return nullptr;
         m_OverflowAllocationCount.fetch_add(1);
         blockBits = kOverflowBit;
     }
     uintptr_t user = (reinterpret_cast<uintptr_t>(piece) + 15 + alignment) & ~(uintptr_t(alignment) - 1);
+    if (blockBits == kOverflowBit)
+    {
+        bool recorded;
+        {
+            Mutex::AutoLock lock(m_Lock);
+            recorded = m_OverflowPointers.Add(reinterpret_cast<void*>(user));
+        }
+        if (!recorded)
+        {
+            m_OverflowAllocationCount.fetch_sub(1);
+            free_alloc_internal(piece, kMemTempOverflow);
+            return nullptr;
+        }
+    }
     uint64_t distance = user - reinterpret_cast<uintptr_t>(piece);
     int frame = m_FrameIndex.load();
     Header* h = HeaderOf(reinterpret_cast<void*>(user));
@@ -143,6 +157,10 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
     if (tag & kOverflowBit)
     {
         char* piece = static_cast<char*>(p) - ((tag >> kDistanceShift) & kDistanceMask);
+        {
+            Mutex::AutoLock lock(m_Lock);
+            m_OverflowPointers.Remove(p);
+        }
         free_alloc_internal(piece, kMemTempOverflow);
         m_OverflowAllocationCount.fetch_sub(1);
         return true;
@@ -151,7 +169,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
     Block& block = m_Blocks[index];
     if (block.allocationCount.fetch_sub(1) == 1 && m_CurrentBlock.load() == -1)
     {
-        AllocatorLock::AutoLock lock(m_Lock);
+        Mutex::AutoLock lock(m_Lock);
         if (m_CurrentBlock.load() == -1)
         {
             block.usedSize.store(0);
@@ -190,8 +208,8 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
             return true;
     if (m_OverflowAllocationCount.load() > 0)
     {
-        BaseAllocator* overflow = GetMemoryManager().GetAllocator(kMemTempOverflow);
-        return overflow && overflow->Contains(p);
+        Mutex::AutoLock lock(m_Lock);
+        return m_OverflowPointers.Contains(p);
     }
     return false;
 }

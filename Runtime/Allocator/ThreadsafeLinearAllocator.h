@@ -4,7 +4,8 @@
 // everything must be freed within four frames. Oversized requests and a full
 // set of blocks overflow to label 3.
 
-#include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Allocator/AllocationPageTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 
 #include <atomic>
@@ -49,7 +50,11 @@ private:
     std::atomic<int> m_OverflowAllocationCount{0};
     int m_BlockSize;
     int m_MaxBlocks;
-    AllocatorLock m_Lock;
+    mutable Mutex m_Lock;
+    // Caller pointers of live overflow allocations: they sit inside a label-3
+    // block, so that allocator cannot recognise them itself.
+    size_t m_OverflowBookKeeping = 0;
+    AllocationPageTable m_OverflowPointers{m_OverflowBookKeeping};
     std::atomic<int> m_FrameIndex{0};
     std::atomic<int> m_FrameAllocationCount[4];
 };

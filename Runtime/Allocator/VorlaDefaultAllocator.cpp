@@ -32,7 +32,7 @@ VorlaDefaultAllocatorT<LLAlloc>::~VorlaDefaultAllocatorT() = default;
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t size)
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    AllocatorSpinLock::AutoLock lock(m_Lock);
     if (!m_PageTable.Add(p))
         return false;
     RegisterAllocationData(size, kHeaderBookKeeping);
@@ -43,7 +43,7 @@ bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t s
 template<class LLAlloc>
 void VorlaDefaultAllocatorT<LLAlloc>::RegisterDeallocation(const void* p, size_t size)
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    AllocatorSpinLock::AutoLock lock(m_Lock);
     RegisterDeallocationData(size, kHeaderBookKeeping);
     m_TotalReservedBytes -= size + kHeaderBookKeeping;
     m_PageTable.Remove(p);
@@ -106,10 +106,30 @@ void VorlaDefaultAllocatorT<LLAlloc>::Deallocate(void* p)
     LLAlloc::Free(PaddedHeader::SystemBlock(p), PaddedHeader::SystemSize(size, 0));
 }
 
+// One trip through the lock: the manager frees most blocks this way.
+template<class LLAlloc>
+bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocate(void* p)
+{
+    if (p == nullptr)
+        return true;
+    size_t size;
+    {
+        AllocatorSpinLock::AutoLock lock(m_Lock);
+        if (!m_PageTable.Contains(p))
+            return false;
+        size = PaddedHeader::Size(p);
+        RegisterDeallocationData(size, kHeaderBookKeeping);
+        m_TotalReservedBytes -= size + kHeaderBookKeeping;
+        m_PageTable.Remove(p);
+    }
+    LLAlloc::Free(PaddedHeader::SystemBlock(p), PaddedHeader::SystemSize(size, 0));
+    return true;
+}
+
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 {
-    AllocatorLock::AutoLock lock(m_Lock);
+    AllocatorSpinLock::AutoLock lock(m_Lock);
     return m_PageTable.Contains(p);
 }
 

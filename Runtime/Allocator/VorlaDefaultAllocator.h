@@ -17,6 +17,7 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* p, size_t size, size_t alignment) override;
     void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
@@ -25,7 +26,7 @@ private:
     bool RegisterAllocation(const void* p, size_t size);
     void RegisterDeallocation(const void* p, size_t size);
 
-    mutable AllocatorLock m_Lock;
+    mutable AllocatorSpinLock m_Lock;
     AllocationPageTable m_PageTable;
 };
 

@@ -1,0 +1,201 @@
+#include "Runtime/Allocator/VorlaDefaultAllocator.h"
+
+#include "Runtime/Allocator/AllocationPageTable.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+TEST(VorlaDefaultAllocator, HeaderHoldsSizeAndPaddingFilledWithAA)
+{
+    VorlaDefaultAllocator a("test");
+    struct Case
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Case cases[] = {{100, 16}, {1, 16}, {4096, 64}, {33, 256}};
+    for (const Case& c : cases)
+    {
+        unsigned char* p = static_cast<unsigned char*>(a.Allocate(c.size, c.alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
+        uint64_t word;
+        std::memcpy(&word, p - 8, 8);
+        EXPECT_EQ(word >> 1, c.size);
+        EXPECT_EQ(a.GetPtrSize(p), c.size);
+        if (word & 1)
+        {
+            uint32_t pad;
+            std::memcpy(&pad, p - 12, 4);
+            EXPECT_GE(pad, 4u);
+            EXPECT_LT(pad, c.alignment + 8);
+            // The padding bytes in front of the stored P are 0xAA.
+            for (uint32_t i = 0; i + 4 < pad; ++i)
+                EXPECT_EQ(p[-13 - int(i)], 0xAA) << i;
+        }
+        // The system heap gives 16-byte aligned blocks: with alignment 16 P is 8.
+        if (c.alignment == 16)
+        {
+            ASSERT_EQ(word & 1, 1u);
+            uint32_t pad;
+            std::memcpy(&pad, p - 12, 4);
+            EXPECT_EQ(pad, 8u);
+            for (int i = 13; i <= 16; ++i)
+                EXPECT_EQ(p[-i], 0xAA);
+        }
+        a.Deallocate(p);
+    }
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+}
+
+TEST(VorlaDefaultAllocator, StatisticsAndBookKeeping)
+{
+    VorlaDefaultAllocator a("test");
+    void* p = a.Allocate(1000, 16);
+    void* q = a.Allocate(24, 16);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 1024u);
+    EXPECT_EQ(a.GetReservedMemorySize(), 1024u + 2 * 23);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 1024u);
+    // Header bookkeeping plus at least one node per page-table level.
+    EXPECT_GE(a.GetBookKeepingMemorySize(), 2 * 23u + 1032 + 1032 + 264 + 136);
+    a.Deallocate(p);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 24u);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 1024u);
+    a.Deallocate(q);
+    EXPECT_EQ(a.GetBookKeepingMemorySize(), 0u); // emptied nodes are freed at once
+    EXPECT_EQ(a.GetReservedMemorySize(), 0u);
+}
+
+TEST(VorlaDefaultAllocator, ReallocateKeepsLeadingBytes)
+{
+    VorlaDefaultAllocator a("test");
+    for (size_t alignment : {16u, 64u, 512u})
+    {
+        unsigned char* p = static_cast<unsigned char*>(a.Allocate(64, alignment));
+        for (int i = 0; i < 64; ++i)
+            p[i] = static_cast<unsigned char>(i * 3);
+        p = static_cast<unsigned char*>(a.Reallocate(p, 100000, alignment));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+        EXPECT_EQ(a.GetPtrSize(p), 100000u);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i * 3));
+        p = static_cast<unsigned char*>(a.Reallocate(p, 10, alignment));
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 10; ++i)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i * 3));
+        EXPECT_TRUE(a.Contains(p));
+        a.Deallocate(p);
+    }
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+}
+
+TEST(VorlaDefaultAllocator, FailedReallocationKeepsTheBlock)
+{
+    VorlaDefaultAllocator a("test");
+    char* p = static_cast<char*>(a.Allocate(32, 16));
+    std::memset(p, 0x11, 32);
+    LowLevelAllocator::FailNextRequests(1, 1 << 20);
+    EXPECT_EQ(a.Reallocate(p, 1 << 20, 16), nullptr);
+    EXPECT_TRUE(a.Contains(p));
+    EXPECT_EQ(a.GetPtrSize(p), 32u);
+    EXPECT_EQ(p[31], 0x11);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 32u);
+    a.Deallocate(p);
+}
+
+TEST(VorlaDefaultAllocator, ContainsOnlyItsOwnCallerPointers)
+{
+    VorlaDefaultAllocator a("test");
+    VorlaDefaultAllocator other("other");
+    char* p = static_cast<char*>(a.Allocate(256, 16));
+    char* q = static_cast<char*>(other.Allocate(256, 16));
+    void* system = std::malloc(64);
+    EXPECT_TRUE(a.Contains(p));
+    EXPECT_FALSE(a.Contains(p + 16)); // interior
+    EXPECT_FALSE(a.Contains(q));
+    EXPECT_FALSE(a.Contains(system));
+    EXPECT_FALSE(a.TryDeallocate(q));
+    EXPECT_TRUE(a.TryDeallocate(p));
+    EXPECT_FALSE(a.Contains(p));
+    std::free(system);
+    other.Deallocate(q);
+}
+
+namespace
+{
+const void* Address(uint64_t a)
+{
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(a));
+}
+} // namespace
+
+TEST(AllocationPageTable, RegionsAndNodeLifetime)
+{
+    size_t bookKeeping = 0;
+    {
+        AllocationPageTable table(bookKeeping);
+        // Low addresses use entry 0; neighbours in one granule row share nodes.
+        ASSERT_TRUE(table.Add(Address(0x1000)));
+        EXPECT_EQ(bookKeeping, 1032u + 1032 + 264 + 136);
+        ASSERT_TRUE(table.Add(Address(0x1010)));
+        EXPECT_EQ(bookKeeping, 1032u + 1032 + 264 + 136);
+        EXPECT_TRUE(table.Contains(Address(0x1000)));
+        EXPECT_TRUE(table.Contains(Address(0x1010)));
+        EXPECT_FALSE(table.Contains(Address(0x1020)));
+        // The same low bits in another 4 GiB region are a different pointer.
+        EXPECT_FALSE(table.Contains(Address(0x500000001000ull)));
+
+        // Four high regions fit beside the low one, the fifth high one does not.
+        const uint64_t high[] = {0x7f0000001000ull, 0x7e0000001000ull, 0x550000001000ull, 0x100000001000ull};
+        for (uint64_t h : high)
+            ASSERT_TRUE(table.Add(Address(h))) << std::hex << h;
+        EXPECT_FALSE(table.Add(Address(0x200000001000ull)));
+        EXPECT_FALSE(table.Contains(Address(0x200000001000ull)));
+        for (uint64_t h : high)
+            EXPECT_TRUE(table.Contains(Address(h)));
+
+        // An emptied high region is released and can be claimed by another key.
+        table.Remove(Address(0x100000001000ull));
+        EXPECT_FALSE(table.Contains(Address(0x100000001000ull)));
+        EXPECT_TRUE(table.Add(Address(0x200000001000ull)));
+        EXPECT_TRUE(table.Contains(Address(0x200000001000ull)));
+
+        // Emptying the low region never hands entry 0 to a high address.
+        table.Remove(Address(0x1000));
+        table.Remove(Address(0x1010));
+        EXPECT_FALSE(table.Add(Address(0x300000001000ull)));
+        EXPECT_TRUE(table.Add(Address(0x2000)));
+        table.Remove(Address(0x2000));
+
+        for (uint64_t h : {0x7f0000001000ull, 0x7e0000001000ull, 0x550000001000ull, 0x200000001000ull})
+            table.Remove(Address(h));
+        EXPECT_EQ(bookKeeping, 0u);
+        ASSERT_TRUE(table.Add(Address(0x7f0000002000ull)));
+    }
+    EXPECT_EQ(bookKeeping, 0u); // the destructor frees what is left
+}
+
+TEST(AllocationPageTable, EveryGranuleHasItsOwnBit)
+{
+    size_t bookKeeping = 0;
+    AllocationPageTable table(bookKeeping);
+    std::vector<uint64_t> addresses;
+    for (uint64_t a = 0x7f1234560000ull; a < 0x7f1234560000ull + 64 * 1024; a += 16)
+        addresses.push_back(a);
+    for (size_t i = 0; i < addresses.size(); i += 2)
+        ASSERT_TRUE(table.Add(Address(addresses[i])));
+    for (size_t i = 0; i < addresses.size(); ++i)
+        ASSERT_EQ(table.Contains(Address(addresses[i])), i % 2 == 0) << i;
+    for (size_t i = 0; i < addresses.size(); i += 2)
+        table.Remove(Address(addresses[i]));
+    EXPECT_EQ(bookKeeping, 0u);
+}
