@@ -29,7 +29,7 @@ bool AtomicList::Add(AtomicNode* first, AtomicNode* last, uint64_t expectedTag)
     {
         if (cur.hi != expectedTag)
             return false;
-        last->_next = reinterpret_cast<AtomicNode*>(cur.lo);
+        AtomicStore(&last->_next, reinterpret_cast<AtomicNode*>(cur.lo), kAtomicRelaxed);
         atomic_word2 desired{reinterpret_cast<uint64_t>(first), expectedTag};
         if (AtomicCompareExchange2(&m_Head, &cur, desired, kAtomicRelease))
             return true;

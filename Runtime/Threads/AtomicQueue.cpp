@@ -61,9 +61,10 @@ AtomicNode* AtomicQueue::Dequeue()
         atomic_word2 desired{reinterpret_cast<uint64_t>(next), cur.hi + 1};
         if (AtomicCompareExchange2(&m_Head, &cur, desired, kAtomicAcquire))
         {
-            head->data[0] = payload[0];
-            head->data[1] = payload[1];
-            head->data[2] = payload[2];
+            // A stale consumer may still read these words (and then fail its swap).
+            AtomicStore(&head->data[0], payload[0], kAtomicRelaxed);
+            AtomicStore(&head->data[1], payload[1], kAtomicRelaxed);
+            AtomicStore(&head->data[2], payload[2], kAtomicRelaxed);
             return head;
         }
     }

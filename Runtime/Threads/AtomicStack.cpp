@@ -33,7 +33,9 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
     atomic_word2 next;
     do
     {
-        last->_next = reinterpret_cast<AtomicNode*>(cur.lo);
+        // Atomic because a stale Pop may still read this node's link; its
+        // compare-and-swap then fails on the counter.
+        AtomicStore(&last->_next, reinterpret_cast<AtomicNode*>(cur.lo), kAtomicRelaxed);
         next.lo = reinterpret_cast<uint64_t>(first);
         next.hi = cur.hi + 1;
     }

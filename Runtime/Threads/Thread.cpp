@@ -26,14 +26,14 @@ Thread::~Thread()
 
 bool Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int processor)
 {
-    m_QuitRequested = false;
+    AtomicStore(&m_QuitRequested, false);
     m_EntryPoint = entry;
     m_UserData = userData;
-    m_Running = true;
+    AtomicStore(&m_Running, true);
     AtomicMemoryBarrier();
     if (!m_Thread.Create(this, stackSize, processor))
     {
-        m_Running = false;
+        AtomicStore(&m_Running, false);
         AtomicMemoryBarrier();
         return false;
     }
@@ -45,13 +45,13 @@ void Thread::WaitForExit(bool signalQuit)
     if (IsRunning() && signalQuit)
         SignalQuit();
     m_Thread.Join(this);
-    m_Running = false;
+    AtomicStore(&m_Running, false);
     AtomicMemoryBarrier();
 }
 
 void Thread::SignalQuit()
 {
-    m_QuitRequested = true;
+    AtomicStore(&m_QuitRequested, true);
     AtomicMemoryBarrier();
 }
 
@@ -86,7 +86,7 @@ void* Thread::RunThreadWrapper(void* self)
     thread->m_Thread.Enter(thread);
     ThreadHelper::SetThreadName(thread);
     void* result = thread->m_EntryPoint(thread->m_UserData);
-    thread->m_Running = false;
+    AtomicStore(&thread->m_Running, false);
     AtomicMemoryBarrier();
     MemoryManager::ThreadCleanup();
     thread->m_Thread.Exit(thread, result);

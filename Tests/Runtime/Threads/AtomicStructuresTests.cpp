@@ -212,9 +212,11 @@ TEST(AtomicQueue, StressDeliversEveryPayloadOnceInProducerOrder)
                 AtomicNode* n;
                 while ((n = freeNodes->Pop()) == nullptr)
                     std::this_thread::yield();
-                n->data[0] = reinterpret_cast<void*>((uintptr_t)(p * kPerProducer + i));
-                n->data[1] = reinterpret_cast<void*>((uintptr_t)p);
-                n->data[2] = reinterpret_cast<void*>((uintptr_t)i);
+                // A consumer with a stale view may still read a recycled
+                // node's words (its swap then fails): write them atomically.
+                AtomicStore(&n->data[0], reinterpret_cast<void*>((uintptr_t)(p * kPerProducer + i)), kAtomicRelaxed);
+                AtomicStore(&n->data[1], reinterpret_cast<void*>((uintptr_t)p), kAtomicRelaxed);
+                AtomicStore(&n->data[2], reinterpret_cast<void*>((uintptr_t)i), kAtomicRelaxed);
                 q.Enqueue(n);
             }
         });
