@@ -1,0 +1,18 @@
+#include "Runtime/Misc/ModuleRegistrationStubs.h"
+
+void RegisterModuleICalls_Animation() {}
+void RegisterModuleICalls_Audio() {}
+void RegisterModuleICalls_CloudWebServices() {}
+void RegisterModuleICalls_GameCenter() {}
+void RegisterModuleICalls_ImageConversion() {}
+void RegisterModuleICalls_IMGUI() {}
+void RegisterModuleICalls_JSONSerialize() {}
+void RegisterModuleICalls_PerformanceReporting() {}
+void RegisterModuleICalls_Physics() {}
+void RegisterModuleICalls_TextRendering() {}
+void RegisterModuleICalls_UI() {}
+void RegisterModuleICalls_VorlaAnalytics() {}
+void RegisterModuleICalls_VorlaConnect() {}
+void RegisterModuleICalls_VorlaWebRequest() {}
+
+void RegisterModule_SharedInternals() {}

@@ -1,0 +1,24 @@
+#pragma once
+// Internal-call registration functions of the engine modules. Each module's
+// registration hands its function to the module manager; calling one does
+// nothing, because every internal call of the system is registered in one
+// generated step.
+
+void RegisterModuleICalls_Animation();
+void RegisterModuleICalls_Audio();
+void RegisterModuleICalls_CloudWebServices();
+void RegisterModuleICalls_GameCenter();
+void RegisterModuleICalls_ImageConversion();
+void RegisterModuleICalls_IMGUI();
+void RegisterModuleICalls_JSONSerialize();
+void RegisterModuleICalls_PerformanceReporting();
+void RegisterModuleICalls_Physics();
+void RegisterModuleICalls_TextRendering();
+void RegisterModuleICalls_UI();
+void RegisterModuleICalls_VorlaAnalytics();
+void RegisterModuleICalls_VorlaConnect();
+void RegisterModuleICalls_VorlaWebRequest();
+
+// Called by the registration of statically linked modules right after the
+// core module's; it has nothing to register.
+void RegisterModule_SharedInternals();
