@@ -255,30 +255,57 @@ void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& o
     CopyMatrix4x4_NEON(tmp, out.m_Data);
 }
 
-void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride, int count)
+namespace
+{
+// Point loops in a generic form and, on x86, one compiled for the FMA
+// extension; both do the same fused operations, so results are identical.
+template<bool kWithTranslation>
+__attribute__((always_inline)) inline void TransformPointsImpl(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride, int count)
 {
     const char* in = reinterpret_cast<const char*>(src);
     char* out = reinterpret_cast<char*>(dst);
     for (int i = 0; i < count; ++i, in += srcStride, out += dstStride)
     {
-        Vector3f v;
+        Vector3f v, res;
         std::memcpy(&v, in, sizeof(v));
-        v = m.MultiplyVector3(v);
-        std::memcpy(out, &v, sizeof(v));
+        for (int r = 0; r < 3; ++r)
+        {
+            float acc = m.Get(r, 0) * v.x;
+            acc = std::fma(m.Get(r, 1), v.y, acc);
+            acc = std::fma(m.Get(r, 2), v.z, acc);
+            res[r] = kWithTranslation ? acc + m.Get(r, 3) : acc;
+        }
+        std::memcpy(out, &res, sizeof(res));
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template<bool kWithTranslation>
+__attribute__((target("fma"))) void TransformPointsFMA(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride, int count)
+{
+    TransformPointsImpl<kWithTranslation>(m, src, srcStride, dst, dstStride, count);
+}
+#endif
+
+template<bool kWithTranslation>
+void TransformPoints(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride, int count)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (matrix_detail::ProcessorHasFMA())
+        return TransformPointsFMA<kWithTranslation>(m, src, srcStride, dst, dstStride, count);
+#endif
+    TransformPointsImpl<kWithTranslation>(m, src, srcStride, dst, dstStride, count);
+}
+} // namespace
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride, int count)
+{
+    TransformPoints<false>(m, src, srcStride, dst, dstStride, count);
 }
 
 void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* src, size_t srcStride, Vector3f* dst, size_t dstStride, int count)
 {
-    const char* in = reinterpret_cast<const char*>(src);
-    char* out = reinterpret_cast<char*>(dst);
-    for (int i = 0; i < count; ++i, in += srcStride, out += dstStride)
-    {
-        Vector3f v;
-        std::memcpy(&v, in, sizeof(v));
-        v = m.MultiplyPoint3(v);
-        std::memcpy(out, &v, sizeof(v));
-    }
+    TransformPoints<true>(m, src, srcStride, dst, dstStride, count);
 }
 
 bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon)

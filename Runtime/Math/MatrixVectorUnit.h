@@ -12,3 +12,12 @@ void MultiplyMatrices4x4_NEON(const float* a, const float* b, float* out);
 void MultiplyMatrixArray4x4_NEON(const float* a, const float* b, float* out, int count);
 // out[i] = (base * a[i]) * b[i] for count >= 1.
 void MultiplyMatrixArrayWithBase4x4_NEON(const float* base, const float* a, const float* b, float* out, int count);
+
+// The forms that never use the processor's FMA instructions, for checking
+// that both paths agree; and whether the FMA path is taken.
+namespace matrix_detail
+{
+void MultiplyMatrices4x4_Generic(const float* a, const float* b, float* out);
+void MultiplyMatrixArray4x4_Generic(const float* a, const float* b, float* out, int count);
+bool ProcessorHasFMA();
+} // namespace matrix_detail

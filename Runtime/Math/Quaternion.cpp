@@ -110,6 +110,8 @@ Quaternionf EulerToQuaternion(const Vector3f& e, math::RotationOrder order)
 
 Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order)
 {
+    if (order < 0 || order >= math::kRotationOrderCount)
+        return Vector3f::zero;
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     const float xx = x * x, yy = y * y, zz = z * z, ww = w * w;
     const float xy = x * y, xz = x * z, xw = x * w, yz = y * z, yw = y * w, zw = z * w;

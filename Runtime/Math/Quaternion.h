@@ -71,7 +71,7 @@ void CreateQuaternionFromAxisQuaternions(const Quaternionf& a, const Quaternionf
 
 // Euler angles in radians; an order outside 0..5 gives (0, 0, 0, 0).
 Quaternionf EulerToQuaternion(const Vector3f& euler, math::RotationOrder order);
-// Radians; order must be 0..5.
+// Radians; an order outside 0..5 gives (0, 0, 0).
 Vector3f QuaternionToEuler(const Quaternionf& q, math::RotationOrder order);
 
 // False, with out untouched, for a degenerate forward or up vector.

@@ -70,6 +70,10 @@ TEST(Matrix4x4, ProductMatchesEigenAndFusedOrderBitForBit)
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 ASSERT_EQ(ReferenceElement(a.m_Data, b.m_Data, r, c), out.Get(r, c));
+        // The form without processor FMA instructions gives the same bits.
+        Matrix4x4f generic;
+        matrix_detail::MultiplyMatrices4x4_Generic(a.m_Data, b.m_Data, generic.m_Data);
+        ASSERT_EQ(0, std::memcmp(out.m_Data, generic.m_Data, 64));
         Matrix4x4f self = a;
         self *= self;
         EXPECT_EQ(0, std::memcmp(self.m_Data, (Matrix4x4f(a) *= a).m_Data, sizeof(self.m_Data)));
@@ -86,9 +90,14 @@ TEST(Matrix4x4, ProductIsFused)
     b.Get(0, 0) = 1.0f;
     a.Get(0, 1) = 1.0f + std::ldexp(1.0f, -12);
     b.Get(1, 0) = 1.0f + std::ldexp(1.0f, -12);
-    Matrix4x4f out;
+    Matrix4x4f out, generic, array;
     MultiplyMatrices4x4_NEON(a.m_Data, b.m_Data, out.m_Data);
     EXPECT_EQ(std::ldexp(1.0f, -24), out.Get(0, 0));
+    matrix_detail::MultiplyMatrices4x4_Generic(a.m_Data, b.m_Data, generic.m_Data);
+    EXPECT_EQ(std::ldexp(1.0f, -24), generic.Get(0, 0));
+    matrix_detail::MultiplyMatrixArray4x4_Generic(a.m_Data, b.m_Data, array.m_Data, 1);
+    EXPECT_EQ(std::ldexp(1.0f, -24), array.Get(0, 0));
+    RecordProperty("ProcessorFMA", matrix_detail::ProcessorHasFMA() ? "yes" : "no");
 }
 
 TEST(Matrix4x4, ArrayProductsMatchSingleProducts)
@@ -362,6 +371,21 @@ TEST(Matrix4x4, TransformPointsHonourByteStrides)
     TransformPoints3x3(m, &in[0].position, sizeof(Vertex), dense, sizeof(Vector3f), 3);
     EXPECT_NEAR(2.0f, dense[2].x, 1e-5f);
     EXPECT_NEAR(0.0f, dense[2].y, 1e-5f);
+
+    // The bulk forms give the same bits as the single-point products.
+    std::mt19937 rng(83);
+    const Matrix4x4f r = RandomMatrix(rng);
+    Vector3f points[64], moved[64], turned[64];
+    std::uniform_real_distribution<float> d(-100.0f, 100.0f);
+    for (Vector3f& p : points)
+        p = Vector3f(d(rng), d(rng), d(rng));
+    TransformPoints3x4(r, points, sizeof(Vector3f), moved, sizeof(Vector3f), 64);
+    TransformPoints3x3(r, points, sizeof(Vector3f), turned, sizeof(Vector3f), 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        EXPECT_EQ(r.MultiplyPoint3(points[i]), moved[i]);
+        EXPECT_EQ(r.MultiplyVector3(points[i]), turned[i]);
+    }
 }
 
 TEST(Matrix3x3, InvertAndInvertTranspose)

@@ -130,6 +130,7 @@ TEST(Quaternion, EulerToQuaternionMatchesAxisProducts)
             ExpectSameRotation(EulerReference(e, order), EulerToQuaternion(e, (math::RotationOrder)order), 1e-6);
         }
     EXPECT_EQ(Quaternionf(0, 0, 0, 0), EulerToQuaternion(Vector3f(1, 2, 3), (math::RotationOrder)6));
+    EXPECT_EQ(Vector3f(0, 0, 0), QuaternionToEuler(Quaternionf(0, 0, 0, 1), (math::RotationOrder)6));
 }
 
 TEST(Quaternion, EulerRoundTripForEveryOrder)
