@@ -115,6 +115,11 @@ DravikDomain* dravik_jit_init(const char* rootDomainName)
         return s.rootDomain;
     GC_INIT();
     GC_allow_register_threads();
+    // A heap that starts small collects every few hundred kilobytes; starting
+    // with room keeps allocation near the system allocator's cost.
+    constexpr size_t kInitialHeapBytes = size_t(64) << 20;
+    if (GC_get_heap_size() < kInitialHeapBytes)
+        GC_expand_hp(kInitialHeapBytes - GC_get_heap_size());
     dravik_get_corlib();
     if (!s.rootDomain)
         s.rootDomain = new DravikDomain();

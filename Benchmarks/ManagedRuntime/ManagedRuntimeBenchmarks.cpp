@@ -1,0 +1,128 @@
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace
+{
+struct Sample
+{
+    DravikObject header;
+    DravikObject* next;
+    int32_t a;
+    int32_t b;
+};
+
+int32_t SampleAdd(Sample* self, int32_t x, int32_t y)
+{
+    self->a += x;
+    self->b += y;
+    return self->a;
+}
+
+void SampleAccumulate(Sample* self, int32_t x, int32_t y)
+{
+    self->a += x;
+    self->b += y;
+}
+
+const DravikFieldDefinition kFields[] = {
+    {"next", "Bench.Sample", offsetof(Sample, next)},
+    {"a", "System.Int32", offsetof(Sample, a)},
+    {"b", "System.Int32", offsetof(Sample, b)},
+};
+const DravikMethodDefinition kSampleMethods[] = {
+    {"Add", "System.Int32", "System.Int32,System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&SampleAdd>},
+    {"Accumulate", "System.Void", "System.Int32,System.Int32", kDravikMethodPublic,
+     DravikInstanceThunkFor<&SampleAccumulate>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"Bench", "Sample", nullptr, kDravikClassPublic, sizeof(Sample), kFields, kSampleMethods},
+};
+
+DravikClass* SampleClass()
+{
+    static DravikClass* k = [] {
+        dravik_jit_init("DRAVIK Root Domain");
+        DravikImage* image = dravik_image_register("Bench.dll");
+        dravik_image_add_classes(image, kClasses);
+        return dravik_class_from_name(image, "Bench", "Sample");
+    }();
+    return k;
+}
+
+void BM_AllocManagedObject(benchmark::State& state)
+{
+    DravikClass* k = SampleClass();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dravik_object_new(k));
+}
+BENCHMARK(BM_AllocManagedObject);
+
+// The same size from the system allocator, freed at once.
+void BM_Malloc(benchmark::State& state)
+{
+    size_t size = size_t(dravik_class_instance_size(SampleClass()));
+    for (auto _ : state)
+    {
+        void* p = std::calloc(1, size);
+        benchmark::DoNotOptimize(p);
+        std::free(p);
+    }
+}
+BENCHMARK(BM_Malloc);
+
+// Cached method, two arguments, through the uniform invoker with an exception slot.
+void BM_InvokeByName(benchmark::State& state)
+{
+    DravikClass* k = SampleClass();
+    DravikMethod* method = dravik_class_get_method_from_name(k, "Accumulate", 2);
+    DravikObject* target = dravik_object_new(k);
+    int32_t x = 1, y = 2;
+    void* args[] = {&x, &y};
+    for (auto _ : state)
+    {
+        DravikObject* exception = nullptr;
+        benchmark::DoNotOptimize(dravik_runtime_invoke(method, target, args, &exception));
+    }
+}
+BENCHMARK(BM_InvokeByName);
+
+// The same call with a boxed Int32 result.
+void BM_InvokeByName_BoxedResult(benchmark::State& state)
+{
+    DravikClass* k = SampleClass();
+    DravikMethod* method = dravik_class_get_method_from_name(k, "Add", 2);
+    DravikObject* target = dravik_object_new(k);
+    int32_t x = 1, y = 2;
+    void* args[] = {&x, &y};
+    for (auto _ : state)
+    {
+        DravikObject* exception = nullptr;
+        benchmark::DoNotOptimize(dravik_runtime_invoke(method, target, args, &exception));
+    }
+}
+BENCHMARK(BM_InvokeByName_BoxedResult);
+
+__attribute__((noinline)) void DirectAccumulate(Sample* self, int32_t x, int32_t y)
+{
+    SampleAccumulate(self, x, y);
+    benchmark::ClobberMemory();
+}
+
+void BM_DirectCall(benchmark::State& state)
+{
+    auto* target = reinterpret_cast<Sample*>(dravik_object_new(SampleClass()));
+    int32_t x = 1, y = 2;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(x);
+        DirectAccumulate(target, x, y);
+    }
+}
+BENCHMARK(BM_DirectCall);
+} // namespace
+
+BENCHMARK_MAIN();
