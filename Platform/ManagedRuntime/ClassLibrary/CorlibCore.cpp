@@ -832,6 +832,7 @@ void DravikRegisterCorlib()
     dravik_image_add_classes(image, kCoreClasses);
     corlib_register_exceptions(image);
     corlib_register_delegates(image);
+    corlib_register_collections(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);
