@@ -1,8 +1,10 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
+#include "Runtime/Allocator/MemoryPool.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,16 +43,29 @@ InstanceIDToObjectMap* IDMap()
     return gBaseObjectManagerContainer != nullptr ? &gBaseObjectManagerContainer->idToPointer : nullptr;
 }
 
-// Entries come from the event pool under the "Manager" label.
+// The pool event entries come from; events are a main-thread affair.
+struct EventManager
+{
+    explicit EventManager(MemLabelId label) : pool(label, false, "EventManager", 32, 4096) {}
+    MemoryPool pool;
+};
+static_assert(sizeof(Object::EventEntry) <= 32, "event entries are 32-byte pool blocks");
+
+RuntimeStatic<EventManager> s_EventManager("EventManager", "BaseObject", kMemManager, 16,
+                                           kRuntimeStaticCreateOnFirstAccess, 0);
+
 Object::EventEntry* AllocateEventEntry()
 {
-    return VORLA_NEW(Object::EventEntry, kMemManager)();
+    return new (s_EventManager->pool.Allocate()) Object::EventEntry();
 }
 
 void ReleaseEventEntry(Object::EventEntry* entry)
 {
     if (entry->referenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        VORLA_DELETE(entry, kMemManager);
+    {
+        entry->~EventEntry();
+        s_EventManager->pool.Deallocate(entry);
+    }
 }
 
 void InsertIntoMap(Object* object)

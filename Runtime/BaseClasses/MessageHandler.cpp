@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 #include <cstdio>
 #include <cstring>
@@ -109,10 +110,15 @@ MessageHandler::MessageHandler()
 {
 }
 
+namespace
+{
+RuntimeStatic<MessageHandler> s_MessageHandler("MessageHandler", "BaseObject", kMemPermanent, 16,
+                                               kRuntimeStaticCreateOnFirstAccess, 0);
+}
+
 MessageHandler& MessageHandler::Get()
 {
-    static MessageHandler instance;
-    return instance;
+    return *s_MessageHandler;
 }
 
 void MessageHandler::Initialize(const Vorla::Type* root)

@@ -93,8 +93,9 @@ public:
     int GetMessageCount() const { return m_MessageCount; }
     uint32_t GetClassCount() const { return m_ClassCount; }
 
-private:
     MessageHandler();
+
+private:
     void GrowForwarders(uint32_t classIndex);
 
     const Vorla::Type* m_Root;

@@ -353,3 +353,64 @@ TEST_F(ObjectTest, InstanceIDOffsetIsPublished)
     EXPECT_EQ(id, object->GetInstanceID());
     DestroySingleObject(object);
 }
+
+namespace
+{
+std::vector<std::string> g_TwinLog;
+Object* g_TwinOwner = nullptr;
+bool ScriptManagerPresent() { return true; }
+void AcquireTwin(ObjectScriptingHandle& handle, ScriptingObjectPtr object)
+{
+    handle.handle = 7;
+    handle.weakness = 2;
+    handle.cachedObject = object;
+    g_TwinLog.push_back("acquire");
+}
+void ReleaseTwin(ObjectScriptingHandle& handle)
+{
+    g_TwinLog.push_back("release handle " + std::to_string(handle.handle) + " owner id " +
+                        std::to_string(g_TwinOwner->GetInstanceID()));
+}
+} // namespace
+
+TEST_F(ObjectTest, DeletionReleasesTheScriptTwinAfterTheIDIsCleared)
+{
+    ObjectScriptingHooks hooks{};
+    hooks.isScriptManagerPresent = &ScriptManagerPresent;
+    hooks.acquireStrong = &AcquireTwin;
+    hooks.release = &ReleaseTwin;
+    SetObjectScriptingHooks(hooks);
+    g_TwinLog.clear();
+
+    TestObject* object = NewTestObject<TestObject>();
+    g_TwinOwner = object;
+    static int scriptObject;
+    object->SetCachedScriptingObject(reinterpret_cast<ScriptingObjectPtr>(&scriptObject));
+    EXPECT_FALSE(object->GetCachedScriptingHandle().IsEmpty());
+    DestroySingleObject(object);
+    EXPECT_EQ(g_TwinLog, (std::vector<std::string>{"acquire", "release handle 7 owner id 0"}));
+
+    // An object without a twin releases nothing.
+    g_TwinLog.clear();
+    TestObject* plain = NewTestObject<TestObject>();
+    DestroySingleObject(plain);
+    EXPECT_TRUE(g_TwinLog.empty());
+    SetObjectScriptingHooks(ObjectScriptingHooks{});
+}
+
+TEST_F(ObjectTest, ThreadSafeLookupFallsBackToThePartiallyLoadedObject)
+{
+    TestObject* live = NewTestObject<TestObject>();
+    TestObject* partial = NewTestObject<TestObject>();
+    static TestObject* s_Partial;
+    s_Partial = partial;
+    PersistentManagerHooks hooks{};
+    hooks.getPartiallyLoadedObject = [](int32_t id) -> Object* { return id == 3000 ? s_Partial : nullptr; };
+    SetPersistentManagerHooks(hooks);
+    EXPECT_EQ(InstanceIDToObjectPartiallyLoadedThreadSafe(live->GetInstanceID(), true), live);
+    EXPECT_EQ(InstanceIDToObjectPartiallyLoadedThreadSafe(3000, true), partial);
+    EXPECT_EQ(InstanceIDToObjectPartiallyLoadedThreadSafe(3000, false), nullptr);
+    SetPersistentManagerHooks(PersistentManagerHooks{});
+    DestroySingleObject(live);
+    DestroySingleObject(partial);
+}
