@@ -79,9 +79,41 @@ TEST(VorlaGUID, InitGivesDistinctVersion4Uuids)
     EXPECT_EQ(64u, seen.size());
 }
 
-TEST(CityHash64, EmptyInputAndEveryLengthPath)
+TEST(CityHash64, ShortInputsMatchIndependentValues)
 {
-    EXPECT_EQ(0x9ae16a3b2f90404fULL, CityHash64("", 0));
+    // Inputs up to 32 bytes take paths that a related published hash shares
+    // with this one; these values were confirmed with an independent
+    // implementation of it. Input: b[i] = (i * 7 + 3) mod 256.
+    struct Case
+    {
+        int length;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 0x9ae16a3b2f90404fULL},
+        {1, 13745158429558087051ULL},
+        {2, 1655114877597445365ULL},
+        {3, 4662423180930907492ULL},
+        {4, 17566270577251613586ULL},
+        {7, 5759834791111993764ULL},
+        {8, 907454142650066470ULL},
+        {9, 16509338067675758591ULL},
+        {15, 3216519055487487771ULL},
+        {16, 9140634717936656744ULL},
+        {17, 14506534093795057959ULL},
+        {24, 3530932784303194834ULL},
+        {31, 13644964512845808587ULL},
+        {32, 11907377154618496232ULL},
+    };
+    uint8_t data[32];
+    for (int i = 0; i < 32; ++i)
+        data[i] = (uint8_t)(i * 7 + 3);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hash, CityHash64(data, c.length)) << c.length;
+}
+
+TEST(CityHash64, EveryLengthPath)
+{
 
     // Lengths across every branch (0-16, 17-32, 33-64, and the 64-byte loop)
     // hash to distinct values, and the start address does not matter.
