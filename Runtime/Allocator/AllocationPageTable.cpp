@@ -2,6 +2,10 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 struct AllocationPageTable::Leaf
 {
     uint64_t bits[16]; // 32 bits used per word
@@ -20,10 +24,17 @@ struct AllocationPageTable::Level2
     uint64_t count;
 };
 
+// Its count is the number of level-2 children; each child belongs to the stripe of its slot.
 struct AllocationPageTable::Root
 {
     Level2* child[128];
     uint64_t count;
+};
+
+struct AllocationPageTable::RegionData
+{
+    Stripe stripes[kStripeCount];
+    Root root;
 };
 
 static_assert(sizeof(AllocationPageTable::Root) == 1032);
@@ -53,52 +64,58 @@ Index Split(const void* p)
 }
 
 template<class T>
-T* NewNode(size_t& bookKeeping)
+T* NewNode(AllocationPageTable::Stripe* s)
 {
     T* n = static_cast<T*>(MemoryManager::LowLevelCAllocate(1, sizeof(T)));
     if (n)
-        bookKeeping += sizeof(T);
+        AllocationPageTable::Stripe::Add(s->bookKeeping, int64_t(sizeof(T)));
     return n;
 }
 
 template<class T>
-void FreeNode(T* n, size_t& bookKeeping)
+void FreeNode(T* n, AllocationPageTable::Stripe* s)
 {
-    bookKeeping -= sizeof(T);
+    AllocationPageTable::Stripe::Add(s->bookKeeping, -int64_t(sizeof(T)));
     MemoryManager::LowLevelFree(n, sizeof(T));
 }
+
 } // namespace
 
-AllocationPageTable::AllocationPageTable(size_t& bookKeeping)
-    : m_BookKeeping(bookKeeping)
+AllocationPageTable::AllocationPageTable()
 {
-    for (Region& r : m_Regions)
-        r = Region{0, nullptr};
+    for (int r = 0; r < kRegionCount; ++r)
+    {
+        m_Keys[r].store(0);
+        m_Regions[r].store(nullptr);
+    }
 }
 
 AllocationPageTable::~AllocationPageTable()
 {
-    for (Region& r : m_Regions)
+    for (int r = 0; r < kRegionCount; ++r)
     {
-        if (!r.root)
+        RegionData* region = m_Regions[r].load();
+        if (!region)
             continue;
-        for (Level2* l2 : r.root->child)
+        for (unsigned l1 = 0; l1 < 128; ++l1)
         {
+            Level2* l2 = region->root.child[l1];
             if (!l2)
                 continue;
+            Stripe* s = &region->stripes[l1];
             for (Level3* l3 : l2->child)
             {
                 if (!l3)
                     continue;
                 for (Leaf* leaf : l3->child)
                     if (leaf)
-                        FreeNode(leaf, m_BookKeeping);
-                FreeNode(l3, m_BookKeeping);
+                        FreeNode(leaf, s);
+                FreeNode(l3, s);
             }
-            FreeNode(l2, m_BookKeeping);
+            FreeNode(l2, s);
         }
-        FreeNode(r.root, m_BookKeeping);
-        r.root = nullptr;
+        std::free(region);
+        m_Regions[r].store(nullptr);
     }
 }
 
@@ -106,39 +123,87 @@ AllocationPageTable::~AllocationPageTable()
 int AllocationPageTable::FindRegion(uint32_t key) const
 {
     if (key == 0)
-        return 0;
+        return m_Regions[0].load(std::memory_order_acquire) ? 0 : -1;
     for (int r = 1; r < kRegionCount; ++r)
-        if (m_Regions[r].root && m_Regions[r].key == key)
+        if (m_Regions[r].load(std::memory_order_acquire) && m_Keys[r].load(std::memory_order_relaxed) == key)
             return r;
     return -1;
 }
 
-bool AllocationPageTable::Add(const void* p)
+int AllocationPageTable::ClaimRegion(uint32_t key) const
+{
+    AllocatorSpinLock::AutoLock lock(m_RegionLock);
+    int r = FindRegion(key);
+    if (r >= 0)
+        return r;
+    int first = key == 0 ? 0 : 1;
+    int last = key == 0 ? 1 : kRegionCount;
+    for (int e = first; e < last; ++e)
+    {
+        if (m_Regions[e].load(std::memory_order_relaxed) != nullptr)
+            continue;
+        // Cache-line aligned so that no two stripes share a line.
+        constexpr size_t kRegionBytes = (sizeof(RegionData) + 63) & ~size_t(63);
+        void* memory = std::aligned_alloc(64, kRegionBytes);
+        if (memory == nullptr)
+            return -1;
+        std::memset(memory, 0, kRegionBytes);
+        RegionData* region = new (memory) RegionData();
+        m_RegionBytes.fetch_add(int64_t(sizeof(RegionData)), std::memory_order_relaxed);
+        m_Keys[e].store(key, std::memory_order_relaxed);
+        m_Regions[e].store(region, std::memory_order_release);
+        return e;
+    }
+    return -1;
+}
+
+AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool claim) const
 {
     Index i = Split(p);
     int r = FindRegion(i.key);
+    if (r < 0 && claim)
+        r = ClaimRegion(i.key);
     if (r < 0)
+        return nullptr;
+    Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
+    s->lock.Lock();
+    return s;
+}
+
+namespace
+{
+// The stripe sits at the start of its region's data, so the region (and its root)
+// is found from the stripe.
+template<class RegionDataT>
+RegionDataT* RegionOf(AllocationPageTable::Stripe* s, unsigned l1)
+{
+    return reinterpret_cast<RegionDataT*>(s - l1);
+}
+} // namespace
+
+bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
+{
+    Index i = Split(p);
+    Root& root = RegionOf<RegionData>(s, i.l1)->root;
+    Level2*& l2 = root.child[i.l1];
+    if (!l2)
     {
-        for (int e = 1; e < kRegionCount && r < 0; ++e)
-            if (m_Regions[e].root == nullptr)
-                r = e;
-        if (r < 0)
+        if (!(l2 = NewNode<Level2>(s)))
             return false;
-        m_Regions[r].key = i.key;
+        __atomic_fetch_add(&root.count, 1, __ATOMIC_RELAXED);
     }
-    Region& region = m_Regions[r];
-    if (!region.root && !(region.root = NewNode<Root>(m_BookKeeping)))
-        return false;
-    Root* root = region.root;
-    Level2*& l2 = root->child[i.l1];
-    if (!l2 && !(l2 = NewNode<Level2>(m_BookKeeping)))
-        return false;
     Level3*& l3 = l2->child[i.l2];
-    if (!l3 && !(l3 = NewNode<Level3>(m_BookKeeping)))
-        return false;
+    if (!l3)
+    {
+        if (!(l3 = NewNode<Level3>(s)))
+            return false;
+    }
     Leaf*& leaf = l3->child[i.l3];
-    if (!leaf && !(leaf = NewNode<Leaf>(m_BookKeeping)))
-        return false;
+    if (!leaf)
+    {
+        if (!(leaf = NewNode<Leaf>(s)))
+            return false;
+    }
     uint64_t mask = uint64_t(1) << i.bit;
     if (leaf->bits[i.word] & mask)
         return true;
@@ -146,60 +211,51 @@ bool AllocationPageTable::Add(const void* p)
     leaf->count++;
     l3->count++;
     l2->count++;
-    root->count++;
     return true;
 }
 
-void AllocationPageTable::Remove(const void* p)
+bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p)
 {
     Index i = Split(p);
-    int r = FindRegion(i.key);
-    if (r < 0 || !m_Regions[r].root)
-        return;
-    Root*& root = m_Regions[r].root;
-    Level2*& l2 = root->child[i.l1];
+    Root& root = RegionOf<RegionData>(s, i.l1)->root;
+    Level2*& l2 = root.child[i.l1];
     if (!l2)
-        return;
+        return false;
     Level3*& l3 = l2->child[i.l2];
     if (!l3)
-        return;
+        return false;
     Leaf*& leaf = l3->child[i.l3];
     uint64_t mask = uint64_t(1) << i.bit;
     if (!leaf || !(leaf->bits[i.word] & mask))
-        return;
+        return false;
     leaf->bits[i.word] &= ~mask;
     if (--leaf->count == 0)
     {
-        FreeNode(leaf, m_BookKeeping);
+        FreeNode(leaf, s);
         leaf = nullptr;
     }
     if (--l3->count == 0)
     {
-        FreeNode(l3, m_BookKeeping);
+        FreeNode(l3, s);
         l3 = nullptr;
     }
     if (--l2->count == 0)
     {
-        FreeNode(l2, m_BookKeeping);
+        FreeNode(l2, s);
         l2 = nullptr;
+        __atomic_fetch_sub(&root.count, 1, __ATOMIC_RELAXED);
     }
-    if (--root->count == 0)
-    {
-        FreeNode(root, m_BookKeeping);
-        root = nullptr;
-    }
+    return true;
 }
 
-bool AllocationPageTable::Contains(const void* p) const
+bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
 {
     // Every recorded pointer starts a 16-byte granule; anything else is interior.
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
     Index i = Split(p);
-    int r = FindRegion(i.key);
-    if (r < 0 || !m_Regions[r].root)
-        return false;
-    const Level2* l2 = m_Regions[r].root->child[i.l1];
+    const Root& root = RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1)->root;
+    const Level2* l2 = root.child[i.l1];
     if (!l2)
         return false;
     const Level3* l3 = l2->child[i.l2];
@@ -207,4 +263,79 @@ bool AllocationPageTable::Contains(const void* p) const
         return false;
     const Leaf* leaf = l3->child[i.l3];
     return leaf && (leaf->bits[i.word] & (uint64_t(1) << i.bit)) != 0;
+}
+
+bool AllocationPageTable::Add(const void* p)
+{
+    Stripe* s = LockStripe(p, true);
+    if (!s)
+        return false;
+    bool added = AddLocked(s, p);
+    UnlockStripe(s);
+    return added;
+}
+
+void AllocationPageTable::Remove(const void* p)
+{
+    if (Stripe* s = LockStripe(p, false))
+    {
+        RemoveLocked(s, p);
+        UnlockStripe(s);
+    }
+}
+
+bool AllocationPageTable::Contains(const void* p) const
+{
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
+        return false;
+    Stripe* s = LockStripe(p, false);
+    if (!s)
+        return false;
+    bool found = ContainsLocked(s, p);
+    UnlockStripe(s);
+    return found;
+}
+
+template<class F>
+void AllocationPageTable::ForEachStripe(F f) const
+{
+    for (int r = 0; r < kRegionCount; ++r)
+        if (RegionData* region = m_Regions[r].load(std::memory_order_acquire))
+            for (const Stripe& s : region->stripes)
+                f(s);
+}
+
+int64_t AllocationPageTable::SumAllocated() const
+{
+    int64_t total = 0;
+    ForEachStripe([&](const Stripe& s) { total += s.allocated.load(std::memory_order_relaxed); });
+    return total;
+}
+
+int64_t AllocationPageTable::SumReserved() const
+{
+    int64_t total = 0;
+    ForEachStripe([&](const Stripe& s) { total += s.reserved.load(std::memory_order_relaxed); });
+    return total;
+}
+
+int64_t AllocationPageTable::SumPeak() const
+{
+    int64_t total = 0;
+    ForEachStripe([&](const Stripe& s) { total += s.peak.load(std::memory_order_relaxed); });
+    return total;
+}
+
+int64_t AllocationPageTable::SumNumAllocations() const
+{
+    int64_t total = 0;
+    ForEachStripe([&](const Stripe& s) { total += s.numAllocations.load(std::memory_order_relaxed); });
+    return total;
+}
+
+int64_t AllocationPageTable::SumBookKeeping() const
+{
+    int64_t total = m_RegionBytes.load(std::memory_order_relaxed);
+    ForEachStripe([&](const Stripe& s) { total += s.bookKeeping.load(std::memory_order_relaxed); });
+    return total;
 }

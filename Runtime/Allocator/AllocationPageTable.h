@@ -1,8 +1,16 @@
 #pragma once
 // Records which caller pointers an allocator handed out: one bit per 16-byte
 // granule in a four-level tree per 4 GiB region. Recorded pointers are
-// 16-byte aligned (every system block and caller pointer here is). The owner locks.
+// 16-byte aligned (every system block and caller pointer here is).
+//
+// Thread-safe. Each root slot (32 MiB of address space) has its own lock, and
+// the owner's statistics live beside it, so threads whose heaps lie apart
+// never share a cache line. A region's root, once claimed, stays until the
+// table is destroyed; lookups of regions take no lock.
 
+#include "Runtime/Allocator/AllocatorLock.h"
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,16 +18,49 @@ class AllocationPageTable
 {
 public:
     static constexpr int kRegionCount = 5;
+    static constexpr int kStripeCount = 128;
 
-    // Node sizes are added to / taken off `bookKeeping` as nodes come and go.
-    explicit AllocationPageTable(size_t& bookKeeping);
+    struct alignas(64) Stripe
+    {
+        AllocatorSpinLock lock;
+        // The owner's statistics for the blocks of this stripe (changed under the lock).
+        std::atomic<int32_t> numAllocations;
+        std::atomic<int64_t> allocated;
+        std::atomic<int64_t> reserved;
+        std::atomic<int64_t> bookKeeping; // the owner's headers and this stripe's nodes
+        std::atomic<int64_t> peak;
+
+        static void Add(std::atomic<int64_t>& v, int64_t d) { v.store(v.load(std::memory_order_relaxed) + d, std::memory_order_relaxed); }
+    };
+
+    AllocationPageTable();
     ~AllocationPageTable();
+    AllocationPageTable(const AllocationPageTable&) = delete;
+    AllocationPageTable& operator=(const AllocationPageTable&) = delete;
 
-    // False when the pointer would need a region beyond the five (nothing recorded)
-    // or a node could not be made.
+    // Self-locking forms. Add is false when the pointer would need a region
+    // beyond the five (nothing recorded) or a node could not be made.
     bool Add(const void* p);
     void Remove(const void* p);
     bool Contains(const void* p) const;
+
+    // For owners that keep statistics with the bits: the locked stripe of the
+    // pointer, or null when its region has no entry (and, with claim, none can
+    // be made). Release with UnlockStripe.
+    Stripe* LockStripe(const void* p, bool claim) const;
+    static void UnlockStripe(Stripe* s) { s->lock.Unlock(); }
+    bool AddLocked(Stripe* s, const void* p);
+    // False when the pointer was not recorded.
+    bool RemoveLocked(Stripe* s, const void* p);
+    bool ContainsLocked(const Stripe* s, const void* p) const;
+
+    // Sums over every stripe (racy snapshots while others allocate).
+    int64_t SumAllocated() const;
+    int64_t SumReserved() const;
+    int64_t SumPeak() const;
+    int64_t SumNumAllocations() const;
+    // Nodes, region roots and the owners' header bytes.
+    int64_t SumBookKeeping() const;
 
     struct Leaf;
     struct Level3;
@@ -27,14 +68,15 @@ public:
     struct Root;
 
 private:
-    struct Region
-    {
-        uint32_t key;
-        Root* root;
-    };
+    struct RegionData;
 
     int FindRegion(uint32_t key) const;
+    int ClaimRegion(uint32_t key) const;
+    template<class F> void ForEachStripe(F f) const;
 
-    Region m_Regions[kRegionCount];
-    size_t& m_BookKeeping;
+    // Written once under m_RegionLock, read without it.
+    mutable std::atomic<uint32_t> m_Keys[kRegionCount];
+    mutable std::atomic<RegionData*> m_Regions[kRegionCount];
+    mutable AllocatorSpinLock m_RegionLock;
+    mutable std::atomic<int64_t> m_RegionBytes{0};
 };

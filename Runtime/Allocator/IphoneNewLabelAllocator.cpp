@@ -22,7 +22,6 @@ void* SystemAllocate(size_t size, size_t alignment)
 
 IphoneNewLabelAllocator::IphoneNewLabelAllocator()
     : BaseAllocator("IOS new_delete")
-    , m_Owned(m_PageTableBytes)
 {
 }
 
@@ -30,22 +29,17 @@ IphoneNewLabelAllocator::~IphoneNewLabelAllocator() = default;
 
 bool IphoneNewLabelAllocator::Record(void* p)
 {
-    bool recorded;
-    {
-        Mutex::AutoLock lock(m_Lock);
-        recorded = m_Owned.Add(p);
-    }
-    if (!recorded)
+    if (!m_Owned.Add(p))
     {
         std::free(p);
         DebugStringToFile(kPageTableRegionsExhaustedMessage, 0, __FILE__, __LINE__, 1);
+        return false;
     }
-    return recorded;
+    return true;
 }
 
 void IphoneNewLabelAllocator::Unrecord(void* p)
 {
-    Mutex::AutoLock lock(m_Lock);
     m_Owned.Remove(p);
 }
 
@@ -99,10 +93,7 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 
 bool IphoneNewLabelAllocator::Contains(const void* p) const
 {
-    if (p == nullptr)
-        return false;
-    Mutex::AutoLock lock(m_Lock);
-    return m_Owned.Contains(p);
+    return p != nullptr && m_Owned.Contains(p);
 }
 
 size_t IphoneNewLabelAllocator::GetPtrSize(const void* p) const

@@ -4,7 +4,6 @@
 // heap cannot tell whether an arbitrary pointer starts one of its blocks.
 
 #include "Runtime/Allocator/AllocationPageTable.h"
-#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator
@@ -23,7 +22,5 @@ private:
     bool Record(void* p);
     void Unrecord(void* p);
 
-    mutable Mutex m_Lock;
-    size_t m_PageTableBytes = 0;
     AllocationPageTable m_Owned;
 };

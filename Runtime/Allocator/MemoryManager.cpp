@@ -16,6 +16,7 @@
 #include <cstring>
 #include <malloc.h>
 #include <new>
+#include <unistd.h>
 
 namespace
 {
@@ -39,8 +40,13 @@ T* ArenaNew(Args&&... args)
     return new (reinterpret_cast<void*>(p)) T(static_cast<Args&&>(args)...);
 }
 
+// The manager may start from a static initialiser that runs before the
+// thread's own records exist; the process's first thread then has the
+// process id as its thread id.
 bool CurrentThreadIsMainThread()
 {
+    if (Thread::mainThreadId == ThreadId())
+        return gettid() == getpid();
     return Thread::CurrentThreadIsMainThread();
 }
 

@@ -120,12 +120,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     uintptr_t user = (reinterpret_cast<uintptr_t>(piece) + 15 + alignment) & ~(uintptr_t(alignment) - 1);
     if (blockBits == kOverflowBit)
     {
-        bool recorded;
-        {
-            Mutex::AutoLock lock(m_Lock);
-            recorded = m_OverflowPointers.Add(reinterpret_cast<void*>(user));
-        }
-        if (!recorded)
+        if (!m_OverflowPointers.Add(reinterpret_cast<void*>(user)))
         {
             m_OverflowAllocationCount.fetch_sub(1);
             free_alloc_internal(piece, kMemTempOverflow);
@@ -157,10 +152,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
     if (tag & kOverflowBit)
     {
         char* piece = static_cast<char*>(p) - ((tag >> kDistanceShift) & kDistanceMask);
-        {
-            Mutex::AutoLock lock(m_Lock);
-            m_OverflowPointers.Remove(p);
-        }
+        m_OverflowPointers.Remove(p);
         free_alloc_internal(piece, kMemTempOverflow);
         m_OverflowAllocationCount.fetch_sub(1);
         return true;
@@ -207,10 +199,7 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
         if (q >= m_Blocks[i].memory && q < m_Blocks[i].memory + m_BlockSize)
             return true;
     if (m_OverflowAllocationCount.load() > 0)
-    {
-        Mutex::AutoLock lock(m_Lock);
         return m_OverflowPointers.Contains(p);
-    }
     return false;
 }
 

@@ -53,8 +53,7 @@ private:
     mutable Mutex m_Lock;
     // Caller pointers of live overflow allocations: they sit inside a label-3
     // block, so that allocator cannot recognise them itself.
-    size_t m_OverflowBookKeeping = 0;
-    AllocationPageTable m_OverflowPointers{m_OverflowBookKeeping};
+    AllocationPageTable m_OverflowPointers;
     std::atomic<int> m_FrameIndex{0};
     std::atomic<int> m_FrameAllocationCount[4];
 };

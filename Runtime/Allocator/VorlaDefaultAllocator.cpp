@@ -22,7 +22,6 @@ void ReportRegionsExhausted()
 template<class LLAlloc>
 VorlaDefaultAllocatorT<LLAlloc>::VorlaDefaultAllocatorT(const char* name)
     : BaseAllocator(name)
-    , m_PageTable(m_BookKeepingMemoryUsage)
 {
 }
 
@@ -32,21 +31,45 @@ VorlaDefaultAllocatorT<LLAlloc>::~VorlaDefaultAllocatorT() = default;
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t size)
 {
-    AllocatorSpinLock::AutoLock lock(m_Lock);
-    if (!m_PageTable.Add(p))
+    AllocationPageTable::Stripe* s = m_PageTable.LockStripe(p, true);
+    if (s == nullptr)
         return false;
-    RegisterAllocationData(size, kHeaderBookKeeping);
-    m_TotalReservedBytes += size + kHeaderBookKeeping;
-    return true;
+    bool recorded = m_PageTable.AddLocked(s, p);
+    if (recorded)
+    {
+        using Stripe = AllocationPageTable::Stripe;
+        Stripe::Add(s->allocated, int64_t(size));
+        Stripe::Add(s->reserved, int64_t(size + kHeaderBookKeeping));
+        Stripe::Add(s->bookKeeping, int64_t(kHeaderBookKeeping));
+        s->numAllocations.store(s->numAllocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        int64_t allocated = s->allocated.load(std::memory_order_relaxed);
+        if (allocated > s->peak.load(std::memory_order_relaxed))
+            s->peak.store(allocated, std::memory_order_relaxed);
+    }
+    AllocationPageTable::UnlockStripe(s);
+    return recorded;
 }
 
 template<class LLAlloc>
-void VorlaDefaultAllocatorT<LLAlloc>::RegisterDeallocation(const void* p, size_t size)
+bool VorlaDefaultAllocatorT<LLAlloc>::RegisterDeallocation(const void* p)
 {
-    AllocatorSpinLock::AutoLock lock(m_Lock);
-    RegisterDeallocationData(size, kHeaderBookKeeping);
-    m_TotalReservedBytes -= size + kHeaderBookKeeping;
-    m_PageTable.Remove(p);
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
+        return false;
+    AllocationPageTable::Stripe* s = m_PageTable.LockStripe(p, false);
+    if (s == nullptr)
+        return false;
+    bool removed = m_PageTable.RemoveLocked(s, p);
+    if (removed)
+    {
+        using Stripe = AllocationPageTable::Stripe;
+        int64_t size = int64_t(PaddedHeader::Size(p));
+        Stripe::Add(s->allocated, -size);
+        Stripe::Add(s->reserved, -(size + int64_t(kHeaderBookKeeping)));
+        Stripe::Add(s->bookKeeping, -int64_t(kHeaderBookKeeping));
+        s->numAllocations.store(s->numAllocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    }
+    AllocationPageTable::UnlockStripe(s);
+    return removed;
 }
 
 template<class LLAlloc>
@@ -73,7 +96,7 @@ void* VorlaDefaultAllocatorT<LLAlloc>::Reallocate(void* p, size_t size, size_t a
     size_t oldSize = PaddedHeader::Size(p);
     size_t oldPad = PaddedHeader::Padding(p);
     void* oldBlock = static_cast<char*>(p) - 8 - oldPad;
-    RegisterDeallocation(p, oldSize);
+    RegisterDeallocation(p);
     void* block = LLAlloc::Realloc(oldBlock, PaddedHeader::SystemSize(size, alignment), PaddedHeader::SystemSize(oldSize, alignment));
     if (block == nullptr)
     {
@@ -101,9 +124,9 @@ void VorlaDefaultAllocatorT<LLAlloc>::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
-    size_t size = PaddedHeader::Size(p);
-    RegisterDeallocation(p, size);
-    LLAlloc::Free(PaddedHeader::SystemBlock(p), PaddedHeader::SystemSize(size, 0));
+    void* block = PaddedHeader::SystemBlock(p);
+    RegisterDeallocation(p);
+    LLAlloc::Free(block);
 }
 
 // One trip through the lock: the manager frees most blocks this way.
@@ -112,24 +135,15 @@ bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
-    size_t size;
-    {
-        AllocatorSpinLock::AutoLock lock(m_Lock);
-        if (!m_PageTable.Contains(p))
-            return false;
-        size = PaddedHeader::Size(p);
-        RegisterDeallocationData(size, kHeaderBookKeeping);
-        m_TotalReservedBytes -= size + kHeaderBookKeeping;
-        m_PageTable.Remove(p);
-    }
-    LLAlloc::Free(PaddedHeader::SystemBlock(p), PaddedHeader::SystemSize(size, 0));
+    if (!RegisterDeallocation(p))
+        return false;
+    LLAlloc::Free(PaddedHeader::SystemBlock(p));
     return true;
 }
 
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
 {
-    AllocatorSpinLock::AutoLock lock(m_Lock);
     return m_PageTable.Contains(p);
 }
 
@@ -137,6 +151,36 @@ template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 {
     return PaddedHeader::Size(p);
+}
+
+template<class LLAlloc>
+size_t VorlaDefaultAllocatorT<LLAlloc>::GetAllocatedMemorySize() const
+{
+    return size_t(m_PageTable.SumAllocated());
+}
+
+template<class LLAlloc>
+size_t VorlaDefaultAllocatorT<LLAlloc>::GetReservedMemorySize() const
+{
+    return size_t(m_PageTable.SumReserved());
+}
+
+template<class LLAlloc>
+size_t VorlaDefaultAllocatorT<LLAlloc>::GetPeakAllocatedMemorySize() const
+{
+    return size_t(m_PageTable.SumPeak());
+}
+
+template<class LLAlloc>
+size_t VorlaDefaultAllocatorT<LLAlloc>::GetBookKeepingMemorySize() const
+{
+    return size_t(m_PageTable.SumBookKeeping());
+}
+
+template<class LLAlloc>
+int VorlaDefaultAllocatorT<LLAlloc>::GetNumberOfAllocations() const
+{
+    return int(m_PageTable.SumNumAllocations());
 }
 
 template class VorlaDefaultAllocatorT<LowLevelAllocator>;

@@ -3,7 +3,6 @@
 // handed out, so that Contains answers exactly. Serves almost every label.
 
 #include "Runtime/Allocator/AllocationPageTable.h"
-#include "Runtime/Allocator/AllocatorLock.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 
@@ -21,12 +20,20 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
-private:
-    // Both answer false (nothing recorded) when the page table cannot take the pointer.
-    bool RegisterAllocation(const void* p, size_t size);
-    void RegisterDeallocation(const void* p, size_t size);
+    // Statistics are kept per page-table stripe: these sum them. The peak is
+    // the sum of the stripes' peaks (never below the true peak).
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetReservedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetBookKeepingMemorySize() const override;
+    int GetNumberOfAllocations() const override;
 
-    mutable AllocatorSpinLock m_Lock;
+private:
+    // False (nothing recorded) when the page table cannot take the pointer.
+    bool RegisterAllocation(const void* p, size_t size);
+    // False when the pointer is not one of ours (nothing changed).
+    bool RegisterDeallocation(const void* p);
+
     AllocationPageTable m_PageTable;
 };
 

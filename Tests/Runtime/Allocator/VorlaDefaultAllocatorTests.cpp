@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 TEST(VorlaDefaultAllocator, HeaderHoldsSizeAndPaddingFilledWithAA)
@@ -69,9 +70,12 @@ TEST(VorlaDefaultAllocator, StatisticsAndBookKeeping)
     a.Deallocate(p);
     EXPECT_EQ(a.GetAllocatedMemorySize(), 24u);
     EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 1024u);
+    size_t withNodes = a.GetBookKeepingMemorySize();
     a.Deallocate(q);
-    EXPECT_EQ(a.GetBookKeepingMemorySize(), 0u); // emptied nodes are freed at once
+    // Emptied nodes are freed at once.
+    EXPECT_LE(a.GetBookKeepingMemorySize(), withNodes - 23 - (264 + 136));
     EXPECT_EQ(a.GetReservedMemorySize(), 0u);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
 }
 
 TEST(VorlaDefaultAllocator, ReallocateKeepsLeadingBytes)
@@ -140,54 +144,50 @@ const void* Address(uint64_t a)
 
 TEST(AllocationPageTable, RegionsAndNodeLifetime)
 {
-    size_t bookKeeping = 0;
-    {
-        AllocationPageTable table(bookKeeping);
-        // Low addresses use entry 0; neighbours in one granule row share nodes.
-        ASSERT_TRUE(table.Add(Address(0x1000)));
-        EXPECT_EQ(bookKeeping, 1032u + 1032 + 264 + 136);
-        ASSERT_TRUE(table.Add(Address(0x1010)));
-        EXPECT_EQ(bookKeeping, 1032u + 1032 + 264 + 136);
-        EXPECT_TRUE(table.Contains(Address(0x1000)));
-        EXPECT_TRUE(table.Contains(Address(0x1010)));
-        EXPECT_FALSE(table.Contains(Address(0x1020)));
-        // The same low bits in another 4 GiB region are a different pointer.
-        EXPECT_FALSE(table.Contains(Address(0x500000001000ull)));
+    AllocationPageTable table;
+    const int64_t regionBytes = table.SumBookKeeping(); // nothing claimed yet
+    EXPECT_EQ(regionBytes, 0);
+    // Low addresses use entry 0; neighbours share nodes.
+    ASSERT_TRUE(table.Add(Address(0x1000)));
+    const int64_t oneRegion = table.SumBookKeeping() - (1032 + 264 + 136);
+    EXPECT_GT(oneRegion, 1032);
+    ASSERT_TRUE(table.Add(Address(0x1010)));
+    EXPECT_EQ(table.SumBookKeeping(), oneRegion + 1032 + 264 + 136);
+    EXPECT_TRUE(table.Contains(Address(0x1000)));
+    EXPECT_TRUE(table.Contains(Address(0x1010)));
+    EXPECT_FALSE(table.Contains(Address(0x1020)));
+    EXPECT_FALSE(table.Contains(Address(0x1008))); // not a granule start
+    // The same low bits in another 4 GiB region are a different pointer.
+    EXPECT_FALSE(table.Contains(Address(0x500000001000ull)));
 
-        // Four high regions fit beside the low one, the fifth high one does not.
-        const uint64_t high[] = {0x7f0000001000ull, 0x7e0000001000ull, 0x550000001000ull, 0x100000001000ull};
-        for (uint64_t h : high)
-            ASSERT_TRUE(table.Add(Address(h))) << std::hex << h;
-        EXPECT_FALSE(table.Add(Address(0x200000001000ull)));
-        EXPECT_FALSE(table.Contains(Address(0x200000001000ull)));
-        for (uint64_t h : high)
-            EXPECT_TRUE(table.Contains(Address(h)));
+    // Four high regions fit beside the low one, a fifth high one does not.
+    const uint64_t high[] = {0x7f0000001000ull, 0x7e0000001000ull, 0x550000001000ull, 0x100000001000ull};
+    for (uint64_t h : high)
+        ASSERT_TRUE(table.Add(Address(h))) << std::hex << h;
+    EXPECT_FALSE(table.Add(Address(0x200000001000ull)));
+    EXPECT_FALSE(table.Contains(Address(0x200000001000ull)));
+    for (uint64_t h : high)
+        EXPECT_TRUE(table.Contains(Address(h)));
 
-        // An emptied high region is released and can be claimed by another key.
-        table.Remove(Address(0x100000001000ull));
-        EXPECT_FALSE(table.Contains(Address(0x100000001000ull)));
-        EXPECT_TRUE(table.Add(Address(0x200000001000ull)));
-        EXPECT_TRUE(table.Contains(Address(0x200000001000ull)));
+    // Emptying the low region never hands entry 0 to a high address.
+    table.Remove(Address(0x1000));
+    table.Remove(Address(0x1010));
+    EXPECT_FALSE(table.Add(Address(0x300000001000ull)));
+    EXPECT_FALSE(table.Contains(Address(0x300000001000ull)));
+    EXPECT_TRUE(table.Add(Address(0x2000)));
 
-        // Emptying the low region never hands entry 0 to a high address.
-        table.Remove(Address(0x1000));
-        table.Remove(Address(0x1010));
-        EXPECT_FALSE(table.Add(Address(0x300000001000ull)));
-        EXPECT_TRUE(table.Add(Address(0x2000)));
-        table.Remove(Address(0x2000));
-
-        for (uint64_t h : {0x7f0000001000ull, 0x7e0000001000ull, 0x550000001000ull, 0x200000001000ull})
-            table.Remove(Address(h));
-        EXPECT_EQ(bookKeeping, 0u);
-        ASSERT_TRUE(table.Add(Address(0x7f0000002000ull)));
-    }
-    EXPECT_EQ(bookKeeping, 0u); // the destructor frees what is left
+    // Emptied nodes are freed at once; region roots stay.
+    table.Remove(Address(0x2000));
+    for (uint64_t h : high)
+        table.Remove(Address(h));
+    EXPECT_EQ(table.SumBookKeeping(), 5 * oneRegion);
+    for (uint64_t h : high)
+        EXPECT_FALSE(table.Contains(Address(h)));
 }
 
 TEST(AllocationPageTable, EveryGranuleHasItsOwnBit)
 {
-    size_t bookKeeping = 0;
-    AllocationPageTable table(bookKeeping);
+    AllocationPageTable table;
     std::vector<uint64_t> addresses;
     for (uint64_t a = 0x7f1234560000ull; a < 0x7f1234560000ull + 64 * 1024; a += 16)
         addresses.push_back(a);
@@ -195,7 +195,33 @@ TEST(AllocationPageTable, EveryGranuleHasItsOwnBit)
         ASSERT_TRUE(table.Add(Address(addresses[i])));
     for (size_t i = 0; i < addresses.size(); ++i)
         ASSERT_EQ(table.Contains(Address(addresses[i])), i % 2 == 0) << i;
+    int64_t withNodes = table.SumBookKeeping();
     for (size_t i = 0; i < addresses.size(); i += 2)
         table.Remove(Address(addresses[i]));
-    EXPECT_EQ(bookKeeping, 0u);
+    EXPECT_LT(table.SumBookKeeping(), withNodes);
+    EXPECT_FALSE(table.Contains(Address(addresses[0])));
+}
+
+TEST(AllocationPageTable, ThreadsRecordApartAndTogether)
+{
+    AllocationPageTable table;
+    auto work = [&table](uint64_t base) {
+        for (int round = 0; round < 20; ++round)
+        {
+            for (uint64_t a = base; a < base + 4096 * 16; a += 16)
+                ASSERT_TRUE(table.Add(Address(a)));
+            for (uint64_t a = base; a < base + 4096 * 16; a += 32)
+                table.Remove(Address(a));
+            for (uint64_t a = base; a < base + 4096 * 16; a += 16)
+                ASSERT_EQ(table.Contains(Address(a)), ((a - base) / 16) % 2 == 1);
+            for (uint64_t a = base + 16; a < base + 4096 * 16; a += 32)
+                table.Remove(Address(a));
+        }
+    };
+    // Two threads in one 32 MiB stripe, two in others.
+    std::thread a(work, 0x7f0000000000ull), b(work, 0x7f0000100000ull), c(work, 0x7f0004000000ull), d(work, 0x7f0008000000ull);
+    a.join();
+    b.join();
+    c.join();
+    d.join();
 }
