@@ -1,5 +1,6 @@
 // System.Object, value types, primitives, strings, arrays, types and attributes.
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInternal.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -164,9 +166,24 @@ int32_t PrimitiveHash(const T* value)
     return int32_t(uint32_t(bits) ^ uint32_t(bits >> 32));
 }
 
+template <class T>
+DravikString* PrimitiveToStringFormat(const T* value, DravikString* format)
+{
+    std::string f = dravik_string_to_utf8(format);
+    if constexpr (std::is_same_v<T, bool>)
+        return dravik_string_new(*value ? "True" : "False");
+    else if constexpr (std::is_same_v<T, char16_t>)
+        return dravik_string_new_utf16(value, 1);
+    else if constexpr (std::is_floating_point_v<T>)
+        return Str(corlib_format_floating(double(*value), sizeof(T) == 4, f));
+    else
+        return Str(corlib_format_integer(int64_t(*value), std::is_unsigned_v<T>, int32_t(sizeof(T) * 8), f));
+}
+
 #define DRAVIK_PRIMITIVE_METHODS(Name, T, ToStringFn)                                                                 \
     const DravikMethodDefinition k##Name##Methods[] = {                                                                \
         {"ToString", "System.String", "", kVirtual, DravikInstanceThunkFor<&ToStringFn>},                             \
+        {"ToString", "System.String", "System.String", kPublic, DravikInstanceThunkFor<&PrimitiveToStringFormat<T>>}, \
         {"GetHashCode", "System.Int32", "", kVirtual, DravikInstanceThunkFor<&PrimitiveHash<T>>},                     \
     };                                                                                                                 \
     const DravikFieldDefinition k##Name##Fields[] = {{"m_value", "System." #Name, 0, kDravikFieldPrivate}};
@@ -365,7 +382,35 @@ int32_t StringCompareOrdinal(DravikString* a, DravikString* b)
     return a->length - b->length;
 }
 
+DravikString* StringFormat1(DravikString* format, DravikObject* a)
+{
+    DravikObject* args[] = {a};
+    return dravik_string_format(format, args, 1);
+}
+DravikString* StringFormat2(DravikString* format, DravikObject* a, DravikObject* b)
+{
+    DravikObject* args[] = {a, b};
+    return dravik_string_format(format, args, 2);
+}
+DravikString* StringFormat3(DravikString* format, DravikObject* a, DravikObject* b, DravikObject* c)
+{
+    DravikObject* args[] = {a, b, c};
+    return dravik_string_format(format, args, 3);
+}
+DravikString* StringFormatArray(DravikString* format, DravikArray* args)
+{
+    if (!args)
+        dravik_raise_exception(dravik_get_exception_argument_null("args"));
+    return dravik_string_format(format, dravik_array_data<DravikObject*>(args), int32_t(args->length));
+}
+
 const DravikMethodDefinition kStringMethods[] = {
+    {"Format", "System.String", "System.String,System.Object", kPublicStatic, DravikThunkFor<&StringFormat1>},
+    {"Format", "System.String", "System.String,System.Object,System.Object", kPublicStatic,
+     DravikThunkFor<&StringFormat2>},
+    {"Format", "System.String", "System.String,System.Object,System.Object,System.Object", kPublicStatic,
+     DravikThunkFor<&StringFormat3>},
+    {"Format", "System.String", "System.String,System.Object[]", kPublicStatic, DravikThunkFor<&StringFormatArray>},
     {"get_Length", "System.Int32", "", kPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&StringLength>},
     {"get_Chars", "System.Char", "System.Int32", kPublic | kDravikMethodSpecialName,
      DravikInstanceThunkFor<&StringChars>},
