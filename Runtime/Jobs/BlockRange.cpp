@@ -1,0 +1,66 @@
+#include "Runtime/Jobs/BlockRange.h"
+
+#include "Runtime/Jobs/JobSystem.h"
+
+int CalculateJobCountForWorkers(unsigned workerCount, int indexCount, int minIndicesPerJob)
+{
+    if (workerCount == 0)
+        return 1;
+    int64_t byWorkers = 2 * int64_t(workerCount) + 2;
+    int64_t byIndices = (int64_t(indexCount) + minIndicesPerJob - 1) / minIndicesPerJob;
+    int64_t jobs = byWorkers < byIndices ? byWorkers : byIndices;
+    if (jobs > 16)
+        jobs = 16;
+    return jobs < 0 ? 0 : int(jobs);
+}
+
+int CalculateJobCountWithMinIndicesPerJob(int indexCount, int minIndicesPerJob)
+{
+    return CalculateJobCountForWorkers(JobSystem::GetJobQueueThreadCount(), indexCount, minIndicesPerJob);
+}
+
+int ConfigureBlockRanges(BlockRange* ranges, int indexCount, int jobCount)
+{
+    if (jobCount <= 0 || indexCount <= 0)
+        return 0;
+    int perJob = (indexCount + jobCount - 1) / jobCount;
+    int rangeCount = (indexCount + perJob - 1) / perJob;
+    for (int i = 0; i < rangeCount; i++)
+    {
+        ranges[i].startIndex = uint64_t(i) * perJob;
+        ranges[i].rangeSize = i == rangeCount - 1 ? uint64_t(indexCount - i * perJob) : uint64_t(perJob);
+        ranges[i].rangesTotal = rangeCount;
+    }
+    return rangeCount;
+}
+
+int ConfigureBlockRangesWithMinIndicesPerJob(BlockRange* ranges, int indexCount, int minIndicesPerJob)
+{
+    return ConfigureBlockRanges(ranges, indexCount, CalculateJobCountWithMinIndicesPerJob(indexCount, minIndicesPerJob));
+}
+
+namespace BlockRangeInternal
+{
+    size_t GetSizeFromLastBlockRange(const BlockRange* ranges, int rangeCount)
+    {
+        for (int i = rangeCount - 1; i >= 0; i--)
+        {
+            if (ranges[i].rangeSize != 0)
+                return size_t(ranges[i].startIndex + ranges[i].rangeSize);
+        }
+        return 0;
+    }
+
+    int64_t PopLastNodeIndex(BlockRange* ranges, int rangeCount, int ownRange)
+    {
+        for (int i = rangeCount - 1; i > ownRange; i--)
+        {
+            if (ranges[i].rangeSize != 0)
+            {
+                ranges[i].rangeSize--;
+                return int64_t(ranges[i].startIndex + ranges[i].rangeSize);
+            }
+        }
+        return -1;
+    }
+}

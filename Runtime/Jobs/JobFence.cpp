@@ -1,0 +1,154 @@
+#include "Runtime/Jobs/JobFence.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+
+namespace
+{
+    // Bit 1 of a priority changes nothing the queue sees.
+    JobQueue::JobQueuePriority QueuePriority(JobPriority priority)
+    {
+        return JobQueue::JobQueuePriority(int(priority) & ~2);
+    }
+
+    JobGroupID DependencyOf(const JobFence& dependsOn)
+    {
+        return dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
+    }
+
+    void StoreID(JobFence& fence, JobGroupID id)
+    {
+        fence.group = id.group;
+        fence.version = id.version;
+    }
+
+    void CompleteIfSet(JobFence& fence)
+    {
+        if (!fence.IsEmpty())
+            CompleteFenceInternal(fence);
+    }
+
+    struct JobSetData
+    {
+        int32_t capacity;
+        int32_t memberCount;
+        int32_t ended;
+        int32_t padding;
+        JobFence members[1];
+    };
+
+    JobSetData* JobSetOf(const JobFence& fence)
+    {
+        return fence.group != nullptr && fence.version == 0 ? reinterpret_cast<JobSetData*>(fence.group) : nullptr;
+    }
+
+    void WaitForJobSetJob(void* userData)
+    {
+        JobSetData* set = static_cast<JobSetData*>(userData);
+        for (int i = 0; i < set->memberCount; i++)
+            GetJobQueue().WaitForJobGroup(set->members[i].ID());
+        VORLA_FREE(kMemTempJobAlloc, set);
+    }
+}
+
+void ClearFenceWithoutSync(JobFence& fence)
+{
+    fence.group = nullptr;
+    fence.version = 0;
+}
+
+void CompleteFenceInternal(JobFence& fence)
+{
+    GetJobQueue().WaitForJobGroup(fence.ID());
+    ClearFenceWithoutSync(fence);
+}
+
+void SyncFenceNoClear(const JobFence& fence)
+{
+    GetJobQueue().WaitForJobGroup(fence.ID());
+}
+
+bool IsFenceDone(const JobFence& fence)
+{
+    return fence.IsEmpty() || JobQueue::HasJobGroupCompleted(fence.ID());
+}
+
+void ScheduleJobInternal(JobFence& fence, JobFunc function, void* userData, JobPriority priority)
+{
+    CompleteIfSet(fence);
+    StoreID(fence, GetJobQueue().ScheduleJob(function, userData, JobGroupID{nullptr, 0}, QueuePriority(priority)));
+}
+
+void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, JobPriority priority)
+{
+    CompleteIfSet(fence);
+    StoreID(fence, GetJobQueue().ScheduleJob(function, userData, DependencyOf(dependsOn), QueuePriority(priority)));
+}
+
+void ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine, JobPriority priority)
+{
+    CompleteIfSet(fence);
+    StoreID(fence, GetJobQueue().ScheduleJobsForEach(function, userData, unsigned(count), combine, JobGroupID{nullptr, 0},
+                                                     QueuePriority(priority)));
+}
+
+void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function, void* userData, int count,
+                                       const JobFence& dependsOn, JobFunc combine, JobPriority priority)
+{
+    CompleteIfSet(fence);
+    StoreID(fence, GetJobQueue().ScheduleJobsForEach(function, userData, unsigned(count), combine, DependencyOf(dependsOn),
+                                                     QueuePriority(priority)));
+}
+
+void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count, const JobFence& dependsOn, JobPriority priority)
+{
+    if (count <= 0)
+        return;
+    CompleteIfSet(fence);
+    JobQueue& queue = GetJobQueue();
+    JobGroup* group = queue.CreateGroup(unsigned(count), DependencyOf(dependsOn));
+    int i = 0;
+    for (AtomicNode* node = group->FirstJob(); node != nullptr; node = node->_next, i++)
+        static_cast<JobInfo*>(node)->Set(reinterpret_cast<void*>(jobs[i].function), jobs[i].userData, 0);
+    StoreID(fence, queue.ScheduleGroup(group, QueuePriority(priority)));
+}
+
+void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count, JobPriority priority)
+{
+    ScheduleDifferentJobsConcurrentDepends(fence, jobs, count, JobFence(), priority);
+}
+
+void BeginJobSet(JobFence& fence, int capacity)
+{
+    CompleteIfSet(fence);
+    if (capacity == 0)
+        return;
+    size_t size = 32 + 16 * size_t(capacity);
+    JobSetData* set = static_cast<JobSetData*>(VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, size, 16));
+    set->capacity = capacity;
+    set->memberCount = 0;
+    set->ended = 0;
+    fence.group = reinterpret_cast<JobGroup*>(set);
+    fence.version = 0;
+}
+
+void ScheduleJobForEachJobSetInternal(JobFence& fence, JobForEachFunc function, void* userData, int count,
+                                      const JobFence& dependsOn, JobFunc combine, JobPriority priority)
+{
+    JobSetData* set = JobSetOf(fence);
+    if (set == nullptr || set->memberCount >= set->capacity)
+        return;
+    JobFence member;
+    ScheduleJobForEachDependsInternal(member, function, userData, count, dependsOn, combine, priority);
+    set->members[set->memberCount++] = member;
+}
+
+void EndJobSet(JobFence& fence, JobPriority priority)
+{
+    JobSetData* set = JobSetOf(fence);
+    if (set == nullptr)
+        return;
+    ClearFenceWithoutSync(fence);
+    set->ended = 1;
+    JobFence first = set->memberCount > 0 ? set->members[0] : JobFence();
+    ScheduleJobDependsInternal(fence, WaitForJobSetJob, set, first, priority);
+}

@@ -1,0 +1,687 @@
+#include "Runtime/Jobs/JobQueue.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/SystemInfo.h"
+
+#include <new>
+
+namespace
+{
+    // Shared by every queue; nodes return here when done and are freed only
+    // when a queue shuts down.
+    AtomicStack* g_GroupPool = nullptr;
+    AtomicStack* g_JobPool = nullptr;
+
+    JobQueue* g_Queue = nullptr;
+
+    // Each waiting main thread sleeps on its own semaphore; never freed.
+    ThreadSpecificValue<Semaphore*> g_Semaphore;
+
+    const uint64_t kWorkerTempAllocatorSize = 0x40000;
+    const int kIdleYieldsBeforeSleep = 10;
+
+    uint32_t Low32(uint64_t tag)
+    {
+        return uint32_t(tag);
+    }
+
+    JobGroup* GroupOfNode(AtomicNode* node)
+    {
+        return static_cast<JobGroup*>(node->data[0]);
+    }
+
+    // A waiter node's function: wakes the thread that registered it.
+    void SignalSemaphoreJob(void* semaphore)
+    {
+        static_cast<Semaphore*>(semaphore)->Signal();
+    }
+
+    JobInfo* TakeJobInfo()
+    {
+        JobInfo* job = static_cast<JobInfo*>(g_JobPool->Pop());
+        if (job == nullptr)
+            job = static_cast<JobInfo*>(VORLA_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16));
+        job->_next = nullptr;
+        job->group = nullptr;
+        job->Set(nullptr, nullptr, 0);
+        return job;
+    }
+
+    void ReturnJobInfo(AtomicNode* job)
+    {
+        g_JobPool->Push(job);
+    }
+
+    void WaitForEvenTag(JobGroup* group)
+    {
+        while ((group->jobList.Tag() & 1) != 0)
+            AtomicList::Relax();
+    }
+
+    void RecycleGroup(JobGroup* group)
+    {
+        g_GroupPool->Push(group->node);
+    }
+}
+
+void JobQueue::CreatePools()
+{
+    if (g_GroupPool == nullptr)
+        g_GroupPool = CreateAtomicStack();
+    if (g_JobPool == nullptr)
+        g_JobPool = CreateAtomicStack();
+}
+
+static void FreePooledNodes()
+{
+    if (g_GroupPool != nullptr)
+    {
+        while (AtomicNode* node = g_GroupPool->Pop())
+        {
+            VORLA_FREE(kMemThread, GroupOfNode(node));
+            VORLA_FREE(kMemThread, node);
+        }
+    }
+    if (g_JobPool != nullptr)
+    {
+        while (AtomicNode* job = g_JobPool->Pop())
+            VORLA_FREE(kMemThread, job);
+    }
+}
+
+void JobQueue::DestroyPools()
+{
+    FreePooledNodes();
+    if (g_GroupPool != nullptr)
+        DestroyAtomicStack(g_GroupPool);
+    if (g_JobPool != nullptr)
+        DestroyAtomicStack(g_JobPool);
+    g_GroupPool = nullptr;
+    g_JobPool = nullptr;
+}
+
+unsigned JobQueue::ClampWorkerCount(int requested, int processorCount)
+{
+    int count = requested < 0 ? processorCount - 1 : requested;
+    if (count < 0)
+        count = 0;
+    if (count > int(kMaxWorkerCount))
+        count = int(kMaxWorkerCount);
+    return count == 0 ? 1u : unsigned(count);
+}
+
+JobQueue::JobQueue(unsigned workerCount, uint64_t tempAllocatorSize, int firstProcessor, uint32_t flags,
+                   const char* queueName, const char* threadName)
+    : m_WorkerCount(workerCount)
+    , m_Threads(nullptr)
+    , m_WorkerController(int32_t(workerCount))
+    , m_PendingJobCount(0)
+    , m_ActiveWorkerCount(0)
+    , m_ShutdownMode(kShutdownRunning)
+    , m_ShutdownStarted(false)
+    , m_QueueName(queueName)
+    , m_ThreadName(threadName)
+    , m_Flags(flags)
+{
+    CreatePools();
+    m_ReadyStack = CreateAtomicStack();
+    m_GroupQueue = CreateAtomicQueue(kMemThread);
+    m_EmptyGroup = CreateGroup(0, JobGroupID{nullptr, 0});
+    m_EmptyGroupID = GetJobGroupID(m_EmptyGroup);
+
+    m_Threads = static_cast<Thread*>(VORLA_MALLOC(kMemThread, sizeof(Thread) * (workerCount ? workerCount : 1)));
+    for (unsigned i = 0; i < workerCount; i++)
+        new (&m_Threads[i]) Thread();
+    for (unsigned i = 0; i < workerCount; i++)
+    {
+        m_Threads[i].SetName(m_ThreadName);
+        m_Threads[i].SetTempAllocatorSize(tempAllocatorSize);
+        int processor = firstProcessor < 0 ? -1 : int(1u << ((unsigned(firstProcessor) + i) % 32));
+        m_Threads[i].Run(WorkLoop, this, 0, processor);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kShutdownImmediate);
+}
+
+JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
+{
+    AtomicNode* node = g_GroupPool->Pop();
+    JobGroup* group;
+    if (node != nullptr)
+    {
+        group = GroupOfNode(node);
+    }
+    else
+    {
+        node = static_cast<AtomicNode*>(VORLA_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16));
+        group = static_cast<JobGroup*>(VORLA_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16));
+        new (group) JobGroup();
+        group->jobList.Init();
+        node->data[0] = group;
+    }
+    node->_next = nullptr;
+    node->data[1] = nullptr;
+    node->data[2] = nullptr;
+    group->node = node;
+
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    for (unsigned i = 0; i < jobCount; i++)
+    {
+        JobInfo* job = TakeJobInfo();
+        job->group = group;
+        if (last != nullptr)
+            last->_next = job;
+        else
+            first = job;
+        last = job;
+    }
+    group->lastJob = last;
+    group->remaining.store(jobCount);
+    group->combine = nullptr;
+    group->combineUserData = nullptr;
+    group->dependency = dependency;
+    group->priority = 0;
+    group->jobList.Reset(first, group->jobList.Tag());
+    return group;
+}
+
+JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
+{
+    return JobGroupID{group, Low32(group->jobList.Tag() + 2)};
+}
+
+JobGroupID JobQueue::ScheduleJob(JobFunc function, void* userData, JobGroupID dependency, JobQueuePriority priority)
+{
+    JobGroup* group = CreateGroup(1, dependency);
+    group->FirstJob()->Set(reinterpret_cast<void*>(function), userData, 0);
+    return ScheduleGroup(group, priority);
+}
+
+JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc combine, JobGroupID dependency)
+{
+    JobGroup* group = CreateGroup(count, dependency);
+    unsigned index = 0;
+    for (AtomicNode* node = group->FirstJob(); node != nullptr; node = node->_next, index++)
+        static_cast<JobInfo*>(node)->Set(reinterpret_cast<void*>(function), userData, JobInfo::kForEachBit | index);
+    if (combine != nullptr)
+    {
+        group->combine = combine;
+        group->combineUserData = userData;
+        group->remaining.store(count + 1);
+    }
+    return group;
+}
+
+JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc function, void* userData, unsigned count, JobFunc combine,
+                                         JobGroupID dependency, JobQueuePriority priority)
+{
+    return ScheduleGroup(CreateJobsForEach(function, userData, count, combine, dependency), priority);
+}
+
+static void LinkBatch(JobGroup* group, JobGroup* previous)
+{
+    group->remaining.fetch_or(JobGroup::kQueuedMark);
+    if (previous != nullptr)
+        previous->node->_next = group->node;
+}
+
+JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateGroup(1, dependency);
+    group->FirstJob()->Set(reinterpret_cast<void*>(function), userData, 0);
+    LinkBatch(group, previous);
+    return group;
+}
+
+JobGroup* JobQueue::CreateForEachJobBatch(JobForEachFunc function, void* userData, unsigned count, JobFunc combine,
+                                          JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateJobsForEach(function, userData, count, combine, dependency);
+    LinkBatch(group, previous);
+    return group;
+}
+
+static uint32_t JobCountOf(const JobGroup* group)
+{
+    uint32_t count = group->remaining.load() & JobGroup::kCountMask;
+    return group->combine != nullptr ? count - 1 : count;
+}
+
+void JobQueue::WakeWorkers(uint32_t jobCount)
+{
+    uint32_t wake = jobCount < m_WorkerCount ? jobCount : m_WorkerCount;
+    if (wake != 0)
+        m_WorkerController.Signal(int32_t(wake));
+}
+
+JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
+{
+    uint64_t tag;
+    AtomicNode* first = group->jobList.Load(tag);
+    if (first == nullptr)
+    {
+        // Nothing to run: move the tag on so any ID taken earlier reads as
+        // complete, and give the group back.
+        group->jobList.Reset(nullptr, tag + 2);
+        RecycleGroup(group);
+        return JobGroupID{nullptr, 0};
+    }
+
+    JobGroupID id{group, Low32(tag + 2)};
+    uint32_t jobs = JobCountOf(group);
+    m_PendingJobCount.fetch_add(int32_t(jobs));
+    group->priority = priority;
+
+    if (priority == kHighJobPriority)
+    {
+        // Another thread may have claimed it already by waiting on its ID.
+        if (group->jobList.Clear(first, tag) != nullptr)
+        {
+            if (HasRealDependency(group))
+                ScheduleDependencies(group, first, group->lastJob);
+            else
+                m_ReadyStack->PushAll(first, group->lastJob);
+        }
+    }
+    else
+    {
+        group->remaining.fetch_or(JobGroup::kQueuedMark);
+        m_GroupQueue->Enqueue(group->node);
+    }
+    WakeWorkers(jobs);
+    return id;
+}
+
+void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
+{
+    uint32_t jobs = 0;
+    for (AtomicNode* node = first->node;; node = node->_next)
+    {
+        jobs += JobCountOf(GroupOfNode(node));
+        if (node == last->node)
+            break;
+    }
+    m_PendingJobCount.fetch_add(int32_t(jobs));
+    m_GroupQueue->EnqueueAll(first->node, last->node);
+    WakeWorkers(jobs);
+}
+
+bool JobQueue::HasRealDependency(const JobGroup* group) const
+{
+    return group->dependency.group != nullptr && group->dependency.group != m_EmptyGroup;
+}
+
+void JobQueue::ScheduleDependencies(JobGroup* group, AtomicNode* first, AtomicNode* last)
+{
+    JobGroupID dependency = group->dependency;
+    for (;;)
+    {
+        JobGroup* d = dependency.group;
+        if (d == nullptr || d == m_EmptyGroup)
+        {
+            m_ReadyStack->PushAll(first, last);
+            return;
+        }
+        uint32_t version = dependency.version;
+        uint64_t tag;
+        AtomicNode* head = d->jobList.Load(tag);
+        uint32_t state = Low32(tag);
+        if (state == version - 2)
+        {
+            AtomicNode* claimed = head != nullptr ? d->jobList.Clear(head, tag) : nullptr;
+            if (claimed == nullptr)
+            {
+                if (!d->jobList.Add(first, last, tag + 1))
+                    m_ReadyStack->PushAll(first, last);
+                return;
+            }
+            // d now runs its jobs ahead of the group queue; ours wait on it.
+            if (!d->jobList.Add(first, last, tag + 1))
+                m_ReadyStack->PushAll(first, last);
+            first = claimed;
+            last = d->lastJob;
+            dependency = d->dependency;
+            continue;
+        }
+        if (state == version - 1)
+        {
+            if (!d->jobList.Add(first, last, tag))
+                m_ReadyStack->PushAll(first, last);
+            return;
+        }
+        m_ReadyStack->PushAll(first, last);
+        return;
+    }
+}
+
+void JobQueue::ReleaseQueuedMark(JobGroup* group)
+{
+    if (group->remaining.fetch_add(JobGroup::kQueuedMark) + JobGroup::kQueuedMark == 0)
+    {
+        WaitForEvenTag(group);
+        RecycleGroup(group);
+    }
+}
+
+int JobQueue::Steal(JobGroup* group, AtomicNode* first, uint64_t tag, uint32_t countAdjustment, bool runOne)
+{
+    AtomicNode* claimed = first != nullptr ? group->jobList.Clear(first, tag) : nullptr;
+    bool fromQueue = (countAdjustment & JobGroup::kQueuedMark) != 0;
+    if (claimed != nullptr)
+    {
+        if (HasRealDependency(group))
+        {
+            ScheduleDependencies(group, claimed, group->lastJob);
+        }
+        else if (runOne)
+        {
+            JobInfo* job = static_cast<JobInfo*>(claimed);
+            if (job->_next != nullptr)
+                m_ReadyStack->PushAll(job->_next, group->lastJob);
+            return Exec(job, tag + 2, countAdjustment) != 0 ? 1 : -1;
+        }
+        else
+        {
+            m_ReadyStack->PushAll(claimed, group->lastJob);
+            if (fromQueue)
+                ReleaseQueuedMark(group);
+            return -1;
+        }
+    }
+    if (fromQueue)
+        ReleaseQueuedMark(group);
+    return 0;
+}
+
+int JobQueue::Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustment)
+{
+    m_PendingJobCount.fetch_sub(1);
+    JobGroup* group = job->group;
+    if (HasRealDependency(group))
+        ResolveDependency(group);
+
+    uint32_t word = job->JobWord();
+    if ((word & JobInfo::kForEachBit) != 0)
+        reinterpret_cast<JobForEachFunc>(job->Function())(job->UserData(), word & JobInfo::kIndexMask);
+    else
+        reinterpret_cast<JobFunc>(job->Function())(job->UserData());
+
+    uint32_t n = group->remaining.fetch_sub(countAdjustment) - countAdjustment;
+    if (group->combine != nullptr && (n & JobGroup::kCountMask) == 1)
+    {
+        group->combine(group->combineUserData);
+        n = group->remaining.fetch_sub(1) - 1;
+    }
+    else if ((n & JobGroup::kCountMask) != 0)
+    {
+        ReturnJobInfo(job);
+        return 0;
+    }
+
+    // Completes the group and hands over the dependents and waiters that
+    // were added while it ran.
+    AtomicNode* chain = group->jobList.Touch(completionTag);
+    AtomicNode* firstDependent = nullptr;
+    AtomicNode* lastDependent = nullptr;
+    AtomicNode* firstWaiter = nullptr;
+    AtomicNode* lastWaiter = nullptr;
+    uint32_t dependentCount = 0;
+    while (chain != nullptr)
+    {
+        JobInfo* node = static_cast<JobInfo*>(chain);
+        chain = chain->_next;
+        node->_next = nullptr;
+        if (node->Function() == reinterpret_cast<void*>(&SignalSemaphoreJob))
+        {
+            SignalSemaphoreJob(node->UserData());
+            if (lastWaiter != nullptr)
+                lastWaiter->_next = node;
+            else
+                firstWaiter = node;
+            lastWaiter = node;
+        }
+        else
+        {
+            if (lastDependent != nullptr)
+                lastDependent->_next = node;
+            else
+                firstDependent = node;
+            lastDependent = node;
+            dependentCount++;
+        }
+    }
+    if (firstDependent != nullptr)
+    {
+        m_ReadyStack->PushAll(firstDependent, lastDependent);
+        WakeWorkers(dependentCount);
+    }
+    if (firstWaiter != nullptr)
+        g_JobPool->PushAll(firstWaiter, lastWaiter);
+    if (n == 0)
+        RecycleGroup(group);
+    ReturnJobInfo(job);
+    return 1;
+}
+
+void JobQueue::ResolveDependency(JobGroup* group)
+{
+    JobGroup* d = group->dependency.group;
+    uint32_t version = group->dependency.version;
+    for (;;)
+    {
+        uint64_t tag;
+        AtomicNode* head = d->jobList.Load(tag);
+        uint32_t state = Low32(tag);
+        if (state == version - 2)
+        {
+            if (Steal(d, head, tag, 1, true) == 1)
+                return;
+            continue;
+        }
+        if (state != version - 1)
+            return;
+        JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop());
+        if (job == nullptr)
+        {
+            AtomicList::Relax();
+            continue;
+        }
+        JobGroup* jobGroup = job->group;
+        if (Exec(job, jobGroup->jobList.Tag() + 1, 1) == 1 && jobGroup == d)
+            return;
+    }
+}
+
+bool JobQueue::ExecuteJobFromHighPriorityStack()
+{
+    JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop());
+    if (job == nullptr)
+        return false;
+    Exec(job, job->group->jobList.Tag() + 1, 1);
+    return true;
+}
+
+bool JobQueue::ExecuteJobFromQueue()
+{
+    AtomicNode* node = m_GroupQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    JobGroup* group = GroupOfNode(node);
+    group->node = node;
+    uint64_t tag;
+    AtomicNode* first = group->jobList.Load(tag);
+    if (first != nullptr && (tag & 1) == 0)
+        return Steal(group, first, tag, JobGroup::kQueuedMark | 1, true) != 0;
+    // Someone else claimed it; whoever drops the last hold recycles it.
+    ReleaseQueuedMark(group);
+    return false;
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    return ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue();
+}
+
+bool JobQueue::SignalOnFinish(JobGroupID id, Semaphore* semaphore)
+{
+    JobGroup* group = id.group;
+    uint64_t tag;
+    AtomicNode* head = group->jobList.Load(tag);
+    if (Low32(tag) == id.version - 2)
+        Steal(group, head, tag, 1, false);
+    group->jobList.Load(tag);
+    if (Low32(tag) != id.version - 1)
+        return false;
+    JobInfo* waiter = TakeJobInfo();
+    waiter->Set(reinterpret_cast<void*>(&SignalSemaphoreJob), semaphore, 0);
+    if (group->jobList.Add(waiter, waiter, tag))
+        return true;
+    ReturnJobInfo(waiter);
+    return false;
+}
+
+void JobQueue::WaitForJobGroup(JobGroupID id)
+{
+    JobGroup* group = id.group;
+    if (group == nullptr)
+        return;
+    uint64_t tag;
+    AtomicNode* head = group->jobList.Load(tag);
+    if (Low32(tag) == id.version - 2)
+    {
+        if (Steal(group, head, tag, 1, true) == 1)
+            return;
+    }
+    for (;;)
+    {
+        group->jobList.Load(tag);
+        if (Low32(tag) != id.version - 1)
+            return;
+        JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop());
+        if (job != nullptr)
+        {
+            JobGroup* jobGroup = job->group;
+            if (Exec(job, jobGroup->jobList.Tag() + 1, 1) == 1 && jobGroup == group)
+                return;
+            continue;
+        }
+        if (Thread::CurrentThreadIsMainThread())
+        {
+            Semaphore* semaphore = g_Semaphore;
+            if (semaphore == nullptr)
+            {
+                semaphore = VORLA_NEW(Semaphore, kMemThread)();
+                g_Semaphore = semaphore;
+            }
+            if (SignalOnFinish(id, semaphore))
+                semaphore->WaitForSignal();
+        }
+        else
+        {
+            AtomicList::Relax();
+        }
+    }
+}
+
+bool JobQueue::HasJobGroupCompleted(JobGroupID id)
+{
+    if (id.group == nullptr)
+        return true;
+    uint32_t state = Low32(id.group->jobList.Tag());
+    return state != id.version - 2 && state != id.version - 1;
+}
+
+void JobQueue::SetThreadPriority(int priority)
+{
+    for (unsigned i = 0; i < m_WorkerCount; i++)
+        m_Threads[i].SetPriority(ThreadPriority(priority));
+}
+
+void* JobQueue::WorkLoop(void* queue)
+{
+    static_cast<JobQueue*>(queue)->ProcessJobs();
+    return nullptr;
+}
+
+void JobQueue::ProcessJobs()
+{
+    m_ActiveWorkerCount.fetch_add(1);
+    int idle = 0;
+    while (m_ShutdownMode.load() != kShutdownImmediate)
+    {
+        if (ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue())
+        {
+            idle = 0;
+            continue;
+        }
+        if (m_ShutdownMode.load() == kShutdownFinishWork)
+            break;
+        if (idle == kIdleYieldsBeforeSleep || m_PendingJobCount.load() < m_ActiveWorkerCount.load())
+        {
+            m_ActiveWorkerCount.fetch_sub(1);
+            m_WorkerController.WaitForSignal();
+            m_ActiveWorkerCount.fetch_add(1);
+            idle = 0;
+        }
+        else
+        {
+            Thread::Sleep(0);
+            idle++;
+        }
+    }
+    m_ActiveWorkerCount.fetch_sub(1);
+}
+
+void JobQueue::Shutdown(ShutdownMode mode)
+{
+    if (m_ShutdownStarted.exchange(true))
+        return;
+    m_ShutdownMode.store(mode);
+    m_WorkerController.Signal(int32_t(m_WorkerCount));
+    for (unsigned i = 0; i < m_WorkerCount; i++)
+        m_Threads[i].WaitForExit(true);
+    for (unsigned i = 0; i < m_WorkerCount; i++)
+        m_Threads[i].~Thread();
+    VORLA_FREE(kMemThread, m_Threads);
+    m_Threads = nullptr;
+
+    RecycleGroup(m_EmptyGroup);
+    m_EmptyGroup = nullptr;
+    FreePooledNodes();
+    DestroyAtomicQueue(m_GroupQueue, kMemThread);
+    DestroyAtomicStack(m_ReadyStack);
+    m_GroupQueue = nullptr;
+    m_ReadyStack = nullptr;
+}
+
+void CreateJobQueue(const char* queueName, const char* threadName, int workerCount)
+{
+    JobQueue::CreatePools();
+    unsigned count = JobQueue::ClampWorkerCount(workerCount, systeminfo::GetProcessorCount());
+    g_Queue = VORLA_NEW(JobQueue, kMemThread)(count, kWorkerTempAllocatorSize, -1, JobQueue::kJobQueueFlagsNone, queueName, threadName);
+}
+
+void DestroyJobQueue()
+{
+    VORLA_DELETE(g_Queue, kMemThread);
+    JobQueue::DestroyPools();
+}
+
+JobQueue& GetJobQueue()
+{
+    return *g_Queue;
+}
+
+bool JobQueueCreated()
+{
+    return g_Queue != nullptr;
+}
