@@ -7,10 +7,11 @@ namespace
 {
     const int kOpenAttempts = 5;
     const double kOpenRetryDelaySeconds = 0.2;
+    const MemLabelId kFileLabel{kMemResourceId};
 }
 
 File::File()
-    : m_Path(kMemResource)
+    : m_Path(kMemString)
     , m_Accessor(nullptr)
     , m_Position(0)
 {
@@ -31,7 +32,7 @@ bool File::OpenFileSystemEntry(const core::string& path, Permission permission, 
     Close();
     m_Position = 0;
     m_Path = path;
-    m_Accessor = GetFileSystemInterface().CreateAccessor(kMemResource);
+    m_Accessor = GetFileSystemInterface().CreateAccessor(kFileLabel);
     int attempts = (autoBehavior & kRetryOpenBehavior) != 0 ? kOpenAttempts : 1;
     for (int attempt = 0; attempt < attempts; attempt++)
     {
@@ -91,7 +92,7 @@ bool File::Close()
         core::string message = "Closing file " + m_Path;
         DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogMessageFlagError);
     }
-    VORLA_DELETE(m_Accessor, kMemResource);
+    VORLA_DELETE(m_Accessor, kFileLabel);
     m_Path.clear();
     return ok;
 }

@@ -40,6 +40,8 @@ public:
 
     Mode GetMode() const { return m_Mode; }
     size_t GetCurrentSize() const;
+    // Bytes of storage the producer writes into.
+    uint32_t GetBufferSize() const { return m_Writer.bufferSize; }
     const void* GetBuffer() const { return m_Reader.buffer; }
     uint32_t GetMaxNonStreamingSize() const { return m_MaxNonStreamingSize; }
 
@@ -71,10 +73,10 @@ public:
     // total, so that the 32-bit totals can be made to wrap.
     void SetRunningTotalsForTesting(uint32_t total);
 
-    // Free bytes (or available bytes) in the current pass: the difference of
-    // two running totals taken modulo 2^32 as a signed value, clamped to
-    // 0 .. bufferSize. A side that has wrapped ahead of the other sees a
-    // negative difference, which must read as "wait", not as a full pass.
+    // How far into its current pass a side may go: limitTotal - ownBase taken
+    // modulo 2^32 as a signed value, clamped to 0 .. bufferSize. A side that
+    // has wrapped ahead of the other sees a negative difference, which must
+    // read as "wait", not as a whole free pass.
     static uint32_t ClampedPassEnd(uint32_t limitTotal, uint32_t ownBase, uint32_t bufferSize);
 
 protected:
