@@ -119,3 +119,8 @@ BackgroundJobQueue& GetBackgroundJobQueue()
 {
     return *gBackgroundJobQueue;
 }
+
+bool BackgroundJobQueueCreated()
+{
+    return gBackgroundJobQueue != nullptr;
+}

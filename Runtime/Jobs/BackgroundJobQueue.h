@@ -44,3 +44,4 @@ private:
 void CreateBackgroundJobQueue();
 void DestroyBackgroundJobQueue();
 BackgroundJobQueue& GetBackgroundJobQueue();
+bool BackgroundJobQueueCreated();

@@ -60,7 +60,10 @@ void JobBatchDispatcher::HandleJobKickInternal(JobQueue&, JobFence& fence, JobGr
 
 void JobBatchDispatcher::KickJobs()
 {
-    if (m_FirstPending != nullptr && m_PendingJobCount > 0)
+    // Once the queue has shut down nothing can run what is still pending
+    // (the global dispatcher is destroyed after the worker threads): drop it.
+    bool queueAlive = JobQueueCreated() && !GetJobQueue().IsShutdown();
+    if (m_FirstPending != nullptr && m_PendingJobCount > 0 && queueAlive)
         GetJobQueue().ScheduleGroups(m_FirstPending, m_LastPending);
     m_FirstPending = nullptr;
     m_LastPending = nullptr;

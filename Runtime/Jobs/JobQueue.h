@@ -134,6 +134,7 @@ public:
     // Only the first call acts. Scheduling or waiting afterwards is not allowed.
     void Shutdown(ShutdownMode mode);
 
+    bool IsShutdown() const { return m_ShutdownStarted.load(); }
     unsigned GetWorkerCount() const { return m_WorkerCount; }
     JobGroupID GetEmptyGroupID() const { return m_EmptyGroupID; }
     const char* GetName() const { return m_QueueName; }

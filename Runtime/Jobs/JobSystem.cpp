@@ -32,7 +32,8 @@ namespace JobSystem
     {
         if (JobQueueCreated())
             GetJobQueue().Shutdown(JobQueue::kShutdownImmediate);
-        GetBackgroundJobQueue().Shutdown();
+        if (BackgroundJobQueueCreated())
+            GetBackgroundJobQueue().Shutdown();
     }
 
     void DestroyJobSystem()

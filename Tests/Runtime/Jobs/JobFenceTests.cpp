@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Utilities/SystemInfo.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    // The fence functions act on the global queue; each test gets its own.
+    class JobFenceTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { CreateJobQueue("Test Jobs", "Test Worker", 3); }
+        void TearDown() override { DestroyJobQueue(); }
+    };
+
+    void IncrementJob(void* data)
+    {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    }
+
+    void SlowIncrementJob(void* data)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    }
+
+    struct Counts
+    {
+        std::atomic<int> jobs{0};
+        std::atomic<int> combines{0};
+        std::atomic<int> jobsAtCombine{-1};
+    };
+
+    void CountJob(void* data, unsigned)
+    {
+        static_cast<Counts*>(data)->jobs.fetch_add(1);
+    }
+
+    void CountCombine(void* data)
+    {
+        Counts* c = static_cast<Counts*>(data);
+        c->jobsAtCombine = c->jobs.load();
+        c->combines.fetch_add(1);
+    }
+}
+
+TEST_F(JobFenceTest, ForEachWithCombineCompletesThroughTheFence)
+{
+    Counts counts;
+    JobFence fence;
+    EXPECT_TRUE(IsFenceDone(fence));
+    ScheduleJobForEachInternal(fence, CountJob, &counts, 100, CountCombine);
+    EXPECT_FALSE(fence.IsEmpty());
+    CompleteFenceInternal(fence);
+    EXPECT_TRUE(fence.IsEmpty());
+    EXPECT_EQ(100, counts.jobs.load());
+    EXPECT_EQ(1, counts.combines.load());
+    EXPECT_EQ(100, counts.jobsAtCombine.load());
+}
+
+TEST_F(JobFenceTest, SchedulingOnABusyFenceWaitsForItsWorkFirst)
+{
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    JobFence fence;
+    ScheduleJobInternal(fence, SlowIncrementJob, &first);
+    ScheduleJobInternal(fence, IncrementJob, &second);
+    EXPECT_EQ(1, first.load());
+    SyncFenceNoClear(fence);
+    EXPECT_FALSE(fence.IsEmpty());
+    EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_EQ(1, second.load());
+    ClearFenceWithoutSync(fence);
+    EXPECT_TRUE(fence.IsEmpty());
+}
+
+namespace
+{
+    struct Ordered
+    {
+        std::atomic<int> firstDone{0};
+        std::atomic<bool> secondSawFirst{false};
+    };
+
+    void FirstOfTwo(void* data)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        static_cast<Ordered*>(data)->firstDone = 1;
+    }
+
+    void SecondOfTwo(void* data)
+    {
+        Ordered* o = static_cast<Ordered*>(data);
+        o->secondSawFirst = o->firstDone.load() == 1;
+    }
+
+    void SecondForEach(void* data, unsigned)
+    {
+        SecondOfTwo(data);
+    }
+}
+
+TEST_F(JobFenceTest, DependsOnFenceOrdersTheJobs)
+{
+    Ordered single;
+    JobFence a, b;
+    ScheduleJobInternal(a, FirstOfTwo, &single, kHighJobPriority);
+    ScheduleJobDependsInternal(b, SecondOfTwo, &single, a);
+    CompleteFenceInternal(b);
+    EXPECT_TRUE(single.secondSawFirst.load());
+    EXPECT_TRUE(IsFenceDone(a));
+
+    Ordered forEach;
+    JobFence c, d;
+    ScheduleJobInternal(c, FirstOfTwo, &forEach);
+    ScheduleJobForEachDependsInternal(d, SecondForEach, &forEach, 4, c, nullptr);
+    CompleteFenceInternal(d);
+    EXPECT_TRUE(forEach.secondSawFirst.load());
+
+    // An empty depends-on fence means no dependency.
+    std::atomic<int> count{0};
+    JobFence e;
+    ScheduleJobDependsInternal(e, IncrementJob, &count, JobFence());
+    CompleteFenceInternal(e);
+    EXPECT_EQ(1, count.load());
+}
+
+TEST_F(JobFenceTest, DifferentJobsRunConcurrentlyInOneGroup)
+{
+    std::atomic<int> a{0}, b{0}, c{0};
+    Job jobs[] = {{IncrementJob, &a}, {IncrementJob, &b}, {SlowIncrementJob, &c}};
+    JobFence fence;
+    ScheduleDifferentJobsConcurrent(fence, jobs, 3);
+    CompleteFenceInternal(fence);
+    EXPECT_EQ(1, a.load());
+    EXPECT_EQ(1, b.load());
+    EXPECT_EQ(1, c.load());
+
+    JobFence untouched;
+    untouched.group = reinterpret_cast<JobGroup*>(0x10);
+    untouched.version = 7;
+    ScheduleDifferentJobsConcurrent(untouched, jobs, 0);
+    EXPECT_EQ(reinterpret_cast<JobGroup*>(0x10), untouched.group);
+    EXPECT_EQ(7u, untouched.version);
+}
+
+TEST_F(JobFenceTest, JobSetWaitsForEveryMember)
+{
+    Counts counts[3];
+    JobFence set;
+    BeginJobSet(set, 3);
+    for (Counts& c : counts)
+        ScheduleJobForEachJobSetInternal(set, CountJob, &c, 50, JobFence(), CountCombine);
+    EndJobSet(set);
+    ASSERT_FALSE(set.IsEmpty());
+    CompleteFenceInternal(set);
+    for (Counts& c : counts)
+    {
+        EXPECT_EQ(50, c.jobs.load());
+        EXPECT_EQ(1, c.combines.load());
+    }
+
+    JobFence emptySet;
+    BeginJobSet(emptySet, 2);
+    EndJobSet(emptySet);
+    CompleteFenceInternal(emptySet);
+    EXPECT_TRUE(emptySet.IsEmpty());
+
+    JobFence noCapacity;
+    BeginJobSet(noCapacity, 0);
+    EXPECT_TRUE(noCapacity.IsEmpty());
+}
+
+namespace
+{
+    struct Gate
+    {
+        std::atomic<int> ran{0};
+    };
+
+    void MarkJob(void* data)
+    {
+        static_cast<Gate*>(data)->ran.fetch_add(1);
+    }
+
+    void MarkForEach(void* data, unsigned)
+    {
+        static_cast<Gate*>(data)->ran.fetch_add(1);
+    }
+}
+
+TEST_F(JobFenceTest, DispatcherKicksWhenTheThresholdIsReached)
+{
+    Gate gate;
+    JobBatchDispatcher dispatcher(kNormalJobPriority, 4);
+    JobFence fences[4];
+    for (int i = 0; i < 3; i++)
+        dispatcher.ScheduleJobDependsInternal(fences[i], MarkJob, &gate, JobFence());
+    EXPECT_EQ(3, dispatcher.GetPendingJobCount());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(0, gate.ran.load());
+    dispatcher.ScheduleJobDependsInternal(fences[3], MarkJob, &gate, JobFence());
+    EXPECT_EQ(0, dispatcher.GetPendingJobCount());
+    for (JobFence& fence : fences)
+        CompleteFenceInternal(fence);
+    EXPECT_EQ(4, gate.ran.load());
+}
+
+TEST_F(JobFenceTest, ManualDispatcherKicksOnlyWhenToldOrDestroyed)
+{
+    Gate gate;
+    JobFence a, b;
+    {
+        JobBatchDispatcher dispatcher;
+        EXPECT_EQ(JobBatchDispatcher::kManualKick, dispatcher.GetKickThreshold());
+        dispatcher.ScheduleJobForEachInternal(a, MarkForEach, &gate, 10, nullptr, JobFence());
+        dispatcher.ScheduleJobDependsInternal(b, MarkJob, &gate, a);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(0, gate.ran.load());
+        EXPECT_EQ(11, dispatcher.GetPendingJobCount());
+        dispatcher.KickJobs();
+        CompleteFenceInternal(b);
+        EXPECT_EQ(11, gate.ran.load());
+
+        JobFence zero;
+        dispatcher.ScheduleJobForEachInternal(zero, MarkForEach, &gate, 0, nullptr, JobFence());
+        EXPECT_TRUE(zero.IsEmpty());
+        dispatcher.ScheduleJobDependsInternal(a, MarkJob, &gate, JobFence());
+    }
+    CompleteFenceInternal(a);
+    EXPECT_EQ(12, gate.ran.load());
+}
+
+TEST_F(JobFenceTest, DispatcherThresholdPerWorker)
+{
+    JobBatchDispatcher dispatcher(kNormalJobPriority, JobBatchDispatcher::kKickPerWorker);
+    EXPECT_EQ(3, dispatcher.GetKickThreshold());
+}
+
+TEST_F(JobFenceTest, WaitingOnAnUnkickedBatchRunsItHere)
+{
+    Gate gate;
+    JobFence fence;
+    JobBatchDispatcher dispatcher;
+    dispatcher.ScheduleJobDependsInternal(fence, MarkJob, &gate, JobFence());
+    CompleteFenceInternal(fence);
+    EXPECT_EQ(1, gate.ran.load());
+    dispatcher.KickJobs(); // the group is already done; the queue only recycles it
+    JobFence after;
+    ScheduleJobInternal(after, MarkJob, &gate);
+    CompleteFenceInternal(after);
+    EXPECT_EQ(2, gate.ran.load());
+}
+
+namespace
+{
+    class FixedProcessorCount : public SystemInfoProvider
+    {
+    public:
+        int GetProcessorCount() override { return 3; }
+    };
+}
+
+TEST(JobSystem, CreateShutdownDestroyInOrder)
+{
+    FixedProcessorCount processors;
+    SetSystemInfoProvider(&processors);
+    JobSystem::CreateJobSystem();
+    SetSystemInfoProvider(nullptr);
+    EXPECT_EQ(2u, JobSystem::GetJobQueueThreadCount());
+    EXPECT_STREQ("Vorla Job System", GetJobQueue().GetName());
+    ASSERT_NE(nullptr, GetBatchScheduler());
+    EXPECT_EQ(JobBatchDispatcher::kManualKick, GetBatchScheduler()->GetKickThreshold());
+
+    std::atomic<int> count{0};
+    JobFence fence;
+    ScheduleJobInternal(fence, IncrementJob, &count);
+    CompleteFenceInternal(fence);
+    EXPECT_EQ(1, count.load());
+
+    // Work left in the global dispatcher when the threads are gone is dropped.
+    JobFence late;
+    GetBatchScheduler()->ScheduleJobDependsInternal(late, IncrementJob, &count, JobFence());
+    JobSystem::ShutdownJobThreads();
+    JobSystem::DestroyJobSystem();
+    EXPECT_EQ(1, count.load());
+    EXPECT_EQ(0u, JobSystem::GetJobQueueThreadCount());
+    EXPECT_FALSE(JobSystem::ExecuteOneJobQueueJob());
+    EXPECT_EQ(nullptr, GetBatchScheduler());
+}

@@ -1,0 +1,447 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/SystemInfo.h"
+
+#include <atomic>
+#include <memory>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    const JobGroupID kNoDependency{nullptr, 0};
+
+    struct Gate
+    {
+        std::atomic<bool> entered{false};
+        std::atomic<bool> open{false};
+    };
+
+    // Holds a worker until the gate opens.
+    void GateJob(void* data)
+    {
+        Gate* gate = static_cast<Gate*>(data);
+        gate->entered = true;
+        while (!gate->open.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    void WaitUntilEntered(const Gate& gate)
+    {
+        while (!gate.entered.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    void IncrementJob(void* data)
+    {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    }
+
+    // Appends its tag to a shared order log.
+    struct OrderLog
+    {
+        std::atomic<int> next{0};
+        int entries[64] = {};
+        void Add(int tag) { entries[next.fetch_add(1)] = tag; }
+    };
+
+    struct OrderedJob
+    {
+        OrderLog* log;
+        int tag;
+    };
+
+    void RecordOrderJob(void* data)
+    {
+        OrderedJob* job = static_cast<OrderedJob*>(data);
+        job->log->Add(job->tag);
+    }
+
+    struct ThreadRecord
+    {
+        std::atomic<bool> ran{false};
+        std::atomic<bool> onMainThread{false};
+    };
+
+    void RecordThreadJob(void* data)
+    {
+        ThreadRecord* record = static_cast<ThreadRecord*>(data);
+        record->onMainThread = Thread::CurrentThreadIsMainThread();
+        record->ran = true;
+    }
+
+    class FixedProcessorCount : public SystemInfoProvider
+    {
+    public:
+        explicit FixedProcessorCount(int count) : m_Count(count) {}
+        int GetProcessorCount() override { return m_Count; }
+
+    private:
+        int m_Count;
+    };
+
+    JobQueue* MakeQueue(unsigned workers)
+    {
+        return new JobQueue(workers, 0x40000, -1, 0, "Test Jobs", "Test Worker");
+    }
+}
+
+TEST(JobQueue, WorkerCountIsProcessorsLessOneClampedToOneAndMax)
+{
+    struct Case { int requested; int processors; unsigned expected; };
+    const Case cases[] = {
+        {-1, 1, 1}, {-1, 2, 1}, {-1, 3, 2}, {-1, 8, 7}, {-1, 200, 128},
+        {0, 8, 1}, {5, 2, 5}, {500, 2, 128},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, JobQueue::ClampWorkerCount(c.requested, c.processors)) << c.requested << " " << c.processors;
+}
+
+TEST(JobQueue, GlobalQueueAsksTheProcessorCount)
+{
+    FixedProcessorCount three(3);
+    SetSystemInfoProvider(&three);
+    CreateJobQueue("Test Jobs", "Test Worker", -1);
+    SetSystemInfoProvider(nullptr);
+    ASSERT_TRUE(JobQueueCreated());
+    EXPECT_EQ(2u, GetJobQueue().GetWorkerCount());
+    std::atomic<int> count{0};
+    GetJobQueue().WaitForJobGroup(GetJobQueue().ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority));
+    EXPECT_EQ(1, count.load());
+    DestroyJobQueue();
+    EXPECT_FALSE(JobQueueCreated());
+}
+
+TEST(JobQueue, DependentGroupRunsOnlyAfterItsDependency)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(3));
+    for (int round = 0; round < 200; round++)
+    {
+        OrderLog log;
+        OrderedJob first{&log, 1};
+        OrderedJob second{&log, 2};
+        JobGroupID a = queue->ScheduleJob(RecordOrderJob, &first, kNoDependency, JobQueue::kNormalJobPriority);
+        JobGroupID b = queue->ScheduleJob(RecordOrderJob, &second, a, JobQueue::JobQueuePriority(round % 2));
+        queue->WaitForJobGroup(b);
+        ASSERT_TRUE(JobQueue::HasJobGroupCompleted(a));
+        ASSERT_EQ(2, log.next.load());
+        ASSERT_EQ(1, log.entries[0]);
+        ASSERT_EQ(2, log.entries[1]);
+    }
+}
+
+TEST(JobQueue, SchedulingOnAPendingDependencyClaimsItAheadOfOlderGroups)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    Gate gate;
+    JobGroupID blocker = queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+    WaitUntilEntered(gate);
+
+    OrderLog log;
+    OrderedJob older{&log, 1};
+    OrderedJob dependency{&log, 2};
+    OrderedJob dependent{&log, 3};
+    JobGroupID g1 = queue->ScheduleJob(RecordOrderJob, &older, kNoDependency, JobQueue::kNormalJobPriority);
+    JobGroupID a = queue->ScheduleJob(RecordOrderJob, &dependency, kNoDependency, JobQueue::kNormalJobPriority);
+    JobGroupID b = queue->ScheduleJob(RecordOrderJob, &dependent, a, JobQueue::kHighJobPriority);
+    EXPECT_FALSE(JobQueue::HasJobGroupCompleted(a));
+
+    gate.open = true;
+    queue->WaitForJobGroup(blocker);
+    queue->WaitForJobGroup(b);
+    queue->WaitForJobGroup(g1);
+    ASSERT_EQ(3, log.next.load());
+    EXPECT_EQ(2, log.entries[0]);
+    EXPECT_EQ(3, log.entries[1]);
+    EXPECT_EQ(1, log.entries[2]);
+}
+
+namespace
+{
+    struct ForEachData
+    {
+        std::atomic<int> ran{0};
+        std::atomic<int> combines{0};
+        std::atomic<int> ranAtCombine{-1};
+        std::atomic<uint32_t> indexMask{0};
+    };
+
+    void ForEachJob(void* data, unsigned index)
+    {
+        ForEachData* d = static_cast<ForEachData*>(data);
+        d->indexMask.fetch_or(1u << index);
+        std::this_thread::yield();
+        d->ran.fetch_add(1);
+    }
+
+    void CombineJob(void* data)
+    {
+        ForEachData* d = static_cast<ForEachData*>(data);
+        d->ranAtCombine = d->ran.load();
+        d->combines.fetch_add(1);
+    }
+}
+
+TEST(JobQueue, CombineRunsOnceAfterEveryForEachJobBeforeWaitersWake)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(3));
+    ForEachData first;
+    JobGroup* group = queue->CreateJobsForEach(ForEachJob, &first, 8, CombineJob, kNoDependency);
+    EXPECT_EQ(9u, group->remaining.load());
+    queue->WaitForJobGroup(queue->ScheduleGroup(group, JobQueue::kNormalJobPriority));
+    EXPECT_EQ(1, first.combines.load());
+
+    for (int round = 0; round < 300; round++)
+    {
+        ForEachData data;
+        JobGroupID id = queue->ScheduleJobsForEach(ForEachJob, &data, 8, CombineJob, kNoDependency,
+                                                   JobQueue::JobQueuePriority(round % 2));
+        queue->WaitForJobGroup(id);
+        ASSERT_EQ(1, data.combines.load()) << round;
+        ASSERT_EQ(8, data.ranAtCombine.load()) << round;
+        ASSERT_EQ(0xFFu, data.indexMask.load()) << round;
+    }
+}
+
+TEST(JobQueue, ForEachOfZeroJobsRunsNothing)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(2));
+    ForEachData data;
+    JobGroupID id = queue->ScheduleJobsForEach(ForEachJob, &data, 0, CombineJob, kNoDependency, JobQueue::kNormalJobPriority);
+    EXPECT_EQ(nullptr, id.group);
+    EXPECT_TRUE(JobQueue::HasJobGroupCompleted(id));
+    queue->WaitForJobGroup(id);
+
+    // An ID taken before scheduling an empty group reads as complete too.
+    JobGroup* empty = queue->CreateJobsForEach(ForEachJob, &data, 0, CombineJob, kNoDependency);
+    JobGroupID early = JobQueue::GetJobGroupID(empty);
+    queue->ScheduleGroup(empty, JobQueue::kHighJobPriority);
+    EXPECT_TRUE(JobQueue::HasJobGroupCompleted(early));
+    queue->WaitForJobGroup(early);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(0, data.ran.load());
+    EXPECT_EQ(0, data.combines.load());
+}
+
+TEST(JobQueue, WaiterHelpsOnlyFromTheReadyStack)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    Gate gate;
+    JobGroupID blocker = queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+    WaitUntilEntered(gate);
+
+    ThreadRecord queued;
+    ThreadRecord ready;
+    JobGroupID q = queue->ScheduleJob(RecordThreadJob, &queued, kNoDependency, JobQueue::kNormalJobPriority);
+    JobGroupID h = queue->ScheduleJob(RecordThreadJob, &ready, kNoDependency, JobQueue::kHighJobPriority);
+    queue->WaitForJobGroup(h);
+    EXPECT_TRUE(ready.ran.load());
+    EXPECT_TRUE(ready.onMainThread.load());
+    EXPECT_FALSE(queued.ran.load());
+
+    gate.open = true;
+    queue->WaitForJobGroup(blocker);
+    queue->WaitForJobGroup(q);
+    EXPECT_TRUE(queued.ran.load());
+}
+
+TEST(JobQueue, WaitingOnAPendingGroupRunsItHere)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    Gate gate;
+    JobGroupID blocker = queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+    WaitUntilEntered(gate);
+    ThreadRecord record;
+    JobGroupID id = queue->ScheduleJob(RecordThreadJob, &record, kNoDependency, JobQueue::kNormalJobPriority);
+    queue->WaitForJobGroup(id);
+    EXPECT_TRUE(record.onMainThread.load());
+    gate.open = true;
+    queue->WaitForJobGroup(blocker);
+}
+
+namespace
+{
+    void SlowIncrementJob(void* data)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+    }
+}
+
+TEST(JobQueue, MainThreadSleepsUntilTheLastJobWakesIt)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(2));
+    for (int round = 0; round < 5; round++)
+    {
+        std::atomic<int> count{0};
+        JobGroupID id = queue->ScheduleJob(SlowIncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // let a worker take it
+        queue->WaitForJobGroup(id);
+        EXPECT_EQ(1, count.load());
+    }
+}
+
+namespace
+{
+    struct NestedData
+    {
+        JobQueue* queue;
+        std::atomic<int> inner{0};
+        std::atomic<bool> innerDoneBeforeReturn{false};
+    };
+
+    void InnerJob(void* data, unsigned)
+    {
+        static_cast<NestedData*>(data)->inner.fetch_add(1);
+    }
+
+    void OuterJob(void* data)
+    {
+        NestedData* d = static_cast<NestedData*>(data);
+        JobGroupID id = d->queue->ScheduleJobsForEach(InnerJob, d, 6, nullptr, JobGroupID{nullptr, 0}, JobQueue::kHighJobPriority);
+        d->queue->WaitForJobGroup(id);
+        d->innerDoneBeforeReturn = d->inner.load() == 6;
+    }
+}
+
+TEST(JobQueue, JobOnTheOnlyWorkerCanWaitForJobsItScheduled)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    NestedData data;
+    data.queue = queue.get();
+    JobGroupID id = queue->ScheduleJob(OuterJob, &data, kNoDependency, JobQueue::kNormalJobPriority);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    queue->WaitForJobGroup(id);
+    EXPECT_TRUE(data.innerDoneBeforeReturn.load());
+}
+
+TEST(JobQueue, WaitingOnARecycledGroupReturnsAtOnce)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    std::atomic<int> count{0};
+    JobGroupID old = queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+    queue->WaitForJobGroup(old);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the worker recycles the group
+
+    // The next group comes from the top of the pool: the same group, now running.
+    Gate gate;
+    JobGroupID reused = queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+    WaitUntilEntered(gate);
+    ASSERT_EQ(old.group, reused.group);
+    EXPECT_FALSE(JobQueue::HasJobGroupCompleted(reused));
+    EXPECT_TRUE(JobQueue::HasJobGroupCompleted(old));
+
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        gate.open = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    queue->WaitForJobGroup(old);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    gate.open = true;
+    opener.join();
+    queue->WaitForJobGroup(reused);
+}
+
+TEST(JobQueue, ExecuteOneJobRunsAQueuedJobOnTheCaller)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    Gate gate;
+    JobGroupID blocker = queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+    WaitUntilEntered(gate);
+    EXPECT_FALSE(queue->ExecuteOneJob());
+    ThreadRecord record;
+    queue->ScheduleJob(RecordThreadJob, &record, kNoDependency, JobQueue::kNormalJobPriority);
+    EXPECT_TRUE(queue->ExecuteOneJob());
+    EXPECT_TRUE(record.onMainThread.load());
+    gate.open = true;
+    queue->WaitForJobGroup(blocker);
+}
+
+TEST(JobQueue, ShutdownFinishingWorkRunsEverythingQueued)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(2));
+    std::atomic<int> count{0};
+    for (int i = 0; i < 40; i++)
+        queue->ScheduleJob(SlowIncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+    queue->Shutdown(JobQueue::kShutdownFinishWork);
+    EXPECT_EQ(40, count.load());
+    queue->Shutdown(JobQueue::kShutdownImmediate); // a second call does nothing
+}
+
+TEST(JobQueue, ShutdownNowLeavesQueuedWorkUnrun)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(1));
+    Gate gate;
+    queue->ScheduleJob(GateJob, &gate, kNoDependency, JobQueue::kNormalJobPriority);
+    WaitUntilEntered(gate);
+    std::atomic<int> count{0};
+    for (int i = 0; i < 10; i++)
+        queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        gate.open = true;
+    });
+    queue->Shutdown(JobQueue::kShutdownImmediate);
+    opener.join();
+    EXPECT_EQ(0, count.load());
+}
+
+namespace
+{
+    struct ChainData
+    {
+        std::atomic<int> stage{0};
+        std::atomic<int> errors{0};
+    };
+
+    void ChainFirst(void* data, unsigned)
+    {
+        static_cast<ChainData*>(data)->stage.fetch_add(1);
+    }
+
+    void ChainSecond(void* data)
+    {
+        ChainData* d = static_cast<ChainData*>(data);
+        if (d->stage.load() != 4)
+            d->errors.fetch_add(1);
+        d->stage.fetch_add(10);
+    }
+}
+
+TEST(JobQueue, ManyThreadsSchedulingChainsConcurrently)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(4));
+    const int kThreads = 4;
+    const int kChains = 1500;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+    {
+        threads.emplace_back([&, t] {
+            std::vector<ChainData> data(kChains);
+            std::vector<JobGroupID> last(kChains);
+            for (int i = 0; i < kChains; i++)
+            {
+                JobQueue::JobQueuePriority priority = JobQueue::JobQueuePriority((i + t) % 2);
+                JobGroupID a = queue->ScheduleJobsForEach(ChainFirst, &data[i], 4, nullptr, JobGroupID{nullptr, 0}, priority);
+                last[i] = queue->ScheduleJob(ChainSecond, &data[i], a, JobQueue::JobQueuePriority(i % 2));
+                if (i % 7 == 0)
+                    queue->WaitForJobGroup(last[i]);
+            }
+            for (int i = 0; i < kChains; i++)
+            {
+                queue->WaitForJobGroup(last[i]);
+                if (data[i].stage.load() != 14 || data[i].errors.load() != 0)
+                    failures.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+}
