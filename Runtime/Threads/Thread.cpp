@@ -4,7 +4,17 @@
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/ThreadHelper.h"
 
-ThreadId Thread::mainThreadId = pthread_self();
+ThreadId Thread::mainThreadId;
+
+namespace
+{
+// Runs ahead of ordinary statics, whose initialisers may already log.
+struct RecordMainThread
+{
+    RecordMainThread() { Thread::mainThreadId = pthread_self(); }
+};
+RecordMainThread gRecordMainThread __attribute__((init_priority(101)));
+}
 
 Thread::Thread()
     : m_UserData(nullptr)

@@ -93,7 +93,9 @@ private:
     {
         if (m_Instance != nullptr)
             return;
-        void* mem = VORLA_MALLOC_ALIGNED(m_Label, sizeof(T), m_Alignment);
+        // Never below what the type itself needs.
+        const size_t alignment = m_Alignment > alignof(T) ? m_Alignment : alignof(T);
+        void* mem = VORLA_MALLOC_ALIGNED(m_Label, sizeof(T), alignment);
         if constexpr (std::is_constructible_v<T, MemLabelId>)
             m_Instance = new (mem) T(m_Label);
         else
