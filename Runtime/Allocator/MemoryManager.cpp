@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Argv.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,7 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator)
 
 void MemoryManager::InitializeDefaultAllocators()
 {
+    HasARGV("systemallocator"); // read, without effect
     BaseAllocator* defaultAllocator = ArenaNew<VorlaDefaultAllocator>("ALLOC_DEFAULT");
     AddAllocator(defaultAllocator);
     BaseAllocator* tempJob = ArenaNew<ThreadsafeLinearAllocator>(256 * 1024, 64, "ALLOC_TEMP_JOB");
@@ -154,9 +156,18 @@ void MemoryManager::InitializeDefaultAllocators()
     m_LabelInfo[kMemBootstrapId].allocator = m_BootstrapAllocator;
 }
 
+// The switch's first character picks the guard: '0' none, '1' read-only,
+// anything else (or no value) inaccessible.
 void MemoryManager::InitializeDebugAllocator()
 {
     DebugAllocator* debug = ArenaNew<DebugAllocator>("ALLOC_DEBUG");
+    core::string mode = GetFirstValueForARGV("debugallocator");
+    if (!mode.empty() && mode[0] == '0')
+        debug->SetBufferOverrunProtectionMode(DebugAllocator::kGuardNone);
+    else if (!mode.empty() && mode[0] == '1')
+        debug->SetBufferOverrunProtectionMode(DebugAllocator::kGuardReadOnly);
+    else
+        debug->SetBufferOverrunProtectionMode(DebugAllocator::kGuardInaccessible);
     AddAllocator(debug);
     for (LabelInfo& info : m_LabelInfo)
         info.allocator = debug;
@@ -164,8 +175,13 @@ void MemoryManager::InitializeDebugAllocator()
 
 void MemoryManager::InitializeMainThreadAllocators()
 {
-    // Switches: seam until the command line is available here.
-    InitializeDefaultAllocators();
+    if (HasARGV("debugallocator"))
+    {
+        InitializeDebugAllocator();
+        m_IsDebugAllocator = true;
+    }
+    else
+        InitializeDefaultAllocators();
     m_FrontAllocator = ArenaNew<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
     m_LabelInfo[kMemTempAllocId] = LabelInfo{m_FrontAllocator, kMemTempJobAllocId};
     AddAllocator(m_FrontAllocator);

@@ -1,0 +1,196 @@
+// Start-up variants and shut-down of the process-wide manager. Each case runs
+// in a child process that starts from a manager nobody has started yet.
+#include "Runtime/Allocator/MemoryManager.h"
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/DebugAllocator.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Argv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+#define CHILD_CHECK(cond)                                                  \
+    do                                                                     \
+    {                                                                      \
+        if (!(cond))                                                       \
+        {                                                                  \
+            std::fprintf(stderr, "check failed: %s\n", #cond);            \
+            std::fflush(stderr);                                           \
+            _exit(1);                                                      \
+        }                                                                  \
+    } while (0)
+
+bool ManagerUntouched()
+{
+    return !GetMemoryManager().IsActive() && GetMemoryManager().GetAllocatorCount() == 0;
+}
+
+// Starts the manager with the given command line and checks the debug set-up.
+void StartWithDebugSwitch(const char* value, int expectedMode)
+{
+    static const char* argv[] = {"player", "-debugallocator", value, nullptr};
+    argv[2] = value;
+    SetupArgv(value ? 3 : 2, argv);
+    MemoryManager::StaticInitialize();
+    MemoryManager& mm = GetMemoryManager();
+    CHILD_CHECK(mm.IsActive());
+    CHILD_CHECK(mm.IsDebugAllocatorInUse());
+    CHILD_CHECK(mm.GetAllocatorCount() == 2);
+    CHILD_CHECK(std::strcmp(mm.GetAllocatorAtIndex(0)->GetName(), "ALLOC_DEBUG") == 0);
+    CHILD_CHECK(std::strcmp(mm.GetAllocatorAtIndex(1)->GetName(), "ALLOC_TEMP_THREAD") == 0);
+    DebugAllocator* debug = static_cast<DebugAllocator*>(mm.GetAllocatorAtIndex(0));
+    CHILD_CHECK(debug->GetBufferOverrunProtectionMode() == expectedMode);
+    for (int label : {0, 1, 2, 3, 6, 9, 20, 51, 58, 126})
+    {
+        void* p = malloc_internal(48, 16, MemLabelId{label}, kAllocateOptionNone, __FILE__, __LINE__);
+        CHILD_CHECK(p != nullptr);
+        CHILD_CHECK(mm.GetAllocatorContainingPtr(p) == debug);
+        free_alloc_internal(p, MemLabelId{label});
+    }
+    // No thread gets a stack allocator in this mode.
+    CHILD_CHECK(!mm.GetAllocatorAtIndex(1)->IsAssigned());
+    _exit(0);
+}
+
+void OverrunUnderDebugAllocator()
+{
+    static const char* argv[] = {"player", "-debugallocator", nullptr};
+    SetupArgv(2, argv);
+    MemoryManager::StaticInitialize();
+    char* p = static_cast<char*>(VORLA_MALLOC(kMemDefault, 64));
+    p[64] = 1;
+}
+
+void ShutDownAndCheckBootstrapRouting()
+{
+    static const char* argv[] = {"player", "-systemallocator", nullptr};
+    SetupArgv(2, argv);
+    MemoryManager& mm = GetMemoryManager();
+    BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
+    void* early = VORLA_MALLOC(kMemString, 100);
+    CHILD_CHECK(bootstrap->Contains(early));
+    int bootstrapBlocks = bootstrap->GetNumberOfAllocations();
+    MemoryManager::StaticInitialize();
+    CHILD_CHECK(mm.IsActive() && !mm.IsDebugAllocatorInUse());
+    CHILD_CHECK(mm.GetAllocatorCount() == 8);
+    void* late = VORLA_MALLOC(kMemString, 100);
+    CHILD_CHECK(std::strcmp(mm.GetAllocatorContainingPtr(late)->GetName(), "ALLOC_DEFAULT") == 0);
+    VORLA_FREE(kMemString, late);
+    MemoryManager::FrameMaintenance(true);
+    MemoryManager::StaticDestroy();
+    CHILD_CHECK(!mm.IsActive());
+    CHILD_CHECK(mm.GetAllocatorCount() == 0);
+    CHILD_CHECK(mm.GetAllocator(kMemString) == bootstrap);
+    CHILD_CHECK(mm.GetAllocator(kMemTempAlloc) == bootstrap);
+    void* after = VORLA_MALLOC(kMemTexture, 100);
+    CHILD_CHECK(bootstrap->Contains(after));
+    VORLA_FREE(kMemTexture, after);
+    VORLA_FREE(kMemString, early);
+    CHILD_CHECK(bootstrap->GetNumberOfAllocations() <= bootstrapBlocks - 1);
+    // Starting again does not build a second set of allocators.
+    MemoryManager::StaticInitialize();
+    CHILD_CHECK(!mm.IsActive());
+    _exit(0);
+}
+} // namespace
+
+TEST(MemoryManagerStartUpDeathTest, DebugAllocatorSwitchSelectsGuardMode)
+{
+    if (!ManagerUntouched())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    struct Case
+    {
+        const char* value; // null: no value
+        int mode;
+    };
+    const Case cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"x", 2}, {nullptr, 2}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(StartWithDebugSwitch(c.value, c.mode), ::testing::ExitedWithCode(0), "") << (c.value ? c.value : "(none)");
+    }
+}
+
+#if !VORLA_SANITIZER_BUILD
+TEST(MemoryManagerStartUpDeathTest, DebugAllocatorGuardPageCatchesOverrun)
+{
+    if (!ManagerUntouched())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    EXPECT_DEATH(OverrunUnderDebugAllocator(), "");
+}
+#endif
+
+TEST(MemoryManagerStartUpDeathTest, ShutDownRoutesBackToBootstrapHeap)
+{
+    if (!ManagerUntouched())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    EXPECT_EXIT(ShutDownAndCheckBootstrapRouting(), ::testing::ExitedWithCode(0), "");
+}
+
+namespace
+{
+struct ThreadProbe
+{
+    bool assigned = false;
+    const char* owner = nullptr;
+    const char* overflowOwner = nullptr;
+    size_t reserved = 0;
+};
+
+void* ProbeTempAllocator(void* user)
+{
+    ThreadProbe* probe = static_cast<ThreadProbe*>(user);
+    MemoryManager& mm = GetMemoryManager();
+    BaseAllocator* front = mm.GetAllocator(kMemTempAlloc);
+    probe->assigned = front->IsAssigned();
+    void* p = VORLA_MALLOC(kMemTempAlloc, 1000);
+    probe->owner = mm.GetAllocatorContainingPtr(p)->GetName();
+    void* big = VORLA_MALLOC(kMemTempAlloc, 300 * 1024);
+    probe->overflowOwner = mm.GetAllocatorContainingPtr(big)->GetName();
+    probe->reserved = front->GetReservedMemorySize();
+    VORLA_FREE(kMemTempAlloc, big);
+    VORLA_FREE(kMemTempAlloc, p);
+    return nullptr;
+}
+} // namespace
+
+TEST(MemoryManagerThreads, EngineThreadGetsAndReturnsItsTemporaryAllocator)
+{
+    MemoryManager::StaticInitialize();
+    BaseAllocator* front = GetMemoryManager().GetAllocator(kMemTempAlloc);
+    size_t reservedBefore = front->GetReservedMemorySize();
+    for (uint64_t size : {Thread::kDefaultTempAllocatorSize, uint64_t(256 * 1024)})
+    {
+        ThreadProbe probe;
+        Thread thread;
+        thread.SetName("TempProbe");
+        thread.SetTempAllocatorSize(size);
+        ASSERT_TRUE(thread.Run(ProbeTempAllocator, &probe));
+        thread.WaitForExit(false);
+        EXPECT_TRUE(probe.assigned);
+        EXPECT_STREQ(probe.owner, "ALLOC_TEMP_THREAD");
+        EXPECT_STREQ(probe.overflowOwner, "ALLOC_DEFAULT"); // other threads overflow to label 3
+        EXPECT_EQ(probe.reserved, reservedBefore + size);
+        // The thread's stack allocator is gone with it.
+        EXPECT_EQ(front->GetReservedMemorySize(), reservedBefore);
+    }
+}
+
+TEST(MemoryManager, OutOfMemoryReportTooLongForItsBufferPrintsShortForm)
+{
+    MemoryManager::StaticInitialize();
+    std::string file(40000, 'f');
+    testing::internal::CaptureStdout();
+    GetMemoryManager().OutOfMemoryError(100, 16, kMemDefault, 1, file.c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not allocate memory: System out of memory!\n"), std::string::npos);
+    EXPECT_EQ(out.find("Trying to allocate"), std::string::npos);
+    EXPECT_EQ(out.find("Memory overview"), std::string::npos);
+}
