@@ -1,6 +1,7 @@
 #include "Runtime/Core/RuntimeInitialize.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -41,6 +42,7 @@ void RuntimeCleanup()
     RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     if (gFileSystemHooks.shutdown != nullptr)
         gFileSystemHooks.shutdown();
+    File::CleanupClass();
     MemoryManager::FrameMaintenance(true);
     ReleaseLogHandlers();
     MemoryManager::StaticDestroy();
