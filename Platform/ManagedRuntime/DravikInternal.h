@@ -48,6 +48,7 @@ struct DravikMethod
     int slot = -1;                  // vtable slot of a virtual method
     uint32_t genericArity = 0;
     std::vector<DravikAttributeRecord> attributes;
+    DravikObject* methodObject = nullptr;   // collector-visible, never freed
     const DravikMethodDefinition* definition = nullptr;
 };
 
@@ -141,6 +142,7 @@ struct DravikCorlibClasses
     DravikClass* exception;
     DravikClass* delegate;
     DravikClass* multicastDelegate;
+    DravikClass* methodInfo;
 };
 DravikCorlibClasses& DravikCorlib();
 // Every registered class, inflated ones included, under the metadata lock.

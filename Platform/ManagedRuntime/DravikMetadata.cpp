@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -973,6 +974,62 @@ std::string dravik_class_get_full_name(DravikClass* klass)
     return out;
 }
 
+namespace
+{
+bool NameMatches(const std::string& a, const char* b, bool ignoreCase)
+{
+    if (!ignoreCase)
+        return a == b;
+    return a.size() == std::strlen(b) && strncasecmp(a.c_str(), b, a.size()) == 0;
+}
+} // namespace
+
+DravikMethod* dravik_class_get_method_by_binding(DravikClass* klass, const char* name, uint32_t bindingFlags,
+                                                 DravikClass* const* paramClasses, int paramCount)
+{
+    DravikMethod* compatible = nullptr;
+    bool ignoreCase = (bindingFlags & kDravikBindingIgnoreCase) != 0;
+    for (DravikClass* c = klass; c; c = dravik_class_get_parent(c))
+    {
+        for (DravikMethod* m : DravikReady(c)->methods)
+        {
+            if (!NameMatches(m->name, name, ignoreCase))
+                continue;
+            bool isStatic = (m->flags & kDravikMethodStatic) != 0;
+            if (!(bindingFlags & (isStatic ? kDravikBindingStatic : kDravikBindingInstance)))
+                continue;
+            uint32_t access = m->flags & kDravikMethodAccessMask;
+            if (!(bindingFlags & (access == kDravikMethodPublic ? kDravikBindingPublic : kDravikBindingNonPublic)))
+                continue;
+            if (c != klass && (access == kDravikMethodPrivate ||
+                               (isStatic && !(bindingFlags & kDravikBindingFlattenHierarchy))))
+                continue;
+            if (paramCount < 0)
+                return m;
+            if (int(m->params.size()) != paramCount)
+                continue;
+            bool exact = true;
+            bool accepts = true;
+            for (int i = 0; i < paramCount && accepts; ++i)
+            {
+                DravikType* p = m->params[size_t(i)];
+                DravikClass* given = paramClasses[i];
+                if (p->byRef || p->klass != given)
+                    exact = false;
+                if (!p->byRef && !dravik_class_is_assignable_from(p->klass, given))
+                    accepts = false;
+            }
+            if (exact)
+                return m;
+            if (accepts && !compatible)
+                compatible = m;
+        }
+        if (bindingFlags & kDravikBindingDeclaredOnly)
+            break;
+    }
+    return compatible;
+}
+
 // ---- methods ---------------------------------------------------------------
 
 const char* dravik_method_get_name(const DravikMethod* method)
@@ -1178,6 +1235,40 @@ DravikArray* dravik_method_get_custom_attributes(const DravikMethod* method)
 DravikArray* dravik_field_get_custom_attributes(const DravikField* field)
 {
     return MakeAttributes(field->attributes);
+}
+
+// ---- method objects --------------------------------------------------------
+
+namespace
+{
+struct MethodObject
+{
+    DravikObject header;
+    DravikMethod* method;
+};
+} // namespace
+
+DravikObject* dravik_method_get_object(DravikMethod* method)
+{
+    if (!method)
+        return nullptr;
+    DravikObject* cached = __atomic_load_n(&method->methodObject, __ATOMIC_ACQUIRE);
+    if (cached)
+        return cached;
+    std::lock_guard<std::recursive_mutex> lock(DravikMetadataLock());
+    if (method->methodObject)
+        return method->methodObject;
+    DravikClass* k = DravikReady(DravikCorlib().methodInfo);
+    auto* o = static_cast<MethodObject*>(DravikAllocateUncollectable(size_t(k->instanceSize)));
+    o->header.klass = k;
+    o->method = method;
+    __atomic_store_n(&method->methodObject, &o->header, __ATOMIC_RELEASE);
+    return &o->header;
+}
+
+DravikMethod* dravik_method_object_get_method(DravikObject* methodInfo)
+{
+    return methodInfo ? reinterpret_cast<MethodObject*>(methodInfo)->method : nullptr;
 }
 
 // ---- type objects ----------------------------------------------------------

@@ -206,6 +206,24 @@ DravikField* dravik_class_get_field_from_name(DravikClass* klass, const char* na
 // Own methods only; paramCount -1 accepts any count.
 DravikMethod* dravik_class_get_method_from_name(DravikClass* klass, const char* name, int paramCount);
 void* dravik_class_get_static_data(DravikClass* klass);
+
+// Reflection's method search (binding flags as the class library numbers them).
+enum : uint32_t
+{
+    kDravikBindingIgnoreCase = 0x1,
+    kDravikBindingDeclaredOnly = 0x2,
+    kDravikBindingInstance = 0x4,
+    kDravikBindingStatic = 0x8,
+    kDravikBindingPublic = 0x10,
+    kDravikBindingNonPublic = 0x20,
+    kDravikBindingFlattenHierarchy = 0x40,
+};
+// The class and its base classes (unless declared-only) are searched in order;
+// private members of base classes and their static members (unless flattened)
+// are not found. With parameter classes (count >= 0), an exact match wins, else
+// the first method whose parameters accept the given classes. Null when none.
+DravikMethod* dravik_class_get_method_by_binding(DravikClass* klass, const char* name, uint32_t bindingFlags,
+                                                 DravikClass* const* paramClasses, int paramCount);
 // Full name as type names are written: "Ns.Outer/Inner", "System.Int32[]".
 std::string dravik_class_get_full_name(DravikClass* klass);
 
@@ -257,6 +275,10 @@ bool dravik_field_has_attribute(const DravikField* field, DravikClass* attribute
 DravikArray* dravik_class_get_custom_attributes(DravikClass* klass);
 DravikArray* dravik_method_get_custom_attributes(const DravikMethod* method);
 DravikArray* dravik_field_get_custom_attributes(const DravikField* field);
+
+// System.Reflection.MethodInfo objects, one per method, never collected.
+DravikObject* dravik_method_get_object(DravikMethod* method);
+DravikMethod* dravik_method_object_get_method(DravikObject* methodInfo);
 
 // System.Type objects, one per class, never collected.
 DravikObject* dravik_class_get_type_object(DravikClass* klass);

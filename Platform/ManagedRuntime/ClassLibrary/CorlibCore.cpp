@@ -22,6 +22,7 @@ constexpr uint32_t kAbstract = kNewVirtual | kDravikMethodAbstract;
 constexpr uint32_t kSealedClass = kDravikClassPublic | kDravikClassSealed | kDravikClassSerializable;
 constexpr uint32_t kStruct = kSealedClass | kDravikClassSequentialLayout;
 constexpr uint32_t kInterface = kDravikClassPublic | kDravikClassInterface | kDravikClassAbstract;
+constexpr uint32_t kGetter = kPublic | kDravikMethodSpecialName;
 
 DravikString* Str(const std::string& s)
 {
@@ -501,146 +502,6 @@ const DravikMethodDefinition kArrayMethods[] = {
      DravikThunkFor<&ArrayCopy>},
 };
 
-// ---- System.Type ------------------------------------------------------------
-
-struct TypeObject
-{
-    DravikObject header;
-    DravikClass* klass;
-};
-static_assert(offsetof(TypeObject, klass) == 16);
-
-DravikClass* ClassOf(DravikObject* type)
-{
-    return dravik_type_object_get_class(type);
-}
-DravikString* TypeName(DravikObject* self)
-{
-    DravikClass* k = ClassOf(self);
-    return dravik_string_new(dravik_class_get_name(k));
-}
-DravikString* TypeNamespace(DravikObject* self)
-{
-    return dravik_string_new(dravik_class_get_namespace(ClassOf(self)));
-}
-DravikString* TypeFullName(DravikObject* self)
-{
-    return Str(corlib_reflection_name(ClassOf(self)));
-}
-DravikString* TypeAssemblyQualifiedName(DravikObject* self)
-{
-    DravikClass* k = ClassOf(self);
-    std::string image = dravik_image_get_name(dravik_class_get_image(k));
-    if (image.size() > 4 && image.compare(image.size() - 4, 4, ".dll") == 0)
-        image.resize(image.size() - 4);
-    return Str(corlib_reflection_name(k) + ", " + image);
-}
-bool TypeIsValueType(DravikObject* self)
-{
-    return dravik_class_is_valuetype(ClassOf(self));
-}
-bool TypeIsEnum(DravikObject* self)
-{
-    return dravik_class_is_enum(ClassOf(self));
-}
-bool TypeIsAbstract(DravikObject* self)
-{
-    return dravik_class_is_abstract(ClassOf(self));
-}
-bool TypeIsInterface(DravikObject* self)
-{
-    return dravik_class_is_interface(ClassOf(self));
-}
-bool TypeIsArray(DravikObject* self)
-{
-    return dravik_class_get_rank(ClassOf(self)) > 0;
-}
-bool TypeIsGenericType(DravikObject* self)
-{
-    DravikClass* k = ClassOf(self);
-    return dravik_class_is_generic(k) || dravik_class_is_inflated(k);
-}
-DravikObject* TypeBaseType(DravikObject* self)
-{
-    return dravik_class_get_type_object(dravik_class_get_parent(ClassOf(self)));
-}
-DravikObject* TypeElementType(DravikObject* self)
-{
-    DravikClass* k = ClassOf(self);
-    return dravik_class_get_rank(k) > 0 ? dravik_class_get_type_object(dravik_class_get_element_class(k)) : nullptr;
-}
-bool TypeIsAssignableFrom(DravikObject* self, DravikObject* other)
-{
-    return other && dravik_class_is_assignable_from(ClassOf(self), ClassOf(other));
-}
-bool TypeIsSubclassOf(DravikObject* self, DravikObject* other)
-{
-    if (!other)
-        dravik_raise_exception(dravik_get_exception_argument_null("c"));
-    DravikClass* k = ClassOf(self);
-    DravikClass* o = ClassOf(other);
-    return k != o && dravik_class_is_subclass_of(k, o, false);
-}
-bool TypeIsInstanceOfType(DravikObject* self, DravikObject* o)
-{
-    return dravik_object_isinst(o, ClassOf(self)) != nullptr;
-}
-DravikArray* TypeGenericArguments(DravikObject* self)
-{
-    std::span<DravikClass* const> args = dravik_class_get_generic_arguments(ClassOf(self));
-    DravikArray* a = dravik_array_new(DravikCorlib().type, uint32_t(args.size()));
-    for (size_t i = 0; i < args.size(); ++i)
-        dravik_array_data<DravikObject*>(a)[i] = dravik_class_get_type_object(args[i]);
-    return a;
-}
-DravikObject* TypeGetType(DravikString* name)
-{
-    if (!name)
-        dravik_raise_exception(dravik_get_exception_argument_null("typeName"));
-    return dravik_class_get_type_object(corlib_type_from_qualified_name(dravik_string_to_utf8(name)));
-}
-bool TypeEquality(DravikObject* a, DravikObject* b)
-{
-    return a == b;
-}
-bool TypeInequality(DravikObject* a, DravikObject* b)
-{
-    return a != b;
-}
-DravikString* TypeToString(DravikObject* self)
-{
-    return TypeFullName(self);
-}
-
-constexpr uint32_t kGetter = kPublic | kDravikMethodSpecialName;
-const DravikMethodDefinition kTypeMethods[] = {
-    {"get_Name", "System.String", "", kGetter, DravikInstanceThunkFor<&TypeName>},
-    {"get_Namespace", "System.String", "", kGetter, DravikInstanceThunkFor<&TypeNamespace>},
-    {"get_FullName", "System.String", "", kGetter, DravikInstanceThunkFor<&TypeFullName>},
-    {"get_AssemblyQualifiedName", "System.String", "", kGetter, DravikInstanceThunkFor<&TypeAssemblyQualifiedName>},
-    {"get_IsValueType", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&TypeIsValueType>},
-    {"get_IsEnum", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&TypeIsEnum>},
-    {"get_IsAbstract", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&TypeIsAbstract>},
-    {"get_IsInterface", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&TypeIsInterface>},
-    {"get_IsArray", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&TypeIsArray>},
-    {"get_IsGenericType", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&TypeIsGenericType>},
-    {"get_BaseType", "System.Type", "", kGetter, DravikInstanceThunkFor<&TypeBaseType>},
-    {"GetElementType", "System.Type", "", kPublic, DravikInstanceThunkFor<&TypeElementType>},
-    {"GetGenericArguments", "System.Type[]", "", kPublic, DravikInstanceThunkFor<&TypeGenericArguments>},
-    {"IsAssignableFrom", "System.Boolean", "System.Type", kPublic, DravikInstanceThunkFor<&TypeIsAssignableFrom>},
-    {"IsSubclassOf", "System.Boolean", "System.Type", kPublic, DravikInstanceThunkFor<&TypeIsSubclassOf>},
-    {"IsInstanceOfType", "System.Boolean", "System.Object", kPublic, DravikInstanceThunkFor<&TypeIsInstanceOfType>},
-    {"GetType", "System.Type", "System.String", kPublicStatic, DravikThunkFor<&TypeGetType>},
-    {"op_Equality", "System.Boolean", "System.Type,System.Type", kPublicStatic | kDravikMethodSpecialName,
-     DravikThunkFor<&TypeEquality>},
-    {"op_Inequality", "System.Boolean", "System.Type,System.Type", kPublicStatic | kDravikMethodSpecialName,
-     DravikThunkFor<&TypeInequality>},
-    {"ToString", "System.String", "", kVirtual, DravikInstanceThunkFor<&TypeToString>},
-};
-const DravikFieldDefinition kTypeFields[] = {
-    {"_impl", "System.IntPtr", offsetof(TypeObject, klass), kDravikFieldPrivate},
-};
-
 // ---- attributes -------------------------------------------------------------
 
 struct AttributeUsage
@@ -793,8 +654,6 @@ const DravikClassDefinition kCoreClasses[] = {
     {"System", "String", nullptr, kSealedClass, sizeof(DravikString), kStringFields, kStringMethods},
     {"System", "Array", nullptr, kDravikClassPublic | kDravikClassAbstract | kDravikClassSerializable,
      sizeof(DravikArray), {}, kArrayMethods},
-    {"System", "Type", nullptr, kDravikClassPublic | kDravikClassSerializable, sizeof(TypeObject), kTypeFields,
-     kTypeMethods},
     {"System", "Attribute", nullptr, kDravikClassPublic | kDravikClassAbstract | kDravikClassSerializable,
      sizeof(DravikObject)},
     {"System", "AttributeUsageAttribute", "System.Attribute", kSealedClass, sizeof(AttributeUsage),
@@ -812,59 +671,6 @@ const DravikClassDefinition kCoreClasses[] = {
 
 } // namespace
 
-std::string corlib_reflection_name(DravikClass* klass)
-{
-    std::string name = dravik_class_get_full_name(klass);
-    for (char& c : name)
-        if (c == '/')
-            c = '+';
-    return name;
-}
-
-DravikClass* corlib_type_from_qualified_name(const std::string& qualified)
-{
-    std::string name = qualified;
-    std::string assembly;
-    // "Ns.Name, Assembly[, Version=...]": the assembly part follows the first
-    // comma outside generic brackets.
-    int depth = 0;
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        if (name[i] == '<' || name[i] == '[')
-            ++depth;
-        else if (name[i] == '>' || name[i] == ']')
-            --depth;
-        else if (name[i] == ',' && depth == 0)
-        {
-            assembly = name.substr(i + 1);
-            name.resize(i);
-            break;
-        }
-    }
-    size_t comma = assembly.find(',');
-    if (comma != std::string::npos)
-        assembly.resize(comma);
-    while (!assembly.empty() && assembly.front() == ' ')
-        assembly.erase(0, 1);
-    while (!assembly.empty() && assembly.back() == ' ')
-        assembly.pop_back();
-    for (char& c : name)
-        if (c == '+')
-            c = '/';
-    DravikImage* image = nullptr;
-    if (!assembly.empty())
-    {
-        image = dravik_image_loaded(assembly.c_str());
-        if (!image)
-            return nullptr;
-    }
-    DravikType* t = dravik_type_from_name(name.c_str(), image);
-    if (!t || (image && dravik_class_get_image(dravik_type_get_class(t)) != image &&
-               dravik_class_get_rank(dravik_type_get_class(t)) == 0))
-        return nullptr;
-    return dravik_type_get_class(t);
-}
-
 DravikCorlibClasses& DravikCorlib()
 {
     static DravikCorlibClasses classes{};
@@ -878,6 +684,7 @@ void DravikRegisterCorlib()
     corlib_register_exceptions(image);
     corlib_register_delegates(image);
     corlib_register_collections(image);
+    corlib_register_reflection(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);
@@ -911,4 +718,5 @@ void DravikRegisterCorlib()
     c.exception = get("System", "Exception");
     c.delegate = get("System", "Delegate");
     c.multicastDelegate = get("System", "MulticastDelegate");
+    c.methodInfo = get("System.Reflection", "MethodInfo");
 }

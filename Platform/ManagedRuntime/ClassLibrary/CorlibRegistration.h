@@ -10,6 +10,7 @@ struct DravikClass;
 void corlib_register_exceptions(DravikImage* corlib);
 void corlib_register_delegates(DravikImage* corlib);
 void corlib_register_collections(DravikImage* corlib);
+void corlib_register_reflection(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);

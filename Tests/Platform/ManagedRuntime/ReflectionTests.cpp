@@ -1,0 +1,237 @@
+#include "Tests/Platform/ManagedRuntime/DravikTestSupport.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibReflection.h"
+
+#include <cstddef>
+
+namespace
+{
+struct Widget
+{
+    DravikObject header;
+    int32_t hits;
+};
+
+void Hit(Widget* self)
+{
+    ++self->hits;
+}
+void HitObject(Widget* self, DravikObject*)
+{
+    self->hits += 10;
+}
+void HitString(Widget* self, DravikString*)
+{
+    self->hits += 100;
+}
+void HitPrivate(Widget* self)
+{
+    self->hits += 1000;
+}
+void StaticHit() {}
+void Boom(Widget*)
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation("boom"));
+}
+void WidgetCtor(Widget* self)
+{
+    self->hits = 5;
+}
+
+constexpr uint32_t kPublic = kDravikMethodPublic;
+constexpr uint32_t kPrivate = kDravikMethodPrivate;
+const DravikFieldDefinition kWidgetFields[] = {{"hits", "System.Int32", offsetof(Widget, hits)}};
+const DravikMethodDefinition kBaseMethods[] = {
+    {".ctor", "System.Void", "", kPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&WidgetCtor>},
+    {"OnClick", "System.Void", "System.Object", kPublic, DravikInstanceThunkFor<&HitObject>},
+    {"Secret", "System.Void", "", kPrivate, DravikInstanceThunkFor<&HitPrivate>},
+    {"Boom", "System.Void", "", kPublic, DravikInstanceThunkFor<&Boom>},
+    {"Shared", "System.Void", "", kPublic | kDravikMethodStatic, DravikThunkFor<&StaticHit>},
+};
+const DravikMethodDefinition kDerivedMethods[] = {
+    {"OnClick", "System.Void", "", kPublic, DravikInstanceThunkFor<&Hit>},
+    {"OnClick", "System.Void", "System.String", kDravikMethodFamily, DravikInstanceThunkFor<&HitString>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"ReflectionTests", "BaseWidget", nullptr, kDravikClassPublic, sizeof(Widget), kWidgetFields, kBaseMethods},
+    {"ReflectionTests", "Widget", "ReflectionTests.BaseWidget", kDravikClassPublic, sizeof(Widget), {},
+     kDerivedMethods},
+};
+
+DravikImage* Image()
+{
+    static DravikImage* image = [] {
+        DravikImage* i = dravik_image_register("ReflectionTests.dll");
+        dravik_image_add_classes(i, kClasses);
+        return i;
+    }();
+    return image;
+}
+
+DravikClass* Class(const char* name)
+{
+    return dravik_class_from_name(Image(), "ReflectionTests", name);
+}
+
+DravikObject* Call(DravikObject* target, DravikClass* k, const char* name, int count, std::vector<void*> args,
+                   DravikObject** exception)
+{
+    DravikMethod* m = nullptr;
+    for (DravikMethod* candidate : dravik_class_get_methods(k))
+        if (std::string(dravik_method_get_name(candidate)) == name && dravik_method_get_param_count(candidate) == count)
+            m = candidate;
+    EXPECT_NE(m, nullptr) << name;
+    return dravik_runtime_invoke(m, target, args.data(), exception);
+}
+
+using ReflectionTests = DravikTest;
+
+TEST_F(ReflectionTests, MethodLookupByBindingFlagsAndParameterTypes)
+{
+    DravikClass* widget = Class("Widget");
+    DravikClass* object = CorlibClass("System", "Object");
+    DravikClass* string = CorlibClass("System", "String");
+    constexpr uint32_t kListener = kDravikBindingInstance | kDravikBindingPublic | kDravikBindingNonPublic;
+    ASSERT_EQ(kListener, 52u);
+    struct Case
+    {
+        const char* name;
+        std::vector<DravikClass*> params;
+        uint32_t flags;
+        const char* declaringClass;   // null: not found
+        int paramCount;
+    };
+    const Case cases[] = {
+        {"OnClick", {}, kListener, "Widget", 0},
+        {"OnClick", {object}, kListener, "BaseWidget", 1},
+        {"OnClick", {string}, kListener, "Widget", 1},   // exact beats the inherited Object form
+        {"OnClick", {string}, kDravikBindingInstance | kDravikBindingPublic, "BaseWidget", 1},
+        {"OnClick", {CorlibClass("System", "Int32")}, kListener, "BaseWidget", 1},   // boxes into Object
+        {"Secret", {}, kListener, nullptr, 0},            // private members of a base class stay hidden
+        {"Shared", {}, kListener, nullptr, 0},            // static methods need the static flag
+        {"Shared", {}, kDravikBindingStatic | kDravikBindingPublic, nullptr, 0},
+        {"Shared", {}, kDravikBindingStatic | kDravikBindingPublic | kDravikBindingFlattenHierarchy, "BaseWidget", 0},
+        {"onclick", {}, kListener | kDravikBindingIgnoreCase, "Widget", 0},
+        {"Boom", {}, kListener | kDravikBindingDeclaredOnly, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        DravikMethod* m = dravik_class_get_method_by_binding(widget, c.name, c.flags, c.params.data(), int(c.params.size()));
+        if (!c.declaringClass)
+        {
+            EXPECT_EQ(m, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(m, nullptr) << c.name;
+        EXPECT_STREQ(dravik_class_get_name(dravik_method_get_class(m)), c.declaringClass) << c.name;
+        EXPECT_EQ(dravik_method_get_param_count(m), c.paramCount) << c.name;
+    }
+    EXPECT_NE(dravik_class_get_method_by_binding(Class("BaseWidget"), "Secret", kListener, nullptr, -1), nullptr);
+}
+
+TEST_F(ReflectionTests, TypeGetMethodAndMethodInfoInvoke)
+{
+    DravikObject* type = dravik_class_get_type_object(Class("Widget"));
+    DravikClass* typeClass = CorlibClass("System", "Type");
+    DravikObject* exception = nullptr;
+    int32_t flags = 52;
+    DravikArray* types = dravik_array_new(typeClass, 0);
+    DravikObject* info = Call(type, typeClass, "GetMethod", 5, {dravik_string_new("OnClick"), &flags, nullptr, types, nullptr},
+                              &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->klass, CorlibClass("System.Reflection", "MethodInfo"));
+    DravikMethod* method = dravik_method_object_get_method(info);
+    EXPECT_EQ(dravik_method_get_param_count(method), 0);
+    EXPECT_EQ(info, dravik_method_get_object(method));
+
+    DravikObject* w = dravik_object_new(Class("Widget"));
+    DravikClass* methodInfo = CorlibClass("System.Reflection", "MethodInfo");
+    Call(info, methodInfo, "Invoke", 2, {w, nullptr}, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(reinterpret_cast<Widget*>(w)->hits, 1);
+
+    // Exceptions of the target arrive wrapped.
+    DravikObject* boom = dravik_method_get_object(dravik_class_get_method_from_name(Class("BaseWidget"), "Boom", 0));
+    Call(boom, methodInfo, "Invoke", 2, {w, nullptr}, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "TargetInvocationException");
+    ASSERT_NE(dravik_exception_get_inner(exception), nullptr);
+    EXPECT_STREQ(dravik_class_get_name(dravik_exception_get_inner(exception)->klass), "InvalidOperationException");
+    DravikArray* wrongCount = dravik_array_new(CorlibClass("System", "Object"), 1);
+    Call(info, methodInfo, "Invoke", 2, {w, wrongCount}, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "TargetParameterCountException");
+}
+
+TEST_F(ReflectionTests, GenericConstructionActivatorAndQualifiedNames)
+{
+    DravikClass* typeClass = CorlibClass("System", "Type");
+    DravikObject* listDefinition = dravik_class_get_type_object(CorlibClass("System.Collections.Generic", "List`1"));
+    DravikArray* args = dravik_array_new(typeClass, 1);
+    dravik_array_data<DravikObject*>(args)[0] = dravik_class_get_type_object(CorlibClass("System", "String"));
+    DravikObject* exception = nullptr;
+    DravikObject* closed = Call(listDefinition, typeClass, "MakeGenericType", 1, {args}, &exception);
+    ASSERT_EQ(exception, nullptr);
+    DravikClass* k = dravik_type_object_get_class(closed);
+    EXPECT_TRUE(dravik_class_is_inflated(k));
+    EXPECT_EQ(dravik_class_get_generic_arguments(k)[0], CorlibClass("System", "String"));
+    EXPECT_EQ(Call(closed, typeClass, "GetGenericTypeDefinition", 0, {}, &exception), listDefinition);
+    Call(dravik_class_get_type_object(Class("Widget")), typeClass, "MakeGenericType", 1, {args}, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "InvalidOperationException");
+
+    DravikMethod* create = dravik_class_get_method_from_name(CorlibClass("System", "Activator"), "CreateInstance", 1);
+    void* createArgs[] = {dravik_class_get_type_object(Class("Widget"))};
+    DravikObject* made = dravik_runtime_invoke(create, nullptr, createArgs, &exception);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(reinterpret_cast<Widget*>(made)->hits, 5);   // the inherited default constructor ran
+
+    struct Case
+    {
+        const char* name;
+        DravikClass* expected;
+    };
+    const Case cases[] = {
+        {"ReflectionTests.Widget, ReflectionTests, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null",
+         Class("Widget")},
+        {"ReflectionTests.Widget", Class("Widget")},
+        {"System.Collections.Generic.List`1<System.Int32>, mscorlib",
+         dravik_class_inflate(CorlibClass("System.Collections.Generic", "List`1"),
+                              std::array<DravikClass*, 1>{CorlibClass("System", "Int32")})},
+        {"ReflectionTests.Nothing", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dravik_class_from_qualified_name(c.name), c.expected) << c.name;
+}
+
+TEST_F(ReflectionTests, CommonClassTableEntriesResolve)
+{
+    const std::pair<const char*, const char*> classes[] = {
+        {"System", "Enum"},         {"System.Collections", "IEnumerator"},
+        {"System", "Object"},       {"System", "Type"},
+        {"System", "ValueType"},    {"System", "Attribute"},
+        {"System.Runtime.CompilerServices", "FixedBufferAttribute"},
+        {"System", "IntPtr"},       {"System", "UInt16"},
+        {"System", "UInt32"},       {"System", "UInt64"},
+        {"System", "Int16"},        {"System", "Int32"},
+        {"System", "Int64"},        {"System", "Boolean"},
+        {"System", "MulticastDelegate"}, {"System", "AttributeUsageAttribute"},
+        {"System.Collections", "Hashtable"}, {"System.Collections", "ArrayList"},
+        {"System", "DateTime"},     {"System.Collections", "IDictionary"},
+        {"System.Collections", "IList"}, {"System", "SByte"},
+        {"System", "Byte"},         {"System", "Char"},
+        {"System", "String"},       {"System", "Single"},
+        {"System", "Double"},       {"System", "IDisposable"},
+    };
+    for (auto& [ns, name] : classes)
+        EXPECT_NE(CorlibClass(ns, name), nullptr) << ns << "." << name;
+    EXPECT_NE(dravik_array_class_get(CorlibClass("System", "Single"), 1), nullptr);
+    DravikClass* enumerator = CorlibClass("System.Collections", "IEnumerator");
+    EXPECT_NE(dravik_class_get_method_from_name(enumerator, "MoveNext", -1), nullptr);
+    EXPECT_NE(dravik_class_get_method_from_name(enumerator, "get_Current", -1), nullptr);
+    EXPECT_NE(dravik_class_get_method_from_name(CorlibClass("System", "IDisposable"), "Dispose", -1), nullptr);
+    EXPECT_STREQ(dravik_image_get_name(dravik_get_corlib()), "mscorlib.dll");
+}
+} // namespace
