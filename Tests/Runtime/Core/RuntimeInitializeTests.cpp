@@ -2,6 +2,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Logging/RepeatingLogMessage.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -46,8 +47,10 @@ void StartUpAndCleanUpInOrder()
     CHILD_EXPECT(Thread::CurrentThreadIsMainThread());
     CHILD_EXPECT((gOrder == std::vector<std::string>{"init -1", "init 0", "init 5"}));
     gOrder.clear();
+    File::SetCurrentDirectory(core::string("/somewhere"));
     RuntimeCleanup();
     CHILD_EXPECT((gOrder == std::vector<std::string>{"clean 5", "clean 0", "clean -1"}));
+    CHILD_EXPECT(File::GetCurrentDirectory().empty());
     gOrder.clear();
     RuntimeCleanup(); // not initialised any more: nothing
     CHILD_EXPECT(gOrder.empty());
