@@ -5,6 +5,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/RepeatingLogMessage.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -48,7 +49,10 @@ void StartUpAndCleanUpInOrder()
     CHILD_EXPECT((gOrder == std::vector<std::string>{"init -1", "init 0", "init 5"}));
     gOrder.clear();
     File::SetCurrentDirectory(core::string("/somewhere"));
+    static ThreadSpecificValue<int> perThread;
+    perThread = 17;
     RuntimeCleanup();
+    CHILD_EXPECT((int)perThread == 0); // keys are re-created last
     CHILD_EXPECT((gOrder == std::vector<std::string>{"clean 5", "clean 0", "clean -1"}));
     CHILD_EXPECT(File::GetCurrentDirectory().empty());
     gOrder.clear();
