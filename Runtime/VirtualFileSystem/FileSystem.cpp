@@ -1,17 +1,27 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 
+#include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Runtime/VirtualFileSystem/HandlerChain.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemInterface.h"
 
 #include <algorithm>
 
 namespace
 {
 FileSystem* gFileSystem = nullptr;
+VirtualFileSystemInterface* gInterface = nullptr;
+
+// The runtime starts the file system after the memory manager and stops it
+// after the ordered clean-up; the core only holds the hooks.
+struct InstallRuntimeHooks
+{
+    InstallRuntimeHooks() { SetRuntimeFileSystemHooks({&FileSystem::Start, &FileSystem::Shutdown}); }
+} gInstallRuntimeHooks;
 }
 
 FileSystem* GetFileSystemPtr()
@@ -26,12 +36,20 @@ FileSystem& GetFileSystem()
 
 void FileSystem::Start()
 {
-    if (gFileSystem == nullptr)
-        gFileSystem = VORLA_NEW(FileSystem, kMemFile)();
+    if (gFileSystem != nullptr)
+        return;
+    gFileSystem = VORLA_NEW(FileSystem, kMemFile)();
+    gInterface = VORLA_NEW(VirtualFileSystemInterface, kMemFile)();
+    SetFileSystemInterface(gInterface);
 }
 
 void FileSystem::Shutdown()
 {
+    if (gInterface != nullptr)
+    {
+        SetFileSystemInterface(nullptr);
+        VORLA_DELETE(gInterface, kMemFile);
+    }
     FileSystem* fileSystem = gFileSystem;
     gFileSystem = nullptr;
     VORLA_DELETE(fileSystem, kMemFile);

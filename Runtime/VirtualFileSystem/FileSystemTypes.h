@@ -1,6 +1,9 @@
 #pragma once
 // Codes and option values shared by every file-system handler.
 
+// FilePermission and FileEnumerationFlag are the core file layer's.
+#include "Runtime/File/FileSystemInterface.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,14 +18,6 @@ enum FileSystemError : uint32_t
     kFileSystemErrorCrossDevice = 10,
     kFileSystemErrorOther = 14,
     kFileSystemErrorNotSupported = 15,
-};
-
-enum FilePermission
-{
-    kFilePermissionRead = 0,
-    kFilePermissionWrite = 1, // create, truncate
-    kFilePermissionReadWrite = 2,
-    kFilePermissionAppend = 3,
 };
 
 enum FileOrigin
@@ -43,7 +38,6 @@ enum FileLockMode
     kFileLockUnlock = 8,
 };
 
-typedef uint32_t FileEnumerationFlag;
 enum : uint32_t
 {
     kFileEnumerationSkipHiddenFiles = 2,

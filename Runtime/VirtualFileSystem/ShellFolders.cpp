@@ -1,22 +1,14 @@
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/SystemInfo.h"
 
 #include <climits>
-#include <cstdlib>
 #include <unistd.h>
-
-namespace
-{
-core::string PersistentFolder()
-{
-    const char* home = std::getenv("HOME");
-    return AppendPathName(core::string(home ? home : ""), ".local/share/vorla-player");
-}
-}
 
 core::string ShellApplicationDir()
 {
+    // The application folder defaults to the executable's folder.
     char buffer[PATH_MAX + 1];
     ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (length <= 0)
@@ -27,15 +19,15 @@ core::string ShellApplicationDir()
 
 core::string ShellLibraryDir()
 {
-    return AppendPathName(PersistentFolder(), "Library");
+    return GetSystemInfoProvider().GetLibraryPath();
 }
 
 core::string ShellCachesDir()
 {
-    return AppendPathName(PersistentFolder(), "Caches");
+    return GetSystemInfoProvider().GetTemporaryCachePath();
 }
 
-bool ShellSetFileFlags(const char*, uint32_t, uint32_t)
+bool ShellSetFileFlags(const char* path, uint32_t mask, uint32_t values)
 {
-    return true;
+    return GetSystemInfoProvider().SetFileFlags(path, mask, values);
 }

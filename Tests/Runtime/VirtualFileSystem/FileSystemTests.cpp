@@ -217,3 +217,61 @@ TEST_F(VirtualFileSystemEntryTest, AChainEntryForADiskOnlyFileAnswersFromTheLoca
     EXPECT_EQ(chain.LastModified(entry).ticks, 0);
     EXPECT_STREQ(chain.Name(), "Chain");
 }
+
+#include "Runtime/File/File.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Utilities/SystemInfo.h"
+
+TEST_F(VirtualFileSystemEntryTest, TheCoreFileFunctionsReachEveryHandler)
+{
+    File out;
+    ASSERT_TRUE(out.Open(core::string("mem:/core.txt"), kFilePermissionWrite));
+    EXPECT_TRUE(out.Write("through core", 12));
+    EXPECT_TRUE(out.Close());
+    EXPECT_TRUE(IsFileCreated(core::string("mem:/core.txt")));
+    EXPECT_EQ(GetFileLength(core::string("mem:/core.txt")), 12);
+    EXPECT_EQ(ReadAll("mem:/core.txt"), "through core");
+    core::string text;
+    EXPECT_TRUE(ReadStringFromFile(&text, core::string("mem:/core.txt")));
+    EXPECT_STREQ(text.c_str(), "through core");
+
+    WriteText(PathOf("disk.txt"), "disk");
+    File in;
+    ASSERT_TRUE(in.Open(core::string(PathOf("disk.txt").c_str()), kFilePermissionRead));
+    char buffer[8];
+    EXPECT_EQ(in.Read(buffer, 8), 4u);
+    EXPECT_TRUE(DeleteFileOrDirectory(core::string(PathOf("disk.txt").c_str())));
+    EXPECT_FALSE(IsFileCreated(core::string(PathOf("disk.txt").c_str())));
+}
+
+namespace
+{
+struct RecordingProvider : SystemInfoProvider
+{
+    bool SetFileFlags(const char* path, uint32_t mask, uint32_t value) override
+    {
+        lastPath = path;
+        lastMask = mask;
+        lastValue = value;
+        return true;
+    }
+    core::string GetLibraryPath() override { return core::string("/lib/from/shell"); }
+    std::string lastPath;
+    uint32_t lastMask = 0;
+    uint32_t lastValue = 0;
+};
+}
+
+TEST_F(VirtualFileSystemEntryTest, FileFlagsAndFoldersComeFromTheCoreFolderInterface)
+{
+    RecordingProvider provider;
+    SetSystemInfoProvider(&provider);
+    WriteText(PathOf("flagged"), "x");
+    FileSystemEntry entry(PathOf("flagged").c_str());
+    EXPECT_TRUE(entry.SetFlags(10, 10));
+    EXPECT_EQ(provider.lastPath, PathOf("flagged"));
+    EXPECT_EQ(provider.lastMask, 10u);
+    EXPECT_STREQ(GetFileSystem().GetLocalHandler()->GetUserAppDataFolder().c_str(), "/lib/from/shell");
+    SetSystemInfoProvider(nullptr);
+    EXPECT_FALSE(GetFileSystem().GetLocalHandler()->GetUserAppDataFolder().empty());
+}
