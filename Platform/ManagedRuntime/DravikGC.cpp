@@ -221,7 +221,8 @@ struct HandleSpace
             std::memset(memory, 0, bytes);
             chunks[chunk] = static_cast<void**>(memory);
         }
-        index = used++;
+        index = used;
+        __atomic_store_n(&used, used + 1, __ATOMIC_RELEASE);
         return true;
     }
 };

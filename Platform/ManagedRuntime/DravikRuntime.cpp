@@ -43,6 +43,19 @@ RuntimeState& State()
 }
 
 thread_local DravikThread* t_Current = nullptr;
+
+// Threads stay attached for their life; this ends the attachment when the
+// thread exits, so the collector never signals a thread that is gone.
+struct DetachAtThreadExit
+{
+    bool armed = false;
+    ~DetachAtThreadExit()
+    {
+        if (armed && t_Current && !t_Current->isMain)
+            dravik_thread_detach(t_Current);
+    }
+};
+thread_local DetachAtThreadExit t_DetachAtExit;
 // For threads that raise without being attached (nothing else sees the object then).
 thread_local DravikObject* t_UnattachedException = nullptr;
 
@@ -190,6 +203,7 @@ DravikThread* dravik_thread_attach(DravikDomain* domain)
     t->registeredWithCollector = registered;
     t->isMain = false;
     t_Current = t;
+    t_DetachAtExit.armed = true;
     return t;
 }
 

@@ -177,6 +177,7 @@ const DravikClassDefinition kExceptionClasses[] = {
     DRAVIK_EXCEPTION("System", "TypeLoadException", "System.SystemException"),
     DRAVIK_EXCEPTION("System.Collections.Generic", "KeyNotFoundException", "System.SystemException"),
     DRAVIK_EXCEPTION("System.IO", "IOException", "System.SystemException"),
+    DRAVIK_EXCEPTION("System.Threading", "SynchronizationLockException", "System.SystemException"),
     DRAVIK_EXCEPTION("System.Reflection", "TargetInvocationException", "System.Exception"),
     DRAVIK_EXCEPTION("System.Reflection", "TargetException", "System.Exception"),
     DRAVIK_EXCEPTION("System.Reflection", "TargetParameterCountException", "System.Exception"),

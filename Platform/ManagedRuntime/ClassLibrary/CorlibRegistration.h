@@ -11,6 +11,7 @@ void corlib_register_exceptions(DravikImage* corlib);
 void corlib_register_delegates(DravikImage* corlib);
 void corlib_register_collections(DravikImage* corlib);
 void corlib_register_reflection(DravikImage* corlib);
+void corlib_register_threading(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);
