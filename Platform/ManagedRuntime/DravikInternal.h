@@ -101,6 +101,7 @@ struct DravikClass
     std::atomic<bool> kindReady{false};   // parent, kind and type codes known
     std::atomic<bool> ready{false};       // members, sizes and tables known
     bool settingUp = false;
+    bool initializing = false;            // the static constructor is running on the setting-up thread
 };
 
 // The runtime's one lock for metadata changes (registration, set-up, inflation).

@@ -598,10 +598,33 @@ void DravikClassSetupKind(DravikClass* k)
     k->kindReady.store(true, std::memory_order_release);
 }
 
+namespace
+{
+void RunStaticConstructor(DravikClass* k)
+{
+    for (DravikMethod* m : k->methods)
+    {
+        if (m->name != ".cctor" || !(m->flags & kDravikMethodStatic) || !m->params.empty())
+            continue;
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke(m, nullptr, nullptr, &exception);
+        if (exception)
+        {
+            std::string message = "The type initializer for '" + dravik_class_get_full_name(k) + "' threw an exception.";
+            DravikObject* wrapper = dravik_exception_from_name_msg(dravik_get_corlib(), "System",
+                                                                   "TypeInitializationException", message.c_str());
+            dravik_exception_set_inner(wrapper, exception);
+            dravik_unhandled_exception(wrapper);
+        }
+        return;
+    }
+}
+} // namespace
+
 void DravikClassSetup(DravikClass* k)
 {
     std::lock_guard<std::recursive_mutex> lock(DravikMetadataLock());
-    if (k->ready.load(std::memory_order_relaxed) || k->settingUp)
+    if (k->ready.load(std::memory_order_relaxed) || k->settingUp || k->initializing)
         return;
     k->settingUp = true;
     if (k->genericDefinition)
@@ -612,6 +635,11 @@ void DravikClassSetup(DravikClass* k)
     else
         SetupMembers(k);
     k->settingUp = false;
+    // Other threads wait on the lock until the static constructor is done; this
+    // thread may use the class from inside it.
+    k->initializing = true;
+    RunStaticConstructor(k);
+    k->initializing = false;
     k->ready.store(true, std::memory_order_release);
 }
 

@@ -175,6 +175,7 @@ const DravikClassDefinition kExceptionClasses[] = {
     DRAVIK_EXCEPTION("System", "OutOfMemoryException", "System.SystemException"),
     DRAVIK_EXCEPTION("System", "ArrayTypeMismatchException", "System.SystemException"),
     DRAVIK_EXCEPTION("System", "TypeLoadException", "System.SystemException"),
+    DRAVIK_EXCEPTION("System", "TypeInitializationException", "System.SystemException"),
     DRAVIK_EXCEPTION("System.Collections.Generic", "KeyNotFoundException", "System.SystemException"),
     DRAVIK_EXCEPTION("System.IO", "IOException", "System.SystemException"),
     DRAVIK_EXCEPTION("System.Threading", "SynchronizationLockException", "System.SystemException"),

@@ -2,7 +2,11 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -339,5 +343,73 @@ TEST_F(InvokeTests, DelegatesCallTheirInvocationListInOrder)
     dravik_delegate_invoke(fail, failArgs, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_EQ(Utf8(&dravik_exception_get_message(exception)->object), "from delegate");
+}
+} // namespace
+
+namespace
+{
+std::atomic<int> g_StaticRuns{0};
+struct Statics
+{
+    int32_t answer;
+};
+void StaticsCctor()
+{
+    g_StaticRuns.fetch_add(1);
+    DravikClass* k = dravik_class_from_name(dravik_image_loaded("StaticTests.dll"), "StaticTests", "Holder");
+    // The class is usable from inside its own static constructor.
+    int32_t value = 42;
+    dravik_field_static_set_value(dravik_class_get_field_from_name(k, "s_answer"), &value);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+void FailingCctor()
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation("no"));
+}
+const DravikFieldDefinition kHolderFields[] = {
+    {"s_answer", "System.Int32", offsetof(Statics, answer), kDravikFieldStatic},
+};
+const DravikMethodDefinition kHolderMethods[] = {
+    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName,
+     DravikThunkFor<&StaticsCctor>},
+};
+const DravikMethodDefinition kFailingMethods[] = {
+    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName,
+     DravikThunkFor<&FailingCctor>},
+};
+const DravikClassDefinition kStaticClasses[] = {
+    {"StaticTests", "Holder", nullptr, kDravikClassPublic, sizeof(DravikObject), kHolderFields, kHolderMethods, {}, {},
+     nullptr, sizeof(Statics)},
+    {"StaticTests", "Failing", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kFailingMethods},
+};
+
+TEST_F(InvokeTests, StaticConstructorRunsOnceBeforeOtherThreadsSeeTheClass)
+{
+    DravikImage* image = dravik_image_register("StaticTests.dll");
+    dravik_image_add_classes(image, kStaticClasses);
+    DravikClass* holder = dravik_class_from_name(image, "StaticTests", "Holder");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            dravik_thread_attach(dravik_get_root_domain());
+            int32_t value = 0;
+            dravik_field_static_get_value(dravik_class_get_field_from_name(holder, "s_answer"), &value);
+            if (value != 42)
+                wrong.fetch_add(1);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(g_StaticRuns.load(), 1);
+
+    static DravikObject* reported = nullptr;
+    dravik_install_unhandled_exception_hook([](DravikObject* e, void*) { reported = e; }, nullptr);
+    EXPECT_NE(dravik_object_new(dravik_class_from_name(image, "StaticTests", "Failing")), nullptr);
+    dravik_install_unhandled_exception_hook(nullptr, nullptr);
+    ASSERT_NE(reported, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(reported->klass), "TypeInitializationException");
+    ASSERT_NE(dravik_exception_get_inner(reported), nullptr);
+    EXPECT_STREQ(dravik_class_get_name(dravik_exception_get_inner(reported)->klass), "InvalidOperationException");
 }
 } // namespace
