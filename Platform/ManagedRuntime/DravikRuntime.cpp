@@ -189,6 +189,9 @@ DravikThread* dravik_thread_attach(DravikDomain* domain)
 {
     if (t_Current)
         return t_Current;
+    // Threads can register with the collector only once the runtime has started.
+    if (!State().rootDomain)
+        return nullptr;
     bool registered = false;
     if (!GC_thread_is_registered())
     {

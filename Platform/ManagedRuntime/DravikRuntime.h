@@ -33,7 +33,8 @@ const char* dravik_domain_get_friendly_name(DravikDomain* domain);
 DravikImage* dravik_domain_assembly_open(DravikDomain* domain, const char* assemblyName);
 
 // Threads. A native thread attaches before it touches managed objects; the
-// collector scans its stack from then on. Detach on the thread itself.
+// collector scans its stack from then on. Null before the runtime has started.
+// Detach on the thread itself; a thread that exits attached is detached then.
 DravikThread* dravik_thread_attach(DravikDomain* domain);
 void dravik_thread_detach(DravikThread* thread);
 DravikThread* dravik_thread_current();
