@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 RTTI::RuntimeTypeArray RTTI::ms_runtimeTypes;
 TypeManager* TypeManager::ms_Instance = nullptr;
@@ -261,7 +260,7 @@ const Vorla::Type* TypeManager::FindTypeByPersistentTypeID(int32_t persistentTyp
 const Vorla::Type* TypeManager::GetDeserializationStubForPersistentTypeID(int32_t persistentTypeID)
 {
     {
-        std::shared_lock<std::shared_mutex> read(m_StubsLock);
+        AutoReadLockT read(m_StubsLock);
         auto found = m_Stubs.find(persistentTypeID);
         if (found != m_Stubs.end())
             return found->second;
@@ -270,7 +269,7 @@ const Vorla::Type* TypeManager::GetDeserializationStubForPersistentTypeID(int32_
     Vorla::Type* stub = VORLA_NEW(Vorla::Type, kMemBaseObject)();
     stub->persistentTypeID = persistentTypeID;
 
-    std::unique_lock<std::shared_mutex> write(m_StubsLock);
+    AutoWriteLockT write(m_StubsLock);
     auto inserted = m_Stubs.insert(persistentTypeID, stub);
     if (!inserted.second)
         VORLA_DELETE(stub, kMemBaseObject);

@@ -11,8 +11,7 @@
 
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Containers/vector_map.h"
-
-#include <shared_mutex>
+#include "Runtime/Threads/ReadWriteLock.h"
 
 // The argument of a registration: the record's fields, the static record to
 // fill, and three optional class callbacks.
@@ -83,7 +82,7 @@ private:
     vector_map<int32_t, ClassCallbacks> m_ClassCallbacks;
     core::hash_map<int32_t, Vorla::Type*> m_Stubs;
     // Stubs are made on the loading thread too.
-    mutable std::shared_mutex m_StubsLock;
+    ReadWriteLock m_StubsLock;
 };
 
 void GlobalRegisterType(const TypeRegistrationDesc& desc);
