@@ -162,6 +162,27 @@ TEST(BoundingUtils, HullBoundsUsesAtMostEightPolygons)
     EXPECT_EQ(-1.0f, all.m_Min.x);
 }
 
+TEST(BoundingUtils, HullBoundsUsesAtMostSixtyFourVertices)
+{
+    // Seven polygons of ten vertices: vertices 64 and later are dropped.
+    Vector3f verts[70];
+    uint8_t counts[7];
+    for (int p = 0; p < 7; ++p)
+        counts[p] = 10;
+    for (int i = 0; i < 70; ++i)
+        verts[i] = Vector3f(0.01f * (i % 3), 0.01f * (i % 5), -10.0f);
+    verts[65] = Vector3f(-30.0f, 0.0f, -10.0f);
+    Matrix4x4f proj;
+    proj.SetPerspective(60.0f, 1.0f, 1.0f, 100.0f);
+    MinMaxAABB bounds;
+    CalcHullBounds(verts, counts, 7, proj, bounds);
+    EXPECT_NEAR(0.0f, bounds.m_Min.x, 1e-6f);
+    verts[63] = verts[65];
+    MinMaxAABB withLast;
+    CalcHullBounds(verts, counts, 7, proj, withLast);
+    EXPECT_EQ(-1.0f, withLast.m_Min.x);
+}
+
 TEST(BoundingUtils, ClipPolysByPlaneOrderAndCaps)
 {
     const Vector3f square[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
