@@ -279,3 +279,50 @@ TEST_F(GarbageCollectionTests, LivenessPassReportsReachableObjectsOfAClass)
     dravik_field_static_set_value(held, &none);
 }
 } // namespace
+
+namespace
+{
+void ThrowingFinalize(DravikObject*)
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation("from a finalizer"));
+}
+const DravikMethodDefinition kThrowingMethods[] = {
+    {"Finalize", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&ThrowingFinalize>},
+};
+const DravikClassDefinition kThrowingClasses[] = {
+    {"GCTests", "ThrowingFinalizer", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kThrowingMethods},
+};
+
+std::atomic<int> g_Reported{0};
+std::atomic<bool> g_ReportedOffThread{true};
+
+__attribute__((noinline)) void MakeThrowingGarbage(DravikClass* k)
+{
+    for (int i = 0; i < 20; ++i)
+        dravik_object_new(k);
+}
+
+TEST_F(GarbageCollectionTests, FinalizerExceptionsGoToTheUnhandledExceptionHook)
+{
+    DravikImage* image = dravik_image_register("GCThrowTests.dll");
+    dravik_image_add_classes(image, kThrowingClasses);
+    DravikClass* k = dravik_class_from_name(image, "GCTests", "ThrowingFinalizer");
+    std::thread::id self = std::this_thread::get_id();
+    static std::thread::id s_Self;
+    s_Self = self;
+    dravik_install_unhandled_exception_hook(
+        [](DravikObject* e, void*) {
+            if (std::string(dravik_class_get_name(e->klass)) == "InvalidOperationException")
+                g_Reported.fetch_add(1);
+            if (std::this_thread::get_id() == s_Self)
+                g_ReportedOffThread = false;
+        },
+        nullptr);
+    MakeThrowingGarbage(k);
+    for (int i = 0; i < 10 && g_Reported.load() < 15; ++i)
+        CollectThoroughly();
+    dravik_install_unhandled_exception_hook(nullptr, nullptr);
+    EXPECT_GE(g_Reported.load(), 15);
+    EXPECT_TRUE(g_ReportedOffThread.load());
+}
+} // namespace
