@@ -14,6 +14,9 @@
 
 TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks)
 {
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
     MemoryManager::StaticInitialize();
     IphoneNewLabelAllocator a;
     EXPECT_STREQ(a.GetName(), "IOS new_delete");

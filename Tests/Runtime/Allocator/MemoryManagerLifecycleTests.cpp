@@ -60,6 +60,7 @@ void StartWithDebugSwitch(const char* value, int expectedMode)
     _exit(0);
 }
 
+#if !VORLA_SANITIZER_BUILD
 void OverrunUnderDebugAllocator()
 {
     static const char* argv[] = {"player", "-debugallocator", nullptr};
@@ -68,6 +69,7 @@ void OverrunUnderDebugAllocator()
     char* p = static_cast<char*>(VORLA_MALLOC(kMemDefault, 64));
     p[64] = 1;
 }
+#endif
 
 void ShutDownAndCheckBootstrapRouting()
 {
@@ -104,6 +106,9 @@ void ShutDownAndCheckBootstrapRouting()
 
 TEST(MemoryManagerStartUpDeathTest, DebugAllocatorSwitchSelectsGuardMode)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     if (!ManagerUntouched())
         GTEST_SKIP() << "the manager was started by an earlier test of this process";
     struct Case
@@ -129,6 +134,9 @@ TEST(MemoryManagerStartUpDeathTest, DebugAllocatorGuardPageCatchesOverrun)
 
 TEST(MemoryManagerStartUpDeathTest, ShutDownRoutesBackToBootstrapHeap)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     if (!ManagerUntouched())
         GTEST_SKIP() << "the manager was started by an earlier test of this process";
     EXPECT_EXIT(ShutDownAndCheckBootstrapRouting(), ::testing::ExitedWithCode(0), "");
@@ -163,6 +171,9 @@ void* ProbeTempAllocator(void* user)
 
 TEST(MemoryManagerThreads, EngineThreadGetsAndReturnsItsTemporaryAllocator)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     MemoryManager::StaticInitialize();
     BaseAllocator* front = GetMemoryManager().GetAllocator(kMemTempAlloc);
     size_t reservedBefore = front->GetReservedMemorySize();

@@ -10,6 +10,15 @@
 #include <string>
 #include <thread>
 
+#if VORLA_SANITIZER_BUILD
+// The out-of-memory tests ask for more than the sanitizer's heap serves: it
+// must answer null, as the system heap does.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
+
 namespace
 {
 class MemoryManagerTest : public ::testing::Test
@@ -36,6 +45,9 @@ size_t CountOf(const std::string& text, const std::string& what)
 
 TEST_F(MemoryManagerTest, RoutingTableAfterStartUp)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     ASSERT_TRUE(mm.IsActive());
     const char* expectedList[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "ALLOC_TEMP_BACKGROUND_JOB", "IOS new_delete",
                                   "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
@@ -81,6 +93,9 @@ TEST(MemoryLabels, NamesOfBuiltInAndCustomLabels)
 
 TEST_F(MemoryManagerTest, ZeroSizeGivesValidDistinctBlock)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     for (MemLabelId label : {kMemDefault, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete})
     {
         char* a = static_cast<char*>(VORLA_MALLOC(label, 0));
@@ -121,6 +136,9 @@ TEST_F(MemoryManagerTest, SmallAlignmentsAreServedAs16AndLargerKept)
 
 TEST_F(MemoryManagerTest, SizeNearTheLimitIsRefusedWithoutReport)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 65536 - 16 + 1, SIZE_MAX - 65536};
     for (size_t size : sizes)
     {
@@ -172,6 +190,9 @@ TEST_F(MemoryManagerTest, OutOfMemoryReportListsEveryAllocator)
 
 TEST_F(MemoryManagerTest, TempAllocFromThreadWithoutStackAllocatorUsesOverflowLabel)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     void* p = nullptr;
     const char* ownerOnThread = nullptr;
     bool assigned = true;
@@ -192,6 +213,9 @@ TEST_F(MemoryManagerTest, TempAllocFromThreadWithoutStackAllocatorUsesOverflowLa
 
 TEST_F(MemoryManagerTest, BlockFreedUnderWrongRegularLabelIsFreedByItsOwner)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     BaseAllocator* gfx = mm.GetAllocator(kMemTexture);
     BaseAllocator* gameObject = mm.GetAllocator(kMemBaseObject);
     int gfxCount = gfx->GetNumberOfAllocations();
@@ -235,6 +259,9 @@ TEST_F(MemoryManagerTest, ReallocateKeepsContentsAcrossLabels)
 
 TEST(MemoryManagerBootstrap, RequestsBeforeThreadInitializeComeFromBootstrapHeap)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     MemoryManager& mm = GetMemoryManager();
     if (mm.IsActive())
         GTEST_SKIP() << "the manager was started by an earlier test of this process";
@@ -259,6 +286,9 @@ TEST(MemoryManagerBootstrap, RequestsBeforeThreadInitializeComeFromBootstrapHeap
 
 TEST_F(MemoryManagerTest, GlobalOperatorsUseNewDeleteLabel)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     BaseAllocator* newDelete = mm.GetAllocator(kMemNewDelete);
     int* p = new int(5);
     std::string* s = new std::string(100, 'x');
@@ -308,4 +338,25 @@ TEST_F(MemoryManagerTest, LowLevelCAllocateRefusesOverflowingProduct)
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(z[i], 0);
     MemoryManager::LowLevelFree(z, 100);
+}
+
+TEST_F(MemoryManagerTest, FrameMaintenanceAgesJobTemporaryBlocks)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
+    const std::string leak = "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak";
+    void* young = VORLA_MALLOC(kMemTempJobAlloc, 64);
+    void* old = VORLA_MALLOC(kMemTempBackgroundJobAlloc, 64);
+    testing::internal::CaptureStdout();
+    MemoryManager::FrameMaintenance(false);
+    VORLA_FREE(kMemTempJobAlloc, young); // freed within the limit
+    for (int i = 0; i < 2; ++i)
+        MemoryManager::FrameMaintenance(false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find(leak), std::string::npos);
+    testing::internal::CaptureStdout();
+    MemoryManager::FrameMaintenance(false); // the background block is now four frames old
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(CountOf(out, leak), 1u) << out;
+    VORLA_FREE(kMemTempBackgroundJobAlloc, old);
 }

@@ -113,6 +113,9 @@ TEST_F(StackAllocatorTest, FrameMaintenanceRestoresConfiguredBlockSize)
 
 TEST_F(StackAllocatorTest, MainThreadTempAllocComesFromItsStack)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     MemoryManager& mm = GetMemoryManager();
     BaseAllocator* front = mm.GetAllocator(kMemTempAlloc);
     ASSERT_TRUE(front->IsAssigned());
@@ -129,6 +132,9 @@ TEST_F(StackAllocatorTest, MainThreadTempAllocComesFromItsStack)
 
 TEST_F(StackAllocatorTest, ThreadInitializeGivesAnyThreadItsOwnStack)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     MemoryManager& mm = GetMemoryManager();
     const char* owner = nullptr;
     const char* big = nullptr;
@@ -164,6 +170,9 @@ TEST_F(StackAllocatorTest, SecondTLSFrontIsReported)
 // is copied into a label-3 block, and when that fails too the old block stays.
 TEST_F(StackAllocatorTest, FailedTempReallocationNeverLeavesItsAllocator)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     BaseAllocator* front = GetMemoryManager().GetAllocator(kMemTempAlloc);
     const size_t big = 3 * MemoryManager::kMainThreadTempSize;
     char* p = static_cast<char*>(VORLA_MALLOC(kMemTempAlloc, 64));

@@ -60,6 +60,9 @@ TEST_F(LinearAllocatorTest, HeaderTagAndBlockReuse)
 
 TEST_F(LinearAllocatorTest, OversizedRequestIsOverflowAllocation)
 {
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
     char* p = static_cast<char*>(job.Allocate(300 * 1024, 16));
     ASSERT_NE(p, nullptr);
     uint64_t tag = ThreadsafeLinearAllocator::GetTag(p);

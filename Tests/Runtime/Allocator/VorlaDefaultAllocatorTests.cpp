@@ -14,6 +14,9 @@
 
 TEST(VorlaDefaultAllocator, HeaderHoldsSizeAndPaddingFilledWithAA)
 {
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
     VorlaDefaultAllocator a("test");
     struct Case
     {
@@ -58,6 +61,9 @@ TEST(VorlaDefaultAllocator, HeaderHoldsSizeAndPaddingFilledWithAA)
 
 TEST(VorlaDefaultAllocator, StatisticsAndBookKeeping)
 {
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
     VorlaDefaultAllocator a("test");
     void* p = a.Allocate(1000, 16);
     void* q = a.Allocate(24, 16);
@@ -80,6 +86,9 @@ TEST(VorlaDefaultAllocator, StatisticsAndBookKeeping)
 
 TEST(VorlaDefaultAllocator, ReallocateKeepsLeadingBytes)
 {
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
     VorlaDefaultAllocator a("test");
     for (size_t alignment : {16u, 64u, 512u})
     {
@@ -104,6 +113,9 @@ TEST(VorlaDefaultAllocator, ReallocateKeepsLeadingBytes)
 
 TEST(VorlaDefaultAllocator, FailedReallocationKeepsTheBlock)
 {
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
     VorlaDefaultAllocator a("test");
     char* p = static_cast<char*>(a.Allocate(32, 16));
     std::memset(p, 0x11, 32);
@@ -118,6 +130,9 @@ TEST(VorlaDefaultAllocator, FailedReallocationKeepsTheBlock)
 
 TEST(VorlaDefaultAllocator, ContainsOnlyItsOwnCallerPointers)
 {
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
     VorlaDefaultAllocator a("test");
     VorlaDefaultAllocator other("other");
     char* p = static_cast<char*>(a.Allocate(256, 16));
