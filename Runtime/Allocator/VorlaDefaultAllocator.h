@@ -1,6 +1,9 @@
 #pragma once
 // The system heap with a header per block and a page table of the pointers it
 // handed out, so that Contains answers exactly. Serves almost every label.
+// A block whose address would need a sixth 4 GiB page-table region is given
+// back to the system and the request fails (after the message below), so a
+// block is never live without being recorded.
 
 #include "Runtime/Allocator/AllocationPageTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"

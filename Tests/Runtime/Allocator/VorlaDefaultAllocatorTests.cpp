@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <string>
 #include <vector>
 
 TEST(VorlaDefaultAllocator, HeaderHoldsSizeAndPaddingFilledWithAA)
@@ -239,4 +240,66 @@ TEST(AllocationPageTable, ThreadsRecordApartAndTogether)
     b.join();
     c.join();
     d.join();
+}
+
+#include "Runtime/Allocator/VorlaDefaultAllocatorImpl.h"
+
+#include <sys/mman.h>
+
+namespace
+{
+// A system heap whose every block lies in a 4 GiB region of its own.
+struct RegionHoppingHeap
+{
+    static constexpr size_t kMapping = 64 * 1024;
+    static inline int s_Next = 0;
+    static inline bool s_Failed = false;
+
+    static void* Malloc(size_t size)
+    {
+        if (size > kMapping)
+            return nullptr;
+        uintptr_t hint = (uintptr_t(0x3a00) + uintptr_t(s_Next++)) << 32;
+        void* p = mmap(reinterpret_cast<void*>(hint), kMapping, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p == MAP_FAILED || p != reinterpret_cast<void*>(hint))
+        {
+            s_Failed = true;
+            return nullptr;
+        }
+        return p;
+    }
+    static void* Realloc(void*, size_t, size_t) { return nullptr; }
+    static void Free(void* p, size_t = 0) { munmap(p, kMapping); }
+};
+} // namespace
+
+template class VorlaDefaultAllocatorT<RegionHoppingHeap>;
+
+TEST(VorlaDefaultAllocator, SixthRegionIsRefusedAndNeverRecorded)
+{
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "fixed mappings beside the sanitizer's shadow memory";
+#endif
+    VorlaDefaultAllocatorT<RegionHoppingHeap> a("hopping");
+    void* blocks[4];
+    for (void*& p : blocks)
+    {
+        p = a.Allocate(100, 16);
+        if (RegionHoppingHeap::s_Failed)
+            GTEST_SKIP() << "the fixed test addresses are taken";
+        ASSERT_NE(p, nullptr);
+    }
+    // Entry 0 is reserved for the low 4 GiB: the fifth high region does not fit.
+    testing::internal::CaptureStdout();
+    void* refused = a.Allocate(100, 16);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(out.find("Using memoryadresses from more that 16GB of memory"), std::string::npos) << out;
+    EXPECT_EQ(a.GetNumberOfAllocations(), 4);
+    for (void* p : blocks)
+        EXPECT_TRUE(a.Contains(p));
+    for (void* p : blocks)
+        EXPECT_TRUE(a.TryDeallocate(p));
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
 }
