@@ -4,13 +4,23 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <new>
+
 namespace
 {
 // One front per process, so one thread-local slot is enough; it starts null
 // on every thread.
 thread_local void* t_ThreadAllocator = nullptr;
-Mutex g_AllocatorTableLock;
 int g_TLSAllocatorInstances = 0;
+
+// Made on first use (the manager may start from another unit's static
+// initialiser) and never destroyed (threads may end after static destruction).
+Mutex& AllocatorTableLock()
+{
+    alignas(Mutex) static char storage[sizeof(Mutex)];
+    static Mutex* lock = new (storage) Mutex();
+    return *lock;
+}
 } // namespace
 
 template<class U>
@@ -39,7 +49,7 @@ template<class U>
 void TLSAllocator<U>::ThreadInitialize(BaseAllocator* allocator)
 {
     t_ThreadAllocator = allocator;
-    Mutex::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(AllocatorTableLock());
     for (U*& slot : m_ThreadTempAllocators)
         if (slot == nullptr)
         {
@@ -56,7 +66,7 @@ void TLSAllocator<U>::ThreadCleanup()
         return;
     t_ThreadAllocator = nullptr;
     {
-        Mutex::AutoLock lock(g_AllocatorTableLock);
+        Mutex::AutoLock lock(AllocatorTableLock());
         for (U*& slot : m_ThreadTempAllocators)
             if (slot == allocator)
             {
@@ -126,7 +136,7 @@ bool TLSAllocator<U>::CheckIntegrity()
 template<class U>
 size_t TLSAllocator<U>::GetAllocatedMemorySize() const
 {
-    Mutex::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(AllocatorTableLock());
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
@@ -137,7 +147,7 @@ size_t TLSAllocator<U>::GetAllocatedMemorySize() const
 template<class U>
 size_t TLSAllocator<U>::GetReservedMemorySize() const
 {
-    Mutex::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(AllocatorTableLock());
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
@@ -148,7 +158,7 @@ size_t TLSAllocator<U>::GetReservedMemorySize() const
 template<class U>
 size_t TLSAllocator<U>::GetBookKeepingMemorySize() const
 {
-    Mutex::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(AllocatorTableLock());
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
@@ -159,7 +169,7 @@ size_t TLSAllocator<U>::GetBookKeepingMemorySize() const
 template<class U>
 size_t TLSAllocator<U>::GetPeakAllocatedMemorySize() const
 {
-    Mutex::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(AllocatorTableLock());
     size_t total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
@@ -170,7 +180,7 @@ size_t TLSAllocator<U>::GetPeakAllocatedMemorySize() const
 template<class U>
 int TLSAllocator<U>::GetNumberOfAllocations() const
 {
-    Mutex::AutoLock lock(g_AllocatorTableLock);
+    Mutex::AutoLock lock(AllocatorTableLock());
     int total = 0;
     for (U* slot : m_ThreadTempAllocators)
         if (slot)
