@@ -313,6 +313,17 @@ bool ArchiveStorageReader::ReadBlock(uint32_t block, uint32_t offsetInBlock, uin
         return ok;
     }
 
+    if (!IsStreamed(info) && offsetInBlock == 0 && length == info.uncompressedSize &&
+        info.compressedSize != info.uncompressedSize && !IsBlockCached(block))
+    {
+        // A read of the whole block decodes straight into the caller's buffer:
+        // nothing to share, and no copy out of a cached buffer.
+        int direct = DecodeBlockInto(block, buffer);
+        if (direct == kCacheBlockFilled)
+            *count = length;
+        return direct >= 0;
+    }
+
     CachedBlock* cached = nullptr;
     int result = kCacheBlockFilled;
     for (;;)
@@ -504,6 +515,35 @@ void ArchiveStorageReader::ReinitCachedBlock(CachedBlock& cached, uint32_t block
         }
     }
     cached.stamp = ++m_NextStamp;
+}
+
+bool ArchiveStorageReader::IsBlockCached(uint32_t block)
+{
+    Mutex::AutoLock lock(m_CacheMutex);
+    for (size_t i = 0; i < m_CachedBlocks.size(); ++i)
+        if (m_CachedBlocks[i]->blockIndex == block)
+            return true;
+    return false;
+}
+
+int ArchiveStorageReader::DecodeBlockInto(uint32_t block, uint8_t* destination)
+{
+    const StorageBlock& info = Block(block);
+    dynamic_array<uint8_t> input(kMemTempAlloc);
+    input.resize_uninitialized(info.compressedSize);
+    uint64_t read = 0;
+    if (!ReadFromStorage(m_CompressedOffsets[block], info.compressedSize, input.data(), &read))
+        return kCacheBlockReadFailed;
+    if (read != info.compressedSize)
+        return kCacheBlockNoMoreData;
+    IDecompressor* decompressor = GetDecompressor(BlockType(info));
+    size_t sourceSize = info.compressedSize;
+    size_t destinationSize = info.uncompressedSize;
+    m_BlockDecodeCount.fetch_add(1);
+    if (decompressor == nullptr || !decompressor->DecompressMemory(input.data(), &sourceSize, destination, &destinationSize) ||
+        destinationSize != info.uncompressedSize)
+        return kCacheBlockDecodeFailed;
+    return kCacheBlockFilled;
 }
 
 int ArchiveStorageReader::FillChunkCachedBlock(CachedBlock& cached)

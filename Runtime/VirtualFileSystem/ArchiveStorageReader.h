@@ -82,6 +82,9 @@ private:
     // Null with *raced set when another reader already holds the whole block: ask again.
     CachedBlock* AcquireAndPrefillUnusedBlock(uint32_t block, int* result, bool* raced);
     int FillChunkCachedBlock(CachedBlock& cached);
+    bool IsBlockCached(uint32_t block);
+    // Decodes a whole compressed block into the destination, bypassing the cache.
+    int DecodeBlockInto(uint32_t block, uint8_t* destination);
     int FillStreamCachedBlock(CachedBlock& cached);
     void ReinitCachedBlock(CachedBlock& cached, uint32_t block);
     void ReleaseCachedBlock(CachedBlock& cached);
