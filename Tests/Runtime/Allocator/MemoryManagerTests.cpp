@@ -314,6 +314,11 @@ TEST_F(MemoryManagerTest, OutOfMemoryReportNamesOverloadedNew)
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(p, nullptr);
     EXPECT_NE(out.find("with 16 alignment. MemoryLabel: NewDelete\nAllocation happend at: Line:0 in Overloaded New\n"), std::string::npos) << out;
+    testing::internal::CaptureStdout();
+    p = ::operator new[](size_t(1) << 62, std::nothrow);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(p, nullptr);
+    EXPECT_NE(out.find("MemoryLabel: NewDelete\nAllocation happend at: Line:0 in Overloaded New[]\n"), std::string::npos) << out;
 }
 
 TEST_F(MemoryManagerTest, UnknownPointerFreedWhileActiveGoesToTheSystem)
