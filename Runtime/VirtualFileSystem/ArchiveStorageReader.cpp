@@ -230,6 +230,10 @@ bool ArchiveStorageReader::TryReadDirectoryInfoFromFile(IFile* file)
 
 void ArchiveStorageReader::TryToReadDirectoryFromBlockData(uint64_t offset, const void* data, uint64_t size)
 {
+    // Readers on several threads may all arrive here; one parses at a time.
+    Mutex::AutoLock lock(m_StorageMutex);
+    if (m_DirectoryRead)
+        return;
     bool ok = false;
     if (offset == 0 && m_DirectoryAccumulation == nullptr)
     {

@@ -59,7 +59,7 @@ public:
     const ArchiveStorageHeader::Header& GetHeader() const { return m_Header; }
     const ArchiveStorageHeader::BlocksInfo& GetBlocksInfo() const { return m_BlocksInfo; }
     const ArchiveStorageHeader::DirectoryInfo& GetDirectoryInfo() const { return m_Directory; }
-    bool IsDirectoryRead() const { return m_DirectoryRead; }
+    bool IsDirectoryRead() const { return m_DirectoryRead.load(); }
     const core::string& GetKeyPrefix() const { return m_KeyPrefix; }
     void SetKeyPrefix(const char* prefix) { m_KeyPrefix = prefix ? prefix : ""; }
     const core::string& GetFolderPath() const { return m_FolderPath; }
@@ -98,7 +98,7 @@ private:
     ArchiveStorageHeader::DirectoryInfo m_Directory;
     dynamic_array<uint64_t> m_UncompressedOffsets;
     dynamic_array<uint64_t> m_CompressedOffsets;
-    bool m_DirectoryRead;
+    std::atomic<bool> m_DirectoryRead;
     MemoryFile* m_DirectoryAccumulation;
     FileSystemEntry m_ArchiveEntry;
     FileAccessor m_File;

@@ -1,5 +1,6 @@
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -257,6 +258,8 @@ uint64_t LocalFileSystemPosix::Size(const FileEntryData& entry)
 
 const core::string& LocalFileSystemPosix::HomeFolder()
 {
+    // Loading threads resolve paths too: fill the cache once, under a lock.
+    Mutex::AutoLock lock(CurrentDirectoryMutex());
     if (m_HomeFolder.empty())
     {
         const char* home = std::getenv("HOME");
@@ -549,6 +552,7 @@ bool LocalFileSystemPosix::Touch(FileEntryData& entry)
 
 void LocalFileSystemPosix::SetApplicationPath(const char* path)
 {
+    Mutex::AutoLock lock(CurrentDirectoryMutex());
     size_t length = std::min(std::strlen(path), static_cast<size_t>(PATH_MAX));
     std::memcpy(gApplicationPath, path, length);
     gApplicationPath[length] = 0;
@@ -556,6 +560,7 @@ void LocalFileSystemPosix::SetApplicationPath(const char* path)
 
 core::string LocalFileSystemPosix::GetApplicationPath()
 {
+    Mutex::AutoLock lock(CurrentDirectoryMutex());
     if (gApplicationPath[0] == 0)
     {
         char buffer[PATH_MAX + 1];
@@ -616,7 +621,7 @@ core::string LocalFileSystemPosix::GetUserAppCacheFolder()
     core::string data = GetUserAppDataFolder();
     core::string folder = AppendPathName(data, "Caches");
     if (!data.empty())
-        ::mkdir(folder.c_str(), 0755);
+        CreateDirectory(folder);
     return folder;
 }
 

@@ -239,6 +239,18 @@ TEST_F(LocalFileSystemTest, AtomicMoveRenamesAndReportsErrorsOnTheSource)
     EXPECT_EQ(ReadText(PathOf("b")), "A");
     EXPECT_FALSE(local.AtomicMove(from, to));
     EXPECT_EQ(from.LastError(), static_cast<uint32_t>(kFileSystemErrorNotFound));
+
+    // Across devices (when shared memory is another file system): rename fails with EXDEV.
+    struct stat here, shm;
+    if (stat(m_Dir.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 && here.st_dev != shm.st_dev)
+    {
+        FileSystemEntry moving(PathOf("b").c_str());
+        std::string elsewhere = "/dev/shm/vorla-move-" + std::to_string(getpid());
+        FileSystemEntry across(elsewhere.c_str());
+        EXPECT_FALSE(local.AtomicMove(moving, across));
+        EXPECT_EQ(moving.LastError(), static_cast<uint32_t>(kFileSystemErrorCrossDevice));
+        EXPECT_FALSE(PathExists(elsewhere));
+    }
 }
 
 TEST_F(LocalFileSystemTest, EntryQueriesAndChanges)
