@@ -654,6 +654,18 @@ void JobQueue::Shutdown(ShutdownMode mode)
     VORLA_FREE(kMemThread, m_Threads);
     m_Threads = nullptr;
 
+    // Groups that waiters completed while their nodes were still queued are
+    // recycled by whoever dequeues them; no worker will any more.
+    while (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->node = node;
+        uint64_t tag;
+        AtomicNode* first = group->jobList.Load(tag);
+        bool finished = first == nullptr && (tag & 1) == 0;
+        if (finished)
+            ReleaseQueuedMark(group);
+    }
     RecycleGroup(m_EmptyGroup);
     m_EmptyGroup = nullptr;
     FreePooledNodes();
