@@ -275,3 +275,25 @@ TEST_F(VirtualFileSystemEntryTest, FileFlagsAndFoldersComeFromTheCoreFolderInter
     SetSystemInfoProvider(nullptr);
     EXPECT_FALSE(GetFileSystem().GetLocalHandler()->GetUserAppDataFolder().empty());
 }
+
+#include "Runtime/Core/RuntimeInitialize.h"
+
+namespace
+{
+// Runs in a child: the runtime's start-up starts the file system and its clean-up stops it.
+void RuntimeStartsAndStopsTheFileSystem()
+{
+    bool ok = GetFileSystemPtr() == nullptr;
+    ok = RuntimeInitialize() && ok;
+    ok = ok && GetFileSystemPtr() != nullptr;
+    ok = ok && GetFileSystemInterface().IsAbsoluteFilePath("mem:/x");
+    RuntimeCleanup();
+    ok = ok && GetFileSystemPtr() == nullptr && !GetFileSystemInterface().IsAbsoluteFilePath("mem:/x");
+    std::exit(ok ? 0 : 1);
+}
+}
+
+TEST(VirtualFileSystemRuntime, StartsWithTheRuntimeAndStopsAfterItsCleanUp)
+{
+    EXPECT_EXIT(RuntimeStartsAndStopsTheFileSystem(), testing::ExitedWithCode(0), "");
+}
