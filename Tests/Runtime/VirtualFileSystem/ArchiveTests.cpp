@@ -115,7 +115,8 @@ TEST_F(ArchiveTest, ReadsAcrossBlocksAtAnyOffsetAndRefusesTheEnd)
     ArchiveStorageReader* reader = OpenReader(Save("x.vorla3d", WriteArchive(entries, options)), &result);
     ASSERT_NE(reader, nullptr) << result;
     const std::string& all = entries[0].content;
-    for (uint64_t offset : {0ull, 69990ull, 70000ull, 139999ull, 200000ull, 65000ull, 1ull, 399999ull})
+    // 208000 then 141000: an earlier part of the streamed block than its current window.
+    for (uint64_t offset : {0ull, 69990ull, 70000ull, 139999ull, 200000ull, 65000ull, 1ull, 399999ull, 208000ull, 141000ull})
     {
         uint64_t size = std::min<uint64_t>(90000, all.size() - offset);
         EXPECT_TRUE(ReaderBytes(*reader, offset, size) == all.substr(offset, size)) << offset;

@@ -124,6 +124,12 @@ TEST_F(MemoryFileSystemTest, MultiBlockLockGivesTheWholeContentAndCloneKeepsHole
     data.SetLength(5);
     EXPECT_EQ(data.Size(), 5u);
     EXPECT_EQ(data.BlockCount(), 1u);
+    // Growing again shows zeros where the cut bytes were.
+    data.SetLength(9000);
+    std::string regrown(9000, '?');
+    EXPECT_EQ(data.Read(0, regrown.size(), regrown.data()), 9000u);
+    EXPECT_EQ(regrown.substr(0, 5), "qqqqq");
+    EXPECT_EQ(regrown.substr(5), std::string(8995, '\0'));
 }
 
 TEST_F(MemoryFileSystemTest, SingleBlockDataOverAForeignBufferNeverGrows)
@@ -147,6 +153,11 @@ TEST_F(MemoryFileSystemTest, SingleBlockDataOverAForeignBufferNeverGrows)
     EXPECT_EQ(owned->Size(), 0u);
     EXPECT_EQ(owned->Write(2, 6, "abcdef"), 6u);
     EXPECT_EQ(owned->Size(), 8u);
+    // The gap before a write past the end reads as zeros, never as old memory.
+    char head[2] = {'?', '?'};
+    EXPECT_EQ(owned->Read(0, 2, head), 2u);
+    EXPECT_EQ(head[0], 0);
+    EXPECT_EQ(head[1], 0);
     owned->Release();
 }
 
