@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <cstdio>
 
@@ -11,11 +12,24 @@ namespace
 {
 GameObjectManager* gGameObjectManager = nullptr;
 
-GameObject* NoParent(GameObject&) { return nullptr; }
-int NoChildren(GameObject&) { return 0; }
-GameObject* NoChild(GameObject&, int) { return nullptr; }
+GameObject* TransformParent(GameObject& go)
+{
+    Transform* transform = go.QueryComponent<Transform>();
+    Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
+    return parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
+}
+int TransformChildCount(GameObject& go)
+{
+    Transform* transform = go.QueryComponent<Transform>();
+    return transform != nullptr ? transform->GetChildrenCount() : 0;
+}
+GameObject* TransformChild(GameObject& go, int index)
+{
+    return go.QueryComponent<Transform>()->GetChild(index).GetGameObjectPtr();
+}
 
-GameObjectHierarchyHooks gHierarchyHooks = {&NoParent, &NoChildren, &NoChild, nullptr};
+GameObjectHierarchyHooks gHierarchyHooks = {&TransformParent, &TransformChildCount, &TransformChild,
+                                            &EnsureUniqueTransform};
 } // namespace
 
 GameObjectManager* GetGameObjectManagerPtr()
@@ -30,10 +44,11 @@ GameObjectManager& GetGameObjectManager()
 
 void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks& hooks)
 {
-    gHierarchyHooks.getParent = hooks.getParent ? hooks.getParent : &NoParent;
-    gHierarchyHooks.getChildCount = hooks.getChildCount ? hooks.getChildCount : &NoChildren;
-    gHierarchyHooks.getChild = hooks.getChild ? hooks.getChild : &NoChild;
-    gHierarchyHooks.ensureUniqueTransform = hooks.ensureUniqueTransform;
+    gHierarchyHooks.getParent = hooks.getParent ? hooks.getParent : &TransformParent;
+    gHierarchyHooks.getChildCount = hooks.getChildCount ? hooks.getChildCount : &TransformChildCount;
+    gHierarchyHooks.getChild = hooks.getChild ? hooks.getChild : &TransformChild;
+    gHierarchyHooks.ensureUniqueTransform =
+        hooks.ensureUniqueTransform ? hooks.ensureUniqueTransform : &EnsureUniqueTransform;
 }
 
 const GameObjectHierarchyHooks& GetGameObjectHierarchyHooks()

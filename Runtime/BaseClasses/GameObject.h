@@ -121,9 +121,8 @@ private:
 
 void RegisterClass_GameObject();
 
-// What game objects ask of the transform hierarchy; the transform classes
-// install themselves. Until then a game object has no parent and no children
-// and no transform repairs run.
+// The transform tree as game objects see it. Null members give the
+// transforms' own answers; tests may put a stand-in tree in their place.
 struct GameObjectHierarchyHooks
 {
     // The game object of the parent of the object's transform, or null.

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Transform/Transform.h"
 
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
@@ -407,9 +408,12 @@ TEST_F(GameObjectTest, CheckConsistencyRepairsTheComponentList)
     EXPECT_EQ(log.Count("Component could not be loaded when loading game object. Cleaning up!"), 1u);
     EXPECT_EQ(log.Count("Component (TestComponent) has a broken GameObject reference. Fixing!"), 1u);
     EXPECT_EQ(log.Count("Failed to load component (OtherTestComponent)! Removing it!"), 1u);
-    ASSERT_EQ(go->GetComponentCount(), 2);
-    EXPECT_EQ(go->GetComponentPtrAtIndex(0), kept);
-    EXPECT_EQ(go->GetComponentPtrAtIndex(1), orphan);
+    // The missing transform is added in front.
+    EXPECT_EQ(log.Count("Transform component could not be found on game object. Adding one!"), 1u);
+    ASSERT_EQ(go->GetComponentCount(), 3);
+    EXPECT_TRUE(go->GetComponentPtrAtIndex(0)->Is<Transform>());
+    EXPECT_EQ(go->GetComponentPtrAtIndex(1), kept);
+    EXPECT_EQ(go->GetComponentPtrAtIndex(2), orphan);
     EXPECT_EQ(orphan->GetGameObjectPtr(), go);
     EXPECT_EQ(foreign->GetHideFlags(), Object::kHideAndDontSave);
     EXPECT_EQ(foreign->GetGameObjectPtr(), other);

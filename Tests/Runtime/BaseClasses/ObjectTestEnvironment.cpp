@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <gtest/gtest.h>
@@ -149,11 +150,12 @@ void RegisterObjectModelClasses()
     Vorla::RegisterClass_Component();
     RegisterClass_GameObject();
     RegisterClass_NamedObject();
+    RegisterClass_Transform();
 }
 
 void RegisterStandIns()
 {
-    RegisterStandIn<Transform, Vorla::Component>("Transform", 4, TypeOf<Vorla::Component>(), false);
+    RegisterStandIn<TestTransform, Transform>("TestTransform", 90020, TypeOf<Transform>(), false);
     RegisterStandIn<Texture, NamedObject>("Texture", 27, TypeOf<NamedObject>(), true);
     RegisterStandIn<Texture2D, NamedObject>("Texture2D", 28, TypeOf<Texture>(), false);
     RegisterStandIn<Renderer, Vorla::Component>("Renderer", 25, TypeOf<Vorla::Component>(), true);

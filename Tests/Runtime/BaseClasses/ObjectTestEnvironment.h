@@ -72,6 +72,8 @@ public:
 };
 
 class Transform;
+// A transform class that records its awake and check instead of acting.
+class TestTransform;
 class Texture;
 class Texture2D;
 class Renderer;

@@ -149,7 +149,7 @@ TEST_F(AwakeFromLoadQueueTest, DestroyedObjectIsSkipped)
 TEST_F(AwakeFromLoadQueueTest, ConsistencyChecksRunGameObjectsAndTransformsFirst)
 {
     Object* texture = Make(TypeOf<Texture2D>());
-    Object* transform = Make(TypeOf<Transform>());
+    Object* transform = Make(TypeOf<TestTransform>());
     Object* behaviour = Make(TypeOf<MonoBehaviour>());
     AwakeFromLoadQueue queue(kMemTempAlloc);
     queue.Add(*behaviour);
@@ -157,7 +157,7 @@ TEST_F(AwakeFromLoadQueueTest, ConsistencyChecksRunGameObjectsAndTransformsFirst
     queue.Add(*transform);
     queue.AwakeFromLoad(kDidLoadFromDisk, true);
     const std::vector<std::string> expected = {
-        "check Transform", "awake Transform mode 3", // bucket 2 checked up front
+        "check TestTransform", "awake TestTransform mode 3", // bucket 2 checked up front
         "check Texture2D", "awake Texture2D mode 3", "check MonoBehaviour", "awake MonoBehaviour mode 3",
     };
     EXPECT_EQ(g_TestObjectLog, expected);
