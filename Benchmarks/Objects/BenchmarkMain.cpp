@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -20,12 +21,14 @@ int main(int argc, char** argv)
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
     MessageHandler::Get().ResolveCallbacks();
+    JobSystem::CreateJobSystem();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    JobSystem::DestroyJobSystem();
 
     TypeManager::Get().CleanupAllTypes();
     MessageHandler::Get().Cleanup();

@@ -96,7 +96,8 @@ void CollectChanges(benchmark::State& state, bool onCallingThread)
     dynamic_array<TransformAccessReadOnly> out(kMemTempAlloc);
     dispatch.GetAndClearChangedTransforms(system, out);
     const size_t changedCount = 10000;
-    float value = 0.0f;
+    // Keeps counting across runs, so every round really moves the leaves.
+    static float value = 0.0f;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -106,7 +107,10 @@ void CollectChanges(benchmark::State& state, bool onCallingThread)
         state.ResumeTiming();
         const size_t collected = dispatch.GetAndClearChangedTransforms(system, out);
         if (collected != changedCount)
+        {
             state.SkipWithError("wrong number of changed transforms");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * changedCount);
     dispatch.SetCollectOnCallingThread(false);

@@ -1,6 +1,10 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -96,21 +100,16 @@ void CollectRangeJob(void* userData)
     range.kept = kept;
 }
 
-// Jobs: nearly equal ranges, at least one hierarchy each.
+// Nearly equal ranges of at least one hierarchy, as many as the workers can take.
 int ConfigureRanges(CollectionJobData& data, uint32_t hierarchyCount)
 {
-    const uint32_t maxJobs = TransformChangeDispatch::kMaxJobs;
-    const uint32_t jobs = hierarchyCount < maxJobs ? hierarchyCount : maxJobs;
-    const uint32_t per = hierarchyCount / jobs;
-    const uint32_t extra = hierarchyCount % jobs;
-    uint32_t start = 0;
-    for (uint32_t j = 0; j < jobs; ++j)
-    {
-        const uint32_t size = per + (j < extra ? 1 : 0);
-        data.ranges[j] = CollectionRange{start, size, 0};
-        start += size;
-    }
-    data.rangeCount = static_cast<int>(jobs);
+    const int wanted = CalculateJobCountWithMinIndicesPerJob(static_cast<int>(hierarchyCount), 1);
+    const int jobs = wanted < TransformChangeDispatch::kMaxJobs ? wanted : TransformChangeDispatch::kMaxJobs;
+    BlockRange ranges[TransformChangeDispatch::kMaxJobs];
+    data.rangeCount = ConfigureBlockRanges(ranges, static_cast<int>(hierarchyCount), jobs);
+    for (int j = 0; j < data.rangeCount; ++j)
+        data.ranges[j] = CollectionRange{static_cast<uint32_t>(ranges[j].startIndex),
+                                         static_cast<uint32_t>(ranges[j].rangeSize), 0};
     return data.rangeCount;
 }
 
@@ -332,24 +331,42 @@ void TransformChangeDispatch::GetAndClearChangedAsBatchedJobs_Internal(uint64_t 
         return;
     }
 
-    // Shared data and one record per job in one temporary block.
-    const size_t bytes = sizeof(CollectionJobData) + sizeof(CollectionJob) * kMaxJobs;
+    // Shared data, one fence and one record per job in one temporary block.
+    const size_t bytes = sizeof(CollectionJobData) + (sizeof(JobFence) + sizeof(CollectionJob)) * kMaxJobs;
     void* block = VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, bytes, 16);
     CollectionJobData& data = *new (block) CollectionJobData();
-    CollectionJob* jobs = reinterpret_cast<CollectionJob*>(static_cast<char*>(block) + sizeof(CollectionJobData));
+    JobFence* fences = reinterpret_cast<JobFence*>(static_cast<char*>(block) + sizeof(CollectionJobData));
+    CollectionJob* jobs = reinterpret_cast<CollectionJob*>(fences + kMaxJobs);
     data.mask = systems;
     data.nonQueuingSystems = m_NonQueuingSystems;
     data.queue = m_ChangedHierarchies.data();
     data.batch = batch;
     data.userData = userData;
     data.marker = marker;
+    const bool useJobs = !m_CollectOnCallingThread && JobQueueCreated();
     const int jobCount = ConfigureRanges(data, count);
     for (int j = 0; j < jobCount; ++j)
+    {
+        new (&fences[j]) JobFence();
         jobs[j] = CollectionJob{&data, static_cast<unsigned>(j)};
+    }
 
-    m_CombinedChangedSystems &= ~systems;
-    for (int j = 0; j < jobCount; ++j)
-        CollectRangeJob(&jobs[j]);
+    if (useJobs)
+    {
+        JobBatchDispatcher dispatcher;
+        for (int j = 0; j < jobCount; ++j)
+            dispatcher.ScheduleJobDependsInternal(fences[j], &CollectRangeJob, &jobs[j], JobFence());
+        dispatcher.KickJobs();
+        m_CombinedChangedSystems &= ~systems;
+        for (int j = jobCount - 1; j >= 0; --j)
+            CompleteFenceInternal(fences[j]);
+    }
+    else
+    {
+        m_CombinedChangedSystems &= ~systems;
+        for (int j = 0; j < jobCount; ++j)
+            CollectRangeJob(&jobs[j]);
+    }
 
     // Close the holes the ranges left.
     uint32_t write = 0;

@@ -96,8 +96,8 @@ public:
     // The permanent interests of a runtime type index (0 when none).
     uint64_t GetPermanentInterests(uint32_t typeIndex) const;
 
-    // Runs the collection jobs inline on the calling thread even when a job
-    // queue exists (comparisons and measurements).
+    // Runs the collection's ranges one after another on the calling thread
+    // even when a job queue exists (comparisons and measurements).
     void SetCollectOnCallingThread(bool inlineCollection) { m_CollectOnCallingThread = inlineCollection; }
 
 private:

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -226,7 +227,7 @@ TEST_F(ChangeDispatchTest, CollectionVariantsAgree)
     TransformChangeSystemHandle b = Register(TransformChangeDispatch::kInterestedInGlobalRotation);
     const uint64_t both = a.Mask() | b.Mask();
 
-    // Many hierarchies, so the queue is split into several ranges.
+    // Many hierarchies of random sizes with random changes.
     struct Expected
     {
         AccessSet a, b;
@@ -259,6 +260,8 @@ TEST_F(ChangeDispatchTest, CollectionVariantsAgree)
         return e;
     };
 
+    // Three workers, so the queue is split into several ranges.
+    CreateJobQueue("Test Jobs", "Test Worker", 3);
     for (bool onCallingThread : {true, false})
     {
         SCOPED_TRACE(onCallingThread ? "calling thread" : "jobs");
@@ -296,6 +299,13 @@ TEST_F(ChangeDispatchTest, CollectionVariantsAgree)
         EXPECT_EQ(ToSet(out), e.b);
     }
     Dispatch().SetCollectOnCallingThread(false);
+    DestroyJobQueue();
+
+    // Without a job queue everything runs on the calling thread.
+    Expected e = fill(14);
+    dynamic_array<TransformAccessReadOnly> out(kMemTempAlloc);
+    Dispatch().GetAndClearChangedTransforms(a, out);
+    EXPECT_EQ(ToSet(out), e.a);
 }
 
 TEST_F(ChangeDispatchTest, BatchesHoldAtMost32AndFinishRunsOnce)
