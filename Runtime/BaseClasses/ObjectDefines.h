@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 
 #include <new>
+#include <type_traits>
 
 // Why AwakeFromLoad is called.
 enum AwakeFromLoadMode
@@ -61,7 +62,11 @@ void RegisterObjectClass(int32_t persistentTypeID, const char* classNamespace, b
 {
     TypeRegistrationDesc desc{};
     desc.init.base = TypeOf<typename T::Super>();
-    desc.init.factory = isAbstract ? &ProduceAbstractObject : &ProduceObject<T>;
+    // A class with pure virtual operations has no factory to instantiate.
+    if constexpr (std::is_abstract_v<T>)
+        desc.init.factory = &ProduceAbstractObject;
+    else
+        desc.init.factory = isAbstract ? &ProduceAbstractObject : &ProduceObject<T>;
     desc.init.className = T::GetClassNameStatic();
     desc.init.classNamespace = classNamespace;
     desc.init.persistentTypeID = persistentTypeID;

@@ -1,0 +1,67 @@
+#include "Runtime/GameCode/Behaviour.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+
+Behaviour::Behaviour(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_Enabled(1), m_IsAdded(false)
+{
+}
+
+Behaviour::~Behaviour()
+{
+}
+
+void Behaviour::InitializeClass()
+{
+    CreateBehaviourManagers();
+}
+
+void Behaviour::CleanupClass()
+{
+    DestroyBehaviourManagers();
+}
+
+void Behaviour::UpdateEnabledState(bool active)
+{
+    const bool enabled = m_Enabled != 0;
+    if (active && enabled == m_IsAdded)
+        return;
+    if (active && enabled && !m_IsAdded)
+    {
+        m_IsAdded = true;
+        AddToManager();
+    }
+    else if (m_IsAdded)
+    {
+        m_IsAdded = false;
+        RemoveFromManager();
+    }
+}
+
+void Behaviour::SetEnabled(bool enabled)
+{
+    if ((m_Enabled != 0) == enabled)
+        return;
+    m_Enabled = enabled ? 1 : 0;
+    GameObject* gameObject = GetGameObjectPtr();
+    UpdateEnabledState(gameObject != nullptr && gameObject->IsActive());
+}
+
+void Behaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    GameObject* gameObject = GetGameObjectPtr();
+    UpdateEnabledState(gameObject != nullptr && gameObject->IsActive());
+}
+
+void Behaviour::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    if (m_IsAdded)
+    {
+        m_IsAdded = false;
+        RemoveFromManager();
+    }
+}
+
+VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(Behaviour, 8, "", kHasInitializeAndCleanupClass)

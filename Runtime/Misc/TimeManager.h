@@ -1,0 +1,92 @@
+#pragma once
+// The engine's clocks: the fixed clock advances in equal fixed steps, the
+// frame clock once per frame from the real time (scaled and clamped), and the
+// active clock is a copy of whichever of the two is current. Readers of the
+// current time read the active clock, so the same code sees fixed-step values
+// inside FixedUpdate and frame values elsewhere. Main thread only.
+
+// Real seconds since the process started. The shell installs its own answer;
+// until then a monotonic clock started at the first call answers.
+double GetTimeSinceStartup();
+// Null restores the default.
+void SetTimeSinceStartupFunction(double (*function)());
+
+class TimeManager
+{
+public:
+    struct ClockState
+    {
+        double curTime;
+        double lastTime;
+        double unscaledTime;
+        float deltaTime;
+        float unscaledDeltaTime;
+        float smoothDeltaTime;
+        float smoothingWeight;
+        float invDeltaTime;
+    };
+
+    TimeManager();
+    virtual ~TimeManager() {}
+
+    // The stored settings to their defaults.
+    void Reset();
+    void AwakeFromLoad();
+    // Repairs out-of-range settings.
+    void CheckConsistency();
+
+    // The world always plays in the player; false only clears the clocks the
+    // same way.
+    void ResetTime(bool isWorldPlaying);
+    // Once per frame.
+    virtual void Update();
+    // Called until it answers false; each true is one fixed step, with the
+    // active clock on the fixed clock.
+    bool StepFixedTime();
+    bool HasFixedTimeStep() const;
+    // Any pause change: the next frame advances by exactly 0.02 x time scale.
+    void SetPause(bool pause);
+    void DidFinishLoadingScene();
+    double GetRealtime() const;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    ClockState fixedClock;
+    ClockState frameClock;
+    ClockState activeClock;
+
+    bool firstFrameAfterReset;
+    bool stepAfterPause;
+    bool firstFixedStep;
+    int frameCount;
+    int renderFrameCount;
+    double frameTimeOffset;
+    double zeroTime;
+    double levelLoadOffset;
+
+    float maximumDeltaTime;
+    float timeScale;
+    float maximumParticleDeltaTime;
+
+    // Convenience readers of the active clock.
+    double GetCurTime() const { return activeClock.curTime; }
+    float GetDeltaTime() const { return activeClock.deltaTime; }
+    float GetFixedDeltaTime() const { return fixedClock.deltaTime; }
+    int GetFrameCount() const { return frameCount; }
+};
+
+template<class TransferFunction>
+void TimeManager::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(fixedClock.deltaTime, "Fixed Timestep");
+    transfer.Transfer(maximumDeltaTime, "Maximum Allowed Timestep");
+    transfer.Transfer(timeScale, "m_TimeScale");
+    transfer.Transfer(maximumParticleDeltaTime, "Maximum Particle Timestep");
+}
+
+// The instance of the global managers' time slot; null before one is set.
+// Until the manager context holds it, the owner of the instance installs it.
+TimeManager* GetTimeManagerPtr();
+TimeManager& GetTimeManager();
+void SetTimeManager(TimeManager* manager);

@@ -1,0 +1,80 @@
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+std::vector<std::string> g_BehaviourLog;
+
+TestBehaviour::TestBehaviour(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+TestBehaviour::~TestBehaviour()
+{
+}
+
+void TestBehaviour::Update()
+{
+    g_BehaviourLog.push_back(std::string(GetName()) + " update");
+    if (onUpdate)
+        onUpdate(*this);
+}
+
+void TestBehaviour::FixedUpdate()
+{
+    g_BehaviourLog.push_back(std::string(GetName()) + " fixed");
+}
+
+void TestBehaviour::LateUpdate()
+{
+    g_BehaviourLog.push_back(std::string(GetName()) + " late");
+}
+
+void TestBehaviour::AddToManager()
+{
+    GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
+    GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, executionOrder);
+    GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
+}
+
+void TestBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(TestBehaviour, 90101, "", kNoClassCallbacks)
+
+TestPlayerObject::TestPlayerObject(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+TestPlayerObject::~TestPlayerObject()
+{
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(TestPlayerObject, 90102, "", kNoClassCallbacks)
+
+void EnsurePlayerObjectClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterBuiltinTypes();
+    RegisterClass_EditorExtension();
+    Vorla::RegisterClass_Component();
+    RegisterClass_GameObject();
+    RegisterClass_NamedObject();
+    RegisterClass_Behaviour();
+    RegisterClass_TestBehaviour();
+    RegisterClass_TestPlayerObject();
+    TypeManager::Get().InitializeAllTypes();
+    MessageHandler::Get().Initialize(TypeOf<Object>());
+    TypeManager::Get().CallInitializeTypes();
+    MessageHandler::Get().ResolveCallbacks();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Engine classes for the player's tests: the object model's classes, Behaviour
+// and a recording behaviour, registered once per process.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Every Update/FixedUpdate/LateUpdate call, as "<name> <pass>".
+extern std::vector<std::string> g_BehaviourLog;
+
+class TestBehaviour : public Behaviour
+{
+    VORLA_DECLARE_OBJECT(TestBehaviour, Behaviour)
+public:
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    int executionOrder = 0;
+    // Run inside Update after the call is logged.
+    std::function<void(TestBehaviour&)> onUpdate;
+
+private:
+    BehaviourListNode m_UpdateNode{this};
+    BehaviourListNode m_FixedUpdateNode{this};
+    BehaviourListNode m_LateUpdateNode{this};
+};
+
+// A plain object to hang delayed calls on.
+class TestPlayerObject : public Object
+{
+    VORLA_DECLARE_OBJECT(TestPlayerObject, Object)
+};
+
+// Registers and initialises the classes the first time; later calls do nothing.
+void EnsurePlayerObjectClasses();
+
+template<class T>
+T* NewPlayerTestObject()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}

@@ -1,0 +1,223 @@
+#include "Runtime/Misc/TimeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+double s_Now = 0.0;
+double FakeNow()
+{
+    return s_Now;
+}
+
+class TimeManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Now = 100.0;
+        SetTimeSinceStartupFunction(&FakeNow);
+        m_Time.Reset();
+        m_Time.ResetTime(true);
+    }
+    void TearDown() override { SetTimeSinceStartupFunction(nullptr); }
+
+    void Frame(double realSeconds)
+    {
+        s_Now += realSeconds;
+        m_Time.Update();
+    }
+    int FixedSteps()
+    {
+        int steps = 0;
+        while (m_Time.StepFixedTime())
+            ++steps;
+        return steps;
+    }
+
+    TimeManager m_Time;
+};
+} // namespace
+
+TEST_F(TimeManagerTest, DefaultsAndStoredFieldOrder)
+{
+    EXPECT_FLOAT_EQ(m_Time.fixedClock.deltaTime, 0.02f);
+    EXPECT_EQ(m_Time.maximumDeltaTime, 0.33333334f);
+    EXPECT_EQ(m_Time.timeScale, 1.0f);
+    EXPECT_FLOAT_EQ(m_Time.maximumParticleDeltaTime, 0.03f);
+
+    struct Recorder
+    {
+        std::vector<std::string> names;
+        std::vector<float> values;
+        void Transfer(float& value, const char* name)
+        {
+            names.push_back(name);
+            values.push_back(value);
+        }
+    } recorder;
+    m_Time.Transfer(recorder);
+    EXPECT_EQ(recorder.names, (std::vector<std::string>{"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale",
+                                                       "Maximum Particle Timestep"}));
+}
+
+TEST_F(TimeManagerTest, FirstFrameStaticThenFixedStepThenRealTime)
+{
+    Frame(0.5);
+    EXPECT_EQ(m_Time.frameClock.curTime, 0.0);
+    EXPECT_EQ(m_Time.frameCount, 1);
+    EXPECT_EQ(m_Time.renderFrameCount, 1);
+
+    Frame(0.5);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime), 0.02f);
+    EXPECT_FLOAT_EQ(m_Time.frameClock.deltaTime, 0.02f);
+    // The first smoothed delta equals the delta.
+    EXPECT_FLOAT_EQ(m_Time.frameClock.smoothDeltaTime, 0.02f);
+
+    // From now on real time, exactly at scale 1.
+    Frame(0.1);
+    const double expected = s_Now - m_Time.frameTimeOffset;
+    EXPECT_EQ(m_Time.frameClock.curTime, expected);
+    EXPECT_NEAR(m_Time.frameClock.deltaTime, 0.1f, 1e-6f);
+    EXPECT_EQ(m_Time.activeClock.curTime, m_Time.frameClock.curTime);
+    EXPECT_NEAR(m_Time.frameClock.unscaledTime, 1.1, 1e-9);
+}
+
+TEST_F(TimeManagerTest, ScaledStepsAndClamps)
+{
+    m_Time.timeScale = 0.5f;
+    Frame(0.0);
+    Frame(0.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime), 0.01f);
+
+    // A hitch is clamped to the maximum step, scaled.
+    double before = m_Time.frameClock.curTime;
+    Frame(1.0);
+    EXPECT_NEAR(m_Time.frameClock.curTime - before, 0.33333334 * 0.5, 1e-7);
+
+    // Two frames 5 us apart advance by the minimum step.
+    before = m_Time.frameClock.curTime;
+    Frame(0.000005);
+    EXPECT_NEAR(m_Time.frameClock.curTime - before, 1e-5 * 0.5, 1e-12);
+
+    // A plain frame at a scale other than 1 advances by elapsed x scale.
+    before = m_Time.frameClock.curTime;
+    Frame(0.1);
+    EXPECT_NEAR(m_Time.frameClock.curTime - before, 0.05, 1e-6);
+}
+
+TEST_F(TimeManagerTest, HitchGivesBoundedFixedSteps)
+{
+    Frame(0.0);
+    EXPECT_EQ(FixedSteps(), 1); // the one step after a reset, at time 0
+    EXPECT_EQ(m_Time.fixedClock.curTime, 0.0);
+    Frame(0.02);
+    EXPECT_EQ(FixedSteps(), 1);
+    const double before = m_Time.frameClock.curTime;
+    Frame(1.0);
+    EXPECT_NEAR(m_Time.frameClock.curTime - before, 0.33333334, 1e-7);
+    const int steps = FixedSteps();
+    EXPECT_TRUE(steps == 16 || steps == 17) << steps;
+    EXPECT_LE(m_Time.fixedClock.curTime, m_Time.frameClock.curTime);
+    EXPECT_GT(m_Time.fixedClock.curTime + m_Time.fixedClock.deltaTime, m_Time.frameClock.curTime);
+}
+
+TEST_F(TimeManagerTest, ActiveClockFollowsFixedSteps)
+{
+    Frame(0.0);
+    Frame(0.02);
+    Frame(0.05);
+    ASSERT_TRUE(m_Time.StepFixedTime());
+    EXPECT_EQ(m_Time.activeClock.curTime, m_Time.fixedClock.curTime);
+    EXPECT_FLOAT_EQ(m_Time.activeClock.deltaTime, 0.02f);
+    while (m_Time.StepFixedTime())
+    {
+    }
+    EXPECT_EQ(m_Time.activeClock.curTime, m_Time.frameClock.curTime);
+    EXPECT_FALSE(m_Time.HasFixedTimeStep());
+}
+
+TEST_F(TimeManagerTest, FirstFixedStepAfterResetDoesNotAdvance)
+{
+    EXPECT_TRUE(m_Time.HasFixedTimeStep());
+    ASSERT_TRUE(m_Time.StepFixedTime());
+    EXPECT_EQ(m_Time.fixedClock.curTime, 0.0);
+    EXPECT_EQ(m_Time.fixedClock.lastTime, 0.0);
+    EXPECT_FALSE(m_Time.StepFixedTime());
+}
+
+TEST_F(TimeManagerTest, TimeScaleZeroFreezesAndSkipsUnscaledUpdate)
+{
+    m_Time.timeScale = 0.0f;
+    Frame(0.0);
+    Frame(0.5);
+    Frame(0.5);
+    EXPECT_EQ(m_Time.frameClock.curTime, 0.0);
+    ASSERT_TRUE(m_Time.StepFixedTime()); // the one step after a reset
+    EXPECT_EQ(m_Time.fixedClock.unscaledTime, 0.0);
+    EXPECT_FALSE(m_Time.StepFixedTime());
+    EXPECT_EQ(m_Time.frameClock.deltaTime, 0.0f);
+    EXPECT_EQ(m_Time.frameClock.invDeltaTime, 1.0f);
+}
+
+TEST_F(TimeManagerTest, PauseAndSceneLoadStepByFixedAmount)
+{
+    Frame(0.0);
+    Frame(0.02);
+    Frame(0.1);
+    m_Time.SetPause(false);
+    double before = m_Time.frameClock.curTime;
+    Frame(5.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime - before), 0.02f);
+    EXPECT_EQ(m_Time.frameClock.smoothingWeight, 0.0f);
+    // Smoothing starts afresh after the pause.
+    Frame(0.1);
+    EXPECT_EQ(m_Time.frameClock.smoothDeltaTime, m_Time.frameClock.deltaTime);
+
+    m_Time.DidFinishLoadingScene();
+    EXPECT_EQ(m_Time.levelLoadOffset, -m_Time.frameClock.curTime);
+    before = m_Time.frameClock.curTime;
+    Frame(3.0);
+    EXPECT_EQ(m_Time.frameClock.curTime, before);
+    Frame(3.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime - before), 0.02f);
+}
+
+TEST_F(TimeManagerTest, CheckConsistencyClamps)
+{
+    struct Case
+    {
+        float fixed, maximum, particle;
+        float expectedFixed, expectedMaximum, expectedParticle;
+    };
+    const Case cases[] = {
+        {0.0f, 0.3f, 0.03f, 0.0001f, 0.3f, 0.03f},
+        {20.0f, 0.3f, 0.03f, 10.0f, 10.0f, 10.0f},
+        {0.05f, 0.01f, 0.02f, 0.05f, 0.05f, 0.05f},
+        {0.02f, 0.3f, 0.03f, 0.02f, 0.3f, 0.03f},
+    };
+    for (const Case& c : cases)
+    {
+        m_Time.fixedClock.deltaTime = c.fixed;
+        m_Time.maximumDeltaTime = c.maximum;
+        m_Time.maximumParticleDeltaTime = c.particle;
+        m_Time.CheckConsistency();
+        EXPECT_FLOAT_EQ(m_Time.fixedClock.deltaTime, c.expectedFixed) << c.fixed;
+        EXPECT_FLOAT_EQ(m_Time.maximumDeltaTime, c.expectedMaximum) << c.fixed;
+        EXPECT_FLOAT_EQ(m_Time.maximumParticleDeltaTime, c.expectedParticle) << c.fixed;
+    }
+    m_Time.fixedClock.deltaTime = 0.04f;
+    m_Time.AwakeFromLoad();
+    EXPECT_FLOAT_EQ(m_Time.fixedClock.invDeltaTime, 25.0f);
+    EXPECT_FLOAT_EQ(m_Time.fixedClock.smoothDeltaTime, 0.04f);
+}
+
+TEST_F(TimeManagerTest, RealtimeIsSinceLastReset)
+{
+    s_Now += 2.5;
+    EXPECT_DOUBLE_EQ(m_Time.GetRealtime(), 2.5);
+}
