@@ -21,6 +21,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utime.h>
+#include <vector>
 
 namespace
 {
@@ -397,23 +398,21 @@ bool LocalFileSystemPosix::Delete(FileEntryData& entry, bool recursive)
         {
             if (recursive)
             {
+                // Every child path is checked before anything is deleted, so a
+                // refused folder is left whole at this level.
+                std::vector<core::string> children;
                 bool tooLong = false;
-                bool ok = ListFolder(entry.m_Path, [&](const core::string& full, const char*) {
-                    if (full.size() > kMaxEntryPathLength)
-                    {
-                        tooLong = true;
-                        return false;
-                    }
-                    FileSystemEntry child(full.c_str());
-                    if (!child.Delete(true) && child.m_LastError == kFileSystemErrorOther)
-                    {
-                        // A refusal further down stops the whole delete the same way.
-                        tooLong = true;
-                        return false;
-                    }
-                    return true;
+                ListFolder(entry.m_Path, [&](const core::string& full, const char*) {
+                    tooLong = full.size() > kMaxEntryPathLength;
+                    children.push_back(full);
+                    return !tooLong;
                 });
-                (void)ok;
+                for (size_t i = 0; i < children.size() && !tooLong; ++i)
+                {
+                    FileSystemEntry child(children[i].c_str());
+                    // A refusal further down stops the whole delete the same way.
+                    tooLong = !child.Delete(true) && child.m_LastError == kFileSystemErrorOther;
+                }
                 if (tooLong)
                 {
                     entry.m_LastError = kFileSystemErrorOther;
