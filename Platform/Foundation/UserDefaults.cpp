@@ -1,0 +1,281 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace foundation
+{
+namespace
+{
+const char kIntegerEncodings[] = "cCiIsSlLqQ";
+
+// One line per entry: encoding ('@' for a text), tab, key, tab, value. Tabs,
+// newlines and backslashes inside keys and texts are escaped.
+std::string Escape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '\\' || i + 1 == text.size())
+        {
+            out += text[i];
+            continue;
+        }
+        const char next = text[++i];
+        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return out;
+}
+
+bool MakeFolders(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    std::string partial;
+    size_t at = 0;
+    while (at != std::string::npos)
+    {
+        at = folder.find('/', at + 1);
+        partial = folder.substr(0, at);
+        if (partial.empty())
+            continue;
+        if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+std::string DefaultStandardFolder()
+{
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr && *home != 0 ? home : "/tmp") + "/.local/share/vorla-player";
+}
+
+std::mutex s_StandardMutex;
+std::string s_StandardFolder;
+std::unique_ptr<UserDefaults> s_Standard;
+} // namespace
+
+DefaultsValue DefaultsValue::String(const std::string& text)
+{
+    DefaultsValue value;
+    value.kind = kString;
+    value.text = text;
+    return value;
+}
+
+DefaultsValue DefaultsValue::Integer(int64_t integer, char objCType)
+{
+    DefaultsValue value;
+    value.kind = kNumber;
+    value.objCType = objCType;
+    value.integer = integer;
+    value.real = static_cast<double>(integer);
+    return value;
+}
+
+DefaultsValue DefaultsValue::Boolean(bool flag)
+{
+    return Integer(flag ? 1 : 0, 'c');
+}
+
+DefaultsValue DefaultsValue::Double(double real)
+{
+    DefaultsValue value;
+    value.kind = kNumber;
+    value.objCType = 'd';
+    value.real = real;
+    value.integer = static_cast<int64_t>(real);
+    return value;
+}
+
+bool DefaultsValue::IsIntegerEncoding() const
+{
+    return kind == kNumber && objCType != 0 && std::strchr(kIntegerEncodings, objCType) != nullptr;
+}
+
+int32_t DefaultsValue::IntValue() const
+{
+    return IsIntegerEncoding() ? static_cast<int32_t>(integer) : static_cast<int32_t>(real);
+}
+
+bool DefaultsValue::operator==(const DefaultsValue& other) const
+{
+    if (kind != other.kind)
+        return false;
+    if (kind == kString)
+        return text == other.text;
+    return objCType == other.objCType && integer == other.integer && real == other.real;
+}
+
+UserDefaults::UserDefaults(std::string filePath) : m_FilePath(std::move(filePath))
+{
+    Load();
+}
+
+void UserDefaults::SetObject(const std::string& key, const DefaultsValue& value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values[key] = value;
+}
+
+std::optional<DefaultsValue> UserDefaults::ValueForKey(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto found = m_Values.find(key);
+    if (found == m_Values.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void UserDefaults::RemoveObject(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Values.erase(key);
+}
+
+void UserDefaults::Load()
+{
+    FILE* file = std::fopen(m_FilePath.c_str(), "rb");
+    if (file == nullptr)
+        return;
+    std::string contents;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        contents.append(buffer, got);
+    std::fclose(file);
+
+    size_t lineStart = 0;
+    while (lineStart < contents.size())
+    {
+        size_t lineEnd = contents.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = contents.size();
+        const std::string line = contents.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+
+        const size_t firstTab = line.find('\t');
+        const size_t secondTab = firstTab == std::string::npos ? std::string::npos : line.find('\t', firstTab + 1);
+        if (firstTab != 1 || secondTab == std::string::npos)
+            continue;
+        const char encoding = line[0];
+        const std::string key = Unescape(line.substr(firstTab + 1, secondTab - firstTab - 1));
+        const std::string payload = line.substr(secondTab + 1);
+        if (encoding == '@')
+            m_Values[key] = DefaultsValue::String(Unescape(payload));
+        else if (encoding == 'f' || encoding == 'd')
+        {
+            DefaultsValue value = DefaultsValue::Double(std::strtod(payload.c_str(), nullptr));
+            value.objCType = encoding;
+            m_Values[key] = value;
+        }
+        else if (std::strchr(kIntegerEncodings, encoding) != nullptr)
+            m_Values[key] = DefaultsValue::Integer(std::strtoll(payload.c_str(), nullptr, 10), encoding);
+    }
+}
+
+bool UserDefaults::Synchronize()
+{
+    std::string contents;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        char number[64];
+        for (const auto& [key, value] : m_Values)
+        {
+            if (value.kind == DefaultsValue::kString)
+            {
+                contents += "@\t" + Escape(key) + "\t" + Escape(value.text) + "\n";
+                continue;
+            }
+            if (value.IsIntegerEncoding())
+                std::snprintf(number, sizeof(number), "%lld", static_cast<long long>(value.integer));
+            else
+                std::snprintf(number, sizeof(number), "%.17g", value.real);
+            contents += std::string(1, value.objCType) + "\t" + Escape(key) + "\t" + number + "\n";
+        }
+    }
+
+    // One writer at a time per process; the rename makes the new file appear whole.
+    static std::mutex s_WriteMutex;
+    std::lock_guard<std::mutex> writeLock(s_WriteMutex);
+    const size_t slash = m_FilePath.rfind('/');
+    if (slash != std::string::npos && !MakeFolders(m_FilePath.substr(0, slash)))
+        return false;
+    const std::string temporary = m_FilePath + ".tmp" + std::to_string(getpid());
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < contents.size())
+    {
+        const ssize_t n = write(fd, contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            close(fd);
+            unlink(temporary.c_str());
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    const bool flushed = fsync(fd) == 0;
+    if (close(fd) != 0 || !flushed || rename(temporary.c_str(), m_FilePath.c_str()) != 0)
+    {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+UserDefaults& UserDefaults::Standard()
+{
+    std::lock_guard<std::mutex> lock(s_StandardMutex);
+    if (!s_Standard)
+    {
+        const std::string folder = s_StandardFolder.empty() ? DefaultStandardFolder() : s_StandardFolder;
+        s_Standard = std::make_unique<UserDefaults>(folder + "/Preferences.defaults");
+    }
+    return *s_Standard;
+}
+
+void UserDefaults::SetStandardFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(s_StandardMutex);
+    s_StandardFolder = folder;
+}
+
+void UserDefaults::ResetStandard()
+{
+    std::lock_guard<std::mutex> lock(s_StandardMutex);
+    s_Standard.reset();
+}
+} // namespace foundation

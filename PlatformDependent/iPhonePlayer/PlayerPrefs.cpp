@@ -1,0 +1,76 @@
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Utilities/SystemInfo.h"
+#include "Runtime/Misc/PlayerPrefsInterface.h"
+
+CallbackArray PlayerPrefs::s_DeleteAllCallback;
+
+std::string GetPreferencesKey(const core::string& key)
+{
+    std::string mapped(key.c_str(), key.size());
+    for (char& c : mapped)
+    {
+        if (c == '@')
+            c = '_';
+    }
+    return mapped;
+}
+
+bool PlayerPrefs::SetString(const core::string& key, const core::string& value)
+{
+    foundation::UserDefaults::Standard().SetObject(
+        GetPreferencesKey(key), foundation::DefaultsValue::String(std::string(value.c_str(), value.size())));
+    return true;
+}
+
+core::string PlayerPrefs::GetString(const core::string& key, const core::string& defaultValue)
+{
+    std::optional<foundation::DefaultsValue> value = foundation::UserDefaults::Standard().ValueForKey(GetPreferencesKey(key));
+    if (!value || value->kind != foundation::DefaultsValue::kString)
+        return defaultValue;
+    return core::string(value->text.c_str(), value->text.size());
+}
+
+int32_t PlayerPrefs::GetInt(const core::string& key, int32_t defaultValue)
+{
+    std::optional<foundation::DefaultsValue> value = foundation::UserDefaults::Standard().ValueForKey(GetPreferencesKey(key));
+    if (!value || !value->IsIntegerEncoding())
+        return defaultValue;
+    return value->IntValue();
+}
+
+void PlayerPrefs::Sync()
+{
+    foundation::UserDefaults::Standard().Synchronize();
+}
+
+namespace
+{
+class ShellPlayerPrefs : public PlayerPrefsInterface
+{
+public:
+    bool SetString(const core::string& key, const core::string& value) override { return PlayerPrefs::SetString(key, value); }
+    core::string GetString(const core::string& key, const core::string& defaultValue) override
+    {
+        return PlayerPrefs::GetString(key, defaultValue);
+    }
+    int32_t GetInt(const core::string& key, int32_t defaultValue) override { return PlayerPrefs::GetInt(key, defaultValue); }
+    void Sync() override { PlayerPrefs::Sync(); }
+};
+} // namespace
+
+PlayerPrefsInterface& GetShellPlayerPrefsInterface()
+{
+    static ShellPlayerPrefs s_Prefs;
+    return s_Prefs;
+}
+
+void InstallPlayerPrefs()
+{
+    // The folder is made when the store is first written, not here.
+    const core::string folder = systeminfo::GetPersistentDataPath();
+    if (!folder.empty())
+        foundation::UserDefaults::SetStandardFolder(std::string(folder.c_str(), folder.size()));
+    SetPlayerPrefsInterface(&GetShellPlayerPrefsInterface());
+}
