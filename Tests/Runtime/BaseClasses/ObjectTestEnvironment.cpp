@@ -1,6 +1,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -151,6 +152,10 @@ void RegisterObjectModelClasses()
     RegisterClass_GameObject();
     RegisterClass_NamedObject();
     RegisterClass_Transform();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_LevelGameManager();
+    RegisterClass_TagManager();
 }
 
 void RegisterStandIns()
@@ -162,8 +167,7 @@ void RegisterStandIns()
     RegisterStandIn<MeshRenderer, Vorla::Component>("MeshRenderer", 23, TypeOf<Renderer>(), false);
     RegisterStandIn<Behaviour, Vorla::Component>("Behaviour", 8, TypeOf<Vorla::Component>(), true);
     RegisterStandIn<MonoBehaviour, Vorla::Component>("MonoBehaviour", 114, TypeOf<Behaviour>(), false);
-    RegisterStandIn<GameManager, Object>("GameManager", 9, TypeOf<Object>(), true);
-    RegisterStandIn<TimeManager, Object>("TimeManager", 5, TypeOf<GameManager>(), false);
+    RegisterStandIn<TimeManager, GlobalGameManager>("TimeManager", 5, TypeOf<GlobalGameManager>(), false);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 // runtime start-up table, the engine classes and these classes registered and
 // numbered, messages numbered and resolved.
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 
@@ -80,7 +81,6 @@ class Renderer;
 class MeshRenderer;
 class Behaviour;
 class MonoBehaviour;
-class GameManager;
 class TimeManager;
 
 // Produces an object of a stand-in class.
