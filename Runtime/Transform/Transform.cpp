@@ -455,17 +455,32 @@ void Transform::RebuildTransformHierarchy()
     h->firstFree = -1;
 
     int counter = 0;
-    root->InitializeTransformHierarchyRecursive(*h, counter, -1);
+    dynamic_array<TransformHierarchy*> absorbed(kMemTempAlloc);
+    root->InitializeTransformHierarchyRecursive(*h, counter, -1, oldRootHierarchy, absorbed);
 
     QueueIfChanged(*h);
     TransformInternal::DestroyTransformHierarchy(oldRootHierarchy);
+    // Blocks of subtrees that had their own root now live in this tree; free
+    // each one whose nodes all moved here.
+    for (TransformHierarchy* block : absorbed)
+    {
+        bool allMoved = true;
+        for (int32_t node = 0; node != -1 && allMoved; node = block->nextIndices[node])
+            allMoved = block->transforms[node]->m_TransformData.hierarchy == h;
+        if (allMoved)
+            TransformInternal::DestroyTransformHierarchy(block);
+    }
     DispatchHierarchyChange(TransformAccess{h, 0}, TransformHierarchyChangeDispatch::kHierarchyChangeAccess, true);
 }
 
-void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int& nodeCounter, int32_t parentNode)
+void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int& nodeCounter, int32_t parentNode,
+                                                     TransformHierarchy* rootBlock,
+                                                     dynamic_array<TransformHierarchy*>& absorbed)
 {
     const int32_t index = nodeCounter;
     const TransformAccess old = m_TransformData;
+    if (old.hierarchy != nullptr && old.hierarchy != rootBlock && old.index == 0 && old.hierarchy->transforms[0] == this)
+        absorbed.push_back(old.hierarchy);
     h.parentIndices[index] = parentNode;
     h.transforms[index] = this;
     m_TransformData = TransformAccess{&h, static_cast<uint32_t>(index)};
@@ -500,7 +515,7 @@ void Transform::InitializeTransformHierarchyRecursive(TransformHierarchy& h, int
     for (const ImmediatePtr<Transform>& child : m_Children)
     {
         if (child != nullptr)
-            child->InitializeTransformHierarchyRecursive(h, nodeCounter, index);
+            child->InitializeTransformHierarchyRecursive(h, nodeCounter, index, rootBlock, absorbed);
     }
     h.deepChildCount[index] = static_cast<uint32_t>(nodeCounter - index);
 }

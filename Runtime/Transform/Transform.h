@@ -164,7 +164,9 @@ public:
     void SetSceneInternal(VorlaScene* scene) { m_Scene = scene; }
 
 private:
-    void InitializeTransformHierarchyRecursive(TransformHierarchy& hierarchy, int& nodeCounter, int32_t parentNode);
+    // rootBlock: the root's old block; absorbed collects other old blocks whose root joined this tree.
+    void InitializeTransformHierarchyRecursive(TransformHierarchy& hierarchy, int& nodeCounter, int32_t parentNode,
+                                               TransformHierarchy* rootBlock, dynamic_array<TransformHierarchy*>& absorbed);
     TransformAccess GetAccessEnsured() const;
     void MarkAndQueue(TransformAccess access, uint64_t systems, bool queue);
     void LinkAsSceneRoot(VorlaScene* scene);

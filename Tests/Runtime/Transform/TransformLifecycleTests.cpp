@@ -99,6 +99,32 @@ TEST_F(TransformLifecycleTest, AwakeBuildsTheHierarchyFromTheObjectTree)
     a->GetChildrenInternal().clear();
 }
 
+TEST_F(TransformLifecycleTest, RebuildTakesOverASubtreeThatHadItsOwnBlock)
+{
+    Transform* root = Loaded(Vector3f(1, 0, 0));
+    root->RebuildTransformHierarchy();
+    Transform* sub = Loaded();
+    Transform* leaf = Loaded();
+    Link(leaf, sub);
+    sub->RebuildTransformHierarchy();
+    leaf->SetLocalPosition(Vector3f(0, 7, 0));
+    TransformHierarchy* subBlock = sub->GetTransformHierarchy();
+    ASSERT_NE(subBlock, root->GetTransformHierarchy());
+
+    // Joined by pointers only, as the loader and the merge do.
+    Link(sub, root);
+    root->RebuildTransformHierarchy();
+    TransformHierarchy* h = root->GetTransformHierarchy();
+    EXPECT_EQ(ChainTransforms(*h), (std::vector<Transform*>{root, sub, leaf}));
+    EXPECT_EQ(leaf->GetTransformHierarchy(), h);
+    ExpectNear(leaf->GetPosition(), Vector3f(1, 7, 0));
+    for (Transform* t : {leaf, sub})
+        t->SetParentInternal(nullptr);
+    root->ClearTransformHierarchyAndApplyToSerializedData();
+    root->GetChildrenInternal().clear();
+    sub->GetChildrenInternal().clear();
+}
+
 TEST_F(TransformLifecycleTest, DefaultAwakeCopiesTheStoredPose)
 {
     Transform* t = Make("Node");

@@ -104,6 +104,20 @@ TEST_F(TransformPoseTest, SettersMarkTheirSystemsOnTheSubtree)
     }
 }
 
+TEST_F(TransformPoseTest, AHierarchyIsQueuedOnce)
+{
+    Transform* parent = MakeWatched("Parent");
+    Transform* child = MakeWatched("Child", parent);
+    const size_t before = TransformChangeDispatch::gTransformChangeDispatch->GetChangedHierarchies().size();
+    parent->SetLocalPosition(Vector3f(1, 0, 0));
+    child->SetLocalPosition(Vector3f(2, 0, 0));
+    parent->SetLocalPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(TransformChangeDispatch::gTransformChangeDispatch->GetChangedHierarchies().size(), before + 1);
+    dynamic_array<TransformAccessReadOnly> out(kMemTempAlloc);
+    EXPECT_EQ(TransformChangeDispatch::gTransformChangeDispatch->GetAndClearChangedTransforms(m_T, out), 2u);
+    EXPECT_EQ(TransformChangeDispatch::gTransformChangeDispatch->GetAndClearChangedTransforms(m_T, out), 0u);
+}
+
 TEST_F(TransformPoseTest, MarkingOnlySettersDoNotQueue)
 {
     Transform* t = MakeWatched("Node");
