@@ -1,0 +1,4 @@
+#pragma once
+// The standard converters of the tolerant reader: numbers, booleans and type references.
+
+void InitializeStdConverters();

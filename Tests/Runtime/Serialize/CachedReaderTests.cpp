@@ -1,0 +1,248 @@
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/CachedWriter.h"
+#include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ResourceImage.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+// Counts direct reads and records which blocks are locked.
+class CountingReader : public MemoryCacheReader
+{
+public:
+    using MemoryCacheReader::MemoryCacheReader;
+    void DirectRead(void* destination, size_t position, size_t size) override
+    {
+        directReads.push_back({position, size});
+        MemoryCacheReader::DirectRead(destination, position, size);
+    }
+    void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override
+    {
+        locked = static_cast<long>(block);
+        MemoryCacheReader::LockCacheBlock(block, begin, end);
+    }
+    void UnlockCacheBlock(size_t) override { locked = -1; }
+    std::vector<std::pair<size_t, size_t>> directReads;
+    long locked = -1;
+};
+
+std::string TempPath(const char* name)
+{
+    const char* base = std::getenv("VORLA_TEST_TMP");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/serialize-" + std::to_string(getpid());
+    CreateDirectoryRecursive(core::string(dir.c_str()));
+    return dir + "/" + name;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+} // namespace
+
+TEST(CachedReader, ValueAcrossBlockBoundaryLeavesNextBlockLocked)
+{
+    std::vector<uint8_t> bytes = Pattern(256);
+    CountingReader backEnd(bytes.data(), bytes.size(), 100);
+    CachedReader reader;
+    reader.InitRead(backEnd, 98, 100);
+    uint32_t value;
+    reader.Read(value);
+    uint32_t expected;
+    std::memcpy(&expected, &bytes[98], 4);
+    EXPECT_EQ(expected, value);
+    EXPECT_EQ(1, backEnd.locked);
+    EXPECT_EQ(102u, reader.End());
+}
+
+TEST(CachedReader, BulkReadGoesDirectForWholeBlocks)
+{
+    const size_t block = 7168;
+    std::vector<uint8_t> bytes = Pattern(block * 5);
+    CountingReader backEnd(bytes.data(), bytes.size(), block);
+    CachedReader reader;
+    reader.InitRead(backEnd, 0, bytes.size());
+    reader.SetPosition(100);
+    std::vector<uint8_t> out(3 * block + 10);
+    reader.Read(out.data(), out.size());
+    EXPECT_EQ(0, std::memcmp(out.data(), &bytes[100], out.size()));
+    ASSERT_EQ(1u, backEnd.directReads.size());
+    EXPECT_EQ(block, backEnd.directReads[0].first);
+    EXPECT_EQ(2 * block, backEnd.directReads[0].second);
+    EXPECT_EQ(100 + out.size(), reader.GetPosition());
+    EXPECT_EQ(3, backEnd.locked);
+}
+
+TEST(CachedReader, ReadPastRangeLogsOnceThenGivesZeros)
+{
+    std::vector<uint8_t> bytes = Pattern(64);
+    MemoryCacheReader backEnd(bytes.data(), bytes.size(), 16);
+    LogCapture log;
+    CachedReader reader;
+    reader.InitRead(backEnd, 0, 10);
+    uint64_t a;
+    reader.Read(a);
+    uint32_t b = 0xFFFFFFFF;
+    reader.Read(b);
+    EXPECT_EQ(0u, b);
+    uint8_t c = 0xFF;
+    reader.Read(c);
+    EXPECT_EQ(0u, c);
+    EXPECT_EQ(8u, reader.End());
+    EXPECT_EQ(1u, log.Count("The file 'none' is corrupted! Remove it and launch vorla again!\n[Position out of bounds!]"));
+}
+
+TEST(CachedReader, Align4ReadAndWrite)
+{
+    std::vector<uint8_t> bytes = Pattern(64);
+    MemoryCacheReader backEnd(bytes.data(), bytes.size(), 32);
+    CachedReader reader;
+    reader.InitRead(backEnd, 0, 64);
+    reader.SetPosition(5);
+    reader.Align4Read();
+    EXPECT_EQ(8u, reader.GetPosition());
+    reader.Align4Read();
+    EXPECT_EQ(8u, reader.GetPosition());
+    reader.End();
+
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    MemoryCacheWriter writerBackEnd(out, 16);
+    CachedWriter writer;
+    writer.InitWrite(writerBackEnd);
+    const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+    writer.Write(six, 6);
+    writer.Align4Write();
+    writer.CompleteWriting();
+    ASSERT_EQ(8u, out.size());
+    EXPECT_EQ(0, out[6]);
+    EXPECT_EQ(0, out[7]);
+}
+
+TEST(CachedWriter, WritesAcrossBlocksAndReadsBackThroughBlocks)
+{
+    BlockMemoryCacheWriter blocks(kMemTempAlloc, 100);
+    CachedWriter writer;
+    writer.InitWrite(blocks);
+    std::vector<uint8_t> bytes = Pattern(250);
+    writer.Write(bytes.data(), 150);
+    for (size_t i = 150; i < 250; ++i)
+        writer.Write(bytes[i]);
+    writer.CompleteWriting();
+    EXPECT_EQ(250u, blocks.GetFileLength());
+
+    MemoryCacherReadBlocks reader(blocks.GetBlocks(), 250, 100);
+    uint8_t* begin;
+    uint8_t* end;
+    reader.LockCacheBlock(2, &begin, &end);
+    EXPECT_EQ(50, end - begin);
+    std::vector<uint8_t> back(250);
+    reader.DirectRead(back.data(), 0, 250);
+    EXPECT_EQ(bytes, back);
+}
+
+TEST(CacheReaderBase, AddressOfMemoryUnsupportedIsLogged)
+{
+    std::vector<uint8_t> bytes = Pattern(10);
+    struct NoMemory : MemoryCacheReader
+    {
+        using MemoryCacheReader::MemoryCacheReader;
+        void* GetAddressOfMemory() override { return CacheReaderBase::GetAddressOfMemory(); }
+    } backEnd(bytes.data(), bytes.size());
+    LogCapture log;
+    EXPECT_EQ(nullptr, backEnd.GetAddressOfMemory());
+    EXPECT_TRUE(log.Contains("GetAddressOfMemory called on CacheReaderBase which does not support it"));
+}
+
+class FileCacherReadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitializeAsyncReadManager(); }
+    void TearDown() override { CleanupAsyncReadManager(); }
+};
+
+TEST_F(FileCacherReadTest, ReadsFileThroughTwoSlotsWithReadAhead)
+{
+    std::vector<uint8_t> bytes = Pattern(1000);
+    std::string path = TempPath("cacher.bin");
+    WriteFile(path, bytes);
+    for (bool readAhead : {false, true})
+    {
+        FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 128, readAhead);
+        EXPECT_EQ(1000u, cacher.GetFileLength());
+        CachedReader reader;
+        reader.InitRead(cacher, 0, 1000);
+        std::vector<uint8_t> out(1000);
+        for (size_t i = 0; i < 1000; i += 10)
+            reader.Read(&out[i], 10);
+        EXPECT_EQ(bytes, out);
+        reader.SetPosition(5);
+        uint32_t value;
+        reader.Read(value);
+        uint32_t expected;
+        std::memcpy(&expected, &bytes[5], 4);
+        EXPECT_EQ(expected, value);
+        std::vector<uint8_t> bulk(600);
+        reader.SetPosition(300);
+        reader.Read(bulk.data(), bulk.size());
+        EXPECT_EQ(0, std::memcmp(bulk.data(), &bytes[300], 600));
+        reader.End();
+    }
+}
+
+TEST_F(FileCacherReadTest, DirectReadPastEndIsLogged)
+{
+    std::vector<uint8_t> bytes = Pattern(100);
+    std::string path = TempPath("short.bin");
+    WriteFile(path, bytes);
+    FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 64, false);
+    LogCapture log;
+    std::vector<uint8_t> out(200);
+    cacher.DirectRead(out.data(), 50, 100);
+    EXPECT_TRUE(log.Contains("m_FileSize - position < size"));
+}
+
+TEST(ResourceImage, ReadsWholeFileAndReportsShortRead)
+{
+    std::vector<uint8_t> bytes = Pattern(300);
+    std::string path = TempPath("image.resS");
+    WriteFile(path, bytes);
+    {
+        LogCapture log;
+        ResourceImage image(core::string(path.c_str()));
+        ASSERT_EQ(300u, image.GetSize());
+        EXPECT_EQ(0, std::memcmp(image.GetData(), bytes.data(), 300));
+        EXPECT_FALSE(log.Contains("Resource image"));
+    }
+    {
+        // A folder has a length but cannot be read.
+        std::string dir = TempPath("folder.res");
+        CreateDirectoryRecursive(core::string(dir.c_str()));
+        LogCapture log;
+        ResourceImageGroup group;
+        group.AddResourceImage(kResourceImageData, core::string(dir.c_str()));
+        group.Clear();
+        if (GetFileLength(core::string(dir.c_str())) > 0)
+            EXPECT_TRUE(log.Contains("Resource image couldn't be loaded completely"));
+    }
+}
