@@ -1,6 +1,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Threads/Thread.h"
 
 PlayerLoopCallbacks gPlayerLoopCallbacks;
@@ -14,9 +16,15 @@ int s_TargetFrameRate = -1;
 bool s_HasFrameToPresent = true;
 bool s_IsFirstFrame = true;
 
-bool DefaultIsWorldPlaying() { return true; }
+bool DefaultIsWorldPlaying() { return IsWorldPlaying(); }
 bool DefaultStepFixedTime() { return false; }
-int DefaultGetVSyncCount() { return -1; }
+int DefaultGetVSyncCount()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr || quality->GetQualitySettings().empty())
+        return -1;
+    return quality->GetCurrent().vSyncCount;
+}
 int DefaultGetScreenRefreshRate() { return 0; }
 
 PlayerLoopServices s_Services = {&DefaultIsWorldPlaying, &DefaultStepFixedTime, &DefaultGetVSyncCount,

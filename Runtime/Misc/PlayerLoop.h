@@ -23,9 +23,10 @@ int GetTargetFrameRate();
 float GetActualTargetFrameRate();
 
 // What the loop asks of the time manager, the managers, the quality settings
-// and the screen. The owners install themselves at start-up; until then the
-// defaults keep the loop working: the world plays, no fixed step is due, there
-// are no quality settings and the screen reports no refresh rate.
+// and the screen. The owners may install themselves at start-up; the defaults
+// ask the manager context whether the world plays and the quality settings in
+// it for the v-sync count; no fixed step is due and the screen reports no
+// refresh rate.
 struct PlayerLoopServices
 {
     bool (*isWorldPlaying)();

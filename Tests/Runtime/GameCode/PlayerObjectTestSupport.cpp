@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 std::vector<std::string> g_BehaviourLog;
@@ -70,6 +72,11 @@ void EnsurePlayerObjectClasses()
     Vorla::RegisterClass_Component();
     RegisterClass_GameObject();
     RegisterClass_NamedObject();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_LevelGameManager();
+    RegisterClass_QualitySettings();
+    RegisterClass_BuildSettings();
     RegisterClass_Behaviour();
     RegisterClass_TestBehaviour();
     RegisterClass_TestPlayerObject();

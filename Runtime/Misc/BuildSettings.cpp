@@ -1,0 +1,135 @@
+#include "Runtime/Misc/BuildSettings.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/VorlaVersion.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace
+{
+void (*s_PluginInitializer)(const char* name) = nullptr;
+
+void InitializePreloadedPlugins()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || s_PluginInitializer == nullptr)
+        return;
+    for (const core::string& plugin : settings->preloadedPlugins)
+        s_PluginInitializer(plugin.c_str());
+}
+
+bool StartsWithNoCase(const core::string& text, const char* prefix, size_t length)
+{
+    if (text.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+bool EndsWithNoCase(const core::string& text, const char* suffix, size_t length)
+{
+    if (text.size() < length)
+        return false;
+    const size_t start = text.size() - length;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(text[start + i])) != std::tolower(static_cast<unsigned char>(suffix[i])))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void SetPreloadedPluginInitializer(void (*initialize)(const char* name))
+{
+    s_PluginInitializer = initialize;
+}
+
+BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode),
+      scenes(label),
+      preloadedPlugins(label),
+      enabledVRDevices(label),
+      buildTags(label),
+      reservedBeforeShadows{},
+      reservedAfterShadows(0),
+      hasShadows(true),
+      hasSoftShadows(true),
+      hasLocalLightShadows(true),
+      enableDynamicBatching(true),
+      isDebugBuild(true),
+      usesOnMouseEvents(true),
+      hasClusterRendering(false),
+      m_Version("1.6.0"),
+      runtimeClassHashes(label),
+      scriptHashes(label),
+      m_GraphicsAPIs(label),
+      m_LevelNames(label)
+{
+    GlobalCallbacks::Get().initializedPreloadedPlugins.RegisterOnce(&InitializePreloadedPlugins);
+}
+
+BuildSettings::~BuildSettings()
+{
+}
+
+void BuildSettings::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_LevelNames.clear();
+    for (size_t i = 0; i < scenes.size(); ++i)
+        m_LevelNames.push_back(Format("level%d", static_cast<int>(i)));
+}
+
+core::string BuildSettings::GetScenePathName(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_LevelNames.size()))
+        return core::string();
+    return m_LevelNames[index];
+}
+
+void BuildSettings::SortRuntimeClassHashes()
+{
+    std::sort(runtimeClassHashes.begin(), runtimeClassHashes.end(),
+              [](const ClassHash& a, const ClassHash& b) { return a.first < b.first; });
+}
+
+core::string BuildSettings::ConvertDisplayScenePathToScenePath(const core::string& path)
+{
+    core::string result = path;
+    const bool inAssets = StartsWithNoCase(path, "assets", 6) && (path.size() == 6 || path[6] == '/');
+    if (!inAssets)
+        result = "Assets/" + result;
+    if (!EndsWithNoCase(result, ".vorla", 6))
+        result += ".vorla";
+    return result;
+}
+
+void CheckBuildSettingsVersion(const core::string& version)
+{
+    if (VorlaVersion(version.c_str()) < VorlaVersion("5.0.0a1"))
+    {
+        ErrorString("Incompatible build settings.");
+        std::exit(1);
+    }
+}
+
+BuildSettings& GetBuildSettings()
+{
+    return static_cast<BuildSettings&>(GetManagerFromContext(kBuildSettings));
+}
+
+BuildSettings* GetBuildSettingsPtr()
+{
+    return static_cast<BuildSettings*>(GetManagerPtrFromContext(kBuildSettings));
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(BuildSettings, 141, "", kNoClassCallbacks)

@@ -1,0 +1,75 @@
+#pragma once
+// How the player data was built: the scenes in build order, plug-ins to load
+// early, renderer feature switches, the data version and the graphics APIs
+// to try. A global manager in context slot 10. Main thread.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/String.h"
+#include "Runtime/Utilities/Hash128.h"
+
+#include <cstdint>
+#include <utility>
+
+struct VorlaGUID
+{
+    uint32_t data[4] = {0, 0, 0, 0};
+};
+
+class BuildSettings : public GlobalGameManager
+{
+    VORLA_DECLARE_OBJECT(BuildSettings, GlobalGameManager)
+public:
+    typedef std::pair<const Vorla::Type*, Hash128> ClassHash;
+    typedef std::pair<Hash128, Hash128> ScriptHash;
+
+    // Rebuilds the level names: one "level%d" per scene.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // "level%d" of the build index; empty for an index outside the scenes.
+    core::string GetScenePathName(int index) const;
+    int GetSceneCount() const { return static_cast<int>(scenes.size()); }
+    // Sorts the class hashes by type, as a read leaves them.
+    void SortRuntimeClassHashes();
+
+    static core::string ConvertDisplayScenePathToScenePath(const core::string& path);
+
+    dynamic_array<core::string> scenes;
+    dynamic_array<core::string> preloadedPlugins;
+    dynamic_array<core::string> enabledVRDevices;
+    dynamic_array<core::string> buildTags;
+    VorlaGUID buildGUID;
+    // Consumed and written back in their places; nothing interprets them.
+    uint8_t reservedBeforeShadows[6];
+    uint8_t reservedAfterShadows;
+    bool hasShadows;
+    bool hasSoftShadows;
+    bool hasLocalLightShadows;
+    bool enableDynamicBatching;
+    bool isDebugBuild;
+    bool usesOnMouseEvents;
+    bool hasClusterRendering;
+    core::string m_Version;
+    core::string m_AuthToken;
+    dynamic_array<ClassHash> runtimeClassHashes;
+    dynamic_array<ScriptHash> scriptHashes;
+    dynamic_array<int> m_GraphicsAPIs;
+
+private:
+    dynamic_array<core::string> m_LevelNames;
+};
+
+// Logs "Incompatible build settings." and ends the process with status 1 when
+// the stored engine version is older than 5.0.0a1. Reads call it right after
+// "m_Version".
+void CheckBuildSettingsVersion(const core::string& version);
+
+// Initialises one early plug-in by name; the plug-in loader installs it. The
+// build settings run it for each "preloadedPlugins" entry from the engine's
+// initializedPreloadedPlugins callbacks. Null: nothing is initialised.
+void SetPreloadedPluginInitializer(void (*initialize)(const char* name));
+
+BuildSettings& GetBuildSettings();
+BuildSettings* GetBuildSettingsPtr();
+
+void RegisterClass_BuildSettings();

@@ -1,0 +1,220 @@
+#include "Runtime/Misc/QualitySettings.h"
+
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Preferences held in memory, as a test installs them.
+class MemoryPlayerPrefs : public PlayerPrefsInterface
+{
+public:
+    bool SetString(const core::string&, const core::string&) override { return true; }
+    core::string GetString(const core::string&, const core::string& defaultValue) override { return defaultValue; }
+    int32_t GetInt(const core::string& key, int32_t defaultValue) override
+    {
+        auto found = ints.find(key.c_str());
+        return found != ints.end() ? found->second : defaultValue;
+    }
+    void Sync() override {}
+
+    std::map<std::string, int32_t> ints;
+};
+
+std::vector<std::string> g_Applied;
+
+class QualitySettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePlayerObjectClasses();
+        g_Applied.clear();
+        QualitySettingsHooks hooks{};
+        hooks.setAnisoLimit = [](int mode) { g_Applied.push_back("aniso " + std::to_string(mode)); };
+        hooks.setMasterTextureLimit = [](int limit, bool reload) {
+            g_Applied.push_back("texture " + std::to_string(limit) + (reload ? " reload" : ""));
+        };
+        hooks.setLODBias = [](float bias) { g_Applied.push_back("bias " + std::to_string(bias)); };
+        hooks.setMaximumLODLevel = [](int level) { g_Applied.push_back("maxlod " + std::to_string(level)); };
+        hooks.reapplyRequestedResolution = [] { g_Applied.push_back("resolution"); };
+        SetQualitySettingsHooks(hooks);
+        SetPlayerPrefsInterface(&m_Prefs);
+        m_Quality = static_cast<QualitySettings*>(
+            Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemManager, kCreateObjectDefault));
+        m_Quality->Reset();
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(kQualitySettings, nullptr);
+        DestroySingleObject(m_Quality);
+        SetPlayerPrefsInterface(nullptr);
+        SetQualitySettingsHooks(QualitySettingsHooks{});
+    }
+
+    MemoryPlayerPrefs m_Prefs;
+    QualitySettings* m_Quality = nullptr;
+};
+
+TEST_F(QualitySettingsTest, ResetBuildsTheSixDefaultLevels)
+{
+    const QualitySettings::QualitySettingsArray& levels = m_Quality->GetQualitySettings();
+    ASSERT_EQ(levels.size(), 6u);
+    EXPECT_EQ(m_Quality->GetCurrentIndex(), 5);
+    struct Row
+    {
+        int pixelLights, shadows, cascades, blendWeights, aa, vsync, budget;
+        float distance, lodBias;
+        bool highDetail;
+    };
+    const Row rows[6] = {{0, 0, 1, 1, 0, 0, 4, 15, 0.3f, false},     {0, 0, 1, 2, 0, 0, 16, 20, 0.4f, false},
+                         {1, 1, 1, 2, 0, 1, 64, 20, 0.7f, false},    {2, 2, 2, 2, 0, 1, 256, 40, 1.0f, true},
+                         {3, 2, 2, 4, 2, 1, 1024, 70, 1.5f, true},   {4, 2, 4, 4, 2, 1, 4096, 150, 2.0f, true}};
+    for (int i = 0; i < 6; ++i)
+    {
+        const QualitySettings::QualitySetting& l = levels[i];
+        EXPECT_EQ(l.name, core::string(kDefaultQualityLevelNames[i]));
+        EXPECT_EQ(l.pixelLightCount, rows[i].pixelLights) << i;
+        EXPECT_EQ(l.shadows, rows[i].shadows) << i;
+        EXPECT_EQ(l.shadowCascades, rows[i].cascades) << i;
+        EXPECT_EQ(l.blendWeights, rows[i].blendWeights) << i;
+        EXPECT_EQ(l.antiAliasing, rows[i].aa) << i;
+        EXPECT_EQ(l.vSyncCount, rows[i].vsync) << i;
+        EXPECT_EQ(l.particleRaycastBudget, rows[i].budget) << i;
+        EXPECT_EQ(l.shadowDistance, rows[i].distance) << i;
+        EXPECT_EQ(l.lodBias, rows[i].lodBias) << i;
+        EXPECT_EQ(l.realtimeReflectionProbes, rows[i].highDetail) << i;
+        EXPECT_EQ(l.textureQuality, i == 0 ? 1 : 0) << i;
+        EXPECT_EQ(l.shadowProjection, 1);
+        EXPECT_EQ(l.shadowCascade2Split, 1.0f / 3.0f);
+        EXPECT_EQ(l.shadowCascade4Split, Vector3f(2.0f / 30.0f, 0.2f, 14.0f / 30.0f));
+    }
+}
+
+TEST_F(QualitySettingsTest, EmptyListGetsTheHighLevel)
+{
+    m_Quality->GetQualitySettings().clear();
+    m_Quality->SetCurrentIndexForLoad(3);
+    m_Quality->CheckConsistency();
+    ASSERT_EQ(m_Quality->GetQualitySettings().size(), 1u);
+    EXPECT_EQ(m_Quality->GetCurrent().name, core::string("High"));
+    EXPECT_EQ(m_Quality->GetCurrent().particleRaycastBudget, 256);
+    EXPECT_EQ(m_Quality->GetCurrentIndex(), 0);
+}
+
+TEST_F(QualitySettingsTest, CheckConsistencyClampsEveryField)
+{
+    struct Case
+    {
+        int cascades, cascadesOut, aa, aaOut, weights, weightsOut;
+        float lodBias, lodBiasOut;
+    };
+    const Case cases[] = {
+        {3, 2, 3, 2, 3, 2, 0.0f, 0.01f},   {0, 1, 6, 4, 0, 1, 0.01f, 0.01f},
+        {9, 4, 16, 8, 9, 4, 0.02f, 0.02f}, {2, 2, 1, 0, 2, 2, -1.0f, 0.01f},
+    };
+    QualitySettings::QualitySettingsArray& levels = m_Quality->GetQualitySettings();
+    levels.resize_initialized(4);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        levels[i].shadowCascades = cases[i].cascades;
+        levels[i].antiAliasing = cases[i].aa;
+        levels[i].blendWeights = cases[i].weights;
+        levels[i].lodBias = cases[i].lodBias;
+    }
+    levels[0].pixelLightCount = -3;
+    levels[0].shadows = 7;
+    levels[0].shadowResolution = -1;
+    levels[0].shadowProjection = 5;
+    levels[0].shadowDistance = -2.0f;
+    levels[0].shadowNearPlaneOffset = -1.0f;
+    levels[0].textureQuality = 11;
+    levels[0].anisotropicTextures = 3;
+    levels[0].vSyncCount = 5;
+    levels[0].maximumLODLevel = 8;
+    m_Quality->SetCurrentIndexForLoad(9);
+    m_Quality->CheckConsistency();
+
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(levels[i].shadowCascades, cases[i].cascadesOut) << i;
+        EXPECT_EQ(levels[i].antiAliasing, cases[i].aaOut) << i;
+        EXPECT_EQ(levels[i].blendWeights, cases[i].weightsOut) << i;
+        EXPECT_EQ(levels[i].lodBias, cases[i].lodBiasOut) << i;
+    }
+    EXPECT_EQ(levels[0].pixelLightCount, 0);
+    EXPECT_EQ(levels[0].shadows, 2);
+    EXPECT_EQ(levels[0].shadowResolution, 0);
+    EXPECT_EQ(levels[0].shadowProjection, 1);
+    EXPECT_EQ(levels[0].shadowDistance, 0.0f);
+    EXPECT_EQ(levels[0].shadowNearPlaneOffset, 0.0f);
+    EXPECT_EQ(levels[0].textureQuality, 10);
+    EXPECT_EQ(levels[0].anisotropicTextures, 2);
+    EXPECT_EQ(levels[0].vSyncCount, 4);
+    EXPECT_EQ(levels[0].maximumLODLevel, 7);
+    EXPECT_EQ(m_Quality->GetCurrentIndex(), 3);
+}
+
+TEST_F(QualitySettingsTest, AwakeTakesTheClampedPreferenceAndAppliesTheLevel)
+{
+    struct Case
+    {
+        bool hasPreference;
+        int32_t preference;
+        int expected;
+    };
+    const Case cases[] = {{true, 17, 5}, {true, -2, 0}, {true, 2, 2}, {false, 0, 2}};
+    for (const Case& c : cases)
+    {
+        m_Prefs.ints.clear();
+        if (c.hasPreference)
+            m_Prefs.ints["VorlaGraphicsQuality"] = c.preference;
+        m_Quality->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(m_Quality->GetCurrentIndex(), c.expected) << c.preference;
+    }
+
+    g_Applied.clear();
+    m_Quality->GetCurrent().maximumLODLevel = 0;
+    m_Quality->SetStrippedMaximumLODLevel(2);
+    m_Quality->ApplySettings(-1, false);
+    const std::vector<std::string> expected = {"aniso 1", "texture 0 reload", "bias " + std::to_string(0.7f), "maxlod 2"};
+    EXPECT_EQ(g_Applied, expected);
+}
+
+TEST_F(QualitySettingsTest, ExpensiveSettingsOnlyWhenAntiAliasingOrVSyncDiffer)
+{
+    m_Quality->SetCurrentIndexForLoad(4);
+    g_Applied.clear();
+    m_Quality->ApplySettings(5, true);
+    EXPECT_EQ(std::count(g_Applied.begin(), g_Applied.end(), "resolution"), 0);
+    m_Quality->ApplySettings(1, true);
+    EXPECT_EQ(std::count(g_Applied.begin(), g_Applied.end(), "resolution"), 1);
+    m_Quality->ApplySettings(1, false);
+    EXPECT_EQ(std::count(g_Applied.begin(), g_Applied.end(), "resolution"), 1);
+}
+
+TEST_F(QualitySettingsTest, TemporaryShadowDistanceAndTheLoopsVSyncCount)
+{
+    m_Quality->SetShadowDistanceTemporarily(-5.0f);
+    EXPECT_EQ(m_Quality->GetShadowDistanceForRendering(), 0.0f);
+    m_Quality->SetShadowDistanceTemporarily(30.0f);
+    EXPECT_EQ(m_Quality->GetShadowDistanceForRendering(), 30.0f);
+
+    SetPlayerLoopServices(PlayerLoopServices{});
+    EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), -1);
+    EXPECT_TRUE(GetPlayerLoopServices().isWorldPlaying());
+    SetManagerPtrInContext(kQualitySettings, m_Quality);
+    m_Quality->SetCurrentIndexForLoad(0);
+    EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), 0);
+    m_Quality->SetCurrentIndexForLoad(3);
+    EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), 1);
+}
+} // namespace
