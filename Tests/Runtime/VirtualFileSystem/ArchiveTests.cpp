@@ -565,3 +565,61 @@ TEST_F(ArchiveTest, TheDataArchiveStandsOverTheDataFolder)
     EXPECT_TRUE(log.Contains("Unable to read header from archive file: " + PathOf("bad.vorla3d"))) << log.Text();
     EXPECT_TRUE(log.Contains("Failed to install Player data archive: " + PathOf("bad.vorla3d") + "!")) << log.Text();
 }
+
+TEST_F(ArchiveTest, EveryTruncationAndFlippedByteIsRefusedOrReadWithoutCrashing)
+{
+    std::vector<Entry> entries = {{"a", Pattern(3000, 21)}, {"dir/b", Pattern(700, 22)}, {"c", "c"}};
+    Options lz4;
+    lz4.headerFlags = 0x42;
+    lz4.blockTypes = {2, 0, 3};
+    lz4.blockSize = 1500;
+    Options lzma;
+    lzma.headerFlags = 0xC1;
+    lzma.blockTypes = {1, 0x41};
+    lzma.blockSize = 2000;
+    const std::string originals[] = {WriteArchive(entries, lz4), WriteArchive(entries, lzma),
+                                     WriteLegacyStreamed(entries, true, 3), WriteHeaderOffsetArchive(entries, 5, 2)};
+    size_t accepted = 0;
+    for (const std::string& original : originals)
+    {
+        std::vector<std::string> variants;
+        for (size_t length = 0; length < original.size(); ++length)
+            variants.push_back(original.substr(0, length));
+        for (size_t at = 0; at < original.size(); ++at)
+        {
+            std::string flipped = original;
+            flipped[at] = char(flipped[at] ^ 0x5A);
+            variants.push_back(flipped);
+        }
+        for (const std::string& bytes : variants)
+        {
+            {
+                FileAccessor file;
+                ASSERT_TRUE(file.Open("mem:/fuzz", kFilePermissionWrite));
+                uint64_t written = 0;
+                file.Write(bytes.size(), bytes.data(), &written);
+            }
+            LogCapture log;
+            ArchiveStorageReader* reader = VORLA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
+            int result = reader->Initialize("mem:/fuzz", 0);
+            EXPECT_TRUE(result == 0 || result == 1 || result == -1);
+            if (result == 0)
+            {
+                ++accepted;
+                std::string buffer(4096, '\0');
+                uint64_t read = 0;
+                for (uint64_t offset = 0; offset < 8000; offset += 999)
+                    reader->Read(offset, buffer.size(), buffer.data(), &read);
+                for (const auto& node : reader->GetDirectoryInfo().nodes)
+                    reader->Read(node.offset, std::min<uint64_t>(node.size, buffer.size()), buffer.data(), &read);
+                reader->MakeStorageUnused();
+            }
+            reader->Release();
+            for (const LogCapture::Line& line : log.Lines())
+                EXPECT_TRUE(line.text.find("Unable to read header from archive file: mem:/fuzz") != std::string::npos ||
+                            line.text.find("Decompressing this format") != std::string::npos)
+                    << line.text;
+        }
+    }
+    EXPECT_GT(accepted, 0u);
+}
