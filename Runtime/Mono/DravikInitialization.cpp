@@ -1,0 +1,24 @@
+#include "Runtime/Mono/DravikInitialization.h"
+
+#include "Runtime/Logging/LogPreprocessor.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingObjectHooks.h"
+#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+
+bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
+{
+    RegisterAllInternalCalls();
+    dravik_runtime_unhandled_exception_policy_set(0);
+    dravik_set_commandline_arguments(argc, argv, dataFolder);
+    dravik_set_dirs(dataFolder, configFolder);
+    DravikDomain* domain = dravik_jit_init("DRAVIK Root Domain");
+    dravik_domain_set_config(domain, dataFolder, "unused_application_configuration");
+    InstallScriptingObjectHooks();
+    return true;
+}
+
+void CleanupDravik()
+{
+    RegisterLogPreprocessor(nullptr);
+    dravik_jit_cleanup(dravik_get_root_domain());
+}

@@ -1,0 +1,20 @@
+#pragma once
+// A managed string argument of an internal call; null reads as "".
+
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
+#include <cstddef>
+
+core::string scripting_icall_string_to_utf8(ScriptingStringPtr string);
+
+struct ICallString
+{
+    ScriptingStringPtr str;
+
+    size_t Utf16CodeUnits() const;
+    // Callers test for null first.
+    const char16_t* GetRawCharBuffer() const;
+    core::string ToUTF8() const { return scripting_icall_string_to_utf8(str); }
+    bool IsNull() const { return str == nullptr; }
+};
+static_assert(sizeof(ICallString) == sizeof(void*), "passed where the runtime passes the string reference");

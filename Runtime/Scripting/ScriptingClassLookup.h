@@ -1,0 +1,53 @@
+#pragma once
+// Lookups of script classes and methods by exact, case-sensitive names. The
+// required forms log "Unable to find ..." errors; every form gives null when
+// the entry is missing. Main thread, during script manager start-up.
+
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
+#include <cstddef>
+#include <span>
+
+// A name with "/" is a nested class path: "Outer/Inner/Innermost".
+ScriptingClassPtr OptionalType(const char* assembly, const char* nameSpace, const char* name);
+ScriptingClassPtr RequireType(const char* assembly, const char* nameSpace, const char* name);
+ScriptingMethodPtr OptionalMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
+ScriptingMethodPtr RequireMethod(const char* assembly, const char* nameSpace, const char* className, const char* methodName);
+ScriptingClassPtr RequireCorLibType(const char* nameSpace, const char* name);
+ScriptingMethodPtr RequireCorLibMethod(const char* nameSpace, const char* className, const char* methodName);
+
+// Splits a nested class path at "/"; empty parts are kept so the lookup can refuse them.
+class NestedTypeNameTokenizer
+{
+public:
+    explicit NestedTypeNameTokenizer(const char* name);
+    ~NestedTypeNameTokenizer();
+    // Null when no part is left.
+    const char* Next();
+
+private:
+    char* m_Buffer;
+    char* m_Cursor;
+    bool m_Done;
+};
+
+// One list entry of a module record: a class (method null) or a method.
+struct ScriptingEntryDefinition
+{
+    const char* nameSpace;
+    const char* className;
+    const char* methodName;
+    bool optional;
+};
+
+void* AllocateScriptingRecord(size_t size);
+void FreeScriptingRecord(void* record);
+// Resolves the entries in order, storing each slot before the next lookup.
+void FillScriptingRecord(const char* assembly, std::span<const ScriptingEntryDefinition> entries, void** slots);
+
+// Adds the module's functions to the fill and clear lists, each once.
+typedef void (*ModuleScriptingClassesFunction)();
+void SetupModuleScriptingClasses(ModuleScriptingClassesFunction fill, ModuleScriptingClassesFunction clear);
+void RunModuleScriptingClassesFill();
+void RunModuleScriptingClassesClear();
+int GetModuleScriptingClassesFillCount();

@@ -1,0 +1,47 @@
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+
+#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+
+void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleWeakness weakness)
+{
+    m_Weakness = weakness;
+    if (object == nullptr)
+    {
+        m_Handle = kEmpty;
+        m_Object = nullptr;
+        return;
+    }
+    if (weakness == GCHANDLE_WEAK)
+    {
+        m_Handle = dravik_gchandle_new_weakref(ToDravik(object), false);
+        m_Object = nullptr;
+    }
+    else
+    {
+        m_Handle = dravik_gchandle_new(ToDravik(object), true);
+        m_Object = object;
+    }
+}
+
+void ScriptingGCHandle::ReleaseAndClear()
+{
+    if (m_Handle != kEmpty)
+        dravik_gchandle_free((uint32_t)m_Handle);
+    m_Handle = kEmpty;
+    m_Weakness = GCHANDLE_INVALID;
+    m_Object = nullptr;
+}
+
+ScriptingObjectPtr ScriptingGCHandle::Resolve() const
+{
+    if (m_Weakness == GCHANDLE_STRONG)
+        return m_Object;
+    if (m_Handle == kEmpty)
+        return nullptr;
+    return ResolveBackendNativeGCHandle((uint32_t)m_Handle);
+}
+
+ScriptingObjectPtr ScriptingGCHandle::ResolveBackendNativeGCHandle(uint32_t handle)
+{
+    return FromDravik(dravik_gchandle_get_target(handle));
+}

@@ -1,0 +1,51 @@
+#include "Runtime/Scripting/ScriptingObjectHooks.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScopedThreadAttach.h"
+#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+
+namespace
+{
+bool IsScriptManagerPresent()
+{
+    return GetMonoManagerPtr() != nullptr;
+}
+
+void AcquireStrong(ObjectScriptingHandle& handle, ScriptingObjectPtr object)
+{
+    handle.handle = dravik_gchandle_new(ToDravik(object), true);
+    handle.weakness = 2;
+    handle.cachedObject = object;
+}
+
+void Release(ObjectScriptingHandle& handle)
+{
+    ScriptingObjectPtr wrapper = handle.cachedObject;
+    if (wrapper == nullptr && handle.handle != -1)
+        wrapper = FromDravik(dravik_gchandle_get_target((uint32_t)handle.handle));
+    if (wrapper != nullptr)
+        Scripting::SetCachedPtrOnScriptingWrapper(wrapper, nullptr);
+    if (handle.handle != -1)
+        dravik_gchandle_free((uint32_t)handle.handle);
+    handle = ObjectScriptingHandle();
+}
+
+void* ExchangeBehaviourBeingTransferred(void* behaviour)
+{
+    void* previous = ThreadAndSerializationSafeCheckGetMonoBehaviourBeingTransferred();
+    ThreadAndSerializationSafeCheckSetMonoBehaviourBeingTransferred(behaviour);
+    return previous;
+}
+} // namespace
+
+void InstallScriptingObjectHooks()
+{
+    ObjectScriptingHooks hooks = GetObjectScriptingHooks();
+    hooks.isScriptManagerPresent = &IsScriptManagerPresent;
+    hooks.acquireStrong = &AcquireStrong;
+    hooks.release = &Release;
+    hooks.exchangeBehaviourBeingTransferred = &ExchangeBehaviourBeingTransferred;
+    SetObjectScriptingHooks(hooks);
+}

@@ -1,0 +1,70 @@
+#include "Scripts/Engine/EngineScriptClasses.h"
+
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+
+#include <string>
+
+namespace VorlaEngineScripts
+{
+namespace
+{
+// VorlaEngine.StackTraceUtility: the texts of the log's script stack traces.
+// The runtime keeps no managed frames, so a trace names the frame it was
+// taken from.
+DravikString* ExtractStackTrace()
+{
+    return dravik_string_new("VorlaEngine.StackTraceUtility:ExtractStackTrace ()\n");
+}
+
+DravikString* PostprocessStacktrace(DravikString* stackTrace, bool)
+{
+    return stackTrace != nullptr ? stackTrace : dravik_string_empty();
+}
+
+void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& message, DravikString*& stackTrace)
+{
+    if (exception == nullptr)
+    {
+        message = dravik_string_empty();
+        stackTrace = dravik_string_empty();
+        return;
+    }
+    std::string text = dravik_class_get_full_name(dravik_object_get_class(exception));
+    const std::string own = dravik_string_to_utf8(dravik_exception_get_message(exception));
+    if (!own.empty())
+        text += ": " + own;
+    message = dravik_string_new(text.c_str());
+    DravikString* trace = dravik_exception_get_stack_trace(exception);
+    stackTrace = trace != nullptr ? trace : dravik_string_empty();
+}
+
+const DravikFieldDefinition kObjectFields[] = {
+    {"m_CachedPtr", "System.IntPtr", offsetof(ObjectScript, m_CachedPtr), kDravikFieldPrivate},
+};
+
+const DravikMethodDefinition kStackTraceUtilityMethods[] = {
+    {"ExtractStackTrace", "System.String", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&ExtractStackTrace>},
+    {"PostprocessStacktrace", "System.String", "System.String,System.Boolean", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&PostprocessStacktrace>},
+    {"ExtractStringFromExceptionInternal", "System.Void", "System.Object,System.String&,System.String&",
+     kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&ExtractStringFromExceptionInternal>},
+};
+
+// Incomplete: later work adds the rest of the engine's script classes here.
+const DravikClassDefinition kEngineScriptClasses[] = {
+    {"VorlaEngine", "Object", nullptr, kDravikClassPublic | kDravikClassSerializable, sizeof(ObjectScript), kObjectFields},
+    {"VorlaEngine", "StackTraceUtility", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract, sizeof(DravikObject),
+     {}, kStackTraceUtilityMethods},
+    {"VorlaEngine", "VorlaException", "System.Exception", kDravikClassPublic | kDravikClassSerializable, sizeof(VorlaExceptionScript)},
+};
+} // namespace
+} // namespace VorlaEngineScripts
+
+void RegisterEngineScriptClasses()
+{
+    static const bool registered = [] {
+        dravik_image_register("VorlaEngine.dll");
+        return dravik_image_add_classes(dravik_image_register("VorlaEngine.CoreModule.dll"), VorlaEngineScripts::kEngineScriptClasses);
+    }();
+    (void)registered;
+}

@@ -1,0 +1,200 @@
+#include "Runtime/Logging/LogPreprocessor.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/Utf16ConversionBuffer.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace ScriptingTests;
+
+namespace
+{
+int CallInt(ScriptingMethodPtr method, ScriptingObjectPtr target, std::initializer_list<int32_t> args)
+{
+    std::vector<int32_t> values(args);
+    std::vector<void*> pointers;
+    for (int32_t& v : values)
+        pointers.push_back(&v);
+    DravikObject* exception = nullptr;
+    DravikObject* result = dravik_runtime_invoke(method, target, pointers.data(), &exception);
+    EXPECT_EQ(exception, nullptr);
+    return result ? *static_cast<int32_t*>(dravik_object_unbox(result)) : -1;
+}
+} // namespace
+
+TEST(ScriptingMethodLookup, FilterBitsCountsAndBaseClasses)
+{
+    ScriptingClassPtr derived = TestClass("Derived");
+    ScriptingObjectPtr object = scripting_object_new(derived);
+    struct Case
+    {
+        const char* name;
+        int count;
+        int filter;
+        int expected;   // the method's result; 0 for no method
+    };
+    const Case cases[] = {
+        {"Run", 1, 0, 1},    // derived Run() hides nothing of another count: the base's Run(int)
+        {"Run", 1, 8, 0},    // not in the class itself
+        {"Run", 0, 0, 2},
+        {"Run", -1, 0, 2},   // any count: the first of the class
+        {"Both", 1, 0, 10},  // first in table order
+        {"Both", 1, 1, 20},  // instance only
+        {"Both", 1, 2, 10},  // static only
+        {"Solo", 1, 4, 0},   // rejects methods with parameters, and the base has none
+        {"Solo", -1, 0, 30},
+        {"Gen", 0, 0, 41},   // generic definitions are skipped
+        {"Missing", -1, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " count " + std::to_string(c.count) + " filter " + std::to_string(c.filter));
+        ScriptingMethodPtr method = scripting_class_get_method_from_name_filter(derived, c.name, c.count, c.filter);
+        if (c.expected == 0)
+        {
+            EXPECT_EQ(method, nullptr);
+            continue;
+        }
+        ASSERT_NE(method, nullptr);
+        std::initializer_list<int32_t> none = {};
+        std::initializer_list<int32_t> one = {7};
+        EXPECT_EQ(CallInt(method, dravik_method_is_static(method) ? nullptr : object,
+                          scripting_method_get_argument_count(method) == 0 ? none : one),
+                  c.expected);
+    }
+    EXPECT_EQ(scripting_class_get_method_from_name(derived, "Run", 1), scripting_class_get_method_from_name(TestClass("Base"), "Run", 1));
+}
+
+TEST(ScriptingMethodLookup, OverrideThroughTheObjectsClass)
+{
+    ScriptingMethodPtr baseSpeak = scripting_class_get_method_from_name(TestClass("Base"), "Speak", 0);
+    ASSERT_NE(baseSpeak, nullptr);
+    ScriptingObjectPtr derived = scripting_object_new(TestClass("Derived"));
+    ScriptingMethodPtr resolved = scripting_object_get_virtual_method(derived, baseSpeak);
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_NE(resolved, baseSpeak);
+    DravikObject* exception = nullptr;
+    EXPECT_EQ(Utf8(reinterpret_cast<ScriptingObjectPtr>(dravik_runtime_invoke(resolved, derived, nullptr, &exception))), "derived");
+    EXPECT_EQ(scripting_object_get_virtual_method(scripting_object_new(TestClass("Base")), baseSpeak), baseSpeak);
+}
+
+TEST(ScriptingClassLookup, NestedPathsLevelByLevel)
+{
+    ScriptingClassPtr inner = OptionalType("ScriptingTests.dll", "ScriptTests", "Outer/Middle/Inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_STREQ(scripting_class_get_name(inner), "Inner");
+    EXPECT_STREQ(scripting_class_get_name(scripting_class_get_declaring_type(inner)), "Middle");
+    EXPECT_EQ(OptionalType("ScriptingTests.dll", "ScriptTests", "Outer/Middle"), scripting_class_get_declaring_type(inner));
+    EXPECT_EQ(OptionalType("ScriptingTests.dll", "ScriptTests", "Outer/Inner"), nullptr);
+    EXPECT_EQ(OptionalType("ScriptingTests.dll", "ScriptTests", "Outer//Inner"), nullptr);
+    EXPECT_EQ(OptionalType("ScriptingTests.dll", "ScriptTests", "/Middle"), nullptr);
+    EXPECT_EQ(OptionalType("ScriptingTests.dll", "ScriptTests", "Outer/Middle/"), nullptr);
+}
+
+TEST(ScriptingStrings, BufferOnTheStackUpTo499Units)
+{
+    EXPECT_TRUE(Utf16ConversionBuffer(499).IsOnStack());
+    EXPECT_FALSE(Utf16ConversionBuffer(500).IsOnStack());
+    EXPECT_TRUE(Utf16ConversionBuffer(0).IsOnStack());
+}
+
+TEST(ScriptingStrings, ConversionAtTheBufferEdgeAndBeyondTheBasicPlane)
+{
+    EXPECT_EQ(std::string(scripting_cpp_string_for(nullptr).c_str()), "");
+    for (size_t units : {size_t(0), size_t(1), size_t(499), size_t(500), size_t(4000)})
+    {
+        std::u16string text(units, u'a');
+        for (size_t i = 0; i < units; i += 7)
+            text[i] = u'\u00e9';
+        ScriptingStringPtr s = reinterpret_cast<ScriptingStringPtr>(dravik_string_new_utf16(text.data(), text.size()));
+        std::string expected = dravik_string_to_utf8(reinterpret_cast<DravikString*>(s));
+        EXPECT_EQ(std::string(scripting_cpp_string_for(s).c_str()), expected) << units;
+        EXPECT_EQ(scripting_cpp_string_for(s).size(), expected.size());
+    }
+    // 499 and 500 units of four-byte characters: the buffer holds the worst case.
+    for (size_t pairs : {size_t(249), size_t(250), size_t(600)})
+    {
+        std::string utf8;
+        for (size_t i = 0; i < pairs; ++i)
+            utf8 += "\xF0\x9F\x98\x80";   // U+1F600, a surrogate pair
+        ScriptingStringPtr s = scripting_string_new(utf8.c_str());
+        ASSERT_EQ(scripting_string_length(s), (int)(pairs * 2));
+        EXPECT_EQ(std::string(scripting_cpp_string_for(s).c_str()), utf8);
+    }
+}
+
+TEST(ScriptingLayer, ForwardedFacts)
+{
+    EXPECT_EQ(scripting_gc_maxgeneration(), 0);
+    ScriptingClassPtr base = TestClass("Base");
+    EXPECT_EQ(scripting_class_get_object(nullptr), nullptr);
+    EXPECT_EQ(scripting_class_from_systemtypeinstance(nullptr), nullptr);
+    EXPECT_EQ(scripting_class_from_systemtypeinstance(scripting_class_get_object(base)), base);
+    EXPECT_STREQ(scripting_class_get_assemblyname(base), "ScriptingTests.dll");
+    ScriptingFieldPtr value = scripting_class_get_field_from_name(base, "value");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(scripting_field_get_offset(value), 16);
+    dynamic_array<ScriptingMethodPtr> methods;
+    scripting_class_get_methods(TestClass("Derived"), methods);
+    EXPECT_EQ(methods.size(), 7u);
+    ScriptingArrayPtr array = scripting_array_new(scripting_class_from_name(scripting_get_corlib(), "System", "Int32"), 4, 3);
+    EXPECT_EQ(scripting_array_length(array), 3u);
+    EXPECT_EQ(static_cast<char*>(scripting_array_element_ptr(array, 2, 4)) - reinterpret_cast<char*>(array), 32 + 8);
+}
+
+namespace
+{
+LogEntries::Entry LogOne(uint32_t flags)
+{
+    LogEntries entries;
+    LogCapture quiet;
+    DebugStringToFile("a script error", 0, "Assets/Thing.cs", 12, flags);
+    EXPECT_EQ(entries.entries.size(), 1u);
+    return entries.entries.empty() ? LogEntries::Entry{} : entries.entries[0];
+}
+} // namespace
+
+TEST(ScriptingStackTrace, LogMessagesGetTheManagedTraceWithTheSourceLine)
+{
+    RegisterLogPreprocessor(&ExtractStacktrace);
+    const std::string trace = "VorlaEngine.StackTraceUtility:ExtractStackTrace ()\n";
+
+    LogEntries::Entry wrapped = LogOne(kLogMessageFlagError);
+    EXPECT_EQ(wrapped.stacktrace, trace + "\n[Assets/Thing.cs line 12]");
+    EXPECT_EQ(wrapped.strippedStacktrace, wrapped.stacktrace);
+
+    LogEntries::Entry bare = LogOne(kLogMessageFlagError | 0x4000);
+    EXPECT_EQ(bare.stacktrace, trace);
+
+    LogEntries::Entry none = LogOne(kLogMessageFlagError | kLogMessageFlagDontExtractStacktrace);
+    EXPECT_EQ(none.stacktrace, "");
+    RegisterLogPreprocessor(nullptr);
+}
+
+TEST(ScriptingStackTrace, UnattachedThreadsGetNoTrace)
+{
+    core::string stripped, trace, file("f.cs");
+    int line = 3;
+    std::thread([&] { ExtractStacktrace("m", stripped, trace, 0, file, &line, kLogMessageFlagError, 0); }).join();
+    EXPECT_TRUE(trace.empty());
+    EXPECT_TRUE(stripped.empty());
+}
+
+TEST(ScriptingStackTrace, ThrowingExtractionPrintsTheFailureLine)
+{
+    ReplaceMonoManager({"VorlaEngine.dll", "StackTraceFailTests.dll"});
+    core::string stripped, trace, file("f.cs");
+    int line = 3;
+    {
+        LogCapture console;
+        ExtractStacktrace("m", stripped, trace, 0, file, &line, kLogMessageFlagError, 0);
+        EXPECT_EQ(console.Count("Failed to extract dravik stacktrace from Log message\n"), 1u);
+    }
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(std::string(file.c_str()), "f.cs");
+    EXPECT_EQ(line, 3);
+    RestoreStandardMonoManager();
+}
