@@ -283,11 +283,11 @@ bool ArchiveFileSystem::Exists(const FileEntryData& entry)
 bool ArchiveFileSystem::Enumerate(const char* path, FileEntryInfoArray& results, bool recursive, void*,
                                   FileEnumerationFlag flags)
 {
+    Mutex::AutoLock lock(m_Mutex);
     core::string key(GetLocalPath(path), kMemTempAlloc);
     if (!key.empty() && key[key.size() - 1] == '/')
         key.pop_back();
     const bool absolute = IsAbsoluteFilePath(path);
-    Mutex::AutoLock lock(m_Mutex);
     ItemMap::iterator it;
     if (key.empty())
         it = m_Items.begin();
