@@ -6,6 +6,8 @@ int CalculateJobCountForWorkers(unsigned workerCount, int indexCount, int minInd
 {
     if (workerCount == 0)
         return 1;
+    if (minIndicesPerJob < 1)
+        minIndicesPerJob = 1;
     int64_t byWorkers = 2 * int64_t(workerCount) + 2;
     int64_t byIndices = (int64_t(indexCount) + minIndicesPerJob - 1) / minIndicesPerJob;
     int64_t jobs = byWorkers < byIndices ? byWorkers : byIndices;

@@ -13,8 +13,8 @@ struct BlockRange
 };
 
 // Jobs for indexCount indices with at least minIndicesPerJob each: bounded by
-// 2 x workers + 2 and by 16; 1 when the job queue has no workers. The minimum
-// must be positive.
+// 2 x workers + 2 and by 16; 1 when the job queue has no workers. A minimum
+// below 1 counts as 1.
 int CalculateJobCountWithMinIndicesPerJob(int indexCount, int minIndicesPerJob);
 // The same for an explicit worker count (0: no job queue).
 int CalculateJobCountForWorkers(unsigned workerCount, int indexCount, int minIndicesPerJob);

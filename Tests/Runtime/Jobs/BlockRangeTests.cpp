@@ -20,6 +20,7 @@ TEST(BlockRange, JobCountForWorkerCounts)
         {1, 65, 64, 2},
         {128, 100000, 1, 16},
         {2, 5, 1, 5},
+        {3, 1000, 0, 8},    // a minimum below 1 counts as 1
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CalculateJobCountForWorkers(c.workers, c.indices, c.minimum))
