@@ -166,9 +166,12 @@ bool AsyncReadManagerThreaded::ReadThroughCache(AsyncReadCommand& command)
 
 void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand& command, AsyncReadCommand::Status status)
 {
+    // A caller that polls may free the command as soon as the status changes:
+    // nothing but a waiter's semaphore is touched after it.
     Mutex::AutoLock lock(m_QueueMutex);
+    bool wake = command.waiting;
     command.status = status;
-    if (command.waiting)
+    if (wake)
         command.semaphore.Signal();
 }
 

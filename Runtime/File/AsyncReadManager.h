@@ -10,6 +10,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 
+#include <atomic>
 #include <cstdint>
 
 // Owned by the caller; one read in flight at a time. The status may be polled
@@ -30,11 +31,11 @@ struct AsyncReadCommand
     void* buffer;
     uint64_t size;
     uint64_t offset;
-    volatile Status status;
+    std::atomic<Status> status;
     // When set as the reading thread takes the command, it fails unread.
-    volatile int32_t cancel;
+    std::atomic<int32_t> cancel;
     void* userData;
-    volatile bool waiting;
+    std::atomic<bool> waiting;
     Semaphore semaphore;
 };
 

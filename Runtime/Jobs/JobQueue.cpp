@@ -415,10 +415,13 @@ int JobQueue::Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustmen
     else
         reinterpret_cast<JobFunc>(job->Function())(job->UserData());
 
+    // Read before the count drops: once it does, the other jobs may finish the
+    // group and it may be recycled with another combine function.
+    JobFunc combine = group->combine;
     uint32_t n = group->remaining.fetch_sub(countAdjustment) - countAdjustment;
-    if (group->combine != nullptr && (n & JobGroup::kCountMask) == 1)
+    if (combine != nullptr && (n & JobGroup::kCountMask) == 1)
     {
-        group->combine(group->combineUserData);
+        combine(group->combineUserData);
         n = group->remaining.fetch_sub(1) - 1;
     }
     else if ((n & JobGroup::kCountMask) != 0)

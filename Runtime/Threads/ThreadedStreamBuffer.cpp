@@ -236,7 +236,7 @@ void ThreadedStreamBuffer::HandleOutOfBufferToReadFrom(uint32_t& position, uint3
 void ThreadedStreamBuffer::WriteSubmitData()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_WriteTotal.store(m_Writer.base + m_Writer.position, std::memory_order_relaxed);
+    m_WriteTotal.store(m_Writer.base + m_Writer.position, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_Writer.peerWaiting.exchange(0) != 0)
         m_WriteSemaphore->Signal();
@@ -245,7 +245,7 @@ void ThreadedStreamBuffer::WriteSubmitData()
 void ThreadedStreamBuffer::ReadReleaseData()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    m_ReadTotal.store(m_Reader.base + m_Reader.position, std::memory_order_relaxed);
+    m_ReadTotal.store(m_Reader.base + m_Reader.position, std::memory_order_release);
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (m_Reader.peerWaiting.exchange(0) != 0)
         m_ReadSemaphore->Signal();

@@ -88,12 +88,12 @@ TEST_F(AsyncReadTest, QueuedReadCompletesAndWaitReturns)
     std::string path = WriteFile("data.bin", "0123456789abcdef");
     char buffer[8] = {};
     AsyncReadCommand command;
-    EXPECT_EQ(AsyncReadCommand::kReadNotRequested, command.status);
+    EXPECT_EQ(AsyncReadCommand::kReadNotRequested, command.status.load());
     AsyncReadWaitDone(command); // never requested: returns at once
     Prepare(command, path, buffer, 6, 4);
     AsyncReadRequest(command);
     AsyncReadWaitDone(command);
-    EXPECT_EQ(AsyncReadCommand::kReadDone, command.status);
+    EXPECT_EQ(AsyncReadCommand::kReadDone, command.status.load());
     EXPECT_EQ(0, std::memcmp(buffer, "456789", 6));
     EXPECT_FALSE(command.waiting);
 }
@@ -106,14 +106,14 @@ TEST_F(AsyncReadTest, ShortReadAndMissingFileFail)
     Prepare(pastEnd, path, buffer, 8, 6);
     AsyncReadRequest(pastEnd);
     AsyncReadWaitDone(pastEnd);
-    EXPECT_EQ(AsyncReadCommand::kReadFailed, pastEnd.status);
+    EXPECT_EQ(AsyncReadCommand::kReadFailed, pastEnd.status.load());
 
     LogCapture log;
     AsyncReadCommand missing;
     Prepare(missing, PathOf("missing.bin"), buffer, 4, 0);
     AsyncReadRequest(missing);
     AsyncReadWaitDone(missing);
-    EXPECT_EQ(AsyncReadCommand::kReadFailed, missing.status);
+    EXPECT_EQ(AsyncReadCommand::kReadFailed, missing.status.load());
     EXPECT_TRUE(log.Contains("Could not open file " + PathOf("missing.bin") + " for read"));
 }
 
@@ -126,7 +126,7 @@ TEST_F(AsyncReadTest, CancelledCommandFailsUnread)
     command.cancel = 1;
     AsyncReadRequest(command);
     AsyncReadWaitDone(command);
-    EXPECT_EQ(AsyncReadCommand::kReadFailed, command.status);
+    EXPECT_EQ(AsyncReadCommand::kReadFailed, command.status.load());
     EXPECT_EQ(0, std::memcmp(buffer, "----", 4));
     EXPECT_EQ(0, m_FileSystem.opens.load());
 }
@@ -138,7 +138,7 @@ TEST_F(AsyncReadTest, SyncReadSharesTheCacheAndForceCloseDropsTheHandle)
     AsyncReadCommand command;
     Prepare(command, path, buffer, 3, 0);
     SyncReadRequest(command);
-    EXPECT_EQ(AsyncReadCommand::kReadDone, command.status);
+    EXPECT_EQ(AsyncReadCommand::kReadDone, command.status.load());
     EXPECT_EQ(0, std::memcmp(buffer, "old", 3));
 
     AsyncReadRequest(command);
@@ -172,7 +172,7 @@ TEST_F(AsyncReadTest, ManyQueuedReadsAcrossMoreFilesThanTheCacheHolds)
     for (int i = 0; i < 140; i++)
     {
         AsyncReadWaitDone(*commands[i]);
-        ASSERT_EQ(AsyncReadCommand::kReadDone, commands[i]->status) << i;
+        ASSERT_EQ(AsyncReadCommand::kReadDone, commands[i]->status.load()) << i;
         ASSERT_EQ(std::string(8, char('a' + i % 14)), std::string(buffers[i].data(), 8)) << i;
     }
 }
@@ -199,7 +199,8 @@ TEST_F(FileTest, ShutdownWakesAWaiterOnAReadThatWillNeverRun)
     // Queued while the thread is busy with the first read.
     manager->Request(waited);
     manager->Request(unwaited);
-    std::thread waiter([&] { manager->WaitDone(waited); });
+    AsyncReadManagerThreaded* reader = manager.get();
+    std::thread waiter([&waited, reader] { reader->WaitDone(waited); });
     while (!waited.waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
@@ -210,9 +211,9 @@ TEST_F(FileTest, ShutdownWakesAWaiterOnAReadThatWillNeverRun)
     manager.reset(); // asks the thread to quit, which it does after the pass in progress
     releaser.join();
     waiter.join();
-    EXPECT_EQ(AsyncReadCommand::kReadDone, reading.status);
-    EXPECT_EQ(AsyncReadCommand::kReadFailed, waited.status);
-    EXPECT_EQ(AsyncReadCommand::kReadQueued, unwaited.status);
+    EXPECT_EQ(AsyncReadCommand::kReadDone, reading.status.load());
+    EXPECT_EQ(AsyncReadCommand::kReadFailed, waited.status.load());
+    EXPECT_EQ(AsyncReadCommand::kReadQueued, unwaited.status.load());
 }
 
 TEST(StreamedResource, EqualWhenPathOffsetAndSizeAreEqual)
