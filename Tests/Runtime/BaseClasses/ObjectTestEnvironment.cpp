@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -156,6 +157,7 @@ void RegisterObjectModelClasses()
     RegisterClass_GlobalGameManager();
     RegisterClass_LevelGameManager();
     RegisterClass_TagManager();
+    UI::RegisterClass_RectTransform();
 }
 
 void RegisterStandIns()

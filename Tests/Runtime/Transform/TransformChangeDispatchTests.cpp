@@ -386,7 +386,8 @@ TEST_F(ChangeDispatchTest, HierarchySystemsAreLimitedTo31)
 {
     TransformHierarchyChangeDispatch& d = *gTransformHierarchyChangeDispatch;
     std::vector<TransformHierarchyChangeSystemHandle> handles;
-    const int used = __builtin_popcount(d.GetUsedSlots());
+    const uint32_t usedBefore = d.GetUsedSlots();
+    const int used = __builtin_popcount(usedBefore);
     for (int i = used; i < 31; ++i)
     {
         handles.push_back(d.RegisterSystem(TransformHierarchyChangeDispatch::kHierarchyChangeParent, &RecordHierarchyCall));
@@ -397,7 +398,7 @@ TEST_F(ChangeDispatchTest, HierarchySystemsAreLimitedTo31)
     EXPECT_EQ(log.Count("TransformHierarchyChangeDispatch only supports up to 31 systems"), 1u);
     for (TransformHierarchyChangeSystemHandle& h : handles)
         d.UnregisterSystem(h);
-    EXPECT_EQ(d.GetUsedSlots(), 0u);
+    EXPECT_EQ(d.GetUsedSlots(), usedBefore);
     TransformHierarchyChangeSystemHandle none = -1;
     d.UnregisterSystem(none);
 }

@@ -1,0 +1,441 @@
+#include "Runtime/Transform/RectTransform.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+RectTransformHooks s_Hooks = {nullptr, nullptr};
+
+// Raises the nesting depth for a scope.
+struct EnterScope
+{
+    EnterScope() { ++UI::RectTransform::s_EnterCounter; }
+    ~EnterScope() { --UI::RectTransform::s_EnterCounter; }
+};
+
+uint64_t RectSystemMask()
+{
+    return gRectTransformGlobalTChangeSystem.Mask();
+}
+
+UI::RectTransform* AsRectTransform(Transform* transform)
+{
+    return transform != nullptr && transform->Is<UI::RectTransform>() ? static_cast<UI::RectTransform*>(transform)
+                                                                       : nullptr;
+}
+
+void QueueHierarchy(TransformHierarchy* hierarchy)
+{
+    if (hierarchy != nullptr && TransformChangeDispatch::gTransformChangeDispatch != nullptr)
+        TransformChangeDispatch::gTransformChangeDispatch->QueueTransformChangeIfHasChanged(*hierarchy);
+}
+
+void OnBeforeTransformParentChanged(void*, int, MessageData&)
+{
+    UI::RectTransform::UpdateIfTransformDispatchIsDirty();
+}
+
+bool HasAwakeBits(AwakeFromLoadMode mode)
+{
+    return (mode & (1 | kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)) != 0;
+}
+} // namespace
+
+void SetRectTransformHooks(const RectTransformHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+namespace UI
+{
+int RectTransform::s_EnterCounter = 0;
+
+RectTransform::RectTransform(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+    m_Rect = Rectf();
+    m_AnchoredPosition = Vector2f::zero;
+    SetDefaults();
+    m_ApplyAnchors = false;
+}
+
+RectTransform::~RectTransform()
+{
+}
+
+void RectTransform::SetDefaults()
+{
+    m_AnchorMin = Vector2f(0.5f, 0.5f);
+    m_AnchorMax = Vector2f(0.5f, 0.5f);
+    m_SizeDelta = Vector2f(100.0f, 100.0f);
+    m_Pivot = Vector2f(0.5f, 0.5f);
+    m_RectDirty = true;
+}
+
+void RectTransform::InitializeClass()
+{
+    if (TransformChangeDispatch::gTransformChangeDispatch != nullptr && !gRectTransformGlobalTChangeSystem.IsValid())
+        gRectTransformGlobalTChangeSystem = TransformChangeDispatch::gTransformChangeDispatch->RegisterPermanentInterestSystem(
+            TypeOf<RectTransform>(), TransformChangeDispatch::kInterestedInGlobalPosition);
+    if (gTransformHierarchyChangeDispatch != nullptr && gRectTransformParentHierarchyChangeSystem < 0)
+        gRectTransformParentHierarchyChangeSystem = gTransformHierarchyChangeDispatch->RegisterSystem(
+            TransformHierarchyChangeDispatch::kHierarchyChangeParent, &RectTransform::HandleParentHierarchyChanges);
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<RectTransform>(), kBeforeTransformParentChanged,
+                                                  &OnBeforeTransformParentChanged, nullptr);
+}
+
+void RectTransform::CleanupClass()
+{
+    if (TransformChangeDispatch::gTransformChangeDispatch != nullptr)
+        TransformChangeDispatch::gTransformChangeDispatch->UnregisterSystem(gRectTransformGlobalTChangeSystem);
+    gRectTransformGlobalTChangeSystem = TransformChangeSystemHandle();
+    if (gTransformHierarchyChangeDispatch != nullptr && gRectTransformParentHierarchyChangeSystem >= 0)
+        gTransformHierarchyChangeDispatch->UnregisterSystem(gRectTransformParentHierarchyChangeSystem);
+    gRectTransformParentHierarchyChangeSystem = -1;
+}
+
+void RectTransform::Reset()
+{
+    Super::Reset();
+    m_AnchoredPosition = Vector2f::zero;
+    SetDefaults();
+}
+
+void RectTransform::ResetReplacement()
+{
+    SetDefaults();
+    SmartReset();
+}
+
+void RectTransform::SmartReset()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || s_Hooks.querySpriteRenderer == nullptr)
+        return;
+    bool hasSprite = false;
+    Vector2f rectSize(0.0f, 0.0f);
+    float pixelsPerUnit = 1.0f;
+    Vector3f centre(0.0f, 0.0f, 0.0f);
+    Vector3f extents(0.0f, 0.0f, 0.0f);
+    if (!s_Hooks.querySpriteRenderer(*gameObject, hasSprite, rectSize, pixelsPerUnit, centre, extents))
+        return;
+    if (!hasSprite)
+    {
+        SetSizeDelta(Vector2f(1.0f, 1.0f));
+        return;
+    }
+    const Vector2f size(rectSize.x / pixelsPerUnit, rectSize.y / pixelsPerUnit);
+    SetSizeDelta(size);
+    if (size.x != 0.0f && size.y != 0.0f)
+        SetPivot(Vector2f((extents.x - centre.x) / size.x, (extents.y - centre.y) / size.y));
+}
+
+bool RectTransform::CompareVector2fRobust(const Vector2f& a, const Vector2f& b, int maxUlps)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        int32_t ia, ib;
+        std::memcpy(&ia, &a[i], sizeof(ia));
+        std::memcpy(&ib, &b[i], sizeof(ib));
+        if ((ia < 0) != (ib < 0))
+        {
+            if (a[i] != b[i])
+                return false;
+            continue;
+        }
+        const int64_t difference = static_cast<int64_t>(ia) - static_cast<int64_t>(ib);
+        if (std::llabs(difference) > maxUlps)
+            return false;
+    }
+    return true;
+}
+
+void RectTransform::CalculateRefMinMax(Vector2f& refMin, Vector2f& refMax)
+{
+    RectTransform* parent = AsRectTransform(GetParent());
+    if (parent == nullptr)
+    {
+        refMin = refMax = Vector2f::zero;
+        return;
+    }
+    if (parent->m_RectDirty)
+        parent->UpdatePosAndRect();
+    const Rectf& r = parent->m_Rect;
+    const Vector2f position(r.x, r.y);
+    const Vector2f size(r.width, r.height);
+    refMin = position + Scale(size, m_AnchorMin);
+    refMax = position + Scale(size, m_AnchorMax);
+}
+
+Vector2f RectTransform::CalculateLocalPosition2()
+{
+    Vector2f refMin, refMax;
+    CalculateRefMinMax(refMin, refMax);
+    return refMin + m_AnchoredPosition + Scale(refMax - refMin, m_Pivot);
+}
+
+Vector3f RectTransform::CalculateLocalPosition3()
+{
+    const Vector2f xy = CalculateLocalPosition2();
+    return Vector3f(xy.x, xy.y, GetLocalPosition().z);
+}
+
+Rectf RectTransform::CalculateRectInParentSpace()
+{
+    Vector2f refMin, refMax;
+    CalculateRefMinMax(refMin, refMax);
+    const Vector2f position = refMin + m_AnchoredPosition - Scale(m_SizeDelta, m_Pivot);
+    const Vector2f size = m_SizeDelta + (refMax - refMin);
+    return Rectf(position.x, position.y, size.x, size.y);
+}
+
+int RectTransform::UpdatePosAndRect()
+{
+    int changes = 0;
+    const Vector3f position = CalculateLocalPosition3();
+    if (position != GetLocalPosition())
+    {
+        // Our own move must not look like a plain move to us.
+        SetLocalPositionIgnoringSpecificSystems(position, RectSystemMask());
+        QueueChanges();
+        changes |= 1;
+    }
+    const Rectf inParent = CalculateRectInParentSpace();
+    const Rectf own(-inParent.width * m_Pivot.x, -inParent.height * m_Pivot.y, inParent.width, inParent.height);
+    if (own != m_Rect)
+    {
+        m_Rect = own;
+        changes |= 2;
+    }
+    m_RectDirty = false;
+    return changes;
+}
+
+void RectTransform::UpdatePosAndRectRecursive(bool notify, const Rectf* rect)
+{
+    if (rect != nullptr)
+    {
+        if (*rect == m_Rect)
+            return;
+        m_Rect = *rect;
+    }
+    else if ((UpdatePosAndRect() & 2) == 0)
+    {
+        return;
+    }
+    for (int i = 0; i < GetChildrenCount(); ++i)
+    {
+        if (RectTransform* child = AsRectTransform(&GetChild(i)))
+            child->UpdatePosAndRectRecursive(notify, nullptr);
+    }
+    if (notify)
+    {
+        MessageData data;
+        SendMessageAny(kRectTransformDimensionsChange, data);
+    }
+}
+
+namespace
+{
+void SetVector(RectTransform& self, Vector2f& field, const Vector2f& value)
+{
+    EnterScope scope;
+    self.UpdateAnchorPositionIfTransformChanged(true);
+    if (RectTransform::CompareVector2fRobust(field, value, 10))
+        return;
+    field = value;
+    self.UpdatePosAndRectRecursive(true, nullptr);
+}
+} // namespace
+
+void RectTransform::SetAnchorMin(const Vector2f& value)
+{
+    SetVector(*this, m_AnchorMin, value);
+}
+
+void RectTransform::SetAnchorMax(const Vector2f& value)
+{
+    SetVector(*this, m_AnchorMax, value);
+}
+
+void RectTransform::SetAnchoredPosition(const Vector2f& value)
+{
+    SetVector(*this, m_AnchoredPosition, value);
+}
+
+void RectTransform::SetSizeDelta(const Vector2f& value)
+{
+    SetVector(*this, m_SizeDelta, value);
+}
+
+void RectTransform::SetPivot(const Vector2f& value)
+{
+    SetVector(*this, m_Pivot, value);
+}
+
+void RectTransform::UpdateRectTransform(RectTransform& self, bool notify)
+{
+    Vector3f position = self.GetLocalPosition();
+    if (self.m_ApplyAnchors)
+    {
+        const Vector2f xy = self.CalculateLocalPosition2();
+        position.x = xy.x;
+        position.y = xy.y;
+        self.SetLocalPositionIgnoringSpecificSystems(position, RectSystemMask());
+        self.m_ApplyAnchors = false;
+    }
+    Vector2f refMin, refMax;
+    self.CalculateRefMinMax(refMin, refMax);
+    const Vector2f anchored = Vector2f(position.x, position.y) - (refMin + Scale(refMax - refMin, self.m_Pivot));
+    if (notify)
+        self.SetAnchoredPosition(anchored);
+    else
+        self.m_AnchoredPosition = anchored;
+}
+
+void RectTransform::UpdateAnchorPositionIfTransformChanged(bool notify)
+{
+    if (s_EnterCounter > 1 || !HasTransformHierarchy() || !gRectTransformGlobalTChangeSystem.IsValid())
+        return;
+    const uint64_t mask = RectSystemMask();
+    TransformHierarchy& hierarchy = *GetTransformHierarchy();
+    int32_t node = static_cast<int32_t>(GetTransformAccess().index);
+    while (hierarchy.parentIndices[node] >= 0 && (hierarchy.changedSystems[hierarchy.parentIndices[node]] & mask) != 0)
+        node = hierarchy.parentIndices[node];
+
+    const uint32_t count = hierarchy.deepChildCount[node];
+    int32_t at = node;
+    for (uint32_t k = 0; k < count && at >= 0; ++k)
+    {
+        // Read the next node first: updating may not move nodes, but keeps
+        // the walk independent of what the update touches.
+        const int32_t next = hierarchy.nextIndices[at];
+        if ((hierarchy.changedSystems[at] & mask) != 0)
+        {
+            hierarchy.changedSystems[at] &= ~mask;
+            Transform* transform = hierarchy.transforms[at];
+            if (transform != nullptr && transform->GetType() == TypeOf<RectTransform>())
+                UpdateRectTransform(*static_cast<RectTransform*>(transform), notify);
+        }
+        at = next;
+    }
+    QueueHierarchy(&hierarchy);
+}
+
+void RectTransform::UpdateIfTransformDispatchIsDirty()
+{
+    TransformChangeDispatch* dispatch = TransformChangeDispatch::gTransformChangeDispatch;
+    if (dispatch == nullptr || !gRectTransformGlobalTChangeSystem.IsValid())
+        return;
+    dynamic_array<TransformAccessReadOnly> changed(kMemTempAlloc);
+    dispatch->GetAndClearChangedTransforms(gRectTransformGlobalTChangeSystem, changed);
+    for (const TransformAccessReadOnly& access : changed)
+    {
+        TransformHierarchy* hierarchy = const_cast<TransformHierarchy*>(access.hierarchy);
+        if (RectTransform* rect = AsRectTransform(hierarchy->transforms[access.index]))
+        {
+            UpdateRectTransform(*rect, true);
+            QueueHierarchy(rect->GetTransformHierarchy());
+        }
+    }
+}
+
+void RectTransform::HandleParentHierarchyChanges(const TransformAccess* transforms, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (RectTransform* rect = AsRectTransform(transforms[i].hierarchy->transforms[transforms[i].index]))
+        {
+            EnterScope scope;
+            rect->UpdatePosAndRectRecursive(true, nullptr);
+        }
+    }
+}
+
+Rectf RectTransform::GetRect()
+{
+    EnterScope scope;
+    UpdateAnchorPositionIfTransformChanged(true);
+    if (m_RectDirty)
+        UpdatePosAndRectRecursive(false, nullptr);
+    return m_Rect;
+}
+
+Vector2f RectTransform::GetAnchoredPosition()
+{
+    EnterScope scope;
+    UpdateAnchorPositionIfTransformChanged(true);
+    return m_AnchoredPosition;
+}
+
+void RectTransform::GetWorldSpace(Vector3f& position, Vector2f& size)
+{
+    EnterScope scope;
+    UpdateAnchorPositionIfTransformChanged(true);
+    size = GetRect().GetSize();
+    position = GetPosition();
+}
+
+void RectTransform::SetWorldSpace(const Vector3f& position, const Vector2f& size, bool notify)
+{
+    EnterScope scope;
+    UpdateAnchorPositionIfTransformChanged(true);
+    m_SizeDelta += size - CalculateRectInParentSpace().GetSize();
+    UpdatePosAndRect();
+
+    const Vector3f d = position - GetPosition();
+    Transform* parent = GetParent();
+    const Matrix4x4f m = CalculateGlobalMatrixInverse(parent != nullptr ? parent->GetTransformAccess() : GetTransformAccess());
+    m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
+    m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    UpdatePosAndRectRecursive(notify, nullptr);
+}
+
+void RectTransform::SetLocalPositionZ(float z)
+{
+    Vector3f position = GetLocalPosition();
+    if (position.z == z)
+        return;
+    position.z = z;
+    SetLocalPositionWithoutNotification(position);
+    AwakeFromLoad(static_cast<AwakeFromLoadMode>(16));
+}
+
+void RectTransform::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    {
+        EnterScope scope;
+        if ((mode & kActivateAwakeFromLoad) != 0)
+            UpdateAnchorPositionIfTransformChanged(true);
+        m_ApplyAnchors = true;
+        UpdatePosAndRectRecursive(!HasAwakeBits(mode), nullptr);
+        m_ApplyAnchors = false;
+    }
+    if (mode == kActivateAwakeFromLoad || !HasAwakeBits(mode))
+        SendReapplyDrivenProperties();
+}
+
+void RectTransform::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    if (static_cast<int>(operation) == 1)
+    {
+        MessageData data;
+        BroadcastMessageAny(kRectTransformRemoved, data);
+    }
+    SendReapplyDrivenProperties();
+}
+
+void RectTransform::SendReapplyDrivenProperties()
+{
+    if (s_Hooks.sendReapplyDrivenProperties != nullptr)
+        s_Hooks.sendReapplyDrivenProperties(*this);
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(RectTransform, 224, "UI", kHasInitializeAndCleanupClass)
+} // namespace UI

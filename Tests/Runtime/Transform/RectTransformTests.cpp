@@ -1,0 +1,245 @@
+#include "Runtime/Transform/RectTransform.h"
+
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Tests/Runtime/Transform/TransformTestFixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using UI::RectTransform;
+
+namespace
+{
+std::vector<std::string> g_Dimensions;
+
+void RecordDimensions(void* receiver, int, MessageData&)
+{
+    g_Dimensions.push_back(static_cast<Vorla::Component*>(receiver)->GetName());
+}
+
+float UlpsAway(float value, int ulps)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    bits += ulps;
+    std::memcpy(&value, &bits, sizeof(bits));
+    return value;
+}
+
+void ExpectRect(const Rectf& r, float x, float y, float w, float h)
+{
+    EXPECT_FLOAT_EQ(r.x, x);
+    EXPECT_FLOAT_EQ(r.y, y);
+    EXPECT_FLOAT_EQ(r.width, w);
+    EXPECT_FLOAT_EQ(r.height, h);
+}
+
+class RectTransformTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        TransformTest::SetUp();
+        g_Dimensions.clear();
+        MessageHandler::Get().RegisterMessageCallback(TypeOf<TestComponent>(), kRectTransformDimensionsChange,
+                                                      &RecordDimensions, nullptr);
+        MessageHandler::Get().ResolveCallbacks();
+    }
+
+    // An active game object with a rect transform and a recording component.
+    RectTransform* MakeRect(const char* name, Transform* parent = nullptr)
+    {
+        GameObject* go = NewTestGameObject(name);
+        RectTransform* t = NewTestObject<RectTransform>();
+        t->Reset();
+        go->AddComponentInternal(t);
+        go->AddComponentInternal(static_cast<Vorla::Component*>(NewStandIn(TypeOf<TestComponent>())));
+        m_Objects.push_back(go);
+        if (parent != nullptr)
+            t->SetParent(parent, Transform::kSetParentKeepLocalPose);
+        go->Activate();
+        return t;
+    }
+
+    // A parent whose own rect is (0, 0, 200, 100): pivot at the lower left.
+    RectTransform* MakeParent()
+    {
+        RectTransform* parent = MakeRect("parent");
+        parent->SetPivot(Vector2f(0.0f, 0.0f));
+        parent->SetSizeDelta(Vector2f(200.0f, 100.0f));
+        return parent;
+    }
+};
+} // namespace
+
+TEST_F(RectTransformTest, DefaultsWithoutRectParent)
+{
+    RectTransform* t = MakeRect("r");
+    EXPECT_EQ(t->GetAnchorMin(), Vector2f(0.5f, 0.5f));
+    EXPECT_EQ(t->GetAnchorMax(), Vector2f(0.5f, 0.5f));
+    EXPECT_EQ(t->GetSizeDelta(), Vector2f(100.0f, 100.0f));
+    EXPECT_EQ(t->GetPivot(), Vector2f(0.5f, 0.5f));
+    ExpectRect(t->GetRect(), -50.0f, -50.0f, 100.0f, 100.0f);
+
+    // Under a plain transform the reference points are still the origin.
+    Transform* plain = Make("plain");
+    RectTransform* child = MakeRect("child", plain);
+    child->SetAnchoredPosition(Vector2f(3.0f, 4.0f));
+    ExpectRect(child->GetRect(), -50.0f, -50.0f, 100.0f, 100.0f);
+    ExpectNear(child->GetLocalPosition(), Vector3f(3.0f, 4.0f, 0.0f));
+}
+
+TEST_F(RectTransformTest, StretchedUnderParentRect)
+{
+    RectTransform* parent = MakeParent();
+    ExpectRect(parent->GetRect(), 0.0f, 0.0f, 200.0f, 100.0f);
+    RectTransform* child = MakeRect("child", parent);
+    child->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    child->SetAnchorMax(Vector2f(1.0f, 1.0f));
+    child->SetSizeDelta(Vector2f(0.0f, 0.0f));
+    child->SetAnchoredPosition(Vector2f(5.0f, -2.0f));
+    ExpectRect(child->GetRect(), -100.0f, -50.0f, 200.0f, 100.0f);
+    ExpectNear(child->GetLocalPosition(), Vector3f(105.0f, 48.0f, 0.0f));
+    const Rectf inParent = child->CalculateRectInParentSpace();
+    ExpectRect(inParent, 5.0f, -2.0f, 200.0f, 100.0f);
+}
+
+TEST_F(RectTransformTest, RobustComparisonWithinTenUlps)
+{
+    struct Case
+    {
+        Vector2f a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {{100.0f, 1.0f}, {UlpsAway(100.0f, 5), 1.0f}, true},
+        {{100.0f, 1.0f}, {UlpsAway(100.0f, 10), 1.0f}, true},
+        {{100.0f, 1.0f}, {UlpsAway(100.0f, 11), 1.0f}, false},
+        {{100.0f, 1.0f}, {100.0f, UlpsAway(1.0f, -11)}, false},
+        {{-0.0f, 0.0f}, {0.0f, 0.0f}, true},
+        {{-1e-45f, 0.0f}, {1e-45f, 0.0f}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RectTransform::CompareVector2fRobust(c.a, c.b, 10), c.equal) << c.a.x << " " << c.b.x;
+}
+
+TEST_F(RectTransformTest, SetterIgnoresChangesWithinTenUlps)
+{
+    RectTransform* t = MakeRect("r");
+    t->GetRect();
+    g_Dimensions.clear();
+    t->SetSizeDelta(Vector2f(UlpsAway(100.0f, 5), 100.0f));
+    EXPECT_EQ(t->GetSizeDelta(), Vector2f(100.0f, 100.0f));
+    EXPECT_TRUE(g_Dimensions.empty());
+
+    t->SetSizeDelta(Vector2f(UlpsAway(100.0f, 11), 100.0f));
+    EXPECT_EQ(t->GetSizeDelta().x, UlpsAway(100.0f, 11));
+    EXPECT_EQ(g_Dimensions, (std::vector<std::string>{"r"}));
+
+    g_Dimensions.clear();
+    t->SetSizeDelta(Vector2f(0.0f, 0.0f));
+    g_Dimensions.clear();
+    t->SetSizeDelta(Vector2f(-0.0f, 0.0f));
+    EXPECT_TRUE(g_Dimensions.empty());
+}
+
+TEST_F(RectTransformTest, DimensionChangeGoesToChangedDescendantsFirst)
+{
+    RectTransform* parent = MakeParent();
+    RectTransform* stretched = MakeRect("stretched", parent);
+    stretched->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    stretched->SetAnchorMax(Vector2f(1.0f, 1.0f));
+    RectTransform* grandchild = MakeRect("grandchild", stretched);
+    grandchild->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    grandchild->SetAnchorMax(Vector2f(1.0f, 0.0f));
+    RectTransform* fixedChild = MakeRect("fixed", parent);
+    MakeRect("fixedGrandchild", fixedChild);
+    parent->GetRect();
+    g_Dimensions.clear();
+
+    parent->SetSizeDelta(Vector2f(300.0f, 100.0f));
+    EXPECT_EQ(g_Dimensions, (std::vector<std::string>{"grandchild", "stretched", "parent"}));
+
+    // Only the anchored position: the local position moves, the rect does not.
+    g_Dimensions.clear();
+    parent->SetAnchoredPosition(Vector2f(7.0f, 0.0f));
+    EXPECT_TRUE(g_Dimensions.empty());
+    ExpectNear(parent->GetLocalPosition(), Vector3f(7.0f, 0.0f, 0.0f));
+}
+
+TEST_F(RectTransformTest, PlainMoveDerivesAnchoredPosition)
+{
+    RectTransform* parent = MakeParent();
+    RectTransform* child = MakeRect("child", parent);
+    child->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    child->SetAnchorMax(Vector2f(0.0f, 0.0f));
+    child->GetRect();
+
+    child->SetLocalPosition(Vector3f(30.0f, 20.0f, 5.0f));
+    const Vector2f anchored = child->GetAnchoredPosition();
+    EXPECT_FLOAT_EQ(anchored.x, 30.0f);
+    EXPECT_FLOAT_EQ(anchored.y, 20.0f);
+    EXPECT_FLOAT_EQ(child->GetLocalPosition().z, 5.0f);
+
+    // The per-frame step does the same for every moved rect transform.
+    child->SetLocalPosition(Vector3f(40.0f, 10.0f, 5.0f));
+    const TransformAccess access = child->GetTransformAccess();
+    const uint64_t mask = gRectTransformGlobalTChangeSystem.Mask();
+    ASSERT_NE(mask, 0u);
+    EXPECT_NE(access.hierarchy->changedSystems[access.index] & mask, 0u);
+    RectTransform::UpdateIfTransformDispatchIsDirty();
+    EXPECT_EQ(access.hierarchy->changedSystems[access.index] & mask, 0u);
+    EXPECT_FLOAT_EQ(child->GetAnchoredPosition().x, 40.0f);
+    EXPECT_FLOAT_EQ(child->GetAnchoredPosition().y, 10.0f);
+}
+
+TEST_F(RectTransformTest, LocalZAndDrivenEntryPoints)
+{
+    RectTransform* t = MakeRect("r");
+    t->GetRect();
+    g_Dimensions.clear();
+    t->SetLocalPositionZ(0.0f);
+    EXPECT_TRUE(g_Dimensions.empty());
+    t->SetLocalPositionZ(3.0f);
+    EXPECT_FLOAT_EQ(t->GetLocalPosition().z, 3.0f);
+
+    t->SetDrivenByObject(t);
+    t->SetDrivenProperties(5);
+    EXPECT_EQ(t->GetDrivenByObject(), nullptr);
+}
+
+TEST_F(RectTransformTest, ReparentingKeepsWorldSpace)
+{
+    RectTransform* a = MakeParent();
+    RectTransform* b = MakeRect("b");
+    b->SetLocalPosition(Vector3f(500.0f, 0.0f, 0.0f));
+    RectTransform* child = MakeRect("child", a);
+    child->SetAnchoredPosition(Vector2f(10.0f, 10.0f));
+    Vector3f worldBefore;
+    Vector2f sizeBefore;
+    child->GetWorldSpace(worldBefore, sizeBefore);
+
+    child->SetParent(b, Transform::kSetParentKeepWorldPose);
+    child->SetWorldSpace(worldBefore, sizeBefore, true);
+    Vector3f worldAfter;
+    Vector2f sizeAfter;
+    child->GetWorldSpace(worldAfter, sizeAfter);
+    ExpectNear(worldAfter, worldBefore, 1e-3f);
+    EXPECT_NEAR(sizeAfter.x, sizeBefore.x, 1e-3f);
+    EXPECT_NEAR(sizeAfter.y, sizeBefore.y, 1e-3f);
+}
+
+TEST_F(RectTransformTest, ResetRestoresDefaults)
+{
+    RectTransform* t = MakeRect("r");
+    t->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    t->SetAnchoredPosition(Vector2f(4.0f, 4.0f));
+    t->SetPivot(Vector2f(1.0f, 1.0f));
+    t->ResetReplacement();
+    EXPECT_EQ(t->GetAnchorMin(), Vector2f(0.5f, 0.5f));
+    EXPECT_EQ(t->GetPivot(), Vector2f(0.5f, 0.5f));
+    EXPECT_EQ(t->GetAnchoredPosition(), Vector2f(4.0f, 4.0f));
+    t->Reset();
+    EXPECT_EQ(t->GetAnchoredPosition(), Vector2f(0.0f, 0.0f));
+}
