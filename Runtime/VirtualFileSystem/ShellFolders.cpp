@@ -6,9 +6,24 @@
 #include <climits>
 #include <unistd.h>
 
+namespace
+{
+core::string& ApplicationDirOverride()
+{
+    static core::string path;
+    return path;
+}
+}
+
+void SetShellApplicationDir(const char* path)
+{
+    ApplicationDirOverride() = path ? path : "";
+}
+
 core::string ShellApplicationDir()
 {
-    // The application folder defaults to the executable's folder.
+    if (!ApplicationDirOverride().empty())
+        return ApplicationDirOverride();
     char buffer[PATH_MAX + 1];
     ssize_t length = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (length <= 0)

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
-// The application folder: the one that holds the executable and its Data folder.
+// The application folder: the one that holds the executable and its Data
+// folder, unless the shell set another (its bundle option).
 core::string ShellApplicationDir();
+// Main thread, at start-up; an empty path restores the executable's folder.
+void SetShellApplicationDir(const char* path);
 // Never empty.
 core::string ShellLibraryDir();
 core::string ShellCachesDir();

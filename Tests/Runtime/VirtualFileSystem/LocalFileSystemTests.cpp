@@ -1,6 +1,7 @@
 #include "Tests/Runtime/VirtualFileSystem/VirtualFileSystemTestSupport.h"
 
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
+#include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include <cerrno>
 #include <cstring>
@@ -293,6 +294,11 @@ TEST_F(LocalFileSystemTest, FolderQueriesComeFromTheShellAndTheConfigFolderIsMad
     EXPECT_EQ(std::string(local.GetApplicationContentsPath().c_str()), std::string(local.GetApplicationPath().c_str()) + "/Data");
     EXPECT_EQ(std::string(local.GetApplicationManagedPath().c_str()),
               std::string(local.GetApplicationPath().c_str()) + "/Data/Managed");
+
+    SetShellApplicationDir("/bundle/app");
+    EXPECT_STREQ(local.GetApplicationContentsPath().c_str(), "/bundle/app/Data");
+    SetShellApplicationDir("");
+    EXPECT_STRNE(local.GetApplicationPath().c_str(), "/bundle/app");
 
     testing::internal::CaptureStdout();
     core::string config = local.GetUserConfigFolder();
