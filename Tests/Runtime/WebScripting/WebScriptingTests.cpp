@@ -1,0 +1,332 @@
+#include "Runtime/WebScripting/WebScripting.h"
+
+#include "Runtime/Threads/Thread.h"
+#include "Tests/Runtime/Transform/TransformTestFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A stand-in for managed objects: what the bridge was asked to make.
+struct FakeScriptObject
+{
+    std::string kind;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+    std::string text;
+    std::vector<FakeScriptObject*> elements;
+};
+
+struct Delivery
+{
+    std::string gameObject;
+    std::string method;
+    FakeScriptObject* argument;
+};
+
+std::deque<FakeScriptObject> g_Objects;
+std::vector<Delivery> g_Deliveries;
+std::vector<std::string> g_NoReceiver;
+// Runs inside a receiver, while the queue is being delivered.
+void (*g_OnDelivery)(const Delivery&) = nullptr;
+
+ScriptingObjectPtr AsScripting(FakeScriptObject* o) { return reinterpret_cast<ScriptingObjectPtr>(o); }
+FakeScriptObject* AsFake(ScriptingObjectPtr o) { return reinterpret_cast<FakeScriptObject*>(o); }
+
+ScriptingObjectPtr FakeInt(int32_t v)
+{
+    g_Objects.push_back({"System.Int32", v, 0.0f, "", {}});
+    return AsScripting(&g_Objects.back());
+}
+ScriptingObjectPtr FakeSingle(float v)
+{
+    g_Objects.push_back({"System.Single", 0, v, "", {}});
+    return AsScripting(&g_Objects.back());
+}
+ScriptingObjectPtr FakeString(const char* utf8, uint32_t length)
+{
+    g_Objects.push_back({"System.String", 0, 0.0f, std::string(utf8, length), {}});
+    return AsScripting(&g_Objects.back());
+}
+ScriptingObjectPtr FakeArray(int32_t count)
+{
+    g_Objects.push_back({"System.Object[]", 0, 0.0f, "", std::vector<FakeScriptObject*>(count, nullptr)});
+    return AsScripting(&g_Objects.back());
+}
+void FakeSetElement(ScriptingObjectPtr array, int32_t index, ScriptingObjectPtr element)
+{
+    AsFake(array)->elements[index] = AsFake(element);
+}
+bool FakeSend(GameObject& go, const char* method, ScriptingObjectPtr argument)
+{
+    const std::string name = go.GetName();
+    for (const std::string& n : g_NoReceiver)
+        if (n == name)
+            return false;
+    g_Deliveries.push_back({name, method, AsFake(argument)});
+    if (g_OnDelivery != nullptr)
+        g_OnDelivery(g_Deliveries.back());
+    return true;
+}
+
+class WebScriptingTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        TransformTest::SetUp();
+        SetWebScriptingBridge({&FakeInt, &FakeSingle, &FakeString, &FakeArray, &FakeSetElement, &FakeSend});
+        WebScripting::Get().ProcessSendMessages();
+        g_Objects.clear();
+        g_Deliveries.clear();
+        g_NoReceiver.clear();
+        g_OnDelivery = nullptr;
+    }
+    void TearDown() override
+    {
+        g_OnDelivery = nullptr;
+        WebScripting::Get().ProcessSendMessages();
+        SetWebScriptingBridge({});
+        TransformTest::TearDown();
+    }
+};
+
+VariantValue Nested(int levels)
+{
+    VariantValue v = VariantValue::FromInt(levels);
+    for (int i = 0; i < levels; ++i)
+    {
+        VariantValue::VariantArray a(1);
+        a[0] = v;
+        v = VariantValue::FromArray(a);
+    }
+    return v;
+}
+} // namespace
+
+TEST(SimpleString, CopiesAreDeepAndNullReadsEmpty)
+{
+    char buffer[] = "meter";
+    SimpleString s(buffer);
+    buffer[0] = 'X';
+    EXPECT_STREQ(s.c_str(), "meter");
+    EXPECT_EQ(s.length(), 5u);
+
+    SimpleString copy(s);
+    s = SimpleString("other");
+    EXPECT_STREQ(copy.c_str(), "meter");
+    copy = copy;
+    EXPECT_STREQ(copy.c_str(), "meter");
+
+    SimpleString none(nullptr);
+    EXPECT_EQ(none.data(), nullptr);
+    EXPECT_STREQ(none.c_str(), "");
+    SimpleString empty("", 0);
+    EXPECT_NE(empty.data(), nullptr);
+    // An empty source leaves the copy's data null.
+    SimpleString emptyCopy(empty);
+    EXPECT_EQ(emptyCopy.data(), nullptr);
+
+    SimpleString part("abcdef", 3);
+    EXPECT_STREQ(part.c_str(), "abc");
+}
+
+TEST(VariantValue, ArraysCopyDeeply)
+{
+    VariantValue::VariantArray inner(2);
+    inner[0] = VariantValue::FromString("a");
+    inner[1] = VariantValue::FromFloat(2.5f);
+    VariantValue::VariantArray outer(1);
+    outer[0] = VariantValue::FromArray(inner);
+    VariantValue v = VariantValue::FromArray(outer);
+
+    VariantValue copy = v;
+    v.array[0].array[0].text = SimpleString("changed");
+    ASSERT_EQ(copy.array.count(), 1);
+    ASSERT_EQ(copy.array[0].array.count(), 2);
+    EXPECT_STREQ(copy.array[0].array[0].text.c_str(), "a");
+    EXPECT_EQ(copy.array[0].array[1].floatValue, 2.5f);
+    EXPECT_EQ(VariantValue().kind, VariantValue::kEmpty);
+}
+
+TEST_F(WebScriptingTest, MessagesReachTheObjectFoundByPathInOrder)
+{
+    Transform* root = Make("Bridge");
+    Make("Meter", root);
+    VorlaSendMessage("/Bridge/Meter", "OnFound", "first");
+    VorlaSendMessage("Bridge/Meter", "OnValue", "second");
+    EXPECT_EQ(g_Deliveries.size(), 0u);
+    EXPECT_EQ(WebScripting::Get().GetQueuedMessageCount(), 2);
+
+    WebScripting::Get().ProcessSendMessages();
+    ASSERT_EQ(g_Deliveries.size(), 2u);
+    EXPECT_EQ(g_Deliveries[0].gameObject, "Meter");
+    EXPECT_EQ(g_Deliveries[0].method, "OnFound");
+    EXPECT_EQ(g_Deliveries[0].argument->kind, "System.String");
+    EXPECT_EQ(g_Deliveries[0].argument->text, "first");
+    EXPECT_EQ(g_Deliveries[1].method, "OnValue");
+    EXPECT_EQ(g_Deliveries[1].argument->text, "second");
+    EXPECT_EQ(WebScripting::Get().GetQueuedMessageCount(), 0);
+
+    // Nothing survives into the next frame.
+    WebScripting::Get().ProcessSendMessages();
+    EXPECT_EQ(g_Deliveries.size(), 2u);
+}
+
+TEST_F(WebScriptingTest, MissingObjectsAndReceiversArePrintedAndLaterMessagesStillArrive)
+{
+    Make("Root");
+    Transform* inactive = Make("Sleeping", nullptr, {}, false);
+    (void)inactive;
+    Make("Deaf");
+    g_NoReceiver.push_back("Deaf");
+
+    LogCapture log;
+    VorlaSendMessage("", "M", "x");
+    VorlaSendMessage("/", "M", "x");
+    VorlaSendMessage("/Nowhere", "M", "x");
+    VorlaSendMessage("Sleeping", "M", "x");
+    VorlaSendMessage("Deaf", "OnPing", "x");
+    VorlaSendMessage(nullptr, nullptr, "x");
+    VorlaSendMessage("Root", "OnLast", "");
+    WebScripting::Get().ProcessSendMessages();
+
+    EXPECT_EQ(log.Count("SendMessage: object  not found!\n"), 2u);
+    EXPECT_EQ(log.Count("SendMessage: object / not found!\n"), 1u);
+    EXPECT_EQ(log.Count("SendMessage: object /Nowhere not found!\n"), 1u);
+    EXPECT_EQ(log.Count("SendMessage: object Sleeping not found!\n"), 1u);
+    EXPECT_EQ(log.Count("SendMessage: object Deaf does not have receiver for function OnPing!\n"), 1u);
+    ASSERT_EQ(g_Deliveries.size(), 1u);
+    EXPECT_EQ(g_Deliveries[0].method, "OnLast");
+    // An empty text arrives as an empty string, not as null.
+    ASSERT_NE(g_Deliveries[0].argument, nullptr);
+    EXPECT_EQ(g_Deliveries[0].argument->kind, "System.String");
+    EXPECT_EQ(g_Deliveries[0].argument->text, "");
+}
+
+TEST_F(WebScriptingTest, MainThreadPostsDuringDeliveryArriveInTheSamePass)
+{
+    Make("Echo");
+    g_OnDelivery = [](const Delivery& d) {
+        if (d.method == "OnFirst")
+        {
+            // Enough posts to make the queue grow while its first message is out.
+            for (int i = 0; i < 40; ++i)
+                VorlaSendMessage("Echo", "OnEcho", std::to_string(i).c_str());
+        }
+    };
+    VorlaSendMessage("Echo", "OnFirst", "go");
+    WebScripting::Get().ProcessSendMessages();
+    ASSERT_EQ(g_Deliveries.size(), 41u);
+    EXPECT_EQ(g_Deliveries[0].argument->text, "go");
+    EXPECT_EQ(g_Deliveries[40].argument->text, "39");
+    EXPECT_EQ(WebScripting::Get().GetQueuedMessageCount(), 0);
+}
+
+namespace
+{
+std::thread* g_Poster = nullptr;
+}
+
+TEST_F(WebScriptingTest, OtherThreadPostsDuringDeliveryArriveNextFrame)
+{
+    Make("Listener");
+    std::thread poster;
+    g_Poster = &poster;
+    g_OnDelivery = [](const Delivery& d) {
+        if (d.method != "OnFirst")
+            return;
+        *g_Poster = std::thread([] { VorlaSendMessage("Listener", "OnLate", "from thread"); });
+        // Give the poster time to block on the queue's lock.
+        Thread::Sleep(0.05);
+    };
+    VorlaSendMessage("Listener", "OnFirst", "go");
+    WebScripting::Get().ProcessSendMessages();
+    poster.join();
+    ASSERT_EQ(g_Deliveries.size(), 1u);
+    EXPECT_EQ(WebScripting::Get().GetQueuedMessageCount(), 1);
+
+    WebScripting::Get().ProcessSendMessages();
+    ASSERT_EQ(g_Deliveries.size(), 2u);
+    EXPECT_EQ(g_Deliveries[1].method, "OnLate");
+    EXPECT_EQ(g_Deliveries[1].argument->text, "from thread");
+    g_Poster = nullptr;
+}
+
+TEST_F(WebScriptingTest, PostsFromManyThreadsAreNeverLost)
+{
+    Make("Sink");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 250; ++i)
+                VorlaSendMessage("Sink", "OnCount", "n");
+        });
+    size_t frames = 0;
+    for (std::thread& t : threads)
+        t.join();
+    while (WebScripting::Get().GetQueuedMessageCount() > 0 && frames < 10)
+    {
+        WebScripting::Get().ProcessSendMessages();
+        ++frames;
+    }
+    EXPECT_EQ(g_Deliveries.size(), 1000u);
+}
+
+TEST_F(WebScriptingTest, VariantsAreBoxedByKind)
+{
+    FakeScriptObject* i = AsFake(VariantToScriptingObject(VariantValue::FromInt(-7)));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->kind, "System.Int32");
+    EXPECT_EQ(i->intValue, -7);
+    FakeScriptObject* f = AsFake(VariantToScriptingObject(VariantValue::FromFloat(0.25f)));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, "System.Single");
+    EXPECT_EQ(f->floatValue, 0.25f);
+    EXPECT_EQ(VariantToScriptingObject(VariantValue()), nullptr);
+
+    VariantValue::VariantArray a(3);
+    a[0] = VariantValue::FromString("t");
+    a[1] = VariantValue();
+    a[2] = VariantValue::FromInt(3);
+    FakeScriptObject* arr = AsFake(VariantToScriptingObject(VariantValue::FromArray(a)));
+    ASSERT_NE(arr, nullptr);
+    EXPECT_EQ(arr->kind, "System.Object[]");
+    ASSERT_EQ(arr->elements.size(), 3u);
+    EXPECT_EQ(arr->elements[0]->text, "t");
+    EXPECT_EQ(arr->elements[1], nullptr);
+    EXPECT_EQ(arr->elements[2]->intValue, 3);
+}
+
+TEST_F(WebScriptingTest, ArraysNestedElevenDeepEndInNull)
+{
+    // Nine arrays around an integer: ten levels, all converted.
+    FakeScriptObject* o = AsFake(VariantToScriptingObject(Nested(9)));
+    for (int level = 0; level < 9; ++level)
+    {
+        ASSERT_NE(o, nullptr) << level;
+        ASSERT_EQ(o->kind, "System.Object[]");
+        o = o->elements[0];
+    }
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->kind, "System.Int32");
+
+    // Ten arrays: the integer at the eleventh level is null.
+    o = AsFake(VariantToScriptingObject(Nested(10)));
+    for (int level = 0; level < 10; ++level)
+    {
+        ASSERT_NE(o, nullptr) << level;
+        ASSERT_EQ(o->kind, "System.Object[]");
+        o = o->elements[0];
+    }
+    EXPECT_EQ(o, nullptr);
+    // The counter is back down afterwards.
+    EXPECT_NE(VariantToScriptingObject(VariantValue::FromInt(1)), nullptr);
+}
