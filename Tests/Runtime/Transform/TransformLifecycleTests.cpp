@@ -266,3 +266,54 @@ TEST_F(TransformLifecycleTest, ActivityFollowsTheParentChain)
     EXPECT_FALSE(grandchild->GetGameObject().IsActiveListMember());
     EXPECT_TRUE(grandchild->GetGameObject().IsSelfActive());
 }
+
+TEST_F(TransformLifecycleTest, InstantiatedSubtreeGetsItsPointersFromTheNodes)
+{
+    Transform* a = Loaded(Vector3f(1, 0, 0));
+    Transform* b = Loaded(Vector3f(0, 1, 0));
+    Transform* c = Loaded(Vector3f(0, 0, 1));
+    Transform* b1 = Loaded();
+    Link(b, a);
+    Link(c, a);
+    Link(b1, b);
+    a->RebuildTransformHierarchy();
+    const TransformHierarchy& source = *a->GetTransformHierarchy();
+
+    // What the cloner does: copy the nodes, give each its clone, map the indices.
+    TransformHierarchy* h = TransformInternal::CreateTransformHierarchy(4, kMemTransform);
+    TransformInternal::CopyTransformSubhierarchy(source, 0, *h, 0, 0, 0, true);
+    Transform* sources[4];
+    int32_t nodeMap[4];
+    int32_t d = 0;
+    for (int32_t s = 0; s != -1; s = source.nextIndices[s], ++d)
+    {
+        sources[d] = source.transforms[s];
+        nodeMap[s] = d;
+        h->transforms[d] = Loaded();
+    }
+    for (int32_t s = 0; s != -1; s = source.nextIndices[s])
+        h->parentIndices[nodeMap[s]] = source.parentIndices[s] >= 0 ? nodeMap[source.parentIndices[s]] : -1;
+    Transform::InstantiateTransformSubhierarchyInternal(*h, sources, nodeMap, 0);
+
+    Transform* cloneA = h->transforms[0];
+    ASSERT_EQ(cloneA->GetChildrenCount(), 2);
+    Transform* cloneB = &cloneA->GetChild(0);
+    EXPECT_EQ(cloneB, h->transforms[1]);
+    EXPECT_EQ(&cloneA->GetChild(1), h->transforms[3]);
+    EXPECT_EQ(cloneB->GetParent(), cloneA);
+    EXPECT_EQ(&cloneB->GetChild(0), h->transforms[2]);
+    EXPECT_EQ(cloneA->GetParent(), nullptr);
+    ExpectConsistent(*h);
+    ExpectNear(cloneB->GetPosition(), Vector3f(1, 1, 0));
+
+    for (int32_t i = 1; i < 4; ++i)
+        h->transforms[i]->SetParentInternal(nullptr);
+    for (int32_t i = 0; i < 4; ++i)
+        h->transforms[i]->GetChildrenInternal().clear();
+    cloneA->ClearTransformHierarchyAndApplyToSerializedData();
+    for (Transform* t : {b, c, b1})
+        t->SetParentInternal(nullptr);
+    a->ClearTransformHierarchyAndApplyToSerializedData();
+    a->GetChildrenInternal().clear();
+    b->GetChildrenInternal().clear();
+}

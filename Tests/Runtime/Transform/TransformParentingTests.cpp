@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -379,4 +380,83 @@ TEST_F(TransformParentingTest, CapacityChangesCompactTheTree)
     EXPECT_EQ(root->GetTransformHierarchy(), h); // 4 + 10 fits in 16
     root->EnsureCapacityIncrease(13);
     EXPECT_EQ(root->GetTransformHierarchy()->capacity, 34u);
+}
+
+namespace
+{
+// A stand-in scene manager: one list of roots per scene.
+struct FakeScene
+{
+    std::vector<Transform*> roots;
+};
+FakeScene g_SceneA, g_SceneB;
+FakeScene* g_LoadScene = nullptr;
+
+VorlaScene* AsScene(FakeScene* s)
+{
+    return reinterpret_cast<VorlaScene*>(s);
+}
+VorlaScene* LoadScene()
+{
+    return AsScene(g_LoadScene);
+}
+VorlaScene* ActiveScene()
+{
+    return AsScene(&g_SceneB);
+}
+void AddRoot(VorlaScene& scene, Transform& t)
+{
+    FakeScene& s = reinterpret_cast<FakeScene&>(scene);
+    s.roots.push_back(&t);
+    TransformSceneRootLink& link = t.GetSceneRootLink();
+    link.prev = link.next = &link;
+    t.SetSceneInternal(&scene);
+}
+void RemoveRoot(VorlaScene& scene, Transform& t)
+{
+    FakeScene& s = reinterpret_cast<FakeScene&>(scene);
+    s.roots.erase(std::find(s.roots.begin(), s.roots.end(), &t));
+    t.GetSceneRootLink().prev = t.GetSceneRootLink().next = nullptr;
+    t.SetSceneInternal(nullptr);
+}
+} // namespace
+
+TEST_F(TransformParentingTest, SceneRootsFollowParenting)
+{
+    g_SceneA.roots.clear();
+    g_SceneB.roots.clear();
+    SetTransformSceneHooks(TransformSceneHooks{&LoadScene, &ActiveScene, &AddRoot, &RemoveRoot});
+    g_LoadScene = &g_SceneA;
+    Transform* a = Node("A");
+    Transform* child = Node("Child", a);
+    Node("Grandchild", child);
+    Transform* b = Node("B");
+    EXPECT_EQ(g_SceneA.roots, (std::vector<Transform*>{a, b}));
+    EXPECT_EQ(child->GetScene(), AsScene(&g_SceneA));
+
+    // A root that moves into another tree leaves the scene's roots.
+    ASSERT_TRUE(b->SetParent(a));
+    EXPECT_EQ(g_SceneA.roots, (std::vector<Transform*>{a}));
+    // A detached child becomes a root of its old root's scene.
+    ASSERT_TRUE(child->SetParent(nullptr));
+    EXPECT_EQ(g_SceneA.roots, (std::vector<Transform*>{a, child}));
+    EXPECT_EQ(child->GetTransformHierarchy()->capacity, 2u);
+    // Without a scene on the old root, the active scene takes it.
+    ASSERT_TRUE(b->SetParent(child));
+    RemoveRoot(*AsScene(&g_SceneA), *child);
+    ASSERT_TRUE(b->SetParent(nullptr));
+    EXPECT_EQ(g_SceneB.roots, (std::vector<Transform*>{b}));
+
+    // Clean-up of a root unlinks it.
+    g_LoadScene = nullptr;
+    b->MainThreadCleanup();
+    EXPECT_TRUE(g_SceneB.roots.empty());
+    b->EnsureTransformHierarchyExists();
+    SetTransformSceneHooks(TransformSceneHooks{});
+    for (FakeScene* s : {&g_SceneA, &g_SceneB})
+    {
+        for (Transform* t : s->roots)
+            t->GetSceneRootLink().prev = t->GetSceneRootLink().next = nullptr;
+        s->roots.clear();
+    }
 }
