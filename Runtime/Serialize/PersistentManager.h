@@ -1,0 +1,197 @@
+#pragma once
+// The one owner of the serialized object files the player has opened and of
+// the mapping between their objects and instance IDs. Files are numbered by
+// path (case ignored) in first-use order; every address {file index, local
+// identifier} gets a positive even instance ID on first use.
+//
+// Locks, taken in this order: the manager lock, the integration lock, the
+// object-creation lock. All are recursive.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/hash_map.h"
+#include "Runtime/Containers/vector_map.h"
+#include "Runtime/Core/String.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <cstdint>
+
+// A persistent object's address: serialized file index (-1 none) and local
+// identifier in that file.
+struct SerializedObjectIdentifier
+{
+    int32_t serializedFileIndex = -1;
+    int64_t localIdentifierInFile = 0;
+
+    bool operator==(const SerializedObjectIdentifier& o) const
+    {
+        return serializedFileIndex == o.serializedFileIndex && localIdentifierInFile == o.localIdentifierInFile;
+    }
+    bool operator<(const SerializedObjectIdentifier& o) const
+    {
+        return serializedFileIndex != o.serializedFileIndex ? serializedFileIndex < o.serializedFileIndex
+                                                            : localIdentifierInFile < o.localIdentifierInFile;
+    }
+};
+
+struct SerializedObjectIdentifierHash
+{
+    uint32_t operator()(const SerializedObjectIdentifier& id) const;
+};
+
+// Addresses to instance IDs and back. New IDs count up by 2 from 2. While a
+// block is set for a file, local identifier n of that file (1 <= n <= the
+// block's largest identifier) has the ID first + 2n with no map entries.
+class Remapper
+{
+public:
+    Remapper();
+
+    // 0 for file index -1.
+    int32_t GetOrGenerateInstanceID(const SerializedObjectIdentifier& identifier);
+    // False (and {-1, 0}) for an ID without an address.
+    bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier) const;
+    bool IsSetup(int32_t instanceID) const;
+    void Remove(int32_t instanceID);
+
+    // Reserves first = highest + 2 up to first + 2 x largest for the file's
+    // identifiers 1..largest. False, with no block, when the block would run
+    // past the largest instance ID: the file's objects then take ordinary IDs.
+    bool SetPreallocatedBlock(int32_t fileIndex, int64_t largestLocalIdentifier);
+    void ClearPreallocatedBlock();
+    int32_t GetPreallocatedBlockFirst() const { return m_BlockFirst; }
+    int32_t GetPreallocatedBlockFile() const { return m_BlockFile; }
+
+    int32_t GetHighestInstanceID() const { return m_HighestInstanceID; }
+    // IDs known through the maps (not those of a block).
+    size_t GetMappedCount() const { return m_IdentifierToInstanceID.size(); }
+
+private:
+    core::hash_map<SerializedObjectIdentifier, int32_t, SerializedObjectIdentifierHash> m_IdentifierToInstanceID;
+    core::hash_map<int32_t, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    int32_t m_HighestInstanceID;
+    int32_t m_BlockFirst;
+    int32_t m_BlockLast;
+    int32_t m_BlockFile;
+    int64_t m_BlockLargestLocalIdentifier;
+};
+
+// Result of opening a stream's file.
+enum StreamLoadResult
+{
+    kStreamOpen = 0,
+    kStreamFailed = -1,
+    kStreamVersionTooNew = 1,
+    kStreamTooLarge = 2,
+};
+
+class SerializedFile;
+
+struct StreamNameSpace
+{
+    SerializedFile* stream = nullptr;
+    int64_t highestID = 0;
+    dynamic_array<int64_t>* destroyedObjects = nullptr;
+    int32_t loadResult = kStreamOpen;
+};
+
+class PersistentManager
+{
+public:
+    PersistentManager();
+    virtual ~PersistentManager();
+
+    PersistentManager(const PersistentManager&) = delete;
+    PersistentManager& operator=(const PersistentManager&) = delete;
+
+    void Lock() { m_Mutex.Lock(); }
+    void Unlock() { m_Mutex.Unlock(); }
+    Mutex& GetIntegrationMutex() { return m_IntegrationMutex; }
+
+    // -1 when the path is unknown and create is clear.
+    virtual int32_t InsertPathNameInternal(const core::string& path, bool create) = 0;
+    virtual core::string PathIDToPathNameInternal(int32_t fileIndex) const = 0;
+
+    int32_t GetInstanceIDFromPathAndFileID(const core::string& path, int64_t localIdentifier);
+    // 0 for a null reference or a local file index the file does not have.
+    int32_t LocalSerializedObjectIdentifierToInstanceIDInternal(int32_t fileIndex,
+                                                                const LocalSerializedObjectIdentifier& local);
+    // Uses the file whose object is being read.
+    int32_t LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& local);
+    bool InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier);
+
+    // Fills the stream's maps once its file is open: local n <-> the global
+    // index of its n-th external file, local 0 <-> the file itself.
+    void PostLoadStreamNameSpace(int32_t fileIndex, int64_t highestLocalIdentifier,
+                                 const dynamic_array<core::string>& externalPaths);
+    StreamNameSpace& GetStreamNameSpaceInternal(int32_t fileIndex) { return m_Streams[fileIndex]; }
+    int GetStreamCount() const { return static_cast<int>(m_Streams.size()); }
+    void SetStreamLoadResult(int32_t fileIndex, int32_t result) { m_Streams[fileIndex].loadResult = result; }
+
+    core::string GetLoadErrorMessageFromPath(const core::string& path);
+
+    // An empty target removes the remap.
+    void SetPathRemap(const core::string& from, const core::string& to);
+    core::string RemapToAbsolutePath(const core::string& path);
+
+    // Mode 1 (destroy) adds the local identifier to its file's destroyed list.
+    void MakeObjectUnpersistent(int32_t instanceID, int mode);
+    bool IsLocalIdentifierDestroyed(int32_t fileIndex, int64_t localIdentifier) const;
+
+    // The file whose object is being read right now; -1 when none.
+    int32_t GetActiveFileIndex() const { return m_ActiveFileIndex; }
+    void SetActiveFileIndex(int32_t fileIndex) { m_ActiveFileIndex = fileIndex; }
+    // A dereference while an object is read is refused with an error and null.
+    Object* ReadObject(int32_t instanceID);
+
+    // Block IDs for a file read as one scene; see Remapper.
+    bool PreallocateBlock(int32_t fileIndex, int64_t largestLocalIdentifier);
+    void DissolveBlock();
+    Remapper& GetRemapper() { return m_Remapper; }
+
+    void SetPreallocateReferencedObjects(bool preallocate) { m_PreallocateReferences = preallocate; }
+
+protected:
+    int32_t AddStream();
+
+private:
+    struct StreamMaps
+    {
+        vector_map<int32_t, int32_t> globalToLocal;
+        vector_map<int32_t, int32_t> localToGlobal;
+    };
+    struct CaseInsensitiveLess
+    {
+        bool operator()(const core::string& a, const core::string& b) const;
+    };
+
+    Mutex m_Mutex;
+    Mutex m_IntegrationMutex;
+    dynamic_array<StreamNameSpace> m_Streams;
+    dynamic_array<StreamMaps*> m_StreamMaps;
+    Remapper m_Remapper;
+    vector_map<core::string, core::string, CaseInsensitiveLess> m_PathRemaps;
+    int32_t m_ActiveFileIndex;
+    bool m_PreallocateReferences;
+};
+
+// Files numbered by their path names.
+class PathNamePersistentManager : public PersistentManager
+{
+public:
+    PathNamePersistentManager();
+    ~PathNamePersistentManager() override;
+
+    int32_t InsertPathNameInternal(const core::string& path, bool create) override;
+    core::string PathIDToPathNameInternal(int32_t fileIndex) const override;
+
+private:
+    core::hash_map<core::string, int32_t> m_LowerCasePathToIndex;
+    dynamic_array<core::string> m_PathNames;
+};
+
+// Creates the global instance and connects it to the object base.
+void InitPathNamePersistentManager();
+void CleanupPersistentManager();
+PersistentManager& GetPersistentManager();
+PersistentManager* GetPersistentManagerPtr();
