@@ -8,8 +8,6 @@
 
 namespace
 {
-DelayedCallManager* s_DelayedCallManager = nullptr;
-
 void DefaultDestroy(Object* object)
 {
     DestroySingleObject(object);
@@ -26,17 +24,12 @@ CallObjectState DelayedDestroyCallback(Object* object, void*)
 
 DelayedCallManager* GetDelayedCallManagerPtr()
 {
-    return s_DelayedCallManager;
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(kDelayedCallManager));
 }
 
 DelayedCallManager& GetDelayedCallManager()
 {
-    return *s_DelayedCallManager;
-}
-
-void SetDelayedCallManager(DelayedCallManager* manager)
-{
-    s_DelayedCallManager = manager;
+    return static_cast<DelayedCallManager&>(GetManagerFromContext(kDelayedCallManager));
 }
 
 void SetDelayedDestroyFunction(void (*destroy)(Object* object))
@@ -44,7 +37,8 @@ void SetDelayedDestroyFunction(void (*destroy)(Object* object))
     s_DelayedDestroy = destroy != nullptr ? destroy : &DefaultDestroy;
 }
 
-DelayedCallManager::DelayedCallManager() : m_NextIterator(m_Callbacks.end()), m_TimeStamp(0)
+DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_NextIterator(m_Callbacks.end()), m_TimeStamp(0)
 {
 }
 
@@ -215,6 +209,7 @@ void DelayedCallManager::ClearAll()
 void DelayedCallManager::MainThreadCleanup()
 {
     ClearAll();
+    Super::MainThreadCleanup();
 }
 
 void DestroyObjectDelayed(Object* object, float delay)
@@ -223,3 +218,5 @@ void DestroyObjectDelayed(Object* object, float delay)
                 DelayedCallManager::kDelayedFixedStep | DelayedCallManager::kDelayedFrame |
                     DelayedCallManager::kDelayedRunOnClear);
 }
+
+VORLA_IMPLEMENT_REGISTER_CLASS(DelayedCallManager, 98, "", kNoClassCallbacks)

@@ -4,6 +4,7 @@
 // repeating calls. A call belongs to an object by instance ID and is dropped,
 // with its clean-up run, once that object is gone. Main thread only.
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 
 #include <cstdint>
@@ -16,8 +17,9 @@ typedef int CallObjectState;
 typedef CallObjectState (*DelayedCallFunction)(Object* object, void* userData);
 typedef CallObjectState (*DelayedCallCleanupFunction)(void* userData);
 
-class DelayedCallManager
+class DelayedCallManager : public GlobalGameManager
 {
+    VORLA_DECLARE_OBJECT(DelayedCallManager, GlobalGameManager)
 public:
     enum DelayedCallMode
     {
@@ -49,11 +51,6 @@ public:
     // Tells the cancel operations which calls to remove.
     typedef bool (*ShouldCancelFunction)(void* callUserData, void* cancelData);
 
-    DelayedCallManager();
-    virtual ~DelayedCallManager();
-    DelayedCallManager(const DelayedCallManager&) = delete;
-    DelayedCallManager& operator=(const DelayedCallManager&) = delete;
-
     // Runs the due calls whose mode shares a bit with `modeMask`.
     virtual void Update(int modeMask);
 
@@ -62,7 +59,7 @@ public:
     void CancelCallDelayed2(PPtr<Object> object, DelayedCallFunction function, DelayedCallFunction otherFunction);
     // Runs the calls that run on clear, then every clean-up, and empties the set.
     void ClearAll();
-    void MainThreadCleanup();
+    void MainThreadCleanup() override;
 
     size_t GetCallCount() const { return m_Callbacks.size(); }
 
@@ -92,8 +89,8 @@ void DestroyObjectDelayed(Object* object, float delay);
 // destruction is installed, the object alone is destroyed.
 void SetDelayedDestroyFunction(void (*destroy)(Object* object));
 
-// The instance of the global managers' delayed-call slot; null before one is
-// set. Until the manager context holds it, the owner of the instance installs it.
+// The instance in the manager context; null before the global managers exist.
 DelayedCallManager* GetDelayedCallManagerPtr();
 DelayedCallManager& GetDelayedCallManager();
-void SetDelayedCallManager(DelayedCallManager* manager);
+
+void RegisterClass_DelayedCallManager();

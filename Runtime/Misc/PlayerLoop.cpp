@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Threads/Thread.h"
 
 PlayerLoopCallbacks gPlayerLoopCallbacks;
@@ -17,7 +18,11 @@ bool s_HasFrameToPresent = true;
 bool s_IsFirstFrame = true;
 
 bool DefaultIsWorldPlaying() { return IsWorldPlaying(); }
-bool DefaultStepFixedTime() { return false; }
+bool DefaultStepFixedTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr && time->StepFixedTime();
+}
 int DefaultGetVSyncCount()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();

@@ -25,8 +25,8 @@ float GetActualTargetFrameRate();
 // What the loop asks of the time manager, the managers, the quality settings
 // and the screen. The owners may install themselves at start-up; the defaults
 // ask the manager context whether the world plays and the quality settings in
-// it for the v-sync count; no fixed step is due and the screen reports no
-// refresh rate.
+// it for the v-sync count, the time manager in it for the fixed steps (none
+// without one); the screen reports no refresh rate.
 struct PlayerLoopServices
 {
     bool (*isWorldPlaying)();

@@ -15,7 +15,6 @@ void NoInvoke(void*)
 }
 
 RuntimeInitializeOnLoadScriptingHooks s_Hooks = {&NoClass, &NoMethod, &NoInvoke};
-RuntimeInitializeOnLoadManager* s_Manager = nullptr;
 
 bool RunsInitializeOnLoad(int loadingMode)
 {
@@ -38,17 +37,23 @@ void SetRuntimeInitializeOnLoadScriptingHooks(const RuntimeInitializeOnLoadScrip
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr()
 {
-    return s_Manager;
+    return static_cast<RuntimeInitializeOnLoadManager*>(GetManagerPtrFromContext(kRuntimeInitializeOnLoadManager));
 }
 
 RuntimeInitializeOnLoadManager& GetRuntimeInitializeOnLoadManager()
 {
-    return *s_Manager;
+    return static_cast<RuntimeInitializeOnLoadManager&>(GetManagerFromContext(kRuntimeInitializeOnLoadManager));
 }
 
-void SetRuntimeInitializeOnLoadManager(RuntimeInitializeOnLoadManager* manager)
+RuntimeInitializeOnLoadManager::RuntimeInitializeOnLoadManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_AssemblyNames(label), m_NamespaceNames(label), m_ClassInfos(label), m_ClassMethodInfos(label),
+      m_BeforeVorlaMethodExecutionOrders(label), m_AfterVorlaMethodExecutionOrders(label),
+      m_BeforeMethodExecutionOrders(label), m_AfterMethodExecutionOrders(label)
 {
-    s_Manager = manager;
+}
+
+RuntimeInitializeOnLoadManager::~RuntimeInitializeOnLoadManager()
+{
 }
 
 void RuntimeInitializeOnLoadManager::ExecuteInitializeOnLoad(RuntimeInitializeLoadType loadType)
@@ -97,12 +102,16 @@ void RuntimeInitializeOnLoadManager::ExecuteMethods(const dynamic_array<int>& or
 
 void RuntimeInitializeOnSceneLoadedBeforeAwake(int, AwakeFromLoadQueue*, int loadingMode)
 {
-    if (RunsInitializeOnLoad(loadingMode) && s_Manager != nullptr)
-        s_Manager->ExecuteInitializeOnLoad(kBeforeSceneLoad);
+    RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr();
+    if (RunsInitializeOnLoad(loadingMode) && manager != nullptr)
+        manager->ExecuteInitializeOnLoad(kBeforeSceneLoad);
 }
 
 void RuntimeInitializeOnSceneLoadedAfterAwake(int loadingMode)
 {
-    if (RunsInitializeOnLoad(loadingMode) && s_Manager != nullptr)
-        s_Manager->ExecuteInitializeOnLoad(kAfterSceneLoad);
+    RuntimeInitializeOnLoadManager* manager = GetRuntimeInitializeOnLoadManagerPtr();
+    if (RunsInitializeOnLoad(loadingMode) && manager != nullptr)
+        manager->ExecuteInitializeOnLoad(kAfterSceneLoad);
 }
+
+VORLA_IMPLEMENT_REGISTER_CLASS(RuntimeInitializeOnLoadManager, 300, "", kNoClassCallbacks)

@@ -4,6 +4,7 @@
 // stored. At run time the methods are only looked up by name and invoked.
 // Main thread only.
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
 
@@ -29,8 +30,9 @@ struct RuntimeInitializeOnLoadScriptingHooks
 // Null members fall back to the defaults.
 void SetRuntimeInitializeOnLoadScriptingHooks(const RuntimeInitializeOnLoadScriptingHooks& hooks);
 
-class RuntimeInitializeOnLoadManager
+class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
+    VORLA_DECLARE_OBJECT(RuntimeInitializeOnLoadManager, GlobalGameManager)
 public:
     struct ClassInfo
     {
@@ -55,7 +57,6 @@ public:
         void Transfer(TransferFunction& transfer);
     };
 
-    virtual ~RuntimeInitializeOnLoadManager() {}
     virtual void Update() {}
 
     // Before the scene loads: the engine list, then the user list; after it
@@ -84,11 +85,11 @@ void RuntimeInitializeOnSceneLoadedBeforeAwake(int sceneHandle, AwakeFromLoadQue
 // The scene load calls this once the scene is integrated; modes 2 and 4 only.
 void RuntimeInitializeOnSceneLoadedAfterAwake(int loadingMode);
 
-// The instance of the global managers' slot; null before one is set. Until
-// the manager context holds it, the owner of the instance installs it.
+// The instance in the manager context; null before the global managers exist.
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr();
 RuntimeInitializeOnLoadManager& GetRuntimeInitializeOnLoadManager();
-void SetRuntimeInitializeOnLoadManager(RuntimeInitializeOnLoadManager* manager);
+
+void RegisterClass_RuntimeInitializeOnLoadManager();
 
 template<class TransferFunction>
 void RuntimeInitializeOnLoadManager::ClassInfo::Transfer(TransferFunction& transfer)

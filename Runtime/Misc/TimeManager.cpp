@@ -13,7 +13,6 @@ double DefaultTimeSinceStartup()
 }
 
 double (*s_TimeSinceStartup)() = &DefaultTimeSinceStartup;
-TimeManager* s_TimeManager = nullptr;
 
 const float kDefaultFixedDeltaTime = 0.02f;
 const float kMinimumDeltaTime = 0.00001f;
@@ -36,20 +35,15 @@ void SetTimeSinceStartupFunction(double (*function)())
 
 TimeManager* GetTimeManagerPtr()
 {
-    return s_TimeManager;
+    return static_cast<TimeManager*>(GetManagerPtrFromContext(kTimeManager));
 }
 
 TimeManager& GetTimeManager()
 {
-    return *s_TimeManager;
+    return static_cast<TimeManager&>(GetManagerFromContext(kTimeManager));
 }
 
-void SetTimeManager(TimeManager* manager)
-{
-    s_TimeManager = manager;
-}
-
-TimeManager::TimeManager()
+TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
     std::memset(&fixedClock, 0, sizeof(fixedClock));
     std::memset(&frameClock, 0, sizeof(frameClock));
@@ -59,25 +53,32 @@ TimeManager::TimeManager()
     frameTimeOffset = zeroTime = levelLoadOffset = 0.0;
     maximumDeltaTime = timeScale = maximumParticleDeltaTime = 0.0f;
     fixedClock.deltaTime = kDefaultFixedDeltaTime;
-    ResetTime(true);
+    ResetTime(IsWorldPlaying());
+}
+
+TimeManager::~TimeManager()
+{
 }
 
 void TimeManager::Reset()
 {
+    Super::Reset();
     fixedClock.deltaTime = kDefaultFixedDeltaTime;
     maximumDeltaTime = 1.0f / 3.0f;
     timeScale = 1.0f;
     maximumParticleDeltaTime = 0.03f;
 }
 
-void TimeManager::AwakeFromLoad()
+void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    Super::AwakeFromLoad(mode);
     fixedClock.smoothDeltaTime = fixedClock.deltaTime;
     fixedClock.invDeltaTime = 1.0f / fixedClock.deltaTime;
 }
 
 void TimeManager::CheckConsistency()
 {
+    Super::CheckConsistency();
     if (fixedClock.deltaTime < 0.0001f)
         fixedClock.deltaTime = 0.0001f;
     if (fixedClock.deltaTime > 10.0f)
@@ -209,3 +210,5 @@ double TimeManager::GetRealtime() const
 {
     return GetTimeSinceStartup() - zeroTime;
 }
+
+VORLA_IMPLEMENT_REGISTER_CLASS(TimeManager, 5, "", kNoClassCallbacks)

@@ -5,14 +5,17 @@
 // current time read the active clock, so the same code sees fixed-step values
 // inside FixedUpdate and frame values elsewhere. Main thread only.
 
+#include "Runtime/BaseClasses/GameManager.h"
+
 // Real seconds since the process started. The shell installs its own answer;
 // until then a monotonic clock started at the first call answers.
 double GetTimeSinceStartup();
 // Null restores the default.
 void SetTimeSinceStartupFunction(double (*function)());
 
-class TimeManager
+class TimeManager : public GlobalGameManager
 {
+    VORLA_DECLARE_OBJECT(TimeManager, GlobalGameManager)
 public:
     struct ClockState
     {
@@ -26,14 +29,11 @@ public:
         float invDeltaTime;
     };
 
-    TimeManager();
-    virtual ~TimeManager() {}
-
     // The stored settings to their defaults.
-    void Reset();
-    void AwakeFromLoad();
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Repairs out-of-range settings.
-    void CheckConsistency();
+    void CheckConsistency() override;
 
     // The world always plays in the player; false only clears the clocks the
     // same way.
@@ -85,8 +85,8 @@ void TimeManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(maximumParticleDeltaTime, "Maximum Particle Timestep");
 }
 
-// The instance of the global managers' time slot; null before one is set.
-// Until the manager context holds it, the owner of the instance installs it.
+// The instance in the manager context; null before the global managers exist.
 TimeManager* GetTimeManagerPtr();
 TimeManager& GetTimeManager();
-void SetTimeManager(TimeManager* manager);
+
+void RegisterClass_TimeManager();

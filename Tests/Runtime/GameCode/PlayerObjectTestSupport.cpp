@@ -3,6 +3,9 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -77,6 +80,9 @@ void EnsurePlayerObjectClasses()
     RegisterClass_LevelGameManager();
     RegisterClass_QualitySettings();
     RegisterClass_BuildSettings();
+    RegisterClass_TimeManager();
+    RegisterClass_DelayedCallManager();
+    RegisterClass_RuntimeInitializeOnLoadManager();
     RegisterClass_Behaviour();
     RegisterClass_TestBehaviour();
     RegisterClass_TestPlayerObject();

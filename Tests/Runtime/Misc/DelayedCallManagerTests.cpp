@@ -37,35 +37,40 @@ protected:
     {
         EnsurePlayerObjectClasses();
         s_Log.clear();
-        SetTimeManager(&m_Time);
-        SetDelayedCallManager(&m_Calls);
+        m_TimeManager = NewPlayerTestObject<TimeManager>();
+        m_TimeManager->Reset();
+        m_Calls = NewPlayerTestObject<DelayedCallManager>();
+        SetManagerPtrInContext(kTimeManager, m_TimeManager);
+        SetManagerPtrInContext(kDelayedCallManager, m_Calls);
         m_Object = NewPlayerTestObject<TestPlayerObject>();
         SetTime(10.0);
     }
     void TearDown() override
     {
-        m_Calls.ClearAll();
+        m_Calls->ClearAll();
         if (m_Object != nullptr)
             DestroySingleObject(m_Object);
-        SetDelayedCallManager(nullptr);
-        SetTimeManager(nullptr);
+        SetManagerPtrInContext(kDelayedCallManager, nullptr);
+        SetManagerPtrInContext(kTimeManager, nullptr);
+        DestroySingleObject(m_Calls);
+        DestroySingleObject(m_TimeManager);
         SetDelayedDestroyFunction(nullptr);
     }
 
     void SetTime(double t)
     {
-        m_Time.frameClock.curTime = m_Time.fixedClock.curTime = m_Time.activeClock.curTime = t;
+        m_TimeManager->frameClock.curTime = m_TimeManager->fixedClock.curTime = m_TimeManager->activeClock.curTime = t;
     }
     // One frame: frame count up, then the per-frame pass.
     void NextFrame(double t, int mask = DelayedCallManager::kDelayedFrame)
     {
-        ++m_Time.frameCount;
+        ++m_TimeManager->frameCount;
         SetTime(t);
-        m_Calls.Update(mask);
+        m_Calls->Update(mask);
     }
 
-    TimeManager m_Time;
-    DelayedCallManager m_Calls;
+    TimeManager* m_TimeManager = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
     Object* m_Object = nullptr;
 };
 
@@ -80,14 +85,14 @@ TEST_F(DelayedCallTest, SameTimeRunsInSchedulingOrderAndModesSelectPasses)
     CallDelayed(&Record, m_Object, 0.0f, (void*)"b", 0.0f, nullptr, kFrameMode);
     CallDelayed(&Record, m_Object, -1.0f, (void*)"eof", 0.0f, nullptr, DelayedCallManager::kDelayedEndOfFrame);
     CallDelayed(&Record, m_Object, 1.0f, (void*)"later", 0.0f, nullptr, kFrameMode);
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_EQ(s_Log, (Log{"a", "b"}));
-    m_Calls.Update(DelayedCallManager::kDelayedEndOfFrame);
-    m_Calls.Update(DelayedCallManager::kDelayedFixedStep);
+    m_Calls->Update(DelayedCallManager::kDelayedEndOfFrame);
+    m_Calls->Update(DelayedCallManager::kDelayedFixedStep);
     EXPECT_EQ(s_Log, (Log{"a", "b", "eof", "fixed"}));
     NextFrame(11.0);
     EXPECT_EQ(s_Log.back(), "later");
-    EXPECT_EQ(m_Calls.GetCallCount(), 0u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
 TEST_F(DelayedCallTest, CallScheduledDuringUpdateWaitsForNextPass)
@@ -99,9 +104,9 @@ TEST_F(DelayedCallTest, CallScheduledDuringUpdateWaitsForNextPass)
             return 0;
         },
         m_Object, 0.0f, nullptr, 0.0f, nullptr, kFrameMode);
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_EQ(s_Log, (Log{"outer"}));
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_EQ(s_Log, (Log{"outer", "inner"}));
 }
 
@@ -109,8 +114,8 @@ TEST_F(DelayedCallTest, NotBeforeNextFrame)
 {
     const int mode = DelayedCallManager::kDelayedFrame | DelayedCallManager::kDelayedNotBeforeNextFrame;
     CallDelayed(&Record, m_Object, 0.0f, (void*)"wait", 0.0f, nullptr, mode);
-    m_Calls.Update(kFrameMode);
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_TRUE(s_Log.empty());
     NextFrame(10.0);
     EXPECT_EQ(s_Log, (Log{"wait"}));
@@ -123,14 +128,14 @@ TEST_F(DelayedCallTest, RepeatingCallCatchesUp)
     EXPECT_EQ(s_Log, (Log{"tick", "tick", "tick", "tick"})); // 10.0, 10.1, 10.2, 10.3
     NextFrame(10.45);
     EXPECT_EQ(s_Log.size(), 5u);
-    EXPECT_EQ(m_Calls.GetCallCount(), 1u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 1u);
 }
 
 TEST_F(DelayedCallTest, RepeatingCallWithoutProgressRunsOncePerUpdate)
 {
     CallDelayed(&Record, m_Object, 0.0f, (void*)"tick", -0.5f, nullptr, kFrameMode);
-    m_Calls.Update(kFrameMode);
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_EQ(s_Log, (Log{"tick", "tick"}));
 }
 
@@ -140,7 +145,7 @@ TEST_F(DelayedCallTest, DestroyedObjectOnlyRunsCleanup)
     CallDelayed(&Record, other, 0.0f, (void*)"gone", 0.0f, &RecordCleanup, kFrameMode);
     CallDelayed(&Record, m_Object, 0.0f, (void*)"alive", 0.0f, &RecordCleanup, kFrameMode);
     DestroySingleObject(other);
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     // A one-shot that returns 1 runs its clean-up too.
     EXPECT_EQ(s_Log, (Log{"cleanup gone", "alive", "cleanup alive"}));
 }
@@ -154,20 +159,20 @@ TEST_F(DelayedCallTest, CancelByObjectAndFunction)
     CallDelayed(&Record, m_Object, 0.0f, (void*)"d", 0.0f, &RecordCleanup, kFrameMode);
 
     // The predicate picks one of the object's calls of that function.
-    m_Calls.CancelCallDelayed(
+    m_Calls->CancelCallDelayed(
         m_Object, &Record, [](void* userData, void* cancelData) { return userData == cancelData; }, (void*)"d");
     EXPECT_EQ(s_Log, (Log{"cleanup d"}));
-    m_Calls.CancelCallDelayed(m_Object, &Record);
+    m_Calls->CancelCallDelayed(m_Object, &Record);
     EXPECT_EQ(s_Log, (Log{"cleanup d", "cleanup a"}));
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_EQ(s_Log, (Log{"cleanup d", "cleanup a", "other b", "c"}));
 
     CallDelayed(&Record, m_Object, 0.0f, (void*)"e", 0.0f, &RecordCleanup, kFrameMode);
     CallDelayed(&OtherRecord, m_Object, 0.0f, (void*)"f", 0.0f, &RecordCleanup, kFrameMode);
     s_Log.clear();
-    m_Calls.CancelCallDelayed2(m_Object, &Record, &OtherRecord);
+    m_Calls->CancelCallDelayed2(m_Object, &Record, &OtherRecord);
     EXPECT_EQ(s_Log, (Log{"cleanup e", "cleanup f"}));
-    EXPECT_EQ(m_Calls.GetCallCount(), 0u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
     DestroySingleObject(other);
 }
 
@@ -184,7 +189,7 @@ TEST_F(DelayedCallTest, CancellingTheNextCallDuringUpdateIsSafe)
         m_Object, 0.0f, nullptr, 0.0f, nullptr, kFrameMode);
     CallDelayed(&OtherRecord, m_Object, 0.0f, (void*)"second", 0.0f, &RecordCleanup, kFrameMode);
     CallDelayed(&Record, m_Object, 0.0f, (void*)"third", 0.0f, nullptr, kFrameMode);
-    m_Calls.Update(kFrameMode);
+    m_Calls->Update(kFrameMode);
     EXPECT_EQ(s_Log, (Log{"first", "cleanup second", "third"}));
 }
 
@@ -199,30 +204,30 @@ TEST_F(DelayedCallTest, ClearAllRunsRunOnClearCallsOfLiveObjects)
     DestroySingleObject(dead);
     DestroyObjectDelayed(m_Object, 5.0f);
     CallDelayed(&Record, m_Object, 0.0f, (void*)"plain", 0.0f, &RecordCleanup, kFrameMode);
-    m_Calls.ClearAll();
+    m_Calls->ClearAll();
     EXPECT_EQ(s_Destroyed, (std::vector<int>{m_Object->GetInstanceID()}));
     EXPECT_EQ(s_Log, (Log{"cleanup dead", "cleanup plain"}));
-    EXPECT_EQ(m_Calls.GetCallCount(), 0u);
+    EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
 
 TEST_F(DelayedCallTest, DueTimeUsesTheModesClock)
 {
-    m_Time.fixedClock.curTime = 5.0;
-    m_Time.frameClock.curTime = 7.0;
-    m_Time.activeClock.curTime = 9.0;
+    m_TimeManager->fixedClock.curTime = 5.0;
+    m_TimeManager->frameClock.curTime = 7.0;
+    m_TimeManager->activeClock.curTime = 9.0;
     CallDelayed(&Record, m_Object, 1.0f, (void*)"fixed", 0.0f, nullptr, DelayedCallManager::kDelayedFixedStep);
     CallDelayed(&Record, m_Object, 1.0f, (void*)"both", 0.0f, nullptr,
                 DelayedCallManager::kDelayedFixedStep | DelayedCallManager::kDelayedFrame);
     CallDelayed(&Record, m_Object, 1.0f, (void*)"frame", 0.0f, nullptr, kFrameMode);
     CallDelayed(&Record, m_Object, 1.0f, (void*)"active", 0.0f, nullptr, DelayedCallManager::kDelayedEndOfFrame);
     const int all = 0x7F;
-    m_Time.activeClock.curTime = 6.0;
-    m_Calls.Update(all);
+    m_TimeManager->activeClock.curTime = 6.0;
+    m_Calls->Update(all);
     EXPECT_EQ(s_Log, (Log{"fixed", "both"}));
-    m_Time.activeClock.curTime = 8.0;
-    m_Calls.Update(all);
+    m_TimeManager->activeClock.curTime = 8.0;
+    m_Calls->Update(all);
     EXPECT_EQ(s_Log, (Log{"fixed", "both", "frame"}));
-    m_Time.activeClock.curTime = 10.0;
-    m_Calls.Update(all);
+    m_TimeManager->activeClock.curTime = 10.0;
+    m_Calls->Update(all);
     EXPECT_EQ(s_Log, (Log{"fixed", "both", "frame", "active"}));
 }

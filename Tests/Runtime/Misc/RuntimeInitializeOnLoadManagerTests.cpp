@@ -1,5 +1,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -40,18 +42,20 @@ class RuntimeInitializeOnLoadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        EnsurePlayerObjectClasses();
         s_Calls.clear();
         SetRuntimeInitializeOnLoadScriptingHooks({&FindClass, &FindMethod, &Invoke});
-        SetRuntimeInitializeOnLoadManager(&m_Manager);
+        m_Object = NewPlayerTestObject<RuntimeInitializeOnLoadManager>();
+        SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, m_Object);
 
-        m_Manager.m_AssemblyNames = {core::string("VorlaEngine.dll"), core::string("Game.dll")};
-        m_Manager.m_NamespaceNames = {core::string("Engine"), core::string("App")};
+        Manager().m_AssemblyNames = {core::string("VorlaEngine.dll"), core::string("Game.dll")};
+        Manager().m_NamespaceNames = {core::string("Engine"), core::string("App")};
         auto addClass = [this](int assembly, int nameSpace, const char* name) {
             RuntimeInitializeOnLoadManager::ClassInfo info;
             info.assemblyNameIndex = assembly;
             info.namespaceIndex = nameSpace;
             info.className = name;
-            m_Manager.m_ClassInfos.push_back(info);
+            Manager().m_ClassInfos.push_back(info);
         };
         addClass(0, 0, "Boot");     // 0
         addClass(1, 1, "Main");     // 1
@@ -60,7 +64,7 @@ protected:
             RuntimeInitializeOnLoadManager::ClassMethodInfo info;
             info.classIndex = classIndex;
             info.methodName = name;
-            m_Manager.m_ClassMethodInfos.push_back(info);
+            Manager().m_ClassMethodInfos.push_back(info);
         };
         addMethod(0, "EngineBefore"); // 0
         addMethod(0, "EngineAfter");  // 1
@@ -69,14 +73,15 @@ protected:
         addMethod(2, "Gone");         // 4
         addMethod(1, "Missing");      // 5
         addMethod(1, "Second");       // 6
-        m_Manager.m_BeforeVorlaMethodExecutionOrders = {0};
-        m_Manager.m_AfterVorlaMethodExecutionOrders = {1};
-        m_Manager.m_BeforeMethodExecutionOrders = {6, 4, 5, 99, 2};
-        m_Manager.m_AfterMethodExecutionOrders = {3};
+        Manager().m_BeforeVorlaMethodExecutionOrders = {0};
+        Manager().m_AfterVorlaMethodExecutionOrders = {1};
+        Manager().m_BeforeMethodExecutionOrders = {6, 4, 5, 99, 2};
+        Manager().m_AfterMethodExecutionOrders = {3};
     }
     void TearDown() override
     {
-        SetRuntimeInitializeOnLoadManager(nullptr);
+        SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, nullptr);
+        DestroySingleObject(m_Object);
         SetRuntimeInitializeOnLoadScriptingHooks({nullptr, nullptr, nullptr});
     }
 
@@ -89,7 +94,8 @@ protected:
         return invoked;
     }
 
-    RuntimeInitializeOnLoadManager m_Manager;
+    RuntimeInitializeOnLoadManager* m_Object = nullptr;
+    RuntimeInitializeOnLoadManager& Manager() { return *m_Object; }
 };
 
 typedef std::vector<std::string> Log;
@@ -127,14 +133,14 @@ TEST_F(RuntimeInitializeOnLoadTest, OnlyLoadingModesTwoAndFourRun)
 TEST_F(RuntimeInitializeOnLoadTest, MethodThatChangesTheListsDoesNotDisturbTheWalk)
 {
     static RuntimeInitializeOnLoadManager* s_Manager;
-    s_Manager = &m_Manager;
-    m_Manager.m_BeforeVorlaMethodExecutionOrders.clear();
-    m_Manager.m_BeforeMethodExecutionOrders = {6, 2};
+    s_Manager = m_Object;
+    Manager().m_BeforeVorlaMethodExecutionOrders.clear();
+    Manager().m_BeforeMethodExecutionOrders = {6, 2};
     SetRuntimeInitializeOnLoadScriptingHooks({&FindClass, &FindMethod, [](void* method) {
                                                   Invoke(method);
                                                   s_Manager->m_BeforeMethodExecutionOrders.clear();
                                                   s_Manager->m_BeforeMethodExecutionOrders.shrink_to_fit();
                                               }});
-    m_Manager.ExecuteInitializeOnLoad(kBeforeSceneLoad);
+    Manager().ExecuteInitializeOnLoad(kBeforeSceneLoad);
     EXPECT_EQ(Invoked(), (Log{"App.Main::Second", "App.Main::UserBefore"}));
 }

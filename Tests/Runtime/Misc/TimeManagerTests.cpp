@@ -1,5 +1,7 @@
 #include "Runtime/Misc/TimeManager.h"
 
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,36 +21,42 @@ class TimeManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        EnsurePlayerObjectClasses();
         s_Now = 100.0;
         SetTimeSinceStartupFunction(&FakeNow);
-        m_Time.Reset();
-        m_Time.ResetTime(true);
+        m_Time = NewPlayerTestObject<TimeManager>();
+        m_Time->Reset();
+        m_Time->ResetTime(true);
     }
-    void TearDown() override { SetTimeSinceStartupFunction(nullptr); }
+    void TearDown() override
+    {
+        DestroySingleObject(m_Time);
+        SetTimeSinceStartupFunction(nullptr);
+    }
 
     void Frame(double realSeconds)
     {
         s_Now += realSeconds;
-        m_Time.Update();
+        m_Time->Update();
     }
     int FixedSteps()
     {
         int steps = 0;
-        while (m_Time.StepFixedTime())
+        while (m_Time->StepFixedTime())
             ++steps;
         return steps;
     }
 
-    TimeManager m_Time;
+    TimeManager* m_Time = nullptr;
 };
 } // namespace
 
 TEST_F(TimeManagerTest, DefaultsAndStoredFieldOrder)
 {
-    EXPECT_FLOAT_EQ(m_Time.fixedClock.deltaTime, 0.02f);
-    EXPECT_EQ(m_Time.maximumDeltaTime, 0.33333334f);
-    EXPECT_EQ(m_Time.timeScale, 1.0f);
-    EXPECT_FLOAT_EQ(m_Time.maximumParticleDeltaTime, 0.03f);
+    EXPECT_FLOAT_EQ(m_Time->fixedClock.deltaTime, 0.02f);
+    EXPECT_EQ(m_Time->maximumDeltaTime, 0.33333334f);
+    EXPECT_EQ(m_Time->timeScale, 1.0f);
+    EXPECT_FLOAT_EQ(m_Time->maximumParticleDeltaTime, 0.03f);
 
     struct Recorder
     {
@@ -60,7 +68,7 @@ TEST_F(TimeManagerTest, DefaultsAndStoredFieldOrder)
             values.push_back(value);
         }
     } recorder;
-    m_Time.Transfer(recorder);
+    m_Time->Transfer(recorder);
     EXPECT_EQ(recorder.names, (std::vector<std::string>{"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale",
                                                        "Maximum Particle Timestep"}));
 }
@@ -68,62 +76,62 @@ TEST_F(TimeManagerTest, DefaultsAndStoredFieldOrder)
 TEST_F(TimeManagerTest, FirstFrameStaticThenFixedStepThenRealTime)
 {
     Frame(0.5);
-    EXPECT_EQ(m_Time.frameClock.curTime, 0.0);
-    EXPECT_EQ(m_Time.frameCount, 1);
-    EXPECT_EQ(m_Time.renderFrameCount, 1);
+    EXPECT_EQ(m_Time->frameClock.curTime, 0.0);
+    EXPECT_EQ(m_Time->frameCount, 1);
+    EXPECT_EQ(m_Time->renderFrameCount, 1);
 
     Frame(0.5);
-    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime), 0.02f);
-    EXPECT_FLOAT_EQ(m_Time.frameClock.deltaTime, 0.02f);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time->frameClock.curTime), 0.02f);
+    EXPECT_FLOAT_EQ(m_Time->frameClock.deltaTime, 0.02f);
     // The first smoothed delta equals the delta.
-    EXPECT_FLOAT_EQ(m_Time.frameClock.smoothDeltaTime, 0.02f);
+    EXPECT_FLOAT_EQ(m_Time->frameClock.smoothDeltaTime, 0.02f);
 
     // From now on real time, exactly at scale 1.
     Frame(0.1);
-    const double expected = s_Now - m_Time.frameTimeOffset;
-    EXPECT_EQ(m_Time.frameClock.curTime, expected);
-    EXPECT_NEAR(m_Time.frameClock.deltaTime, 0.1f, 1e-6f);
-    EXPECT_EQ(m_Time.activeClock.curTime, m_Time.frameClock.curTime);
-    EXPECT_NEAR(m_Time.frameClock.unscaledTime, 1.1, 1e-9);
+    const double expected = s_Now - m_Time->frameTimeOffset;
+    EXPECT_EQ(m_Time->frameClock.curTime, expected);
+    EXPECT_NEAR(m_Time->frameClock.deltaTime, 0.1f, 1e-6f);
+    EXPECT_EQ(m_Time->activeClock.curTime, m_Time->frameClock.curTime);
+    EXPECT_NEAR(m_Time->frameClock.unscaledTime, 1.1, 1e-9);
 }
 
 TEST_F(TimeManagerTest, ScaledStepsAndClamps)
 {
-    m_Time.timeScale = 0.5f;
+    m_Time->timeScale = 0.5f;
     Frame(0.0);
     Frame(0.0);
-    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime), 0.01f);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time->frameClock.curTime), 0.01f);
 
     // A hitch is clamped to the maximum step, scaled.
-    double before = m_Time.frameClock.curTime;
+    double before = m_Time->frameClock.curTime;
     Frame(1.0);
-    EXPECT_NEAR(m_Time.frameClock.curTime - before, 0.33333334 * 0.5, 1e-7);
+    EXPECT_NEAR(m_Time->frameClock.curTime - before, 0.33333334 * 0.5, 1e-7);
 
     // Two frames 5 us apart advance by the minimum step.
-    before = m_Time.frameClock.curTime;
+    before = m_Time->frameClock.curTime;
     Frame(0.000005);
-    EXPECT_NEAR(m_Time.frameClock.curTime - before, 1e-5 * 0.5, 1e-12);
+    EXPECT_NEAR(m_Time->frameClock.curTime - before, 1e-5 * 0.5, 1e-12);
 
     // A plain frame at a scale other than 1 advances by elapsed x scale.
-    before = m_Time.frameClock.curTime;
+    before = m_Time->frameClock.curTime;
     Frame(0.1);
-    EXPECT_NEAR(m_Time.frameClock.curTime - before, 0.05, 1e-6);
+    EXPECT_NEAR(m_Time->frameClock.curTime - before, 0.05, 1e-6);
 }
 
 TEST_F(TimeManagerTest, HitchGivesBoundedFixedSteps)
 {
     Frame(0.0);
     EXPECT_EQ(FixedSteps(), 1); // the one step after a reset, at time 0
-    EXPECT_EQ(m_Time.fixedClock.curTime, 0.0);
+    EXPECT_EQ(m_Time->fixedClock.curTime, 0.0);
     Frame(0.02);
     EXPECT_EQ(FixedSteps(), 1);
-    const double before = m_Time.frameClock.curTime;
+    const double before = m_Time->frameClock.curTime;
     Frame(1.0);
-    EXPECT_NEAR(m_Time.frameClock.curTime - before, 0.33333334, 1e-7);
+    EXPECT_NEAR(m_Time->frameClock.curTime - before, 0.33333334, 1e-7);
     const int steps = FixedSteps();
     EXPECT_TRUE(steps == 16 || steps == 17) << steps;
-    EXPECT_LE(m_Time.fixedClock.curTime, m_Time.frameClock.curTime);
-    EXPECT_GT(m_Time.fixedClock.curTime + m_Time.fixedClock.deltaTime, m_Time.frameClock.curTime);
+    EXPECT_LE(m_Time->fixedClock.curTime, m_Time->frameClock.curTime);
+    EXPECT_GT(m_Time->fixedClock.curTime + m_Time->fixedClock.deltaTime, m_Time->frameClock.curTime);
 }
 
 TEST_F(TimeManagerTest, ActiveClockFollowsFixedSteps)
@@ -131,37 +139,37 @@ TEST_F(TimeManagerTest, ActiveClockFollowsFixedSteps)
     Frame(0.0);
     Frame(0.02);
     Frame(0.05);
-    ASSERT_TRUE(m_Time.StepFixedTime());
-    EXPECT_EQ(m_Time.activeClock.curTime, m_Time.fixedClock.curTime);
-    EXPECT_FLOAT_EQ(m_Time.activeClock.deltaTime, 0.02f);
-    while (m_Time.StepFixedTime())
+    ASSERT_TRUE(m_Time->StepFixedTime());
+    EXPECT_EQ(m_Time->activeClock.curTime, m_Time->fixedClock.curTime);
+    EXPECT_FLOAT_EQ(m_Time->activeClock.deltaTime, 0.02f);
+    while (m_Time->StepFixedTime())
     {
     }
-    EXPECT_EQ(m_Time.activeClock.curTime, m_Time.frameClock.curTime);
-    EXPECT_FALSE(m_Time.HasFixedTimeStep());
+    EXPECT_EQ(m_Time->activeClock.curTime, m_Time->frameClock.curTime);
+    EXPECT_FALSE(m_Time->HasFixedTimeStep());
 }
 
 TEST_F(TimeManagerTest, FirstFixedStepAfterResetDoesNotAdvance)
 {
-    EXPECT_TRUE(m_Time.HasFixedTimeStep());
-    ASSERT_TRUE(m_Time.StepFixedTime());
-    EXPECT_EQ(m_Time.fixedClock.curTime, 0.0);
-    EXPECT_EQ(m_Time.fixedClock.lastTime, 0.0);
-    EXPECT_FALSE(m_Time.StepFixedTime());
+    EXPECT_TRUE(m_Time->HasFixedTimeStep());
+    ASSERT_TRUE(m_Time->StepFixedTime());
+    EXPECT_EQ(m_Time->fixedClock.curTime, 0.0);
+    EXPECT_EQ(m_Time->fixedClock.lastTime, 0.0);
+    EXPECT_FALSE(m_Time->StepFixedTime());
 }
 
 TEST_F(TimeManagerTest, TimeScaleZeroFreezesAndSkipsUnscaledUpdate)
 {
-    m_Time.timeScale = 0.0f;
+    m_Time->timeScale = 0.0f;
     Frame(0.0);
     Frame(0.5);
     Frame(0.5);
-    EXPECT_EQ(m_Time.frameClock.curTime, 0.0);
-    ASSERT_TRUE(m_Time.StepFixedTime()); // the one step after a reset
-    EXPECT_EQ(m_Time.fixedClock.unscaledTime, 0.0);
-    EXPECT_FALSE(m_Time.StepFixedTime());
-    EXPECT_EQ(m_Time.frameClock.deltaTime, 0.0f);
-    EXPECT_EQ(m_Time.frameClock.invDeltaTime, 1.0f);
+    EXPECT_EQ(m_Time->frameClock.curTime, 0.0);
+    ASSERT_TRUE(m_Time->StepFixedTime()); // the one step after a reset
+    EXPECT_EQ(m_Time->fixedClock.unscaledTime, 0.0);
+    EXPECT_FALSE(m_Time->StepFixedTime());
+    EXPECT_EQ(m_Time->frameClock.deltaTime, 0.0f);
+    EXPECT_EQ(m_Time->frameClock.invDeltaTime, 1.0f);
 }
 
 TEST_F(TimeManagerTest, PauseAndSceneLoadStepByFixedAmount)
@@ -169,22 +177,22 @@ TEST_F(TimeManagerTest, PauseAndSceneLoadStepByFixedAmount)
     Frame(0.0);
     Frame(0.02);
     Frame(0.1);
-    m_Time.SetPause(false);
-    double before = m_Time.frameClock.curTime;
+    m_Time->SetPause(false);
+    double before = m_Time->frameClock.curTime;
     Frame(5.0);
-    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime - before), 0.02f);
-    EXPECT_EQ(m_Time.frameClock.smoothingWeight, 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time->frameClock.curTime - before), 0.02f);
+    EXPECT_EQ(m_Time->frameClock.smoothingWeight, 0.0f);
     // Smoothing starts afresh after the pause.
     Frame(0.1);
-    EXPECT_EQ(m_Time.frameClock.smoothDeltaTime, m_Time.frameClock.deltaTime);
+    EXPECT_EQ(m_Time->frameClock.smoothDeltaTime, m_Time->frameClock.deltaTime);
 
-    m_Time.DidFinishLoadingScene();
-    EXPECT_EQ(m_Time.levelLoadOffset, -m_Time.frameClock.curTime);
-    before = m_Time.frameClock.curTime;
+    m_Time->DidFinishLoadingScene();
+    EXPECT_EQ(m_Time->levelLoadOffset, -m_Time->frameClock.curTime);
+    before = m_Time->frameClock.curTime;
     Frame(3.0);
-    EXPECT_EQ(m_Time.frameClock.curTime, before);
+    EXPECT_EQ(m_Time->frameClock.curTime, before);
     Frame(3.0);
-    EXPECT_FLOAT_EQ(static_cast<float>(m_Time.frameClock.curTime - before), 0.02f);
+    EXPECT_FLOAT_EQ(static_cast<float>(m_Time->frameClock.curTime - before), 0.02f);
 }
 
 TEST_F(TimeManagerTest, CheckConsistencyClamps)
@@ -202,22 +210,22 @@ TEST_F(TimeManagerTest, CheckConsistencyClamps)
     };
     for (const Case& c : cases)
     {
-        m_Time.fixedClock.deltaTime = c.fixed;
-        m_Time.maximumDeltaTime = c.maximum;
-        m_Time.maximumParticleDeltaTime = c.particle;
-        m_Time.CheckConsistency();
-        EXPECT_FLOAT_EQ(m_Time.fixedClock.deltaTime, c.expectedFixed) << c.fixed;
-        EXPECT_FLOAT_EQ(m_Time.maximumDeltaTime, c.expectedMaximum) << c.fixed;
-        EXPECT_FLOAT_EQ(m_Time.maximumParticleDeltaTime, c.expectedParticle) << c.fixed;
+        m_Time->fixedClock.deltaTime = c.fixed;
+        m_Time->maximumDeltaTime = c.maximum;
+        m_Time->maximumParticleDeltaTime = c.particle;
+        m_Time->CheckConsistency();
+        EXPECT_FLOAT_EQ(m_Time->fixedClock.deltaTime, c.expectedFixed) << c.fixed;
+        EXPECT_FLOAT_EQ(m_Time->maximumDeltaTime, c.expectedMaximum) << c.fixed;
+        EXPECT_FLOAT_EQ(m_Time->maximumParticleDeltaTime, c.expectedParticle) << c.fixed;
     }
-    m_Time.fixedClock.deltaTime = 0.04f;
-    m_Time.AwakeFromLoad();
-    EXPECT_FLOAT_EQ(m_Time.fixedClock.invDeltaTime, 25.0f);
-    EXPECT_FLOAT_EQ(m_Time.fixedClock.smoothDeltaTime, 0.04f);
+    m_Time->fixedClock.deltaTime = 0.04f;
+    m_Time->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_FLOAT_EQ(m_Time->fixedClock.invDeltaTime, 25.0f);
+    EXPECT_FLOAT_EQ(m_Time->fixedClock.smoothDeltaTime, 0.04f);
 }
 
 TEST_F(TimeManagerTest, RealtimeIsSinceLastReset)
 {
     s_Now += 2.5;
-    EXPECT_DOUBLE_EQ(m_Time.GetRealtime(), 2.5);
+    EXPECT_DOUBLE_EQ(m_Time->GetRealtime(), 2.5);
 }
