@@ -129,7 +129,7 @@ int ReadArchiveForm(FileAccessor& file, Header& header, BlocksInfo& blocks, Dire
         return -1;
     uint8_t hash[16];
     uint32_t ignored, tableOffset;
-    if (!ReadString(file, header.unityVersion) || !ReadString(file, header.unityRevision) ||
+    if (!ReadString(file, header.engineVersion) || !ReadString(file, header.engineRevision) ||
         !ReadBytes(file, hash, 16) || !ReadU32(file, ignored) || !ReadU32(file, ignored) || !ReadU32(file, tableOffset))
         return 1;
     if (!file.Seek(static_cast<int64_t>(base + headerOffset + tableOffset), kFileOriginBegin))
@@ -185,7 +185,7 @@ int ReadArchiveForm(FileAccessor& file, Header& header, BlocksInfo& blocks, Dire
 }
 
 Header::Header()
-    : signature(kSignature), version(6), unityVersion("0.0.0"), unityRevision("0"), size(0),
+    : signature(kSignature), version(6), engineVersion("0.0.0"), engineRevision("0"), size(0),
       compressedBlocksInfoSize(0), uncompressedBlocksInfoSize(0), flags(0)
 {
 }
@@ -193,8 +193,8 @@ Header::Header()
 uint64_t Header::GetHeaderSize() const
 {
     if (flags & kArchiveOldWebPluginCompatibility)
-        return unityVersion.size() + unityRevision.size() + 36;
-    return signature.size() + unityVersion.size() + unityRevision.size() + 27;
+        return engineVersion.size() + engineRevision.size() + 36;
+    return signature.size() + engineVersion.size() + engineRevision.size() + 27;
 }
 
 int ReadHeaderSignature(FileAccessor& file, Header& header)
@@ -232,7 +232,7 @@ int ReadHeader(FileAccessor& file, Header& header)
         return 1;
     if (header.version > 6)
         return -1;
-    if (!ReadString(file, header.unityVersion) || !ReadString(file, header.unityRevision) ||
+    if (!ReadString(file, header.engineVersion) || !ReadString(file, header.engineRevision) ||
         !ReadU64(file, header.size) || !ReadU32(file, header.compressedBlocksInfoSize) ||
         !ReadU32(file, header.uncompressedBlocksInfoSize) || !ReadU32(file, header.flags))
         return 1;
@@ -280,8 +280,8 @@ int ReadHeaderAndBlocksInfo(FileAccessor& file, Header& header, BlocksInfo& bloc
 {
     uint8_t hash[16];
     uint32_t ignored, headerSize, firstCount, levelCount;
-    if (!ReadU32(file, header.version) || !ReadString(file, header.unityVersion) ||
-        !ReadString(file, header.unityRevision))
+    if (!ReadU32(file, header.version) || !ReadString(file, header.engineVersion) ||
+        !ReadString(file, header.engineRevision))
         return 1;
     if (header.version >= 4 && (!ReadBytes(file, hash, 16) || !ReadU32(file, ignored)))
         return 1;

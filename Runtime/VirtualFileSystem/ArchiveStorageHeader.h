@@ -41,8 +41,8 @@ namespace ArchiveStorageHeader
     {
         core::string signature;
         uint32_t version;
-        core::string unityVersion;
-        core::string unityRevision;
+        core::string engineVersion;
+        core::string engineRevision;
         uint64_t size;
         uint32_t compressedBlocksInfoSize;
         uint32_t uncompressedBlocksInfoSize;

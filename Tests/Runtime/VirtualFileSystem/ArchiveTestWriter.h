@@ -131,7 +131,7 @@ inline std::string WriteArchive(const std::vector<Entry>& entries, const Options
     }
     std::string storedInfo = Compress(o.headerFlags & 0x3F, info.data);
 
-    const std::string version = "2019.4.1f1", revision = "abcdef";
+    const std::string version = "0.9.0test1", revision = "abcdef";
     uint32_t flags = o.headerFlags | (o.webSignature ? 0x100 : 0);
     Bytes header;
     header.str(o.webSignature ? "VorlaWeb" : "VorlaFS").u32(o.version).str(version).str(revision);

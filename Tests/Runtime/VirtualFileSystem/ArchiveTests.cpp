@@ -272,7 +272,7 @@ TEST_F(ArchiveTest, LegacyWebArchivesExposeTheirDirectoryOnlyAfterTheStartIsRead
 {
     std::vector<Entry> entries = {{"level0", Pattern(90000, 11)}, {"sharedassets0.assets", Pattern(120000, 12)}};
     std::string bytes = WriteLegacyStreamed(entries, true, 3);
-    std::string path = Save("web.unity3d", bytes);
+    std::string path = Save("web.vorla3d", bytes);
     int result = 0;
     ArchiveStorageReader* reader = OpenReader(path, &result);
     ASSERT_NE(reader, nullptr) << result;
