@@ -2,6 +2,7 @@
 // One-call file and folder functions over the engine's file system. Paths are
 // made absolute first unless a function says otherwise. Any thread.
 
+#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/File/FileSystemInterface.h"
 
 #include <cstddef>
@@ -38,7 +39,7 @@ bool ReadFromFile(const core::string& path, void* buffer, uint64_t position, siz
 // clears it when the read comes back short.
 bool ReadStringFromFile(core::string* output, const core::string& path);
 
-typedef std::set<core::string> FolderContentsSet;
+typedef std::set<core::string, std::less<core::string>, stl_allocator<core::string, kMemSTLId>> FolderContentsSet;
 // Lists one folder (not recursively) into the sorted set; always true.
 bool GetFolderContentsAtPath(const core::string& path, FileEnumerationFlag flags, FolderContentsSet& paths,
                              FolderContentsPathMode mode = kFolderContentsAbsolute, const core::string& base = core::string());
