@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/ConstantString.h"
+#include "Runtime/Core/String.h"
 
 class NamedObject : public EditorExtension
 {
@@ -14,8 +15,20 @@ public:
 
     const ConstantString& GetNameString() const { return m_Name; }
 
+    // The stored name "m_Name" (a string); derived classes transfer it first.
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
 private:
     ConstantString m_Name;
 };
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    core::string name(m_Name.c_str(), kMemTempAlloc);
+    transfer.Transfer(name, "m_Name");
+    if constexpr (TransferFunction::IsReading())
+        SetName(name.c_str());
+}
 
 void RegisterClass_NamedObject();

@@ -1,12 +1,16 @@
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace ScriptingTests;
@@ -174,4 +178,65 @@ TEST(ICallString, NullReadsEmpty)
     EXPECT_EQ(some.Utf16CodeUnits(), 3u);
     EXPECT_EQ(some.GetRawCharBuffer()[0], u'a');
     EXPECT_EQ(std::string(some.ToUTF8().c_str()), "a\xF0\x9F\x98\x80");
+}
+
+namespace
+{
+struct AttachedJob
+{
+    std::atomic<bool> done{false};
+    bool attachedBefore = true;
+    bool attachedAfter = false;
+    bool onMainThread = true;
+    bool chainIntact = false;
+};
+
+__attribute__((noinline)) NodeView* MakeLocalChain(int length)
+{
+    NodeView* head = nullptr;
+    for (int i = length - 1; i >= 0; --i)
+        head = NewNode("Node", i, head);
+    return head;
+}
+
+void RunAttachedJob(void* userData)
+{
+    AttachedJob& job = *static_cast<AttachedJob*>(userData);
+    job.onMainThread = Thread::CurrentThreadIsMainThread();
+    job.attachedBefore = scripting_thread_is_attached();
+    {
+        ScopedThreadAttach attach(scripting_domain_get());
+        // The chain is known only to this job's stack.
+        NodeView* head = MakeLocalChain(40);
+        for (int round = 0; round < 3; ++round)
+        {
+            Churn(10000);
+            dravik_gc_collect(0);
+        }
+        bool intact = true;
+        NodeView* n = head;
+        for (int i = 0; i < 40; ++i, n = n->next)
+            intact = intact && n != nullptr && n->id == i && dravik_string_to_utf8(n->name) == "node " + std::to_string(i);
+        job.chainIntact = intact;
+        asm volatile("" ::"r"(head) : "memory");
+    }
+    job.attachedAfter = scripting_thread_is_attached();
+    job.done.store(true);
+}
+} // namespace
+
+TEST(ScopedThreadAttach, JobThreadStackIsScannedOnceAttached)
+{
+    std::unique_ptr<JobQueue> queue(new JobQueue(2, 0x40000, -1, 0, "Scripting Test Jobs", "Scripting Test Worker"));
+    AttachedJob job;
+    JobGroupID id = queue->ScheduleJob(&RunAttachedJob, &job, JobGroupID{nullptr, 0}, JobQueue::kNormalJobPriority);
+    // Spin rather than wait, so that a worker runs the job and not this thread.
+    for (int i = 0; i < 30000 && !job.done.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    queue->WaitForJobGroup(id);
+    ASSERT_TRUE(job.done.load());
+    EXPECT_FALSE(job.onMainThread);
+    EXPECT_FALSE(job.attachedBefore);
+    EXPECT_TRUE(job.chainIntact);
+    EXPECT_TRUE(job.attachedAfter);
 }

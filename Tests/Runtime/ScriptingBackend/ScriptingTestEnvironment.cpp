@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
@@ -195,6 +196,7 @@ public:
         Vorla::RegisterClass_Component();
         RegisterClass_GameObject();
         RegisterClass_NamedObject();
+        RegisterClass_TextAsset();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();

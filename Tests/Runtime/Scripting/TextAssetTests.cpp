@@ -1,0 +1,111 @@
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+TextAsset* NewTextAsset()
+{
+    return static_cast<TextAsset*>(Object::Produce(TypeOf<TextAsset>(), TypeOf<TextAsset>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+std::vector<uint8_t> Write(Object& object)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> transfer;
+    CachedWriter& cache = transfer.Init(0);
+    cache.InitWrite(writer);
+    object.VirtualRedirectTransfer(transfer);
+    cache.CompleteWriting();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+size_t Read(Object& object, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+    StreamedBinaryRead<false> transfer;
+    CachedReader& cache = transfer.Init(0);
+    cache.InitRead(reader, 0, bytes.size());
+    object.VirtualRedirectTransfer(transfer);
+    return cache.End();
+}
+
+// The stored layout written by hand: int32 length, bytes, padding to 4.
+void AppendString(std::vector<uint8_t>& out, const std::string& text)
+{
+    const uint32_t n = (uint32_t)text.size();
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(n >> (8 * i)));
+    out.insert(out.end(), text.begin(), text.end());
+    while (out.size() % 4 != 0)
+        out.push_back(0);
+}
+} // namespace
+
+TEST(TextAsset, StoredFormIsNameThenAlignedScriptText)
+{
+    struct Case
+    {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {{"notes", "hello"}, {"", ""}, {"abcd", "four"}, {"utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80"}, {"nul", std::string("a\0b", 3)}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TextAsset* asset = NewTextAsset();
+        asset->SetName(c.name);
+        asset->SetText(c.script.data(), c.script.size());
+        std::vector<uint8_t> expected;
+        AppendString(expected, c.name);
+        AppendString(expected, c.script);
+        const std::vector<uint8_t> bytes = Write(*asset);
+        EXPECT_EQ(bytes, expected);
+
+        TextAsset* loaded = NewTextAsset();
+        EXPECT_EQ(Read(*loaded, expected), expected.size());
+        EXPECT_STREQ(loaded->GetName(), c.name);
+        EXPECT_EQ(std::string(loaded->GetText().c_str(), loaded->GetText().size()), c.script);
+        DestroySingleObject(asset);
+        DestroySingleObject(loaded);
+    }
+}
+
+TEST(TextAsset, FiveByteTextIsFollowedByThreeBytesOfAlignment)
+{
+    TextAsset* asset = NewTextAsset();
+    EXPECT_TRUE(asset->GetText().empty());
+    asset->SetText(core::string("12345"));
+    const std::vector<uint8_t> bytes = Write(*asset);
+    ASSERT_EQ(bytes.size(), 4u + 4u + 5u + 3u);
+    EXPECT_EQ(std::memcmp(bytes.data() + 8, "12345\0\0\0", 8), 0);
+    DestroySingleObject(asset);
+}
+
+TEST(TextAsset, TypeTreeNamesBothStrings)
+{
+    TextAsset* asset = NewTextAsset();
+    TypeTree tree;
+    GenerateTypeTreeTransfer transfer(tree, 0, asset, sizeof(TextAsset));
+    asset->VirtualRedirectTransfer(transfer);
+    TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ(root.Type(), "TextAsset");
+    TypeTreeIterator name = root.Children();
+    ASSERT_FALSE(name.IsNull());
+    EXPECT_STREQ(name.Name(), "m_Name");
+    EXPECT_STREQ(name.Type(), "string");
+    TypeTreeIterator script = name.Next();
+    ASSERT_FALSE(script.IsNull());
+    EXPECT_STREQ(script.Name(), "m_Script");
+    EXPECT_STREQ(script.Type(), "string");
+    EXPECT_EQ(script.GetNode().m_MetaFlag & 0x4000001u, 0x4000001u);
+    EXPECT_TRUE(script.Next().IsNull());
+    DestroySingleObject(asset);
+}
