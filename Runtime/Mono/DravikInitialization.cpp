@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
+#include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
 
 bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
@@ -13,6 +14,7 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
     dravik_set_dirs(dataFolder, configFolder);
     DravikDomain* domain = dravik_jit_init("DRAVIK Root Domain");
     dravik_domain_set_config(domain, dataFolder, "unused_application_configuration");
+    profiling::ScriptingProfiler::Initialize();
     InstallScriptingObjectHooks();
     return true;
 }
@@ -21,4 +23,5 @@ void CleanupDravik()
 {
     RegisterLogPreprocessor(nullptr);
     dravik_jit_cleanup(dravik_get_root_domain());
+    profiling::ScriptingProfiler::Shutdown();
 }

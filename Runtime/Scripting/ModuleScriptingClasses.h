@@ -5,6 +5,8 @@
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+#include <cstdint>
+
 // Assembly "VorlaEngine.CoreModule.dll", 170 entries in list order.
 struct CoreScriptingClasses
 {
@@ -292,6 +294,16 @@ struct IMGUIScriptingClasses
     ScriptingMethodPtr removeCapture;
     ScriptingMethodPtr takeCapture;
     ScriptingClassPtr stylePainter;
+
+    // Typed invokers: with an exception slot the exception is stored and not
+    // logged; without one it is logged. A missing method does nothing.
+    static void Internal_MakeMasterEventCurrent(int displayIndex, ScriptingExceptionPtr* exception = nullptr);
+    static void CallWindowDelegate(ScriptingObjectPtr callback, int id, int instanceID, ScriptingObjectPtr skin, int forceRect,
+                                   float width, float height, ScriptingObjectPtr style, ScriptingExceptionPtr* exception = nullptr);
+    static void BeginGUI(int skinMode, int instanceID, int useGUILayout, ScriptingExceptionPtr* exception = nullptr);
+    static void EndGUI(int layoutType, ScriptingExceptionPtr* exception = nullptr);
+    // False after an exception.
+    static bool EndGUIFromException(ScriptingExceptionPtr thrown, ScriptingExceptionPtr* exception = nullptr);
 };
 static_assert(sizeof(IMGUIScriptingClasses) == 13 * sizeof(void*));
 // Filled on first use, which also registers the module for later fills.
@@ -309,6 +321,9 @@ struct VorlaConnectScriptingClasses
     ScriptingMethodPtr callSessionStateChanged;
     ScriptingClassPtr analyticsSessionState;
     ScriptingMethodPtr callOnUpdate;
+
+    static void CallSessionStateChanged(int state, int64_t sessionId, int64_t sessionElapsedTime, bool sessionChanged,
+                                        ScriptingExceptionPtr* exception = nullptr);
 };
 static_assert(sizeof(VorlaConnectScriptingClasses) == 4 * sizeof(void*));
 // Filled on first use, which also registers the module for later fills.
@@ -331,6 +346,9 @@ struct AudioScriptingClasses
     ScriptingMethodPtr invokeOnAudioManagerUpdate;
     ScriptingMethodPtr invokeOnAudioSourcePlay;
     ScriptingClassPtr webCamDevice;
+
+    static void InvokeOnAudioManagerUpdate(ScriptingExceptionPtr* exception = nullptr);
+    static void InvokeOnAudioSourcePlay(ScriptingObjectPtr source, ScriptingExceptionPtr* exception = nullptr);
 };
 static_assert(sizeof(AudioScriptingClasses) == 9 * sizeof(void*));
 // Filled on first use, which also registers the module for later fills.

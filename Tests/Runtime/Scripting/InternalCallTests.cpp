@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -46,10 +47,16 @@ GameObject* NewGameObject()
 }
 } // namespace
 
-TEST(InternalCalls, RegisteredBeforeTheRuntimeStarts)
+TEST(DravikInitialization, InternalCallsRegisteredBeforeTheRuntimeStarts)
 {
     EXPECT_FALSE(RuntimeWasRunningAtRegistration());
     EXPECT_TRUE(dravik_runtime_is_running());
+    EXPECT_STREQ(dravik_domain_get_friendly_name(dravik_get_root_domain()), "DRAVIK Root Domain");
+    EXPECT_STREQ(dravik_get_assembly_dir(), "Data/Managed");
+    EXPECT_EQ(dravik_runtime_unhandled_exception_policy_get(), 0);
+    ASSERT_NE(profiling::GetScriptingProfiler(), nullptr);
+    EXPECT_FALSE(profiling::GetScriptingProfiler()->IsDeepProfiling());
+    EXPECT_EQ(profiling::GetScriptingProfiler()->GetMarkerCount(), 0u);
 }
 
 TEST(InternalCalls, FoundBySignatureExactlyThenByTheNameCutAtTheParenthesis)
