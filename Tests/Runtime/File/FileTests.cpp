@@ -9,8 +9,12 @@
 TEST_F(FileTest, RetryingOpenSucceedsOnTheFourthAttemptForAFileMadeHalfASecondLater)
 {
     std::string path = PathOf("late.bin");
+    // Half a second later, and never before the third attempt has failed, so
+    // that a late-running opener on a busy machine still needs its fourth.
     std::thread creator([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        while (m_FileSystem.opens.load() < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         WriteFile("late.bin", "late");
     });
     File file;
