@@ -325,7 +325,7 @@ TEST(JobQueue, WaitingOnARecycledGroupReturnsAtOnce)
     std::atomic<int> count{0};
     JobGroupID old = queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
     queue->WaitForJobGroup(old);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the worker recycles the group
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the worker recycles the group
 
     // The next group comes from the top of the pool: the same group, now running.
     Gate gate;
@@ -383,7 +383,7 @@ TEST(JobQueue, ShutdownNowLeavesQueuedWorkUnrun)
     for (int i = 0; i < 10; i++)
         queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::kNormalJobPriority);
     std::thread opener([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         gate.open = true;
     });
     queue->Shutdown(JobQueue::kShutdownImmediate);
