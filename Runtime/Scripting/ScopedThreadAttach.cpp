@@ -2,6 +2,8 @@
 
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 ScopedThreadAttach::ScopedThreadAttach(ScriptingDomainPtr domain)
 {
@@ -13,17 +15,28 @@ ScopedThreadAttach::ScopedThreadAttach(ScriptingDomainPtr domain)
 
 namespace
 {
-thread_local void* t_BehaviourBeingTransferred = nullptr;
+ThreadSpecificValue<void*>& BehaviourBeingTransferred()
+{
+    static ThreadSpecificValue<void*> value;
+    return value;
+}
+
+// Re-creating the key at clean-up resets the record on every thread.
+void RecreateBehaviourBeingTransferred(void*)
+{
+    BehaviourBeingTransferred().Recreate();
+}
+RegisterRuntimeInitializeAndCleanup s_ResetBehaviourBeingTransferred(nullptr, &RecreateBehaviourBeingTransferred, -1000000);
 } // namespace
 
 void ThreadAndSerializationSafeCheckSetMonoBehaviourBeingTransferred(void* behaviour)
 {
-    t_BehaviourBeingTransferred = behaviour;
+    BehaviourBeingTransferred() = behaviour;
 }
 
 void* ThreadAndSerializationSafeCheckGetMonoBehaviourBeingTransferred()
 {
-    return t_BehaviourBeingTransferred;
+    return BehaviourBeingTransferred();
 }
 
 void ThreadAndSerializationSafeCheckInitFromMainThread() {}

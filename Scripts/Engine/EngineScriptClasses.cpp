@@ -29,6 +29,9 @@ void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& 
         stackTrace = dravik_string_empty();
         return;
     }
+    DravikClass* exceptionClass = dravik_class_from_name(dravik_get_corlib(), "System", "Exception");
+    if (dravik_object_isinst(exception, exceptionClass) == nullptr)
+        dravik_raise_exception(dravik_get_exception_argument("exception", "The object is not an exception"));
     std::string text = dravik_class_get_full_name(dravik_object_get_class(exception));
     const std::string own = dravik_string_to_utf8(dravik_exception_get_message(exception));
     if (!own.empty())

@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
@@ -239,4 +240,17 @@ TEST(ScopedThreadAttach, JobThreadStackIsScannedOnceAttached)
     EXPECT_FALSE(job.attachedBefore);
     EXPECT_TRUE(job.chainIntact);
     EXPECT_TRUE(job.attachedAfter);
+}
+
+TEST(ScopedThreadAttach, BehaviourBeingTransferredIsPerThread)
+{
+    int behaviour = 0;
+    void* previous = GetObjectScriptingHooks().exchangeBehaviourBeingTransferred(&behaviour);
+    EXPECT_EQ(previous, nullptr);
+    EXPECT_EQ(ThreadAndSerializationSafeCheckGetMonoBehaviourBeingTransferred(), &behaviour);
+    void* seen = &behaviour;
+    std::thread([&] { seen = ThreadAndSerializationSafeCheckGetMonoBehaviourBeingTransferred(); }).join();
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(GetObjectScriptingHooks().exchangeBehaviourBeingTransferred(nullptr), &behaviour);
+    EXPECT_EQ(ThreadAndSerializationSafeCheckGetMonoBehaviourBeingTransferred(), nullptr);
 }

@@ -168,3 +168,17 @@ TEST(ScriptingLogException, PrefixAndCallbackFlag)
     ASSERT_EQ(entries.entries.size(), 0u);   // kept from the log callbacks
     EXPECT_TRUE(quiet.Contains("While loading: System.ArgumentException: bad value"));
 }
+
+TEST(ScriptingLogException, FailedExtractionLogsTheSecondExceptionsClass)
+{
+    LogEntries entries;
+    LogCapture log;
+    StackTraceInfo info;
+    info.condition = "kept";
+    scripting_stack_trace_info_for(scripting_object_new(TestClass("Base")), info);
+    EXPECT_EQ(std::string(info.condition.c_str()), "kept");
+    EXPECT_TRUE(log.Contains("Couldn't extract exception string from exception (another exception of class 'ArgumentException' was thrown "
+                             "while processing the stack trace)"));
+    ASSERT_EQ(entries.entries.size(), 1u);
+    EXPECT_EQ(entries.entries[0].mode, (uint32_t)kLogMessageFlagError);
+}
