@@ -22,6 +22,20 @@ struct Quaternionf
     bool operator==(const Quaternionf& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     bool operator!=(const Quaternionf& o) const { return !(*this == o); }
 
+    // Stored as the floats "x", "y", "z" and "w"; fields of this type carry
+    // the value-type meta flag.
+    static const char* GetTypeString() { return "Quaternionf"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
     static const Quaternionf identity;
 };
 

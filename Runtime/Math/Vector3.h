@@ -23,6 +23,19 @@ struct Vector3f
     bool operator==(const Vector3f& o) const { return x == o.x && y == o.y && z == o.z; }
     bool operator!=(const Vector3f& o) const { return !(*this == o); }
 
+    // Stored as the floats "x", "y" and "z"; the tolerant reader takes each
+    // component by name.
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+
     static const Vector3f zero;
     static const Vector3f one;
 };

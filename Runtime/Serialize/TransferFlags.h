@@ -13,6 +13,8 @@ enum TransferMetaFlags : uint32_t
     kAlignAfterField = 0x4000,
     // Type trees only: some descendant carries kAlignAfterField.
     kChildAlignsField = 0x8000,
+    // Fields holding a small fixed value type (vectors, quaternions).
+    kValueTypeField = 0x200000,
     kReferenceMemberFlags = 0x800001,
     // The owning game-object reference of components and the component list.
     kStrongInternalReference = 0x41,
