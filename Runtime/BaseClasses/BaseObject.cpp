@@ -513,3 +513,8 @@ const ObjectScriptingHooks& GetObjectScriptingHooks()
 {
     return gScriptingHooks;
 }
+
+const PersistentManagerHooks& GetPersistentManagerHooks()
+{
+    return gPersistentManagerHooks;
+}

@@ -109,6 +109,10 @@ public:
     virtual void VirtualRedirectTransfer(SafeBinaryRead&) {}
     virtual void VirtualRedirectTransfer(StreamedBinaryWrite<true>&) {}
 
+    // Object stores nothing; every class begins its Transfer with its base's.
+    template<class TransferFunction>
+    void Transfer(TransferFunction&) {}
+
     int32_t GetInstanceID() const { return m_InstanceID; }
     // Read from the cached runtime type index, without a virtual call.
     const Vorla::Type* GetType() const;
@@ -234,6 +238,7 @@ struct PersistentManagerHooks
     void (*localIdentifierToInstanceID)(const LocalSerializedObjectIdentifier& identifier, int32_t& instanceID);
 };
 void SetPersistentManagerHooks(const PersistentManagerHooks& hooks);
+const PersistentManagerHooks& GetPersistentManagerHooks();
 
 // What the object model asks of the scripting layer, which installs itself at
 // start-up. Until then there is no script manager: twins are only cached

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <cstdio>
 
@@ -53,6 +54,16 @@ void Component::SendMessageAny(const MessageIdentifier& message, MessageData& da
     if (GameObject* gameObject = m_GameObject)
         gameObject->SendMessageAny(message, data);
 }
+
+template<class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (!transfer.IgnoresOwnershipFields())
+        transfer.Transfer(m_GameObject, "m_GameObject", kStrongInternalReference);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(Component)
 
 VORLA_IMPLEMENT_REGISTER_CLASS(Component, 2, "Vorla", kNoClassCallbacks)
 } // namespace Vorla

@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 class GameObject;
 struct MessageIdentifier;
@@ -19,6 +20,7 @@ namespace Vorla
 class Component : public EditorExtension
 {
     VORLA_DECLARE_OBJECT(Component, EditorExtension)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Component)
 public:
     void AwakeFromLoad(AwakeFromLoadMode) override {}
     // Re-attaches a component its game object does not list.

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cstdio>
@@ -475,3 +476,48 @@ void GameObject::CheckConsistency()
 }
 
 VORLA_IMPLEMENT_REGISTER_CLASS(GameObject, 1, "", kHasInitializeAndCleanupClass)
+
+template<class TransferFunction>
+void GameObject::ComponentPair::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(component, "component");
+    if constexpr (TransferFunction::IsReading())
+        SetComponentPtr(component);
+}
+
+template<class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(5);
+    if (!transfer.IgnoresOwnershipFields())
+    {
+        if (transfer.IsVersionSmallerOrEqual(4))
+        {
+            // Older files stored (class ID, component) pairs.
+            dynamic_array<std::pair<int32_t, ImmediatePtr<Vorla::Component>>> pairs(kMemTempAlloc);
+            transfer.Transfer(pairs, "m_Component", kStrongInternalReference);
+            for (auto& pair : pairs)
+            {
+                if (pair.second.GetObjectPtr() == nullptr)
+                    continue;
+                ComponentPair entry;
+                entry.SetComponentPtr(pair.second);
+                m_Component.push_back(entry);
+            }
+        }
+        else
+            transfer.Transfer(m_Component, "m_Component", kStrongInternalReference);
+    }
+    transfer.Transfer(m_Layer, "m_Layer");
+    core::string name(m_Name.c_str(), kMemString);
+    transfer.Transfer(name, "m_Name");
+    if constexpr (TransferFunction::IsReading())
+        m_Name.assign(name.c_str(), GetMemoryLabel());
+    transfer.Transfer(m_Tag, "m_Tag");
+    transfer.Transfer(m_IsActive, "m_IsActive");
+    if (transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
+        m_IsActive = true;
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(GameObject)

@@ -13,6 +13,7 @@ class AwakeFromLoadQueue;
 class GameObject : public EditorExtension
 {
     VORLA_DECLARE_OBJECT(GameObject, EditorExtension)
+    VORLA_DECLARE_SERIALIZE_OBJECT(GameObject)
 public:
     struct ComponentPair
     {
@@ -28,6 +29,9 @@ public:
             component = c;
             typeIndex = c != nullptr ? c->GetRuntimeTypeIndex() : static_cast<uint32_t>(kNoComponentTypeIndex);
         }
+
+        // Stored as one field "component"; the type index is recomputed after reading.
+        DECLARE_SERIALIZE(ComponentPair)
     };
     typedef dynamic_array<ComponentPair> Container;
 

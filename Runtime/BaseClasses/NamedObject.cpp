@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
+
 #include <cstring>
 
 NamedObject::NamedObject(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
@@ -16,5 +18,17 @@ void NamedObject::SetName(const char* name)
         return;
     m_Name.assign(name, GetMemoryLabel());
 }
+
+template<class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    core::string name(m_Name.c_str(), kMemString);
+    transfer.Transfer(name, "m_Name");
+    if constexpr (TransferFunction::IsReading())
+        m_Name.assign(name.c_str(), kMemString);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(NamedObject)
 
 VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(NamedObject, 130, "", kNoClassCallbacks)

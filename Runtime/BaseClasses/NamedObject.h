@@ -4,10 +4,12 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Core/ConstantString.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 class NamedObject : public EditorExtension
 {
     VORLA_DECLARE_OBJECT(NamedObject, EditorExtension)
+    VORLA_DECLARE_SERIALIZE_OBJECT(NamedObject)
 public:
     const char* GetName() const override { return m_Name.c_str(); }
     // An equal text keeps the present shared string.

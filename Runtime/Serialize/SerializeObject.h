@@ -3,6 +3,7 @@
 // template and the seven transfer redirects of Object.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 #define VORLA_DECLARE_SERIALIZE_OBJECT(ClassName) \
 public: \

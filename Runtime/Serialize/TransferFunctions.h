@@ -11,7 +11,18 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
+// Derived classes in other sources call their base's Transfer, so every kind is instantiated here.
+#define VORLA_INSTANTIATE_TRANSFER(ClassName) \
+    template void ClassName::Transfer(StreamedBinaryWrite<false>&); \
+    template void ClassName::Transfer(StreamedBinaryWrite<true>&); \
+    template void ClassName::Transfer(StreamedBinaryRead<false>&); \
+    template void ClassName::Transfer(StreamedBinaryRead<true>&); \
+    template void ClassName::Transfer(RemapPPtrTransfer&); \
+    template void ClassName::Transfer(GenerateTypeTreeTransfer&); \
+    template void ClassName::Transfer(SafeBinaryRead&);
+
 #define VORLA_IMPLEMENT_OBJECT_SERIALIZE(ClassName) \
+    VORLA_INSTANTIATE_TRANSFER(ClassName) \
     void ClassName::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) { Transfer(transfer); } \
     void ClassName::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) { Transfer(transfer); } \
     void ClassName::VirtualRedirectTransfer(RemapPPtrTransfer& transfer) { Transfer(transfer); } \

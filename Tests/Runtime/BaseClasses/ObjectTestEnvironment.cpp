@@ -1,4 +1,5 @@
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
+#include "Tests/Runtime/Serialize/SerializeTestClasses.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -195,6 +196,7 @@ public:
         RegisterClass_OtherTestObject();
         RegisterClass_TestComponent();
         RegisterClass_OtherTestComponent();
+        RegisterClass_SerializeTestAsset();
         RegisterStandIns();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
