@@ -19,16 +19,6 @@ void NamedObject::SetName(const char* name)
     m_Name.assign(name, GetMemoryLabel());
 }
 
-template<class TransferFunction>
-void NamedObject::Transfer(TransferFunction& transfer)
-{
-    Super::Transfer(transfer);
-    core::string name(m_Name.c_str(), kMemString);
-    transfer.Transfer(name, "m_Name");
-    if constexpr (TransferFunction::IsReading())
-        m_Name.assign(name.c_str(), kMemString);
-}
-
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(NamedObject)
 
 VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(NamedObject, 130, "", kNoClassCallbacks)

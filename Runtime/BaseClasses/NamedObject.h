@@ -17,13 +17,11 @@ public:
 
     const ConstantString& GetNameString() const { return m_Name; }
 
-    // The stored name "m_Name" (a string); derived classes transfer it first.
-    template<class TransferFunction> void Transfer(TransferFunction& transfer);
-
 private:
     ConstantString m_Name;
 };
 
+// The stored name "m_Name" (a string); derived classes transfer it first.
 template<class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer)
 {
