@@ -15,6 +15,9 @@ bool IsScriptManagerPresent()
 
 void AcquireStrong(ObjectScriptingHandle& handle, ScriptingObjectPtr object)
 {
+    // A weak handle whose wrapper was collected is replaced, not leaked.
+    if (handle.handle != -1)
+        dravik_gchandle_free((uint32_t)handle.handle);
     handle.handle = dravik_gchandle_new(ToDravik(object), true);
     handle.weakness = 2;
     handle.cachedObject = object;

@@ -156,3 +156,30 @@ TEST(ScriptingWrappers, SecondWrapperOfAnObjectStaysUnbound)
     DestroySingleObject(go);
     EXPECT_EQ(Scripting::GetInstanceIDFor(first), 0);
 }
+
+namespace
+{
+__attribute__((noinline)) void HoldCollectableWrapperWeakly(GameObject* go)
+{
+    ObjectScriptingHandle& handle = go->GetCachedScriptingHandle();
+    handle.handle = dravik_gchandle_new_weakref(reinterpret_cast<DravikObject*>(scripting_object_new(EngineClass("Object"))), false);
+    handle.weakness = 1;
+    handle.cachedObject = nullptr;
+}
+} // namespace
+
+TEST(ScriptingWrappers, CollectedWeakWrapperIsReplacedWithoutLeakingItsHandle)
+{
+    GameObject* go = NewGameObject();
+    HoldCollectableWrapperWeakly(go);
+    CollectThoroughly();
+    ASSERT_EQ(Scripting::GetCachedScriptingObject(*go), nullptr);
+    const size_t handles = dravik_gchandle_count();
+    ScriptingObjectPtr wrapper = scripting_object_new(EngineClass("Object"));
+    EXPECT_EQ(Scripting::ConnectScriptingWrapperToObject(wrapper, go), wrapper);
+    EXPECT_EQ(dravik_gchandle_count(), handles);
+    EXPECT_EQ(go->GetCachedScriptingHandle().weakness, 2);
+    EXPECT_EQ(Scripting::GetCachedScriptingObject(*go), wrapper);
+    DestroySingleObject(go);
+    EXPECT_EQ(dravik_gchandle_count(), handles - 1);
+}
