@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
+
 namespace
 {
 ManagerContext s_Context;
@@ -128,6 +130,10 @@ bool IsWorldPlaying()
 {
     return gIsWorldPlaying;
 }
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(GameManager)
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(GlobalGameManager)
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(LevelGameManager)
 
 VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(GameManager, 9, "", kNoClassCallbacks)
 VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(GlobalGameManager, 6, "", kNoClassCallbacks)

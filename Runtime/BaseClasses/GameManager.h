@@ -6,10 +6,12 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 class GameManager : public Object
 {
     VORLA_DECLARE_OBJECT(GameManager, Object)
+    VORLA_DECLARE_SERIALIZE_OBJECT(GameManager)
 public:
     virtual bool ShouldWriteForBuild() { return true; }
     virtual void NetworkOnApplicationQuit() {}
@@ -21,6 +23,7 @@ public:
 class GlobalGameManager : public GameManager
 {
     VORLA_DECLARE_OBJECT(GlobalGameManager, GameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(GlobalGameManager)
 public:
     // The class name.
     const char* GetName() const override;
@@ -29,6 +32,7 @@ public:
 class LevelGameManager : public GameManager
 {
     VORLA_DECLARE_OBJECT(LevelGameManager, GameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(LevelGameManager)
 public:
     const char* GetName() const override;
 };
@@ -86,6 +90,22 @@ bool IsManagerContextAvailable(int slot);
 void SetManagerPtrInContext(int slot, Object* manager);
 // Types the 28 slots by class name (cleared first). Once at engine start.
 void ManagerContextInitializeClasses();
+
+// Managers store nothing of their own.
+template<class TransferFunction>
+void GameManager::Transfer(TransferFunction&)
+{
+}
+template<class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+template<class TransferFunction>
+void LevelGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
 
 // True in the player; nothing changes it.
 bool IsWorldPlaying();

@@ -1,6 +1,21 @@
 #include "Runtime/BaseClasses/TagManager.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+// With the tolerant reader a field counts only when the stored data has it.
+template<class TransferFunction>
+bool DidRead(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsSafeBinaryRead())
+        return transfer.DidReadLastProperty();
+    else
+        return true;
+}
+} // namespace
 
 TagManager::TagManager(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_SortingLayers(kMemDynamicArray), m_DefaultLayerIndex(0)
@@ -183,6 +198,54 @@ void TagManager::GetStoredUserTags(dynamic_array<core::string>& tags, bool leave
         tags.push_back(it->second);
     }
 }
+
+template<class TransferFunction>
+void TagManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+
+    dynamic_array<core::string> tags(kMemTempAlloc);
+    dynamic_array<core::string> layers(kMemTempAlloc);
+    dynamic_array<SortingLayerEntry> sortingLayers(kMemTempAlloc);
+    for (const core::string& name : m_LayerNames)
+        layers.push_back(name);
+    if constexpr (!TransferFunction::IsReading())
+    {
+        GetStoredUserTags(tags, (transfer.GetFlags() & kReadWriteFromSerializedFile) != 0);
+        sortingLayers = m_SortingLayers;
+    }
+
+    transfer.Transfer(tags, "tags");
+    const bool hasTags = DidRead(transfer);
+    bool hasLayers = false;
+    if constexpr (TransferFunction::IsSafeBinaryRead())
+    {
+        if (transfer.IsOldVersion(1))
+        {
+            for (int i = 0; i < kNumLayers; ++i)
+            {
+                const core::string name =
+                    i < kFirstUserLayer ? Format("Builtin Layer %d", i) : Format("User Layer %d", i);
+                transfer.Transfer(layers[i], name.c_str());
+                hasLayers = hasLayers || DidRead(transfer);
+            }
+        }
+    }
+    if (!hasLayers)
+    {
+        transfer.Transfer(layers, "layers");
+        hasLayers = DidRead(transfer);
+    }
+    transfer.Transfer(sortingLayers, "m_SortingLayers");
+    const bool hasSortingLayers = DidRead(transfer);
+
+    if constexpr (TransferFunction::IsReading())
+        ApplyStoredData(hasTags ? &tags : nullptr, hasLayers ? &layers : nullptr,
+                        hasSortingLayers ? &sortingLayers : nullptr);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(TagManager)
 
 TagManager& GetTagManager()
 {

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/stl_allocator.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Core/String.h"
 
 #include <cstdint>
@@ -14,9 +15,18 @@
 
 struct SortingLayerEntry
 {
+    DECLARE_SERIALIZE(SortingLayerEntry)
     core::string name;
     uint32_t uniqueID = 0;
 };
+
+template<class TransferFunction>
+void SortingLayerEntry::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(name, "name");
+    transfer.Transfer(uniqueID, "uniqueID");
+    transfer.Align();
+}
 
 enum
 {
@@ -36,6 +46,7 @@ enum
 class TagManager : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(TagManager, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(TagManager)
 public:
     typedef std::map<core::string, uint32_t, std::less<core::string>,
                      stl_allocator<std::pair<const core::string, uint32_t>, kMemResourceId>>

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
+#include "Runtime/Utilities/Word.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -172,5 +173,100 @@ TEST(ManagerContext, SlotsAreTypedByNameAndADestroyedManagerLeavesItsSlot)
     EXPECT_FALSE(IsManagerContextAvailable(kTagManager));
     EXPECT_EQ(GetTagManagerPtr(), nullptr);
     EXPECT_TRUE(IsWorldPlaying());
+}
+} // namespace
+
+#include "Runtime/Serialize/StdConverters.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+
+namespace
+{
+// Little-endian bytes as the stored form lays them out, built by hand.
+struct ByteBuilder
+{
+    std::vector<uint8_t> bytes;
+    void Int(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void String(const std::string& s)
+    {
+        Int(static_cast<uint32_t>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+};
+
+TEST_F(TagManagerTest, StoredFormLeavesOutEmptyUserTagsInSerializedFiles)
+{
+    dynamic_array<core::string> tags = Strings({"Enemy", "", "Pickup"});
+    dynamic_array<SortingLayerEntry> sorting = Layers({{"Back", 7}, {"Default", 0}});
+    m_Tags->ApplyStoredData(&tags, nullptr, &sorting);
+    m_Tags->RegisterLayer(9, "Ground");
+
+    ByteBuilder expected;
+    expected.Int(2);
+    expected.String("Enemy");
+    expected.String("Pickup");
+    expected.Int(32);
+    for (int i = 0; i < 32; ++i)
+        expected.String(i == 9 ? "Ground" : m_Tags->LayerToString(i).c_str());
+    expected.Int(2);
+    expected.String("Back");
+    expected.Int(7);
+    expected.String("Default");
+    expected.Int(0);
+    EXPECT_EQ(WriteValue(*m_Tags, kReadWriteFromSerializedFile), expected.bytes);
+
+    TagManager* loaded = NewTestObject<TagManager>(kMemManager);
+    ReadValue(*loaded, expected.bytes);
+    EXPECT_EQ(loaded->StringToTag("Pickup"), 20001);
+    EXPECT_EQ(loaded->LayerToString(9), core::string("Ground"));
+    EXPECT_EQ(loaded->GetSortingLayerValueFromUniqueID(7), -1);
+    DestroySingleObject(loaded);
+
+    // Outside serialized files the empty name keeps its place.
+    EXPECT_GT(WriteValue(*m_Tags).size(), expected.bytes.size());
+}
+
+// The version 1 layout: the layers as 32 separate fields.
+struct TagManagerVersion1
+{
+    DECLARE_SERIALIZE(TagManager)
+    dynamic_array<core::string> tags;
+    core::string layers[32];
+};
+template<class TransferFunction>
+void TagManagerVersion1::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(1);
+    transfer.Transfer(tags, "tags");
+    for (int i = 0; i < 32; ++i)
+    {
+        const core::string name = i < 8 ? Format("Builtin Layer %d", i) : Format("User Layer %d", i);
+        transfer.Transfer(layers[i], name.c_str());
+    }
+}
+
+TEST_F(TagManagerTest, VersionOneLayersAreReadFromSeparateFields)
+{
+    InitializeStdConverters();
+    TagManagerVersion1 old;
+    old.tags.push_back(core::string("Old"));
+    old.layers[4] = "NotWater";
+    old.layers[12] = "Twelve";
+    TypeTree tree;
+    GenerateTree(old, tree);
+    const std::vector<uint8_t> bytes = WriteValue(old);
+
+    SafeReadValue(*m_Tags, tree, bytes);
+    EXPECT_EQ(m_Tags->StringToTag("Old"), 20000);
+    EXPECT_EQ(m_Tags->LayerToString(4), core::string("Water"));
+    EXPECT_EQ(m_Tags->LayerToString(12), core::string("Twelve"));
+    // No sorting layers stored: the default one is made.
+    ASSERT_EQ(m_Tags->GetSortingLayerCount(), 1);
+    EXPECT_EQ(m_Tags->GetSortingLayer(0).name, core::string("Default"));
 }
 } // namespace
