@@ -6,6 +6,8 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -63,6 +65,48 @@ TestPlayerObject::~TestPlayerObject()
 
 VORLA_IMPLEMENT_REGISTER_CLASS(TestPlayerObject, 90102, "", kNoClassCallbacks)
 
+TestReferencer::TestReferencer(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+TestReferencer::~TestReferencer()
+{
+}
+
+void TestReferencer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    awakeModes.push_back(mode);
+}
+
+template<class TransferFunction>
+void TestReferencer::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Value, "m_Value");
+    transfer.Transfer(m_Target, "m_Target");
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(TestReferencer)
+VORLA_IMPLEMENT_REGISTER_CLASS(TestReferencer, 90103, "", kNoClassCallbacks)
+
+TestAsset::TestAsset(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+TestAsset::~TestAsset()
+{
+}
+
+template<class TransferFunction>
+void TestAsset::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Amount, "m_Amount");
+    transfer.Transfer(m_Other, "m_Other");
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
+VORLA_IMPLEMENT_REGISTER_CLASS(TestAsset, 90104, "", kNoClassCallbacks)
+
 void EnsurePlayerObjectClasses()
 {
     static bool s_Done = false;
@@ -75,6 +119,8 @@ void EnsurePlayerObjectClasses()
     Vorla::RegisterClass_Component();
     RegisterClass_GameObject();
     RegisterClass_NamedObject();
+    RegisterClass_Transform();
+    UI::RegisterClass_RectTransform();
     RegisterClass_GameManager();
     RegisterClass_GlobalGameManager();
     RegisterClass_LevelGameManager();
@@ -86,6 +132,8 @@ void EnsurePlayerObjectClasses()
     RegisterClass_Behaviour();
     RegisterClass_TestBehaviour();
     RegisterClass_TestPlayerObject();
+    RegisterClass_TestReferencer();
+    RegisterClass_TestAsset();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <functional>
 #include <string>
@@ -37,6 +38,30 @@ private:
 class TestPlayerObject : public Object
 {
     VORLA_DECLARE_OBJECT(TestPlayerObject, Object)
+};
+
+// A component with stored fields: a number and a reference.
+class TestReferencer : public Vorla::Component
+{
+    VORLA_DECLARE_OBJECT(TestReferencer, Vorla::Component)
+    VORLA_DECLARE_SERIALIZE_OBJECT(TestReferencer)
+public:
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    int m_Value = 0;
+    PPtr<Object> m_Target;
+    // The modes of every awake, in order.
+    std::vector<int> awakeModes;
+};
+
+// A plain object with a stored number, like an asset.
+class TestAsset : public Object
+{
+    VORLA_DECLARE_OBJECT(TestAsset, Object)
+    VORLA_DECLARE_SERIALIZE_OBJECT(TestAsset)
+public:
+    float m_Amount = 0.0f;
+    PPtr<Object> m_Other;
 };
 
 // Registers and initialises the classes the first time; later calls do nothing.
