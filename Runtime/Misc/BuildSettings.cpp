@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/SerializeTraitsUtility.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -69,8 +71,6 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
       usesOnMouseEvents(true),
       hasClusterRendering(false),
       m_Version("1.6.0"),
-      runtimeClassHashes(label),
-      scriptHashes(label),
       m_GraphicsAPIs(label),
       m_LevelNames(label)
 {
@@ -96,12 +96,6 @@ core::string BuildSettings::GetScenePathName(int index) const
     return m_LevelNames[index];
 }
 
-void BuildSettings::SortRuntimeClassHashes()
-{
-    std::sort(runtimeClassHashes.begin(), runtimeClassHashes.end(),
-              [](const ClassHash& a, const ClassHash& b) { return a.first < b.first; });
-}
-
 core::string BuildSettings::ConvertDisplayScenePathToScenePath(const core::string& path)
 {
     core::string result = path;
@@ -121,6 +115,50 @@ void CheckBuildSettingsVersion(const core::string& version)
         std::exit(1);
     }
 }
+
+template<class TransferFunction>
+void BuildSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return;
+    else
+    {
+        // The reserved slots are read and written by layout only: type trees
+        // do not name them, so the tolerant reader skips them.
+        constexpr bool kByLayout = !TransferFunction::IsGeneratingTypeTree() && !TransferFunction::IsSafeBinaryRead();
+        transfer.SetVersion(2);
+        transfer.Transfer(scenes, "scenes");
+        transfer.Transfer(preloadedPlugins, "preloadedPlugins");
+        transfer.Transfer(enabledVRDevices, "enabledVRDevices");
+        transfer.Transfer(buildTags, "buildTags");
+        transfer.Transfer(buildGUID, "buildGUID");
+        if constexpr (kByLayout)
+        {
+            for (uint8_t& reserved : reservedBeforeShadows)
+                transfer.Transfer(reserved, "reserved");
+        }
+        transfer.Transfer(hasShadows, "hasShadows");
+        transfer.Transfer(hasSoftShadows, "hasSoftShadows");
+        transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
+        if constexpr (kByLayout)
+            transfer.Transfer(reservedAfterShadows, "reserved");
+        transfer.Transfer(enableDynamicBatching, "enableDynamicBatching");
+        transfer.Transfer(isDebugBuild, "isDebugBuild");
+        transfer.Transfer(usesOnMouseEvents, "usesOnMouseEvents");
+        transfer.Transfer(hasClusterRendering, "hasClusterRendering");
+        transfer.Align();
+        transfer.Transfer(m_Version, "m_Version");
+        if constexpr (TransferFunction::IsReading())
+            CheckBuildSettingsVersion(m_Version);
+        transfer.Transfer(m_AuthToken, "m_AuthToken");
+        transfer.Transfer(runtimeClassHashes, "runtimeClassHashes");
+        transfer.Transfer(scriptHashes, "scriptHashes");
+        transfer.Transfer(m_GraphicsAPIs, "m_GraphicsAPIs");
+    }
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 BuildSettings& GetBuildSettings()
 {

@@ -6,22 +6,25 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/VorlaGUID.h"
 
 #include <cstdint>
-#include <utility>
-
-struct VorlaGUID
-{
-    uint32_t data[4] = {0, 0, 0, 0};
-};
+#include <functional>
+#include <map>
 
 class BuildSettings : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(BuildSettings, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(BuildSettings)
 public:
-    typedef std::pair<const Vorla::Type*, Hash128> ClassHash;
-    typedef std::pair<Hash128, Hash128> ScriptHash;
+    // Kept sorted by key.
+    typedef std::map<const Vorla::Type*, Hash128, std::less<const Vorla::Type*>,
+                     stl_allocator<std::pair<const Vorla::Type* const, Hash128>, kMemManagerId>>
+        ClassHashMap;
+    typedef std::map<Hash128, Hash128, std::less<Hash128>, stl_allocator<std::pair<const Hash128, Hash128>, kMemManagerId>>
+        ScriptHashMap;
 
     // Rebuilds the level names: one "level%d" per scene.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -29,8 +32,6 @@ public:
     // "level%d" of the build index; empty for an index outside the scenes.
     core::string GetScenePathName(int index) const;
     int GetSceneCount() const { return static_cast<int>(scenes.size()); }
-    // Sorts the class hashes by type, as a read leaves them.
-    void SortRuntimeClassHashes();
 
     static core::string ConvertDisplayScenePathToScenePath(const core::string& path);
 
@@ -51,8 +52,8 @@ public:
     bool hasClusterRendering;
     core::string m_Version;
     core::string m_AuthToken;
-    dynamic_array<ClassHash> runtimeClassHashes;
-    dynamic_array<ScriptHash> scriptHashes;
+    ClassHashMap runtimeClassHashes;
+    ScriptHashMap scriptHashes;
     dynamic_array<int> m_GraphicsAPIs;
 
 private:

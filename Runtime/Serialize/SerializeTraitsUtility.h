@@ -54,7 +54,7 @@ struct SerializeTraits<const Vorla::Type*>
 {
     typedef const Vorla::Type* value_type;
     static const char* GetTypeString(const void* = nullptr) { return "Type*"; }
-    static constexpr bool IsBasicType() { return true; }
+    static constexpr bool IsBasicType() { return false; }
     static constexpr bool AllowTransferOptimization() { return false; }
     static constexpr bool MightContainPPtr() { return false; }
     static constexpr bool AllowTypeMismatch() { return false; }

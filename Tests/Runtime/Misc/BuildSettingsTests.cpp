@@ -1,7 +1,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Serialize/StdConverters.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +108,154 @@ TEST(BuildSettingsDeathTest, DefaultVersionIsIncompatible)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    SetLogEntryHandler(previous);
+}
+
+// Little-endian stored bytes, built by hand.
+struct ByteBuilder
+{
+    std::vector<uint8_t> bytes;
+    void Byte(uint8_t v) { bytes.push_back(v); }
+    void Int(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void Align()
+    {
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    }
+    void String(const std::string& s)
+    {
+        Int(static_cast<uint32_t>(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        Align();
+    }
+};
+
+// One scene, a GUID, the reserved slots holding 1..7 and the given flags.
+std::vector<uint8_t> BuildSettingsBytes(const char* version)
+{
+    ByteBuilder b;
+    b.Int(1);
+    b.String("Assets/Main.vorla");
+    b.Int(0);
+    b.Int(0);
+    b.Int(1);
+    b.String("tag");
+    for (uint32_t word : {0x11u, 0x22u, 0x33u, 0x44u})
+        b.Int(word);
+    for (uint8_t reserved = 1; reserved <= 6; ++reserved)
+        b.Byte(reserved);
+    b.Byte(0);  // hasShadows
+    b.Byte(1);  // hasSoftShadows
+    b.Byte(0);  // hasLocalLightShadows
+    b.Byte(7);  // reserved
+    b.Byte(0);  // enableDynamicBatching
+    b.Byte(1);  // isDebugBuild
+    b.Byte(0);  // usesOnMouseEvents
+    b.Byte(1);  // hasClusterRendering
+    b.Align();
+    b.String(version);
+    b.String("token");
+    b.Int(1);
+    b.Int(static_cast<uint32_t>(-1));
+    for (int i = 0; i < 16; ++i)
+        b.Byte(static_cast<uint8_t>(i));
+    b.Int(0);
+    b.Int(2);
+    b.Int(8);
+    b.Int(11);
+    return b.bytes;
+}
+
+TEST(BuildSettings, StreamedFormConsumesTheReservedSlotsByLayout)
+{
+    const std::vector<uint8_t> bytes = BuildSettingsBytes("2017.4.1f1");
+    BuildSettings* settings = NewBuildSettings();
+    EXPECT_EQ(ReadValue(*settings, bytes), bytes.size());
+    ASSERT_EQ(settings->GetSceneCount(), 1);
+    EXPECT_EQ(settings->buildGUID, VorlaGUID(0x11, 0x22, 0x33, 0x44));
+    EXPECT_FALSE(settings->hasShadows);
+    EXPECT_TRUE(settings->hasSoftShadows);
+    EXPECT_FALSE(settings->hasLocalLightShadows);
+    EXPECT_FALSE(settings->enableDynamicBatching);
+    EXPECT_TRUE(settings->hasClusterRendering);
+    EXPECT_EQ(settings->m_Version, core::string("2017.4.1f1"));
+    EXPECT_EQ(settings->m_AuthToken, core::string("token"));
+    ASSERT_EQ(settings->runtimeClassHashes.size(), 1u);
+    EXPECT_EQ(settings->runtimeClassHashes.begin()->first, nullptr);
+    EXPECT_EQ(settings->runtimeClassHashes.begin()->second.hashData.bytes[15], 15);
+    EXPECT_EQ(settings->m_GraphicsAPIs.size(), 2u);
+    // Written back unchanged, reserved values included.
+    EXPECT_EQ(WriteValue(*settings), bytes);
+    DestroySingleObject(settings);
+}
+
+TEST(BuildSettings, TypeTreeLeavesOutTheReservedSlots)
+{
+    BuildSettings* settings = NewBuildSettings();
+    TypeTree tree;
+    GenerateTree(*settings, tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    const std::vector<std::string> expected = {
+        "scenes",       "preloadedPlugins",      "enabledVRDevices", "buildTags",         "buildGUID",
+        "hasShadows",   "hasSoftShadows",        "hasLocalLightShadows", "enableDynamicBatching", "isDebugBuild",
+        "usesOnMouseEvents", "hasClusterRendering", "m_Version",     "m_AuthToken",       "runtimeClassHashes",
+        "scriptHashes", "m_GraphicsAPIs"};
+    EXPECT_EQ(names, expected);
+    EXPECT_STREQ(FindNode(tree, "runtimeClassHashes/Array/data/first").Type(), "Type*");
+    EXPECT_STREQ(FindNode(tree, "runtimeClassHashes/Array/data/second").Type(), "Hash128");
+    EXPECT_STREQ(FindNode(tree, "buildGUID").Type(), "GUID");
+    DestroySingleObject(settings);
+}
+
+// An older record without the shadow switches.
+struct OldBuildSettings
+{
+    DECLARE_SERIALIZE(BuildSettings)
+    dynamic_array<core::string> scenes;
+    core::string m_Version = "5.6.0f1";
+};
+template<class TransferFunction>
+void OldBuildSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(scenes, "scenes");
+    transfer.Transfer(m_Version, "m_Version");
+}
+
+TEST(BuildSettings, TolerantReadKeepsDefaultsOfMissingFields)
+{
+    InitializeStdConverters();
+    OldBuildSettings old;
+    old.scenes.push_back(core::string("a"));
+    TypeTree tree;
+    GenerateTree(old, tree);
+    const std::vector<uint8_t> bytes = WriteValue(old);
+    BuildSettings* settings = NewBuildSettings();
+    settings->hasShadows = true;
+    SafeReadValue(*settings, tree, bytes);
+    EXPECT_EQ(settings->GetSceneCount(), 1);
+    EXPECT_EQ(settings->m_Version, core::string("5.6.0f1"));
+    EXPECT_TRUE(settings->hasShadows && settings->hasSoftShadows && settings->usesOnMouseEvents);
+    EXPECT_FALSE(settings->hasClusterRendering);
+    DestroySingleObject(settings);
+}
+
+TEST(BuildSettingsDeathTest, ReadingOldDataStopsThePlayer)
+{
+    const LogEntryHandler previous = GetLogEntryHandler();
+    SetLogEntryHandler(&LogToStderr);
+    EXPECT_EXIT(
+        {
+            BuildSettings* settings = NewBuildSettings();
+            ReadValue(*settings, BuildSettingsBytes("4.9.0f1"));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Incompatible build settings.");
     SetLogEntryHandler(previous);
 }
 } // namespace
