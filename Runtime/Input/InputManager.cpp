@@ -1,0 +1,265 @@
+#include "Runtime/Input/InputManager.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+float NoDeltaTime() { return 0.0f; }
+float (*s_DeltaTime)() = &NoDeltaTime;
+
+InputManager* s_InputManager = nullptr;
+
+struct DefaultAxis
+{
+    const char* name;
+    int type;
+    const char* positive;
+    const char* negative;
+    const char* altPositive;
+    const char* altNegative;
+    float gravity;
+    float dead;
+    float sensitivity;
+    int axis;
+    bool snap;
+    bool invert;
+};
+
+const DefaultAxis kDefaultAxes[] = {
+    {"Horizontal", 0, "right", "left", "d", "a", 3.0f, 0.001f, 3.0f, 0, true, false},
+    {"Vertical", 0, "up", "down", "w", "s", 3.0f, 0.001f, 3.0f, 0, true, false},
+    {"Fire1", 0, "left ctrl", "", "mouse 0", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Fire2", 0, "left alt", "", "mouse 1", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Fire3", 0, "left shift", "", "mouse 2", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Jump", 0, "space", "", "", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Mouse X", 1, "", "", "", "", 0.0f, 0.0f, 0.1f, 0, false, false},
+    {"Mouse Y", 1, "", "", "", "", 0.0f, 0.0f, 0.1f, 1, false, false},
+    {"Mouse ScrollWheel", 1, "", "", "", "", 0.0f, 0.0f, 0.1f, 2, false, false},
+    {"Horizontal", 2, "", "", "", "", 0.0f, 0.19f, 1.0f, 0, false, false},
+    {"Vertical", 2, "", "", "", "", 0.0f, 0.19f, 1.0f, 1, false, true},
+    {"Fire1", 0, "joystick button 0", "", "", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Fire2", 0, "joystick button 1", "", "", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Fire3", 0, "joystick button 2", "", "", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Jump", 0, "joystick button 3", "", "", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+};
+
+const DefaultAxis kGUIAxes[] = {
+    {"Submit", 0, "return", "", "joystick button 0", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Submit", 0, "enter", "", "space", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+    {"Cancel", 0, "escape", "", "joystick button 1", "", 1000.0f, 0.001f, 1000.0f, 0, false, false},
+};
+
+InputAxis MakeAxis(const DefaultAxis& d)
+{
+    InputAxis axis(d.name);
+    axis.type = d.type;
+    axis.positiveButton = StringToKey(d.positive);
+    axis.negativeButton = StringToKey(d.negative);
+    axis.altPositiveButton = StringToKey(d.altPositive);
+    axis.altNegativeButton = StringToKey(d.altNegative);
+    axis.gravity = d.gravity;
+    axis.dead = d.dead;
+    axis.sensitivity = d.sensitivity;
+    axis.axis = d.axis;
+    axis.snap = d.snap;
+    axis.invert = d.invert;
+    return axis;
+}
+
+void ClearBits(dynamic_bitset& bits)
+{
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits.reset(i);
+}
+
+bool ValidKey(int key)
+{
+    return key >= 0 && key < kKeyCodeCount;
+}
+} // namespace
+
+InputManager::InputManager()
+    : m_Axes(kMemDynamicArray)
+    , m_CurrentKeyState(kKeyCodeCount, false, kMemInput)
+    , m_ThisFrameKeyDown(kKeyCodeCount, false, kMemInput)
+    , m_ThisFrameKeyUp(kKeyCodeCount, false, kMemInput)
+    , m_MouseDelta(0.0f, 0.0f)
+    , m_MouseScrollDelta(0.0f, 0.0f)
+    , m_MousePosition(0.0f, 0.0f)
+    , m_CompositionCursorPos(0.0f, 0.0f)
+{
+    std::memset(m_JoystickPos, 0, sizeof(m_JoystickPos));
+    MakeDefault();
+}
+
+void InputManager::Reset()
+{
+    m_Axes.clear();
+    m_CompositionString.clear();
+    MakeDefault();
+}
+
+void InputManager::MakeDefault()
+{
+    for (const DefaultAxis& d : kDefaultAxes)
+        m_Axes.push_back(MakeAxis(d));
+    AddGUIAxes(m_Axes);
+}
+
+void AddGUIAxes(dynamic_array<InputAxis>& axes)
+{
+    for (const DefaultAxis& d : kGUIAxes)
+        axes.push_back(MakeAxis(d));
+}
+
+void InputManager::ProcessInput()
+{
+    for (int i = 0; i < kJoystickAxisCount; ++i)
+        m_JoystickPos[0][i] = 0.0f;
+    for (int row = 1; row < kJoystickRowCount; ++row)
+        for (int i = 0; i < kJoystickAxisCount; ++i)
+            if (std::fabs(m_JoystickPos[row][i]) > std::fabs(m_JoystickPos[0][i]))
+                m_JoystickPos[0][i] = m_JoystickPos[row][i];
+    UpdateAxes(s_DeltaTime());
+}
+
+void InputManager::UpdateAxes(float deltaTime)
+{
+    for (InputAxis& axis : m_Axes)
+        axis.Update(*this, deltaTime);
+}
+
+void InputManager::InputEndFrame()
+{
+    ClearBits(m_ThisFrameKeyDown);
+    ClearBits(m_ThisFrameKeyUp);
+    m_MouseDelta = Vector2f(0.0f, 0.0f);
+    m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
+    m_InputString.clear();
+}
+
+void InputManager::ResetInputAxes()
+{
+    for (InputAxis& axis : m_Axes)
+        axis.Reset();
+    ClearBits(m_CurrentKeyState);
+    ClearBits(m_ThisFrameKeyDown);
+    ClearBits(m_ThisFrameKeyUp);
+    std::memset(m_JoystickPos, 0, sizeof(m_JoystickPos));
+    m_MouseDelta = Vector2f(0.0f, 0.0f);
+    m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
+}
+
+void InputManager::SetKeyState(int key, bool down)
+{
+    if (!ValidKey(key))
+        return;
+    if (down)
+    {
+        if (!m_CurrentKeyState.test(key))
+            m_ThisFrameKeyDown.set(key);
+        m_CurrentKeyState.set(key);
+    }
+    else
+    {
+        if (m_CurrentKeyState.test(key))
+            m_ThisFrameKeyUp.set(key);
+        m_CurrentKeyState.reset(key);
+    }
+}
+
+bool InputManager::GetKey(int key) const
+{
+    return ValidKey(key) && m_CurrentKeyState.test(key);
+}
+
+bool InputManager::GetKeyDown(int key) const
+{
+    return ValidKey(key) && m_ThisFrameKeyDown.test(key);
+}
+
+bool InputManager::GetKeyUp(int key) const
+{
+    return ValidKey(key) && m_ThisFrameKeyUp.test(key);
+}
+
+bool InputManager::GetKeyOrDownThisFrame(int key) const
+{
+    return key > 0 && key < kKeyCodeCount && (m_CurrentKeyState.test(key) || m_ThisFrameKeyDown.test(key));
+}
+
+bool InputManager::GetButtonDown(const char* name) const
+{
+    const uint32_t hash = InputAxisNameHash(name);
+    for (const InputAxis& axis : m_Axes)
+    {
+        if (axis.type != InputAxis::kKeyOrMouseButton || !axis.HasName(name, hash))
+            continue;
+        const int keys[] = {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton};
+        for (int key : keys)
+            if (key > 0 && GetKeyDown(key))
+                return true;
+    }
+    return false;
+}
+
+float InputManager::GetAxisRaw(const char* name) const
+{
+    const uint32_t hash = InputAxisNameHash(name);
+    float best = 0.0f;
+    for (const InputAxis& axis : m_Axes)
+    {
+        if (!axis.HasName(name, hash))
+            continue;
+        const float v = axis.type == InputAxis::kKeyOrMouseButton ? axis.GetValueRaw() : axis.GetValue();
+        if (std::fabs(v) > std::fabs(best))
+            best = v;
+    }
+    return best;
+}
+
+float InputManager::GetAxis(const char* name) const
+{
+    const uint32_t hash = InputAxisNameHash(name);
+    float best = 0.0f;
+    for (const InputAxis& axis : m_Axes)
+        if (axis.HasName(name, hash) && std::fabs(axis.GetValue()) > std::fabs(best))
+            best = axis.GetValue();
+    return best;
+}
+
+bool InputManager::HasAxisOrButton(const char* name) const
+{
+    const uint32_t hash = InputAxisNameHash(name);
+    for (const InputAxis& axis : m_Axes)
+        if (axis.HasName(name, hash))
+            return true;
+    return false;
+}
+
+float InputManager::GetJoystickPosition(int joystick, int axis) const
+{
+    if (joystick < 0 || joystick >= kJoystickRowCount || axis < 0 || axis >= kJoystickAxisCount)
+        return 0.0f;
+    return m_JoystickPos[joystick][axis];
+}
+
+void InputManager::SetJoystickPosition(int joystick, int axis, float value)
+{
+    if (joystick < 0 || joystick >= kJoystickRowCount || axis < 0 || axis >= kJoystickAxisCount)
+        return;
+    m_JoystickPos[joystick][axis] = value;
+}
+
+InputManager& GetInputManager()
+{
+    if (s_InputManager == nullptr)
+        s_InputManager = VORLA_NEW(InputManager, kMemInput)();
+    return *s_InputManager;
+}
+
+void SetInputDeltaTimeSource(float (*deltaTime)())
+{
+    s_DeltaTime = deltaTime != nullptr ? deltaTime : &NoDeltaTime;
+}
