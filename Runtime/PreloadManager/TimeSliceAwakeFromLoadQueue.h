@@ -1,0 +1,61 @@
+#pragma once
+// Carries loaded objects of expensive asset types from the preload thread to
+// the main thread, which integrates them a few per frame within a budget.
+// The preload thread writes (through the progress callback); the main thread
+// reads (IntegrateTimeSliced). Never blocks the main thread.
+
+#include "Runtime/PreloadManager/AsyncUploadHooks.h"
+#include "Runtime/PreloadManager/GrowingRingbuffer.h"
+
+#include <cstdint>
+
+class Mutex;
+class Object;
+namespace Vorla { class Type; }
+
+class TimeSliceAwakeFromLoadQueue
+{
+public:
+    struct SyncCommand
+    {
+        int32_t instanceID;
+    };
+    struct AsyncInstance
+    {
+        AsyncFence fence;
+        int32_t instanceID;
+    };
+
+    TimeSliceAwakeFromLoadQueue();
+    ~TimeSliceAwakeFromLoadQueue();
+
+    // Main thread. True when both rings are empty at the end.
+    bool IntegrateTimeSliced(int budgetMilliseconds);
+
+    // Preload thread: queues the object when its type is integrated time-sliced.
+    void Add(Object& object);
+
+    GrowingRingbuffer& GetSyncRing() { return m_Sync; }
+    GrowingRingbuffer& GetAsyncRing() { return m_Async; }
+
+private:
+    GrowingRingbuffer m_Sync;
+    GrowingRingbuffer m_Async;
+};
+
+// The per-object callback of a load progress; `queue` is the queue.
+void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object& object, void* queue);
+
+bool IsTimeSlicableAssetAndHasNoDependencies(const Vorla::Type* type);
+bool IsTimeslicableSceneAsset(const Vorla::Type* type);
+
+// How an object is integrated once the integration mutex is held: the function
+// registers the object, releases the mutex and awakens the object. The
+// persistent manager's threaded loading installs its own; the default only
+// releases the mutex. The mutex defaults to the persistent manager's.
+struct TimeSliceIntegrationHooks
+{
+    Mutex* (*getIntegrationMutex)();
+    void (*integrateObjectAndUnlock)(int32_t instanceID, Mutex& integrationMutex);
+};
+void SetTimeSliceIntegrationHooks(const TimeSliceIntegrationHooks& hooks);
