@@ -1,6 +1,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 
 #include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 const char* const kDefaultQualityLevelNames[6] = {"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
 
@@ -200,6 +201,92 @@ void QualitySettings::SetShadowDistanceTemporarily(float distance)
 {
     GetCurrent().shadowDistance = distance < 0.0f ? 0.0f : distance;
 }
+
+template<class TransferFunction>
+void QualitySettings::QualitySetting::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(name, "name", kAlignAfterField);
+    transfer.Transfer(pixelLightCount, "pixelLightCount");
+    transfer.Transfer(shadows, "shadows");
+    transfer.Transfer(shadowResolution, "shadowResolution");
+    transfer.Transfer(shadowProjection, "shadowProjection");
+    transfer.Transfer(shadowCascades, "shadowCascades");
+    transfer.Transfer(shadowDistance, "shadowDistance");
+    transfer.Transfer(shadowNearPlaneOffset, "shadowNearPlaneOffset");
+    transfer.Transfer(shadowCascade2Split, "shadowCascade2Split");
+    transfer.Transfer(shadowCascade4Split, "shadowCascade4Split");
+    transfer.Transfer(shadowmaskMode, "shadowmaskMode");
+    transfer.Transfer(blendWeights, "blendWeights");
+    transfer.Transfer(textureQuality, "textureQuality");
+    transfer.Transfer(anisotropicTextures, "anisotropicTextures");
+    transfer.Transfer(antiAliasing, "antiAliasing");
+    transfer.Transfer(softParticles, "softParticles");
+    transfer.Transfer(softVegetation, "softVegetation", kInternalMemberField);
+    transfer.Transfer(realtimeReflectionProbes, "realtimeReflectionProbes");
+    transfer.Transfer(billboardsFaceCameraPosition, "billboardsFaceCameraPosition", kAlignAfterField);
+    transfer.Transfer(vSyncCount, "vSyncCount");
+    transfer.Transfer(lodBias, "lodBias");
+    transfer.Transfer(maximumLODLevel, "maximumLODLevel");
+    transfer.Transfer(particleRaycastBudget, "particleRaycastBudget");
+    transfer.Transfer(asyncUploadTimeSlice, "asyncUploadTimeSlice");
+    transfer.Transfer(asyncUploadBufferSize, "asyncUploadBufferSize");
+    transfer.Transfer(resolutionScalingFixedDPIFactor, "resolutionScalingFixedDPIFactor", kAlignAfterField);
+    if constexpr (TransferFunction::IsSafeBinaryRead())
+    {
+        if (transfer.IsVersionSmallerOrEqual(1))
+        {
+            bool syncToVBL = vSyncCount != 0;
+            transfer.Transfer(syncToVBL, "syncToVBL");
+            if (transfer.DidReadLastProperty())
+                vSyncCount = syncToVBL ? 1 : 0;
+        }
+    }
+}
+
+template<class TransferFunction>
+void QualitySettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(5);
+    transfer.Transfer(m_CurrentQuality, "m_CurrentQuality");
+    transfer.Transfer(m_QualitySettings, "m_QualitySettings");
+    if constexpr (TransferFunction::IsSafeBinaryRead())
+    {
+        if (transfer.IsVersionSmallerOrEqual(4))
+        {
+            int standaloneQuality = 0;
+            int mobileQuality = 2;
+            int editorQuality = 0;
+            transfer.Transfer(standaloneQuality, "m_DefaultStandaloneQuality");
+            transfer.Transfer(mobileQuality, "m_DefaultMobileQuality");
+            transfer.Transfer(editorQuality, "m_EditorQuality");
+            m_CurrentQuality = mobileQuality;
+            if (m_QualitySettings.size() == 6)
+            {
+                for (int i = 0; i < 6; ++i)
+                    m_QualitySettings[i].name = kDefaultQualityLevelNames[i];
+            }
+        }
+        if (transfer.IsVersionSmallerOrEqual(3))
+        {
+            static const char* const kOldLevelNames[6] = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
+            QualitySettingsArray levels(GetMemoryLabel());
+            InitializeDefaultQualitySettings(levels);
+            for (int i = 0; i < 6; ++i)
+                transfer.Transfer(levels[i], kOldLevelNames[i]);
+            if (transfer.IsVersionSmallerOrEqual(2))
+            {
+                for (QualitySetting& level : levels)
+                    level.shadowProjection = 0;
+            }
+            m_QualitySettings = levels;
+        }
+    }
+    transfer.Transfer(m_StrippedMaximumLODLevel, "m_StrippedMaximumLODLevel");
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
 QualitySettings& GetQualitySettings()
 {

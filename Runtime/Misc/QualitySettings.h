@@ -8,12 +8,14 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 extern const char* const kDefaultQualityLevelNames[6];
 
 class QualitySettings : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(QualitySettings, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(QualitySettings)
 public:
     enum ShadowQuality
     {
@@ -25,6 +27,7 @@ public:
     // One level; the constructor gives the "Very Low" values.
     struct QualitySetting
     {
+        DECLARE_SERIALIZE(QualitySetting)
         QualitySetting();
 
         core::string name;

@@ -2,11 +2,14 @@
 
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Serialize/StdConverters.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -216,5 +219,144 @@ TEST_F(QualitySettingsTest, TemporaryShadowDistanceAndTheLoopsVSyncCount)
     EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), 0);
     m_Quality->SetCurrentIndexForLoad(3);
     EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), 1);
+}
+
+std::vector<uint8_t> LevelBytes(const std::string& name, std::initializer_list<int32_t> ints1, std::initializer_list<float> floats1,
+                                std::initializer_list<int32_t> ints2, std::initializer_list<uint8_t> flags,
+                                int32_t vsync, float lodBias, std::initializer_list<int32_t> ints3, float dpi)
+{
+    std::vector<uint8_t> b;
+    auto word = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto real = [&word](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        word(bits);
+    };
+    word(static_cast<uint32_t>(name.size()));
+    b.insert(b.end(), name.begin(), name.end());
+    while (b.size() % 4)
+        b.push_back(0);
+    for (int32_t v : ints1)
+        word(static_cast<uint32_t>(v));
+    for (float f : floats1)
+        real(f);
+    for (int32_t v : ints2)
+        word(static_cast<uint32_t>(v));
+    for (uint8_t f : flags)
+        b.push_back(f);
+    while (b.size() % 4)
+        b.push_back(0);
+    word(static_cast<uint32_t>(vsync));
+    real(lodBias);
+    for (int32_t v : ints3)
+        word(static_cast<uint32_t>(v));
+    real(dpi);
+    return b;
+}
+
+TEST_F(QualitySettingsTest, StoredRecordLaysOutTheLevelsInTheirOrder)
+{
+    m_Quality->GetQualitySettings().clear();
+    m_Quality->GetQualitySettings().push_back(QualitySettings::QualitySetting());
+    m_Quality->SetCurrentIndexForLoad(0);
+    m_Quality->SetStrippedMaximumLODLevel(3);
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<uint8_t> level =
+        LevelBytes("Very Low", {0, 0, 0, 1, 1}, {15.0f, 3.0f, 1.0f / 3.0f, 2.0f / 30.0f, 0.2f, 14.0f / 30.0f},
+                   {0, 1, 1, 0, 0}, {0, 0, 0, 0}, 0, 0.3f, {0, 4, 2, 4}, 1.0f);
+    expected.insert(expected.end(), level.begin(), level.end());
+    for (uint8_t byte : {3, 0, 0, 0})
+        expected.push_back(byte);
+    EXPECT_EQ(WriteValue(*m_Quality), expected);
+
+    QualitySettings* loaded = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemManager, kCreateObjectDefault));
+    EXPECT_EQ(ReadValue(*loaded, expected), expected.size());
+    ASSERT_EQ(loaded->GetQualitySettings().size(), 1u);
+    EXPECT_EQ(loaded->GetQualitySettings()[0].name, core::string("Very Low"));
+    EXPECT_EQ(loaded->GetStrippedMaximumLODLevel(), 3);
+    DestroySingleObject(loaded);
+
+    TypeTree tree;
+    GenerateTree(*m_Quality, tree);
+    EXPECT_EQ(FindNode(tree, "m_QualitySettings/Array/data/softVegetation").GetNode().m_MetaFlag & 1u, 1u);
+    EXPECT_STREQ(FindNode(tree, "m_QualitySettings/Array/data").Type(), "QualitySetting");
+    EXPECT_STREQ(FindNode(tree, "m_QualitySettings/Array/data/shadowCascade4Split").Type(), "Vector3f");
+}
+
+// The version 3 layout: six named records and the default-level keys.
+struct QualitySettingsVersion3
+{
+    DECLARE_SERIALIZE(QualitySettings)
+    int32_t current = 0;
+    int32_t mobile = 4;
+    QualitySettings::QualitySetting good;
+};
+template<class TransferFunction>
+void QualitySettingsVersion3::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(current, "m_CurrentQuality");
+    transfer.Transfer(mobile, "m_DefaultMobileQuality");
+    transfer.Transfer(good, "Good");
+}
+
+TEST_F(QualitySettingsTest, VersionThreeRecordsReadTheSixNamedLevels)
+{
+    InitializeStdConverters();
+    QualitySettingsVersion3 old;
+    old.good.pixelLightCount = 5;
+    TypeTree tree;
+    GenerateTree(old, tree);
+    const std::vector<uint8_t> bytes = WriteValue(old);
+
+    SafeReadValue(*m_Quality, tree, bytes);
+    QualitySettings::QualitySettingsArray defaults;
+    QualitySettings::InitializeDefaultQualitySettings(defaults);
+    const QualitySettings::QualitySettingsArray& levels = m_Quality->GetQualitySettings();
+    ASSERT_EQ(levels.size(), 6u);
+    EXPECT_EQ(levels[3].pixelLightCount, 5);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(levels[i].shadowProjection, 1) << i;
+        if (i != 3)
+            EXPECT_EQ(levels[i].pixelLightCount, defaults[i].pixelLightCount) << i;
+    }
+    EXPECT_EQ(m_Quality->GetCurrentIndex(), 4);
+}
+
+// A version 1 level that still has the v-sync switch.
+struct LevelVersion1
+{
+    DECLARE_SERIALIZE(QualitySetting)
+    core::string name = "Old";
+    bool syncToVBL = true;
+};
+template<class TransferFunction>
+void LevelVersion1::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(1);
+    transfer.Transfer(name, "name");
+    transfer.Transfer(syncToVBL, "syncToVBL");
+}
+
+TEST_F(QualitySettingsTest, VersionOneLevelsTakeTheirVSyncFromSyncToVBL)
+{
+    InitializeStdConverters();
+    for (bool sync : {true, false})
+    {
+        LevelVersion1 old;
+        old.syncToVBL = sync;
+        TypeTree tree;
+        GenerateTree(old, tree);
+        QualitySettings::QualitySetting level;
+        level.vSyncCount = 3;
+        SafeReadValue(level, tree, WriteValue(old));
+        EXPECT_EQ(level.name, core::string("Old"));
+        EXPECT_EQ(level.vSyncCount, sync ? 1 : 0);
+    }
 }
 } // namespace
