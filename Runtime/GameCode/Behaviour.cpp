@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 Behaviour::Behaviour(MemLabelId label, ObjectCreationMode mode) : Super(label, mode), m_Enabled(1), m_IsAdded(false)
 {
@@ -64,4 +65,13 @@ void Behaviour::Deactivate(DeactivateOperation operation)
     }
 }
 
+template<class TransferFunction>
+void Behaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Enabled, "m_Enabled", 257);
+    transfer.Align();
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
 VORLA_IMPLEMENT_REGISTER_ABSTRACT_CLASS(Behaviour, 8, "", kHasInitializeAndCleanupClass)

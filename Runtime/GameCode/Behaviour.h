@@ -5,12 +5,14 @@
 // either condition ends. Main thread only.
 
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 
 class Behaviour : public Vorla::Component
 {
     VORLA_DECLARE_OBJECT(Behaviour, Vorla::Component)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Behaviour)
 public:
     static void InitializeClass();
     static void CleanupClass();

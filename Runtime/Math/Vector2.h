@@ -17,7 +17,11 @@ struct Vector2f
     bool operator==(const Vector2f& o) const { return x == o.x && y == o.y; }
     bool operator!=(const Vector2f& o) const { return !(*this == o); }
 
-    // Stored as the floats "x" and "y".
+    // Stored as the floats "x" and "y"; the tolerant reader takes each
+    // component by name.
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
+
 namespace
 {
 void* NoClass(const char*, const char*, const char*)
@@ -114,4 +116,20 @@ void RuntimeInitializeOnSceneLoadedAfterAwake(int loadingMode)
         manager->ExecuteInitializeOnLoad(kAfterSceneLoad);
 }
 
+template<class TransferFunction>
+void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
+    transfer.Transfer(m_ClassInfos, "m_ClassInfos");
+    transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
+    transfer.Transfer(m_BeforeVorlaMethodExecutionOrders, "m_BeforeVorlaMethodExecutionOrders");
+    transfer.Transfer(m_AfterVorlaMethodExecutionOrders, "m_AfterVorlaMethodExecutionOrders");
+    transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
+    transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(RuntimeInitializeOnLoadManager)
 VORLA_IMPLEMENT_REGISTER_CLASS(RuntimeInitializeOnLoadManager, 300, "", kNoClassCallbacks)

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 class AwakeFromLoadQueue;
 
@@ -33,6 +35,7 @@ void SetRuntimeInitializeOnLoadScriptingHooks(const RuntimeInitializeOnLoadScrip
 class RuntimeInitializeOnLoadManager : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(RuntimeInitializeOnLoadManager, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(RuntimeInitializeOnLoadManager)
 public:
     struct ClassInfo
     {
@@ -43,8 +46,7 @@ public:
         int methodIndex = 0;
         bool isVorlaClass = false;
 
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer);
+        DECLARE_SERIALIZE(ClassInfo)
     };
 
     struct ClassMethodInfo
@@ -53,8 +55,7 @@ public:
         core::string methodName;
         int orderNumber = 0;
 
-        template<class TransferFunction>
-        void Transfer(TransferFunction& transfer);
+        DECLARE_SERIALIZE(ClassMethodInfo)
     };
 
     virtual void Update() {}
@@ -62,9 +63,6 @@ public:
     // Before the scene loads: the engine list, then the user list; after it
     // has loaded: the same for the after lists.
     void ExecuteInitializeOnLoad(RuntimeInitializeLoadType loadType);
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
 
     dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<core::string> m_NamespaceNames;
@@ -109,18 +107,4 @@ void RuntimeInitializeOnLoadManager::ClassMethodInfo::Transfer(TransferFunction&
     transfer.Transfer(classIndex, "m_ClassIndex");
     transfer.Transfer(methodName, "m_MethodName");
     transfer.Transfer(orderNumber, "m_OrderNumber");
-}
-
-template<class TransferFunction>
-void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(1);
-    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
-    transfer.Transfer(m_NamespaceNames, "m_NamespaceNames");
-    transfer.Transfer(m_ClassInfos, "m_ClassInfos");
-    transfer.Transfer(m_ClassMethodInfos, "m_ClassMethodInfos");
-    transfer.Transfer(m_BeforeVorlaMethodExecutionOrders, "m_BeforeVorlaMethodExecutionOrders");
-    transfer.Transfer(m_AfterVorlaMethodExecutionOrders, "m_AfterVorlaMethodExecutionOrders");
-    transfer.Transfer(m_BeforeMethodExecutionOrders, "m_BeforeMethodExecutionOrders");
-    transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/TimeManager.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -211,4 +213,15 @@ double TimeManager::GetRealtime() const
     return GetTimeSinceStartup() - zeroTime;
 }
 
+template<class TransferFunction>
+void TimeManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(fixedClock.deltaTime, "Fixed Timestep");
+    transfer.Transfer(maximumDeltaTime, "Maximum Allowed Timestep");
+    transfer.Transfer(timeScale, "m_TimeScale");
+    transfer.Transfer(maximumParticleDeltaTime, "Maximum Particle Timestep");
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(TimeManager)
 VORLA_IMPLEMENT_REGISTER_CLASS(TimeManager, 5, "", kNoClassCallbacks)

@@ -6,6 +6,7 @@
 // inside FixedUpdate and frame values elsewhere. Main thread only.
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 // Real seconds since the process started. The shell installs its own answer;
 // until then a monotonic clock started at the first call answers.
@@ -16,6 +17,7 @@ void SetTimeSinceStartupFunction(double (*function)());
 class TimeManager : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(TimeManager, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(TimeManager)
 public:
     struct ClockState
     {
@@ -49,9 +51,6 @@ public:
     void DidFinishLoadingScene();
     double GetRealtime() const;
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-
     ClockState fixedClock;
     ClockState frameClock;
     ClockState activeClock;
@@ -75,15 +74,6 @@ public:
     float GetFixedDeltaTime() const { return fixedClock.deltaTime; }
     int GetFrameCount() const { return frameCount; }
 };
-
-template<class TransferFunction>
-void TimeManager::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(fixedClock.deltaTime, "Fixed Timestep");
-    transfer.Transfer(maximumDeltaTime, "Maximum Allowed Timestep");
-    transfer.Transfer(timeScale, "m_TimeScale");
-    transfer.Transfer(maximumParticleDeltaTime, "Maximum Particle Timestep");
-}
 
 // The instance in the manager context; null before the global managers exist.
 TimeManager* GetTimeManagerPtr();

@@ -1,4 +1,5 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -137,4 +138,40 @@ TEST_F(BehaviourManagerTest, EnableStateRules)
     m_GameObjects[0]->SetSelfActive(true);
     EXPECT_TRUE(a->IsAddedToManager());
     EXPECT_EQ(RunUpdate(), (Log{"b update", "a update"}));
+}
+
+TEST_F(BehaviourManagerTest, StoredFormIsEnabledByteAfterComponentFields)
+{
+    TestBehaviour* behaviour = Add("stored");
+    behaviour->SetEnabled(false);
+    TypeTree tree;
+    GenerateTypeTreeTransfer generate(tree, 0, behaviour, sizeof(TestBehaviour));
+    behaviour->VirtualRedirectTransfer(generate);
+    const TypeTreeIterator enabled = FindNode(tree, "m_Enabled");
+    ASSERT_FALSE(enabled.IsNull());
+    EXPECT_STREQ(enabled.Type(), "UInt8");
+    EXPECT_EQ(enabled.GetNode().m_ByteSize, 1);
+    EXPECT_EQ(enabled.GetNode().m_MetaFlag & 257u, 257u);
+    EXPECT_TRUE(enabled.Next().IsNull());
+    EXPECT_FALSE(FindNode(tree, "m_GameObject").IsNull());
+
+    // The byte is padded to 4; reading it back switches the behaviour.
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> write;
+    CachedWriter& out = write.Init(0);
+    out.InitWrite(writer);
+    behaviour->VirtualRedirectTransfer(write);
+    out.CompleteWriting();
+    ASSERT_EQ(data.size() % 4, 0u);
+    EXPECT_EQ(data[data.size() - 4], 0);
+    data[data.size() - 4] = 1;
+
+    MemoryCacheReader reader(data.data(), data.size(), 64);
+    StreamedBinaryRead<false> read;
+    CachedReader& in = read.Init(0);
+    in.InitRead(reader, 0, data.size());
+    behaviour->VirtualRedirectTransfer(read);
+    EXPECT_EQ(in.End(), data.size());
+    EXPECT_TRUE(behaviour->GetEnabled());
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,36 @@ TEST_F(RuntimeInitializeOnLoadTest, MethodThatChangesTheListsDoesNotDisturbTheWa
                                               }});
     Manager().ExecuteInitializeOnLoad(kBeforeSceneLoad);
     EXPECT_EQ(Invoked(), (Log{"App.Main::Second", "App.Main::UserBefore"}));
+}
+
+TEST_F(RuntimeInitializeOnLoadTest, StoredFormRoundTrip)
+{
+    Manager().m_ClassInfos[0].isVorlaClass = true;
+    Manager().m_ClassInfos[0].numOfMethods = 2;
+    std::vector<uint8_t> bytes = WriteValue(Manager());
+    EXPECT_EQ(bytes.size() % 4, 0u);
+
+    RuntimeInitializeOnLoadManager* copy = NewPlayerTestObject<RuntimeInitializeOnLoadManager>();
+    EXPECT_EQ(ReadValue(*copy, bytes), bytes.size());
+    ASSERT_EQ(copy->m_ClassInfos.size(), 3u);
+    EXPECT_STREQ(copy->m_ClassInfos[2].className.c_str(), "Stripped");
+    EXPECT_TRUE(copy->m_ClassInfos[0].isVorlaClass);
+    EXPECT_EQ(copy->m_ClassInfos[0].numOfMethods, 2);
+    ASSERT_EQ(copy->m_ClassMethodInfos.size(), 7u);
+    EXPECT_STREQ(copy->m_ClassMethodInfos[6].methodName.c_str(), "Second");
+    EXPECT_EQ(std::vector<int>(copy->m_BeforeMethodExecutionOrders.begin(), copy->m_BeforeMethodExecutionOrders.end()),
+              (std::vector<int>{6, 4, 5, 99, 2}));
+    EXPECT_STREQ(copy->m_AssemblyNames[1].c_str(), "Game.dll");
+
+    TypeTree tree;
+    GenerateTree(Manager(), tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_AssemblyNames", "m_NamespaceNames", "m_ClassInfos", "m_ClassMethodInfos",
+                                               "m_BeforeVorlaMethodExecutionOrders", "m_AfterVorlaMethodExecutionOrders",
+                                               "m_BeforeMethodExecutionOrders", "m_AfterMethodExecutionOrders"}));
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 1);
+    EXPECT_FALSE(FindNode(tree, "m_ClassInfos/Array/data/m_IsVorlaClass").IsNull());
+    DestroySingleObject(copy);
 }

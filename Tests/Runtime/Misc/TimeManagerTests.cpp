@@ -1,10 +1,12 @@
 #include "Runtime/Misc/TimeManager.h"
 
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,26 +53,35 @@ protected:
 };
 } // namespace
 
-TEST_F(TimeManagerTest, DefaultsAndStoredFieldOrder)
+TEST_F(TimeManagerTest, DefaultsAndStoredForm)
 {
     EXPECT_FLOAT_EQ(m_Time->fixedClock.deltaTime, 0.02f);
     EXPECT_EQ(m_Time->maximumDeltaTime, 0.33333334f);
     EXPECT_EQ(m_Time->timeScale, 1.0f);
     EXPECT_FLOAT_EQ(m_Time->maximumParticleDeltaTime, 0.03f);
 
-    struct Recorder
-    {
-        std::vector<std::string> names;
-        std::vector<float> values;
-        void Transfer(float& value, const char* name)
-        {
-            names.push_back(name);
-            values.push_back(value);
-        }
-    } recorder;
-    m_Time->Transfer(recorder);
-    EXPECT_EQ(recorder.names, (std::vector<std::string>{"Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale",
-                                                       "Maximum Particle Timestep"}));
+    // Four floats in field order, nothing from the manager bases.
+    const float expected[] = {0.02f, 0.33333334f, 1.0f, 0.03f};
+    std::vector<uint8_t> bytes = WriteValue(*m_Time);
+    ASSERT_EQ(bytes.size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
+
+    TypeTree tree;
+    GenerateTree(*m_Time, tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(std::string(it.Name()) + ":" + it.Type());
+    EXPECT_EQ(names, (std::vector<std::string>{"Fixed Timestep:float", "Maximum Allowed Timestep:float",
+                                               "m_TimeScale:float", "Maximum Particle Timestep:float"}));
+
+    // Read back into a manager whose values then get repaired.
+    const float stored[] = {0.0f, 0.00001f, 2.0f, 0.03f};
+    std::vector<uint8_t> input(reinterpret_cast<const uint8_t*>(stored), reinterpret_cast<const uint8_t*>(stored) + 16);
+    EXPECT_EQ(ReadValue(*m_Time, input), 16u);
+    m_Time->CheckConsistency();
+    EXPECT_FLOAT_EQ(m_Time->fixedClock.deltaTime, 0.0001f);
+    EXPECT_FLOAT_EQ(m_Time->maximumDeltaTime, 0.0001f);
+    EXPECT_EQ(m_Time->timeScale, 2.0f);
 }
 
 TEST_F(TimeManagerTest, FirstFrameStaticThenFixedStepThenRealTime)

@@ -1,6 +1,7 @@
 #include "Runtime/Transform/RectTransform.h"
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 
 #include <cstring>
@@ -242,4 +243,44 @@ TEST_F(RectTransformTest, ResetRestoresDefaults)
     EXPECT_EQ(t->GetAnchoredPosition(), Vector2f(4.0f, 4.0f));
     t->Reset();
     EXPECT_EQ(t->GetAnchoredPosition(), Vector2f(0.0f, 0.0f));
+}
+
+namespace
+{
+// An older writer that stored the components in the other order.
+struct SwappedVector2
+{
+    float y, x;
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(y, "y");
+        transfer.Transfer(x, "x");
+    }
+};
+} // namespace
+
+TEST(Vector2fStoredForm, StreamedAndTolerantReads)
+{
+    Vector2f v(1.5f, -2.0f);
+    std::vector<uint8_t> bytes = WriteValue(v);
+    const float expected[] = {1.5f, -2.0f};
+    ASSERT_EQ(bytes.size(), sizeof(expected));
+    EXPECT_EQ(std::memcmp(bytes.data(), expected, sizeof(expected)), 0);
+
+    TypeTree tree;
+    GenerateTree(v, tree);
+    EXPECT_STREQ(tree.Root().Type(), "Vector2f");
+    EXPECT_STREQ(FindNode(tree, "x").Type(), "float");
+
+    SwappedVector2 old{7.0f, 3.0f};
+    TypeTree oldTree;
+    GenerateTree(old, oldTree);
+    std::vector<uint8_t> oldBytes = WriteValue(old);
+    Vector2f read(0.0f, 0.0f);
+    SafeReadValue(read, oldTree, oldBytes);
+    EXPECT_EQ(read, Vector2f(3.0f, 7.0f));
 }
