@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,7 @@ void RectTransform::SetDefaults()
 
 void RectTransform::InitializeClass()
 {
+    SafeBinaryRead::RegisterAllowNameConversion(RectTransform::GetClassNameStatic(), "m_Position", "m_AnchoredPosition");
     if (TransformChangeDispatch::gTransformChangeDispatch != nullptr && !gRectTransformGlobalTChangeSystem.IsValid())
         gRectTransformGlobalTChangeSystem = TransformChangeDispatch::gTransformChangeDispatch->RegisterPermanentInterestSystem(
             TypeOf<RectTransform>(), TransformChangeDispatch::kInterestedInGlobalPosition);

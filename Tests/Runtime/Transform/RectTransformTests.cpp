@@ -1,6 +1,7 @@
 #include "Runtime/Transform/RectTransform.h"
 
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 
@@ -283,4 +284,110 @@ TEST(Vector2fStoredForm, StreamedAndTolerantReads)
     Vector2f read(0.0f, 0.0f);
     SafeReadValue(read, oldTree, oldBytes);
     EXPECT_EQ(read, Vector2f(3.0f, 7.0f));
+}
+
+namespace
+{
+std::vector<std::string> g_Reapplied;
+void RecordReapply(UI::RectTransform& rect)
+{
+    g_Reapplied.push_back(rect.GetGameObject().GetName());
+}
+bool NoSprite(GameObject&, bool& hasSprite, Vector2f&, float&, Vector3f&, Vector3f&)
+{
+    hasSprite = false;
+    return true;
+}
+bool WithSprite(GameObject&, bool& hasSprite, Vector2f& size, float& pixelsPerUnit, Vector3f& centre, Vector3f& extents)
+{
+    hasSprite = true;
+    size = Vector2f(200.0f, 100.0f);
+    pixelsPerUnit = 100.0f;
+    centre = Vector3f(0.5f, 0.0f, 0.0f);
+    extents = Vector3f(1.0f, 0.5f, 0.0f);
+    return true;
+}
+} // namespace
+
+TEST_F(RectTransformTest, ReapplyDrivenPropertiesOnActivationAndRemoval)
+{
+    g_Reapplied.clear();
+    SetRectTransformHooks({&RecordReapply, nullptr});
+    RectTransform* t = MakeRect("r");
+    // Added to an inactive game object (default awake), then activated.
+    EXPECT_EQ(g_Reapplied, (std::vector<std::string>{"r", "r"}));
+    g_Reapplied.clear();
+    // Awakes from loading or from code leave the drivers alone.
+    t->AwakeFromLoad(kDidLoadFromDisk);
+    t->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_TRUE(g_Reapplied.empty());
+    t->AwakeFromLoad(kDefaultAwakeFromLoad);
+    EXPECT_EQ(g_Reapplied.size(), 1u);
+    g_Reapplied.clear();
+    t->GetGameObject().Deactivate();
+    EXPECT_EQ(g_Reapplied, (std::vector<std::string>{"r"}));
+    SetRectTransformHooks({nullptr, nullptr});
+}
+
+TEST_F(RectTransformTest, SmartResetSizesFromTheSprite)
+{
+    RectTransform* t = MakeRect("r");
+    t->SmartReset(); // no sprite renderer: nothing
+    EXPECT_EQ(t->GetSizeDelta(), Vector2f(100.0f, 100.0f));
+
+    SetRectTransformHooks({nullptr, &NoSprite});
+    t->SmartReset();
+    EXPECT_EQ(t->GetSizeDelta(), Vector2f(1.0f, 1.0f));
+
+    SetRectTransformHooks({nullptr, &WithSprite});
+    t->SmartReset();
+    EXPECT_EQ(t->GetSizeDelta(), Vector2f(2.0f, 1.0f));
+    EXPECT_FLOAT_EQ(t->GetPivot().x, 0.25f);
+    EXPECT_FLOAT_EQ(t->GetPivot().y, 0.5f);
+    SetRectTransformHooks({nullptr, nullptr});
+}
+
+namespace
+{
+// The rect-transform record as an old writer stored it, and as it is read now.
+struct OldRectRecord
+{
+    Vector2f m_Position;
+    static const char* GetTypeString() { return "RectTransform"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Position, "m_Position", 0x200000);
+    }
+};
+struct NewRectRecord
+{
+    Vector2f m_AnchoredPosition;
+    static const char* GetTypeString() { return "RectTransform"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition", 0x200000);
+    }
+};
+} // namespace
+
+TEST_F(RectTransformTest, OldAnchoredPositionNameIsAccepted)
+{
+    const AllowNameConversions::OldNames* names = SafeBinaryRead::GetAllowNameConversions(
+        SafeBinaryRead::GetGlobalAllowNameConversions(), "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->count("m_Position"), 1u);
+
+    OldRectRecord old{Vector2f(12.0f, -3.0f)};
+    TypeTree tree;
+    GenerateTree(old, tree);
+    std::vector<uint8_t> bytes = WriteValue(old);
+    NewRectRecord now{Vector2f(0.0f, 0.0f)};
+    SafeReadValue(now, tree, bytes);
+    EXPECT_EQ(now.m_AnchoredPosition, Vector2f(12.0f, -3.0f));
 }
