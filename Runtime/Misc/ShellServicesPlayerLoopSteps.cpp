@@ -1,22 +1,95 @@
 #include "Runtime/Misc/ShellServicesPlayerLoopSteps.h"
 
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/WebScripting/WebScripting.h"
 
 namespace
 {
+// Whether a text field had the keyboard at pre-update.
+bool s_TextFieldInputAtPreUpdate = false;
+
+void ProcessMouseInWindow()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && !IsBatchmode())
+        screen->UpdateCursorInsideWindowFromInputManager();
+}
+
+void UpdateInputManager()
+{
+    if (IsWorldPlayingThisFrame())
+        GetInputManager().ProcessInput();
+}
+
+void DeliverIosPlatformEvents()
+{
+    iphone::DeliverPlatformEvents();
+}
+
+void CheckTexFieldInput()
+{
+    s_TextFieldInputAtPreUpdate = GetInputManager().GetTextFieldInput();
+}
+
 void ProcessWebSendMessages()
 {
     WebScripting::Get().ProcessSendMessages();
+}
+
+void UpdateResolution()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->SetRequestedResolution())
+    {
+        SetHasFrameToPresent(false);
+        SetIsFirstFrame(true);
+    }
+}
+
+void InputEndFrame()
+{
+    GetInputManager().InputEndFrame();
+}
+
+void GUIClearEvents()
+{
+    GetGUIEventManager().ClearEvents();
+}
+
+// A text field that took the keyboard during the frame starts from rest.
+void ResetInputAxis()
+{
+    InputManager& input = GetInputManager();
+    if (input.GetTextFieldInput() && !s_TextFieldInputAtPreUpdate)
+        input.ResetInputAxes();
+}
+
+template<class Assign>
+void AllSlots(Assign assign)
+{
+    assign(gPlayerLoopCallbacks.EarlyUpdate.ProcessMouseInWindow, &ProcessMouseInWindow);
+    assign(gPlayerLoopCallbacks.EarlyUpdate.UpdateInputManager, &UpdateInputManager);
+    assign(gPlayerLoopCallbacks.EarlyUpdate.DeliverIosPlatformEvents, &DeliverIosPlatformEvents);
+    assign(gPlayerLoopCallbacks.PreUpdate.CheckTexFieldInput, &CheckTexFieldInput);
+    assign(gPlayerLoopCallbacks.PostLateUpdate.ProcessWebSendMessages, &ProcessWebSendMessages);
+    assign(gPlayerLoopCallbacks.PostLateUpdate.UpdateResolution, &UpdateResolution);
+    assign(gPlayerLoopCallbacks.PostLateUpdate.InputEndFrame, &InputEndFrame);
+    assign(gPlayerLoopCallbacks.PostLateUpdate.GUIClearEvents, &GUIClearEvents);
+    assign(gPlayerLoopCallbacks.PostLateUpdate.ResetInputAxis, &ResetInputAxis);
 }
 } // namespace
 
 void RegisterShellServicesPlayerLoopSteps()
 {
-    gPlayerLoopCallbacks.PostLateUpdate.ProcessWebSendMessages = &ProcessWebSendMessages;
+    AllSlots([](PlayerLoopStep& slot, PlayerLoopStep step) { slot = step; });
 }
 
 void UnregisterShellServicesPlayerLoopSteps()
 {
-    gPlayerLoopCallbacks.PostLateUpdate.ProcessWebSendMessages = nullptr;
+    AllSlots([](PlayerLoopStep& slot, PlayerLoopStep) { slot = nullptr; });
 }
