@@ -34,6 +34,7 @@ struct TransformSceneRootLink
 class Transform : public Vorla::Component
 {
     VORLA_DECLARE_OBJECT(Transform, Vorla::Component)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Transform)
 public:
     typedef dynamic_array<ImmediatePtr<Transform>> TransformComList;
     typedef TransformComList::iterator iterator;
@@ -81,6 +82,9 @@ public:
     uint32_t CountNodesDeep() const;
     void ClearTransformHierarchyAndApplyToSerializedData();
     void ApplyRuntimeToSerializedData();
+    // The children and parent references of the stored form.
+    template<class TransferFunction>
+    void CompleteTransformTransfer(TransferFunction& transfer);
 
     // Local pose.
     Vector3f GetLocalPosition() const;
