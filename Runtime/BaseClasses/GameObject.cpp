@@ -521,3 +521,19 @@ void GameObject::Transfer(TransferFunction& transfer)
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(GameObject)
+
+void SendMessageToEveryone(const MessageIdentifier& message, MessageData data)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
+    dynamic_array<int32_t> instanceIDs(kMemTempAlloc);
+    instanceIDs.reserve(objects.size());
+    for (Object* object : objects)
+        instanceIDs.push_back(object->GetInstanceID());
+    for (int32_t instanceID : instanceIDs)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(instanceID));
+        if (gameObject != nullptr && gameObject->IsActive())
+            gameObject->SendMessageAny(message, data);
+    }
+}

@@ -125,6 +125,10 @@ private:
 
 void RegisterClass_GameObject();
 
+// Sends the message to every game object that still exists and is active
+// when its turn comes (the list is taken first). Main thread.
+void SendMessageToEveryone(const MessageIdentifier& message, MessageData data);
+
 // The transform tree as game objects see it. Null members give the
 // transforms' own answers; tests may put a stand-in tree in their place.
 struct GameObjectHierarchyHooks

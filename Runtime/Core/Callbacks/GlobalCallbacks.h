@@ -37,7 +37,7 @@ struct GlobalCallbacks
     CallbackArray assembliesLoaded;                      // 26
     CallbackArray audioConfigurationChanged;             // 27
     CallbackArray playerSessionStateChanged;             // 28
-    CallbackArray playerPauseChanged;                    // 29
+    CallbackArray1<bool> playerPauseChanged;             // 29 (paused)
     CallbackArray reserved30;                            // 30
     CallbackArray lowMemory;                             // 31
     CallbackArray playerQuit;                            // 32

@@ -1,0 +1,54 @@
+#pragma once
+// What the player's frame, pause and quit paths ask of the subsystems above
+// it: the scripting bridge, rendering (cameras, renderers, textures,
+// shaders, splash screen), audio, the playables director, the legacy network
+// managers, and the preload and scene managers. Each owner installs its
+// members at its start-up; a null member is skipped and a null query answers
+// false. Main thread only.
+
+struct PlayerEngineHooks
+{
+    // Scripting bridge: each invokes its script method without arguments
+    // unless noted, ignoring any exception.
+    bool (*scriptManagerExists)();
+    void (*callLowMemory)();                 // VorlaEngine.Application.CallLowMemory
+    void (*executeSynchronizationTasks)();   // VorlaEngine.VorlaSynchronizationContext.ExecuteTasks
+    void (*sendMouseEvents)(int argument);   // VorlaEngine.SendMouseEvents.DoSendMouseEvents
+    void (*invokeOnBeforeRender)();          // VorlaEngine.Application.InvokeOnBeforeRender
+
+    // Rendering.
+    bool (*camerasUseMotionVectors)();
+    // The renderer update manager's frame counter and the previous frame's matrices.
+    void (*advanceMotionVectorFrame)();
+    void (*asyncUploadTimeSlicedUpdate)();
+    void (*rendererNotifyInvisible)();
+    void (*releaseTemporaryRenderBuffers)(int unusedFrames);
+    void (*updateSubstance)();
+    void (*updateCustomRenderTextures)();
+    void (*updateAllRenderers)();
+    void (*batchModeUpdate)();
+    void (*clearImmediateRenderers)();
+    void (*shaderHandleErrors)();
+    void (*renderOffscreenCameras)();
+    void (*renderDisplayCameras)(int display);
+    // Draws the splash screen when it is showing.
+    void (*drawSplashFrame)();
+
+    // Audio module and playables director.
+    void (*audioSetPause)(bool paused);
+    void (*audioApplicationQuit)();
+    void (*directorSetPause)(bool paused);
+
+    // Legacy network manager and master-server interface (manager-context slots 13 and 14).
+    void (*networkUpdate)(int slot);
+    void (*networkOnApplicationQuit)(int slot);
+
+    // Preload and scene managers.
+    void (*updatePreloading)();
+    void (*stopPreloadManager)();
+    void (*clearPendingScenes)();
+};
+
+void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
+// Members may be null.
+const PlayerEngineHooks& GetPlayerEngineHooks();

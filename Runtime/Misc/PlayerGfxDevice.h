@@ -1,0 +1,64 @@
+#pragma once
+// What the player asks of the graphics device: frames, presentation, display
+// targets and the few state switches frame rendering makes. The graphics
+// back ends implement it; until they exist the creation seam makes a
+// recording device. Main thread only.
+
+#include "Runtime/Core/String.h"
+
+class PlayerGfxDevice
+{
+public:
+    enum PresentMode
+    {
+        kPresentBeforeUpdate = 0,
+        kPresentAfterDraw = 1,
+    };
+
+    virtual ~PlayerGfxDevice() {}
+
+    virtual PresentMode GetPresentMode() = 0;
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    // A frame is open between BeginFrame and EndFrame.
+    virtual bool IsInsideFrame() = 0;
+    virtual void PresentFrame(int argument) = 0;
+    virtual bool IsValidState() = 0;
+    // True when the device could recover.
+    virtual bool HandleInvalidState() = 0;
+    virtual void SetDisplayTarget(int display) = 0;
+    virtual void SetBackBufferActive() = 0;
+    virtual void EndGeometryJobFrame() = 0;
+    virtual bool ShouldJobsSyncAtEndOfFrame() = 0;
+    // Advances the dynamic vertex buffers, swaps them and drops completed GPU fences.
+    virtual void SyncFrameResources() = 0;
+    virtual void ResetFrameStats() = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual void SetInvertProjectionMatrix(bool invert) = 0;
+    virtual void FinishRendering() = 0;
+    // Empty when the GPU is supported, else the reason.
+    virtual core::string CheckGPUSupported() = 0;
+};
+
+// The device type start-up asks for; the null device is the one the entry refuses.
+enum PlayerGfxDeviceRenderer
+{
+    kPlayerGfxRendererNull = 0,
+    kPlayerGfxRendererRecording = 1,
+};
+
+typedef PlayerGfxDevice* (*PlayerGfxDeviceFactory)(PlayerGfxDeviceRenderer renderer);
+
+// Null restores the default, which makes a recording device for any renderer
+// but the null one (null result).
+void SetPlayerGfxDeviceFactory(PlayerGfxDeviceFactory factory);
+// Creates and installs the main device; false when none could be made.
+bool CreatePlayerGfxDevice(PlayerGfxDeviceRenderer renderer);
+void DestroyPlayerGfxDevice();
+
+bool IsGfxDevice();
+// Requires IsGfxDevice().
+PlayerGfxDevice& GetPlayerGfxDevice();
+// Installs a device the caller keeps owning (tests); null removes it.
+void SetPlayerGfxDevice(PlayerGfxDevice* device);

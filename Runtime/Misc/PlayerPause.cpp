@@ -1,0 +1,105 @@
+#include "Runtime/Misc/PlayerPause.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
+#include "Runtime/Misc/PlayerShellServices.h"
+#include "Runtime/Misc/TimeManager.h"
+
+namespace
+{
+PlayerPause s_PlayerPause = kPlayerRunning;
+
+const int kPlayerSettingsSlot = 0;
+const int kNetworkManagerSlot = 13;
+const int kMasterServerInterfaceSlot = 14;
+} // namespace
+
+PlayerPause GetPlayerPause()
+{
+    return s_PlayerPause;
+}
+
+void SetPlayerPause(PlayerPause pause, bool invokeCallbacks)
+{
+    if (pause == s_PlayerPause || (pause == kPlayerPausing && s_PlayerPause == kPlayerPaused))
+        return;
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+
+    const bool paused = pause != kPlayerRunning;
+    const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
+    if (hooks.audioSetPause != nullptr)
+        hooks.audioSetPause(paused);
+    if (hooks.directorSetPause != nullptr)
+        hooks.directorSetPause(paused);
+
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->SetPause(paused);
+
+    if (pause == kPlayerPaused)
+    {
+        playershell::SetMouseInsideWindow(false);
+        playershell::SetAllowCursorLock(false);
+    }
+    else if (pause == kPlayerRunning)
+        playershell::ResetInput();
+
+    s_PlayerPause = pause;
+
+    if (pause != kPlayerPausing && invokeCallbacks)
+        GlobalCallbacks::Get().playerPauseChanged.Invoke(pause == kPlayerPaused);
+}
+
+void SetPlayerFocus(bool focused)
+{
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    if (!focused)
+        playershell::ResetInput();
+    MessageData data;
+    data.SetData(focused, TypeOf<bool>());
+    SendMessageToEveryone(kApplicationFocus, data);
+}
+
+void NotifyPlayerLowMemory()
+{
+    GlobalCallbacks::Get().lowMemory.Invoke();
+    const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
+    if (hooks.scriptManagerExists != nullptr && hooks.scriptManagerExists() && hooks.callLowMemory != nullptr)
+        hooks.callLowMemory();
+}
+
+bool NotifyPlayerQuit(bool)
+{
+    if (GetManagerPtrFromContext(kPlayerSettingsSlot) == nullptr)
+        return true;
+
+    playershell::SetQuitRequested();
+    SendMessageToEveryone(kApplicationQuit, MessageData());
+
+    const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
+    if (hooks.audioApplicationQuit != nullptr)
+        hooks.audioApplicationQuit();
+    if (hooks.networkOnApplicationQuit != nullptr)
+    {
+        for (int slot : { kNetworkManagerSlot, kMasterServerInterfaceSlot })
+        {
+            if (GetManagerPtrFromContext(slot) != nullptr)
+                hooks.networkOnApplicationQuit(slot);
+        }
+    }
+    playershell::SetShowCursor(true);
+    playershell::SetMouseInsideWindow(false);
+    playershell::SetCursorLocked(false);
+    playershell::SetAllowCursorLock(false);
+    if (hooks.stopPreloadManager != nullptr)
+        hooks.stopPreloadManager();
+    if (hooks.clearPendingScenes != nullptr)
+        hooks.clearPendingScenes();
+    return true;
+}

@@ -1,0 +1,63 @@
+#include "Runtime/Misc/SystemInfo.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+
+namespace
+{
+const int kPlayerSettingsSlot = 0;
+int (*s_ColorSpaceQuery)() = nullptr;
+
+const char* const kCultureCodes[] = {
+    "af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi",
+    "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no", "pl",
+    "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hans", "zh-hant",
+};
+} // namespace
+
+namespace systeminfo
+{
+int GetRuntimePlatform()
+{
+    return 8;
+}
+
+const char* GetRuntimePlatformString()
+{
+    return "iPhonePlayer";
+}
+
+int GetOperatingSystemFamily()
+{
+    return 0;
+}
+
+bool SupportsAccelerometer()
+{
+    return true;
+}
+
+bool SupportsLocationService()
+{
+    return true;
+}
+
+const char* GetSystemLanguageCulture(int language)
+{
+    const int count = int(sizeof(kCultureCodes) / sizeof(kCultureCodes[0]));
+    if (language < 0 || language >= count)
+        return "";
+    return kCultureCodes[language];
+}
+} // namespace systeminfo
+
+int GetActiveColorSpace()
+{
+    if (GetManagerPtrFromContext(kPlayerSettingsSlot) == nullptr || s_ColorSpaceQuery == nullptr)
+        return -1;
+    return s_ColorSpaceQuery();
+}
+
+void SetActiveColorSpaceQuery(int (*query)())
+{
+    s_ColorSpaceQuery = query;
+}

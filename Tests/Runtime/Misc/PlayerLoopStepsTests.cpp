@@ -1,0 +1,93 @@
+#include "Runtime/Misc/PlayerLoopSteps.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Utilities/Argv.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef std::vector<std::string> Strings;
+
+TEST_F(PlayerFrameTest, BatchModeRendersAndPresentsNothingButRunsTheBatchUpdate)
+{
+    SetIsBatchmode(true);
+    PlayerLoop();
+    PlayerLoop();
+    EXPECT_TRUE(DeviceRecord("BeginFrame").empty());
+    EXPECT_EQ(m_Device.GetPresentCount(), 0);
+    EXPECT_EQ(CountOf("batchModeUpdate"), 2);
+    EXPECT_EQ(CountOf("updateMouseInWindow"), 0);
+}
+
+TEST_F(PlayerFrameTest, NoRenderingMeansNoFrameAndNoBatchUpdate)
+{
+    SetNeedToPerformRendering(false);
+    PlayerLoop();
+    EXPECT_TRUE(DeviceRecord("BeginFrame").empty());
+    EXPECT_EQ(CountOf("batchModeUpdate"), 0);
+    EXPECT_EQ(CountOf("inputEndFrame"), 1);
+}
+
+TEST_F(PlayerFrameTest, TextFieldGainingFocusDuringTheFrameResetsTheAxes)
+{
+    struct Case
+    {
+        bool focusAtPreUpdate;
+        bool focusAtEnd;
+        int resets;
+    };
+    const Case cases[] = { { false, true, 1 }, { true, true, 0 }, { false, false, 0 }, { true, false, 0 } };
+    for (const Case& c : cases)
+    {
+        g_FrameLog.clear();
+        g_TextFieldFocus = c.focusAtPreUpdate;
+        gPlayerLoopCallbacks.PreUpdate.CheckTexFieldInput();
+        g_TextFieldFocus = c.focusAtEnd;
+        gPlayerLoopCallbacks.PostLateUpdate.ResetInputAxis();
+        EXPECT_EQ(CountOf("resetInputAxes"), c.resets) << c.focusAtPreUpdate << c.focusAtEnd;
+    }
+}
+
+TEST_F(PlayerFrameTest, MouseEventScriptsRunOnlyWhenTheBuildSettingsSaySo)
+{
+    EnsurePlayerObjectClasses();
+    BuildSettings* settings = static_cast<BuildSettings*>(
+        Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
+    SetManagerPtrInContext(kBuildSettings, settings);
+    settings->usesOnMouseEvents = false;
+    PlayerLoop();
+    EXPECT_EQ(CountOf("sendMouseEvents 1"), 0);
+    settings->usesOnMouseEvents = true;
+    PlayerLoop();
+    EXPECT_EQ(CountOf("sendMouseEvents 1"), 1);
+    DestroySingleObject(settings);
+}
+
+TEST_F(PlayerFrameTest, CleanupClearsEverySlotItFilled)
+{
+    EXPECT_NE(gPlayerLoopCallbacks.Initialization.PlayerUpdateTime, nullptr);
+    EXPECT_NE(gPlayerLoopCallbacks.PostLateUpdate.ProcessWebSendMessages, nullptr);
+    EXPECT_NE(gPlayerLoopCallbacks.FrameEvents.OnBeforeRenderCallback, nullptr);
+    CleanupPlayerLoopCallbacks();
+    EXPECT_EQ(gPlayerLoopCallbacks.Initialization.PlayerUpdateTime, nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.PostLateUpdate.ProfilerEndFrame, nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.PostLateUpdate.ProcessWebSendMessages, nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.FrameEvents.OnBeforeRenderCallback, nullptr);
+    InitPlayerLoopCallbacks();
+}
+
+TEST_F(PlayerFrameTest, FrameStartedCallsTheBeforeRenderEventWhichInvokesTheScriptHook)
+{
+    PlayerEngineHooks hooks = GetPlayerEngineHooks();
+    hooks.invokeOnBeforeRender = [] { g_FrameLog.push_back("invokeOnBeforeRender"); };
+    SetPlayerEngineHooks(hooks);
+    PlayerLoop();
+    EXPECT_EQ(CountOf("invokeOnBeforeRender"), 1);
+}
+} // namespace

@@ -1,0 +1,116 @@
+#include "Runtime/Misc/PlayerPause.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+typedef std::vector<std::string> Strings;
+
+std::vector<bool> s_PauseCallbacks;
+void RecordPause(bool paused) { s_PauseCallbacks.push_back(paused); }
+
+class PlayerPauseTest : public PlayerFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerFrameTest::SetUp();
+        EnsurePlayerObjectClasses();
+        m_Settings = static_cast<BuildSettings*>(
+            Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
+        SetManagerPtrInContext(kBuildSettings, m_Settings);
+        s_PauseCallbacks.clear();
+        GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPause);
+    }
+    void TearDown() override
+    {
+        SetPlayerPause(kPlayerRunning, false);
+        GlobalCallbacks::Get().playerPauseChanged.Unregister(&RecordPause);
+        DestroySingleObject(m_Settings);
+        PlayerFrameTest::TearDown();
+    }
+
+    BuildSettings* m_Settings = nullptr;
+};
+
+TEST_F(PlayerPauseTest, PausingWhilePausedChangesNothingAndResumingResetsInput)
+{
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 1", "directorPause 1", "mouseInside 0", "allowCursorLock 0" }));
+
+    g_FrameLog.clear();
+    SetPlayerPause(kPlayerPausing);
+    SetPlayerPause(kPlayerPaused);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
+    EXPECT_TRUE(g_FrameLog.empty());
+
+    SetPlayerPause(kPlayerRunning);
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 0", "directorPause 0", "resetInput" }));
+    EXPECT_EQ(s_PauseCallbacks, (std::vector<bool>{ true, false }));
+}
+
+TEST_F(PlayerPauseTest, CallbacksRunForRunningAndPausedOnlyAndOnlyWhenAsked)
+{
+    SetPlayerPause(kPlayerPausing);
+    EXPECT_EQ(GetPlayerPause(), kPlayerPausing);
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 1", "directorPause 1" }));
+    EXPECT_TRUE(s_PauseCallbacks.empty());
+    SetPlayerPause(kPlayerPaused, false);
+    EXPECT_TRUE(s_PauseCallbacks.empty());
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(s_PauseCallbacks, (std::vector<bool>{ false }));
+}
+
+TEST_F(PlayerPauseTest, IgnoredWithoutBuildSettings)
+{
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    SetPlayerPause(kPlayerPaused);
+    SetPlayerFocus(false);
+    EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
+    EXPECT_TRUE(g_FrameLog.empty());
+    SetManagerPtrInContext(kBuildSettings, m_Settings);
+}
+
+TEST_F(PlayerPauseTest, FocusLossResetsInput)
+{
+    SetPlayerFocus(true);
+    EXPECT_TRUE(g_FrameLog.empty());
+    SetPlayerFocus(false);
+    EXPECT_EQ(g_FrameLog, (Strings{ "resetInput" }));
+}
+
+void RecordLowMemory() { g_FrameLog.push_back("lowMemory callback"); }
+
+TEST_F(PlayerPauseTest, LowMemoryRunsTheCallbacksThenTheScriptMethod)
+{
+    GlobalCallbacks::Get().lowMemory.Register(&RecordLowMemory);
+    NotifyPlayerLowMemory();
+    GlobalCallbacks::Get().lowMemory.Unregister(&RecordLowMemory);
+    EXPECT_EQ(g_FrameLog, (Strings{ "lowMemory callback", "callLowMemory" }));
+}
+
+TEST_F(PlayerPauseTest, QuitWithoutPlayerSettingsDoesNothing)
+{
+    EXPECT_TRUE(NotifyPlayerQuit(false));
+    EXPECT_TRUE(g_FrameLog.empty());
+}
+
+TEST_F(PlayerPauseTest, QuitSetsTheFlagsFreesTheCursorAndStopsLoading)
+{
+    TestPlayerObject* stand = NewPlayerTestObject<TestPlayerObject>();
+    SetManagerPtrInContext(kPlayerSettings, stand);
+    EXPECT_TRUE(NotifyPlayerQuit(true));
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    DestroySingleObject(stand);
+    EXPECT_EQ(g_FrameLog, (Strings{ "setQuitRequested", "audioApplicationQuit", "showCursor 1", "mouseInside 0",
+                                    "cursorLocked 0", "allowCursorLock 0", "stopPreloadManager", "clearPendingScenes" }));
+}
+} // namespace
