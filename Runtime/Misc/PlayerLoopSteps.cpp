@@ -11,15 +11,12 @@
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerRender.h"
-#include "Runtime/Misc/PlayerShellServices.h"
 #include "Runtime/Misc/ShellServicesPlayerLoopSteps.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/Argv.h"
 
 namespace
 {
-bool s_oldTextFocus = false;
-
 const int kNetworkManagerSlot = 13;
 const int kMasterServerInterfaceSlot = 14;
 const int kTemporaryRenderBufferFrames = 15;
@@ -62,12 +59,6 @@ void ExecuteMainThreadJobs()
         GetBackgroundJobQueue().ExecuteMainThreadJobs();
 }
 
-void ProcessMouseInWindow()
-{
-    if (!IsBatchmode())
-        playershell::UpdateMouseInWindow();
-}
-
 void PresentBeforeUpdate()
 {
     if (!IsBatchmode() && PresentModeIs(PlayerGfxDevice::kPresentBeforeUpdate) && GetHasFrameToPresent())
@@ -88,14 +79,7 @@ void RendererNotifyInvisible()
         CallIfSet(Hooks().rendererNotifyInvisible);
 }
 
-void UpdateInputManager()
-{
-    if (IsWorldPlayingThisFrame())
-        playershell::ProcessInput();
-}
-
 void ScriptRunDelayedStartupFrame() { RunDelayedCalls(DelayedCallManager::kDelayedStartupFrame); }
-void DeliverIosPlatformEvents() { playershell::DeliverPlatformEvents(); }
 
 void ScriptRunBehaviourFixedUpdate()
 {
@@ -110,7 +94,6 @@ void ScriptRunDelayedFixedFrameRate()
 }
 
 void ScriptRunDelayedTasks() { CallIfSet(Hooks().executeSynchronizationTasks); }
-void CheckTexFieldInput() { s_oldTextFocus = playershell::HasTextFieldFocus(); }
 
 void SendMouseEvents()
 {
@@ -182,25 +165,8 @@ void PresentAfterDrawStep()
 
 void ClearImmediateRenderers() { CallIfSet(Hooks().clearImmediateRenderers); }
 
-void UpdateResolution()
-{
-    if (playershell::UpdateResolution())
-    {
-        SetHasFrameToPresent(false);
-        SetIsFirstFrame(true);
-    }
-}
-
-void InputEndFrame() { playershell::InputEndFrame(); }
 void TriggerEndOfFrameCallbacks() { EndOfFrameCallbacks::DequeAll(); }
-void GUIClearEvents() { playershell::ClearGUIEvents(); }
 void ShaderHandleErrors() { CallIfSet(Hooks().shaderHandleErrors); }
-
-void ResetInputAxis()
-{
-    if (playershell::HasTextFieldFocus() && !s_oldTextFocus)
-        playershell::ResetInputAxes();
-}
 
 void MemoryFrameMaintenance() { MemoryManager::FrameMaintenance(false); }
 
@@ -239,19 +205,15 @@ void PlayerCleanupCachedData()
     X(Initialization, PlayerUpdateTime, PlayerUpdateTime) \
     X(Initialization, AsyncUploadTimeSlicedUpdate, AsyncUploadTimeSlicedUpdate) \
     X(EarlyUpdate, ExecuteMainThreadJobs, ExecuteMainThreadJobs) \
-    X(EarlyUpdate, ProcessMouseInWindow, ProcessMouseInWindow) \
     X(EarlyUpdate, PresentBeforeUpdate, PresentBeforeUpdate) \
     X(EarlyUpdate, ResetFrameStatsAfterPresent, ResetFrameStatsAfterPresent) \
     X(EarlyUpdate, UpdatePreloading, UpdatePreloading) \
     X(EarlyUpdate, RendererNotifyInvisible, RendererNotifyInvisible) \
     X(EarlyUpdate, PlayerCleanupCachedData, PlayerCleanupCachedData) \
-    X(EarlyUpdate, UpdateInputManager, UpdateInputManager) \
     X(EarlyUpdate, ScriptRunDelayedStartupFrame, ScriptRunDelayedStartupFrame) \
-    X(EarlyUpdate, DeliverIosPlatformEvents, DeliverIosPlatformEvents) \
     X(FixedUpdate, ScriptRunBehaviourFixedUpdate, ScriptRunBehaviourFixedUpdate) \
     X(FixedUpdate, ScriptRunDelayedFixedFrameRate, ScriptRunDelayedFixedFrameRate) \
     X(FixedUpdate, ScriptRunDelayedTasks, ScriptRunDelayedTasks) \
-    X(PreUpdate, CheckTexFieldInput, CheckTexFieldInput) \
     X(PreUpdate, SendMouseEvents, SendMouseEvents) \
     X(Update, ScriptRunBehaviourUpdate, ScriptRunBehaviourUpdate) \
     X(Update, ScriptRunDelayedDynamicFrameRate, ScriptRunDelayedDynamicFrameRate) \
@@ -270,12 +232,8 @@ void PlayerCleanupCachedData()
     X(PostLateUpdate, PlayerSendFrameComplete, PlayerSendFrameCompleteStep) \
     X(PostLateUpdate, PresentAfterDraw, PresentAfterDrawStep) \
     X(PostLateUpdate, ClearImmediateRenderers, ClearImmediateRenderers) \
-    X(PostLateUpdate, UpdateResolution, UpdateResolution) \
-    X(PostLateUpdate, InputEndFrame, InputEndFrame) \
     X(PostLateUpdate, TriggerEndOfFrameCallbacks, TriggerEndOfFrameCallbacks) \
-    X(PostLateUpdate, GUIClearEvents, GUIClearEvents) \
     X(PostLateUpdate, ShaderHandleErrors, ShaderHandleErrors) \
-    X(PostLateUpdate, ResetInputAxis, ResetInputAxis) \
     X(PostLateUpdate, MemoryFrameMaintenance, MemoryFrameMaintenance) \
     X(PostLateUpdate, ProfilerEndFrame, ProfilerEndFrame) \
     X(FrameEvents, OnBeforeRenderCallback, OnBeforeRenderCallback)
@@ -283,6 +241,8 @@ void PlayerCleanupCachedData()
 #define VORLA_REGISTER_STEP(group, slot, function) gPlayerLoopCallbacks.group.slot = &function;
 #define VORLA_CLEAR_STEP(group, slot, function) gPlayerLoopCallbacks.group.slot = nullptr;
 
+// Input, platform events, the cursor, resolution and GUI events are the
+// shell services' own steps.
 void InitPlayerLoopCallbacks()
 {
     VORLA_PLAYER_LOOP_STEPS(VORLA_REGISTER_STEP)

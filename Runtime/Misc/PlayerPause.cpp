@@ -5,9 +5,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/Touch.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
-#include "Runtime/Misc/PlayerShellServices.h"
 #include "Runtime/Misc/TimeManager.h"
 
 namespace
@@ -43,11 +45,14 @@ void SetPlayerPause(PlayerPause pause, bool invokeCallbacks)
 
     if (pause == kPlayerPaused)
     {
-        playershell::SetMouseInsideWindow(false);
-        playershell::SetAllowCursorLock(false);
+        if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            screen->SetCursorInsideWindow(false);
+            screen->SetAllowCursorLock(false);
+        }
     }
     else if (pause == kPlayerRunning)
-        playershell::ResetInput();
+        ResetInputAfterPause();
 
     s_PlayerPause = pause;
 
@@ -60,7 +65,7 @@ void SetPlayerFocus(bool focused)
     if (GetBuildSettingsPtr() == nullptr)
         return;
     if (!focused)
-        playershell::ResetInput();
+        ResetInput();
     MessageData data;
     data.SetData(focused, TypeOf<bool>());
     SendMessageToEveryone(kApplicationFocus, data);
@@ -79,7 +84,7 @@ bool NotifyPlayerQuit(bool)
     if (GetManagerPtrFromContext(kPlayerSettingsSlot) == nullptr)
         return true;
 
-    playershell::SetQuitRequested();
+    GetInputManager().QuitApplication();
     SendMessageToEveryone(kApplicationQuit, MessageData());
 
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
@@ -93,10 +98,13 @@ bool NotifyPlayerQuit(bool)
                 hooks.networkOnApplicationQuit(slot);
         }
     }
-    playershell::SetShowCursor(true);
-    playershell::SetMouseInsideWindow(false);
-    playershell::SetCursorLocked(false);
-    playershell::SetAllowCursorLock(false);
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(kCursorLockNone);
+        screen->SetAllowCursorLock(false);
+    }
     if (hooks.stopPreloadManager != nullptr)
         hooks.stopPreloadManager();
     if (hooks.clearPendingScenes != nullptr)

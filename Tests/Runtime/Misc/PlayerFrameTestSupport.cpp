@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
 
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Utilities/Argv.h"
@@ -8,8 +9,6 @@
 #include <algorithm>
 
 std::vector<std::string> g_FrameLog;
-bool g_TextFieldFocus = false;
-bool g_ResolutionChanged = false;
 
 namespace
 {
@@ -26,28 +25,13 @@ void PlayerFrameTest::SetUp()
     // The class initialisation that creates the behaviour managers runs before the steps exist.
     EnsurePlayerObjectClasses();
     g_FrameLog.clear();
-    g_TextFieldFocus = false;
-    g_ResolutionChanged = false;
     SetIsBatchmode(false);
     SetNeedToPerformRendering(true);
     SetHasFrameToPresent(false);
     SetIsFirstFrame(true);
     SetPlayerGfxDevice(&m_Device);
 
-    PlayerShellServices services = {};
-    services.processInput = [] { Log("processInput"); };
-    services.inputEndFrame = [] { Log("inputEndFrame"); };
-    services.resetInput = [] { Log("resetInput"); };
-    services.resetInputAxes = [] { Log("resetInputAxes"); };
-    services.hasTextFieldFocus = [] { return g_TextFieldFocus; };
-    services.updateMouseInWindow = [] { Log("updateMouseInWindow"); };
-    services.setMouseInsideWindow = [](bool inside) { Log(inside ? "mouseInside 1" : "mouseInside 0"); };
-    services.setAllowCursorLock = [](bool allow) { Log(allow ? "allowCursorLock 1" : "allowCursorLock 0"); };
-    services.setShowCursor = [](bool show) { Log(show ? "showCursor 1" : "showCursor 0"); };
-    services.setCursorLocked = [](bool locked) { Log(locked ? "cursorLocked 1" : "cursorLocked 0"); };
-    services.updateResolution = [] { bool changed = g_ResolutionChanged; g_ResolutionChanged = false; return changed; };
-    services.setQuitRequested = [] { Log("setQuitRequested"); };
-    SetPlayerShellServices(services);
+    InitScreenManager();
 
     PlayerEngineHooks hooks = {};
     hooks.sendMouseEvents = [](int argument) { g_FrameLog.push_back("sendMouseEvents " + std::to_string(argument)); };
@@ -69,7 +53,7 @@ void PlayerFrameTest::TearDown()
 {
     CleanupPlayerLoopCallbacks();
     SetPlayerEngineHooks(PlayerEngineHooks{});
-    SetPlayerShellServices(PlayerShellServices{});
+    ReleaseScreenManager();
     SetPlayerDisplayManager(nullptr);
     SetPlayerGfxDevice(nullptr);
     SetIsBatchmode(false);

@@ -1,11 +1,10 @@
 #pragma once
 // A fixture for frame rendering and the loop's own steps: the steps
 // registered, a recording device installed, presentation flags at a fresh
-// start, and shell services and engine hooks that write into one log.
+// start, a screen manager, and engine hooks that write into one log.
 
 #include "Runtime/Misc/PlayerDisplayManager.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
-#include "Runtime/Misc/PlayerShellServices.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +12,8 @@
 #include <string>
 #include <vector>
 
-// What the installed shell services and engine hooks were asked, in order.
+// What the installed engine hooks were asked, in order.
 extern std::vector<std::string> g_FrameLog;
-extern bool g_TextFieldFocus;
-extern bool g_ResolutionChanged;
 
 class PlayerFrameTest : public ::testing::Test
 {

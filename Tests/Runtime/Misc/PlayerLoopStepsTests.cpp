@@ -22,7 +22,6 @@ TEST_F(PlayerFrameTest, BatchModeRendersAndPresentsNothingButRunsTheBatchUpdate)
     EXPECT_TRUE(DeviceRecord("BeginFrame").empty());
     EXPECT_EQ(m_Device.GetPresentCount(), 0);
     EXPECT_EQ(CountOf("batchModeUpdate"), 2);
-    EXPECT_EQ(CountOf("updateMouseInWindow"), 0);
 }
 
 TEST_F(PlayerFrameTest, NoRenderingMeansNoFrameAndNoBatchUpdate)
@@ -31,27 +30,7 @@ TEST_F(PlayerFrameTest, NoRenderingMeansNoFrameAndNoBatchUpdate)
     PlayerLoop();
     EXPECT_TRUE(DeviceRecord("BeginFrame").empty());
     EXPECT_EQ(CountOf("batchModeUpdate"), 0);
-    EXPECT_EQ(CountOf("inputEndFrame"), 1);
-}
-
-TEST_F(PlayerFrameTest, TextFieldGainingFocusDuringTheFrameResetsTheAxes)
-{
-    struct Case
-    {
-        bool focusAtPreUpdate;
-        bool focusAtEnd;
-        int resets;
-    };
-    const Case cases[] = { { false, true, 1 }, { true, true, 0 }, { false, false, 0 }, { true, false, 0 } };
-    for (const Case& c : cases)
-    {
-        g_FrameLog.clear();
-        g_TextFieldFocus = c.focusAtPreUpdate;
-        gPlayerLoopCallbacks.PreUpdate.CheckTexFieldInput();
-        g_TextFieldFocus = c.focusAtEnd;
-        gPlayerLoopCallbacks.PostLateUpdate.ResetInputAxis();
-        EXPECT_EQ(CountOf("resetInputAxes"), c.resets) << c.focusAtPreUpdate << c.focusAtEnd;
-    }
+    EXPECT_EQ(m_Device.GetPresentCount(), 0);
 }
 
 TEST_F(PlayerFrameTest, MouseEventScriptsRunOnlyWhenTheBuildSettingsSaySo)

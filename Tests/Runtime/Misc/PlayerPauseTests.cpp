@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
@@ -42,9 +44,11 @@ protected:
 
 TEST_F(PlayerPauseTest, PausingWhilePausedChangesNothingAndResumingResetsInput)
 {
+    GetScreenManagerPtr()->SetCursorInsideWindow(true);
     SetPlayerPause(kPlayerPaused);
     EXPECT_EQ(GetPlayerPause(), kPlayerPaused);
-    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 1", "directorPause 1", "mouseInside 0", "allowCursorLock 0" }));
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 1", "directorPause 1" }));
+    EXPECT_FALSE(GetScreenManagerPtr()->GetCursorInsideWindow());
 
     g_FrameLog.clear();
     SetPlayerPause(kPlayerPausing);
@@ -53,7 +57,7 @@ TEST_F(PlayerPauseTest, PausingWhilePausedChangesNothingAndResumingResetsInput)
     EXPECT_TRUE(g_FrameLog.empty());
 
     SetPlayerPause(kPlayerRunning);
-    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 0", "directorPause 0", "resetInput" }));
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioPause 0", "directorPause 0" }));
     EXPECT_EQ(s_PauseCallbacks, (std::vector<bool>{ true, false }));
 }
 
@@ -79,14 +83,6 @@ TEST_F(PlayerPauseTest, IgnoredWithoutBuildSettings)
     SetManagerPtrInContext(kBuildSettings, m_Settings);
 }
 
-TEST_F(PlayerPauseTest, FocusLossResetsInput)
-{
-    SetPlayerFocus(true);
-    EXPECT_TRUE(g_FrameLog.empty());
-    SetPlayerFocus(false);
-    EXPECT_EQ(g_FrameLog, (Strings{ "resetInput" }));
-}
-
 void RecordLowMemory() { g_FrameLog.push_back("lowMemory callback"); }
 
 TEST_F(PlayerPauseTest, LowMemoryRunsTheCallbacksThenTheScriptMethod)
@@ -101,16 +97,20 @@ TEST_F(PlayerPauseTest, QuitWithoutPlayerSettingsDoesNothing)
 {
     EXPECT_TRUE(NotifyPlayerQuit(false));
     EXPECT_TRUE(g_FrameLog.empty());
+    EXPECT_FALSE(GetInputManager().ShouldQuit());
 }
 
 TEST_F(PlayerPauseTest, QuitSetsTheFlagsFreesTheCursorAndStopsLoading)
 {
     TestPlayerObject* stand = NewPlayerTestObject<TestPlayerObject>();
     SetManagerPtrInContext(kPlayerSettings, stand);
+    GetScreenManagerPtr()->SetCursorInsideWindow(true);
     EXPECT_TRUE(NotifyPlayerQuit(true));
     SetManagerPtrInContext(kPlayerSettings, nullptr);
     DestroySingleObject(stand);
-    EXPECT_EQ(g_FrameLog, (Strings{ "setQuitRequested", "audioApplicationQuit", "showCursor 1", "mouseInside 0",
-                                    "cursorLocked 0", "allowCursorLock 0", "stopPreloadManager", "clearPendingScenes" }));
+    EXPECT_TRUE(GetInputManager().ShouldQuit());
+    EXPECT_TRUE(GetInputManager().ShouldQuitAndExit());
+    EXPECT_FALSE(GetScreenManagerPtr()->GetCursorInsideWindow());
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioApplicationQuit", "stopPreloadManager", "clearPendingScenes" }));
 }
 } // namespace

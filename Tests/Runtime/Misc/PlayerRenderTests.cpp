@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerRender.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
 
@@ -57,7 +58,7 @@ TEST_F(PlayerFrameTest, ResolutionChangeMakesTheNextFrameAFirstFrame)
     PlayerLoop();
     PlayerLoop();
     EXPECT_EQ(m_Device.GetPresentCount(), 1);
-    g_ResolutionChanged = true;
+    GetScreenManagerPtr()->RequestResolution(640, 480, true, 60);
     PlayerLoop();
     // The frame drawn before the change is dropped; the next one is shown at once.
     EXPECT_EQ(m_Device.GetPresentCount(), 2);
