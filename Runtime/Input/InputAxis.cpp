@@ -1,6 +1,8 @@
 #include "Runtime/Input/InputAxis.h"
 
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Serialize/MinimumSizeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 uint32_t InputAxisNameHash(const char* name)
 {
@@ -125,3 +127,46 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
         rawValue = -rawValue;
     }
 }
+
+namespace
+{
+// Keys are stored by name; a name missing from the table reads as 0.
+template<class TransferFunction>
+void TransferKey(TransferFunction& transfer, int& key, const char* name)
+{
+    core::string text;
+    if constexpr (!TransferFunction::IsReading())
+        text = KeyToString(key);
+    transfer.Transfer(text, name);
+    if constexpr (TransferFunction::IsReading())
+        key = StringToKey(text);
+}
+} // namespace
+
+template<class TransferFunction>
+void InputAxis::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Name, "m_Name");
+    if constexpr (TransferFunction::IsReading())
+        m_NameHash = InputAxisNameHash(m_Name.c_str());
+    transfer.Transfer(descriptiveName, "descriptiveName");
+    transfer.Transfer(descriptiveNegativeName, "descriptiveNegativeName");
+    TransferKey(transfer, negativeButton, "negativeButton");
+    TransferKey(transfer, positiveButton, "positiveButton");
+    TransferKey(transfer, altNegativeButton, "altNegativeButton");
+    TransferKey(transfer, altPositiveButton, "altPositiveButton");
+    transfer.Transfer(gravity, "gravity");
+    transfer.Transfer(dead, "dead");
+    transfer.Transfer(sensitivity, "sensitivity");
+    transfer.Transfer(snap, "snap");
+    transfer.Transfer(invert, "invert");
+    transfer.Align();
+    transfer.Transfer(type, "type");
+    transfer.Transfer(axis, "axis");
+    transfer.Transfer(joyNum, "joyNum");
+}
+
+VORLA_INSTANTIATE_TRANSFER(InputAxis)
+// Arrays of axes ask for the smallest stored size of one.
+template void InputAxis::Transfer(MinimumSizeTransfer&);

@@ -4,6 +4,7 @@
 // Several axes may share a name. Main thread.
 
 #include "Runtime/Core/String.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 #include <cstdint>
 
@@ -11,6 +12,8 @@ class InputManager;
 
 class InputAxis
 {
+    // Stored as version 3, the buttons by key name.
+    DECLARE_SERIALIZE(InputAxis)
 public:
     enum Type
     {

@@ -1,5 +1,7 @@
 #include "Runtime/Input/InputManager.h"
 
+#include "Runtime/Serialize/TransferFunctions.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -263,3 +265,19 @@ void SetInputDeltaTimeSource(float (*deltaTime)())
 {
     s_DeltaTime = deltaTime != nullptr ? deltaTime : &NoDeltaTime;
 }
+
+template<class TransferFunction>
+void InputManager::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Axes, "m_Axes");
+    transfer.Align();
+    // Settings stored before the interface axes existed gain them.
+    if constexpr (TransferFunction::IsSafeBinaryRead())
+    {
+        if (transfer.IsVersionSmallerOrEqual(1))
+            AddGUIAxes(m_Axes);
+    }
+}
+
+VORLA_INSTANTIATE_TRANSFER(InputManager)

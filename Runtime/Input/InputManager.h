@@ -13,6 +13,8 @@
 
 class InputManager
 {
+    // Stored as version 2: only the axes.
+    DECLARE_SERIALIZE(InputManager)
 public:
     enum
     {
