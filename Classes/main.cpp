@@ -1,13 +1,43 @@
 // Process entry of the player. Grows into the full shell; for now it reads the
-// boot configuration and the command line, runs the runtime start-up and
-// clean-up and installs the shell's services the player reaches through its
+// boot configuration and the command line, runs the runtime start-up, the
+// engine stages and the frames (a fixed number with --frames N), then the
+// clean-up, and installs the shell's services the player reaches through its
 // interfaces.
+#include "Classes/RegisterAllClasses.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+void FailStartup(const char* reason)
+{
+    printf_console("   %s\n", reason);
+    exit(1);
+}
+
+// -1 runs until the player is asked to quit.
+long FrameLimit(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--frames") == 0)
+            return std::strtol(argv[i + 1], nullptr, 10);
+    }
+    return -1;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,6 +51,31 @@ int main(int argc, char** argv)
     if (!RuntimeInitialize())
         return 1;
     InstallPlayerPrefs();
+    PlayerStartupHooks hooks = GetPlayerStartupHooks();
+    hooks.registerAllClasses = &RegisterAllClasses;
+    SetPlayerStartupHooks(hooks);
+
+    const core::string applicationFolder = ShellApplicationDir();
+    const core::string dataFolder = AppendPathName(applicationFolder, core::string("Data"));
+    if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
+        FailStartup("engine intialization failed");
+    if (!CreatePlayerGfxDevice(kPlayerGfxRendererRecording))
+        FailStartup("gfx device intialization failed");
+    if (!PlayerInitEngineGraphics(false))
+        FailStartup("gfx intialization failed");
+    PlayerLoadFirstScene(false);
+
+    const long frames = FrameLimit(argc, argv);
+    for (long frame = 0; frames < 0 || frame < frames; ++frame)
+    {
+        SetNeedToPerformRendering(!IsBatchmode());
+        PlayerLoop();
+        if (GetInputManager().ShouldQuit())
+            break;
+    }
+
+    PlayerCleanup(true);
+    DestroyPlayerGfxDevice();
     RuntimeCleanup();
     return 0;
 }

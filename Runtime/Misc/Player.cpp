@@ -1,0 +1,293 @@
+#include "Runtime/Misc/Player.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/File.h"
+#include "Runtime/File/FileUtilities.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/Touch.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PlayerPause.h"
+#include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/VorlaVersion.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+#include <algorithm>
+
+namespace
+{
+PlayerStartupHooks s_Hooks = {};
+bool s_EngineGraphicsInitialized = false;
+
+// Hide-flag value 4 keeps an object out of scene collection and the first destruction passes.
+bool HasDontSaveFlag(const Object& object)
+{
+    return (uint32_t(object.GetHideFlags()) & Object::kDontSaveInEditor) != 0;
+}
+
+bool IsRootGameObject(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    return transform == nullptr || transform->GetParent() == nullptr;
+}
+
+void DestroyHierarchy(int32_t instanceID)
+{
+    if (s_Hooks.destroyGameObjectHierarchy != nullptr)
+        s_Hooks.destroyGameObjectHierarchy(instanceID);
+    else if (Object* object = Object::IDToPointer(instanceID))
+        DestroySingleObject(object);
+}
+
+dynamic_array<int32_t> InstanceIDsOfType(const Vorla::Type* type)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(type, ids);
+    return ids;
+}
+
+// Deletes every object the filter accepts, looking each up again first
+// because deleting one may delete others.
+template<class Filter>
+void DeleteObjects(Filter filter)
+{
+    for (int32_t id : InstanceIDsOfType(TypeOf<Object>()))
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && filter(*object))
+            DestroySingleObject(object);
+    }
+}
+
+void StaticInitializePlayer(void*) {}
+void StaticCleanupPlayer(void*) {}
+
+struct PlayerInitializeRegistration
+{
+    PlayerInitializeRegistration()
+    {
+        RegisterRuntimeInitializeAndCleanup::Register(&StaticInitializePlayer, &StaticCleanupPlayer, 0, nullptr);
+    }
+} gPlayerInitialize;
+} // namespace
+
+void SetPlayerStartupHooks(const PlayerStartupHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const PlayerStartupHooks& GetPlayerStartupHooks()
+{
+    return s_Hooks;
+}
+
+void AddPathRemapsForBuiltinResources(const core::string& applicationFolder)
+{
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetPathRemap(core::string("library/vorla default resources"),
+                         AppendPathName(applicationFolder, core::string("Data/vorla default resources")));
+    manager.SetPathRemap(core::string("resources/vorla_builtin_extra"), core::string("Resources/vorla_builtin_extra"));
+}
+
+bool InitializeEngineNoGraphics()
+{
+    if (s_Hooks.registerAllClasses != nullptr)
+        s_Hooks.registerAllClasses();
+    TypeManager::Get().InitializeAllTypes();
+    MessageHandler::Get().Initialize(TypeOf<Object>());
+    ManagerContextInitializeClasses();
+    InitScreenManager();
+    TypeManager::Get().CallInitializeTypes();
+    InitPlayerLoopCallbacks();
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
+{
+    GiveDebuggerChanceToAttachIfRequired();
+    File::SetCurrentDirectory(dataFolder);
+    InitPathNamePersistentManager();
+    AddPathRemapsForBuiltinResources(applicationFolder);
+
+    if (!InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+
+    GetFileSystem().MountDataFolderFileSystem(dataFolder.c_str(),
+                                              AppendPathName(dataFolder, core::string("data.vorla3d")).c_str());
+
+    const core::string managersPath = AppendPathName(dataFolder, core::string("globalgamemanagers"));
+    if (!IsFileCreated(managersPath))
+    {
+        printf_console("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
+        return false;
+    }
+    if (s_Hooks.loadSettingsAndInput != nullptr)
+    {
+        const core::string error = s_Hooks.loadSettingsAndInput(core::string("globalgamemanagers"));
+        if (!error.empty())
+        {
+            printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+            return false;
+        }
+    }
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics(bool)
+{
+    if (s_EngineGraphicsInitialized)
+        return true;
+    printf_console("Initialize engine version: %s\n", VORLA_VERSION_TEXT);
+    TypeManager::Get().CallPostInitializeTypes();
+    MessageHandler::Get().ResolveCallbacks();
+    s_EngineGraphicsInitialized = true;
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    return true;
+}
+
+void CleanupEngineGraphics()
+{
+    s_EngineGraphicsInitialized = false;
+}
+
+bool PlayerInitEngineGraphics(bool)
+{
+    if (!InitializeEngineGraphics(false))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const core::string reason = IsGfxDevice() ? GetPlayerGfxDevice().CheckGPUSupported() : core::string();
+    if (!reason.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason.c_str());
+        return false;
+    }
+    if (s_Hooks.loadGlobalManagers != nullptr)
+    {
+        const core::string error =
+            s_Hooks.loadGlobalManagers(core::string("globalgamemanagers"), core::string("globalgamemanagers.assets"));
+        if (!error.empty())
+        {
+            printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void PlayerLoadFirstScene(bool async)
+{
+    GlobalCallbacks::Get().playerLoadFirstScenePreAwake.Invoke();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || settings->GetSceneCount() == 0 || s_Hooks.loadFirstScene == nullptr)
+        return;
+    s_Hooks.loadFirstScene(settings->GetScenePathName(0), async);
+}
+
+void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs)
+{
+    for (int32_t id : InstanceIDsOfType(TypeOf<GameObject>()))
+    {
+        Object* object = Object::IDToPointer(id);
+        if (object != nullptr && !object->IsPersistent() && !HasDontSaveFlag(*object))
+            instanceIDs.push_back(id);
+    }
+}
+
+void PostprocessScene()
+{
+}
+
+void VerifyNothingIsPersistentInLoadedScene(const core::string&)
+{
+}
+
+void CleanupAllObjects()
+{
+    GlobalCallbacks::Get().shutdownBeforeCleanupAllObjects.Invoke();
+
+    // Scene hierarchies from their roots: first those not marked 4, then the rest.
+    for (bool skipMarked : { true, false })
+    {
+        for (int32_t id : InstanceIDsOfType(TypeOf<GameObject>()))
+        {
+            GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id));
+            if (gameObject == nullptr || gameObject->IsPersistent() || (skipMarked && HasDontSaveFlag(*gameObject)))
+                continue;
+            if (IsRootGameObject(*gameObject))
+                DestroyHierarchy(id);
+        }
+    }
+
+    const Vorla::Type* managerType = TypeOf<GameManager>();
+    DeleteObjects([&](Object& object) { return !object.Is(managerType) && !HasDontSaveFlag(object); });
+    GlobalCallbacks::Get().cleanupAllObjects.Invoke();
+    DeleteObjects([&](Object& object) { return !object.Is(managerType); });
+
+    for (int slot = 27; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        if (PersistentManager* persistent = GetPersistentManagerPtr())
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+        DestroySingleObject(manager);
+        SetManagerPtrInContext(slot, nullptr);
+    }
+    DeleteObjects([](Object&) { return true; });
+
+    GlobalCallbacks::Get().shutdownAfterCleanupAllObjects.Invoke();
+}
+
+void CleanupEngine()
+{
+    if (IsGfxDevice())
+        GetPlayerGfxDevice().FinishRendering();
+    CleanupAllObjects();
+    CleanupPlayerLoopCallbacks();
+    MessageHandler::Get().Cleanup();
+    TypeManager::Get().CleanupAllTypes();
+    CleanupEngineGraphics();
+    ReleaseScreenManager();
+}
+
+bool PlayerCleanup(bool forceQuit)
+{
+    SetPlayerPause(kPlayerPaused);
+    if (!NotifyPlayerQuit(forceQuit))
+    {
+        SetPlayerPause(kPlayerRunning);
+        return false;
+    }
+    GlobalCallbacks::Get().playerQuit.Invoke();
+    ReleasePreloadManager();
+    PlayerPrefsSync();
+    CleanupEngine();
+    InputShutdown();
+    CleanupPersistentManager();
+    if (s_Hooks.cleanupManagedRuntime != nullptr)
+        s_Hooks.cleanupManagedRuntime();
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The engine side of the player's life: the stages the shell calls to bring
+// the engine up from the data folder, and the clean-up that tears it down.
+// Each stage prints its failure to the console and returns false; the shell
+// then ends the process. Main thread only.
+
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/String.h"
+
+// Stage 1: the engine without graphics, the data folder mounted and the
+// settings and input managers loaded from "globalgamemanagers".
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
+// Stage 2: graphics initialisation and the global managers. The argument is not used.
+bool PlayerInitEngineGraphics(bool unused);
+// Stage 4: the first scene of the build settings, loaded as "level0".
+void PlayerLoadFirstScene(bool async);
+// True once the engine is cleaned up.
+bool PlayerCleanup(bool forceQuit);
+
+// Always true.
+bool InitializeEngineNoGraphics();
+// Once; later calls return true at once.
+bool InitializeEngineGraphics(bool unused);
+void CleanupEngineGraphics();
+void CleanupEngine();
+void CleanupAllObjects();
+
+void AddPathRemapsForBuiltinResources(const core::string& applicationFolder);
+// Instance IDs of every game object that is neither persistent nor marked with hide-flag value 4.
+void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs);
+// Nothing to do in the player.
+void PostprocessScene();
+void VerifyNothingIsPersistentInLoadedScene(const core::string& path);
+
+// The pieces of start-up owned by work that is not in place yet: class
+// registration, manager loading, first-scene loading and the hierarchy
+// destruction. A null member is skipped (loaders then report no error).
+struct PlayerStartupHooks
+{
+    // Registers every engine class with the type registry.
+    void (*registerAllClasses)();
+    // Empty on success, else the error text.
+    core::string (*loadSettingsAndInput)(const core::string& path);
+    core::string (*loadGlobalManagers)(const core::string& managersPath, const core::string& assetsPath);
+    void (*loadFirstScene)(const core::string& scenePath, bool async);
+    // Destroys the game object with its components and children.
+    void (*destroyGameObjectHierarchy)(int32_t instanceID);
+    void (*cleanupManagedRuntime)();
+};
+void SetPlayerStartupHooks(const PlayerStartupHooks& hooks);
+const PlayerStartupHooks& GetPlayerStartupHooks();

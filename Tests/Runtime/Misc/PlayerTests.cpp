@@ -1,0 +1,141 @@
+#include "Runtime/Misc/Player.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::string FreshFolder(const char* name)
+{
+    const char* base = std::getenv("VORLA_TEST_TMP");
+    std::string path = std::string(base != nullptr ? base : "/tmp") + "/" + name;
+    std::string command = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return path;
+}
+
+// The stage's console lines go to stderr so the death test sees them.
+void InitStageOneAndExit(const std::string& dataFolder)
+{
+    SetConsoleFile(stderr);
+    RuntimeInitialize();
+    const bool ok = PlayerInitEngineNoGraphics(core::string(dataFolder.c_str()), core::string("/app"));
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, MissingGlobalGameManagersStopsStageOneNamingTheDataFolder)
+{
+    const std::string data = FreshFolder("player-no-managers/Data");
+    EXPECT_EXIT(InitStageOneAndExit(data), testing::ExitedWithCode(1),
+                "No GlobalGameManagers file was found at " + data + ", quitting player!\n");
+}
+
+std::vector<std::string> s_Console;
+bool CaptureConsole(LogType, const char* format, va_list args)
+{
+    char buffer[512];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    s_Console.push_back(buffer);
+    return false;
+}
+
+void InitGraphicsTwiceAndExit()
+{
+    EnsurePlayerObjectClasses();
+    SetLogEntryHandler(&CaptureConsole);
+    InitializeEngineGraphics(false);
+    InitializeEngineGraphics(false);
+    SetLogEntryHandler(nullptr);
+    const long printed = std::count_if(s_Console.begin(), s_Console.end(), [](const std::string& line) {
+        return line.rfind("Initialize engine version: ", 0) == 0;
+    });
+    std::exit(printed == 1 ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, EngineGraphicsInitialiseOnce)
+{
+    EXPECT_EXIT(InitGraphicsTwiceAndExit(), testing::ExitedWithCode(0), "");
+}
+
+GameObject* NewGameObject(uint32_t hideFlags)
+{
+    GameObject* gameObject = NewPlayerTestObject<GameObject>();
+    gameObject->SetHideFlags(Object::HideFlags(hideFlags));
+    return gameObject;
+}
+
+TEST(Player, CollectSceneGameObjectsLeavesOutPersistentAndMarkedObjects)
+{
+    EnsurePlayerObjectClasses();
+    GameObject* scene = NewGameObject(0);
+    GameObject* marked = NewGameObject(4);
+    GameObject* persistent = NewGameObject(0);
+    persistent->SetIsPersistent(true);
+    dynamic_array<int32_t> ids;
+    CollectSceneGameObjects(ids);
+    EXPECT_NE(std::find(ids.begin(), ids.end(), scene->GetInstanceID()), ids.end());
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), marked->GetInstanceID()), ids.end());
+    EXPECT_EQ(std::find(ids.begin(), ids.end(), persistent->GetInstanceID()), ids.end());
+    persistent->SetIsPersistent(false);
+    for (GameObject* gameObject : { scene, marked, persistent })
+        DestroySingleObject(gameObject);
+}
+
+int32_t s_MarkedID = 0;
+int32_t s_PlainID = 0;
+int32_t s_ManagerID = 0;
+std::vector<std::string> s_Steps;
+
+void Before() { s_Steps.push_back("before"); }
+void Midway()
+{
+    s_Steps.push_back(std::string("midway") + (Object::IDToPointer(s_PlainID) == nullptr ? " plain gone" : "") +
+                      (Object::IDToPointer(s_MarkedID) != nullptr ? " marked kept" : "") +
+                      (Object::IDToPointer(s_ManagerID) != nullptr ? " manager kept" : ""));
+}
+void After() { s_Steps.push_back(std::string("after") + (Object::GetLoadedObjectCount() == 0 ? " empty" : "")); }
+
+void CleanupEverythingAndExit()
+{
+    EnsurePlayerObjectClasses();
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.shutdownBeforeCleanupAllObjects.Register(&Before);
+    callbacks.cleanupAllObjects.Register(&Midway);
+    callbacks.shutdownAfterCleanupAllObjects.Register(&After);
+
+    NewGameObject(0);
+    NewGameObject(4);
+    s_PlainID = NewPlayerTestObject<TestPlayerObject>()->GetInstanceID();
+    TestPlayerObject* marked = NewPlayerTestObject<TestPlayerObject>();
+    marked->SetHideFlags(Object::HideFlags(4));
+    s_MarkedID = marked->GetInstanceID();
+    Object* manager = Object::Produce(TypeOf<TimeManager>(), TypeOf<TimeManager>(), 0, kMemManager, kCreateObjectDefault);
+    SetManagerPtrInContext(kTimeManager, manager);
+    s_ManagerID = manager->GetInstanceID();
+
+    CleanupAllObjects();
+    const bool ok = s_Steps == std::vector<std::string>{ "before", "midway plain gone marked kept manager kept", "after empty" } &&
+                    GetManagerPtrFromContext(kTimeManager) == nullptr;
+    for (const std::string& step : s_Steps)
+        std::fprintf(stderr, "%s\n", step.c_str());
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, CleanupAllObjectsDeletesMarkedObjectsAndManagersLast)
+{
+    EXPECT_EXIT(CleanupEverythingAndExit(), testing::ExitedWithCode(0), "");
+}
+} // namespace
