@@ -4,7 +4,12 @@
 #include "Runtime/Containers/hash_functions.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StdConverters.h"
+#include "Runtime/Serialize/TransferFlags.h"
+
+#include <algorithm>
 #include "Runtime/Utilities/Word.h"
 
 #include <cctype>
@@ -23,6 +28,21 @@ core::string ToLowerCase(const core::string& text)
     for (size_t i = 0; i < lower.size(); ++i)
         lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
     return lower;
+}
+
+Object* HookPreallocateObject(int32_t instanceID)
+{
+    return s_PersistentManager != nullptr ? s_PersistentManager->PreallocateObjectThreaded(instanceID) : nullptr;
+}
+
+Object* HookGetPartiallyLoadedObject(int32_t instanceID)
+{
+    return s_PersistentManager != nullptr ? s_PersistentManager->GetPartiallyLoadedObject(instanceID) : nullptr;
+}
+
+bool HookIsInstanceIDLoadable(int32_t instanceID)
+{
+    return s_PersistentManager != nullptr && s_PersistentManager->IsObjectAvailable(instanceID);
 }
 
 Object* HookReadObject(int32_t instanceID)
@@ -165,7 +185,11 @@ bool PersistentManager::CaseInsensitiveLess::operator()(const core::string& a, c
 }
 
 PersistentManager::PersistentManager()
-    : m_Streams(kMemManager), m_StreamMaps(kMemManager), m_ActiveFileIndex(-1), m_PreallocateReferences(false)
+    : m_Streams(kMemManager),
+      m_StreamMaps(kMemManager),
+      m_ActiveFileIndex(-1),
+      m_PreallocateReferences(false),
+      m_Abort(false)
 {
 }
 
@@ -173,6 +197,8 @@ PersistentManager::~PersistentManager()
 {
     for (StreamNameSpace& stream : m_Streams)
     {
+        if (stream.stream != nullptr)
+            stream.stream->Release();
         if (stream.destroyedObjects != nullptr)
             VORLA_DELETE(stream.destroyedObjects, kMemManager);
     }
@@ -319,8 +345,413 @@ bool PersistentManager::IsLocalIdentifierDestroyed(int32_t fileIndex, int64_t lo
     return false;
 }
 
+StreamNameSpace& PersistentManager::GetStreamNameSpaceInternal(int32_t fileIndex)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    StreamNameSpace& stream = m_Streams[fileIndex];
+    if (stream.stream != nullptr)
+        return stream;
+    const core::string path = PathIDToPathNameInternal(fileIndex);
+    if (path.empty())
+        return stream;
+    const core::string absolute = RemapToAbsolutePath(path);
+    if (!IsFileCreated(absolute))
+        return stream;
+
+    const core::string lower = ToLowerCase(path);
+    const uint32_t options =
+        lower == "library/vorla default resources" || lower == "library/vorla editor resources" ? static_cast<uint32_t>(kBuiltinResourcesFile) : 0u;
+    ResourceImageGroup resourceImages;
+    const core::string sideG = absolute + ".resG";
+    const core::string side = absolute + ".res";
+    if (IsFileCreated(sideG))
+        resourceImages.AddResourceImage(0, sideG);
+    if (IsFileCreated(side))
+        resourceImages.AddResourceImage(1, side);
+
+    SerializedFile* file = VORLA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+    const int result = file->InitializeRead(absolute, resourceImages, 7168, false, options);
+    stream.loadResult = result;
+    if (result != kStreamOpen)
+    {
+        file->Release();
+        return stream;
+    }
+    stream.stream = file;
+    dynamic_array<core::string> externals(kMemTempAlloc);
+    for (const FileIdentifier& external : file->GetExternals())
+        externals.push_back(external.pathName);
+    PostLoadStreamNameSpace(fileIndex, file->GetHighestID(), externals);
+    return stream;
+}
+
+SerializedFile* PersistentManager::GetSerializedFileInternalIfObjectAvailable(const SerializedObjectIdentifier& identifier)
+{
+    if (identifier.serializedFileIndex < 0 || identifier.serializedFileIndex >= static_cast<int32_t>(m_Streams.size()))
+        return nullptr;
+    StreamNameSpace& stream = GetStreamNameSpaceInternal(identifier.serializedFileIndex);
+    if (stream.stream == nullptr || !stream.stream->IsAvailable(identifier.localIdentifierInFile))
+        return nullptr;
+    if (IsLocalIdentifierDestroyed(identifier.serializedFileIndex, identifier.localIdentifierInFile))
+        return nullptr;
+    return stream.stream;
+}
+
+bool PersistentManager::IsObjectAvailable(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return false;
+    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier);
+    if (file == nullptr)
+        return false;
+    const Vorla::Type* type = file->GetType(identifier.localIdentifierInFile);
+    return type != nullptr && !type->IsAbstract();
+}
+
+void PersistentManager::GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    localIdentifiers.clear();
+    const int32_t index = InsertPathNameInternal(path, true);
+    StreamNameSpace& stream = GetStreamNameSpaceInternal(index);
+    if (stream.stream == nullptr)
+        return;
+    dynamic_array<int64_t> all(kMemTempAlloc);
+    stream.stream->GetAllFileIDs(all);
+    for (int64_t id : all)
+    {
+        if (!IsLocalIdentifierDestroyed(index, id))
+            localIdentifiers.push_back(id);
+    }
+}
+
+Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
+                                                 int32_t instanceID)
+{
+    const Vorla::Type* type = nullptr;
+    LocalSerializedObjectIdentifier script;
+    MemLabelId label = kMemBaseObject;
+    file.GetProduceData(identifier.localIdentifierInFile, type, script, label);
+    Object* object = type != nullptr
+                         ? Object::Produce(TypeOf<Object>(), type, instanceID, label, kCreateObjectFromNonMainThread)
+                         : nullptr;
+    if (object == nullptr)
+    {
+        if (type != nullptr)
+            ErrorString(Format("Could not produce class with ID %d.\nThis could be caused by a class being stripped from "
+                               "the build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                               type->GetPersistentTypeID())
+                            .c_str());
+        else
+            ErrorString("Could not produce class with NULL type.");
+    }
+    return object;
+}
+
+Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
+                                                         SerializedFile* file, bool persistent)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (file == nullptr)
+        file = GetSerializedFileInternalIfObjectAvailable(identifier);
+    if (file == nullptr)
+        return nullptr;
+
+    Object* object = nullptr;
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+        if (found != m_ThreadedObjectActivationQueue.end())
+        {
+            found->second.requested = true;
+            if (found->second.completed)
+                return found->second.object;
+            object = found->second.object;
+        }
+        else
+        {
+            object = ProduceObjectInternal(*file, identifier, instanceID);
+            if (object == nullptr)
+                return nullptr;
+            ThreadedAwakeData entry;
+            entry.instanceID = instanceID;
+            entry.object = object;
+            entry.requested = true;
+            m_ThreadedObjectActivationQueue.insert(instanceID, entry);
+        }
+    }
+
+    const TypeTree* oldType = nullptr;
+    bool safeLoaded = false;
+    const int32_t previousActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = identifier.serializedFileIndex;
+    file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, persistent, &oldType, &safeLoaded,
+                     *object);
+    m_ActiveFileIndex = previousActive;
+
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    object->AwakeFromLoadThreaded();
+    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+    if (found != m_ThreadedObjectActivationQueue.end())
+    {
+        found->second.oldType = oldType;
+        found->second.safeLoaded = safeLoaded;
+        found->second.completed = true;
+    }
+    return object;
+}
+
+Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+        if (found != m_ThreadedObjectActivationQueue.end() && found->second.requested && found->second.completed)
+            return found->second.object;
+    }
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    return ReadAndActivateObjectThreaded(instanceID, identifier, nullptr, true);
+}
+
+Object* PersistentManager::PreallocateObjectThreaded(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    {
+        LockObjectCreation();
+        Object* live = Object::IDToPointer(instanceID);
+        UnlockObjectCreation();
+        if (live != nullptr)
+            return live;
+    }
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+    if (found != m_ThreadedObjectActivationQueue.end())
+        return found->second.object;
+
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier);
+    if (file == nullptr)
+        return nullptr;
+    Object* object = ProduceObjectInternal(*file, identifier, instanceID);
+    if (object == nullptr)
+        return nullptr;
+    ThreadedAwakeData entry;
+    entry.instanceID = instanceID;
+    entry.object = object;
+    m_ThreadedObjectActivationQueue.insert(instanceID, entry);
+    return object;
+}
+
+Object* PersistentManager::GetPartiallyLoadedObject(int32_t instanceID)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+    return found != m_ThreadedObjectActivationQueue.end() && found->second.completed ? found->second.object : nullptr;
+}
+
+Object* PersistentManager::GetFromActivationQueue(int32_t instanceID)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+    return found != m_ThreadedObjectActivationQueue.end() ? found->second.object : nullptr;
+}
+
+size_t PersistentManager::GetActivationQueueSize()
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    return m_ThreadedObjectActivationQueue.size();
+}
+
+void PersistentManager::CheckInstanceIDsLoaded(int32_t* instanceIDs, int count)
+{
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        for (int i = 0; i < count; ++i)
+        {
+            if (m_ThreadedObjectActivationQueue.find(instanceIDs[i]) != m_ThreadedObjectActivationQueue.end())
+                instanceIDs[i] = 0;
+        }
+    }
+    LockObjectCreation();
+    Object::CheckInstanceIDsLoaded(instanceIDs, count);
+    UnlockObjectCreation();
+}
+
+void PersistentManager::PrepareLoadObjects(const dynamic_array<int32_t>& instanceIDs, dynamic_array<ObjectLoadData>& records,
+                                           bool sort)
+{
+    records.clear();
+    for (int32_t id : instanceIDs)
+    {
+        if (id == 0)
+            continue;
+        ObjectLoadData record;
+        if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(id, record.identifier))
+            continue;
+        record.instanceID = id;
+        records.push_back(record);
+    }
+    if (sort)
+        std::sort(records.begin(), records.end(),
+                  [](const ObjectLoadData& a, const ObjectLoadData& b) { return a.identifier < b.identifier; });
+}
+
+void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, bool sort)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.assign(instanceIDs, instanceIDs + count);
+    CheckInstanceIDsLoaded(ids.data(), count);
+    dynamic_array<ObjectLoadData> records(kMemTempAlloc);
+    PrepareLoadObjects(ids, records, sort);
+    for (const ObjectLoadData& record : records)
+    {
+        if (m_Abort)
+            break;
+        ReadAndActivateObjectThreaded(record.instanceID, record.identifier, nullptr, true);
+    }
+    LoadRemainingPreallocatedObjectsInternal();
+}
+
+bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int64_t* localIdentifiers, int32_t* instanceIDs,
+                                                   int count, bool asBlock)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t fileIndex = InsertPathNameInternal(path, true);
+    StreamNameSpace& stream = GetStreamNameSpaceInternal(fileIndex);
+    if (stream.stream == nullptr)
+        return true;
+
+    dynamic_array<int64_t> allLocal(kMemTempAlloc);
+    dynamic_array<int32_t> allIDs(kMemTempAlloc);
+    if (count == -1)
+    {
+        GetAllFileIDs(path, allLocal);
+        allIDs.resize_initialized(allLocal.size(), 0);
+        localIdentifiers = allLocal.data();
+        instanceIDs = allIDs.data();
+        count = static_cast<int>(allLocal.size());
+    }
+
+    bool block = false;
+    if (asBlock)
+    {
+        int64_t largest = 0;
+        for (int i = 0; i < count; ++i)
+            largest = std::max(largest, localIdentifiers[i]);
+        block = m_Remapper.SetPreallocatedBlock(fileIndex, largest);
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        SerializedObjectIdentifier identifier;
+        identifier.serializedFileIndex = fileIndex;
+        identifier.localIdentifierInFile = localIdentifiers[i];
+        instanceIDs[i] = m_Remapper.GetOrGenerateInstanceID(identifier);
+    }
+    if (!block)
+        CheckInstanceIDsLoaded(instanceIDs, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_Abort)
+            break;
+        if (instanceIDs[i] == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        identifier.serializedFileIndex = fileIndex;
+        identifier.localIdentifierInFile = localIdentifiers[i];
+        ReadAndActivateObjectThreaded(instanceIDs[i], identifier, stream.stream, !asBlock);
+    }
+    LoadRemainingPreallocatedObjectsInternal();
+    if (asBlock)
+        m_Remapper.ClearPreallocatedBlock();
+    return false;
+}
+
+void PersistentManager::LoadRemainingPreallocatedObjectsInternal()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    while (!m_Abort)
+    {
+        dynamic_array<int32_t> pending(kMemTempAlloc);
+        {
+            Mutex::AutoLock integration(m_IntegrationMutex);
+            for (auto it = m_ThreadedObjectActivationQueue.begin(); it != m_ThreadedObjectActivationQueue.end(); ++it)
+            {
+                if (!it->second.requested && !it->second.completed)
+                    pending.push_back(it->first);
+            }
+        }
+        if (pending.empty())
+            break;
+        dynamic_array<ObjectLoadData> records(kMemTempAlloc);
+        PrepareLoadObjects(pending, records, true);
+        if (records.empty())
+            break;
+        for (const ObjectLoadData& record : records)
+            ReadAndActivateObjectThreaded(record.instanceID, record.identifier, nullptr, true);
+    }
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        for (auto it = m_ThreadedObjectActivationQueue.begin(); it != m_ThreadedObjectActivationQueue.end(); ++it)
+        {
+            if (it->second.object != nullptr)
+                queue.Add(*it->second.object, it->second.oldType, it->second.safeLoaded);
+        }
+        m_ThreadedObjectActivationQueue.clear();
+    }
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad();
+}
+
+void PersistentManager::LoadAndIntegrateAllPreallocatedObjects()
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    while (!m_ThreadedObjectActivationQueue.empty())
+    {
+        LoadRemainingPreallocatedObjectsInternal();
+        IntegrateAllThreadedObjects();
+    }
+}
+
+int PersistentManager::LoadFileCompletely(const core::string& path)
+{
+    const bool failed = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+    IntegrateAllThreadedObjects();
+    return failed ? 1 : 0;
+}
+
 Object* PersistentManager::ReadObject(int32_t instanceID)
 {
+    {
+        m_IntegrationMutex.Lock();
+        auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+        if (found != m_ThreadedObjectActivationQueue.end() && found->second.completed && found->second.object != nullptr)
+        {
+            Object* object = found->second.object;
+            m_ThreadedObjectActivationQueue.erase(found);
+            m_IntegrationMutex.Unlock();
+            Object::RegisterInstanceID(object);
+            AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kDidLoadFromDisk);
+            return object;
+        }
+        m_IntegrationMutex.Unlock();
+    }
+
     Mutex::AutoLock lock(m_Mutex);
     if (m_ActiveFileIndex != -1)
     {
@@ -328,8 +759,10 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
                     "(Constructors of C# classes may not load objects either. See stacktrace.)");
         return nullptr;
     }
-    (void)instanceID;
-    return nullptr;
+    Object* object = ReadObjectThreaded(instanceID);
+    if (object != nullptr)
+        LoadAndIntegrateAllPreallocatedObjects();
+    return object;
 }
 
 bool PersistentManager::PreallocateBlock(int32_t fileIndex, int64_t largestLocalIdentifier)
@@ -385,6 +818,9 @@ void InitPathNamePersistentManager()
     InitializeStdConverters();
     PersistentManagerHooks hooks{};
     hooks.readObject = &HookReadObject;
+    hooks.preallocateObject = &HookPreallocateObject;
+    hooks.getPartiallyLoadedObject = &HookGetPartiallyLoadedObject;
+    hooks.isInstanceIDLoadable = &HookIsInstanceIDLoadable;
     hooks.makeObjectUnpersistent = &HookMakeObjectUnpersistent;
     hooks.localIdentifierToInstanceID = &HookLocalIdentifierToInstanceID;
     hooks.instanceIDToLocalIdentifier = &HookInstanceIDToLocalIdentifier;

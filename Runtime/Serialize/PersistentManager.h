@@ -86,6 +86,7 @@ enum StreamLoadResult
 };
 
 class SerializedFile;
+class TypeTree;
 
 struct StreamNameSpace
 {
@@ -124,7 +125,8 @@ public:
     // index of its n-th external file, local 0 <-> the file itself.
     void PostLoadStreamNameSpace(int32_t fileIndex, int64_t highestLocalIdentifier,
                                  const dynamic_array<core::string>& externalPaths);
-    StreamNameSpace& GetStreamNameSpaceInternal(int32_t fileIndex) { return m_Streams[fileIndex]; }
+    // Opens the file on first need; a missing file is tried again next time.
+    StreamNameSpace& GetStreamNameSpaceInternal(int32_t fileIndex);
     int GetStreamCount() const { return static_cast<int>(m_Streams.size()); }
     void SetStreamLoadResult(int32_t fileIndex, int32_t result) { m_Streams[fileIndex].loadResult = result; }
 
@@ -141,8 +143,31 @@ public:
     // The file whose object is being read right now; -1 when none.
     int32_t GetActiveFileIndex() const { return m_ActiveFileIndex; }
     void SetActiveFileIndex(int32_t fileIndex) { m_ActiveFileIndex = fileIndex; }
-    // A dereference while an object is read is refused with an error and null.
+    // Main thread: the object of the ID, loaded and woken. A dereference
+    // while an object is read is refused with an error and null.
     Object* ReadObject(int32_t instanceID);
+    // Main thread: reads every object of the file and wakes them; non-zero
+    // when the file does not open.
+    int LoadFileCompletely(const core::string& path);
+    bool IsObjectAvailable(int32_t instanceID);
+    void GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers);
+
+    // Loading thread.
+    void LoadObjectsThreaded(const int32_t* instanceIDs, int count, bool sort);
+    // Count -1 reads all objects of the file. As a block, instance ID i is
+    // first + 2 x local identifier i and the objects are not persistent.
+    bool LoadFileCompletelyThreaded(const core::string& path, int64_t* localIdentifiers, int32_t* instanceIDs, int count,
+                                    bool asBlock);
+    Object* ReadObjectThreaded(int32_t instanceID);
+    Object* PreallocateObjectThreaded(int32_t instanceID);
+    // Only objects whose read completed.
+    Object* GetPartiallyLoadedObject(int32_t instanceID);
+    Object* GetFromActivationQueue(int32_t instanceID);
+
+    // Main thread.
+    void IntegrateAllThreadedObjects();
+    void LoadAndIntegrateAllPreallocatedObjects();
+    size_t GetActivationQueueSize();
 
     // Block IDs for a file read as one scene; see Remapper.
     bool PreallocateBlock(int32_t fileIndex, int64_t largestLocalIdentifier);
@@ -150,11 +175,36 @@ public:
     Remapper& GetRemapper() { return m_Remapper; }
 
     void SetPreallocateReferencedObjects(bool preallocate) { m_PreallocateReferences = preallocate; }
+    // Stops threaded loading loops between objects.
+    void SetAbort(bool abort) { m_Abort = abort; }
 
 protected:
     int32_t AddStream();
 
 private:
+    struct ThreadedAwakeData
+    {
+        int32_t instanceID = 0;
+        const TypeTree* oldType = nullptr;
+        Object* object = nullptr;
+        bool safeLoaded = false;
+        bool completed = false;
+        bool requested = false;
+    };
+    struct ObjectLoadData
+    {
+        SerializedObjectIdentifier identifier;
+        int32_t instanceID = 0;
+    };
+
+    SerializedFile* GetSerializedFileInternalIfObjectAvailable(const SerializedObjectIdentifier& identifier);
+    Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int32_t instanceID);
+    Object* ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
+                                          SerializedFile* file, bool persistent);
+    void PrepareLoadObjects(const dynamic_array<int32_t>& instanceIDs, dynamic_array<ObjectLoadData>& records, bool sort);
+    void LoadRemainingPreallocatedObjectsInternal();
+    void CheckInstanceIDsLoaded(int32_t* instanceIDs, int count);
+
     struct StreamMaps
     {
         vector_map<int32_t, int32_t> globalToLocal;
@@ -171,8 +221,10 @@ private:
     dynamic_array<StreamMaps*> m_StreamMaps;
     Remapper m_Remapper;
     vector_map<core::string, core::string, CaseInsensitiveLess> m_PathRemaps;
+    core::hash_map<int32_t, ThreadedAwakeData> m_ThreadedObjectActivationQueue;
     int32_t m_ActiveFileIndex;
     bool m_PreallocateReferences;
+    bool m_Abort;
 };
 
 // Files numbered by their path names.

@@ -1,0 +1,171 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/File/AsyncReadManager.h"
+
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Runtime/Transform/TransformTestFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+class PersistentManagerLoadTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        TransformTest::SetUp();
+        InitializeAsyncReadManager();
+        InitPathNamePersistentManager();
+        std::string templ = std::string(std::getenv("HOME")) + "/pm-XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        m_Folder = templ.c_str();
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Loaded)
+            m_Objects.push_back(go);
+        TransformTest::TearDown();
+        CleanupPersistentManager();
+        CleanupAsyncReadManager();
+    }
+
+    // root (1, transform 2) with two children (3/4 and 5/6), written by the
+    // tools writer with or without type trees.
+    core::string WriteScene(const char* name, bool typeTrees)
+    {
+        Transform* root = Make("Root");
+        Transform* left = Make("Left", root);
+        Transform* right = Make("Right", root);
+        root->SetLocalPosition(Vector3f(1, 2, 3));
+        left->SetLocalPosition(Vector3f(-4, 0, 0));
+        right->SetLocalScale(Vector3f(2, 2, 2));
+        SerializedFileWriter writer(typeTrees);
+        int64_t pathID = 1;
+        for (Transform* t : {root, left, right})
+        {
+            writer.AddObject(t->GetGameObject(), pathID++);
+            writer.AddObject(*t, pathID++);
+        }
+        const core::string path = m_Folder + "/" + name;
+        EXPECT_TRUE(writer.WriteToFile(path));
+        return path;
+    }
+
+    void ExpectLoadedScene(const core::string& path, Transform* original)
+    {
+        PersistentManager& manager = GetPersistentManager();
+        GameObject* root = dynamic_instanceID_cast<GameObject>(manager.GetInstanceIDFromPathAndFileID(path, 1));
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(root, &original->GetGameObject());
+        EXPECT_STREQ(root->GetName(), "Root");
+        Transform* t = root->QueryComponent<Transform>();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetInstanceID(), manager.GetInstanceIDFromPathAndFileID(path, 2));
+        EXPECT_EQ(&t->GetGameObject(), root);
+        ExpectNear(t->GetLocalPosition(), Vector3f(1, 2, 3));
+        ASSERT_EQ(t->GetChildrenCount(), 2);
+        Transform& left = t->GetChild(0);
+        Transform& right = t->GetChild(1);
+        EXPECT_STREQ(left.GetGameObject().GetName(), "Left");
+        EXPECT_EQ(left.GetParent(), t);
+        ExpectNear(left.GetPosition(), Vector3f(-3, 2, 3));
+        ExpectNear(right.GetLocalScale(), Vector3f(2, 2, 2));
+        EXPECT_TRUE(root->IsPersistent());
+        m_Loaded = {&right.GetGameObject(), &left.GetGameObject(), root};
+        EXPECT_EQ(manager.GetActivationQueueSize(), 0u);
+    }
+
+    core::string m_Folder;
+    std::vector<GameObject*> m_Loaded;
+};
+
+TEST_F(PersistentManagerLoadTest, AWrittenFileLoadsBackOnDereference)
+{
+    for (bool typeTrees : {true, false})
+    {
+        const core::string path = WriteScene(typeTrees ? "with-trees.assets" : "without-trees.assets", typeTrees);
+        ExpectLoadedScene(path, m_Objects[m_Objects.size() - 3]->QueryComponent<Transform>());
+        for (GameObject* go : m_Loaded)
+            m_Objects.push_back(go);
+        m_Loaded.clear();
+    }
+}
+
+TEST_F(PersistentManagerLoadTest, LoadFileCompletelyWakesEveryObject)
+{
+    const core::string path = WriteScene("level0", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    EXPECT_EQ(manager.LoadFileCompletely(path), 0);
+    for (int64_t local = 1; local <= 6; ++local)
+        EXPECT_NE(Object::IDToPointer(manager.GetInstanceIDFromPathAndFileID(path, local)), nullptr) << local;
+    EXPECT_NE(manager.LoadFileCompletely(m_Folder + "/missing"), 0);
+    ExpectLoadedScene(path, original);
+}
+
+TEST_F(PersistentManagerLoadTest, DestroyedObjectsLeaveTheirFile)
+{
+    const core::string path = WriteScene("level0", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    dynamic_array<int64_t> ids;
+    manager.GetAllFileIDs(path, ids);
+    EXPECT_EQ(ids.size(), 6u);
+    ExpectLoadedScene(path, original);
+    const int32_t rightGameObject = manager.GetInstanceIDFromPathAndFileID(path, 5);
+    manager.MakeObjectUnpersistent(rightGameObject, 1);
+    manager.GetAllFileIDs(path, ids);
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_FALSE(manager.IsObjectAvailable(rightGameObject));
+    EXPECT_TRUE(manager.IsObjectAvailable(manager.GetInstanceIDFromPathAndFileID(path, 1)));
+    EXPECT_FALSE(Object::IDToPointer(rightGameObject)->IsPersistent());
+}
+
+TEST_F(PersistentManagerLoadTest, ALoaderThreadAndTheMainThreadTogether)
+{
+    const core::string path = WriteScene("level1", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t childTransform = manager.GetInstanceIDFromPathAndFileID(path, 4);
+
+    std::thread loader([&manager, &path] { manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false); });
+    // The main thread dereferences while the loader reads: it waits for the
+    // batch or takes the object the loader completed.
+    Transform* child = dynamic_instanceID_cast<Transform>(childTransform);
+    loader.join();
+    manager.IntegrateAllThreadedObjects();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(Object::IDToPointer(childTransform), child);
+    ExpectLoadedScene(path, original);
+    EXPECT_EQ(&m_Loaded[1]->GetComponentPtrAtIndex(0)[0], child);
+}
+
+TEST_F(PersistentManagerLoadTest, ASceneBlockGivesIDsInFileOrder)
+{
+    const core::string path = WriteScene("level2", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t before = manager.GetInstanceIDFromPathAndFileID("other", 1);
+    int64_t locals[6] = {1, 2, 3, 4, 5, 6};
+    int32_t ids[6] = {};
+    manager.LoadFileCompletelyThreaded(path, locals, ids, 6, true);
+    manager.IntegrateAllThreadedObjects();
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(ids[i], before + 2 + 2 * (i + 1)) << i;
+        ASSERT_NE(Object::IDToPointer(ids[i]), nullptr);
+        EXPECT_FALSE(Object::IDToPointer(ids[i])->IsPersistent());
+    }
+    GameObject* root = dynamic_pptr_cast<GameObject>(Object::IDToPointer(ids[0]));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->QueryComponent<Transform>()->GetChildrenCount(), 2);
+    m_Loaded = {static_cast<GameObject*>(Object::IDToPointer(ids[4])), static_cast<GameObject*>(Object::IDToPointer(ids[2])),
+                root};
+    (void)original;
+}
+} // namespace
