@@ -81,8 +81,9 @@ bool ValidKey(int key)
 }
 } // namespace
 
-InputManager::InputManager()
-    : m_Axes(kMemDynamicArray)
+InputManager::InputManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode)
+    , m_Axes(kMemDynamicArray)
     , m_CurrentKeyState(kKeyCodeCount, false, kMemInput)
     , m_ThisFrameKeyDown(kKeyCodeCount, false, kMemInput)
     , m_ThisFrameKeyUp(kKeyCodeCount, false, kMemInput)
@@ -95,8 +96,18 @@ InputManager::InputManager()
     MakeDefault();
 }
 
+InputManager::~InputManager()
+{
+}
+
+void InputManager::InitializeClass()
+{
+    SetupKeyNameMapping();
+}
+
 void InputManager::Reset()
 {
+    Super::Reset();
     m_Axes.clear();
     m_CompositionString.clear();
     MakeDefault();
@@ -256,8 +267,10 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
 
 InputManager& GetInputManager()
 {
+    if (Object* manager = GetManagerPtrFromContext(kInputManager))
+        return *static_cast<InputManager*>(manager);
     if (s_InputManager == nullptr)
-        s_InputManager = VORLA_NEW(InputManager, kMemInput)();
+        s_InputManager = VORLA_NEW(InputManager, kMemInput)(kMemInput, kCreateObjectDefault);
     return *s_InputManager;
 }
 
@@ -269,6 +282,7 @@ void SetInputDeltaTimeSource(float (*deltaTime)())
 template<class TransferFunction>
 void InputManager::Transfer(TransferFunction& transfer)
 {
+    Super::Transfer(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Axes, "m_Axes");
     transfer.Align();
@@ -280,4 +294,5 @@ void InputManager::Transfer(TransferFunction& transfer)
     }
 }
 
-VORLA_INSTANTIATE_TRANSFER(InputManager)
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(InputManager)
+VORLA_IMPLEMENT_REGISTER_CLASS(InputManager, 13, "", kHasInitializeAndCleanupClass)

@@ -2,8 +2,10 @@
 // The engine's input settings and per-frame input state: the named axes, key
 // state over all key codes (held, pressed and released this frame), joystick
 // values, the mouse position and deltas the touch layer simulates, text input
-// and the quit flags. Main thread only.
+// and the quit flags. A global manager in context slot 1, loaded from the
+// global managers file. Main thread only.
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/dynamic_bitset.h"
 #include "Runtime/Core/String.h"
@@ -11,10 +13,11 @@
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Math/Vector2.h"
 
-class InputManager
+// Stored as version 2: only the axes.
+class InputManager : public GlobalGameManager
 {
-    // Stored as version 2: only the axes.
-    DECLARE_SERIALIZE(InputManager)
+    VORLA_DECLARE_OBJECT(InputManager, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(InputManager)
 public:
     enum
     {
@@ -22,12 +25,14 @@ public:
         kJoystickAxisCount = 28,
     };
 
-    InputManager();
+    // Builds the key-name map.
+    static void InitializeClass();
+    static void CleanupClass() {}
 
     // Clears the axes and the composition string, then the defaults.
-    void Reset();
+    void Reset() override;
     // After loading: axes and key state back to rest.
-    void CheckConsistency() { ResetInputAxes(); }
+    void CheckConsistency() override { ResetInputAxes(); }
     // Appends the 15 default axes and the three interface axes.
     void MakeDefault();
 
@@ -107,8 +112,10 @@ private:
 // Appends "Submit", "Submit" and "Cancel".
 void AddGUIAxes(dynamic_array<InputAxis>& axes);
 
-// The process's input manager, made with the defaults on first use.
+// The manager in context slot 1; until one is there (before the global
+// managers are loaded), a process instance with the defaults.
 InputManager& GetInputManager();
+void RegisterClass_InputManager();
 
 // The delta time of the time manager's active clock, which the time manager
 // installs. Until then it is 0 and key axes only snap.

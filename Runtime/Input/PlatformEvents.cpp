@@ -1,5 +1,8 @@
 #include "Runtime/Input/PlatformEvents.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/DisplayList.h"
 
 namespace
@@ -12,10 +15,15 @@ bool _KeyboardShouldShow = false;
 bool s_HideHomeButtonChanged = false;
 bool s_DeferSystemGesturesChanged = false;
 
-void NoPause(bool) {}
+void SendApplicationPauseToEveryone(bool paused)
+{
+    MessageData data;
+    data.SetData(paused, TypeOf<bool>());
+    SendMessageToEveryone(kApplicationPause, data);
+}
 void NoEvent() {}
 
-PlatformEventHooks s_Hooks = {&NoPause, &NoEvent, &NoEvent, &NoEvent, &NoEvent};
+PlatformEventHooks s_Hooks = {&SendApplicationPauseToEveryone, &NoEvent, &NoEvent, &NoEvent, &NoEvent};
 
 // Runs the step when the flag is raised and lowers the flag afterwards.
 template<class Step>
@@ -30,7 +38,7 @@ void Deliver(bool& flag, Step step)
 
 void SetPlatformEventHooks(const PlatformEventHooks& hooks)
 {
-    s_Hooks.sendApplicationPause = hooks.sendApplicationPause ? hooks.sendApplicationPause : &NoPause;
+    s_Hooks.sendApplicationPause = hooks.sendApplicationPause ? hooks.sendApplicationPause : &SendApplicationPauseToEveryone;
     s_Hooks.fireAVCaptureAuth = hooks.fireAVCaptureAuth ? hooks.fireAVCaptureAuth : &NoEvent;
     s_Hooks.keyboardShow = hooks.keyboardShow ? hooks.keyboardShow : &NoEvent;
     s_Hooks.notifyHideHomeButtonChange = hooks.notifyHideHomeButtonChange ? hooks.notifyHideHomeButtonChange : &NoEvent;

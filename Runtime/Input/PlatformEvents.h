@@ -5,12 +5,12 @@
 // the engine's requests for shell UI work, done at the start of each frame.
 // Main thread only; no locks.
 
-// What delivery calls in the object model, the camera and the shell, which
-// install themselves at start-up. Until then nothing is sent and no UI work
-// is done.
+// What delivery calls in the camera and the shell, which install themselves
+// at start-up. Until then no UI work is done.
 struct PlatformEventHooks
 {
-    // "OnApplicationPause" with the value to every active game object.
+    // "OnApplicationPause" with the value to every active game object; that
+    // is also what a null member means.
     void (*sendApplicationPause)(bool paused);
     void (*fireAVCaptureAuth)();
     void (*keyboardShow)();

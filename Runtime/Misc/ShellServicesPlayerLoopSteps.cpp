@@ -5,6 +5,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/WebScripting/WebScripting.h"
 
@@ -69,6 +70,12 @@ void ResetInputAxis()
         input.ResetInputAxes();
 }
 
+float ActiveClockDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
 template<class Assign>
 void AllSlots(Assign assign)
 {
@@ -87,9 +94,11 @@ void AllSlots(Assign assign)
 void RegisterShellServicesPlayerLoopSteps()
 {
     AllSlots([](PlayerLoopStep& slot, PlayerLoopStep step) { slot = step; });
+    SetInputDeltaTimeSource(&ActiveClockDeltaTime);
 }
 
 void UnregisterShellServicesPlayerLoopSteps()
 {
     AllSlots([](PlayerLoopStep& slot, PlayerLoopStep) { slot = nullptr; });
+    SetInputDeltaTimeSource(nullptr);
 }

@@ -21,7 +21,7 @@ protected:
     }
     const InputAxis& Axis(int index) const { return input.GetAxes()[index]; }
 
-    InputManager input;
+    InputManager input{kMemInput, kCreateObjectDefault};
 };
 } // namespace
 
@@ -256,10 +256,28 @@ TEST_F(InputManagerTest, MouseAxesAndResets)
 
 TEST(InputManager, ProcessInputUsesTheInstalledDeltaTime)
 {
-    InputManager input;
+    InputManager input{kMemInput, kCreateObjectDefault};
     SetInputDeltaTimeSource([] { return 0.1f; });
     input.SetKeyState(StringToKey("up"), true);
     input.ProcessInput();
     SetInputDeltaTimeSource(nullptr);
     EXPECT_NEAR(input.GetAxes()[1].GetValue(), 0.3f, 1e-6f);
+}
+
+TEST(InputManager, TheManagerInContextSlotOneIsTheOneInUse)
+{
+    InputManager& fallback = GetInputManager();
+    InputManager loaded(kMemInput, kCreateObjectDefault);
+    SetManagerPtrInContext(kInputManager, &loaded);
+    EXPECT_EQ(&GetInputManager(), &loaded);
+    SetManagerPtrInContext(kInputManager, nullptr);
+    EXPECT_EQ(&GetInputManager(), &fallback);
+
+    // Reset rebuilds the defaults; loading back to rest.
+    loaded.GetAxes().clear();
+    loaded.Reset();
+    EXPECT_EQ(loaded.GetAxes().size(), 18u);
+    loaded.SetKeyState(StringToKey("w"), true);
+    loaded.CheckConsistency();
+    EXPECT_FALSE(loaded.GetKey(StringToKey("w")));
 }

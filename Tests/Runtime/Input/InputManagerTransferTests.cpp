@@ -66,7 +66,7 @@ std::vector<std::string> ChildNames(const TypeTreeIterator& node)
 
 TEST(InputManagerTransfer, TypeTreeVersionsAndFieldOrder)
 {
-    InputManager input;
+    InputManager input{kMemInput, kCreateObjectDefault};
     TypeTree tree;
     GenerateTree(input, tree);
     EXPECT_EQ(tree.Root().GetNode().m_Version, 2);
@@ -103,7 +103,7 @@ TEST(InputManagerTransfer, ReadsTheStoredLayoutWithButtonsByName)
     b.Int(5);
     b.Int(3);
 
-    InputManager input;
+    InputManager input{kMemInput, kCreateObjectDefault};
     EXPECT_EQ(ReadValue(input, b.data), b.data.size());
     ASSERT_EQ(input.GetAxes().size(), 1u);
     const InputAxis& axis = input.GetAxes()[0];
@@ -142,7 +142,7 @@ TEST(InputManagerTransfer, VersionOneGainsTheInterfaceAxes)
     GenerateTree(old, oldTree);
     const std::vector<uint8_t> oldBytes = WriteValue(old);
 
-    InputManager input;
+    InputManager input{kMemInput, kCreateObjectDefault};
     SafeReadValue(input, oldTree, oldBytes);
     ASSERT_EQ(input.GetAxes().size(), 5u);
     EXPECT_STREQ(input.GetAxes()[1].GetName().c_str(), "Fire1");
@@ -152,13 +152,13 @@ TEST(InputManagerTransfer, VersionOneGainsTheInterfaceAxes)
     EXPECT_EQ(input.GetAxes()[3].positiveButton, StringToKey("enter"));
 
     // The current version reads back as stored.
-    InputManager current;
+    InputManager current{kMemInput, kCreateObjectDefault};
     current.GetAxes().clear();
     current.GetAxes().push_back(InputAxis("Only"));
     TypeTree tree;
     GenerateTree(current, tree);
     const std::vector<uint8_t> bytes = WriteValue(current);
-    InputManager again;
+    InputManager again{kMemInput, kCreateObjectDefault};
     SafeReadValue(again, tree, bytes);
     ASSERT_EQ(again.GetAxes().size(), 1u);
     EXPECT_STREQ(again.GetAxes()[0].GetName().c_str(), "Only");
