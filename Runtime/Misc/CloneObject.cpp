@@ -171,7 +171,9 @@ Object* CloneObjectImpl(Object* source, Transform* parent, TempRemapTable& table
     {
         Object* from = Object::IDToPointer(pair.first);
         Object* to = Object::IDToPointer(pair.second);
-        if (from == nullptr || to == nullptr || from->Is<Transform>() || from->Is<GameObject>())
+        // Plain transforms came with the block copy; a rect transform still
+        // needs its rectangle fields, which the block does not hold.
+        if (from == nullptr || to == nullptr || from->GetType() == TypeOf<Transform>() || from->Is<GameObject>())
             continue;
 
         StreamedBinaryWrite<false> write;

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -439,5 +439,19 @@ void RectTransform::SendReapplyDrivenProperties()
         s_Hooks.sendReapplyDrivenProperties(*this);
 }
 
+template<class TransferFunction>
+void RectTransform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AnchorMin, "m_AnchorMin", kValueTypeField);
+    transfer.Transfer(m_AnchorMax, "m_AnchorMax", kValueTypeField);
+    transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition", kValueTypeField);
+    transfer.Transfer(m_SizeDelta, "m_SizeDelta", kValueTypeField);
+    transfer.Transfer(m_Pivot, "m_Pivot", kValueTypeField);
+    if constexpr (TransferFunction::IsReading())
+        m_RectDirty = true;
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(RectTransform)
 VORLA_IMPLEMENT_REGISTER_CLASS(RectTransform, 224, "UI", kHasInitializeAndCleanupClass)
 } // namespace UI

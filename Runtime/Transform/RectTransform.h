@@ -14,6 +14,7 @@ namespace UI
 class RectTransform : public Transform
 {
     VORLA_DECLARE_OBJECT(RectTransform, Transform)
+    VORLA_DECLARE_SERIALIZE_OBJECT(RectTransform)
 public:
     static void InitializeClass();
     static void CleanupClass();

@@ -244,6 +244,9 @@ TEST_F(CloneObjectTest, RectTransformCloneIsPlaced)
 {
     GameObject* source = Make("panel", nullptr, true);
     auto* rect = static_cast<UI::RectTransform*>(&TransformOf(source));
+    rect->SetAnchorMin(Vector2f(0.25f, 0.0f));
+    rect->SetSizeDelta(Vector2f(30.0f, 40.0f));
+    rect->SetPivot(Vector2f(0.0f, 1.0f));
     TempRemapTable table;
     Object* result = InstantiateObject(*source, nullptr, Vector3f(4.0f, 5.0f, 0.0f),
                                        Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), table);
@@ -256,4 +259,9 @@ TEST_F(CloneObjectTest, RectTransformCloneIsPlaced)
     EXPECT_NEAR(anchored.x, 4.0f, 1e-5f);
     EXPECT_NEAR(anchored.y, 5.0f, 1e-5f);
     EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(0.0f, 0.0f));
+    // The rectangle fields came along.
+    EXPECT_EQ(cloneRect->GetAnchorMin(), Vector2f(0.25f, 0.0f));
+    EXPECT_EQ(cloneRect->GetSizeDelta(), Vector2f(30.0f, 40.0f));
+    EXPECT_EQ(cloneRect->GetPivot(), Vector2f(0.0f, 1.0f));
+    EXPECT_FLOAT_EQ(cloneRect->GetRect().width, 30.0f);
 }

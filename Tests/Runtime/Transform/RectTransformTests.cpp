@@ -391,3 +391,54 @@ TEST_F(RectTransformTest, OldAnchoredPositionNameIsAccepted)
     SafeReadValue(now, tree, bytes);
     EXPECT_EQ(now.m_AnchoredPosition, Vector2f(12.0f, -3.0f));
 }
+
+TEST_F(RectTransformTest, StoredFormFollowsTheTransformFields)
+{
+    RectTransform* source = MakeRect("source");
+    source->SetAnchorMin(Vector2f(0.0f, 0.25f));
+    source->SetAnchorMax(Vector2f(1.0f, 0.75f));
+    source->SetAnchoredPosition(Vector2f(3.0f, 4.0f));
+    source->SetSizeDelta(Vector2f(-10.0f, 20.0f));
+    source->SetPivot(Vector2f(0.0f, 1.0f));
+
+    TypeTree tree;
+    GenerateTypeTreeTransfer generate(tree, 0, source, sizeof(RectTransform));
+    source->VirtualRedirectTransfer(generate);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().Children(); !it.IsNull(); it = it.Next())
+        names.push_back(std::string(it.Name()) + ":" + it.Type());
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject:PPtr<GameObject>", "m_LocalRotation:Quaternionf",
+                                               "m_LocalPosition:Vector3f", "m_LocalScale:Vector3f", "m_Children:vector",
+                                               "m_Father:PPtr<Transform>", "m_AnchorMin:Vector2f", "m_AnchorMax:Vector2f",
+                                               "m_AnchoredPosition:Vector2f", "m_SizeDelta:Vector2f", "m_Pivot:Vector2f"}));
+    EXPECT_EQ(FindNode(tree, "m_Pivot").GetNode().m_MetaFlag & 0x200000u, 0x200000u);
+    EXPECT_EQ(FindNode(tree, "m_Children").GetNode().m_MetaFlag & 0x41u, 0x41u);
+
+    // Without ownership fields: pose floats, then the ten rectangle floats.
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> write;
+    CachedWriter& out = write.Init(kIgnoreOwnershipFields);
+    out.InitWrite(writer);
+    source->VirtualRedirectTransfer(write);
+    out.CompleteWriting();
+    ASSERT_EQ(data.size(), (10u + 10u) * 4u);
+    float floats[20];
+    std::memcpy(floats, data.data(), sizeof(floats));
+    const float rectPart[] = {0.0f, 0.25f, 1.0f, 0.75f, 3.0f, 4.0f, -10.0f, 20.0f, 0.0f, 1.0f};
+    EXPECT_EQ(std::memcmp(floats + 10, rectPart, sizeof(rectPart)), 0);
+
+    RectTransform* copy = MakeRect("copy");
+    copy->GetRect();
+    MemoryCacheReader reader(data.data(), data.size(), 64);
+    StreamedBinaryRead<false> read;
+    CachedReader& in = read.Init(kIgnoreOwnershipFields);
+    in.InitRead(reader, 0, data.size());
+    copy->VirtualRedirectTransfer(read);
+    in.End();
+    EXPECT_EQ(copy->GetSizeDelta(), Vector2f(-10.0f, 20.0f));
+    // Reading marks the rect for recomputation.
+    const Rectf r = copy->GetRect();
+    EXPECT_FLOAT_EQ(r.width, -10.0f);
+    EXPECT_FLOAT_EQ(r.height, 20.0f);
+}
