@@ -1,6 +1,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 
 #include "Runtime/Input/Cursors.h"
+#include "Runtime/Input/VirtualJoystickManager.h"
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,15 @@ TEST(Cursors, InitializeWithoutATextureOnlyMakesTheRecord)
     ASSERT_NE(manager, nullptr);
     EXPECT_FALSE(manager->changed);
     EXPECT_EQ(manager->defaultCursor.textureInstanceID, 0);
+}
+
+TEST(VirtualJoystickManager, StartsEmpty)
+{
+    const VirtualJoystickManager& manager = GetVirtualJoystickManager();
+    EXPECT_TRUE(manager.joystickNames.empty());
+    EXPECT_TRUE(manager.joystickProperties.empty());
+    float f;
+    std::memcpy(&f, &manager.secondWord, sizeof(f));
+    EXPECT_EQ(f, -2.0f);
+    EXPECT_EQ(manager.firstWord, 0u);
 }

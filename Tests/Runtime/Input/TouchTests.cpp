@@ -331,3 +331,36 @@ TEST_F(TouchTest, AccelerationSamplesBelongToOneInputFrame)
     iphone::ResetAccelerations();
     EXPECT_EQ(iphone::GetAccelerationCount(), 0);
 }
+
+TEST_F(TouchTest, StylusTouchesUsePreciseLocationsWhenEnabled)
+{
+    TouchPlatformHooks hooks{};
+    hooks.isStylusTouchSupported = [] { return true; };
+    SetTouchPlatformHooks(hooks);
+    PlatformTouch stylus = Make(1, kTouchBegan, 100, 100, 1.0);
+    stylus.type = 2;
+    stylus.altitudeAngle = 0.7f;
+    stylus.inOwnView.preciseLocation = Vector2f(100.5f, 100.0f);
+    stylus.inOwnView.precisePreviousLocation = Vector2f(100.5f, 100.0f);
+    stylus.inOwnView.azimuthAngle = 1.5f;
+
+    Send({stylus});
+    InputProcess();
+    Touch t;
+    ASSERT_TRUE(GetTouch(0, t));
+    EXPECT_FLOAT_EQ(t.rawPosition.x, 100.0f);
+    EXPECT_FLOAT_EQ(t.altitudeAngle, 0.0f);
+
+    iphone::gEnableStylusTouch = true;
+    stylus.identity = Id(2);
+    Send({stylus}, {1});
+    InputProcess();
+    iphone::gEnableStylusTouch = false;
+    SetTouchPlatformHooks({});
+    ASSERT_TRUE(GetTouch(1, t));
+    EXPECT_FLOAT_EQ(t.rawPosition.x, 100.5f);
+    EXPECT_FLOAT_EQ(t.position.x, 201.0f);
+    EXPECT_FLOAT_EQ(t.altitudeAngle, 0.7f);
+    EXPECT_FLOAT_EQ(t.azimuthAngle, 1.5f);
+    EXPECT_EQ(t.type, 2);
+}
