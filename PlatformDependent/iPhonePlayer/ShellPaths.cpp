@@ -1,0 +1,191 @@
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
+#include "Runtime/Misc/TimeManager.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+bool gEnableGyroscope = false;
+bool gEnableStylusTouch = false;
+
+const char* const kVorlaNoBackupAttribute = "user.com.apple.MobileBackup";
+
+namespace
+{
+    char* g_ApplicationDir = nullptr;
+    char* g_DocumentsDir = nullptr;
+    char* g_LibraryDir = nullptr;
+    char* g_CachesDir = nullptr;
+    const char* g_FontFallbacks[19] = {};
+    bool g_FontFallbacksBuilt = false;
+
+    const char* CacheFolder(char*& slot, const core::string& path)
+    {
+        if (slot == nullptr && !path.empty())
+            slot = strdup(path.c_str());
+        return slot;
+    }
+
+    // Errors that mean the file system keeps no such attributes for this file.
+    bool AttributesUnsupported(int error)
+    {
+        return error == ENOTSUP || error == EPERM || error == EACCES;
+    }
+}
+
+extern "C" {
+void RegisterMonoModules()
+{
+}
+
+void RegisterFeatures()
+{
+    gEnableGyroscope = false;
+    gEnableStylusTouch = false;
+}
+
+const char* VorlaApplicationDir()
+{
+    if (g_ApplicationDir != nullptr)
+        return g_ApplicationDir;
+    core::string executable = GetApplicationExecutablePath();
+    size_t slash = executable.rfind('/');
+    if (slash == core::string::npos)
+        return nullptr;
+    return CacheFolder(g_ApplicationDir, slash == 0 ? core::string("/") : executable.substr(0, slash));
+}
+
+const char* VorlaDocumentsDir()
+{
+    if (g_DocumentsDir != nullptr)
+        return g_DocumentsDir;
+    return CacheFolder(g_DocumentsDir, GetShellSystemInfoProvider().DefaultPersistentDataPath());
+}
+
+const char* VorlaLibraryDir()
+{
+    if (g_LibraryDir != nullptr)
+        return g_LibraryDir;
+    return CacheFolder(g_LibraryDir, GetShellSystemInfoProvider().DefaultLibraryPath());
+}
+
+const char* VorlaCachesDir()
+{
+    if (g_CachesDir != nullptr)
+        return g_CachesDir;
+    return CacheFolder(g_CachesDir, GetShellSystemInfoProvider().DefaultTemporaryCachePath());
+}
+
+int VorlaUpdateNoBackupFlag(const char* path, int flag)
+{
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0)
+        return 0;
+    if (flag)
+    {
+        const unsigned char one = 1;
+        if (setxattr(path, kVorlaNoBackupAttribute, &one, 1, 0) == 0)
+            return 1;
+        return AttributesUnsupported(errno) ? 1 : 0;
+    }
+    if (removexattr(path, kVorlaNoBackupAttribute) == 0)
+        return 1;
+    // Clearing a flag that was never set is no failure.
+    return errno == ENODATA || AttributesUnsupported(errno) ? 1 : 0;
+}
+
+const char** VorlaFontFallbacks()
+{
+    if (!g_FontFallbacksBuilt)
+    {
+        VorlaBuildFontFallbacks(VorlaSystemLanguage(), g_FontFallbacks);
+        g_FontFallbacksBuilt = true;
+    }
+    return g_FontFallbacks;
+}
+}
+
+void VorlaSetApplicationDir(const char* path)
+{
+    std::free(g_ApplicationDir);
+    g_ApplicationDir = path != nullptr && *path != '\0' ? strdup(path) : nullptr;
+}
+
+void VorlaBuildFontFallbacks(const char* language, const char* out[19])
+{
+    static const char* const kBase[18] = {
+        "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", ".Sukhumvit Set UI",
+        "AppleGothic", "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew", "Kohinoor Devanagari",
+        "Kohinoor Bangla", "Kohinoor Telugu", "Lao Sangam MN", "Geeza Pro", "Kailasa", ".PhoneFallback",
+        ".LastResort",
+    };
+    for (int i = 0; i < 18; ++i)
+        out[i] = kBase[i];
+    out[18] = nullptr;
+    if (language == nullptr)
+        return;
+    if (std::strncmp(language, "zh", 2) == 0)
+    {
+        out[0] = "Heiti TC";
+        out[1] = "Heiti SC";
+        out[2] = "Hiragino Kaku Gothic ProN";
+        out[3] = "Apple SD Gothic Neo";
+    }
+    else if (std::strncmp(language, "ko", 2) == 0)
+    {
+        out[0] = "Apple SD Gothic Neo";
+        out[1] = "Hiragino Kaku Gothic ProN";
+        out[2] = "Heiti TC";
+        out[3] = "Heiti SC";
+    }
+}
+
+int ShellSystemInfoProvider::GetProcessorCount()
+{
+    int count = VorlaDeviceCPUCount();
+    return count > 0 ? count : 1;
+}
+
+core::string ShellSystemInfoProvider::GetPersistentDataPath()
+{
+    const char* path = VorlaDocumentsDir();
+    return path != nullptr ? core::string(path) : core::string();
+}
+
+core::string ShellSystemInfoProvider::GetLibraryPath()
+{
+    const char* path = VorlaLibraryDir();
+    return path != nullptr ? core::string(path) : core::string();
+}
+
+core::string ShellSystemInfoProvider::GetTemporaryCachePath()
+{
+    const char* path = VorlaCachesDir();
+    return path != nullptr ? core::string(path) : core::string();
+}
+
+bool ShellSystemInfoProvider::SetFileFlags(const char* path, uint32_t mask, uint32_t value)
+{
+    return iphone::SetFileFlags(path, mask, value);
+}
+
+ShellSystemInfoProvider& GetShellSystemInfoProvider()
+{
+    // Never destroyed: engine strings must outlive no memory manager.
+    alignas(ShellSystemInfoProvider) static unsigned char s_Storage[sizeof(ShellSystemInfoProvider)];
+    static ShellSystemInfoProvider* s_Provider = new (s_Storage) ShellSystemInfoProvider();
+    return *s_Provider;
+}
+
+void InstallShellSystemInfo()
+{
+    VorlaInitStartupTime();
+    SetSystemInfoProvider(&GetShellSystemInfoProvider());
+    SetTimeSinceStartupFunction(&iphone::GetTimeSinceStartup);
+}

@@ -1,0 +1,163 @@
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+
+#include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace
+{
+std::string MakeTempFolder()
+{
+    std::string templ = std::string(std::getenv("HOME")) + "/paths-XXXXXX";
+    EXPECT_NE(mkdtemp(templ.data()), nullptr);
+    return templ;
+}
+
+// Whether the folder's file system keeps user attributes at all.
+bool KeepsUserAttributes(const std::string& file)
+{
+    const char probe = 0;
+    if (setxattr(file.c_str(), "user.vorla-probe", &probe, 1, 0) != 0)
+        return false;
+    removexattr(file.c_str(), "user.vorla-probe");
+    return true;
+}
+
+ssize_t NoBackupAttributeSize(const std::string& file, unsigned char* value)
+{
+    return getxattr(file.c_str(), kVorlaNoBackupAttribute, value, 1);
+}
+
+TEST(ShellPathsTest, HooksLeaveTheFeaturesOff)
+{
+    gEnableGyroscope = true;
+    gEnableStylusTouch = true;
+    RegisterMonoModules();
+    RegisterFeatures();
+    EXPECT_FALSE(gEnableGyroscope);
+    EXPECT_FALSE(gEnableStylusTouch);
+}
+
+TEST(ShellPathsTest, FontFallbacksPutTheLanguagesFamiliesFirst)
+{
+    const char* list[19];
+    VorlaBuildFontFallbacks("zh-Hans", list);
+    EXPECT_STREQ(list[0], "Heiti TC");
+    EXPECT_STREQ(list[2], "Hiragino Kaku Gothic ProN");
+    EXPECT_STREQ(list[4], ".Sukhumvit Set UI");
+    VorlaBuildFontFallbacks("ko-KR", list);
+    EXPECT_STREQ(list[0], "Apple SD Gothic Neo");
+    EXPECT_STREQ(list[3], "Heiti SC");
+    VorlaBuildFontFallbacks("ja", list);
+    EXPECT_STREQ(list[0], "Hiragino Kaku Gothic ProN");
+    EXPECT_STREQ(list[17], ".LastResort");
+    EXPECT_EQ(list[18], nullptr);
+    VorlaBuildFontFallbacks(nullptr, list);
+    EXPECT_STREQ(list[1], "Heiti TC");
+    // Built once, and the engine reaches the same list.
+    EXPECT_EQ(VorlaFontFallbacks(), VorlaFontFallbacks());
+}
+
+TEST(ShellPathsTest, FoldersComeFromTheFolderOptionsAndStay)
+{
+    EXPECT_EXIT(
+        {
+            GetShellSystemInfoProvider().SetFolderOptions("/tmp/vorla-docs", "", "");
+            InstallShellSystemInfo();
+            bool ok = std::strcmp(VorlaDocumentsDir(), "/tmp/vorla-docs") == 0 &&
+                std::strcmp(VorlaLibraryDir(), "/tmp/vorla-docs/Library") == 0 &&
+                std::strcmp(VorlaCachesDir(), "/tmp/vorla-docs/Library/Caches") == 0 &&
+                systeminfo::GetPersistentDataPath() == core::string("/tmp/vorla-docs") &&
+                systeminfo::GetProcessorCount() == int(sysconf(_SC_NPROCESSORS_ONLN));
+            // Kept once read.
+            GetShellSystemInfoProvider().SetFolderOptions("/tmp/elsewhere", "", "");
+            ok = ok && std::strcmp(VorlaDocumentsDir(), "/tmp/vorla-docs") == 0;
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ShellPathsTest, ApplicationFolderIsTheExecutablesUnlessGiven)
+{
+    std::string executable = GetApplicationExecutablePath().c_str();
+    ASSERT_FALSE(executable.empty());
+    VorlaSetApplicationDir(nullptr);
+    EXPECT_EQ(std::string(VorlaApplicationDir()), executable.substr(0, executable.rfind('/')));
+    VorlaSetApplicationDir("/opt/app");
+    EXPECT_STREQ(VorlaApplicationDir(), "/opt/app");
+    VorlaSetApplicationDir(nullptr);
+}
+
+TEST(ShellPathsTest, NoBackupFlagSetsAndRemovesTheAttribute)
+{
+    std::string folder = MakeTempFolder();
+    std::string file = folder + "/data.bin";
+    std::fclose(std::fopen(file.c_str(), "w"));
+
+    EXPECT_EQ(VorlaUpdateNoBackupFlag((folder + "/missing").c_str(), 1), 0);
+    EXPECT_EQ(VorlaUpdateNoBackupFlag((folder + "/missing").c_str(), 0), 0);
+    EXPECT_EQ(VorlaUpdateNoBackupFlag(nullptr, 1), 0);
+
+    EXPECT_EQ(VorlaUpdateNoBackupFlag(file.c_str(), 1), 1);
+    if (KeepsUserAttributes(file))
+    {
+        unsigned char value = 0;
+        EXPECT_EQ(NoBackupAttributeSize(file, &value), 1);
+        EXPECT_EQ(value, 1);
+        EXPECT_EQ(VorlaUpdateNoBackupFlag(file.c_str(), 0), 1);
+        EXPECT_EQ(NoBackupAttributeSize(file, &value), -1);
+    }
+    // Clearing what was never set still succeeds.
+    EXPECT_EQ(VorlaUpdateNoBackupFlag(file.c_str(), 0), 1);
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+}
+
+TEST(ShellPathsTest, SetFileFlagsMapsBothBitsToNoBackup)
+{
+    std::string folder = MakeTempFolder();
+    std::string file = folder + "/f";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    bool attributes = KeepsUserAttributes(file);
+    unsigned char value = 0;
+
+    // Neither bit in the mask: nothing happens, even for a missing file.
+    EXPECT_TRUE(iphone::SetFileFlags((folder + "/missing").c_str(), 2, 2));
+    EXPECT_TRUE(iphone::SetFileFlags(file.c_str(), 1, 1));
+    if (attributes)
+    {
+        EXPECT_EQ(NoBackupAttributeSize(file, &value), 1);
+    }
+    // Mask 1, flags 0: answers true and leaves the attribute.
+    EXPECT_TRUE(iphone::SetFileFlags(file.c_str(), 1, 0));
+    if (attributes)
+    {
+        EXPECT_EQ(NoBackupAttributeSize(file, &value), 1);
+    }
+    // Mask 8, flags 0: removes it.
+    EXPECT_TRUE(iphone::SetFileFlags(file.c_str(), 8, 0));
+    if (attributes)
+    {
+        EXPECT_EQ(NoBackupAttributeSize(file, &value), -1);
+    }
+    EXPECT_TRUE(iphone::SetFileFlags(file.c_str(), 8, 8));
+    if (attributes)
+    {
+        EXPECT_EQ(NoBackupAttributeSize(file, &value), 1);
+    }
+    EXPECT_FALSE(iphone::SetFileFlags((folder + "/missing").c_str(), 8, 8));
+
+    // The core reaches the same rule through the installed provider.
+    EXPECT_FALSE(GetShellSystemInfoProvider().SetFileFlags((folder + "/missing").c_str(), 1, 1));
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+}
+} // namespace
