@@ -3,7 +3,6 @@
 // engine stages and the frames (a fixed number with --frames N), then the
 // clean-up, and installs the shell's services the player reaches through its
 // interfaces.
-#include "Classes/RegisterAllClasses.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Input/InputManager.h"
@@ -51,9 +50,6 @@ int main(int argc, char** argv)
     if (!RuntimeInitialize())
         return 1;
     InstallPlayerPrefs();
-    PlayerStartupHooks hooks = GetPlayerStartupHooks();
-    hooks.registerAllClasses = &RegisterAllClasses;
-    SetPlayerStartupHooks(hooks);
 
     const core::string applicationFolder = ShellApplicationDir();
     const core::string dataFolder = AppendPathName(applicationFolder, core::string("Data"));

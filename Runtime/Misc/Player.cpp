@@ -18,6 +18,7 @@
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -106,8 +107,9 @@ void AddPathRemapsForBuiltinResources(const core::string& applicationFolder)
 
 bool InitializeEngineNoGraphics()
 {
-    if (s_Hooks.registerAllClasses != nullptr)
-        s_Hooks.registerAllClasses();
+    RegisterAllClasses();
+    if (s_Hooks.registerMoreClasses != nullptr)
+        s_Hooks.registerMoreClasses();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     ManagerContextInitializeClasses();

@@ -32,13 +32,14 @@ void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs);
 void PostprocessScene();
 void VerifyNothingIsPersistentInLoadedScene(const core::string& path);
 
-// The pieces of start-up owned by work that is not in place yet: class
-// registration, manager loading, first-scene loading and the hierarchy
-// destruction. A null member is skipped (loaders then report no error).
+// The pieces of start-up owned by work that is not in place yet: classes of
+// the libraries above the player, manager loading, first-scene loading and
+// the hierarchy destruction. A null member is skipped (loaders then report no
+// error).
 struct PlayerStartupHooks
 {
-    // Registers every engine class with the type registry.
-    void (*registerAllClasses)();
+    // Registers the classes of the libraries above the player.
+    void (*registerMoreClasses)();
     // Empty on success, else the error text.
     core::string (*loadSettingsAndInput)(const core::string& path);
     core::string (*loadGlobalManagers)(const core::string& managersPath, const core::string& assetsPath);

@@ -1,4 +1,4 @@
-#include "Classes/RegisterAllClasses.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"

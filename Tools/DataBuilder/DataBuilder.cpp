@@ -1,0 +1,134 @@
+// Writes the player's application folder data: <folder>/Data with
+// "boot.config", the "Managed" folder, "globalgamemanagers" (the manager of
+// global slot i at local identifier i + 1), "globalgamemanagers.assets",
+// "sharedassets0.assets", "level0" and "vorla default resources".
+// Usage: vorla-databuilder <application folder>
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/VorlaVersion.h"
+#include "Tools/DataBuilder/StandInManagers.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+template<class T>
+T* New()
+{
+    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemTempAlloc, kCreateObjectDefault));
+}
+
+bool MakeFolder(const std::string& path)
+{
+    return mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool WriteText(const std::string& path, const char* text)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool ok = std::fputs(text, file) >= 0;
+    return std::fclose(file) == 0 && ok;
+}
+
+bool Write(SerializedFileWriter& writer, const std::string& path)
+{
+    writer.SetEngineVersion(VORLA_VERSION_TEXT);
+    if (writer.WriteToFile(core::string(path.c_str())))
+        return true;
+    std::fprintf(stderr, "vorla-databuilder: could not write %s\n", path.c_str());
+    return false;
+}
+
+bool WriteGlobalGameManagers(const std::string& data)
+{
+    SerializedFileWriter writer(true);
+    writer.AddObject(*New<InputManagerStandIn>(), kInputManager + 1);
+    writer.AddObject(*New<TagManager>(), kTagManager + 1);
+    writer.AddObject(*New<GraphicsSettingsStandIn>(), kGraphicsSettings + 1);
+    writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
+    writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);
+
+    BuildSettings* build = New<BuildSettings>();
+    build->m_Version = VORLA_VERSION_TEXT;
+    build->scenes.push_back(core::string("Assets/Scenes/Main.vorla"));
+    writer.AddObject(*build, kBuildSettings + 1);
+
+    writer.AddObject(*New<QualitySettings>(), kQualitySettings + 1);
+    writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
+    return Write(writer, data + "/globalgamemanagers");
+}
+
+// A root with two children, each game object with its transform.
+bool WriteLevel0(const std::string& data)
+{
+    SerializedFileWriter writer(true);
+    Transform* root = nullptr;
+    int64_t pathID = 1;
+    for (const char* name : { "Main", "Left", "Right" })
+    {
+        GameObject* gameObject = New<GameObject>();
+        gameObject->SetName(name);
+        Transform* transform = New<Transform>();
+        transform->Reset();
+        gameObject->AddComponentInternal(transform);
+        if (root == nullptr)
+            root = transform;
+        else
+            transform->SetParent(root, Transform::kSetParentKeepLocalPose);
+        writer.AddObject(*gameObject, pathID++);
+        writer.AddObject(*transform, pathID++);
+    }
+    return Write(writer, data + "/level0");
+}
+
+bool WriteEmpty(const std::string& path)
+{
+    SerializedFileWriter writer(true);
+    return Write(writer, path);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: vorla-databuilder <application folder>\n");
+        return 1;
+    }
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterAllClasses();
+    RegisterStandInManagers();
+    TypeManager::Get().InitializeAllTypes();
+    MessageHandler::Get().Initialize(TypeOf<Object>());
+    TypeManager::Get().CallInitializeTypes();
+
+    const std::string data = std::string(argv[1]) + "/Data";
+    if (!MakeFolder(argv[1]) || !MakeFolder(data) || !MakeFolder(data + "/Managed"))
+    {
+        std::fprintf(stderr, "vorla-databuilder: could not make %s\n", data.c_str());
+        return 1;
+    }
+    const bool ok = WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") && WriteGlobalGameManagers(data) &&
+                    WriteEmpty(data + "/globalgamemanagers.assets") && WriteEmpty(data + "/sharedassets0.assets") &&
+                    WriteLevel0(data) && WriteEmpty(data + "/vorla default resources");
+    return ok ? 0 : 1;
+}
