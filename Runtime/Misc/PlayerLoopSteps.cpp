@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlayerRender.h"
 #include "Runtime/Misc/ShellServicesPlayerLoopSteps.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/Argv.h"
 
 namespace
@@ -177,6 +178,10 @@ void ProfilerEndFrame()
 }
 
 void OnBeforeRenderCallback() { CallIfSet(Hooks().invokeOnBeforeRender); }
+
+// Rect transforms moved through the plain transform interface get their
+// anchored positions derived again.
+void UpdateRectTransform() { UI::RectTransform::UpdateIfTransformDispatchIsDirty(); }
 } // namespace
 
 void PlayerSendFrameStarted()
@@ -221,6 +226,7 @@ void PlayerCleanupCachedData()
     X(PreLateUpdate, UpdateMasterServerInterface, UpdateMasterServerInterface) \
     X(PreLateUpdate, ScriptRunBehaviourLateUpdate, ScriptRunBehaviourLateUpdate) \
     X(PostLateUpdate, PlayerSendFrameStarted, PlayerSendFrameStarted) \
+    X(PostLateUpdate, UpdateRectTransform, UpdateRectTransform) \
     X(PostLateUpdate, ScriptRunDelayedDynamicFrameRate, ScriptRunDelayedDynamicFrameRate) \
     X(PostLateUpdate, PlayerUpdateCanvases, PlayerUpdateCanvases) \
     X(PostLateUpdate, UpdateSubstance, UpdateSubstance) \

@@ -1,5 +1,8 @@
 #include "Runtime/Misc/CloneObject.h"
 
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSteps.h"
+
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -264,4 +267,30 @@ TEST_F(CloneObjectTest, RectTransformCloneIsPlaced)
     EXPECT_EQ(cloneRect->GetSizeDelta(), Vector2f(30.0f, 40.0f));
     EXPECT_EQ(cloneRect->GetPivot(), Vector2f(0.0f, 1.0f));
     EXPECT_FLOAT_EQ(cloneRect->GetRect().width, 30.0f);
+}
+
+namespace
+{
+// The same game objects, for the per-frame rect-transform step.
+class RectTransformStepTest : public CloneObjectTest
+{
+};
+} // namespace
+
+TEST_F(RectTransformStepTest, DerivesAnchoredPositionsOfMovedRects)
+{
+    InitPlayerLoopCallbacks();
+    ASSERT_NE(gPlayerLoopCallbacks.PostLateUpdate.UpdateRectTransform, nullptr);
+    GameObject* panel = Make("panel", nullptr, true);
+    auto* rect = static_cast<UI::RectTransform*>(&TransformOf(panel));
+    rect->GetRect();
+    rect->SetLocalPosition(Vector3f(6.0f, 7.0f, 0.0f));
+    const TransformAccess access = rect->GetTransformAccess();
+    const uint64_t mask = gRectTransformGlobalTChangeSystem.Mask();
+    ASSERT_NE(access.hierarchy->changedSystems[access.index] & mask, 0u);
+    gPlayerLoopCallbacks.PostLateUpdate.UpdateRectTransform();
+    EXPECT_EQ(access.hierarchy->changedSystems[access.index] & mask, 0u);
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(6.0f, 7.0f));
+    CleanupPlayerLoopCallbacks();
+    EXPECT_EQ(gPlayerLoopCallbacks.PostLateUpdate.UpdateRectTransform, nullptr);
 }
