@@ -1,9 +1,32 @@
 #include "Runtime/Graphics/ScreenManager.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Input/InputManager.h"
 
 ScreenManager* gScreenManager = nullptr;
+
+namespace
+{
+Object* NoBlitTexture() { return nullptr; }
+Object* (*s_CreateBlitTexture)() = &NoBlitTexture;
+} // namespace
+
+void SetLowerResBlitTextureFactory(Object* (*create)())
+{
+    s_CreateBlitTexture = create != nullptr ? create : &NoBlitTexture;
+}
+
+Object* ScreenManager::GetBlitTexture()
+{
+    if (m_BlitTexture == nullptr)
+    {
+        m_BlitTexture = s_CreateBlitTexture();
+        if (m_BlitTexture != nullptr)
+            m_BlitTexture->SetHideFlags(Object::kHideAndDontSave);
+    }
+    return m_BlitTexture;
+}
 
 void ScreenManager::RequestResolution(int width, int height, bool fullscreen, int refreshRate)
 {

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+class Object;
+
 enum ScreenOrientation : int32_t
 {
     kScreenOrientationUnknown = 0,
@@ -95,6 +97,9 @@ public:
     int GetEnabledOrientations() const { return m_EnabledOrientations; }
     bool IsOrientationEnabled(ScreenOrientation orientation) const;
     ScreenOrientation GetRequestedOrientation() const { return m_RequestedOrientation; }
+    // The lower-resolution blit texture, made on first call (hidden and never
+    // saved) and kept; null while no texture maker is installed.
+    Object* GetBlitTexture();
 
     // Player settings index 0 .. 3 to portrait, upside down, landscape right,
     // landscape left.
@@ -114,6 +119,7 @@ protected:
     int m_EnabledOrientations = 0;
     ScreenOrientation m_ScreenOrientation = kPortrait;
     ScreenOrientation m_RequestedOrientation = kScreenOrientationUnknown;
+    Object* m_BlitTexture = nullptr;
 
 private:
     void CurrentStateAsRequest(int& width, int& height, bool& fullscreen, int& refreshRate);
@@ -125,3 +131,7 @@ void InitScreenManager();
 void ReleaseScreenManager();
 ScreenManager& GetScreenManager();
 ScreenManager* GetScreenManagerPtr();
+
+// The textures library installs the maker of the blit texture (a registered
+// object created from code); until then there is none.
+void SetLowerResBlitTextureFactory(Object* (*create)());

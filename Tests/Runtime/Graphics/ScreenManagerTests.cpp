@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Input/InputManager.h"
+#include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -220,4 +221,25 @@ TEST(ScreenManagerGlobal, InitAndRelease)
     EXPECT_EQ(GetScreenManager().GetCurrentResolution().refreshRate, 60);
     ReleaseScreenManager();
     EXPECT_EQ(GetScreenManagerPtr(), nullptr);
+}
+
+namespace
+{
+int g_BlitTexturesMade = 0;
+}
+
+TEST_F(ScreenManagerTest, BlitTextureIsMadeOnceHiddenAndNeverSaved)
+{
+    EXPECT_EQ(screen.GetBlitTexture(), nullptr);
+    SetLowerResBlitTextureFactory([]() -> Object* {
+        ++g_BlitTexturesMade;
+        return NewTestObject<TestObject>();
+    });
+    Object* texture = screen.GetBlitTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(screen.GetBlitTexture(), texture);
+    EXPECT_EQ(g_BlitTexturesMade, 1);
+    EXPECT_EQ(texture->GetHideFlags(), Object::kHideAndDontSave);
+    SetLowerResBlitTextureFactory(nullptr);
+    DestroySingleObject(texture);
 }
