@@ -12,7 +12,6 @@
 #include <sys/xattr.h>
 
 bool gEnableGyroscope = false;
-bool gEnableStylusTouch = false;
 
 const char* const kVorlaNoBackupAttribute = "user.com.apple.MobileBackup";
 
@@ -47,7 +46,7 @@ void RegisterMonoModules()
 void RegisterFeatures()
 {
     gEnableGyroscope = false;
-    gEnableStylusTouch = false;
+    iphone::gEnableStylusTouch = false;
 }
 
 const char* VorlaApplicationDir()

@@ -3,10 +3,12 @@
 // functions. Paths are copied once on first success and kept for the life of
 // the process; a null answer is asked again next time. Main thread.
 
+#include "Runtime/Input/Touch.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
+// Gyroscope updates start only when set. The stylus switch is the input
+// system's iphone::gEnableStylusTouch.
 extern bool gEnableGyroscope;
-extern bool gEnableStylusTouch;
 
 extern "C" {
 // Native modules of the managed runtime; none in this player.

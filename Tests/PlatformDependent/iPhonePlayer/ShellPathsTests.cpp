@@ -39,11 +39,11 @@ ssize_t NoBackupAttributeSize(const std::string& file, unsigned char* value)
 TEST(ShellPathsTest, HooksLeaveTheFeaturesOff)
 {
     gEnableGyroscope = true;
-    gEnableStylusTouch = true;
+    iphone::gEnableStylusTouch = true;
     RegisterMonoModules();
     RegisterFeatures();
     EXPECT_FALSE(gEnableGyroscope);
-    EXPECT_FALSE(gEnableStylusTouch);
+    EXPECT_FALSE(iphone::gEnableStylusTouch);
 }
 
 TEST(ShellPathsTest, FontFallbacksPutTheLanguagesFamiliesFirst)

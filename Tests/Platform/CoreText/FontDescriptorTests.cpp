@@ -1,0 +1,28 @@
+#include "Platform/CoreText/FontDescriptor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace coretext;
+
+TEST(FontDescriptorTest, InstalledFamilyMatchesWithItsTraits)
+{
+    std::unique_ptr<FontDescriptor> request = CreateDescriptorWithAttributes("DejaVu Sans", kFontBoldTrait);
+    std::unique_ptr<FontDescriptor> bold = CreateMatchingFontDescriptor(*request, kMandatoryFamilyName);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->familyName, "DejaVu Sans");
+    EXPECT_EQ(bold->symbolicTraits & kFontBoldTrait, kFontBoldTrait);
+    EXPECT_NE(bold->filePath.find("DejaVuSans-Bold"), std::string::npos);
+}
+
+TEST(FontDescriptorTest, MandatoryFamilyRefusesASubstitute)
+{
+    std::unique_ptr<FontDescriptor> request = CreateDescriptorWithAttributes("Arial", 0);
+    EXPECT_EQ(CreateMatchingFontDescriptor(*request, kMandatoryFamilyName), nullptr);
+    // Without the family mandatory the catalogue offers its substitute.
+    std::unique_ptr<FontDescriptor> any = CreateMatchingFontDescriptor(*request, 0);
+    ASSERT_NE(any, nullptr);
+    EXPECT_FALSE(any->familyName.empty());
+}
+} // namespace
