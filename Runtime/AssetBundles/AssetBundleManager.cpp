@@ -141,12 +141,11 @@ const AssetBundle* AssetBundleManager::CollectPreloadData(int32_t instanceID, co
 void AssetBundleManager::PopulatePreloadData(const dynamic_array<int32_t>& instanceIDs, dynamic_array<PreloadData>& out,
                                              bool scriptsOnly)
 {
-    const Vorla::Type* scriptType = Vorla::Type::FindTypeByName("MonoScript");
     PersistentManager* pm = GetPersistentManagerPtr();
     for (int32_t id : instanceIDs)
     {
         const Vorla::Type* type = s_SerializedTypeLookup(id);
-        bool isScript = type != nullptr && type == scriptType;
+        bool isScript = type != nullptr && std::strcmp(type->GetName(), "MonoScript") == 0;
         if (scriptsOnly && !isScript)
             continue;
         PreloadData record{id, SerializedObjectIdentifier(), isScript ? -1 : 0};

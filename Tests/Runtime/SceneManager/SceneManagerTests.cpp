@@ -1,0 +1,203 @@
+#include "Runtime/SceneManager/SceneManager.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Notifications;
+
+void OnLoaded(int32_t handle, int mode) { s_Notifications.push_back("loaded " + std::to_string(handle) + " " + std::to_string(mode)); }
+void OnUnloaded(int32_t handle) { s_Notifications.push_back("unloaded " + std::to_string(handle)); }
+void OnActiveChanged(int32_t previous, int32_t next)
+{
+    s_Notifications.push_back("active " + std::to_string(previous) + " " + std::to_string(next));
+}
+
+class SceneManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePlayerObjectClasses();
+        StaticDestroyRuntimeSceneManager();
+        StaticInitializeRuntimeSceneManager();
+        s_Notifications.clear();
+        SetSceneManagerScriptingHooks({&OnLoaded, &OnUnloaded, &OnActiveChanged});
+    }
+    void TearDown() override
+    {
+        SetSceneManagerScriptingHooks({});
+        StaticDestroyRuntimeSceneManager();
+        StaticInitializeRuntimeSceneManager();
+    }
+
+    RuntimeSceneManager& Manager() { return GetSceneManager(); }
+
+    VorlaScene* LoadedScene(const char* path, int buildIndex)
+    {
+        VorlaScene* scene = Manager().CreateSceneForLoading(path, "sharedassets0.assets", VorlaGUID(), buildIndex);
+        scene->SetLoadingState(VorlaScene::kLoaded);
+        return scene;
+    }
+
+    GameObject* Make(const char* name, VorlaScene* scene, Transform* parent = nullptr)
+    {
+        GameObject* go = NewPlayerTestObject<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        Transform* t = NewPlayerTestObject<Transform>();
+        t->Reset();
+        go->AddComponentInternal(t);
+        go->AddComponentInternal(NewPlayerTestObject<TestReferencer>());
+        if (parent != nullptr)
+            t->SetParent(parent, Transform::kSetParentKeepLocalPose);
+        else if (scene != nullptr && !t->IsSceneRoot())
+            VorlaScene::AddRootToScene(*scene, *t);
+        return go;
+    }
+    static Transform& TransformOf(GameObject* go) { return *go->QueryComponent<Transform>(); }
+};
+}
+
+TEST_F(SceneManagerTest, LastLoadedSceneCannotBeUnloaded)
+{
+    VorlaScene* scene = LoadedScene("Assets/Scenes/Menu.vorla", 3);
+    EXPECT_EQ("Menu", scene->GetName());
+    LogCapture log;
+    EXPECT_FALSE(Manager().UnloadScene(scene));
+    EXPECT_NE(std::string::npos,
+              log.Text().find("Unloading the last loaded scene Assets/Scenes/Menu.vorla(build index: 3), is not "
+                              "supported. Please use SceneManager.LoadScene()/EditorSceneManager.OpenScene() to "
+                              "switch to another scene."));
+    EXPECT_EQ(VorlaScene::kLoaded, scene->GetLoadingState());
+
+    // Loading or unloading scenes and unknown ones are refused silently.
+    VorlaScene* loading = Manager().CreateSceneForLoading("Assets/B.vorla", "", VorlaGUID(), 1);
+    Manager().AddWaitingForLoadingScene(*loading);
+    LogCapture quiet;
+    EXPECT_FALSE(Manager().UnloadScene(loading));
+    EXPECT_FALSE(Manager().UnloadScene(&Manager().GetDontDestroyOnLoadScene()));
+    EXPECT_TRUE(quiet.Text().empty());
+}
+
+TEST_F(SceneManagerTest, ActiveSceneIsTheIntegratingSceneUntilOneIsActive)
+{
+    VorlaScene* scene = Manager().CreateSceneForLoading("Assets/First.vorla", "sharedassets0.assets", VorlaGUID(), 0);
+    Manager().AddWaitingForLoadingScene(*scene);
+    EXPECT_EQ(nullptr, Manager().GetActiveScene());
+    Manager().BeginIntegrateMainThread(scene);
+    EXPECT_EQ(scene, Manager().GetActiveScene());
+
+    // A root made during integration joins the integrating scene.
+    GameObject* go = Make("loaded", nullptr);
+    TransformOf(go).AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(scene, TransformOf(go).GetSceneInternal());
+
+    Manager().EndIntegrateMainThread(scene, RuntimeSceneManager::kLoadSceneSingle);
+    EXPECT_EQ(VorlaScene::kLoaded, scene->GetLoadingState());
+    EXPECT_EQ(scene, Manager().GetActiveScene());
+    EXPECT_EQ(nullptr, Manager().GetIntegratingScene());
+    std::string h = std::to_string(scene->GetHandle());
+    EXPECT_EQ((std::vector<std::string>{"active 0 " + h, "loaded " + h + " 0"}), s_Notifications);
+    EXPECT_EQ(1, scene->GetRefCount());
+}
+
+TEST_F(SceneManagerTest, DontDestroyOnLoadSceneIsFoundByHandleAndTakesRootsOnly)
+{
+    VorlaScene& ddol = Manager().GetDontDestroyOnLoadScene();
+    EXPECT_EQ(&ddol, Manager().GetScene(ddol.GetHandle()));
+    EXPECT_EQ("DontDestroyOnLoad", ddol.GetPath());
+    EXPECT_EQ(VorlaScene::kLoaded, ddol.GetLoadingState());
+    EXPECT_LT(ddol.GetHandle(), 0);
+
+    VorlaScene* scene = LoadedScene("Assets/A.vorla", 0);
+    GameObject* root = Make("root", scene);
+    GameObject* child = Make("child", scene, &TransformOf(root));
+    ASSERT_EQ(1, scene->GetRootCount());
+
+    LogCapture log;
+    EXPECT_FALSE(Manager().DontDestroyOnLoad(*child->QueryComponent<TestReferencer>()));
+    EXPECT_NE(std::string::npos,
+              log.Text().find("DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."));
+    EXPECT_EQ(scene, TransformOf(root).GetSceneInternal());
+
+    EXPECT_TRUE(Manager().DontDestroyOnLoad(*root->QueryComponent<TestReferencer>()));
+    EXPECT_EQ(&ddol, TransformOf(root).GetSceneInternal());
+    EXPECT_EQ(0, scene->GetRootCount());
+    EXPECT_EQ(1, ddol.GetRootCount());
+
+    std::set<int32_t> kept;
+    Manager().CollectDontDestroyOnLoadObjects(kept);
+    EXPECT_TRUE(kept.count(root->GetInstanceID()));
+    EXPECT_TRUE(kept.count(child->GetInstanceID()));
+    DestroySceneGameObject(*root);
+    EXPECT_EQ(0, ddol.GetRootCount());
+}
+
+TEST_F(SceneManagerTest, UnloadingAllScenesKeepsObjectsAndLoadingScenes)
+{
+    VorlaScene* first = LoadedScene("Assets/A.vorla", 0);
+    Manager().SetActiveScene(first);
+    GameObject* go = Make("kept", first);
+    VorlaScene* loading = Manager().CreateSceneForLoading("Assets/B.vorla", "", VorlaGUID(), 1);
+    Manager().AddWaitingForLoadingScene(*loading);
+    int32_t goID = go->GetInstanceID();
+    s_Notifications.clear();
+
+    Manager().UnloadAllScenesWithoutDestroyingGameObjects();
+    EXPECT_EQ(nullptr, Manager().GetActiveScene());
+    ASSERT_EQ(1, Manager().GetSceneCount());
+    EXPECT_EQ(loading, Manager().GetSceneAt(0));
+    EXPECT_EQ(go, Object::IDToPointer(goID));
+    EXPECT_EQ(nullptr, TransformOf(go).GetSceneInternal());
+    EXPECT_FALSE(TransformOf(go).IsSceneRoot());
+    EXPECT_EQ(1u, s_Notifications.size());
+    DestroySceneGameObject(*go);
+
+    Manager().ClearAndUnloadWaitingForLoadingScenes();
+    EXPECT_EQ(0, Manager().GetSceneCount());
+}
+
+TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheNextBeforeTheUnloadNotice)
+{
+    VorlaScene* first = LoadedScene("Assets/A.vorla", 0);
+    VorlaScene* second = LoadedScene("Assets/B.vorla", 1);
+    ASSERT_TRUE(Manager().SetActiveScene(first));
+    EXPECT_FALSE(Manager().SetActiveScene(first));
+    GameObject* root = Make("root", first);
+    Make("child", first, &TransformOf(root));
+    int32_t rootID = root->GetInstanceID();
+    int32_t firstHandle = first->GetHandle();
+    s_Notifications.clear();
+
+    EXPECT_TRUE(Manager().UnloadScene(first));
+    EXPECT_EQ(second, Manager().GetActiveScene());
+    EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
+    EXPECT_EQ(nullptr, Manager().GetScene(firstHandle));
+    EXPECT_EQ((std::vector<std::string>{"active " + std::to_string(firstHandle) + " " + std::to_string(second->GetHandle()),
+                                        "unloaded " + std::to_string(firstHandle)}),
+              s_Notifications);
+}
+
+TEST_F(SceneManagerTest, MergingMovesRootsInOrderAndUnloadsTheSource)
+{
+    VorlaScene* source = LoadedScene("Assets/A.vorla", 0);
+    VorlaScene* destination = LoadedScene("Assets/B.vorla", 1);
+    GameObject* d = Make("d", destination);
+    GameObject* a = Make("a", source);
+    GameObject* b = Make("b", source);
+    Manager().MergeScenes(*source, *destination);
+    std::vector<Transform*> roots;
+    destination->ForEachRoot([&](Transform& t) { roots.push_back(&t); });
+    EXPECT_EQ((std::vector<Transform*>{&TransformOf(d), &TransformOf(a), &TransformOf(b)}), roots);
+    EXPECT_EQ(1, Manager().GetSceneCount());
+    for (GameObject* go : {d, a, b})
+        DestroySceneGameObject(*go);
+}
