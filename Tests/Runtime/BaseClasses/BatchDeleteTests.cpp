@@ -1,0 +1,143 @@
+#include "Runtime/BaseClasses/BatchDelete.h"
+
+#include "Tests/Runtime/Transform/TransformTestFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::mutex g_DeletedMutex;
+std::vector<Object*> g_Deleted;
+std::thread::id g_WorkerThread;
+
+void RecordDeletion(Object* object)
+{
+    std::lock_guard<std::mutex> lock(g_DeletedMutex);
+    g_Deleted.push_back(object);
+    g_WorkerThread = std::this_thread::get_id();
+}
+
+class BatchDeleteTest : public TransformTest
+{
+protected:
+    void SetUp() override
+    {
+        TransformTest::SetUp();
+        g_Deleted.clear();
+        SetBatchDeleteWorkerObserver(&RecordDeletion);
+        InitializeBatchDelete();
+    }
+    void TearDown() override
+    {
+        CleanupBatchDelete();
+        SetBatchDeleteWorkerObserver(nullptr);
+        SetRequiredComponentQuery(nullptr);
+        TransformTest::TearDown();
+    }
+    // Joins the worker so that every committed batch has run.
+    std::vector<std::string> DrainAndName()
+    {
+        CleanupBatchDelete();
+        InitializeBatchDelete();
+        std::vector<std::string> names;
+        for (Object* object : g_Deleted)
+            names.push_back(m_Names[object]);
+        return names;
+    }
+    void Name(Transform* t, const std::string& name)
+    {
+        m_Names[t] = name + ".Transform";
+        m_Names[t->GetGameObjectPtr()] = name;
+    }
+    void Forget(Transform* t) { m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), t->GetGameObjectPtr())); }
+
+    std::map<Object*, std::string> m_Names;
+};
+
+TEST_F(BatchDeleteTest, HierarchyGoesChildrenFirstComponentsBeforeTheirGameObjects)
+{
+    Transform* root = Make("root");
+    Transform* a = Make("a", root);
+    Transform* a1 = Make("a1", a);
+    Transform* b = Make("b", root);
+    for (auto [t, name] : {std::pair{root, "root"}, {a, "a"}, {a1, "a1"}, {b, "b"}})
+        Name(t, name);
+    const int32_t rootID = root->GetGameObjectPtr()->GetInstanceID();
+    const int32_t a1ID = a1->GetInstanceID();
+    for (Transform* t : {root, a, a1, b})
+        Forget(t);
+
+    DestroyObjectHighLevel(Object::IDToPointer(rootID));
+    EXPECT_EQ(Object::IDToPointer(rootID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(a1ID), nullptr);
+    const std::vector<std::string> expected = {"a1.Transform", "a1", "a.Transform", "a",
+                                               "b.Transform",  "b",  "root.Transform", "root"};
+    EXPECT_EQ(DrainAndName(), expected);
+    EXPECT_NE(g_WorkerThread, std::this_thread::get_id());
+}
+
+TEST_F(BatchDeleteTest, LongListsAreSplitIntoBatchesOf256)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 600; ++i)
+        ids.push_back(NewTestObject<TestObject>()->GetInstanceID());
+    ids.push_back(123456);  // unknown: an empty slot
+    BatchDeleteObjectInternal(ids.data(), static_cast<int>(ids.size()));
+    for (int32_t id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    DrainAndName();
+    EXPECT_EQ(g_Deleted.size(), 600u);
+}
+
+TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
+{
+    Transform* t = Make("holder", nullptr, {TypeOf<TestComponent>()});
+    GameObject& go = t->GetGameObject();
+    LogCapture log;
+
+    DestroyObjectHighLevel(t);
+    EXPECT_TRUE(log.Contains("Can't destroy Transform component of 'holder'. If you want to destroy the game object, "
+                             "please call 'Destroy' on the game object instead. Destroying the transform component is "
+                             "not allowed."));
+    log.Clear();
+    DestroyObjectHighLevel(t, true);
+    EXPECT_TRUE(log.Contains("Can't destroy Transform component of 'holder'. If you want to destroy the game object, "
+                             "please call 'Destroy' on the game object instead. Destroying the Transform component is "
+                             "not allowed."));
+
+    Vorla::Component* component = go.QueryComponent<TestComponent>();
+    SetRequiredComponentQuery([](const Vorla::Type* dependant, const Vorla::Type* required) {
+        return dependant == TypeOf<Transform>() && required == TypeOf<TestComponent>();
+    });
+    log.Clear();
+    DestroyObjectHighLevel(component);
+    EXPECT_TRUE(log.Contains("Can't remove TestComponent because Transform depends on it"));
+
+    log.Clear();
+    const ExecutionRestrictions previous = SetExecutionRestrictions(kDisableImmediateDestruction);
+    DestroyObjectHighLevel(component, true);
+    DestroyObjectHighLevel(&go);
+    SetExecutionRestrictions(previous);
+    EXPECT_TRUE(log.Contains("Destroying components immediately is not permitted during physics trigger/contact, "
+                             "animation event callbacks or OnValidate. You must use Destroy instead."));
+    EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+                             "animation event callbacks or OnValidate. You must use Destroy instead."));
+    EXPECT_EQ(go.GetComponentCount(), 2);
+
+    go.SetHideFlags(Object::kDontAllowDestruction);
+    log.Clear();
+    EXPECT_FALSE(CheckAllowDestruction(&go));
+    EXPECT_TRUE(log.Contains("Destroying object \"holder\" is not allowed at this time."));
+    go.SetHideFlags(Object::kHideFlagsNone);
+
+    // Allowed: the component leaves its game object at once.
+    SetRequiredComponentQuery(nullptr);
+    DestroyObjectHighLevel(component, false);
+    EXPECT_EQ(go.GetComponentCount(), 1);
+}
+} // namespace
