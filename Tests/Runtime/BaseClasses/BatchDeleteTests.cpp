@@ -83,9 +83,11 @@ TEST_F(BatchDeleteTest, HierarchyGoesChildrenFirstComponentsBeforeTheirGameObjec
 
 TEST_F(BatchDeleteTest, LongListsAreSplitIntoBatchesOf256)
 {
+    // Objects that log nothing: the worker runs their destructors while the
+    // main thread commits the next batch.
     std::vector<int32_t> ids;
     for (int i = 0; i < 600; ++i)
-        ids.push_back(NewTestObject<TestObject>()->GetInstanceID());
+        ids.push_back(NewTestObject<OtherTestObject>()->GetInstanceID());
     ids.push_back(123456);  // unknown: an empty slot
     BatchDeleteObjectInternal(ids.data(), static_cast<int>(ids.size()));
     for (int32_t id : ids)
