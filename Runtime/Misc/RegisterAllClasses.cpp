@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -28,6 +29,7 @@ void RegisterAllClasses()
     RegisterClass_GlobalGameManager();
     RegisterClass_LevelGameManager();
     RegisterClass_TagManager();
+    RegisterClass_InputManager();
     RegisterClass_QualitySettings();
     RegisterClass_BuildSettings();
     RegisterClass_TimeManager();

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -61,7 +62,9 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 bool WriteGlobalGameManagers(const std::string& data)
 {
     SerializedFileWriter writer(true);
-    writer.AddObject(*New<InputManagerStandIn>(), kInputManager + 1);
+    InputManager* input = New<InputManager>();
+    input->MakeDefault();
+    writer.AddObject(*input, kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
     writer.AddObject(*New<GraphicsSettingsStandIn>(), kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);

@@ -1,13 +1,8 @@
 #pragma once
 // Global managers whose subsystems are not built yet, with their real class
-// IDs so the files name the right types: they carry only the manager base.
+// ID so the files name the right type: they carry only the manager base.
 
 #include "Runtime/BaseClasses/GameManager.h"
-
-class InputManagerStandIn : public GlobalGameManager
-{
-    VORLA_DECLARE_OBJECT(InputManagerStandIn, GlobalGameManager)
-};
 
 class GraphicsSettingsStandIn : public GlobalGameManager
 {

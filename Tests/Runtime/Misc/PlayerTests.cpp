@@ -5,6 +5,7 @@
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
@@ -137,5 +138,36 @@ void CleanupEverythingAndExit()
 TEST(PlayerDeathTest, CleanupAllObjectsDeletesMarkedObjectsAndManagersLast)
 {
     EXPECT_EXIT(CleanupEverythingAndExit(), testing::ExitedWithCode(0), "");
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> s_Shutdown;
+
+void CleanUpAndExit()
+{
+    RuntimeInitialize();
+    EnsurePlayerObjectClasses();
+    InitPathNamePersistentManager();
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.playerQuit.Register([] { s_Shutdown.push_back("playerQuit"); });
+    callbacks.shutdownBeforeCleanupAllObjects.Register([] { s_Shutdown.push_back("beforeCleanupAllObjects"); });
+    callbacks.cleanupAllObjects.Register([] { s_Shutdown.push_back("cleanupAllObjectsMidway"); });
+    callbacks.shutdownAfterCleanupAllObjects.Register([] { s_Shutdown.push_back("afterCleanupAllObjects"); });
+    NewPlayerTestObject<TestPlayerObject>();
+
+    const bool cleaned = PlayerCleanup(true);
+    const bool ok = cleaned && GetPersistentManagerPtr() == nullptr && Object::GetLoadedObjectCount() == 0 &&
+                    s_Shutdown == std::vector<std::string>{ "playerQuit", "beforeCleanupAllObjects",
+                                                            "cleanupAllObjectsMidway", "afterCleanupAllObjects" };
+    for (const std::string& step : s_Shutdown)
+        std::fprintf(stderr, "%s\n", step.c_str());
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, CleanupRunsTheQuitCallbacksThenEmptiesTheObjectsAndThePersistentManager)
+{
+    EXPECT_EXIT(CleanUpAndExit(), testing::ExitedWithCode(0), "");
 }
 } // namespace
