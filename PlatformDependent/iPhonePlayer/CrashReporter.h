@@ -1,0 +1,57 @@
+#pragma once
+// Preparation for crash reports: an uncaught-exception hook that logs the
+// exception before handing it to the hook that was there before, and the
+// record of facts a crash report would carry, kept current by engine events.
+
+#include "Runtime/Core/String.h"
+
+#include <cstdint>
+#include <exception>
+
+// The record a crash-report collector would read. Texts are owned copies.
+struct CrashReportMetadata
+{
+    char* applicationBuildId = nullptr;
+    char* deviceUniqueIdentifier = nullptr;
+    char* cloudUserId = nullptr;
+    uint64_t playerSessionId = 0;
+    bool managedExceptionDetailsPresent = false;
+    char* managedExceptionTexts[3] = {nullptr, nullptr, nullptr};
+    char* graphicsRendererDescription = nullptr;
+};
+extern CrashReportMetadata gUProtoVorlaData;
+
+// Where the record's facts come from; the services and graphics install
+// theirs. Null members answer nothing (the device identifier: the shell's).
+struct CrashReportSources
+{
+    const char* (*getGraphicsRendererString)() = nullptr;
+    const char* (*getApplicationBuildGUID)() = nullptr;
+    const char* (*getCloudUserId)() = nullptr;
+    const char* (*getDeviceUniqueIdentifier)() = nullptr;
+    // The current session, for events that carry none.
+    uint64_t (*getPlayerSessionId)() = nullptr;
+};
+void SetCrashReportSources(const CrashReportSources& sources);
+
+// The hook that was installed before the shell's own (may be null).
+extern std::terminate_handler gsCrashReporterUEHandler;
+
+// Saves the current terminate hook and installs UncaughtExceptionHandler.
+void InitCrashHandling();
+// Logs the uncaught exception, then calls the saved hook (or aborts).
+void UncaughtExceptionHandler();
+// "Uncaught exception: <name>: <reason>\n<call stack>".
+core::string FormatUncaughtException(const char* name, const char* reason, const char* callStack);
+
+// Stops the process at once; its name is what a crash report shows on top.
+[[noreturn]] void CrashedCheckBelowForHintsWhy();
+void StoreCrashReportManagedExceptionDetails(const char* first, const char* second, const char* third);
+// The fatal-script-exception binding: on the main thread stores the texts and
+// stops the process; on any other thread does nothing.
+void ScriptingFatalException(const char* first, const char* second, const char* third);
+
+void RegisterCallbacks(void* userData);
+void UnregisterCallbacks(void* userData);
+void OnGraphicsCapsChanged();
+void OnPlayerSessionStateChanged(uint32_t state, uint64_t sessionId, uint64_t other);

@@ -1,0 +1,129 @@
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+void PreviousHandler()
+{
+    std::fprintf(stderr, "previous handler ran\n");
+    std::fflush(stderr);
+    _exit(3);
+}
+
+[[noreturn]] void Throw()
+{
+    throw std::runtime_error("meter went away");
+}
+
+// The harness catches what escapes a test; a noexcept frame makes it uncaught.
+void ThrowUncaught() noexcept
+{
+    Throw();
+}
+
+TEST(CrashReporterTest, UncaughtExceptionLineHasNameReasonAndStack)
+{
+    EXPECT_EQ(FormatUncaughtException("NSRangeException", "index 3 beyond bounds", "0 a\n1 b"),
+        core::string("Uncaught exception: NSRangeException: index 3 beyond bounds\n0 a\n1 b"));
+}
+
+TEST(CrashReporterTest, UncaughtExceptionIsLoggedOnceThenReachesThePreviousHandler)
+{
+    EXPECT_EXIT(
+        {
+            std::set_terminate(&PreviousHandler);
+            InitCrashHandling();
+            ThrowUncaught();
+        },
+        ::testing::ExitedWithCode(3),
+        "^Uncaught exception: std::runtime_error: meter went away\n[^\n]+(\n[^\n]+)*\nprevious handler ran\n$");
+}
+
+TEST(CrashReporterTest, WithoutAPreviousHandlerTheProcessAborts)
+{
+    EXPECT_EXIT(
+        {
+            std::set_terminate(nullptr);
+            InitCrashHandling();
+            ThrowUncaught();
+        },
+        ::testing::KilledBySignal(SIGABRT), "Uncaught exception: std::runtime_error: meter went away");
+}
+
+const char* Renderer()
+{
+    return "llvmpipe (GLES 3.2)";
+}
+const char* BuildId()
+{
+    return "b-1234";
+}
+const char* CloudUser()
+{
+    return "user-9";
+}
+const char* DeviceId()
+{
+    return "device-7";
+}
+uint64_t Session()
+{
+    return 4242;
+}
+
+TEST(CrashReporterTest, RecordFollowsItsTwoEvents)
+{
+    CrashReportSources sources;
+    sources.getGraphicsRendererString = &Renderer;
+    sources.getApplicationBuildGUID = &BuildId;
+    sources.getCloudUserId = &CloudUser;
+    sources.getDeviceUniqueIdentifier = &DeviceId;
+    sources.getPlayerSessionId = &Session;
+    SetCrashReportSources(sources);
+
+    RegisterCallbacks(nullptr);
+    RegisterCallbacks(nullptr);
+    GlobalCallbacks::Get().graphicsCapsFinalized.Invoke();
+    ASSERT_NE(gUProtoVorlaData.graphicsRendererDescription, nullptr);
+    EXPECT_STREQ(gUProtoVorlaData.graphicsRendererDescription, "llvmpipe (GLES 3.2)");
+    GlobalCallbacks::Get().playerSessionStateChanged.Invoke();
+    EXPECT_STREQ(gUProtoVorlaData.applicationBuildId, "b-1234");
+    EXPECT_STREQ(gUProtoVorlaData.cloudUserId, "user-9");
+    EXPECT_STREQ(gUProtoVorlaData.deviceUniqueIdentifier, "device-7");
+    EXPECT_EQ(gUProtoVorlaData.playerSessionId, 4242u);
+    OnPlayerSessionStateChanged(1, 77, 0);
+    EXPECT_EQ(gUProtoVorlaData.playerSessionId, 77u);
+
+    // Once unregistered the events leave the record alone.
+    UnregisterCallbacks(nullptr);
+    SetCrashReportSources(CrashReportSources());
+    GlobalCallbacks::Get().graphicsCapsFinalized.Invoke();
+    EXPECT_STREQ(gUProtoVorlaData.graphicsRendererDescription, "llvmpipe (GLES 3.2)");
+    EXPECT_FALSE(GlobalCallbacks::Get().graphicsCapsFinalized.IsRegistered(&OnGraphicsCapsChanged));
+}
+
+TEST(CrashReporterTest, FatalScriptExceptionStopsOnlyOnTheMainThread)
+{
+    std::thread worker([] { ScriptingFatalException("NullReferenceException", "boom", "at A.B()"); });
+    worker.join();
+    EXPECT_FALSE(gUProtoVorlaData.managedExceptionDetailsPresent);
+
+    EXPECT_DEATH(
+        {
+            ScriptingFatalException("NullReferenceException", "boom", "at A.B()");
+        },
+        "");
+    StoreCrashReportManagedExceptionDetails("a", "b", "c");
+    EXPECT_TRUE(gUProtoVorlaData.managedExceptionDetailsPresent);
+    EXPECT_STREQ(gUProtoVorlaData.managedExceptionTexts[2], "c");
+}
+} // namespace
