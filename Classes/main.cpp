@@ -11,6 +11,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
             break;
     }
 
+    // Resign, background, terminate.
+    SetPlayerPause(kPlayerPausing);
+    SetPlayerFocus(false);
+    SetPlayerPause(kPlayerPaused);
     PlayerCleanup(true);
     DestroyPlayerGfxDevice();
     RuntimeCleanup();

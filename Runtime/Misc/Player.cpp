@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleManager.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -34,6 +36,7 @@ namespace
 {
 PlayerStartupHooks s_Hooks = {};
 bool s_EngineGraphicsInitialized = false;
+bool s_JobSystemCreated = false;
 
 // Hide-flag value 4 keeps an object out of scene collection and the first destruction passes.
 bool HasDontSaveFlag(const Object& object)
@@ -111,8 +114,12 @@ bool InitializeEngineNoGraphics()
     if (s_Hooks.registerMoreClasses != nullptr)
         s_Hooks.registerMoreClasses();
     TypeManager::Get().InitializeAllTypes();
+    InitializeAsyncReadManager();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     ManagerContextInitializeClasses();
+    ModuleManager* modules = ModuleManager::Get();
+    modules->Load();
+    modules->GetInitializeModuleCallbacks().Invoke();
     InitScreenManager();
     TypeManager::Get().CallInitializeTypes();
     InitPlayerLoopCallbacks();
@@ -159,6 +166,8 @@ bool InitializeEngineGraphics(bool)
     if (s_EngineGraphicsInitialized)
         return true;
     printf_console("Initialize engine version: %s\n", VORLA_VERSION_TEXT);
+    JobSystem::CreateJobSystem();
+    s_JobSystemCreated = true;
     TypeManager::Get().CallPostInitializeTypes();
     MessageHandler::Get().ResolveCallbacks();
     s_EngineGraphicsInitialized = true;
@@ -271,8 +280,13 @@ void CleanupEngine()
     CleanupPlayerLoopCallbacks();
     MessageHandler::Get().Cleanup();
     TypeManager::Get().CleanupAllTypes();
+    ModuleManager* modules = ModuleManager::Get();
+    modules->Load();
+    modules->GetCleanupModuleCallbacks().Invoke();
     CleanupEngineGraphics();
     ReleaseScreenManager();
+    if (s_JobSystemCreated)
+        JobSystem::ShutdownJobThreads();
 }
 
 bool PlayerCleanup(bool forceQuit)
@@ -289,7 +303,11 @@ bool PlayerCleanup(bool forceQuit)
     CleanupEngine();
     InputShutdown();
     CleanupPersistentManager();
+    CleanupAsyncReadManager();
     if (s_Hooks.cleanupManagedRuntime != nullptr)
         s_Hooks.cleanupManagedRuntime();
+    if (s_JobSystemCreated)
+        JobSystem::DestroyJobSystem();
+    s_JobSystemCreated = false;
     return true;
 }
