@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -129,6 +131,71 @@ void ManagerContextInitializeClasses()
 bool IsWorldPlaying()
 {
     return gIsWorldPlaying;
+}
+
+namespace
+{
+void (*s_PreloadDataAssetsQuery)(Object&, dynamic_array<int32_t>&) = nullptr;
+
+Object* LoadGlobalManager(const core::string& path, int slot)
+{
+    const int32_t instanceID = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, slot + 1);
+    return InstanceIDToObject(instanceID);
+}
+} // namespace
+
+void SetPreloadDataAssetsQuery(void (*query)(Object& preloadData, dynamic_array<int32_t>& instanceIDs))
+{
+    s_PreloadDataAssetsQuery = query;
+}
+
+core::string PlayerLoadSettingsAndInput(const core::string& path)
+{
+    static const int kSlots[] = {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
+                                 kRuntimeInitializeOnLoadManager};
+    for (int slot : kSlots)
+    {
+        Object* manager = LoadGlobalManager(path, slot);
+        SetManagerPtrInContext(slot, manager);
+        const Vorla::Type* type = s_Context.m_ManagerTypes[slot];
+        if (manager == nullptr || type == nullptr || !manager->Is(type))
+        {
+            if (manager == nullptr)
+                SetManagerPtrInContext(slot, nullptr);
+            return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
+                          "mismatching\r\neditor and platform support versions.",
+                          kSlotClassNames[slot], slot);
+        }
+    }
+    return core::string();
+}
+
+core::string PlayerLoadGlobalManagers(const core::string& path, const core::string& assetsPath, uint32_t slotMask)
+{
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        if ((slotMask & (1u << slot)) == 0 || s_Context.m_ManagerTypes[slot] == nullptr)
+            continue;
+        SetManagerPtrInContext(slot, LoadGlobalManager(path, slot));
+    }
+
+    PersistentManager& manager = GetPersistentManager();
+    Object* preloadData = InstanceIDToObject(manager.GetInstanceIDFromPathAndFileID(assetsPath, 1));
+    const Vorla::Type* preloadType = Vorla::Type::FindTypeByName("PreloadData", Vorla::Type::kCaseSensitive);
+    if (preloadData == nullptr || preloadType == nullptr || !preloadData->Is(preloadType))
+        return core::string("PreloadData is missing. It should always be there.");
+
+    dynamic_array<int32_t> assets(kMemTempAlloc);
+    if (s_PreloadDataAssetsQuery != nullptr)
+        s_PreloadDataAssetsQuery(*preloadData, assets);
+    if (!assets.empty())
+    {
+        manager.LoadObjectsThreaded(assets.data(), static_cast<int>(assets.size()), true);
+        manager.IntegrateAllThreadedObjects();
+    }
+    if (manager.LoadFileCompletely(assetsPath) != 0)
+        return core::string("PlayerInitEngineGraphics: Loading game manager assets failed");
+    return core::string();
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(GameManager)

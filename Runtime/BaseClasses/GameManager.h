@@ -6,6 +6,8 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/String.h"
 #include "Runtime/Serialize/SerializeObject.h"
 
 class GameManager : public Object
@@ -109,6 +111,17 @@ void LevelGameManager::Transfer(TransferFunction& transfer)
 
 // True in the player; nothing changes it.
 bool IsWorldPlaying();
+
+// Loaders of the global managers; each returns the error text for the caller
+// to report, empty on success. The manager of global slot i is the object
+// with local identifier i + 1 of the managers file.
+// The six managers needed before graphics start.
+core::string PlayerLoadSettingsAndInput(const core::string& path);
+// Every known global slot whose bit is set in the mask, then the global assets.
+core::string PlayerLoadGlobalManagers(const core::string& path, const core::string& assetsPath, uint32_t slotMask);
+// The instance IDs the preload data object names; its owner installs it.
+// Null: the preload data names nothing.
+void SetPreloadDataAssetsQuery(void (*query)(Object& preloadData, dynamic_array<int32_t>& instanceIDs));
 
 void RegisterClass_GameManager();
 void RegisterClass_GlobalGameManager();

@@ -323,7 +323,9 @@ TEST_F(QualitySettingsTest, VersionThreeRecordsReadTheSixNamedLevels)
     {
         EXPECT_EQ(levels[i].shadowProjection, 1) << i;
         if (i != 3)
+        {
             EXPECT_EQ(levels[i].pixelLightCount, defaults[i].pixelLightCount) << i;
+        }
     }
     EXPECT_EQ(m_Quality->GetCurrentIndex(), 4);
 }
