@@ -2,7 +2,7 @@
 // What the player's frame, pause and quit paths ask of the subsystems above
 // it: the scripting bridge, rendering (cameras, renderers, textures,
 // shaders, splash screen), audio, the playables director, the legacy network
-// managers, and the preload and scene managers. Each owner installs its
+// managers, and the scene manager. Each owner installs its
 // members at its start-up; a null member is skipped and a null query answers
 // false. Main thread only.
 
@@ -43,9 +43,7 @@ struct PlayerEngineHooks
     void (*networkUpdate)(int slot);
     void (*networkOnApplicationQuit)(int slot);
 
-    // Preload and scene managers.
-    void (*updatePreloading)();
-    void (*stopPreloadManager)();
+    // Scene manager: clears and unloads the scenes waiting for loading.
     void (*clearPendingScenes)();
 };
 

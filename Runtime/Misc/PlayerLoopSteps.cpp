@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlayerRender.h"
 #include "Runtime/Misc/ShellServicesPlayerLoopSteps.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -72,7 +73,7 @@ void ResetFrameStatsAfterPresent()
         GetPlayerGfxDevice().ResetFrameStats();
 }
 
-void UpdatePreloading() { CallIfSet(Hooks().updatePreloading); }
+void UpdatePreloading() { GetPreloadManager().UpdatePreloading(); }
 
 void RendererNotifyInvisible()
 {

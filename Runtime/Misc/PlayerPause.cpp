@@ -11,6 +11,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
 
 namespace
 {
@@ -105,8 +106,7 @@ bool NotifyPlayerQuit(bool)
         screen->SetLockCursor(kCursorLockNone);
         screen->SetAllowCursorLock(false);
     }
-    if (hooks.stopPreloadManager != nullptr)
-        hooks.stopPreloadManager();
+    StopPreloadManager();
     if (hooks.clearPendingScenes != nullptr)
         hooks.clearPendingScenes();
     return true;

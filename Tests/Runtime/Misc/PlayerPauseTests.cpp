@@ -111,6 +111,6 @@ TEST_F(PlayerPauseTest, QuitSetsTheFlagsFreesTheCursorAndStopsLoading)
     EXPECT_TRUE(GetInputManager().ShouldQuit());
     EXPECT_TRUE(GetInputManager().ShouldQuitAndExit());
     EXPECT_FALSE(GetScreenManagerPtr()->GetCursorInsideWindow());
-    EXPECT_EQ(g_FrameLog, (Strings{ "audioApplicationQuit", "stopPreloadManager", "clearPendingScenes" }));
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioApplicationQuit", "clearPendingScenes" }));
 }
 } // namespace
