@@ -1,6 +1,7 @@
 #include "Runtime/Misc/Player.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -48,14 +49,6 @@ bool IsRootGameObject(GameObject& gameObject)
 {
     Transform* transform = gameObject.QueryComponent<Transform>();
     return transform == nullptr || transform->GetParent() == nullptr;
-}
-
-void DestroyHierarchy(int32_t instanceID)
-{
-    if (s_Hooks.destroyGameObjectHierarchy != nullptr)
-        s_Hooks.destroyGameObjectHierarchy(instanceID);
-    else if (Object* object = Object::IDToPointer(instanceID))
-        DestroySingleObject(object);
 }
 
 dynamic_array<int32_t> InstanceIDsOfType(const Vorla::Type* type)
@@ -110,6 +103,7 @@ void AddPathRemapsForBuiltinResources(const core::string& applicationFolder)
 
 bool InitializeEngineNoGraphics()
 {
+    InitializeBatchDelete();
     RegisterAllClasses();
     if (s_Hooks.registerMoreClasses != nullptr)
         s_Hooks.registerMoreClasses();
@@ -248,10 +242,11 @@ void CleanupAllObjects()
             if (gameObject == nullptr || gameObject->IsPersistent() || (skipMarked && HasDontSaveFlag(*gameObject)))
                 continue;
             if (IsRootGameObject(*gameObject))
-                DestroyHierarchy(id);
+                DestroyObjectHighLevel(gameObject);
         }
     }
 
+    LockObjectCreation();
     const Vorla::Type* managerType = TypeOf<GameManager>();
     DeleteObjects([&](Object& object) { return !object.Is(managerType) && !HasDontSaveFlag(object); });
     GlobalCallbacks::Get().cleanupAllObjects.Invoke();
@@ -268,6 +263,7 @@ void CleanupAllObjects()
         SetManagerPtrInContext(slot, nullptr);
     }
     DeleteObjects([](Object&) { return true; });
+    UnlockObjectCreation();
 
     GlobalCallbacks::Get().shutdownAfterCleanupAllObjects.Invoke();
 }
@@ -284,6 +280,7 @@ void CleanupEngine()
     modules->Load();
     modules->GetCleanupModuleCallbacks().Invoke();
     CleanupEngineGraphics();
+    CleanupBatchDelete();
     ReleaseScreenManager();
     if (s_JobSystemCreated)
         JobSystem::ShutdownJobThreads();

@@ -33,9 +33,9 @@ void PostprocessScene();
 void VerifyNothingIsPersistentInLoadedScene(const core::string& path);
 
 // The pieces of start-up owned by work that is not in place yet: classes of
-// the libraries above the player, manager loading, first-scene loading and
-// the hierarchy destruction. A null member is skipped (loaders then report no
-// error).
+// the libraries above the player, manager loading (until the player settings,
+// graphics settings and preload data classes exist), first-scene loading and
+// the managed runtime. A null member is skipped (loaders then report no error).
 struct PlayerStartupHooks
 {
     // Registers the classes of the libraries above the player.
@@ -44,8 +44,6 @@ struct PlayerStartupHooks
     core::string (*loadSettingsAndInput)(const core::string& path);
     core::string (*loadGlobalManagers)(const core::string& managersPath, const core::string& assetsPath);
     void (*loadFirstScene)(const core::string& scenePath, bool async);
-    // Destroys the game object with its components and children.
-    void (*destroyGameObjectHierarchy)(int32_t instanceID);
     void (*cleanupManagedRuntime)();
 };
 void SetPlayerStartupHooks(const PlayerStartupHooks& hooks);

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
@@ -112,6 +113,7 @@ void After() { s_Steps.push_back(std::string("after") + (Object::GetLoadedObject
 void CleanupEverythingAndExit()
 {
     EnsurePlayerObjectClasses();
+    InitializeBatchDelete();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.shutdownBeforeCleanupAllObjects.Register(&Before);
     callbacks.cleanupAllObjects.Register(&Midway);
