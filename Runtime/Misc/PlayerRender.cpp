@@ -10,14 +10,13 @@ void PlayerRender(bool presentNow)
     if (!IsGfxDevice())
         return;
     PlayerGfxDevice& device = GetPlayerGfxDevice();
-    while (!device.IsValidState())
+    // One recovery attempt per frame: a device that claims recovery but stays
+    // invalid would otherwise hold the main thread here.
+    if (!device.IsValidState() && (!device.HandleInvalidState() || !device.IsValidState()))
     {
-        if (!device.HandleInvalidState())
-        {
-            DebugStringToFile("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", 805,
-                              kLogMessageFlagLog);
-            return;
-        }
+        DebugStringToFile("Skipped rendering frame because GfxDevice is in invalid state (device lost)", 0, "", 805,
+                          kLogMessageFlagLog);
+        return;
     }
 
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();

@@ -140,3 +140,25 @@ TEST_F(PlayerFrameTest, OpenFrameIsNotBegunTwiceAndSyncingDevicesAdvanceTheirBuf
     EXPECT_TRUE(m_Device.IsInsideFrame());
 }
 } // namespace
+
+namespace
+{
+// Claims every recovery succeeded but never becomes valid.
+class StuckDevice : public RecordingGfxDevice
+{
+public:
+    bool IsValidState() override { return false; }
+    bool HandleInvalidState() override { return true; }
+};
+
+TEST(PlayerRender, DeviceThatNeverRecoversSkipsTheFrameInsteadOfHanging)
+{
+    StuckDevice device;
+    SetPlayerGfxDevice(&device);
+    SetHasFrameToPresent(false);
+    PlayerRender(true);
+    EXPECT_TRUE(device.GetRecord().empty());
+    EXPECT_FALSE(GetHasFrameToPresent());
+    SetPlayerGfxDevice(nullptr);
+}
+} // namespace
