@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -68,5 +70,44 @@ TEST_F(PlayerFrameTest, FrameStartedCallsTheBeforeRenderEventWhichInvokesTheScri
     SetPlayerEngineHooks(hooks);
     PlayerLoop();
     EXPECT_EQ(CountOf("invokeOnBeforeRender"), 1);
+}
+} // namespace
+
+namespace
+{
+int s_FramePasses = 0;
+int s_EndOfFramePasses = 0;
+
+CallObjectState CountAndReschedule(Object* object, void*)
+{
+    ++s_FramePasses;
+    CallDelayed(&CountAndReschedule, object, 0.0f, nullptr, 0.0f, nullptr, DelayedCallManager::kDelayedFrame);
+    return 0;
+}
+
+TEST_F(PlayerFrameTest, FrameDelayedCallsRunTwicePerFrameAndEndOfFrameCallsOnceWhenRendering)
+{
+    TimeManager* time = NewPlayerTestObject<TimeManager>();
+    time->Reset();
+    DelayedCallManager* calls = NewPlayerTestObject<DelayedCallManager>();
+    SetManagerPtrInContext(kTimeManager, time);
+    SetManagerPtrInContext(kDelayedCallManager, calls);
+    TestPlayerObject* object = NewPlayerTestObject<TestPlayerObject>();
+    s_FramePasses = 0;
+    s_EndOfFramePasses = 0;
+    CallDelayed(&CountAndReschedule, object, 0.0f, nullptr, 0.0f, nullptr, DelayedCallManager::kDelayedFrame);
+    CallDelayed([](Object*, void*) -> CallObjectState { ++s_EndOfFramePasses; return 0; }, object, -1.0f, nullptr, 0.0f,
+                nullptr, DelayedCallManager::kDelayedEndOfFrame);
+
+    PlayerLoop();
+    EXPECT_EQ(s_FramePasses, 2);
+    EXPECT_EQ(s_EndOfFramePasses, 1);
+
+    calls->ClearAll();
+    SetManagerPtrInContext(kDelayedCallManager, nullptr);
+    SetManagerPtrInContext(kTimeManager, nullptr);
+    DestroySingleObject(object);
+    DestroySingleObject(calls);
+    DestroySingleObject(time);
 }
 } // namespace
