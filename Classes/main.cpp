@@ -27,20 +27,29 @@ void FailStartup(const char* reason)
     exit(1);
 }
 
-// -1 runs until the player is asked to quit.
-long FrameLimit(int argc, char** argv)
+// The value after the shell's own option, or null.
+const char* OptionValue(int argc, char** argv, const char* option)
 {
     for (int i = 1; i + 1 < argc; ++i)
     {
-        if (std::strcmp(argv[i], "--frames") == 0)
-            return std::strtol(argv[i + 1], nullptr, 10);
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
     }
-    return -1;
+    return nullptr;
+}
+
+// -1 runs until the player is asked to quit.
+long FrameLimit(int argc, char** argv)
+{
+    const char* frames = OptionValue(argc, argv, "--frames");
+    return frames != nullptr ? std::strtol(frames, nullptr, 10) : -1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const char* bundle = OptionValue(argc, argv, "--bundle"))
+        SetShellApplicationDir(bundle);
     const char* const* arguments = argv + 1;
     if (!BootConfig::InitFromFileFormatted(arguments, argc - 1, "%s/%s/%s", ShellApplicationDir().c_str(), "Data", "boot.config"))
     {
