@@ -1,12 +1,14 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -18,7 +20,6 @@ struct BatchDeleteManager
 };
 
 BatchDeleteManager* s_Manager = nullptr;
-bool (*s_RequiresComponent)(const Vorla::Type*, const Vorla::Type*) = nullptr;
 std::atomic<void (*)(Object*)> s_WorkerObserver{nullptr};
 
 void* BatchDeleteWorker(void* userData)
@@ -178,11 +179,6 @@ void AddToBatchDeleteAndMakeUnpersistent(Object* object, BatchDelete& batch)
     batch.objects[batch.objectCount++] = object;
 }
 
-void SetRequiredComponentQuery(bool (*query)(const Vorla::Type* dependant, const Vorla::Type* required))
-{
-    s_RequiresComponent = query;
-}
-
 bool CheckAllowDestruction(Object* object)
 {
     if (object == nullptr || !object->TestHideFlag(Object::kDontAllowDestruction))
@@ -214,7 +210,8 @@ bool CanReplaceComponent(Vorla::Component& component, const Vorla::Type* type, c
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Vorla::Component* other = gameObject->GetComponentPtrAtIndex(i);
-        if (s_RequiresComponent != nullptr && s_RequiresComponent(other->GetType(), type))
+        const ComponentTypeSet& required = FindRequiredComponentsForComponent(other->GetType());
+        if (std::find(required.begin(), required.end(), type) != required.end())
         {
             if (!dependants.empty())
                 dependants += ", ";

@@ -42,9 +42,5 @@ bool CanReplaceComponent(Vorla::Component& component, const Vorla::Type* type, c
 void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck = false);
 void DestroyGameObjectHierarchy(GameObject& root);
 
-// What removing a component asks of the component rules: whether the
-// dependant class requires the other. Null: nothing requires anything.
-void SetRequiredComponentQuery(bool (*query)(const Vorla::Type* dependant, const Vorla::Type* required));
-
 // For tests: called on the worker for each object before its destructor.
 void SetBatchDeleteWorkerObserver(void (*observer)(Object* object));

@@ -36,7 +36,6 @@ protected:
     {
         CleanupBatchDelete();
         SetBatchDeleteWorkerObserver(nullptr);
-        SetRequiredComponentQuery(nullptr);
         TransformTest::TearDown();
     }
     // Joins the worker so that every committed batch has run.
@@ -98,7 +97,7 @@ TEST_F(BatchDeleteTest, LongListsAreSplitIntoBatchesOf256)
 
 TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
 {
-    Transform* t = Make("holder", nullptr, {TypeOf<TestComponent>()});
+    Transform* t = Make("holder", nullptr, {TypeOf<Camera>(), TypeOf<FlareLayer>()});
     GameObject& go = t->GetGameObject();
     LogCapture log;
 
@@ -112,13 +111,10 @@ TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
                              "please call 'Destroy' on the game object instead. Destroying the Transform component is "
                              "not allowed."));
 
-    Vorla::Component* component = go.QueryComponent<TestComponent>();
-    SetRequiredComponentQuery([](const Vorla::Type* dependant, const Vorla::Type* required) {
-        return dependant == TypeOf<Transform>() && required == TypeOf<TestComponent>();
-    });
+    Vorla::Component* component = go.QueryComponentByExactType(TypeOf<Camera>());
     log.Clear();
     DestroyObjectHighLevel(component);
-    EXPECT_TRUE(log.Contains("Can't remove TestComponent because Transform depends on it"));
+    EXPECT_TRUE(log.Contains("Can't remove Camera because FlareLayer depends on it"));
 
     log.Clear();
     const ExecutionRestrictions previous = SetExecutionRestrictions(kDisableImmediateDestruction);
@@ -129,7 +125,7 @@ TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
                              "animation event callbacks or OnValidate. You must use Destroy instead."));
     EXPECT_TRUE(log.Contains("Destroying GameObjects immediately is not permitted during physics trigger/contact, "
                              "animation event callbacks or OnValidate. You must use Destroy instead."));
-    EXPECT_EQ(go.GetComponentCount(), 2);
+    EXPECT_EQ(go.GetComponentCount(), 3);
 
     go.SetHideFlags(Object::kDontAllowDestruction);
     log.Clear();
@@ -137,9 +133,9 @@ TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
     EXPECT_TRUE(log.Contains("Destroying object \"holder\" is not allowed at this time."));
     go.SetHideFlags(Object::kHideFlagsNone);
 
-    // Allowed: the component leaves its game object at once.
-    SetRequiredComponentQuery(nullptr);
-    DestroyObjectHighLevel(component, false);
+    // Without its dependant the component leaves its game object at once.
+    DestroyObjectHighLevel(go.QueryComponentByExactType(TypeOf<FlareLayer>()));
+    DestroyObjectHighLevel(component);
     EXPECT_EQ(go.GetComponentCount(), 1);
 }
 } // namespace

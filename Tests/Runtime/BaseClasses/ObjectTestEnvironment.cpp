@@ -170,6 +170,14 @@ void RegisterStandIns()
     RegisterStandIn<MeshRenderer, Vorla::Component>("MeshRenderer", 23, TypeOf<Renderer>(), false);
     RegisterStandIn<Behaviour, Vorla::Component>("Behaviour", 8, TypeOf<Vorla::Component>(), true);
     RegisterStandIn<MonoBehaviour, Vorla::Component>("MonoBehaviour", 114, TypeOf<Behaviour>(), false);
+    // Physics and rendering classes that the component rules name.
+    RegisterStandIn<Rigidbody, Vorla::Component>("Rigidbody", 54, TypeOf<Vorla::Component>(), false);
+    RegisterStandIn<Collider, Vorla::Component>("Collider", 56, TypeOf<Vorla::Component>(), true);
+    RegisterStandIn<BoxCollider, Vorla::Component>("BoxCollider", 65, TypeOf<Collider>(), false);
+    RegisterStandIn<Rigidbody2D, Vorla::Component>("Rigidbody2D", 50, TypeOf<Vorla::Component>(), false);
+    RegisterStandIn<Camera, Vorla::Component>("Camera", 20, TypeOf<Behaviour>(), false);
+    RegisterStandIn<Light, Vorla::Component>("Light", 108, TypeOf<Behaviour>(), false);
+    RegisterStandIn<FlareLayer, Vorla::Component>("FlareLayer", 124, TypeOf<Behaviour>(), false);
     RegisterStandIn<TimeManager, GlobalGameManager>("TimeManager", 5, TypeOf<GlobalGameManager>(), false);
 }
 } // namespace

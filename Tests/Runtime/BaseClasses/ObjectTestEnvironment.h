@@ -82,6 +82,13 @@ class MeshRenderer;
 class Behaviour;
 class MonoBehaviour;
 class TimeManager;
+class Rigidbody;
+class Collider;
+class BoxCollider;
+class Rigidbody2D;
+class Camera;
+class Light;
+class FlareLayer;
 
 // Produces an object of a stand-in class.
 Object* NewStandIn(const Vorla::Type* type);

@@ -1,0 +1,43 @@
+#pragma once
+// Operations above game objects and components: adding a component with
+// everything it requires while refusing conflicts and duplicates, creating
+// game objects from code, and describing objects and their hierarchy paths.
+// Error texts are returned through the optional error string; only the
+// creation functions log them. Main thread.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/String.h"
+
+class Transform;
+
+typedef dynamic_array<const Vorla::Type*> ComponentTypeSet;
+
+// The rules are built on first use from the registered types.
+const ComponentTypeSet& FindRequiredComponentsForComponent(const Vorla::Type* type);
+const ComponentTypeSet& FindConflictingComponents(const Vorla::Type* type);
+bool DoesComponentAllowMultipleInclusion(const Vorla::Type* type);
+// Forgets the rules (class clean-up; tests that register more types).
+void CleanupComponentRequirements();
+
+Vorla::Component* FindConflictingComponent(GameObject& gameObject, const Vorla::Type* type);
+bool CanAddComponent(GameObject& gameObject, const Vorla::Type* type);
+
+// The requested component (added last, after what it requires), or null.
+Vorla::Component* AddComponent(GameObject& gameObject, const Vorla::Type* type, core::string* error = nullptr);
+// By class name; a leading "VorlaEngine." is dropped.
+Vorla::Component* AddComponent(GameObject& gameObject, const char* className, core::string* error = nullptr);
+Vorla::Component* AddComponentUnchecked(GameObject& gameObject, const Vorla::Type* type, core::string* error = nullptr);
+
+// A new active game object with the named components, given as a list ended
+// by null. Failures are logged; the remaining names are still added.
+GameObject& CreateGameObject(const core::string& name, const char* componentName, ...);
+GameObject& CreateGameObjectWithHideFlags(const core::string& name, bool activate, Object::HideFlags flags,
+                                          const char* componentName, ...);
+
+Transform* GetTransformFromComponentOrGameObject(Object* object);
+// "null", or "name (VorlaEngine.Class)".
+core::string VorlaObjectToString(Object* object);
+// Root/Child/Leaf for a game object or a component; empty otherwise.
+core::string GetSceneHierarchyPath(Object* object);
+core::string GetSceneHierarchyPathDescriptive(Object* object);

@@ -1,0 +1,116 @@
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+
+#include "Tests/Runtime/Transform/TransformTestFixture.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+class GameObjectUtilityTest : public TransformTest
+{
+protected:
+    GameObject& Create(const char* name)
+    {
+        GameObject& go = CreateGameObject(name, nullptr);
+        m_Objects.push_back(&go);
+        return go;
+    }
+    static std::vector<std::string> ComponentClasses(GameObject& go)
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            names.push_back(go.GetComponentPtrAtIndex(i)->GetClassName());
+        return names;
+    }
+};
+
+TEST_F(GameObjectUtilityTest, RequiredComponentsComeFirst)
+{
+    GameObject& go = Create("box");
+    core::string error;
+    Vorla::Component* collider = AddComponent(go, TypeOf<BoxCollider>(), &error);
+    ASSERT_NE(collider, nullptr) << error.c_str();
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(ComponentClasses(go), (std::vector<std::string>{"Transform", "BoxCollider"}));
+    EXPECT_NE(AddComponent(go, TypeOf<BoxCollider>(), &error), nullptr);
+    EXPECT_EQ(go.GetComponentCount(), 3);
+}
+
+TEST_F(GameObjectUtilityTest, RefusalsLeaveTheGameObjectUnchanged)
+{
+    GameObject& go = Create("body");
+    core::string error;
+    ASSERT_NE(AddComponent(go, TypeOf<Rigidbody>(), &error), nullptr);
+    ASSERT_NE(AddComponent(go, TypeOf<BoxCollider>(), &error), nullptr);
+
+    struct Case
+    {
+        const Vorla::Type* type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {TypeOf<Rigidbody>(), "Can't add component 'Rigidbody' to body because such a component is already added to the "
+                              "game object!"},
+        {TypeOf<Rigidbody2D>(), "Can't add component 'Rigidbody2D' to body because it conflicts with the existing "
+                                "'Rigidbody' derived component!"},
+        {TypeOf<GameObject>(), "Can't add component because 'GameObject' is not derived from Component."},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(AddComponent(go, c.type, &error), nullptr);
+        EXPECT_EQ(std::string(error.c_str()), c.text);
+    }
+    EXPECT_EQ(go.GetComponentCount(), 3);
+
+    GameObject& empty = Create("empty");
+    EXPECT_EQ(AddComponent(empty, TypeOf<Collider>(), &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Cannot add component of type 'Collider' because it is abstract. Add component "
+                                          "of type that is derived from 'Collider' instead.");
+    EXPECT_EQ(empty.GetComponentCount(), 0);
+
+    GameObject& flat = Create("flat");
+    ASSERT_NE(AddComponent(flat, TypeOf<Rigidbody2D>(), &error), nullptr);
+    EXPECT_EQ(AddComponent(flat, TypeOf<BoxCollider>(), &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()),
+              "Can't add component 'BoxCollider' to flat because it conflicts with the existing 'Rigidbody2D' derived "
+              "component!");
+}
+
+TEST_F(GameObjectUtilityTest, AddByNameAndCreationLogsFailures)
+{
+    GameObject& go = Create("Main");
+    core::string error;
+    Vorla::Component* light = AddComponent(go, "VorlaEngine.Light", &error);
+    ASSERT_NE(light, nullptr);
+    EXPECT_STREQ(light->GetClassName(), "Light");
+    EXPECT_EQ(AddComponent(go, "NoSuchThing", &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Can't add component because class 'NoSuchThing' doesn't exist!");
+    EXPECT_EQ(AddComponent(go, "GameObject", &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Can't add component because 'GameObject' is not derived from Component.");
+
+    LogCapture log;
+    GameObject& made = CreateGameObject("made", "Camera", "Missing", "Light", nullptr);
+    m_Objects.push_back(&made);
+    EXPECT_TRUE(made.IsActive());
+    EXPECT_EQ(ComponentClasses(made), (std::vector<std::string>{"Transform", "Camera", "Light"}));
+    EXPECT_EQ(log.Count("Can't add component because class 'Missing' doesn't exist!"), 1u);
+    EXPECT_EQ(VorlaObjectToString(made.GetComponentPtrAtIndex(1)), core::string("made (VorlaEngine.Camera)"));
+    EXPECT_EQ(VorlaObjectToString(nullptr), core::string("null"));
+}
+
+TEST_F(GameObjectUtilityTest, HierarchyPaths)
+{
+    Transform* root = Make("Root");
+    Transform* child = Make("Child", root);
+    Transform* leaf = Make("Leaf", child);
+    EXPECT_EQ(GetSceneHierarchyPath(leaf), core::string("Root/Child/Leaf"));
+    EXPECT_EQ(GetSceneHierarchyPath(&leaf->GetGameObject()), core::string("Root/Child/Leaf"));
+    EXPECT_EQ(GetSceneHierarchyPathDescriptive(child), core::string("Scene hierarchy path \"Root/Child\""));
+    OtherTestObject* asset = NewTestObject<OtherTestObject>();
+    EXPECT_EQ(GetSceneHierarchyPath(asset), core::string());
+    EXPECT_EQ(GetSceneHierarchyPathDescriptive(asset), core::string());
+    DestroySingleObject(asset);
+}
+} // namespace
