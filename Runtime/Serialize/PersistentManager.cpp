@@ -702,18 +702,78 @@ void PersistentManager::LoadRemainingPreallocatedObjectsInternal()
     }
 }
 
+void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    for (auto it = m_ThreadedObjectActivationQueue.begin(); it != m_ThreadedObjectActivationQueue.end(); ++it)
+    {
+        if (it->second.object != nullptr)
+            queue.Add(*it->second.object, it->second.oldType, it->second.safeLoaded);
+    }
+    m_ThreadedObjectActivationQueue.clear();
+}
+
+void PersistentManager::ExtractAwakeFromLoadQueue(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue)
+{
+    Mutex::AutoLock integration(m_IntegrationMutex);
+    queue.Reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        auto found = m_ThreadedObjectActivationQueue.find(instanceIDs[i]);
+        if (found == m_ThreadedObjectActivationQueue.end())
+            continue;
+        if (found->second.object != nullptr)
+            queue.Add(*found->second.object, found->second.oldType, found->second.safeLoaded);
+        m_ThreadedObjectActivationQueue.erase(found);
+    }
+}
+
+void PersistentManager::UnloadStream(const core::string& path, bool forgetDestroyedObjects)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = InsertPathNameInternal(path, false);
+    if (index < 0 || m_Streams[index].stream == nullptr)
+        return;
+    StreamNameSpace& stream = m_Streams[index];
+    stream.stream->Release();
+    stream.stream = nullptr;
+    if (forgetDestroyedObjects && stream.destroyedObjects != nullptr)
+    {
+        VORLA_DELETE(stream.destroyedObjects, kMemManager);
+        stream.destroyedObjects = nullptr;
+    }
+    m_StreamMaps[index]->globalToLocal.clear();
+    m_StreamMaps[index]->localToGlobal.clear();
+}
+
+void PersistentManager::UnloadNonDirtyStreams()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int released = 0;
+    int kept = 0;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        StreamNameSpace& stream = m_Streams[i];
+        if (stream.stream == nullptr)
+            continue;
+        if (stream.destroyedObjects != nullptr && !stream.destroyedObjects->empty())
+        {
+            ++kept;
+            continue;
+        }
+        stream.stream->Release();
+        stream.stream = nullptr;
+        m_StreamMaps[i]->globalToLocal.clear();
+        m_StreamMaps[i]->localToGlobal.clear();
+        ++released;
+    }
+    printf_console("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", released, kept);
+}
+
 void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    {
-        Mutex::AutoLock integration(m_IntegrationMutex);
-        for (auto it = m_ThreadedObjectActivationQueue.begin(); it != m_ThreadedObjectActivationQueue.end(); ++it)
-        {
-            if (it->second.object != nullptr)
-                queue.Add(*it->second.object, it->second.oldType, it->second.safeLoaded);
-        }
-        m_ThreadedObjectActivationQueue.clear();
-    }
+    ExtractAwakeFromLoadQueue(queue);
     queue.RegisterObjectInstanceIDs();
     queue.PersistentManagerAwakeFromLoad();
 }

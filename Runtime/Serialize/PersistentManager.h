@@ -87,6 +87,7 @@ enum StreamLoadResult
 
 class SerializedFile;
 class TypeTree;
+class AwakeFromLoadQueue;
 
 struct StreamNameSpace
 {
@@ -165,6 +166,14 @@ public:
     Object* GetFromActivationQueue(int32_t instanceID);
 
     // Main thread.
+    // Moves every queued object into the awake queue and empties the activation queue.
+    void ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& queue);
+    // Only the listed IDs; entries without an object are just removed.
+    void ExtractAwakeFromLoadQueue(const int32_t* instanceIDs, int count, AwakeFromLoadQueue& queue);
+    // Releases an open file and empties its maps; the path keeps its index.
+    void UnloadStream(const core::string& path, bool forgetDestroyedObjects);
+    // Releases every open file without destroyed-object records.
+    void UnloadNonDirtyStreams();
     void IntegrateAllThreadedObjects();
     void LoadAndIntegrateAllPreallocatedObjects();
     size_t GetActivationQueueSize();

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
@@ -167,5 +168,46 @@ TEST_F(PersistentManagerLoadTest, ASceneBlockGivesIDsInFileOrder)
     m_Loaded = {static_cast<GameObject*>(Object::IDToPointer(ids[4])), static_cast<GameObject*>(Object::IDToPointer(ids[2])),
                 root};
     (void)original;
+}
+
+TEST_F(PersistentManagerLoadTest, UnloadedFilesReopenOnTheNextUse)
+{
+    const core::string path = WriteScene("level3", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t rootID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    EXPECT_TRUE(manager.IsObjectAvailable(rootID));
+    {
+        LogCapture log;
+        manager.UnloadNonDirtyStreams();
+        EXPECT_TRUE(log.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 0)"));
+    }
+    // Unloading forgets no IDs; the file opens again when asked.
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID(path, 1), rootID);
+    ExpectLoadedScene(path, original);
+
+    manager.UnloadStream(path, false);
+    int64_t locals[2] = {3, 4};
+    int32_t ids[2] = {};
+    manager.LoadFileCompletelyThreaded(path, locals, ids, 2, false);
+    // Already loaded objects are not read again.
+    EXPECT_EQ(manager.GetActivationQueueSize(), 0u);
+}
+
+TEST_F(PersistentManagerLoadTest, ExtractingListedIDsLeavesTheOthersQueued)
+{
+    const core::string path = WriteScene("level4", true);
+    PersistentManager& manager = GetPersistentManager();
+    manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+    ASSERT_EQ(manager.GetActivationQueueSize(), 6u);
+    const int32_t wanted[2] = {manager.GetInstanceIDFromPathAndFileID(path, 1), 999999};
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    manager.ExtractAwakeFromLoadQueue(wanted, 2, queue);
+    EXPECT_EQ(manager.GetActivationQueueSize(), 5u);
+    EXPECT_EQ(queue.GetItemArray(AwakeFromLoadQueue::kGameObjectQueue).size(), 1u);
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad();
+    manager.IntegrateAllThreadedObjects();
+    ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
 }
 } // namespace
