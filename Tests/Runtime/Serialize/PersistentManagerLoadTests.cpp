@@ -7,6 +7,9 @@
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Runtime/Utilities/Word.h"
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -209,5 +212,26 @@ TEST_F(PersistentManagerLoadTest, ExtractingListedIDsLeavesTheOthersQueued)
     queue.PersistentManagerAwakeFromLoad();
     manager.IntegrateAllThreadedObjects();
     ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
+}
+
+TEST_F(PersistentManagerLoadTest, AFileOfANewerFormatIsUnavailableWithTheVersionText)
+{
+    const core::string path = WriteScene("level18", true);
+    // The format version is the third big-endian word of the header.
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    const unsigned char version18[4] = {0, 0, 0, 18};
+    std::fseek(file, 8, SEEK_SET);
+    std::fwrite(version18, 1, 4, file);
+    std::fclose(file);
+
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t rootID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    EXPECT_EQ(InstanceIDToObject(rootID), nullptr);
+    EXPECT_FALSE(manager.IsObjectAvailable(rootID));
+    EXPECT_EQ(manager.GetLoadErrorMessageFromPath(path),
+              Format("Failed to load '%s' because its serialized file version is higher than what this version of Vorla "
+                     "supports.",
+                     path.c_str()));
 }
 } // namespace
