@@ -65,6 +65,11 @@ void SetSerializedTypeLookup(const Vorla::Type* (*lookup)(int32_t instanceID))
     s_SerializedTypeLookup = lookup != nullptr ? lookup : &TypeOfObjectInMemory;
 }
 
+const Vorla::Type* LookupSerializedType(int32_t instanceID)
+{
+    return s_SerializedTypeLookup(instanceID);
+}
+
 AssetBundleManager& GetAssetBundleManager()
 {
     return *s_AssetBundleManager;

@@ -26,6 +26,7 @@ public:
 // The stored type of an object not in memory. The persistent manager's file
 // reading installs its own; the default knows only objects in memory.
 void SetSerializedTypeLookup(const Vorla::Type* (*lookup)(int32_t instanceID));
+const Vorla::Type* LookupSerializedType(int32_t instanceID);
 
 class AssetBundleManager
 {

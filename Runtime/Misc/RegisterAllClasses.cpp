@@ -8,9 +8,11 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -36,4 +38,6 @@ void RegisterAllClasses()
     RegisterClass_DelayedCallManager();
     RegisterClass_RuntimeInitializeOnLoadManager();
     RegisterClass_Behaviour();
+    RegisterClass_ResourceManager();
+    RegisterClass_PreloadData();
 }

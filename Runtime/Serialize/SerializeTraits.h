@@ -218,6 +218,8 @@ struct SerializeTraitsForMap
 
 template<class K, class V, class C, class A>
 struct SerializeTraits<std::map<K, V, C, A>> : SerializeTraitsForMap<std::map<K, V, C, A>, std::pair<K, V>> {};
+template<class K, class V, class C, class A>
+struct SerializeTraits<std::multimap<K, V, C, A>> : SerializeTraitsForMap<std::multimap<K, V, C, A>, std::pair<K, V>> {};
 template<class K, class C, class A>
 struct SerializeTraits<std::set<K, C, A>> : SerializeTraitsForMap<std::set<K, C, A>, K>
 {
@@ -227,6 +229,9 @@ struct SerializeTraits<std::set<K, C, A>> : SerializeTraitsForMap<std::set<K, C,
 // Inserts one transferred entry; an existing key keeps its first value.
 template<class K, class V, class C, class A>
 inline void InsertMapEntry(std::map<K, V, C, A>& map, std::pair<K, V>&& entry) { map.insert(std::move(entry)); }
+// Multimaps keep every entry, equal keys in stored order.
+template<class K, class V, class C, class A>
+inline void InsertMapEntry(std::multimap<K, V, C, A>& map, std::pair<K, V>&& entry) { map.insert(std::move(entry)); }
 template<class K, class C, class A>
 inline void InsertMapEntry(std::set<K, C, A>& set, K&& entry) { set.insert(std::move(entry)); }
 template<class K, class V, class C, class A>

@@ -10,6 +10,8 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 std::vector<std::string> g_BehaviourLog;
@@ -134,6 +136,8 @@ void EnsurePlayerObjectClasses()
     RegisterClass_TestPlayerObject();
     RegisterClass_TestReferencer();
     RegisterClass_TestAsset();
+    RegisterClass_ResourceManager();
+    RegisterClass_PreloadData();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
