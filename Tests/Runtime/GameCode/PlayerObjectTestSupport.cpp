@@ -109,6 +109,23 @@ void TestAsset::Transfer(TransferFunction& transfer)
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(TestAsset)
 VORLA_IMPLEMENT_REGISTER_CLASS(TestAsset, 90104, "", kNoClassCallbacks)
 
+namespace
+{
+template<class Tag>
+void RegisterNamedStandIn(const char* name, int32_t persistentTypeID, const Vorla::Type* base, bool isAbstract)
+{
+    TypeRegistrationDesc desc{};
+    desc.init.base = base;
+    desc.init.factory = isAbstract ? &detail::ProduceAbstractObject : &detail::ProduceObject<NamedStandIn<Tag>>;
+    desc.init.className = name;
+    desc.init.persistentTypeID = persistentTypeID;
+    desc.init.size = static_cast<int32_t>(sizeof(NamedStandIn<Tag>));
+    desc.init.isAbstract = isAbstract;
+    desc.type = &TypeContainer<Tag>::rtti;
+    GlobalRegisterType(desc);
+}
+}
+
 void EnsurePlayerObjectClasses()
 {
     static bool s_Done = false;
@@ -138,6 +155,9 @@ void EnsurePlayerObjectClasses()
     RegisterClass_TestAsset();
     RegisterClass_ResourceManager();
     RegisterClass_PreloadData();
+    RegisterNamedStandIn<TextureStandInTag>("Texture", 27, TypeOf<NamedObject>(), true);
+    RegisterNamedStandIn<Texture2DStandInTag>("Texture2D", 28, TypeOf<TextureStandInTag>(), false);
+    RegisterNamedStandIn<FontStandInTag>("Font", 128, TypeOf<NamedObject>(), false);
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

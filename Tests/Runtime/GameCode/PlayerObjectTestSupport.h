@@ -3,6 +3,7 @@
 // and a recording behaviour, registered once per process.
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Serialize/SerializeObject.h"
@@ -62,6 +63,20 @@ class TestAsset : public Object
 public:
     float m_Amount = 0.0f;
     PPtr<Object> m_Other;
+};
+
+// Stand-ins registered under the names and persistent IDs of texture and font
+// classes, for tests of code that looks those classes up by name.
+struct TextureStandInTag;
+struct Texture2DStandInTag;
+struct FontStandInTag;
+template<class Tag>
+class NamedStandIn : public NamedObject
+{
+public:
+    typedef NamedObject Super;
+    NamedStandIn(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<Tag>(); }
 };
 
 // Registers and initialises the classes the first time; later calls do nothing.
