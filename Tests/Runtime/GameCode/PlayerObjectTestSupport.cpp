@@ -111,15 +111,15 @@ VORLA_IMPLEMENT_REGISTER_CLASS(TestAsset, 90104, "", kNoClassCallbacks)
 
 namespace
 {
-template<class Tag>
+template<class Tag, class Class = NamedStandIn<Tag>>
 void RegisterNamedStandIn(const char* name, int32_t persistentTypeID, const Vorla::Type* base, bool isAbstract)
 {
     TypeRegistrationDesc desc{};
     desc.init.base = base;
-    desc.init.factory = isAbstract ? &detail::ProduceAbstractObject : &detail::ProduceObject<NamedStandIn<Tag>>;
+    desc.init.factory = isAbstract ? &detail::ProduceAbstractObject : &detail::ProduceObject<Class>;
     desc.init.className = name;
     desc.init.persistentTypeID = persistentTypeID;
-    desc.init.size = static_cast<int32_t>(sizeof(NamedStandIn<Tag>));
+    desc.init.size = static_cast<int32_t>(sizeof(Class));
     desc.init.isAbstract = isAbstract;
     desc.type = &TypeContainer<Tag>::rtti;
     GlobalRegisterType(desc);
@@ -158,6 +158,7 @@ void EnsurePlayerObjectClasses()
     RegisterNamedStandIn<TextureStandInTag>("Texture", 27, TypeOf<NamedObject>(), true);
     RegisterNamedStandIn<Texture2DStandInTag>("Texture2D", 28, TypeOf<TextureStandInTag>(), false);
     RegisterNamedStandIn<FontStandInTag>("Font", 128, TypeOf<NamedObject>(), false);
+    RegisterNamedStandIn<RenderSettingsStandInTag, LevelManagerStandIn>("RenderSettings", 104, TypeOf<LevelGameManager>(), false);
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -2,6 +2,7 @@
 // Engine classes for the player's tests: the object model's classes, Behaviour
 // and a recording behaviour, registered once per process.
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -77,6 +78,17 @@ public:
     typedef NamedObject Super;
     NamedStandIn(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
     const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<Tag>(); }
+};
+
+// A level manager registered under the render-settings class name and ID, so
+// that the manager context types slot 25 with it.
+struct RenderSettingsStandInTag;
+class LevelManagerStandIn : public LevelGameManager
+{
+public:
+    typedef LevelGameManager Super;
+    LevelManagerStandIn(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<RenderSettingsStandInTag>(); }
 };
 
 // Registers and initialises the classes the first time; later calls do nothing.

@@ -1,6 +1,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -200,4 +201,39 @@ TEST_F(SceneManagerTest, MergingMovesRootsInOrderAndUnloadsTheSource)
     EXPECT_EQ(1, Manager().GetSceneCount());
     for (GameObject* go : {d, a, b})
         DestroySceneGameObject(*go);
+}
+
+TEST_F(SceneManagerTest, LevelManagersComeFromTheLoadedObjectsOrAreMadeFresh)
+{
+    ManagerContextInitializeClasses();
+    const Vorla::Type* renderSettings = TypeOf<RenderSettingsStandInTag>();
+    ASSERT_EQ(renderSettings, GetManagerContext().m_ManagerTypes[kRenderSettings]);
+
+    VorlaScene* scene = LoadedScene("Assets/A.vorla", 0);
+    Object* first = Object::Produce(renderSettings, renderSettings, 0, kMemManager, kCreateObjectDefault);
+    Object* second = Object::Produce(renderSettings, renderSettings, 0, kMemManager, kCreateObjectDefault);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*first);
+    queue.Add(*second);
+    {
+        LogCapture log;
+        scene->ExtractLevelGameManagers(&queue);
+        EXPECT_NE(std::string::npos, log.Text().find("Multiple managers are loaded of type: RenderSettings"));
+    }
+    EXPECT_EQ(first, scene->GetLevelGameManager(kRenderSettings - kGlobalManagerCount));
+    DestroySingleObject(second);
+
+    // Without one in the file, a default manager is made and named after its type.
+    VorlaScene* fresh = Manager().CreateScene();
+    Object* made = fresh->GetLevelGameManager(kRenderSettings - kGlobalManagerCount);
+    ASSERT_NE(nullptr, made);
+    EXPECT_NE(first, made);
+    EXPECT_EQ(renderSettings, made->GetType());
+
+    ASSERT_TRUE(Manager().SetActiveScene(scene));
+    EXPECT_EQ(first, GetManagerPtrFromContext(kRenderSettings));
+    EXPECT_TRUE(Manager().UnloadScene(fresh));
+    EXPECT_EQ(first, GetManagerPtrFromContext(kRenderSettings));
+    scene->UnloadLevelGameManagers();
+    EXPECT_EQ(nullptr, GetManagerPtrFromContext(kRenderSettings));
 }
