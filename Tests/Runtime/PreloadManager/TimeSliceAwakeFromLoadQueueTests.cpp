@@ -1,6 +1,8 @@
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
 
+#include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +123,38 @@ TEST(TimeSliceTypes, UnknownTypesAreNotTimeSliced)
 {
     EXPECT_FALSE(IsTimeSlicableAssetAndHasNoDependencies(nullptr));
     EXPECT_FALSE(IsTimeslicableSceneAsset(nullptr));
+}
+
+TEST_F(TimeSliceQueueTest, ProgressCallbackQueuesOnlyTimeSlicedAssets)
+{
+    EnsurePlayerObjectClasses();
+    Object* texture = Object::Produce(TypeOf<Texture2DStandInTag>(), TypeOf<Texture2DStandInTag>(), 0, kMemBaseObject,
+                                      kCreateObjectDefault);
+    Object* plain = NewPlayerTestObject<TestAsset>();
+    EXPECT_TRUE(IsTimeSlicableAssetAndHasNoDependencies(texture->GetType()));
+    EXPECT_TRUE(IsTimeslicableSceneAsset(texture->GetType()));
+    EXPECT_FALSE(IsTimeslicableSceneAsset(plain->GetType()));
+
+    float progress = 0.0f;
+    LoadProgress load(&progress, 0.9f, 4.0f);
+    load.AddCallback(&AddToTimeSliceAwakeFromLoadQueueProgressCallback, &queue);
+    load.ItemProcessed(*texture);
+    load.ItemProcessed(*plain);
+    EXPECT_FLOAT_EQ(0.45f, progress);
+    load.ItemProcessed(*plain);
+    load.ItemProcessed(*plain);
+    load.ItemProcessed(*plain);
+    EXPECT_FLOAT_EQ(0.9f, progress);
+
+    EXPECT_EQ(4u, queue.GetSyncRing().GetUsedBytes());
+    EXPECT_TRUE(queue.GetAsyncRing().IsEmpty());
+    EXPECT_TRUE(queue.IntegrateTimeSliced(1000));
+    EXPECT_EQ((std::vector<int32_t>{texture->GetInstanceID()}), s_Integrated);
+
+    float none = 0.5f;
+    LoadProgress empty(&none, 0.9f, 0.0f);
+    empty.ItemProcessed(*plain);
+    EXPECT_FLOAT_EQ(1.0f, none);
+    DestroySingleObject(texture);
+    DestroySingleObject(plain);
 }
