@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,7 +50,11 @@ long FrameLimit(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (const char* bundle = OptionValue(argc, argv, "--bundle"))
-        SetShellApplicationDir(bundle);
+    {
+        // The engine's file system takes absolute paths only.
+        char resolved[PATH_MAX];
+        SetShellApplicationDir(realpath(bundle, resolved) != nullptr ? resolved : bundle);
+    }
     const char* const* arguments = argv + 1;
     if (!BootConfig::InitFromFileFormatted(arguments, argc - 1, "%s/%s/%s", ShellApplicationDir().c_str(), "Data", "boot.config"))
     {
