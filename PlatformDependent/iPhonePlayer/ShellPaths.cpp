@@ -188,3 +188,20 @@ void InstallShellSystemInfo()
     SetSystemInfoProvider(&GetShellSystemInfoProvider());
     SetTimeSinceStartupFunction(&iphone::GetTimeSinceStartup);
 }
+
+extern "C" {
+void VorlaAdsEngineInitialize(const char*, bool) {}
+void VorlaAdsEngineShow(const char*) {}
+void VorlaAdsEngineSetDebugMode(bool) {}
+void VorlaAdsEngineSetMetaData(const char*, const char*) {}
+void VorlaAdsEngineSetReadyCallback(void (*)(const char*)) {}
+void VorlaAdsEngineSetDidErrorCallback(void (*)(long, const char*)) {}
+void VorlaAdsEngineSetDidStartCallback(void (*)(const char*)) {}
+void VorlaAdsEngineSetDidFinishCallback(void (*)(const char*, int)) {}
+bool VorlaAdsEngineGetDebugMode() { return false; }
+bool VorlaAdsEngineIsSupported() { return false; }
+bool VorlaAdsEngineIsReady(const char*) { return false; }
+const char* VorlaAdsEngineGetVersion() { return nullptr; }
+bool VorlaAdsEngineIsInitialized() { return false; }
+int VorlaAdsEngineGetPlacementState(const char*) { return -1; }
+}

@@ -59,3 +59,22 @@ public:
 ShellSystemInfoProvider& GetShellSystemInfoProvider();
 // Installs the provider and the shell's time since start-up into the engine.
 void InstallShellSystemInfo();
+
+// The advertising service is not part of this player: the entry points do
+// nothing and the queries answer false, null or -1.
+extern "C" {
+void VorlaAdsEngineInitialize(const char* gameId, bool testMode);
+void VorlaAdsEngineShow(const char* placementId);
+void VorlaAdsEngineSetDebugMode(bool enabled);
+void VorlaAdsEngineSetMetaData(const char* category, const char* data);
+void VorlaAdsEngineSetReadyCallback(void (*callback)(const char*));
+void VorlaAdsEngineSetDidErrorCallback(void (*callback)(long, const char*));
+void VorlaAdsEngineSetDidStartCallback(void (*callback)(const char*));
+void VorlaAdsEngineSetDidFinishCallback(void (*callback)(const char*, int));
+bool VorlaAdsEngineGetDebugMode();
+bool VorlaAdsEngineIsSupported();
+bool VorlaAdsEngineIsReady(const char* placementId);
+const char* VorlaAdsEngineGetVersion();
+bool VorlaAdsEngineIsInitialized();
+int VorlaAdsEngineGetPlacementState(const char* placementId);
+}
