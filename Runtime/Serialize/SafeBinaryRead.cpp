@@ -88,7 +88,7 @@ void SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t& position)
             position += 4;
             TypeTreeIterator size = node.Children();
             TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.Next();
-            if (!element.IsNull() && CountFits(count, node, position))
+            if (!element.IsNull() && CountFits(count, node, position, 0))
             {
                 if (HasFixedSize(element.GetNode()))
                     position += static_cast<size_t>(static_cast<uint32_t>(count)) * static_cast<uint32_t>(element.GetNode().m_ByteSize);
@@ -117,7 +117,7 @@ void SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t& position)
         position = (position + 3) & ~static_cast<size_t>(3);
 }
 
-bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& arrayNode, size_t position)
+bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& arrayNode, size_t position, size_t runningElementSize)
 {
     if (m_Cache.IsOutOfBounds())
         return false;
@@ -127,15 +127,18 @@ bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& arrayNode,
     TypeTreeIterator element = size.IsNull() ? TypeTreeIterator() : size.Next();
     if (!element.IsNull())
         elementSize = MinimumStoredSize(element);
+    // Stored elements of size 0 are only taken at their word when the running elements are empty too.
+    if (elementSize == 0 && runningElementSize > 0)
+        elementSize = 1;
     if (count >= 0 && (elementSize == 0 || static_cast<uint64_t>(count) * elementSize <= remaining))
         return true;
     m_Cache.ReportCorruption();
     return false;
 }
 
-bool SafeBinaryRead::CurrentCountFits(int32_t count)
+bool SafeBinaryRead::CurrentCountFits(int32_t count, size_t runningElementSize)
 {
-    return CountFits(count, m_CurrentStackInfo->type, m_CurrentStackInfo->bytePosition + 4);
+    return CountFits(count, m_CurrentStackInfo->type, m_CurrentStackInfo->bytePosition + 4, runningElementSize);
 }
 
 bool SafeBinaryRead::NameMatches(const TypeTreeIterator& child, const char* name, const AllowNameConversions::OldNames* a,
@@ -307,7 +310,7 @@ void SafeBinaryRead::TransferTypeless(uint32_t* byteCount, const char* name, uin
         *byteCount = 0;
         return;
     }
-    if (!CurrentCountFits(size))
+    if (!CurrentCountFits(size, 1))
         size = 0;
     *byteCount = static_cast<uint32_t>(size);
     // The cursor stays just after the count, where the bytes begin.

@@ -6,6 +6,7 @@
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Serialize/CachedReader.h"
+#include "Runtime/Serialize/MinimumSizeTransfer.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -120,7 +121,7 @@ public:
         int32_t size = static_cast<int32_t>(data.size());
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
-        if (!CurrentCountFits(size))
+        if (!CurrentCountFits(size, MinimumStoredSizeOf<Element>()))
         {
             Traits::ResizeSTLStyleArray(data, 0);
             EndArrayTransfer();
@@ -166,7 +167,7 @@ public:
         if (!BeginArrayTransfer("Array", "Array", size))
             return;
         data.clear();
-        if (!CurrentCountFits(size))
+        if (!CurrentCountFits(size, MinimumStoredSizeOf<Entry>()))
         {
             EndArrayTransfer();
             return;
@@ -223,8 +224,8 @@ private:
                      const AllowNameConversions::OldNames* b) const;
     void SetCurrentElementPosition(size_t position, size_t index);
     // Refuses a stored element count that cannot fit in the object's remaining bytes.
-    bool CountFits(int32_t count, const TypeTreeIterator& arrayNode, size_t position);
-    bool CurrentCountFits(int32_t count);
+    bool CountFits(int32_t count, const TypeTreeIterator& arrayNode, size_t position, size_t runningElementSize);
+    bool CurrentCountFits(int32_t count, size_t runningElementSize);
     size_t ObjectEnd() const { return m_BaseBytePosition + m_BaseByteSize; }
 
     CachedReader m_Cache;

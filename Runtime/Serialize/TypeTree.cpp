@@ -362,5 +362,8 @@ size_t MinimumStoredSize(const TypeTreeIterator& it)
     size_t total = 0;
     for (TypeTreeIterator c = it.Children(); !c.IsNull(); c = c.Next())
         total += MinimumStoredSize(c);
+    // A value of variable size holds at least one array count; a tree that says otherwise is malformed.
+    if (node.m_ByteSize == -1 && total == 0)
+        return 1;
     return total;
 }

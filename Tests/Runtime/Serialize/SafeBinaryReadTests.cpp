@@ -250,3 +250,20 @@ TEST_F(SafeBinaryReadTest, StandardConverters)
     EXPECT_EQ(nullptr, SafeBinaryRead::FindConverter("double", "int"));
     EXPECT_NE(nullptr, SafeBinaryRead::FindConverter("UInt16", "Type*"));
 }
+
+TEST_F(SafeBinaryReadTest, ZeroSizeStoredElementsDoNotLiftTheCountCheck)
+{
+    OldLayout old = MakeOld();
+    TypeTree tree;
+    GenerateTree(old, tree);
+    std::vector<uint8_t> bytes = WriteValue(old);
+    // A garbage tree whose string characters take no bytes, and a count of two billion.
+    tree.GetNode(FindNode(tree, "m_Extra/Array/data")).m_ByteSize = 0;
+    uint32_t lie = 0x7FFFFFF0;
+    std::memcpy(&bytes[20], &lie, 4);
+    LogCapture log;
+    OldLayout back;
+    SafeReadValue(back, tree, bytes);
+    EXPECT_TRUE(back.m_Extra.empty());
+    EXPECT_EQ(1u, log.Count("is corrupted! Remove it and launch vorla again!"));
+}
