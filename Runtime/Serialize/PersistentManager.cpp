@@ -410,6 +410,33 @@ bool PersistentManager::IsObjectAvailable(int32_t instanceID)
     return type != nullptr && !type->IsAbstract();
 }
 
+bool PersistentManager::ReloadFromDisk(Object* object)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", object->GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier);
+    if (file == nullptr)
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", object->GetInstanceID());
+        return false;
+    }
+    const TypeTree* oldType = nullptr;
+    bool safeLoaded = false;
+    const int32_t previousActive = m_ActiveFileIndex;
+    m_ActiveFileIndex = identifier.serializedFileIndex;
+    file->ReadObject(identifier.localIdentifierInFile, kCreateObjectFromNonMainThread, true, &oldType, &safeLoaded, *object);
+    m_ActiveFileIndex = previousActive;
+    object->AwakeFromLoadThreaded();
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kDidLoadFromDisk);
+    LoadAndIntegrateAllPreallocatedObjects();
+    return true;
+}
+
 void PersistentManager::GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers)
 {
     Mutex::AutoLock lock(m_Mutex);

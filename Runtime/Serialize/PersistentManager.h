@@ -151,6 +151,8 @@ public:
     // when the file does not open.
     int LoadFileCompletely(const core::string& path);
     bool IsObjectAvailable(int32_t instanceID);
+    // Re-reads a loaded object's data from its file into the same object.
+    bool ReloadFromDisk(Object* object);
     void GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers);
 
     // Loading thread.

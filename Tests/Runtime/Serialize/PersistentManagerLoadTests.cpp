@@ -234,4 +234,23 @@ TEST_F(PersistentManagerLoadTest, AFileOfANewerFormatIsUnavailableWithTheVersion
                      "supports.",
                      path.c_str()));
 }
+
+TEST_F(PersistentManagerLoadTest, ReloadFromDiskRestoresTheStoredData)
+{
+    const core::string path = WriteScene("level5", true);
+    ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
+    GameObject* root = m_Loaded[2];
+    root->SetName("Renamed");
+    PersistentManager& manager = GetPersistentManager();
+    EXPECT_TRUE(manager.ReloadFromDisk(root));
+    EXPECT_STREQ(root->GetName(), "Root");
+
+    LogCapture log;
+    EXPECT_FALSE(manager.ReloadFromDisk(m_Objects[0]));
+    EXPECT_TRUE(log.Contains("Trying to reload asset from disk that is not stored on disk"));
+    manager.UnloadStream(path, false);
+    std::remove(path.c_str());
+    EXPECT_FALSE(manager.ReloadFromDisk(root));
+    EXPECT_TRUE(log.Contains("Trying to reload asset but can't find object on disk"));
+}
 } // namespace
