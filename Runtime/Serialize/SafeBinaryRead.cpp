@@ -71,13 +71,44 @@ CachedReader& SafeBinaryRead::Init(const TypeTreeIterator& root, size_t basePosi
     m_CurrentStackInfo = nullptr;
     m_CurrentArrayPosition = nullptr;
     m_AllowNameConversions = nullptr;
+    for (WalkCacheEntry& entry : m_WalkCache)
+        entry = WalkCacheEntry();
     return m_Cache;
 }
 
 void SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t& position)
 {
+    // A stored layout that runs past the object describes other data than this: stop walking it.
+    if (m_Cache.IsOutOfBounds())
+        return;
+    if (position > ObjectEnd())
+    {
+        m_Cache.ReportCorruption();
+        return;
+    }
     const TypeTreeNode& n = node.GetNode();
     if (n.m_ByteSize == -1 || (n.m_MetaFlag & kChildAlignsField) != 0)
+    {
+        // Searches that miss walk the same variable-size siblings again; remember where they end.
+        WalkCacheEntry& cached = m_WalkCache[(node.GetIndex() * 31 + position) % kWalkCacheSize];
+        if (cached.tree == node.GetTree() && cached.node == node.GetIndex() && cached.position == position)
+        {
+            position = cached.end;
+            return;
+        }
+        const size_t start = position;
+        WalkVariable(node, position);
+        cached = WalkCacheEntry{node.GetTree(), node.GetIndex(), start, position};
+        return;
+    }
+    position += static_cast<size_t>(n.m_ByteSize);
+    if (n.m_MetaFlag & kAlignAfterField)
+        position = (position + 3) & ~static_cast<size_t>(3);
+}
+
+void SafeBinaryRead::WalkVariable(const TypeTreeIterator& node, size_t& position)
+{
+    const TypeTreeNode& n = node.GetNode();
     {
         if (n.m_IsArray)
         {
@@ -107,12 +138,10 @@ void SafeBinaryRead::Walk(const TypeTreeIterator& node, size_t& position)
         }
         else
         {
-            for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+            for (TypeTreeIterator child = node.Children(); !child.IsNull() && !m_Cache.IsOutOfBounds(); child = child.Next())
                 Walk(child, position);
         }
     }
-    else
-        position += static_cast<size_t>(n.m_ByteSize);
     if (n.m_MetaFlag & kAlignAfterField)
         position = (position + 3) & ~static_cast<size_t>(3);
 }

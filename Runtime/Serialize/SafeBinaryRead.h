@@ -219,7 +219,17 @@ private:
         int32_t cachedArrayPosition;
     };
 
+    struct WalkCacheEntry
+    {
+        const TypeTree* tree = nullptr;
+        size_t node = 0;
+        size_t position = 0;
+        size_t end = 0;
+    };
+    enum { kWalkCacheSize = 64 };
+
     void Walk(const TypeTreeIterator& node, size_t& position);
+    void WalkVariable(const TypeTreeIterator& node, size_t& position);
     bool NameMatches(const TypeTreeIterator& child, const char* name, const AllowNameConversions::OldNames* a,
                      const AllowNameConversions::OldNames* b) const;
     void SetCurrentElementPosition(size_t position, size_t index);
@@ -238,4 +248,5 @@ private:
     dynamic_array<ArrayPositionInfo> m_PositionInArray;
     bool m_DidReadLastProperty;
     const AllowNameConversions* m_AllowNameConversions;
+    WalkCacheEntry m_WalkCache[kWalkCacheSize];
 };
