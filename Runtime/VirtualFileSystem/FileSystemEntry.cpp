@@ -148,6 +148,9 @@ bool FileAccessor::Close()
 {
     if (!m_Opened)
         return true;
+    // Closed once: the destructor must not close again through a handler
+    // that may be gone by then.
+    m_Opened = false;
     if (m_Entry.m_AccessorHandler == nullptr)
         return false;
     return m_Entry.m_AccessorHandler->Close(m_Entry);

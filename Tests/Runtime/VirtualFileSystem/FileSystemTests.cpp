@@ -22,6 +22,36 @@ public:
 
 using VirtualFileSystemEntryTest = VirtualFileSystemTest;
 
+namespace
+{
+class CountingCloseHandler : public PrefixHandler
+{
+public:
+    bool Close(FileEntryData& entry) override
+    {
+        ++closes;
+        return PrefixHandler::Close(entry);
+    }
+    int closes = 0;
+};
+}
+
+TEST_F(VirtualFileSystemEntryTest, AccessorClosesItsFileOnceEvenWhenDestroyedAfterClose)
+{
+    FileSystem& fs = GetFileSystem();
+    CountingCloseHandler handler;
+    ASSERT_TRUE(fs.MountHandler(&handler));
+    {
+        FileAccessor file;
+        ASSERT_TRUE(file.Open("test:/once.txt", kFilePermissionWrite));
+        EXPECT_TRUE(file.Close());
+        EXPECT_TRUE(file.Close());
+        EXPECT_EQ(handler.closes, 1);
+    }
+    EXPECT_EQ(handler.closes, 1);
+    fs.UnmountHandler(&handler);
+}
+
 TEST_F(VirtualFileSystemEntryTest, PathsOfAnyLengthAreCutTo1039CharactersInEveryEntry)
 {
     for (size_t length : {1038u, 1039u, 1040u, 1041u, 3000u})
