@@ -461,7 +461,9 @@ TEST_F(ArchiveTest, ClosingTheLastOpenEntryClosesTheArchiveAndEmptiesTheCache)
     EXPECT_GE(reader->GetCachedBlockCount(), 1u);
     EXPECT_TRUE(second.Close());
     EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
-    EXPECT_FALSE(second.Close());
+    // Nothing is open any more: closing again succeeds without reaching the archive.
+    EXPECT_TRUE(second.Close());
+    EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
 }
 
 TEST_F(ArchiveTest, ArchiveFileSystemPathsSeeksAndEnumeration)
