@@ -3,7 +3,10 @@
 // engine stages and the frames (a fixed number with --frames N), then the
 // clean-up, and installs the shell's services the player reaches through its
 // interfaces.
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -49,12 +52,18 @@ long FrameLimit(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    InitCrashHandling();
     if (const char* bundle = OptionValue(argc, argv, "--bundle"))
     {
         // The engine's file system takes absolute paths only.
         char resolved[PATH_MAX];
-        SetShellApplicationDir(realpath(bundle, resolved) != nullptr ? resolved : bundle);
+        const char* folder = realpath(bundle, resolved) != nullptr ? resolved : bundle;
+        SetShellApplicationDir(folder);
+        VorlaSetApplicationDir(folder);
     }
+    GetShellSystemInfoProvider().SetFolderOptions(OptionValue(argc, argv, "--persistent"),
+        OptionValue(argc, argv, "--library"), OptionValue(argc, argv, "--caches"));
+    InstallShellSystemInfo();
     const char* const* arguments = argv + 1;
     if (!BootConfig::InitFromFileFormatted(arguments, argc - 1, "%s/%s/%s", ShellApplicationDir().c_str(), "Data", "boot.config"))
     {
@@ -64,7 +73,10 @@ int main(int argc, char** argv)
     SetupArgv(argc, const_cast<const char**>(argv));
     if (!RuntimeInitialize())
         return 1;
+    RegisterMonoModules();
+    RegisterFeatures();
     InstallPlayerPrefs();
+    VorlaMountAssetCatalogFileSystem();
 
     const core::string applicationFolder = ShellApplicationDir();
     const core::string dataFolder = AppendPathName(applicationFolder, core::string("Data"));
@@ -89,6 +101,7 @@ int main(int argc, char** argv)
     SetPlayerPause(kPlayerPausing);
     SetPlayerFocus(false);
     SetPlayerPause(kPlayerPaused);
+    VorlaUnmountAssetCatalogFileSystem();
     PlayerCleanup(true);
     DestroyPlayerGfxDevice();
     RuntimeCleanup();
