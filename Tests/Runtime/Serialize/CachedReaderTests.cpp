@@ -243,6 +243,8 @@ TEST(ResourceImage, ReadsWholeFileAndReportsShortRead)
         group.AddResourceImage(kResourceImageData, core::string(dir.c_str()));
         group.Clear();
         if (GetFileLength(core::string(dir.c_str())) > 0)
+        {
             EXPECT_TRUE(log.Contains("Resource image couldn't be loaded completely"));
+        }
     }
 }

@@ -104,7 +104,7 @@ void CheckOlderLayoutReads(OldLayout& old)
     std::vector<uint8_t> bytes = WriteValue<kSwap>(old);
     LogCapture log;
     NewLayout now;
-    SafeReadValue(now, tree, bytes, kSwap ? kSwapEndianess : 0);
+    SafeReadValue(now, tree, bytes, kSwap ? uint32_t(kSwapEndianess) : 0u);
     EXPECT_EQ("", log.Text());
     EXPECT_EQ(-3.0f, now.m_Value);
     EXPECT_EQ(11, now.m_Total);

@@ -214,7 +214,9 @@ TEST_F(SerializedFileTest, IndependentWriterFilesReadInBothByteOrdersWithAndWith
         EXPECT_EQ(std::string(options).find("--big") != std::string::npos, file->IsBigEndian());
         ExpectAssets(*file, false);
         if (file->HasTypeTrees())
+        {
             EXPECT_EQ(0, file->GetTypes()[0].m_EqualState);
+        }
         file->Release();
     }
 }
