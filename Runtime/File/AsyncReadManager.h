@@ -123,4 +123,18 @@ struct StreamedResource
         return m_Source == other.m_Source && m_Offset == other.m_Offset && m_Size == other.m_Size;
     }
     bool operator!=(const StreamedResource& other) const { return !(*this == other); }
+
+    static const char* GetTypeString() { return "StreamedResource"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+
+    // The stored form: the path, padding to 4 bytes, then offset and size.
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Source, "m_Source");
+        transfer.Align();
+        transfer.Transfer(m_Offset, "m_Offset");
+        transfer.Transfer(m_Size, "m_Size");
+    }
 };
