@@ -30,9 +30,9 @@ void ExpectSameRotation(const Eigen::Quaterniond& expected, const Quaternionf& a
 // The rotation an Euler triple stands for, built independently.
 Eigen::Quaterniond EulerReference(const Vector3f& e, int order)
 {
-    const Eigen::Quaterniond qx(Eigen::AngleAxisd(e.x, Eigen::Vector3d::UnitX()));
-    const Eigen::Quaterniond qy(Eigen::AngleAxisd(e.y, Eigen::Vector3d::UnitY()));
-    const Eigen::Quaterniond qz(Eigen::AngleAxisd(e.z, Eigen::Vector3d::UnitZ()));
+    const Eigen::Quaterniond qx(Eigen::AngleAxisd(e.x, Eigen::Vector3d(1, 0, 0)));
+    const Eigen::Quaterniond qy(Eigen::AngleAxisd(e.y, Eigen::Vector3d(0, 1, 0)));
+    const Eigen::Quaterniond qz(Eigen::AngleAxisd(e.z, Eigen::Vector3d(0, 0, 1)));
     switch (order)
     {
         case 0: return qz * qy * qx;
@@ -213,5 +213,5 @@ TEST(Quaternion, LookRotationAndFromTo)
     EXPECT_FALSE(LookRotationToQuaternion(Vector3f(0, 1, 0), Vector3f(0, 1, 0), q));
     EXPECT_EQ(Quaternionf(9, 9, 9, 9), q);
     ASSERT_TRUE(LookRotationToQuaternion(Vector3f(1, 0, 0), Vector3f(0, 1, 0), q));
-    ExpectSameRotation(Eigen::Quaterniond(Eigen::AngleAxisd(kPI / 2, Eigen::Vector3d::UnitY())), q, 1e-6);
+    ExpectSameRotation(Eigen::Quaterniond(Eigen::AngleAxisd(kPI / 2, Eigen::Vector3d(0, 1, 0))), q, 1e-6);
 }
