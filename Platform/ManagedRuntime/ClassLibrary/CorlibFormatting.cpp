@@ -271,6 +271,38 @@ std::u16string ToStringOf(DravikObject* value)
     auto* str = reinterpret_cast<DravikString*>(s);
     return std::u16string(str->chars, size_t(str->length));
 }
+
+// The standard formats that integers and floating values share: fixed,
+// number, exponent, percent and currency.
+std::string FormatDecimalStandard(Digits d, char letter, int precision)
+{
+    switch (letter)
+    {
+    case 'F':
+    case 'f':
+        return FixedText(d, precision < 0 ? 2 : precision, false);
+    case 'N':
+    case 'n':
+        return FixedText(d, precision < 0 ? 2 : precision, true);
+    case 'E':
+    case 'e':
+        return Scientific(d, precision < 0 ? 6 : precision, letter);
+    case 'P':
+    case 'p':
+        d.exponent += 2;
+        return FixedText(d, precision < 0 ? 2 : precision, true) + " %";
+    case 'C':
+    case 'c':
+    {
+        const bool negative = d.negative;
+        d.negative = false;
+        std::string text = FixedText(d, precision < 0 ? 2 : precision, true);
+        return negative ? "-\xc2\xa4" + text : "\xc2\xa4" + text;
+    }
+    default:
+        RaiseFormat("Format specifier was invalid.");
+    }
+}
 } // namespace
 
 std::string corlib_format_integer(int64_t value, bool isUnsigned, int32_t bits, const std::string& format)
@@ -306,27 +338,8 @@ std::string corlib_format_integer(int64_t value, bool isUnsigned, int32_t bits, 
             hex.insert(hex.begin(), '0');
         return hex;
     }
-    case 'F':
-    case 'f':
-        return FixedText(d, precision < 0 ? 2 : precision, false);
-    case 'N':
-    case 'n':
-        return FixedText(d, precision < 0 ? 2 : precision, true);
-    case 'E':
-    case 'e':
-        return Scientific(d, precision < 0 ? 6 : precision, letter);
-    case 'P':
-    case 'p':
-        d.exponent += 2;
-        return FixedText(d, precision < 0 ? 2 : precision, true) + " %";
-    case 'C':
-    case 'c':
-    {
-        std::string text = FixedText(Digits{d.digits, d.exponent, false}, precision < 0 ? 2 : precision, true);
-        return d.negative ? "-\xc2\xa4" + text : "\xc2\xa4" + text;
-    }
     default:
-        RaiseFormat("Format specifier was invalid.");
+        return FormatDecimalStandard(d, letter, precision);
     }
 }
 
@@ -357,29 +370,8 @@ std::string corlib_format_floating(double value, bool isSingle, const std::strin
             return shortest;
         return General(value, isSingle ? 9 : 17);
     }
-    case 'F':
-    case 'f':
-        return FixedText(d, precision < 0 ? 2 : precision, false);
-    case 'N':
-    case 'n':
-        return FixedText(d, precision < 0 ? 2 : precision, true);
-    case 'E':
-    case 'e':
-        return Scientific(d, precision < 0 ? 6 : precision, letter);
-    case 'P':
-    case 'p':
-        d.exponent += 2;
-        return FixedText(d, precision < 0 ? 2 : precision, true) + " %";
-    case 'C':
-    case 'c':
-    {
-        bool negative = d.negative;
-        d.negative = false;
-        std::string text = FixedText(d, precision < 0 ? 2 : precision, true);
-        return negative ? "-\xc2\xa4" + text : "\xc2\xa4" + text;
-    }
     default:
-        RaiseFormat("Format specifier was invalid.");
+        return FormatDecimalStandard(d, letter, precision);
     }
 }
 
