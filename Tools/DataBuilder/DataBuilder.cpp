@@ -16,6 +16,7 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
@@ -30,10 +31,13 @@
 
 namespace
 {
+// A new object with its class defaults, as the player expects of a built file.
 template<class T>
 T* New()
 {
-    return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemTempAlloc, kCreateObjectDefault));
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemTempAlloc, kCreateObjectDefault));
+    object->Reset();
+    return object;
 }
 
 bool MakeFolder(const std::string& path)
@@ -62,9 +66,7 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 bool WriteGlobalGameManagers(const std::string& data)
 {
     SerializedFileWriter writer(true);
-    InputManager* input = New<InputManager>();
-    input->MakeDefault();
-    writer.AddObject(*input, kInputManager + 1);
+    writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
     writer.AddObject(*New<GraphicsSettingsStandIn>(), kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
@@ -91,7 +93,6 @@ bool WriteLevel0(const std::string& data)
         GameObject* gameObject = New<GameObject>();
         gameObject->SetName(name);
         Transform* transform = New<Transform>();
-        transform->Reset();
         gameObject->AddComponentInternal(transform);
         if (root == nullptr)
             root = transform;
@@ -101,6 +102,16 @@ bool WriteLevel0(const std::string& data)
         writer.AddObject(*transform, pathID++);
     }
     return Write(writer, data + "/level0");
+}
+
+// The global assets and the first scene's shared assets open with the
+// preload data that loading asks for at local identifier 1; nothing here
+// references other assets yet, so its lists are empty.
+bool WriteAssetsWithPreloadData(const std::string& path)
+{
+    SerializedFileWriter writer(true);
+    writer.AddObject(*New<PreloadData>(), 1);
+    return Write(writer, path);
 }
 
 bool WriteEmpty(const std::string& path)
@@ -131,7 +142,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const bool ok = WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") && WriteGlobalGameManagers(data) &&
-                    WriteEmpty(data + "/globalgamemanagers.assets") && WriteEmpty(data + "/sharedassets0.assets") &&
+                    WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
+                    WriteAssetsWithPreloadData(data + "/sharedassets0.assets") &&
                     WriteLevel0(data) && WriteEmpty(data + "/vorla default resources");
     return ok ? 0 : 1;
 }

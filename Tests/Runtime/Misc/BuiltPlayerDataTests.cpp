@@ -84,15 +84,29 @@ TEST(BuiltPlayerData, FirstSceneHoldsGameObjectsWithTransforms)
     file->Release();
 }
 
+TEST(BuiltPlayerData, AssetsFilesOpenWithPreloadData)
+{
+    EnsurePlayerObjectClasses();
+    for (const char* name : { "globalgamemanagers.assets", "sharedassets0.assets" })
+    {
+        SerializedFile* file = Open(name);
+        const std::map<int64_t, int32_t> ids = ClassIDs(*file);
+        ASSERT_TRUE(ids.count(1)) << name;
+        EXPECT_EQ(ids.at(1), 150) << name;
+        file->Release();
+    }
+}
+
 TEST(BuiltPlayerData, BootConfigAndTheOtherFilesExist)
 {
+    EnsurePlayerObjectClasses();
     std::ifstream boot(kData + "/boot.config");
     ASSERT_TRUE(boot.good());
     for (const char* name : { "globalgamemanagers.assets", "sharedassets0.assets", "vorla default resources" })
     {
         SerializedFile* file = Open(name);
         file->Release();
-        }
+    }
     struct stat info;
     EXPECT_TRUE(stat((kData + "/Managed").c_str(), &info) == 0 && S_ISDIR(info.st_mode));
 }

@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""Independent reader of the player's built data folder, written with struct
+alone: parses the header, metadata, type trees, object table and externals of
+each serialized file (format 17, platform 9), decodes every object through its
+stored type tree and checks what start-up relies on. Usage:
+check_player_data.py DATA_FOLDER. Prints one line per failed check and exits 1
+when any failed."""
+import struct
+import sys
+
+# The built-in common strings of type trees, in order; their offsets are part of the format.
+COMMON_LIST = (
+    "AABB, AnimationClip, AnimationCurve, AnimationState, Array, Base, BitField, bitset, bool, char, ColorRGBA, "
+    "Component, data, deque, double, dynamic_array, FastPropertyName, first, float, Font, GameObject, "
+    "Generic Mono, GradientNEW, GUID, GUIStyle, int, list, long long, map, Matrix4x4f, MdFour, MonoBehaviour, "
+    "MonoScript, m_ByteSize, m_Curve, m_EditorClassIdentifier, m_EditorHideFlags, m_Enabled, m_ExtensionPtr, "
+    "m_GameObject, m_Index, m_IsArray, m_IsStatic, m_MetaFlag, m_Name, m_ObjectHideFlags, m_PrefabInternal, "
+    "m_PrefabParentObject, m_Script, m_StaticEditorFlags, m_Type, m_Version, Object, pair, PPtr<Component>, "
+    "PPtr<GameObject>, PPtr<Material>, PPtr<MonoBehaviour>, PPtr<MonoScript>, PPtr<Object>, PPtr<Prefab>, "
+    "PPtr<Sprite>, PPtr<TextAsset>, PPtr<Texture>, PPtr<Texture2D>, PPtr<Transform>, Prefab, Quaternionf, "
+    "Rectf, RectInt, RectOffset, second, set, short, size, SInt16, SInt32, SInt64, SInt8, staticvector, "
+    "string, TextAsset, TextMesh, Texture, Texture2D, Transform, TypelessData, UInt16, UInt32, UInt64, UInt8, "
+    "unsigned int, unsigned long long, unsigned short, vector, Vector2f, Vector3f, Vector4f, "
+    "m_ScriptingClassIdentifier, Gradient, Type*, int2_storage, int3_storage, BoundsInt"
+).split(", ")
+COMMON_TABLE = {}
+COMMON_SIZE = 0
+for _word in COMMON_LIST:
+    COMMON_TABLE[COMMON_SIZE] = _word
+    COMMON_SIZE += len(_word) + 1
+
+
+class Fail(Exception):
+    pass
+
+
+class Cursor:
+    def __init__(self, data, pos, end, e):
+        self.data, self.pos, self.end, self.e = data, pos, end, e
+
+    def take(self, fmt):
+        size = struct.calcsize(self.e + fmt)
+        if self.pos + size > self.end:
+            raise Fail("read past the end at %d" % self.pos)
+        values = struct.unpack_from(self.e + fmt, self.data, self.pos)
+        self.pos += size
+        return values if len(values) > 1 else values[0]
+
+    def cstring(self):
+        nul = self.data.index(b"\0", self.pos, self.end)
+        text = self.data[self.pos:nul].decode("utf-8")
+        self.pos = nul + 1
+        return text
+
+    def align(self, base):
+        while (self.pos - base) % 4:
+            self.pos += 1
+
+
+def read_tree(c):
+    count, string_size = c.take("II")
+    if c.pos + 24 * count + string_size > c.end:
+        raise Fail("type tree runs past the metadata")
+    nodes = []
+    raw = []
+    for _ in range(count):
+        raw.append(c.take("HBBIIiiI"))
+    strings = c.data[c.pos:c.pos + string_size]
+    c.pos += string_size
+
+    def text(offset):
+        if offset & 0x80000000:
+            key = offset & 0x7FFFFFFF
+            if key not in COMMON_TABLE:
+                raise Fail("common-string offset %d is not an entry" % key)
+            return COMMON_TABLE[key]
+        nul = strings.index(b"\0", offset)
+        return strings[offset:nul].decode("utf-8")
+
+    for version, depth, is_array, type_off, name_off, size, index, flags in raw:
+        nodes.append(dict(version=version, depth=depth, array=is_array, type=text(type_off), name=text(name_off),
+                          size=size, index=index, flags=flags))
+    return nodes
+
+
+def parse(path):
+    f = parse_bytes(open(path, "rb").read())
+    f["path"] = path
+    return f
+
+
+def parse_bytes(data):
+    if len(data) < 20:
+        raise Fail("shorter than the header")
+    meta_size, file_size, version, data_offset = struct.unpack_from(">IIII", data, 0)
+    endian = data[16]
+    if version != 17:
+        raise Fail("format version %d, expected 17" % version)
+    if file_size != len(data):
+        raise Fail("header file size %d, file has %d bytes" % (file_size, len(data)))
+    if endian not in (0, 1):
+        raise Fail("endianness byte %d" % endian)
+    if data_offset < 20 + meta_size or data_offset > file_size:
+        raise Fail("data offset %d overlaps the metadata" % data_offset)
+    e = ">" if endian else "<"
+    c = Cursor(data, 20, 20 + meta_size, e)
+    f = dict(e=e, data=data, type_offsets=[])
+    f["engine"] = c.cstring()
+    f["platform"] = c.take("i")
+    f["trees"] = c.take("B") != 0
+    types = []
+    for _ in range(c.take("i")):
+        f["type_offsets"].append(c.pos)
+        class_id = c.take("i")
+        stripped = c.take("B")
+        script_index = c.take("h")
+        if class_id in (114, -1):
+            c.take("4I")
+        c.take("4I")
+        tree = read_tree(c) if f["trees"] else None
+        types.append(dict(class_id=class_id, stripped=stripped, script=script_index, tree=tree))
+    f["types"] = types
+    objects = []
+    for _ in range(c.take("i")):
+        c.align(20)
+        path_id, start, size, type_index = c.take("qIII")
+        if type_index >= len(types):
+            raise Fail("object %d names type %d of %d" % (path_id, type_index, len(types)))
+        if data_offset + start + size > file_size:
+            raise Fail("object %d runs past the file" % path_id)
+        objects.append(dict(path_id=path_id, start=data_offset + start, size=size, type=types[type_index]))
+    f["objects"] = objects
+    f["scripts"] = []
+    for _ in range(c.take("i")):
+        index = c.take("i")
+        c.align(20)
+        f["scripts"].append((index, c.take("q")))
+    f["externals"] = []
+    for _ in range(c.take("i")):
+        c.cstring()
+        guid = c.take("4I")
+        kind = c.take("i")
+        f["externals"].append((guid, kind, c.cstring()))
+    c.cstring()
+    if c.pos != 20 + meta_size:
+        raise Fail("metadata ends at %d, header says %d" % (c.pos - 20, meta_size))
+    return f
+
+
+PRIMITIVES = {
+    "bool": "?", "char": "B", "SInt8": "b", "UInt8": "B", "short": "h", "SInt16": "h", "UInt16": "H",
+    "unsigned short": "H", "int": "i", "SInt32": "i", "unsigned int": "I", "UInt32": "I", "float": "f",
+    "double": "d", "long long": "q", "SInt64": "q", "UInt64": "Q", "unsigned long long": "Q",
+}
+
+
+def children(nodes, i):
+    depth = nodes[i]["depth"]
+    j = i + 1
+    out = []
+    while j < len(nodes) and nodes[j]["depth"] > depth:
+        if nodes[j]["depth"] == depth + 1:
+            out.append(j)
+        j += 1
+    return out
+
+
+def decode(nodes, i, c, base):
+    n = nodes[i]
+    kids = children(nodes, i)
+    if n["array"]:
+        count = c.take("i")
+        if count < 0 or count > 1 << 24:
+            raise Fail("array %s has %d elements" % (n["name"], count))
+        element = kids[1]
+        value = [decode(nodes, element, c, base) for _ in range(count)]
+        if nodes[element]["type"] == "char":
+            value = bytes(value).decode("utf-8")
+    elif n["type"] == "TypelessData":
+        count = c.take("i")
+        value = bytes(c.data[c.pos:c.pos + count])
+        c.pos += count
+    elif not kids and n["size"] == 0:
+        value = {}
+    elif not kids:
+        if n["type"] not in PRIMITIVES:
+            raise Fail("leaf of unknown type %s" % n["type"])
+        fmt = PRIMITIVES[n["type"]]
+        if struct.calcsize(fmt) != n["size"]:
+            raise Fail("%s %s stored with size %d" % (n["type"], n["name"], n["size"]))
+        value = c.take(fmt)
+    else:
+        fields = {}
+        for k in kids:
+            fields[nodes[k]["name"]] = decode(nodes, k, c, base)
+        value = fields
+        if len(kids) == 1 and nodes[kids[0]]["array"]:
+            value = fields[nodes[kids[0]]["name"]]
+    if n["flags"] & 0x4000:
+        c.align(base)
+    return value
+
+
+def with_reserved_build_slots(tree):
+    # The build settings store six reserved bytes after "buildGUID" and one
+    # after "hasLocalLightShadows" that their type tree does not name.
+    reserved = dict(version=1, depth=1, array=0, type="UInt8", name="reserved", size=1, index=-1, flags=0)
+    result = []
+    pending = 0
+    for n in tree + [dict(depth=0)]:
+        if n["depth"] <= 1:
+            result.extend([dict(reserved) for _ in range(pending)])
+            pending = {"buildGUID": 6, "hasLocalLightShadows": 1}.get(n.get("name"), 0) if n["depth"] == 1 else 0
+        result.append(n)
+    return result[:-1]
+
+
+def read_object(f, obj):
+    tree = obj["type"]["tree"]
+    if tree is None:
+        raise Fail("object %d has no type tree" % obj["path_id"])
+    if obj["type"]["class_id"] == 141:
+        tree = with_reserved_build_slots(tree)
+    c = Cursor(f["data"], obj["start"], obj["start"] + obj["size"], f["e"])
+    value = decode(tree, 0, c, obj["start"])
+    if c.pos != obj["start"] + obj["size"]:
+        raise Fail("object %d of class %d: tree covers %d of %d bytes" %
+                   (obj["path_id"], obj["type"]["class_id"], c.pos - obj["start"], obj["size"]))
+    return value
+
+
+class Checker:
+    def __init__(self):
+        self.failures = 0
+
+    def check(self, ok, text):
+        if not ok:
+            self.failures += 1
+            print("FAIL: " + text)
+        return ok
+
+
+def field_names(tree):
+    return [(n["type"], n["name"]) for n in tree if n["depth"] == 1]
+
+
+def check_folder(folder):
+    ck = Checker()
+    known = {"AABB": 0, "Array": 49, "int": 222, "m_Name": 427, "m_Script": 490, "SInt32": 807, "UInt32": 914,
+             "unsigned int": 934, "BoundsInt": 1083}
+    ck.check(COMMON_SIZE == 1093 and all(COMMON_TABLE.get(o) == w for w, o in known.items()),
+             "common-string table (%d bytes)" % COMMON_SIZE)
+    files = {}
+    for name in ("globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets", "level0",
+                 "vorla default resources"):
+        try:
+            f = parse(folder + "/" + name)
+        except (Fail, OSError, ValueError, UnicodeDecodeError) as error:
+            ck.check(False, "%s: %s" % (name, error))
+            continue
+        ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
+        ck.check(f["trees"], "%s: written without type trees" % name)
+        ck.check(f["externals"] == [] and f["scripts"] == [], "%s: unexpected externals or script types" % name)
+        ids = [o["path_id"] for o in f["objects"]]
+        ck.check(ids == sorted(ids) and len(set(ids)) == len(ids), "%s: path IDs not ascending and unique" % name)
+        ck.check(len({t["class_id"] for t in f["types"]}) == len(f["types"]), "%s: a class listed twice" % name)
+        values = {}
+        for o in f["objects"]:
+            tree = o["type"]["tree"]
+            ck.check(tree[0]["name"] == "Base" and tree[0]["depth"] == 0, "%s: object %d root node is %s" %
+                     (name, o["path_id"], tree[0]["name"]))
+            ck.check(all(tree[k]["depth"] <= tree[k - 1]["depth"] + 1 for k in range(1, len(tree))),
+                     "%s: object %d tree is not depth-first" % (name, o["path_id"]))
+            try:
+                values[o["path_id"]] = (o["type"]["class_id"], tree[0]["type"], read_object(f, o))
+            except (Fail, ValueError, UnicodeDecodeError) as error:
+                ck.check(False, "%s: object %d: %s" % (name, o["path_id"], error))
+        f["values"] = values
+        files[name] = f
+    if ck.failures == 0:
+        check_contents(ck, files)
+    return ck.failures
+
+
+def self_test(folder):
+    # The checks must catch a broken file: each damaged copy has to fail.
+    import os
+    import shutil
+    import tempfile
+
+    def platform_8(b):
+        at = b.index(b"\0", 20) + 1
+        b[at:at + 4] = struct.pack("<i", 8)
+
+    def object_size_plus_4(b):
+        f = parse_bytes(bytes(b))
+        o = f["objects"][0]
+        rec = b.rfind(struct.pack("<qII", o["path_id"], o["start"] - struct.unpack_from(">I", b, 12)[0], o["size"]))
+        b[rec + 12:rec + 16] = struct.pack("<I", o["size"] + 4)
+
+    def truncated(b):
+        del b[len(b) - 1:]
+
+    def no_preload_data(b):
+        f = parse_bytes(bytes(b))
+        b[f["type_offsets"][0]:f["type_offsets"][0] + 4] = struct.pack("<i", 49)
+
+    cases = [("globalgamemanagers", platform_8), ("level0", object_size_plus_4), ("level0", truncated),
+             ("sharedassets0.assets", no_preload_data)]
+    failures = 0
+    for name, damage in cases:
+        work = tempfile.mkdtemp()
+        try:
+            copy = os.path.join(work, "Data")
+            shutil.copytree(folder, copy)
+            data = bytearray(open(os.path.join(copy, name), "rb").read())
+            damage(data)
+            open(os.path.join(copy, name), "wb").write(bytes(data))
+            print("-- damaged %s: %s" % (name, damage.__name__))
+            if check_folder(copy) == 0:
+                print("FAIL: damaged %s (%s) passed the checks" % (name, damage.__name__))
+                failures += 1
+        finally:
+            shutil.rmtree(work)
+    return failures
+
+
+def main():
+    folder = sys.argv[1]
+    failures = check_folder(folder)
+    if failures == 0 and "--self-test" in sys.argv[2:]:
+        failures = self_test(folder)
+    print("%d checks failed" % failures if failures else "player data ok")
+    return 1 if failures else 0
+
+
+def check_contents(ck, files):
+    engine = files["globalgamemanagers"]["engine"]
+    for name, f in files.items():
+        ck.check(f["engine"] == engine, "%s: engine version %r differs from %r" % (name, f["engine"], engine))
+
+    # The manager of global slot i at local identifier i + 1, with its class.
+    managers = files["globalgamemanagers"]["values"]
+    slots = {1: (13, "InputManager"), 2: (78, "TagManager"), 6: (30, None), 7: (5, "TimeManager"),
+             10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 18: (300, "RuntimeInitializeOnLoadManager")}
+    for slot, (class_id, class_name) in slots.items():
+        entry = managers.get(slot + 1)
+        if not ck.check(entry is not None, "globalgamemanagers: no object at %d (slot %d)" % (slot + 1, slot)):
+            continue
+        ck.check(entry[0] == class_id, "globalgamemanagers: slot %d holds class %d" % (slot, entry[0]))
+        if class_name:
+            ck.check(entry[1] == class_name, "globalgamemanagers: slot %d tree names %s" % (slot, entry[1]))
+    if 1 in managers:
+        ck.check(managers[1][0] == 129 and managers[1][1] == "PlayerSettings",
+                 "globalgamemanagers: local identifier 1 holds class %d" % managers[1][0])
+    build = managers.get(11)
+    if build and ck.check(isinstance(build[2], dict), "BuildSettings not a record"):
+        scenes = build[2].get("scenes")
+        ck.check(isinstance(scenes, list) and len(scenes) >= 1 and all(isinstance(s, str) and s for s in scenes),
+                 "BuildSettings scenes %r" % (scenes,))
+        ck.check(build[2].get("m_Version") == engine, "BuildSettings version %r" % build[2].get("m_Version"))
+    time = managers.get(8)
+    if time and isinstance(time[2], dict):
+        step = time[2].get("Fixed Timestep")
+        ck.check(isinstance(step, float) and 0 < step <= 1, "TimeManager fixed timestep %r" % (step,))
+    quality = managers.get(12)
+    if quality and isinstance(quality[2], dict):
+        levels = quality[2].get("m_QualitySettings")
+        current = quality[2].get("m_CurrentQuality")
+        ck.check(isinstance(levels, list) and len(levels) >= 1 and isinstance(current, int) and
+                 0 <= current < len(levels), "QualitySettings current %r of %r levels" %
+                 (current, len(levels) if isinstance(levels, list) else levels))
+        names = [level.get("name") for level in levels] if isinstance(levels, list) else []
+        ck.check(names == ["Very Low", "Low", "Medium", "High", "Very High", "Ultra"],
+                 "QualitySettings level names %r" % names)
+    inputs = managers.get(2)
+    if inputs and isinstance(inputs[2], dict):
+        axes = inputs[2].get("m_Axes")
+        ck.check(isinstance(axes, list) and len(axes) > 0 and all(a.get("m_Name") for a in axes),
+                 "InputManager axes %r" % (axes if not isinstance(axes, list) else len(axes)))
+
+    # Both assets files open with their preload data.
+    for name in ("globalgamemanagers.assets", "sharedassets0.assets"):
+        first = files[name]["values"].get(1)
+        if not ck.check(first is not None and first[0] == 150 and first[1] == "PreloadData",
+                        "%s: object 1 is %r, not PreloadData" % (name, first and first[:2])):
+            continue
+        tree = [o for o in files[name]["objects"] if o["path_id"] == 1][0]["type"]["tree"]
+        ck.check(field_names(tree) == [("string", "m_Name"), ("vector", "m_Assets"), ("vector", "m_Dependencies")],
+                 "%s: PreloadData fields %r" % (name, field_names(tree)))
+        assets = first[2].get("m_Assets", [])
+        ck.check(all(a["m_FileID"] == 0 and a["m_PathID"] in files[name]["values"] for a in assets),
+                 "%s: preload data names missing objects" % name)
+
+    # The first scene: named game objects, each with one transform naming it
+    # back, one root, and every parent link naming a transform of the scene.
+    scene = files["level0"]["values"]
+    game_objects = {k: v[2] for k, v in scene.items() if v[0] == 1}
+    transforms = {k: v[2] for k, v in scene.items() if v[0] == 4}
+    ck.check(len(game_objects) >= 2 and len(game_objects) == len(transforms),
+             "level0: %d game objects, %d transforms" % (len(game_objects), len(transforms)))
+    for path_id, go in game_objects.items():
+        ck.check(isinstance(go.get("m_Name"), str) and go["m_Name"] != "", "level0: game object %d unnamed" % path_id)
+        components = go.get("m_Component", [])
+        refs = [c.get("component", c) for c in components]
+        owned = [r["m_PathID"] for r in refs if r["m_PathID"] in transforms]
+        ck.check(len(owned) == 1, "level0: game object %d has %d transforms" % (path_id, len(owned)))
+        for t in owned:
+            ck.check(transforms[t]["m_GameObject"]["m_PathID"] == path_id,
+                     "level0: transform %d names game object %d" % (t, transforms[t]["m_GameObject"]["m_PathID"]))
+    roots = [k for k, t in transforms.items() if t["m_Father"]["m_PathID"] == 0]
+    ck.check(len(roots) == 1, "level0: %d root transforms" % len(roots))
+    for k, t in transforms.items():
+        father = t["m_Father"]["m_PathID"]
+        ck.check(father == 0 or father in transforms, "level0: transform %d parent %d missing" % (k, father))
+        for child in t.get("m_Children", []):
+            ck.check(transforms.get(child["m_PathID"], {}).get("m_Father", {}).get("m_PathID") == k,
+                     "level0: child %d of %d does not name it as parent" % (child["m_PathID"], k))
+        rotation = t.get("m_LocalRotation", {})
+        ck.check(abs(sum(rotation.get(a, 0.0) ** 2 for a in "xyzw") - 1.0) < 1e-5,
+                 "level0: transform %d rotation %r not unit" % (k, rotation))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
