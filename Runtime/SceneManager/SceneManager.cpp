@@ -1,7 +1,9 @@
 #include "Runtime/SceneManager/SceneManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
@@ -25,6 +27,18 @@ void ActiveSceneChanged(VorlaScene* previous, VorlaScene* next)
 {
     s_ScriptingHooks.activeSceneChanged(previous != nullptr ? previous->GetHandle() : 0,
                                         next != nullptr ? next->GetHandle() : 0);
+}
+
+// Every listed scene keeps its level managers through unused-asset collections.
+void MarkLevelGameManagerDependencies(const void* manager, GarbageCollectorThreadState& state)
+{
+    const RuntimeSceneManager& self = *static_cast<const RuntimeSceneManager*>(manager);
+    for (int i = 0; i < self.GetSceneCount(); ++i)
+    {
+        VorlaScene* scene = self.GetSceneAt(i);
+        for (int m = 0; m < VorlaScene::kLevelGameManagerCount; ++m)
+            MarkInstanceIDAsRoot(scene->GetLevelGameManagerInstanceID(m), state);
+    }
 }
 
 VorlaScene* NewScene(const core::string& path, const core::string& sharedAssetsPath, const VorlaGUID& guid,
@@ -106,6 +120,7 @@ RuntimeSceneManager::RuntimeSceneManager()
     : m_Scenes(kMemManager), m_Loading(kMemManager), m_ActiveScene(nullptr), m_Integrating(kMemManager)
 {
     m_DontDestroyOnLoadScene = NewScene("DontDestroyOnLoad", core::string(), VorlaGUID(), -1, true);
+    GlobalCallbacks::Get().garbageCollectSharedAssetsMarkRoots.Register(&MarkLevelGameManagerDependencies, this);
     GetSceneWasUnloadedCallbacks().Register(&SceneWasUnloaded);
     GetActiveSceneChangedCallbacks().Register(&ActiveSceneChanged);
     m_DontDestroyOnLoadScene->SetLoadingState(VorlaScene::kLoaded);
@@ -113,6 +128,7 @@ RuntimeSceneManager::RuntimeSceneManager()
 
 RuntimeSceneManager::~RuntimeSceneManager()
 {
+    GlobalCallbacks::Get().garbageCollectSharedAssetsMarkRoots.Unregister(&MarkLevelGameManagerDependencies, this);
     GetSceneWasUnloadedCallbacks().Unregister(&SceneWasUnloaded, nullptr, nullptr);
     GetActiveSceneChangedCallbacks().Unregister(&ActiveSceneChanged, nullptr, nullptr);
     for (VorlaScene* scene : m_Scenes)

@@ -6,6 +6,9 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Logging/LogAssert.h"
 
+// The unused-asset collection's marking state (player library).
+struct GarbageCollectorThreadState;
+
 struct GlobalCallbacks
 {
     CallbackArray sceneLoadStartedOnMainThread;          // 0
@@ -16,7 +19,7 @@ struct GlobalCallbacks
     CallbackArray sceneLoadedBeforeAwake;                // 5
     CallbackArray sceneLoadedAfterAwake;                 // 6
     CallbackArray rootTransformAddedToScene;             // 7
-    CallbackArray garbageCollectSharedAssetsMarkRoots;   // 8
+    CallbackArray1<GarbageCollectorThreadState&> garbageCollectSharedAssetsMarkRoots; // 8
     CallbackArray scriptCacheCreated;                    // 9
     CallbackArray cleanupAfterLoad;                      // 10
     CallbackArray reserved11;                            // 11

@@ -159,6 +159,7 @@ void EnsurePlayerObjectClasses()
     RegisterNamedStandIn<Texture2DStandInTag>("Texture2D", 28, TypeOf<TextureStandInTag>(), false);
     RegisterNamedStandIn<FontStandInTag>("Font", 128, TypeOf<NamedObject>(), false);
     RegisterNamedStandIn<RenderSettingsStandInTag, LevelManagerStandIn>("RenderSettings", 104, TypeOf<LevelGameManager>(), false);
+    RegisterNamedStandIn<MonoBehaviourStandInTag, MonoBehaviourStandIn>("MonoBehaviour", 114, TypeOf<TestReferencer>(), false);
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

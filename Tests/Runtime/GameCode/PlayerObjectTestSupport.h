@@ -91,6 +91,18 @@ public:
     const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<RenderSettingsStandInTag>(); }
 };
 
+// A component registered under the script behaviour's class name and ID, for
+// code that treats script behaviours by their exact class; its reference
+// stands for the script.
+struct MonoBehaviourStandInTag;
+class MonoBehaviourStandIn : public TestReferencer
+{
+public:
+    typedef TestReferencer Super;
+    MonoBehaviourStandIn(MemLabelId label, ObjectCreationMode mode) : TestReferencer(label, mode) {}
+    const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<MonoBehaviourStandInTag>(); }
+};
+
 // Registers and initialises the classes the first time; later calls do nothing.
 void EnsurePlayerObjectClasses();
 
