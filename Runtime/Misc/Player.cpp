@@ -16,8 +16,11 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
@@ -71,6 +74,19 @@ void DeleteObjects(Filter filter)
     }
 }
 
+// Calls a graphics hook when its owner installed it.
+template<class Function, class... Arguments>
+void CallGraphics(Function function, Arguments... arguments)
+{
+    if (function != nullptr)
+        function(arguments...);
+}
+
+void WarmupPreloadedShaders()
+{
+    CallGraphics(GetPlayerGraphicsHooks().warmupPreloadedShaders);
+}
+
 void StaticInitializePlayer(void*) {}
 void StaticCleanupPlayer(void*) {}
 
@@ -111,10 +127,12 @@ bool InitializeEngineNoGraphics()
     InitializeAsyncReadManager();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     ManagerContextInitializeClasses();
+    CallGraphics(GetPlayerGraphicsHooks().initRenderBufferManager);
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetInitializeModuleCallbacks().Invoke();
     InitScreenManager();
+    InitFloatExceptions();
     TypeManager::Get().CallInitializeTypes();
     InitPlayerLoopCallbacks();
     return true;
@@ -160,10 +178,22 @@ bool InitializeEngineGraphics(bool)
     if (s_EngineGraphicsInitialized)
         return true;
     printf_console("Initialize engine version: %s\n", VORLA_VERSION_TEXT);
+    const PlayerGraphicsHooks& graphics = GetPlayerGraphicsHooks();
+    CallGraphics(graphics.initScalableBufferManager);
+    CallGraphics(graphics.initFrameTimingManager);
     JobSystem::CreateJobSystem();
     s_JobSystemCreated = true;
+    CallGraphics(graphics.initializeShaders);
     TypeManager::Get().CallPostInitializeTypes();
     MessageHandler::Get().ResolveCallbacks();
+    GetBuiltinResourceManager().InitializeResources();
+    CallGraphics(graphics.initializeMeshVertexFormatManager);
+    CallGraphics(graphics.loadDefaultShaders);
+    if (graphics.graphicsSettingsExist != nullptr && graphics.graphicsSettingsExist())
+    {
+        GlobalCallbacks::Get().playerLoadFirstScenePreAwake.RegisterOnce(&WarmupPreloadedShaders);
+        CallGraphics(graphics.initShaderDefines);
+    }
     s_EngineGraphicsInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
@@ -171,6 +201,14 @@ bool InitializeEngineGraphics(bool)
 
 void CleanupEngineGraphics()
 {
+    if (!s_EngineGraphicsInitialized)
+        return;
+    const PlayerGraphicsHooks& graphics = GetPlayerGraphicsHooks();
+    CallGraphics(graphics.cleanupShaders);
+    CallGraphics(graphics.cleanupMeshVertexFormatManager);
+    GetBuiltinResourceManager().DestroyAllResources();
+    CallGraphics(graphics.cleanupShaderPassContext);
+    CallGraphics(graphics.releaseFrameTimingManager);
     s_EngineGraphicsInitialized = false;
 }
 
@@ -197,6 +235,8 @@ bool PlayerInitEngineGraphics(bool)
             return false;
         }
     }
+    CallGraphics(GetPlayerGraphicsHooks().updateGlobalShaderProperties, -1.0f);
+    GlobalCallbacks::Get().playerGraphicsInitialized.Invoke();
     return true;
 }
 
@@ -247,6 +287,10 @@ void CleanupAllObjects()
     }
 
     LockObjectCreation();
+    const PlayerGraphicsHooks& graphics = GetPlayerGraphicsHooks();
+    CallGraphics(graphics.textRenderingCleanup);
+    CallGraphics(graphics.cleanupRenderBuffers);
+    CallGraphics(graphics.grabPassesDidClearAllTempRenderTextures);
     const Vorla::Type* managerType = TypeOf<GameManager>();
     DeleteObjects([&](Object& object) { return !object.Is(managerType) && !HasDontSaveFlag(object); });
     GlobalCallbacks::Get().cleanupAllObjects.Invoke();
@@ -263,6 +307,7 @@ void CleanupAllObjects()
         SetManagerPtrInContext(slot, nullptr);
     }
     DeleteObjects([](Object&) { return true; });
+    CallGraphics(graphics.clearMaterialProperties);
     UnlockObjectCreation();
 
     GlobalCallbacks::Get().shutdownAfterCleanupAllObjects.Invoke();
@@ -279,6 +324,8 @@ void CleanupEngine()
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetCleanupModuleCallbacks().Invoke();
+    CallGraphics(GetPlayerGraphicsHooks().releaseSkyboxVertexBuffers);
+    CallGraphics(GetPlayerGraphicsHooks().releaseRenderBufferManager);
     CleanupEngineGraphics();
     CleanupBatchDelete();
     ReleaseScreenManager();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
+#include "Runtime/Utilities/Argv.h"
 
 namespace
 {
@@ -16,7 +17,29 @@ PlayerGfxDevice* CreateDefaultDevice(PlayerGfxDeviceRenderer renderer)
 }
 
 PlayerGfxDeviceFactory s_Factory = &CreateDefaultDevice;
+
+const int kGfxThreadingModeUnset = 6;
+int s_RequestedThreadingMode = kGfxThreadingModeUnset;
 } // namespace
+
+void ParseGfxDeviceArgs()
+{
+    s_RequestedThreadingMode = kGfxThreadingModeUnset;
+    static const char* const kSwitches[] = { "force-gfx-direct", "force-gfx-st", "force-gfx-mt" };
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        if (HasARGV(kSwitches[mode]))
+        {
+            s_RequestedThreadingMode = mode;
+            return;
+        }
+    }
+}
+
+int GetRequestedGfxThreadingMode()
+{
+    return s_RequestedThreadingMode;
+}
 
 void SetPlayerGfxDeviceFactory(PlayerGfxDeviceFactory factory)
 {

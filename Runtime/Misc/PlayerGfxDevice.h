@@ -62,3 +62,10 @@ bool IsGfxDevice();
 PlayerGfxDevice& GetPlayerGfxDevice();
 // Installs a device the caller keeps owning (tests); null removes it.
 void SetPlayerGfxDevice(PlayerGfxDevice* device);
+
+// The device threading mode the command line asks for, read before the
+// runtime starts: the first of "force-gfx-direct" (0), "force-gfx-st" (1)
+// and "force-gfx-mt" (2) that is present; without any of them 6, which
+// leaves the choice to device creation.
+void ParseGfxDeviceArgs();
+int GetRequestedGfxThreadingMode();

@@ -5,6 +5,16 @@
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerLoop.h"
 
+namespace
+{
+const FrameStats s_FrameStats = {};
+}
+
+const FrameStats& GetFrameStats()
+{
+    return s_FrameStats;
+}
+
 void PlayerRender(bool presentNow)
 {
     if (!IsGfxDevice())

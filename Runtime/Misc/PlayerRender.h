@@ -6,6 +6,20 @@
 
 #include "Runtime/Misc/PlayerGfxDevice.h"
 
+#include <cstdint>
+
+// The player's frame statistics, which the graphics back ends copy into the
+// present information they hand to the shell's rendering plug-ins. Nothing
+// in the player fills them, so they stay zero.
+struct FrameStats
+{
+    uint64_t frameCount;
+    double frameStartTime;
+    float clientFrameTime;
+    float renderFrameTime;
+};
+const FrameStats& GetFrameStats();
+
 // Renders every active display; presents at once when asked. A lost device
 // skips the frame with a log line and leaves the present flag alone.
 void PlayerRender(bool presentNow);
