@@ -46,6 +46,11 @@ void SetPlatformEventHooks(const PlatformEventHooks& hooks)
         hooks.notifyDeferSystemGesturesChange ? hooks.notifyDeferSystemGesturesChange : &NoEvent;
 }
 
+const PlatformEventHooks& GetPlatformEventHooks()
+{
+    return s_Hooks;
+}
+
 namespace iphone
 {
 void ShouldFireDisplaysUpdated() { _DisplaysUpdated = true; }

@@ -19,6 +19,8 @@ struct PlatformEventHooks
 };
 // Null members fall back to the defaults above.
 void SetPlatformEventHooks(const PlatformEventHooks& hooks);
+// What is installed now, so that each installer replaces only its own members.
+const PlatformEventHooks& GetPlatformEventHooks();
 
 namespace iphone
 {

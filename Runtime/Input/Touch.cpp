@@ -274,6 +274,11 @@ void SetTouchPlatformHooks(const TouchPlatformHooks& hooks)
         hooks.shutdownDeviceOrientation ? hooks.shutdownDeviceOrientation : &NoAction;
 }
 
+const TouchPlatformHooks& GetTouchPlatformHooks()
+{
+    return s_Hooks;
+}
+
 void ResetTouches()
 {
     gTouchesActiveBound = 0;

@@ -85,6 +85,8 @@ struct TouchPlatformHooks
 };
 // Null members fall back to the defaults above.
 void SetTouchPlatformHooks(const TouchPlatformHooks& hooks);
+// What is installed now, so that each installer replaces only its own members.
+const TouchPlatformHooks& GetTouchPlatformHooks();
 
 namespace iphone
 {
