@@ -1,11 +1,11 @@
 #include "Classes/UI/Keyboard.h"
 
 #include "Classes/InputForwarding.h"
+#include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/Input/PlatformEvents.h"
-#include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
 
@@ -80,7 +80,7 @@ void KeyboardDelegate::Initialize()
 {
     if (_keyboard != nullptr)
     {
-        ErrorString("[KeyboardDelegate Initialize] called after creating keyboard");
+        foundation::HandleAssertionFailure("[KeyboardDelegate Initialize] called after creating keyboard");
         return;
     }
     _keyboard = new KeyboardDelegate();

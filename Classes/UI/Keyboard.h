@@ -54,7 +54,8 @@ void SetKeyboardHostViewSource(KeyboardHostView (*source)());
 class KeyboardDelegate : public uikit::UITextInputDelegate
 {
 public:
-    // Creates the singleton at launch; a second call logs an error and keeps it.
+    // Creates the singleton at launch; a second call is an assertion failure
+    // and keeps the first.
     static void Initialize();
     // The singleton, created on first use.
     static KeyboardDelegate* Instance();

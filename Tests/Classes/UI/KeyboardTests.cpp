@@ -3,7 +3,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/Input/PlatformEvents.h"
-#include "Tests/Support/LogCapture.h"
+#include "Platform/Foundation/AssertionHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,12 @@ void Play(const std::vector<Record>& records)
 std::string Text()
 {
     return VorlaKeyboard_GetText();
+}
+
+std::vector<std::string> s_Assertions;
+void RecordAssertion(const char* text)
+{
+    s_Assertions.push_back(text);
 }
 
 int s_HostMarker;
@@ -357,9 +363,11 @@ TEST_F(KeyboardTest, SecondInitializeKeepsTheFirstKeyboard)
 {
     KeyboardDelegate::Initialize();
     KeyboardDelegate* first = KeyboardDelegate::Existing();
-    LogCapture log;
+    s_Assertions.clear();
+    const foundation::AssertionFailureHandler previous = foundation::SetAssertionFailureHandler(&RecordAssertion);
     KeyboardDelegate::Initialize();
-    EXPECT_TRUE(log.Contains("[KeyboardDelegate Initialize] called after creating keyboard"));
+    foundation::SetAssertionFailureHandler(previous);
+    EXPECT_EQ(s_Assertions, (std::vector<std::string>{"[KeyboardDelegate Initialize] called after creating keyboard"}));
     EXPECT_EQ(KeyboardDelegate::Existing(), first);
 }
 
