@@ -1,0 +1,24 @@
+#include "Platform/UIKit/UIScreen.h"
+
+namespace uikit
+{
+UIScreen& UIScreen::mainScreen()
+{
+    static UIScreen screen;
+    return screen;
+}
+
+UIEdgeInsets FixedDeviceSafeAreaInsets(int interfaceOrientation)
+{
+    switch (interfaceOrientation)
+    {
+        case 2:
+            return UIEdgeInsets{34.0, 0.0, 44.0, 0.0};
+        case 3:
+        case 4:
+            return UIEdgeInsets{0.0, 44.0, 21.0, 44.0};
+        default:
+            return UIEdgeInsets{44.0, 0.0, 34.0, 0.0};
+    }
+}
+} // namespace uikit
