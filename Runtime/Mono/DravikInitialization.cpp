@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
@@ -16,6 +17,7 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
     dravik_domain_set_config(domain, dataFolder, "unused_application_configuration");
     profiling::ScriptingProfiler::Initialize();
     InstallScriptingObjectHooks();
+    InstallScriptingLivenessHooks();
     return true;
 }
 

@@ -197,6 +197,7 @@ public:
         RegisterClass_GameObject();
         RegisterClass_NamedObject();
         RegisterClass_TextAsset();
+        RegisterScriptBehaviourStandIn();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();

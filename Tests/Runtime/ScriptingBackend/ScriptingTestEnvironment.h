@@ -67,6 +67,8 @@ inline void CollectThoroughly()
 
 namespace ScriptingTests
 {
+// Registers the class that stands for script behaviours (in its tests' file).
+void RegisterScriptBehaviourStandIn();
 // The slot of the call that is never registered.
 const void*& MissingSlot();
 // Finalizers run of ScriptTests.FinalizableNode objects.

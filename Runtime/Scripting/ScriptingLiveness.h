@@ -1,0 +1,5 @@
+#pragma once
+// Installs the managed runtime's reachability pass into the unused-asset
+// collection: live wrappers of engine objects keep their objects. Main
+// thread, at runtime start.
+void InstallScriptingLivenessHooks();

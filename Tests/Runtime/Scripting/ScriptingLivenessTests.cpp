@@ -1,0 +1,178 @@
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+// A component registered under the script behaviour's class name, so that
+// the collection treats it as one.
+struct ScriptBehaviourStandInTag;
+class ScriptBehaviourStandIn : public Vorla::Component
+{
+public:
+    typedef Vorla::Component Super;
+    ScriptBehaviourStandIn(MemLabelId label, ObjectCreationMode mode) : Vorla::Component(label, mode) {}
+    const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<ScriptBehaviourStandInTag>(); }
+};
+
+void ScriptingTests::RegisterScriptBehaviourStandIn()
+{
+    TypeRegistrationDesc desc{};
+    desc.init.base = TypeOf<Vorla::Component>();
+    desc.init.factory = &detail::ProduceObject<ScriptBehaviourStandIn>;
+    desc.init.className = "MonoBehaviour";
+    desc.init.persistentTypeID = 114;
+    desc.init.size = static_cast<int32_t>(sizeof(ScriptBehaviourStandIn));
+    desc.type = &TypeContainer<ScriptBehaviourStandInTag>::rtti;
+    GlobalRegisterType(desc);
+}
+
+namespace
+{
+// LivenessTests.Holder: a plain managed object that refers to an engine object.
+struct HolderScript
+{
+    DravikObject header;
+    DravikObject* target;
+};
+struct HolderStatics
+{
+    DravikObject* holder;
+};
+// LivenessTests.Script: the script object of a behaviour, with a texture field.
+struct BehaviourScript
+{
+    VorlaEngineScripts::ObjectScript base;
+    DravikObject* texture;
+};
+static_assert(offsetof(BehaviourScript, texture) == 24);
+
+const DravikFieldDefinition kHolderFields[] = {
+    {"target", "VorlaEngine.Object", offsetof(HolderScript, target)},
+    {"s_Holder", "LivenessTests.Holder", 0, kDravikFieldStatic | kDravikFieldPrivate},
+};
+const DravikFieldDefinition kBehaviourFields[] = {
+    {"texture", "VorlaEngine.Object", offsetof(BehaviourScript, texture)},
+};
+const DravikClassDefinition kClasses[] = {
+    {"LivenessTests", "Holder", nullptr, kDravikClassPublic, sizeof(HolderScript), kHolderFields, {}, {}, {}, nullptr,
+     sizeof(HolderStatics)},
+    {"LivenessTests", "Script", "VorlaEngine.Object", kDravikClassPublic, sizeof(BehaviourScript), kBehaviourFields},
+};
+
+ScriptingClassPtr Class(const char* name)
+{
+    static DravikImage* image = [] {
+        DravikImage* i = dravik_image_register("LivenessTests.dll");
+        dravik_image_add_classes(i, kClasses);
+        return i;
+    }();
+    return dravik_class_from_name(image, "LivenessTests", name);
+}
+
+void SetStaticHolder(DravikObject* holder)
+{
+    dravik_field_static_set_value(dravik_class_get_field_from_name(Class("Holder"), "s_Holder"), &holder);
+}
+
+// The engine object with a bound wrapper of the class.
+template<class T, class Registered = T>
+T* NewWithWrapper(ScriptingClassPtr klass)
+{
+    const Vorla::Type* type = TypeOf<Registered>();
+    T* object = static_cast<T*>(Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault));
+    EXPECT_NE(nullptr, scripting_vorla_engine_object_new(klass, object));
+    return object;
+}
+
+int Collect(bool includeManagedObjects)
+{
+    LogCapture log;
+    GarbageCollectSharedAssets(includeManagedObjects);
+    int unloaded = -1, now = -1;
+    for (const LogCapture::Line& line : log.Lines())
+    {
+        if (line.text.rfind("\nUnloading ", 0) == 0)
+        {
+            EXPECT_EQ(2, sscanf(line.text.c_str(), "\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.",
+                                &unloaded, &now));
+        }
+    }
+    EXPECT_TRUE(log.Contains("Total: "));
+    return unloaded;
+}
+
+bool Alive(int32_t instanceID) { return Object::IDToPointer(instanceID) != nullptr; }
+
+class ScriptingLivenessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitializeBatchDelete();
+        // Whatever earlier tests left unreached goes first.
+        Collect(false);
+    }
+    void TearDown() override
+    {
+        SetStaticHolder(nullptr);
+        CleanupBatchDelete();
+    }
+};
+} // namespace
+
+TEST_F(ScriptingLivenessTest, AssetHeldOnlyByAScriptObjectSurvivesAndAnUnheldOneIsUnloaded)
+{
+    TextAsset* held = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
+    TextAsset* unheld = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
+    auto* holder = reinterpret_cast<HolderScript*>(scripting_object_new(Class("Holder")));
+    holder->target = ToDravik(Scripting::GetCachedScriptingObject(*held));
+    SetStaticHolder(&holder->header);
+    const int32_t heldID = held->GetInstanceID();
+    const int32_t unheldID = unheld->GetInstanceID();
+
+    // The engine's own strong handles on wrappers keep nothing.
+    EXPECT_EQ(1, Collect(true));
+    EXPECT_TRUE(Alive(heldID));
+    EXPECT_FALSE(Alive(unheldID));
+    EXPECT_EQ(0, Collect(true));
+    EXPECT_TRUE(Alive(heldID));
+
+    // Script objects count only when asked to.
+    EXPECT_EQ(1, Collect(false));
+    EXPECT_FALSE(Alive(heldID));
+}
+
+TEST_F(ScriptingLivenessTest, ScriptBehaviourKeepsWhatItsScriptObjectRefersTo)
+{
+    GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject,
+                                                             kCreateObjectDefault));
+    go->Reset();
+    ScriptBehaviourStandIn* behaviour = NewWithWrapper<ScriptBehaviourStandIn, ScriptBehaviourStandInTag>(Class("Script"));
+    go->AddComponentInternal(behaviour);
+    TextAsset* texture = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
+    texture->SetIsPersistent(true);
+    auto* script = reinterpret_cast<BehaviourScript*>(Scripting::GetCachedScriptingObject(*behaviour));
+    script->texture = ToDravik(Scripting::GetCachedScriptingObject(*texture));
+    TextAsset* other = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
+    other->SetIsPersistent(true);
+    const int32_t textureID = texture->GetInstanceID();
+
+    EXPECT_EQ(1, Collect(true));
+    EXPECT_TRUE(Alive(textureID));
+    EXPECT_FALSE(Alive(other->GetInstanceID()));
+
+    script->texture = nullptr;
+    EXPECT_EQ(1, Collect(true));
+    EXPECT_FALSE(Alive(textureID));
+    EXPECT_TRUE(Alive(behaviour->GetInstanceID()));
+}
