@@ -19,14 +19,20 @@
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/PreloadTicks.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -240,15 +246,31 @@ bool PlayerInitEngineGraphics(bool)
     return true;
 }
 
-void PlayerLoadFirstScene(bool async)
+LoadSceneOperation* PlayerLoadFirstScene(bool async)
 {
+    GetSceneManager().PrepareNewBootstrapScene();
     GlobalCallbacks::Get().playerLoadFirstScenePreAwake.Invoke();
+    return PlayerStartFirstScene(async);
+}
+
+LoadSceneOperation* PlayerStartFirstScene(bool async)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    if (VorlaScene* current = scenes.GetActiveScene())
+        current->ClearRoots();
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
+
     BuildSettings* settings = GetBuildSettingsPtr();
-    if (settings == nullptr || settings->GetSceneCount() == 0 || s_Hooks.loadFirstScene == nullptr)
-        return;
-    s_Hooks.loadFirstScene(settings->GetScenePathName(0), async);
+    const core::string path =
+        settings != nullptr && settings->GetSceneCount() > 0 ? settings->GetScenePathName(0) : core::string();
+    const core::string sceneFile("level0");
+    const core::string sharedAssets("sharedassets0.assets");
+    if (async)
+        return scenes.LoadSceneAsync(path, sceneFile, sharedAssets, VorlaGUID(), 0,
+                                     RuntimeSceneManager::kLoadSceneSingleAdditive, false, nullptr);
+    scenes.LoadScene(path, sceneFile, sharedAssets, VorlaGUID(), 0, RuntimeSceneManager::kLoadSceneSingleAdditive);
+    return nullptr;
 }
 
 void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs)
@@ -259,6 +281,47 @@ void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs)
         if (object != nullptr && !object->IsPersistent() && !HasDontSaveFlag(*object))
             instanceIDs.push_back(id);
     }
+}
+
+void UnloadGameScene()
+{
+    const uint64_t start = GetPreloadTicks();
+
+    dynamic_array<int32_t> gameObjects(kMemTempAlloc);
+    CollectSceneGameObjects(gameObjects);
+    for (int32_t id : gameObjects)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id));
+        if (gameObject != nullptr && IsRootGameObject(*gameObject))
+            DestroyObjectHighLevel(gameObject);
+    }
+    for (int32_t id : gameObjects)
+    {
+        if (Object* object = Object::IDToPointer(id))
+            DestroyObjectHighLevel(object);
+    }
+
+    GetSceneManager().UnloadAllScenesWithoutDestroyingGameObjects();
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+    printf_console("UnloadTime: %f ms\n", TicksToMilliseconds(GetPreloadTicks() - start));
+}
+
+void CleanupAfterLoad()
+{
+    GlobalCallbacks::Get().cleanupAfterLoad.Invoke();
+    const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
+    if (hooks.releaseTemporaryRenderBuffers != nullptr)
+        hooks.releaseTemporaryRenderBuffers(0);
+    if (hooks.garbageCollectManagedHeap != nullptr)
+        hooks.garbageCollectManagedHeap();
+    if (hooks.updateAllRenderers != nullptr)
+        hooks.updateAllRenderers();
+    if (Object* physics = GetManagerPtrFromContext(kPhysicsManager))
+        physics->AwakeFromLoad(kDefaultAwakeFromLoad);
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(DelayedCallManager::kDelayedAfterLoad);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
 }
 
 void PostprocessScene()

@@ -12,8 +12,14 @@
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder);
 // Stage 2: graphics initialisation and the global managers. The argument is not used.
 bool PlayerInitEngineGraphics(bool unused);
-// Stage 4: the first scene of the build settings, loaded as "level0".
-void PlayerLoadFirstScene(bool async);
+class LoadSceneOperation;
+
+// Stage 4: a fresh bootstrap scene, then the first scene of the build
+// settings loaded from "level0" with "sharedassets0.assets". Asynchronously
+// the operation is returned (the caller owns its creator reference);
+// synchronously the load has completed and null is returned.
+LoadSceneOperation* PlayerLoadFirstScene(bool async);
+LoadSceneOperation* PlayerStartFirstScene(bool async);
 // True once the engine is cleaned up.
 bool PlayerCleanup(bool forceQuit);
 
@@ -28,14 +34,19 @@ void CleanupAllObjects();
 void AddPathRemapsForBuiltinResources(const core::string& applicationFolder);
 // Instance IDs of every game object that is neither persistent nor marked with hide-flag value 4.
 void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs);
+// Before a single-mode load: destroys the scene game objects (roots first)
+// and forgets the loaded scenes; prints the time it took.
+void UnloadGameScene();
+// After a scene load has completed.
+void CleanupAfterLoad();
 // Nothing to do in the player.
 void PostprocessScene();
 void VerifyNothingIsPersistentInLoadedScene(const core::string& path);
 
 // The pieces of start-up owned by work that is not in place yet: classes of
 // the libraries above the player, manager loading (until the player settings,
-// graphics settings and preload data classes exist), first-scene loading and
-// the managed runtime. A null member is skipped (loaders then report no error).
+// graphics settings and preload data classes exist) and the managed runtime.
+// A null member is skipped (loaders then report no error).
 struct PlayerStartupHooks
 {
     // Registers the classes of the libraries above the player.
@@ -43,7 +54,6 @@ struct PlayerStartupHooks
     // Empty on success, else the error text.
     core::string (*loadSettingsAndInput)(const core::string& path);
     core::string (*loadGlobalManagers)(const core::string& managersPath, const core::string& assetsPath);
-    void (*loadFirstScene)(const core::string& scenePath, bool async);
     void (*cleanupManagedRuntime)();
 };
 void SetPlayerStartupHooks(const PlayerStartupHooks& hooks);

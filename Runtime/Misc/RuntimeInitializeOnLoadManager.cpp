@@ -1,5 +1,6 @@
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 namespace
@@ -131,5 +132,16 @@ void RuntimeInitializeOnLoadManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AfterMethodExecutionOrders, "m_AfterMethodExecutionOrders");
 }
 
+void RuntimeInitializeOnLoadManager::InitializeClass()
+{
+    LoadSceneOperation::GetSceneLoadedBeforeAwakeCallbacks().RegisterOnce(&RuntimeInitializeOnSceneLoadedBeforeAwake);
+}
+
+void RuntimeInitializeOnLoadManager::CleanupClass()
+{
+    LoadSceneOperation::GetSceneLoadedBeforeAwakeCallbacks().Unregister(&RuntimeInitializeOnSceneLoadedBeforeAwake, nullptr,
+                                                                         nullptr);
+}
+
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(RuntimeInitializeOnLoadManager)
-VORLA_IMPLEMENT_REGISTER_CLASS(RuntimeInitializeOnLoadManager, 300, "", kNoClassCallbacks)
+VORLA_IMPLEMENT_REGISTER_CLASS(RuntimeInitializeOnLoadManager, 300, "", kHasInitializeAndCleanupClass)

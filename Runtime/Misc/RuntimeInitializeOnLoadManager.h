@@ -60,6 +60,10 @@ public:
 
     virtual void Update() {}
 
+    // Joins the scene loads' before-awake callbacks.
+    static void InitializeClass();
+    static void CleanupClass();
+
     // Before the scene loads: the engine list, then the user list; after it
     // has loaded: the same for the after lists.
     void ExecuteInitializeOnLoad(RuntimeInitializeLoadType loadType);

@@ -20,9 +20,18 @@ Mutex* DefaultIntegrationMutex()
     return pm != nullptr ? &pm->GetIntegrationMutex() : &s_Fallback;
 }
 
-void DefaultIntegrate(int32_t, Mutex& integrationMutex)
+void DefaultIntegrate(int32_t instanceID, Mutex& integrationMutex)
 {
-    integrationMutex.Unlock();
+    PersistentManager* pm = GetPersistentManagerPtr();
+    if (pm != nullptr && &pm->GetIntegrationMutex() == &integrationMutex)
+        pm->IntegrateObjectAndUnlockIntegrationMutexInternal(instanceID);
+    else
+        integrationMutex.Unlock();
+}
+
+void AddSyncCommandThunk(int32_t instanceID, void* queue)
+{
+    static_cast<TimeSliceAwakeFromLoadQueue*>(queue)->AddSyncCommand(instanceID);
 }
 
 TimeSliceIntegrationHooks s_Hooks{&DefaultIntegrationMutex, &DefaultIntegrate};
@@ -75,6 +84,17 @@ void TimeSliceAwakeFromLoadQueue::Add(Object& object)
         SyncCommand record{object.GetInstanceID()};
         RingbufferTemplates::WriteValueToRingBuffer(m_Sync, record);
     }
+}
+
+void TimeSliceAwakeFromLoadQueue::AddSyncCommand(int32_t instanceID)
+{
+    SyncCommand record{instanceID};
+    RingbufferTemplates::WriteValueToRingBuffer(m_Sync, record);
+}
+
+void TimeSliceAwakeFromLoadQueue::ExtractFromPersistentManager(PersistentManager& manager)
+{
+    manager.ExtractTimeSliceAwakeFromLoadQueue(&AddSyncCommandThunk, this);
 }
 
 void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object& object, void* queue)

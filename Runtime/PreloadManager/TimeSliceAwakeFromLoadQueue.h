@@ -11,6 +11,7 @@
 
 class Mutex;
 class Object;
+class PersistentManager;
 namespace Vorla { class Type; }
 
 class TimeSliceAwakeFromLoadQueue
@@ -34,6 +35,11 @@ public:
 
     // Preload thread: queues the object when its type is integrated time-sliced.
     void Add(Object& object);
+    // Preload thread: one plain integration command.
+    void AddSyncCommand(int32_t instanceID);
+    // Preload thread: every object still waiting in the persistent manager's
+    // activation queue, as sync commands in waking order.
+    void ExtractFromPersistentManager(PersistentManager& manager);
 
     GrowingRingbuffer& GetSyncRing() { return m_Sync; }
     GrowingRingbuffer& GetAsyncRing() { return m_Async; }
@@ -51,8 +57,8 @@ bool IsTimeslicableSceneAsset(const Vorla::Type* type);
 
 // How an object is integrated once the integration mutex is held: the function
 // registers the object, releases the mutex and awakens the object. The
-// persistent manager's threaded loading installs its own; the default only
-// releases the mutex. The mutex defaults to the persistent manager's.
+// defaults are the persistent manager's integration mutex and its
+// integrate-and-unlock; without a persistent manager only the mutex is released.
 struct TimeSliceIntegrationHooks
 {
     Mutex* (*getIntegrationMutex)();

@@ -4,6 +4,9 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/UnloadUnusedAssetsOperation.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
@@ -98,6 +101,8 @@ void SetSceneManagerScriptingHooks(const SceneManagerScriptingHooks& hooks)
     s_ScriptingHooks.activeSceneChanged = hooks.activeSceneChanged ? hooks.activeSceneChanged : &NoActiveSceneChanged;
 }
 
+CallbackArray2<const SceneLoadTiming&, const core::string&> RuntimeSceneManager::sceneTiming;
+
 CallbackArray1<int32_t>& RuntimeSceneManager::GetSceneWasUnloadedCallbacks()
 {
     static CallbackArray1<int32_t> s_Callbacks;
@@ -175,6 +180,44 @@ VorlaScene* RuntimeSceneManager::CreateSceneForLoading(const core::string& path,
 {
     VorlaScene* scene = NewScene(path, sharedAssetsPath, guid, buildIndex, false);
     m_Scenes.push_back(scene);
+    return scene;
+}
+
+LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const core::string& path, const core::string& filePath,
+                                                        const core::string& sharedAssetsPath, const VorlaGUID& guid,
+                                                        int buildIndex, int loadingMode, bool mustCompleteNextFrame,
+                                                        VorlaScene** outScene)
+{
+    VorlaScene* scene = CreateSceneForLoading(path, sharedAssetsPath, guid, buildIndex);
+    if (outScene != nullptr)
+        *outScene = scene;
+    return LoadSceneAsyncInto(scene, filePath, loadingMode, mustCompleteNextFrame);
+}
+
+LoadSceneOperation* RuntimeSceneManager::LoadSceneAsyncInto(VorlaScene* scene, const core::string& filePath, int loadingMode,
+                                                            bool mustCompleteNextFrame)
+{
+    LoadSceneOperation* operation = VORLA_NEW(LoadSceneOperation, kMemManager)(kMemManager);
+    operation->SetScene(scene);
+    operation->m_ScenePath = filePath;
+    operation->m_LoadingMode = loadingMode;
+    operation->m_MustCompleteNextFrame = mustCompleteNextFrame;
+    AddWaitingForLoadingScene(*scene);
+    GetPreloadManager().AddToQueue(operation);
+    if (loadingMode == kLoadSceneSingle || loadingMode == kLoadSceneSingleWithoutAwake)
+        CreateUnloadUnusedAssetsOperation(true)->Release();
+    return operation;
+}
+
+VorlaScene* RuntimeSceneManager::LoadScene(const core::string& path, const core::string& filePath,
+                                           const core::string& sharedAssetsPath, const VorlaGUID& guid, int buildIndex,
+                                           int loadingMode)
+{
+    VorlaScene* scene = nullptr;
+    LoadSceneOperation* operation =
+        LoadSceneAsync(path, filePath, sharedAssetsPath, guid, buildIndex, loadingMode, true, &scene);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
     return scene;
 }
 

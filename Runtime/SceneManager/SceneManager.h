@@ -20,6 +20,9 @@ struct SceneManagerScriptingHooks
 // Null members fall back to the defaults.
 void SetSceneManagerScriptingHooks(const SceneManagerScriptingHooks& hooks);
 
+class LoadSceneOperation;
+struct SceneLoadTiming;
+
 class RuntimeSceneManager
 {
 public:
@@ -41,6 +44,17 @@ public:
 
     virtual VorlaScene* GetScene(int handle);
     virtual void MergeScenes(VorlaScene& source, VorlaScene& destination);
+
+    // Loads the scene file and waits until it is integrated.
+    VorlaScene* LoadScene(const core::string& path, const core::string& filePath, const core::string& sharedAssetsPath,
+                          const VorlaGUID& guid, int buildIndex, int loadingMode);
+    // A new scene record and its queued load; the caller owns the returned
+    // operation's creator reference.
+    LoadSceneOperation* LoadSceneAsync(const core::string& path, const core::string& filePath,
+                                       const core::string& sharedAssetsPath, const VorlaGUID& guid, int buildIndex,
+                                       int loadingMode, bool mustCompleteNextFrame, VorlaScene** outScene);
+    LoadSceneOperation* LoadSceneAsyncInto(VorlaScene* scene, const core::string& filePath, int loadingMode,
+                                           bool mustCompleteNextFrame);
 
     // A new empty scene in state loaded, with default level managers.
     VorlaScene* CreateScene();
@@ -80,6 +94,8 @@ public:
     static CallbackArray2<VorlaScene*, VorlaScene*>& GetActiveSceneChangedCallbacks();
     // Raised with (source, destination) before the source is unloaded.
     static CallbackArray2<VorlaScene*, VorlaScene*>& GetScenesMergedCallbacks();
+    // Raised with the timing and the scene's name when a scene load completes.
+    static CallbackArray2<const SceneLoadTiming&, const core::string&> sceneTiming;
 
 private:
     int IndexOf(const dynamic_array<VorlaScene*>& list, VorlaScene* scene) const;

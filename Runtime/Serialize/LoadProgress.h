@@ -23,13 +23,23 @@ struct LoadProgress
 
     void AddCallback(void (*function)(Object&, void*), void* userData) { callbacks.push_back(CallbackData{function, userData}); }
 
-    void ItemProcessed(Object& object)
+    // Counts one object before it is read.
+    void AdvanceItem()
     {
         processedItems = processedItems + 1.0f < totalItems ? processedItems + 1.0f : totalItems;
         if (progress != nullptr)
             *progress = totalItems > 0.0f ? processedItems * weight / totalItems : 1.0f;
+    }
+    // Hands an object that was read to every callback.
+    void InvokeCallbacks(Object& object)
+    {
         for (const CallbackData& callback : callbacks)
             callback.function(object, callback.userData);
+    }
+    void ItemProcessed(Object& object)
+    {
+        AdvanceItem();
+        InvokeCallbacks(object);
     }
 
     float* progress;

@@ -5,6 +5,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -454,6 +455,43 @@ void PersistentManager::GetAllFileIDs(const core::string& path, dynamic_array<in
     }
 }
 
+void PersistentManager::GetAllFileIDsAndTypesFromPath(const core::string& path, dynamic_array<int64_t>& localIdentifiers,
+                                                      dynamic_array<const Vorla::Type*>& types)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    GetAllFileIDs(path, localIdentifiers);
+    types.clear();
+    const int32_t index = InsertPathNameInternal(path, false);
+    SerializedFile* file = index >= 0 ? m_Streams[index].stream : nullptr;
+    for (int64_t id : localIdentifiers)
+        types.push_back(file != nullptr ? file->GetTypeIfExists(id) : nullptr);
+}
+
+SerializedFile* PersistentManager::GetSerializedFileInternal(const core::string& path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    const int32_t index = InsertPathNameInternal(path, false);
+    return index >= 0 ? m_Streams[index].stream : nullptr;
+}
+
+void PersistentManager::AddMemoryOrCachedSerializedFile(const core::string& path)
+{
+    Mutex::AutoLock lock(m_MemoryPathsMutex);
+    m_MemoryOrCachedPaths.insert(path);
+}
+
+void PersistentManager::RemoveMemoryOrCachedSerializedFile(const core::string& path)
+{
+    Mutex::AutoLock lock(m_MemoryPathsMutex);
+    m_MemoryOrCachedPaths.erase(path);
+}
+
+bool PersistentManager::HasMemoryOrCachedSerializedFile(const core::string& path)
+{
+    Mutex::AutoLock lock(m_MemoryPathsMutex);
+    return m_MemoryOrCachedPaths.find(path) != m_MemoryOrCachedPaths.end();
+}
+
 Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier,
                                                  int32_t instanceID)
 {
@@ -632,7 +670,7 @@ void PersistentManager::PrepareLoadObjects(const dynamic_array<int32_t>& instanc
                   [](const ObjectLoadData& a, const ObjectLoadData& b) { return a.identifier < b.identifier; });
 }
 
-void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, bool sort)
+void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress* progress, bool sort)
 {
     Mutex::AutoLock lock(m_Mutex);
     dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -644,13 +682,17 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int coun
     {
         if (m_Abort)
             break;
-        ReadAndActivateObjectThreaded(record.instanceID, record.identifier, nullptr, true);
+        if (progress != nullptr)
+            progress->AdvanceItem();
+        Object* object = ReadAndActivateObjectThreaded(record.instanceID, record.identifier, nullptr, true);
+        if (object != nullptr && progress != nullptr)
+            progress->InvokeCallbacks(*object);
     }
     LoadRemainingPreallocatedObjectsInternal();
 }
 
 bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int64_t* localIdentifiers, int32_t* instanceIDs,
-                                                   int count, bool asBlock)
+                                                   int count, bool asBlock, LoadProgress* progress)
 {
     Mutex::AutoLock lock(m_Mutex);
     const int32_t fileIndex = InsertPathNameInternal(path, true);
@@ -667,6 +709,8 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
         localIdentifiers = allLocal.data();
         instanceIDs = allIDs.data();
         count = static_cast<int>(allLocal.size());
+        if (progress != nullptr)
+            progress->totalItems += static_cast<float>(count);
     }
 
     bool block = false;
@@ -696,7 +740,11 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
         SerializedObjectIdentifier identifier;
         identifier.serializedFileIndex = fileIndex;
         identifier.localIdentifierInFile = localIdentifiers[i];
-        ReadAndActivateObjectThreaded(instanceIDs[i], identifier, stream.stream, !asBlock);
+        if (progress != nullptr)
+            progress->AdvanceItem();
+        Object* object = ReadAndActivateObjectThreaded(instanceIDs[i], identifier, stream.stream, !asBlock);
+        if (object != nullptr && progress != nullptr)
+            progress->InvokeCallbacks(*object);
     }
     LoadRemainingPreallocatedObjectsInternal();
     if (asBlock)
@@ -755,6 +803,40 @@ void PersistentManager::ExtractAwakeFromLoadQueue(const int32_t* instanceIDs, in
     }
 }
 
+void PersistentManager::ExtractTimeSliceAwakeFromLoadQueue(void (*addSyncCommand)(int32_t instanceID, void* queue),
+                                                           void* queue)
+{
+    AwakeFromLoadQueue local(kMemTempAlloc);
+    {
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        for (auto it = m_ThreadedObjectActivationQueue.begin(); it != m_ThreadedObjectActivationQueue.end(); ++it)
+        {
+            if (it->second.object != nullptr)
+                local.Add(*it->second.object, it->second.oldType, it->second.safeLoaded);
+        }
+    }
+    for (int bucket = 0; bucket < AwakeFromLoadQueue::kMaxQueues; ++bucket)
+    {
+        for (const AwakeFromLoadQueue::Item& item : local.GetItemArray(bucket))
+            addSyncCommand(item.instanceID, queue);
+    }
+}
+
+void PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int32_t instanceID)
+{
+    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
+    if (found == m_ThreadedObjectActivationQueue.end() || !found->second.completed || found->second.object == nullptr)
+    {
+        m_IntegrationMutex.Unlock();
+        return;
+    }
+    Object* object = found->second.object;
+    m_ThreadedObjectActivationQueue.erase(found);
+    Object::RegisterInstanceID(object);
+    m_IntegrationMutex.Unlock();
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kDidLoadFromDisk);
+}
+
 void PersistentManager::UnloadStream(const core::string& path, bool forgetDestroyedObjects)
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -771,6 +853,7 @@ void PersistentManager::UnloadStream(const core::string& path, bool forgetDestro
     }
     m_StreamMaps[index]->globalToLocal.clear();
     m_StreamMaps[index]->localToGlobal.clear();
+    RemoveMemoryOrCachedSerializedFile(path);
 }
 
 void PersistentManager::UnloadNonDirtyStreams()

@@ -15,6 +15,9 @@
 #include "Runtime/Threads/Mutex.h"
 
 #include <cstdint>
+#include <set>
+
+struct LoadProgress;
 
 // A persistent object's address: serialized file index (-1 none) and local
 // identifier in that file.
@@ -154,13 +157,31 @@ public:
     // Re-reads a loaded object's data from its file into the same object.
     bool ReloadFromDisk(Object* object);
     void GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers);
+    // The same with each object's stored type (null when the type is unknown).
+    void GetAllFileIDsAndTypesFromPath(const core::string& path, dynamic_array<int64_t>& localIdentifiers,
+                                       dynamic_array<const Vorla::Type*>& types);
+    // The open file of the path, or null; does not open it.
+    SerializedFile* GetSerializedFileInternal(const core::string& path);
 
-    // Loading thread.
-    void LoadObjectsThreaded(const int32_t* instanceIDs, int count, bool sort);
-    // Count -1 reads all objects of the file. As a block, instance ID i is
-    // first + 2 x local identifier i and the objects are not persistent.
+    // Paths served from memory or a cache keep their streams open after a scene load.
+    void AddMemoryOrCachedSerializedFile(const core::string& path);
+    void RemoveMemoryOrCachedSerializedFile(const core::string& path);
+    bool HasMemoryOrCachedSerializedFile(const core::string& path);
+
+    // Loading thread. Each object is counted in the progress before it is
+    // read and, once read, handed to the progress's callbacks; the progress
+    // may be null.
+    void LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress* progress, bool sort);
+    void LoadObjectsThreaded(const int32_t* instanceIDs, int count, bool sort)
+    {
+        LoadObjectsThreaded(instanceIDs, count, nullptr, sort);
+    }
+    // Count -1 reads all objects of the file and adds their number to the
+    // progress total. As a block, instance ID i is first + 2 x local
+    // identifier i and the objects are not persistent. True when the file
+    // does not open.
     bool LoadFileCompletelyThreaded(const core::string& path, int64_t* localIdentifiers, int32_t* instanceIDs, int count,
-                                    bool asBlock);
+                                    bool asBlock, LoadProgress* progress = nullptr);
     Object* ReadObjectThreaded(int32_t instanceID);
     Object* PreallocateObjectThreaded(int32_t instanceID);
     // Only objects whose read completed.
@@ -178,6 +199,13 @@ public:
     void UnloadNonDirtyStreams();
     void IntegrateAllThreadedObjects();
     void LoadAndIntegrateAllPreallocatedObjects();
+    // Any thread: hands the instance ID of every queued object, in waking
+    // order, to `addSyncCommand`; the entries stay queued.
+    void ExtractTimeSliceAwakeFromLoadQueue(void (*addSyncCommand)(int32_t instanceID, void* queue), void* queue);
+    // Main thread, with the integration mutex held: takes a completed object
+    // out of the activation queue, registers it, releases the mutex and wakes
+    // it. An ID that is not queued (or not read yet) only releases the mutex.
+    void IntegrateObjectAndUnlockIntegrationMutexInternal(int32_t instanceID);
     size_t GetActivationQueueSize();
 
     // Block IDs for a file read as one scene; see Remapper.
@@ -236,6 +264,8 @@ private:
     int32_t m_ActiveFileIndex;
     bool m_PreallocateReferences;
     bool m_Abort;
+    Mutex m_MemoryPathsMutex;
+    std::set<core::string> m_MemoryOrCachedPaths;
 };
 
 // Files numbered by their path names.

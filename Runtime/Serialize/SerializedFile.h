@@ -87,6 +87,9 @@ public:
     uint32_t GetFormatVersion() const { return m_FormatVersion; }
     uint32_t GetOptions() const { return m_Options; }
     const core::string& GetPath() const { return m_Path; }
+    // The scene whose objects are read from this file (0 none).
+    void SetSceneHandle(int32_t handle) { m_SceneHandle = handle; }
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
 
     // Use Release; public only for the labelled deletion.
     ~SerializedFile();
@@ -117,6 +120,7 @@ private:
     bool m_BigEndian;
     uint32_t m_FormatVersion;
     uint32_t m_Options;
+    int32_t m_SceneHandle = 0;
     size_t m_ReadOffset;
     size_t m_ReadEndOffset;
 };
