@@ -23,4 +23,17 @@ struct ColorRGBAf
 
     bool operator==(const ColorRGBAf& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     bool operator!=(const ColorRGBAf& o) const { return !(*this == o); }
+
+    // Stored as the floats "r", "g", "b" and "a" under the type name "ColorRGBA".
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r");
+        transfer.Transfer(g, "g");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
 };

@@ -15,4 +15,17 @@ struct Rectf
 
     bool operator==(const Rectf& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
     bool operator!=(const Rectf& o) const { return !(*this == o); }
+
+    // Stored as the floats "x", "y", "width" and "height".
+    static const char* GetTypeString() { return "Rectf"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(width, "width");
+        transfer.Transfer(height, "height");
+    }
 };

@@ -11,6 +11,7 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -31,6 +32,7 @@ void RegisterAllClasses()
     RegisterClass_GlobalGameManager();
     RegisterClass_LevelGameManager();
     RegisterClass_TagManager();
+    RegisterClass_PlayerSettings();
     RegisterClass_InputManager();
     RegisterClass_QualitySettings();
     RegisterClass_BuildSettings();

@@ -1,11 +1,9 @@
 #include "Runtime/Misc/SystemInfo.h"
 
-#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
-const int kPlayerSettingsSlot = 0;
-int (*s_ColorSpaceQuery)() = nullptr;
 
 const char* const kCultureCodes[] = {
     "af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi",
@@ -52,12 +50,6 @@ const char* GetSystemLanguageCulture(int language)
 
 int GetActiveColorSpace()
 {
-    if (GetManagerPtrFromContext(kPlayerSettingsSlot) == nullptr || s_ColorSpaceQuery == nullptr)
-        return -1;
-    return s_ColorSpaceQuery();
-}
-
-void SetActiveColorSpaceQuery(int (*query)())
-{
-    s_ColorSpaceQuery = query;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetColorSpace() : -1;
 }

@@ -16,7 +16,3 @@ const char* GetSystemLanguageCulture(int language);
 
 // The player settings' colour space, or -1 while they are not loaded.
 int GetActiveColorSpace();
-
-// The player settings install their colour-space query when they load; null
-// removes it.
-void SetActiveColorSpaceQuery(int (*query)());

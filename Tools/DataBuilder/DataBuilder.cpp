@@ -12,6 +12,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -66,6 +67,7 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 bool WriteGlobalGameManagers(const std::string& data)
 {
     SerializedFileWriter writer(true);
+    writer.AddObject(*New<PlayerSettings>(), kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
     writer.AddObject(*New<GraphicsSettingsStandIn>(), kGraphicsSettings + 1);

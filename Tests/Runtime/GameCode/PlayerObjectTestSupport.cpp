@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -143,6 +144,7 @@ void EnsurePlayerObjectClasses()
     RegisterClass_GameManager();
     RegisterClass_GlobalGameManager();
     RegisterClass_LevelGameManager();
+    RegisterClass_PlayerSettings();
     RegisterClass_QualitySettings();
     RegisterClass_BuildSettings();
     RegisterClass_TimeManager();

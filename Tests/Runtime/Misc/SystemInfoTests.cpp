@@ -1,5 +1,6 @@
 #include "Runtime/Misc/SystemInfo.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/VorlaPluginRegistry.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,8 @@ TEST(SystemInfo, CultureCodes)
 
 TEST(SystemInfo, ColorSpaceBeforePlayerSettingsIsMinusOne)
 {
-    SetActiveColorSpaceQuery([] { return 1; });
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    SetActiveColorSpaceQuery(nullptr);
 }
 
 VorlaAudioEffectDefinition* s_Definitions[2];
