@@ -215,12 +215,30 @@ def with_reserved_build_slots(tree):
     return result[:-1]
 
 
+def with_reserved_splash_slots(tree):
+    # The player settings store a reserved bool (then alignment) and a reserved
+    # float after "m_ShowVorlaSplashScreen" that their type tree does not name;
+    # the alignment in the tree belongs to the reserved bool.
+    result = []
+    for n in tree:
+        if n["depth"] == 1 and n["name"] == "m_ShowVorlaSplashScreen":
+            result.append(dict(n, flags=n["flags"] & ~0x4000))
+            base = dict(version=1, depth=1, array=0, name="reserved", index=-1)
+            result.append(dict(base, type="bool", size=1, flags=0x4000))
+            result.append(dict(base, type="float", size=4, flags=0))
+        else:
+            result.append(n)
+    return result
+
+
 def read_object(f, obj):
     tree = obj["type"]["tree"]
     if tree is None:
         raise Fail("object %d has no type tree" % obj["path_id"])
     if obj["type"]["class_id"] == 141:
         tree = with_reserved_build_slots(tree)
+    if obj["type"]["class_id"] == 129:
+        tree = with_reserved_splash_slots(tree)
     c = Cursor(f["data"], obj["start"], obj["start"] + obj["size"], f["e"])
     value = decode(tree, 0, c, obj["start"])
     if c.pos != obj["start"] + obj["size"]:
@@ -341,7 +359,7 @@ def check_contents(ck, files):
 
     # The manager of global slot i at local identifier i + 1, with its class.
     managers = files["globalgamemanagers"]["values"]
-    slots = {1: (13, "InputManager"), 2: (78, "TagManager"), 6: (30, None), 7: (5, "TimeManager"),
+    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 6: (30, None), 7: (5, "TimeManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 18: (300, "RuntimeInitializeOnLoadManager")}
     for slot, (class_id, class_name) in slots.items():
         entry = managers.get(slot + 1)
@@ -350,9 +368,10 @@ def check_contents(ck, files):
         ck.check(entry[0] == class_id, "globalgamemanagers: slot %d holds class %d" % (slot, entry[0]))
         if class_name:
             ck.check(entry[1] == class_name, "globalgamemanagers: slot %d tree names %s" % (slot, entry[1]))
-    if 1 in managers:
-        ck.check(managers[1][0] == 129 and managers[1][1] == "PlayerSettings",
-                 "globalgamemanagers: local identifier 1 holds class %d" % managers[1][0])
+    settings = managers.get(1)
+    if settings and isinstance(settings[2], dict):
+        ck.check(settings[2].get("m_StackTraceTypes") == [1] * 6 and settings[2].get("bundleVersion") == "1.0",
+                 "PlayerSettings defaults %r" % ({k: settings[2].get(k) for k in ("m_StackTraceTypes", "bundleVersion")},))
     build = managers.get(11)
     if build and ck.check(isinstance(build[2], dict), "BuildSettings not a record"):
         scenes = build[2].get("scenes")
