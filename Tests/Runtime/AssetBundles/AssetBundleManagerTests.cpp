@@ -1,6 +1,9 @@
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 
+#include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
+#include "Tests/Runtime/VirtualFileSystem/VirtualFileSystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +154,67 @@ TEST_F(AssetBundleManagerTest, FinishedBundleLoadsKeepTheirPreloadObjects)
     dynamic_array<int32_t> out{2};
     manager.CollectPreloadObjectsFromAssetBundleLoadAssetOperations(out);
     EXPECT_EQ((std::vector<int32_t>{2, 4, 6, 8}), Vec(out));
+}
+
+namespace
+{
+class AssetBundleScenePathsTest : public VirtualFileSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        VirtualFileSystemTest::SetUp();
+        EnsurePlayerObjectClasses();
+        const std::string path = PathOf("scenes.vorla3d");
+        WriteText(path, archivetest::WriteArchive({{"BuildPlayer-Level", "scene"}, {"BuildPlayer-Level.sharedAssets", "shared"}},
+                                                  archivetest::Options()));
+        reader = VORLA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
+        ASSERT_EQ(0, reader->Initialize(path.c_str(), 0));
+        ASSERT_TRUE(reader->IsDirectoryRead());
+        reader->SetKeyPrefix("CAB-12ab/");
+        bundle.m_ArchiveStorage = reader;
+        bundle.AddAsset("Assets/Scenes/Level.vorla", {0, 0, PPtr<Object>()});
+        manager.AddScene("Assets/Scenes/Level.vorla", &bundle);
+    }
+    void TearDown() override
+    {
+        bundle.m_ArchiveStorage = nullptr;
+        reader->MakeStorageUnused();
+        reader->Release();
+        VirtualFileSystemTest::TearDown();
+    }
+
+    ArchiveStorageReader* reader = nullptr;
+    AssetBundle bundle;
+    AssetBundleManager manager;
+};
+}
+
+TEST_F(AssetBundleScenePathsTest, ScenePathsLieUnderTheArchiveKeyPrefix)
+{
+    struct Case
+    {
+        const char* hash;   // null: the scene has no hash name
+        const char* sceneFile;
+        const char* sharedAssetsFile;
+    };
+    const Case cases[] = {
+        {nullptr, "archive:/CAB-12ab/BuildPlayer-Level", "archive:/CAB-12ab/BuildPlayer-Level.sharedAssets"},
+        {"5f1e0c", "archive:/CAB-12ab/5f1e0c", "archive:/CAB-12ab/CAB-12ab.sharedAssets"},
+    };
+    for (const Case& c : cases)
+    {
+        bundle.m_SceneHashes.clear();
+        if (c.hash != nullptr)
+            bundle.m_SceneHashes.insert(core::string("Assets/Scenes/Level.vorla"), core::string(c.hash));
+        // By name through the container, by path through the scene map.
+        for (const char* name : {"Level", "Assets/Scenes/Level.vorla"})
+        {
+            core::string path, file, shared;
+            ASSERT_TRUE(manager.GetAssetBundleScenePaths(name, path, file, shared)) << name;
+            EXPECT_STREQ("Assets/Scenes/Level.vorla", path.c_str()) << name;
+            EXPECT_STREQ(c.sceneFile, file.c_str()) << name;
+            EXPECT_STREQ(c.sharedAssetsFile, shared.c_str()) << name;
+        }
+    }
 }

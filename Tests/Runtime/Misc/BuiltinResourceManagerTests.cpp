@@ -1,10 +1,16 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -72,4 +78,82 @@ TEST_F(BuiltinResourceManagerTest, GetResourceServesLoadedObjectsAndReportsTheRe
     LogCapture log;
     EXPECT_EQ(nullptr, manager.GetResource(Font(), "Arial.ttf"));
     EXPECT_NE(std::string::npos, log.Text().find("The resource Arial.ttf could not be loaded from the resource file!"));
+}
+
+namespace
+{
+class BuiltinResourceFileTest : public BuiltinResourceManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        BuiltinResourceManagerTest::SetUp();
+        InitializeAsyncReadManager();
+        std::string folder = std::string(std::getenv("HOME")) + "/builtin-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder.data()));
+        m_File = core::string(folder.c_str()) + "/vorla default resources";
+    }
+    void TearDown() override
+    {
+        BuiltinResourceManagerTest::TearDown();
+        CleanupAsyncReadManager();
+    }
+
+    static Object* NewNamed(const Vorla::Type* type, const char* name)
+    {
+        Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        object->SetName(name);
+        return object;
+    }
+
+    core::string m_File;
+};
+}
+
+TEST_F(BuiltinResourceFileTest, ResourcesLoadFromTheWrittenFileByExactType)
+{
+    // The font and its texture share a name; "Soft.psd" is stored with the wrong type.
+    {
+        Object* font = NewNamed(Font(), "Arial");
+        Object* fontTexture = NewNamed(Texture2D(), "Font Texture");
+        Object* notATexture = NewNamed(Font(), "Soft");
+        SerializedFileWriter writer(true);
+        writer.AddObject(*font, 10102);
+        writer.AddObject(*fontTexture, 10103);
+        writer.AddObject(*notATexture, 10001);
+        ASSERT_TRUE(writer.WriteToFile(m_File));
+        for (Object* object : {font, fontTexture, notATexture})
+            DestroySingleObject(object);
+    }
+    GetPersistentManager().SetPathRemap(BuiltinResourceManager::kResourcePath, m_File);
+
+    BuiltinResourceManager manager;
+    manager.InitializeResources();
+    EXPECT_EQ(nullptr, Object::IDToPointer(FileID(10102)));
+    Object* font = manager.GetResource(Font(), "Arial.ttf");
+    ASSERT_NE(nullptr, font);
+    EXPECT_EQ(FileID(10102), font->GetInstanceID());
+    EXPECT_STREQ("Arial", font->GetName());
+    EXPECT_TRUE(font->IsPersistent());
+    EXPECT_EQ(font, manager.GetResource(Font(), "Arial.ttf"));
+    Object* fontTexture = manager.GetResource(Texture2D(), "Arial.ttf");
+    ASSERT_NE(nullptr, fontTexture);
+    EXPECT_STREQ("Font Texture", fontTexture->GetName());
+    EXPECT_EQ(Texture2D(), fontTexture->GetType());
+
+    // Listed but absent from the file, or stored as another class.
+    for (const char* name : {"WarningSign.psd", "Soft.psd"})
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, manager.GetResource(Texture2D(), name)) << name;
+        EXPECT_EQ(1u, log.Count(std::string("The resource ") + name + " could not be loaded from the resource file!")) << name;
+    }
+
+    // Unloaded resources come back from the file.
+    manager.UnloadResource(Font(), "Arial.ttf");
+    EXPECT_EQ(nullptr, Object::IDToPointer(FileID(10102)));
+    font = manager.GetResource(Font(), "Arial.ttf");
+    ASSERT_NE(nullptr, font);
+    EXPECT_STREQ("Arial", font->GetName());
+    manager.DestroyAllResources();
 }
