@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 
 #include <algorithm>
 #include <limits>
@@ -219,4 +220,12 @@ void DestroyObjectDelayed(Object* object, float delay)
                     DelayedCallManager::kDelayedRunOnClear);
 }
 
+// Stores nothing, but names its own class in stored layouts.
+template<class TransferFunction>
+void DelayedCallManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
 VORLA_IMPLEMENT_REGISTER_CLASS(DelayedCallManager, 98, "", kNoClassCallbacks)

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeObject.h"
 
 #include <cstdint>
 #include <set>
@@ -20,6 +21,7 @@ typedef CallObjectState (*DelayedCallCleanupFunction)(void* userData);
 class DelayedCallManager : public GlobalGameManager
 {
     VORLA_DECLARE_OBJECT(DelayedCallManager, GlobalGameManager)
+    VORLA_DECLARE_SERIALIZE_OBJECT(DelayedCallManager)
 public:
     enum DelayedCallMode
     {

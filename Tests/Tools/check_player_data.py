@@ -359,7 +359,8 @@ def check_contents(ck, files):
 
     # The manager of global slot i at local identifier i + 1, with its class.
     managers = files["globalgamemanagers"]["values"]
-    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 6: (30, None), 7: (5, "TimeManager"),
+    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 6: (30, "GraphicsSettings"),
+             7: (5, "TimeManager"), 8: (98, "DelayedCallManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 18: (300, "RuntimeInitializeOnLoadManager")}
     for slot, (class_id, class_name) in slots.items():
         entry = managers.get(slot + 1)

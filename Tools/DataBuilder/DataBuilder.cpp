@@ -12,6 +12,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -21,7 +22,6 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
-#include "Tools/DataBuilder/StandInManagers.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <sys/stat.h>
@@ -70,7 +70,7 @@ bool WriteGlobalGameManagers(const std::string& data)
     writer.AddObject(*New<PlayerSettings>(), kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
-    writer.AddObject(*New<GraphicsSettingsStandIn>(), kGraphicsSettings + 1);
+    writer.AddObject(*New<GraphicsSettings>(), kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
     writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);
 
@@ -132,7 +132,6 @@ int main(int argc, char** argv)
     }
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
-    RegisterStandInManagers();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
