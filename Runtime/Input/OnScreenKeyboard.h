@@ -46,7 +46,8 @@ public:
     void setText(const core::string& text);
     // True opens the keyboard at once, false closes it as lost focus.
     void setActive(bool active);
-    void Hide();
+    // Needs no keyboard object: the scene loading hides whatever keyboard is shown.
+    static void Hide();
     bool CanGetSelection() const;
     void GetSelection(int* start, int* length) const;
 

@@ -46,8 +46,6 @@ struct PlayerEngineHooks
     // Scene manager: clears and unloads the scenes waiting for loading.
     void (*clearPendingScenes)();
 
-    // Shell: hides the on-screen keyboard before a single scene load.
-    void (*hideOnScreenKeyboard)();
     // Scripting bridge: a full collection of the managed heap after a scene load.
     void (*garbageCollectManagedHeap)();
 };

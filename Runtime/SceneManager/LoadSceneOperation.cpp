@@ -5,10 +5,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -253,8 +253,7 @@ void LoadSceneOperation::CompletePreloadManagerLoadScene()
 
 void LoadSceneOperation::PlayerLoadSceneFromThread()
 {
-    if (GetPlayerEngineHooks().hideOnScreenKeyboard != nullptr)
-        GetPlayerEngineHooks().hideOnScreenKeyboard();
+    KeyboardOnScreen::Hide();
 
     // Objects of the DontDestroyOnLoad scene carry hide flag 4 while the game
     // scene is unloaded, so that they survive it.

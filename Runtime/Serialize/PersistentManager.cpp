@@ -815,10 +815,16 @@ void PersistentManager::ExtractTimeSliceAwakeFromLoadQueue(void (*addSyncCommand
                 local.Add(*it->second.object, it->second.oldType, it->second.safeLoaded);
         }
     }
+    // Within a bucket by ascending instance ID, as the objects would wake together.
+    dynamic_array<int32_t> ids(kMemTempAlloc);
     for (int bucket = 0; bucket < AwakeFromLoadQueue::kMaxQueues; ++bucket)
     {
+        ids.clear_dealloc_none();
         for (const AwakeFromLoadQueue::Item& item : local.GetItemArray(bucket))
-            addSyncCommand(item.instanceID, queue);
+            ids.push_back(item.instanceID);
+        std::sort(ids.begin(), ids.end());
+        for (int32_t id : ids)
+            addSyncCommand(id, queue);
     }
 }
 

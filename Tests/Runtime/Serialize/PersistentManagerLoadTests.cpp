@@ -2,6 +2,7 @@
 
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/LoadProgress.h"
 
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -252,5 +254,65 @@ TEST_F(PersistentManagerLoadTest, ReloadFromDiskRestoresTheStoredData)
     std::remove(path.c_str());
     EXPECT_FALSE(manager.ReloadFromDisk(root));
     EXPECT_TRUE(log.Contains("Trying to reload asset but can't find object on disk"));
+}
+void AppendInstanceID(Object& object, void* ids)
+{
+    static_cast<std::vector<int32_t>*>(ids)->push_back(object.GetInstanceID());
+}
+
+void AppendCommand(int32_t instanceID, void* ids)
+{
+    static_cast<std::vector<int32_t>*>(ids)->push_back(instanceID);
+}
+
+TEST_F(PersistentManagerLoadTest, ThreadedLoadsReportProgressAndObjectsIntegrateOneByOne)
+{
+    const core::string path = WriteScene("level6", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    std::vector<int32_t> fileOrder;
+    for (int64_t local = 1; local <= 6; ++local)
+        fileOrder.push_back(manager.GetInstanceIDFromPathAndFileID(path, local));
+
+    // A whole file adds its objects to the total; each is counted, read and
+    // handed to the callbacks in file order.
+    float output = 0.0f;
+    LoadProgress progress(&output, 0.9f, 2.0f);
+    std::vector<int32_t> read;
+    progress.AddCallback(&AppendInstanceID, &read);
+    EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, &progress));
+    EXPECT_FLOAT_EQ(8.0f, progress.totalItems);
+    EXPECT_FLOAT_EQ(6.0f * 0.9f / 8.0f, output);
+    EXPECT_EQ(fileOrder, read);
+    // Objects already queued are not read again; the listed count stays short of the total.
+    manager.LoadObjectsThreaded(&fileOrder[0], 2, &progress, true);
+    EXPECT_EQ(6u, read.size());
+    EXPECT_FLOAT_EQ(6.0f * 0.9f / 8.0f, output);
+    EXPECT_TRUE(manager.LoadFileCompletelyThreaded(m_Folder + "/missing", nullptr, nullptr, -1, false, &progress));
+
+    // Waking order: game objects, then transforms; the entries stay queued.
+    std::vector<int32_t> commands;
+    manager.ExtractTimeSliceAwakeFromLoadQueue(&AppendCommand, &commands);
+    EXPECT_EQ((std::vector<int32_t>{fileOrder[0], fileOrder[2], fileOrder[4], fileOrder[1], fileOrder[3], fileOrder[5]}),
+              commands);
+    EXPECT_EQ(6u, manager.GetActivationQueueSize());
+
+    Mutex& integration = manager.GetIntegrationMutex();
+    commands.push_back(commands[0]);
+    for (int32_t id : commands)
+    {
+        integration.Lock();
+        manager.IntegrateObjectAndUnlockIntegrationMutexInternal(id);
+        bool released = false;
+        std::thread other([&] {
+            released = integration.TryLock();
+            if (released)
+                integration.Unlock();
+        });
+        other.join();
+        EXPECT_TRUE(released) << id;
+        EXPECT_NE(nullptr, Object::IDToPointer(id));
+    }
+    ExpectLoadedScene(path, original);
 }
 } // namespace
