@@ -1,35 +1,25 @@
-// Process entry of the player. Grows into the full shell; for now it reads the
-// boot configuration and the command line, runs the runtime start-up, the
-// engine stages and the frames (a fixed number with --frames N), then the
-// clean-up, and installs the shell's services the player reaches through its
-// interfaces.
-#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
-#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+// Process entry of the player: start time, the shell's preparation, the
+// runtime start-up with the command line, the registration hooks, then the
+// application, whose delegate starts the engine and drives its frames.
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/ProcessEntry.h"
+#include "Classes/VorlaAppController.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
-#include "Runtime/Core/RuntimeInitialize.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/BootConfig.h"
-#include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PlayerGfxDevice.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerPause.h"
-#include "Runtime/Utilities/Argv.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace
 {
-void FailStartup(const char* reason)
-{
-    printf_console("   %s\n", reason);
-    exit(1);
-}
+// A constant of the program image, whose address the module line shows.
+const int kProgramImageMarker = 0;
 
 // The value after the shell's own option, or null.
 const char* OptionValue(int argc, char** argv, const char* option)
@@ -42,17 +32,26 @@ const char* OptionValue(int argc, char** argv, const char* option)
     return nullptr;
 }
 
-// -1 runs until the player is asked to quit.
-long FrameLimit(int argc, char** argv)
+bool HasOption(int argc, char** argv, const char* option)
 {
-    const char* frames = OptionValue(argc, argv, "--frames");
-    return frames != nullptr ? std::strtol(frames, nullptr, 10) : -1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
 }
-} // namespace
 
-int main(int argc, char** argv)
+bool HasDisplay()
 {
-    InitCrashHandling();
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+// The application folder and the app's folders, before anything asks for them.
+void ApplyFolderOptions(int argc, char** argv)
+{
     if (const char* bundle = OptionValue(argc, argv, "--bundle"))
     {
         // The engine's file system takes absolute paths only.
@@ -64,46 +63,32 @@ int main(int argc, char** argv)
     GetShellSystemInfoProvider().SetFolderOptions(OptionValue(argc, argv, "--persistent"),
         OptionValue(argc, argv, "--library"), OptionValue(argc, argv, "--caches"));
     InstallShellSystemInfo();
-    const char* const* arguments = argv + 1;
-    if (!BootConfig::InitFromFileFormatted(arguments, argc - 1, "%s/%s/%s", ShellApplicationDir().c_str(), "Data", "boot.config"))
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    VorlaInitStartupTime();
+
+    uikit::UIApplicationOptions options;
+    if (const char* frames = OptionValue(argc, argv, "--frames"))
+        options.frameLimit = std::strtoll(frames, nullptr, 10);
+    const bool wantsWindow = HasOption(argc, argv, "--window");
+    if (wantsWindow && !HasDisplay())
     {
-        WarningString("no boot config - using default values");
-        BootConfig::Init(arguments, argc - 1);
-    }
-    SetupArgv(argc, const_cast<const char**>(argv));
-    if (!RuntimeInitialize())
+        std::fprintf(stderr, "--window: no display to open the window on (DISPLAY is not set)\n");
         return 1;
+    }
+    options.headless = HasOption(argc, argv, "--headless") || !HasDisplay();
+
+    ApplyFolderOptions(argc, argv);
+    VorlaInitTrampoline();
+    VorlaInitRuntime(argc, argv);
     RegisterMonoModules();
+    std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kProgramImageMarker));
     RegisterFeatures();
     InstallPlayerPrefs();
-    VorlaMountAssetCatalogFileSystem();
+    signal(SIGPIPE, SIG_IGN);
 
-    const core::string applicationFolder = ShellApplicationDir();
-    const core::string dataFolder = AppendPathName(applicationFolder, core::string("Data"));
-    if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
-        FailStartup("engine intialization failed");
-    if (!CreatePlayerGfxDevice(kPlayerGfxRendererRecording))
-        FailStartup("gfx device intialization failed");
-    if (!PlayerInitEngineGraphics(false))
-        FailStartup("gfx intialization failed");
-    PlayerLoadFirstScene(false);
-
-    const long frames = FrameLimit(argc, argv);
-    for (long frame = 0; frames < 0 || frame < frames; ++frame)
-    {
-        SetNeedToPerformRendering(!IsBatchmode());
-        PlayerLoop();
-        if (GetInputManager().ShouldQuit())
-            break;
-    }
-
-    // Resign, background, terminate.
-    SetPlayerPause(kPlayerPausing);
-    SetPlayerFocus(false);
-    SetPlayerPause(kPlayerPaused);
-    VorlaUnmountAssetCatalogFileSystem();
-    PlayerCleanup(true);
-    DestroyPlayerGfxDevice();
-    RuntimeCleanup();
-    return 0;
+    return uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);
 }

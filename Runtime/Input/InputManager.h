@@ -83,6 +83,8 @@ public:
     bool ShouldQuitAndExit() const { return m_ShouldQuitAndExit; }
     // Sets both quit flags; the player's quit request calls it.
     void QuitApplication() { m_ShouldQuit = true; m_ShouldQuitAndExit = true; }
+    // Either flag alone, for the frame driver's tests.
+    void SetQuitFlags(bool quit, bool quitAndExit) { m_ShouldQuit = quit; m_ShouldQuitAndExit = quitAndExit; }
 
     bool GetSimulateMouseWithTouches() const { return m_SimulateMouseWithTouches; }
     void SetSimulateMouseWithTouches(bool value) { m_SimulateMouseWithTouches = value; }

@@ -143,6 +143,11 @@ int GetTargetFrameRate()
     return s_TargetFrameRate;
 }
 
+void SetTargetFrameRate(int rate)
+{
+    s_TargetFrameRate = rate;
+}
+
 float GetActualTargetFrameRate()
 {
     float rate = static_cast<float>(s_TargetFrameRate);

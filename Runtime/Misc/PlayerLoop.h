@@ -17,6 +17,7 @@ void SceneLoadingLoop();
 
 // -1 means no target.
 int GetTargetFrameRate();
+void SetTargetFrameRate(int rate);
 // The effective rate: the screen's refresh rate over the v-sync count when the
 // quality level asks for v-sync, else the target; -1 when there is none,
 // never above 1000.

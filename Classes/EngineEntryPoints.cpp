@@ -1,0 +1,279 @@
+#include "Classes/EngineEntryPoints.h"
+
+#include "Classes/VorlaAppController.h"
+#include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Graphics/DisplayList.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformEvents.h"
+#include "Runtime/Input/Touch.h"
+#include "Runtime/Misc/BootConfig.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPause.h"
+#include "Runtime/Misc/RecordingGfxDevice.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Mono/DravikInitialization.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+bool s_SuppressPauseMessage = false;
+bool s_SplashScreenFinished = false;
+bool s_EngineRunning = false;
+bool s_CleanedUp = false;
+EngineEntryHooks s_Hooks = {};
+
+const char* s_EmptyArgv[] = { "", nullptr };
+
+void FailStage(const char* reason)
+{
+    printf_console("   %s\n", reason);
+    exit(1);
+}
+
+// The graphics back ends are not here yet: every API gets the recording
+// device, which presents through the shell like a real one.
+class ShellRecordingGfxDevice : public RecordingGfxDevice
+{
+public:
+    void PresentFrame(int argument) override
+    {
+        RecordingGfxDevice::PresentFrame(argument);
+        VorlaPresentContextCallback(nullptr);
+    }
+};
+
+PlayerGfxDevice* CreateShellGfxDevice(PlayerGfxDeviceRenderer renderer)
+{
+    if (renderer == kPlayerGfxRendererNull)
+        return nullptr;
+    return VORLA_NEW(ShellRecordingGfxDevice, kMemGfxDevice)();
+}
+
+bool InitializeGfxDevice()
+{
+    const PlayerGfxDeviceRenderer renderer =
+        VorlaSelectedRenderingAPI() != 0 ? kPlayerGfxRendererRecording : kPlayerGfxRendererNull;
+    SetPlayerGfxDeviceFactory(&CreateShellGfxDevice);
+    if (!CreatePlayerGfxDevice(renderer))
+        return false;
+    VorlaGfxInitedCallback();
+    return true;
+}
+
+bool AllOrientationsAllowed(int)
+{
+    return true;
+}
+
+// The splash screen is not part of this player yet: none is shown, so it
+// counts as finished.
+bool IsSplashScreenFinished()
+{
+    return true;
+}
+} // namespace
+
+void SetEngineEntryHooks(const EngineEntryHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const EngineEntryHooks& GetEngineEntryHooks()
+{
+    return s_Hooks;
+}
+
+bool VorlaIsEngineRunning()
+{
+    return s_EngineRunning;
+}
+
+extern "C" {
+void VorlaInitRuntime(int argc, char** argv)
+{
+    const char* const* arguments = argv + 1;
+    if (!BootConfig::InitFromFileFormatted(arguments, argc - 1, "%s/%s/%s", VorlaApplicationDir(), "Data", "boot.config"))
+    {
+        WarningString("no boot config - using default values");
+        BootConfig::Init(arguments, argc - 1);
+    }
+    SetupArgv(argc, const_cast<const char**>(argv));
+    RuntimeInitialize();
+}
+
+void VorlaInitApplicationNoGraphics(const char* bundlePath)
+{
+    const core::string bundle(bundlePath);
+    const core::string dataPath = AppendPathName(bundle, core::string("Data"));
+    const core::string managedPath = AppendPathName(dataPath, core::string("Managed"));
+    if (!InitializeDravikFromMain(managedPath.c_str(), managedPath.c_str(), 1, s_EmptyArgv))
+        FailStage("DRAVIK intialization failed");
+
+    VorlaMountAssetCatalogFileSystem();
+
+    s_EngineRunning = true;
+    if (!PlayerInitEngineNoGraphics(dataPath, bundle))
+        FailStage("engine intialization failed");
+
+    ScreenManager& screen = GetScreenManager();
+    screen.EnableOrientationsFromPlayerSettings(
+        s_Hooks.getAutoRotationAllowed != nullptr ? s_Hooks.getAutoRotationAllowed : &AllOrientationsAllowed);
+    const int defaultOrientation = s_Hooks.getDefaultScreenOrientation != nullptr ? s_Hooks.getDefaultScreenOrientation() : 0;
+    if (defaultOrientation == 4)
+        screen.RequestOrientation(kAutoRotation);
+    else
+        screen.RequestConcreteOrientationFromPlayerSettings(defaultOrientation);
+}
+
+void VorlaInitApplicationGraphics()
+{
+    if (!InitializeGfxDevice())
+        FailStage("gfx device intialization failed");
+    GetScreenManager().GetBlitTexture();
+    if (!PlayerInitEngineGraphics(false))
+        FailStage("gfx intialization failed");
+    if (s_Hooks.coreMotionStart != nullptr)
+        s_Hooks.coreMotionStart();
+    InputInit();
+}
+
+void VorlaLoadApplication()
+{
+    VorlaUpdateScriptingDisplayListFromCache();
+    PlayerLoadFirstScene(false);
+    if (IsGfxDevice())
+        GetPlayerGfxDevice().ResetFrameStats();
+}
+
+void VorlaPlayerLoop()
+{
+    VorlaPlayerLoopImpl(false);
+}
+
+void VorlaPlayerLoopImpl(bool batchMode)
+{
+    if (!s_EngineRunning)
+        return;
+    SetIsBatchmode(batchMode);
+    SetNeedToPerformRendering(!batchMode);
+    PlayerLoop();
+
+    const InputManager& input = GetInputManager();
+    if (input.ShouldQuitAndExit())
+    {
+        VorlaCleanup();
+        VorlaRequestQuit();
+    }
+    else if (input.ShouldQuit())
+    {
+        VorlaCleanup();
+        VorlaDestroyDisplayLink();
+    }
+}
+
+void VorlaSetPlayerFocus(int focus)
+{
+    if (s_EngineRunning)
+        SetPlayerFocus(focus != 0);
+}
+
+void VorlaLowMemory()
+{
+    if (s_EngineRunning)
+        NotifyPlayerLowMemory();
+}
+
+void VorlaPause(int paused)
+{
+    PrintWarningIfNotMainThread();
+    if (!s_EngineRunning)
+        return;
+    if (!s_SuppressPauseMessage)
+    {
+        MessageData data;
+        data.SetData(paused == 1, TypeOf<bool>());
+        SendMessageToEveryone(kApplicationPause, data);
+    }
+    s_SuppressPauseMessage = false;
+    SetPlayerPause(paused != 0 ? kPlayerPaused : kPlayerRunning, true);
+    PlayerPrefs::Sync();
+}
+
+int VorlaIsPaused()
+{
+    return GetPlayerPause() == kPlayerPaused ? 1 : 0;
+}
+
+void VorlaWillPause()
+{
+    PrintWarningIfNotMainThread();
+    if (VorlaIsPaused() || iphone::IsResumeScheduled())
+        return;
+    s_SuppressPauseMessage = true;
+    iphone::ShouldFireWillPause();
+}
+
+void VorlaWillResume()
+{
+    PrintWarningIfNotMainThread();
+    if (!VorlaIsPaused() || iphone::IsPauseScheduled())
+        return;
+    s_SuppressPauseMessage = true;
+    iphone::ShouldFireWillResume();
+}
+
+void VorlaInputProcess()
+{
+    if (!s_EngineRunning || GetPlayerPause() != kPlayerRunning || !IsSplashScreenFinished())
+        return;
+    if (!s_SplashScreenFinished)
+    {
+        InputInit();
+        s_SplashScreenFinished = true;
+    }
+    if (s_Hooks.updateGyroData != nullptr)
+        s_Hooks.updateGyroData();
+    InputProcess();
+}
+
+void VorlaSetLogEntryHandler(bool (*handler)(LogType type, const char* format, va_list args))
+{
+    SetLogEntryHandler(handler);
+}
+
+void VorlaCleanup()
+{
+    if (s_CleanedUp)
+        return;
+    s_CleanedUp = true;
+    VorlaUnmountAssetCatalogFileSystem();
+    PlayerCleanup(true);
+    s_EngineRunning = false;
+    // The delegate must not drive an engine that is gone.
+    _vorlaAppReady = false;
+    if (s_Hooks.destroyRenderSurfaces != nullptr)
+        s_Hooks.destroyRenderSurfaces();
+    DestroyPlayerGfxDevice();
+    RuntimeCleanup();
+}
+
+void PrintWarningIfNotMainThread()
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        printf("Warning: Calling VorlaPause functions should be done on the main thread!");
+}
+}

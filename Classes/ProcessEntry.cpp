@@ -1,0 +1,129 @@
+#include "Classes/ProcessEntry.h"
+
+#include "Classes/EngineEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+bool _ios42orNewer, _ios43orNewer, _ios50orNewer, _ios60orNewer, _ios70orNewer;
+bool _ios80orNewer, _ios81orNewer, _ios82orNewer, _ios83orNewer, _ios90orNewer, _ios91orNewer;
+bool _ios100orNewer, _ios101orNewer, _ios102orNewer, _ios103orNewer, _ios110orNewer, _ios111orNewer, _ios112orNewer;
+
+namespace
+{
+struct VersionFlag
+{
+    bool* flag;
+    const char* version;
+};
+
+const VersionFlag kVersionFlags[] = {
+    { &_ios80orNewer, "8.0" },   { &_ios81orNewer, "8.1" },   { &_ios82orNewer, "8.2" },
+    { &_ios83orNewer, "8.3" },   { &_ios90orNewer, "9.0" },   { &_ios91orNewer, "9.1" },
+    { &_ios100orNewer, "10.0" }, { &_ios101orNewer, "10.1" }, { &_ios102orNewer, "10.2" },
+    { &_ios103orNewer, "10.3" }, { &_ios110orNewer, "11.0" }, { &_ios111orNewer, "11.1" },
+    { &_ios112orNewer, "11.2" },
+};
+
+// Digit runs compare as numbers, everything else as characters.
+int CompareNumeric(const char* left, const char* right)
+{
+    while (*left != '\0' && *right != '\0')
+    {
+        if (*left >= '0' && *left <= '9' && *right >= '0' && *right <= '9')
+        {
+            char* leftEnd = nullptr;
+            char* rightEnd = nullptr;
+            const unsigned long long a = std::strtoull(left, &leftEnd, 10);
+            const unsigned long long b = std::strtoull(right, &rightEnd, 10);
+            if (a != b)
+                return a < b ? -1 : 1;
+            left = leftEnd;
+            right = rightEnd;
+            continue;
+        }
+        if (*left != *right)
+            return static_cast<unsigned char>(*left) < static_cast<unsigned char>(*right) ? -1 : 1;
+        ++left;
+        ++right;
+    }
+    if (*left == *right)
+        return 0;
+    return *left == '\0' ? -1 : 1;
+}
+} // namespace
+
+int VorlaCompareVersions(const char* left, const char* right)
+{
+    return CompareNumeric(left, right);
+}
+
+void VorlaSetSystemVersionFlags(const char* systemVersion)
+{
+    _ios42orNewer = _ios43orNewer = _ios50orNewer = _ios60orNewer = _ios70orNewer = true;
+    for (const VersionFlag& entry : kVersionFlags)
+        *entry.flag = VorlaCompareVersions(systemVersion, entry.version) >= 0;
+}
+
+int VorlaTracerPidFromStatus(const char* statusText)
+{
+    static const char kKey[] = "TracerPid:";
+    for (const char* line = statusText; line != nullptr && *line != '\0';)
+    {
+        if (std::strncmp(line, kKey, sizeof(kKey) - 1) == 0)
+            return std::atoi(line + sizeof(kKey) - 1);
+        line = std::strchr(line, '\n');
+        if (line != nullptr)
+            ++line;
+    }
+    return -1;
+}
+
+bool VorlaIsDebuggerAttached(bool& attached)
+{
+    FILE* file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr)
+        return false;
+    char text[4096];
+    const size_t size = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    text[size] = '\0';
+    const int tracer = VorlaTracerPidFromStatus(text);
+    if (tracer < 0)
+        return false;
+    attached = tracer != 0;
+    return true;
+}
+
+bool LogToNSLogHandler(LogType, const char* format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    std::vfprintf(stderr, format, copy);
+    va_end(copy);
+    return true;
+}
+
+void VorlaShellAssertionFailure(const char* text)
+{
+    std::fprintf(stderr, "*** Assertion failure: %s\n", text);
+    std::fflush(stdout);
+    std::abort();
+}
+
+void VorlaInitTrampoline()
+{
+    InitCrashHandling();
+    VorlaSetSystemVersionFlags(VorlaSystemVersion());
+
+    bool attached = false;
+    if (!VorlaIsDebuggerAttached(attached))
+    {
+        VorlaShellAssertionFailure("junk == 0");
+    }
+    if (!attached)
+        VorlaSetLogEntryHandler(LogToNSLogHandler);
+}

@@ -1,0 +1,278 @@
+#include "Classes/VorlaAppController.h"
+
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/ProcessEntry.h"
+#include "Classes/VorlaSettings.h"
+#include "Platform/EAGL/EAGLContext.h"
+#include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Runtime/Input/PlatformEvents.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+
+#include <algorithm>
+
+int _renderingAPI = 0;
+eagl::EAGLContext* _GlesContext = nullptr;
+void* _MetalDevice = nullptr;
+
+namespace
+{
+MetalFrameworkHooks s_Metal = {};
+
+const char kMetalFrameworkPath[] = "/System/Library/Frameworks/Metal.framework";
+// The fixed device's screen.
+const int kScreenMaximumFramesPerSecond = 60;
+
+bool CreateMetalDevice()
+{
+    if (!_ios80orNewer || s_Metal.loadBundle == nullptr || !s_Metal.loadBundle(kMetalFrameworkPath))
+        return false;
+    _MetalDevice = s_Metal.createSystemDefaultDevice != nullptr ? s_Metal.createSystemDefaultDevice() : nullptr;
+    if (_MetalDevice != nullptr)
+        return true;
+    if (s_Metal.unloadBundle != nullptr)
+        s_Metal.unloadBundle();
+    return false;
+}
+
+bool CreateGlesContext(eagl::EAGLRenderingAPI api)
+{
+    delete _GlesContext;
+    _GlesContext = eagl::EAGLContext::InitWithAPI(api);
+    return _GlesContext != nullptr;
+}
+
+// Makes the context current for one frame and restores the previous one.
+class ContextSetCurrentAutoRestore
+{
+public:
+    explicit ContextSetCurrentAutoRestore(eagl::EAGLContext* context)
+        : m_Previous(eagl::EAGLContext::GetCurrentContext())
+        , m_Switch(context != nullptr && context != m_Previous)
+    {
+        if (m_Switch)
+            eagl::EAGLContext::SetCurrentContext(context);
+    }
+    ~ContextSetCurrentAutoRestore()
+    {
+        if (m_Switch)
+            eagl::EAGLContext::SetCurrentContext(m_Previous);
+    }
+
+private:
+    eagl::EAGLContext* m_Previous;
+    bool m_Switch;
+};
+} // namespace
+
+void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks)
+{
+    s_Metal = hooks;
+}
+
+int VorlaRenderingAPIsFromEngineList(const int* engineApis, int engineCount, int maxCount, int* apis)
+{
+    int count = 0;
+    for (int i = 0; i < std::min(engineCount, maxCount); ++i)
+    {
+        switch (engineApis[i])
+        {
+            case 16: apis[count++] = apiMetal; break;
+            case 11: apis[count++] = apiOpenGLES3; break;
+            case 8: apis[count++] = apiOpenGLES2; break;
+            default: break;
+        }
+    }
+    if (count == 0 && maxCount > 0)
+    {
+        apis[0] = apiOpenGLES2;
+        count = 1;
+    }
+    return count;
+}
+
+int VorlaDisplayLinkRate(int requestedFramesPerSecond, int screenMaximum)
+{
+    const int requested = requestedFramesPerSecond < 1 ? VorlaGetTargetFPS() : requestedFramesPerSecond;
+    return std::min(requested, screenMaximum);
+}
+
+int VorlaChooseRenderingAPI(const int* apis, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        switch (apis[i])
+        {
+            case apiMetal:
+                if (CreateMetalDevice())
+                    return apiMetal;
+                break;
+            case apiOpenGLES3:
+                if (CreateGlesContext(eagl::kEAGLRenderingAPIOpenGLES3))
+                    return apiOpenGLES3;
+                break;
+            case apiOpenGLES2:
+                if (CreateGlesContext(eagl::kEAGLRenderingAPIOpenGLES2))
+                    return apiOpenGLES2;
+                break;
+            default:
+                break;
+        }
+    }
+    return 0;
+}
+
+void VorlaAppController::selectRenderingAPI()
+{
+    if (_renderingAPI != 0)
+        VorlaShellAssertionFailure("[VorlaAppController selectRenderingApi] called twice");
+    int apis[3];
+    const int count = VorlaGetRenderingAPIs(3, apis);
+    _renderingAPI = VorlaChooseRenderingAPI(apis, count);
+}
+
+int VorlaAppController::renderingAPI() const
+{
+    if (_renderingAPI == 0)
+        VorlaShellAssertionFailure("[VorlaAppController renderingAPI] called before [VorlaAppController selectRenderingApi]");
+    return _renderingAPI;
+}
+
+void VorlaAppController::createDisplayLink()
+{
+    m_DisplayLink = new uikit::DisplayLink([this]() { repaintDisplayLink(); });
+    callbackFramerateChange(-1);
+    m_DisplayLink->AddToRunLoop(uikit::RunLoop::Main());
+}
+
+void VorlaAppController::destroyDisplayLink()
+{
+    if (m_DisplayLink == nullptr)
+        return;
+    m_DisplayLink->Invalidate();
+    delete m_DisplayLink;
+    m_DisplayLink = nullptr;
+}
+
+void VorlaAppController::callbackFramerateChange(int framesPerSecond)
+{
+    const int screenMaximum = kScreenMaximumFramesPerSecond;
+    const int requested = framesPerSecond < 1 ? VorlaGetTargetFPS() : framesPerSecond;
+    m_EnableRunLoopAcceptInput = requested >= screenMaximum && VorlaDeviceCPUCount() > 1;
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetPreferredFramesPerSecond(VorlaDisplayLinkRate(framesPerSecond, screenMaximum));
+}
+
+void VorlaAppController::repaintDisplayLink()
+{
+    // The link may be destroyed by the frame (a quit): keep no pointer across it.
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetPaused(true);
+    if (!_didResignActive)
+    {
+        repaint();
+        processTouchEvents();
+    }
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetPaused(false);
+}
+
+void VorlaAppController::repaint()
+{
+    checkOrientationRequest();
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+    if (hooks.recreateRenderingSurfaceIfNeeded != nullptr)
+        hooks.recreateRenderingSurfaceIfNeeded();
+    VorlaDeliverUIEvents();
+    if (!VorlaIsPaused())
+        VorlaRepaint();
+}
+
+void VorlaAppController::processTouchEvents()
+{
+    if (uikit::UIApplication::Shared().IsIgnoringInteractionEvents() || !m_EnableRunLoopAcceptInput)
+        return;
+    uikit::RunLoop::Main().AcceptInput();
+}
+
+void VorlaAppController::callbackGfxInited()
+{
+    m_RenderingInited = true;
+    shouldAttachRenderDelegate();
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+    if (hooks.recreateRenderingSurface != nullptr)
+        hooks.recreateRenderingSurface();
+}
+
+void VorlaAppController::callbackPresent(const void*)
+{
+    if (m_SkipPresent || _didResignActive)
+        return;
+    ++m_PresentCount;
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+    if (hooks.present != nullptr)
+        hooks.present();
+}
+
+extern "C" {
+void VorlaRepaint()
+{
+    ContextSetCurrentAutoRestore context(_renderingAPI == apiMetal ? nullptr : _GlesContext);
+    VorlaInputProcess();
+    VorlaPlayerLoop();
+}
+
+void VorlaGfxInitedCallback()
+{
+    if (_VorlaAppController != nullptr)
+        _VorlaAppController->callbackGfxInited();
+}
+
+void VorlaPresentContextCallback(const void* context)
+{
+    if (_VorlaAppController != nullptr)
+        _VorlaAppController->callbackPresent(context);
+}
+
+void* VorlaGetMetalDevice()
+{
+    return _MetalDevice;
+}
+
+eagl::EAGLContext* VorlaGetDataContextEAGL()
+{
+    return _GlesContext;
+}
+
+int VorlaSelectedRenderingAPI()
+{
+    return _renderingAPI;
+}
+
+int VorlaGetSelectedRenderingAPI()
+{
+    return _renderingAPI;
+}
+
+int VorlaGetSelectedGLESVersion()
+{
+    return _renderingAPI;
+}
+
+int VorlaGetRenderingAPIs(int maxCount, int* apis)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return VorlaRenderingAPIsFromEngineList(nullptr, 0, maxCount, apis);
+    return VorlaRenderingAPIsFromEngineList(settings->m_GraphicsAPIs.data(),
+        static_cast<int>(settings->m_GraphicsAPIs.size()), maxCount, apis);
+}
+
+void VorlaFinishRendering()
+{
+    if (IsGfxDevice())
+        GetPlayerGfxDevice().FinishRendering();
+}
+}

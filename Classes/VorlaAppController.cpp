@@ -1,0 +1,222 @@
+#include "Classes/VorlaAppController.h"
+
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/ProcessEntry.h"
+#include "Classes/VorlaSettings.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+const char* AppControllerClassName = "VorlaAppController";
+VorlaAppController* _VorlaAppController = nullptr;
+bool _vorlaAppReady = false;
+bool _wasPausedExternal = false;
+bool _didResignActive = false;
+unsigned _forceInterfaceOrientationMask = 0;
+bool _startVorlaScheduled = false;
+
+namespace
+{
+VorlaAppControllerHooks s_Hooks = {};
+
+std::unique_ptr<uikit::UIApplicationDelegate> CreateAppController()
+{
+    return std::unique_ptr<uikit::UIApplicationDelegate>(new VorlaAppController());
+}
+
+struct RegisterAppControllerClass
+{
+    RegisterAppControllerClass() { uikit::RegisterDelegateClass(AppControllerClassName, CreateAppController); }
+} s_RegisterAppControllerClass;
+} // namespace
+
+void SetVorlaAppControllerHooks(const VorlaAppControllerHooks& hooks)
+{
+    s_Hooks = hooks;
+}
+
+const VorlaAppControllerHooks& GetVorlaAppControllerHooks()
+{
+    return s_Hooks;
+}
+
+VorlaAppController::VorlaAppController()
+{
+    _VorlaAppController = this;
+}
+
+VorlaAppController::~VorlaAppController()
+{
+    destroyDisplayLink();
+    if (_VorlaAppController == this)
+        _VorlaAppController = nullptr;
+}
+
+bool VorlaAppController::WillFinishLaunchingWithOptions(uikit::UIApplication&)
+{
+    return true;
+}
+
+bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&)
+{
+    puts("-> applicationDidFinishLaunching()");
+    VorlaInitApplicationNoGraphics(VorlaApplicationDir());
+    selectRenderingAPI();
+    if (s_Hooks.initializeRenderingViewForAPI != nullptr)
+        s_Hooks.initializeRenderingViewForAPI(renderingAPI());
+    if (s_Hooks.createVorlaView != nullptr)
+        s_Hooks.createVorlaView(*this);
+    createUI();
+    preStartVorla();
+    if (s_Hooks.initializeKeyboard != nullptr)
+        s_Hooks.initializeKeyboard();
+    return true;
+}
+
+void VorlaAppController::DidBecomeActive(uikit::UIApplication& application)
+{
+    puts("-> applicationDidBecomeActive()");
+    removeSnapshotView();
+    if (_vorlaAppReady)
+    {
+        if (VorlaIsPaused() && !_wasPausedExternal)
+        {
+            VorlaWillResume();
+            VorlaPause(0);
+        }
+        if (_wasPausedExternal && s_Hooks.isFullScreenPlaying != nullptr && s_Hooks.isFullScreenPlaying()
+            && s_Hooks.tryResumeFullScreenVideo != nullptr)
+            s_Hooks.tryResumeFullScreenVideo();
+        VorlaSetPlayerFocus(1);
+    }
+    else if (!_startVorlaScheduled)
+    {
+        _startVorlaScheduled = true;
+        uikit::UIApplication* app = &application;
+        uikit::RunLoop::Main().PerformNextTurn([this, app]() { startVorla(*app); });
+    }
+    _didResignActive = false;
+}
+
+void VorlaAppController::startVorla(uikit::UIApplication&)
+{
+    if (_vorlaAppReady)
+        VorlaShellAssertionFailure("[VorlaAppController startVorla:] called after Vorla has been initialized");
+    VorlaInitApplicationGraphics();
+    VorlaLoadApplication();
+    showGameUI();
+    createDisplayLink();
+    VorlaSetPlayerFocus(1);
+}
+
+void VorlaAppController::WillResignActive(uikit::UIApplication&)
+{
+    puts("-> applicationWillResignActive()");
+    if (_vorlaAppReady)
+    {
+        VorlaSetPlayerFocus(0);
+        _wasPausedExternal = VorlaIsPaused() != 0;
+        const int behavior = VorlaGetAppBackgroundBehavior();
+        if (!_wasPausedExternal && (behavior == 0 || behavior == 1))
+        {
+            VorlaWillPause();
+            repaint();
+            VorlaPause(1);
+            uikit::RunLoop::Main().PostMainQueue([this]() {
+                if (_didResignActive)
+                    m_SnapshotView = createSnapshotView();
+            });
+        }
+    }
+    _didResignActive = true;
+}
+
+void VorlaAppController::removeSnapshotView()
+{
+    uikit::RunLoop::Main().PostMainQueue([this]() { m_SnapshotView = nullptr; });
+}
+
+void VorlaAppController::DidEnterBackground(uikit::UIApplication&)
+{
+    puts("-> applicationDidEnterBackground()");
+}
+
+void VorlaAppController::WillEnterForeground(uikit::UIApplication&)
+{
+    puts("-> applicationWillEnterForeground()");
+    if (_vorlaAppReady && s_Hooks.recreateRenderingSurfaceIfNeeded != nullptr)
+        s_Hooks.recreateRenderingSurfaceIfNeeded();
+}
+
+void VorlaAppController::DidReceiveMemoryWarning(uikit::UIApplication&)
+{
+    puts("WARNING -> applicationDidReceiveMemoryWarning()");
+    VorlaLowMemory();
+}
+
+void VorlaAppController::WillTerminate(uikit::UIApplication&)
+{
+    puts("-> applicationWillTerminate()");
+    VorlaCleanup();
+    if (s_Hooks.sensorsCleanup != nullptr)
+        s_Hooks.sensorsCleanup();
+}
+
+void VorlaAppController::createUI()
+{
+    if (s_Hooks.createUI != nullptr)
+        s_Hooks.createUI(*this);
+}
+
+void VorlaAppController::showGameUI()
+{
+    if (s_Hooks.showGameUI != nullptr)
+        s_Hooks.showGameUI(*this);
+    else
+        drawFirstFrames();
+}
+
+void VorlaAppController::drawFirstFrames()
+{
+    _vorlaAppReady = true;
+    m_SkipPresent = true;
+    if (!VorlaIsPaused())
+        VorlaRepaint();
+    m_SkipPresent = false;
+    repaint();
+}
+
+void VorlaAppController::checkOrientationRequest()
+{
+    if (s_Hooks.checkOrientationRequest != nullptr)
+        s_Hooks.checkOrientationRequest(*this);
+}
+
+bool VorlaAppController::paused() const
+{
+    return VorlaIsPaused() != 0;
+}
+
+void VorlaAppController::setPaused(bool paused)
+{
+    VorlaPause(paused ? 1 : 0);
+}
+
+extern "C" {
+void VorlaRequestQuit()
+{
+    _didResignActive = true;
+    if (_VorlaAppController != nullptr && _VorlaAppController->quitHandler)
+        _VorlaAppController->quitHandler();
+    else
+        exit(0);
+}
+
+void VorlaDestroyDisplayLink()
+{
+    if (_VorlaAppController != nullptr)
+        _VorlaAppController->destroyDisplayLink();
+}
+}

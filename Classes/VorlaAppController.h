@@ -1,0 +1,174 @@
+#pragma once
+// The application delegate: it turns the platform's life-cycle events into
+// the engine's start-up, pause, focus and clean-up, chooses the rendering API
+// and drives every frame from the display link. One instance, reached by
+// every shell function through _VorlaAppController. Main thread only.
+
+#include "Platform/UIKit/UIApplication.h"
+
+#include <functional>
+
+namespace uikit
+{
+class DisplayLink;
+}
+namespace eagl
+{
+class EAGLContext;
+}
+
+// The shell's rendering API codes.
+enum
+{
+    apiOpenGLES2 = 2,
+    apiOpenGLES3 = 3,
+    apiMetal = 4,
+};
+
+class VorlaAppController : public uikit::UIApplicationDelegate
+{
+public:
+    VorlaAppController();
+    ~VorlaAppController() override;
+
+    // Life cycle.
+    bool WillFinishLaunchingWithOptions(uikit::UIApplication& application) override;
+    bool DidFinishLaunchingWithOptions(uikit::UIApplication& application) override;
+    void DidBecomeActive(uikit::UIApplication& application) override;
+    void WillResignActive(uikit::UIApplication& application) override;
+    void DidEnterBackground(uikit::UIApplication& application) override;
+    void WillEnterForeground(uikit::UIApplication& application) override;
+    void DidReceiveMemoryWarning(uikit::UIApplication& application) override;
+    void WillTerminate(uikit::UIApplication& application) override;
+    // The engine start the first activation schedules for the next turn.
+    void startVorla(uikit::UIApplication& application);
+
+    // Hooks a subclass may override; they do nothing by default.
+    virtual void shouldAttachRenderDelegate() {}
+    virtual void preStartVorla() {}
+    // A view laid over the root view while the application is inactive; none.
+    virtual void* createSnapshotView() { return nullptr; }
+
+    // View hierarchy: built at launch, shown once the engine is up.
+    void createUI();
+    void showGameUI();
+    void checkOrientationRequest();
+    // Marks the application ready and draws the first frames: one silent
+    // engine frame whose present is dropped, then a normal one.
+    void drawFirstFrames();
+
+    // Rendering.
+    void selectRenderingAPI();
+    // Asserts once the API was chosen.
+    int renderingAPI() const;
+    void createDisplayLink();
+    void destroyDisplayLink();
+    void callbackFramerateChange(int framesPerSecond);
+    virtual void repaintDisplayLink();
+    void repaint();
+    void processTouchEvents();
+    void callbackGfxInited();
+    void callbackPresent(const void* context);
+
+    bool paused() const;
+    void setPaused(bool paused);
+
+    uikit::DisplayLink* vorlaDisplayLink() const { return m_DisplayLink; }
+    bool renderingInited() const { return m_RenderingInited; }
+    bool runLoopAcceptsInput() const { return m_EnableRunLoopAcceptInput; }
+    // Presents requested while the first frame is drawn or while resigned are dropped.
+    int presentCount() const { return m_PresentCount; }
+
+    // When set, a quit request calls it instead of ending the process.
+    std::function<void()> quitHandler;
+
+private:
+    void removeSnapshotView();
+
+    uikit::DisplayLink* m_DisplayLink = nullptr;
+    void* m_SnapshotView = nullptr;
+    bool m_RenderingInited = false;
+    bool m_SkipPresent = false;
+    bool m_EnableRunLoopAcceptInput = false;
+    bool m_AcceptInputStarted = false;
+    int m_PresentCount = 0;
+};
+
+// What the view hierarchy, the rendering view, the display manager and the
+// keyboard supply to the delegate; each owner installs its members at
+// start-up. A null member is skipped; a null showGameUI just draws the first
+// frames.
+struct VorlaAppControllerHooks
+{
+    void (*createUI)(VorlaAppController& controller);
+    // Must call drawFirstFrames once the game UI is in place.
+    void (*showGameUI)(VorlaAppController& controller);
+    void (*checkOrientationRequest)(VorlaAppController& controller);
+    // The rendering view: made for the API at launch, its surface rebuilt
+    // at the start of each frame when needed.
+    void (*initializeRenderingViewForAPI)(int api);
+    void (*createVorlaView)(VorlaAppController& controller);
+    void (*recreateRenderingSurfaceIfNeeded)();
+    void (*recreateRenderingSurface)();
+    void (*initializeKeyboard)();
+    // Display manager: the main display presents the frame.
+    void (*present)();
+    // Full-screen video: whether one is playing, and resuming it.
+    bool (*isFullScreenPlaying)();
+    void (*tryResumeFullScreenVideo)();
+    // Sensors, stopped after the engine at termination.
+    void (*sensorsCleanup)();
+};
+void SetVorlaAppControllerHooks(const VorlaAppControllerHooks& hooks);
+const VorlaAppControllerHooks& GetVorlaAppControllerHooks();
+
+// Metal, reached through its framework: on this platform there is none
+// unless a back end installs it. A null member refuses.
+struct MetalFrameworkHooks
+{
+    // True when the framework bundle at the path could be loaded.
+    bool (*loadBundle)(const char* path);
+    void (*unloadBundle)();
+    // The system's default device, null for none.
+    void* (*createSystemDefaultDevice)();
+};
+void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks);
+
+// Process-wide shell state.
+extern const char* AppControllerClassName;
+extern VorlaAppController* _VorlaAppController;
+extern bool _vorlaAppReady;
+extern bool _wasPausedExternal;
+extern bool _didResignActive;
+extern unsigned _forceInterfaceOrientationMask;
+extern bool _startVorlaScheduled;
+extern int _renderingAPI;
+extern eagl::EAGLContext* _GlesContext;
+extern void* _MetalDevice;
+
+extern "C" {
+void VorlaRequestQuit();
+void VorlaDestroyDisplayLink();
+
+void VorlaRepaint();
+void VorlaGfxInitedCallback();
+void VorlaPresentContextCallback(const void* context);
+void* VorlaGetMetalDevice();
+eagl::EAGLContext* VorlaGetDataContextEAGL();
+int VorlaSelectedRenderingAPI();
+int VorlaGetSelectedRenderingAPI();
+int VorlaGetSelectedGLESVersion();
+// The project's APIs in its order, at most maxCount, as shell codes.
+int VorlaGetRenderingAPIs(int maxCount, int* apis);
+void VorlaFinishRendering();
+}
+
+// The mapping behind VorlaGetRenderingAPIs: engine 16, 11, 8 to Metal, GL ES
+// 3, GL ES 2; other codes skipped; nothing left gives GL ES 2 alone.
+int VorlaRenderingAPIsFromEngineList(const int* engineApis, int engineCount, int maxCount, int* apis);
+// The walk of selectRenderingAPI over a list of shell codes: the first API
+// that can be created, 0 for none. Keeps the Metal device or GL ES context made.
+int VorlaChooseRenderingAPI(const int* apis, int count);
+// The display link's rate for a request: below 1 the target frame rate, never
+// above the screen's maximum.
+int VorlaDisplayLinkRate(int requestedFramesPerSecond, int screenMaximum);

@@ -1,0 +1,131 @@
+#include "Platform/UIKit/RunLoop.h"
+
+#include "Platform/UIKit/DisplayLink.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace uikit
+{
+RunLoop& RunLoop::Main()
+{
+    static RunLoop s_Main;
+    return s_Main;
+}
+
+void RunLoop::PerformNextTurn(Work work)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_NextTurn.push_back(std::move(work));
+}
+
+void RunLoop::PostMainQueue(Work work)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_MainQueue.push_back(std::move(work));
+}
+
+void RunLoop::AcceptInput()
+{
+    if (m_InputSource != nullptr)
+        m_InputSource(m_FramesFired);
+}
+
+bool RunLoop::HasPendingWork()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return !m_NextTurn.empty() || !m_MainQueue.empty();
+}
+
+bool RunLoop::HasActiveLinks() const
+{
+    for (const DisplayLink* link : m_Links)
+    {
+        if (!link->IsPaused())
+            return true;
+    }
+    return false;
+}
+
+bool RunLoop::RunOnce()
+{
+    AcceptInput();
+
+    const bool hadWork = RunPostedOnce();
+
+    if (!HasActiveLinks())
+        return hadWork;
+
+    if (!m_FreeRunning && !hadWork && !HasPendingWork())
+    {
+        // Sleep until the earliest link is due.
+        std::chrono::steady_clock::time_point earliest = std::chrono::steady_clock::time_point::max();
+        for (const DisplayLink* link : m_Links)
+        {
+            if (!link->IsPaused())
+                earliest = std::min(earliest, link->m_NextFire);
+        }
+        std::this_thread::sleep_until(earliest);
+    }
+
+    // A target may invalidate links, its own among them.
+    const std::vector<DisplayLink*> links = m_Links;
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    for (DisplayLink* link : links)
+    {
+        if (std::find(m_Links.begin(), m_Links.end(), link) == m_Links.end())
+            continue;
+        if (link->FireIfDue(now, m_FreeRunning))
+            ++m_FramesFired;
+    }
+    return true;
+}
+
+bool RunLoop::RunPostedOnce()
+{
+    // Work posted while this runs waits for the next time.
+    std::deque<Work> nextTurn;
+    std::deque<Work> mainQueue;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        nextTurn.swap(m_NextTurn);
+        mainQueue.swap(m_MainQueue);
+    }
+    for (Work& work : nextTurn)
+        work();
+    for (Work& work : mainQueue)
+        work();
+    return !nextTurn.empty() || !mainQueue.empty();
+}
+
+void RunLoop::RunPostedWork()
+{
+    while (RunPostedOnce())
+    {
+    }
+}
+
+void RunLoop::Reset()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_NextTurn.clear();
+        m_MainQueue.clear();
+    }
+    const std::vector<DisplayLink*> links = m_Links;
+    for (DisplayLink* link : links)
+        link->Invalidate();
+    m_FramesFired = 0;
+}
+
+void RunLoop::AddLink(DisplayLink* link)
+{
+    if (std::find(m_Links.begin(), m_Links.end(), link) == m_Links.end())
+        m_Links.push_back(link);
+}
+
+void RunLoop::RemoveLink(DisplayLink* link)
+{
+    m_Links.erase(std::remove(m_Links.begin(), m_Links.end(), link), m_Links.end());
+}
+} // namespace uikit

@@ -1,0 +1,73 @@
+#pragma once
+// The main run loop: work posted for its next turn, blocks posted on the main
+// queue, the display links added to it and the input source that turns
+// platform events into touches, keys and text. Main thread only, except
+// PostMainQueue, which any thread may call.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace uikit
+{
+class DisplayLink;
+
+class RunLoop
+{
+public:
+    typedef std::function<void()> Work;
+    // Called once per turn before the links fire and from AcceptInput; the
+    // argument counts the display-link frames fired so far.
+    typedef void (*InputSource)(uint64_t frameIndex);
+
+    static RunLoop& Main();
+
+    // Runs on the next turn, after everything already posted for it
+    // (a zero-delay perform).
+    void PerformNextTurn(Work work);
+    // Runs on the next turn, in posting order with the other main-queue blocks.
+    void PostMainQueue(Work work);
+
+    void SetInputSource(InputSource source) { m_InputSource = source; }
+    // Takes pending platform input once without waiting.
+    void AcceptInput();
+
+    // Free running: a due link fires on every turn, with no waiting (headless
+    // runs with a frame limit). Otherwise links keep their rate.
+    void SetFreeRunning(bool freeRunning) { m_FreeRunning = freeRunning; }
+    bool IsFreeRunning() const { return m_FreeRunning; }
+
+    // One turn: input, the work posted before the turn began (next-turn work,
+    // then main-queue blocks), then every link that is due. False when the
+    // turn found nothing at all to do and no link is scheduled.
+    bool RunOnce();
+    // Only the posted work, until none is left; no link fires.
+    void RunPostedWork();
+    // Frames fired by every link of this run loop.
+    uint64_t GetFramesFired() const { return m_FramesFired; }
+
+    bool HasPendingWork();
+    bool HasActiveLinks() const;
+
+    // Drops pending work and links (tests, and the end of the application).
+    void Reset();
+
+private:
+    friend class DisplayLink;
+    // The work posted before the call; true when there was some.
+    bool RunPostedOnce();
+    void AddLink(DisplayLink* link);
+    void RemoveLink(DisplayLink* link);
+
+    std::mutex m_Mutex;
+    std::deque<Work> m_NextTurn;
+    std::deque<Work> m_MainQueue;
+    std::vector<DisplayLink*> m_Links;
+    InputSource m_InputSource = nullptr;
+    bool m_FreeRunning = false;
+    uint64_t m_FramesFired = 0;
+};
+} // namespace uikit

@@ -1,0 +1,235 @@
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/VorlaAppController.h"
+#include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/UIApplication.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/VirtualFileSystem/ShellFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+// The application folder the build made: the parent of its data folder.
+std::string BuiltBundle()
+{
+    std::string data = VORLA_BUILT_PLAYER_DATA;
+    return data.substr(0, data.rfind('/'));
+}
+
+// What the process entry does before the application starts.
+void PrepareProcess()
+{
+    VorlaInitStartupTime();
+    const std::string bundle = BuiltBundle();
+    SetShellApplicationDir(bundle.c_str());
+    VorlaSetApplicationDir(bundle.c_str());
+    InstallShellSystemInfo();
+    static char program[] = "vorla-player";
+    static char* argv[] = { program, nullptr };
+    VorlaInitRuntime(1, argv);
+    RegisterMonoModules();
+    RegisterFeatures();
+    InstallPlayerPrefs();
+}
+
+// Counts display-link ticks and sets the quit flags on one of them.
+class DrivenController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++ticks;
+        if (ticks == quitAtTick)
+            GetInputManager().SetQuitFlags(true, quitAndExit);
+        VorlaAppController::repaintDisplayLink();
+    }
+
+    int ticks = 0;
+    int quitAtTick = -1;
+    bool quitAndExit = false;
+};
+
+int RunApplication(DrivenController& controller, int64_t frames)
+{
+    uikit::UIApplicationOptions options;
+    options.frameLimit = frames;
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    if (!app.Launch(controller, options))
+        return -1;
+    return app.Run();
+}
+
+void BootAndRunSixtyFrames()
+{
+    PrepareProcess();
+    DrivenController* controller = new DrivenController();
+    const int status = RunApplication(*controller, 60);
+    std::fprintf(stderr, "status=%d ticks=%d presents=%d running=%d\n", status, controller->ticks,
+                 controller->presentCount(), VorlaIsEngineRunning() ? 1 : 0);
+    exit(status);
+}
+
+TEST(AppControllerDeathTest, SixtyFramesThenResignBackgroundTerminate)
+{
+    // The first frame of the game UI and the one drawn at resign are presented
+    // beside the sixty of the display link; the silent first frame is not.
+    EXPECT_EXIT(BootAndRunSixtyFrames(), ::testing::ExitedWithCode(0), "status=0 ticks=60 presents=62 running=0");
+}
+
+void QuitAtTickThree(bool quitAndExit, bool withHandler)
+{
+    PrepareProcess();
+    DrivenController* controller = new DrivenController();
+    controller->quitAtTick = 3;
+    controller->quitAndExit = quitAndExit;
+    if (withHandler)
+    {
+        controller->quitHandler = [controller]() {
+            std::fprintf(stderr, "quit handler at tick %d running=%d\n", controller->ticks, VorlaIsEngineRunning() ? 1 : 0);
+            exit(7);
+        };
+    }
+    RunApplication(*controller, 10);
+    std::fprintf(stderr, "application ended at tick %d link=%d running=%d\n", controller->ticks,
+                 controller->vorlaDisplayLink() != nullptr ? 1 : 0, VorlaIsEngineRunning() ? 1 : 0);
+    exit(3);
+}
+
+TEST(AppControllerDeathTest, SecondQuitFlagCleansUpAndEndsTheProcess)
+{
+    EXPECT_EXIT(QuitAtTickThree(true, false), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AppControllerDeathTest, SecondQuitFlagCallsTheQuitHandlerAfterTheCleanUp)
+{
+    EXPECT_EXIT(QuitAtTickThree(true, true), ::testing::ExitedWithCode(7), "quit handler at tick 3 running=0");
+}
+
+TEST(AppControllerDeathTest, FirstQuitFlagCleansUpAndStopsFramesWithoutEnding)
+{
+    // No link is left, so the headless run goes idle and the system ends it;
+    // the termination does not clean the engine up a second time.
+    EXPECT_EXIT(QuitAtTickThree(false, true), ::testing::ExitedWithCode(3), "application ended at tick 3 link=0 running=0");
+}
+
+void ResignAndActivationRules()
+{
+    PrepareProcess();
+    DrivenController* controller = new DrivenController();
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    uikit::RunLoop& loop = uikit::RunLoop::Main();
+    uikit::UIApplicationOptions options;
+    options.frameLimit = 100;
+    if (!app.Launch(*controller, options))
+        exit(10);
+    // The engine only pauses once the build settings are there.
+    if (GetBuildSettingsPtr() == nullptr)
+    {
+        Object* settings = Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager,
+                                           kCreateObjectDefault);
+        SetManagerPtrInContext(kBuildSettings, settings);
+    }
+    // Activating again before the start runs schedules it only once (a
+    // second start is an assertion).
+    app.BecomeActive();
+    app.ResignActive();
+    app.BecomeActive();
+    // The start and the first tick of its link.
+    loop.RunOnce();
+    if (!_vorlaAppReady || controller->ticks != 1 || VorlaIsPaused())
+        exit(11);
+
+    // Resign pauses a running engine; activation resumes it.
+    app.ResignActive();
+    if (!VorlaIsPaused() || !_didResignActive)
+        exit(12);
+    loop.RunOnce();
+    if (controller->ticks != 2 || controller->presentCount() != 3)
+        exit(13); // the link ticks but draws nothing while resigned
+    app.BecomeActive();
+    loop.RunOnce();
+    if (VorlaIsPaused() || _didResignActive || controller->presentCount() != 4)
+        exit(14);
+
+    // Paused by someone else: stays paused across resign and activation,
+    // and a tick draws no engine frame.
+    VorlaPause(1);
+    app.ResignActive();
+    if (!_wasPausedExternal)
+        exit(15);
+    app.BecomeActive();
+    loop.RunOnce();
+    if (!VorlaIsPaused() || controller->presentCount() != 4)
+        exit(16);
+    VorlaPause(0);
+    app.ReceiveMemoryWarning();
+    app.EnterBackground();
+    app.Terminate();
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, ResignAndActivationFollowWhoPausedTheEngine)
+{
+    EXPECT_EXIT(ResignAndActivationRules(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(AppControllerDisplayLink, RateIsTheLesserOfTargetAndScreenMaximum)
+{
+    struct Case
+    {
+        int target;
+        int requested;
+        int screenMaximum;
+        int expected;
+    };
+    const Case cases[] = {
+        { -1, -1, 60, 30 },   // no target: 30
+        { 0, -1, 60, 30 },
+        { 60, -1, 60, 60 },
+        { 120, -1, 60, 60 },  // never above the screen
+        { 45, -1, 60, 45 },
+        { 120, -1, 120, 120 },
+        { -1, 90, 60, 60 },   // an explicit request is capped the same way
+        { -1, 24, 60, 24 },
+    };
+    for (const Case& c : cases)
+    {
+        SetTargetFrameRate(c.target);
+        EXPECT_EQ(VorlaDisplayLinkRate(c.requested, c.screenMaximum), c.expected)
+            << "target " << c.target << " request " << c.requested << " screen " << c.screenMaximum;
+    }
+    SetTargetFrameRate(-1);
+}
+
+TEST(AppControllerDisplayLink, CreatedLinkRunsAtThirtyWithoutTargetAndAcceptsInputAtTheScreenRate)
+{
+    VorlaAppController controller;
+    SetTargetFrameRate(-1);
+    controller.createDisplayLink();
+    ASSERT_NE(controller.vorlaDisplayLink(), nullptr);
+    EXPECT_EQ(controller.vorlaDisplayLink()->GetPreferredFramesPerSecond(), 30);
+    EXPECT_FALSE(controller.runLoopAcceptsInput());
+    controller.destroyDisplayLink();
+
+    SetTargetFrameRate(60);
+    controller.createDisplayLink();
+    EXPECT_EQ(controller.vorlaDisplayLink()->GetPreferredFramesPerSecond(), 60);
+    EXPECT_EQ(controller.runLoopAcceptsInput(), VorlaDeviceCPUCount() > 1);
+    controller.destroyDisplayLink();
+    EXPECT_EQ(controller.vorlaDisplayLink(), nullptr);
+    SetTargetFrameRate(-1);
+    uikit::RunLoop::Main().Reset();
+}
+} // namespace

@@ -1,0 +1,53 @@
+#include "Classes/ProcessEntry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST(ProcessEntry, VersionFlagsCompareNumerically)
+{
+    VorlaSetSystemVersionFlags("12.4");
+    EXPECT_TRUE(_ios42orNewer && _ios70orNewer && _ios80orNewer && _ios103orNewer && _ios112orNewer);
+
+    VorlaSetSystemVersionFlags("10.1");
+    EXPECT_TRUE(_ios90orNewer && _ios91orNewer && _ios100orNewer && _ios101orNewer);
+    EXPECT_FALSE(_ios102orNewer || _ios103orNewer || _ios110orNewer);
+
+    // The old flags are set whatever the version.
+    VorlaSetSystemVersionFlags("8.0");
+    EXPECT_TRUE(_ios42orNewer && _ios43orNewer && _ios50orNewer && _ios60orNewer && _ios70orNewer);
+    EXPECT_TRUE(_ios80orNewer);
+    EXPECT_FALSE(_ios81orNewer);
+
+    VorlaSetSystemVersionFlags("7.1.2");
+    EXPECT_TRUE(_ios70orNewer);
+    EXPECT_FALSE(_ios80orNewer);
+}
+
+TEST(ProcessEntry, VersionComparison)
+{
+    struct Case
+    {
+        const char* left;
+        const char* right;
+        int expected;
+    };
+    const Case cases[] = {
+        { "10.0", "9.3", 1 }, { "9.3", "10.0", -1 }, { "11.2", "11.2", 0 },
+        { "11.2.1", "11.2", 1 }, { "11", "11.0", -1 }, { "8.10", "8.9", 1 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VorlaCompareVersions(c.left, c.right), c.expected) << c.left << " vs " << c.right;
+}
+
+TEST(ProcessEntry, TracerFromProcessStatus)
+{
+    EXPECT_EQ(VorlaTracerPidFromStatus("Name:\tplayer\nState:\tR\nTracerPid:\t0\nUid:\t1\n"), 0);
+    EXPECT_EQ(VorlaTracerPidFromStatus("Name:\tplayer\nTracerPid:\t4242\n"), 4242);
+    EXPECT_EQ(VorlaTracerPidFromStatus("Name:\tplayer\nState:\tR\n"), -1);
+    EXPECT_EQ(VorlaTracerPidFromStatus(""), -1);
+
+    bool attached = true;
+    ASSERT_TRUE(VorlaIsDebuggerAttached(attached));
+}
+} // namespace

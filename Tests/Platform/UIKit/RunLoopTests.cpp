@@ -1,0 +1,126 @@
+#include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace
+{
+class RunLoopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    void Reset()
+    {
+        uikit::RunLoop::Main().Reset();
+        uikit::RunLoop::Main().SetFreeRunning(false);
+        uikit::RunLoop::Main().SetInputSource(nullptr);
+    }
+    uikit::RunLoop& loop = uikit::RunLoop::Main();
+};
+
+TEST_F(RunLoopTest, WorkPostedDuringATurnWaitsForTheNextOne)
+{
+    std::string order;
+    loop.PostMainQueue([&]() { order += "q1 "; loop.PerformNextTurn([&]() { order += "n2 "; }); });
+    loop.PerformNextTurn([&]() { order += "n1 "; loop.PostMainQueue([&]() { order += "q2 "; }); });
+    EXPECT_TRUE(loop.RunOnce());
+    // Next-turn work runs before the main-queue blocks of the same turn.
+    EXPECT_EQ(order, "n1 q1 ");
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(order, "n1 q1 n2 q2 ");
+    EXPECT_FALSE(loop.RunOnce());
+}
+
+TEST_F(RunLoopTest, PostsFromAnotherThreadArriveOnTheMainTurn)
+{
+    int ran = 0;
+    std::thread poster([&]() { loop.PostMainQueue([&]() { ++ran; }); });
+    poster.join();
+    EXPECT_EQ(ran, 0);
+    loop.RunOnce();
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(RunLoopTest, FreeRunningLinkFiresOnEveryTurnAndSkipsWhilePaused)
+{
+    loop.SetFreeRunning(true);
+    int fired = 0;
+    uikit::DisplayLink link([&]() { ++fired; });
+    link.SetPreferredFramesPerSecond(30);
+    link.AddToRunLoop(loop);
+    for (int i = 0; i < 5; ++i)
+        loop.RunOnce();
+    EXPECT_EQ(fired, 5);
+    link.SetPaused(true);
+    loop.RunOnce();
+    EXPECT_EQ(fired, 5);
+    EXPECT_EQ(loop.GetFramesFired(), 5u);
+    link.SetPaused(false);
+    link.Invalidate();
+    EXPECT_FALSE(loop.RunOnce());
+    EXPECT_EQ(fired, 5);
+}
+
+TEST_F(RunLoopTest, TimedLinkKeepsItsRate)
+{
+    int fired = 0;
+    uikit::DisplayLink link([&]() { ++fired; });
+    link.SetPreferredFramesPerSecond(30);
+    link.AddToRunLoop(loop);
+    const auto start = std::chrono::steady_clock::now();
+    while (fired < 4)
+        loop.RunOnce();
+    // Three intervals of 1/30 s at least after the first, immediate, frame.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
+    EXPECT_EQ(link.GetFrameInterval(), std::chrono::nanoseconds(33333333));
+}
+
+TEST_F(RunLoopTest, ATargetMayDestroyItsOwnLink)
+{
+    loop.SetFreeRunning(true);
+    int fired = 0;
+    uikit::DisplayLink* link = nullptr;
+    uikit::DisplayLink* other = nullptr;
+    link = new uikit::DisplayLink([&]() {
+        ++fired;
+        delete link;
+        delete other;
+    });
+    other = new uikit::DisplayLink([&]() { ADD_FAILURE() << "a destroyed link fired"; });
+    link->AddToRunLoop(loop);
+    other->AddToRunLoop(loop);
+    loop.RunOnce();
+    loop.RunOnce();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(loop.HasActiveLinks());
+}
+
+uint64_t s_InputFrame = ~0ull;
+int s_InputCalls = 0;
+void RecordInput(uint64_t frame)
+{
+    s_InputFrame = frame;
+    ++s_InputCalls;
+}
+
+TEST_F(RunLoopTest, InputSourceRunsEachTurnAndOnAcceptInput)
+{
+    s_InputCalls = 0;
+    loop.SetFreeRunning(true);
+    uikit::DisplayLink link([]() {});
+    link.AddToRunLoop(loop);
+    loop.SetInputSource(&RecordInput);
+    loop.RunOnce();
+    loop.RunOnce();
+    EXPECT_EQ(s_InputCalls, 2);
+    EXPECT_EQ(s_InputFrame, 1u);
+    loop.AcceptInput();
+    EXPECT_EQ(s_InputCalls, 3);
+    EXPECT_EQ(s_InputFrame, 2u);
+}
+} // namespace
