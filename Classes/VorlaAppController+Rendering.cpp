@@ -6,6 +6,7 @@
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -22,8 +23,6 @@ namespace
 MetalFrameworkHooks s_Metal = {};
 
 const char kMetalFrameworkPath[] = "/System/Library/Frameworks/Metal.framework";
-// The fixed device's screen.
-const int kScreenMaximumFramesPerSecond = 60;
 
 bool CreateMetalDevice()
 {
@@ -158,7 +157,7 @@ void VorlaAppController::destroyDisplayLink()
 
 void VorlaAppController::callbackFramerateChange(int framesPerSecond)
 {
-    const int screenMaximum = kScreenMaximumFramesPerSecond;
+    const int screenMaximum = uikit::UIScreen::mainScreen().maximumFramesPerSecond();
     const int requested = framesPerSecond < 1 ? VorlaGetTargetFPS() : framesPerSecond;
     m_EnableRunLoopAcceptInput = requested >= screenMaximum && VorlaDeviceCPUCount() > 1;
     if (m_DisplayLink != nullptr)

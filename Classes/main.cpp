@@ -4,6 +4,8 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/VorlaAppController.h"
+#include "Platform/UIKit/EventSource.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -32,21 +35,10 @@ const char* OptionValue(int argc, char** argv, const char* option)
     return nullptr;
 }
 
-bool HasOption(int argc, char** argv, const char* option)
+// Input before each display-link frame is that frame's.
+void PumpEventsForNextFrame(uint64_t framesFired)
 {
-    for (int i = 1; i < argc; ++i)
-    {
-        if (std::strcmp(argv[i], option) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool HasDisplay()
-{
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+    uikit::PumpEvents(framesFired + 1);
 }
 
 // The application folder and the app's folders, before anything asks for them.
@@ -73,13 +65,14 @@ int main(int argc, char** argv)
     uikit::UIApplicationOptions options;
     if (const char* frames = OptionValue(argc, argv, "--frames"))
         options.frameLimit = std::strtoll(frames, nullptr, 10);
-    const bool wantsWindow = HasOption(argc, argv, "--window");
-    if (wantsWindow && !HasDisplay())
+    std::string error;
+    if (!uikit::OpenEventSource(argc, argv, error))
     {
-        std::fprintf(stderr, "--window: no display to open the window on (DISPLAY is not set)\n");
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    options.headless = HasOption(argc, argv, "--headless") || !HasDisplay();
+    options.headless = uikit::GetEventSourceKind() != uikit::EventSourceKind::Window;
+    uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     ApplyFolderOptions(argc, argv);
     VorlaInitTrampoline();
@@ -90,5 +83,7 @@ int main(int argc, char** argv)
     InstallPlayerPrefs();
     signal(SIGPIPE, SIG_IGN);
 
-    return uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);
+    const int status = uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);
+    uikit::CloseEventSource();
+    return status;
 }

@@ -19,8 +19,8 @@ class RunLoop
 {
 public:
     typedef std::function<void()> Work;
-    // Called once per turn before the links fire and from AcceptInput; the
-    // argument counts the display-link frames fired so far.
+    // Called once per turn before the links fire and from AcceptInput, with
+    // the display-link frames fired so far.
     typedef void (*InputSource)(uint64_t frameIndex);
 
     static RunLoop& Main();

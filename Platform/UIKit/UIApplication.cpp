@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIApplication.h"
 
+#include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 
 #include <cstdio>
@@ -104,7 +105,8 @@ void UIApplication::Terminate()
 
 bool UIApplication::ShouldEndRun()
 {
-    if (m_StopRequested || !m_Running)
+    // The window's user closing it counts as a stop.
+    if (m_StopRequested || !m_Running || IsQuitRequested())
         return true;
     RunLoop& runLoop = RunLoop::Main();
     if (m_Options.frameLimit >= 0 && runLoop.GetFramesFired() >= static_cast<uint64_t>(m_Options.frameLimit))

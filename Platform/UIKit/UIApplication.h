@@ -2,7 +2,7 @@
 // The application object and its delegate. The stand-in plays the system's
 // part: it creates the delegate from its registered class name, launches
 // it, makes it active, turns the main run loop, and on a frame limit, a
-// stop request or an idle headless run plays resign, background and
+// stop request, the window closed, or an idle headless run plays resign, background and
 // terminate. Tests drive the same transitions one by one. Main thread only.
 
 #include <cstdint>
