@@ -5,6 +5,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
@@ -35,6 +36,15 @@ void OnActiveChanged(int32_t previous, int32_t next)
 {
     s_Notifications.push_back("active " + std::to_string(previous) + " " + std::to_string(next));
 }
+// Initialize-on-load methods: the class and method lookups find everything and
+// the invocation records the method's name.
+std::vector<std::string> s_InitializeOnLoad;
+const std::string s_BeforeMethod = "Before";
+const std::string s_AfterMethod = "After";
+void* FindAnyClass(const char*, const char*, const char*) { return &s_InitializeOnLoad; }
+void* FindNamedMethod(void*, const char* name) { return const_cast<std::string*>(name == s_BeforeMethod ? &s_BeforeMethod : &s_AfterMethod); }
+void RecordInvoke(void* method) { s_InitializeOnLoad.push_back(*static_cast<std::string*>(method)); }
+
 void OnTiming(const SceneLoadTiming& timing, const core::string& name)
 {
     s_Timings.push_back(timing);
@@ -217,15 +227,34 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         bool registersManagers;
         bool replacesGameScene;
         bool unloadsUnusedAssets;
+        // Before the awake sequence (when it runs) and after the integration.
+        std::vector<std::string> runsInitializeOnLoad;
     };
+    const std::vector<std::string> none;
     const Case cases[] = {
-        {RuntimeSceneManager::kLoadSceneSingle, true, true, true, true},
-        {RuntimeSceneManager::kLoadSceneAdditive, true, false, false, false},
-        {RuntimeSceneManager::kLoadSceneSingleAdditive, true, true, true, false},
-        {RuntimeSceneManager::kLoadSceneSingleWithoutAwake, false, false, false, true},
-        {RuntimeSceneManager::kLoadSceneAdditiveWithoutAwake, false, false, false, false},
-        {RuntimeSceneManager::kLoadSceneMode5, true, false, false, false},
+        {RuntimeSceneManager::kLoadSceneSingle, true, true, true, true, none},
+        {RuntimeSceneManager::kLoadSceneAdditive, true, false, false, false, none},
+        {RuntimeSceneManager::kLoadSceneSingleAdditive, true, true, true, false, {"Before", "After"}},
+        {RuntimeSceneManager::kLoadSceneSingleWithoutAwake, false, false, false, true, none},
+        {RuntimeSceneManager::kLoadSceneAdditiveWithoutAwake, false, false, false, false, {"After"}},
+        {RuntimeSceneManager::kLoadSceneMode5, true, false, false, false, none},
     };
+    RuntimeInitializeOnLoadManager* initializeOnLoad = static_cast<RuntimeInitializeOnLoadManager*>(
+        NewOfType(TypeOf<RuntimeInitializeOnLoadManager>()));
+    initializeOnLoad->m_AssemblyNames.push_back("Game.dll");
+    initializeOnLoad->m_NamespaceNames.push_back("");
+    initializeOnLoad->m_ClassInfos.push_back(RuntimeInitializeOnLoadManager::ClassInfo());
+    for (const std::string* name : {&s_BeforeMethod, &s_AfterMethod})
+    {
+        RuntimeInitializeOnLoadManager::ClassMethodInfo method;
+        method.methodName = name->c_str();
+        initializeOnLoad->m_ClassMethodInfos.push_back(method);
+    }
+    initializeOnLoad->m_BeforeMethodExecutionOrders.push_back(0);
+    initializeOnLoad->m_AfterMethodExecutionOrders.push_back(1);
+    SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, initializeOnLoad);
+    SetRuntimeInitializeOnLoadScriptingHooks({&FindAnyClass, &FindNamedMethod, &RecordInvoke});
+
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
@@ -243,6 +272,7 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         ASSERT_TRUE(scenes.DontDestroyOnLoad(*keeper));
         const int32_t keeperID = keeper->GetInstanceID();
         const size_t globalManagers = IDsOf(TypeOf<TimeManager>()).size();
+        s_InitializeOnLoad.clear();
         s_Notifications.clear();
         s_Timings.clear();
 
@@ -310,6 +340,7 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         EXPECT_EQ("Main", s_TimingNames.back());
         EXPECT_GE(s_Timings[0].totalTime, s_Timings[0].performTime);
         EXPECT_FALSE(log.Contains("Unknown error")) << log.Text();
+        EXPECT_EQ(c.runsInitializeOnLoad, s_InitializeOnLoad);
 
         // Destroyed assets stay destroyed in their manager: start the next mode afresh.
         scenes.UnloadAllScenesWithoutDestroyingGameObjects();
@@ -317,6 +348,9 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         CleanupPersistentManager();
         InitPathNamePersistentManager();
     }
+    SetRuntimeInitializeOnLoadScriptingHooks({nullptr, nullptr, nullptr});
+    SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, nullptr);
+    DestroySingleObject(initializeOnLoad);
 }
 
 TEST_F(LoadSceneOperationTest, UnloadingTheActiveSceneAfterAnAdditiveLoadActivatesTheLoadedOne)
