@@ -160,6 +160,7 @@ void EnsurePlayerObjectClasses()
     RegisterNamedStandIn<TextureStandInTag>("Texture", 27, TypeOf<NamedObject>(), true);
     RegisterNamedStandIn<Texture2DStandInTag>("Texture2D", 28, TypeOf<TextureStandInTag>(), false);
     RegisterNamedStandIn<FontStandInTag>("Font", 128, TypeOf<NamedObject>(), false);
+    RegisterNamedStandIn<AssetBundleStandInTag>("AssetBundle", 142, TypeOf<NamedObject>(), false);
     RegisterNamedStandIn<RenderSettingsStandInTag, LevelManagerStandIn>("RenderSettings", 104, TypeOf<LevelGameManager>(), false);
     RegisterNamedStandIn<MonoBehaviourStandInTag, MonoBehaviourStandIn>("MonoBehaviour", 114, TypeOf<TestReferencer>(), false);
     TypeManager::Get().InitializeAllTypes();

@@ -71,6 +71,7 @@ public:
 struct TextureStandInTag;
 struct Texture2DStandInTag;
 struct FontStandInTag;
+struct AssetBundleStandInTag;
 template<class Tag>
 class NamedStandIn : public NamedObject
 {

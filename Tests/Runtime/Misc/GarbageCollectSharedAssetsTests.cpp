@@ -1,6 +1,7 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/AssetReferenceStorage.h"
@@ -8,16 +9,20 @@
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/UnloadUnusedAssetsOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -193,6 +198,77 @@ TEST_F(GarbageCollectSharedAssetsTest, LoadedGameObjectsAndTheirHierarchyStayTog
     EXPECT_TRUE(Alive(prefabTexture->GetInstanceID()));
     for (int32_t id : unusedIDs)
         EXPECT_FALSE(Alive(id));
+}
+
+TEST_F(GarbageCollectSharedAssetsTest, AssetsLoadedFromAFileGoTogetherAndComeBackWhenUsedAgain)
+{
+    InitializeAsyncReadManager();
+    InitPathNamePersistentManager();
+    std::string folder = std::string(std::getenv("HOME")) + "/gc-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
+    const core::string path = core::string(folder.c_str()) + "/sharedassets9.assets";
+    {
+        // A material (1) using a texture (2), and a texture (3) nothing uses.
+        TestAsset* material = static_cast<TestAsset*>(NewStandIn<TestAsset>(false));
+        Object* texture = NewTexture(false);
+        Object* spare = NewTexture(false);
+        material->m_Other = PPtr<Object>(texture->GetInstanceID());
+        material->m_Amount = 0.5f;
+        SerializedFileWriter writer(true);
+        writer.AddObject(*material, 1);
+        writer.AddObject(*texture, 2);
+        writer.AddObject(*spare, 3);
+        ASSERT_TRUE(writer.WriteToFile(path));
+        for (Object* object : {static_cast<Object*>(material), texture, spare})
+            DestroySingleObject(object);
+    }
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t materialID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    const int32_t textureID = manager.GetInstanceIDFromPathAndFileID(path, 2);
+    const int32_t spareID = manager.GetInstanceIDFromPathAndFileID(path, 3);
+    TestAsset* material = dynamic_instanceID_cast<TestAsset>(materialID);
+    ASSERT_NE(nullptr, material);
+    ASSERT_NE(nullptr, InstanceIDToObject(spareID));
+    ASSERT_EQ(textureID, material->m_Other.GetInstanceID());
+    ASSERT_NE(nullptr, InstanceIDToObject(textureID));
+    EXPECT_TRUE(material->IsPersistent());
+
+    // A scene component using the material keeps both; the unused texture goes.
+    TestReferencer* user = NewPlayerTestObject<TestReferencer>();
+    user->m_Target = PPtr<Object>(materialID);
+    GameObject* go = NewGameObjectWith(user);
+    EXPECT_EQ(1, Collect(false));
+    EXPECT_TRUE(Alive(materialID));
+    EXPECT_TRUE(Alive(textureID));
+    EXPECT_FALSE(Alive(spareID));
+
+    // Without the user the material goes with its texture, and both load again.
+    go->RemoveComponentAtIndex(1);
+    DestroySingleObject(user);
+    EXPECT_EQ(2, Collect(false));
+    EXPECT_FALSE(Alive(materialID));
+    EXPECT_FALSE(Alive(textureID));
+    material = dynamic_instanceID_cast<TestAsset>(materialID);
+    ASSERT_NE(nullptr, material);
+    EXPECT_FLOAT_EQ(0.5f, material->m_Amount);
+    EXPECT_NE(nullptr, InstanceIDToObject(textureID));
+    EXPECT_EQ(2, Collect(false));
+
+    CleanupBatchDelete();
+    InitializeBatchDelete();
+    CleanupPersistentManager();
+    CleanupAsyncReadManager();
+}
+
+TEST_F(GarbageCollectSharedAssetsTest, AssetBundlesAreNeverUnloaded)
+{
+    Object* loadedBundle = NewStandIn<AssetBundleStandInTag>(true);
+    Object* madeBundle = NewStandIn<AssetBundleStandInTag>(false);
+    Object* unused = NewTexture(true);
+    EXPECT_EQ(1, Collect(false));
+    EXPECT_TRUE(Alive(loadedBundle->GetInstanceID()));
+    EXPECT_TRUE(Alive(madeBundle->GetInstanceID()));
+    EXPECT_FALSE(Alive(unused->GetInstanceID()));
 }
 
 namespace
