@@ -1,5 +1,6 @@
 #include "Classes/InputForwarding.h"
 
+#include "Classes/iPhone_Sensors.h"
 #include "Runtime/Input/Acceleration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
@@ -55,4 +56,9 @@ int VorlaStringToKey(const char* name)
 {
     return StringToKey(core::string(name != nullptr ? name : ""));
 }
+}
+
+bool IsGyroAvailable()
+{
+    return VorlaIsGyroAvailable() != 0;
 }

@@ -19,3 +19,6 @@ void VorlaSetKeyState(int key, int state);
 // 0 for a name that is no key.
 int VorlaStringToKey(const char* name);
 }
+
+// Whether the motion hardware has a gyroscope.
+bool IsGyroAvailable();
