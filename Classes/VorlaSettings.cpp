@@ -4,15 +4,28 @@
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 
 namespace
 {
-ShellPlayerSettings ProjectDefaults()
+// The loaded player settings, else the project defaults.
+ShellPlayerSettings LoadedPlayerSettings()
 {
-    return ShellPlayerSettings();
+    ShellPlayerSettings settings;
+    const PlayerSettings* loaded = GetPlayerSettingsPtr();
+    if (loaded == nullptr)
+        return settings;
+    settings.iosAppInBackgroundBehavior = loaded->iosAppInBackgroundBehavior;
+    settings.accelerometerFrequency = loaded->accelerometerFrequency;
+    settings.useOSAutorotation = loaded->useOSAutorotation;
+    settings.deferSystemGesturesMode = loaded->deferSystemGesturesMode;
+    settings.hideHomeButton = loaded->hideHomeButton;
+    settings.resolutionScalingMode = loaded->resolutionScalingMode;
+    settings.targetPixelDensity = loaded->targetPixelDensity;
+    return settings;
 }
-ShellPlayerSettings (*s_SettingsSource)() = &ProjectDefaults;
+ShellPlayerSettings (*s_SettingsSource)() = &LoadedPlayerSettings;
 
 core::string Text(const char* text)
 {
@@ -22,7 +35,7 @@ core::string Text(const char* text)
 
 void SetShellPlayerSettingsSource(ShellPlayerSettings (*source)())
 {
-    s_SettingsSource = source != nullptr ? source : &ProjectDefaults;
+    s_SettingsSource = source != nullptr ? source : &LoadedPlayerSettings;
 }
 
 ShellPlayerSettings GetShellPlayerSettings()

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-// The player settings the shell reads, by their stored names. The engine's
-// player settings are read once they are loaded; until then (and where a
-// reader is installed, through it) each answers its project default.
+// The player settings the shell reads, by their stored names: the loaded
+// player settings, or the project defaults below before they are loaded. A
+// test may install its own source.
 struct ShellPlayerSettings
 {
     int32_t iosAppInBackgroundBehavior = 0;
@@ -22,7 +22,7 @@ struct ShellPlayerSettings
     int32_t resolutionScalingMode = 0;
     int32_t targetPixelDensity = 30;
 };
-// Null restores the defaults.
+// Null restores the loaded settings.
 void SetShellPlayerSettingsSource(ShellPlayerSettings (*source)());
 ShellPlayerSettings GetShellPlayerSettings();
 
