@@ -24,6 +24,7 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
 void CleanupDravik()
 {
     RegisterLogPreprocessor(nullptr);
+    RemoveScriptingLivenessHooks();
     dravik_jit_cleanup(dravik_get_root_domain());
     profiling::ScriptingProfiler::Shutdown();
 }

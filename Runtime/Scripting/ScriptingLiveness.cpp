@@ -80,3 +80,13 @@ void InstallScriptingLivenessHooks()
     hooks.end = &End;
     SetManagedLivenessHooks(hooks);
 }
+
+void RemoveScriptingLivenessHooks()
+{
+    ManagedLivenessHooks hooks = GetManagedLivenessHooks();
+    hooks.begin = nullptr;
+    hooks.fromObject = nullptr;
+    hooks.fromStatics = nullptr;
+    hooks.end = nullptr;
+    SetManagedLivenessHooks(hooks);
+}

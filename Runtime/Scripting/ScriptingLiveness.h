@@ -3,3 +3,5 @@
 // collection: live wrappers of engine objects keep their objects. Main
 // thread, at runtime start.
 void InstallScriptingLivenessHooks();
+// At runtime clean-up: collections after it see no script objects.
+void RemoveScriptingLivenessHooks();
