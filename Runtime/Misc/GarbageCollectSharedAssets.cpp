@@ -12,7 +12,7 @@
 
 namespace
 {
-// Matches the flags the remapping transfer of a collection runs with.
+// Instruction flags of the marking transfer, which visits references and never rewrites them.
 constexpr uint32_t kGarbageCollectorTransferFlags = 0x2002000u;
 
 ManagedLivenessHooks s_LivenessHooks = {};
