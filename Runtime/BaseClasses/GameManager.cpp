@@ -160,8 +160,8 @@ core::string PlayerLoadSettingsAndInput(const core::string& path)
         const Vorla::Type* type = s_Context.m_ManagerTypes[slot];
         if (manager == nullptr || type == nullptr || !manager->Is(type))
         {
-            if (manager == nullptr)
-                SetManagerPtrInContext(slot, nullptr);
+            // Typed accessors cast the slot's object; one of another class must not stay there.
+            SetManagerPtrInContext(slot, nullptr);
             return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
                           "mismatching\r\neditor and platform support versions.",
                           kSlotClassNames[slot], slot);

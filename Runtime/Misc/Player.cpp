@@ -166,14 +166,11 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
         printf_console("No GlobalGameManagers file was found at %s, quitting player!\n", dataFolder.c_str());
         return false;
     }
-    if (s_Hooks.loadSettingsAndInput != nullptr)
+    const core::string error = PlayerLoadSettingsAndInput(core::string("globalgamemanagers"));
+    if (!error.empty())
     {
-        const core::string error = s_Hooks.loadSettingsAndInput(core::string("globalgamemanagers"));
-        if (!error.empty())
-        {
-            printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
-            return false;
-        }
+        printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
     }
     GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
     return true;
@@ -231,15 +228,12 @@ bool PlayerInitEngineGraphics(bool)
         printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason.c_str());
         return false;
     }
-    if (s_Hooks.loadGlobalManagers != nullptr)
+    const core::string error = PlayerLoadGlobalManagers(core::string("globalgamemanagers"),
+                                                        core::string("globalgamemanagers.assets"), 0xFFFFFFFFu);
+    if (!error.empty())
     {
-        const core::string error =
-            s_Hooks.loadGlobalManagers(core::string("globalgamemanagers"), core::string("globalgamemanagers.assets"));
-        if (!error.empty())
-        {
-            printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
-            return false;
-        }
+        printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
     }
     CallGraphics(GetPlayerGraphicsHooks().updateGlobalShaderProperties, -1.0f);
     GlobalCallbacks::Get().playerGraphicsInitialized.Invoke();

@@ -43,17 +43,12 @@ void CleanupAfterLoad();
 void PostprocessScene();
 void VerifyNothingIsPersistentInLoadedScene(const core::string& path);
 
-// The pieces of start-up owned by work that is not in place yet: classes of
-// the libraries above the player, manager loading (until the player settings,
-// graphics settings and preload data classes exist) and the managed runtime.
-// A null member is skipped (loaders then report no error).
+// The pieces of start-up owned by work above the player: classes of the
+// libraries above it and the managed runtime. A null member is skipped.
 struct PlayerStartupHooks
 {
     // Registers the classes of the libraries above the player.
     void (*registerMoreClasses)();
-    // Empty on success, else the error text.
-    core::string (*loadSettingsAndInput)(const core::string& path);
-    core::string (*loadGlobalManagers)(const core::string& managersPath, const core::string& assetsPath);
     void (*cleanupManagedRuntime)();
 };
 void SetPlayerStartupHooks(const PlayerStartupHooks& hooks);

@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -63,7 +65,11 @@ void GraphicsLifecycleAndExit()
 {
     RuntimeInitialize();
     EnsurePlayerObjectClasses();
+    // Stage two loads the global managers from the current directory.
+    File::SetCurrentDirectory(core::string(VORLA_BUILT_PLAYER_DATA));
+    InitializeAsyncReadManager();
     InitPathNamePersistentManager();
+    ManagerContextInitializeClasses();
     SetPlayerGraphicsHooks(RecordingHooks());
 
     bool ok = PlayerInitEngineGraphics(false) && GetBuiltinResourceManager().IsInitialized() &&
