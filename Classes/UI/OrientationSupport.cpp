@@ -1,9 +1,13 @@
 #include "Classes/UI/OrientationSupport.h"
 
 #include "Platform/Foundation/AssertionHandler.h"
+#include "Platform/UIKit/UIImage.h"
+#include "Platform/UIKit/UIViewController.h"
 #include "Runtime/Logging/LogAssert.h"
 
 #include <cmath>
+
+using namespace uikit;
 
 UIInterfaceOrientation ConvertToIosScreenOrientation(ScreenOrientation orientation)
 {
@@ -69,4 +73,23 @@ ScreenOrientation OrientationAfterTransform(ScreenOrientation orientation, const
         return orientation;
     }
     return kTurned[orientation - kPortrait][column];
+}
+
+UIInterfaceOrientation UIViewControllerOrientation(const UIViewController* controller)
+{
+    const UIInterfaceOrientation o = controller->interfaceOrientation();
+    return o >= 5 ? UIInterfaceOrientationPortrait : o;
+}
+
+void OrientView(const UIViewController* controller, UIImageView* view, ScreenOrientation orientation)
+{
+    // Every system the shell runs on is past the one that brought
+    // orientation-relative transforms.
+    const CGAffineTransform target = TransformBetweenOrientations(
+        static_cast<ScreenOrientation>(UIViewControllerOrientation(controller)), orientation);
+    const CGSize size = view->bounds().size;
+    const CGAffineTransform change = CGAffineTransformConcat(CGAffineTransformInvert(view->transform()), target);
+    view->setTransform(target);
+    view->setBounds(CGRectMake(0.0, 0.0, std::fabs(size.width * change.a + size.height * change.c),
+                               std::fabs(size.width * change.b + size.height * change.d)));
 }

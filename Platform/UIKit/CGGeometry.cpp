@@ -2,27 +2,19 @@
 
 #include <cmath>
 
+namespace uikit
+{
 const CGAffineTransform CGAffineTransformIdentity = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
 
-bool CGRectEqualToRect(const CGRect& r1, const CGRect& r2)
-{
-    return r1.origin.x == r2.origin.x && r1.origin.y == r2.origin.y && CGSizeEqualToSize(r1.size, r2.size);
-}
-
-bool CGSizeEqualToSize(const CGSize& s1, const CGSize& s2)
-{
-    return s1.width == s2.width && s1.height == s2.height;
-}
-
-CGAffineTransform CGAffineTransformMake(CGFloat a, CGFloat b, CGFloat c, CGFloat d, CGFloat tx, CGFloat ty)
+CGAffineTransform CGAffineTransformMake(double a, double b, double c, double d, double tx, double ty)
 {
     return CGAffineTransform{a, b, c, d, tx, ty};
 }
 
-CGAffineTransform CGAffineTransformMakeRotation(CGFloat angle)
+CGAffineTransform CGAffineTransformMakeRotation(double angle)
 {
-    const CGFloat s = std::sin(angle);
-    const CGFloat c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double c = std::cos(angle);
     return CGAffineTransform{c, s, -s, c, 0.0, 0.0};
 }
 
@@ -40,7 +32,7 @@ CGAffineTransform CGAffineTransformConcat(const CGAffineTransform& t1, const CGA
 
 CGAffineTransform CGAffineTransformInvert(const CGAffineTransform& t)
 {
-    const CGFloat det = t.a * t.d - t.b * t.c;
+    const double det = t.a * t.d - t.b * t.c;
     if (det == 0.0)
         return t;
     return CGAffineTransform{
@@ -67,3 +59,4 @@ CGPoint CGPointApplyAffineTransform(const CGPoint& p, const CGAffineTransform& t
 {
     return CGPoint{t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty};
 }
+} // namespace uikit

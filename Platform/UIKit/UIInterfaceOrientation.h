@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace uikit
+{
 enum UIInterfaceOrientation : int64_t
 {
     UIInterfaceOrientationUnknown = 0,
@@ -21,6 +23,14 @@ enum : UIInterfaceOrientationMask
     UIInterfaceOrientationMaskPortraitUpsideDown = 1u << UIInterfaceOrientationPortraitUpsideDown,
     UIInterfaceOrientationMaskLandscapeLeft = 1u << UIInterfaceOrientationLandscapeLeft,
     UIInterfaceOrientationMaskLandscapeRight = 1u << UIInterfaceOrientationLandscapeRight,
-    UIInterfaceOrientationMaskAll = UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskPortraitUpsideDown |
-                                    UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight,
+    UIInterfaceOrientationMaskAllButUpsideDown =
+        UIInterfaceOrientationMaskPortrait | UIInterfaceOrientationMaskLandscapeLeft | UIInterfaceOrientationMaskLandscapeRight,
+    UIInterfaceOrientationMaskAll = UIInterfaceOrientationMaskAllButUpsideDown | UIInterfaceOrientationMaskPortraitUpsideDown,
 };
+
+// The orientation the interface (and its status bar) is drawn in: what every
+// controller reports as its interface orientation. The fixed device starts
+// in portrait. Main thread.
+UIInterfaceOrientation GetStatusBarOrientation();
+void SetStatusBarOrientation(UIInterfaceOrientation orientation);
+} // namespace uikit

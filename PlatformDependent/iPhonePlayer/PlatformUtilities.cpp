@@ -3,6 +3,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <link.h>
 #include <optional>
@@ -11,16 +12,20 @@
 namespace
 {
     // The player's own manifest, used when the bundle brings no Info.plist.
-    const struct
-    {
-        const char* key;
-        const char* value;
-    } kManifest[] = {
-        {"CFBundleIdentifier", "com.vorla.player"},
-        {"CFBundleShortVersionString", "1.0"},
-        {"CFBundleVersion", "1"},
-        {"CFBundleExecutable", "vorla-player"},
-    };
+    const char kManifest[] =
+        "<plist version=\"1.0\"><dict>"
+        "<key>CFBundleIdentifier</key><string>com.vorla.player</string>"
+        "<key>CFBundleShortVersionString</key><string>1.0</string>"
+        "<key>CFBundleVersion</key><string>1</string>"
+        "<key>CFBundleExecutable</key><string>vorla-player</string>"
+        "<key>UIStatusBarHidden</key><true/>"
+        "<key>UIStatusBarStyle</key><string>UIStatusBarStyleDefault</string>"
+        "<key>UISupportedInterfaceOrientations</key><array>"
+        "<string>UIInterfaceOrientationPortrait</string>"
+        "<string>UIInterfaceOrientationLandscapeRight</string>"
+        "<string>UIInterfaceOrientationLandscapeLeft</string>"
+        "</array>"
+        "</dict></plist>";
 
     bool g_BundleInfoRead = false;
     std::optional<foundation::PropertyListValue> g_BundleInfo;
@@ -29,7 +34,7 @@ namespace
     char* g_LaunchScreen = nullptr;
 }
 
-const char* VorlaBundleInfoString(const char* key)
+const foundation::PropertyListValue* VorlaBundleInfoValue(const char* key)
 {
     if (key == nullptr)
         return nullptr;
@@ -38,25 +43,26 @@ const char* VorlaBundleInfoString(const char* key)
         const char* folder = VorlaApplicationDir();
         if (folder != nullptr)
             g_BundleInfo = foundation::ReadPropertyListFile(std::string(folder) + "/Info.plist");
+        if (!g_BundleInfo)
+            g_BundleInfo = foundation::ParsePropertyList(kManifest);
         g_BundleInfoRead = true;
     }
-    if (g_BundleInfo)
-    {
-        const foundation::PropertyListValue* value = g_BundleInfo->Find(key);
-        return value != nullptr && value->kind == foundation::PropertyListValue::kString ? value->text.c_str() : nullptr;
-    }
-    for (const auto& entry : kManifest)
-    {
-        if (std::strcmp(entry.key, key) == 0)
-            return entry.value;
-    }
-    return nullptr;
+    return g_BundleInfo ? g_BundleInfo->Find(key) : nullptr;
+}
+
+const char* VorlaBundleInfoString(const char* key)
+{
+    const foundation::PropertyListValue* value = VorlaBundleInfoValue(key);
+    return value != nullptr && value->kind == foundation::PropertyListValue::kString ? value->text.c_str() : nullptr;
 }
 
 void VorlaResetBundleInfo()
 {
     g_BundleInfoRead = false;
     g_BundleInfo.reset();
+    g_LaunchScreenLooked = false;
+    free(g_LaunchScreen);
+    g_LaunchScreen = nullptr;
 }
 
 namespace iphone

@@ -8,12 +8,18 @@
 
 #include <cstdint>
 
+namespace foundation
+{
+struct PropertyListValue;
+}
+
 // The bundle's info value for a key: the application folder's "Info.plist"
-// when it has one, else the player's build-time manifest. Null when absent or
-// not a text.
+// when it has one, else the player's build-time manifest. Null when absent.
+const foundation::PropertyListValue* VorlaBundleInfoValue(const char* key);
+// The same when it is a text; null otherwise.
 const char* VorlaBundleInfoString(const char* key);
-// Forgets the bundle's info so the next query reads it again (the entry's
-// --bundle option, tests).
+// Forgets the bundle's info (and the launch storyboard name read from it) so
+// the next query reads it again (the entry's --bundle option, tests).
 void VorlaResetBundleInfo();
 
 namespace iphone

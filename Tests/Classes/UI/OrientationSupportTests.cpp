@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace uikit;
+
 namespace
 {
 std::vector<std::string> g_Assertions;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace uikit;
+
 namespace
 {
 void ExpectNear(const CGAffineTransform& t, const CGAffineTransform& expected)
@@ -22,10 +24,10 @@ TEST(CGAffineTransform, ConcatAppliesTheFirstTransformFirst)
 {
     const CGAffineTransform move = CGAffineTransformMake(1, 0, 0, 1, 10, 0);
     const CGAffineTransform turn = CGAffineTransformMakeRotation(M_PI_2);
-    const CGPoint moveThenTurn = CGPointApplyAffineTransform(CGPointMake(1, 0), CGAffineTransformConcat(move, turn));
+    const CGPoint moveThenTurn = CGPointApplyAffineTransform(CGPoint{1, 0}, CGAffineTransformConcat(move, turn));
     EXPECT_NEAR(moveThenTurn.x, 0.0, 1e-12);
     EXPECT_NEAR(moveThenTurn.y, 11.0, 1e-12);
-    const CGPoint turnThenMove = CGPointApplyAffineTransform(CGPointMake(1, 0), CGAffineTransformConcat(turn, move));
+    const CGPoint turnThenMove = CGPointApplyAffineTransform(CGPoint{1, 0}, CGAffineTransformConcat(turn, move));
     EXPECT_NEAR(turnThenMove.x, 10.0, 1e-12);
     EXPECT_NEAR(turnThenMove.y, 1.0, 1e-12);
 }

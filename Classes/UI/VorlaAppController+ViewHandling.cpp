@@ -1,0 +1,337 @@
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
+
+#include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/VorlaViewControllerBase.h"
+#include "Platform/Foundation/AssertionHandler.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIViewAnimation.h"
+#include "Platform/UIKit/UIViewController.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
+
+#include <cstdlib>
+
+using namespace uikit;
+
+namespace
+{
+VorlaAppControllerViewHandling* g_AppController = nullptr;
+
+// The integer of an info value, as a number or a text of one.
+int IntValue(const foundation::PropertyListValue& value)
+{
+    switch (value.kind)
+    {
+        case foundation::PropertyListValue::kInteger: return static_cast<int>(value.integer);
+        case foundation::PropertyListValue::kReal: return static_cast<int>(value.real);
+        case foundation::PropertyListValue::kBoolean: return value.boolean ? 1 : 0;
+        case foundation::PropertyListValue::kString: return std::atoi(value.text.c_str());
+        default: return 0;
+    }
+}
+
+UIInterfaceOrientation RequestedInterfaceOrientation()
+{
+    return ConvertToIosScreenOrientation(ViewInfo_RequestedScreenOrientation());
+}
+} // namespace
+
+VorlaAppControllerViewHandling* GetAppControllerViewHandling()
+{
+    return g_AppController;
+}
+
+VorlaAppControllerViewHandling::VorlaAppControllerViewHandling()
+{
+    g_AppController = this;
+}
+
+VorlaAppControllerViewHandling::~VorlaAppControllerViewHandling()
+{
+    if (_window != nullptr)
+        _window->setRootViewController(nullptr);
+    for (UIViewController*& controller : _viewControllerForOrientation)
+    {
+        delete controller;
+        controller = nullptr;
+    }
+    delete _secondaryAutorotatingViewController;
+    _vorlaView.reset();
+    _window.reset();
+    if (g_AppController == this)
+        g_AppController = nullptr;
+}
+
+void VorlaAppControllerViewHandling::setWindow(std::unique_ptr<UIWindow> window)
+{
+    _window = std::move(window);
+}
+
+void VorlaAppControllerViewHandling::setVorlaView(std::unique_ptr<UIView> view)
+{
+    _vorlaView = std::move(view);
+}
+
+std::unique_ptr<UIView> VorlaAppControllerViewHandling::createVorlaView()
+{
+    return std::make_unique<UIView>(UIScreen::mainScreen().bounds());
+}
+
+UIViewController* VorlaAppControllerViewHandling::createVorlaViewControllerDefault()
+{
+    return new VorlaDefaultViewController();
+}
+
+UIViewController* VorlaAppControllerViewHandling::createVorlaViewControllerForOrientation(UIInterfaceOrientation orientation)
+{
+    switch (orientation)
+    {
+        case UIInterfaceOrientationPortrait: return new VorlaPortraitOnlyViewController();
+        case UIInterfaceOrientationPortraitUpsideDown: return new VorlaPortraitUpsideDownOnlyViewController();
+        case UIInterfaceOrientationLandscapeLeft: return new VorlaLandscapeLeftOnlyViewController();
+        case UIInterfaceOrientationLandscapeRight: return new VorlaLandscapeRightOnlyViewController();
+        default:
+            foundation::HandleAssertionFailure("bad UIInterfaceOrientation provided");
+            return nullptr;
+    }
+}
+
+UIViewController* VorlaAppControllerViewHandling::createRootViewControllerForOrientation(UIInterfaceOrientation orientation)
+{
+    if (orientation == UIInterfaceOrientationUnknown)
+        foundation::HandleAssertionFailure("Bad UIInterfaceOrientation provided");
+    if (orientation < 0 || orientation > 4)
+        return createVorlaViewControllerForOrientation(orientation);
+    UIViewController*& slot = _viewControllerForOrientation[orientation];
+    if (slot == nullptr)
+        slot = createVorlaViewControllerForOrientation(orientation);
+    return slot;
+}
+
+UIViewController* VorlaAppControllerViewHandling::createRootViewController()
+{
+    UIViewController* controller = nullptr;
+    if (ViewInfo_ShouldAutorotate())
+    {
+        if (_viewControllerForOrientation[0] == nullptr)
+            _viewControllerForOrientation[0] = createVorlaViewControllerDefault();
+        controller = _viewControllerForOrientation[0];
+    }
+    if (controller == nullptr)
+        controller = createRootViewControllerForOrientation(RequestedInterfaceOrientation());
+    if (_curOrientation == UIInterfaceOrientationUnknown && controller != nullptr)
+        updateAppOrientation(ConvertToIosScreenOrientation(
+            static_cast<ScreenOrientation>(UIViewControllerOrientation(controller))));
+    return controller;
+}
+
+UIViewController* VorlaAppControllerViewHandling::createSecondaryAutorotatingViewController()
+{
+    if (_secondaryAutorotatingViewController == nullptr)
+        _secondaryAutorotatingViewController = createVorlaViewControllerDefault();
+    std::swap(_viewControllerForOrientation[0], _secondaryAutorotatingViewController);
+    return _viewControllerForOrientation[0];
+}
+
+UIViewController* VorlaAppControllerViewHandling::topMostController()
+{
+    UIViewController* top = _window != nullptr ? _window->rootViewController() : nullptr;
+    while (top != nullptr && top->presentedViewController() != nullptr)
+        top = top->presentedViewController();
+    return top;
+}
+
+void VorlaAppControllerViewHandling::willStartWithViewController(UIViewController* controller)
+{
+    _vorlaView->setContentScaleFactor(UIScreen::mainScreen().scale());
+    _rootView = _vorlaView.get();
+    _rootController = controller;
+    _rootController->setView(_rootView);
+}
+
+void VorlaAppControllerViewHandling::createUI()
+{
+    if (_vorlaView == nullptr)
+        foundation::HandleAssertionFailure("_vorlaView should be inited at this point");
+    if (_window == nullptr)
+        foundation::HandleAssertionFailure("_window should be inited at this point");
+    if (_vorlaView == nullptr || _window == nullptr)
+        return;
+
+    _rootController = createRootViewController();
+    if (_rootController != nullptr)
+        willStartWithViewController(_rootController);
+
+    if (_rootView == nullptr)
+        foundation::HandleAssertionFailure("_rootView  should be inited at this point");
+    if (_rootController == nullptr)
+        foundation::HandleAssertionFailure("_rootController should be inited at this point");
+
+    _window->makeKeyAndVisible();
+    SetViewAnimationsEnabled(false);
+
+    ShowSplashScreen(_window.get());
+
+    const foundation::PropertyListValue* style = VorlaBundleInfoValue("Vorla_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(SplashScreen::Instance(), style != nullptr ? IntValue(*style) : -1);
+}
+
+void VorlaAppControllerViewHandling::showGameUI()
+{
+    HideActivityIndicator();
+    HideSplashScreen();
+
+    checkOrientationRequest();
+
+    vorlaViewRecreateRenderingSurface();
+
+    _window->addSubview(_rootView);
+    _window->setRootViewController(_rootController);
+    _window->bringSubviewToFront(_rootView);
+
+    _vorlaAppReady = true;
+
+    // The first frame after loading is drawn but not shown: it may still
+    // show the scene half made.
+    _skipPresent = true;
+    if (!engineIsPaused())
+        engineRepaint();
+    _skipPresent = false;
+
+    repaint();
+
+    SetViewAnimationsEnabled(true);
+}
+
+void VorlaAppControllerViewHandling::transitionToViewController(UIViewController* controller)
+{
+    willTransitionToViewController(controller, _rootController);
+
+    _window->setBounds(CGRectMake(0.0, 0.0, 1.0, 1.0));
+
+    if (_rootController != nullptr)
+        _rootController->setView(nullptr);
+    _window->setRootViewController(nullptr);
+    _window->setRootViewController(controller);
+
+    _rootController = controller;
+    _rootController->setView(_rootView);
+
+    _window->setBounds(UIScreen::mainScreen().bounds());
+    _window->makeKeyAndVisible();
+    _window->layoutSubviews();
+}
+
+void VorlaAppControllerViewHandling::updateAppOrientation(UIInterfaceOrientation orientation)
+{
+    _curOrientation = orientation;
+    vorlaViewWillRotate(orientation, UIInterfaceOrientationUnknown);
+    vorlaViewDidRotate();
+}
+
+void VorlaAppControllerViewHandling::interfaceWillChangeOrientationTo(UIInterfaceOrientation orientation)
+{
+    const UIInterfaceOrientation previous = _curOrientation;
+    _curOrientation = orientation;
+    vorlaViewWillRotate(orientation, previous);
+}
+
+void VorlaAppControllerViewHandling::interfaceDidChangeOrientationFrom(UIInterfaceOrientation)
+{
+    vorlaViewDidRotate();
+}
+
+void VorlaAppControllerViewHandling::notifyHideHomeButtonChange()
+{
+    // Every system the shell runs on has the home indicator.
+    executeForEveryViewController([](UIViewController* c) { c->setNeedsUpdateOfHomeIndicatorAutoHidden(); });
+}
+
+void VorlaAppControllerViewHandling::notifyDeferSystemGesturesChange()
+{
+    executeForEveryViewController([](UIViewController* c) { c->setNeedsUpdateOfScreenEdgesDeferringSystemGestures(); });
+}
+
+bool VorlaAppControllerViewHandling::isCurrentInterfaceOrientationEnabled()
+{
+    return (EnabledAutorotationInterfaceOrientations() & (UIInterfaceOrientationMask(1) << _curOrientation)) != 0;
+}
+
+void VorlaAppControllerViewHandling::forceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded()
+{
+    if (!ViewInfo_ShouldAutorotate())
+        return;
+    if (isCurrentInterfaceOrientationEnabled())
+        UIViewController::attemptRotationToDeviceOrientation();
+    else
+        transitionToViewController(createSecondaryAutorotatingViewController());
+}
+
+void VorlaAppControllerViewHandling::checkOrientationRequest()
+{
+    if (!ViewInfo_HasOrientationRequest())
+        return;
+    if (ViewInfo_ShouldAutorotate())
+    {
+        if (_rootController == _viewControllerForOrientation[0] && _rootController != nullptr)
+            forceAutorotatingControllerToRefreshEnabledOrientationsIfNeeded();
+        else
+        {
+            transitionToViewController(createRootViewController());
+            UIViewController::attemptRotationToDeviceOrientation();
+        }
+    }
+    else
+        orientInterface(RequestedInterfaceOrientation());
+    ViewInfo_OrientationRequestCommitted();
+}
+
+void VorlaAppControllerViewHandling::orientInterface(UIInterfaceOrientation orientation)
+{
+    if (orientation == _curOrientation && _rootController != _viewControllerForOrientation[0])
+        return;
+
+    if (_vorlaAppReady)
+        engineFinishRendering();
+
+    KeyboardDelegate::StartReorientation();
+    CATransaction::begin();
+
+    const UIInterfaceOrientation oldOrientation = _curOrientation;
+    interfaceWillChangeOrientationTo(orientation);
+    transitionToViewController(createRootViewControllerForOrientation(orientation));
+    interfaceDidChangeOrientationFrom(oldOrientation);
+    SetStatusBarOrientation(orientation);
+
+    CATransaction::commit();
+    KeyboardDelegate::FinishReorientation();
+}
+
+UIViewController* VorlaAppControllerViewHandling::viewControllerForOrientation(int slot) const
+{
+    return slot >= 0 && slot < 5 ? _viewControllerForOrientation[slot] : nullptr;
+}
+
+void AppController_SendVorlaViewControllerNotification(const char* name)
+{
+    const UIViewController* root = g_AppController != nullptr ? g_AppController->rootViewController() : nullptr;
+    foundation::NotificationCenter::Default().Post(name, root);
+}
+
+extern "C" void VorlaNotifyHideHomeButtonChange()
+{
+    if (g_AppController != nullptr)
+        g_AppController->notifyHideHomeButtonChange();
+}
+
+extern "C" void VorlaNotifyDeferSystemGesturesChange()
+{
+    if (g_AppController != nullptr)
+        g_AppController->notifyDeferSystemGesturesChange();
+}

@@ -1,0 +1,313 @@
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
+
+#include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Tests/Classes/UI/ShellUITestSupport.h"
+
+#include <algorithm>
+
+using namespace uikit;
+using shelluitest::Assertions;
+
+namespace
+{
+std::vector<std::string>* g_Trace = nullptr;
+void TraceStep(const char* step)
+{
+    if (g_Trace != nullptr)
+        g_Trace->push_back(step);
+}
+
+class ViewHandlingTest : public shelluitest::ShellUITest
+{
+protected:
+    void SetUp() override
+    {
+        shelluitest::ShellUITest::SetUp();
+        g_Trace = &m_Log;
+        SetSplashTraceForTesting(&TraceStep);
+    }
+    void TearDown() override
+    {
+        SetSplashTraceForTesting(nullptr);
+        g_Trace = nullptr;
+        HideActivityIndicator();
+        HideSplashScreen();
+        shelluitest::ShellUITest::TearDown();
+    }
+
+    // Launch up to the game UI, with a fixed orientation request.
+    void StartShown(shelluitest::RecordingAppController& app, ScreenOrientation o)
+    {
+        app.Launch();
+        Request(o);
+        app.createUI();
+        app.showGameUI();
+        m_Log.clear();
+    }
+
+    static bool IsSubview(UIView* parent, UIView* view)
+    {
+        const std::vector<UIView*>& s = parent->subviews();
+        return std::find(s.begin(), s.end(), view) != s.end();
+    }
+};
+} // namespace
+
+TEST_F(ViewHandlingTest, CreateUIPutsTheFixedControllerUnderTheSplashAndIndicator)
+{
+    WriteInfo("<key>Vorla_LoadingActivityIndicatorStyle</key><integer>2</integer>");
+    shelluitest::RecordingAppController app(m_Log);
+    app.Launch();
+    Request(kPortrait);
+    app.createUI();
+
+    UIViewController* root = app.rootViewController();
+    ASSERT_NE(root, nullptr);
+    EXPECT_NE(dynamic_cast<VorlaPortraitOnlyViewController*>(root), nullptr);
+    EXPECT_EQ(root, app.viewControllerForOrientation(1));
+    EXPECT_EQ(root->view(), app.vorlaView());
+    EXPECT_EQ(app.rootView(), app.vorlaView());
+    EXPECT_EQ(app.vorlaView()->contentScaleFactor(), 3.0);
+    EXPECT_EQ(app.interfaceOrientation(), UIInterfaceOrientationPortrait);
+    EXPECT_TRUE(app.window()->isKeyWindow());
+    EXPECT_FALSE(AreViewAnimationsEnabled());
+
+    // The splash controller is the window's root while the engine loads.
+    ASSERT_NE(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(app.window()->rootViewController(), SplashScreenController::Instance());
+    EXPECT_EQ(app.window()->subviews().back(), SplashScreen::Instance());
+    ASSERT_NE(ActivityIndicator::Instance(), nullptr);
+    EXPECT_EQ(ActivityIndicator::Instance()->superview(), SplashScreen::Instance());
+    EXPECT_EQ(ActivityIndicator::Instance()->activityIndicatorViewStyle(), 2);
+    EXPECT_TRUE(ActivityIndicator::Instance()->isAnimating());
+
+    const std::vector<std::string> expected = {"willRotate 1 from 0", "didRotate", "ShowSplashScreen",
+                                               "ShowActivityIndicator"};
+    EXPECT_EQ(m_Log, expected);
+    EXPECT_TRUE(Assertions().empty());
+}
+
+TEST_F(ViewHandlingTest, WithoutTheStyleKeyNoIndicatorIsShown)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    app.Launch();
+    Request(kPortrait);
+    app.createUI();
+    EXPECT_NE(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
+}
+
+// The indicator goes before the splash; the first frame after them is drawn
+// but not presented, the next one is.
+TEST_F(ViewHandlingTest, ShowGameUIHidesIndicatorThenSplashAndDropsTheFirstPresent)
+{
+    WriteInfo("<key>Vorla_LoadingActivityIndicatorStyle</key><integer>0</integer>");
+    shelluitest::RecordingAppController app(m_Log);
+    app.Launch();
+    Request(kPortrait);
+    app.createUI();
+    m_Log.clear();
+
+    app.showGameUI();
+    // The fixed controller sets its orientation again as it comes onto the window.
+    const std::vector<std::string> expected = {"HideActivityIndicator", "HideSplashScreen", "recreateRenderingSurface",
+                                               "willRotate 1 from 0", "didRotate", "engineRepaint skip=1",
+                                               "repaint skip=0"};
+    EXPECT_EQ(m_Log, expected);
+    EXPECT_EQ(ActivityIndicator::Instance(), nullptr);
+    EXPECT_EQ(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(app.window()->rootViewController(), app.rootViewController());
+    EXPECT_EQ(app.window()->subviews().back(), app.rootView());
+    EXPECT_TRUE(app.isVorlaAppReady());
+    EXPECT_FALSE(app.skipPresent());
+    EXPECT_TRUE(AreViewAnimationsEnabled());
+}
+
+TEST_F(ViewHandlingTest, PausedEngineDrawsOnlyThePresentedFrame)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    app.paused = true;
+    app.Launch();
+    Request(kPortrait);
+    app.createUI();
+    m_Log.clear();
+    app.showGameUI();
+    EXPECT_EQ(std::count(m_Log.begin(), m_Log.end(), "engineRepaint skip=1"), 0);
+    EXPECT_EQ(m_Log.back(), "repaint skip=0");
+}
+
+// A fixed request: the delegate hears of the turn, the fixed controller of
+// the new orientation becomes the root (and sets the orientation as it
+// appears), the status bar follows, and the request is committed.
+TEST_F(ViewHandlingTest, FixedOrientationRequestIsCarriedOutThroughTheTransitionSteps)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kPortrait);
+    UIViewController* portrait = app.rootViewController();
+
+    Request(kLandscapeLeft);
+    app.checkOrientationRequest();
+    const std::vector<std::string> expected = {"finishRendering", "willRotate 3 from 1", "transition",
+                                               "willRotate 3 from 0", "didRotate", "didRotate"};
+    EXPECT_EQ(m_Log, expected);
+    UIViewController* landscape = app.rootViewController();
+    EXPECT_NE(dynamic_cast<VorlaLandscapeRightOnlyViewController*>(landscape), nullptr);
+    EXPECT_EQ(landscape, app.viewControllerForOrientation(3));
+    EXPECT_EQ(app.window()->rootViewController(), landscape);
+    EXPECT_EQ(landscape->view(), app.rootView());
+    EXPECT_EQ(portrait->view(), nullptr);
+    EXPECT_EQ(app.interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
+    EXPECT_EQ(GetStatusBarOrientation(), UIInterfaceOrientationLandscapeRight);
+    EXPECT_TRUE(app.window()->bounds() == UIScreen::mainScreen().bounds());
+    EXPECT_EQ(CATransaction::Depth(), 0);
+    EXPECT_FALSE(ViewInfo_HasOrientationRequest());
+
+    // Nothing pending: nothing happens.
+    m_Log.clear();
+    app.checkOrientationRequest();
+    EXPECT_TRUE(m_Log.empty());
+
+    // Back to portrait reuses the controller made first.
+    Request(kPortrait);
+    app.checkOrientationRequest();
+    EXPECT_EQ(app.rootViewController(), portrait);
+    EXPECT_EQ(GetStatusBarOrientation(), UIInterfaceOrientationPortrait);
+}
+
+TEST_F(ViewHandlingTest, FixedRequestForTheCurrentOrientationOnlyLeavesTheAutoRotatingController)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kPortrait);
+    UIViewController* portrait = app.rootViewController();
+
+    Request(kPortrait);
+    app.checkOrientationRequest();
+    EXPECT_TRUE(m_Log.empty());
+    EXPECT_EQ(app.rootViewController(), portrait);
+    EXPECT_FALSE(ViewInfo_HasOrientationRequest());
+
+    Request(kAutoRotation);
+    app.checkOrientationRequest();
+    EXPECT_EQ(app.rootViewController(), app.viewControllerForOrientation(0));
+    EXPECT_NE(dynamic_cast<VorlaDefaultViewController*>(app.rootViewController()), nullptr);
+
+    m_Log.clear();
+    Request(kPortrait);
+    app.checkOrientationRequest();
+    EXPECT_EQ(app.rootViewController(), portrait);
+    EXPECT_FALSE(m_Log.empty());
+}
+
+// While the current orientation is not enabled, each auto-rotation request
+// swaps the second auto-rotating controller in, so the system asks again.
+TEST_F(ViewHandlingTest, AutoRotationOutsideTheEnabledOrientationsSwapsTheTwoAutoRotatingControllers)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kAutoRotation);
+    UIViewController* first = app.rootViewController();
+    ASSERT_EQ(first, app.viewControllerForOrientation(0));
+    EXPECT_EQ(app.secondaryAutorotatingViewController(), nullptr);
+
+    SetEnabledOrientations(kAutorotateToLandscapeLeft | kAutorotateToLandscapeRight);
+    EXPECT_FALSE(app.isCurrentInterfaceOrientationEnabled());
+    Request(kAutoRotation);
+    app.checkOrientationRequest();
+    UIViewController* second = app.rootViewController();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, app.viewControllerForOrientation(0));
+    EXPECT_EQ(app.secondaryAutorotatingViewController(), first);
+    EXPECT_EQ(app.window()->rootViewController(), second);
+    EXPECT_FALSE(ViewInfo_HasOrientationRequest());
+
+    SetEnabledOrientations(kAutorotateToLandscapeLeft);
+    Request(kAutoRotation);
+    app.checkOrientationRequest();
+    EXPECT_EQ(app.rootViewController(), first);
+    EXPECT_EQ(app.secondaryAutorotatingViewController(), second);
+}
+
+// The screen manager's enabled-orientation change reaches the delegate.
+TEST_F(ViewHandlingTest, EnabledOrientationChangeRefreshesTheAutoRotatingController)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kAutoRotation);
+    UIViewController* first = app.rootViewController();
+    SetEnabledOrientations(kAutorotateToPortraitUpsideDown);
+    VorlaNotifyAutoOrientationChange();
+    EXPECT_NE(app.rootViewController(), first);
+    EXPECT_EQ(app.rootViewController(), app.viewControllerForOrientation(0));
+}
+
+TEST_F(ViewHandlingTest, EveryViewControllerMeansOnlyTheOnesMade)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kPortrait);
+    std::vector<UIViewController*> seen;
+    app.executeForEveryViewController([&seen](UIViewController* c) { seen.push_back(c); });
+    EXPECT_EQ(seen, std::vector<UIViewController*>{app.viewControllerForOrientation(1)});
+
+    Request(kLandscapeRight);
+    app.checkOrientationRequest();
+    Request(kAutoRotation);
+    app.checkOrientationRequest();
+    seen.clear();
+    app.executeForEveryViewController([&seen](UIViewController* c) { seen.push_back(c); });
+    const std::vector<UIViewController*> expected = {app.viewControllerForOrientation(0), app.viewControllerForOrientation(1),
+                                                     app.viewControllerForOrientation(4)};
+    EXPECT_EQ(seen, expected);
+
+    VorlaNotifyHideHomeButtonChange();
+    VorlaNotifyDeferSystemGesturesChange();
+    for (UIViewController* c : seen)
+    {
+        EXPECT_EQ(c->homeIndicatorUpdateCount(), 1);
+        EXPECT_EQ(c->deferredEdgesUpdateCount(), 1);
+    }
+}
+
+TEST_F(ViewHandlingTest, TopMostControllerFollowsPresentedControllers)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kPortrait);
+    EXPECT_EQ(app.topMostController(), app.rootViewController());
+    UIViewController presented;
+    UIViewController onTop;
+    app.rootViewController()->presentViewController(&presented);
+    presented.presentViewController(&onTop);
+    EXPECT_EQ(app.topMostController(), &onTop);
+    app.rootViewController()->dismissViewController();
+}
+
+TEST_F(ViewHandlingTest, BadOrientationsAndAMissingWindowAreAssertionFailures)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    EXPECT_EQ(app.createVorlaViewControllerForOrientation(UIInterfaceOrientationUnknown), nullptr);
+    EXPECT_EQ(app.createVorlaViewControllerForOrientation(static_cast<UIInterfaceOrientation>(7)), nullptr);
+    EXPECT_EQ(app.createRootViewControllerForOrientation(UIInterfaceOrientationUnknown), nullptr);
+    const std::vector<std::string> expected = {"bad UIInterfaceOrientation provided", "bad UIInterfaceOrientation provided",
+                                               "Bad UIInterfaceOrientation provided", "bad UIInterfaceOrientation provided"};
+    EXPECT_EQ(Assertions(), expected);
+
+    Assertions().clear();
+    app.createUI();
+    EXPECT_EQ(Assertions(), (std::vector<std::string>{"_vorlaView should be inited at this point",
+                                                      "_window should be inited at this point"}));
+    EXPECT_EQ(SplashScreen::Instance(), nullptr);
+}
+
+TEST_F(ViewHandlingTest, ControllerNotificationsCarryTheRootControllerDuringTheGameUI)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    app.Launch();
+    Request(kPortrait);
+    app.createUI();
+    ObserveControllerNotifications();
+    m_Log.clear();
+    app.showGameUI();
+    // The root controller comes onto the window as the splash leaves it.
+    const std::vector<std::string> notes(m_Log.begin(), m_Log.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "notify kVorlaViewWillAppear"), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "notify kVorlaViewDidAppear"), notes.end());
+    EXPECT_EQ(m_NotificationObjects.back(), app.rootViewController());
+}
