@@ -1,0 +1,119 @@
+#include "Runtime/Misc/Player.h"
+
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_Events;
+void OnDidDestroyWorld() { s_Events.push_back("didDestroyWorld"); }
+void OnCleanupAfterLoad() { s_Events.push_back("cleanupAfterLoad"); }
+void OnSceneUnloaded(int32_t handle) { s_Events.push_back("unloaded " + std::to_string(handle)); }
+int AfterLoadCall(Object*, void*)
+{
+    s_Events.push_back("delayed after load");
+    return 0;
+}
+
+class PlayerSceneChangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsurePlayerObjectClasses();
+        InitializeBatchDelete();
+        StaticDestroyRuntimeSceneManager();
+        StaticInitializeRuntimeSceneManager();
+        s_Events.clear();
+    }
+    void TearDown() override
+    {
+        StaticDestroyRuntimeSceneManager();
+        StaticInitializeRuntimeSceneManager();
+        CleanupBatchDelete();
+    }
+
+    static GameObject* Make(const char* name, GameObject* parent = nullptr)
+    {
+        GameObject* go = NewPlayerTestObject<GameObject>();
+        go->Reset();
+        go->SetName(name);
+        Transform* t = NewPlayerTestObject<Transform>();
+        t->Reset();
+        go->AddComponentInternal(t);
+        if (parent != nullptr)
+            t->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+        return go;
+    }
+};
+} // namespace
+
+TEST_F(PlayerSceneChangeTest, UnloadGameSceneDestroysHierarchiesAndForgetsScenesButKeepsMarkedObjects)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.PrepareNewBootstrapScene();
+    VorlaScene* scene = scenes.GetActiveScene();
+    const int32_t handle = scene->GetHandle();
+    GameObject* root = Make("Root");
+    VorlaScene::AddRootToScene(*scene, *root->QueryComponent<Transform>());
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t childID = Make("Child", root)->GetInstanceID();
+    const int32_t looseID = NewPlayerTestObject<GameObject>()->GetInstanceID();
+    // As the DontDestroyOnLoad objects are marked during a single load: the root and all it holds.
+    GameObject* marked = Make("Marked");
+    GameObject* markedChild = Make("MarkedChild", marked);
+    for (GameObject* go : {marked, markedChild})
+        go->SetHideFlags(Object::kDontSaveInEditor);
+    const int32_t markedChildID = markedChild->GetInstanceID();
+
+    GlobalCallbacks::Get().didDestroyWorld.Register(&OnDidDestroyWorld);
+    RuntimeSceneManager::GetSceneWasUnloadedCallbacks().Register(&OnSceneUnloaded);
+    LogCapture log;
+    UnloadGameScene();
+    RuntimeSceneManager::GetSceneWasUnloadedCallbacks().Unregister(&OnSceneUnloaded);
+    GlobalCallbacks::Get().didDestroyWorld.Unregister(&OnDidDestroyWorld);
+
+    // A game object without a transform counts as a root.
+    for (int32_t id : {rootID, childID, looseID})
+        EXPECT_EQ(nullptr, Object::IDToPointer(id)) << id;
+    EXPECT_EQ(marked, Object::IDToPointer(marked->GetInstanceID()));
+    EXPECT_EQ(markedChild, Object::IDToPointer(markedChildID));
+    EXPECT_EQ(0, scenes.GetSceneCount());
+    EXPECT_EQ(nullptr, scenes.GetActiveScene());
+    EXPECT_EQ((std::vector<std::string>{"unloaded " + std::to_string(handle), "didDestroyWorld"}), s_Events);
+    EXPECT_EQ(1u, log.Count("UnloadTime: "));
+    EXPECT_TRUE(log.Contains(" ms\n"));
+    EXPECT_FALSE(log.Contains("multiple times")) << log.Text();
+    DestroyObjectHighLevel(marked);
+}
+
+TEST_F(PlayerSceneChangeTest, CleanupAfterLoadRunsItsCallbacksThenTheAfterLoadDelayedCalls)
+{
+    TimeManager* time = NewPlayerTestObject<TimeManager>();
+    time->Reset();
+    SetManagerPtrInContext(kTimeManager, time);
+    DelayedCallManager* delayed = NewPlayerTestObject<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, delayed);
+    Object* owner = NewPlayerTestObject<TestPlayerObject>();
+    CallDelayed(&AfterLoadCall, PPtr<Object>(owner->GetInstanceID()), -1.0f, nullptr, 0.0f, nullptr,
+                DelayedCallManager::kDelayedAfterLoad);
+    GlobalCallbacks::Get().cleanupAfterLoad.Register(&OnCleanupAfterLoad);
+    CleanupAfterLoad();
+    GlobalCallbacks::Get().cleanupAfterLoad.Unregister(&OnCleanupAfterLoad);
+    EXPECT_EQ((std::vector<std::string>{"cleanupAfterLoad", "delayed after load"}), s_Events);
+    SetManagerPtrInContext(kDelayedCallManager, nullptr);
+    SetManagerPtrInContext(kTimeManager, nullptr);
+    DestroySingleObject(owner);
+    DestroySingleObject(delayed);
+    DestroySingleObject(time);
+}
