@@ -1,0 +1,52 @@
+#include "Classes/UI/RenderingViewSetup.h"
+
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/HardwareKeys.h"
+#include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaAppController.h"
+#include "Platform/UIKit/EventSource.h"
+
+namespace
+{
+void CreateVorlaView(VorlaAppController&)
+{
+    if (VorlaView::mainView())
+        return;
+    VorlaView* view = VorlaView::initFromMainScreen();
+    // Until a key window takes over, touches land in the view itself.
+    if (!uikit::GetEventRootView())
+        uikit::SetEventRootView(view);
+}
+
+void RecreateIfNeeded()
+{
+    if (VorlaView* view = VorlaView::mainView())
+        view->recreateRenderingSurfaceIfNeeded();
+}
+
+void Recreate()
+{
+    if (VorlaView* view = VorlaView::mainView())
+        view->recreateRenderingSurface();
+}
+} // namespace
+
+void InstallRenderingView()
+{
+    VorlaAppControllerHooks app = GetVorlaAppControllerHooks();
+    app.initializeRenderingViewForAPI = &VorlaRenderingView::InitializeForAPI;
+    app.createVorlaView = &CreateVorlaView;
+    app.recreateRenderingSurfaceIfNeeded = &RecreateIfNeeded;
+    app.recreateRenderingSurface = &Recreate;
+    SetVorlaAppControllerHooks(app);
+
+    RenderingViewHooks view{};
+    view.renderingInited = [] { return _VorlaAppController != nullptr && _VorlaAppController->renderingInited(); };
+    view.appReady = [] { return _vorlaAppReady; };
+    view.selectedRenderingAPI = [] { return VorlaSelectedRenderingAPI(); };
+    view.isPaused = [] { return VorlaIsPaused() != 0; };
+    view.repaint = [] { VorlaRepaint(); };
+    SetRenderingViewHooks(view);
+
+    InstallHardwareKeyHandler();
+}
