@@ -112,15 +112,22 @@ bool PumpWindow()
             case SDL_FINGERUP:
             {
                 const SDL_TouchFingerEvent& f = event.tfinger;
+                // Touches SDL made from the mouse: the mouse is a touch of
+                // its own below.
+                if (f.touchId == SDL_MOUSE_TOUCHID)
+                    break;
                 const CGRect screen = UIScreen::mainScreen().bounds();
                 const CGPoint at{f.x * screen.size.width, f.y * screen.size.height};
                 const UITouchPhase phase = event.type == SDL_FINGERDOWN     ? UITouchPhaseBegan
                                            : event.type == SDL_FINGERMOTION ? UITouchPhaseMoved
                                                                             : UITouchPhaseEnded;
-                // Finger ids are small numbers per device; keep them apart
-                // from the mouse's finger.
-                TouchEvent(static_cast<long long>(f.fingerId & 0x3fffffffffffffffll), phase, at,
-                           EventSeconds(f.timestamp), 0);
+                // Finger ids are small numbers per touch device: keep the
+                // devices apart, and all of them apart from the mouse's finger.
+                const long long finger =
+                    static_cast<long long>((static_cast<unsigned long long>(f.touchId) << 32) ^
+                                           static_cast<unsigned long long>(f.fingerId)) &
+                    0x7fffffffffffffffll;
+                TouchEvent(finger, phase, at, EventSeconds(f.timestamp), 0);
                 break;
             }
             case SDL_MOUSEBUTTONDOWN:
