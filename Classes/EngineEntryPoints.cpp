@@ -18,9 +18,11 @@
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerPause.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/DravikInitialization.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -74,16 +76,55 @@ bool InitializeGfxDevice()
     return true;
 }
 
-bool AllOrientationsAllowed(int)
+bool AutoRotationAllowedFromPlayerSettings(int index)
 {
-    return true;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || settings->GetAutoRotationAllowed(index);
 }
 
-// The splash screen is not part of this player yet: none is shown, so it
-// counts as finished.
+LoadSceneOperation* m_FirstSceneLoadingOperation = nullptr;
+
+bool GetShouldShowSplashScreen()
+{
+    return s_Hooks.shouldShowSplashScreen != nullptr && s_Hooks.shouldShowSplashScreen();
+}
+
 bool IsSplashScreenFinished()
 {
-    return true;
+    return !GetShouldShowSplashScreen() || s_Hooks.isSplashScreenFinished == nullptr || s_Hooks.isSplashScreenFinished();
+}
+
+bool IsSplashScreenFadeComplete()
+{
+    return s_Hooks.isSplashScreenFadeComplete == nullptr || s_Hooks.isSplashScreenFadeComplete();
+}
+
+void SetSplashScreenStatePaused(bool paused)
+{
+    if (s_Hooks.setSplashScreenStatePaused != nullptr)
+        s_Hooks.setSplashScreenStatePaused(paused);
+}
+
+// The first scene loads while the splash plays its logos; it may activate
+// once they are done, and the splash holds at the start of its fade until it has.
+void HandOverFromSplashScreen()
+{
+    if (m_FirstSceneLoadingOperation == nullptr || !GetShouldShowSplashScreen() || !IsSplashScreenFadeComplete())
+        return;
+    LoadSceneOperation* operation = m_FirstSceneLoadingOperation;
+    if (operation->IsDone())
+    {
+        m_FirstSceneLoadingOperation = nullptr;
+        operation->Release();
+        SetSplashScreenStatePaused(false);
+    }
+    else if (!operation->GetAllowSceneActivation())
+    {
+        operation->SetAllowSceneActivation(true);
+        if (s_Hooks.beginSplashScreenFade != nullptr)
+            s_Hooks.beginSplashScreenFade();
+        SetSplashScreenStatePaused(true);
+    }
 }
 } // namespace
 
@@ -130,9 +171,9 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
         FailStage("engine intialization failed");
 
     ScreenManager& screen = GetScreenManager();
-    screen.EnableOrientationsFromPlayerSettings(
-        s_Hooks.getAutoRotationAllowed != nullptr ? s_Hooks.getAutoRotationAllowed : &AllOrientationsAllowed);
-    const int defaultOrientation = s_Hooks.getDefaultScreenOrientation != nullptr ? s_Hooks.getDefaultScreenOrientation() : 0;
+    screen.EnableOrientationsFromPlayerSettings(&AutoRotationAllowedFromPlayerSettings);
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const int defaultOrientation = settings != nullptr ? settings->defaultScreenOrientation : 0;
     if (defaultOrientation == 4)
         screen.RequestOrientation(kAutoRotation);
     else
@@ -149,12 +190,21 @@ void VorlaInitApplicationGraphics()
     if (s_Hooks.coreMotionStart != nullptr)
         s_Hooks.coreMotionStart();
     InputInit();
+    if (GetShouldShowSplashScreen() && s_Hooks.beginSplashScreen != nullptr)
+        s_Hooks.beginSplashScreen();
 }
 
 void VorlaLoadApplication()
 {
     VorlaUpdateScriptingDisplayListFromCache();
-    PlayerLoadFirstScene(false);
+    if (GetShouldShowSplashScreen())
+    {
+        m_FirstSceneLoadingOperation = PlayerLoadFirstScene(true);
+        if (m_FirstSceneLoadingOperation != nullptr)
+            m_FirstSceneLoadingOperation->SetAllowSceneActivation(false);
+    }
+    else
+        PlayerLoadFirstScene(false);
     if (IsGfxDevice())
         GetPlayerGfxDevice().ResetFrameStats();
 }
@@ -171,6 +221,7 @@ void VorlaPlayerLoopImpl(bool batchMode)
     SetIsBatchmode(batchMode);
     SetNeedToPerformRendering(!batchMode);
     PlayerLoop();
+    HandOverFromSplashScreen();
 
     const InputManager& input = GetInputManager();
     if (input.ShouldQuitAndExit())
@@ -261,6 +312,11 @@ void VorlaCleanup()
         return;
     s_CleanedUp = true;
     VorlaUnmountAssetCatalogFileSystem();
+    if (m_FirstSceneLoadingOperation != nullptr)
+    {
+        m_FirstSceneLoadingOperation->Release();
+        m_FirstSceneLoadingOperation = nullptr;
+    }
     PlayerCleanup(true);
     s_EngineRunning = false;
     // The delegate must not drive an engine that is gone.

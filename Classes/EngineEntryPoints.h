@@ -43,10 +43,15 @@ struct EngineEntryHooks
     void (*updateGyroData)();
     // The shell's rendering surfaces, destroyed before the device.
     void (*destroyRenderSurfaces)();
-    // Player settings: orientation index 0 .. 3 allowed for auto-rotation
-    // (null: all), and "defaultScreenOrientation" (null: 0, portrait).
-    bool (*getAutoRotationAllowed)(int index);
-    int (*getDefaultScreenOrientation)();
+    // The engine's splash screen. A null shouldShowSplashScreen means none is
+    // shown, and a splash that is not shown counts as finished.
+    bool (*shouldShowSplashScreen)();
+    void (*beginSplashScreen)();
+    bool (*isSplashScreenFinished)();
+    // Left its logo stage: fading or finished.
+    bool (*isSplashScreenFadeComplete)();
+    void (*beginSplashScreenFade)();
+    void (*setSplashScreenStatePaused)(bool paused);
 };
 void SetEngineEntryHooks(const EngineEntryHooks& hooks);
 const EngineEntryHooks& GetEngineEntryHooks();

@@ -1,5 +1,6 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/VorlaAppController.h"
+#include "Classes/VorlaSettings.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -11,11 +12,14 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
@@ -183,6 +187,104 @@ void ResignAndActivationRules()
 TEST(AppControllerDeathTest, ResignAndActivationFollowWhoPausedTheEngine)
 {
     EXPECT_EXIT(ResignAndActivationRules(), ::testing::ExitedWithCode(0), "");
+}
+
+void BackgroundBehaviourTwoKeepsRunning()
+{
+    PrepareProcess();
+    DrivenController* controller = new DrivenController();
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    uikit::UIApplicationOptions options;
+    options.frameLimit = 100;
+    if (!app.Launch(*controller, options))
+        exit(10);
+    app.BecomeActive();
+    uikit::RunLoop::Main().RunOnce();
+    // The start-up does not load the player settings yet.
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+    {
+        settings = static_cast<PlayerSettings*>(Object::Produce(TypeOf<PlayerSettings>(), TypeOf<PlayerSettings>(), 0,
+                                                                kMemManager, kCreateObjectDefault));
+        SetManagerPtrInContext(kPlayerSettings, settings);
+    }
+    if (VorlaGetAppBackgroundBehavior() != settings->iosAppInBackgroundBehavior || controller->presentCount() != 2)
+        exit(11);
+    settings->iosAppInBackgroundBehavior = 2;
+    app.ResignActive();
+    // Neither paused nor an extra frame, but inactive all the same.
+    if (VorlaIsPaused() || controller->presentCount() != 2 || !_didResignActive)
+        exit(12);
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, OtherBackgroundBehaviourNeitherPausesNorDrawsAtResign)
+{
+    EXPECT_EXIT(BackgroundBehaviourTwoKeepsRunning(), ::testing::ExitedWithCode(0), "");
+}
+
+std::string s_SplashCalls;
+int s_SplashFadeCompleteAtTick = 0;
+DrivenController* s_SplashController = nullptr;
+bool SplashShown()
+{
+    return true;
+}
+void SplashBegin()
+{
+    s_SplashCalls += "begin ";
+}
+bool SplashFinished()
+{
+    return s_SplashController != nullptr && s_SplashController->ticks >= s_SplashFadeCompleteAtTick + 2;
+}
+bool SplashFadeComplete()
+{
+    return s_SplashController != nullptr && s_SplashController->ticks >= s_SplashFadeCompleteAtTick;
+}
+void SplashFade()
+{
+    s_SplashCalls += "fade@" + std::to_string(s_SplashController->ticks) + " ";
+}
+void SplashPaused(bool paused)
+{
+    s_SplashCalls += paused ? "hold " : "release ";
+}
+
+void FirstSceneLoadsBehindTheSplash()
+{
+    EngineEntryHooks hooks = GetEngineEntryHooks();
+    hooks.shouldShowSplashScreen = &SplashShown;
+    hooks.beginSplashScreen = &SplashBegin;
+    hooks.isSplashScreenFinished = &SplashFinished;
+    hooks.isSplashScreenFadeComplete = &SplashFadeComplete;
+    hooks.beginSplashScreenFade = &SplashFade;
+    hooks.setSplashScreenStatePaused = &SplashPaused;
+    SetEngineEntryHooks(hooks);
+    s_SplashFadeCompleteAtTick = 3;
+    PrepareProcess();
+    s_SplashController = new DrivenController();
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    uikit::UIApplicationOptions options;
+    options.frameLimit = 100000;
+    if (!app.Launch(*s_SplashController, options))
+        exit(10);
+    app.BecomeActive();
+    // The scene loads on the loading thread: give it time, not a frame count.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s_SplashCalls.find("release") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        uikit::RunLoop::Main().RunOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::fprintf(stderr, "splash: %s\n", s_SplashCalls.c_str());
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, FirstSceneActivatesOnlyOnceTheSplashLogosAreDone)
+{
+    // Held at the start of the fade until the scene is in, then released.
+    EXPECT_EXIT(FirstSceneLoadsBehindTheSplash(), ::testing::ExitedWithCode(0), "splash: begin fade@3 hold release \n");
 }
 
 TEST(AppControllerDisplayLink, RateIsTheLesserOfTargetAndScreenMaximum)
