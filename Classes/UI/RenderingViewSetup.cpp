@@ -5,6 +5,7 @@
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/UIKit/EventSource.h"
+#include "Runtime/Input/Touch.h"
 
 namespace
 {
@@ -47,6 +48,14 @@ void InstallRenderingView()
     view.isPaused = [] { return VorlaIsPaused() != 0; };
     view.repaint = [] { VorlaRepaint(); };
     SetRenderingViewHooks(view);
+
+    TouchPlatformHooks touch = GetTouchPlatformHooks();
+    touch.isMultiTouchEnabled = []
+    {
+        const VorlaView* view = VorlaView::mainView();
+        return view != nullptr && view->isMultipleTouchEnabled();
+    };
+    SetTouchPlatformHooks(touch);
 
     InstallHardwareKeyHandler();
 }

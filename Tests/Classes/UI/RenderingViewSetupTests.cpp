@@ -5,13 +5,16 @@
 #include "Platform/UIKit/EventSource.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
+#include "Runtime/Input/Touch.h"
 
 #include <gtest/gtest.h>
 
 TEST(RenderingViewSetup, DelegateCreatesTheMainViewAndChecksItsSurface)
 {
     const VorlaAppControllerHooks saved = GetVorlaAppControllerHooks();
+    const TouchPlatformHooks savedTouch = GetTouchPlatformHooks();
     InstallRenderingView();
+    EXPECT_FALSE(IsMultiTouchEnabled());
     const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
     ASSERT_NE(hooks.createVorlaView, nullptr);
     ASSERT_NE(hooks.initializeRenderingViewForAPI, nullptr);
@@ -24,6 +27,7 @@ TEST(RenderingViewSetup, DelegateCreatesTheMainViewAndChecksItsSurface)
         VorlaView* view = VorlaView::mainView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(uikit::GetEventRootView(), view);
+        EXPECT_TRUE(IsMultiTouchEnabled());
         // A second call keeps the view.
         hooks.createVorlaView(controller);
         EXPECT_EQ(VorlaView::mainView(), view);
@@ -37,6 +41,7 @@ TEST(RenderingViewSetup, DelegateCreatesTheMainViewAndChecksItsSurface)
         delete view;
     }
     SetVorlaAppControllerHooks(saved);
+    SetTouchPlatformHooks(savedTouch);
     SetRenderingViewHooks(RenderingViewHooks{});
     uikit::SetKeyPressHandler(nullptr);
 }
