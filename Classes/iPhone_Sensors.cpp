@@ -1,6 +1,9 @@
 #include "Classes/iPhone_Sensors.h"
 
+#include "Classes/EngineEntryPoints.h"
 #include "Classes/InputForwarding.h"
+#include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaAppController.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/CoreMotion/CMMotionManager.h"
 #include "Platform/Foundation/AssertionHandler.h"
@@ -31,6 +34,13 @@ int PortraitOrientation()
     return 1;
 }
 std::atomic<int (*)()> s_OrientationSource{&PortraitOrientation};
+
+// The main view's content orientation; portrait before there is one.
+int MainViewOrientation()
+{
+    const VorlaView* view = VorlaView::mainView();
+    return view != nullptr ? static_cast<int>(view->contentOrientation()) : 1;
+}
 
 int CurrentOrientation()
 {
@@ -403,9 +413,20 @@ void VorlaUpdateJoystickData()
 
 void InstallSensors()
 {
-    TouchPlatformHooks hooks = GetTouchPlatformHooks();
-    hooks.updateJoystickData = &VorlaUpdateJoystickData;
-    SetTouchPlatformHooks(hooks);
+    TouchPlatformHooks touches = GetTouchPlatformHooks();
+    touches.updateJoystickData = &VorlaUpdateJoystickData;
+    SetTouchPlatformHooks(touches);
+
+    EngineEntryHooks entry = GetEngineEntryHooks();
+    entry.coreMotionStart = &VorlaCoreMotionStart;
+    entry.updateGyroData = &VorlaUpdateGyroData;
+    SetEngineEntryHooks(entry);
+
+    VorlaAppControllerHooks controller = GetVorlaAppControllerHooks();
+    controller.sensorsCleanup = &SensorsCleanup;
+    SetVorlaAppControllerHooks(controller);
+
+    SetSensorsOrientationSource(&MainViewOrientation);
 }
 
 void ResetSensorsForTesting()

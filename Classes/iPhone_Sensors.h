@@ -38,8 +38,10 @@ float VorlaReorientHeading(float degrees);
 // The rotation taking direction a to direction b.
 Quaternionf QuatRotationFromTo(const Vector3f& a, const Vector3f& b);
 
-// Installs the joystick poll at the end of each input frame. The entry calls
-// it once at start-up.
+// The entry calls it once before the application starts: motion starts with
+// the engine's graphics and is read before each input step, controllers are
+// polled at the end of it, the sensors stop at termination, and values turn
+// with the main view's content orientation.
 void InstallSensors();
 // Back to the state before the first start, for tests.
 void ResetSensorsForTesting();

@@ -1,6 +1,8 @@
 #include "Classes/UI/Keyboard.h"
 
 #include "Classes/InputForwarding.h"
+#include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaAppController.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
@@ -20,6 +22,17 @@ KeyboardHostView FixedDeviceView()
     return KeyboardHostView{nullptr, 375.0, 812.0, 0.0, 0.0};
 }
 KeyboardHostView (*s_HostViewSource)() = &FixedDeviceView;
+
+// The main rendering view once it exists, else the fixed device's.
+KeyboardHostView MainRenderingView()
+{
+    const VorlaView* view = VorlaView::mainView();
+    if (view == nullptr)
+        return FixedDeviceView();
+    const uikit::CGRect bounds = view->bounds();
+    const uikit::UIEdgeInsets insets = view->safeAreaInsets();
+    return KeyboardHostView{view, bounds.size.width, bounds.size.height, insets.left, insets.right};
+}
 
 // The system's keyboard types by the engine's index; 8 has no counterpart.
 const int64_t kSystemKeyboardTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 9, 10};
@@ -421,17 +434,17 @@ void KeyboardDelegate::keyboardDidChangeFrame(const foundation::Notification& no
     positionInput(keyboard, static_cast<float>(keyboard.x), static_cast<float>(viewHeight - keyboard.height));
 }
 
-void KeyboardHandleRecord(KeyboardRecordKind kind, const std::string& text)
+void KeyboardHandleRecord(const uikit::KeyboardRecord& record)
 {
-    switch (kind)
+    switch (record.kind)
     {
-        case kKeyboardRecordText:
-            uikit::KeyboardTypeText(text);
+        case uikit::KeyboardRecord::kText:
+            uikit::KeyboardTypeText(record.text);
             break;
-        case kKeyboardRecordDone:
+        case uikit::KeyboardRecord::kDone:
             uikit::KeyboardTapDone();
             break;
-        case kKeyboardRecordCancel:
+        case uikit::KeyboardRecord::kCancel:
             uikit::KeyboardTapCancel();
             break;
     }
@@ -517,7 +530,11 @@ void VorlaKeyboard_GetSelection(int* start, int* length)
 
 void InstallKeyboard()
 {
-    KeyboardDelegate::Initialize();
+    VorlaAppControllerHooks controller = GetVorlaAppControllerHooks();
+    controller.initializeKeyboard = &KeyboardDelegate::Initialize;
+    SetVorlaAppControllerHooks(controller);
+    SetKeyboardHostViewSource(&MainRenderingView);
+    uikit::SetKeyboardRecordHandler(&KeyboardHandleRecord);
 
     KeyboardOnScreenHooks hooks = {};
     hooks.create = &VorlaKeyboard_Create;

@@ -5,6 +5,7 @@
 // the system keyboard and records how the editing ended. Scripts poll it
 // through the VorlaKeyboard_ entry points. Main thread only.
 
+#include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/UIKeyboard.h"
 
 #include <cstdint>
@@ -144,19 +145,14 @@ private:
     std::string m_TextForEngine;
 };
 
-// Creates the delegate, installs the entry points into the engine's keyboard
-// object and platform-event delivery, and feeds it the event source's
-// keyboard records. The entry calls it once at launch.
+// The entry calls it once before the application starts: the delegate is
+// created at launch, the engine's keyboard object and platform-event
+// delivery reach the entry points, the event source's keyboard records reach
+// the system keyboard, and the input lies over the main rendering view.
 void InstallKeyboard();
-enum KeyboardRecordKind
-{
-    kKeyboardRecordText,
-    kKeyboardRecordDone,
-    kKeyboardRecordCancel,
-};
-// Hands typed text (a line feed is the return key, U+0008 a backspace), a
-// tap on Done or one on Cancel to the system keyboard.
-void KeyboardHandleRecord(KeyboardRecordKind kind, const std::string& text);
+// Typed text (a line feed is the return key, U+0008 a backspace), a tap on
+// Done or one on Cancel, handed to the system keyboard.
+void KeyboardHandleRecord(const uikit::KeyboardRecord& record);
 
 extern "C" {
 void VorlaKeyboard_Create(unsigned keyboardType, int autocorrection, int multiline, int secure, int alert,

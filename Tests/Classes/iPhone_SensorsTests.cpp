@@ -361,3 +361,27 @@ TEST_F(SensorsTest, LocationCallbacksFillTheLastRecords)
     EXPECT_FALSE(LocationService::IsHeadingAvailable());
 }
 } // namespace
+
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/VorlaAppController.h"
+#include "Runtime/Input/Touch.h"
+
+namespace
+{
+TEST_F(SensorsTest, InstallReachesTheEntryTheControllerAndTouchProcessing)
+{
+    const TouchPlatformHooks touches = GetTouchPlatformHooks();
+    const EngineEntryHooks entry = GetEngineEntryHooks();
+    const VorlaAppControllerHooks controller = GetVorlaAppControllerHooks();
+    InstallSensors();
+    EXPECT_EQ(GetTouchPlatformHooks().updateJoystickData, &VorlaUpdateJoystickData);
+    EXPECT_EQ(GetEngineEntryHooks().coreMotionStart, &VorlaCoreMotionStart);
+    EXPECT_EQ(GetEngineEntryHooks().updateGyroData, &VorlaUpdateGyroData);
+    EXPECT_EQ(GetVorlaAppControllerHooks().sensorsCleanup, &SensorsCleanup);
+    // No main view yet: portrait, so nothing turns.
+    ExpectVector(VorlaReorientVector3(1, 2, 3), 1, 2, 3);
+    SetTouchPlatformHooks(touches);
+    SetEngineEntryHooks(entry);
+    SetVorlaAppControllerHooks(controller);
+}
+} // namespace

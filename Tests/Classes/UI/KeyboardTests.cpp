@@ -5,23 +5,28 @@
 #include "Runtime/Input/PlatformEvents.h"
 #include "Platform/Foundation/AssertionHandler.h"
 
+#include "Classes/VorlaAppController.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 namespace
 {
-struct Record
-{
-    KeyboardRecordKind kind;
-    const char* text;
-};
+using uikit::KeyboardRecord;
+const KeyboardRecord::Kind kText = KeyboardRecord::kText;
+const KeyboardRecord::Kind kDone = KeyboardRecord::kDone;
+const KeyboardRecord::Kind kCancel = KeyboardRecord::kCancel;
 
-void Play(const std::vector<Record>& records)
+void Play(const std::vector<KeyboardRecord>& records)
 {
-    for (const Record& r : records)
-        KeyboardHandleRecord(r.kind, r.text);
+    for (const KeyboardRecord& r : records)
+        KeyboardHandleRecord(r);
 }
 
 std::string Text()
@@ -133,14 +138,14 @@ TEST_F(KeyboardTest, SafeAreaInsetsNarrowTheField)
 TEST_F(KeyboardTest, TypeEditAndDoneFromRecords)
 {
     Open("abc");
-    Play({{kKeyboardRecordText, "de"}, {kKeyboardRecordText, "\b\bX"}});
+    Play({{kText, "de"}, {kText, "\b\bX"}});
     EXPECT_EQ(Text(), "abcX");
     int start = -1, length = -1;
     VorlaKeyboard_GetSelection(&start, &length);
     EXPECT_EQ(start, 4);
     EXPECT_EQ(length, 0);
 
-    Play({{kKeyboardRecordDone, ""}});
+    Play({{kDone, ""}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
     EXPECT_EQ(VorlaKeyboard_WasCanceled(), 0);
     EXPECT_EQ(Text(), "abcX");
@@ -156,7 +161,7 @@ TEST_F(KeyboardTest, TypeEditAndDoneFromRecords)
 TEST_F(KeyboardTest, ReturnKeyOfTheFieldIsDone)
 {
     Open("");
-    Play({{kKeyboardRecordText, "line\nlost"}});
+    Play({{kText, "line\nlost"}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
     EXPECT_EQ(VorlaKeyboard_WasCanceled(), 0);
     // Keys after the return land nowhere: the field no longer has focus.
@@ -166,9 +171,9 @@ TEST_F(KeyboardTest, ReturnKeyOfTheFieldIsDone)
 TEST_F(KeyboardTest, CancelGivesBackTheInitialText)
 {
     Open("start");
-    Play({{kKeyboardRecordText, "\b\b\b\b\bchanged"}});
+    Play({{kText, "\b\b\b\b\bchanged"}});
     EXPECT_EQ(Text(), "changed");
-    Play({{kKeyboardRecordCancel, ""}});
+    Play({{kCancel, ""}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
     EXPECT_EQ(VorlaKeyboard_WasCanceled(), 1);
     EXPECT_EQ(Text(), "start");
@@ -178,7 +183,7 @@ TEST_F(KeyboardTest, CancelGivesBackTheInitialText)
 TEST_F(KeyboardTest, EngineHideCountsAsDoneButNotCanceled)
 {
     Open("keep");
-    Play({{kKeyboardRecordText, "!"}});
+    Play({{kText, "!"}});
     VorlaKeyboard_Hide();
     EXPECT_EQ(KeyboardDelegate::Existing()->status(), kKeyboardStatusLostFocus);
     EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
@@ -254,9 +259,9 @@ TEST_F(KeyboardTest, HiddenInputIsConfirmedByTheReturnKeyOnly)
     VorlaKeyboard_SetInputHidden(1);
     Open("x");
     // No Cancel button is reachable while the line is hidden.
-    Play({{kKeyboardRecordText, "y"}, {kKeyboardRecordCancel, ""}});
+    Play({{kText, "y"}, {kCancel, ""}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 0);
-    Play({{kKeyboardRecordDone, ""}});
+    Play({{kDone, ""}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
     EXPECT_EQ(VorlaKeyboard_WasCanceled(), 0);
     EXPECT_EQ(Text(), "xy");
@@ -286,10 +291,10 @@ TEST_F(KeyboardTest, MultilineViewTakesLineBreaksAndUsesItsToolbar)
     EXPECT_EQ(frame.height, 75.0);
     EXPECT_EQ(frame.width, 375.0);
 
-    Play({{kKeyboardRecordText, "\ntwo"}});
+    Play({{kText, "\ntwo"}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 0);
     EXPECT_EQ(Text(), "one\ntwo");
-    Play({{kKeyboardRecordDone, ""}});
+    Play({{kDone, ""}});
     EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
     EXPECT_EQ(Text(), "one\ntwo");
     EXPECT_EQ(VorlaKeyboard_IsActive(), 0);
@@ -298,7 +303,7 @@ TEST_F(KeyboardTest, MultilineViewTakesLineBreaksAndUsesItsToolbar)
 TEST_F(KeyboardTest, NewRequestWhileActiveStartsOver)
 {
     Open("first");
-    Play({{kKeyboardRecordCancel, ""}});
+    Play({{kCancel, ""}});
     Open("second");
     EXPECT_EQ(VorlaKeyboard_IsDone(), 0);
     EXPECT_EQ(VorlaKeyboard_WasCanceled(), 0);
@@ -347,7 +352,7 @@ TEST_F(KeyboardTest, SelectionCountsUtf16Units)
     VorlaKeyboard_GetSelection(&start, &length);
     EXPECT_EQ(start, 3);
     EXPECT_EQ(length, 0);
-    Play({{kKeyboardRecordText, "\b"}});
+    Play({{kText, "\b"}});
     EXPECT_EQ(Text(), "\xC3\xA9");
 }
 
@@ -355,7 +360,7 @@ TEST_F(KeyboardTest, SetTextReplacesTheInputsText)
 {
     Open("old");
     VorlaKeyboard_SetText("new");
-    Play({{kKeyboardRecordText, "er"}});
+    Play({{kText, "er"}});
     EXPECT_EQ(Text(), "newer");
 }
 
@@ -371,17 +376,93 @@ TEST_F(KeyboardTest, SecondInitializeKeepsTheFirstKeyboard)
     EXPECT_EQ(KeyboardDelegate::Existing(), first);
 }
 
-TEST_F(KeyboardTest, EngineObjectOpensTheKeyboardAtTheNextDelivery)
+// Everything InstallKeyboard touches, put back afterwards.
+class InstalledKeyboardTest : public KeyboardTest
 {
-    const PlatformEventHooks previous = GetPlatformEventHooks();
-    InstallKeyboard();
+protected:
+    void SetUp() override
+    {
+        KeyboardTest::SetUp();
+        m_Events = GetPlatformEventHooks();
+        m_Controller = GetVorlaAppControllerHooks();
+        InstallKeyboard();
+    }
+    void TearDown() override
+    {
+        uikit::CloseEventSource();
+        uikit::SetKeyboardRecordHandler(nullptr);
+        SetKeyboardOnScreenHooks(KeyboardOnScreenHooks{});
+        SetPlatformEventHooks(m_Events);
+        SetVorlaAppControllerHooks(m_Controller);
+        KeyboardTest::TearDown();
+    }
+    void OpenTouchesFile(const std::string& lines)
+    {
+        const char* base = std::getenv("VORLA_TEST_TMP");
+        const std::string path =
+            std::string(base && *base ? base : "/tmp") + "/keyboard-touches-" + std::to_string(getpid()) + ".txt";
+        std::ofstream(path) << lines;
+        uikit::EventSourceOptions options;
+        options.headless = true;
+        options.touchesFile = path;
+        std::string error;
+        ASSERT_TRUE(uikit::OpenEventSource(options, error)) << error;
+    }
+    PlatformEventHooks m_Events;
+    VorlaAppControllerHooks m_Controller;
+};
+
+TEST_F(InstalledKeyboardTest, TheDelegateIsMadeAtLaunch)
+{
+    EXPECT_EQ(KeyboardDelegate::Existing(), nullptr);
+    ASSERT_NE(GetVorlaAppControllerHooks().initializeKeyboard, nullptr);
+    GetVorlaAppControllerHooks().initializeKeyboard();
+    EXPECT_NE(KeyboardDelegate::Existing(), nullptr);
+}
+
+TEST_F(InstalledKeyboardTest, TouchesFileTypesEditsAndEndsRequests)
+{
+    // A backspace is the U+0008 byte in a text record.
+    OpenTouchesFile("1 text  world\n"
+                    "2 text \b\bLD!\n"
+                    "3 done\n"
+                    "5 text ignored\n"
+                    "6 text \b\b\bnew\n"
+                    "7 cancel\n");
+    VorlaKeyboard_Create(0, 1, 0, 0, 0, "hello", "");
+    VorlaKeyboard_Show();
+    uikit::PumpEvents(1);
+    EXPECT_EQ(Text(), "hello world");
+    uikit::PumpEvents(2);
+    EXPECT_EQ(Text(), "hello worLD!");
+    EXPECT_EQ(VorlaKeyboard_IsDone(), 0);
+    uikit::PumpEvents(3);
+    EXPECT_EQ(VorlaKeyboard_IsDone(), 1);
+    EXPECT_EQ(VorlaKeyboard_WasCanceled(), 0);
+    EXPECT_EQ(VorlaKeyboard_IsActive(), 0);
+    EXPECT_EQ(Text(), "hello worLD!");
+
+    VorlaKeyboard_Create(0, 1, 0, 0, 0, "abc", "");
+    uikit::PumpEvents(5);
+    // Not shown yet: typing reaches nothing.
+    EXPECT_EQ(Text(), "abc");
+    VorlaKeyboard_Show();
+    uikit::PumpEvents(6);
+    EXPECT_EQ(Text(), "new");
+    uikit::PumpEvents(7);
+    EXPECT_EQ(VorlaKeyboard_WasCanceled(), 1);
+    EXPECT_EQ(Text(), "abc");
+}
+
+TEST_F(InstalledKeyboardTest, EngineObjectOpensTheKeyboardAtTheNextDelivery)
+{
     {
         KeyboardOnScreen request(core::string("hello"), 0, true, false, false, false, core::string("who"));
         EXPECT_TRUE(request.isActive());
         EXPECT_EQ(uikit::GetFirstResponder(), nullptr);
         iphone::DeliverVorlaUIEvents();
         EXPECT_EQ(uikit::GetFirstResponder(), &KeyboardDelegate::Existing()->textField());
-        Play({{kKeyboardRecordText, " world"}, {kKeyboardRecordDone, ""}});
+        Play({{kText, " world"}, {kDone, ""}});
         EXPECT_TRUE(request.isDone());
         EXPECT_FALSE(request.wasCanceled());
         EXPECT_EQ(request.getText(), core::string("hello world"));
@@ -390,7 +471,5 @@ TEST_F(KeyboardTest, EngineObjectOpensTheKeyboardAtTheNextDelivery)
         request.GetSelection(&start, &length);
         EXPECT_EQ(start, 11);
     }
-    SetKeyboardOnScreenHooks(KeyboardOnScreenHooks{});
-    SetPlatformEventHooks(previous);
 }
 } // namespace
