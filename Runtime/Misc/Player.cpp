@@ -29,6 +29,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/PreloadTicks.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -88,6 +89,12 @@ void CallGraphics(Function function, Arguments... arguments)
         function(arguments...);
 }
 
+// What the global assets' preload data names, loaded before the assets file.
+void PreloadDataAssets(Object& preloadData, dynamic_array<int32_t>& instanceIDs)
+{
+    static_cast<PreloadData&>(preloadData).GetInstanceIDArray(instanceIDs);
+}
+
 void WarmupPreloadedShaders()
 {
     CallGraphics(GetPlayerGraphicsHooks().warmupPreloadedShaders);
@@ -130,6 +137,7 @@ bool InitializeEngineNoGraphics()
     if (s_Hooks.registerMoreClasses != nullptr)
         s_Hooks.registerMoreClasses();
     TypeManager::Get().InitializeAllTypes();
+    SetPreloadDataAssetsQuery(&PreloadDataAssets);
     InitializeAsyncReadManager();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     ManagerContextInitializeClasses();

@@ -1,0 +1,184 @@
+// The player's whole life on the data folder the build writes: the start-up
+// stages, the first scene, frames, and the clean-up in its order.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/RecordingGfxDevice.h"
+#include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/VorlaScene.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kData = VORLA_BUILT_PLAYER_DATA;
+
+std::vector<std::string> s_Console;
+std::vector<std::string> s_Steps;
+int s_Failures = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    if (!ok)
+    {
+        ++s_Failures;
+        std::fprintf(stderr, "failed: %s\n", what.c_str());
+    }
+}
+
+bool CaptureConsole(LogType, const char* format, va_list args)
+{
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    s_Console.push_back(buffer);
+    return false;
+}
+
+std::string Name(Transform& transform)
+{
+    return transform.GetGameObjectPtr() != nullptr ? transform.GetGameObjectPtr()->GetName() : "";
+}
+
+int CountConsole(const char* prefix)
+{
+    int count = 0;
+    for (const std::string& line : s_Console)
+        count += line.rfind(prefix, 0) == 0;
+    return count;
+}
+
+bool SceneObjectsExist()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectSceneGameObjects(ids);
+    return !ids.empty();
+}
+
+void Step(const std::string& name)
+{
+    s_Steps.push_back(name);
+}
+
+void InstallShutdownRecorders()
+{
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.playerQuit.Register([] {
+        Step(std::string("playerQuit") + (GetInputManager().ShouldQuit() ? " after the quit request" : ""));
+    });
+    callbacks.shutdownBeforeCleanupAllObjects.Register(
+        [] { Step(std::string("beforeCleanupAllObjects") + (SceneObjectsExist() ? " with the scene" : "")); });
+    callbacks.cleanupAllObjects.Register([] {
+        Step(std::string("cleanupAllObjectsMidway") + (SceneObjectsExist() ? "" : " scene gone") +
+             (GetManagerPtrFromContext(kPlayerSettings) != nullptr ? " settings kept" : ""));
+    });
+    callbacks.shutdownAfterCleanupAllObjects.Register(
+        [] { Step(std::string("afterCleanupAllObjects") + (Object::GetLoadedObjectCount() == 0 ? " empty" : "")); });
+    PlayerGraphicsHooks graphics = GetPlayerGraphicsHooks();
+    graphics.releaseSkyboxVertexBuffers = [] { Step("releaseSkyboxVertexBuffers"); };
+    graphics.cleanupShaders = [] { Step("cleanupShaders"); };
+    SetPlayerGraphicsHooks(graphics);
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    startup.cleanupManagedRuntime = [] {
+        Step(std::string("cleanupManagedRuntime") +
+             (GetPersistentManagerPtr() == nullptr ? " after the persistent manager" : ""));
+    };
+    SetPlayerStartupHooks(startup);
+}
+
+void BootRunAndQuit()
+{
+    SetLogEntryHandler(&CaptureConsole);
+    RuntimeInitialize();
+    const core::string data(kData.c_str());
+    const core::string application(kData.substr(0, kData.rfind('/')).c_str());
+
+    Check(PlayerInitEngineNoGraphics(data, application), "stage one");
+    for (int slot : { kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
+                      kRuntimeInitializeOnLoadManager })
+        Check(GetManagerPtrFromContext(slot) != nullptr, "settings slot " + std::to_string(slot) + " after stage one");
+    Check(CreatePlayerGfxDevice(kPlayerGfxRendererRecording), "device");
+    PlayerGraphicsHooks graphics = {};
+    graphics.updateGlobalShaderProperties = [](float time) {
+        Step("updateGlobalShaderProperties(" + std::to_string(int(time)) + ")");
+    };
+    SetPlayerGraphicsHooks(graphics);
+    Check(PlayerInitEngineGraphics(false), "stage two");
+    for (int slot : { kTagManager, kTimeManager, kDelayedCallManager })
+        Check(GetManagerPtrFromContext(slot) != nullptr, "global slot " + std::to_string(slot) + " after stage two");
+    Object* globalPreload = Object::IDToPointer(
+        GetPersistentManager().GetInstanceIDFromPathAndFileID(core::string("globalgamemanagers.assets"), 1));
+    Check(globalPreload != nullptr && globalPreload->Is<PreloadData>(), "global assets' preload data loaded");
+
+    Check(PlayerLoadFirstScene(false) == nullptr, "synchronous first scene");
+    VorlaScene* scene = GetSceneManager().GetActiveScene();
+    Check(scene != nullptr, "an active scene");
+    if (scene != nullptr)
+    {
+        Check(scene->GetSharedAssetsPath() == "sharedassets0.assets",
+              "shared assets " + std::string(scene->GetSharedAssetsPath().c_str()));
+        Check(scene->GetRootCount() == 1, "one root, not " + std::to_string(scene->GetRootCount()));
+        Transform* root = scene->GetFirstRoot();
+        Check(root != nullptr && Name(*root) == "Main" && root->GetChildrenCount() == 2, "root Main with two children");
+        if (root != nullptr && root->GetChildrenCount() == 2)
+            Check(Name(root->GetChild(0)) == "Left" && Name(root->GetChild(1)) == "Right", "children Left and Right");
+    }
+    Object* scenePreload = Object::IDToPointer(
+        GetPersistentManager().GetInstanceIDFromPathAndFileID(core::string("sharedassets0.assets"), 1));
+    Check(scenePreload != nullptr && scenePreload->Is<PreloadData>(), "shared assets' preload data loaded");
+    Check(CountConsole("Initialize engine version: ") == 1, "engine version printed once");
+    Check(CountConsole("UnloadTime: ") == 1, "unload time printed once");
+
+    RecordingGfxDevice& device = static_cast<RecordingGfxDevice&>(GetPlayerGfxDevice());
+    device.ClearRecord();
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        SetNeedToPerformRendering(true);
+        PlayerLoop();
+    }
+    Check(device.RecordOf("BeginFrame").size() == 10, "ten frames drawn");
+    Check(device.GetPresentCount() >= 9, "frames presented");
+
+    InstallShutdownRecorders();
+    Check(PlayerCleanup(true), "clean-up");
+    DestroyPlayerGfxDevice();
+    RuntimeCleanup();
+    SetLogEntryHandler(nullptr);
+
+    const std::vector<std::string> expected = {
+        "updateGlobalShaderProperties(-1)",
+        "playerQuit after the quit request",
+        "beforeCleanupAllObjects with the scene",
+        "cleanupAllObjectsMidway scene gone settings kept",
+        "afterCleanupAllObjects empty",
+        "releaseSkyboxVertexBuffers",
+        "cleanupShaders",
+        "cleanupManagedRuntime after the persistent manager",
+    };
+    Check(s_Steps == expected, "shutdown order");
+    for (const std::string& step : s_Steps)
+        std::fprintf(stderr, "%s\n", step.c_str());
+    for (const std::string& line : s_Console)
+        std::fprintf(stderr, "console: %s", line.c_str());
+    std::exit(s_Failures == 0 ? 0 : 1);
+}
+
+TEST(FirstBootDeathTest, BuiltDataBootsLoadsTheFirstSceneRunsFramesAndCleansUpInOrder)
+{
+    EXPECT_EXIT(BootRunAndQuit(), testing::ExitedWithCode(0), "");
+}
+} // namespace
