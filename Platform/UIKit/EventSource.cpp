@@ -181,7 +181,13 @@ void TouchEvent(long long finger, UITouchPhase phase, const CGPoint& location, d
         s.live.push_back(LiveTouch{finger, std::make_unique<UITouch>()});
         touch = s.live.back().touch.get();
         touch->StartAt(location);
-        touch->SetView(s.rootView ? s.rootView->hitTest(s.rootView->convertPointFromView(location, nullptr)) : nullptr);
+        UIView* view = s.rootView ? s.rootView->hitTest(s.rootView->convertPointFromView(location, nullptr)) : nullptr;
+        // A view without multiple touch hears only its first finger.
+        if (view && !view->isMultipleTouchEnabled())
+            for (const LiveTouch& other : s.live)
+                if (other.touch.get() != touch && other.touch->view() == view)
+                    view = nullptr;
+        touch->SetView(view);
         touch->SetTapCount(tapCount > 0 ? tapCount : TapCountFor(location, timestamp));
     }
     else

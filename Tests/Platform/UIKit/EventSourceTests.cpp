@@ -27,7 +27,7 @@ struct Delivery
 
 struct RecordingView : UIView
 {
-    using UIView::UIView;
+    explicit RecordingView(const CGRect& frame) : UIView(frame) { setMultipleTouchEnabled(true); }
     void Record(char c, const UITouchSet& touches, const UIEvent& event)
     {
         for (UITouch* t : touches)
@@ -228,4 +228,27 @@ TEST_F(EventSourceTest, TouchesOfADeletedViewLeaveAllTouches)
     PumpEvents(3);
     ASSERT_EQ(window.deliveries.size(), 1u);
     EXPECT_EQ(window.deliveries[0].all, UITouchSet{window.deliveries[0].touch});
+}
+
+TEST_F(EventSourceTest, ViewsWithoutMultipleTouchHearOneFinger)
+{
+    RecordingView window(UIScreen::mainScreen().bounds());
+    window.setMultipleTouchEnabled(false);
+    SetEventRootView(&window);
+    OpenWith("1 0 began 10 10\n"
+             "1 1 began 20 20\n"
+             "2 1 moved 21 20\n"
+             "2 0 ended 10 10\n"
+             "3 1 ended 21 20\n"
+             "4 2 began 30 30\n");
+    for (uint64_t f = 1; f <= 4; ++f)
+        PumpEvents(f);
+    std::string callbacks;
+    for (const Delivery& d : window.deliveries)
+        callbacks += d.callback;
+    // The second finger is never delivered; once the first lifts, a new
+    // finger is the view's first again.
+    EXPECT_EQ(callbacks, "beb");
+    EXPECT_EQ(window.deliveries[0].all, UITouchSet{window.deliveries[0].touch});
+    window.setMultipleTouchEnabled(true);
 }
