@@ -1,5 +1,6 @@
 #include "Classes/VorlaSettings.h"
 
+#include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -157,6 +158,11 @@ const char* VorlaGetLaunchScreenXib()
 {
     return iphone::GetLaunchScreenXib();
 }
+}
+
+float VorlaCalculateScalingFactorFromTargetDPI(const uikit::UIScreen& screen)
+{
+    return VorlaCalculateScalingFactorFromTargetDPI(screen.nativeScale());
 }
 
 namespace systeminfo

@@ -55,6 +55,13 @@ float VorlaCalculateScalingFactorFromTargetDPI(double nativeScale);
 const char* VorlaGetLaunchScreenXib();
 }
 
+namespace uikit
+{
+class UIScreen;
+}
+// The same for a screen, by its native scale.
+float VorlaCalculateScalingFactorFromTargetDPI(const uikit::UIScreen& screen);
+
 namespace IOSScripting
 {
 int GetDeferSystemGesturesMode();

@@ -1,5 +1,6 @@
 #include "Classes/VorlaSettings.h"
 
+#include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 
@@ -121,6 +122,9 @@ TEST_F(VorlaSettingsTest, ScalingFactorFromTargetDPI)
 
     s_DPI = 401.0f;
     EXPECT_NEAR(VorlaCalculateScalingFactorFromTargetDPI(3.0), 326.0 / 401.0 * 3.0, 1e-5);
+    // The fixed device's screen has native scale 3.
+    EXPECT_EQ(VorlaCalculateScalingFactorFromTargetDPI(uikit::UIScreen::mainScreen()),
+              VorlaCalculateScalingFactorFromTargetDPI(3.0));
     s_DPI = 264.0f;
     EXPECT_EQ(VorlaCalculateScalingFactorFromTargetDPI(3.0), -1.0f);
     // A target equal to the screen's DPI needs no scaling.
