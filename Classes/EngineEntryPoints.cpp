@@ -1,6 +1,7 @@
 #include "Classes/EngineEntryPoints.h"
 
 #include "Classes/VorlaAppController.h"
+#include "Classes/iPhone_Sensors.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
@@ -187,8 +188,7 @@ void VorlaInitApplicationGraphics()
     GetScreenManager().GetBlitTexture();
     if (!PlayerInitEngineGraphics(false))
         FailStage("gfx intialization failed");
-    if (s_Hooks.coreMotionStart != nullptr)
-        s_Hooks.coreMotionStart();
+    VorlaCoreMotionStart();
     InputInit();
     if (GetShouldShowSplashScreen() && s_Hooks.beginSplashScreen != nullptr)
         s_Hooks.beginSplashScreen();
@@ -296,8 +296,7 @@ void VorlaInputProcess()
         InputInit();
         s_SplashScreenFinished = true;
     }
-    if (s_Hooks.updateGyroData != nullptr)
-        s_Hooks.updateGyroData();
+    VorlaUpdateGyroData();
     InputProcess();
 }
 
@@ -318,9 +317,8 @@ void VorlaCleanup()
         m_FirstSceneLoadingOperation = nullptr;
     }
     PlayerCleanup(true);
-    s_EngineRunning = false;
     // The delegate must not drive an engine that is gone.
-    _vorlaAppReady = false;
+    s_EngineRunning = false;
     if (s_Hooks.destroyRenderSurfaces != nullptr)
         s_Hooks.destroyRenderSurfaces();
     DestroyPlayerGfxDevice();

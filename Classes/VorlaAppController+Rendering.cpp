@@ -200,14 +200,12 @@ void VorlaAppController::callbackGfxInited()
 {
     m_RenderingInited = true;
     shouldAttachRenderDelegate();
-    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
-    if (hooks.recreateRenderingSurface != nullptr)
-        hooks.recreateRenderingSurface();
+    vorlaViewRecreateRenderingSurface();
 }
 
 void VorlaAppController::callbackPresent(const void*)
 {
-    if (m_SkipPresent || _didResignActive)
+    if (skipPresent() || _didResignActive)
         return;
     ++m_PresentCount;
     const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();

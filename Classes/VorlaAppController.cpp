@@ -2,8 +2,14 @@
 
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaSettings.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIView.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
 #include <cstdio>
@@ -11,7 +17,6 @@
 
 const char* AppControllerClassName = "VorlaAppController";
 VorlaAppController* _VorlaAppController = nullptr;
-bool _vorlaAppReady = false;
 bool _wasPausedExternal = false;
 bool _didResignActive = false;
 unsigned _forceInterfaceOrientationMask = 0;
@@ -66,12 +71,11 @@ bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&)
     selectRenderingAPI();
     if (s_Hooks.initializeRenderingViewForAPI != nullptr)
         s_Hooks.initializeRenderingViewForAPI(renderingAPI());
-    if (s_Hooks.createVorlaView != nullptr)
-        s_Hooks.createVorlaView(*this);
+    setWindow(std::unique_ptr<uikit::UIWindow>(new uikit::UIWindow(uikit::UIScreen::mainScreen().bounds())));
+    setVorlaView(createVorlaView());
     createUI();
     preStartVorla();
-    if (s_Hooks.initializeKeyboard != nullptr)
-        s_Hooks.initializeKeyboard();
+    InstallKeyboard();
     return true;
 }
 
@@ -79,7 +83,7 @@ void VorlaAppController::DidBecomeActive(uikit::UIApplication& application)
 {
     puts("-> applicationDidBecomeActive()");
     removeSnapshotView();
-    if (_vorlaAppReady)
+    if (VorlaAppReady())
     {
         if (VorlaIsPaused() && !_wasPausedExternal)
         {
@@ -102,7 +106,7 @@ void VorlaAppController::DidBecomeActive(uikit::UIApplication& application)
 
 void VorlaAppController::startVorla(uikit::UIApplication&)
 {
-    if (_vorlaAppReady)
+    if (VorlaAppReady())
         VorlaShellAssertionFailure("[VorlaAppController startVorla:] called after Vorla has been initialized");
     VorlaInitApplicationGraphics();
     VorlaLoadApplication();
@@ -114,7 +118,7 @@ void VorlaAppController::startVorla(uikit::UIApplication&)
 void VorlaAppController::WillResignActive(uikit::UIApplication&)
 {
     puts("-> applicationWillResignActive()");
-    if (_vorlaAppReady)
+    if (VorlaAppReady())
     {
         VorlaSetPlayerFocus(0);
         _wasPausedExternal = VorlaIsPaused() != 0;
@@ -125,8 +129,11 @@ void VorlaAppController::WillResignActive(uikit::UIApplication&)
             repaint();
             VorlaPause(1);
             uikit::RunLoop::Main().PostMainQueue([this]() {
-                if (_didResignActive)
-                    m_SnapshotView = createSnapshotView();
+                if (!_didResignActive)
+                    return;
+                m_SnapshotView = createSnapshotView();
+                if (m_SnapshotView != nullptr && rootView() != nullptr)
+                    rootView()->addSubview(m_SnapshotView);
             });
         }
     }
@@ -135,7 +142,12 @@ void VorlaAppController::WillResignActive(uikit::UIApplication&)
 
 void VorlaAppController::removeSnapshotView()
 {
-    uikit::RunLoop::Main().PostMainQueue([this]() { m_SnapshotView = nullptr; });
+    uikit::RunLoop::Main().PostMainQueue([this]() {
+        if (m_SnapshotView == nullptr)
+            return;
+        m_SnapshotView->removeFromSuperview();
+        m_SnapshotView = nullptr;
+    });
 }
 
 void VorlaAppController::DidEnterBackground(uikit::UIApplication&)
@@ -146,7 +158,7 @@ void VorlaAppController::DidEnterBackground(uikit::UIApplication&)
 void VorlaAppController::WillEnterForeground(uikit::UIApplication&)
 {
     puts("-> applicationWillEnterForeground()");
-    if (_vorlaAppReady && s_Hooks.recreateRenderingSurfaceIfNeeded != nullptr)
+    if (VorlaAppReady() && s_Hooks.recreateRenderingSurfaceIfNeeded != nullptr)
         s_Hooks.recreateRenderingSurfaceIfNeeded();
 }
 
@@ -160,38 +172,38 @@ void VorlaAppController::WillTerminate(uikit::UIApplication&)
 {
     puts("-> applicationWillTerminate()");
     VorlaCleanup();
-    if (s_Hooks.sensorsCleanup != nullptr)
-        s_Hooks.sensorsCleanup();
+    SensorsCleanup();
 }
 
-void VorlaAppController::createUI()
+std::unique_ptr<uikit::UIView> VorlaAppController::createVorlaView()
 {
-    if (s_Hooks.createUI != nullptr)
-        s_Hooks.createUI(*this);
+    // The rendering view when it is installed, else the plain main view.
+    if (s_Hooks.createVorlaView != nullptr)
+        s_Hooks.createVorlaView(*this);
+    if (VorlaView* view = VorlaView::mainView())
+        return std::unique_ptr<uikit::UIView>(view);
+    return VorlaAppControllerViewHandling::createVorlaView();
 }
 
-void VorlaAppController::showGameUI()
+void VorlaAppController::vorlaViewRecreateRenderingSurface()
 {
-    if (s_Hooks.showGameUI != nullptr)
-        s_Hooks.showGameUI(*this);
-    else
-        drawFirstFrames();
+    if (s_Hooks.recreateRenderingSurface != nullptr)
+        s_Hooks.recreateRenderingSurface();
 }
 
-void VorlaAppController::drawFirstFrames()
+void VorlaAppController::engineRepaint()
 {
-    _vorlaAppReady = true;
-    m_SkipPresent = true;
-    if (!VorlaIsPaused())
-        VorlaRepaint();
-    m_SkipPresent = false;
-    repaint();
+    VorlaRepaint();
 }
 
-void VorlaAppController::checkOrientationRequest()
+void VorlaAppController::engineFinishRendering()
 {
-    if (s_Hooks.checkOrientationRequest != nullptr)
-        s_Hooks.checkOrientationRequest(*this);
+    VorlaFinishRendering();
+}
+
+bool VorlaAppController::engineIsPaused()
+{
+    return VorlaIsPaused() != 0;
 }
 
 bool VorlaAppController::paused() const
@@ -205,6 +217,11 @@ void VorlaAppController::setPaused(bool paused)
 }
 
 extern "C" {
+bool VorlaAppReady()
+{
+    return _VorlaAppController != nullptr && _VorlaAppController->isVorlaAppReady() && VorlaIsEngineRunning();
+}
+
 void VorlaRequestQuit()
 {
     _didResignActive = true;

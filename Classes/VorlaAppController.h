@@ -4,13 +4,16 @@
 // and drives every frame from the display link. One instance, reached by
 // every shell function through _VorlaAppController. Main thread only.
 
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Platform/UIKit/UIApplication.h"
 
 #include <functional>
+#include <memory>
 
 namespace uikit
 {
 class DisplayLink;
+class UIView;
 }
 namespace eagl
 {
@@ -25,7 +28,7 @@ enum
     apiMetal = 4,
 };
 
-class VorlaAppController : public uikit::UIApplicationDelegate
+class VorlaAppController : public uikit::UIApplicationDelegate, public VorlaAppControllerViewHandling
 {
 public:
     VorlaAppController();
@@ -46,16 +49,13 @@ public:
     // Hooks a subclass may override; they do nothing by default.
     virtual void shouldAttachRenderDelegate() {}
     virtual void preStartVorla() {}
-    // A view laid over the root view while the application is inactive; none.
-    virtual void* createSnapshotView() { return nullptr; }
 
-    // View hierarchy: built at launch, shown once the engine is up.
-    void createUI();
-    void showGameUI();
-    void checkOrientationRequest();
-    // Marks the application ready and draws the first frames: one silent
-    // engine frame whose present is dropped, then a normal one.
-    void drawFirstFrames();
+    // The view side's hooks into the main view and the engine.
+    std::unique_ptr<uikit::UIView> createVorlaView() override;
+    void vorlaViewRecreateRenderingSurface() override;
+    void engineRepaint() override;
+    void engineFinishRendering() override;
+    bool engineIsPaused() override;
 
     // Rendering.
     void selectRenderingAPI();
@@ -65,7 +65,7 @@ public:
     void destroyDisplayLink();
     void callbackFramerateChange(int framesPerSecond);
     virtual void repaintDisplayLink();
-    void repaint();
+    void repaint() override;
     void processTouchEvents();
     void callbackGfxInited();
     void callbackPresent(const void* context);
@@ -86,38 +86,30 @@ private:
     void removeSnapshotView();
 
     uikit::DisplayLink* m_DisplayLink = nullptr;
-    void* m_SnapshotView = nullptr;
+    uikit::UIView* m_SnapshotView = nullptr;
     bool m_RenderingInited = false;
-    bool m_SkipPresent = false;
     bool m_EnableRunLoopAcceptInput = false;
     bool m_AcceptInputStarted = false;
     int m_PresentCount = 0;
 };
 
-// What the view hierarchy, the rendering view, the display manager and the
-// keyboard supply to the delegate; each owner installs its members at
-// start-up. A null member is skipped; a null showGameUI just draws the first
-// frames.
+// What the rendering view, the display manager and the full-screen video
+// player supply to the delegate; each owner installs its members at
+// start-up. A null member is skipped.
 struct VorlaAppControllerHooks
 {
-    void (*createUI)(VorlaAppController& controller);
-    // Must call drawFirstFrames once the game UI is in place.
-    void (*showGameUI)(VorlaAppController& controller);
-    void (*checkOrientationRequest)(VorlaAppController& controller);
-    // The rendering view: made for the API at launch, its surface rebuilt
-    // at the start of each frame when needed.
+    // The rendering view: made for the API at launch (createVorlaView makes
+    // the main view, which the delegate then owns), its surface rebuilt at
+    // the start of each frame when needed.
     void (*initializeRenderingViewForAPI)(int api);
     void (*createVorlaView)(VorlaAppController& controller);
     void (*recreateRenderingSurfaceIfNeeded)();
     void (*recreateRenderingSurface)();
-    void (*initializeKeyboard)();
     // Display manager: the main display presents the frame.
     void (*present)();
     // Full-screen video: whether one is playing, and resuming it.
     bool (*isFullScreenPlaying)();
     void (*tryResumeFullScreenVideo)();
-    // Sensors, stopped after the engine at termination.
-    void (*sensorsCleanup)();
 };
 void SetVorlaAppControllerHooks(const VorlaAppControllerHooks& hooks);
 const VorlaAppControllerHooks& GetVorlaAppControllerHooks();
@@ -137,7 +129,6 @@ void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks);
 // Process-wide shell state.
 extern const char* AppControllerClassName;
 extern VorlaAppController* _VorlaAppController;
-extern bool _vorlaAppReady;
 extern bool _wasPausedExternal;
 extern bool _didResignActive;
 extern unsigned _forceInterfaceOrientationMask;
@@ -147,6 +138,8 @@ extern eagl::EAGLContext* _GlesContext;
 extern void* _MetalDevice;
 
 extern "C" {
+// The engine was started and the game UI shown, and the engine is not cleaned up.
+bool VorlaAppReady();
 void VorlaRequestQuit();
 void VorlaDestroyDisplayLink();
 

@@ -3,7 +3,9 @@
 // application, whose delegate starts the engine and drives its frames.
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/VorlaAppController.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -81,6 +83,8 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kProgramImageMarker));
     RegisterFeatures();
     InstallPlayerPrefs();
+    InstallRenderingView();
+    InstallSensors();
     signal(SIGPIPE, SIG_IGN);
 
     const int status = uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);

@@ -43,7 +43,7 @@ void InstallRenderingView()
 
     RenderingViewHooks view{};
     view.renderingInited = [] { return _VorlaAppController != nullptr && _VorlaAppController->renderingInited(); };
-    view.appReady = [] { return _vorlaAppReady; };
+    view.appReady = [] { return VorlaAppReady(); };
     view.selectedRenderingAPI = [] { return VorlaSelectedRenderingAPI(); };
     view.isPaused = [] { return VorlaIsPaused() != 0; };
     view.repaint = [] { VorlaRepaint(); };

@@ -152,7 +152,7 @@ void ResignAndActivationRules()
     app.BecomeActive();
     // The start and the first tick of its link.
     loop.RunOnce();
-    if (!_vorlaAppReady || controller->ticks != 1 || VorlaIsPaused())
+    if (!VorlaAppReady() || controller->ticks != 1 || VorlaIsPaused())
         exit(11);
 
     // Resign pauses a running engine; activation resumes it.
