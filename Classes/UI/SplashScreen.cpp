@@ -1,12 +1,13 @@
 #include "Classes/UI/SplashScreen.h"
 
 #include "Classes/UI/OrientationSupport.h"
+#include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaForwarding.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
-#include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -202,14 +203,12 @@ SplashScreen* SplashScreen::Instance()
 
 void SplashScreen::updateOrientation(ScreenOrientation orientation)
 {
+    // The screen's own scale: no target-DPI scaling on this device.
     const double scale = UIScreen::mainScreen().scale();
     const CGRect b = bounds();
-    ViewInfo_OnViewResized(static_cast<unsigned>(b.size.width * scale), static_cast<unsigned>(b.size.height * scale),
-                           orientation);
-    const UIEdgeInsets insets = safeAreaInsets();
-    const Rectf safe = ComputeSafeAreaFromInsets(b.size.width, b.size.height, insets.top, insets.left, insets.bottom,
-                                                 insets.right, scale);
-    ViewInfo_OnSafeAreaChanged(safe.x, safe.y, safe.width, safe.height);
+    VorlaReportResizeView(static_cast<unsigned>(b.size.width * scale), static_cast<unsigned>(b.size.height * scale),
+                          orientation);
+    ReportSafeAreaChangeForView(this);
 
     if (BundleHasLaunchStoryboard())
         return;

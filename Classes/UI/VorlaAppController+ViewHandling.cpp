@@ -1,19 +1,24 @@
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 
+#include "Classes/EngineEntryPoints.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/VorlaView.h"
 #include "Classes/UI/VorlaViewControllerBase.h"
+#include "Classes/VorlaAppController.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIViewAnimation.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
+#include "Runtime/Input/PlatformEvents.h"
 
 #include <cstdlib>
 
@@ -62,7 +67,8 @@ VorlaAppControllerViewHandling::~VorlaAppControllerViewHandling()
         controller = nullptr;
     }
     delete _secondaryAutorotatingViewController;
-    _vorlaView.reset();
+    _vorlaView = nullptr;
+    _ownedVorlaView.reset();
     _window.reset();
     if (g_AppController == this)
         g_AppController = nullptr;
@@ -75,7 +81,14 @@ void VorlaAppControllerViewHandling::setWindow(std::unique_ptr<UIWindow> window)
 
 void VorlaAppControllerViewHandling::setVorlaView(std::unique_ptr<UIView> view)
 {
-    _vorlaView = std::move(view);
+    _ownedVorlaView = std::move(view);
+    _vorlaView = _ownedVorlaView.get();
+}
+
+void VorlaAppControllerViewHandling::setVorlaView(UIView* view)
+{
+    _ownedVorlaView.reset();
+    _vorlaView = view;
 }
 
 std::unique_ptr<UIView> VorlaAppControllerViewHandling::createVorlaView()
@@ -150,7 +163,7 @@ UIViewController* VorlaAppControllerViewHandling::topMostController()
 void VorlaAppControllerViewHandling::willStartWithViewController(UIViewController* controller)
 {
     _vorlaView->setContentScaleFactor(UIScreen::mainScreen().scale());
-    _rootView = _vorlaView.get();
+    _rootView = _vorlaView;
     _rootController = controller;
     _rootController->setView(_rootView);
 }
@@ -196,17 +209,20 @@ void VorlaAppControllerViewHandling::showGameUI()
     _window->bringSubviewToFront(_rootView);
 
     _vorlaAppReady = true;
+    drawFirstFrames();
 
+    SetViewAnimationsEnabled(true);
+}
+
+void VorlaAppControllerViewHandling::drawFirstFrames()
+{
     // The first frame after loading is drawn but not shown: it may still
     // show the scene half made.
     _skipPresent = true;
     if (!engineIsPaused())
         engineRepaint();
     _skipPresent = false;
-
     repaint();
-
-    SetViewAnimationsEnabled(true);
 }
 
 void VorlaAppControllerViewHandling::transitionToViewController(UIViewController* controller)
@@ -334,4 +350,90 @@ extern "C" void VorlaNotifyDeferSystemGesturesChange()
 {
     if (g_AppController != nullptr)
         g_AppController->notifyDeferSystemGesturesChange();
+}
+
+namespace
+{
+// The view handling of the running player: the rendering view turns with the
+// interface and the delegate draws the first frames.
+class ShellViewHandling : public VorlaAppControllerViewHandling
+{
+public:
+    explicit ShellViewHandling(VorlaAppController& controller) : m_Controller(controller) {}
+
+    std::unique_ptr<UIView> createVorlaView() override { return std::unique_ptr<UIView>(VorlaView::initFromMainScreen()); }
+    void vorlaViewWillRotate(UIInterfaceOrientation to, UIInterfaceOrientation from) override
+    {
+        if (VorlaView* view = MainView())
+            view->willRotateToOrientation(static_cast<int>(to), static_cast<int>(from));
+    }
+    void vorlaViewDidRotate() override
+    {
+        if (VorlaView* view = MainView())
+            view->didRotate();
+    }
+    void vorlaViewRecreateRenderingSurface() override
+    {
+        if (VorlaView* view = MainView())
+            view->recreateRenderingSurface();
+    }
+    void drawFirstFrames() override { m_Controller.drawFirstFrames(); }
+    void engineFinishRendering() override { VorlaFinishRendering(); }
+    bool engineIsPaused() override { return VorlaIsPaused() != 0; }
+
+private:
+    VorlaView* MainView() const { return dynamic_cast<VorlaView*>(vorlaView()); }
+
+    VorlaAppController& m_Controller;
+};
+
+std::unique_ptr<ShellViewHandling> g_ShellViewHandling;
+
+ShellViewHandling& ShellViews(VorlaAppController& controller)
+{
+    if (g_ShellViewHandling == nullptr)
+        g_ShellViewHandling = std::make_unique<ShellViewHandling>(controller);
+    return *g_ShellViewHandling;
+}
+
+void CreateShellUI(VorlaAppController& controller)
+{
+    ShellViewHandling& views = ShellViews(controller);
+    if (views.window() == nullptr)
+        views.setWindow(std::make_unique<UIWindow>(UIScreen::mainScreen().bounds()));
+    if (views.vorlaView() == nullptr)
+    {
+        // The rendering view's installer makes the main view at launch and keeps it.
+        if (VorlaView::mainView() != nullptr)
+            views.setVorlaView(VorlaView::mainView());
+        else
+            views.setVorlaView(views.createVorlaView());
+    }
+    SetEventRootView(views.window());
+    views.createUI();
+}
+
+void ShowShellGameUI(VorlaAppController& controller)
+{
+    ShellViews(controller).showGameUI();
+}
+
+void CheckShellOrientationRequest(VorlaAppController& controller)
+{
+    ShellViews(controller).checkOrientationRequest();
+}
+} // namespace
+
+void InstallVorlaViewHandling()
+{
+    VorlaAppControllerHooks app = GetVorlaAppControllerHooks();
+    app.createUI = &CreateShellUI;
+    app.showGameUI = &ShowShellGameUI;
+    app.checkOrientationRequest = &CheckShellOrientationRequest;
+    SetVorlaAppControllerHooks(app);
+
+    PlatformEventHooks events = GetPlatformEventHooks();
+    events.notifyHideHomeButtonChange = &VorlaNotifyHideHomeButtonChange;
+    events.notifyDeferSystemGesturesChange = &VorlaNotifyDeferSystemGesturesChange;
+    SetPlatformEventHooks(events);
 }

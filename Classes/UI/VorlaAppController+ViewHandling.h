@@ -35,12 +35,13 @@ public:
     // Start of every frame: carries out a pending orientation request.
     void checkOrientationRequest();
 
-    // The window and the main view, made by the launch sequence and owned
-    // from then on.
+    // The window and the main view, made by the launch sequence: owned from
+    // then on, or (a raw main view) kept by its maker.
     void setWindow(std::unique_ptr<uikit::UIWindow> window);
     void setVorlaView(std::unique_ptr<uikit::UIView> view);
+    void setVorlaView(uikit::UIView* view);
     uikit::UIWindow* window() const { return _window.get(); }
-    uikit::UIView* vorlaView() const { return _vorlaView.get(); }
+    uikit::UIView* vorlaView() const { return _vorlaView; }
     uikit::UIView* rootView() const { return _rootView; }
     uikit::UIViewController* rootViewController() const { return _rootController; }
     uikit::UIInterfaceOrientation interfaceOrientation() const { return _curOrientation; }
@@ -60,6 +61,9 @@ public:
     virtual void vorlaViewWillRotate(uikit::UIInterfaceOrientation, uikit::UIInterfaceOrientation) {}
     virtual void vorlaViewDidRotate() {}
     virtual void vorlaViewRecreateRenderingSurface() {}
+    // The first frames once the game UI is in place: one engine frame whose
+    // present is dropped (unless the engine is paused), then a normal one.
+    virtual void drawFirstFrames();
     // A normal frame, presented.
     virtual void repaint() {}
     // One engine frame (its present is dropped while skipPresent is set).
@@ -107,7 +111,8 @@ public:
 
 protected:
     std::unique_ptr<uikit::UIWindow> _window;
-    std::unique_ptr<uikit::UIView> _vorlaView;
+    uikit::UIView* _vorlaView = nullptr;
+    std::unique_ptr<uikit::UIView> _ownedVorlaView;
     uikit::UIView* _rootView = nullptr;
     uikit::UIViewController* _rootController = nullptr;
     uikit::UIInterfaceOrientation _curOrientation = uikit::UIInterfaceOrientationUnknown;
@@ -120,6 +125,14 @@ protected:
 
 // The process's delegate, or null.
 VorlaAppControllerViewHandling* GetAppControllerViewHandling();
+
+// Wires the view handling into the application delegate at start-up: at
+// launch a window over the main screen with the rendering view as main view
+// (the window then takes the touches), createUI, showGameUI (whose first
+// frames the delegate draws) and the per-frame orientation check, and the
+// home-indicator and gesture-deferral changes of the UI requests. Call once
+// before the application starts, after the rendering view's installer.
+void InstallVorlaViewHandling();
 
 // Posts the notification on the default centre with the delegate's root view
 // controller as the object.

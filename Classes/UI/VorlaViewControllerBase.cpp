@@ -3,6 +3,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Classes/VorlaSettings.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/UIView.h"
@@ -17,13 +18,6 @@ using namespace uikit;
 
 namespace
 {
-int DefaultUseAnimatedAutorotation() { return 1; }
-int DefaultDeferSystemGesturesMode() { return 0; }
-int DefaultHideHomeButton() { return 0; }
-
-ViewControllerSettingsHooks g_Hooks = {&DefaultUseAnimatedAutorotation, &DefaultDeferSystemGesturesMode,
-                                       &DefaultHideHomeButton};
-
 int g_StatusBarHidden = -1;
 int g_StatusBarStyle = -1;
 
@@ -67,13 +61,6 @@ void LockedWillAppear(UIInterfaceOrientation orientation)
 }
 } // namespace
 
-void SetViewControllerSettingsHooks(const ViewControllerSettingsHooks& hooks)
-{
-    g_Hooks.useAnimatedAutorotation = hooks.useAnimatedAutorotation ? hooks.useAnimatedAutorotation : &DefaultUseAnimatedAutorotation;
-    g_Hooks.deferSystemGesturesMode = hooks.deferSystemGesturesMode ? hooks.deferSystemGesturesMode : &DefaultDeferSystemGesturesMode;
-    g_Hooks.hideHomeButton = hooks.hideHomeButton ? hooks.hideHomeButton : &DefaultHideHomeButton;
-}
-
 void ResetViewControllerInfoCaches()
 {
     g_StatusBarHidden = -1;
@@ -115,22 +102,21 @@ UIStatusBarStyle VorlaViewControllerBase::preferredStatusBarStyle()
 
 UIRectEdge VorlaViewControllerBase::preferredScreenEdgesDeferringSystemGestures()
 {
-    const int mode = g_Hooks.deferSystemGesturesMode();
     UIRectEdge edges = UIRectEdgeNone;
-    if (mode & 1)
+    if (VorlaGetDeferSystemGesturesTopEdge())
         edges |= UIRectEdgeTop;
-    if (mode & 2)
+    if (VorlaGetDeferSystemGesturesLeftEdge())
         edges |= UIRectEdgeLeft;
-    if (mode & 4)
+    if (VorlaGetDeferSystemGesturesBottomEdge())
         edges |= UIRectEdgeBottom;
-    if (mode & 8)
+    if (VorlaGetDeferSystemGesturesRightEdge())
         edges |= UIRectEdgeRight;
     return edges;
 }
 
 bool VorlaViewControllerBase::prefersHomeIndicatorAutoHidden()
 {
-    return g_Hooks.hideHomeButton() != 0;
+    return VorlaGetHideHomeButton() != 0;
 }
 
 void VorlaViewControllerBase::viewWillLayoutSubviews()
@@ -265,7 +251,7 @@ void DefaultViewWillTransitionToSize(UIViewController* self, CGSize size, UIView
     const ScreenOrientation to = OrientationAfterTransform(from, target);
     if (Supports(self->supportedInterfaceOrientations(), ConvertToIosScreenOrientation(to)))
     {
-        SetViewAnimationsEnabled(g_Hooks.useAnimatedAutorotation() != 0);
+        SetViewAnimationsEnabled(VorlaUseAnimatedAutorotation() != 0);
         KeyboardDelegate::StartReorientation();
         if (VorlaAppControllerViewHandling* app = App())
             app->interfaceWillChangeOrientationTo(ConvertToIosScreenOrientation(to));
@@ -289,7 +275,7 @@ void DefaultViewWillTransitionToSize(UIViewController* self, CGSize size, UIView
 
 void DefaultWillRotateToInterfaceOrientation(UIViewController* self, UIInterfaceOrientation to, double duration)
 {
-    SetViewAnimationsEnabled(g_Hooks.useAnimatedAutorotation() != 0);
+    SetViewAnimationsEnabled(VorlaUseAnimatedAutorotation() != 0);
     if (VorlaAppControllerViewHandling* app = App())
         app->interfaceWillChangeOrientationTo(to);
     KeyboardDelegate::StartReorientation();

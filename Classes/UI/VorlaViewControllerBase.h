@@ -9,20 +9,6 @@
 
 #include "Platform/UIKit/UIViewController.h"
 
-// The player settings the controllers read, installed by the shell once the
-// settings exist. Null members: rotations animate, no edge defers system
-// gestures, the home indicator stays.
-struct ViewControllerSettingsHooks
-{
-    // "useOSAutorotation".
-    int (*useAnimatedAutorotation)();
-    // "deferSystemGesturesMode", edge bits 1 top, 2 left, 4 bottom, 8 right.
-    int (*deferSystemGesturesMode)();
-    // "hideHomeButton".
-    int (*hideHomeButton)();
-};
-void SetViewControllerSettingsHooks(const ViewControllerSettingsHooks& hooks);
-
 class VorlaViewControllerBase : public uikit::UIViewController
 {
 public:

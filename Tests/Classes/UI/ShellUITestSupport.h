@@ -119,7 +119,6 @@ protected:
         SetEnabledOrientations(kAutorotateToPortrait | kAutorotateToLandscapeLeft | kAutorotateToLandscapeRight);
         uikit::SetStatusBarOrientation(uikit::UIInterfaceOrientationPortrait);
         uikit::SetViewAnimationsEnabled(true);
-        SetViewControllerSettingsHooks(ViewControllerSettingsHooks{});
     }
 
     void TearDown() override

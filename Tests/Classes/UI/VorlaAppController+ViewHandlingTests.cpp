@@ -2,6 +2,9 @@
 
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaAppController.h"
+#include "Platform/UIKit/EventSource.h"
 #include "Tests/Classes/UI/ShellUITestSupport.h"
 
 #include <algorithm>
@@ -310,4 +313,38 @@ TEST_F(ViewHandlingTest, ControllerNotificationsCarryTheRootControllerDuringTheG
     EXPECT_NE(std::find(notes.begin(), notes.end(), "notify kVorlaViewWillAppear"), notes.end());
     EXPECT_NE(std::find(notes.begin(), notes.end(), "notify kVorlaViewDidAppear"), notes.end());
     EXPECT_EQ(m_NotificationObjects.back(), app.rootViewController());
+}
+
+// The installed hooks: a window over the main screen holding the rendering
+// view, which turns its content with each request carried out.
+TEST_F(ViewHandlingTest, InstalledHooksBuildTheHierarchyAroundTheRenderingView)
+{
+    const VorlaAppControllerHooks saved = GetVorlaAppControllerHooks();
+    InstallVorlaViewHandling();
+    VorlaAppController controller;
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+    ASSERT_NE(hooks.createUI, nullptr);
+    ASSERT_NE(hooks.showGameUI, nullptr);
+    ASSERT_NE(hooks.checkOrientationRequest, nullptr);
+
+    Request(kPortrait);
+    hooks.createUI(controller);
+    VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+    ASSERT_NE(views, nullptr);
+    VorlaView* view = dynamic_cast<VorlaView*>(views->vorlaView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view, views->rootView());
+    EXPECT_EQ(GetEventRootView(), views->window());
+    EXPECT_TRUE(views->window()->isKeyWindow());
+    EXPECT_NE(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(view->contentOrientation(), kPortrait);
+
+    Request(kLandscapeLeft);
+    hooks.checkOrientationRequest(controller);
+    EXPECT_EQ(view->contentOrientation(), kLandscapeLeft);
+    EXPECT_EQ(views->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
+    EXPECT_FALSE(ViewInfo_HasOrientationRequest());
+
+    SetEventRootView(nullptr);
+    SetVorlaAppControllerHooks(saved);
 }

@@ -1,5 +1,6 @@
 #include "Classes/UI/VorlaViewControllerBase.h"
 
+#include "Classes/VorlaSettings.h"
 #include "Tests/Classes/UI/ShellUITestSupport.h"
 
 #include <cmath>
@@ -13,12 +14,18 @@ class ViewControllerTest : public shelluitest::ShellUITest
 {
 };
 
-int g_AnimatedAutorotation = 1;
-int g_DeferMode = 0;
-int g_HideHome = 0;
-int AnimatedAutorotation() { return g_AnimatedAutorotation; }
-int DeferMode() { return g_DeferMode; }
-int HideHome() { return g_HideHome; }
+ShellPlayerSettings g_Settings;
+ShellPlayerSettings TestSettings() { return g_Settings; }
+
+struct SettingsScope
+{
+    SettingsScope()
+    {
+        g_Settings = ShellPlayerSettings();
+        SetShellPlayerSettingsSource(&TestSettings);
+    }
+    ~SettingsScope() { SetShellPlayerSettingsSource(nullptr); }
+};
 } // namespace
 
 TEST_F(ViewControllerTest, LockedControllersSupportOneOrientationAndSetItOnAppearing)
@@ -98,7 +105,7 @@ TEST_F(ViewControllerTest, StatusBarAnswersComeFromTheBundleAndAreKept)
 
 TEST_F(ViewControllerTest, DeferredEdgesAndHomeIndicatorFollowTheSettings)
 {
-    SetViewControllerSettingsHooks(ViewControllerSettingsHooks{&AnimatedAutorotation, &DeferMode, &HideHome});
+    SettingsScope settings;
     VorlaLandscapeLeftOnlyViewController controller;
     struct Case
     {
@@ -108,15 +115,13 @@ TEST_F(ViewControllerTest, DeferredEdgesAndHomeIndicatorFollowTheSettings)
                  {15, UIRectEdgeTop | UIRectEdgeLeft | UIRectEdgeBottom | UIRectEdgeRight}};
     for (const Case& c : cases)
     {
-        g_DeferMode = c.mode;
+        g_Settings.deferSystemGesturesMode = c.mode;
         EXPECT_EQ(controller.preferredScreenEdgesDeferringSystemGestures(), c.edges) << c.mode;
     }
-    g_HideHome = 1;
+    g_Settings.hideHomeButton = true;
     EXPECT_TRUE(controller.prefersHomeIndicatorAutoHidden());
-    g_HideHome = 0;
+    g_Settings.hideHomeButton = false;
     EXPECT_FALSE(controller.prefersHomeIndicatorAutoHidden());
-    SetViewControllerSettingsHooks(ViewControllerSettingsHooks{});
-    EXPECT_EQ(controller.preferredScreenEdgesDeferringSystemGestures(), UIRectEdgeNone);
 }
 
 TEST_F(ViewControllerTest, AppearanceAndLayoutStepsReachListenersWithTheRootController)
@@ -146,8 +151,8 @@ TEST_F(ViewControllerTest, AppearanceAndLayoutStepsReachListenersWithTheRootCont
 // keyboard and the animation switch are set around it.
 TEST_F(ViewControllerTest, SupportedTransitionTellsTheDelegateAroundTheSystemsCompletion)
 {
-    SetViewControllerSettingsHooks(ViewControllerSettingsHooks{&AnimatedAutorotation, nullptr, nullptr});
-    g_AnimatedAutorotation = 0;
+    SettingsScope settings;
+    g_Settings.useOSAutorotation = false;
     shelluitest::RecordingAppController app(m_Log);
     ObserveControllerNotifications();
     Request(kAutoRotation);
@@ -185,8 +190,8 @@ TEST_F(ViewControllerTest, TransitionToAnUnsupportedOrientationLeavesItToTheSyst
 // once, so the animations and the keyboard are not left mid-rotation.
 TEST_F(ViewControllerTest, TransitionWithoutCoordinatorFinishesAtOnce)
 {
-    SetViewControllerSettingsHooks(ViewControllerSettingsHooks{&AnimatedAutorotation, nullptr, nullptr});
-    g_AnimatedAutorotation = 0;
+    SettingsScope settings;
+    g_Settings.useOSAutorotation = false;
     shelluitest::RecordingAppController app(m_Log);
     VorlaPortraitOnlyViewController controller;
     controller.viewWillTransitionToSize(CGSize{375, 812}, nullptr);
