@@ -33,7 +33,10 @@ int PortraitOrientation()
 {
     return 1;
 }
-std::atomic<int (*)()> s_OrientationSource{&PortraitOrientation};
+int (*s_OrientationSource)() = &PortraitOrientation;
+// The orientation the main thread read last: the motion queue turns its
+// samples by it rather than reading the view from its own thread.
+std::atomic<int> s_MotionQueueOrientation{1};
 
 // The main view's content orientation; portrait before there is one.
 int MainViewOrientation()
@@ -42,9 +45,29 @@ int MainViewOrientation()
     return view != nullptr ? static_cast<int>(view->contentOrientation()) : 1;
 }
 
+// Main thread.
 int CurrentOrientation()
 {
-    return s_OrientationSource.load()();
+    const int orientation = s_OrientationSource();
+    s_MotionQueueOrientation.store(orientation, std::memory_order_relaxed);
+    return orientation;
+}
+
+Vector3f ReorientFor(int orientation, float x, float y, float z)
+{
+    if (!gCompensateSensors)
+        return Vector3f(x, y, z);
+    switch (orientation)
+    {
+        case 2:
+            return Vector3f(-x, -y, z);
+        case 3:
+            return Vector3f(-y, x, z);
+        case 4:
+            return Vector3f(y, -x, z);
+        default:
+            return Vector3f(x, y, z);
+    }
 }
 
 CMMotionManager* sMotionManager = nullptr;
@@ -221,24 +244,13 @@ void PollController(GCController& controller, int index)
 
 void SetSensorsOrientationSource(int (*currentOrientation)())
 {
-    s_OrientationSource.store(currentOrientation != nullptr ? currentOrientation : &PortraitOrientation);
+    s_OrientationSource = currentOrientation != nullptr ? currentOrientation : &PortraitOrientation;
+    CurrentOrientation();
 }
 
 Vector3f VorlaReorientVector3(float x, float y, float z)
 {
-    if (!gCompensateSensors)
-        return Vector3f(x, y, z);
-    switch (CurrentOrientation())
-    {
-        case 2:
-            return Vector3f(-x, -y, z);
-        case 3:
-            return Vector3f(-y, x, z);
-        case 4:
-            return Vector3f(y, -x, z);
-        default:
-            return Vector3f(x, y, z);
-    }
+    return ReorientFor(CurrentOrientation(), x, y, z);
 }
 
 Quaternionf VorlaReorientQuaternion(float x, float y, float z, float w)
@@ -324,8 +336,12 @@ void VorlaCoreMotionStart()
     const int frequency = VorlaGetAccelerometerFrequency();
     if (!existed && sMotionManager->isAccelerometerAvailable() && frequency > 0)
     {
+        CurrentOrientation();
         sMotionManager->startAccelerometerUpdatesToQueue(sMotionQueue, [](const coremotion::CMAccelerometerData& data) {
-            const Vector3f a = Reorient(data.acceleration.x, data.acceleration.y, data.acceleration.z);
+            const Vector3f a = ReorientFor(s_MotionQueueOrientation.load(std::memory_order_relaxed),
+                                           static_cast<float>(data.acceleration.x),
+                                           static_cast<float>(data.acceleration.y),
+                                           static_cast<float>(data.acceleration.z));
             VorlaDidAccelerate(a.x, a.y, a.z, data.timestamp);
         });
         sMotionManager->setAccelerometerUpdateInterval(1.0f / static_cast<float>(frequency));

@@ -15,7 +15,9 @@ extern bool gCompensateSensors;
 
 // Where the interface orientation comes from (1 portrait, 2 upside down,
 // 3 landscape left, 4 landscape right): the main view's content orientation,
-// which its owner installs. Until then portrait. Read on the motion queue too.
+// which its owner installs. Until then portrait. Main thread: the motion
+// queue turns its samples by the orientation the main thread read last
+// (every frame's sensor push reads it).
 void SetSensorsOrientationSource(int (*currentOrientation)());
 
 extern "C" {

@@ -143,8 +143,10 @@ TEST_F(SensorsTest, SimulatedAccelerometerFeedsTheAccelerationQueue)
     coremotion::SimulatedMotionSensors sensors;
     sensors.accelerometer = true;
     coremotion::SetSimulatedMotionSensors(sensors);
-    s_Orientation = 4;
     VorlaCoreMotionStart();
+    // The interface turns; the next frame's sensor push reads it.
+    s_Orientation = 4;
+    VorlaUpdateGyroData();
 
     coremotion::SimulateAccelerometerSample({{1.0, 2.0, 3.0}, 10.0});
     coremotion::SimulateAccelerometerSample({{0.0, 1.0, 0.0}, 10.25});
