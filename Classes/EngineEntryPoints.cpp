@@ -1,7 +1,6 @@
 #include "Classes/EngineEntryPoints.h"
 
 #include "Classes/VorlaAppController.h"
-#include "Classes/iPhone_Sensors.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
@@ -188,7 +187,8 @@ void VorlaInitApplicationGraphics()
     GetScreenManager().GetBlitTexture();
     if (!PlayerInitEngineGraphics(false))
         FailStage("gfx intialization failed");
-    VorlaCoreMotionStart();
+    if (s_Hooks.coreMotionStart != nullptr)
+        s_Hooks.coreMotionStart();
     InputInit();
     if (GetShouldShowSplashScreen() && s_Hooks.beginSplashScreen != nullptr)
         s_Hooks.beginSplashScreen();
@@ -296,7 +296,8 @@ void VorlaInputProcess()
         InputInit();
         s_SplashScreenFinished = true;
     }
-    VorlaUpdateGyroData();
+    if (s_Hooks.updateGyroData != nullptr)
+        s_Hooks.updateGyroData();
     InputProcess();
 }
 

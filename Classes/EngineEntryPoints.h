@@ -38,6 +38,9 @@ bool VorlaIsEngineRunning();
 // skipped, or answers as noted.
 struct EngineEntryHooks
 {
+    // Motion sensors: started with graphics, read before each input step.
+    void (*coreMotionStart)();
+    void (*updateGyroData)();
     // The shell's rendering surfaces, destroyed before the device.
     void (*destroyRenderSurfaces)();
     // The engine's splash screen. A null shouldShowSplashScreen means none is

@@ -2,10 +2,8 @@
 
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
-#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaSettings.h"
-#include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
@@ -75,7 +73,8 @@ bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&)
     setVorlaView(createVorlaView());
     createUI();
     preStartVorla();
-    InstallKeyboard();
+    if (s_Hooks.initializeKeyboard != nullptr)
+        s_Hooks.initializeKeyboard();
     return true;
 }
 
@@ -172,7 +171,8 @@ void VorlaAppController::WillTerminate(uikit::UIApplication&)
 {
     puts("-> applicationWillTerminate()");
     VorlaCleanup();
-    SensorsCleanup();
+    if (s_Hooks.sensorsCleanup != nullptr)
+        s_Hooks.sensorsCleanup();
 }
 
 std::unique_ptr<uikit::UIView> VorlaAppController::createVorlaView()

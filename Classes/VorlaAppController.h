@@ -93,9 +93,9 @@ private:
     int m_PresentCount = 0;
 };
 
-// What the rendering view, the display manager and the full-screen video
-// player supply to the delegate; each owner installs its members at
-// start-up. A null member is skipped.
+// What the rendering view, the keyboard, the display manager, the
+// full-screen video player and the sensors supply to the delegate; each
+// owner installs its members at start-up. A null member is skipped.
 struct VorlaAppControllerHooks
 {
     // The rendering view: made for the API at launch (createVorlaView makes
@@ -105,11 +105,15 @@ struct VorlaAppControllerHooks
     void (*createVorlaView)(VorlaAppController& controller);
     void (*recreateRenderingSurfaceIfNeeded)();
     void (*recreateRenderingSurface)();
+    // The keyboard delegate, made once at launch.
+    void (*initializeKeyboard)();
     // Display manager: the main display presents the frame.
     void (*present)();
     // Full-screen video: whether one is playing, and resuming it.
     bool (*isFullScreenPlaying)();
     void (*tryResumeFullScreenVideo)();
+    // Sensors, stopped after the engine at termination.
+    void (*sensorsCleanup)();
 };
 void SetVorlaAppControllerHooks(const VorlaAppControllerHooks& hooks);
 const VorlaAppControllerHooks& GetVorlaAppControllerHooks();

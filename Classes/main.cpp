@@ -3,6 +3,7 @@
 // application, whose delegate starts the engine and drives its frames.
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
     RegisterFeatures();
     InstallPlayerPrefs();
     InstallRenderingView();
+    InstallKeyboard();
     InstallSensors();
     signal(SIGPIPE, SIG_IGN);
 
