@@ -318,8 +318,9 @@ void VorlaCleanup()
         m_FirstSceneLoadingOperation = nullptr;
     }
     PlayerCleanup(true);
-    // The delegate must not drive an engine that is gone.
     s_EngineRunning = false;
+    // The delegate must not drive an engine that is gone.
+    _vorlaAppReady = false;
     if (s_Hooks.destroyRenderSurfaces != nullptr)
         s_Hooks.destroyRenderSurfaces();
     DestroyPlayerGfxDevice();

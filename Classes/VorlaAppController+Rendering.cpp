@@ -200,12 +200,14 @@ void VorlaAppController::callbackGfxInited()
 {
     m_RenderingInited = true;
     shouldAttachRenderDelegate();
-    vorlaViewRecreateRenderingSurface();
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+    if (hooks.recreateRenderingSurface != nullptr)
+        hooks.recreateRenderingSurface();
 }
 
 void VorlaAppController::callbackPresent(const void*)
 {
-    if (skipPresent() || _didResignActive)
+    if (m_SkipPresent || _didResignActive)
         return;
     ++m_PresentCount;
     const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();

@@ -2,12 +2,8 @@
 
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
-#include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/UIKit/RunLoop.h"
-#include "Platform/UIKit/UIScreen.h"
-#include "Platform/UIKit/UIView.h"
-#include "Platform/UIKit/UIWindow.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
 #include <cstdio>
@@ -15,6 +11,7 @@
 
 const char* AppControllerClassName = "VorlaAppController";
 VorlaAppController* _VorlaAppController = nullptr;
+bool _vorlaAppReady = false;
 bool _wasPausedExternal = false;
 bool _didResignActive = false;
 unsigned _forceInterfaceOrientationMask = 0;
@@ -69,8 +66,8 @@ bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&)
     selectRenderingAPI();
     if (s_Hooks.initializeRenderingViewForAPI != nullptr)
         s_Hooks.initializeRenderingViewForAPI(renderingAPI());
-    setWindow(std::unique_ptr<uikit::UIWindow>(new uikit::UIWindow(uikit::UIScreen::mainScreen().bounds())));
-    setVorlaView(createVorlaView());
+    if (s_Hooks.createVorlaView != nullptr)
+        s_Hooks.createVorlaView(*this);
     createUI();
     preStartVorla();
     if (s_Hooks.initializeKeyboard != nullptr)
@@ -82,7 +79,7 @@ void VorlaAppController::DidBecomeActive(uikit::UIApplication& application)
 {
     puts("-> applicationDidBecomeActive()");
     removeSnapshotView();
-    if (VorlaAppReady())
+    if (_vorlaAppReady)
     {
         if (VorlaIsPaused() && !_wasPausedExternal)
         {
@@ -105,7 +102,7 @@ void VorlaAppController::DidBecomeActive(uikit::UIApplication& application)
 
 void VorlaAppController::startVorla(uikit::UIApplication&)
 {
-    if (VorlaAppReady())
+    if (_vorlaAppReady)
         VorlaShellAssertionFailure("[VorlaAppController startVorla:] called after Vorla has been initialized");
     VorlaInitApplicationGraphics();
     VorlaLoadApplication();
@@ -117,7 +114,7 @@ void VorlaAppController::startVorla(uikit::UIApplication&)
 void VorlaAppController::WillResignActive(uikit::UIApplication&)
 {
     puts("-> applicationWillResignActive()");
-    if (VorlaAppReady())
+    if (_vorlaAppReady)
     {
         VorlaSetPlayerFocus(0);
         _wasPausedExternal = VorlaIsPaused() != 0;
@@ -128,11 +125,8 @@ void VorlaAppController::WillResignActive(uikit::UIApplication&)
             repaint();
             VorlaPause(1);
             uikit::RunLoop::Main().PostMainQueue([this]() {
-                if (!_didResignActive)
-                    return;
-                m_SnapshotView = createSnapshotView();
-                if (m_SnapshotView != nullptr && rootView() != nullptr)
-                    rootView()->addSubview(m_SnapshotView);
+                if (_didResignActive)
+                    m_SnapshotView = createSnapshotView();
             });
         }
     }
@@ -141,12 +135,7 @@ void VorlaAppController::WillResignActive(uikit::UIApplication&)
 
 void VorlaAppController::removeSnapshotView()
 {
-    uikit::RunLoop::Main().PostMainQueue([this]() {
-        if (m_SnapshotView == nullptr)
-            return;
-        m_SnapshotView->removeFromSuperview();
-        m_SnapshotView = nullptr;
-    });
+    uikit::RunLoop::Main().PostMainQueue([this]() { m_SnapshotView = nullptr; });
 }
 
 void VorlaAppController::DidEnterBackground(uikit::UIApplication&)
@@ -157,7 +146,7 @@ void VorlaAppController::DidEnterBackground(uikit::UIApplication&)
 void VorlaAppController::WillEnterForeground(uikit::UIApplication&)
 {
     puts("-> applicationWillEnterForeground()");
-    if (VorlaAppReady() && s_Hooks.recreateRenderingSurfaceIfNeeded != nullptr)
+    if (_vorlaAppReady && s_Hooks.recreateRenderingSurfaceIfNeeded != nullptr)
         s_Hooks.recreateRenderingSurfaceIfNeeded();
 }
 
@@ -175,35 +164,34 @@ void VorlaAppController::WillTerminate(uikit::UIApplication&)
         s_Hooks.sensorsCleanup();
 }
 
-std::unique_ptr<uikit::UIView> VorlaAppController::createVorlaView()
+void VorlaAppController::createUI()
 {
-    // The rendering view when it is installed, else the plain main view.
-    if (s_Hooks.createVorlaView != nullptr)
-        s_Hooks.createVorlaView(*this);
-    if (VorlaView* view = VorlaView::mainView())
-        return std::unique_ptr<uikit::UIView>(view);
-    return VorlaAppControllerViewHandling::createVorlaView();
+    if (s_Hooks.createUI != nullptr)
+        s_Hooks.createUI(*this);
 }
 
-void VorlaAppController::vorlaViewRecreateRenderingSurface()
+void VorlaAppController::showGameUI()
 {
-    if (s_Hooks.recreateRenderingSurface != nullptr)
-        s_Hooks.recreateRenderingSurface();
+    if (s_Hooks.showGameUI != nullptr)
+        s_Hooks.showGameUI(*this);
+    else
+        drawFirstFrames();
 }
 
-void VorlaAppController::engineRepaint()
+void VorlaAppController::drawFirstFrames()
 {
-    VorlaRepaint();
+    _vorlaAppReady = true;
+    m_SkipPresent = true;
+    if (!VorlaIsPaused())
+        VorlaRepaint();
+    m_SkipPresent = false;
+    repaint();
 }
 
-void VorlaAppController::engineFinishRendering()
+void VorlaAppController::checkOrientationRequest()
 {
-    VorlaFinishRendering();
-}
-
-bool VorlaAppController::engineIsPaused()
-{
-    return VorlaIsPaused() != 0;
+    if (s_Hooks.checkOrientationRequest != nullptr)
+        s_Hooks.checkOrientationRequest(*this);
 }
 
 bool VorlaAppController::paused() const
@@ -219,7 +207,7 @@ void VorlaAppController::setPaused(bool paused)
 extern "C" {
 bool VorlaAppReady()
 {
-    return _VorlaAppController != nullptr && _VorlaAppController->isVorlaAppReady() && VorlaIsEngineRunning();
+    return _vorlaAppReady && VorlaIsEngineRunning();
 }
 
 void VorlaRequestQuit()

@@ -4,16 +4,13 @@
 // and drives every frame from the display link. One instance, reached by
 // every shell function through _VorlaAppController. Main thread only.
 
-#include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Platform/UIKit/UIApplication.h"
 
 #include <functional>
-#include <memory>
 
 namespace uikit
 {
 class DisplayLink;
-class UIView;
 }
 namespace eagl
 {
@@ -28,7 +25,7 @@ enum
     apiMetal = 4,
 };
 
-class VorlaAppController : public uikit::UIApplicationDelegate, public VorlaAppControllerViewHandling
+class VorlaAppController : public uikit::UIApplicationDelegate
 {
 public:
     VorlaAppController();
@@ -49,13 +46,16 @@ public:
     // Hooks a subclass may override; they do nothing by default.
     virtual void shouldAttachRenderDelegate() {}
     virtual void preStartVorla() {}
+    // A view laid over the root view while the application is inactive; none.
+    virtual void* createSnapshotView() { return nullptr; }
 
-    // The view side's hooks into the main view and the engine.
-    std::unique_ptr<uikit::UIView> createVorlaView() override;
-    void vorlaViewRecreateRenderingSurface() override;
-    void engineRepaint() override;
-    void engineFinishRendering() override;
-    bool engineIsPaused() override;
+    // View hierarchy: built at launch, shown once the engine is up.
+    void createUI();
+    void showGameUI();
+    void checkOrientationRequest();
+    // Marks the application ready and draws the first frames: one silent
+    // engine frame whose present is dropped, then a normal one.
+    void drawFirstFrames();
 
     // Rendering.
     void selectRenderingAPI();
@@ -65,7 +65,7 @@ public:
     void destroyDisplayLink();
     void callbackFramerateChange(int framesPerSecond);
     virtual void repaintDisplayLink();
-    void repaint() override;
+    void repaint();
     void processTouchEvents();
     void callbackGfxInited();
     void callbackPresent(const void* context);
@@ -86,21 +86,26 @@ private:
     void removeSnapshotView();
 
     uikit::DisplayLink* m_DisplayLink = nullptr;
-    uikit::UIView* m_SnapshotView = nullptr;
+    void* m_SnapshotView = nullptr;
     bool m_RenderingInited = false;
+    bool m_SkipPresent = false;
     bool m_EnableRunLoopAcceptInput = false;
     bool m_AcceptInputStarted = false;
     int m_PresentCount = 0;
 };
 
-// What the rendering view, the keyboard, the display manager, the
-// full-screen video player and the sensors supply to the delegate; each
-// owner installs its members at start-up. A null member is skipped.
+// What the view hierarchy, the rendering view, the display manager and the
+// keyboard supply to the delegate; each owner installs its members at
+// start-up. A null member is skipped; a null showGameUI just draws the first
+// frames.
 struct VorlaAppControllerHooks
 {
-    // The rendering view: made for the API at launch (createVorlaView makes
-    // the main view, which the delegate then owns), its surface rebuilt at
-    // the start of each frame when needed.
+    void (*createUI)(VorlaAppController& controller);
+    // Must call drawFirstFrames once the game UI is in place.
+    void (*showGameUI)(VorlaAppController& controller);
+    void (*checkOrientationRequest)(VorlaAppController& controller);
+    // The rendering view: made for the API at launch, its surface rebuilt
+    // at the start of each frame when needed.
     void (*initializeRenderingViewForAPI)(int api);
     void (*createVorlaView)(VorlaAppController& controller);
     void (*recreateRenderingSurfaceIfNeeded)();
@@ -133,6 +138,7 @@ void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks);
 // Process-wide shell state.
 extern const char* AppControllerClassName;
 extern VorlaAppController* _VorlaAppController;
+extern bool _vorlaAppReady;
 extern bool _wasPausedExternal;
 extern bool _didResignActive;
 extern unsigned _forceInterfaceOrientationMask;

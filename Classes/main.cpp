@@ -5,6 +5,7 @@
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/EventSource.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     RegisterFeatures();
     InstallPlayerPrefs();
     InstallRenderingView();
+    InstallVorlaViewHandling();
     InstallKeyboard();
     InstallSensors();
     signal(SIGPIPE, SIG_IGN);
