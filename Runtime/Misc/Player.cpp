@@ -138,6 +138,8 @@ bool InitializeEngineNoGraphics()
         s_Hooks.registerMoreClasses();
     TypeManager::Get().InitializeAllTypes();
     SetPreloadDataAssetsQuery(&PreloadDataAssets);
+    if (s_Hooks.initializeScriptManagers != nullptr)
+        s_Hooks.initializeScriptManagers();
     InitializeAsyncReadManager();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     ManagerContextInitializeClasses();
@@ -351,6 +353,9 @@ void CleanupAllObjects()
         }
     }
 
+    if (s_Hooks.willDestroyScriptBehaviours != nullptr)
+        s_Hooks.willDestroyScriptBehaviours();
+
     LockObjectCreation();
     const PlayerGraphicsHooks& graphics = GetPlayerGraphicsHooks();
     CallGraphics(graphics.textRenderingCleanup);
@@ -384,6 +389,8 @@ void CleanupEngine()
         GetPlayerGfxDevice().FinishRendering();
     CleanupAllObjects();
     CleanupPlayerLoopCallbacks();
+    if (s_Hooks.cleanupScriptManagers != nullptr)
+        s_Hooks.cleanupScriptManagers();
     MessageHandler::Get().Cleanup();
     TypeManager::Get().CleanupAllTypes();
     ModuleManager* modules = ModuleManager::Get();

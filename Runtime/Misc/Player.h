@@ -50,6 +50,13 @@ struct PlayerStartupHooks
     // Registers the classes of the libraries above the player.
     void (*registerMoreClasses)();
     void (*cleanupManagedRuntime)();
+    // The script execution-order and managed-attribute managers.
+    void (*initializeScriptManagers)();
+    void (*cleanupScriptManagers)();
+    // While objects are cleaned up, after the scene hierarchies are gone: in
+    // script execution order, every script behaviour that still exists and
+    // is not in its update managers is told it is about to be destroyed.
+    void (*willDestroyScriptBehaviours)();
 };
 void SetPlayerStartupHooks(const PlayerStartupHooks& hooks);
 const PlayerStartupHooks& GetPlayerStartupHooks();
