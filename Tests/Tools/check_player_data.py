@@ -30,6 +30,12 @@ for _word in COMMON_LIST:
     COMMON_SIZE += len(_word) + 1
 
 
+# Persistent class IDs and the class names their stored layouts carry.
+CLASS_NAMES = {1: "GameObject", 4: "Transform", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
+               47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
+               141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager"}
+
+
 class Fail(Exception):
     pass
 
@@ -287,6 +293,9 @@ def check_folder(folder):
             tree = o["type"]["tree"]
             ck.check(tree[0]["name"] == "Base" and tree[0]["depth"] == 0, "%s: object %d root node is %s" %
                      (name, o["path_id"], tree[0]["name"]))
+            known = CLASS_NAMES.get(o["type"]["class_id"])
+            ck.check(known is None or tree[0]["type"] == known, "%s: object %d of class %d stored as %s" %
+                     (name, o["path_id"], o["type"]["class_id"], tree[0]["type"]))
             ck.check(all(tree[k]["depth"] <= tree[k - 1]["depth"] + 1 for k in range(1, len(tree))),
                      "%s: object %d tree is not depth-first" % (name, o["path_id"]))
             try:

@@ -6,6 +6,7 @@
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
@@ -123,6 +124,12 @@ void BootRunAndQuit()
     Object* globalPreload = Object::IDToPointer(
         GetPersistentManager().GetInstanceIDFromPathAndFileID(core::string("globalgamemanagers.assets"), 1));
     Check(globalPreload != nullptr && globalPreload->Is<PreloadData>(), "global assets' preload data loaded");
+
+    // The built-in resources answer from the data folder's file.
+    const core::string resources(BuiltinResourceManager::kResourcePath);
+    Check(GetPersistentManager().RemapToAbsolutePath(resources) == data + "/vorla default resources",
+          "built-in resources remapped to " + std::string(GetPersistentManager().RemapToAbsolutePath(resources).c_str()));
+    Check(GetPersistentManager().LoadFileCompletely(resources) == 0, "built-in resources file opens");
 
     Check(PlayerLoadFirstScene(false) == nullptr, "synchronous first scene");
     VorlaScene* scene = GetSceneManager().GetActiveScene();
