@@ -119,8 +119,16 @@ void KeyboardDelegate::StartReorientation()
 
 void KeyboardDelegate::FinishReorientation()
 {
-    if (_keyboard != nullptr)
-        _keyboard->m_Rotating = false;
+    if (_keyboard == nullptr)
+        return;
+    // The system lays its keyboard out again for the turned screen, hiding it
+    // for a moment, before the rotation ends.
+    if (_keyboard->m_Rotating && uikit::IsKeyboardVisible())
+    {
+        const KeyboardHostView host = s_HostViewSource();
+        uikit::KeyboardRotateScreen(host.width, host.height);
+    }
+    _keyboard->m_Rotating = false;
 }
 
 void KeyboardDelegate::DestroyForTesting()

@@ -62,7 +62,8 @@ public:
     static KeyboardDelegate* Instance();
     // Null until created.
     static KeyboardDelegate* Existing();
-    // Around an interface rotation, while the system hides the keyboard.
+    // Around an interface rotation; at its end the system keyboard is laid
+    // out again for the rendering view's new size.
     static void StartReorientation();
     static void FinishReorientation();
     // The process keeps the singleton; tests start each case without one.

@@ -332,7 +332,6 @@ TEST_F(KeyboardTest, StaysActiveWhileTheInterfaceRotates)
     Open("a");
     KeyboardDelegate::StartReorientation();
     s_Host = KeyboardHostView{&s_HostMarker, 812.0, 375.0, 0.0, 0.0};
-    uikit::KeyboardRotateScreen(812.0, 375.0);
     KeyboardDelegate::FinishReorientation();
     EXPECT_EQ(VorlaKeyboard_IsActive(), 1);
     KeyboardDelegate* keyboard = KeyboardDelegate::Existing();
@@ -340,6 +339,7 @@ TEST_F(KeyboardTest, StaysActiveWhileTheInterfaceRotates)
     EXPECT_EQ(keyboard->fieldToolbar().frame.width, 812.0);
     EXPECT_EQ(keyboard->fieldToolbar().frame.y, 375.0 - 291.0 - 40.0);
 
+    EXPECT_EQ(uikit::GetKeyboardFrame().width, 812.0);
     // Outside the bracket the system's hide deactivates.
     foundation::NotificationCenter::Default().Post(uikit::UIKeyboardWillHideNotification);
     EXPECT_EQ(VorlaKeyboard_IsActive(), 0);
