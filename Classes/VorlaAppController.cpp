@@ -3,12 +3,19 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/VorlaSettings.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/UIViewController.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+const char* const kVorlaDidReceiveLocalNotification = "kVorlaDidReceiveLocalNotification";
+const char* const kVorlaOnOpenURL = "kVorlaOnOpenURL";
 const char* AppControllerClassName = "VorlaAppController";
 VorlaAppController* _VorlaAppController = nullptr;
 bool _vorlaAppReady = false;
@@ -194,6 +201,48 @@ void VorlaAppController::checkOrientationRequest()
         s_Hooks.checkOrientationRequest(*this);
 }
 
+bool VorlaAppController::OpenURL(uikit::UIApplication&, const char* url, const char* sourceApplication,
+                                 const foundation::PropertyListValue* annotation)
+{
+    foundation::PropertyListValue info;
+    info.kind = foundation::PropertyListValue::kDictionary;
+    foundation::PropertyListValue text;
+    if (url != nullptr)
+    {
+        text.text = url;
+        info.entries.emplace_back("url", text);
+    }
+    if (sourceApplication != nullptr)
+    {
+        text.text = sourceApplication;
+        info.entries.emplace_back("sourceApplication", text);
+    }
+    if (annotation != nullptr)
+        info.entries.emplace_back("annotation", *annotation);
+    AppController_SendNotificationWithArg(kVorlaOnOpenURL, &info);
+    return true;
+}
+
+void VorlaAppController::DidReceiveLocalNotification(uikit::UIApplication&, const foundation::LocalNotification& notification)
+{
+    AppController_SendNotificationWithArg(kVorlaDidReceiveLocalNotification, &notification);
+    VorlaSendLocalNotification(notification);
+}
+
+uikit::UIInterfaceOrientationMask VorlaAppController::SupportedInterfaceOrientationsForWindow(uikit::UIApplication&,
+                                                                                              uikit::UIWindow* window)
+{
+    if (window != nullptr && window->rootViewController() != nullptr)
+        return window->rootViewController()->supportedInterfaceOrientations() | _forceInterfaceOrientationMask;
+    return uikit::UIInterfaceOrientationMaskAll;
+}
+
+void VorlaAppController::WillChangeStatusBarOrientation(uikit::UIApplication&, uikit::UIInterfaceOrientation orientation,
+                                                        double)
+{
+    _forceInterfaceOrientationMask = 1u << static_cast<unsigned>(orientation);
+}
+
 bool VorlaAppController::paused() const
 {
     return VorlaIsPaused() != 0;
@@ -217,6 +266,11 @@ void VorlaRequestQuit()
         _VorlaAppController->quitHandler();
     else
         exit(0);
+}
+
+void AppController_SendNotificationWithArg(const char* name, const void* argument)
+{
+    foundation::NotificationCenter::Default().Post(name, _VorlaAppController, argument);
 }
 
 void VorlaDestroyDisplayLink()

@@ -40,6 +40,14 @@ public:
     void WillEnterForeground(uikit::UIApplication& application) override;
     void DidReceiveMemoryWarning(uikit::UIApplication& application) override;
     void WillTerminate(uikit::UIApplication& application) override;
+    bool OpenURL(uikit::UIApplication& application, const char* url, const char* sourceApplication,
+                 const foundation::PropertyListValue* annotation) override;
+    void DidReceiveLocalNotification(uikit::UIApplication& application,
+                                     const foundation::LocalNotification& notification) override;
+    uikit::UIInterfaceOrientationMask SupportedInterfaceOrientationsForWindow(uikit::UIApplication& application,
+                                                                              uikit::UIWindow* window) override;
+    void WillChangeStatusBarOrientation(uikit::UIApplication& application, uikit::UIInterfaceOrientation orientation,
+                                        double duration) override;
     // The engine start the first activation schedules for the next turn.
     void startVorla(uikit::UIApplication& application);
 
@@ -136,6 +144,11 @@ struct MetalFrameworkHooks
 void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks);
 
 // Process-wide shell state.
+// Posted on the default centre: the local notification as user info, and
+// the opened URL's dictionary ("url", "sourceApplication", "annotation").
+extern const char* const kVorlaDidReceiveLocalNotification;
+extern const char* const kVorlaOnOpenURL;
+
 extern const char* AppControllerClassName;
 extern VorlaAppController* _VorlaAppController;
 extern bool _vorlaAppReady;
@@ -152,6 +165,8 @@ extern "C" {
 bool VorlaAppReady();
 void VorlaRequestQuit();
 void VorlaDestroyDisplayLink();
+// Posts the name with the delegate as object and the argument as user info.
+void AppController_SendNotificationWithArg(const char* name, const void* argument);
 
 void VorlaRepaint();
 void VorlaGfxInitedCallback();

@@ -5,12 +5,21 @@
 // stop request, the window closed, or an idle headless run plays resign, background and
 // terminate. Tests drive the same transitions one by one. Main thread only.
 
+#include "Platform/UIKit/UIInterfaceOrientation.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
+namespace foundation
+{
+struct LocalNotification;
+struct PropertyListValue;
+}
+
 namespace uikit
 {
+class UIWindow;
 // Numerically the platform's values.
 enum UIApplicationState
 {
@@ -33,6 +42,24 @@ public:
     virtual void WillEnterForeground(UIApplication&) {}
     virtual void DidReceiveMemoryWarning(UIApplication&) {}
     virtual void WillTerminate(UIApplication&) {}
+    // Null texts and annotation are absent values.
+    virtual bool OpenURL(UIApplication&, const char* url, const char* sourceApplication,
+                         const foundation::PropertyListValue* annotation)
+    {
+        (void)url;
+        (void)sourceApplication;
+        (void)annotation;
+        return false;
+    }
+    virtual void DidReceiveLocalNotification(UIApplication&, const foundation::LocalNotification&) {}
+    virtual UIInterfaceOrientationMask SupportedInterfaceOrientationsForWindow(UIApplication&, UIWindow*)
+    {
+        return UIInterfaceOrientationMaskAll;
+    }
+    virtual void WillChangeStatusBarOrientation(UIApplication&, UIInterfaceOrientation, double duration)
+    {
+        (void)duration;
+    }
 };
 
 typedef std::unique_ptr<UIApplicationDelegate> (*DelegateFactory)();
