@@ -1,10 +1,9 @@
 #pragma once
 // What the player's frame, pause and quit paths ask of the subsystems above
 // it: the scripting bridge, rendering (cameras, renderers, textures,
-// shaders, splash screen), audio, the playables director, the legacy network
-// managers, and the scene manager. Each owner installs its
-// members at its start-up; a null member is skipped and a null query answers
-// false. Main thread only.
+// shaders, splash screen), audio, the playables director and the legacy
+// network managers. Each owner installs its members at its start-up; a null
+// member is skipped and a null query answers false. Main thread only.
 
 struct PlayerEngineHooks
 {
@@ -42,9 +41,6 @@ struct PlayerEngineHooks
     // Legacy network manager and master-server interface (manager-context slots 13 and 14).
     void (*networkUpdate)(int slot);
     void (*networkOnApplicationQuit)(int slot);
-
-    // Scene manager: clears and unloads the scenes waiting for loading.
-    void (*clearPendingScenes)();
 
     // Scripting bridge: a full collection of the managed heap after a scene load.
     void (*garbageCollectManagedHeap)();

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 
 namespace
 {
@@ -107,7 +108,7 @@ bool NotifyPlayerQuit(bool)
         screen->SetAllowCursorLock(false);
     }
     StopPreloadManager();
-    if (hooks.clearPendingScenes != nullptr)
-        hooks.clearPendingScenes();
+    if (RuntimeSceneManager* scenes = GetSceneManagerPtr())
+        scenes->ClearAndUnloadWaitingForLoadingScenes();
     return true;
 }

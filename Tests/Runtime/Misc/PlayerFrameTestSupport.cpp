@@ -40,7 +40,6 @@ void PlayerFrameTest::SetUp()
     hooks.audioSetPause = [](bool paused) { Log(paused ? "audioPause 1" : "audioPause 0"); };
     hooks.directorSetPause = [](bool paused) { Log(paused ? "directorPause 1" : "directorPause 0"); };
     hooks.audioApplicationQuit = [] { Log("audioApplicationQuit"); };
-    hooks.clearPendingScenes = [] { Log("clearPendingScenes"); };
     hooks.scriptManagerExists = [] { return true; };
     hooks.callLowMemory = [] { Log("callLowMemory"); };
     SetPlayerEngineHooks(hooks);

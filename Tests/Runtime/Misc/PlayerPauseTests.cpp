@@ -5,6 +5,8 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/VorlaScene.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
 
@@ -105,12 +107,17 @@ TEST_F(PlayerPauseTest, QuitSetsTheFlagsFreesTheCursorAndStopsLoading)
     TestPlayerObject* stand = NewPlayerTestObject<TestPlayerObject>();
     SetManagerPtrInContext(kPlayerSettings, stand);
     GetScreenManagerPtr()->SetCursorInsideWindow(true);
+    RuntimeSceneManager& scenes = GetSceneManager();
+    const int sceneCount = scenes.GetSceneCount();
+    VorlaScene* waiting = scenes.CreateSceneForLoading(core::string("Assets/Waiting.vorla"), core::string(), VorlaGUID(), 1);
+    scenes.AddWaitingForLoadingScene(*waiting);
     EXPECT_TRUE(NotifyPlayerQuit(true));
+    EXPECT_EQ(scenes.GetSceneCount(), sceneCount);
     SetManagerPtrInContext(kPlayerSettings, nullptr);
     DestroySingleObject(stand);
     EXPECT_TRUE(GetInputManager().ShouldQuit());
     EXPECT_TRUE(GetInputManager().ShouldQuitAndExit());
     EXPECT_FALSE(GetScreenManagerPtr()->GetCursorInsideWindow());
-    EXPECT_EQ(g_FrameLog, (Strings{ "audioApplicationQuit", "clearPendingScenes" }));
+    EXPECT_EQ(g_FrameLog, (Strings{ "audioApplicationQuit" }));
 }
 } // namespace
