@@ -32,7 +32,9 @@ std::u16string ToUnits(const std::string& text)
                 bad = true;
             code = (code << 6) | (next & 0x3F);
         }
-        if (bad || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        // Overlong forms and surrogates are not characters.
+        const uint32_t smallest[4] = {0, 0x80, 0x800, 0x10000};
+        if (bad || code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         {
             units.push_back(0xFFFD);
             ++i;
