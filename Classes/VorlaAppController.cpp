@@ -3,6 +3,8 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/VorlaSettings.h"
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Classes/UI/VorlaView.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/RunLoop.h"
@@ -271,6 +273,23 @@ void VorlaRequestQuit()
 void AppController_SendNotificationWithArg(const char* name, const void* argument)
 {
     foundation::NotificationCenter::Default().Post(name, _VorlaAppController, argument);
+}
+
+uikit::UIViewController* VorlaGetGLViewController()
+{
+    VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+    return views != nullptr ? views->rootViewController() : nullptr;
+}
+
+uikit::UIView* VorlaGetGLView()
+{
+    return VorlaView::mainView();
+}
+
+int VorlaCurrentOrientation()
+{
+    const VorlaView* view = VorlaView::mainView();
+    return view != nullptr ? static_cast<int>(view->contentOrientation()) : 1;
 }
 
 void VorlaDestroyDisplayLink()

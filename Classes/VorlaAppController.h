@@ -11,6 +11,8 @@
 namespace uikit
 {
 class DisplayLink;
+class UIView;
+class UIViewController;
 }
 namespace eagl
 {
@@ -167,6 +169,11 @@ void VorlaRequestQuit();
 void VorlaDestroyDisplayLink();
 // Posts the name with the delegate as object and the argument as user info.
 void AppController_SendNotificationWithArg(const char* name, const void* argument);
+// The root view controller, the main view and its content orientation (an
+// engine screen orientation; portrait before the view exists).
+uikit::UIViewController* VorlaGetGLViewController();
+uikit::UIView* VorlaGetGLView();
+int VorlaCurrentOrientation();
 
 void VorlaRepaint();
 void VorlaGfxInitedCallback();
