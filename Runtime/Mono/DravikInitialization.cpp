@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
+#include "Runtime/Scripting/ScriptingPlayerHooks.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
 
@@ -18,6 +19,7 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
     profiling::ScriptingProfiler::Initialize();
     InstallScriptingObjectHooks();
     InstallScriptingLivenessHooks();
+    InstallScriptingPlayerHooks();
     return true;
 }
 
@@ -25,6 +27,7 @@ void CleanupDravik()
 {
     RegisterLogPreprocessor(nullptr);
     RemoveScriptingLivenessHooks();
+    RemoveScriptingPlayerHooks();
     dravik_jit_cleanup(dravik_get_root_domain());
     profiling::ScriptingProfiler::Shutdown();
 }

@@ -31,7 +31,7 @@ void LoadOperation::Perform()
     manager.LoadObjectsThreaded(m_InstanceIDs.data(), static_cast<int>(m_InstanceIDs.size()), &progress, true);
     m_TimeSliceQueue->ExtractFromPersistentManager(manager);
     m_InstanceIDs.clear();
-    m_Progress = 1.0f;
+    m_Progress.store(1.0f, std::memory_order_relaxed);
 }
 
 bool LoadOperation::IntegrateTimeSliced(int budgetMilliseconds)

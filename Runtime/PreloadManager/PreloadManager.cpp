@@ -36,6 +36,11 @@ void SetPreloadManagerHooks(const PreloadManagerHooks& hooks)
     s_Hooks.proceduralUpdate = hooks.proceduralUpdate ? hooks.proceduralUpdate : &NoProceduralUpdate;
 }
 
+const PreloadManagerHooks& GetPreloadManagerHooks()
+{
+    return s_Hooks;
+}
+
 CallbackArray1<bool>& PreloadManager::GetLoadingActivityCallbacks()
 {
     static CallbackArray1<bool> s_Callbacks;

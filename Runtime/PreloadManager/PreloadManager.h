@@ -35,6 +35,8 @@ struct PreloadManagerHooks
 };
 // Null members fall back to the defaults.
 void SetPreloadManagerHooks(const PreloadManagerHooks& hooks);
+// Never null members.
+const PreloadManagerHooks& GetPreloadManagerHooks();
 
 class PreloadManager
 {

@@ -22,7 +22,7 @@ public:
     explicit PreloadManagerOperation(MemLabelId label) : AsyncOperation(label) {}
 
     bool IsDone() override { return m_State.load(std::memory_order_acquire) == kDone; }
-    float GetProgress() override { return m_Progress; }
+    float GetProgress() override { return m_Progress.load(std::memory_order_relaxed); }
     int GetPriority() override { return m_Priority; }
     void SetPriority(int priority) override { m_Priority = priority; }
 
@@ -42,7 +42,8 @@ public:
     int GetState() const { return m_State.load(std::memory_order_acquire); }
 
 protected:
-    float m_Progress = 0.0f;
+    // Written by the preload thread while it loads, read by the main thread.
+    std::atomic<float> m_Progress{0.0f};
 
 private:
     friend class PreloadManager;

@@ -13,7 +13,7 @@ void UnloadUnusedAssetsOperation::Perform()
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
     GarbageCollectSharedAssets(m_IncludeManagedObjects);
-    m_Progress = 1.0f;
+    m_Progress.store(1.0f, std::memory_order_relaxed);
 }
 
 UnloadUnusedAssetsOperation* CreateUnloadUnusedAssetsOperation(bool includeManagedObjects)

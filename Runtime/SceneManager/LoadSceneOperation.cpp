@@ -162,7 +162,7 @@ void LoadSceneOperation::Perform()
 
     UnloadStreams(false);
     manager.Unlock();
-    m_Progress = 0.9f;
+    m_Progress.store(0.9f, std::memory_order_relaxed);
 }
 
 void LoadSceneOperation::UnloadStreams(bool forgetDestroyedObjects)
@@ -220,7 +220,7 @@ void LoadSceneOperation::IntegrateMainThread()
     scenes.EndIntegrateMainThread(m_Scene, m_LoadingMode);
     RuntimeInitializeOnSceneLoadedAfterAwake(m_LoadingMode);
     CleanupMemory();
-    m_Progress = 1.0f;
+    m_Progress.store(1.0f, std::memory_order_relaxed);
 }
 
 void LoadSceneOperation::CompleteAwakeSequence()

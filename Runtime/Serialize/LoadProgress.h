@@ -5,6 +5,8 @@
 
 #include "Runtime/Containers/dynamic_array.h"
 
+#include <atomic>
+
 class Object;
 
 struct LoadProgress
@@ -16,7 +18,7 @@ struct LoadProgress
     };
 
     LoadProgress() : progress(nullptr), weight(0.9f), totalItems(0.0f), processedItems(0.0f), callbacks(kMemTempAlloc) {}
-    LoadProgress(float* output, float weight_, float total)
+    LoadProgress(std::atomic<float>* output, float weight_, float total)
         : progress(output), weight(weight_), totalItems(total), processedItems(0.0f), callbacks(kMemTempAlloc)
     {
     }
@@ -28,7 +30,7 @@ struct LoadProgress
     {
         processedItems = processedItems + 1.0f < totalItems ? processedItems + 1.0f : totalItems;
         if (progress != nullptr)
-            *progress = totalItems > 0.0f ? processedItems * weight / totalItems : 1.0f;
+            progress->store(totalItems > 0.0f ? processedItems * weight / totalItems : 1.0f, std::memory_order_relaxed);
     }
     // Hands an object that was read to every callback.
     void InvokeCallbacks(Object& object)
@@ -42,7 +44,7 @@ struct LoadProgress
         InvokeCallbacks(object);
     }
 
-    float* progress;
+    std::atomic<float>* progress;
     float weight;
     float totalItems;
     float processedItems;

@@ -44,6 +44,8 @@ public:
     }
     void IntegrateMainThread() override
     {
+        if (integrateMilliseconds > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(integrateMilliseconds));
         m_Progress = 1.0f;
         Event(m_Name + ".Integrate");
     }
@@ -57,6 +59,7 @@ public:
     bool mustComplete = false;
     bool allowParallel = true;
     int performMilliseconds = 0;
+    int integrateMilliseconds = 0;
 
 private:
     std::string m_Name;
@@ -222,6 +225,34 @@ TEST_F(PreloadManagerTest, SerialOperationHoldsBackTheNextPerform)
               Events());
     unload->Release();
     load->Release();
+}
+
+TEST_F(PreloadManagerTest, AFrameStopsCompletingOperationsOnceItsBudgetIsSpent)
+{
+    PreloadManager manager;
+    TestOperation* slow = MakeOperation("slow");
+    TestOperation* quick1 = MakeOperation("quick1");
+    TestOperation* quick2 = MakeOperation("quick2");
+    slow->integrateMilliseconds = 20;
+    for (TestOperation* op : {slow, quick1, quick2})
+    {
+        op->allowActivation = false;
+        manager.AddToQueue(op);
+    }
+    RunFramesUntil(manager, [&] { return quick2->GetState() == PreloadManagerOperation::kPerformed; });
+    ASSERT_EQ(PreloadManagerOperation::kPerformed, quick2->GetState());
+    for (TestOperation* op : {slow, quick1, quick2})
+        op->allowActivation = true;
+
+    // 20 ms spent on the first final step is past the 4 ms budget: the frame ends there.
+    manager.UpdatePreloading();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_FALSE(quick1->IsDone());
+    manager.UpdatePreloading();
+    EXPECT_TRUE(quick1->IsDone());
+    EXPECT_TRUE(quick2->IsDone());
+    for (TestOperation* op : {slow, quick1, quick2})
+        op->Release();
 }
 
 TEST(PreloadManagerBudget, BudgetFollowsThePreloadThreadPriorityLevel)

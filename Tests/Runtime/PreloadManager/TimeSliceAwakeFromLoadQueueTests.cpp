@@ -135,26 +135,26 @@ TEST_F(TimeSliceQueueTest, ProgressCallbackQueuesOnlyTimeSlicedAssets)
     EXPECT_TRUE(IsTimeslicableSceneAsset(texture->GetType()));
     EXPECT_FALSE(IsTimeslicableSceneAsset(plain->GetType()));
 
-    float progress = 0.0f;
+    std::atomic<float> progress{0.0f};
     LoadProgress load(&progress, 0.9f, 4.0f);
     load.AddCallback(&AddToTimeSliceAwakeFromLoadQueueProgressCallback, &queue);
     load.ItemProcessed(*texture);
     load.ItemProcessed(*plain);
-    EXPECT_FLOAT_EQ(0.45f, progress);
+    EXPECT_FLOAT_EQ(0.45f, progress.load());
     load.ItemProcessed(*plain);
     load.ItemProcessed(*plain);
     load.ItemProcessed(*plain);
-    EXPECT_FLOAT_EQ(0.9f, progress);
+    EXPECT_FLOAT_EQ(0.9f, progress.load());
 
     EXPECT_EQ(4u, queue.GetSyncRing().GetUsedBytes());
     EXPECT_TRUE(queue.GetAsyncRing().IsEmpty());
     EXPECT_TRUE(queue.IntegrateTimeSliced(1000));
     EXPECT_EQ((std::vector<int32_t>{texture->GetInstanceID()}), s_Integrated);
 
-    float none = 0.5f;
+    std::atomic<float> none{0.5f};
     LoadProgress empty(&none, 0.9f, 0.0f);
     empty.ItemProcessed(*plain);
-    EXPECT_FLOAT_EQ(1.0f, none);
+    EXPECT_FLOAT_EQ(1.0f, none.load());
     DestroySingleObject(texture);
     DestroySingleObject(plain);
 }

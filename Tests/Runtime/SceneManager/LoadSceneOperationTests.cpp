@@ -5,6 +5,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/PreloadManager/PreloadData.h"
@@ -44,6 +45,9 @@ const std::string s_AfterMethod = "After";
 void* FindAnyClass(const char*, const char*, const char*) { return &s_InitializeOnLoad; }
 void* FindNamedMethod(void*, const char* name) { return const_cast<std::string*>(name == s_BeforeMethod ? &s_BeforeMethod : &s_AfterMethod); }
 void RecordInvoke(void* method) { s_InitializeOnLoad.push_back(*static_cast<std::string*>(method)); }
+
+int s_ManagedCollections = 0;
+void CountManagedCollection() { ++s_ManagedCollections; }
 
 void OnTiming(const SceneLoadTiming& timing, const core::string& name)
 {
@@ -254,6 +258,9 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
     initializeOnLoad->m_AfterMethodExecutionOrders.push_back(1);
     SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, initializeOnLoad);
     SetRuntimeInitializeOnLoadScriptingHooks({&FindAnyClass, &FindNamedMethod, &RecordInvoke});
+    PlayerEngineHooks engineHooks = GetPlayerEngineHooks();
+    engineHooks.garbageCollectManagedHeap = &CountManagedCollection;
+    SetPlayerEngineHooks(engineHooks);
 
     for (const Case& c : cases)
     {
@@ -275,6 +282,7 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         s_InitializeOnLoad.clear();
         s_Notifications.clear();
         s_Timings.clear();
+        s_ManagedCollections = 0;
 
         LogCapture log;
         VorlaScene* scene = Load(c.mode);
@@ -317,6 +325,8 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         ASSERT_NE(Object::IDToPointer(keeperID), nullptr);
         EXPECT_FALSE(keeper->TestHideFlag(Object::kDontSaveInEditor));
         EXPECT_EQ(c.replacesGameScene, log.Contains("UnloadTime: "));
+        // A load that replaces the game scene ends with a full managed collection.
+        EXPECT_EQ(c.replacesGameScene ? 1 : 0, s_ManagedCollections);
         if (c.replacesGameScene)
         {
             EXPECT_EQ(1, scenes.GetSceneCount());
@@ -349,6 +359,8 @@ TEST_F(LoadSceneOperationTest, EveryLoadingModeHasItsOutcome)
         InitPathNamePersistentManager();
     }
     SetRuntimeInitializeOnLoadScriptingHooks({nullptr, nullptr, nullptr});
+    engineHooks.garbageCollectManagedHeap = nullptr;
+    SetPlayerEngineHooks(engineHooks);
     SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, nullptr);
     DestroySingleObject(initializeOnLoad);
 }

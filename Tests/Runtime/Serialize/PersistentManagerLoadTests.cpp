@@ -276,18 +276,18 @@ TEST_F(PersistentManagerLoadTest, ThreadedLoadsReportProgressAndObjectsIntegrate
 
     // A whole file adds its objects to the total; each is counted, read and
     // handed to the callbacks in file order.
-    float output = 0.0f;
+    std::atomic<float> output{0.0f};
     LoadProgress progress(&output, 0.9f, 2.0f);
     std::vector<int32_t> read;
     progress.AddCallback(&AppendInstanceID, &read);
     EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, &progress));
     EXPECT_FLOAT_EQ(8.0f, progress.totalItems);
-    EXPECT_FLOAT_EQ(6.0f * 0.9f / 8.0f, output);
+    EXPECT_FLOAT_EQ(6.0f * 0.9f / 8.0f, output.load());
     EXPECT_EQ(fileOrder, read);
     // Objects already queued are not read again; the listed count stays short of the total.
     manager.LoadObjectsThreaded(&fileOrder[0], 2, &progress, true);
     EXPECT_EQ(6u, read.size());
-    EXPECT_FLOAT_EQ(6.0f * 0.9f / 8.0f, output);
+    EXPECT_FLOAT_EQ(6.0f * 0.9f / 8.0f, output.load());
     EXPECT_TRUE(manager.LoadFileCompletelyThreaded(m_Folder + "/missing", nullptr, nullptr, -1, false, &progress));
 
     // Waking order: game objects, then transforms; the entries stay queued.

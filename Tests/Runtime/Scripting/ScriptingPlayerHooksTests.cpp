@@ -1,0 +1,126 @@
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
+#include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/Scripting/ScriptingPlayerHooks.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace ScriptingTests;
+
+namespace
+{
+struct NodeView
+{
+    DravikObject header;
+    NodeView* next;
+    DravikString* name;
+    int32_t id;
+};
+
+NodeView* NewNode(const char* cls, int32_t id, NodeView* next)
+{
+    auto* n = reinterpret_cast<NodeView*>(scripting_object_new(TestClass(cls)));
+    n->id = id;
+    n->next = next;
+    n->name = dravik_string_new(("node " + std::to_string(id)).c_str());
+    return n;
+}
+
+__attribute__((noinline)) void MakeFinalizable(int count)
+{
+    for (int i = 0; i < count; ++i)
+        NewNode("FinalizableNode", i, nullptr);
+}
+
+__attribute__((noinline)) NodeView* MakeLocalChain(int length)
+{
+    NodeView* head = nullptr;
+    for (int i = length - 1; i >= 0; --i)
+        head = NewNode("Node", i, head);
+    return head;
+}
+
+__attribute__((noinline)) void Churn(int count)
+{
+    for (int i = 0; i < count; ++i)
+        NewNode("Node", -1, nullptr);
+}
+
+// Finalizers run for garbage made before the call, collected by it alone.
+int FinalizedBy(void (*collect)())
+{
+    CollectThoroughly();
+    const int before = FinalizedCount();
+    MakeFinalizable(100);
+    WipeStack();
+    collect();
+    dravik_gc_wait_for_pending_finalizers();
+    return FinalizedCount() - before;
+}
+
+// What the preload thread saw of the runtime while performing.
+class ManagedWorkOperation : public PreloadManagerOperation
+{
+public:
+    ManagedWorkOperation() : PreloadManagerOperation(kMemTempAlloc) {}
+
+    void Perform() override
+    {
+        attached = scripting_thread_is_attached();
+        domain = scripting_domain_get();
+        if (!attached)
+            return;
+        // The chain is known only to the preload thread's stack.
+        NodeView* head = MakeLocalChain(40);
+        for (int round = 0; round < 3; ++round)
+        {
+            Churn(10000);
+            dravik_gc_collect(0);
+        }
+        bool intact = true;
+        NodeView* n = head;
+        for (int i = 0; i < 40; ++i, n = n->next)
+            intact = intact && n != nullptr && n->id == i && dravik_string_to_utf8(n->name) == "node " + std::to_string(i);
+        chainIntact = intact;
+        asm volatile("" ::"r"(head) : "memory");
+    }
+    void IntegrateMainThread() override { m_Progress = 1.0f; }
+
+    bool attached = false;
+    bool chainIntact = false;
+    ScriptingDomainPtr domain = nullptr;
+};
+} // namespace
+
+TEST(ScriptingPlayerHooks, TheCleanupThatEndsASceneLoadCollectsTheManagedHeap)
+{
+    ASSERT_NE(nullptr, GetPlayerEngineHooks().garbageCollectManagedHeap);
+    EXPECT_GT(FinalizedBy(&CleanupAfterLoad), 0);
+
+    // Without the runtime's hooks a load leaves the heap alone.
+    RemoveScriptingPlayerHooks();
+    EXPECT_EQ(nullptr, GetPlayerEngineHooks().garbageCollectManagedHeap);
+    EXPECT_EQ(0, FinalizedBy(&CleanupAfterLoad));
+    InstallScriptingPlayerHooks();
+    EXPECT_GT(FinalizedBy(&CleanupAfterLoad), 0);
+}
+
+TEST(ScriptingPlayerHooks, ThePreloadThreadWorksAttachedToTheMainThreadsDomain)
+{
+    ManagedWorkOperation* operation = VORLA_NEW(ManagedWorkOperation, kMemTempAlloc)();
+    GetPreloadManager().AddToQueue(operation);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_TRUE(operation->attached);
+    EXPECT_EQ(scripting_domain_get(), operation->domain);
+    EXPECT_TRUE(operation->chainIntact);
+    operation->Release();
+    ReleasePreloadManager();
+}
