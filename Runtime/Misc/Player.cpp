@@ -15,6 +15,7 @@
 #include "Runtime/Input/Touch.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/RepeatingLogMessage.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -316,6 +317,9 @@ void CleanupAfterLoad()
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
     if (hooks.releaseTemporaryRenderBuffers != nullptr)
         hooks.releaseTemporaryRenderBuffers(0);
+    if (IsGfxDevice())
+        GetPlayerGfxDevice().InvalidateState();
+    ClearRepeatingLogMessageState();
     if (hooks.garbageCollectManagedHeap != nullptr)
         hooks.garbageCollectManagedHeap();
     if (hooks.updateAllRenderers != nullptr)

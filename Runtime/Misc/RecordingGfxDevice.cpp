@@ -109,6 +109,11 @@ void RecordingGfxDevice::FinishRendering()
     Record("FinishRendering");
 }
 
+void RecordingGfxDevice::InvalidateState()
+{
+    Record("InvalidateState");
+}
+
 void RecordingGfxDevice::SetValidState(bool valid, bool canRecover)
 {
     m_Valid = valid;

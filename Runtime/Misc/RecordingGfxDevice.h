@@ -29,6 +29,7 @@ public:
     void SetSRGBWrite(bool enable) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void FinishRendering() override;
+    void InvalidateState() override;
     core::string CheckGPUSupported() override { return core::string(); }
 
     // What the calls were, oldest first.

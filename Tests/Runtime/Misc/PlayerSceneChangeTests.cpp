@@ -2,7 +2,9 @@
 
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Logging/RepeatingLogMessage.h"
 #include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -116,4 +118,20 @@ TEST_F(PlayerSceneChangeTest, CleanupAfterLoadRunsItsCallbacksThenTheAfterLoadDe
     DestroySingleObject(owner);
     DestroySingleObject(delayed);
     DestroySingleObject(time);
+}
+
+TEST_F(PlayerSceneChangeTest, CleanupAfterLoadInvalidatesTheDeviceStateAndLetsRepeatedMessagesLogAgain)
+{
+    EnsurePlayerObjectClasses();
+    RecordingGfxDevice device;
+    SetPlayerGfxDevice(&device);
+    LogCapture log;
+    const core::string text("after-load repeated message");
+    LogRepeatingStringWithFlags(text, 0x200, 1);
+    LogRepeatingStringWithFlags(text, 0x200, 1);
+    CleanupAfterLoad();
+    LogRepeatingStringWithFlags(text, 0x200, 1);
+    SetPlayerGfxDevice(nullptr);
+    EXPECT_EQ(2u, log.Count(text.c_str()));
+    EXPECT_EQ(1u, device.RecordOf("InvalidateState").size());
 }
