@@ -436,4 +436,8 @@ void InstallVorlaViewHandling()
     events.notifyHideHomeButtonChange = &VorlaNotifyHideHomeButtonChange;
     events.notifyDeferSystemGesturesChange = &VorlaNotifyDeferSystemGesturesChange;
     SetPlatformEventHooks(events);
+
+    ScreenManagerPlatformHooks screen = GetScreenManagerPlatformHooks();
+    screen.notifyAutoOrientationChange = &VorlaNotifyAutoOrientationChange;
+    SetScreenManagerPlatformHooks(screen);
 }

@@ -129,9 +129,10 @@ VorlaAppControllerViewHandling* GetAppControllerViewHandling();
 // Wires the view handling into the application delegate at start-up: at
 // launch a window over the main screen with the rendering view as main view
 // (the window then takes the touches), createUI, showGameUI (whose first
-// frames the delegate draws) and the per-frame orientation check, and the
-// home-indicator and gesture-deferral changes of the UI requests. Call once
-// before the application starts, after the rendering view's installer.
+// frames the delegate draws) and the per-frame orientation check; the
+// home-indicator and gesture-deferral changes of the UI requests and the
+// screen manager's enabled-orientation changes. Call once before the
+// application starts, after the rendering view's installer.
 void InstallVorlaViewHandling();
 
 // Posts the notification on the default centre with the delegate's root view

@@ -31,6 +31,11 @@ void SetScreenManagerPlatformHooks(const ScreenManagerPlatformHooks& hooks)
     s_Hooks.onWindowSizeHasChanged = hooks.onWindowSizeHasChanged ? hooks.onWindowSizeHasChanged : &NoNotification;
 }
 
+const ScreenManagerPlatformHooks& GetScreenManagerPlatformHooks()
+{
+    return s_Hooks;
+}
+
 void TweakExtentsForOrientation(ScreenOrientation o)
 {
     int32_t& w = g_ViewInfo.requestedWidth;

@@ -58,6 +58,8 @@ struct ScreenManagerPlatformHooks
 };
 // Null members fall back to the defaults above.
 void SetScreenManagerPlatformHooks(const ScreenManagerPlatformHooks& hooks);
+// What is installed now, so that each installer replaces only its own members.
+const ScreenManagerPlatformHooks& GetScreenManagerPlatformHooks();
 
 // Swaps a requested size that contradicts the orientation's aspect; only when
 // both requested sides are above 0 and for orientations 1 .. 4.

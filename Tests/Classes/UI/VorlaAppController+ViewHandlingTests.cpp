@@ -5,6 +5,7 @@
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/UIKit/EventSource.h"
+#include "Runtime/Input/PlatformEvents.h"
 #include "Tests/Classes/UI/ShellUITestSupport.h"
 
 #include <algorithm>
@@ -345,6 +346,21 @@ TEST_F(ViewHandlingTest, InstalledHooksBuildTheHierarchyAroundTheRenderingView)
     EXPECT_EQ(views->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
     EXPECT_FALSE(ViewInfo_HasOrientationRequest());
 
+    // The UI requests and the screen manager reach the controllers.
+    iphone::ShouldNotifyHideHomeButtonChange();
+    iphone::ShouldNotifyDeferSystemGesturesChange();
+    iphone::DeliverVorlaUIEvents();
+    EXPECT_EQ(views->rootViewController()->homeIndicatorUpdateCount(), 1);
+    EXPECT_EQ(views->rootViewController()->deferredEdgesUpdateCount(), 1);
+    Request(kAutoRotation);
+    hooks.checkOrientationRequest(controller);
+    UIViewController* autorotating = views->rootViewController();
+    ASSERT_EQ(autorotating, views->viewControllerForOrientation(0));
+    GetScreenManagerPtr()->SetIsOrientationEnabled(kAutorotateToPortrait, false);
+    EXPECT_EQ(views->secondaryAutorotatingViewController(), autorotating);
+
     SetEventRootView(nullptr);
+    SetPlatformEventHooks(PlatformEventHooks{});
+    SetScreenManagerPlatformHooks(ScreenManagerPlatformHooks{});
     SetVorlaAppControllerHooks(saved);
 }
