@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 
@@ -285,6 +287,59 @@ TEST(AppControllerDeathTest, FirstSceneActivatesOnlyOnceTheSplashLogosAreDone)
 {
     // Held at the start of the fade until the scene is in, then released.
     EXPECT_EXIT(FirstSceneLoadsBehindTheSplash(), ::testing::ExitedWithCode(0), "splash: begin fade@3 hold release \n");
+}
+
+void PauseAndResumeScheduling()
+{
+    PrepareProcess();
+    DrivenController* controller = new DrivenController();
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    uikit::RunLoop& loop = uikit::RunLoop::Main();
+    uikit::UIApplicationOptions options;
+    options.frameLimit = 100;
+    if (!app.Launch(*controller, options))
+        exit(10);
+    app.BecomeActive();
+    loop.RunOnce();
+    // Will-pause is delivered by the next frame's platform events.
+    VorlaWillPause();
+    if (!iphone::IsPauseScheduled())
+        exit(11);
+    loop.RunOnce();
+    if (iphone::IsPauseScheduled())
+        exit(12);
+    VorlaPause(1);
+    if (!VorlaIsPaused())
+        exit(13);
+    // Paused: nothing to announce.
+    VorlaWillPause();
+    if (iphone::IsPauseScheduled())
+        exit(14);
+    VorlaWillResume();
+    if (!iphone::IsResumeScheduled())
+        exit(15);
+    VorlaPause(0);
+    // The resume is still waiting for its frame: no pause is scheduled.
+    VorlaWillPause();
+    if (iphone::IsPauseScheduled())
+        exit(16);
+    loop.RunOnce();
+    if (iphone::IsResumeScheduled())
+        exit(17);
+    // From another thread: a warning, and the call still takes effect.
+    std::fflush(stdout);
+    dup2(2, 1);
+    std::thread([]() { VorlaWillPause(); }).join();
+    std::fflush(stdout);
+    if (!iphone::IsPauseScheduled())
+        exit(18);
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, WillPauseAndWillResumeScheduleTheirEventsOnlyFromTheRightState)
+{
+    EXPECT_EXIT(PauseAndResumeScheduling(), ::testing::ExitedWithCode(0),
+                "Warning: Calling VorlaPause functions should be done on the main thread!");
 }
 
 TEST(AppControllerDisplayLink, RateIsTheLesserOfTargetAndScreenMaximum)
