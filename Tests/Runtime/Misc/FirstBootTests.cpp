@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -20,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -33,13 +36,14 @@ std::vector<std::string> s_Console;
 std::vector<std::string> s_Steps;
 int s_Failures = 0;
 
-void Check(bool ok, const std::string& what)
+bool Check(bool ok, const std::string& what)
 {
     if (!ok)
     {
         ++s_Failures;
         std::fprintf(stderr, "failed: %s\n", what.c_str());
     }
+    return ok;
 }
 
 bool CaptureConsole(LogType, const char* format, va_list args)
@@ -101,7 +105,42 @@ void InstallShutdownRecorders()
     SetPlayerStartupHooks(startup);
 }
 
-void BootRunAndQuit()
+// Frames as the entry runs them.
+void RunFrames(int count)
+{
+    for (int frame = 0; frame < count; ++frame)
+    {
+        SetNeedToPerformRendering(true);
+        PlayerLoop();
+    }
+}
+
+// Asynchronously, the entry holds scene activation while the splash shows,
+// then lets the load finish within the frames.
+void LoadFirstScene(bool async)
+{
+    if (!async)
+    {
+        Check(PlayerLoadFirstScene(false) == nullptr, "synchronous first scene");
+        return;
+    }
+    LoadSceneOperation* operation = PlayerLoadFirstScene(true);
+    if (!Check(operation != nullptr, "an operation for the asynchronous first scene"))
+        return;
+    operation->SetAllowSceneActivation(false);
+    RunFrames(3);
+    Check(!operation->IsDone() && CountConsole("UnloadTime: ") == 0, "held while activation is not allowed");
+    operation->SetAllowSceneActivation(true);
+    for (int frame = 0; frame < 500 && !operation->IsDone(); ++frame)
+    {
+        RunFrames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Check(operation->IsDone(), "asynchronous first scene done");
+    operation->Release();
+}
+
+void BootRunAndQuit(bool async)
 {
     SetLogEntryHandler(&CaptureConsole);
     RuntimeInitialize();
@@ -131,7 +170,7 @@ void BootRunAndQuit()
           "built-in resources remapped to " + std::string(GetPersistentManager().RemapToAbsolutePath(resources).c_str()));
     Check(GetPersistentManager().LoadFileCompletely(resources) == 0, "built-in resources file opens");
 
-    Check(PlayerLoadFirstScene(false) == nullptr, "synchronous first scene");
+    LoadFirstScene(async);
     VorlaScene* scene = GetSceneManager().GetActiveScene();
     Check(scene != nullptr, "an active scene");
     if (scene != nullptr)
@@ -152,11 +191,7 @@ void BootRunAndQuit()
 
     RecordingGfxDevice& device = static_cast<RecordingGfxDevice&>(GetPlayerGfxDevice());
     device.ClearRecord();
-    for (int frame = 0; frame < 10; ++frame)
-    {
-        SetNeedToPerformRendering(true);
-        PlayerLoop();
-    }
+    RunFrames(10);
     Check(device.RecordOf("BeginFrame").size() == 10, "ten frames drawn");
     Check(device.GetPresentCount() >= 9, "frames presented");
 
@@ -186,6 +221,11 @@ void BootRunAndQuit()
 
 TEST(FirstBootDeathTest, BuiltDataBootsLoadsTheFirstSceneRunsFramesAndCleansUpInOrder)
 {
-    EXPECT_EXIT(BootRunAndQuit(), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(BootRunAndQuit(false), testing::ExitedWithCode(0), "");
+}
+
+TEST(FirstBootDeathTest, AsynchronousFirstSceneWaitsForActivationThenLoadsWithinTheFrames)
+{
+    EXPECT_EXIT(BootRunAndQuit(true), testing::ExitedWithCode(0), "");
 }
 } // namespace
