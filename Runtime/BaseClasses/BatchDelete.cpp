@@ -65,6 +65,7 @@ void PreDestroyRecursive(GameObject& gameObject, uint32_t& objectCount)
                           gameObject.GetInstanceID());
         return;
     }
+    gameObject.InvokeDestroyedCallback();
     gameObject.WillDestroyGameObject();
     objectCount += static_cast<uint32_t>(gameObject.GetComponentCount()) + 1;
     if (Transform* transform = gameObject.QueryComponent<Transform>())
@@ -344,6 +345,15 @@ void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck)
             return;
         }
         DestroyGameObjectHierarchy(*gameObject);
+        return;
+    }
+    // Bundles are taken apart by their own unload, which releases their files.
+    const Vorla::Type* bundleType = Vorla::Type::FindTypeByName("AssetBundle", Vorla::Type::kCaseSensitive);
+    if (bundleType != nullptr && object->Is(bundleType))
+    {
+        ErrorStringObject("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an "
+                          "AssetBundle.",
+                          instanceID);
         return;
     }
     DestroySingleObject(object);

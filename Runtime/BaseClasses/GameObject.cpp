@@ -12,6 +12,7 @@
 namespace
 {
 GameObjectManager* gGameObjectManager = nullptr;
+GameObject::DestroyedCallbackFunction* gDestroyedCallback = nullptr;
 
 GameObject* TransformParent(GameObject& go)
 {
@@ -352,6 +353,17 @@ void GameObject::SetSupportedMessagesDirty()
         if (Vorla::Component* component = m_Component[i].GetComponentPtr())
             component->SupportedMessagesDidChange(messages);
     }
+}
+
+void GameObject::RegisterDestroyedCallback(DestroyedCallbackFunction* callback)
+{
+    gDestroyedCallback = callback;
+}
+
+void GameObject::InvokeDestroyedCallback()
+{
+    if (gDestroyedCallback != nullptr)
+        gDestroyedCallback(*this);
 }
 
 void GameObject::WillDestroyGameObject()

@@ -99,6 +99,12 @@ public:
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     void SetSupportedMessagesDirty();
     void WillDestroyGameObject();
+    // Told of each game object of a hierarchy about to be destroyed, before it
+    // and its components are marked; its owner (the scripting layer) installs
+    // it. Null: nobody is told.
+    typedef void DestroyedCallbackFunction(GameObject& gameObject);
+    static void RegisterDestroyedCallback(DestroyedCallbackFunction* callback);
+    void InvokeDestroyedCallback();
     bool IsDestroying() const { return (m_ActivationState & kDestroying) != 0; }
 
     // Delivers to every component whose class handles the message; the count

@@ -1,6 +1,8 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
+#include "Runtime/BaseClasses/GameObjectManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
@@ -425,6 +427,65 @@ GameObject& CreateGameObjectWithHideFlags(const core::string& name, bool activat
     GameObject& gameObject = CreateGameObjectV(name, activate, flags, true, componentName, args);
     va_end(args);
     return gameObject;
+}
+
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const Vorla::Type* type,
+                             dynamic_array<Vorla::Component*>& components)
+{
+    if (includeInactive || gameObject.IsActive())
+    {
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Vorla::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component->Is(type))
+                components.push_back(component);
+        }
+    }
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+            GetComponentsInChildren(*child, includeInactive, type, components);
+    }
+}
+
+Vorla::Component* FindAncestorComponentImpl(GameObject& gameObject, const Vorla::Type* type)
+{
+    if (Vorla::Component* component = gameObject.QueryComponentByType(type))
+        return component;
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    for (Transform* parent = transform != nullptr ? transform->GetParent() : nullptr; parent != nullptr;
+         parent = parent->GetParent())
+    {
+        if (parent->GetGameObjectPtr() == nullptr)
+            continue;
+        if (Vorla::Component* component = parent->GetGameObject().QueryComponentByType(type))
+            return component;
+    }
+    return nullptr;
+}
+
+Vorla::Component* FindMainCamera()
+{
+    const Vorla::Type* cameraType = Vorla::Type::FindTypeByName("Camera", Vorla::Type::kCaseSensitive);
+    if (cameraType == nullptr)
+        return nullptr;
+    const GameObjectList& tagged = GetGameObjectManager().taggedNodes;
+    for (const GameObjectListNode* node = tagged.First(); node != tagged.End(); node = node->next)
+    {
+        GameObject& gameObject = *node->owner;
+        if (gameObject.GetTag() != kMainCameraTag)
+            continue;
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Vorla::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component->Is(cameraType) && component->GetEnabled())
+                return component;
+        }
+    }
+    return nullptr;
 }
 
 Transform* GetTransformFromComponentOrGameObject(Object* object)

@@ -35,6 +35,18 @@ GameObject& CreateGameObject(const core::string& name, const char* componentName
 GameObject& CreateGameObjectWithHideFlags(const core::string& name, bool activate, Object::HideFlags flags,
                                           const char* componentName, ...);
 
+// Appends the components of the type (or derived) of the game object, then of
+// each child in transform order, recursively; components of inactive game
+// objects only with includeInactive, though their children are still visited.
+void GetComponentsInChildren(GameObject& gameObject, bool includeInactive, const Vorla::Type* type,
+                             dynamic_array<Vorla::Component*>& components);
+// The first component of the type (or derived) on the game object or, going up
+// its transform parents, on an ancestor; null when none.
+Vorla::Component* FindAncestorComponentImpl(GameObject& gameObject, const Vorla::Type* type);
+// The first enabled camera on the game objects tagged main camera, in the
+// order of the tagged list; null when none (or no camera class is registered).
+Vorla::Component* FindMainCamera();
+
 Transform* GetTransformFromComponentOrGameObject(Object* object);
 // "null", or "name (VorlaEngine.Class)".
 core::string VorlaObjectToString(Object* object);

@@ -138,4 +138,40 @@ TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
     DestroyObjectHighLevel(component);
     EXPECT_EQ(go.GetComponentCount(), 1);
 }
+std::vector<std::string> g_Told;
+void RecordDestroyedGameObject(GameObject& gameObject)
+{
+    g_Told.push_back(std::string(gameObject.GetName()) + (gameObject.IsDestroying() ? " marked" : ""));
+}
+
+TEST_F(BatchDeleteTest, EachGameObjectIsToldParentsFirstBeforeItIsMarked)
+{
+    Transform* root = Make("root");
+    Transform* a = Make("a", root);
+    Transform* a1 = Make("a1", a);
+    Transform* b = Make("b", root);
+    for (Transform* t : {root, a, a1, b})
+        Forget(t);
+    g_Told.clear();
+    GameObject::RegisterDestroyedCallback(&RecordDestroyedGameObject);
+    DestroyObjectHighLevel(root->GetGameObjectPtr());
+    GameObject::RegisterDestroyedCallback(nullptr);
+    EXPECT_EQ(g_Told, (std::vector<std::string>{"root", "a", "a1", "b"}));
+}
+
+TEST_F(BatchDeleteTest, AssetBundlesAreNotDestroyedDirectly)
+{
+    Object* bundle = NewStandIn(TypeOf<AssetBundleStandIn>());
+    LogCapture log;
+    DestroyObjectHighLevel(bundle);
+    EXPECT_TRUE(log.Contains("Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy "
+                             "an AssetBundle."));
+    ASSERT_EQ(Object::IDToPointer(bundle->GetInstanceID()), bundle);
+    DestroySingleObject(bundle);
+
+    Object* texture = NewStandIn(TypeOf<Texture2D>());
+    const int32_t id = texture->GetInstanceID();
+    DestroyObjectHighLevel(texture);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
 } // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -112,5 +113,49 @@ TEST_F(GameObjectUtilityTest, HierarchyPaths)
     EXPECT_EQ(GetSceneHierarchyPath(asset), core::string());
     EXPECT_EQ(GetSceneHierarchyPathDescriptive(asset), core::string());
     DestroySingleObject(asset);
+}
+TEST_F(GameObjectUtilityTest, ComponentsInChildrenAndAncestors)
+{
+    Transform* root = Make("root", nullptr, {TypeOf<Camera>()});
+    Transform* a = Make("a", root, {TypeOf<Light>()}, false);
+    Transform* a1 = Make("a1", a, {TypeOf<Light>()});
+    Transform* b = Make("b", root, {TypeOf<Light>(), TypeOf<Camera>()});
+    auto owners = [](const dynamic_array<Vorla::Component*>& components) {
+        std::vector<std::string> names;
+        for (Vorla::Component* c : components)
+            names.push_back(std::string(c->GetGameObject().GetName()) + "." + c->GetClassName());
+        return names;
+    };
+
+    dynamic_array<Vorla::Component*> found(kMemTempAlloc);
+    GetComponentsInChildren(root->GetGameObject(), false, TypeOf<Light>(), found);
+    EXPECT_EQ(owners(found), (std::vector<std::string>{"b.Light"}));
+    found.clear();
+    GetComponentsInChildren(root->GetGameObject(), true, TypeOf<Light>(), found);
+    EXPECT_EQ(owners(found), (std::vector<std::string>{"a.Light", "a1.Light", "b.Light"}));
+    // Appends; derived types count.
+    GetComponentsInChildren(b->GetGameObject(), false, TypeOf<Behaviour>(), found);
+    EXPECT_EQ(owners(found), (std::vector<std::string>{"a.Light", "a1.Light", "b.Light", "b.Light", "b.Camera"}));
+
+    EXPECT_EQ(FindAncestorComponentImpl(a1->GetGameObject(), TypeOf<Camera>()),
+              root->GetGameObject().QueryComponentByType(TypeOf<Camera>()));
+    EXPECT_EQ(FindAncestorComponentImpl(b->GetGameObject(), TypeOf<Camera>()),
+              b->GetGameObject().QueryComponentByType(TypeOf<Camera>()));
+    EXPECT_EQ(FindAncestorComponentImpl(a1->GetGameObject(), TypeOf<Rigidbody>()), nullptr);
+}
+
+TEST_F(GameObjectUtilityTest, MainCameraIsTheFirstCameraOnAnActiveMainCameraTaggedObject)
+{
+    Transform* plain = Make("plain", nullptr, {TypeOf<Camera>()});
+    Transform* tagged = Make("tagged", nullptr, {TypeOf<Light>(), TypeOf<Camera>()});
+    Transform* hidden = Make("hidden", nullptr, {TypeOf<Camera>()}, false);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+    hidden->GetGameObject().SetTag(kMainCameraTag);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+    tagged->GetGameObject().SetTag(kPlayerTag);
+    EXPECT_EQ(FindMainCamera(), nullptr);
+    tagged->GetGameObject().SetTag(kMainCameraTag);
+    EXPECT_EQ(FindMainCamera(), tagged->GetGameObject().QueryComponentByType(TypeOf<Camera>()));
+    (void)plain;
 }
 } // namespace

@@ -179,6 +179,7 @@ void RegisterStandIns()
     RegisterStandIn<Light, Vorla::Component>("Light", 108, TypeOf<Behaviour>(), false);
     RegisterStandIn<FlareLayer, Vorla::Component>("FlareLayer", 124, TypeOf<Behaviour>(), false);
     RegisterStandIn<TimeManager, GlobalGameManager>("TimeManager", 5, TypeOf<GlobalGameManager>(), false);
+    RegisterStandIn<AssetBundleStandIn, NamedObject>("AssetBundle", 142, TypeOf<NamedObject>(), false);
 }
 } // namespace
 

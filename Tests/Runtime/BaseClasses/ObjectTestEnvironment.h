@@ -89,6 +89,8 @@ class Rigidbody2D;
 class Camera;
 class Light;
 class FlareLayer;
+// Registered as "AssetBundle".
+struct AssetBundleStandIn;
 
 // Produces an object of a stand-in class.
 Object* NewStandIn(const Vorla::Type* type);
