@@ -224,3 +224,42 @@ TEST(OrientView, QuarterTurnSwapsTheBoundsAndHalfTurnKeepsThem)
     EXPECT_DOUBLE_EQ(wide.bounds().size.width, 480);
     SetStatusBarOrientation(UIInterfaceOrientationPortrait);
 }
+
+// A splash that cannot follow the interface (a phone before system 11 that
+// is not 736 points) is drawn in one orientation: which one, and what its
+// controller supports, follow from the bundle's orientations and whether a
+// launch nib is used.
+TEST_F(SplashTest, NonOrientableSplashKeepsOneOrientation)
+{
+    const SplashDeviceTraits old = {kSplashIdiomPhone, 10, 375, 667, 2};
+    SetSplashDeviceTraitsForTesting(&old);
+    const std::string portrait = "<string>UIInterfaceOrientationPortrait</string>";
+    const std::string right = "<string>UIInterfaceOrientationLandscapeRight</string>";
+    const std::string left = "<string>UIInterfaceOrientationLandscapeLeft</string>";
+    const std::string nib = "<key>UILaunchStoryboardName</key><string>LaunchScreen-iPhone</string>";
+    struct Case
+    {
+        std::string orientations;
+        bool launchNib;
+        UIInterfaceOrientationMask mask;
+        // Of the splash inside the portrait interface.
+        double angle;
+    } cases[] = {
+        {portrait + right + left, false, 2, 0.0},
+        {right + left, false, 8 | 16, 0.0},
+        {right + left, true, 8, M_PI_2},
+        {left, true, 16, -M_PI_2},
+        {portrait + left, true, 2, 0.0},
+    };
+    auto window = MakeWindow();
+    for (const Case& c : cases)
+    {
+        WriteInfo("<key>UISupportedInterfaceOrientations</key><array>" + c.orientations + "</array>" +
+                  (c.launchNib ? nib : std::string()));
+        ShowSplashScreen(window.get());
+        EXPECT_EQ(SplashScreenController::Instance()->supportedInterfaceOrientations(), c.mask) << c.orientations;
+        const CGAffineTransform t = SplashScreen::Instance()->transform();
+        EXPECT_NEAR(std::atan2(t.b, t.a), c.angle, 1e-12) << c.orientations;
+        HideSplashScreen();
+    }
+}
