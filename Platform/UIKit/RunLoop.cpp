@@ -15,14 +15,20 @@ RunLoop& RunLoop::Main()
 
 void RunLoop::PerformNextTurn(Work work)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_NextTurn.push_back(std::move(work));
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_NextTurn.push_back(std::move(work));
+    }
+    m_WorkPosted.notify_one();
 }
 
 void RunLoop::PostMainQueue(Work work)
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_MainQueue.push_back(std::move(work));
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_MainQueue.push_back(std::move(work));
+    }
+    m_WorkPosted.notify_one();
 }
 
 void RunLoop::AcceptInput()
@@ -54,7 +60,16 @@ bool RunLoop::RunOnce()
     const bool hadWork = RunPostedOnce();
 
     if (!HasActiveLinks())
+    {
+        // Nothing scheduled: wait for work instead of spinning.
+        if (!hadWork && !m_FreeRunning)
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_WorkPosted.wait_for(lock, std::chrono::milliseconds(16),
+                                  [this]() { return !m_NextTurn.empty() || !m_MainQueue.empty(); });
+        }
         return hadWork;
+    }
 
     if (!m_FreeRunning && !hadWork && !HasPendingWork())
     {

@@ -5,6 +5,7 @@
 // PostMainQueue, which any thread may call.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -42,7 +43,8 @@ public:
 
     // One turn: input, the work posted before the turn began (next-turn work,
     // then main-queue blocks), then every link that is due. False when the
-    // turn found nothing at all to do and no link is scheduled.
+    // turn found nothing at all to do and no link is scheduled; unless free
+    // running, such a turn first waits up to a screen frame for posted work.
     bool RunOnce();
     // Only the posted work, until none is left; no link fires.
     void RunPostedWork();
@@ -63,6 +65,7 @@ private:
     void RemoveLink(DisplayLink* link);
 
     std::mutex m_Mutex;
+    std::condition_variable m_WorkPosted;
     std::deque<Work> m_NextTurn;
     std::deque<Work> m_MainQueue;
     std::vector<DisplayLink*> m_Links;

@@ -124,3 +124,33 @@ TEST_F(RunLoopTest, InputSourceRunsEachTurnAndOnAcceptInput)
     EXPECT_EQ(s_InputFrame, 2u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(RunLoopTest, IdleTurnWaitsForWorkInsteadOfSpinning)
+{
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loop.RunOnce());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+
+    // Work posted during the wait ends it and runs on the next turn.
+    int ran = 0;
+    start = std::chrono::steady_clock::now();
+    std::thread poster([&]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        loop.PostMainQueue([&]() { ++ran; });
+    });
+    while (!loop.HasPendingWork() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        loop.RunOnce();
+    poster.join();
+    EXPECT_EQ(ran, 0);
+    EXPECT_TRUE(loop.RunOnce());
+    EXPECT_EQ(ran, 1);
+
+    // Free running never waits: an idle turn is how a headless run ends.
+    loop.SetFreeRunning(true);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(loop.RunOnce());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+} // namespace
