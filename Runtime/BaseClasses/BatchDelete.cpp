@@ -21,6 +21,7 @@ struct BatchDeleteManager
 
 BatchDeleteManager* s_Manager = nullptr;
 std::atomic<void (*)(Object*)> s_WorkerObserver{nullptr};
+bool (*s_ScriptDestructionBegun)(const Vorla::Component&) = nullptr;
 
 void* BatchDeleteWorker(void* userData)
 {
@@ -245,6 +246,11 @@ void DestroyGameObjectHierarchy(GameObject& root)
     CommitBatchDelete(batch);
 }
 
+void SetScriptDestructionBegunQuery(bool (*query)(const Vorla::Component& component))
+{
+    s_ScriptDestructionBegun = query;
+}
+
 void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck)
 {
     if (object == nullptr)
@@ -252,6 +258,11 @@ void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck)
     const int32_t instanceID = object->GetInstanceID();
     if (Vorla::Component* component = dynamic_pptr_cast<Vorla::Component>(object))
     {
+        if (s_ScriptDestructionBegun != nullptr && s_ScriptDestructionBegun(*component))
+        {
+            ErrorString(kDestroyingMultipleTimes);
+            return;
+        }
         GameObject* gameObject = component->GetGameObjectPtr();
         if (gameObject == nullptr)
         {

@@ -41,6 +41,9 @@ bool CheckAllowDestruction(Object* object);
 bool CanReplaceComponent(Vorla::Component& component, const Vorla::Type* type, core::string& error);
 void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck = false);
 void DestroyGameObjectHierarchy(GameObject& root);
+// Whether a script component's destruction has already begun; the scripting
+// layer installs it. Null: never, so no component is refused for it.
+void SetScriptDestructionBegunQuery(bool (*query)(const Vorla::Component& component));
 
 // For tests: called on the worker for each object before its destructor.
 void SetBatchDeleteWorkerObserver(void (*observer)(Object* object));

@@ -174,4 +174,21 @@ TEST_F(BatchDeleteTest, AssetBundlesAreNotDestroyedDirectly)
     DestroyObjectHighLevel(texture);
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
 }
+const Vorla::Component* g_BeingDestroyed = nullptr;
+
+TEST_F(BatchDeleteTest, AScriptComponentAlreadyBeingDestroyedIsRefused)
+{
+    Transform* t = Make("holder", nullptr, {TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>()});
+    GameObject& go = t->GetGameObject();
+    g_BeingDestroyed = go.GetComponentPtrAtIndex(1);
+    SetScriptDestructionBegunQuery([](const Vorla::Component& c) { return &c == g_BeingDestroyed; });
+    LogCapture log;
+    DestroyObjectHighLevel(go.GetComponentPtrAtIndex(1));
+    EXPECT_TRUE(log.Contains("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
+                             "OnDisable or OnDestroy."));
+    EXPECT_EQ(go.GetComponentCount(), 3);
+    DestroyObjectHighLevel(go.GetComponentPtrAtIndex(2));
+    SetScriptDestructionBegunQuery(nullptr);
+    EXPECT_EQ(go.GetComponentCount(), 2);
+}
 } // namespace

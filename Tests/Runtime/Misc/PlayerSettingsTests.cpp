@@ -715,16 +715,21 @@ TEST_F(PlayerSettingsFileTest, ManagersFileLoadsAndWakesTheSettings)
         PlayerSettings* settings = NewPlayerSettings();
         FillWithOddValues(*settings);
         settings->m_StackTraceTypes[1] = 2;
-        for (bool typeTrees : {true, false})
+        const struct
         {
-            SerializedFileWriter writer(typeTrees);
+            bool typeTrees, bigEndian;
+            const char* suffix;
+        } forms[] = {{true, false, ""}, {false, false, ".bare"}, {true, true, ".swapped"}};
+        for (const auto& form : forms)
+        {
+            SerializedFileWriter writer(form.typeTrees, form.bigEndian);
             writer.AddObject(*settings, kPlayerSettings + 1);
-            ASSERT_TRUE(writer.WriteToFile(typeTrees ? path : path + ".bare"));
+            ASSERT_TRUE(writer.WriteToFile(path + form.suffix));
         }
         DestroySingleObject(settings);
     }
     EXPECT_EQ(GetActiveColorSpace(), -1);
-    for (const core::string& file : {path, path + ".bare"})
+    for (const core::string& file : {path, path + ".bare", path + ".swapped"})
     {
         const int32_t id = GetPersistentManager().GetInstanceIDFromPathAndFileID(file, kPlayerSettings + 1);
         PlayerSettings* settings = dynamic_cast<PlayerSettings*>(InstanceIDToObject(id));
@@ -732,6 +737,8 @@ TEST_F(PlayerSettingsFileTest, ManagersFileLoadsAndWakesTheSettings)
         SetManagerPtrInContext(kPlayerSettings, settings);
         EXPECT_EQ(GetPlayerSettingsPtr(), settings);
         EXPECT_EQ(settings->companyName, core::string("Company"));
+        EXPECT_EQ(settings->xboxSpeechDB, 0xdeadbeefu);
+        EXPECT_EQ(settings->cursorHotspot, Vector2f(3.5f, -2.0f));
         EXPECT_EQ(settings->targetPixelDensity, 326);
         EXPECT_EQ(GetActiveColorSpace(), 1);
         EXPECT_EQ(GetStackTraceLogType(LogType_Assert), StackTraceLogType_Full);
