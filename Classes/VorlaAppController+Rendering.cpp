@@ -2,12 +2,14 @@
 
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/DisplaySurface.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -200,6 +202,8 @@ void VorlaAppController::callbackGfxInited()
 {
     m_RenderingInited = true;
     shouldAttachRenderDelegate();
+    if (renderDelegate != nullptr)
+        renderDelegate->mainDisplayInited(const_cast<VorlaDisplaySurfaceBase*>(MainDisplaySurface()));
     const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
     if (hooks.recreateRenderingSurface != nullptr)
         hooks.recreateRenderingSurface();
@@ -233,6 +237,18 @@ void VorlaPresentContextCallback(const void* context)
 {
     if (_VorlaAppController != nullptr)
         _VorlaAppController->callbackPresent(context);
+}
+
+void* VorlaBackbufferColor()
+{
+    const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
+    return surface != nullptr ? surface->engineColorBuffer : nullptr;
+}
+
+void* VorlaBackbufferDepth()
+{
+    const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
+    return surface != nullptr ? surface->engineDepthBuffer : nullptr;
 }
 
 void* VorlaGetMetalDevice()

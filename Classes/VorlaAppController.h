@@ -18,6 +18,7 @@ namespace eagl
 {
 class EAGLContext;
 }
+class RenderPluginDelegate;
 
 // The shell's rendering API codes.
 enum
@@ -91,6 +92,9 @@ public:
 
     // When set, a quit request calls it instead of ending the process.
     std::function<void()> quitHandler;
+    // Told once the graphics device is up; a subclass sets it in
+    // shouldAttachRenderDelegate. Not owned.
+    RenderPluginDelegate* renderDelegate = nullptr;
 
 private:
     void removeSnapshotView();
@@ -178,6 +182,9 @@ int VorlaCurrentOrientation();
 void VorlaRepaint();
 void VorlaGfxInitedCallback();
 void VorlaPresentContextCallback(const void* context);
+// The main display surface's engine colour and depth buffers; null without one.
+void* VorlaBackbufferColor();
+void* VorlaBackbufferDepth();
 void* VorlaGetMetalDevice();
 eagl::EAGLContext* VorlaGetDataContextEAGL();
 int VorlaSelectedRenderingAPI();

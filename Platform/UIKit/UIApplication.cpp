@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIApplication.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 
@@ -11,6 +12,12 @@ namespace uikit
 {
 namespace
 {
+// After the delegate, observers hear of the transition, the application as sender.
+void PostLifeCycle(const char* name, UIApplication* application)
+{
+    foundation::NotificationCenter::Default().Post(name, application);
+}
+
 struct DelegateClass
 {
     std::string name;
@@ -51,9 +58,10 @@ bool UIApplication::Launch(UIApplicationDelegate& delegate, const UIApplicationO
     m_Running = true;
     m_StopRequested = false;
     RunLoop::Main().SetFreeRunning(options.headless && options.frameLimit >= 0);
-    if (!delegate.WillFinishLaunchingWithOptions(*this))
+    if (!delegate.WillFinishLaunchingWithOptions(*this) || !delegate.DidFinishLaunchingWithOptions(*this))
         return false;
-    return delegate.DidFinishLaunchingWithOptions(*this);
+    PostLifeCycle(foundation::kApplicationDidFinishLaunchingNotification, this);
+    return true;
 }
 
 void UIApplication::BecomeActive()
@@ -62,6 +70,7 @@ void UIApplication::BecomeActive()
         return;
     m_State = kUIApplicationStateActive;
     m_Delegate->DidBecomeActive(*this);
+    PostLifeCycle(foundation::kApplicationDidBecomeActiveNotification, this);
 }
 
 void UIApplication::ResignActive()
@@ -70,6 +79,7 @@ void UIApplication::ResignActive()
         return;
     m_State = kUIApplicationStateInactive;
     m_Delegate->WillResignActive(*this);
+    PostLifeCycle(foundation::kApplicationWillResignActiveNotification, this);
 }
 
 void UIApplication::EnterBackground()
@@ -79,6 +89,7 @@ void UIApplication::EnterBackground()
     ResignActive();
     m_State = kUIApplicationStateBackground;
     m_Delegate->DidEnterBackground(*this);
+    PostLifeCycle(foundation::kApplicationDidEnterBackgroundNotification, this);
 }
 
 void UIApplication::EnterForeground()
@@ -87,6 +98,7 @@ void UIApplication::EnterForeground()
         return;
     m_State = kUIApplicationStateInactive;
     m_Delegate->WillEnterForeground(*this);
+    PostLifeCycle(foundation::kApplicationWillEnterForegroundNotification, this);
 }
 
 void UIApplication::ReceiveMemoryWarning()
@@ -101,6 +113,7 @@ void UIApplication::Terminate()
         return;
     m_Running = false;
     m_Delegate->WillTerminate(*this);
+    PostLifeCycle(foundation::kApplicationWillTerminateNotification, this);
 }
 
 bool UIApplication::ShouldEndRun()

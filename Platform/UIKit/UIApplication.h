@@ -87,7 +87,8 @@ public:
     UIApplicationDelegate* GetDelegate() const { return m_Delegate; }
     const UIApplicationOptions& GetOptions() const { return m_Options; }
 
-    // The system's transitions, each calling the delegate as the platform does.
+    // The system's transitions, each calling the delegate as the platform
+    // does, then posting its notification (the application as sender).
     // Launch: will-finish, did-finish; the application is then inactive.
     bool Launch(UIApplicationDelegate& delegate, const UIApplicationOptions& options);
     void BecomeActive();

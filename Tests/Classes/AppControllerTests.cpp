@@ -6,6 +6,7 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -340,6 +341,51 @@ TEST(AppControllerDeathTest, WillPauseAndWillResumeScheduleTheirEventsOnlyFromTh
 {
     EXPECT_EXIT(PauseAndResumeScheduling(), ::testing::ExitedWithCode(0),
                 "Warning: Calling VorlaPause functions should be done on the main thread!");
+}
+
+// A plug-in's render delegate and life-cycle listener.
+class CountingRenderDelegate : public RenderPluginDelegate
+{
+public:
+    void mainDisplayInited(VorlaDisplaySurfaceBase* surface) override
+    {
+        ++inited;
+        RenderPluginDelegate::mainDisplayInited(surface);
+    }
+    int inited = 0;
+};
+
+class RecordingListener : public LifeCycleListener
+{
+public:
+    uint32_t ImplementedLifeCycleMethods() const override { return kDidBecomeActive | kWillResignActive | kWillTerminate; }
+    void didBecomeActive(const foundation::Notification&) override { events += "active "; }
+    void willResignActive(const foundation::Notification&) override { events += "resign "; }
+    void willTerminate(const foundation::Notification&) override { events += "terminate "; }
+    std::string events;
+};
+
+class PluginController : public DrivenController
+{
+public:
+    void shouldAttachRenderDelegate() override { renderDelegate = &render; }
+    CountingRenderDelegate render;
+};
+
+void PluginsHearTheLifeCycle()
+{
+    PrepareProcess();
+    RecordingListener listener;
+    VorlaRegisterLifeCycleListener(&listener);
+    PluginController* controller = new PluginController();
+    RunApplication(*controller, 5);
+    std::fprintf(stderr, "inited=%d events=%s\n", controller->render.inited, listener.events.c_str());
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, RenderDelegateAndLifeCycleListenersHearTheApplication)
+{
+    EXPECT_EXIT(PluginsHearTheLifeCycle(), ::testing::ExitedWithCode(0), "inited=1 events=active resign terminate \n");
 }
 
 TEST(AppControllerDisplayLink, RateIsTheLesserOfTargetAndScreenMaximum)

@@ -1,3 +1,4 @@
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -109,6 +110,35 @@ TEST_F(UIApplicationTest, TransitionsCallTheDelegateOnlyFromTheStatesTheyLeave)
     app.Terminate();
     app.BecomeActive();    // terminated: nothing
     EXPECT_EQ(delegate.events, "will-finish did-finish active resign background foreground active memory terminate ");
+}
+
+TEST_F(UIApplicationTest, TransitionsPostTheirNotificationsAfterTheDelegate)
+{
+    RecordingDelegate delegate;
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    foundation::NotificationCenter& center = foundation::NotificationCenter::Default();
+    const char* const names[] = {
+        foundation::kApplicationDidFinishLaunchingNotification, foundation::kApplicationDidBecomeActiveNotification,
+        foundation::kApplicationWillResignActiveNotification, foundation::kApplicationDidEnterBackgroundNotification,
+        foundation::kApplicationWillEnterForegroundNotification, foundation::kApplicationWillTerminateNotification,
+    };
+    for (const char* name : names)
+    {
+        center.AddObserver(&delegate, name, nullptr, [&delegate, &app](const foundation::Notification& note) {
+            EXPECT_EQ(note.object, &app);
+            delegate.Log(note.name.c_str() + 13); // past "UIApplication"
+        });
+    }
+    ASSERT_TRUE(app.Launch(delegate, uikit::UIApplicationOptions()));
+    app.BecomeActive();
+    app.EnterBackground();
+    app.EnterForeground();
+    app.Terminate();
+    center.RemoveObserver(&delegate);
+    EXPECT_EQ(delegate.events,
+              "will-finish did-finish DidFinishLaunchingNotification active DidBecomeActiveNotification "
+              "resign WillResignActiveNotification background DidEnterBackgroundNotification "
+              "foreground WillEnterForegroundNotification terminate WillTerminateNotification ");
 }
 
 int s_Created = 0;
