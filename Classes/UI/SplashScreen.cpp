@@ -361,11 +361,14 @@ void ShowSplashScreen(UIWindow* window)
 {
     TraceSplashStep("ShowSplashScreen");
     // A launch storyboard names its own controller; this shell's is the
-    // splash controller either way.
-    g_RetiredController.reset();
+    // splash controller either way. An earlier one may still be the window's
+    // root: it goes only once the new one has replaced it.
+    std::unique_ptr<SplashScreenController> previous = std::move(g_Controller);
     g_Controller = std::make_unique<SplashScreenController>();
     g_Controller->create(window);
     window->makeKeyAndVisible();
+    previous.reset();
+    g_RetiredController.reset();
 }
 
 void HideSplashScreen()

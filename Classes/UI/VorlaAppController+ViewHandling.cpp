@@ -227,6 +227,9 @@ void VorlaAppControllerViewHandling::drawFirstFrames()
 
 void VorlaAppControllerViewHandling::transitionToViewController(UIViewController* controller)
 {
+    // A bad orientation made no controller (its assertion has been reported).
+    if (controller == nullptr || _window == nullptr)
+        return;
     willTransitionToViewController(controller, _rootController);
 
     _window->setBounds(CGRectMake(0.0, 0.0, 1.0, 1.0));

@@ -109,6 +109,22 @@ TEST_F(SplashTest, SplashCoversTheWindowAndReportsItsSizeToTheEngine)
     EXPECT_TRUE(window->subviews().empty());
 }
 
+// A second splash replaces the first as the window's root before the first
+// controller goes, shown or already hidden.
+TEST_F(SplashTest, SplashShownAgainReplacesTheFirst)
+{
+    auto window = MakeWindow();
+    ShowSplashScreen(window.get());
+    ShowSplashScreen(window.get());
+    EXPECT_NE(SplashScreen::Instance(), nullptr);
+    EXPECT_EQ(window->rootViewController(), SplashScreenController::Instance());
+    EXPECT_EQ(window->subviews().size(), 1u);
+    HideSplashScreen();
+    EXPECT_NE(window->rootViewController(), nullptr);
+    ShowSplashScreen(window.get());
+    EXPECT_EQ(window->rootViewController(), SplashScreenController::Instance());
+}
+
 TEST_F(SplashTest, LaunchStoryboardMeansNoImageNibOrSplashView)
 {
     ASSERT_EQ(mkdir((m_Bundle + "/LaunchScreen.storyboardc").c_str(), 0755), 0);

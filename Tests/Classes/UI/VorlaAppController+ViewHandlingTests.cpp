@@ -298,6 +298,18 @@ TEST_F(ViewHandlingTest, BadOrientationsAndAMissingWindowAreAssertionFailures)
     EXPECT_EQ(Assertions(), (std::vector<std::string>{"_vorlaView should be inited at this point",
                                                       "_window should be inited at this point"}));
     EXPECT_EQ(SplashScreen::Instance(), nullptr);
+
+    // A request for no orientation makes no controller; the root stays.
+    shelluitest::RecordingAppController shown(m_Log);
+    StartShown(shown, kPortrait);
+    UIViewController* root = shown.rootViewController();
+    Assertions().clear();
+    Request(kScreenOrientationUnknown);
+    shown.checkOrientationRequest();
+    EXPECT_EQ(Assertions(), (std::vector<std::string>{"Bad UIInterfaceOrientation provided",
+                                                      "bad UIInterfaceOrientation provided"}));
+    EXPECT_EQ(shown.rootViewController(), root);
+    EXPECT_EQ(shown.window()->rootViewController(), root);
 }
 
 TEST_F(ViewHandlingTest, ControllerNotificationsCarryTheRootControllerDuringTheGameUI)
