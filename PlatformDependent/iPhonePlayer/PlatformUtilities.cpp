@@ -25,6 +25,7 @@ namespace
         "<string>UIInterfaceOrientationLandscapeRight</string>"
         "<string>UIInterfaceOrientationLandscapeLeft</string>"
         "</array>"
+        "<key>Vorla_LoadingActivityIndicatorStyle</key><integer>-1</integer>"
         "</dict></plist>";
 
     bool g_BundleInfoRead = false;

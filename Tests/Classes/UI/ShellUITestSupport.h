@@ -7,6 +7,7 @@
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Foundation/DataAsset.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/UIViewAnimation.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "Platform/UIKit/UIScreen.h"

@@ -250,3 +250,22 @@ TEST_F(ViewControllerTest, AddedRotationMethodsNeverReplaceOnesTheClassHas)
     EXPECT_EQ(child.FindTransitionToSize(), static_cast<TransitionToSizeMethod>(second));
     EXPECT_EQ(parent.FindTransitionToSize(), static_cast<TransitionToSizeMethod>(first));
 }
+
+// Without an Info.plist in the folder the player's own answers hold.
+TEST_F(ViewControllerTest, BuiltInInfoCarriesTheKeysTheControllersAndSplashRead)
+{
+    const foundation::PropertyListValue* hidden = VorlaBundleInfoValue("UIStatusBarHidden");
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_TRUE(hidden->IsTrue());
+    EXPECT_STREQ(VorlaBundleInfoString("UIStatusBarStyle"), "UIStatusBarStyleDefault");
+    const foundation::PropertyListValue* orientations = VorlaBundleInfoValue("UISupportedInterfaceOrientations");
+    ASSERT_NE(orientations, nullptr);
+    ASSERT_EQ(orientations->items.size(), 3u);
+    EXPECT_EQ(orientations->items[0].text, "UIInterfaceOrientationPortrait");
+    const foundation::PropertyListValue* style = VorlaBundleInfoValue("Vorla_LoadingActivityIndicatorStyle");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->integer, -1);
+    EXPECT_EQ(VorlaBundleInfoValue("UILaunchStoryboardName"), nullptr);
+    VorlaPortraitOnlyViewController controller;
+    EXPECT_TRUE(controller.prefersStatusBarHidden());
+}
