@@ -8,6 +8,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
 #include "PlatformDependent/iPhonePlayer/Notifications.h"
@@ -134,8 +135,12 @@ void VorlaAppController::WillResignActive(uikit::UIApplication&)
             repaint();
             VorlaPause(1);
             uikit::RunLoop::Main().PostMainQueue([this]() {
-                if (_didResignActive)
-                    m_SnapshotView = createSnapshotView();
+                if (!_didResignActive)
+                    return;
+                m_SnapshotView.reset(createSnapshotView());
+                VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+                if (m_SnapshotView != nullptr && views != nullptr && views->rootView() != nullptr)
+                    views->rootView()->addSubview(m_SnapshotView.get());
             });
         }
     }
@@ -144,7 +149,12 @@ void VorlaAppController::WillResignActive(uikit::UIApplication&)
 
 void VorlaAppController::removeSnapshotView()
 {
-    uikit::RunLoop::Main().PostMainQueue([this]() { m_SnapshotView = nullptr; });
+    uikit::RunLoop::Main().PostMainQueue([this]() {
+        if (m_SnapshotView == nullptr)
+            return;
+        m_SnapshotView->removeFromSuperview();
+        m_SnapshotView.reset();
+    });
 }
 
 void VorlaAppController::DidEnterBackground(uikit::UIApplication&)

@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIApplication.h"
 
 #include <functional>
+#include <memory>
 
 namespace uikit
 {
@@ -58,7 +59,11 @@ public:
     virtual void shouldAttachRenderDelegate() {}
     virtual void preStartVorla() {}
     // A view laid over the root view while the application is inactive; none.
-    virtual void* createSnapshotView() { return nullptr; }
+    // A new view to lay over the root view at resign, which the delegate then
+    // owns; none by default.
+    virtual uikit::UIView* createSnapshotView() { return nullptr; }
+    // The view laid over the root view while inactive, or null.
+    uikit::UIView* snapshotView() const { return m_SnapshotView.get(); }
 
     // View hierarchy: built at launch, shown once the engine is up.
     void createUI();
@@ -89,6 +94,9 @@ public:
     bool runLoopAcceptsInput() const { return m_EnableRunLoopAcceptInput; }
     // Presents requested while the first frame is drawn or while resigned are dropped.
     int presentCount() const { return m_PresentCount; }
+    // Set around frames whose present is dropped (the first one, and the one
+    // drawn into a rebuilt surface).
+    void setSkipPresent(bool skip) { m_SkipPresent = skip; }
 
     // When set, a quit request calls it instead of ending the process.
     std::function<void()> quitHandler;
@@ -100,7 +108,7 @@ private:
     void removeSnapshotView();
 
     uikit::DisplayLink* m_DisplayLink = nullptr;
-    void* m_SnapshotView = nullptr;
+    std::unique_ptr<uikit::UIView> m_SnapshotView;
     bool m_RenderingInited = false;
     bool m_SkipPresent = false;
     bool m_EnableRunLoopAcceptInput = false;

@@ -44,6 +44,10 @@ void InstallRenderingView()
     RenderingViewHooks view{};
     view.renderingInited = [] { return _VorlaAppController != nullptr && _VorlaAppController->renderingInited(); };
     view.appReady = [] { return VorlaAppReady(); };
+    view.setSkipPresent = [](bool skip) {
+        if (_VorlaAppController != nullptr)
+            _VorlaAppController->setSkipPresent(skip);
+    };
     view.selectedRenderingAPI = [] { return VorlaSelectedRenderingAPI(); };
     view.isPaused = [] { return VorlaIsPaused() != 0; };
     view.repaint = [] { VorlaRepaint(); };

@@ -181,8 +181,9 @@ void VorlaView::recreateRenderingSurface()
                                     surface ? surface->engineDepthBuffer : nullptr);
         s_Hooks.onAfterMainDisplaySurfaceRecreate();
 
-        // One frame into the new surface at once, not presented.
-        if (s_Hooks.appReady())
+        // One frame into the new surface at once, not presented; without a
+        // display manager there is no new surface to draw into.
+        if (surface != nullptr && s_Hooks.appReady())
         {
             s_Hooks.setSkipPresent(true);
             if (!s_Hooks.isPaused())

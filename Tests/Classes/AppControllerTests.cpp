@@ -1,9 +1,14 @@
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/RenderingViewSetup.h"
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIView.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
@@ -35,7 +40,8 @@ std::string BuiltBundle()
     return data.substr(0, data.rfind('/'));
 }
 
-// What the process entry does before the application starts.
+// What the process entry does before the application starts, the shell's
+// installers among it.
 void PrepareProcess()
 {
     VorlaInitStartupTime();
@@ -49,6 +55,10 @@ void PrepareProcess()
     RegisterMonoModules();
     RegisterFeatures();
     InstallPlayerPrefs();
+    InstallRenderingView();
+    InstallVorlaViewHandling();
+    InstallKeyboard();
+    InstallSensors();
 }
 
 // Counts display-link ticks and sets the quit flags on one of them.
@@ -341,6 +351,53 @@ TEST(AppControllerDeathTest, WillPauseAndWillResumeScheduleTheirEventsOnlyFromTh
 {
     EXPECT_EXIT(PauseAndResumeScheduling(), ::testing::ExitedWithCode(0),
                 "Warning: Calling VorlaPause functions should be done on the main thread!");
+}
+
+class SnapshotController : public DrivenController
+{
+public:
+    uikit::UIView* createSnapshotView() override
+    {
+        ++made;
+        return new uikit::UIView();
+    }
+    int made = 0;
+};
+
+void SnapshotOnlyWhileInactive()
+{
+    PrepareProcess();
+    SnapshotController* controller = new SnapshotController();
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    uikit::RunLoop& loop = uikit::RunLoop::Main();
+    uikit::UIApplicationOptions options;
+    options.frameLimit = 100;
+    if (!app.Launch(*controller, options))
+        exit(10);
+    app.BecomeActive();
+    loop.RunOnce();
+    // Active again before the queued block runs: no snapshot.
+    app.ResignActive();
+    app.BecomeActive();
+    loop.RunOnce();
+    if (controller->made != 0 || controller->snapshotView() != nullptr)
+        exit(11);
+    // Still inactive: the snapshot lies over the root view until activation.
+    app.ResignActive();
+    loop.RunOnce();
+    uikit::UIView* snapshot = controller->snapshotView();
+    if (controller->made != 1 || snapshot == nullptr || snapshot->superview() == nullptr)
+        exit(12);
+    app.BecomeActive();
+    loop.RunOnce();
+    if (controller->snapshotView() != nullptr)
+        exit(13);
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, SnapshotViewIsAddedOnlyWhileStillInactive)
+{
+    EXPECT_EXIT(SnapshotOnlyWhileInactive(), ::testing::ExitedWithCode(0), "");
 }
 
 // A plug-in's render delegate and life-cycle listener.
