@@ -30,7 +30,8 @@ enum : UIInterfaceOrientationMask
 
 // The orientation the interface (and its status bar) is drawn in: what every
 // controller reports as its interface orientation. The fixed device starts
-// in portrait. Main thread.
+// in portrait; a change turns the system keyboard to the new screen shape.
+// Main thread.
 UIInterfaceOrientation GetStatusBarOrientation();
 void SetStatusBarOrientation(UIInterfaceOrientation orientation);
 } // namespace uikit

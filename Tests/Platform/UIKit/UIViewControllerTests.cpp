@@ -1,5 +1,6 @@
 #include "Platform/UIKit/UIViewController.h"
 
+#include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIWindow.h"
 
@@ -162,4 +163,16 @@ TEST(UIViewController, SystemReadsTheHomeIndicatorAndEdgesWhenAsked)
     EXPECT_TRUE(controller.homeIndicatorAutoHidden());
     EXPECT_EQ(controller.screenEdgesDeferringSystemGestures(), UIRectEdgeTop);
     EXPECT_EQ(controller.homeIndicatorUpdateCount(), 1);
+}
+
+TEST(UIInterfaceOrientation, KeyboardTurnsWithTheInterface)
+{
+    SetStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
+    EXPECT_EQ(GetKeyboardFrame().width, 812.0);
+    SetStatusBarOrientation(UIInterfaceOrientationLandscapeRight);
+    EXPECT_EQ(GetKeyboardFrame().width, 812.0);
+    SetStatusBarOrientation(UIInterfaceOrientationPortraitUpsideDown);
+    EXPECT_EQ(GetKeyboardFrame().width, 375.0);
+    SetStatusBarOrientation(UIInterfaceOrientationPortrait);
+    EXPECT_EQ(GetKeyboardFrame().width, 375.0);
 }
