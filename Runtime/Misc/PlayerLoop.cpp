@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
@@ -30,7 +31,11 @@ int DefaultGetVSyncCount()
         return -1;
     return quality->GetCurrent().vSyncCount;
 }
-int DefaultGetScreenRefreshRate() { return 0; }
+int DefaultGetScreenRefreshRate()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetCurrentResolution().refreshRate : 0;
+}
 
 PlayerLoopServices s_Services = {&DefaultIsWorldPlaying, &DefaultStepFixedTime, &DefaultGetVSyncCount,
                                  &DefaultGetScreenRefreshRate};

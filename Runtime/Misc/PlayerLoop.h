@@ -27,7 +27,8 @@ float GetActualTargetFrameRate();
 // and the screen. The owners may install themselves at start-up; the defaults
 // ask the manager context whether the world plays and the quality settings in
 // it for the v-sync count, the time manager in it for the fixed steps (none
-// without one); the screen reports no refresh rate.
+// without one), and the screen manager for its current refresh rate (none
+// without one).
 struct PlayerLoopServices
 {
     bool (*isWorldPlaying)();

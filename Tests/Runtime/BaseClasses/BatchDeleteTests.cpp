@@ -3,11 +3,15 @@
 #include "Tests/Runtime/Transform/TransformTestFixture.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace
 {
@@ -93,6 +97,44 @@ TEST_F(BatchDeleteTest, LongListsAreSplitIntoBatchesOf256)
         EXPECT_EQ(Object::IDToPointer(id), nullptr);
     DrainAndName();
     EXPECT_EQ(g_Deleted.size(), 600u);
+}
+
+std::atomic<bool> g_WorkerReleased{false};
+std::string g_WorkerName;
+
+// Holds the worker on its first object until the test lets it go.
+void RecordDeletionAfterRelease(Object* object)
+{
+    if (g_WorkerName.empty())
+    {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        g_WorkerName = name;
+    }
+    while (!g_WorkerReleased.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    RecordDeletion(object);
+}
+
+TEST_F(BatchDeleteTest, CleanupWritesTheEndMarkerAndJoinsTheWorkerAfterEveryBatch)
+{
+    g_WorkerReleased = false;
+    g_WorkerName.clear();
+    SetBatchDeleteWorkerObserver(&RecordDeletionAfterRelease);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 600; ++i)
+        ids.push_back(NewTestObject<OtherTestObject>()->GetInstanceID());
+    BatchDeleteObjectInternal(ids.data(), static_cast<int>(ids.size()));
+    // Unregistered at once; the destructors wait on the held worker.
+    EXPECT_EQ(Object::IDToPointer(ids.back()), nullptr);
+    EXPECT_TRUE(g_Deleted.empty());
+
+    g_WorkerReleased = true;
+    CleanupBatchDelete();
+    EXPECT_FALSE(IsBatchDeleteInitialized());
+    EXPECT_EQ(g_Deleted.size(), 600u);
+    // The system keeps the first 15 characters of a thread's name.
+    EXPECT_EQ(g_WorkerName, std::string("BatchDeleteObjects").substr(0, 15));
 }
 
 TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)

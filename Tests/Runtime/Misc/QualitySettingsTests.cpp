@@ -1,5 +1,6 @@
 #include "Runtime/Misc/QualitySettings.h"
 
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 #include "Runtime/Serialize/StdConverters.h"
@@ -219,6 +220,40 @@ TEST_F(QualitySettingsTest, TemporaryShadowDistanceAndTheLoopsVSyncCount)
     EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), 0);
     m_Quality->SetCurrentIndexForLoad(3);
     EXPECT_EQ(GetPlayerLoopServices().getVSyncCount(), 1);
+}
+
+} // namespace
+
+extern ScreenManager* gScreenManager;
+
+namespace
+{
+class FastScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 640; }
+    int GetHeight() const override { return 480; }
+    Resolution GetCurrentResolution() override { return Resolution{640, 480, 120}; }
+};
+
+TEST_F(QualitySettingsTest, TheLoopsFrameRateIsTheScreensRefreshRateOverTheLevelsVSyncCount)
+{
+    SetPlayerLoopServices(PlayerLoopServices{});
+    SetManagerPtrInContext(kQualitySettings, m_Quality);
+    auto& levels = m_Quality->GetQualitySettings();
+    levels[2].vSyncCount = 2;
+    m_Quality->SetCurrentIndexForLoad(2);
+    // Without a screen manager the rate is taken as 60.
+    EXPECT_FLOAT_EQ(GetActualTargetFrameRate(), 30.0f);
+
+    FastScreen screen;
+    ScreenManager* previous = gScreenManager;
+    gScreenManager = &screen;
+    EXPECT_EQ(GetPlayerLoopServices().getScreenRefreshRate(), 120);
+    EXPECT_FLOAT_EQ(GetActualTargetFrameRate(), 60.0f);
+    levels[2].vSyncCount = 0;
+    EXPECT_FLOAT_EQ(GetActualTargetFrameRate(), -1.0f);
+    gScreenManager = previous;
 }
 
 std::vector<uint8_t> LevelBytes(const std::string& name, std::initializer_list<int32_t> ints1, std::initializer_list<float> floats1,

@@ -255,6 +255,96 @@ TEST_F(PersistentManagerLoadTest, ReloadFromDiskRestoresTheStoredData)
     EXPECT_FALSE(manager.ReloadFromDisk(root));
     EXPECT_TRUE(log.Contains("Trying to reload asset but can't find object on disk"));
 }
+TEST_F(PersistentManagerLoadTest, BrokenParentLinksInAFileAreRepairedWhenTheSceneIsChecked)
+{
+    // In the file: Root lists a child that is not in it, one named by an
+    // identifier past the file's last, and Right, which names Left as its
+    // parent; Left names Root without being listed by it.
+    Transform* root = Make("Root");
+    Transform* gone = Make("Gone", root);
+    Transform* beyond = Make("Beyond", root);
+    Transform* standIn = Make("StandIn", root);
+    Transform* elsewhere = Make("Elsewhere");
+    Transform* left = Make("Left", elsewhere);
+    Transform* right = Make("Right", left);
+    (void)gone;
+    SerializedFileWriter writer(true);
+    writer.AddObject(root->GetGameObject(), 1);
+    writer.AddObject(*root, 2);
+    writer.AddObject(left->GetGameObject(), 3);
+    writer.AddObject(*left, 4);
+    writer.AddObject(right->GetGameObject(), 5);
+    writer.AddObject(*right, 6);
+    writer.AddExternalReference(beyond->GetInstanceID(), 0, 99);
+    writer.AddExternalReference(standIn->GetInstanceID(), 0, 6);
+    writer.AddExternalReference(elsewhere->GetInstanceID(), 0, 2);
+    const core::string path = m_Folder + "/broken";
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    // Loaded as a scene block, then woken with the consistency check.
+    PersistentManager& manager = GetPersistentManager();
+    int64_t locals[6] = {1, 2, 3, 4, 5, 6};
+    int32_t ids[6] = {};
+    EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, locals, ids, 6, true));
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    manager.ExtractAwakeFromLoadQueue(queue);
+    queue.RegisterObjectInstanceIDs();
+    LogCapture log;
+    queue.AwakeFromLoad(kDidLoadFromDisk, true);
+
+    for (int32_t id : ids)
+        ASSERT_NE(Object::IDToPointer(id), nullptr);
+    GameObject* loadedRoot = static_cast<GameObject*>(Object::IDToPointer(ids[0]));
+    Transform* loadedLeft = static_cast<Transform*>(Object::IDToPointer(ids[3]));
+    Transform* loadedRight = static_cast<Transform*>(Object::IDToPointer(ids[5]));
+    m_Loaded = {&loadedRight->GetGameObject(), &loadedLeft->GetGameObject(), loadedRoot};
+    Transform* loadedRootTransform = loadedRoot->QueryComponent<Transform>();
+    ASSERT_EQ(loadedRootTransform->GetChildrenCount(), 1);
+    EXPECT_EQ(&loadedRootTransform->GetChild(0), loadedLeft);
+    EXPECT_EQ(loadedLeft->GetParent(), loadedRootTransform);
+    ASSERT_EQ(loadedLeft->GetChildrenCount(), 1);
+    EXPECT_EQ(&loadedLeft->GetChild(0), loadedRight);
+    EXPECT_EQ(loadedRight->GetParent(), loadedLeft);
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child can't be loaded"), 2u);
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child is linked multiple times"), 0u);
+    EXPECT_EQ(manager.GetActivationQueueSize(), 0u);
+}
+
+TEST_F(PersistentManagerLoadTest, AFileWhoseBlockWouldOverflowStillLoadsWithOrdinaryIDs)
+{
+    Transform* root = Make("Root");
+    Transform* child = Make("Child", root);
+    child->SetLocalPosition(Vector3f(0, 5, 0));
+    const int64_t huge = INT64_C(1) << 40;
+    SerializedFileWriter writer(false);
+    writer.AddObject(root->GetGameObject(), 1);
+    writer.AddObject(*root, 2);
+    writer.AddObject(child->GetGameObject(), huge);
+    writer.AddObject(*child, huge + 1);
+    const core::string path = m_Folder + "/huge";
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t before = manager.GetInstanceIDFromPathAndFileID("other", 1);
+    EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, true));
+    manager.IntegrateAllThreadedObjects();
+    EXPECT_EQ(manager.GetRemapper().GetPreallocatedBlockFile(), -1);
+
+    const int32_t rootID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    const int32_t childID = manager.GetInstanceIDFromPathAndFileID(path, huge + 1);
+    EXPECT_GT(rootID, before);
+    EXPECT_GT(childID, before);
+    EXPECT_LE(manager.GetRemapper().GetHighestInstanceID(), before + 8);
+    GameObject* loadedRoot = dynamic_instanceID_cast<GameObject>(rootID);
+    Transform* loadedChild = dynamic_instanceID_cast<Transform>(childID);
+    ASSERT_NE(loadedRoot, nullptr);
+    ASSERT_NE(loadedChild, nullptr);
+    m_Loaded = {&loadedChild->GetGameObject(), loadedRoot};
+    EXPECT_STREQ(loadedChild->GetGameObject().GetName(), "Child");
+    EXPECT_EQ(loadedChild->GetParent(), loadedRoot->QueryComponent<Transform>());
+    ExpectNear(loadedChild->GetPosition(), Vector3f(0, 5, 0));
+}
 void AppendInstanceID(Object& object, void* ids)
 {
     static_cast<std::vector<int32_t>*>(ids)->push_back(object.GetInstanceID());
