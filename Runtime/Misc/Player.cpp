@@ -36,6 +36,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -133,6 +134,7 @@ void AddPathRemapsForBuiltinResources(const core::string& applicationFolder)
 
 bool InitializeEngineNoGraphics()
 {
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
     InitializeBatchDelete();
     RegisterAllClasses();
     if (s_Hooks.registerMoreClasses != nullptr)
