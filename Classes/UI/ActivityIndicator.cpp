@@ -9,7 +9,13 @@ using namespace uikit;
 
 namespace
 {
-std::unique_ptr<ActivityIndicator> g_ActivityIndicator;
+// Never torn down at exit: a view's destructor reaches the event source,
+// whose own state may be gone by then.
+std::unique_ptr<ActivityIndicator>& Indicator()
+{
+    static std::unique_ptr<ActivityIndicator>* s_Indicator = new std::unique_ptr<ActivityIndicator>();
+    return *s_Indicator;
+}
 } // namespace
 
 void ActivityIndicator::show(UIView* parent)
@@ -30,25 +36,25 @@ void ActivityIndicator::layoutSubviews()
 
 ActivityIndicator* ActivityIndicator::Instance()
 {
-    return g_ActivityIndicator.get();
+    return Indicator().get();
 }
 
 void ShowActivityIndicator(UIView* parent, int style)
 {
-    if (g_ActivityIndicator != nullptr || style < 0)
+    if (Indicator() != nullptr || style < 0)
         return;
     TraceSplashStep("ShowActivityIndicator");
-    g_ActivityIndicator = std::make_unique<ActivityIndicator>(style);
-    g_ActivityIndicator->setContentScaleFactor(UIScreen::mainScreen().scale());
-    g_ActivityIndicator->show(parent);
+    Indicator() = std::make_unique<ActivityIndicator>(style);
+    Indicator()->setContentScaleFactor(UIScreen::mainScreen().scale());
+    Indicator()->show(parent);
 }
 
 void HideActivityIndicator()
 {
     TraceSplashStep("HideActivityIndicator");
-    if (g_ActivityIndicator == nullptr)
+    if (Indicator() == nullptr)
         return;
-    g_ActivityIndicator->stopAnimating();
-    g_ActivityIndicator->removeFromSuperview();
-    g_ActivityIndicator.reset();
+    Indicator()->stopAnimating();
+    Indicator()->removeFromSuperview();
+    Indicator().reset();
 }

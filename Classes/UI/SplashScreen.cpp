@@ -18,11 +18,21 @@ using namespace uikit;
 
 namespace
 {
-std::unique_ptr<SplashScreen> g_Splash;
-std::unique_ptr<SplashScreenController> g_Controller;
-// A hidden controller the window may still hold as its root until the game
-// UI's controller replaces it.
-std::unique_ptr<SplashScreenController> g_RetiredController;
+// Never torn down at exit: a view's destructor reaches the event source,
+// whose own state may be gone by then.
+struct SplashObjects
+{
+    std::unique_ptr<SplashScreen> splash;
+    std::unique_ptr<SplashScreenController> controller;
+    // A hidden controller the window may still hold as its root until the
+    // game UI's controller replaces it.
+    std::unique_ptr<SplashScreenController> retired;
+};
+SplashObjects& Objects()
+{
+    static SplashObjects* s_Objects = new SplashObjects();
+    return *s_Objects;
+}
 
 bool g_CanRotateToPortrait = false;
 bool g_CanRotateToPortraitUpsideDown = false;
@@ -85,11 +95,11 @@ void SplashWillTransitionToSize(UIViewController* self, CGSize size, UIViewContr
     const ScreenOrientation from = static_cast<ScreenOrientation>(UIViewControllerOrientation(self));
     const CGAffineTransform target = coordinator != nullptr ? coordinator->targetTransform() : CGAffineTransform();
     const ScreenOrientation to = OrientationAfterTransform(from, target);
-    if (g_IsOrientable && g_Splash != nullptr)
-        g_Splash->updateOrientation(to);
+    if (g_IsOrientable && Objects().splash != nullptr)
+        Objects().splash->updateOrientation(to);
     auto completion = [self]() {
-        if (!g_IsOrientable && g_Splash != nullptr)
-            OrientView(self, g_Splash.get(), g_NonOrientableDefaultOrientation);
+        if (!g_IsOrientable && Objects().splash != nullptr)
+            OrientView(self, Objects().splash.get(), g_NonOrientableDefaultOrientation);
     };
     if (coordinator != nullptr)
         coordinator->animateAlongsideTransition(nullptr, completion);
@@ -100,15 +110,15 @@ void SplashWillTransitionToSize(UIViewController* self, CGSize size, UIViewContr
 
 void SplashWillRotate(UIViewController* self, UIInterfaceOrientation to, double duration)
 {
-    if (g_IsOrientable && g_Splash != nullptr)
-        g_Splash->updateOrientation(ConvertToVorlaScreenOrientation(to));
+    if (g_IsOrientable && Objects().splash != nullptr)
+        Objects().splash->updateOrientation(ConvertToVorlaScreenOrientation(to));
     self->SystemWillRotateToInterfaceOrientation(to, duration);
 }
 
 void SplashDidRotate(UIViewController* self, UIInterfaceOrientation from)
 {
-    if (!g_IsOrientable && g_Splash != nullptr)
-        OrientView(self, g_Splash.get(), g_NonOrientableDefaultOrientation);
+    if (!g_IsOrientable && Objects().splash != nullptr)
+        OrientView(self, Objects().splash.get(), g_NonOrientableDefaultOrientation);
     self->SystemDidRotateFromInterfaceOrientation(from);
 }
 } // namespace
@@ -198,7 +208,7 @@ SplashScreen::~SplashScreen()
 
 SplashScreen* SplashScreen::Instance()
 {
-    return g_Splash.get();
+    return Objects().splash.get();
 }
 
 void SplashScreen::updateOrientation(ScreenOrientation orientation)
@@ -282,7 +292,7 @@ UIViewControllerClass& SplashScreenController::Class()
 
 SplashScreenController* SplashScreenController::Instance()
 {
-    return g_Controller.get();
+    return Objects().controller.get();
 }
 
 void SplashScreenController::create(UIWindow* window)
@@ -314,8 +324,8 @@ void SplashScreenController::create(UIWindow* window)
     g_NonOrientableDefaultOrientation =
         g_UsesLaunchscreen && !g_CanRotateToPortrait && !g_CanRotateToPortraitUpsideDown ? kLandscapeLeft : kPortrait;
 
-    g_Splash = std::make_unique<SplashScreen>(CGRectMake(0.0, 0.0, device.screenWidth, device.screenHeight));
-    g_Splash->setContentScaleFactor(device.screenScale);
+    Objects().splash = std::make_unique<SplashScreen>(CGRectMake(0.0, 0.0, device.screenWidth, device.screenHeight));
+    Objects().splash->setContentScaleFactor(device.screenScale);
 
     if (!g_IsOrientable)
     {
@@ -334,12 +344,12 @@ void SplashScreenController::create(UIWindow* window)
 
     if (!BundleHasLaunchStoryboard())
     {
-        setView(g_Splash.get());
-        window->addSubview(g_Splash.get());
-        window->bringSubviewToFront(g_Splash.get());
+        setView(Objects().splash.get());
+        window->addSubview(Objects().splash.get());
+        window->bringSubviewToFront(Objects().splash.get());
         const ScreenOrientation o = static_cast<ScreenOrientation>(UIViewControllerOrientation(this));
-        g_Splash->updateOrientation(o);
-        OrientView(this, g_Splash.get(), g_IsOrientable ? o : g_NonOrientableDefaultOrientation);
+        Objects().splash->updateOrientation(o);
+        OrientView(this, Objects().splash.get(), g_IsOrientable ? o : g_NonOrientableDefaultOrientation);
     }
 }
 
@@ -363,24 +373,24 @@ void ShowSplashScreen(UIWindow* window)
     // A launch storyboard names its own controller; this shell's is the
     // splash controller either way. An earlier one may still be the window's
     // root: it goes only once the new one has replaced it.
-    std::unique_ptr<SplashScreenController> previous = std::move(g_Controller);
-    g_Controller = std::make_unique<SplashScreenController>();
-    g_Controller->create(window);
+    std::unique_ptr<SplashScreenController> previous = std::move(Objects().controller);
+    Objects().controller = std::make_unique<SplashScreenController>();
+    Objects().controller->create(window);
     window->makeKeyAndVisible();
     previous.reset();
-    g_RetiredController.reset();
+    Objects().retired.reset();
 }
 
 void HideSplashScreen()
 {
     TraceSplashStep("HideSplashScreen");
-    if (g_Splash != nullptr)
+    if (Objects().splash != nullptr)
     {
-        g_Splash->removeFromSuperview();
-        g_Splash->FreeSubviews();
+        Objects().splash->removeFromSuperview();
+        Objects().splash->FreeSubviews();
     }
-    if (g_Controller != nullptr)
-        g_Controller->setView(nullptr);
-    g_Splash.reset();
-    g_RetiredController = std::move(g_Controller);
+    if (Objects().controller != nullptr)
+        Objects().controller->setView(nullptr);
+    Objects().splash.reset();
+    Objects().retired = std::move(Objects().controller);
 }

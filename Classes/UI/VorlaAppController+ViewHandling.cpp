@@ -390,12 +390,15 @@ private:
     VorlaAppController& m_Controller;
 };
 
-std::unique_ptr<ShellViewHandling> g_ShellViewHandling;
+// Lives for the process: tearing the window down at exit would post to
+// notification observers and touch the event source after their own statics
+// are gone.
+ShellViewHandling* g_ShellViewHandling = nullptr;
 
 ShellViewHandling& ShellViews(VorlaAppController& controller)
 {
     if (g_ShellViewHandling == nullptr)
-        g_ShellViewHandling = std::make_unique<ShellViewHandling>(controller);
+        g_ShellViewHandling = new ShellViewHandling(controller);
     return *g_ShellViewHandling;
 }
 
