@@ -180,6 +180,45 @@ TEST_F(BatchDeleteTest, RefusalsAreLoggedAndLeaveTheObjects)
     DestroyObjectHighLevel(component);
     EXPECT_EQ(go.GetComponentCount(), 1);
 }
+GameObject* g_Sibling = nullptr;
+
+// Run from a component's deactivation while its parent deactivates.
+void DestroyDuringDeactivation(TestComponent& self)
+{
+    DestroyObjectHighLevel(&self);
+    DestroyObjectHighLevel(self.GetGameObjectPtr());
+    DestroyObjectHighLevel(g_Sibling);
+}
+
+TEST_F(BatchDeleteTest, NothingIsDestroyedDuringAnActivationPassOrTwice)
+{
+    Transform* parent = Make("parent");
+    Transform* a = Make("a", parent, {TypeOf<TestComponent>()});
+    Transform* b = Make("b", parent);
+    g_Sibling = b->GetGameObjectPtr();
+    TestComponent* component = static_cast<TestComponent*>(a->GetGameObject().GetComponentPtrAtIndex(1));
+    component->onDeactivate = &DestroyDuringDeactivation;
+    LogCapture log;
+    parent->GetGameObject().Deactivate();
+    component->onDeactivate = nullptr;
+    EXPECT_EQ(log.Count("Cannot destroy Component while GameObject is being activated or deactivated."), 1u);
+    EXPECT_EQ(log.Count("Cannot destroy GameObject while it is being activated or deactivated."), 1u);
+    EXPECT_EQ(log.Count("Cannot destroy GameObject while it's parent is being activated or deactivated."), 1u);
+    EXPECT_EQ(a->GetGameObject().GetComponentCount(), 2);
+    EXPECT_EQ(parent->GetChildrenCount(), 2);
+
+    // A game object already being destroyed, and its components, refuse a
+    // second destruction.
+    log.Clear();
+    a->GetGameObject().WillDestroyGameObject();
+    DestroyObjectHighLevel(component);
+    DestroyObjectHighLevel(a->GetGameObjectPtr());
+    EXPECT_EQ(log.Count("Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable "
+                        "or OnDestroy."),
+              2u);
+    EXPECT_EQ(a->GetGameObject().GetComponentCount(), 2);
+}
+
 std::vector<std::string> g_Told;
 void RecordDestroyedGameObject(GameObject& gameObject)
 {

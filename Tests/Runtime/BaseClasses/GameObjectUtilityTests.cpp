@@ -79,6 +79,35 @@ TEST_F(GameObjectUtilityTest, RefusalsLeaveTheGameObjectUnchanged)
               "component!");
 }
 
+TEST_F(GameObjectUtilityTest, RefusalsOfTheGameObjectsStateAndOfAnAbstractRequirement)
+{
+    core::string error;
+    // A requirement with only concrete alternatives names them.
+    GameObject& filtered = Create("filtered");
+    EXPECT_EQ(AddComponent(filtered, TypeOf<AudioLowPassFilter>(), &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Adding component failed. Add required component of type 'AudioListener' or "
+                                          "'AudioSource' to the game object 'filtered' first.");
+    EXPECT_EQ(filtered.GetComponentCount(), 0);
+    ASSERT_NE(AddComponent(filtered, TypeOf<AudioSource>(), &error), nullptr);
+    EXPECT_NE(AddComponent(filtered, TypeOf<AudioLowPassFilter>(), &error), nullptr) << error.c_str();
+
+    GameObject& generated = Create("generated");
+    generated.SetIsPersistent(true);
+    generated.SetHideFlags(Object::kNotEditable);
+    EXPECT_EQ(AddComponent(generated, TypeOf<Light>(), &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Can't add component 'Light' to generated because the game object is a "
+                                          "generated prefab and can only be modified through an AssetPostprocessor.");
+    generated.SetHideFlags(Object::kHideFlagsNone);
+    generated.SetIsPersistent(false);
+
+    GameObject& going = Create("going");
+    going.WillDestroyGameObject();
+    EXPECT_EQ(AddComponent(going, TypeOf<Light>(), &error), nullptr);
+    EXPECT_EQ(std::string(error.c_str()), "Can't add component to object that is being destroyed.");
+    EXPECT_EQ(AddComponent(going, "Light", &error), nullptr);
+    EXPECT_EQ(going.GetComponentCount(), 0);
+}
+
 TEST_F(GameObjectUtilityTest, AddByNameAndCreationLogsFailures)
 {
     GameObject& go = Create("Main");

@@ -178,6 +178,10 @@ void RegisterStandIns()
     RegisterStandIn<Camera, Vorla::Component>("Camera", 20, TypeOf<Behaviour>(), false);
     RegisterStandIn<Light, Vorla::Component>("Light", 108, TypeOf<Behaviour>(), false);
     RegisterStandIn<FlareLayer, Vorla::Component>("FlareLayer", 124, TypeOf<Behaviour>(), false);
+    RegisterStandIn<AudioBehaviour, Vorla::Component>("AudioBehaviour", 180, TypeOf<Behaviour>(), true);
+    RegisterStandIn<AudioListener, Vorla::Component>("AudioListener", 81, TypeOf<AudioBehaviour>(), false);
+    RegisterStandIn<AudioSource, Vorla::Component>("AudioSource", 82, TypeOf<AudioBehaviour>(), false);
+    RegisterStandIn<AudioLowPassFilter, Vorla::Component>("AudioLowPassFilter", 169, TypeOf<Behaviour>(), false);
     RegisterStandIn<TimeManager, GlobalGameManager>("TimeManager", 5, TypeOf<GlobalGameManager>(), false);
     RegisterStandIn<AssetBundleStandIn, NamedObject>("AssetBundle", 142, TypeOf<NamedObject>(), false);
 }

@@ -89,6 +89,10 @@ class Rigidbody2D;
 class Camera;
 class Light;
 class FlareLayer;
+class AudioBehaviour;
+class AudioListener;
+class AudioSource;
+class AudioLowPassFilter;
 // Registered as "AssetBundle".
 struct AssetBundleStandIn;
 
