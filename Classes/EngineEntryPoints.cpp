@@ -153,6 +153,7 @@ void VorlaInitRuntime(int argc, char** argv)
         BootConfig::Init(arguments, argc - 1);
     }
     SetupArgv(argc, const_cast<const char**>(argv));
+    ParseGfxDeviceArgs();
     RuntimeInitialize();
 }
 
