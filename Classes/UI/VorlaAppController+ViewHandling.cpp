@@ -242,7 +242,8 @@ void VorlaAppControllerViewHandling::transitionToViewController(UIViewController
     _rootController = controller;
     _rootController->setView(_rootView);
 
-    _window->setBounds(UIScreen::mainScreen().bounds());
+    // The screen's bounds as the interface sees them.
+    _window->setBounds(InterfaceOrientedScreenBounds());
     _window->makeKeyAndVisible();
     _window->layoutSubviews();
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/UIKeyboard.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIWindow.h"
 
 namespace uikit
 {
@@ -25,11 +26,22 @@ void SetStatusBarOrientation(UIInterfaceOrientation orientation)
     if (orientation == g_StatusBarOrientation)
         return;
     g_StatusBarOrientation = orientation;
+    const CGRect bounds = InterfaceOrientedScreenBounds();
+    if (UIWindow* window = UIWindow::keyWindow())
+    {
+        window->setFrame(bounds);
+        window->setWindowSafeAreaInsets(FixedDeviceSafeAreaInsets(static_cast<int>(orientation)));
+        window->setNeedsLayout();
+    }
     // The system keyboard turns with the interface.
-    const CGSize screen = UIScreen::mainScreen().bounds().size;
-    if (IsLandscape(orientation))
-        KeyboardRotateScreen(screen.height, screen.width);
-    else
-        KeyboardRotateScreen(screen.width, screen.height);
+    KeyboardRotateScreen(bounds.size.width, bounds.size.height);
+}
+
+CGRect InterfaceOrientedScreenBounds()
+{
+    const CGRect screen = UIScreen::mainScreen().bounds();
+    if (IsLandscape(g_StatusBarOrientation))
+        return CGRectMake(0.0, 0.0, screen.size.height, screen.size.width);
+    return screen;
 }
 } // namespace uikit

@@ -3,6 +3,8 @@
 // "Landscape left" here is the engine's landscape right and the other way
 // round.
 
+#include "Platform/UIKit/UIGeometry.h"
+
 #include <cstdint>
 
 namespace uikit
@@ -33,5 +35,11 @@ enum : UIInterfaceOrientationMask
 // in portrait; a change turns the system keyboard to the new screen shape.
 // Main thread.
 UIInterfaceOrientation GetStatusBarOrientation();
+// A change also turns the key window: it takes the screen's bounds and safe
+// insets in the new orientation, and lays out again.
 void SetStatusBarOrientation(UIInterfaceOrientation orientation);
+
+// The main screen's bounds in points as the interface sees them: the sides
+// swap in landscape.
+CGRect InterfaceOrientedScreenBounds();
 } // namespace uikit

@@ -1,5 +1,7 @@
 #include "Platform/UIKit/UIWindow.h"
 
+#include "Platform/UIKit/UIInterfaceOrientation.h"
+#include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIViewController.h"
 
 namespace uikit
@@ -44,6 +46,9 @@ void UIWindow::makeKeyAndVisible()
     if (m_Visible)
         return;
     m_Visible = true;
+    // A window over the whole screen has the device's safe insets.
+    if (frame() == InterfaceOrientedScreenBounds())
+        setWindowSafeAreaInsets(FixedDeviceSafeAreaInsets(static_cast<int>(GetStatusBarOrientation())));
     if (m_RootViewController != nullptr)
     {
         m_RootViewController->viewWillAppear(false);
@@ -71,6 +76,10 @@ void UIWindow::layoutSubviews()
 {
     if (m_RootViewController != nullptr)
         m_RootViewController->viewWillLayoutSubviews();
+    // The root controller's view fills the window.
+    UIView* rootView = m_RootViewController != nullptr ? m_RootViewController->view() : nullptr;
+    if (rootView != nullptr && rootView->superview() == this)
+        rootView->setFrame(bounds());
     UIView::layoutSubviews();
     if (m_RootViewController != nullptr)
         m_RootViewController->viewDidLayoutSubviews();

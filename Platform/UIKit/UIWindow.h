@@ -4,8 +4,11 @@
 // controllers as the platform sends them: a root controller that comes onto
 // a visible window hears will/did appear (after the one leaving heard
 // will/did disappear), and the first makeKeyAndVisible lets the root
-// controller appear. The window owns neither its root controller nor its
-// views. Main thread only.
+// controller appear. A window over the whole screen has the device's safe
+// insets; the key window turns with the interface (see
+// SetStatusBarOrientation), and its root controller's view fills it at each
+// layout. The window owns neither its root controller nor its views. Main
+// thread only.
 
 #include "Platform/UIKit/UIView.h"
 

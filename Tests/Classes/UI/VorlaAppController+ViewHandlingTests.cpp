@@ -163,7 +163,11 @@ TEST_F(ViewHandlingTest, FixedOrientationRequestIsCarriedOutThroughTheTransition
     EXPECT_EQ(portrait->view(), nullptr);
     EXPECT_EQ(app.interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
     EXPECT_EQ(GetStatusBarOrientation(), UIInterfaceOrientationLandscapeRight);
-    EXPECT_TRUE(app.window()->bounds() == UIScreen::mainScreen().bounds());
+    // The window turned with the interface; its root view fills it at the next layout.
+    EXPECT_TRUE(app.window()->bounds() == CGRectMake(0, 0, 812, 375));
+    EXPECT_TRUE(app.window()->safeAreaInsets() == FixedDeviceSafeAreaInsets(UIInterfaceOrientationLandscapeRight));
+    app.window()->layoutIfNeeded();
+    EXPECT_TRUE(app.rootView()->frame() == CGRectMake(0, 0, 812, 375));
     EXPECT_EQ(CATransaction::Depth(), 0);
     EXPECT_FALSE(ViewInfo_HasOrientationRequest());
 
@@ -177,6 +181,8 @@ TEST_F(ViewHandlingTest, FixedOrientationRequestIsCarriedOutThroughTheTransition
     app.checkOrientationRequest();
     EXPECT_EQ(app.rootViewController(), portrait);
     EXPECT_EQ(GetStatusBarOrientation(), UIInterfaceOrientationPortrait);
+    app.window()->layoutIfNeeded();
+    EXPECT_TRUE(app.rootView()->frame() == UIScreen::mainScreen().bounds());
 }
 
 TEST_F(ViewHandlingTest, FixedRequestForTheCurrentOrientationOnlyLeavesTheAutoRotatingController)
@@ -352,11 +358,20 @@ TEST_F(ViewHandlingTest, InstalledHooksBuildTheHierarchyAroundTheRenderingView)
     EXPECT_NE(SplashScreen::Instance(), nullptr);
     EXPECT_EQ(view->contentOrientation(), kPortrait);
 
+    // As the game UI does (its first frames need the engine).
+    HideSplashScreen();
+    views->window()->addSubview(view);
+
     Request(kLandscapeLeft);
     hooks.checkOrientationRequest(controller);
     EXPECT_EQ(view->contentOrientation(), kLandscapeLeft);
     EXPECT_EQ(views->interfaceOrientation(), UIInterfaceOrientationLandscapeRight);
     EXPECT_FALSE(ViewInfo_HasOrientationRequest());
+    // The next frame's layout reports the turned screen to the engine.
+    views->window()->layoutIfNeeded();
+    EXPECT_EQ(g_ViewInfo.width, 2436);
+    EXPECT_EQ(g_ViewInfo.height, 1125);
+    EXPECT_EQ(g_ViewInfo.screenOrientation, kLandscapeLeft);
 
     // The UI requests and the screen manager reach the controllers.
     iphone::ShouldNotifyHideHomeButtonChange();
