@@ -20,6 +20,11 @@ void SetQualitySettingsHooks(const QualitySettingsHooks& hooks)
     s_Hooks = hooks;
 }
 
+const QualitySettingsHooks& GetQualitySettingsHooks()
+{
+    return s_Hooks;
+}
+
 QualitySettings::QualitySetting::QualitySetting()
     : name("Very Low"),
       pixelLightCount(0),

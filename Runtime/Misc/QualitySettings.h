@@ -108,5 +108,7 @@ struct QualitySettingsHooks
     void (*reapplyRequestedResolution)();
 };
 void SetQualitySettingsHooks(const QualitySettingsHooks& hooks);
+// What is installed now, so that each installer replaces only its own members.
+const QualitySettingsHooks& GetQualitySettingsHooks();
 
 void RegisterClass_QualitySettings();

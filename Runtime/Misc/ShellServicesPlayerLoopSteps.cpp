@@ -5,6 +5,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/WebScripting/WebScripting.h"
@@ -70,6 +71,20 @@ void ResetInputAxis()
         input.ResetInputAxes();
 }
 
+// Applied quality settings turn the current screen state into a fresh request.
+void ReapplyRequestedResolution()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ReapplyRequestedResolution();
+}
+
+void SetReapplyRequestedResolution(void (*reapply)())
+{
+    QualitySettingsHooks hooks = GetQualitySettingsHooks();
+    hooks.reapplyRequestedResolution = reapply;
+    SetQualitySettingsHooks(hooks);
+}
+
 float ActiveClockDeltaTime()
 {
     const TimeManager* time = GetTimeManagerPtr();
@@ -95,10 +110,12 @@ void RegisterShellServicesPlayerLoopSteps()
 {
     AllSlots([](PlayerLoopStep& slot, PlayerLoopStep step) { slot = step; });
     SetInputDeltaTimeSource(&ActiveClockDeltaTime);
+    SetReapplyRequestedResolution(&ReapplyRequestedResolution);
 }
 
 void UnregisterShellServicesPlayerLoopSteps()
 {
     AllSlots([](PlayerLoopStep& slot, PlayerLoopStep) { slot = nullptr; });
     SetInputDeltaTimeSource(nullptr);
+    SetReapplyRequestedResolution(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -70,11 +71,20 @@ public:
         ++ticks;
         if (ticks == quitAtTick)
             GetInputManager().SetQuitFlags(true, quitAndExit);
+        if (ticks == reportScreenAtTick)
+        {
+            ScreenManager& screen = GetScreenManager();
+            const Rectf safe = screen.GetSafeArea();
+            std::fprintf(stderr, "screen %d x %d orientation %d safe area %g %g %g %g\n", screen.GetWidth(),
+                         screen.GetHeight(), static_cast<int>(screen.GetScreenOrientation()), safe.x, safe.y,
+                         safe.width, safe.height);
+        }
         VorlaAppController::repaintDisplayLink();
     }
 
     int ticks = 0;
     int quitAtTick = -1;
+    int reportScreenAtTick = -1;
     bool quitAndExit = false;
 };
 
@@ -491,5 +501,22 @@ TEST(AppControllerDisplayLink, CreatedLinkRunsAtThirtyWithoutTargetAndAcceptsInp
     EXPECT_EQ(controller.vorlaDisplayLink(), nullptr);
     SetTargetFrameRate(-1);
     uikit::RunLoop::Main().Reset();
+}
+
+void ReportScreenAtFirstFrame()
+{
+    PrepareProcess();
+    DrivenController* controller = new DrivenController();
+    controller->reportScreenAtTick = 1;
+    RunApplication(*controller, 3);
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, EngineKnowsTheScreenFromTheFirstFrame)
+{
+    // A plain headless launch: the view's first report carries the fixed
+    // device's pixel size and the orientation the interface starts in.
+    EXPECT_EXIT(ReportScreenAtFirstFrame(), ::testing::ExitedWithCode(0),
+                "screen 1125 x 2436 orientation 1 safe area 0 0 1125 2436\n");
 }
 } // namespace

@@ -407,6 +407,14 @@ def check_contents(ck, files):
         axes = inputs[2].get("m_Axes")
         ck.check(isinstance(axes, list) and len(axes) > 0 and all(a.get("m_Name") for a in axes),
                  "InputManager axes %r" % (axes if not isinstance(axes, list) else len(axes)))
+        # The default axes, the interface axes last, keys stored by name.
+        if isinstance(axes, list):
+            names = [a.get("m_Name") for a in axes]
+            ck.check(names == ["Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump", "Mouse X", "Mouse Y",
+                               "Mouse ScrollWheel", "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump",
+                               "Submit", "Submit", "Cancel"], "InputManager axis names %r" % names)
+            keys = [a.get("positiveButton") for a in axes[-3:]]
+            ck.check(keys == ["return", "enter", "escape"], "InputManager interface keys %r" % keys)
 
     # Both assets files open with their preload data.
     for name in ("globalgamemanagers.assets", "sharedassets0.assets"):

@@ -5,7 +5,9 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/WebScripting/WebScripting.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,32 @@ TEST_F(ShellServicesPlayerLoopStepsTest, AppliedResolutionMakesTheNextFrameAFirs
     SetIsFirstFrame(false);
     PlayerLoop();
     EXPECT_FALSE(GetIsFirstFrame());
+    ReleaseScreenManager();
+    g_ViewInfo = ViewInfo();
+    SetHasFrameToPresent(true);
+    SetIsFirstFrame(true);
+}
+
+TEST_F(ShellServicesPlayerLoopStepsTest, AppliedQualitySettingsRequestTheCurrentResolutionAgain)
+{
+    EnsurePlayerObjectClasses();
+    InitScreenManager();
+    g_ViewInfo.width = 1125;
+    g_ViewInfo.height = 2436;
+    g_ViewInfo.screenOrientation = kPortrait;
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(TypeOf<QualitySettings>(), TypeOf<QualitySettings>(), 0, kMemManager, kCreateObjectDefault));
+    quality->ApplyExpensiveSettings();
+    DestroySingleObject(quality);
+    EXPECT_EQ(g_ViewInfo.requestedWidth, 1125);
+    EXPECT_EQ(g_ViewInfo.requestedHeight, 2436);
+    // The fresh request is applied by the next frame, which starts over.
+    SetIsFirstFrame(false);
+    PlayerLoop();
+    EXPECT_TRUE(GetIsFirstFrame());
+
+    UnregisterShellServicesPlayerLoopSteps();
+    EXPECT_EQ(GetQualitySettingsHooks().reapplyRequestedResolution, nullptr);
     ReleaseScreenManager();
     g_ViewInfo = ViewInfo();
     SetHasFrameToPresent(true);
