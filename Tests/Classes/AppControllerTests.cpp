@@ -515,8 +515,9 @@ void ReportScreenAtFirstFrame()
 TEST(AppControllerDeathTest, EngineKnowsTheScreenFromTheFirstFrame)
 {
     // A plain headless launch: the view's first report carries the fixed
-    // device's pixel size and the orientation the interface starts in.
+    // device's pixel size, the orientation the interface starts in and the
+    // area inside its insets (44 points on top, 34 below, at scale 3).
     EXPECT_EXIT(ReportScreenAtFirstFrame(), ::testing::ExitedWithCode(0),
-                "screen 1125 x 2436 orientation 1 safe area 0 0 1125 2436\n");
+                "screen 1125 x 2436 orientation 1 safe area 0 102 1125 2202\n");
 }
 } // namespace
