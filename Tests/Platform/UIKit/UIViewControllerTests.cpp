@@ -176,3 +176,30 @@ TEST(UIInterfaceOrientation, KeyboardTurnsWithTheInterface)
     SetStatusBarOrientation(UIInterfaceOrientationPortrait);
     EXPECT_EQ(GetKeyboardFrame().width, 375.0);
 }
+
+TEST(UIInterfaceOrientation, KeyWindowTurnsWithTheInterfaceAndItsRootViewFillsIt)
+{
+    SetStatusBarOrientation(UIInterfaceOrientationPortrait);
+    UIWindow window(UIScreen::mainScreen().bounds());
+    UIViewController root;
+    UIView view(CGRectMake(0, 0, 10, 10));
+    root.setView(&view);
+    window.setRootViewController(&root);
+    window.makeKeyAndVisible();
+    EXPECT_TRUE(window.safeAreaInsets() == FixedDeviceSafeAreaInsets(UIInterfaceOrientationPortrait));
+    window.layoutIfNeeded();
+    EXPECT_TRUE(view.frame() == UIScreen::mainScreen().bounds());
+
+    SetStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
+    EXPECT_TRUE(InterfaceOrientedScreenBounds() == CGRectMake(0, 0, 812, 375));
+    EXPECT_TRUE(window.bounds() == CGRectMake(0, 0, 812, 375));
+    EXPECT_TRUE(window.safeAreaInsets() == FixedDeviceSafeAreaInsets(UIInterfaceOrientationLandscapeLeft));
+    window.layoutIfNeeded();
+    EXPECT_TRUE(view.frame() == CGRectMake(0, 0, 812, 375));
+
+    SetStatusBarOrientation(UIInterfaceOrientationPortrait);
+    window.layoutIfNeeded();
+    EXPECT_TRUE(view.frame() == UIScreen::mainScreen().bounds());
+    window.setRootViewController(nullptr);
+    root.setView(nullptr);
+}
