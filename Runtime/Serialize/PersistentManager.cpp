@@ -713,13 +713,13 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
             progress->totalItems += static_cast<float>(count);
     }
 
-    bool block = false;
     if (asBlock)
     {
         int64_t largest = 0;
         for (int i = 0; i < count; ++i)
             largest = std::max(largest, localIdentifiers[i]);
-        block = m_Remapper.SetPreallocatedBlock(fileIndex, largest);
+        // A block that would overflow is not made: the objects take ordinary IDs.
+        m_Remapper.SetPreallocatedBlock(fileIndex, largest);
     }
     for (int i = 0; i < count; ++i)
     {
@@ -728,8 +728,9 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
         identifier.localIdentifierInFile = localIdentifiers[i];
         instanceIDs[i] = m_Remapper.GetOrGenerateInstanceID(identifier);
     }
-    if (!block)
-        CheckInstanceIDsLoaded(instanceIDs, count);
+    // Block IDs are new, but identifiers outside the block keep their ordinary
+    // IDs and may still be loaded from an earlier load of the same file.
+    CheckInstanceIDsLoaded(instanceIDs, count);
 
     for (int i = 0; i < count; ++i)
     {

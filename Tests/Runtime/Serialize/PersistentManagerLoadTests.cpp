@@ -10,7 +10,9 @@
 
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -345,6 +347,56 @@ TEST_F(PersistentManagerLoadTest, AFileWhoseBlockWouldOverflowStillLoadsWithOrdi
     EXPECT_EQ(loadedChild->GetParent(), loadedRoot->QueryComponent<Transform>());
     ExpectNear(loadedChild->GetPosition(), Vector3f(0, 5, 0));
 }
+size_t CountGameObjectsNamed(const char* name)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), objects);
+    return static_cast<size_t>(std::count_if(objects.begin(), objects.end(), [name](Object* object) {
+        return std::strcmp(static_cast<GameObject*>(object)->GetName(), name) == 0;
+    }));
+}
+
+TEST_F(PersistentManagerLoadTest, IdentifiersOutsideTheBlockAreNotReadAgainWhileLoaded)
+{
+    // Negative identifiers lie outside any block and keep ordinary IDs, so a
+    // second load of the scene finds their objects still in memory.
+    Transform* root = Make("Root");
+    Transform* odd = Make("Odd");
+    SerializedFileWriter writer(true);
+    writer.AddObject(root->GetGameObject(), 1);
+    writer.AddObject(*root, 2);
+    writer.AddObject(odd->GetGameObject(), -2);
+    writer.AddObject(*odd, -1);
+    const core::string path = m_Folder + "/negative";
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    PersistentManager& manager = GetPersistentManager();
+    std::vector<GameObject*> loaded;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        int64_t locals[4] = {-2, -1, 1, 2};
+        int32_t ids[4] = {};
+        EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, locals, ids, 4, true));
+        manager.IntegrateAllThreadedObjects();
+        if (pass == 0)
+            loaded.push_back(dynamic_instanceID_cast<GameObject>(ids[0]));
+        else
+            EXPECT_EQ(ids[0], 0);
+        loaded.push_back(dynamic_instanceID_cast<GameObject>(ids[2]));
+    }
+    // Two roots, one odd object: nothing was produced twice under one ID.
+    ASSERT_EQ(loaded.size(), 3u);
+    for (GameObject* go : loaded)
+        ASSERT_NE(go, nullptr);
+    EXPECT_NE(loaded[1], loaded[2]);
+    EXPECT_EQ(CountGameObjectsNamed("Odd"), 2u);
+    const int32_t oddID = manager.GetInstanceIDFromPathAndFileID(path, -2);
+    EXPECT_EQ(Object::IDToPointer(oddID), loaded[0]);
+    EXPECT_STREQ(loaded[0]->GetName(), "Odd");
+    EXPECT_EQ(manager.GetActivationQueueSize(), 0u);
+    m_Loaded = loaded;
+}
+
 void AppendInstanceID(Object& object, void* ids)
 {
     static_cast<std::vector<int32_t>*>(ids)->push_back(object.GetInstanceID());
