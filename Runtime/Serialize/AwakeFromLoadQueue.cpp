@@ -167,8 +167,23 @@ void AwakeFromLoadQueue::AwakeBucket(int bucket, AwakeFromLoadMode mode)
 
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
 {
+    // Loaded data is repaired before it wakes (a child listed by a parent it
+    // does not name, an empty level list...): game objects and transforms
+    // first, as for any checked load.
+    {
+        ScopedDisableSerializationSafeCheck disableCheck;
+        CheckConsistencyOfBucket(kGameObjectQueue);
+        CheckConsistencyOfBucket(kTransformQueue);
+    }
     for (int i = 0; i < kMaxQueues; ++i)
+    {
+        if (i != kGameObjectQueue && i != kTransformQueue)
+        {
+            ScopedDisableSerializationSafeCheck disableCheck;
+            CheckConsistencyOfBucket(i);
+        }
         PersistentManagerAwakeFromLoad(i, kDidLoadFromDisk);
+    }
 }
 
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int bucket, AwakeFromLoadMode mode)
@@ -219,5 +234,6 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
 void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
 {
     ScopedDisableSerializationSafeCheck disableCheck;
+    object.CheckConsistency();
     object.AwakeFromLoad(mode);
 }

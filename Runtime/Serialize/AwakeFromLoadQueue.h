@@ -36,12 +36,15 @@ public:
     // Enters every queued object into the ID map, under the creation lock.
     void RegisterObjectInstanceIDs();
 
-    // Wakes all buckets in order, each sorted by instance ID, with mode 3.
+    // Checks the consistency of every queued object (game objects and
+    // transforms first), then wakes all buckets in order, each sorted by
+    // instance ID, with mode 3.
     void PersistentManagerAwakeFromLoad();
     void PersistentManagerAwakeFromLoad(int bucket, AwakeFromLoadMode mode);
     // Consistency checks first (game objects and transforms before the rest),
     // then the buckets in order; script behaviours by execution order.
     void AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency);
+    // Checks the object's consistency, then wakes it.
     static void PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode);
 
     static int DetermineQueueIndex(const Vorla::Type* type);

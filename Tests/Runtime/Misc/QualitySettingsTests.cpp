@@ -1,15 +1,19 @@
 #include "Runtime/Misc/QualitySettings.h"
 
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/StdConverters.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -254,6 +258,32 @@ TEST_F(QualitySettingsTest, TheLoopsFrameRateIsTheScreensRefreshRateOverTheLevel
     levels[2].vSyncCount = 0;
     EXPECT_FLOAT_EQ(GetActualTargetFrameRate(), -1.0f);
     gScreenManager = previous;
+}
+
+TEST_F(QualitySettingsTest, ALoadedRecordWithoutLevelsIsRepairedBeforeItWakes)
+{
+    InitializeAsyncReadManager();
+    InitPathNamePersistentManager();
+    std::string folder = std::string(std::getenv("HOME")) + "/quality-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const core::string path = core::string(folder.c_str()) + "/globalgamemanagers";
+    m_Quality->GetQualitySettings().clear();
+    m_Quality->SetCurrentIndexForLoad(9);
+    SerializedFileWriter writer(true);
+    writer.AddObject(*m_Quality, kQualitySettings + 1);
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    const int32_t id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, kQualitySettings + 1);
+    QualitySettings* loaded = dynamic_cast<QualitySettings*>(InstanceIDToObject(id));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->GetQualitySettings().size(), 1u);
+    EXPECT_EQ(loaded->GetCurrent().name, core::string("High"));
+    EXPECT_EQ(loaded->GetCurrentIndex(), 0);
+    // The level was applied on waking.
+    EXPECT_NE(std::find(g_Applied.begin(), g_Applied.end(), "texture 0 reload"), g_Applied.end());
+    DestroySingleObject(loaded);
+    CleanupPersistentManager();
+    CleanupAsyncReadManager();
 }
 
 std::vector<uint8_t> LevelBytes(const std::string& name, std::initializer_list<int32_t> ints1, std::initializer_list<float> floats1,

@@ -180,8 +180,11 @@ TEST_F(AwakeFromLoadQueueTest, GameObjectBucketWakesUnderTheSendMessageRestricti
     g_Exchanges.clear();
     queue.PersistentManagerAwakeFromLoad();
     EXPECT_EQ(GetExecutionRestrictions(), kNoRestriction);
+    // Each object's consistency is checked before it wakes.
     const std::vector<std::string> expected = {
+        "check " + std::to_string(probe->GetInstanceID()),
         "awake " + std::to_string(probe->GetInstanceID()) + " mode 3 restricted",
+        "check Texture2D",
         "awake Texture2D mode 3",
     };
     EXPECT_EQ(g_TestObjectLog, expected);

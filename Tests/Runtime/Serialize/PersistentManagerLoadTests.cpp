@@ -257,7 +257,7 @@ TEST_F(PersistentManagerLoadTest, ReloadFromDiskRestoresTheStoredData)
     EXPECT_FALSE(manager.ReloadFromDisk(root));
     EXPECT_TRUE(log.Contains("Trying to reload asset but can't find object on disk"));
 }
-TEST_F(PersistentManagerLoadTest, BrokenParentLinksInAFileAreRepairedWhenTheSceneIsChecked)
+TEST_F(PersistentManagerLoadTest, BrokenParentLinksInAFileAreRepairedWhenItsObjectsAreIntegrated)
 {
     // In the file: Root lists a child that is not in it, one named by an
     // identifier past the file's last, and Right, which names Left as its
@@ -283,16 +283,12 @@ TEST_F(PersistentManagerLoadTest, BrokenParentLinksInAFileAreRepairedWhenTheScen
     const core::string path = m_Folder + "/broken";
     ASSERT_TRUE(writer.WriteToFile(path));
 
-    // Loaded as a scene block, then woken with the consistency check.
     PersistentManager& manager = GetPersistentManager();
     int64_t locals[6] = {1, 2, 3, 4, 5, 6};
     int32_t ids[6] = {};
     EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, locals, ids, 6, true));
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    manager.ExtractAwakeFromLoadQueue(queue);
-    queue.RegisterObjectInstanceIDs();
     LogCapture log;
-    queue.AwakeFromLoad(kDidLoadFromDisk, true);
+    manager.IntegrateAllThreadedObjects();
 
     for (int32_t id : ids)
         ASSERT_NE(Object::IDToPointer(id), nullptr);
