@@ -51,7 +51,9 @@ ScreenOrientation OrientationAfterTransform(ScreenOrientation orientation, const
     };
 
     const float radians = std::atan2(static_cast<float>(transform.b), static_cast<float>(transform.a));
-    const int rotDeg = static_cast<int>(std::round(static_cast<float>(radians * 57.29577951308232)));
+    const float degrees = std::round(static_cast<float>(radians * 57.29577951308232));
+    // Not a number is no angle at all (and no integer either).
+    const int rotDeg = std::isfinite(degrees) ? static_cast<int>(degrees) : 1;
     if (rotDeg == 0)
         return orientation;
     int column;

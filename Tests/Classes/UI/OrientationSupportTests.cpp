@@ -135,6 +135,9 @@ TEST(OrientationSupport, AngleThatIsNoQuarterTurnIsAnAssertionFailure)
     EXPECT_EQ(OrientationAfterTransform(kPortrait, CGAffineTransformMakeRotation(M_PI / 4)), kPortrait);
     ASSERT_EQ(g_Assertions.size(), 1u);
     EXPECT_EQ(g_Assertions[0], "rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180");
+    EXPECT_EQ(OrientationAfterTransform(kLandscapeLeft, CGAffineTransformMake(NAN, NAN, 0, 0, 0, 0)), kLandscapeLeft);
+    EXPECT_EQ(g_Assertions.size(), 2u);
+    g_Assertions.resize(1);
     // Rounded to whole degrees: 89.6 counts as 90.
     EXPECT_EQ(OrientationAfterTransform(kPortrait, CGAffineTransformMakeRotation(89.6 * M_PI / 180)), kLandscapeLeft);
     EXPECT_EQ(g_Assertions.size(), 1u);
