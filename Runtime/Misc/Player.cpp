@@ -63,6 +63,12 @@ bool IsRootGameObject(GameObject& gameObject)
     return transform == nullptr || transform->GetParent() == nullptr;
 }
 
+bool HasRootTransform(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    return transform != nullptr && transform->GetParent() == nullptr;
+}
+
 dynamic_array<int32_t> InstanceIDsOfType(const Vorla::Type* type)
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
@@ -346,15 +352,17 @@ void CleanupAllObjects()
 {
     GlobalCallbacks::Get().shutdownBeforeCleanupAllObjects.Invoke();
 
-    // Scene hierarchies from their roots: first those not marked 4, then the rest.
-    for (bool skipMarked : { true, false })
+    // Scene hierarchies from their roots: first those not marked 4, then the
+    // remaining hierarchies; a marked object without a transform waits for
+    // the plain deletion after the midway callbacks.
+    for (bool firstPass : { true, false })
     {
         for (int32_t id : InstanceIDsOfType(TypeOf<GameObject>()))
         {
             GameObject* gameObject = static_cast<GameObject*>(Object::IDToPointer(id));
-            if (gameObject == nullptr || gameObject->IsPersistent() || (skipMarked && HasDontSaveFlag(*gameObject)))
+            if (gameObject == nullptr || gameObject->IsPersistent() || (firstPass && HasDontSaveFlag(*gameObject)))
                 continue;
-            if (IsRootGameObject(*gameObject))
+            if (firstPass ? IsRootGameObject(*gameObject) : HasRootTransform(*gameObject))
                 DestroyObjectHighLevel(gameObject);
         }
     }

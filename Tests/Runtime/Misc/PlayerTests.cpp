@@ -5,6 +5,8 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -171,5 +173,111 @@ void CleanUpAndExit()
 TEST(PlayerDeathTest, CleanupRunsTheQuitCallbacksThenEmptiesTheObjectsAndThePersistentManager)
 {
     EXPECT_EXIT(CleanUpAndExit(), testing::ExitedWithCode(0), "");
+}
+} // namespace
+
+namespace
+{
+GameObject* NewGameObjectWithTransform(uint32_t hideFlags, GameObject* parent = nullptr)
+{
+    GameObject* gameObject = NewGameObject(hideFlags);
+    gameObject->Reset();
+    Transform* transform = NewPlayerTestObject<Transform>();
+    transform->Reset();
+    transform->SetHideFlags(Object::HideFlags(hideFlags));
+    gameObject->AddComponentInternal(transform);
+    if (parent != nullptr)
+        transform->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    return gameObject;
+}
+
+struct Survivors
+{
+    int32_t plainLoose, markedRoot, markedChild, markedLoose;
+};
+Survivors s_Ids;
+std::vector<std::string> s_Passes;
+
+std::string Alive()
+{
+    std::string alive;
+    const std::pair<const char*, int32_t> objects[] = { { "plainLoose", s_Ids.plainLoose },
+                                                        { "markedRoot", s_Ids.markedRoot },
+                                                        { "markedChild", s_Ids.markedChild },
+                                                        { "markedLoose", s_Ids.markedLoose } };
+    for (const auto& [name, id] : objects)
+    {
+        if (Object::IDToPointer(id) != nullptr)
+            alive += std::string(alive.empty() ? "" : " ") + name;
+    }
+    return alive;
+}
+
+// The first pass takes unmarked roots (a game object without a transform is
+// one); the second the marked hierarchies; a marked game object without a
+// transform is left to the plain deletion after the midway callbacks.
+void CleanupMarkedGameObjectsAndExit()
+{
+    EnsurePlayerObjectClasses();
+    InitializeBatchDelete();
+    s_Ids.plainLoose = NewGameObject(0)->GetInstanceID();
+    GameObject* markedRoot = NewGameObjectWithTransform(4);
+    s_Ids.markedRoot = markedRoot->GetInstanceID();
+    s_Ids.markedChild = NewGameObjectWithTransform(4, markedRoot)->GetInstanceID();
+    s_Ids.markedLoose = NewGameObject(4)->GetInstanceID();
+
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.shutdownBeforeCleanupAllObjects.Register([] { s_Passes.push_back("before: " + Alive()); });
+    PlayerStartupHooks hooks = GetPlayerStartupHooks();
+    hooks.willDestroyScriptBehaviours = [] { s_Passes.push_back("after the passes: " + Alive()); };
+    SetPlayerStartupHooks(hooks);
+    callbacks.cleanupAllObjects.Register([] { s_Passes.push_back("midway: " + Alive()); });
+    callbacks.shutdownAfterCleanupAllObjects.Register([] { s_Passes.push_back("after: " + Alive()); });
+
+    CleanupAllObjects();
+    const std::vector<std::string> expected = { "before: plainLoose markedRoot markedChild markedLoose",
+                                                "after the passes: markedLoose", "midway: markedLoose", "after: " };
+    for (const std::string& pass : s_Passes)
+        std::fprintf(stderr, "%s\n", pass.c_str());
+    std::exit(s_Passes == expected ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, CleanupAllObjectsTakesMarkedHierarchiesInTheSecondPass)
+{
+    EXPECT_EXIT(CleanupMarkedGameObjectsAndExit(), testing::ExitedWithCode(0), "");
+}
+} // namespace
+
+namespace
+{
+class UnsupportedGpu : public RecordingGfxDevice
+{
+public:
+    core::string CheckGPUSupported() override { return core::string("no shader model 3"); }
+};
+
+// Stage two stops at the GPU check with the device's reason and loads no
+// global managers.
+void InitGraphicsOnUnsupportedGpuAndExit()
+{
+    EnsurePlayerObjectClasses();
+    UnsupportedGpu device;
+    SetPlayerGfxDevice(&device);
+    s_Console.clear();
+    SetLogEntryHandler(&CaptureConsole);
+    const bool ok = PlayerInitEngineGraphics(false);
+    SetLogEntryHandler(nullptr);
+    SetPlayerGfxDevice(nullptr);
+    for (const std::string& line : s_Console)
+        std::fprintf(stderr, "console: %s", line.c_str());
+    const bool stopped = !ok && !s_Console.empty() &&
+                         s_Console.back() == "PlayerInitEngineGraphics: GPU not supported; no shader model 3\n" &&
+                         GetManagerPtrFromContext(kTimeManager) == nullptr;
+    std::exit(stopped ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, UnsupportedGpuStopsStageTwoWithTheReason)
+{
+    EXPECT_EXIT(InitGraphicsOnUnsupportedGpuAndExit(), testing::ExitedWithCode(0), "");
 }
 } // namespace
