@@ -111,3 +111,87 @@ TEST_F(PlayerFrameTest, FrameDelayedCallsRunTwicePerFrameAndEndOfFrameCallsOnceW
     DestroySingleObject(time);
 }
 } // namespace
+
+namespace
+{
+bool s_WorldPlaying = true;
+bool s_FixedStepDue = false;
+
+bool WorldPlaying() { return s_WorldPlaying; }
+// One fixed step per pass.
+bool OneFixedStep()
+{
+    s_FixedStepDue = !s_FixedStepDue;
+    return s_FixedStepDue;
+}
+
+TEST_F(PlayerFrameTest, StepsRunOnlyWhileTheirGuardsHold)
+{
+    EnsurePlayerObjectClasses();
+    BuildSettings* settings = static_cast<BuildSettings*>(
+        Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
+    settings->usesOnMouseEvents = true;
+    SetManagerPtrInContext(kBuildSettings, settings);
+    TestPlayerObject* network = NewPlayerTestObject<TestPlayerObject>();
+    TestPlayerObject* masterServer = NewPlayerTestObject<TestPlayerObject>();
+    SetManagerPtrInContext(13, network);
+    SetManagerPtrInContext(14, masterServer);
+
+    PlayerEngineHooks hooks = GetPlayerEngineHooks();
+    hooks.networkUpdate = [](int slot) { g_FrameLog.push_back("networkUpdate " + std::to_string(slot)); };
+    hooks.executeSynchronizationTasks = [] { g_FrameLog.push_back("executeTasks"); };
+    hooks.rendererNotifyInvisible = [] { g_FrameLog.push_back("notifyInvisible"); };
+    hooks.updateCustomRenderTextures = [] { g_FrameLog.push_back("customRenderTextures"); };
+    hooks.updateAllRenderers = [] { g_FrameLog.push_back("updateAllRenderers"); };
+    SetPlayerEngineHooks(hooks);
+    PlayerLoopServices services = {};
+    services.isWorldPlaying = &WorldPlaying;
+    services.stepFixedTime = &OneFixedStep;
+    SetPlayerLoopServices(services);
+
+    struct Case
+    {
+        bool worldPlaying;
+        bool rendering;
+        bool deviceValid;
+        Strings expected;
+    };
+    const Case cases[] = {
+        { true, true, true,
+          { "notifyInvisible", "executeTasks", "sendMouseEvents 1", "networkUpdate 13", "networkUpdate 14",
+            "customRenderTextures", "updateAllRenderers" } },
+        // Stopped world: no fixed behaviours, mouse events or network; the rest runs.
+        { false, true, true, { "notifyInvisible", "executeTasks", "customRenderTextures", "updateAllRenderers" } },
+        // No rendering: nothing that only serves a drawn frame.
+        { true, false, true,
+          { "executeTasks", "sendMouseEvents 1", "networkUpdate 13", "networkUpdate 14", "updateAllRenderers" } },
+        // A lost device keeps its render textures as they are.
+        { true, true, false,
+          { "notifyInvisible", "executeTasks", "sendMouseEvents 1", "networkUpdate 13", "networkUpdate 14",
+            "updateAllRenderers" } },
+    };
+    for (const Case& c : cases)
+    {
+        s_WorldPlaying = c.worldPlaying;
+        SetNeedToPerformRendering(c.rendering);
+        m_Device.SetValidState(c.deviceValid, false);
+        g_FrameLog.clear();
+        PlayerLoop();
+        Strings seen;
+        for (const std::string& entry : g_FrameLog)
+        {
+            if (entry != "batchModeUpdate" && entry.rfind("cameras", 0) != 0)
+                seen.push_back(entry);
+        }
+        EXPECT_EQ(seen, c.expected) << "world " << c.worldPlaying << " rendering " << c.rendering << " valid "
+                                    << c.deviceValid;
+    }
+
+    SetPlayerLoopServices(PlayerLoopServices{});
+    m_Device.SetValidState(true, true);
+    for (int slot : { 13, 14, int(kBuildSettings) })
+        SetManagerPtrInContext(slot, nullptr);
+    for (Object* object : std::initializer_list<Object*>{ network, masterServer, settings })
+        DestroySingleObject(object);
+}
+} // namespace
