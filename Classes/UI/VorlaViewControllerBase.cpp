@@ -12,7 +12,6 @@
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 
-#include <cstdlib>
 
 using namespace uikit;
 

@@ -83,7 +83,7 @@ extern "C" void VorlaNotifyAutoOrientationChange();
 void AddViewControllerRotationHandling(uikit::UIViewControllerClass& controllerClass, uikit::WillRotateMethod willRotate,
                                        uikit::DidRotateMethod didRotate, uikit::TransitionToSizeMethod transitionToSize);
 void AddViewControllerDefaultRotationHandling(uikit::UIViewControllerClass& controllerClass);
-// The default methods, for the older form's tests and the splash.
+// The default methods, for a class that takes the older form.
 void DefaultWillRotateToInterfaceOrientation(uikit::UIViewController* self, uikit::UIInterfaceOrientation to, double duration);
 void DefaultDidRotateFromInterfaceOrientation(uikit::UIViewController* self, uikit::UIInterfaceOrientation from);
 void DefaultViewWillTransitionToSize(uikit::UIViewController* self, uikit::CGSize size,
