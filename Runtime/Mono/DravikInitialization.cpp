@@ -1,6 +1,7 @@
 #include "Runtime/Mono/DravikInitialization.h"
 
 #include "Runtime/Logging/LogPreprocessor.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
@@ -20,6 +21,10 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
     InstallScriptingObjectHooks();
     InstallScriptingLivenessHooks();
     InstallScriptingPlayerHooks();
+    // The player's clean-up ends the runtime it started from here.
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    startup.cleanupManagedRuntime = &CleanupDravik;
+    SetPlayerStartupHooks(startup);
     return true;
 }
 
@@ -28,6 +33,12 @@ void CleanupDravik()
     RegisterLogPreprocessor(nullptr);
     RemoveScriptingLivenessHooks();
     RemoveScriptingPlayerHooks();
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.cleanupManagedRuntime == &CleanupDravik)
+    {
+        startup.cleanupManagedRuntime = nullptr;
+        SetPlayerStartupHooks(startup);
+    }
     dravik_jit_cleanup(dravik_get_root_domain());
     profiling::ScriptingProfiler::Shutdown();
 }

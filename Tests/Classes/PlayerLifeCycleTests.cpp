@@ -7,6 +7,7 @@
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -76,12 +77,16 @@ void InstallRecorders()
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.playerQuit.Register([] { Step("playerQuit"); });
     callbacks.shutdownBeforeCleanupAllObjects.Register([] { Step("beforeCleanupAllObjects: " + FirstScene()); });
-    callbacks.shutdownAfterCleanupAllObjects.Register(
-        [] { Step(std::string("afterCleanupAllObjects") + (Object::GetLoadedObjectCount() == 0 ? " empty" : "")); });
+    callbacks.shutdownAfterCleanupAllObjects.Register([] {
+        Step(std::string("afterCleanupAllObjects") + (Object::GetLoadedObjectCount() == 0 ? " empty" : "") +
+             (dravik_runtime_is_running() ? " managed runtime up" : ""));
+    });
     EngineEntryHooks hooks = GetEngineEntryHooks();
     hooks.destroyRenderSurfaces = [] {
         Step(std::string("destroyRenderSurfaces") + (IsGfxDevice() ? " with the device" : "") +
-             (VorlaIsEngineRunning() ? " engine running" : ""));
+             (VorlaIsEngineRunning() ? " engine running" : "") +
+             (dravik_runtime_is_running() ? " managed runtime up" : "") +
+             (GetPersistentManagerPtr() != nullptr ? " persistent manager up" : ""));
     };
     SetEngineEntryHooks(hooks);
 }
@@ -136,7 +141,7 @@ void RunTenFrames()
     const std::vector<std::string> expected = {
         "playerQuit",
         "beforeCleanupAllObjects: sharedassets0.assets root Main of 1 preloaded",
-        "afterCleanupAllObjects empty",
+        "afterCleanupAllObjects empty managed runtime up",
         "destroyRenderSurfaces with the device",
         "runtimeCleanup",
     };
