@@ -234,6 +234,5 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
 void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
 {
     ScopedDisableSerializationSafeCheck disableCheck;
-    object.CheckConsistency();
     object.AwakeFromLoad(mode);
 }

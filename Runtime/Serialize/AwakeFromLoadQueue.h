@@ -44,7 +44,8 @@ public:
     // Consistency checks first (game objects and transforms before the rest),
     // then the buckets in order; script behaviours by execution order.
     void AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency);
-    // Checks the object's consistency, then wakes it.
+    // Wakes one object alone; objects it references may not be read or
+    // registered yet, so no consistency check runs here.
     static void PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode);
 
     static int DetermineQueueIndex(const Vorla::Type* type);
