@@ -11,6 +11,8 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -149,6 +151,61 @@ TEST_F(PersistentManagerLoadTest, ALoaderThreadAndTheMainThreadTogether)
     manager.IntegrateAllThreadedObjects();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(Object::IDToPointer(childTransform), child);
+    ExpectLoadedScene(path, original);
+    EXPECT_EQ(&m_Loaded[1]->GetComponentPtrAtIndex(0)[0], child);
+}
+
+struct LoaderGate
+{
+    std::atomic<int> read{0};
+    std::atomic<bool> paused{false};
+    std::atomic<bool> resume{false};
+};
+
+// Holds the loader, inside its batch, after its second object.
+void HoldAfterTheSecondObject(Object&, void* userData)
+{
+    LoaderGate& gate = *static_cast<LoaderGate*>(userData);
+    if (++gate.read != 2)
+        return;
+    gate.paused = true;
+    while (!gate.resume)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Long enough for the main thread to be waiting on the batch.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate.paused = false;
+}
+
+TEST_F(PersistentManagerLoadTest, TheMainThreadTakesReadObjectsAndWaitsForTheRestOfTheBatch)
+{
+    const core::string path = WriteScene("level7", true);
+    Transform* original = m_Objects[0]->QueryComponent<Transform>();
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t rootID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    const int32_t childTransformID = manager.GetInstanceIDFromPathAndFileID(path, 4);
+
+    LoaderGate gate;
+    LoadProgress progress;
+    progress.AddCallback(&HoldAfterTheSecondObject, &gate);
+    std::thread loader([&] { manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, &progress); });
+    while (!gate.paused)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    // Read by the held loader: handed over at once.
+    GameObject* root = dynamic_instanceID_cast<GameObject>(rootID);
+    EXPECT_TRUE(gate.paused);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Object::IDToPointer(rootID), root);
+    EXPECT_EQ(Object::IDToPointer(childTransformID), nullptr);
+
+    // Not read yet: the dereference waits for the batch, which reads it.
+    gate.resume = true;
+    Transform* child = dynamic_instanceID_cast<Transform>(childTransformID);
+    EXPECT_FALSE(gate.paused);
+    loader.join();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(gate.read.load(), 6);
+    manager.IntegrateAllThreadedObjects();
     ExpectLoadedScene(path, original);
     EXPECT_EQ(&m_Loaded[1]->GetComponentPtrAtIndex(0)[0], child);
 }
