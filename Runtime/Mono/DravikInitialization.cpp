@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
 #include "Runtime/Scripting/ScriptingPlayerHooks.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
+#include "Runtime/Scripting/WebScriptingBridge.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
 
 bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
@@ -21,6 +22,7 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
     InstallScriptingObjectHooks();
     InstallScriptingLivenessHooks();
     InstallScriptingPlayerHooks();
+    InstallWebScriptingBridge();
     // The player's clean-up ends the runtime it started from here.
     PlayerStartupHooks startup = GetPlayerStartupHooks();
     startup.cleanupManagedRuntime = &CleanupDravik;
@@ -33,6 +35,7 @@ void CleanupDravik()
     RegisterLogPreprocessor(nullptr);
     RemoveScriptingLivenessHooks();
     RemoveScriptingPlayerHooks();
+    RemoveWebScriptingBridge();
     PlayerStartupHooks startup = GetPlayerStartupHooks();
     if (startup.cleanupManagedRuntime == &CleanupDravik)
     {

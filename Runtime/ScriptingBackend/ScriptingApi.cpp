@@ -177,6 +177,7 @@ ScriptingObjectPtr scripting_object_new(ScriptingClassPtr klass) { return FromDr
 ScriptingClassPtr scripting_object_get_class(ScriptingObjectPtr object) { return dravik_object_get_class(ToDravik(object)); }
 ScriptingMethodPtr scripting_object_get_virtual_method(ScriptingObjectPtr object, ScriptingMethodPtr method) { return dravik_object_get_virtual_method(ToDravik(object), method); }
 void* scripting_object_unbox(ScriptingObjectPtr boxed) { return dravik_object_unbox(ToDravik(boxed)); }
+ScriptingObjectPtr scripting_value_box(ScriptingClassPtr valueClass, const void* data) { return FromDravik(dravik_value_box(valueClass, data)); }
 ScriptingArrayPtr scripting_cast_object_to_array(ScriptingObjectPtr object) { return reinterpret_cast<ScriptingArrayPtr>(object); }
 
 ScriptingObjectPtr scripting_vorla_engine_object_new(ScriptingClassPtr klass, Object* object)

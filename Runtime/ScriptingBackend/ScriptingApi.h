@@ -87,6 +87,8 @@ ScriptingObjectPtr scripting_object_new(ScriptingClassPtr klass);
 ScriptingClassPtr scripting_object_get_class(ScriptingObjectPtr object);
 ScriptingMethodPtr scripting_object_get_virtual_method(ScriptingObjectPtr object, ScriptingMethodPtr method);
 void* scripting_object_unbox(ScriptingObjectPtr boxed);
+// A new box of the value class holding a copy of data.
+ScriptingObjectPtr scripting_value_box(ScriptingClassPtr valueClass, const void* data);
 ScriptingArrayPtr scripting_cast_object_to_array(ScriptingObjectPtr object);
 // A wrapper of the class bound to the engine object; null when allocation fails.
 ScriptingObjectPtr scripting_vorla_engine_object_new(ScriptingClassPtr klass, Object* object);
