@@ -1,6 +1,8 @@
 #include "Runtime/Misc/PlayerPause.h"
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -10,6 +12,8 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -119,5 +123,56 @@ TEST_F(PlayerPauseTest, QuitSetsTheFlagsFreesTheCursorAndStopsLoading)
     EXPECT_TRUE(GetInputManager().ShouldQuitAndExit());
     EXPECT_FALSE(GetScreenManagerPtr()->GetCursorInsideWindow());
     EXPECT_EQ(g_FrameLog, (Strings{ "audioApplicationQuit" }));
+}
+} // namespace
+
+namespace
+{
+Strings s_Messages;
+void RecordPlayerMessage(void* receiver, int messageID, MessageData& data)
+{
+    const std::string name = static_cast<TestReferencer*>(receiver)->GetGameObjectPtr()->GetName();
+    if (messageID == kApplicationFocus.messageID)
+        s_Messages.push_back(name + " focus " + std::to_string(data.GetBool()));
+    else if (messageID == kApplicationQuit.messageID)
+        s_Messages.push_back(name + " quit");
+}
+
+GameObject* GameObjectWithReferencer(const char* name, bool active)
+{
+    GameObject* gameObject = NewPlayerTestObject<GameObject>();
+    gameObject->Reset();
+    gameObject->SetName(name);
+    gameObject->AddComponentInternal(NewPlayerTestObject<TestReferencer>());
+    if (active)
+        gameObject->Activate();
+    return gameObject;
+}
+
+// Focus changes and the quit reach every active game object's components;
+// an inactive one hears nothing.
+void FocusAndQuitMessagesAndExit()
+{
+    MessageHandler& handler = MessageHandler::Get();
+    handler.RegisterMessageCallback(TypeOf<TestReferencer>(), kApplicationFocus, &RecordPlayerMessage, TypeOf<bool>());
+    handler.RegisterMessageCallback(TypeOf<TestReferencer>(), kApplicationQuit, &RecordPlayerMessage, nullptr);
+    handler.ResolveCallbacks();
+    GameObjectWithReferencer("awake", true);
+    GameObjectWithReferencer("asleep", false);
+    TestPlayerObject* settings = NewPlayerTestObject<TestPlayerObject>();
+    SetManagerPtrInContext(kPlayerSettings, settings);
+
+    SetPlayerFocus(false);
+    SetPlayerFocus(true);
+    NotifyPlayerQuit(true);
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    for (const std::string& message : s_Messages)
+        std::fprintf(stderr, "%s\n", message.c_str());
+    std::exit(s_Messages == Strings{ "awake focus 0", "awake focus 1", "awake quit" } ? 0 : 1);
+}
+
+TEST_F(PlayerPauseTest, FocusAndQuitAreSentToEveryActiveGameObject)
+{
+    EXPECT_EXIT(FocusAndQuitMessagesAndExit(), testing::ExitedWithCode(0), "");
 }
 } // namespace
