@@ -204,6 +204,11 @@ void UserDefaults::Load()
 
 bool UserDefaults::Synchronize()
 {
+    // One writer at a time per process, and the values are taken under the same
+    // lock: a sync that took its values earlier could otherwise finish later and
+    // put older values back. The rename makes the new file appear whole.
+    static std::mutex s_WriteMutex;
+    std::lock_guard<std::mutex> writeLock(s_WriteMutex);
     std::string contents;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -223,9 +228,6 @@ bool UserDefaults::Synchronize()
         }
     }
 
-    // One writer at a time per process; the rename makes the new file appear whole.
-    static std::mutex s_WriteMutex;
-    std::lock_guard<std::mutex> writeLock(s_WriteMutex);
     const size_t slash = m_FilePath.rfind('/');
     if (slash != std::string::npos && !MakeFolders(m_FilePath.substr(0, slash)))
         return false;

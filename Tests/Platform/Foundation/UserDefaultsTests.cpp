@@ -96,4 +96,32 @@ TEST(UserDefaults, ConcurrentWritersAndSyncsKeepEveryValue)
         }
     }
 }
+
+TEST(UserDefaults, EachSynchronizeWritesAtLeastWhatWasSetBeforeIt)
+{
+    // Every thread's last step is a sync after its last value, so the file
+    // must end with every thread's last value, whichever sync finished last.
+    const std::string path = TempFolder() + "/Preferences.defaults";
+    UserDefaults defaults(path);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&defaults, t] {
+            for (int i = 0; i < 200; ++i)
+            {
+                defaults.SetObject("t" + std::to_string(t), DefaultsValue::Integer(i));
+                defaults.Synchronize();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    UserDefaults reloaded(path);
+    for (int t = 0; t < 4; ++t)
+    {
+        std::optional<DefaultsValue> value = reloaded.ValueForKey("t" + std::to_string(t));
+        ASSERT_TRUE(value.has_value()) << t;
+        EXPECT_EQ(value->IntValue(), 199) << t;
+    }
+}
 } // namespace
