@@ -84,7 +84,7 @@ bool WriteGlobalGameManagers(const std::string& data)
     return Write(writer, data + "/globalgamemanagers");
 }
 
-// A root with two children, each game object with its transform.
+// A root with two children, each game object active with its transform.
 bool WriteLevel0(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -100,6 +100,8 @@ bool WriteLevel0(const std::string& data)
             root = transform;
         else
             transform->SetParent(root, Transform::kSetParentKeepLocalPose);
+        // Stored active, as a scene's objects are: loading activates them.
+        gameObject->Activate();
         writer.AddObject(*gameObject, pathID++);
         writer.AddObject(*transform, pathID++);
     }
