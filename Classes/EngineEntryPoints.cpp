@@ -207,7 +207,7 @@ void VorlaLoadApplication()
     else
         PlayerLoadFirstScene(false);
     if (IsGfxDevice())
-        GetPlayerGfxDevice().ResetFrameStats();
+        GetPlayerGfxDevice().BeginFrameStats();
 }
 
 void VorlaPlayerLoop()

@@ -33,6 +33,8 @@ public:
     // Advances the dynamic vertex buffers, swaps them and drops completed GPU fences.
     virtual void SyncFrameResources() = 0;
     virtual void ResetFrameStats() = 0;
+    // Starts counting a frame's statistics afresh.
+    virtual void BeginFrameStats() = 0;
     virtual bool GetSRGBWrite() = 0;
     virtual void SetSRGBWrite(bool enable) = 0;
     virtual void SetInvertProjectionMatrix(bool invert) = 0;

@@ -90,6 +90,11 @@ void RecordingGfxDevice::ResetFrameStats()
     Record("ResetFrameStats");
 }
 
+void RecordingGfxDevice::BeginFrameStats()
+{
+    Record("BeginFrameStats");
+}
+
 void RecordingGfxDevice::SetSRGBWrite(bool enable)
 {
     Record("SetSRGBWrite", enable ? 1 : 0);

@@ -25,6 +25,7 @@ public:
     bool ShouldJobsSyncAtEndOfFrame() override { return m_SyncAtEndOfFrame; }
     void SyncFrameResources() override;
     void ResetFrameStats() override;
+    void BeginFrameStats() override;
     bool GetSRGBWrite() override { return m_SRGBWrite; }
     void SetSRGBWrite(bool enable) override;
     void SetInvertProjectionMatrix(bool invert) override;
