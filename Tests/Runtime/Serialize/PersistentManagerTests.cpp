@@ -114,6 +114,9 @@ TEST_F(PersistentManagerTest, ABlockThatWouldOverflowFallsBackToOrdinaryIDs)
     ASSERT_TRUE(Manager().PreallocateBlock(level, fits));
     EXPECT_EQ(Manager().GetInstanceIDFromPathAndFileID("level0", fits), INT32_MAX - 1);
     EXPECT_GT(Manager().GetInstanceIDFromPathAndFileID("level0", fits), 0);
+    // With every ID handed out, a new address stays unresolved rather than
+    // wrapping to a negative ID.
+    EXPECT_EQ(Manager().GetInstanceIDFromPathAndFileID("sharedassets0.assets", 2), 0);
 }
 
 TEST_F(PersistentManagerTest, LoadErrorTexts)
