@@ -5,6 +5,7 @@
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/UIKit/EventSource.h"
+#include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "Runtime/Input/Touch.h"
 
 namespace
@@ -30,6 +31,13 @@ void Recreate()
     if (VorlaView* view = VorlaView::mainView())
         view->recreateRenderingSurface();
 }
+
+// The application delegate's render delegate, when it implements the call.
+RenderPluginDelegate* RenderDelegateFor(uint32_t method)
+{
+    RenderPluginDelegate* delegate = _VorlaAppController != nullptr ? _VorlaAppController->renderDelegate : nullptr;
+    return delegate != nullptr && (delegate->ImplementedMethods() & method) != 0 ? delegate : nullptr;
+}
 } // namespace
 
 void InstallRenderingView()
@@ -51,6 +59,14 @@ void InstallRenderingView()
     view.selectedRenderingAPI = [] { return VorlaSelectedRenderingAPI(); };
     view.isPaused = [] { return VorlaIsPaused() != 0; };
     view.repaint = [] { VorlaRepaint(); };
+    view.onBeforeMainDisplaySurfaceRecreate = [](RenderingSurfaceParams* params) {
+        if (RenderPluginDelegate* delegate = RenderDelegateFor(RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
+            delegate->onBeforeMainDisplaySurfaceRecreate(params);
+    };
+    view.onAfterMainDisplaySurfaceRecreate = [] {
+        if (RenderPluginDelegate* delegate = RenderDelegateFor(RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
+            delegate->onAfterMainDisplaySurfaceRecreate();
+    };
     SetRenderingViewHooks(view);
 
     TouchPlatformHooks touch = GetTouchPlatformHooks();

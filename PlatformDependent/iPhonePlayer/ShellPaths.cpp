@@ -187,6 +187,13 @@ void InstallShellSystemInfo()
     VorlaInitStartupTime();
     SetSystemInfoProvider(&GetShellSystemInfoProvider());
     SetTimeSinceStartupFunction(&iphone::GetTimeSinceStartup);
+
+    // Stylus touches need system 9.1 and a device that takes a stylus.
+    TouchPlatformHooks touches = GetTouchPlatformHooks();
+    touches.isStylusTouchSupported = [] {
+        return systeminfo::GetOperatingSystemNumeric() >= 90100 && VorlaDeviceIsStylusTouchSupported();
+    };
+    SetTouchPlatformHooks(touches);
 }
 
 extern "C" {

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 
 #include <gtest/gtest.h>
@@ -159,5 +160,26 @@ TEST(ShellPathsTest, SetFileFlagsMapsBothBitsToNoBackup)
     EXPECT_FALSE(GetShellSystemInfoProvider().SetFileFlags((folder + "/missing").c_str(), 1, 1));
     unlink(file.c_str());
     rmdir(folder.c_str());
+}
+} // namespace
+
+namespace
+{
+// The installed answer for a device and system set before the first query.
+void StylusAnswerFor(const char* model, const char* systemVersion)
+{
+    GetShellDeviceIdentity().model = model;
+    GetShellDeviceIdentity().systemVersion = systemVersion;
+    InstallShellSystemInfo();
+    std::fprintf(stderr, "stylus %d\n", GetTouchPlatformHooks().isStylusTouchSupported() ? 1 : 0);
+    std::exit(0);
+}
+
+TEST(ShellPathsDeathTest, InstalledTouchAnswersTakeTheStylusFromTheDevice)
+{
+    EXPECT_EXIT(StylusAnswerFor("iPhone10,3", "12.4"), ::testing::ExitedWithCode(0), "stylus 0\n");
+    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "12.4"), ::testing::ExitedWithCode(0), "stylus 1\n");
+    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.1"), ::testing::ExitedWithCode(0), "stylus 1\n");
+    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.0.2"), ::testing::ExitedWithCode(0), "stylus 0\n");
 }
 } // namespace
