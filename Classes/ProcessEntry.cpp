@@ -114,6 +114,20 @@ void VorlaShellAssertionFailure(const char* text)
     std::abort();
 }
 
+void VorlaApplyDeviceOptions(int argc, char** argv)
+{
+    ShellDeviceIdentity& identity = GetShellDeviceIdentity();
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--device-model") == 0)
+            identity.model = argv[i + 1];
+        else if (std::strcmp(argv[i], "--system-version") == 0)
+            identity.systemVersion = argv[i + 1];
+        else if (std::strcmp(argv[i], "--device-name") == 0)
+            identity.deviceName = argv[i + 1];
+    }
+}
+
 void VorlaInitTrampoline()
 {
     InitCrashHandling();

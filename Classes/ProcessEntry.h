@@ -13,6 +13,10 @@ extern bool _ios100orNewer, _ios101orNewer, _ios102orNewer, _ios103orNewer, _ios
     _ios112orNewer;
 
 void VorlaInitTrampoline();
+// The entry's device options, before anything asks about the device:
+// "--device-model MODEL", "--system-version VERSION" and "--device-name NAME"
+// replace the fixed device's fields. The texts must outlive the process's use.
+void VorlaApplyDeviceOptions(int argc, char** argv);
 // The platform's assertion handler for the shell's programming errors:
 // reports the text on stderr and aborts.
 [[noreturn]] void VorlaShellAssertionFailure(const char* text);

@@ -65,6 +65,7 @@ void ApplyFolderOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     VorlaInitStartupTime();
+    VorlaApplyDeviceOptions(argc, argv);
 
     uikit::UIApplicationOptions options;
     if (const char* frames = OptionValue(argc, argv, "--frames"))

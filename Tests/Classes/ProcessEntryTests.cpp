@@ -1,6 +1,11 @@
 #include "Classes/ProcessEntry.h"
 
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace
 {
@@ -49,5 +54,23 @@ TEST(ProcessEntry, TracerFromProcessStatus)
 
     bool attached = true;
     ASSERT_TRUE(VorlaIsDebuggerAttached(attached));
+}
+
+// The device options before the first query; the answers follow them.
+void AnswerAsAnotherDevice()
+{
+    static char program[] = "vorla-player", model[] = "--device-model", ipad[] = "iPad6,8",
+                version[] = "--system-version", eleven[] = "11.1", name[] = "--device-name", desk[] = "Desk",
+                frames[] = "--frames", ten[] = "10";
+    static char* argv[] = { program, frames, ten, model, ipad, version, eleven, name, desk, nullptr };
+    VorlaApplyDeviceOptions(9, argv);
+    std::fprintf(stderr, "%s %d %g %s %s %d\n", VorlaDeviceModel(), VorlaDeviceGeneration(), VorlaDeviceDPI(),
+                 VorlaSystemVersion(), VorlaDeviceName(), VorlaDeviceIsStylusTouchSupported() ? 1 : 0);
+    std::exit(0);
+}
+
+TEST(ProcessEntryDeathTest, DeviceOptionsReplaceTheFixedDevice)
+{
+    EXPECT_EXIT(AnswerAsAnotherDevice(), ::testing::ExitedWithCode(0), "iPad6,8 27 264 11.1 Desk 1\n");
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
+#include "Runtime/File/FileUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -181,5 +182,32 @@ TEST(ShellPathsDeathTest, InstalledTouchAnswersTakeTheStylusFromTheDevice)
     EXPECT_EXIT(StylusAnswerFor("iPad6,8", "12.4"), ::testing::ExitedWithCode(0), "stylus 1\n");
     EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.1"), ::testing::ExitedWithCode(0), "stylus 1\n");
     EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.0.2"), ::testing::ExitedWithCode(0), "stylus 0\n");
+}
+} // namespace
+
+namespace
+{
+// The core's file flags reach the no-backup rule once the shell is installed.
+void CoreFileFlagsThroughTheShell()
+{
+    InstallShellSystemInfo();
+    const std::string folder = MakeTempFolder();
+    const std::string file = folder + "/saved";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    const bool attributes = KeepsUserAttributes(file);
+    unsigned char value = 0;
+    bool ok = SetFileFlags(core::string(file.c_str()), 8, 8);
+    ok = ok && (!attributes || NoBackupAttributeSize(file, &value) == 1);
+    ok = ok && SetFileFlags(core::string(file.c_str()), 8, 0);
+    ok = ok && (!attributes || NoBackupAttributeSize(file, &value) == -1);
+    ok = ok && !SetFileFlags(core::string((folder + "/missing").c_str()), 8, 8);
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(ShellPathsDeathTest, CoreFileFlagsReachTheNoBackupAttribute)
+{
+    EXPECT_EXIT(CoreFileFlagsThroughTheShell(), ::testing::ExitedWithCode(0), "");
 }
 } // namespace
