@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Misc/TimeManager.h"
 
 #include <cerrno>
@@ -194,6 +195,10 @@ void InstallShellSystemInfo()
         return systeminfo::GetOperatingSystemNumeric() >= 90100 && VorlaDeviceIsStylusTouchSupported();
     };
     SetTouchPlatformHooks(touches);
+
+    ScreenManagerPlatformHooks screen = GetScreenManagerPlatformHooks();
+    screen.deviceDPI = &VorlaDeviceDPI;
+    SetScreenManagerPlatformHooks(screen);
 }
 
 extern "C" {

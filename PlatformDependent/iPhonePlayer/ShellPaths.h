@@ -57,7 +57,8 @@ public:
 
 // The entry sets the folder options on it before the first folder query.
 ShellSystemInfoProvider& GetShellSystemInfoProvider();
-// Installs the provider and the shell's time since start-up into the engine.
+// Installs the provider, the shell's time since start-up and the device's
+// answers (stylus support, screen DPI) into the engine.
 void InstallShellSystemInfo();
 
 // The advertising service is not part of this player: the entry points do

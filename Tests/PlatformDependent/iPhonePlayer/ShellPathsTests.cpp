@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -166,22 +167,23 @@ TEST(ShellPathsTest, SetFileFlagsMapsBothBitsToNoBackup)
 
 namespace
 {
-// The installed answer for a device and system set before the first query.
+// The installed answers for a device and system set before the first query.
 void StylusAnswerFor(const char* model, const char* systemVersion)
 {
     GetShellDeviceIdentity().model = model;
     GetShellDeviceIdentity().systemVersion = systemVersion;
     InstallShellSystemInfo();
-    std::fprintf(stderr, "stylus %d\n", GetTouchPlatformHooks().isStylusTouchSupported() ? 1 : 0);
+    std::fprintf(stderr, "stylus %d dpi %g\n", GetTouchPlatformHooks().isStylusTouchSupported() ? 1 : 0,
+                 GetScreenManagerPlatformHooks().deviceDPI());
     std::exit(0);
 }
 
-TEST(ShellPathsDeathTest, InstalledTouchAnswersTakeTheStylusFromTheDevice)
+TEST(ShellPathsDeathTest, InstalledAnswersTakeTheStylusAndTheDPIFromTheDevice)
 {
-    EXPECT_EXIT(StylusAnswerFor("iPhone10,3", "12.4"), ::testing::ExitedWithCode(0), "stylus 0\n");
-    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "12.4"), ::testing::ExitedWithCode(0), "stylus 1\n");
-    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.1"), ::testing::ExitedWithCode(0), "stylus 1\n");
-    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.0.2"), ::testing::ExitedWithCode(0), "stylus 0\n");
+    EXPECT_EXIT(StylusAnswerFor("iPhone10,3", "12.4"), ::testing::ExitedWithCode(0), "stylus 0 dpi 458\n");
+    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "12.4"), ::testing::ExitedWithCode(0), "stylus 1 dpi 264\n");
+    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.1"), ::testing::ExitedWithCode(0), "stylus 1 dpi 264\n");
+    EXPECT_EXIT(StylusAnswerFor("iPad6,8", "9.0.2"), ::testing::ExitedWithCode(0), "stylus 0 dpi 264\n");
 }
 } // namespace
 
