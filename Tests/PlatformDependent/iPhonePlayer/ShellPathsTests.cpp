@@ -213,3 +213,16 @@ TEST(ShellPathsDeathTest, CoreFileFlagsReachTheNoBackupAttribute)
     EXPECT_EXIT(CoreFileFlagsThroughTheShell(), ::testing::ExitedWithCode(0), "");
 }
 } // namespace
+
+namespace
+{
+// The process file system keeps no user attributes: the flag still succeeds.
+TEST(ShellPathsTest, NoBackupFlagSucceedsWhereTheFileSystemRefusesAttributes)
+{
+    const char* status = "/proc/self/status";
+    ASSERT_NE(setxattr(status, kVorlaNoBackupAttribute, "\1", 1, 0), 0);
+    EXPECT_EQ(VorlaUpdateNoBackupFlag(status, 1), 1);
+    EXPECT_EQ(VorlaUpdateNoBackupFlag(status, 0), 1);
+    EXPECT_TRUE(iphone::SetFileFlags(status, 8, 8));
+}
+} // namespace
