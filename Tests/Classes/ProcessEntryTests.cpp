@@ -1,11 +1,13 @@
 #include "Classes/ProcessEntry.h"
 
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 namespace
 {
@@ -72,5 +74,27 @@ void AnswerAsAnotherDevice()
 TEST(ProcessEntryDeathTest, DeviceOptionsReplaceTheFixedDevice)
 {
     EXPECT_EXIT(AnswerAsAnotherDevice(), ::testing::ExitedWithCode(0), "iPad6,8 27 264 11.1 Desk 1\n");
+}
+
+void PreviousTerminate()
+{
+    std::fprintf(stderr, "previous hook\n");
+    std::_Exit(4);
+}
+
+// The entry's preparation chains the shell's uncaught-exception hook to the
+// one that was there and sets the version flags from the device.
+void PrepareTheEntry()
+{
+    std::set_terminate(&PreviousTerminate);
+    VorlaInitTrampoline();
+    std::fprintf(stderr, "hook %s flags %d%d\n", std::get_terminate() == &UncaughtExceptionHandler ? "shell" : "other",
+                 _ios112orNewer ? 1 : 0, gsCrashReporterUEHandler == &PreviousTerminate ? 1 : 0);
+    std::exit(0);
+}
+
+TEST(ProcessEntryDeathTest, EntryPreparationInstallsTheChainedCrashHook)
+{
+    EXPECT_EXIT(PrepareTheEntry(), ::testing::ExitedWithCode(0), "hook shell flags 11\n");
 }
 } // namespace
