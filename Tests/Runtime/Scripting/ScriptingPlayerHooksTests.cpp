@@ -16,23 +16,6 @@ using namespace ScriptingTests;
 
 namespace
 {
-struct NodeView
-{
-    DravikObject header;
-    NodeView* next;
-    DravikString* name;
-    int32_t id;
-};
-
-NodeView* NewNode(const char* cls, int32_t id, NodeView* next)
-{
-    auto* n = reinterpret_cast<NodeView*>(scripting_object_new(TestClass(cls)));
-    n->id = id;
-    n->next = next;
-    n->name = dravik_string_new(("node " + std::to_string(id)).c_str());
-    return n;
-}
-
 __attribute__((noinline)) void MakeFinalizable(int count)
 {
     for (int i = 0; i < count; ++i)

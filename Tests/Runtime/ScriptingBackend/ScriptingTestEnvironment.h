@@ -5,8 +5,10 @@
 // script manager listing "VorlaEngine.dll", "VorlaEngine.CoreModule.dll" and
 // "ScriptingTests.dll".
 
+#include "Platform/ManagedRuntime/DravikObject.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstring>
@@ -52,6 +54,24 @@ __attribute__((noinline)) inline void WipeStack()
     volatile char area[64 * 1024];
     std::memset(const_cast<char*>(area), 0, sizeof(area));
     asm volatile("" ::: "memory");
+}
+
+// The memory layout of a "ScriptTests.Node" (or "FinalizableNode") object.
+struct NodeView
+{
+    DravikObject header;
+    NodeView* next;
+    DravikString* name;
+    int32_t id;
+};
+
+inline NodeView* NewNode(const char* cls, int32_t id, NodeView* next)
+{
+    auto* n = reinterpret_cast<NodeView*>(scripting_object_new(TestClass(cls)));
+    n->id = id;
+    n->next = next;
+    n->name = dravik_string_new(("node " + std::to_string(id)).c_str());
+    return n;
 }
 
 inline void CollectThoroughly()
