@@ -1,8 +1,14 @@
 #include "Classes/ProcessEntry.h"
 
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UI/RenderingViewSetup.h"
+#include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Classes/iPhone_Sensors.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,4 +146,14 @@ void VorlaInitTrampoline()
     }
     if (!attached)
         VorlaSetLogEntryHandler(LogToNSLogHandler);
+}
+
+void VorlaInstallShellPieces()
+{
+    RegisterFeatures();
+    InstallPlayerPrefs();
+    InstallRenderingView();
+    InstallVorlaViewHandling();
+    InstallKeyboard();
+    InstallSensors();
 }

@@ -13,6 +13,10 @@ extern bool _ios100orNewer, _ios101orNewer, _ios102orNewer, _ios103orNewer, _ios
     _ios112orNewer;
 
 void VorlaInitTrampoline();
+// The features and the shell's pieces the engine reaches through hooks (player
+// preferences, rendering view, view handling, keyboard, sensors), installed
+// after the runtime's start-up and the module registration.
+void VorlaInstallShellPieces();
 // The entry's device options, before anything asks about the device:
 // "--device-model MODEL", "--system-version VERSION" and "--device-name NAME"
 // replace the fixed device's fields. The texts must outlive the process's use.

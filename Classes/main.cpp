@@ -3,16 +3,11 @@
 // application, whose delegate starts the engine and drives its frames.
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
-#include "Classes/UI/Keyboard.h"
-#include "Classes/UI/RenderingViewSetup.h"
-#include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/VorlaAppController.h"
-#include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
@@ -84,12 +79,7 @@ int main(int argc, char** argv)
     VorlaInitRuntime(argc, argv);
     RegisterMonoModules();
     std::fprintf(stderr, "-> registered mono modules %p\n", static_cast<const void*>(&kProgramImageMarker));
-    RegisterFeatures();
-    InstallPlayerPrefs();
-    InstallRenderingView();
-    InstallVorlaViewHandling();
-    InstallKeyboard();
-    InstallSensors();
+    VorlaInstallShellPieces();
     signal(SIGPIPE, SIG_IGN);
 
     const int status = uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);

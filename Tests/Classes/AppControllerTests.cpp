@@ -23,6 +23,8 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include "Tests/Classes/ShellProcessTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,33 +36,7 @@
 
 namespace
 {
-// The application folder the build made: the parent of its data folder.
-std::string BuiltBundle()
-{
-    std::string data = VORLA_BUILT_PLAYER_DATA;
-    return data.substr(0, data.rfind('/'));
-}
-
-// What the process entry does before the application starts, the shell's
-// installers among it.
-void PrepareProcess()
-{
-    VorlaInitStartupTime();
-    const std::string bundle = BuiltBundle();
-    SetShellApplicationDir(bundle.c_str());
-    VorlaSetApplicationDir(bundle.c_str());
-    InstallShellSystemInfo();
-    static char program[] = "vorla-player";
-    static char* argv[] = { program, nullptr };
-    VorlaInitRuntime(1, argv);
-    RegisterMonoModules();
-    RegisterFeatures();
-    InstallPlayerPrefs();
-    InstallRenderingView();
-    InstallVorlaViewHandling();
-    InstallKeyboard();
-    InstallSensors();
-}
+using shellprocesstest::PrepareProcess;
 
 // Counts display-link ticks and sets the quit flags on one of them.
 class DrivenController : public VorlaAppController

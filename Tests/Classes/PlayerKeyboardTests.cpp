@@ -17,6 +17,8 @@
 #include "Runtime/Input/OnScreenKeyboard.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include "Tests/Classes/ShellProcessTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -111,22 +113,7 @@ void TypeThroughThePlayer()
     }
     uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
-    VorlaInitStartupTime();
-    std::string bundle = VORLA_BUILT_PLAYER_DATA;
-    bundle = bundle.substr(0, bundle.rfind('/'));
-    SetShellApplicationDir(bundle.c_str());
-    VorlaSetApplicationDir(bundle.c_str());
-    InstallShellSystemInfo();
-    static char program[] = "vorla-player";
-    static char* argv[] = { program, nullptr };
-    VorlaInitRuntime(1, argv);
-    RegisterMonoModules();
-    RegisterFeatures();
-    InstallPlayerPrefs();
-    InstallRenderingView();
-    InstallVorlaViewHandling();
-    InstallKeyboard();
-    InstallSensors();
+    shellprocesstest::PrepareProcess();
 
     TypingController* controller = new TypingController();
     uikit::UIApplicationOptions options;

@@ -23,6 +23,8 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include "Tests/Classes/ShellProcessTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -113,23 +115,9 @@ public:
 // What the process entry does, then the application for ten frames.
 void RunTenFrames()
 {
-    VorlaInitStartupTime();
-    std::string bundle = VORLA_BUILT_PLAYER_DATA;
-    bundle = bundle.substr(0, bundle.rfind('/'));
-    SetShellApplicationDir(bundle.c_str());
-    VorlaSetApplicationDir(bundle.c_str());
-    InstallShellSystemInfo();
-    static char program[] = "vorla-player";
-    static char* argv[] = { program, nullptr };
-    VorlaInitRuntime(1, argv);
+    shellprocesstest::StartRuntimeOnBuiltBundle();
     SetLogEntryHandler(&CaptureConsole);
-    RegisterMonoModules();
-    RegisterFeatures();
-    InstallPlayerPrefs();
-    InstallRenderingView();
-    InstallVorlaViewHandling();
-    InstallKeyboard();
-    InstallSensors();
+    shellprocesstest::InstallShell();
     InstallRecorders();
 
     CountingController* controller = new CountingController();

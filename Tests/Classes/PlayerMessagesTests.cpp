@@ -18,6 +18,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include "Tests/Classes/ShellProcessTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -154,23 +156,9 @@ void ObserveTransforms()
 
 void RunSixtyFrames()
 {
-    VorlaInitStartupTime();
-    std::string bundle = VORLA_BUILT_PLAYER_DATA;
-    bundle = bundle.substr(0, bundle.rfind('/'));
-    SetShellApplicationDir(bundle.c_str());
-    VorlaSetApplicationDir(bundle.c_str());
-    InstallShellSystemInfo();
-    static char program[] = "vorla-player";
-    static char* argv[] = { program, nullptr };
-    VorlaInitRuntime(1, argv);
+    shellprocesstest::StartRuntimeOnBuiltBundle();
     SetLogEntryHandler(&CountEngineStarts);
-    RegisterMonoModules();
-    RegisterFeatures();
-    InstallPlayerPrefs();
-    InstallRenderingView();
-    InstallVorlaViewHandling();
-    InstallKeyboard();
-    InstallSensors();
+    shellprocesstest::InstallShell();
     GlobalCallbacks::Get().initializedPreloadedPlugins.Register(&ObserveTransforms);
     VorlaAppControllerHooks hooks = GetVorlaAppControllerHooks();
     s_CheckOrientationRequest = hooks.checkOrientationRequest;

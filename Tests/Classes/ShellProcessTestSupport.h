@@ -1,0 +1,47 @@
+#pragma once
+// What the process entry does before the application starts, on the
+// application folder the build made, for tests that run the whole player.
+
+#include "Classes/EngineEntryPoints.h"
+#include "Classes/ProcessEntry.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Runtime/VirtualFileSystem/ShellFolders.h"
+
+#include <string>
+
+namespace shellprocesstest
+{
+// The parent of the built data folder.
+inline std::string BuiltBundle()
+{
+    const std::string data = VORLA_BUILT_PLAYER_DATA;
+    return data.substr(0, data.rfind('/'));
+}
+
+// Start time, folders, system info and the runtime's start-up.
+inline void StartRuntimeOnBuiltBundle()
+{
+    VorlaInitStartupTime();
+    const std::string bundle = BuiltBundle();
+    SetShellApplicationDir(bundle.c_str());
+    VorlaSetApplicationDir(bundle.c_str());
+    InstallShellSystemInfo();
+    static char program[] = "vorla-player";
+    static char* argv[] = { program, nullptr };
+    VorlaInitRuntime(1, argv);
+}
+
+// The module registration and the shell's installers, as the entry runs them.
+inline void InstallShell()
+{
+    RegisterMonoModules();
+    VorlaInstallShellPieces();
+}
+
+inline void PrepareProcess()
+{
+    StartRuntimeOnBuiltBundle();
+    InstallShell();
+}
+} // namespace shellprocesstest
