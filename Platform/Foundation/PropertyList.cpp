@@ -259,6 +259,19 @@ const PropertyListValue* PropertyListValue::Find(const std::string& key) const
     return nullptr;
 }
 
+void PropertyListValue::Set(const std::string& key, PropertyListValue value)
+{
+    for (auto& entry : entries)
+    {
+        if (entry.first == key)
+        {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    entries.emplace_back(key, std::move(value));
+}
+
 std::optional<PropertyListValue> ParsePropertyList(const std::string& xml)
 {
     return Parser(xml).Document();

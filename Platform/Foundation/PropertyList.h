@@ -36,6 +36,8 @@ struct PropertyListValue
 
     // A dictionary's value for the key, or null.
     const PropertyListValue* Find(const std::string& key) const;
+    // A dictionary's entry for the key replaced, or added at the end.
+    void Set(const std::string& key, PropertyListValue value);
     // True only for a boolean true.
     bool IsTrue() const { return kind == kBoolean && boolean; }
 };

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlatformUtilities.h"
 
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/StringObject.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 
 #include <cstdlib>
@@ -127,4 +128,62 @@ dynamic_array<core::string> GetLoadedDylibs()
     DylibList list = {&names, &executable};
     dl_iterate_phdr(&CollectDylib, &list);
     return names;
+}
+
+core::string MakeString(const foundation::String* string)
+{
+    if (string == nullptr)
+        return core::string();
+    std::optional<std::string> utf8 = string->UTF8();
+    return utf8 ? core::string(utf8->data(), utf8->size()) : core::string();
+}
+
+namespace
+{
+    foundation::String StringFromUTF8(const char* text, size_t length)
+    {
+        std::optional<foundation::String> string = foundation::String::FromUTF8(text, length);
+        return string ? std::move(*string) : foundation::String();
+    }
+}
+
+foundation::String MakeNSString(const char* text)
+{
+    return text != nullptr ? StringFromUTF8(text, strlen(text)) : foundation::String();
+}
+
+foundation::String MakeNSString(const core::string& text)
+{
+    return StringFromUTF8(text.c_str(), text.size());
+}
+
+core::string CreateCppStringFromNSString(const foundation::String* string)
+{
+    return MakeString(string);
+}
+
+core::string CreateCppStringFromNSString(const foundation::PropertyListValue* object)
+{
+    if (object == nullptr || object->kind != foundation::PropertyListValue::kString)
+        return core::string();
+    return core::string(object->text.data(), object->text.size());
+}
+
+foundation::PropertyListValue CreateDictWithCapacity(size_t count)
+{
+    foundation::PropertyListValue dictionary;
+    dictionary.kind = foundation::PropertyListValue::kDictionary;
+    dictionary.entries.reserve(count);
+    return dictionary;
+}
+
+void AddKeyValuePair(foundation::PropertyListValue* dictionary, const char* key, const char* value)
+{
+    if (dictionary == nullptr || dictionary->kind != foundation::PropertyListValue::kDictionary)
+        return;
+    // Both sides go through the string object, so bad UTF-8 becomes "".
+    foundation::PropertyListValue text;
+    text.kind = foundation::PropertyListValue::kString;
+    text.text = *MakeNSString(value).UTF8();
+    dictionary->Set(*MakeNSString(key).UTF8(), std::move(text));
 }
