@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Serialize/SerializeObject.h"
+#include "Runtime/Transform/Transform.h"
 
 #include <functional>
 #include <string>
@@ -111,4 +112,19 @@ template<class T>
 T* NewPlayerTestObject()
 {
     return static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+// A named game object with a reset transform, under the parent (keeping its
+// local pose) when one is given.
+inline GameObject* NewPlayerTestGameObject(const char* name, Transform* parent = nullptr)
+{
+    GameObject* go = NewPlayerTestObject<GameObject>();
+    go->Reset();
+    go->SetName(name);
+    Transform* t = NewPlayerTestObject<Transform>();
+    t->Reset();
+    go->AddComponentInternal(t);
+    if (parent != nullptr)
+        t->SetParent(parent, Transform::kSetParentKeepLocalPose);
+    return go;
 }

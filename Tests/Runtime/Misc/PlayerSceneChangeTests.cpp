@@ -47,15 +47,7 @@ protected:
 
     static GameObject* Make(const char* name, GameObject* parent = nullptr)
     {
-        GameObject* go = NewPlayerTestObject<GameObject>();
-        go->Reset();
-        go->SetName(name);
-        Transform* t = NewPlayerTestObject<Transform>();
-        t->Reset();
-        go->AddComponentInternal(t);
-        if (parent != nullptr)
-            t->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-        return go;
+        return NewPlayerTestGameObject(name, parent != nullptr ? parent->QueryComponent<Transform>() : nullptr);
     }
 };
 } // namespace

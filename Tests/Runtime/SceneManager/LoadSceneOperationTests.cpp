@@ -134,15 +134,7 @@ protected:
 
     GameObject* MakeGameObject(const char* name, Transform* parent = nullptr)
     {
-        GameObject* go = NewPlayerTestObject<GameObject>();
-        go->Reset();
-        go->SetName(name);
-        Transform* t = NewPlayerTestObject<Transform>();
-        t->Reset();
-        go->AddComponentInternal(t);
-        if (parent != nullptr)
-            t->SetParent(parent, Transform::kSetParentKeepLocalPose);
-        return go;
+        return NewPlayerTestGameObject(name, parent);
     }
 
     void WriteFiles()

@@ -50,12 +50,8 @@ protected:
 
     GameObject* Make(const char* name, VorlaScene* scene, Transform* parent = nullptr)
     {
-        GameObject* go = NewPlayerTestObject<GameObject>();
-        go->Reset();
-        go->SetName(name);
-        Transform* t = NewPlayerTestObject<Transform>();
-        t->Reset();
-        go->AddComponentInternal(t);
+        GameObject* go = NewPlayerTestGameObject(name);
+        Transform* t = &TransformOf(go);
         go->AddComponentInternal(NewPlayerTestObject<TestReferencer>());
         if (parent != nullptr)
             t->SetParent(parent, Transform::kSetParentKeepLocalPose);
