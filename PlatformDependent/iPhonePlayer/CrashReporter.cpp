@@ -1,5 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/URLConnection.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Threads/Mutex.h"
@@ -163,4 +165,15 @@ void OnPlayerSessionStateChanged(uint32_t, uint64_t sessionId, uint64_t)
     const char* device = g_Sources.getDeviceUniqueIdentifier != nullptr ? g_Sources.getDeviceUniqueIdentifier()
                                                                         : VorlaDeviceUniqueIdentifier();
     ReplaceText(gUProtoVorlaData.deviceUniqueIdentifier, device);
+}
+
+void customSendAsynchronousRequest(const foundation::URLRequest& request, foundation::OperationQueue& queue,
+                                   URLCompletionHandler completionHandler)
+{
+    queue.AddOperation([request, completionHandler]() {
+        foundation::URLResult result = foundation::SendSynchronousRequest(request);
+        if (completionHandler)
+            completionHandler(result.response ? &*result.response : nullptr, result.data ? &*result.data : nullptr,
+                              result.error ? &*result.error : nullptr);
+    });
 }

@@ -7,6 +7,16 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <vector>
+
+namespace foundation
+{
+class OperationQueue;
+struct URLError;
+struct URLRequest;
+struct URLResponse;
+}
 
 // The record a crash-report collector would read. Texts are owned copies.
 struct CrashReportMetadata
@@ -55,3 +65,11 @@ void RegisterCallbacks(void* userData);
 void UnregisterCallbacks(void* userData);
 void OnGraphicsCapsChanged();
 void OnPlayerSessionStateChanged(uint32_t state, uint64_t sessionId, uint64_t other);
+
+// Null arguments are the platform's nil: no response, no data, no error.
+typedef std::function<void(const foundation::URLResponse*, const std::vector<uint8_t>*, const foundation::URLError*)>
+    URLCompletionHandler;
+// Adds one operation to the queue that sends the request synchronously and
+// then calls the handler with its answer, on the queue's thread.
+void customSendAsynchronousRequest(const foundation::URLRequest& request, foundation::OperationQueue& queue,
+                                   URLCompletionHandler completionHandler);

@@ -1,14 +1,20 @@
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 
+#include "Platform/Foundation/OperationQueue.h"
+#include "Platform/Foundation/URLConnection.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <thread>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -125,5 +131,53 @@ TEST(CrashReporterTest, FatalScriptExceptionStopsOnlyOnTheMainThread)
     StoreCrashReportManagedExceptionDetails("a", "b", "c");
     EXPECT_TRUE(gUProtoVorlaData.managedExceptionDetailsPresent);
     EXPECT_STREQ(gUProtoVorlaData.managedExceptionTexts[2], "c");
+}
+
+TEST(CrashReporterTest, AsynchronousRequestAnswersOnTheQueueInOrder)
+{
+    const std::string path = std::string(std::getenv("HOME")) + "/async-request.txt";
+    FILE* file = fopen(path.c_str(), "wb");
+    fputs("report", file);
+    fclose(file);
+
+    struct Answer
+    {
+        std::string text;
+        bool response = false;
+        int error = 0;
+        std::thread::id thread;
+    };
+    std::vector<Answer> answers;
+    auto record = [&answers](const foundation::URLResponse* response, const std::vector<uint8_t>* data,
+                             const foundation::URLError* error) {
+        Answer answer;
+        answer.text = data != nullptr ? std::string(data->begin(), data->end()) : "<nil>";
+        answer.response = response != nullptr;
+        answer.error = error != nullptr ? error->code : 0;
+        answer.thread = std::this_thread::get_id();
+        answers.push_back(answer);
+    };
+
+    foundation::OperationQueue queue;
+    // Hold the queue so the calls below are seen to return before sending.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    queue.AddOperation([released] { released.wait(); });
+    customSendAsynchronousRequest({"file://" + path}, queue, record);
+    customSendAsynchronousRequest({"file://" + path + ".missing"}, queue, record);
+    customSendAsynchronousRequest({"file://" + path}, queue, nullptr);
+    EXPECT_TRUE(answers.empty());
+    release.set_value();
+    queue.WaitUntilAllOperationsAreFinished();
+
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].text, "report");
+    EXPECT_TRUE(answers[0].response);
+    EXPECT_EQ(answers[0].error, 0);
+    EXPECT_NE(answers[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(answers[1].text, "<nil>");
+    EXPECT_FALSE(answers[1].response);
+    EXPECT_EQ(answers[1].error, foundation::kURLErrorFileDoesNotExist);
+    EXPECT_EQ(answers[1].thread, answers[0].thread);
 }
 } // namespace

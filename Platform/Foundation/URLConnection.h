@@ -1,0 +1,58 @@
+#pragma once
+// Synchronous URL loading. File URLs are read here; every other scheme goes
+// to the installed transport (the network stand-in installs one), and
+// without one it fails as an unsupported URL. Any thread may send.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace foundation
+{
+struct URLRequest
+{
+    std::string url;
+};
+
+struct URLResponse
+{
+    std::string url;
+    // -1 when unknown.
+    int64_t expectedContentLength = -1;
+    // 0 for responses that are not HTTP.
+    int statusCode = 0;
+};
+
+extern const char* const kURLErrorDomain;
+// Numerically the platform's codes.
+enum URLErrorCode
+{
+    kURLErrorUnsupportedURL = -1002,
+    kURLErrorFileDoesNotExist = -1100,
+    kURLErrorFileIsDirectory = -1101,
+    kURLErrorNoPermissionsToReadFile = -1102,
+};
+
+struct URLError
+{
+    std::string domain;
+    int code = 0;
+    std::string description;
+};
+
+// What a send answers; absent members are the platform's nil.
+struct URLResult
+{
+    std::optional<URLResponse> response;
+    std::optional<std::vector<uint8_t>> data;
+    std::optional<URLError> error;
+};
+
+URLResult SendSynchronousRequest(const URLRequest& request);
+
+// Serves the schemes other than "file"; an empty function removes it.
+typedef std::function<URLResult(const URLRequest&)> URLTransport;
+void SetURLTransport(URLTransport transport);
+} // namespace foundation
