@@ -19,6 +19,8 @@
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
 
+#include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -93,20 +95,14 @@ void PumpEventsForNextFrame(uint64_t framesFired)
 
 void TypeThroughThePlayer()
 {
-    const char* base = std::getenv("VORLA_TEST_TMP");
-    const std::string touches =
-        std::string(base && *base ? base : "/tmp") + "/player-keyboard-" + std::to_string(getpid()) + ".txt";
     // A backspace is the U+0008 byte in a text record.
-    std::ofstream(touches) << "4 text  world\n"
-                              "5 text \b\bLD!\n"
-                              "7 done\n"
-                              "10 text \b\b\b12\n"
-                              "12 cancel\n";
-    uikit::EventSourceOptions source;
-    source.headless = true;
-    source.touchesFile = touches;
+    const std::string touches = touchesfiletest::WriteTouchesFile("player-keyboard", "4 text  world\n"
+                                                                                     "5 text \b\bLD!\n"
+                                                                                     "7 done\n"
+                                                                                     "10 text \b\b\b12\n"
+                                                                                     "12 cancel\n");
     std::string error;
-    if (!uikit::OpenEventSource(source, error))
+    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(2);

@@ -12,6 +12,8 @@
 #include "Runtime/Input/Touch.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,15 +57,9 @@ protected:
     }
     void Open(const std::string& lines)
     {
-        const char* base = std::getenv("VORLA_TEST_TMP");
-        const std::string path =
-            std::string(base && *base ? base : "/tmp") + "/forwarding-" + std::to_string(getpid()) + ".txt";
-        std::ofstream(path) << lines;
-        uikit::EventSourceOptions options;
-        options.headless = true;
-        options.touchesFile = path;
         std::string error;
-        ASSERT_TRUE(uikit::OpenEventSource(options, error)) << error;
+        ASSERT_TRUE(touchesfiletest::OpenHeadlessOnTouchesFile(touchesfiletest::WriteTouchesFile("forwarding", lines), error))
+            << error;
     }
     // One frame: the frame's records, then the input frame ends.
     static std::vector<Touch> Frame(uint64_t frame)

@@ -7,6 +7,8 @@
 
 #include "Classes/VorlaAppController.h"
 
+#include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -398,15 +400,10 @@ protected:
     }
     void OpenTouchesFile(const std::string& lines)
     {
-        const char* base = std::getenv("VORLA_TEST_TMP");
-        const std::string path =
-            std::string(base && *base ? base : "/tmp") + "/keyboard-touches-" + std::to_string(getpid()) + ".txt";
-        std::ofstream(path) << lines;
-        uikit::EventSourceOptions options;
-        options.headless = true;
-        options.touchesFile = path;
         std::string error;
-        ASSERT_TRUE(uikit::OpenEventSource(options, error)) << error;
+        ASSERT_TRUE(touchesfiletest::OpenHeadlessOnTouchesFile(
+            touchesfiletest::WriteTouchesFile("keyboard-touches", lines), error))
+            << error;
     }
     PlatformEventHooks m_Events;
     VorlaAppControllerHooks m_Controller;

@@ -3,6 +3,8 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UITouch.h"
 
+#include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -60,14 +62,9 @@ protected:
     // Opens headless on a touches file with these lines.
     void OpenWith(const std::string& lines)
     {
-        const char* base = std::getenv("VORLA_TEST_TMP");
-        path = std::string(base && *base ? base : "/tmp") + "/touches-" + std::to_string(getpid()) + ".txt";
-        std::ofstream(path) << lines;
-        EventSourceOptions options;
-        options.headless = true;
-        options.touchesFile = path;
+        path = touchesfiletest::WriteTouchesFile("touches", lines);
         std::string error;
-        ASSERT_TRUE(OpenEventSource(options, error)) << error;
+        ASSERT_TRUE(touchesfiletest::OpenHeadlessOnTouchesFile(path, error)) << error;
         EXPECT_EQ(GetEventSourceKind(), EventSourceKind::Headless);
     }
     std::string path;
