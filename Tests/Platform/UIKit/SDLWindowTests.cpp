@@ -106,6 +106,23 @@ private:
     std::string m_Display;
 };
 
+// Each test runs with its own display as DISPLAY, or skips.
+class SDLWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed";
+        if (!m_Display.Start())
+            GTEST_SKIP() << "Xvfb did not start";
+        setenv("DISPLAY", m_Display.Name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+
+    VirtualDisplay m_Display;
+};
+
 // Pumps the window for up to the given time or until done() holds.
 template <typename Done>
 void PumpUntil(uint64_t& frame, int milliseconds, Done done)
@@ -119,16 +136,8 @@ void PumpUntil(uint64_t& frame, int milliseconds, Done done)
 }
 } // namespace
 
-TEST(SDLWindow, ClickThroughXTestArrivesAsOneTouch)
+TEST_F(SDLWindow, ClickThroughXTestArrivesAsOneTouch)
 {
-    if (!OnPath("Xvfb") || !OnPath("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    VirtualDisplay display;
-    if (!display.Start())
-        GTEST_SKIP() << "Xvfb did not start";
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-
     ClickView root(UIScreen::mainScreen().bounds());
     SetEventRootView(&root);
     EventSourceOptions options;
@@ -179,16 +188,8 @@ std::vector<KeyboardRecord> s_Records;
 std::vector<std::pair<int, bool>> s_Keys;
 } // namespace
 
-TEST(SDLWindow, TypedKeysReachTheKeyAndKeyboardHandlers)
+TEST_F(SDLWindow, TypedKeysReachTheKeyAndKeyboardHandlers)
 {
-    if (!OnPath("Xvfb") || !OnPath("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    VirtualDisplay display;
-    if (!display.Start())
-        GTEST_SKIP() << "Xvfb did not start";
-    setenv("DISPLAY", display.Name().c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-
     SetKeyboardRecordHandler([](const KeyboardRecord& r) { s_Records.push_back(r); });
     SetKeyPressHandler([](int usage, bool down) { s_Keys.emplace_back(usage, down); });
     EventSourceOptions options;
