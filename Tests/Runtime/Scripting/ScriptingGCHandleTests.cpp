@@ -25,22 +25,7 @@ __attribute__((noinline)) void MakeWeak(ScriptingGCHandle& handle)
 
 __attribute__((noinline)) void MakeStrongChain(ScriptingGCHandle& handle, int length)
 {
-    NodeView* head = nullptr;
-    for (int i = length - 1; i >= 0; --i)
-        head = NewNode("Node", i, head);
-    handle.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(head));
-}
-
-__attribute__((noinline)) void Churn(int count)
-{
-    for (int i = 0; i < count; ++i)
-        NewNode("Node", -1, nullptr);
-}
-
-__attribute__((noinline)) void MakeFinalizable(int count)
-{
-    for (int i = 0; i < count; ++i)
-        NewNode("FinalizableNode", i, nullptr);
+    handle.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(MakeLocalChain(length)));
 }
 
 bool ChainIntact(const ScriptingGCHandle& handle, int length)
@@ -175,14 +160,6 @@ struct AttachedJob
     bool chainIntact = false;
 };
 
-__attribute__((noinline)) NodeView* MakeLocalChain(int length)
-{
-    NodeView* head = nullptr;
-    for (int i = length - 1; i >= 0; --i)
-        head = NewNode("Node", i, head);
-    return head;
-}
-
 void RunAttachedJob(void* userData)
 {
     AttachedJob& job = *static_cast<AttachedJob*>(userData);
@@ -191,18 +168,7 @@ void RunAttachedJob(void* userData)
     {
         ScopedThreadAttach attach(scripting_domain_get());
         // The chain is known only to this job's stack.
-        NodeView* head = MakeLocalChain(40);
-        for (int round = 0; round < 3; ++round)
-        {
-            Churn(10000);
-            dravik_gc_collect(0);
-        }
-        bool intact = true;
-        NodeView* n = head;
-        for (int i = 0; i < 40; ++i, n = n->next)
-            intact = intact && n != nullptr && n->id == i && dravik_string_to_utf8(n->name) == "node " + std::to_string(i);
-        job.chainIntact = intact;
-        asm volatile("" ::"r"(head) : "memory");
+        job.chainIntact = LocalChainSurvivesCollections();
     }
     job.attachedAfter = scripting_thread_is_attached();
     job.done.store(true);

@@ -16,26 +16,6 @@ using namespace ScriptingTests;
 
 namespace
 {
-__attribute__((noinline)) void MakeFinalizable(int count)
-{
-    for (int i = 0; i < count; ++i)
-        NewNode("FinalizableNode", i, nullptr);
-}
-
-__attribute__((noinline)) NodeView* MakeLocalChain(int length)
-{
-    NodeView* head = nullptr;
-    for (int i = length - 1; i >= 0; --i)
-        head = NewNode("Node", i, head);
-    return head;
-}
-
-__attribute__((noinline)) void Churn(int count)
-{
-    for (int i = 0; i < count; ++i)
-        NewNode("Node", -1, nullptr);
-}
-
 // Finalizers run for garbage made before the call, collected by it alone.
 int FinalizedBy(void (*collect)())
 {
@@ -61,18 +41,7 @@ public:
         if (!attached)
             return;
         // The chain is known only to the preload thread's stack.
-        NodeView* head = MakeLocalChain(40);
-        for (int round = 0; round < 3; ++round)
-        {
-            Churn(10000);
-            dravik_gc_collect(0);
-        }
-        bool intact = true;
-        NodeView* n = head;
-        for (int i = 0; i < 40; ++i, n = n->next)
-            intact = intact && n != nullptr && n->id == i && dravik_string_to_utf8(n->name) == "node " + std::to_string(i);
-        chainIntact = intact;
-        asm volatile("" ::"r"(head) : "memory");
+        chainIntact = LocalChainSurvivesCollections();
     }
     void IntegrateMainThread() override { m_Progress = 1.0f; }
 

@@ -83,6 +83,47 @@ inline void CollectThoroughly()
         dravik_gc_wait_for_pending_finalizers();
     }
 }
+
+// Garbage of plain nodes.
+__attribute__((noinline)) inline void Churn(int count)
+{
+    for (int i = 0; i < count; ++i)
+        NewNode("Node", -1, nullptr);
+}
+
+// Garbage whose finalizers count in FinalizedCount().
+__attribute__((noinline)) inline void MakeFinalizable(int count)
+{
+    for (int i = 0; i < count; ++i)
+        NewNode("FinalizableNode", i, nullptr);
+}
+
+// Nodes 0 .. length - 1, "node <id>" each, reachable only from the result.
+__attribute__((noinline)) inline NodeView* MakeLocalChain(int length)
+{
+    NodeView* head = nullptr;
+    for (int i = length - 1; i >= 0; --i)
+        head = NewNode("Node", i, head);
+    return head;
+}
+
+// Whether a chain known only to the calling thread's stack comes through
+// collections amid garbage unharmed: the collector scans that stack.
+__attribute__((noinline)) inline bool LocalChainSurvivesCollections()
+{
+    NodeView* head = MakeLocalChain(40);
+    for (int round = 0; round < 3; ++round)
+    {
+        Churn(10000);
+        dravik_gc_collect(0);
+    }
+    bool intact = true;
+    NodeView* n = head;
+    for (int i = 0; i < 40; ++i, n = n->next)
+        intact = intact && n != nullptr && n->id == i && dravik_string_to_utf8(n->name) == "node " + std::to_string(i);
+    asm volatile("" ::"r"(head) : "memory");
+    return intact;
+}
 } // namespace ScriptingTests
 
 namespace ScriptingTests
