@@ -3,6 +3,7 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,15 @@
 
 namespace
 {
-class ManagerLoadersTest : public ::testing::Test
+class ManagerLoadersTest : public ManagerContextTest
 {
 protected:
     void SetUp() override
     {
-        InitializeAsyncReadManager();
-        InitPathNamePersistentManager();
-        ManagerContextInitializeClasses();
+        ManagerContextTest::SetUp();
         std::string templ = std::string(std::getenv("HOME")) + "/managers-XXXXXX";
         ASSERT_NE(mkdtemp(templ.data()), nullptr);
         m_Folder = templ.c_str();
-    }
-    void TearDown() override
-    {
-        for (int slot = 0; slot < kManagerCount; ++slot)
-        {
-            if (Object* manager = GetManagerPtrFromContext(slot))
-                DestroySingleObject(manager);
-        }
-        CleanupPersistentManager();
-        CleanupAsyncReadManager();
     }
 
     // A managers file holding only the tag manager, in slot 2's place.

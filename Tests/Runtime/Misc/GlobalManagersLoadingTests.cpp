@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,25 +36,13 @@ void RegisterPlayerClasses()
     TypeManager::Get().CallInitializeTypes();
 }
 
-class GlobalManagersLoadingTest : public ::testing::Test
+class GlobalManagersLoadingTest : public ManagerContextTest
 {
 protected:
     void SetUp() override
     {
         RegisterPlayerClasses();
-        InitializeAsyncReadManager();
-        InitPathNamePersistentManager();
-        ManagerContextInitializeClasses();
-    }
-    void TearDown() override
-    {
-        for (int slot = 0; slot < kManagerCount; ++slot)
-        {
-            if (Object* manager = GetManagerPtrFromContext(slot))
-                DestroySingleObject(manager);
-        }
-        CleanupPersistentManager();
-        CleanupAsyncReadManager();
+        ManagerContextTest::SetUp();
     }
 };
 
