@@ -74,6 +74,16 @@ int RunApplication(DrivenController& controller, int64_t frames)
     return app.Run();
 }
 
+// Launched with the frame limit, for the tests that drive the application
+// step by step; a child whose launch fails ends with status 10.
+void LaunchOrExit(DrivenController& controller, int64_t frames)
+{
+    uikit::UIApplicationOptions options;
+    options.frameLimit = frames;
+    if (!uikit::UIApplication::Shared().Launch(controller, options))
+        exit(10);
+}
+
 void BootAndRunSixtyFrames()
 {
     PrepareProcess();
@@ -133,10 +143,7 @@ void ResignAndActivationRules()
     DrivenController* controller = new DrivenController();
     uikit::UIApplication& app = uikit::UIApplication::Shared();
     uikit::RunLoop& loop = uikit::RunLoop::Main();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 100;
-    if (!app.Launch(*controller, options))
-        exit(10);
+    LaunchOrExit(*controller, 100);
     // The engine only pauses once the build settings are there.
     if (GetBuildSettingsPtr() == nullptr)
     {
@@ -193,10 +200,7 @@ void BackgroundBehaviourTwoKeepsRunning()
     PrepareProcess();
     DrivenController* controller = new DrivenController();
     uikit::UIApplication& app = uikit::UIApplication::Shared();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 100;
-    if (!app.Launch(*controller, options))
-        exit(10);
+    LaunchOrExit(*controller, 100);
     app.BecomeActive();
     uikit::RunLoop::Main().RunOnce();
     // The start-up does not load the player settings yet.
@@ -264,10 +268,7 @@ void FirstSceneLoadsBehindTheSplash()
     PrepareProcess();
     s_SplashController = new DrivenController();
     uikit::UIApplication& app = uikit::UIApplication::Shared();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 100000;
-    if (!app.Launch(*s_SplashController, options))
-        exit(10);
+    LaunchOrExit(*s_SplashController, 100000);
     app.BecomeActive();
     // The scene loads on the loading thread: give it time, not a frame count.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -292,10 +293,7 @@ void PauseAndResumeScheduling()
     DrivenController* controller = new DrivenController();
     uikit::UIApplication& app = uikit::UIApplication::Shared();
     uikit::RunLoop& loop = uikit::RunLoop::Main();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 100;
-    if (!app.Launch(*controller, options))
-        exit(10);
+    LaunchOrExit(*controller, 100);
     app.BecomeActive();
     loop.RunOnce();
     // Will-pause is delivered by the next frame's platform events.
@@ -356,10 +354,7 @@ void SnapshotOnlyWhileInactive()
     SnapshotController* controller = new SnapshotController();
     uikit::UIApplication& app = uikit::UIApplication::Shared();
     uikit::RunLoop& loop = uikit::RunLoop::Main();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 100;
-    if (!app.Launch(*controller, options))
-        exit(10);
+    LaunchOrExit(*controller, 100);
     app.BecomeActive();
     loop.RunOnce();
     // Active again before the queued block runs: no snapshot.
