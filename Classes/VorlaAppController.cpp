@@ -8,6 +8,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
 #include "Platform/UIKit/UIView.h"
 #include "Platform/UIKit/UIViewController.h"
 #include "Platform/UIKit/UIWindow.h"
@@ -64,14 +66,20 @@ VorlaAppController::~VorlaAppController()
         _VorlaAppController = nullptr;
 }
 
-bool VorlaAppController::WillFinishLaunchingWithOptions(uikit::UIApplication&)
+bool VorlaAppController::WillFinishLaunchingWithOptions(uikit::UIApplication&, const uikit::UIApplicationLaunchOptions&)
 {
     return true;
 }
 
-bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&)
+bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&,
+                                                       const uikit::UIApplicationLaunchOptions& options)
 {
     puts("-> applicationDidFinishLaunching()");
+    if (options.localNotification)
+        VorlaSendLocalNotification(*options.localNotification);
+    uikit::UIDevice& device = uikit::UIDevice::currentDevice();
+    if (!device.isGeneratingDeviceOrientationNotifications())
+        device.beginGeneratingDeviceOrientationNotifications();
     VorlaInitApplicationNoGraphics(VorlaApplicationDir());
     selectRenderingAPI();
     if (s_Hooks.initializeRenderingViewForAPI != nullptr)
@@ -82,6 +90,13 @@ bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&)
     preStartVorla();
     if (s_Hooks.initializeKeyboard != nullptr)
         s_Hooks.initializeKeyboard();
+    // Touches near the screen edges must reach the engine at once.
+    VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+    if (views != nullptr && views->window() != nullptr)
+    {
+        for (uikit::UIGestureRecognizer* recognizer : views->window()->gestureRecognizers())
+            recognizer->setDelaysTouchesBegan(false);
+    }
     return true;
 }
 

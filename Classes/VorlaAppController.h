@@ -36,8 +36,10 @@ public:
     ~VorlaAppController() override;
 
     // Life cycle.
-    bool WillFinishLaunchingWithOptions(uikit::UIApplication& application) override;
-    bool DidFinishLaunchingWithOptions(uikit::UIApplication& application) override;
+    bool WillFinishLaunchingWithOptions(uikit::UIApplication& application,
+                                        const uikit::UIApplicationLaunchOptions& options) override;
+    bool DidFinishLaunchingWithOptions(uikit::UIApplication& application,
+                                       const uikit::UIApplicationLaunchOptions& options) override;
     void DidBecomeActive(uikit::UIApplication& application) override;
     void WillResignActive(uikit::UIApplication& application) override;
     void DidEnterBackground(uikit::UIApplication& application) override;

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/Foundation/OperationQueue.h"
 #include "Platform/GameController/GCController.h"
+#include "Platform/UIKit/UIDevice.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/Input/Touch.h"
@@ -427,10 +428,21 @@ void VorlaUpdateJoystickData()
 }
 }
 
+namespace iphone
+{
+void ShutdownDeviceOrientation()
+{
+    uikit::UIDevice& device = uikit::UIDevice::currentDevice();
+    if (device.isGeneratingDeviceOrientationNotifications())
+        device.endGeneratingDeviceOrientationNotifications();
+}
+}
+
 void InstallSensors()
 {
     TouchPlatformHooks touches = GetTouchPlatformHooks();
     touches.updateJoystickData = &VorlaUpdateJoystickData;
+    touches.shutdownDeviceOrientation = &iphone::ShutdownDeviceOrientation;
     SetTouchPlatformHooks(touches);
 
     EngineEntryHooks entry = GetEngineEntryHooks();

@@ -40,10 +40,18 @@ float VorlaReorientHeading(float degrees);
 // The rotation taking direction a to direction b.
 Quaternionf QuatRotationFromTo(const Vector3f& a, const Vector3f& b);
 
+namespace iphone
+{
+// At input shutdown: the device stops generating orientation notifications
+// once, when it generates them.
+void ShutdownDeviceOrientation();
+}
+
 // The entry calls it once before the application starts: motion starts with
 // the engine's graphics and is read before each input step, controllers are
-// polled at the end of it, the sensors stop at termination, and values turn
-// with the main view's content orientation.
+// polled at the end of it, device orientation notifications end with the
+// input, the sensors stop at termination, and values turn with the main
+// view's content orientation.
 void InstallSensors();
 // Back to the state before the first start, for tests.
 void ResetSensorsForTesting();

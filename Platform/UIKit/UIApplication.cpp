@@ -58,7 +58,8 @@ bool UIApplication::Launch(UIApplicationDelegate& delegate, const UIApplicationO
     m_Running = true;
     m_StopRequested = false;
     RunLoop::Main().SetFreeRunning(options.headless && options.frameLimit >= 0);
-    if (!delegate.WillFinishLaunchingWithOptions(*this) || !delegate.DidFinishLaunchingWithOptions(*this))
+    if (!delegate.WillFinishLaunchingWithOptions(*this, options.launchOptions)
+        || !delegate.DidFinishLaunchingWithOptions(*this, options.launchOptions))
         return false;
     PostLifeCycle(foundation::kApplicationDidFinishLaunchingNotification, this);
     return true;

@@ -5,15 +5,16 @@
 // stop request, the window closed, or an idle headless run plays resign, background and
 // terminate. Tests drive the same transitions one by one. Main thread only.
 
+#include "Platform/Foundation/LocalNotification.h"
 #include "Platform/UIKit/UIInterfaceOrientation.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace foundation
 {
-struct LocalNotification;
 struct PropertyListValue;
 }
 
@@ -30,12 +31,19 @@ enum UIApplicationState
 
 class UIApplication;
 
+// Why the system launched the application.
+struct UIApplicationLaunchOptions
+{
+    // The local notification the user opened the application from.
+    std::optional<foundation::LocalNotification> localNotification;
+};
+
 class UIApplicationDelegate
 {
 public:
     virtual ~UIApplicationDelegate() {}
-    virtual bool WillFinishLaunchingWithOptions(UIApplication&) { return true; }
-    virtual bool DidFinishLaunchingWithOptions(UIApplication&) { return true; }
+    virtual bool WillFinishLaunchingWithOptions(UIApplication&, const UIApplicationLaunchOptions&) { return true; }
+    virtual bool DidFinishLaunchingWithOptions(UIApplication&, const UIApplicationLaunchOptions&) { return true; }
     virtual void DidBecomeActive(UIApplication&) {}
     virtual void WillResignActive(UIApplication&) {}
     virtual void DidEnterBackground(UIApplication&) {}
@@ -74,6 +82,8 @@ struct UIApplicationOptions
     int64_t frameLimit = -1;
     // Headless runs with a frame limit let the display link run free.
     bool headless = true;
+    // Handed to the delegate's launch.
+    UIApplicationLaunchOptions launchOptions;
 };
 
 class UIApplication

@@ -101,6 +101,20 @@ void UIView::removeFromSuperview()
     UpdateSafeAreaInsets();
 }
 
+void UIView::addGestureRecognizer(UIGestureRecognizer* recognizer)
+{
+    if (recognizer == nullptr
+        || std::find(m_GestureRecognizers.begin(), m_GestureRecognizers.end(), recognizer) != m_GestureRecognizers.end())
+        return;
+    m_GestureRecognizers.push_back(recognizer);
+}
+
+void UIView::removeGestureRecognizer(UIGestureRecognizer* recognizer)
+{
+    m_GestureRecognizers.erase(std::remove(m_GestureRecognizers.begin(), m_GestureRecognizers.end(), recognizer),
+                               m_GestureRecognizers.end());
+}
+
 UIView* UIView::rootView()
 {
     UIView* root = this;

@@ -12,6 +12,7 @@
 namespace uikit
 {
 class UIEvent;
+class UIGestureRecognizer;
 class UITouch;
 // Enumeration order is the order the touches were added in.
 typedef std::vector<UITouch*> UITouchSet;
@@ -85,6 +86,11 @@ public:
     virtual void touchesEnded(const UITouchSet& touches, const UIEvent& event);
     virtual void touchesCancelled(const UITouchSet& touches, const UIEvent& event);
 
+    // In the order added; not owned. Adding one twice keeps one entry.
+    const std::vector<UIGestureRecognizer*>& gestureRecognizers() const { return m_GestureRecognizers; }
+    void addGestureRecognizer(UIGestureRecognizer* recognizer);
+    void removeGestureRecognizer(UIGestureRecognizer* recognizer);
+
 private:
     void UpdateSafeAreaInsets();
 
@@ -95,6 +101,7 @@ private:
     UIEdgeInsets m_LastSafeAreaInsets;
     UIView* m_Superview = nullptr;
     std::vector<UIView*> m_Subviews;
+    std::vector<UIGestureRecognizer*> m_GestureRecognizers;
     bool m_NeedsLayout = true;
     bool m_Hidden = false;
     bool m_UserInteractionEnabled = true;

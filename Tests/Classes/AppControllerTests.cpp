@@ -8,8 +8,12 @@
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
+#include "Platform/UIKit/UIDevice.h"
+#include "Platform/UIKit/UIGestureRecognizer.h"
+#include "Platform/UIKit/UIWindow.h"
 #include "Platform/UIKit/UIView.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
@@ -118,6 +122,54 @@ void QuitAtTickThree(bool quitAndExit, bool withHandler)
     std::fprintf(stderr, "application ended at tick %d link=%d running=%d\n", controller->ticks,
                  controller->vorlaDisplayLink() != nullptr ? 1 : 0, VorlaIsEngineRunning() ? 1 : 0);
     exit(3);
+}
+
+// A subclass that puts an edge recognizer on the window before the launch ends.
+class EdgeGestureController : public DrivenController
+{
+public:
+    void preStartVorla() override
+    {
+        VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+        if (views != nullptr && views->window() != nullptr)
+            views->window()->addGestureRecognizer(&edgeGate);
+    }
+    uikit::UIGestureRecognizer edgeGate;
+};
+
+void LaunchFromALocalNotification(bool orientationAlreadyGenerated)
+{
+    PrepareProcess();
+    EdgeGestureController* controller = new EdgeGestureController();
+    controller->edgeGate.setDelaysTouchesBegan(true);
+    uikit::UIDevice& device = uikit::UIDevice::currentDevice();
+    if (orientationAlreadyGenerated)
+        device.beginGeneratingDeviceOrientationNotifications();
+    uikit::UIApplicationOptions options;
+    options.frameLimit = 3;
+    foundation::LocalNotification notification;
+    notification.alertBody = "meter ready";
+    options.launchOptions.localNotification = notification;
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    if (!app.Launch(*controller, options))
+        exit(10);
+    if (gLocalNotifications.size() != 1 || gLocalNotifications[0]->Notification().alertBody != "meter ready")
+        exit(11);
+    if (!device.isGeneratingDeviceOrientationNotifications())
+        exit(12);
+    if (controller->edgeGate.delaysTouchesBegan() || !controller->edgeGate.delaysTouchesEnded())
+        exit(13);
+    const int status = app.Run();
+    // The input shutdown of the clean-up ends the one request there is.
+    if (device.isGeneratingDeviceOrientationNotifications())
+        exit(14);
+    exit(status);
+}
+
+TEST(AppControllerDeathTest, LaunchTakesTheNotificationStartsOrientationOnceAndStopsDelayingTouches)
+{
+    EXPECT_EXIT(LaunchFromALocalNotification(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(LaunchFromALocalNotification(true), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AppControllerDeathTest, SecondQuitFlagCleansUpAndEndsTheProcess)

@@ -377,6 +377,7 @@ TEST_F(SensorsTest, InstallReachesTheEntryTheControllerAndTouchProcessing)
     const VorlaAppControllerHooks controller = GetVorlaAppControllerHooks();
     InstallSensors();
     EXPECT_EQ(GetTouchPlatformHooks().updateJoystickData, &VorlaUpdateJoystickData);
+    EXPECT_EQ(GetTouchPlatformHooks().shutdownDeviceOrientation, &iphone::ShutdownDeviceOrientation);
     EXPECT_EQ(GetEngineEntryHooks().coreMotionStart, &VorlaCoreMotionStart);
     EXPECT_EQ(GetEngineEntryHooks().updateGyroData, &VorlaUpdateGyroData);
     EXPECT_EQ(GetVorlaAppControllerHooks().sensorsCleanup, &SensorsCleanup);

@@ -14,8 +14,14 @@ namespace
 class RecordingDelegate : public uikit::UIApplicationDelegate
 {
 public:
-    bool WillFinishLaunchingWithOptions(uikit::UIApplication&) override { return Log("will-finish"); }
-    bool DidFinishLaunchingWithOptions(uikit::UIApplication&) override { return Log("did-finish"); }
+    bool WillFinishLaunchingWithOptions(uikit::UIApplication&, const uikit::UIApplicationLaunchOptions&) override
+    {
+        return Log("will-finish");
+    }
+    bool DidFinishLaunchingWithOptions(uikit::UIApplication&, const uikit::UIApplicationLaunchOptions&) override
+    {
+        return Log("did-finish");
+    }
     void DidBecomeActive(uikit::UIApplication& app) override
     {
         Log(app.GetApplicationState() == uikit::kUIApplicationStateActive ? "active" : "active?");
