@@ -41,6 +41,7 @@
 namespace
 {
 using shellprocesstest::PrepareProcess;
+using shellprocesstest::RunApplication;
 
 // Counts display-link ticks and sets the quit flags on one of them.
 class DrivenController : public VorlaAppController
@@ -67,16 +68,6 @@ public:
     int reportScreenAtTick = -1;
     bool quitAndExit = false;
 };
-
-int RunApplication(DrivenController& controller, int64_t frames)
-{
-    uikit::UIApplicationOptions options;
-    options.frameLimit = frames;
-    uikit::UIApplication& app = uikit::UIApplication::Shared();
-    if (!app.Launch(controller, options))
-        return -1;
-    return app.Run();
-}
 
 // Launched with the frame limit, for the tests that drive the application
 // step by step; a child whose launch fails ends with status 10.

@@ -112,10 +112,7 @@ void TypeThroughThePlayer()
     shellprocesstest::PrepareProcess();
 
     TypingController* controller = new TypingController();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 15;
-    uikit::UIApplication& app = uikit::UIApplication::Shared();
-    const int status = app.Launch(*controller, options) ? app.Run() : -1;
+    const int status = shellprocesstest::RunApplication(*controller, 15);
     uikit::CloseEventSource();
     unlink(touches.c_str());
 

@@ -121,10 +121,7 @@ void RunTenFrames()
     InstallRecorders();
 
     CountingController* controller = new CountingController();
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 10;
-    uikit::UIApplication& app = uikit::UIApplication::Shared();
-    const int status = app.Launch(*controller, options) ? app.Run() : -1;
+    const int status = shellprocesstest::RunApplication(*controller, 10);
 
     const std::vector<std::string> expected = {
         "playerQuit",
@@ -133,14 +130,7 @@ void RunTenFrames()
         "destroyRenderSurfaces with the device",
         "runtimeCleanup",
     };
-    int failures = 0;
-    auto check = [&failures](bool ok, const char* what) {
-        if (!ok)
-        {
-            ++failures;
-            std::fprintf(stderr, "failed: %s\n", what);
-        }
-    };
+    shellprocesstest::ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 10, "ten display-link frames");
     check(s_Steps == expected, "shutdown order");
@@ -152,7 +142,7 @@ void RunTenFrames()
         std::fprintf(stderr, "step: %s\n", step.c_str());
     for (const std::string& line : s_Console)
         std::fprintf(stderr, "console: %s", line.c_str());
-    std::exit(failures == 0 ? 0 : 1);
+    std::exit(check.failures == 0 ? 0 : 1);
 }
 
 TEST(PlayerLifeCycleDeathTest, TenFramesOnTheBuiltFolderThenTheCleanUpInItsOrder)

@@ -167,10 +167,7 @@ void RunSixtyFrames()
 
     ObservedController* controller = new ObservedController();
     s_Controller = controller;
-    uikit::UIApplicationOptions options;
-    options.frameLimit = 60;
-    uikit::UIApplication& app = uikit::UIApplication::Shared();
-    const int status = app.Launch(*controller, options) ? app.Run() : -1;
+    const int status = shellprocesstest::RunApplication(*controller, 60);
 
     const std::vector<std::string> expected = {
         "activation",
@@ -187,14 +184,7 @@ void RunSixtyFrames()
     // The root and its two children hear each one.
     const std::map<std::string, int> deliveries = {
         { "OnApplicationFocus", 6 }, { "OnApplicationPause", 3 }, { "OnApplicationQuit", 3 } };
-    int failures = 0;
-    auto check = [&failures](bool ok, const char* what) {
-        if (!ok)
-        {
-            ++failures;
-            std::fprintf(stderr, "failed: %s\n", what);
-        }
-    };
+    shellprocesstest::ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 60, "sixty display-link frames");
     check(s_EngineStarts == 1, "engine started once");
@@ -203,7 +193,7 @@ void RunSixtyFrames()
     for (const std::string& line : s_Timeline)
         std::fprintf(stderr, "timeline: %s\n", line.c_str());
     std::fprintf(stderr, "status=%d ticks=%d starts=%d\n", status, controller->ticks, s_EngineStarts);
-    std::exit(failures == 0 ? 0 : 1);
+    std::exit(check.failures == 0 ? 0 : 1);
 }
 
 TEST(PlayerMessagesDeathTest, SixtyFramesThenOnePauseFromTheResignFrameAndFocusAtActivationAndResign)

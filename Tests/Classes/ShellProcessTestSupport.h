@@ -6,8 +6,11 @@
 #include "Classes/ProcessEntry.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Platform/UIKit/UIApplication.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace shellprocesstest
@@ -44,4 +47,28 @@ inline void PrepareProcess()
     StartRuntimeOnBuiltBundle();
     InstallShell();
 }
+// Launches the application with the frame limit and runs it: the run's exit
+// status, -1 when the launch fails.
+inline int RunApplication(uikit::UIApplicationDelegate& delegate, int64_t frames)
+{
+    uikit::UIApplicationOptions options;
+    options.frameLimit = frames;
+    uikit::UIApplication& app = uikit::UIApplication::Shared();
+    return app.Launch(delegate, options) ? app.Run() : -1;
+}
+
+// Checks in a test's child process, which reports through its exit status:
+// each failed one is named on stderr.
+struct ChildChecks
+{
+    void operator()(bool ok, const char* what)
+    {
+        if (!ok)
+        {
+            ++failures;
+            std::fprintf(stderr, "failed: %s\n", what);
+        }
+    }
+    int failures = 0;
+};
 } // namespace shellprocesstest
