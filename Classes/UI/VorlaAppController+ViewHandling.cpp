@@ -1,6 +1,7 @@
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
@@ -267,15 +268,17 @@ void VorlaAppControllerViewHandling::interfaceDidChangeOrientationFrom(UIInterfa
     vorlaViewDidRotate();
 }
 
+// Systems before 11.0 have neither the home indicator nor deferred edges.
 void VorlaAppControllerViewHandling::notifyHideHomeButtonChange()
 {
-    // Every system the shell runs on has the home indicator.
-    executeForEveryViewController([](UIViewController* c) { c->setNeedsUpdateOfHomeIndicatorAutoHidden(); });
+    if (_ios110orNewer)
+        executeForEveryViewController([](UIViewController* c) { c->setNeedsUpdateOfHomeIndicatorAutoHidden(); });
 }
 
 void VorlaAppControllerViewHandling::notifyDeferSystemGesturesChange()
 {
-    executeForEveryViewController([](UIViewController* c) { c->setNeedsUpdateOfScreenEdgesDeferringSystemGestures(); });
+    if (_ios110orNewer)
+        executeForEveryViewController([](UIViewController* c) { c->setNeedsUpdateOfScreenEdgesDeferringSystemGestures(); });
 }
 
 bool VorlaAppControllerViewHandling::isCurrentInterfaceOrientationEnabled()

@@ -3,8 +3,10 @@
 #include "Classes/UI/ActivityIndicator.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UI/VorlaView.h"
+#include "Classes/ProcessEntry.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/UIKit/EventSource.h"
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Tests/Classes/UI/ShellUITestSupport.h"
 
@@ -28,6 +30,8 @@ protected:
     void SetUp() override
     {
         shelluitest::ShellUITest::SetUp();
+        // The fixed device's system, as the entry's preparation sets it.
+        VorlaSetSystemVersionFlags(VorlaSystemVersion());
         g_Trace = &m_Log;
         SetSplashTraceForTesting(&TraceStep);
     }
@@ -273,6 +277,27 @@ TEST_F(ViewHandlingTest, EveryViewControllerMeansOnlyTheOnesMade)
     {
         EXPECT_EQ(c->homeIndicatorUpdateCount(), 1);
         EXPECT_EQ(c->deferredEdgesUpdateCount(), 1);
+    }
+}
+
+TEST_F(ViewHandlingTest, HomeIndicatorAndDeferredEdgesAreUpdatedOnlyFromSystemEleven)
+{
+    shelluitest::RecordingAppController app(m_Log);
+    StartShown(app, kPortrait);
+    UIViewController* controller = app.rootViewController();
+    struct Case
+    {
+        const char* version;
+        int updates;
+    };
+    const Case cases[] = {{"10.3.4", 0}, {"11.0", 1}, {"12.4", 2}};
+    for (const Case& c : cases)
+    {
+        VorlaSetSystemVersionFlags(c.version);
+        VorlaNotifyHideHomeButtonChange();
+        VorlaNotifyDeferSystemGesturesChange();
+        EXPECT_EQ(controller->homeIndicatorUpdateCount(), c.updates) << c.version;
+        EXPECT_EQ(controller->deferredEdgesUpdateCount(), c.updates) << c.version;
     }
 }
 
