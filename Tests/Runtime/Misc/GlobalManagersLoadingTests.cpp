@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
+#include "Tests/Runtime/Misc/PlayerStartupTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,23 +99,15 @@ TEST_F(GlobalManagersLoadingTest, AnotherClassAtTheSettingsIdentifierFailsNaming
     EXPECT_EQ(GetActiveColorSpace(), -1);
 }
 
-// Stage one of start-up on a data folder whose managers file names no settings.
-void InitStageOneOnEmptyManagersAndExit(const std::string& dataFolder)
-{
-    SetConsoleFile(stderr);
-    RuntimeInitialize();
-    const bool ok = PlayerInitEngineNoGraphics(core::string(dataFolder.c_str()), core::string("/app"));
-    std::exit(ok ? 0 : 1);
-}
-
 TEST(GlobalManagersLoadingDeathTest, StageOneStopsWhenTheSettingsAreMissing)
 {
+    // A data folder whose managers file names no settings.
     const char* base = std::getenv("VORLA_TEST_TMP");
     const std::string data = std::string(base != nullptr ? base : "/tmp") + "/player-empty-managers/Data";
     ASSERT_EQ(std::system(("rm -rf '" + data + "' && mkdir -p '" + data + "'").c_str()), 0);
     SerializedFileWriter writer(true);
     ASSERT_TRUE(writer.WriteToFile(core::string(data.c_str()) + "/globalgamemanagers"));
-    EXPECT_EXIT(InitStageOneOnEmptyManagersAndExit(data), testing::ExitedWithCode(1),
+    EXPECT_EXIT(InitStageOneAndExit(data), testing::ExitedWithCode(1),
                 "PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings \\(internal index #0\\)");
 }
 } // namespace

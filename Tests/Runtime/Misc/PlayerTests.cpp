@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Misc/PlayerStartupTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,6 @@ std::string FreshFolder(const char* name)
     std::string command = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
     return path;
-}
-
-// The stage's console lines go to stderr so the death test sees them.
-void InitStageOneAndExit(const std::string& dataFolder)
-{
-    SetConsoleFile(stderr);
-    RuntimeInitialize();
-    const bool ok = PlayerInitEngineNoGraphics(core::string(dataFolder.c_str()), core::string("/app"));
-    std::exit(ok ? 0 : 1);
 }
 
 TEST(PlayerDeathTest, MissingGlobalGameManagersStopsStageOneNamingTheDataFolder)
