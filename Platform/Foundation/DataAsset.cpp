@@ -52,7 +52,7 @@ std::string DataAsset::CatalogFolder()
     return g_CatalogFolder;
 }
 
-std::shared_ptr<DataAsset> DataAsset::WithName(const std::string& name)
+std::unique_ptr<DataAsset> DataAsset::WithName(const std::string& name)
 {
     std::string folder = CatalogFolder();
     if (folder.empty() || !NameIsSafe(name))
@@ -68,7 +68,7 @@ std::shared_ptr<DataAsset> DataAsset::WithName(const std::string& name)
     FILE* handle = std::fopen(file.c_str(), "rb");
     if (handle == nullptr)
         return nullptr;
-    std::shared_ptr<DataAsset> asset(new DataAsset());
+    std::unique_ptr<DataAsset> asset(new DataAsset());
     asset->m_Name = name;
     asset->m_Data.resize(size_t(info.st_size));
     size_t got = asset->m_Data.empty() ? 0 : std::fread(asset->m_Data.data(), 1, asset->m_Data.size(), handle);

@@ -15,7 +15,7 @@ class DataAsset
 public:
     // The asset of that name, or null. Names with an empty, "." or ".."
     // component, and names that lead outside the catalog, have no asset.
-    static std::shared_ptr<DataAsset> WithName(const std::string& name);
+    static std::unique_ptr<DataAsset> WithName(const std::string& name);
 
     // The catalog folder; the shell sets it at start-up. Empty: no assets.
     static void SetCatalogFolder(const std::string& folder);

@@ -8,10 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
-    std::shared_ptr<foundation::DataAsset> OpenDataAssetFromAssetCatalog(const core::string& name)
+    std::unique_ptr<foundation::DataAsset> OpenDataAssetFromAssetCatalog(const core::string& name)
     {
         return foundation::DataAsset::WithName(name.c_str());
     }
@@ -55,12 +56,12 @@ bool AssetCatalogFileSystemHandler::Open(FileEntryData& entry, FilePermission pe
 {
     if (permission != kFilePermissionRead)
         return false;
-    std::shared_ptr<foundation::DataAsset> asset = OpenDataAssetFromAssetCatalog(StripMountPoint(entry.m_Path));
+    std::unique_ptr<foundation::DataAsset> asset = OpenDataAssetFromAssetCatalog(StripMountPoint(entry.m_Path));
     if (asset == nullptr)
         return false;
     AssetCatalogFile* file = VORLA_NEW(AssetCatalogFile, kMemFile)();
-    file->asset = asset;
     file->length = asset->Data().size();
+    file->asset = std::move(asset);
     entry.m_FileSystemHandler = this;
     entry.m_AccessorHandler = this;
     entry.m_HandlerData = file;
@@ -134,7 +135,7 @@ uint64_t AssetCatalogFileSystemHandler::Size(const FileEntryData& entry)
 {
     if (AssetCatalogFile* file = OpenFile(entry))
         return file->length;
-    std::shared_ptr<foundation::DataAsset> asset = OpenDataAssetFromAssetCatalog(StripMountPoint(entry.m_Path));
+    std::unique_ptr<foundation::DataAsset> asset = OpenDataAssetFromAssetCatalog(StripMountPoint(entry.m_Path));
     return asset != nullptr ? asset->Data().size() : 0;
 }
 

@@ -12,16 +12,17 @@ namespace foundation
 class DataAsset;
 }
 
-// The open-file object of one entry.
+// The open-file object of one entry; it owns the asset it read.
 struct AssetCatalogFile
 {
     // Null when the asset had no data.
-    std::shared_ptr<foundation::DataAsset> asset;
+    std::unique_ptr<foundation::DataAsset> asset;
     uint64_t length = 0;
     uint64_t position = 0;
 
     bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* read);
 };
+static_assert(sizeof(void*) != 8 || sizeof(AssetCatalogFile) == 24, "the open-file record is three words");
 
 class AssetCatalogFileSystemHandler : public FileSystemHandler
 {
