@@ -24,6 +24,7 @@
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/ChildChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -130,7 +131,7 @@ void RunTenFrames()
         "destroyRenderSurfaces with the device",
         "runtimeCleanup",
     };
-    shellprocesstest::ChildChecks check;
+    ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 10, "ten display-link frames");
     check(s_Steps == expected, "shutdown order");

@@ -19,6 +19,7 @@
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/ChildChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ void RunSixtyFrames()
     // The root and its two children hear each one.
     const std::map<std::string, int> deliveries = {
         { "OnApplicationFocus", 6 }, { "OnApplicationPause", 3 }, { "OnApplicationQuit", 3 } };
-    shellprocesstest::ChildChecks check;
+    ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 60, "sixty display-link frames");
     check(s_EngineStarts == 1, "engine started once");

@@ -10,7 +10,6 @@
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace shellprocesstest
@@ -56,19 +55,4 @@ inline int RunApplication(uikit::UIApplicationDelegate& delegate, int64_t frames
     uikit::UIApplication& app = uikit::UIApplication::Shared();
     return app.Launch(delegate, options) ? app.Run() : -1;
 }
-
-// Checks in a test's child process, which reports through its exit status:
-// each failed one is named on stderr.
-struct ChildChecks
-{
-    void operator()(bool ok, const char* what)
-    {
-        if (!ok)
-        {
-            ++failures;
-            std::fprintf(stderr, "failed: %s\n", what);
-        }
-    }
-    int failures = 0;
-};
 } // namespace shellprocesstest

@@ -18,6 +18,7 @@
 #include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Tests/Support/ChildChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +35,7 @@ const std::string kData = VORLA_BUILT_PLAYER_DATA;
 
 std::vector<std::string> s_Console;
 std::vector<std::string> s_Steps;
-int s_Failures = 0;
-
-bool Check(bool ok, const std::string& what)
-{
-    if (!ok)
-    {
-        ++s_Failures;
-        std::fprintf(stderr, "failed: %s\n", what.c_str());
-    }
-    return ok;
-}
+ChildChecks Check;
 
 bool CaptureConsole(LogType, const char* format, va_list args)
 {
@@ -216,7 +207,7 @@ void BootRunAndQuit(bool async)
         std::fprintf(stderr, "%s\n", step.c_str());
     for (const std::string& line : s_Console)
         std::fprintf(stderr, "console: %s", line.c_str());
-    std::exit(s_Failures == 0 ? 0 : 1);
+    std::exit(Check.failures == 0 ? 0 : 1);
 }
 
 TEST(FirstBootDeathTest, BuiltDataBootsLoadsTheFirstSceneRunsFramesAndCleansUpInOrder)
