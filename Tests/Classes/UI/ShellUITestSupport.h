@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +38,7 @@ inline void RecordAssertion(const char* text)
 
 inline std::string MakeTempFolder()
 {
-    std::string templ = std::string(std::getenv("HOME")) + "/bundle-XXXXXX";
-    return mkdtemp(templ.data()) != nullptr ? templ : std::string();
+    return MakeTestFolder("bundle");
 }
 
 inline void WriteFile(const std::string& path, const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/DataAsset.h"
 #include "Platform/UIKit/UIActivityIndicatorView.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,7 @@ namespace
 {
 std::string TempFolder()
 {
-    std::string templ = std::string(std::getenv("HOME")) + "/images-XXXXXX";
-    return mkdtemp(templ.data()) != nullptr ? templ : std::string();
+    return MakeTestFolder("images");
 }
 
 void Write(const std::string& path, const std::string& bytes)

@@ -5,6 +5,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,9 @@ protected:
     void SetUp() override
     {
         ManagerContextTest::SetUp();
-        std::string templ = std::string(std::getenv("HOME")) + "/managers-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_Folder = templ.c_str();
+        const std::string folder = MakeTestFolder("managers");
+        ASSERT_FALSE(folder.empty());
+        m_Folder = folder.c_str();
     }
 
     // A managers file holding only the tag manager, in slot 2's place.

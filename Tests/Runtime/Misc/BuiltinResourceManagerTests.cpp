@@ -5,6 +5,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,8 +90,8 @@ protected:
     {
         BuiltinResourceManagerTest::SetUp();
         InitializeAsyncReadManager();
-        std::string folder = std::string(std::getenv("HOME")) + "/builtin-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder.data()));
+        const std::string folder = MakeTestFolder("builtin");
+        ASSERT_FALSE(folder.empty());
         m_File = core::string(folder.c_str()) + "/vorla default resources";
     }
     void TearDown() override

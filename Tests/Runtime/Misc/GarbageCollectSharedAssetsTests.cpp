@@ -14,6 +14,7 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +205,8 @@ TEST_F(GarbageCollectSharedAssetsTest, AssetsLoadedFromAFileGoTogetherAndComeBac
 {
     InitializeAsyncReadManager();
     InitPathNamePersistentManager();
-    std::string folder = std::string(std::getenv("HOME")) + "/gc-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder.data()));
+    const std::string folder = MakeTestFolder("gc");
+    ASSERT_FALSE(folder.empty());
     const core::string path = core::string(folder.c_str()) + "/sharedassets9.assets";
     {
         // A material (1) using a texture (2), and a texture (3) nothing uses.

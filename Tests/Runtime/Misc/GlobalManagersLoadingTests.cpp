@@ -17,6 +17,7 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tests/Runtime/BaseClasses/ManagerContextTestFixture.h"
 #include "Tests/Runtime/Misc/PlayerStartupTestSupport.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ TEST_F(GlobalManagersLoadingTest, BuiltDataLoadsTheSettingsThenTheGlobalManagers
 
 TEST_F(GlobalManagersLoadingTest, AnotherClassAtTheSettingsIdentifierFailsNamingTheSlot)
 {
-    std::string folder = std::string(std::getenv("HOME")) + "/managers-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string folder = MakeTestFolder("managers");
+    ASSERT_FALSE(folder.empty());
     const core::string path = core::string(folder.c_str()) + "/globalgamemanagers";
     {
         Object* quality =

@@ -10,6 +10,7 @@
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -694,9 +695,9 @@ protected:
         InitializeAsyncReadManager();
         InitPathNamePersistentManager();
         ManagerContextInitializeClasses();
-        std::string templ = std::string(std::getenv("HOME")) + "/player-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_Folder = templ.c_str();
+        const std::string folder = MakeTestFolder("player-settings");
+        ASSERT_FALSE(folder.empty());
+        m_Folder = folder.c_str();
     }
     void TearDown() override
     {

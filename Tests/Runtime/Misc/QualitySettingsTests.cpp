@@ -9,6 +9,7 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,8 @@ TEST_F(QualitySettingsTest, ALoadedRecordWithoutLevelsIsRepairedBeforeItWakes)
 {
     InitializeAsyncReadManager();
     InitPathNamePersistentManager();
-    std::string folder = std::string(std::getenv("HOME")) + "/quality-XXXXXX";
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string folder = MakeTestFolder("quality");
+    ASSERT_FALSE(folder.empty());
     const core::string path = core::string(folder.c_str()) + "/globalgamemanagers";
     m_Quality->GetQualitySettings().clear();
     m_Quality->SetCurrentIndexForLoad(9);

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ protected:
         EnsurePlayerObjectClasses();
         InitializeAsyncReadManager();
         InitPathNamePersistentManager();
-        std::string templ = std::string(std::getenv("HOME")) + "/load-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_Path = core::string(templ.c_str()) + "/assets.assets";
+        const std::string folder = MakeTestFolder("load");
+        ASSERT_FALSE(folder.empty());
+        m_Path = core::string(folder.c_str()) + "/assets.assets";
 
         // An asset (1) referring to a texture (2); the texture is one of the
         // types integrated time-sliced.

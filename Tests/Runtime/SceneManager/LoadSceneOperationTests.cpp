@@ -15,6 +15,7 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,9 +78,9 @@ protected:
         SetSceneManagerScriptingHooks({&OnLoaded, &OnUnloaded, &OnActiveChanged});
         RuntimeSceneManager::sceneTiming.Register(&OnTiming);
 
-        std::string templ = std::string(std::getenv("HOME")) + "/scenes-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_Folder = templ.c_str();
+        const std::string folder = MakeTestFolder("scenes");
+        ASSERT_FALSE(folder.empty());
+        m_Folder = folder.c_str();
         // The player's names, relative to the data folder as the current directory.
         m_PreviousDirectory = File::GetCurrentDirectory();
         File::SetCurrentDirectory(m_Folder);

@@ -9,6 +9,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include "Runtime/Utilities/Word.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,9 +32,9 @@ protected:
         TransformTest::SetUp();
         InitializeAsyncReadManager();
         InitPathNamePersistentManager();
-        std::string templ = std::string(std::getenv("HOME")) + "/pm-XXXXXX";
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        m_Folder = templ.c_str();
+        const std::string folder = MakeTestFolder("pm");
+        ASSERT_FALSE(folder.empty());
+        m_Folder = folder.c_str();
     }
     void TearDown() override
     {
