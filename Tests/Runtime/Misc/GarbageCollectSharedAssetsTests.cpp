@@ -265,11 +265,11 @@ TEST_F(GarbageCollectSharedAssetsTest, AssetBundlesAreNeverUnloaded)
 {
     Object* loadedBundle = NewStandIn<AssetBundleStandInTag>(true);
     Object* madeBundle = NewStandIn<AssetBundleStandInTag>(false);
-    Object* unused = NewTexture(true);
+    const int32_t unusedID = NewTexture(true)->GetInstanceID();
     EXPECT_EQ(1, Collect(false));
     EXPECT_TRUE(Alive(loadedBundle->GetInstanceID()));
     EXPECT_TRUE(Alive(madeBundle->GetInstanceID()));
-    EXPECT_FALSE(Alive(unused->GetInstanceID()));
+    EXPECT_FALSE(Alive(unusedID));
 }
 
 namespace
@@ -336,8 +336,8 @@ TEST_F(GarbageCollectSharedAssetsTest, ScriptObjectsKeepWhatTheManagedLivenessPa
     // A script object without game object, held by a live script variable.
     Object* held = NewStandIn<MonoBehaviourStandInTag>(false);
     fake.fromStatics = {held->GetInstanceID(), 0, 123456};
-    Object* unheld = NewStandIn<MonoBehaviourStandInTag>(false);
-    Object* unreferencedTexture = NewTexture(true);
+    const int32_t unheldID = NewStandIn<MonoBehaviourStandInTag>(false)->GetInstanceID();
+    const int32_t unreferencedTextureID = NewTexture(true)->GetInstanceID();
 
     const int live = static_cast<int>(Object::GetLoadedObjectCount());
     EXPECT_EQ(2, Collect(true));
@@ -348,8 +348,8 @@ TEST_F(GarbageCollectSharedAssetsTest, ScriptObjectsKeepWhatTheManagedLivenessPa
     EXPECT_EQ(2, fake.rootsAsked);   // both reached script behaviours
     for (Object* object : {static_cast<Object*>(behaviour), heldTexture, script, held})
         EXPECT_TRUE(Alive(object->GetInstanceID())) << object->GetClassName();
-    EXPECT_FALSE(Alive(unheld->GetInstanceID()));
-    EXPECT_FALSE(Alive(unreferencedTexture->GetInstanceID()));
+    EXPECT_FALSE(Alive(unheldID));
+    EXPECT_FALSE(Alive(unreferencedTextureID));
     EXPECT_EQ((std::vector<std::string>{"MonoBehaviour"}), fake.willDestroy);
 
     // Without the managed objects no pass runs and what only scripts held goes;
@@ -375,13 +375,13 @@ void CreateObjectWhileMarking(GarbageCollectorThreadState&)
 
 TEST_F(GarbageCollectSharedAssetsTest, ObjectsCreatedWhileMarkingAreReportedAndUnreachedOnesStillGo)
 {
-    Object* unused = NewTexture(true);
+    const int32_t unusedID = NewTexture(true)->GetInstanceID();
     GlobalCallbacks::Get().garbageCollectSharedAssetsMarkRoots.Register(&CreateObjectWhileMarking);
     LogCapture log;
     GarbageCollectSharedAssets(false);
     GlobalCallbacks::Get().garbageCollectSharedAssetsMarkRoots.Unregister(&CreateObjectWhileMarking);
     EXPECT_EQ(1u, log.Count("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes."));
-    EXPECT_FALSE(Alive(unused->GetInstanceID()));
+    EXPECT_FALSE(Alive(unusedID));
     ASSERT_NE(nullptr, s_CreatedWhileMarking);
     EXPECT_TRUE(Alive(s_CreatedWhileMarking->GetInstanceID()));
 }
@@ -403,7 +403,7 @@ public:
 
 TEST_F(GarbageCollectSharedAssetsTest, UnloadOperationCollectsOnTheMainThreadBeforeTheNextPerform)
 {
-    Object* unused = NewTexture(true);
+    const int32_t unusedID = NewTexture(true)->GetInstanceID();
     s_Collections = 0;
     GlobalCallbacks::Get().garbageCollectSharedAssetsMarkRoots.Register(&CountCollection);
     LogCapture log;
@@ -420,7 +420,7 @@ TEST_F(GarbageCollectSharedAssetsTest, UnloadOperationCollectsOnTheMainThreadBef
     EXPECT_FLOAT_EQ(1.0f, unload->GetProgress());
     EXPECT_EQ(1, next->collectionsBeforePerform);
     EXPECT_EQ(1, s_Collections.load());
-    EXPECT_FALSE(Alive(unused->GetInstanceID()));
+    EXPECT_FALSE(Alive(unusedID));
     EXPECT_TRUE(log.Contains("\nUnloading 1 unused Assets to reduce memory usage."));
     unload->Release();
     next->Release();

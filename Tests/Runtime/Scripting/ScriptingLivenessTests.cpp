@@ -166,10 +166,11 @@ TEST_F(ScriptingLivenessTest, ScriptBehaviourKeepsWhatItsScriptObjectRefersTo)
     TextAsset* other = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
     other->SetIsPersistent(true);
     const int32_t textureID = texture->GetInstanceID();
+    const int32_t otherID = other->GetInstanceID();
 
     EXPECT_EQ(1, Collect(true));
     EXPECT_TRUE(Alive(textureID));
-    EXPECT_FALSE(Alive(other->GetInstanceID()));
+    EXPECT_FALSE(Alive(otherID));
 
     script->texture = nullptr;
     EXPECT_EQ(1, Collect(true));
