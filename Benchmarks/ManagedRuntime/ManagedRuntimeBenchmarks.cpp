@@ -74,11 +74,12 @@ void BM_Malloc(benchmark::State& state)
 }
 BENCHMARK(BM_Malloc);
 
-// Cached method, two arguments, through the uniform invoker with an exception slot.
-void BM_InvokeByName(benchmark::State& state)
+// A cached two-argument method of the sample class, through the uniform
+// invoker with an exception slot.
+void InvokeByName(benchmark::State& state, const char* methodName)
 {
     DravikClass* k = SampleClass();
-    DravikMethod* method = dravik_class_get_method_from_name(k, "Accumulate", 2);
+    DravikMethod* method = dravik_class_get_method_from_name(k, methodName, 2);
     DravikObject* target = dravik_object_new(k);
     int32_t x = 1, y = 2;
     void* args[] = {&x, &y};
@@ -88,21 +89,17 @@ void BM_InvokeByName(benchmark::State& state)
         benchmark::DoNotOptimize(dravik_runtime_invoke(method, target, args, &exception));
     }
 }
+
+void BM_InvokeByName(benchmark::State& state)
+{
+    InvokeByName(state, "Accumulate");
+}
 BENCHMARK(BM_InvokeByName);
 
 // The same call with a boxed Int32 result.
 void BM_InvokeByName_BoxedResult(benchmark::State& state)
 {
-    DravikClass* k = SampleClass();
-    DravikMethod* method = dravik_class_get_method_from_name(k, "Add", 2);
-    DravikObject* target = dravik_object_new(k);
-    int32_t x = 1, y = 2;
-    void* args[] = {&x, &y};
-    for (auto _ : state)
-    {
-        DravikObject* exception = nullptr;
-        benchmark::DoNotOptimize(dravik_runtime_invoke(method, target, args, &exception));
-    }
+    InvokeByName(state, "Add");
 }
 BENCHMARK(BM_InvokeByName_BoxedResult);
 
