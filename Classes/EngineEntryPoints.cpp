@@ -26,6 +26,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -164,6 +165,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     const core::string managedPath = AppendPathName(dataPath, core::string("Managed"));
     if (!InitializeDravikFromMain(managedPath.c_str(), managedPath.c_str(), 1, s_EmptyArgv))
         FailStage("DRAVIK intialization failed");
+    RegisterEngineScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();
 

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/Bindings/CoreModuleBindings.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
@@ -28,6 +29,9 @@ void AddInternalCallRegistration(InternalCallRegistrationFunction registration)
 
 void RegisterAllStrippedInternalCalls()
 {
+    RegisterObjectBindings();
+    RegisterGameObjectBindings();
+    RegisterResourcesBindings();
     for (int i = 0; i < gRegistrationCount; ++i)
         gRegistrations[i]();
 }

@@ -8,7 +8,8 @@
 // Add them at start-up, before InitializeDravikFromMain.
 typedef void (*InternalCallRegistrationFunction)();
 void AddInternalCallRegistration(InternalCallRegistrationFunction registration);
-// Runs every registration; the runtime start calls it first.
+// Runs the engine's own groups, then every added registration; the
+// runtime start calls it first.
 void RegisterAllStrippedInternalCalls();
 void RegisterAllInternalCalls();
 

@@ -41,10 +41,6 @@ void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& 
     stackTrace = trace != nullptr ? trace : dravik_string_empty();
 }
 
-const DravikFieldDefinition kObjectFields[] = {
-    {"m_CachedPtr", "System.IntPtr", offsetof(ObjectScript, m_CachedPtr), kDravikFieldPrivate},
-};
-
 const DravikMethodDefinition kStackTraceUtilityMethods[] = {
     {"ExtractStackTrace", "System.String", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&ExtractStackTrace>},
     {"PostprocessStacktrace", "System.String", "System.String,System.Boolean", kDravikMethodPrivate | kDravikMethodStatic,
@@ -53,9 +49,9 @@ const DravikMethodDefinition kStackTraceUtilityMethods[] = {
      kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&ExtractStringFromExceptionInternal>},
 };
 
-// Incomplete: later work adds the rest of the engine's script classes here.
+// Incomplete: later work adds the rest of the engine's script classes here
+// or as groups of their own.
 const DravikClassDefinition kEngineScriptClasses[] = {
-    {"VorlaEngine", "Object", nullptr, kDravikClassPublic | kDravikClassSerializable, sizeof(ObjectScript), kObjectFields},
     {"VorlaEngine", "StackTraceUtility", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract, sizeof(DravikObject),
      {}, kStackTraceUtilityMethods},
     {"VorlaEngine", "VorlaException", "System.Exception", kDravikClassPublic | kDravikClassSerializable, sizeof(VorlaExceptionScript)},
@@ -66,8 +62,14 @@ const DravikClassDefinition kEngineScriptClasses[] = {
 void RegisterEngineScriptClasses()
 {
     static const bool registered = [] {
+        using namespace VorlaEngineScripts;
         dravik_image_register("VorlaEngine.dll");
-        return dravik_image_add_classes(dravik_image_register("VorlaEngine.CoreModule.dll"), VorlaEngineScripts::kEngineScriptClasses);
+        DravikImage* core = dravik_image_register("VorlaEngine.CoreModule.dll");
+        bool added = dravik_image_add_classes(core, kEngineScriptClasses);
+        for (std::span<const DravikClassDefinition> group : {GetObjectScriptClasses(), GetGameObjectScriptClasses(), GetCoroutineScriptClasses(),
+                                                             GetAttributeScriptClasses(), GetEventScriptClasses()})
+            added = dravik_image_add_classes(core, group) && added;
+        return added;
     }();
     (void)registered;
 }

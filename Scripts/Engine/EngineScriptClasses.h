@@ -2,12 +2,15 @@
 // The engine's own script classes (namespace VorlaEngine), registered with the
 // managed runtime as the assemblies "VorlaEngine.dll" (the main assembly,
 // which forwards to its modules) and "VorlaEngine.CoreModule.dll".
-// Incomplete: only the classes the scripting bridge needs so far.
+// Incomplete: the classes declared so far; later work adds the rest.
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Scripting/InternalCalls.h"
 
 #include <cstddef>
+#include <span>
 
 class Object;
 
@@ -27,6 +30,50 @@ struct VorlaExceptionScript
     CorlibException base;
 };
 static_assert(offsetof(VorlaExceptionScript, base) == 0);
+
+// The script class a script struct stands for, by its kScriptClassName
+// ("Ns.Name"); resolved once.
+template<class T>
+DravikClass* ScriptClassOf()
+{
+    static DravikClass* const klass = dravik_class_from_type(dravik_type_from_name(T::kScriptClassName, nullptr));
+    return klass;
+}
+
+template<class T>
+DravikObject* ScriptTypeOf()
+{
+    return dravik_class_get_type_object(ScriptClassOf<T>());
+}
+
+// The class's own script code; each group registers its table here.
+std::span<const DravikClassDefinition> GetObjectScriptClasses();
+std::span<const DravikClassDefinition> GetGameObjectScriptClasses();
+std::span<const DravikClassDefinition> GetCoroutineScriptClasses();
+std::span<const DravikClassDefinition> GetAttributeScriptClasses();
+std::span<const DravikClassDefinition> GetEventScriptClasses();
+} // namespace VorlaEngineScripts
+
+// A script wrapper's call of an internal call: the signature is resolved on
+// first use into a slot of its own (an unregistered one raises
+// System.MissingMethodException in managed code).
+#define VORLA_INTERNAL_CALL(Result, signature, ...)                                                         \
+    ([&]() -> Result {                                                                                     \
+        static const void* slot = nullptr;                                                                 \
+        return ::VorlaEngineScripts::CallInternal<Result>(slot, signature __VA_OPT__(, ) __VA_ARGS__);     \
+    }())
+
+// One member of a script enum: a literal of the enum's own type.
+#define VORLA_ENUM_MEMBER(enumType, name, value) \
+    {name, enumType, 0, kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, value}
+
+namespace VorlaEngineScripts
+{
+template<class R, class... A>
+R CallInternal(const void*& slot, const char* signature, A... arguments)
+{
+    return GetInternalCall<R (*)(A...)>(slot, signature)(arguments...);
+}
 } // namespace VorlaEngineScripts
 
 // Registers the classes once; the runtime must have started.

@@ -504,14 +504,7 @@ const DravikMethodDefinition kArrayMethods[] = {
 
 // ---- attributes -------------------------------------------------------------
 
-struct AttributeUsage
-{
-    DravikObject header;
-    int32_t validOn;
-    bool allowMultiple;
-    bool inherited;
-};
-static_assert(offsetof(AttributeUsage, validOn) == 16);
+using AttributeUsage = CorlibAttributeUsage;
 
 void AttributeUsageCtor(AttributeUsage* self, int32_t validOn)
 {

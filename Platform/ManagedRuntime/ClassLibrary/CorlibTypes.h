@@ -30,6 +30,16 @@ struct CorlibArgumentException
 };
 static_assert(offsetof(CorlibArgumentException, paramName) == 56);
 
+// System.AttributeUsageAttribute
+struct CorlibAttributeUsage
+{
+    DravikObject header;
+    int32_t validOn;
+    bool allowMultiple;
+    bool inherited;
+};
+static_assert(offsetof(CorlibAttributeUsage, validOn) == 16);
+
 // System.Delegate / System.MulticastDelegate: one target and method, or the
 // invocation list of a combined delegate.
 struct CorlibDelegate

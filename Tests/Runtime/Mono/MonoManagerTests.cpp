@@ -63,7 +63,8 @@ TEST(CommonScriptingClasses, FilledFromCorlibAndTheEngineImage)
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     EXPECT_EQ(core.object, EngineClass("Object"));
     EXPECT_NE(core.extractStringFromExceptionInternal, nullptr);
-    EXPECT_EQ(core.monoBehaviour, nullptr);   // not declared yet: logged and left null
+    EXPECT_EQ(core.monoBehaviour, EngineClass("MonoBehaviour"));
+    EXPECT_EQ(core.callLogCallback, nullptr);   // not declared yet: logged and left null
 }
 
 TEST(CommonScriptingClasses, ModulesRegisterOnceAndClearWithTheTable)

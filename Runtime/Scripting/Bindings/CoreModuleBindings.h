@@ -1,0 +1,27 @@
+#pragma once
+// Internal calls of the engine's core script classes, one registration per
+// group of classes; RegisterAllStrippedInternalCalls runs them in this order.
+
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+
+#include <cstddef>
+
+void RegisterObjectBindings();
+void RegisterGameObjectBindings();
+void RegisterResourcesBindings();
+
+// One (registered name, native function) pair of a group's table.
+struct InternalCallEntry
+{
+    const char* name;
+    const void* function;
+};
+
+#define VORLA_ICALL_ENTRY(name, function) InternalCallEntry{name, reinterpret_cast<const void*>(&function)}
+
+template<size_t N>
+void RegisterInternalCallTable(const InternalCallEntry (&entries)[N])
+{
+    for (const InternalCallEntry& entry : entries)
+        scripting_add_internal_call(entry.name, entry.function);
+}
