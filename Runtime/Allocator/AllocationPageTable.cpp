@@ -154,20 +154,46 @@ int AllocationPageTable::ClaimRegion(uint32_t key) const
         m_Regions[e].store(region, std::memory_order_release);
         return e;
     }
+    if (key != 0)
+        for (int e = 1; e < kRegionCount; ++e)
+            if (RekeyIfEmpty(e, key))
+                return e;
     return -1;
+}
+
+// Under m_RegionLock. Holding every stripe lock of the region shuts out each
+// thread that found it under its old key; those see the new key and look again.
+bool AllocationPageTable::RekeyIfEmpty(int entry, uint32_t key) const
+{
+    RegionData* region = m_Regions[entry].load(std::memory_order_relaxed);
+    if (__atomic_load_n(&region->root.count, __ATOMIC_RELAXED) != 0)
+        return false;
+    for (Stripe& s : region->stripes)
+        s.lock.Lock();
+    bool empty = region->root.count == 0;
+    if (empty)
+        m_Keys[entry].store(key, std::memory_order_relaxed);
+    for (Stripe& s : region->stripes)
+        s.lock.Unlock();
+    return empty;
 }
 
 AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool claim) const
 {
     Index i = Split(p);
-    int r = FindRegion(i.key);
-    if (r < 0 && claim)
-        r = ClaimRegion(i.key);
-    if (r < 0)
-        return nullptr;
-    Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
-    s->lock.Lock();
-    return s;
+    for (;;)
+    {
+        int r = FindRegion(i.key);
+        if (r < 0 && claim)
+            r = ClaimRegion(i.key);
+        if (r < 0)
+            return nullptr;
+        Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
+        s->lock.Lock();
+        if (m_Keys[r].load(std::memory_order_relaxed) == i.key)
+            return s;
+        s->lock.Unlock();
+    }
 }
 
 namespace
@@ -305,24 +331,10 @@ void AllocationPageTable::ForEachStripe(F f) const
                 f(s);
 }
 
-int64_t AllocationPageTable::SumAllocated() const
-{
-    int64_t total = 0;
-    ForEachStripe([&](const Stripe& s) { total += s.allocated.load(std::memory_order_relaxed); });
-    return total;
-}
-
 int64_t AllocationPageTable::SumReserved() const
 {
     int64_t total = 0;
     ForEachStripe([&](const Stripe& s) { total += s.reserved.load(std::memory_order_relaxed); });
-    return total;
-}
-
-int64_t AllocationPageTable::SumPeak() const
-{
-    int64_t total = 0;
-    ForEachStripe([&](const Stripe& s) { total += s.peak.load(std::memory_order_relaxed); });
     return total;
 }
 

@@ -6,7 +6,9 @@
 // Thread-safe. Each root slot (32 MiB of address space) has its own lock, and
 // the owner's statistics live beside it, so threads whose heaps lie apart
 // never share a cache line. A region's root, once claimed, stays until the
-// table is destroyed; lookups of regions take no lock.
+// table is destroyed; lookups of regions take no lock. A high region whose
+// tree has emptied is re-keyed when another 4 GiB window needs an entry, so a
+// stripe counts as found only once its region's key is checked under its lock.
 
 #include "Runtime/Allocator/AllocatorLock.h"
 
@@ -25,10 +27,8 @@ public:
         AllocatorSpinLock lock;
         // The owner's statistics for the blocks of this stripe (changed under the lock).
         std::atomic<int32_t> numAllocations;
-        std::atomic<int64_t> allocated;
         std::atomic<int64_t> reserved;
         std::atomic<int64_t> bookKeeping; // the owner's headers and this stripe's nodes
-        std::atomic<int64_t> peak;
 
         static void Add(std::atomic<int64_t>& v, int64_t d) { v.store(v.load(std::memory_order_relaxed) + d, std::memory_order_relaxed); }
     };
@@ -55,9 +55,7 @@ public:
     bool ContainsLocked(const Stripe* s, const void* p) const;
 
     // Sums over every stripe (racy snapshots while others allocate).
-    int64_t SumAllocated() const;
     int64_t SumReserved() const;
-    int64_t SumPeak() const;
     int64_t SumNumAllocations() const;
     // Nodes, region roots and the owners' header bytes.
     int64_t SumBookKeeping() const;
@@ -72,9 +70,11 @@ private:
 
     int FindRegion(uint32_t key) const;
     int ClaimRegion(uint32_t key) const;
+    bool RekeyIfEmpty(int entry, uint32_t key) const;
     template<class F> void ForEachStripe(F f) const;
 
-    // Written once under m_RegionLock, read without it.
+    // Written under m_RegionLock (a re-key also under every stripe lock of
+    // the region), read without it.
     mutable std::atomic<uint32_t> m_Keys[kRegionCount];
     mutable std::atomic<RegionData*> m_Regions[kRegionCount];
     mutable AllocatorSpinLock m_RegionLock;

@@ -47,6 +47,15 @@ void* DebugAllocator::VirtualPageAllocateAndProtect(size_t size)
             continue;
         if (reinterpret_cast<uint64_t>(m) + m_Granularity >= hint)
         {
+            uint64_t start = reinterpret_cast<uint64_t>(m);
+            uint64_t low = m_LowestMapping.load();
+            while (start < low && !m_LowestMapping.compare_exchange_weak(low, start))
+            {
+            }
+            uint64_t high = m_MappingsEnd.load();
+            while (start + size > high && !m_MappingsEnd.compare_exchange_weak(high, start + size))
+            {
+            }
             char* guard = static_cast<char*>(m) + size - m_PageSize;
             if (m_GuardMode == kGuardInaccessible)
             {
@@ -116,7 +125,10 @@ void DebugAllocator::Deallocate(void* p)
 
 bool DebugAllocator::Contains(const void* p) const
 {
-    return p != nullptr && HeaderOf(p)->magic == kMagic;
+    uint64_t a = reinterpret_cast<uint64_t>(p);
+    if (p == nullptr || a < m_LowestMapping.load() + sizeof(Header) || a >= m_MappingsEnd.load())
+        return false;
+    return HeaderOf(p)->magic == kMagic;
 }
 
 size_t DebugAllocator::GetPtrSize(const void* p) const

@@ -26,6 +26,9 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* p, size_t size, size_t alignment) override;
     void Deallocate(void* p) override;
+    // Reads the magic below a pointer only inside the span of this
+    // allocator's mappings: another allocator's pointer may start a page
+    // whose predecessor is not mapped.
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
@@ -39,4 +42,6 @@ private:
     int32_t m_GuardMode = kGuardInaccessible;
     Mutex m_Lock;
     std::atomic<uint64_t> m_NextAddressHint;
+    std::atomic<uint64_t> m_LowestMapping{~uint64_t(0)};
+    std::atomic<uint64_t> m_MappingsEnd{0};
 };

@@ -51,6 +51,8 @@ void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
     return p;
 }
 
+// The new block is recorded before the old one is freed, so a failure leaves
+// the old block valid and recorded.
 void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment)
 {
     if (p == nullptr)
@@ -60,27 +62,16 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
         Deallocate(p);
         return nullptr;
     }
-    if (alignment > 8)
-    {
-        void* q = SystemAllocate(size, alignment);
-        if (q == nullptr)
-            return nullptr;
-        size_t old = GetPtrSize(p);
-        if (old != 0)
-        {
-            std::memcpy(q, p, old < size ? old : size);
-            Deallocate(p);
-        }
-        return Record(q) ? q : nullptr;
-    }
-    Unrecord(p);
-    void* q = std::realloc(p, size);
+    void* q = Allocate(size, alignment);
     if (q == nullptr)
-    {
-        Record(p);
         return nullptr;
+    size_t old = GetPtrSize(p);
+    if (old != 0)
+    {
+        std::memcpy(q, p, old < size ? old : size);
+        Deallocate(p);
     }
-    return Record(q) ? q : nullptr;
+    return q;
 }
 
 void IphoneNewLabelAllocator::Deallocate(void* p)

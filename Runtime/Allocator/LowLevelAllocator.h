@@ -29,7 +29,8 @@ struct LowLevelAllocator
         s_FailCount.store(count, std::memory_order_relaxed);
     }
 
-private:
+    // Whether this request is one of the failures asked for; the sanitizer
+    // build's system path asks it too.
     static bool ShouldFail(size_t size)
     {
         if (__builtin_expect(s_FailCount.load(std::memory_order_relaxed) == 0, 1))
@@ -38,6 +39,8 @@ private:
             return false;
         return s_FailCount.fetch_sub(1, std::memory_order_relaxed) > 0;
     }
+
+private:
     static inline std::atomic<int> s_FailCount{0};
     static inline std::atomic<size_t> s_FailMinSize{0};
 };

@@ -311,7 +311,9 @@ constexpr MemLabelId kMemAssetReference{kMemAssetReferenceId};
 constexpr MemLabelId kMemCachingManager{kMemCachingManagerId};
 
 // Options passed with a request; kAllocateOptionReturnNullIfOutOfMemory lets a
-// failed request return null without the out-of-memory report.
+// failed request return null without the out-of-memory report. Without it the
+// free functions and the labelled new below never return null: a failed
+// request ends the process after its report.
 enum AllocateOptions : uint32_t
 {
     kAllocateOptionNone = 0,

@@ -71,12 +71,16 @@ void ReportOverflow(uint32_t options)
 #if VORLA_USE_SYSTEM_ALLOCATOR
 void* SystemAllocate(size_t size, size_t alignment)
 {
+    if (LowLevelAllocator::ShouldFail(size))
+        return nullptr;
     void* p = nullptr;
     return posix_memalign(&p, alignment, size) == 0 ? p : nullptr;
 }
 
 void* SystemReallocate(void* p, size_t size, size_t alignment)
 {
+    if (LowLevelAllocator::ShouldFail(size))
+        return nullptr;
     if (alignment <= 16)
         return std::realloc(p, size);
     void* q = SystemAllocate(size, alignment);
@@ -555,14 +559,27 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
 
 // ---- The labelled allocation API -------------------------------------------------------
 
-void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+void MemoryManager::OutOfMemoryStop()
 {
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    std::fflush(nullptr);
+    std::abort();
 }
 
+void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    void* p = GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    if (__builtin_expect(p == nullptr, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        MemoryManager::OutOfMemoryStop();
+    return p;
+}
+
+// Size 0 frees the block: its null result is no failure.
 void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    void* p = GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+    if (__builtin_expect(p == nullptr, 0) && size != 0 && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+        MemoryManager::OutOfMemoryStop();
+    return p;
 }
 
 void free_alloc_internal(void* ptr, MemLabelId label)
@@ -570,9 +587,10 @@ void free_alloc_internal(void* ptr, MemLabelId label)
     GetMemoryManager().Deallocate(ptr, label);
 }
 
+// Never null: a constructor must not run on a failed request.
 void* operator new(size_t size, MemLabelId label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return malloc_internal(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void operator delete(void* ptr, MemLabelId label, size_t, const char*, int) noexcept
@@ -584,13 +602,10 @@ void operator delete(void* ptr, MemLabelId label, size_t, const char*, int) noex
 
 namespace
 {
-// A throwing new must not return null; the report has been written by then.
+// A throwing new must not return null.
 void* NewOrDie(size_t size, const char* file)
 {
-    void* p = GetMemoryManager().Allocate(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
-    if (p == nullptr)
-        std::abort();
-    return p;
+    return malloc_internal(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
 }
 } // namespace
 

@@ -61,6 +61,9 @@ public:
 
     // Writes the out-of-memory report (console and log).
     void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
+    // Ends the process once a request that must not fail came back null; its
+    // report (or overflow message) has been written by then.
+    [[noreturn]] static void OutOfMemoryStop();
 
 private:
     struct LabelInfo

@@ -3,7 +3,8 @@
 // handed out, so that Contains answers exactly. Serves almost every label.
 // A block whose address would need a sixth 4 GiB page-table region is given
 // back to the system and the request fails (after the message below), so a
-// block is never live without being recorded.
+// block is never live without being recorded. Deallocate hands a pointer it
+// never recorded to the memory manager.
 
 #include "Runtime/Allocator/AllocationPageTable.h"
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -23,8 +24,8 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
-    // Statistics are kept per page-table stripe: these sum them. The peak is
-    // the sum of the stripes' peaks (never below the true peak).
+    // Counts, reserved and bookkeeping bytes are kept per page-table stripe
+    // and summed here; the allocated bytes and their peak are process-wide.
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
@@ -38,6 +39,8 @@ private:
     bool RegisterDeallocation(const void* p);
 
     AllocationPageTable m_PageTable;
+    std::atomic<int64_t> m_Allocated{0};
+    std::atomic<int64_t> m_Peak{0};
 };
 
 using VorlaDefaultAllocator = VorlaDefaultAllocatorT<LowLevelAllocator>;

@@ -2,6 +2,7 @@
 // Member definitions of VorlaDefaultAllocatorT, for the instances the engine
 // and its tests make.
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/PaddedHeader.h"
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -39,15 +40,19 @@ bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t s
     if (recorded)
     {
         using Stripe = AllocationPageTable::Stripe;
-        Stripe::Add(s->allocated, int64_t(size));
         Stripe::Add(s->reserved, int64_t(size + VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
         Stripe::Add(s->bookKeeping, int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
         s->numAllocations.store(s->numAllocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        int64_t allocated = s->allocated.load(std::memory_order_relaxed);
-        if (allocated > s->peak.load(std::memory_order_relaxed))
-            s->peak.store(allocated, std::memory_order_relaxed);
     }
     AllocationPageTable::UnlockStripe(s);
+    if (recorded)
+    {
+        int64_t allocated = m_Allocated.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+        int64_t peak = m_Peak.load(std::memory_order_relaxed);
+        while (allocated > peak && !m_Peak.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
+        {
+        }
+    }
     return recorded;
 }
 
@@ -64,10 +69,10 @@ bool VorlaDefaultAllocatorT<LLAlloc>::RegisterDeallocation(const void* p)
     {
         using Stripe = AllocationPageTable::Stripe;
         int64_t size = int64_t(PaddedHeader::Size(p));
-        Stripe::Add(s->allocated, -size);
         Stripe::Add(s->reserved, -(size + int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping)));
         Stripe::Add(s->bookKeeping, -int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
         s->numAllocations.store(s->numAllocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        m_Allocated.fetch_sub(size, std::memory_order_relaxed);
     }
     AllocationPageTable::UnlockStripe(s);
     return removed;
@@ -89,45 +94,29 @@ void* VorlaDefaultAllocatorT<LLAlloc>::Allocate(size_t size, size_t alignment)
     return p;
 }
 
+// The new block is recorded before the old one is freed: every failure
+// returns null with the old block still valid and recorded, and a block is
+// never live without being recorded.
 template<class LLAlloc>
 void* VorlaDefaultAllocatorT<LLAlloc>::Reallocate(void* p, size_t size, size_t alignment)
 {
     if (p == nullptr)
         return Allocate(size, alignment);
-    size_t oldSize = PaddedHeader::Size(p);
-    size_t oldPad = PaddedHeader::Padding(p);
-    void* oldBlock = static_cast<char*>(p) - 8 - oldPad;
-    RegisterDeallocation(p);
-    void* block = LLAlloc::Realloc(oldBlock, PaddedHeader::SystemSize(size, alignment), PaddedHeader::SystemSize(oldSize, alignment));
-    if (block == nullptr)
-    {
-        RegisterAllocation(p, oldSize); // the slot it had is free again
+    void* q = Allocate(size, alignment);
+    if (q == nullptr)
         return nullptr;
-    }
-    size_t newPad = PaddedHeader::PaddingFor(block, alignment);
-    if (newPad != oldPad)
-        std::memmove(static_cast<char*>(block) + newPad + 8, static_cast<char*>(block) + oldPad + 8, size < oldSize ? size : oldSize);
-    void* q = PaddedHeader::Write(block, size, alignment);
-    if (RegisterAllocation(q, size))
-        return q;
-    // The system moved the block where the page table cannot follow: move it
-    // once more into a recordable block. When even that fails the data is lost.
-    VorlaDefaultAllocatorDetail::ReportRegionsExhausted();
-    void* fresh = Allocate(size, alignment);
-    if (fresh)
-        std::memcpy(fresh, q, size);
-    LLAlloc::Free(block, PaddedHeader::SystemSize(size, alignment));
-    return fresh;
+    size_t oldSize = PaddedHeader::Size(p);
+    std::memcpy(q, p, size < oldSize ? size : oldSize);
+    Deallocate(p);
+    return q;
 }
 
+// A pointer this allocator never recorded has no header of ours: its owner frees it.
 template<class LLAlloc>
 void VorlaDefaultAllocatorT<LLAlloc>::Deallocate(void* p)
 {
-    if (p == nullptr)
-        return;
-    void* block = PaddedHeader::SystemBlock(p);
-    RegisterDeallocation(p);
-    LLAlloc::Free(block);
+    if (!TryDeallocate(p))
+        GetMemoryManager().Deallocate(p);
 }
 
 // One trip through the lock: the manager frees most blocks this way.
@@ -157,7 +146,7 @@ size_t VorlaDefaultAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetAllocatedMemorySize() const
 {
-    return size_t(m_PageTable.SumAllocated());
+    return size_t(m_Allocated.load(std::memory_order_relaxed));
 }
 
 template<class LLAlloc>
@@ -169,7 +158,7 @@ size_t VorlaDefaultAllocatorT<LLAlloc>::GetReservedMemorySize() const
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetPeakAllocatedMemorySize() const
 {
-    return size_t(m_PageTable.SumPeak());
+    return size_t(m_Peak.load(std::memory_order_relaxed));
 }
 
 template<class LLAlloc>

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace
@@ -56,6 +57,26 @@ TEST(DebugAllocator, ReallocateCopiesAndFreesOldBlock)
     EXPECT_EQ(r[7], 0x3E);
     a.Deallocate(r);
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+}
+
+// A foreign pointer that starts a page behind an inaccessible one is answered
+// without reading below it.
+TEST(DebugAllocator, ContainsNeverReadsOutsideItsMappings)
+{
+    DebugAllocator a("ALLOC_DEBUG");
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    char* own = static_cast<char*>(a.Allocate(100, 16));
+    ASSERT_NE(own, nullptr);
+    void* want = reinterpret_cast<void*>(uintptr_t(0x30000000u));
+    char* m = static_cast<char*>(mmap(want, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0));
+    if (m == MAP_FAILED || m != want)
+        GTEST_SKIP() << "the fixed test address is taken";
+    ASSERT_EQ(mprotect(m, page, PROT_NONE), 0);
+    EXPECT_FALSE(a.Contains(m + page));
+    EXPECT_FALSE(a.Contains(m + page + 16));
+    EXPECT_TRUE(a.Contains(own));
+    munmap(m, 2 * page);
+    a.Deallocate(own);
 }
 
 #if !VORLA_SANITIZER_BUILD

@@ -143,7 +143,7 @@ TEST_F(MemoryManagerTest, SizeNearTheLimitIsRefusedWithoutReport)
     for (size_t size : sizes)
     {
         testing::internal::CaptureStdout();
-        void* p = malloc_internal(size, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
+        void* p = mm.Allocate(size, 16, kMemDefault, kAllocateOptionNone, __FILE__, __LINE__);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(p, nullptr);
         EXPECT_NE(out.find("Overflow in memory allocator."), std::string::npos) << out;
@@ -152,7 +152,7 @@ TEST_F(MemoryManagerTest, SizeNearTheLimitIsRefusedWithoutReport)
     // Reallocation refuses the same way and keeps the block.
     void* block = VORLA_MALLOC(kMemDefault, 32);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(VORLA_REALLOC(kMemDefault, block, SIZE_MAX - 100), nullptr);
+    EXPECT_EQ(mm.Reallocate(block, SIZE_MAX - 100, 16, kMemDefault), nullptr);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Overflow in memory allocator."), std::string::npos);
     EXPECT_STREQ(OwnerName(block), "ALLOC_DEFAULT");
     VORLA_FREE(kMemDefault, block);
@@ -162,7 +162,7 @@ TEST_F(MemoryManagerTest, OutOfMemoryReportListsEveryAllocator)
 {
     const size_t huge = size_t(1) << 62; // the system refuses this at once
     testing::internal::CaptureStdout();
-    void* p = malloc_internal(huge, 16, kMemTexture, kAllocateOptionNone, "Texture2D.cpp", 321);
+    void* p = mm.Allocate(huge, 16, kMemTexture, kAllocateOptionNone, "Texture2D.cpp", 321);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(p, nullptr);
     std::string head = "Could not allocate memory: System out of memory!\nTrying to allocate: " + std::to_string(huge) +

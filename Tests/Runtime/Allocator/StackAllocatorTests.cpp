@@ -196,7 +196,7 @@ TEST_F(StackAllocatorTest, FailedTempReallocationNeverLeavesItsAllocator)
     std::memset(p, 0x6C, 64);
     LowLevelAllocator::FailNextRequests(2, big);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(VORLA_REALLOC(kMemTempAlloc, p, big), nullptr);
+    EXPECT_EQ(GetMemoryManager().Reallocate(p, big, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__), nullptr);
     std::string report = testing::internal::GetCapturedStdout();
     EXPECT_NE(report.find("Trying to allocate: 3145728B with 16 alignment. MemoryLabel: TempOverflow"), std::string::npos) << report;
     LowLevelAllocator::FailNextRequests(0);

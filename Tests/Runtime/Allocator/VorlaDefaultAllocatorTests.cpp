@@ -201,6 +201,23 @@ TEST(AllocationPageTable, RegionsAndNodeLifetime)
         EXPECT_FALSE(table.Contains(Address(h)));
 }
 
+TEST(AllocationPageTable, EmptiedHighRegionIsReKeyed)
+{
+    AllocationPageTable table;
+    const uint64_t high[] = {0x7f0000001000ull, 0x7e0000001000ull, 0x550000001000ull, 0x100000001000ull};
+    for (uint64_t h : high)
+        ASSERT_TRUE(table.Add(Address(h)));
+    table.Remove(Address(high[1]));
+    // The emptied entry takes the fifth window; the same low bits under the old key are no longer found.
+    ASSERT_TRUE(table.Add(Address(0x200000001000ull)));
+    EXPECT_TRUE(table.Contains(Address(0x200000001000ull)));
+    EXPECT_FALSE(table.Contains(Address(high[1])));
+    for (uint64_t h : {high[0], high[2], high[3]})
+        EXPECT_TRUE(table.Contains(Address(h)));
+    // No entry is empty again: a sixth window is refused.
+    EXPECT_FALSE(table.Add(Address(0x300000001000ull)));
+}
+
 TEST(AllocationPageTable, EveryGranuleHasItsOwnBit)
 {
     AllocationPageTable table;
@@ -271,6 +288,36 @@ struct RegionHoppingHeap
     static void* Realloc(void*, size_t, size_t) { return nullptr; }
     static void Free(void* p, size_t = 0) { munmap(p, kMapping); }
 };
+
+class RegionHoppingTest : public ::testing::Test
+{
+protected:
+    // Four blocks, each in a 4 GiB region of its own: the page table's high entries are full.
+    void SetUp() override
+    {
+#if VORLA_SANITIZER_BUILD
+        GTEST_SKIP() << "fixed mappings beside the sanitizer's shadow memory";
+#endif
+        for (void*& p : blocks)
+        {
+            p = a.Allocate(100, 16);
+            if (RegionHoppingHeap::s_Failed)
+                GTEST_SKIP() << "the fixed test addresses are taken";
+            ASSERT_NE(p, nullptr);
+            std::memset(p, 0x42, 100);
+        }
+    }
+    void TearDown() override
+    {
+        for (void* p : blocks)
+            if (p)
+                a.Deallocate(p);
+        EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    }
+
+    VorlaDefaultAllocatorT<RegionHoppingHeap> a{"hopping"};
+    void* blocks[4] = {};
+};
 } // namespace
 
 template class VorlaDefaultAllocatorT<RegionHoppingHeap>;
@@ -302,4 +349,80 @@ TEST(VorlaDefaultAllocator, SixthRegionIsRefusedAndNeverRecorded)
         EXPECT_TRUE(a.TryDeallocate(p));
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
     EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+}
+
+TEST_F(RegionHoppingTest, EmptiedRegionServesAFifthWindow)
+{
+    void* gone = blocks[2];
+    ASSERT_TRUE(a.TryDeallocate(gone));
+    blocks[2] = a.Allocate(100, 16);
+    ASSERT_NE(blocks[2], nullptr);
+    EXPECT_TRUE(a.Contains(blocks[2]));
+    EXPECT_FALSE(a.Contains(gone));
+    for (void* p : blocks)
+        EXPECT_TRUE(a.Contains(p));
+    EXPECT_EQ(a.GetNumberOfAllocations(), 4);
+}
+
+// The moved block cannot be recorded (every high entry holds a live block):
+// the old block stays valid and recorded.
+TEST_F(RegionHoppingTest, UnrecordableMoveKeepsTheOldBlock)
+{
+    testing::internal::CaptureStdout();
+    void* moved = a.Reallocate(blocks[0], 200, 16);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(moved, nullptr);
+    EXPECT_NE(out.find("Using memoryadresses from more that 16GB of memory"), std::string::npos) << out;
+    EXPECT_TRUE(a.Contains(blocks[0]));
+    EXPECT_EQ(a.GetPtrSize(blocks[0]), 100u);
+    EXPECT_EQ(static_cast<unsigned char*>(blocks[0])[99], 0x42);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 400u);
+}
+
+// Blocks that never live at the same time, in different regions: the peak is
+// one block, not one per region.
+TEST(VorlaDefaultAllocator, PeakIsTheTruePeak)
+{
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "fixed mappings beside the sanitizer's shadow memory";
+#endif
+    VorlaDefaultAllocatorT<RegionHoppingHeap> a("hopping");
+    for (int i = 0; i < 3; ++i)
+    {
+        void* p = a.Allocate(1000, 16);
+        if (RegionHoppingHeap::s_Failed)
+            GTEST_SKIP() << "the fixed test addresses are taken";
+        ASSERT_NE(p, nullptr);
+        a.Deallocate(p);
+    }
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 1000u);
+    void* p = a.Allocate(300, 16);
+    void* q = a.Allocate(400, 16);
+    ASSERT_TRUE(p && q);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 1000u);
+    void* r = a.Allocate(500, 16);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), 1200u);
+    for (void* b : {p, q, r})
+        a.Deallocate(b);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+}
+
+// A pointer the allocator never recorded has no header of its own: its owner frees it.
+TEST(VorlaDefaultAllocator, DeallocateOfAForeignPointerGoesToItsOwner)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
+    MemoryManager::StaticInitialize();
+    MemoryManager& mm = GetMemoryManager();
+    BaseAllocator* gfx = mm.GetAllocator(kMemTexture);
+    VorlaDefaultAllocator a("test");
+    void* foreign = VORLA_MALLOC(kMemTexture, 64);
+    ASSERT_EQ(mm.GetAllocatorContainingPtr(foreign), gfx);
+    int before = gfx->GetNumberOfAllocations();
+    a.Deallocate(foreign);
+    EXPECT_EQ(gfx->GetNumberOfAllocations(), before - 1);
+    EXPECT_EQ(mm.GetAllocatorContainingPtr(foreign), nullptr);
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
 }
