@@ -160,14 +160,13 @@ public:
         if (node* n = lookup_node(key, h))
             return n->value.second;
         if (m_free == 0)
+        {
+            // The key may live in this table: build the pair before the buckets move.
+            value_type pending(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
             grow();
-        node* n = first_free_on_path(h);
-        if (n->tag == kEmptyTag)
-            --m_free;
-        new (&n->value) value_type(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
-        n->tag = tag_of(h);
-        ++m_size;
-        return n->value.second;
+            return place(h, std::move(pending))->value.second;
+        }
+        return place(h, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())->value.second;
     }
 
     // An existing key keeps its value; the bool says whether the pair was inserted.
@@ -254,11 +253,35 @@ private:
         }
     }
 
+    // Constructs the pair in the first free bucket of h's probe path (the key is absent).
+    template<class... TArgs>
+    node* place(uint32_t h, TArgs&&... args)
+    {
+        node* n = first_free_on_path(h);
+        if (n->tag == kEmptyTag)
+            --m_free;
+        new (&n->value) value_type(std::forward<TArgs>(args)...);
+        n->tag = tag_of(h);
+        ++m_size;
+        return n;
+    }
+
     template<class... TArgs>
     std::pair<iterator, bool> emplace_impl(const Key& key, TArgs&&... args)
     {
         if (m_free == 0)
+        {
+            // The arguments may live in this table: build the pair before the buckets move.
+            value_type pending(std::forward<TArgs>(args)...);
             grow();
+            return probe_and_insert(pending.first, std::move(pending));
+        }
+        return probe_and_insert(key, std::forward<TArgs>(args)...);
+    }
+
+    template<class... TArgs>
+    std::pair<iterator, bool> probe_and_insert(const Key& key, TArgs&&... args)
+    {
         uint32_t h = m_hash(key);
         uint32_t tag = tag_of(h);
         uint32_t p = h & m_mask;

@@ -188,3 +188,49 @@ TEST(HashMap, StringKeysAgainstAReferenceMap)
     EXPECT_EQ(copy.size(), 0u);
     EXPECT_EQ(copy.begin(), copy.end());
 }
+
+namespace
+{
+const core::string kLongText("a value long enough to live on the heap, not inline");
+
+// 42 heap strings in 64 buckets: no free slot is left.
+core::hash_map<int, core::string> FullMapOfStrings()
+{
+    core::hash_map<int, core::string> m;
+    for (int i = 0; i < 42; ++i)
+        m[i] = kLongText + char('a' + i);
+    return m;
+}
+} // namespace
+
+// With no free slot left, an argument read from the map itself must be taken
+// before the buckets move (the sanitizer build catches a read of the old ones).
+TEST(HashMap, FullMapTakesArgumentsReadFromItself)
+{
+    core::hash_map<int, core::string> m = FullMapOfStrings();
+    ASSERT_EQ(m.free_slots(), 0u);
+    EXPECT_TRUE(m.insert(100, m.lookup(7)->second).second);
+    EXPECT_EQ(m.bucket_count(), 128u);
+    EXPECT_EQ(m.size(), 43u);
+    EXPECT_EQ(m.lookup(100)->second, kLongText + 'h');
+    EXPECT_EQ(m.lookup(7)->second, kLongText + 'h');
+
+    // A stored pair whose key is present: the table still grows first, and the pair stays.
+    core::hash_map<int, core::string> full = FullMapOfStrings();
+    ASSERT_EQ(full.free_slots(), 0u);
+    EXPECT_FALSE(full.insert(*full.lookup(9)).second);
+    EXPECT_EQ(full.bucket_count(), 128u);
+    EXPECT_EQ(full.size(), 42u);
+    EXPECT_EQ(full.lookup(9)->second, kLongText + 'j');
+
+    // A key read from the map itself.
+    core::hash_map<int, int> ints;
+    for (int i = 0; i < 42; ++i)
+        ints[i] = 1000 + i;
+    ASSERT_EQ(ints.free_slots(), 0u);
+    ints[ints.lookup(5)->second] = 7;
+    EXPECT_EQ(ints.bucket_count(), 128u);
+    ASSERT_TRUE(ints.contains(1005));
+    EXPECT_EQ(ints.lookup(1005)->second, 7);
+    EXPECT_EQ(ints.lookup(5)->second, 1005);
+}
