@@ -8,6 +8,12 @@ UniqueIDGenerator::UniqueIDGenerator(MemLabelId label)
 
 UniqueSmallID UniqueIDGenerator::CreateID()
 {
+    // After Cleanup the table starts again from its sentinel.
+    if (m_Slots.empty())
+    {
+        m_Slots.push_back(kUniqueSmallIDIndexMask);
+        m_FreeHead = 1;
+    }
     if (m_FreeHead == m_Slots.size())
         m_Slots.push_back((uint32_t)m_Slots.size() + 1);
     const uint32_t index = m_FreeHead;
@@ -20,10 +26,13 @@ UniqueSmallID UniqueIDGenerator::CreateID()
 
 void UniqueIDGenerator::DestroyPureIndex(uint32_t index)
 {
-    // Indices this generator never handed out are ignored.
+    // Indices this generator never handed out are ignored, and so is a free
+    // slot: linking it twice would hand it to two later IDs.
     if (index == 0 || index >= m_Slots.size())
         return;
     uint32_t& slot = m_Slots[index];
+    if ((slot & kUniqueSmallIDIndexMask) != index)
+        return;
     slot = (slot & ~kUniqueSmallIDIndexMask) | m_FreeHead;
     m_FreeHead = index;
 }

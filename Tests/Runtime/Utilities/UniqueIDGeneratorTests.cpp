@@ -62,6 +62,34 @@ TEST(UniqueIDGenerator, VersionWrapsAfter256Reuses)
     EXPECT_TRUE(gen.Exists(first));
 }
 
+TEST(UniqueIDGenerator, DestroyingAFreeSlotAgainChangesNothing)
+{
+    UniqueIDGenerator gen(kMemDefault);
+    for (int i = 0; i < 3; ++i)
+        gen.CreateID();
+    gen.DestroyID(0x01000002);
+    gen.DestroyID(0x01000002);
+    gen.DestroyPureIndex(2);
+    const UniqueSmallID a = gen.CreateID();
+    const UniqueSmallID b = gen.CreateID();
+    EXPECT_EQ(a, 0x02000002u);
+    EXPECT_EQ(b, 0x01000004u);
+    EXPECT_TRUE(gen.Exists(a));
+    EXPECT_TRUE(gen.Exists(b));
+}
+
+TEST(UniqueIDGenerator, CreateAfterCleanupStartsAgainFromTheSentinel)
+{
+    UniqueIDGenerator gen(kMemDefault);
+    gen.CreateID();
+    gen.Cleanup();
+    EXPECT_FALSE(gen.Exists(0x01000001));
+    EXPECT_EQ(gen.CreateID(), 0x01000001u);
+    EXPECT_EQ(gen.CreateID(), 0x01000002u);
+    EXPECT_FALSE(gen.Exists(0x00FFFFFF));
+    gen.Cleanup();
+}
+
 TEST(WeakPtrSharedData, StartsWithOneReference)
 {
     WeakPtrSharedData data(kMemDefault);
