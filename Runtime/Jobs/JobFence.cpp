@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/JobFence.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -8,11 +9,6 @@ namespace
     JobQueue::JobQueuePriority QueuePriority(JobPriority priority)
     {
         return JobQueue::JobQueuePriority(int(priority) & ~2);
-    }
-
-    JobGroupID DependencyOf(const JobFence& dependsOn)
-    {
-        return dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
     }
 
     void StoreID(JobFence& fence, JobGroupID id)
@@ -36,16 +32,45 @@ namespace
         JobFence members[1];
     };
 
+    // A fence holding an open set marks the record's address in bit 0: groups
+    // are 16-byte aligned, and any version, 0 included, is a real group's.
+    constexpr uintptr_t kJobSetMark = 1;
+
     JobSetData* JobSetOf(const JobFence& fence)
     {
-        return fence.group != nullptr && fence.version == 0 ? reinterpret_cast<JobSetData*>(fence.group) : nullptr;
+        uintptr_t bits = reinterpret_cast<uintptr_t>(fence.group);
+        return (bits & kJobSetMark) != 0 ? reinterpret_cast<JobSetData*>(bits & ~kJobSetMark) : nullptr;
+    }
+
+    bool MembersDone(const JobSetData* set)
+    {
+        for (int i = 0; i < set->memberCount; i++)
+            if (!JobQueue::HasJobGroupCompleted(set->members[i].ID()))
+                return false;
+        return true;
+    }
+
+    void WaitForMembers(const JobSetData* set)
+    {
+        for (int i = 0; i < set->memberCount; i++)
+            GetJobQueue().WaitForJobGroup(set->members[i].ID());
+    }
+
+    // An open set is no group a job can depend on: its members are waited for here.
+    JobGroupID DependencyOf(const JobFence& dependsOn)
+    {
+        if (const JobSetData* set = JobSetOf(dependsOn))
+        {
+            WaitForMembers(set);
+            return JobGroupID{nullptr, 0};
+        }
+        return dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
     }
 
     void WaitForJobSetJob(void* userData)
     {
         JobSetData* set = static_cast<JobSetData*>(userData);
-        for (int i = 0; i < set->memberCount; i++)
-            GetJobQueue().WaitForJobGroup(set->members[i].ID());
+        WaitForMembers(set);
         VORLA_FREE(kMemTempJobAlloc, set);
     }
 }
@@ -56,19 +81,27 @@ void ClearFenceWithoutSync(JobFence& fence)
     fence.version = 0;
 }
 
+// An open set is never a group to wait on: completing it ends it first.
 void CompleteFenceInternal(JobFence& fence)
 {
+    if (JobSetOf(fence))
+        EndJobSet(fence);
     GetJobQueue().WaitForJobGroup(fence.ID());
     ClearFenceWithoutSync(fence);
 }
 
 void SyncFenceNoClear(const JobFence& fence)
 {
-    GetJobQueue().WaitForJobGroup(fence.ID());
+    if (const JobSetData* set = JobSetOf(fence))
+        WaitForMembers(set);
+    else
+        GetJobQueue().WaitForJobGroup(fence.ID());
 }
 
 bool IsFenceDone(const JobFence& fence)
 {
+    if (const JobSetData* set = JobSetOf(fence))
+        return MembersDone(set);
     return fence.IsEmpty() || JobQueue::HasJobGroupCompleted(fence.ID());
 }
 
@@ -127,16 +160,30 @@ void BeginJobSet(JobFence& fence, int capacity)
     set->capacity = capacity;
     set->memberCount = 0;
     set->ended = 0;
-    fence.group = reinterpret_cast<JobGroup*>(set);
+    fence.group = reinterpret_cast<JobGroup*>(reinterpret_cast<uintptr_t>(set) | kJobSetMark);
     fence.version = 0;
 }
 
+// Work that finds no open set, or a full one, is an error but is never dropped:
+// without a set the fence takes it, beside a full set it runs to completion here.
 void ScheduleJobForEachJobSetInternal(JobFence& fence, JobForEachFunc function, void* userData, int count,
                                       const JobFence& dependsOn, JobFunc combine, JobPriority priority)
 {
     JobSetData* set = JobSetOf(fence);
-    if (set == nullptr || set->memberCount >= set->capacity)
+    if (set == nullptr)
+    {
+        ErrorString("ScheduleJobForEachJobSet: the fence holds no open job set");
+        ScheduleJobForEachDependsInternal(fence, function, userData, count, dependsOn, combine, priority);
         return;
+    }
+    if (set->memberCount >= set->capacity)
+    {
+        ErrorString("ScheduleJobForEachJobSet: the job set is full");
+        JobFence outside;
+        ScheduleJobForEachDependsInternal(outside, function, userData, count, dependsOn, combine, priority);
+        CompleteFenceInternal(outside);
+        return;
+    }
     JobFence member;
     ScheduleJobForEachDependsInternal(member, function, userData, count, dependsOn, combine, priority);
     set->members[set->memberCount++] = member;

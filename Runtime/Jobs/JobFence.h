@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // Empty when the group is null. While a job set is open it holds the set's
-// record instead, with version 0.
+// record instead, marked in the pointer's bit 0; such a fence is never waited
+// on as a group (completing it ends the set).
 struct JobFence
 {
     JobGroup* group = nullptr;
@@ -53,7 +54,8 @@ void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, in
                                             JobPriority priority = kNormalJobPriority);
 
 // Job sets: one job, scheduled by EndJobSet, that waits for up to capacity
-// for-each groups added in between.
+// for-each groups added in between. A for-each on a fence without an open
+// set, or on a full set, logs an error and still runs its work.
 void BeginJobSet(JobFence& fence, int capacity);
 void ScheduleJobForEachJobSetInternal(JobFence& fence, JobForEachFunc function, void* userData, int count,
                                       const JobFence& dependsOn, JobFunc combine, JobPriority priority = kNormalJobPriority);

@@ -5,6 +5,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Utilities/SystemInfo.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <atomic>
 #include <chrono>
@@ -176,6 +177,89 @@ TEST_F(JobFenceTest, JobSetWaitsForEveryMember)
     JobFence noCapacity;
     BeginJobSet(noCapacity, 0);
     EXPECT_TRUE(noCapacity.IsEmpty());
+}
+
+namespace
+{
+    // Which indexes of a for-each ran, and how often.
+    struct IndexHits
+    {
+        static constexpr int kCount = 40;
+        std::atomic<int> hits[kCount] = {};
+
+        bool EachOnce() const
+        {
+            for (const std::atomic<int>& h : hits)
+                if (h.load() != 1)
+                    return false;
+            return true;
+        }
+    };
+
+    void HitIndex(void* data, unsigned index)
+    {
+        static_cast<IndexHits*>(data)->hits[index].fetch_add(1);
+    }
+}
+
+// A second member beyond the capacity of 1 is an error, but runs all the same.
+TEST_F(JobFenceTest, FullJobSetStillRunsTheWorkBeyondIt)
+{
+    LogCapture log;
+    IndexHits first, second;
+    JobFence set;
+    BeginJobSet(set, 1);
+    ScheduleJobForEachJobSetInternal(set, HitIndex, &first, IndexHits::kCount, JobFence(), nullptr);
+    ScheduleJobForEachJobSetInternal(set, HitIndex, &second, IndexHits::kCount, JobFence(), nullptr);
+    EndJobSet(set);
+    CompleteFenceInternal(set);
+    EXPECT_TRUE(first.EachOnce());
+    EXPECT_TRUE(second.EachOnce());
+    EXPECT_EQ(log.Count("ScheduleJobForEachJobSet: the job set is full"), 1u);
+}
+
+TEST_F(JobFenceTest, ForEachWithoutAnOpenSetIsAnErrorAndStillRuns)
+{
+    LogCapture log;
+    IndexHits hits;
+    JobFence fence;
+    ScheduleJobForEachJobSetInternal(fence, HitIndex, &hits, IndexHits::kCount, JobFence(), nullptr);
+    ASSERT_FALSE(fence.IsEmpty());
+    CompleteFenceInternal(fence);
+    EXPECT_TRUE(hits.EachOnce());
+    EXPECT_EQ(log.Count("ScheduleJobForEachJobSet: the fence holds no open job set"), 1u);
+
+    // An ended set's fence holds the waiting job, not a set.
+    IndexHits late;
+    BeginJobSet(fence, 2);
+    EndJobSet(fence);
+    ScheduleJobForEachJobSetInternal(fence, HitIndex, &late, IndexHits::kCount, JobFence(), nullptr);
+    CompleteFenceInternal(fence);
+    EXPECT_TRUE(late.EachOnce());
+    EXPECT_EQ(log.Count("ScheduleJobForEachJobSet: the fence holds no open job set"), 2u);
+}
+
+// A fence holding an open set is asked about and waited on through its members.
+TEST_F(JobFenceTest, OpenJobSetIsNeverWaitedOnAsAGroup)
+{
+    IndexHits a, b, c;
+    JobFence set;
+    BeginJobSet(set, 3);
+    ScheduleJobForEachJobSetInternal(set, HitIndex, &a, IndexHits::kCount, JobFence(), nullptr);
+    SyncFenceNoClear(set);
+    EXPECT_TRUE(a.EachOnce());
+    EXPECT_TRUE(IsFenceDone(set));
+    ScheduleJobForEachJobSetInternal(set, HitIndex, &b, IndexHits::kCount, JobFence(), nullptr);
+    // A job depending on the open set starts after its members.
+    JobFence after;
+    ScheduleJobForEachDependsInternal(after, HitIndex, &c, IndexHits::kCount, set, nullptr);
+    EXPECT_TRUE(b.EachOnce());
+    CompleteFenceInternal(after);
+    EXPECT_TRUE(c.EachOnce());
+    // Completing the open set ends it and waits for it; nothing is left open.
+    CompleteFenceInternal(set);
+    EXPECT_TRUE(set.IsEmpty());
+    EXPECT_TRUE(IsFenceDone(set));
 }
 
 namespace
