@@ -1,7 +1,9 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Semaphore.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -39,6 +41,8 @@ ThreadedStreamBuffer::~ThreadedStreamBuffer()
 {
     if (m_Storage != nullptr)
         VORLA_FREE(m_Label, m_Storage);
+    for (Side* side : {&m_Reader, &m_Writer})
+        VORLA_FREE(m_Label, side->scratch);
     VORLA_DELETE(m_ReadSemaphore, kMemThread);
     VORLA_DELETE(m_WriteSemaphore, kMemThread);
 }
@@ -63,6 +67,8 @@ void ThreadedStreamBuffer::SetDefaults()
         ClearSide(side->buffer, side->position, side->end, side->bufferSize, side->base);
         side->peerWaiting.store(0);
         side->waitCallback = nullptr;
+        side->scratch = nullptr;
+        side->scratchSize = 0;
     }
 }
 
@@ -132,6 +138,50 @@ void ThreadedStreamBuffer::SetRunningTotalsForTesting(uint32_t total)
     m_Reader.end = 0;
     m_Writer.end = m_Mode == kModeThreaded ? ClampedPassEnd(total + m_Writer.bufferSize, total, m_Writer.bufferSize)
                                            : m_Writer.bufferSize;
+}
+
+namespace
+{
+    // Whether a record of size bytes at the alignment fits one fresh pass.
+    bool FitsOnePass(uint32_t bufferSize, uint32_t size, uint32_t alignment)
+    {
+        return ((uint64_t(size) + alignment - 1) & ~uint64_t(alignment - 1)) <= bufferSize;
+    }
+}
+
+void* ThreadedStreamBuffer::OversizedRecord(Side& side, uint32_t size)
+{
+    char message[160];
+    std::snprintf(message, sizeof(message), "ThreadedStreamBuffer: a record of %u bytes is larger than the buffer of %u bytes",
+                  size, side.bufferSize);
+    ErrorString(message);
+    if (side.scratchSize < size)
+    {
+        VORLA_FREE(m_Label, side.scratch);
+        side.scratch = static_cast<char*>(VORLA_MALLOC_ALIGNED(m_Label, size, kStorageAlignment));
+        side.scratchSize = size;
+    }
+    std::memset(side.scratch, 0, size);
+    return side.scratch;
+}
+
+void* ThreadedStreamBuffer::WriteDataPointerOutOfBuffer(uint32_t position, uint32_t end, uint32_t size, uint32_t alignment)
+{
+    // Waiting for room that can never come would never end.
+    if (m_Mode != kModeGrowable && !FitsOnePass(m_Writer.bufferSize, size, alignment))
+        return OversizedRecord(m_Writer, size);
+    HandleOutOfBufferToWriteTo(position, end);
+    m_Writer.position = end;
+    return m_Writer.buffer + position;
+}
+
+const void* ThreadedStreamBuffer::ReadDataPointerOutOfBuffer(uint32_t position, uint32_t end, uint32_t size, uint32_t alignment)
+{
+    if (!FitsOnePass(m_Reader.bufferSize, size, alignment))
+        return OversizedRecord(m_Reader, size);
+    HandleOutOfBufferToReadFrom(position, end);
+    m_Reader.position = end;
+    return m_Reader.buffer + position;
 }
 
 // Returns the read total it saw, so a sleeper can tell whether it moved.

@@ -45,7 +45,9 @@ public:
     const void* GetBuffer() const { return m_Reader.buffer; }
     uint32_t GetMaxNonStreamingSize() const { return m_MaxNonStreamingSize; }
 
-    // Producer side (one thread).
+    // Producer side (one thread). A record larger than the whole buffer (in
+    // the threaded and read modes) is an error: it is neither written nor
+    // read, both sides get a scratch block for it and their positions stay.
     template<class T> T* GetWritePointer() { return static_cast<T*>(GetWriteDataPointer(sizeof(T), alignof(T))); }
     template<class T> void WriteValueType(const T& value) { *GetWritePointer<T>() = value; }
     void* GetWriteDataPointer(uint32_t size, uint32_t alignment);
@@ -95,9 +97,15 @@ private:
         // Raised by the other side before it sleeps on its semaphore.
         std::atomic<int32_t> peerWaiting;
         WaitCallback waitCallback;
+        // Where a record that can never fit the buffer goes instead (owned).
+        char* scratch;
+        uint32_t scratchSize;
     };
 
     static uint32_t AlignUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+    void* WriteDataPointerOutOfBuffer(uint32_t position, uint32_t end, uint32_t size, uint32_t alignment);
+    const void* ReadDataPointerOutOfBuffer(uint32_t position, uint32_t end, uint32_t size, uint32_t alignment);
+    void* OversizedRecord(Side& side, uint32_t size);
     void ReallocateStorage(size_t size);
     uint32_t UpdateWriteEnd();
     uint32_t UpdateReadEnd();
@@ -122,7 +130,7 @@ inline void* ThreadedStreamBuffer::GetWriteDataPointer(uint32_t size, uint32_t a
     uint32_t position = AlignUp(m_Writer.position, alignment);
     uint32_t end = AlignUp(position + size, alignment);
     if (end > m_Writer.end)
-        HandleOutOfBufferToWriteTo(position, end);
+        return WriteDataPointerOutOfBuffer(position, end, size, alignment);
     m_Writer.position = end;
     return m_Writer.buffer + position;
 }
@@ -134,7 +142,7 @@ inline const void* ThreadedStreamBuffer::GetReadDataPointer(uint32_t size, uint3
     uint32_t position = AlignUp(m_Reader.position, alignment);
     uint32_t end = AlignUp(position + size, alignment);
     if (end > m_Reader.end)
-        HandleOutOfBufferToReadFrom(position, end);
+        return ReadDataPointerOutOfBuffer(position, end, size, alignment);
     m_Reader.position = end;
     return m_Reader.buffer + position;
 }

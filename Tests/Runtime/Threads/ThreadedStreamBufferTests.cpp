@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <atomic>
 #include <chrono>
@@ -100,6 +101,27 @@ TEST(ThreadedStreamBuffer, RecordThatDoesNotFitWrapsAndBothSidesSkipTheTail)
     const void* read = buffer.GetReadDataPointer(12, 4);
     EXPECT_EQ(start, read);
     EXPECT_TRUE(Matches(read, 12, 99));
+}
+
+// Room for it could never come: both sides drop it (with the error) instead of waiting.
+TEST(ThreadedStreamBuffer, RecordLargerThanTheRingIsAnErrorNotAWait)
+{
+    LogCapture log;
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 64, kLabel);
+    WriteRecord(buffer, 8, 1);
+    void* oversized = buffer.GetWriteDataPointer(65, 4);
+    ASSERT_NE(oversized, nullptr);
+    std::memset(oversized, 0xEE, 65);
+    WriteRecord(buffer, 8, 2);
+    buffer.WriteSubmitData();
+
+    EXPECT_TRUE(ReadRecord(buffer, 8, 1));
+    const uint8_t* dropped = static_cast<const uint8_t*>(buffer.GetReadDataPointer(65, 4));
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped[64], 0);
+    EXPECT_TRUE(ReadRecord(buffer, 8, 2));
+    buffer.ReadReleaseData();
+    EXPECT_EQ(log.Count("ThreadedStreamBuffer: a record of 65 bytes is larger than the buffer of 64 bytes"), 2u);
 }
 
 TEST(ThreadedStreamBuffer, AlignmentRoundsThePositionUp)
