@@ -31,6 +31,13 @@ bool File::OpenFileSystemEntry(const core::string& path, Permission permission, 
 {
     Close();
     m_Position = 0;
+    // A directory opens for reading on POSIX, then reads nothing: it is no file.
+    if (GetFileSystemInterface().IsDir(path.c_str()))
+    {
+        core::string message = "Opening file " + path + " failed: it is a directory";
+        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogMessageFlagError);
+        return false;
+    }
     m_Path = path;
     m_Accessor = GetFileSystemInterface().CreateAccessor(kFileLabel);
     int attempts = (autoBehavior & kRetryOpenBehavior) != 0 ? kOpenAttempts : 1;

@@ -46,6 +46,20 @@ TEST_F(FileTest, OpenWithoutRetryFailsAtOnceAndRetryGivesUpAfterFiveAttempts)
     EXPECT_FALSE(file.IsValid());
 }
 
+TEST_F(FileTest, OpeningADirectoryFailsWithTheLoggedError)
+{
+    LogCapture log;
+    core::string folder(m_Root.c_str());
+    File file;
+    for (uint32_t behavior : {0u, uint32_t(File::kRetryOpenBehavior)})
+    {
+        EXPECT_FALSE(file.Open(folder, kFilePermissionRead, behavior));
+        EXPECT_FALSE(file.IsValid());
+    }
+    EXPECT_EQ(0, m_FileSystem.opens.load());
+    EXPECT_EQ(log.Count("Opening file " + std::string(folder.c_str()) + " failed: it is a directory"), 2u);
+}
+
 TEST_F(FileTest, PositionedReadStopsAtTheEndAndMovesThePosition)
 {
     std::string content(120, 'x');
