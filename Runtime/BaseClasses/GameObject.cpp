@@ -477,6 +477,11 @@ void GameObject::CheckConsistency()
         m_Component.erase(m_Component.begin() + i);
     }
 
+    EnsureUniqueTransformRepaired();
+}
+
+void GameObject::EnsureUniqueTransformRepaired()
+{
     if (gHierarchyHooks.ensureUniqueTransform != nullptr && !gHierarchyHooks.ensureUniqueTransform(*this))
     {
         if (IsPersistent())

@@ -75,6 +75,9 @@ public:
     static void AddComponentInternal(GameObject& gameObject, Vorla::Component* component);
     void AddFirstTransformComponentInternal(Vorla::Component* transform);
     void RemoveComponentAtIndex(int index);
+    // The transform step of the load repairs: one transform, at position 0,
+    // with the error naming what was merged.
+    void EnsureUniqueTransformRepaired();
 
     // Activation.
     bool IsActive() const;

@@ -298,8 +298,10 @@ void Transform::MainThreadCleanup()
 
 void Transform::CheckConsistency()
 {
-    Super::CheckConsistency();
-
+    // The component's check comes last: it may add this transform to its game
+    // object and wake it, which builds the hierarchy from the root down over
+    // the children lists and copies the stored pose, so both must already be
+    // repaired, up to the root, or the transform gets no node.
     float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w,
                        &m_LocalPosition.x, &m_LocalPosition.y, &m_LocalPosition.z,
                        &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
@@ -315,10 +317,11 @@ void Transform::CheckConsistency()
     else if (!(std::fabs(length - 1.0f) < 1e-5f))
         m_LocalRotation = m_LocalRotation / length;
 
-    if (Transform* father = m_Father)
+    for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
     {
-        if (father->Find(this) == father->m_Children.end())
-            father->m_Children.push_back(this);
+        Transform& father = *t->m_Father;
+        if (father.Find(t) == father.m_Children.end())
+            father.m_Children.push_back(t);
     }
 
     for (size_t i = 0; i < m_Children.size();)
@@ -353,6 +356,41 @@ void Transform::CheckConsistency()
                               child->GetInstanceID());
         ++i;
     }
+
+    GameObject* gameObject = GetGameObjectPtr();
+    const bool forgotten = gameObject != nullptr && gameObject->GetComponentIndex(this) == -1;
+    Super::CheckConsistency();
+    if (forgotten)
+        DropBareTransformsOf(*gameObject);
+}
+
+void Transform::DropBareTransformsOf(GameObject& gameObject)
+{
+    // Taking this transform back, the game object may already hold one made
+    // for it by its own repairs: such a bare one (no parent, no children)
+    // carries nothing and goes, without the component messages of a removal.
+    GameObject::Container& components = gameObject.GetComponentContainerInternal();
+    bool dropped = false;
+    for (size_t i = 0; i < components.size();)
+    {
+        Vorla::Component* component = components[i].GetComponentPtr();
+        Transform* other = component != nullptr && component != this && component->Is<Transform>()
+                               ? static_cast<Transform*>(component)
+                               : nullptr;
+        if (other == nullptr || other->m_Father != nullptr || !other->m_Children.empty())
+        {
+            ++i;
+            continue;
+        }
+        components.erase(components.begin() + i);
+        other->SetGameObjectInternal(nullptr);
+        DestroySingleObject(other);
+        dropped = true;
+    }
+    if (dropped)
+        ErrorStringObject("GameObject has multiple Transform components! Merged into single one.",
+                          gameObject.GetInstanceID());
+    gameObject.EnsureUniqueTransformRepaired();
 }
 
 // ---------------------------------------------------------------------------

@@ -174,6 +174,7 @@ private:
     TransformAccess GetAccessEnsured() const;
     void MarkAndQueue(TransformAccess access, uint64_t systems, bool queue);
     void LinkAsSceneRoot(VorlaScene* scene);
+    void DropBareTransformsOf(GameObject& gameObject);
 
     TransformAccess m_TransformData;
     Quaternionf m_LocalRotation;

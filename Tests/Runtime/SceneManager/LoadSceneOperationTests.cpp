@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -439,4 +440,52 @@ TEST_F(LoadSceneOperationTest, PlayerLoadFirstSceneLoadsLevel0WithItsSharedAsset
     EXPECT_NE(nullptr, Object::IDToPointer(referencer->m_Target.GetInstanceID()));
     EXPECT_EQ(1u, log.Count("UnloadTime: "));
     EXPECT_EQ("loaded " + H(scene) + " 2", s_Notifications.back());
+}
+
+// A damaged first scene: the child's game object no longer lists its transform
+// and the root no longer lists the child, and the child's stored position is
+// not finite. The repaired transform wakes while its game object takes it back.
+TEST_F(LoadSceneOperationTest, AFirstSceneWhoseChildTransformWasForgottenLoadsWithTheChildRepairedUnderItsRoot)
+{
+    GameObject* root = MakeGameObject("Root");
+    Transform* rootTransform = root->QueryComponent<Transform>();
+    GameObject* child = MakeGameObject("Child", rootTransform);
+    Transform* childTransform = child->QueryComponent<Transform>();
+    childTransform->SetLocalPosition(Vector3f(1.0f, std::nanf(""), 2.0f));
+    rootTransform->GetChildrenInternal().clear();
+    child->GetComponentContainerInternal().clear();
+    SerializedFileWriter scene(true);
+    scene.AddObject(*root, 1);
+    scene.AddObject(*rootTransform, 2);
+    scene.AddObject(*child, 3);
+    scene.AddObject(*childTransform, 4);
+    ASSERT_TRUE(scene.WriteToFile(m_Folder + "/" + m_ScenePath));
+    rootTransform->GetChildrenInternal().push_back(childTransform);
+    GameObject::AddComponentInternal(*child, childTransform);
+    DestroyObjectHighLevel(root);
+
+    LogCapture log;
+    EXPECT_EQ(nullptr, PlayerLoadFirstScene(false));
+    EXPECT_EQ(1u, log.Count("Transform component could not be found on game object. Adding one!")) << log.Text();
+    EXPECT_EQ(1u, log.Count("CheckConsistency: GameObject does not reference component Transform. Fixing.")) << log.Text();
+    EXPECT_EQ(1u, log.Count("GameObject has multiple Transform components! Merged into single one.")) << log.Text();
+
+    GameObject* loadedRoot = FindGameObject("Root");
+    GameObject* loadedChild = FindGameObject("Child");
+    ASSERT_NE(loadedRoot, nullptr);
+    ASSERT_NE(loadedChild, nullptr);
+    Transform* loadedRootTransform = loadedRoot->QueryComponent<Transform>();
+    ASSERT_EQ(1, loadedRootTransform->GetChildrenCount());
+    Transform& repaired = loadedRootTransform->GetChild(0);
+    EXPECT_EQ(loadedChild, repaired.GetGameObjectPtr());
+    // The loaded transform is the child's only one; the one made for it is gone.
+    ASSERT_EQ(1, loadedChild->GetComponentCount());
+    EXPECT_EQ(&repaired, loadedChild->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(2u, IDsOf(TypeOf<Transform>()).size());
+    EXPECT_EQ(loadedRootTransform->GetTransformHierarchy(), repaired.GetTransformHierarchy());
+    EXPECT_EQ(1u, repaired.GetTransformAccess().index);
+    const Vector3f position = repaired.GetLocalPosition();
+    EXPECT_EQ(1.0f, position.x);
+    EXPECT_EQ(0.0f, position.y);
+    EXPECT_EQ(2.0f, position.z);
 }
