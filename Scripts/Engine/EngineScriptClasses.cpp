@@ -1,5 +1,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 
+#include "Scripts/Engine/ModuleScriptClasses.h"
+
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 
 #include <string>
@@ -72,4 +74,5 @@ void RegisterEngineScriptClasses()
         return added;
     }();
     (void)registered;
+    RegisterModuleScriptClasses();
 }

@@ -1,0 +1,245 @@
+#include "Scripts/Engine/ModuleScriptClasses.h"
+
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+
+#include <cstddef>
+
+// Incomplete: the callbacks that native code makes into the engine's script
+// modules, with their managed signatures. Until the modules' own script code
+// lands, each callback keeps what it was given in its class's statics.
+namespace VorlaEngineScripts
+{
+namespace
+{
+template <class Statics>
+Statics& StaticsOf(const char* assembly, const char* nameSpace, const char* name)
+{
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(assembly), nameSpace, name);
+    return *static_cast<Statics*>(dravik_class_get_static_data(klass));
+}
+
+constexpr const char* kIMGUIModule = "VorlaEngine.IMGUIModule.dll";
+constexpr const char* kVorlaConnectModule = "VorlaEngine.VorlaConnectModule.dll";
+constexpr const char* kAudioModule = "VorlaEngine.AudioModule.dll";
+
+constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
+constexpr uint32_t kPrivateStatic = kDravikFieldPrivate | kDravikFieldStatic;
+
+// ---- VorlaEngine.IMGUIModule ------------------------------------------------
+
+struct EventStatics
+{
+    int32_t s_MasterEventDisplayIndex;
+};
+
+void EventInternalMakeMasterEventCurrent(int32_t displayIndex)
+{
+    StaticsOf<EventStatics>(kIMGUIModule, "VorlaEngine", "Event").s_MasterEventDisplayIndex = displayIndex;
+}
+
+struct GUIStatics
+{
+    DravikObject* s_WindowFunction;
+    DravikObject* s_Skin;
+    DravikObject* s_Style;
+    int32_t s_WindowID;
+    int32_t s_WindowInstanceID;
+    int32_t s_ForceRect;
+    float s_Width;
+    float s_Height;
+};
+
+void GUICallWindowDelegate(DravikObject* function, int32_t id, int32_t instanceID, DravikObject* skin, int32_t forceRect,
+                           float width, float height, DravikObject* style)
+{
+    GUIStatics& s = StaticsOf<GUIStatics>(kIMGUIModule, "VorlaEngine", "GUI");
+    s.s_WindowFunction = function;
+    s.s_WindowID = id;
+    s.s_WindowInstanceID = instanceID;
+    s.s_Skin = skin;
+    s.s_ForceRect = forceRect;
+    s.s_Width = width;
+    s.s_Height = height;
+    s.s_Style = style;
+}
+
+struct GUIUtilityStatics
+{
+    int32_t s_SkinMode;
+    int32_t s_OriginalID;
+    int32_t s_UseGUILayout;
+    int32_t s_LayoutType;
+};
+
+GUIUtilityStatics& GUIUtility() { return StaticsOf<GUIUtilityStatics>(kIMGUIModule, "VorlaEngine", "GUIUtility"); }
+
+void GUIUtilityBeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout)
+{
+    GUIUtilityStatics& s = GUIUtility();
+    s.s_SkinMode = skinMode;
+    s.s_OriginalID = instanceID;
+    s.s_UseGUILayout = useGUILayout;
+}
+
+void GUIUtilityEndGUI(int32_t layoutType) { GUIUtility().s_LayoutType = layoutType; }
+
+// An exit of the GUI is rethrown; any other exception is handled.
+bool GUIUtilityEndGUIFromException(DravikObject* exception)
+{
+    DravikClass* exitGUI = dravik_class_from_name(dravik_image_loaded(kIMGUIModule), "VorlaEngine", "ExitGUIException");
+    return exception != nullptr && dravik_object_isinst(exception, exitGUI) != nullptr;
+}
+
+const DravikFieldDefinition kEventFields[] = {
+    {"s_MasterEventDisplayIndex", "System.Int32", offsetof(EventStatics, s_MasterEventDisplayIndex), kPrivateStatic},
+};
+const DravikMethodDefinition kEventMethods[] = {
+    {"Internal_MakeMasterEventCurrent", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&EventInternalMakeMasterEventCurrent>},
+};
+const DravikFieldDefinition kGUIFields[] = {
+    {"s_WindowFunction", "VorlaEngine.GUI/WindowFunction", offsetof(GUIStatics, s_WindowFunction), kPrivateStatic},
+    {"s_Skin", "VorlaEngine.GUISkin", offsetof(GUIStatics, s_Skin), kPrivateStatic},
+    {"s_Style", "VorlaEngine.GUIStyle", offsetof(GUIStatics, s_Style), kPrivateStatic},
+    {"s_WindowID", "System.Int32", offsetof(GUIStatics, s_WindowID), kPrivateStatic},
+    {"s_WindowInstanceID", "System.Int32", offsetof(GUIStatics, s_WindowInstanceID), kPrivateStatic},
+    {"s_ForceRect", "System.Int32", offsetof(GUIStatics, s_ForceRect), kPrivateStatic},
+    {"s_Width", "System.Single", offsetof(GUIStatics, s_Width), kPrivateStatic},
+    {"s_Height", "System.Single", offsetof(GUIStatics, s_Height), kPrivateStatic},
+};
+const DravikMethodDefinition kGUIMethods[] = {
+    {"CallWindowDelegate", "System.Void",
+     "VorlaEngine.GUI/WindowFunction,System.Int32,System.Int32,VorlaEngine.GUISkin,System.Int32,System.Single,System."
+     "Single,VorlaEngine.GUIStyle",
+     kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&GUICallWindowDelegate>},
+};
+const DravikFieldDefinition kGUIUtilityFields[] = {
+    {"s_SkinMode", "System.Int32", offsetof(GUIUtilityStatics, s_SkinMode), kPrivateStatic},
+    {"s_OriginalID", "System.Int32", offsetof(GUIUtilityStatics, s_OriginalID), kPrivateStatic},
+    {"s_UseGUILayout", "System.Int32", offsetof(GUIUtilityStatics, s_UseGUILayout), kPrivateStatic},
+    {"s_LayoutType", "System.Int32", offsetof(GUIUtilityStatics, s_LayoutType), kPrivateStatic},
+};
+const DravikMethodDefinition kGUIUtilityMethods[] = {
+    {"BeginGUI", "System.Void", "System.Int32,System.Int32,System.Int32", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&GUIUtilityBeginGUI>},
+    {"EndGUI", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&GUIUtilityEndGUI>},
+    {"EndGUIFromException", "System.Boolean", "System.Exception", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&GUIUtilityEndGUIFromException>},
+};
+
+constexpr uint32_t kSealedDelegate = kDravikClassNestedPublic | kDravikClassSealed;
+
+const DravikClassDefinition kIMGUIModuleClasses[] = {
+    {"VorlaEngine", "Event", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject), kEventFields,
+     kEventMethods, {}, {}, nullptr, sizeof(EventStatics)},
+    {"VorlaEngine", "GUISkin", "VorlaEngine.Object", kDravikClassPublic | kDravikClassSealed, sizeof(ObjectScript)},
+    {"VorlaEngine", "GUIStyle", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject)},
+    {"VorlaEngine", "GUI", nullptr, kDravikClassPublic, sizeof(DravikObject), kGUIFields, kGUIMethods, {}, {}, nullptr,
+     sizeof(GUIStatics)},
+    {"VorlaEngine", "WindowFunction", "System.MulticastDelegate", kSealedDelegate, sizeof(CorlibDelegate), {}, {}, {}, {},
+     "VorlaEngine.GUI"},
+    {"VorlaEngine", "GUIUtility", nullptr, kDravikClassPublic, sizeof(DravikObject), kGUIUtilityFields,
+     kGUIUtilityMethods, {}, {}, nullptr, sizeof(GUIUtilityStatics)},
+    {"VorlaEngine", "ExitGUIException", "System.Exception", kDravikClassPublic | kDravikClassSealed,
+     sizeof(CorlibException)},
+};
+
+// ---- VorlaEngine.VorlaConnectModule ---------------------------------------
+
+struct AnalyticsSessionInfoStatics
+{
+    int64_t s_SessionId;
+    int64_t s_SessionElapsedTime;
+    int32_t s_SessionState;
+    bool s_SessionChanged;
+};
+
+void AnalyticsSessionInfoCallSessionStateChanged(int32_t sessionState, int64_t sessionId, int64_t sessionElapsedTime,
+                                                 bool sessionChanged)
+{
+    AnalyticsSessionInfoStatics& s =
+        StaticsOf<AnalyticsSessionInfoStatics>(kVorlaConnectModule, "VorlaEngine.Analytics", "AnalyticsSessionInfo");
+    s.s_SessionState = sessionState;
+    s.s_SessionId = sessionId;
+    s.s_SessionElapsedTime = sessionElapsedTime;
+    s.s_SessionChanged = sessionChanged;
+}
+
+void RemoteSettingsCallOnUpdate() {}
+
+const DravikFieldDefinition kAnalyticsSessionStateFields[] = {
+    {"kSessionStopped", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
+     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 0},
+    {"kSessionStarted", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
+     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 1},
+    {"kSessionPaused", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
+     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 2},
+    {"kSessionResumed", "VorlaEngine.Analytics.AnalyticsSessionState", 0,
+     kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 3},
+};
+const DravikFieldDefinition kAnalyticsSessionInfoFields[] = {
+    {"s_SessionId", "System.Int64", offsetof(AnalyticsSessionInfoStatics, s_SessionId), kPrivateStatic},
+    {"s_SessionElapsedTime", "System.Int64", offsetof(AnalyticsSessionInfoStatics, s_SessionElapsedTime), kPrivateStatic},
+    {"s_SessionState", "VorlaEngine.Analytics.AnalyticsSessionState", offsetof(AnalyticsSessionInfoStatics, s_SessionState),
+     kPrivateStatic},
+    {"s_SessionChanged", "System.Boolean", offsetof(AnalyticsSessionInfoStatics, s_SessionChanged), kPrivateStatic},
+};
+const DravikMethodDefinition kAnalyticsSessionInfoMethods[] = {
+    {"CallSessionStateChanged", "System.Void",
+     "VorlaEngine.Analytics.AnalyticsSessionState,System.Int64,System.Int64,System.Boolean",
+     kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&AnalyticsSessionInfoCallSessionStateChanged>},
+};
+const DravikMethodDefinition kRemoteSettingsMethods[] = {
+    {"CallOnUpdate", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&RemoteSettingsCallOnUpdate>},
+};
+
+const DravikClassDefinition kVorlaConnectModuleClasses[] = {
+    {"VorlaEngine.Analytics", "AnalyticsSessionState", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0,
+     kAnalyticsSessionStateFields, {}, {}, {}, nullptr, 0, "System.Int32"},
+    {"VorlaEngine.Analytics", "AnalyticsSessionInfo", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
+     sizeof(DravikObject), kAnalyticsSessionInfoFields, kAnalyticsSessionInfoMethods, {}, {}, nullptr,
+     sizeof(AnalyticsSessionInfoStatics)},
+    {"VorlaEngine", "RemoteSettings", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract,
+     sizeof(DravikObject), {}, kRemoteSettingsMethods},
+};
+
+// ---- VorlaEngine.AudioModule ----------------------------------------------
+
+struct AudioSettingsStatics
+{
+    DravikObject* s_LastPlayedSource;
+    int32_t s_AudioManagerUpdates;
+};
+
+AudioSettingsStatics& AudioSettings() { return StaticsOf<AudioSettingsStatics>(kAudioModule, "VorlaEngine", "AudioSettings"); }
+
+void AudioSettingsInvokeOnAudioManagerUpdate() { ++AudioSettings().s_AudioManagerUpdates; }
+void AudioSettingsInvokeOnAudioSourcePlay(DravikObject* source) { AudioSettings().s_LastPlayedSource = source; }
+
+const DravikFieldDefinition kAudioSettingsFields[] = {
+    {"s_LastPlayedSource", "VorlaEngine.AudioSource", offsetof(AudioSettingsStatics, s_LastPlayedSource), kPrivateStatic},
+    {"s_AudioManagerUpdates", "System.Int32", offsetof(AudioSettingsStatics, s_AudioManagerUpdates), kPrivateStatic},
+};
+const DravikMethodDefinition kAudioSettingsMethods[] = {
+    {"InvokeOnAudioManagerUpdate", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&AudioSettingsInvokeOnAudioManagerUpdate>},
+    {"InvokeOnAudioSourcePlay", "System.Void", "VorlaEngine.AudioSource", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&AudioSettingsInvokeOnAudioSourcePlay>},
+};
+
+const DravikClassDefinition kAudioModuleClasses[] = {
+    {"VorlaEngine", "AudioSource", "VorlaEngine.Object", kDravikClassPublic | kDravikClassSealed, sizeof(ObjectScript)},
+    {"VorlaEngine", "AudioSettings", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject),
+     kAudioSettingsFields, kAudioSettingsMethods, {}, {}, nullptr, sizeof(AudioSettingsStatics)},
+};
+} // namespace
+} // namespace VorlaEngineScripts
+
+void RegisterModuleScriptClasses()
+{
+    using namespace VorlaEngineScripts;
+    static const bool registered = dravik_image_add_classes(dravik_image_register(kIMGUIModule), kIMGUIModuleClasses) &&
+                                   dravik_image_add_classes(dravik_image_register(kVorlaConnectModule), kVorlaConnectModuleClasses) &&
+                                   dravik_image_add_classes(dravik_image_register(kAudioModule), kAudioModuleClasses);
+    (void)registered;
+}

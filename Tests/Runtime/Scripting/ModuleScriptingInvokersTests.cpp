@@ -1,0 +1,164 @@
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace ScriptingTests;
+
+namespace
+{
+constexpr const char* kIMGUI = "VorlaEngine.IMGUIModule.dll";
+constexpr const char* kConnect = "VorlaEngine.VorlaConnectModule.dll";
+constexpr const char* kAudio = "VorlaEngine.AudioModule.dll";
+
+// The module records resolve through a script manager that lists the modules.
+class ModuleScriptingInvokersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LogCapture quiet;   // the modules' other entries are not declared yet
+        ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", kIMGUI, kConnect, kAudio});
+        GetIMGUIScriptingClasses();
+        GetVorlaConnectScriptingClasses();
+        GetAudioScriptingClasses();
+    }
+    void TearDown() override
+    {
+        LogCapture quiet;
+        RestoreStandardMonoManager();
+    }
+};
+
+ScriptingClassPtr ModuleClass(const char* assembly, const char* nameSpace, const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded(assembly), nameSpace, name);
+}
+
+template <class T>
+T Static(const char* assembly, const char* nameSpace, const char* className, const char* field)
+{
+    T value{};
+    dravik_field_static_get_value(dravik_class_get_field_from_name(ModuleClass(assembly, nameSpace, className), field), &value);
+    return value;
+}
+
+template <class T>
+T IMGUIStatic(const char* className, const char* field)
+{
+    return Static<T>(kIMGUI, "VorlaEngine", className, field);
+}
+
+ScriptingObjectPtr NewObject(const char* assembly, const char* nameSpace, const char* name)
+{
+    return scripting_object_new(ModuleClass(assembly, nameSpace, name));
+}
+} // namespace
+
+// Each invoker's method, as the record resolved it, takes the kinds of value
+// the invoker adds, in the same order.
+TEST_F(ModuleScriptingInvokersTest, RecordMethodsTakeTheInvokersArgumentKindsInOrder)
+{
+    const IMGUIScriptingClasses& imgui = GetIMGUIScriptingClasses();
+    const VorlaConnectScriptingClasses& connect = GetVorlaConnectScriptingClasses();
+    const AudioScriptingClasses& audio = GetAudioScriptingClasses();
+    enum Kind { kInt, kFloat, kObject, kEnum, kInt64, kBool };
+    struct Case
+    {
+        const char* name;
+        ScriptingMethodPtr method;
+        std::vector<Kind> arguments;
+    } cases[] = {
+        {"Internal_MakeMasterEventCurrent", imgui.internal_MakeMasterEventCurrent, {kInt}},
+        {"CallWindowDelegate", imgui.callWindowDelegate, {kObject, kInt, kInt, kObject, kInt, kFloat, kFloat, kObject}},
+        {"BeginGUI", imgui.beginGUI, {kInt, kInt, kInt}},
+        {"EndGUI", imgui.endGUI, {kInt}},
+        {"EndGUIFromException", imgui.endGUIFromException, {kObject}},
+        {"CallSessionStateChanged", connect.callSessionStateChanged, {kEnum, kInt64, kInt64, kBool}},
+        {"InvokeOnAudioManagerUpdate", audio.invokeOnAudioManagerUpdate, {}},
+        {"InvokeOnAudioSourcePlay", audio.invokeOnAudioSourcePlay, {kObject}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.method, nullptr);
+        EXPECT_STREQ(scripting_method_get_name(c.method), c.name);
+        EXPECT_FALSE(scripting_method_is_instance(c.method));
+        ASSERT_EQ(scripting_method_get_argument_count(c.method), static_cast<int>(c.arguments.size()));
+        for (size_t i = 0; i < c.arguments.size(); ++i)
+        {
+            ScriptingTypePtr type = scripting_method_get_nth_argumenttype(c.method, static_cast<int>(i));
+            ScriptingClassPtr klass = scripting_type_get_class_or_element_class(type);
+            switch (c.arguments[i])
+            {
+                case kInt: EXPECT_EQ(scripting_type_get_type(type), kDravikTypeI4) << i; break;
+                case kFloat: EXPECT_EQ(scripting_type_get_type(type), kDravikTypeR4) << i; break;
+                case kInt64: EXPECT_EQ(scripting_type_get_type(type), kDravikTypeI8) << i; break;
+                case kBool: EXPECT_EQ(scripting_type_get_type(type), kDravikTypeBoolean) << i; break;
+                case kEnum:
+                    EXPECT_TRUE(scripting_class_is_enum(klass)) << i;
+                    EXPECT_EQ(scripting_type_get_type(scripting_class_enum_basetype(klass)), kDravikTypeI4) << i;
+                    break;
+                case kObject: EXPECT_FALSE(scripting_class_is_valuetype(klass)) << i; break;
+            }
+        }
+    }
+}
+
+TEST_F(ModuleScriptingInvokersTest, IMGUIInvokersPassEveryArgumentToItsParameter)
+{
+    IMGUIScriptingClasses::Internal_MakeMasterEventCurrent(3);
+    EXPECT_EQ(IMGUIStatic<int32_t>("Event", "s_MasterEventDisplayIndex"), 3);
+
+    IMGUIScriptingClasses::BeginGUI(1, -4082, 1);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUIUtility", "s_SkinMode"), 1);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUIUtility", "s_OriginalID"), -4082);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUIUtility", "s_UseGUILayout"), 1);
+    IMGUIScriptingClasses::EndGUI(2);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUIUtility", "s_LayoutType"), 2);
+
+    ScriptingObjectPtr function = NewObject(kIMGUI, "VorlaEngine", "GUI/WindowFunction");
+    ScriptingObjectPtr skin = NewObject(kIMGUI, "VorlaEngine", "GUISkin");
+    ScriptingObjectPtr style = NewObject(kIMGUI, "VorlaEngine", "GUIStyle");
+    IMGUIScriptingClasses::CallWindowDelegate(function, 7, -120, skin, 1, 320.5f, 48.25f, style);
+    EXPECT_EQ(IMGUIStatic<ScriptingObjectPtr>("GUI", "s_WindowFunction"), function);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUI", "s_WindowID"), 7);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUI", "s_WindowInstanceID"), -120);
+    EXPECT_EQ(IMGUIStatic<ScriptingObjectPtr>("GUI", "s_Skin"), skin);
+    EXPECT_EQ(IMGUIStatic<int32_t>("GUI", "s_ForceRect"), 1);
+    EXPECT_EQ(IMGUIStatic<float>("GUI", "s_Width"), 320.5f);
+    EXPECT_EQ(IMGUIStatic<float>("GUI", "s_Height"), 48.25f);
+    EXPECT_EQ(IMGUIStatic<ScriptingObjectPtr>("GUI", "s_Style"), style);
+}
+
+TEST_F(ModuleScriptingInvokersTest, EndGUIFromExceptionAnswersTheBoolOfItsMethod)
+{
+    ScriptingObjectPtr exitGUI = NewObject(kIMGUI, "VorlaEngine", "ExitGUIException");
+    ScriptingObjectPtr other = scripting_object_new(scripting_class_from_name(scripting_get_corlib(), "System", "Exception"));
+    EXPECT_TRUE(IMGUIScriptingClasses::EndGUIFromException(exitGUI));
+    EXPECT_FALSE(IMGUIScriptingClasses::EndGUIFromException(other));
+    EXPECT_FALSE(IMGUIScriptingClasses::EndGUIFromException(nullptr));
+}
+
+TEST_F(ModuleScriptingInvokersTest, SessionAndAudioInvokersPassTheirArguments)
+{
+    // Values whose halves differ, so that a swapped or truncated 64-bit argument shows.
+    const int64_t sessionId = 0x123456789ABCDEF0ll;
+    const int64_t elapsed = -0x0000000200000003ll;
+    VorlaConnectScriptingClasses::CallSessionStateChanged(2, sessionId, elapsed, true);
+    EXPECT_EQ((Static<int32_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionState")), 2);
+    EXPECT_EQ((Static<int64_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionId")), sessionId);
+    EXPECT_EQ((Static<int64_t>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionElapsedTime")), elapsed);
+    EXPECT_TRUE((Static<bool>(kConnect, "VorlaEngine.Analytics", "AnalyticsSessionInfo", "s_SessionChanged")));
+
+    const int32_t updates = Static<int32_t>(kAudio, "VorlaEngine", "AudioSettings", "s_AudioManagerUpdates");
+    AudioScriptingClasses::InvokeOnAudioManagerUpdate();
+    EXPECT_EQ((Static<int32_t>(kAudio, "VorlaEngine", "AudioSettings", "s_AudioManagerUpdates")), updates + 1);
+    ScriptingObjectPtr source = NewObject(kAudio, "VorlaEngine", "AudioSource");
+    AudioScriptingClasses::InvokeOnAudioSourcePlay(source);
+    EXPECT_EQ((Static<ScriptingObjectPtr>(kAudio, "VorlaEngine", "AudioSettings", "s_LastPlayedSource")), source);
+}
