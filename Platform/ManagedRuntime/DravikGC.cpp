@@ -7,7 +7,14 @@
 
 #include <condition_variable>
 #include <cstring>
-#include <unordered_set>
+#include <sys/mman.h>
+
+namespace
+{
+// Set on the thread that stopped the world for a reachability pass: it holds
+// the collector's lock until the world starts again.
+thread_local bool t_WorldStoppedHere = false;
+} // namespace
 
 // ---- allocation ------------------------------------------------------------
 
@@ -307,6 +314,9 @@ DravikObject* dravik_gchandle_get_target(uint32_t handle)
     if (index >= __atomic_load_n(&t.weak.used, __ATOMIC_ACQUIRE))
         return nullptr;
     // Under the collector's lock, so the target cannot be cleared half-read.
+    // The thread that stopped the world holds that lock already.
+    if (t_WorldStoppedHere)
+        return static_cast<DravikObject*>(RevealWeak(t.weak.Slot(index)));
     return static_cast<DravikObject*>(GC_call_with_alloc_lock(RevealWeak, t.weak.Slot(index)));
 }
 
@@ -344,6 +354,114 @@ size_t dravik_gchandle_count()
 
 // ---- liveness --------------------------------------------------------------
 
+namespace
+{
+// Growable storage straight from the kernel: while the world is stopped a
+// stopped thread may hold the allocator's lock, so the pass never mallocs.
+template <class T>
+class ScratchArray
+{
+public:
+    ScratchArray() = default;
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    ~ScratchArray()
+    {
+        if (m_Data)
+            munmap(m_Data, m_Capacity * sizeof(T));
+    }
+    // False when the kernel refuses the memory.
+    bool Reserve(size_t capacity)
+    {
+        if (capacity <= m_Capacity)
+            return true;
+        const size_t pages = (capacity * sizeof(T) + kPage - 1) / kPage;
+        void* data = m_Data ? mremap(m_Data, m_Capacity * sizeof(T), pages * kPage, MREMAP_MAYMOVE)
+                            : mmap(nullptr, pages * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return false;
+        m_Data = static_cast<T*>(data);
+        m_Capacity = pages * kPage / sizeof(T);
+        return true;
+    }
+    bool Push(T value)
+    {
+        if (m_Size == m_Capacity && !Reserve(m_Capacity * 2 + 64))
+            return false;
+        m_Data[m_Size++] = value;
+        return true;
+    }
+    T Pop() { return m_Data[--m_Size]; }
+    bool Empty() const { return m_Size == 0; }
+    size_t Size() const { return m_Size; }
+    void Clear() { m_Size = 0; }
+    T* Data() { return m_Data; }
+
+private:
+    static constexpr size_t kPage = 4096;
+    T* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+};
+
+// Open addressing over object addresses; fresh mmap memory reads as empty.
+class VisitedSet
+{
+public:
+    ~VisitedSet() { Release(m_Slots, m_Capacity); }
+    // True when the object was not in the set.
+    bool Insert(DravikObject* object)
+    {
+        if ((m_Count + 1) * 2 > m_Capacity && !Grow())
+            return true;   // out of memory: visiting twice only costs time
+        if (!Place(m_Slots, m_Capacity, object))
+            return false;
+        ++m_Count;
+        return true;
+    }
+
+private:
+    static size_t Hash(DravikObject* object) { return (reinterpret_cast<uintptr_t>(object) >> 4) * 0x9E3779B97F4A7C15ull; }
+    static bool Place(DravikObject** slots, size_t capacity, DravikObject* object)
+    {
+        for (size_t i = Hash(object) & (capacity - 1);; i = (i + 1) & (capacity - 1))
+        {
+            if (slots[i] == object)
+                return false;
+            if (!slots[i])
+            {
+                slots[i] = object;
+                return true;
+            }
+        }
+    }
+    static void Release(DravikObject** slots, size_t capacity)
+    {
+        if (slots)
+            munmap(slots, capacity * sizeof(DravikObject*));
+    }
+    bool Grow()
+    {
+        const size_t capacity = m_Capacity ? m_Capacity * 2 : 1024;
+        void* memory = mmap(nullptr, capacity * sizeof(DravikObject*), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        auto* slots = static_cast<DravikObject**>(memory);
+        for (size_t i = 0; i < m_Capacity; ++i)
+            if (m_Slots[i])
+                Place(slots, capacity, m_Slots[i]);
+        Release(m_Slots, m_Capacity);
+        m_Slots = slots;
+        m_Capacity = capacity;
+        return true;
+    }
+
+    DravikObject** m_Slots = nullptr;
+    size_t m_Capacity = 0;
+    size_t m_Count = 0;
+};
+} // namespace
+
 struct DravikLivenessState
 {
     DravikClass* filter;
@@ -351,20 +469,19 @@ struct DravikLivenessState
     DravikLivenessReport report;
     void* userData;
     DravikLivenessWorldCallback onWorldStarted;
-    // Plain containers are safe here: the collector is disabled during the pass.
-    std::unordered_set<DravikObject*> visited;
-    std::vector<DravikObject*> pending;
-    std::vector<DravikObject*> batch;
+    VisitedSet visited;
+    ScratchArray<DravikObject*> pending;
+    ScratchArray<DravikObject*> batch;
 };
 
 namespace
 {
 void Flush(DravikLivenessState* s)
 {
-    if (s->batch.empty())
+    if (s->batch.Empty())
         return;
-    s->report(s->batch.data(), int(s->batch.size()), s->userData);
-    s->batch.clear();
+    s->report(s->batch.Data(), int(s->batch.Size()), s->userData);
+    s->batch.Clear();
 }
 
 void PushReferences(DravikLivenessState* s, char* base, const std::vector<uint32_t>& offsets, size_t shift)
@@ -373,7 +490,7 @@ void PushReferences(DravikLivenessState* s, char* base, const std::vector<uint32
     {
         DravikObject* child = *reinterpret_cast<DravikObject**>(base + offset - shift);
         if (child)
-            s->pending.push_back(child);
+            s->pending.Push(child);
     }
 }
 
@@ -381,18 +498,17 @@ void Mark(DravikLivenessState* s, DravikObject* root)
 {
     if (!root)
         return;
-    s->pending.push_back(root);
-    while (!s->pending.empty())
+    s->pending.Push(root);
+    while (!s->pending.Empty())
     {
-        DravikObject* o = s->pending.back();
-        s->pending.pop_back();
-        if (!s->visited.insert(o).second)
+        DravikObject* o = s->pending.Pop();
+        if (!s->visited.Insert(o))
             continue;
         DravikClass* k = o->klass;
         if (dravik_class_is_subclass_of(k, s->filter, false))
         {
-            s->batch.push_back(o);
-            if (int(s->batch.size()) >= s->capacity)
+            s->batch.Push(o);
+            if (int(s->batch.Size()) >= s->capacity)
                 Flush(s);
         }
         if (k->rank > 0)
@@ -404,7 +520,7 @@ void Mark(DravikLivenessState* s, DravikObject* root)
             {
                 for (uint32_t i = 0; i < a->length; ++i)
                     if (DravikObject* child = reinterpret_cast<DravikObject**>(data)[i])
-                        s->pending.push_back(child);
+                        s->pending.Push(child);
             }
             else if (e->hasReferences)
                 for (uint32_t i = 0; i < a->length; ++i)
@@ -422,14 +538,19 @@ DravikLivenessState* dravik_vorla_liveness_calculation_begin(DravikClass* filter
                                                              DravikLivenessWorldCallback onWorldStarted,
                                                              DravikLivenessWorldCallback onWorldStopped)
 {
-    GC_disable();
     auto* s = new DravikLivenessState();
-    s->filter = filter;
+    s->filter = filter ? DravikReady(filter) : nullptr;
     s->capacity = capacity > 0 ? capacity : 1;
     s->report = report;
     s->userData = userData;
     s->onWorldStarted = onWorldStarted;
-    s->batch.reserve(size_t(s->capacity));
+    s->batch.Reserve(size_t(s->capacity));
+    s->pending.Reserve(1024);
+    // Class tables are walked while the world is stopped: a stopped thread
+    // must not hold their lock.
+    DravikMetadataLock().lock();
+    GC_stop_world_external();
+    t_WorldStoppedHere = true;
     if (onWorldStopped)
         onWorldStopped();
     return s;
@@ -465,8 +586,10 @@ void dravik_vorla_liveness_calculation_end(DravikLivenessState* state)
 {
     Flush(state);
     DravikLivenessWorldCallback started = state->onWorldStarted;
+    t_WorldStoppedHere = false;
+    GC_start_world_external();
+    DravikMetadataLock().unlock();
     delete state;
-    GC_enable();
     if (started)
         started();
 }

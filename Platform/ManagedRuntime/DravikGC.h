@@ -32,7 +32,11 @@ bool dravik_gc_is_finalizer_thread();
 // Reachability pass over the managed heap, by the runtime's own field tables:
 // reports, in batches of at most `capacity`, every object reached from the
 // given roots (and from the static fields) whose class is `filter` or derives
-// from it. The collector does not run during the pass.
+// from it. From begin to end every other attached thread is stopped, so no
+// reference moves under the pass; meanwhile the calling thread allocates
+// nothing and takes no lock such a thread may hold (the runtime's own locks
+// are taken before the stop). The world callbacks run on the calling thread
+// right after the stop and right after the restart.
 using DravikLivenessReport = void (*)(DravikObject** objects, int count, void* userData);
 using DravikLivenessWorldCallback = void (*)();
 struct DravikLivenessState;

@@ -129,7 +129,9 @@ int scripting_gc_maxgeneration();
 void scripting_profiler_set_events(int mask);
 void scripting_add_internal_call(const char* name, const void* function);
 
-// Reachability pass over the heap for one class.
+// Reachability pass over the heap for one class. From begin to end the other
+// attached threads are stopped: the caller allocates nothing meanwhile and
+// takes no lock they may hold.
 typedef void (*ScriptingLivenessReport)(ScriptingObjectPtr* objects, int count, void* userData);
 typedef void (*ScriptingLivenessWorldCallback)();
 struct DravikLivenessState;

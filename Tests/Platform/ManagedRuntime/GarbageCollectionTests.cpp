@@ -1,6 +1,8 @@
 #include "Tests/Platform/ManagedRuntime/DravikTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -277,6 +279,73 @@ TEST_F(GarbageCollectionTests, LivenessPassReportsReachableObjectsOfAClass)
     EXPECT_EQ(seen.ids, (std::vector<int32_t>{2000000}));
     Node* none = nullptr;
     dravik_field_static_set_value(held, &none);
+}
+
+// A second attached thread keeps moving one object between two holders (the
+// new reference is written before the old one is cleared, so the object is
+// reachable at every instant). Reports are slow, so that between reading one
+// holder and the other the mover would have had time to run. Each pass must
+// still find the object: the mover is stopped while the pass runs.
+TEST_F(GarbageCollectionTests, LivenessPassSeesEveryReachableObjectWhileAnotherThreadRewritesReferences)
+{
+    Node* first = NewNode("Node", 1, nullptr);
+    Node* second = NewNode("Node", 2, nullptr);
+    Node* moved = NewNode("Node", 42, nullptr);
+    first->next = moved;
+    DravikArray* holders = dravik_array_new(Class("Node"), 2);
+    dravik_array_data<Node*>(holders)[0] = first;
+    dravik_array_data<Node*>(holders)[1] = second;
+    const uint32_t keep = dravik_gchandle_new(&holders->object, false);
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> moves{0};
+    std::thread mover([&] {
+        DravikThread* thread = dravik_thread_attach(dravik_get_root_domain());
+        Node* from = first;
+        Node* to = second;
+        while (!stop.load(std::memory_order_relaxed))
+        {
+            __atomic_store_n(&to->next, moved, __ATOMIC_RELEASE);
+            __atomic_store_n(&from->next, nullptr, __ATOMIC_RELEASE);
+            std::swap(from, to);
+            moves.fetch_add(1, std::memory_order_relaxed);
+        }
+        dravik_thread_detach(thread);
+    });
+    while (moves.load() < 1000)
+        std::this_thread::yield();
+
+    // Reported while the world is stopped: no allocation here.
+    static std::atomic<int> s_Found;
+    auto report = [](DravikObject** objects, int count, void*) {
+        for (int i = 0; i < count; ++i)
+            if (reinterpret_cast<Node*>(objects[i])->id == 42)
+                s_Found.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    constexpr int kPasses = 200;
+    int missed = 0;
+    uint64_t movesDuringPasses = 0;
+    for (int pass = 0; pass < kPasses; ++pass)
+    {
+        s_Found = 0;
+        DravikLivenessState* state = dravik_vorla_liveness_calculation_begin(Class("Node"), 1, report, nullptr, nullptr, nullptr);
+        const uint64_t atStop = moves.load();
+        dravik_vorla_liveness_calculation_from_root(&holders->object, state);
+        movesDuringPasses += moves.load() - atStop;
+        dravik_vorla_liveness_calculation_end(state);
+        if (s_Found.load() != 1)
+            ++missed;
+        // The mover runs between passes.
+        const uint64_t resumed = moves.load();
+        while (moves.load() < resumed + 100)
+            std::this_thread::yield();
+    }
+    stop = true;
+    mover.join();
+    dravik_gchandle_free(keep);
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(movesDuringPasses, 0u);
 }
 } // namespace
 

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 // A component registered under the script behaviour's class name, so that
 // the collection treats it as one.
@@ -60,6 +63,22 @@ const DravikFieldDefinition kHolderFields[] = {
     {"target", "VorlaEngine.Object", offsetof(HolderScript, target)},
     {"s_Holder", "LivenessTests.Holder", 0, kDravikFieldStatic | kDravikFieldPrivate},
 };
+// LivenessTests.Shelves: two arrays of wrappers, held from a static field.
+struct ShelvesScript
+{
+    DravikObject header;
+    DravikArray* left;
+    DravikArray* right;
+};
+struct ShelvesStatics
+{
+    DravikObject* shelves;
+};
+const DravikFieldDefinition kShelvesFields[] = {
+    {"left", "VorlaEngine.Object[]", offsetof(ShelvesScript, left)},
+    {"right", "VorlaEngine.Object[]", offsetof(ShelvesScript, right)},
+    {"s_Shelves", "LivenessTests.Shelves", 0, kDravikFieldStatic | kDravikFieldPrivate},
+};
 const DravikFieldDefinition kBehaviourFields[] = {
     {"texture", "VorlaEngine.Object", offsetof(BehaviourScript, texture)},
 };
@@ -67,6 +86,8 @@ const DravikClassDefinition kClasses[] = {
     {"LivenessTests", "Holder", nullptr, kDravikClassPublic, sizeof(HolderScript), kHolderFields, {}, {}, {}, nullptr,
      sizeof(HolderStatics)},
     {"LivenessTests", "Script", "VorlaEngine.Object", kDravikClassPublic, sizeof(BehaviourScript), kBehaviourFields},
+    {"LivenessTests", "Shelves", nullptr, kDravikClassPublic, sizeof(ShelvesScript), kShelvesFields, {}, {}, {}, nullptr,
+     sizeof(ShelvesStatics)},
 };
 
 ScriptingClassPtr Class(const char* name)
@@ -82,6 +103,11 @@ ScriptingClassPtr Class(const char* name)
 void SetStaticHolder(DravikObject* holder)
 {
     dravik_field_static_set_value(dravik_class_get_field_from_name(Class("Holder"), "s_Holder"), &holder);
+}
+
+void SetStaticShelves(DravikObject* shelves)
+{
+    dravik_field_static_set_value(dravik_class_get_field_from_name(Class("Shelves"), "s_Shelves"), &shelves);
 }
 
 // The engine object with a bound wrapper of the class.
@@ -125,6 +151,7 @@ protected:
     void TearDown() override
     {
         SetStaticHolder(nullptr);
+        SetStaticShelves(nullptr);
         CleanupBatchDelete();
     }
 };
@@ -176,4 +203,52 @@ TEST_F(ScriptingLivenessTest, ScriptBehaviourKeepsWhatItsScriptObjectRefersTo)
     EXPECT_EQ(1, Collect(true));
     EXPECT_FALSE(Alive(textureID));
     EXPECT_TRUE(Alive(behaviour->GetInstanceID()));
+}
+
+// A second attached thread keeps moving every wrapper from one array to the
+// other (the new reference is stored before the old one is cleared, so each
+// wrapper stays reachable); no collection may unload one of their assets.
+TEST_F(ScriptingLivenessTest, EveryReachableAssetSurvivesWhileAnotherThreadRewritesReferences)
+{
+    constexpr int kAssets = 400;
+    auto* shelves = reinterpret_cast<ShelvesScript*>(scripting_object_new(Class("Shelves")));
+    shelves->left = reinterpret_cast<DravikArray*>(scripting_array_new(ScriptingTests::EngineClass("Object"), 8, kAssets));
+    shelves->right = reinterpret_cast<DravikArray*>(scripting_array_new(ScriptingTests::EngineClass("Object"), 8, kAssets));
+    SetStaticShelves(&shelves->header);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kAssets; ++i)
+    {
+        TextAsset* asset = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
+        dravik_array_data<DravikObject*>(shelves->left)[i] = ToDravik(Scripting::GetCachedScriptingObject(*asset));
+        ids.push_back(asset->GetInstanceID());
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> moves{0};
+    std::thread mover([&] {
+        ScriptingThreadPtr thread = scripting_thread_attach(scripting_domain_get());
+        DravikObject** left = dravik_array_data<DravikObject*>(shelves->left);
+        DravikObject** right = dravik_array_data<DravikObject*>(shelves->right);
+        for (int i = 0; !stop.load(std::memory_order_relaxed); i = (i + 1) % kAssets)
+        {
+            DravikObject** from = __atomic_load_n(&left[i], __ATOMIC_ACQUIRE) != nullptr ? left : right;
+            DravikObject** to = from == left ? right : left;
+            __atomic_store_n(&to[i], from[i], __ATOMIC_RELEASE);
+            __atomic_store_n(&from[i], nullptr, __ATOMIC_RELEASE);
+            moves.fetch_add(1, std::memory_order_relaxed);
+        }
+        scripting_thread_detach(thread);
+    });
+    while (moves.load() < 10 * kAssets)
+        std::this_thread::yield();
+
+    for (int round = 0; round < 10; ++round)
+        EXPECT_EQ(0, Collect(true)) << "round " << round;
+    stop = true;
+    mover.join();
+    for (int32_t id : ids)
+        EXPECT_TRUE(Alive(id)) << id;
+
+    SetStaticShelves(nullptr);
+    EXPECT_EQ(kAssets, Collect(true));
 }
