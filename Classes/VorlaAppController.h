@@ -73,7 +73,7 @@ public:
     void checkOrientationRequest();
     // Marks the application ready and draws the first frames: one silent
     // engine frame whose present is dropped, then a normal one.
-    void drawFirstFrames();
+    virtual void drawFirstFrames();
 
     // Rendering.
     void selectRenderingAPI();

@@ -385,6 +385,7 @@ public:
             view->recreateRenderingSurface();
     }
     void drawFirstFrames() override { m_Controller.drawFirstFrames(); }
+    bool serves(const VorlaAppController& controller) const { return &m_Controller == &controller; }
     void engineFinishRendering() override { VorlaFinishRendering(); }
     bool engineIsPaused() override { return VorlaIsPaused() != 0; }
 
@@ -394,13 +395,22 @@ private:
     VorlaAppController& m_Controller;
 };
 
-// Lives for the process: tearing the window down at exit would post to
-// notification observers and touch the event source after their own statics
-// are gone.
+// Lives until another controller needs views, or for the process: tearing
+// the window down at exit would post to notification observers and touch the
+// event source after their own statics are gone.
 ShellViewHandling* g_ShellViewHandling = nullptr;
 
+// The views of this controller: a controller that follows another (which may
+// be gone) gets a hierarchy of its own and never draws through the old one.
 ShellViewHandling& ShellViews(VorlaAppController& controller)
 {
+    if (g_ShellViewHandling != nullptr && !g_ShellViewHandling->serves(controller))
+    {
+        if (GetEventRootView() == g_ShellViewHandling->window())
+            SetEventRootView(nullptr);
+        delete g_ShellViewHandling;
+        g_ShellViewHandling = nullptr;
+    }
     if (g_ShellViewHandling == nullptr)
         g_ShellViewHandling = new ShellViewHandling(controller);
     return *g_ShellViewHandling;

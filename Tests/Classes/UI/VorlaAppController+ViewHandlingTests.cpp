@@ -416,3 +416,47 @@ TEST_F(ViewHandlingTest, InstalledHooksBuildTheHierarchyAroundTheRenderingView)
     SetScreenManagerPlatformHooks(ScreenManagerPlatformHooks{});
     SetVorlaAppControllerHooks(saved);
 }
+
+namespace
+{
+class FirstFramesCounter : public VorlaAppController
+{
+public:
+    // Counted instead of drawn: the frames need the engine.
+    void drawFirstFrames() override { ++drawn; }
+    int drawn = 0;
+};
+} // namespace
+
+// One controller runs and is deleted; a second one in the same process gets
+// views of its own and draws its own first frames, never through the first.
+TEST_F(ViewHandlingTest, ASecondControllerDrawsItsOwnFirstFrames)
+{
+    const VorlaAppControllerHooks saved = GetVorlaAppControllerHooks();
+    InstallVorlaViewHandling();
+    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
+
+    FirstFramesCounter* first = new FirstFramesCounter();
+    Request(kPortrait);
+    hooks.createUI(*first);
+    hooks.showGameUI(*first);
+    EXPECT_EQ(first->drawn, 1);
+    delete first;
+
+    FirstFramesCounter* second = new FirstFramesCounter();
+    Request(kPortrait);
+    hooks.createUI(*second);
+    VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+    ASSERT_NE(views, nullptr);
+    EXPECT_EQ(GetEventRootView(), views->window());
+    EXPECT_NE(views->rootViewController(), nullptr);
+    hooks.showGameUI(*second);
+    EXPECT_EQ(second->drawn, 1);
+    EXPECT_TRUE(views->isVorlaAppReady());
+    delete second;
+
+    SetEventRootView(nullptr);
+    SetPlatformEventHooks(PlatformEventHooks{});
+    SetScreenManagerPlatformHooks(ScreenManagerPlatformHooks{});
+    SetVorlaAppControllerHooks(saved);
+}
