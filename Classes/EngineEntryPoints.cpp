@@ -226,13 +226,15 @@ void VorlaPlayerLoopImpl(bool batchMode)
     PlayerLoop();
     HandOverFromSplashScreen();
 
-    const InputManager& input = GetInputManager();
-    if (input.ShouldQuitAndExit())
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    if (input->ShouldQuitAndExit())
     {
         VorlaCleanup();
         VorlaRequestQuit();
     }
-    else if (input.ShouldQuit())
+    else if (input->ShouldQuit())
     {
         VorlaCleanup();
         VorlaDestroyDisplayLink();

@@ -44,12 +44,15 @@ void VorlaSensorsSetAttitude(int index, float x, float y, float z, float w)
 
 void VorlaSetJoystickPosition(int joystick, int axis, float value)
 {
-    GetInputManager().SetJoystickPosition(joystick, axis, value);
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickPosition(joystick, axis, value);
 }
 
 void VorlaSetKeyState(int key, int state)
 {
-    GetInputManager().SetKeyState(key, state != 0);
+    // Before the managers load and after the clean-up there is no one to tell.
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetKeyState(key, state != 0);
 }
 
 int VorlaStringToKey(const char* name)

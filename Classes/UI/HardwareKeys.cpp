@@ -62,8 +62,9 @@ core::string NameForUsage(int usage)
 void OnKeyPress(int hidUsage, bool down)
 {
     const int key = KeyCodeForHIDUsage(hidUsage);
-    if (key != 0)
-        GetInputManager().SetKeyState(key, down);
+    InputManager* input = GetInputManagerPtr();
+    if (key != 0 && input != nullptr)
+        input->SetKeyState(key, down);
 }
 } // namespace
 

@@ -140,7 +140,10 @@ void ScreenManager::SetAllowCursorLock(bool allow)
 
 void ScreenManager::UpdateCursorInsideWindowFromInputManager()
 {
-    const Vector2f& p = GetInputManager().GetMousePosition();
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const Vector2f& p = input->GetMousePosition();
     const bool inside = p.x >= 0.0f && p.y >= 0.0f && p.x < static_cast<float>(GetWidth()) &&
                         p.y < static_cast<float>(GetHeight());
     SetCursorInsideWindow(inside);

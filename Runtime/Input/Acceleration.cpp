@@ -11,6 +11,7 @@ dynamic_array<Acceleration> gAccelerations(kMemInput);
 Vector3f gLastAcceleration(0.0f, 0.0f, 0.0f);
 double gLastAccelerationTimestamp = -1.0;
 uint32_t gLastAccelerationEventFrame = 0;
+bool gAccelerationsAccepted = true;
 
 Vector3f sRotationRate(0.0f, 0.0f, 0.0f);
 Vector3f sRotationRateUnbiased(0.0f, 0.0f, 0.0f);
@@ -24,7 +25,9 @@ namespace iphone
 void OnDidAccelerate(const Vector3f& acceleration, double timestamp)
 {
     Mutex::AutoLock lock(sAccelerationMutex);
-    // The frame counter is written by the main thread and read here unlocked.
+    if (!gAccelerationsAccepted)
+        return;
+    // The main thread advances the frame counter; it is read atomically.
     const uint32_t frame = GetEventFrame();
     if (gLastAccelerationEventFrame != frame)
         ResetAccelerations();
@@ -46,6 +49,13 @@ void ResetAccelerations()
     Mutex::AutoLock lock(sAccelerationMutex);
     gAccelerations.clear();
     gLastAcceleration = Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+void SetAccelerationsAccepted(bool accepted)
+{
+    Mutex::AutoLock lock(sAccelerationMutex);
+    gAccelerationsAccepted = accepted;
+    ResetAccelerations();
 }
 
 int GetAccelerationCount()

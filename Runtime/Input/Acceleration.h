@@ -22,6 +22,10 @@ namespace iphone
 // than 120 samples in one frame are dropped.
 void OnDidAccelerate(const Vector3f& acceleration, double timestamp);
 void ResetAccelerations();
+// Main thread. Accepted from start-up; InputInit accepts them again and
+// InputShutdown refuses them, so samples that arrive after the engine's
+// clean-up are dropped. Either way the queue is emptied.
+void SetAccelerationsAccepted(bool accepted);
 int GetAccelerationCount();
 Acceleration GetAcceleration(int index);
 Vector3f GetLastAcceleration();

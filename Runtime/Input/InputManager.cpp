@@ -10,8 +10,6 @@ namespace
 float NoDeltaTime() { return 0.0f; }
 float (*s_DeltaTime)() = &NoDeltaTime;
 
-InputManager* s_InputManager = nullptr;
-
 struct DefaultAxis
 {
     const char* name;
@@ -265,13 +263,14 @@ void InputManager::SetJoystickPosition(int joystick, int axis, float value)
     m_JoystickPos[joystick][axis] = value;
 }
 
+InputManager* GetInputManagerPtr()
+{
+    return static_cast<InputManager*>(GetManagerPtrFromContext(kInputManager));
+}
+
 InputManager& GetInputManager()
 {
-    if (Object* manager = GetManagerPtrFromContext(kInputManager))
-        return *static_cast<InputManager*>(manager);
-    if (s_InputManager == nullptr)
-        s_InputManager = VORLA_NEW(InputManager, kMemInput)(kMemInput, kCreateObjectDefault);
-    return *s_InputManager;
+    return *GetInputManagerPtr();
 }
 
 void SetInputDeltaTimeSource(float (*deltaTime)())

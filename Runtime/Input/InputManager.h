@@ -114,8 +114,11 @@ private:
 // Appends "Submit", "Submit" and "Cancel".
 void AddGUIAxes(dynamic_array<InputAxis>& axes);
 
-// The manager in context slot 1; until one is there (before the global
-// managers are loaded), a process instance with the defaults.
+// The manager in context slot 1, made by the object system when the global
+// managers load; null before that and after the player's clean-up, when
+// input from the platform goes nowhere.
+InputManager* GetInputManagerPtr();
+// The manager in context slot 1, while one is loaded.
 InputManager& GetInputManager();
 void RegisterClass_InputManager();
 

@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cfloat>
 
@@ -27,7 +28,8 @@ TouchSlot gTouches[kMaxTouchCount];
 int gTouchesActiveBound = 0;
 TouchSlot gStaticTouches[kMaxTouchCount];
 uint32_t gStaticTouchesCount = 0;
-uint32_t gEventFrame = 0;
+// Written by the main thread, read by the motion queue.
+std::atomic<uint32_t> gEventFrame{0};
 
 dynamic_array<const void*> s_TouchIgnore(kMemInput);
 dynamic_array<const void*> s_TouchTransformToVorlaCoords(kMemInput);
@@ -232,7 +234,7 @@ bool gEnableStylusTouch = false;
 
 uint32_t GetEventFrame()
 {
-    return gEventFrame;
+    return gEventFrame.load();
 }
 
 void OnProcessTouchEvents(const PlatformTouch* changed, int changedCount, const void* const* allTouches,
@@ -297,7 +299,7 @@ void InputInit()
 {
     gEventFrame = 1;
     ResetTouches();
-    iphone::ResetAccelerations();
+    iphone::SetAccelerationsAccepted(true);
 }
 
 void InputProcess()
@@ -360,7 +362,8 @@ void InputProcess()
 void InputShutdown()
 {
     ResetTouches();
-    iphone::ResetAccelerations();
+    // Samples still on the motion queue find no engine to go to.
+    iphone::SetAccelerationsAccepted(false);
     s_Hooks.shutdownDeviceOrientation();
 }
 
@@ -423,7 +426,11 @@ Vector2f AdaptTouchPosition(const Vector2f& p, const Vector2f& bounds)
 
 void SimulateMouseInput(int displayIndex)
 {
-    InputManager& input = GetInputManager();
+    // Without a manager there is no mouse to simulate.
+    InputManager* manager = GetInputManagerPtr();
+    if (manager == nullptr)
+        return;
+    InputManager& input = *manager;
     bool buttons[3];
     int active = 0;
     for (int i = 0; i < 3; ++i)

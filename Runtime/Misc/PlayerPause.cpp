@@ -86,7 +86,8 @@ bool NotifyPlayerQuit(bool)
     if (GetManagerPtrFromContext(kPlayerSettingsSlot) == nullptr)
         return true;
 
-    GetInputManager().QuitApplication();
+    if (InputManager* input = GetInputManagerPtr())
+        input->QuitApplication();
     SendMessageToEveryone(kApplicationQuit, MessageData());
 
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();

@@ -24,8 +24,9 @@ void ProcessMouseInWindow()
 
 void UpdateInputManager()
 {
-    if (IsWorldPlayingThisFrame())
-        GetInputManager().ProcessInput();
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && IsWorldPlayingThisFrame())
+        input->ProcessInput();
 }
 
 void DeliverIosPlatformEvents()
@@ -35,7 +36,8 @@ void DeliverIosPlatformEvents()
 
 void CheckTexFieldInput()
 {
-    s_TextFieldInputAtPreUpdate = GetInputManager().GetTextFieldInput();
+    const InputManager* input = GetInputManagerPtr();
+    s_TextFieldInputAtPreUpdate = input != nullptr && input->GetTextFieldInput();
 }
 
 void ProcessWebSendMessages()
@@ -55,7 +57,8 @@ void UpdateResolution()
 
 void InputEndFrame()
 {
-    GetInputManager().InputEndFrame();
+    if (InputManager* input = GetInputManagerPtr())
+        input->InputEndFrame();
 }
 
 void GUIClearEvents()
@@ -66,9 +69,9 @@ void GUIClearEvents()
 // A text field that took the keyboard during the frame starts from rest.
 void ResetInputAxis()
 {
-    InputManager& input = GetInputManager();
-    if (input.GetTextFieldInput() && !s_TextFieldInputAtPreUpdate)
-        input.ResetInputAxes();
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->GetTextFieldInput() && !s_TextFieldInputAtPreUpdate)
+        input->ResetInputAxes();
 }
 
 // Applied quality settings turn the current screen state into a fresh request.

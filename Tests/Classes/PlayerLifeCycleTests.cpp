@@ -6,7 +6,9 @@
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/VorlaAppController.h"
+#include "Classes/InputForwarding.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/CoreMotion/CMMotionManager.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
@@ -14,6 +16,9 @@
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/Acceleration.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/KeyNames.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -25,32 +30,29 @@
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/ChildChecks.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 std::vector<std::string> s_Steps;
-std::vector<std::string> s_Console;
+// The console of the running player, kept for the child's life.
+LogCapture* s_Console = nullptr;
 
 void Step(const std::string& step)
 {
     s_Steps.push_back(step);
-}
-
-bool CaptureConsole(LogType, const char* format, va_list args)
-{
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console.push_back(buffer);
-    return false;
 }
 
 // The last thing the runtime clean-up runs is after the device is gone.
@@ -97,8 +99,8 @@ void InstallRecorders()
 int CountConsole(const std::regex& line)
 {
     int count = 0;
-    for (const std::string& text : s_Console)
-        count += std::regex_match(text, line);
+    for (const LogCapture::Line& text : s_Console->Lines())
+        count += std::regex_match(text.text, line);
     return count;
 }
 
@@ -117,7 +119,8 @@ public:
 void RunTenFrames()
 {
     shellprocesstest::StartRuntimeOnBuiltBundle();
-    SetLogEntryHandler(&CaptureConsole);
+    static LogCapture console;
+    s_Console = &console;
     shellprocesstest::InstallShell();
     InstallRecorders();
 
@@ -141,13 +144,74 @@ void RunTenFrames()
     std::fprintf(stderr, "ticks=%d\n", controller->ticks);
     for (const std::string& step : s_Steps)
         std::fprintf(stderr, "step: %s\n", step.c_str());
-    for (const std::string& line : s_Console)
-        std::fprintf(stderr, "console: %s", line.c_str());
+    for (const LogCapture::Line& line : s_Console->Lines())
+        std::fprintf(stderr, "console: %s", line.text.c_str());
     std::exit(check.failures == 0 ? 0 : 1);
 }
 
 TEST(PlayerLifeCycleDeathTest, TenFramesOnTheBuiltFolderThenTheCleanUpInItsOrder)
 {
     EXPECT_EXIT(RunTenFrames(), ::testing::ExitedWithCode(0), "");
+}
+
+// Samples the engine saw while it ran, frame by frame.
+class AccelerationCountingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (iphone::GetAccelerationCount() > 0)
+            ++framesWithSamples;
+    }
+    int framesWithSamples = 0;
+};
+
+// A simulated accelerometer keeps sending across the termination; nothing it
+// sends after the engine's clean-up reaches the engine, and a key from the
+// platform then finds no input manager and makes none.
+void RunWithInputAcrossTheTermination()
+{
+    shellprocesstest::PrepareProcess();
+    const int space = StringToKey(core::string("space"));
+    coremotion::SimulatedMotionSensors sensors;
+    sensors.accelerometer = true;
+    coremotion::SetSimulatedMotionSensors(sensors);
+    std::atomic<bool> stop{false};
+    std::thread accelerometer([&] {
+        for (double t = 1.0; !stop.load(); t += 0.001)
+        {
+            coremotion::SimulateAccelerometerSample({{0.0, 0.0, -1.0}, t});
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    AccelerationCountingController* controller = new AccelerationCountingController();
+    const int status = shellprocesstest::RunApplication(*controller, 10);
+    // Still sending after the clean-up.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    ChildChecks check;
+    check(status == 0, "exit status 0");
+    check(controller->framesWithSamples > 0, "samples reached the running engine");
+    check(iphone::GetAccelerationCount() == 0, "no sample after the clean-up");
+    const Vector3f last = iphone::GetLastAcceleration();
+    check(last.x == 0.0f && last.y == 0.0f && last.z == 0.0f, "no last acceleration after the clean-up");
+
+    check(GetInputManagerPtr() == nullptr, "no input manager after the clean-up");
+    const size_t objects = Object::GetLoadedObjectCount();
+    VorlaSetKeyState(space, 1);
+    VorlaSetJoystickPosition(1, 0, 0.5f);
+    check(GetInputManagerPtr() == nullptr, "a key makes no input manager");
+    check(Object::GetLoadedObjectCount() == objects, "a key makes no object");
+
+    stop = true;
+    accelerometer.join();
+    std::exit(check.failures == 0 ? 0 : 1);
+}
+
+TEST(PlayerLifeCycleDeathTest, InputFromThePlatformAfterTheCleanUpGoesNowhere)
+{
+    EXPECT_EXIT(RunWithInputAcrossTheTermination(), ::testing::ExitedWithCode(0), "");
 }
 } // namespace

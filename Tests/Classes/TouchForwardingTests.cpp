@@ -14,6 +14,7 @@
 
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
 
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,6 +29,9 @@ namespace
 class TouchForwardingTest : public ::testing::Test
 {
 protected:
+    // Input goes to a loaded manager, as in the running player.
+    LoadedInputManager m_Input;
+
     void SetUp() override
     {
         InitScreenManager();

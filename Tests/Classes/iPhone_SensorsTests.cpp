@@ -9,6 +9,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
 
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,6 +31,9 @@ ShellPlayerSettings Settings()
 class SensorsTest : public ::testing::Test
 {
 protected:
+    // Input goes to a loaded manager, as in the running player.
+    LoadedInputManager m_Input;
+
     void SetUp() override
     {
         ResetSensorsForTesting();

@@ -5,6 +5,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
 
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include <gtest/gtest.h>
 
 TEST(HardwareKeys, UsagesMapToTheEngineKeyNames)
@@ -32,6 +33,7 @@ TEST(HardwareKeys, UsagesMapToTheEngineKeyNames)
 
 TEST(HardwareKeys, WindowKeysReachTheInputManager)
 {
+    LoadedInputManager loaded;
     InstallHardwareKeyHandler();
     InputManager& input = GetInputManager();
     input.InputEndFrame();

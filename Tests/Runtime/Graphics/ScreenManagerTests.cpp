@@ -5,6 +5,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include <gtest/gtest.h>
 
 namespace
@@ -29,6 +30,9 @@ public:
 class ScreenManagerTest : public ::testing::Test
 {
 protected:
+    // Input goes to a loaded manager, as in the running player.
+    LoadedInputManager m_Input;
+
     void SetUp() override
     {
         g_ViewInfo = ViewInfo();

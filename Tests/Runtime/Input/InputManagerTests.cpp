@@ -266,12 +266,14 @@ TEST(InputManager, ProcessInputUsesTheInstalledDeltaTime)
 
 TEST(InputManager, TheManagerInContextSlotOneIsTheOneInUse)
 {
-    InputManager& fallback = GetInputManager();
+    // None before the managers load: nothing makes one on the side.
+    EXPECT_EQ(GetInputManagerPtr(), nullptr);
     InputManager loaded(kMemInput, kCreateObjectDefault);
     SetManagerPtrInContext(kInputManager, &loaded);
+    EXPECT_EQ(GetInputManagerPtr(), &loaded);
     EXPECT_EQ(&GetInputManager(), &loaded);
     SetManagerPtrInContext(kInputManager, nullptr);
-    EXPECT_EQ(&GetInputManager(), &fallback);
+    EXPECT_EQ(GetInputManagerPtr(), nullptr);
 
     // Reset rebuilds the defaults; loading back to rest.
     loaded.GetAxes().clear();

@@ -6,6 +6,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -21,6 +22,9 @@ const char kOtherView = 0;
 class TouchTest : public ::testing::Test
 {
 protected:
+    // Input goes to a loaded manager, as in the running player.
+    LoadedInputManager m_Input;
+
     void SetUp() override
     {
         InitScreenManager();

@@ -9,6 +9,7 @@
 #include "Runtime/WebScripting/WebScripting.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,9 @@ std::vector<std::string> g_Order;
 class ShellServicesPlayerLoopStepsTest : public ::testing::Test
 {
 protected:
+    // Input goes to a loaded manager, as in the running player.
+    LoadedInputManager m_Input;
+
     void SetUp() override
     {
         m_Saved = gPlayerLoopCallbacks;
