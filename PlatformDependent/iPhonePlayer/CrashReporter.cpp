@@ -9,12 +9,14 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <typeinfo>
+#include <unistd.h>
 
 CrashReportMetadata gUProtoVorlaData;
 std::terminate_handler gsCrashReporterUEHandler = nullptr;
@@ -44,32 +46,75 @@ namespace
         OnPlayerSessionStateChanged(0, g_Sources.getPlayerSessionId != nullptr ? g_Sources.getPlayerSessionId() : 0, 0);
     }
 
-    core::string CallStackSymbols()
+    // Crash time: the heap may be what broke, so everything below formats
+    // into fixed buffers and reaches stderr through write(2).
+    enum
     {
-        void* frames[64];
-        int count = backtrace(frames, 64);
-        char** symbols = backtrace_symbols(frames, count);
-        core::string text;
-        for (int i = 0; symbols != nullptr && i < count; ++i)
+        kNameBufferSize = 256,
+        kLineBufferSize = 1024,
+        kMaxFrames = 64,
+    };
+
+    void WriteAll(const char* text, size_t length)
+    {
+        while (length > 0)
         {
-            if (i > 0)
-                text += "\n";
-            text += symbols[i];
+            const ssize_t written = write(STDERR_FILENO, text, length);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return;
+            text += written;
+            length -= static_cast<size_t>(written);
         }
-        std::free(symbols);
-        return text;
     }
 
-    core::string DemangledName(const std::type_info* type)
+    // Appends "<length><identifier>" at mangled; false when it is not one.
+    bool AppendSourceName(const char*& mangled, char* out, size_t size, size_t& used)
     {
-        if (type == nullptr)
-            return core::string("unknown");
-        int status = 0;
-        char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-        core::string result(status == 0 && name != nullptr ? name : type->name());
-        std::free(name);
-        return result;
+        size_t length = 0;
+        while (*mangled >= '0' && *mangled <= '9')
+            length = length * 10 + static_cast<size_t>(*mangled++ - '0');
+        if (length == 0 || std::strlen(mangled) < length)
+            return false;
+        for (size_t i = 0; i < length && used + 1 < size; ++i)
+            out[used++] = mangled[i];
+        mangled += length;
+        out[used] = '\0';
+        return true;
     }
+} // namespace
+
+void UncaughtExceptionTypeName(const std::type_info* type, char* out, size_t size)
+{
+    const char* mangled = type != nullptr ? type->name() : "unknown";
+    size_t used = 0;
+    out[0] = '\0';
+    const char* p = mangled;
+    const bool nested = *p == 'N';
+    if (nested)
+        ++p;
+    bool first = true;
+    if (p[0] == 'S' && p[1] == 't')
+    {
+        used = static_cast<size_t>(std::snprintf(out, size, "std"));
+        used = used < size ? used : size - 1;
+        p += 2;
+        first = false;
+    }
+    do
+    {
+        if (!first && used + 2 < size)
+        {
+            out[used++] = ':';
+            out[used++] = ':';
+        }
+        first = false;
+        if (!AppendSourceName(p, out, size, used))
+            break;
+    } while (nested && *p != 'E' && *p != '\0');
+    if (*p != (nested ? 'E' : '\0'))
+        std::snprintf(out, size, "%s", mangled);
 }
 
 void SetCrashReportSources(const CrashReportSources& sources)
@@ -77,28 +122,42 @@ void SetCrashReportSources(const CrashReportSources& sources)
     g_Sources = sources;
 }
 
-core::string FormatUncaughtException(const char* name, const char* reason, const char* callStack)
+size_t FormatUncaughtException(char* buffer, size_t size, const char* name, const char* reason)
 {
-    return Format("Uncaught exception: %s: %s\n%s", name != nullptr ? name : "", reason != nullptr ? reason : "",
-        callStack != nullptr ? callStack : "");
+    const int length = std::snprintf(buffer, size, "Uncaught exception: %s: %s\n", name != nullptr ? name : "",
+                                     reason != nullptr ? reason : "");
+    if (length < 0 || size == 0)
+        return 0;
+    if (static_cast<size_t>(length) < size)
+        return static_cast<size_t>(length);
+    // Cut short: the line still ends before the stack.
+    buffer[size - 2] = '\n';
+    return size - 1;
 }
 
 void InitCrashHandling()
 {
+    // The first backtrace loads the unwinder; that must not happen at crash time.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
     gsCrashReporterUEHandler = std::get_terminate();
     std::set_terminate(&UncaughtExceptionHandler);
 }
 
 void UncaughtExceptionHandler()
 {
-    core::string name("unknown");
-    core::string reason;
-    if (std::exception_ptr current = std::current_exception())
+    static char s_Name[kNameBufferSize];
+    static char s_Line[kLineBufferSize];
+    static void* s_Frames[kMaxFrames];
+    const char* reason = "";
+    std::snprintf(s_Name, sizeof(s_Name), "unknown");
+    if (const std::type_info* type = abi::__cxa_current_exception_type())
     {
-        name = DemangledName(abi::__cxa_current_exception_type());
+        UncaughtExceptionTypeName(type, s_Name, sizeof(s_Name));
+        // The exception is the one being handled: rethrowing it allocates nothing.
         try
         {
-            std::rethrow_exception(current);
+            throw;
         }
         catch (const std::exception& error)
         {
@@ -109,9 +168,8 @@ void UncaughtExceptionHandler()
         }
     }
     // The system log of this platform is stderr.
-    core::string line = FormatUncaughtException(name.c_str(), reason.c_str(), CallStackSymbols().c_str());
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    WriteAll(s_Line, FormatUncaughtException(s_Line, sizeof(s_Line), s_Name, reason));
+    backtrace_symbols_fd(s_Frames, backtrace(s_Frames, kMaxFrames), STDERR_FILENO);
     if (gsCrashReporterUEHandler != nullptr && gsCrashReporterUEHandler != &UncaughtExceptionHandler)
         gsCrashReporterUEHandler();
     std::abort();

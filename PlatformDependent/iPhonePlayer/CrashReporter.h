@@ -5,8 +5,10 @@
 
 #include "Runtime/Core/String.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <typeinfo>
 #include <functional>
 #include <vector>
 
@@ -51,8 +53,14 @@ extern std::terminate_handler gsCrashReporterUEHandler;
 void InitCrashHandling();
 // Logs the uncaught exception, then calls the saved hook (or aborts).
 void UncaughtExceptionHandler();
-// "Uncaught exception: <name>: <reason>\n<call stack>".
-core::string FormatUncaughtException(const char* name, const char* reason, const char* callStack);
+// Logs the exception and its call stack to stderr without allocating:
+// "Uncaught exception: <name>: <reason>\n" then one line per frame.
+// The first line into the caller's buffer, cut short (still ending in a line
+// break) when it does not fit; the result is its length.
+size_t FormatUncaughtException(char* buffer, size_t size, const char* name, const char* reason);
+// The readable name of a class type ("std::runtime_error"), into the buffer;
+// names it cannot read are shown as the compiler spells them.
+void UncaughtExceptionTypeName(const std::type_info* type, char* out, size_t size);
 
 // Stops the process at once; its name is what a crash report shows on top.
 [[noreturn]] void CrashedCheckBelowForHintsWhy();

@@ -36,10 +36,65 @@ void ThrowUncaught() noexcept
     Throw();
 }
 
-TEST(CrashReporterTest, UncaughtExceptionLineHasNameReasonAndStack)
+[[noreturn]] void ThrowLong()
 {
-    EXPECT_EQ(FormatUncaughtException("NSRangeException", "index 3 beyond bounds", "0 a\n1 b"),
-        core::string("Uncaught exception: NSRangeException: index 3 beyond bounds\n0 a\n1 b"));
+    throw std::runtime_error(std::string(5000, 'x'));
+}
+
+void ThrowLongUncaught() noexcept
+{
+    ThrowLong();
+}
+
+TEST(CrashReporterTest, UncaughtExceptionLineHasNameAndReasonAndFitsItsBuffer)
+{
+    char line[64];
+    const size_t length = FormatUncaughtException(line, sizeof(line), "NSRangeException", "index 3 beyond bounds");
+    EXPECT_EQ(std::string(line, length), "Uncaught exception: NSRangeException: index 3 beyond bounds\n");
+    // Too long: cut at the buffer, terminated, still ending the line.
+    const std::string reason(500, 'r');
+    const size_t cut = FormatUncaughtException(line, sizeof(line), "std::runtime_error", reason.c_str());
+    EXPECT_EQ(cut, sizeof(line) - 1);
+    EXPECT_EQ(std::string(line), "Uncaught exception: std::runtime_error: " + std::string(sizeof(line) - 42, 'r') + "\n");
+}
+
+} // namespace
+
+namespace Meter
+{
+struct Lost
+{
+};
+}
+struct Unplugged
+{
+};
+
+namespace
+{
+
+TEST(CrashReporterTest, ExceptionTypeNamesAreReadWithoutAllocating)
+{
+    struct Case
+    {
+        const std::type_info* type;
+        const char* expected;
+    } cases[] = {
+        {&typeid(std::runtime_error), "std::runtime_error"},
+        {&typeid(Meter::Lost), "Meter::Lost"},
+        {&typeid(Unplugged), "Unplugged"},
+        {&typeid(int), "i"},
+        {nullptr, "unknown"},
+    };
+    for (const Case& c : cases)
+    {
+        char name[128];
+        UncaughtExceptionTypeName(c.type, name, sizeof(name));
+        EXPECT_STREQ(name, c.expected);
+    }
+    char tiny[8];
+    UncaughtExceptionTypeName(&typeid(std::runtime_error), tiny, sizeof(tiny));
+    EXPECT_STREQ(tiny, "std::ru");
 }
 
 TEST(CrashReporterTest, UncaughtExceptionIsLoggedOnceThenReachesThePreviousHandler)
@@ -63,6 +118,18 @@ TEST(CrashReporterTest, WithoutAPreviousHandlerTheProcessAborts)
             ThrowUncaught();
         },
         ::testing::KilledBySignal(SIGABRT), "Uncaught exception: std::runtime_error: meter went away");
+}
+
+// A reason longer than the handler's line is cut; the stack still follows.
+TEST(CrashReporterTest, OverlongReasonIsCutAndTheStackStillFollows)
+{
+    EXPECT_EXIT(
+        {
+            std::set_terminate(&PreviousHandler);
+            InitCrashHandling();
+            ThrowLongUncaught();
+        },
+        ::testing::ExitedWithCode(3), "^Uncaught exception: std::runtime_error: x{900,1000}\n[^\n]+(\n[^\n]+)*\nprevious handler ran\n$");
 }
 
 const char* Renderer()
