@@ -32,10 +32,11 @@ namespace
         return slot;
     }
 
-    // Errors that mean the file system keeps no such attributes for this file.
+    // The file system keeps no such attributes: the flag has no meaning there.
+    // A refusal for this file (permissions) is a failure.
     bool AttributesUnsupported(int error)
     {
-        return error == ENOTSUP || error == EPERM || error == EACCES;
+        return error == ENOTSUP;
     }
 }
 

@@ -5,6 +5,9 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 
+#include "Tests/Support/ChildChecks.h"
+#include "Tests/Support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,9 +23,9 @@ namespace
 {
 std::string MakeTempFolder()
 {
-    std::string templ = std::string(std::getenv("HOME")) + "/paths-XXXXXX";
-    EXPECT_NE(mkdtemp(templ.data()), nullptr);
-    return templ;
+    const std::string folder = MakeTestFolder("paths");
+    EXPECT_FALSE(folder.empty());
+    return folder;
 }
 
 // Whether the folder's file system keeps user attributes at all.
@@ -120,6 +124,33 @@ TEST(ShellPathsTest, NoBackupFlagSetsAndRemovesTheAttribute)
     }
     // Clearing what was never set still succeeds.
     EXPECT_EQ(VorlaUpdateNoBackupFlag(file.c_str(), 0), 1);
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+}
+
+// A permission error is no refusing file system: setting and clearing fail.
+// Root passes permission checks, so the child drops to an unprivileged user.
+TEST(ShellPathsTest, NoBackupFlagFailsOnAReadOnlyFile)
+{
+    std::string folder = MakeTempFolder();
+    std::string file = folder + "/read-only.bin";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    if (!KeepsUserAttributes(file))
+        GTEST_SKIP() << "the test folder's file system keeps no user attributes";
+    ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    EXPECT_EXIT(
+        {
+            ChildChecks check;
+            if (geteuid() == 0)
+            {
+                check(chmod(std::getenv("HOME"), 0711) == 0 && chmod(folder.c_str(), 0711) == 0, "folders open to others");
+                check(setgid(65534) == 0 && setuid(65534) == 0, "unprivileged user");
+            }
+            check(VorlaUpdateNoBackupFlag(file.c_str(), 1) == 0, "setting fails");
+            check(VorlaUpdateNoBackupFlag(file.c_str(), 0) == 0, "clearing fails");
+            std::exit(check.failures);
+        },
+        ::testing::ExitedWithCode(0), "");
     unlink(file.c_str());
     rmdir(folder.c_str());
 }
