@@ -19,16 +19,17 @@ namespace
         return std::string(reinterpret_cast<const char*>(value));
     }
 
-    // Whether any of the font's family names (fonts may list several) is the one asked for.
-    bool HasFamily(FcPattern* pattern, const std::string& family)
+    // The one of the font's family names (fonts may list several) that is
+    // the one asked for, as the font spells it; empty when none is.
+    std::string MatchedFamily(FcPattern* pattern, const std::string& family)
     {
         FcChar8* value = nullptr;
         for (int i = 0; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i)
         {
             if (value != nullptr && strcasecmp(reinterpret_cast<const char*>(value), family.c_str()) == 0)
-                return true;
+                return std::string(reinterpret_cast<const char*>(value));
         }
-        return false;
+        return std::string();
     }
 }
 
@@ -64,7 +65,8 @@ std::unique_ptr<FontDescriptor> CreateMatchingFontDescriptor(const FontDescripto
     FcPatternDestroy(pattern);
     if (match == nullptr)
         return nullptr;
-    if ((mandatory & kMandatoryFamilyName) != 0 && !HasFamily(match, request.familyName))
+    std::string family = MatchedFamily(match, request.familyName);
+    if ((mandatory & kMandatoryFamilyName) != 0 && family.empty())
     {
         FcPatternDestroy(match);
         return nullptr;
@@ -74,7 +76,8 @@ std::unique_ptr<FontDescriptor> CreateMatchingFontDescriptor(const FontDescripto
     found->fontName = PatternString(match, FC_FULLNAME);
     if (found->fontName.empty())
         found->fontName = PatternString(match, FC_POSTSCRIPT_NAME);
-    found->familyName = PatternString(match, FC_FAMILY);
+    // A substitute names its own first family.
+    found->familyName = !family.empty() ? family : PatternString(match, FC_FAMILY);
     found->styleName = PatternString(match, FC_STYLE);
     found->filePath = PatternString(match, FC_FILE);
     int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
