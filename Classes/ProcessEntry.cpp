@@ -5,6 +5,10 @@
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/iPhone_Sensors.h"
+#include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/SystemMethods.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIView.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -134,10 +138,33 @@ void VorlaApplyDeviceOptions(int argc, char** argv)
     }
 }
 
+void VorlaFillMissingSystemMethods()
+{
+    uikit::SystemMethods& methods = uikit::GetSystemMethods();
+    if (methods.displayLinkSetPreferredFramesPerSecond == nullptr)
+    {
+        methods.displayLinkSetPreferredFramesPerSecond = [](uikit::DisplayLink& link, int framesPerSecond) {
+            // Single precision, truncated toward zero; rates that give no
+            // whole interval (0, negative, above 60) leave it as it is.
+            const float interval = 60.0f / static_cast<float>(framesPerSecond);
+            if (interval >= 1.0f && interval <= 60.0f)
+                link.SetFrameInterval(static_cast<int>(interval));
+        };
+    }
+    if (methods.screenNativeScale == nullptr)
+        methods.screenNativeScale = [](const uikit::UIScreen& screen) { return screen.scale(); };
+    if (methods.screenMaximumFramesPerSecond == nullptr)
+        methods.screenMaximumFramesPerSecond = [](const uikit::UIScreen&) { return 60; };
+    if (methods.viewSafeAreaInsets == nullptr)
+        methods.viewSafeAreaInsets = [](const uikit::UIView&) { return uikit::UIEdgeInsets{}; };
+}
+
 void VorlaInitTrampoline()
 {
     InitCrashHandling();
     VorlaSetSystemVersionFlags(VorlaSystemVersion());
+    uikit::SetSystemVersion(VorlaSystemVersion());
+    VorlaFillMissingSystemMethods();
 
     bool attached = false;
     if (!VorlaIsDebuggerAttached(attached))

@@ -26,6 +26,11 @@ void VorlaApplyDeviceOptions(int argc, char** argv);
 [[noreturn]] void VorlaShellAssertionFailure(const char* text);
 // Sets the version flags for a system version such as "12.4".
 void VorlaSetSystemVersionFlags(const char* systemVersion);
+// What older systems lack, filled in where the platform has no method of its
+// own: the display link's preferred rate as a frame interval of
+// int(60 / rate) screen frames, the native scale as the scale, 60 frames per
+// second at most, no safe-area insets.
+void VorlaFillMissingSystemMethods();
 // -1, 0 or 1 as the dotted numeric versions compare ("10.0" > "9.3").
 int VorlaCompareVersions(const char* left, const char* right);
 

@@ -1,5 +1,6 @@
 #include "Classes/UI/VorlaView.h"
 
+#include "Classes/ProcessEntry.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/VorlaForwarding.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -237,7 +238,8 @@ void VorlaView::touchesCancelled(const uikit::UITouchSet& touches, const uikit::
 
 uikit::CGRect ComputeSafeArea(const uikit::UIView* view)
 {
-    const uikit::UIEdgeInsets insets = view->safeAreaInsets();
+    // Systems before 11 have no safe area: the whole view is safe.
+    const uikit::UIEdgeInsets insets = _ios110orNewer ? view->safeAreaInsets() : uikit::UIEdgeInsets{};
     const double s = static_cast<float>(view->contentScaleFactor());
     const uikit::CGSize size = view->bounds().size;
     return uikit::CGRect{uikit::CGPoint{insets.left * s, insets.bottom * s},

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/DisplayLink.h"
 
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/SystemMethods.h"
 
 namespace uikit
 {
@@ -21,14 +22,28 @@ DisplayLink::~DisplayLink()
 
 void DisplayLink::SetPreferredFramesPerSecond(int framesPerSecond)
 {
-    m_PreferredFramesPerSecond = framesPerSecond;
+    const SystemMethods& methods = GetSystemMethods();
+    if (methods.displayLinkSetPreferredFramesPerSecond != nullptr)
+        methods.displayLinkSetPreferredFramesPerSecond(*this, framesPerSecond);
+}
+
+void DisplayLink::SystemSetPreferredFramesPerSecond(DisplayLink& link, int framesPerSecond)
+{
+    link.m_PreferredFramesPerSecond = framesPerSecond;
+}
+
+void DisplayLink::SetFrameInterval(int screenFrames)
+{
+    if (screenFrames >= 1)
+        m_FrameInterval = screenFrames;
 }
 
 std::chrono::nanoseconds DisplayLink::GetFrameInterval() const
 {
-    int rate = m_PreferredFramesPerSecond;
-    if (rate <= 0 || rate > kScreenFramesPerSecond)
-        rate = kScreenFramesPerSecond;
+    const long long screenFrame = 1000000000LL / kScreenFramesPerSecond;
+    if (m_PreferredFramesPerSecond <= 0)
+        return std::chrono::nanoseconds(screenFrame * m_FrameInterval);
+    const int rate = m_PreferredFramesPerSecond > kScreenFramesPerSecond ? kScreenFramesPerSecond : m_PreferredFramesPerSecond;
     return std::chrono::nanoseconds(1000000000LL / rate);
 }
 

@@ -19,9 +19,15 @@ public:
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;
 
-    // 0 or less: the screen's own rate (60).
+    // 0 or less: the screen's own rate (60). Through the system's methods:
+    // nothing where the system lacks it.
     void SetPreferredFramesPerSecond(int framesPerSecond);
     int GetPreferredFramesPerSecond() const { return m_PreferredFramesPerSecond; }
+    static void SystemSetPreferredFramesPerSecond(DisplayLink& link, int framesPerSecond);
+    // The older form: fire every that many screen frames (values below 1 are
+    // ignored). A preferred rate above 0 takes precedence.
+    void SetFrameInterval(int screenFrames);
+    int GetFrameIntervalFrames() const { return m_FrameInterval; }
     // A paused link is skipped without losing its place in the run loop.
     void SetPaused(bool paused) { m_Paused = paused; }
     bool IsPaused() const { return m_Paused; }
@@ -42,6 +48,7 @@ private:
     Target m_Target;
     RunLoop* m_RunLoop = nullptr;
     int m_PreferredFramesPerSecond = 0;
+    int m_FrameInterval = 1;
     bool m_Paused = false;
     std::chrono::steady_clock::time_point m_NextFire;
 };

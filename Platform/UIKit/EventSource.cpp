@@ -19,7 +19,7 @@ namespace
 // The headless clock: one display-link frame at the screen's top rate.
 double HeadlessSeconds(uint64_t frame)
 {
-    return static_cast<double>(frame) / UIScreen::mainScreen().maximumFramesPerSecond();
+    return static_cast<double>(frame) / UIScreen::SystemMaximumFramesPerSecond(UIScreen::mainScreen());
 }
 
 // A further tap lands this close to where, and this soon after, the last

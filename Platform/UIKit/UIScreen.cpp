@@ -1,11 +1,25 @@
 #include "Platform/UIKit/UIScreen.h"
 
+#include "Platform/UIKit/SystemMethods.h"
+
 namespace uikit
 {
 UIScreen& UIScreen::mainScreen()
 {
     static UIScreen screen;
     return screen;
+}
+
+double UIScreen::nativeScale() const
+{
+    const SystemMethods& methods = GetSystemMethods();
+    return methods.screenNativeScale != nullptr ? methods.screenNativeScale(*this) : 0.0;
+}
+
+int UIScreen::maximumFramesPerSecond() const
+{
+    const SystemMethods& methods = GetSystemMethods();
+    return methods.screenMaximumFramesPerSecond != nullptr ? methods.screenMaximumFramesPerSecond(*this) : 0;
 }
 
 UIEdgeInsets FixedDeviceSafeAreaInsets(int interfaceOrientation)

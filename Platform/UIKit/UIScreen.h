@@ -16,8 +16,13 @@ public:
     double scale() const { return 3.0; }
     // Pixels, portrait.
     CGRect nativeBounds() const { return CGRectMake(0.0, 0.0, 1125.0, 2436.0); }
-    double nativeScale() const { return 3.0; }
-    int maximumFramesPerSecond() const { return 60; }
+    // Through the system's methods: 0 where the system lacks them.
+    double nativeScale() const;
+    int maximumFramesPerSecond() const;
+
+    // What this system itself answers.
+    static double SystemNativeScale(const UIScreen&) { return 3.0; }
+    static int SystemMaximumFramesPerSecond(const UIScreen&) { return 60; }
 };
 
 // The device's safe-area insets in points for an interface orientation

@@ -1,6 +1,7 @@
 #include "Platform/UIKit/UIView.h"
 
 #include "Platform/UIKit/EventSourceInternal.h"
+#include "Platform/UIKit/SystemMethods.h"
 #include "Platform/UIKit/UIEvent.h"
 
 #include <algorithm>
@@ -38,6 +39,17 @@ void UIView::setBounds(const CGRect& bounds)
 }
 
 UIEdgeInsets UIView::safeAreaInsets() const
+{
+    const SystemMethods& methods = GetSystemMethods();
+    return methods.viewSafeAreaInsets != nullptr ? methods.viewSafeAreaInsets(*this) : UIEdgeInsets{};
+}
+
+UIEdgeInsets UIView::SystemSafeAreaInsets(const UIView& view)
+{
+    return view.CoveredSafeAreaInsets();
+}
+
+UIEdgeInsets UIView::CoveredSafeAreaInsets() const
 {
     const UIView* root = this;
     while (root->m_Superview)

@@ -36,8 +36,10 @@ public:
     double contentScaleFactor() const { return m_ContentScaleFactor; }
     void setContentScaleFactor(double scale) { m_ContentScaleFactor = scale; }
 
-    // The part of the top-most view's safe insets that this view covers.
+    // The part of the top-most view's safe insets that this view covers,
+    // through the system's methods: none where the system lacks them.
     UIEdgeInsets safeAreaInsets() const;
+    static UIEdgeInsets SystemSafeAreaInsets(const UIView& view);
     // Sets the insets of a top-most view (the window); every view below
     // whose insets change hears safeAreaInsetsDidChange.
     void setWindowSafeAreaInsets(const UIEdgeInsets& insets);
@@ -92,6 +94,7 @@ public:
     void removeGestureRecognizer(UIGestureRecognizer* recognizer);
 
 private:
+    UIEdgeInsets CoveredSafeAreaInsets() const;
     void UpdateSafeAreaInsets();
 
     CGRect m_Frame;

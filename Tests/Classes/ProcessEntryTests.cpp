@@ -1,13 +1,19 @@
 #include "Classes/ProcessEntry.h"
 
+#include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/SystemMethods.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIView.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace
 {
@@ -29,6 +35,59 @@ TEST(ProcessEntry, VersionFlagsCompareNumerically)
     VorlaSetSystemVersionFlags("7.1.2");
     EXPECT_TRUE(_ios70orNewer);
     EXPECT_FALSE(_ios80orNewer);
+}
+
+// Each system offers the platform methods of its version; the start-up fills
+// in the missing ones and leaves the system's own.
+TEST(ProcessEntry, OlderSystemsGetTheStartUpFallbacks)
+{
+    struct Case
+    {
+        const char* version;
+        int framesPerSecond;
+        int frameInterval;       // screen frames per fire
+        int preferred;           // the link's own preferred rate
+        int maximumFramesPerSecond;
+    } cases[] = {
+        // Below 10: the rate becomes a frame interval of int(60 / rate).
+        {"9.3", 30, 2, 0, 60},
+        {"9.3", 45, 1, 0, 60},
+        {"9.3", 25, 2, 0, 60},
+        {"9.3", 7, 8, 0, 60},
+        // 10.0 to 10.2 have the rate but not the screen maximum.
+        {"10.2", 30, 1, 30, 60},
+        {"12.4", 45, 1, 45, 60},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.version) + " at " + std::to_string(c.framesPerSecond));
+        uikit::SetSystemVersion(c.version);
+        VorlaFillMissingSystemMethods();
+        uikit::DisplayLink link([] {});
+        link.SetPreferredFramesPerSecond(c.framesPerSecond);
+        EXPECT_EQ(link.GetFrameIntervalFrames(), c.frameInterval);
+        EXPECT_EQ(link.GetPreferredFramesPerSecond(), c.preferred);
+        const std::chrono::nanoseconds expected = c.preferred != 0 ? std::chrono::nanoseconds(1000000000LL / c.preferred)
+                                                                   : std::chrono::nanoseconds(1000000000LL / 60 * c.frameInterval);
+        EXPECT_EQ(link.GetFrameInterval(), expected);
+        EXPECT_EQ(uikit::UIScreen::mainScreen().maximumFramesPerSecond(), c.maximumFramesPerSecond);
+        EXPECT_EQ(uikit::UIScreen::mainScreen().nativeScale(), uikit::UIScreen::mainScreen().scale());
+    }
+
+    // Before 11 no view has safe-area insets; from 11 the window's reach it.
+    uikit::UIView window(uikit::UIScreen::mainScreen().bounds());
+    window.setWindowSafeAreaInsets(uikit::FixedDeviceSafeAreaInsets(1));
+    uikit::SetSystemVersion("10.3");
+    VorlaFillMissingSystemMethods();
+    EXPECT_EQ(window.safeAreaInsets(), uikit::UIEdgeInsets{});
+    uikit::SetSystemVersion("11.0");
+    EXPECT_EQ(window.safeAreaInsets(), uikit::FixedDeviceSafeAreaInsets(1));
+
+    // Without the fallbacks an old system simply lacks the methods.
+    uikit::SetSystemVersion("7.1");
+    EXPECT_EQ(uikit::UIScreen::mainScreen().nativeScale(), 0.0);
+    EXPECT_EQ(uikit::UIScreen::mainScreen().maximumFramesPerSecond(), 0);
+    uikit::SetSystemVersion(nullptr);
 }
 
 TEST(ProcessEntry, VersionComparison)

@@ -1,5 +1,6 @@
 #include "Classes/UI/VorlaView.h"
 
+#include "Classes/ProcessEntry.h"
 #include "Classes/VorlaForwarding.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -69,6 +70,7 @@ protected:
         s_HaveSurface = s_RenderingInited = s_AppReady = true;
         s_SupportsMSAA = s_Paused = false;
         s_SampleCount = 0;
+        VorlaSetSystemVersionFlags("12.4");
         InstallFakes();
     }
     void TearDown() override
@@ -230,6 +232,31 @@ TEST_F(VorlaViewTest, SafeAreaInPixelsFromTheBottomLeft)
     EXPECT_EQ(area.origin.y, 21.0 * 3);
     EXPECT_EQ(area.size.width, (375.0 - 44 - 30) * 3);
     EXPECT_EQ(area.size.height, (812.0 - 21) * 3);
+}
+
+// Systems before 11 know no safe area: the whole view from (0, 0), whatever
+// the window's insets.
+TEST_F(VorlaViewTest, BeforeSystemElevenTheSafeAreaIsTheWholeView)
+{
+    struct Case
+    {
+        const char* version;
+        bool wholeView;
+    } cases[] = {{"10.3", true}, {"9.3.5", true}, {"11.0", false}, {"12.4", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        VorlaSetSystemVersionFlags(c.version);
+        uikit::UIView window(uikit::UIScreen::mainScreen().bounds());
+        VorlaView view(uikit::UIScreen::mainScreen().bounds(), 3);
+        window.addSubview(&view);
+        window.setWindowSafeAreaInsets(uikit::FixedDeviceSafeAreaInsets(1));
+        ReportSafeAreaChangeForView(&view);
+        EXPECT_EQ(g_ViewInfo.safeAreaX, 0.0f);
+        EXPECT_EQ(g_ViewInfo.safeAreaY, c.wholeView ? 0.0f : 34.0f * 3);
+        EXPECT_EQ(g_ViewInfo.safeAreaWidth, 1125.0f);
+        EXPECT_EQ(g_ViewInfo.safeAreaHeight, c.wholeView ? 2436.0f : (812.0f - 44 - 34) * 3);
+    }
 }
 
 TEST_F(VorlaViewTest, SurfaceCheckRebuildsOnlyWhenSomethingDiffers)
