@@ -68,6 +68,9 @@ void PlayerRender(bool presentNow)
 
 void RenderOverlays(int display)
 {
+    // Without a device there is nothing to draw into.
+    if (!IsGfxDevice())
+        return;
     PlayerGfxDevice& device = GetPlayerGfxDevice();
     const bool sRGBWrite = device.GetSRGBWrite();
     device.SetSRGBWrite(false);

@@ -7,9 +7,11 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/SceneManager/VorlaScene.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Runtime/Misc/PlayerFrameTestSupport.h"
 
 #include <cstdio>
@@ -27,6 +29,9 @@ void RecordPause(bool paused) { s_PauseCallbacks.push_back(paused); }
 class PlayerPauseTest : public PlayerFrameTest
 {
 protected:
+    // Input goes to a loaded manager, as in the running player.
+    LoadedInputManager m_Input;
+
     void SetUp() override
     {
         PlayerFrameTest::SetUp();
@@ -87,6 +92,49 @@ TEST_F(PlayerPauseTest, IgnoredWithoutBuildSettings)
     EXPECT_EQ(GetPlayerPause(), kPlayerRunning);
     EXPECT_TRUE(g_FrameLog.empty());
     SetManagerPtrInContext(kBuildSettings, m_Settings);
+}
+
+double s_Now = 0.0;
+double FakeNow() { return s_Now; }
+
+// While paused the player runs no frames, so time stands; the first frame
+// after resuming advances by the fixed 0.02 s step, not by the time away.
+TEST_F(PlayerPauseTest, PauseStopsTimeAndTheFirstFrameAfterResumingStepsByTheFixedAmount)
+{
+    s_Now = 50.0;
+    SetTimeSinceStartupFunction(&FakeNow);
+    TimeManager* time = NewPlayerTestObject<TimeManager>();
+    time->Reset();
+    time->ResetTime(true);
+    SetManagerPtrInContext(kTimeManager, time);
+    auto frame = [&](double seconds) {
+        s_Now += seconds;
+        time->Update();
+    };
+    frame(0.0);
+    frame(0.02);
+    frame(0.1);
+    frame(0.1);
+    ASSERT_FALSE(time->stepAfterPause);
+
+    SetPlayerPause(kPlayerPaused);
+    const double pausedAt = time->frameClock.curTime;
+    EXPECT_TRUE(time->stepAfterPause);
+    s_Now += 30.0;
+    EXPECT_EQ(time->frameClock.curTime, pausedAt);
+
+    SetPlayerPause(kPlayerRunning);
+    frame(0.0);
+    EXPECT_NEAR(time->frameClock.curTime - pausedAt, 0.02, 1e-6);
+    EXPECT_FLOAT_EQ(time->frameClock.deltaTime, 0.02f);
+    EXPECT_FALSE(time->stepAfterPause);
+    // Then real time again.
+    frame(0.05);
+    EXPECT_NEAR(time->frameClock.deltaTime, 0.05, 1e-4);
+
+    SetManagerPtrInContext(kTimeManager, nullptr);
+    DestroySingleObject(time);
+    SetTimeSinceStartupFunction(nullptr);
 }
 
 void RecordLowMemory() { g_FrameLog.push_back("lowMemory callback"); }

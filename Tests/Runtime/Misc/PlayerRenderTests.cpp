@@ -104,6 +104,20 @@ TEST_F(PlayerFrameTest, OverlaysDrawWithSRGBWritesOffAndRestoreThem)
     EXPECT_TRUE(m_Device.GetSRGBWrite());
 }
 
+TEST_F(PlayerFrameTest, OverlaysWithoutADeviceDrawNothing)
+{
+    m_Device.ClearRecord();
+    SetPlayerGfxDevice(nullptr);
+    gPlayerLoopCallbacks.UIEvents.IMGUIRenderOverlays = [](int display) {
+        g_FrameLog.push_back("overlays " + std::to_string(display));
+    };
+    RenderOverlays(0);
+    gPlayerLoopCallbacks.UIEvents.IMGUIRenderOverlays = nullptr;
+    SetPlayerGfxDevice(&m_Device);
+    EXPECT_TRUE(g_FrameLog.empty());
+    EXPECT_TRUE(DeviceRecord().empty());
+}
+
 std::vector<std::string> s_Logged;
 void RecordLog(const DebugStringToFileData& data, LogType, bool)
 {
