@@ -1,6 +1,8 @@
 #include "Runtime/Misc/BootConfig.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,11 +126,9 @@ TEST(BootConfig, BoolParameter)
 
 std::string TempPath(const char* name)
 {
-    const char* dir = std::getenv("VORLA_TEST_TMP");
-    std::string base = dir != nullptr ? dir : "/tmp";
-    std::string command = "mkdir -p '" + base + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return base + "/" + name;
+    static const std::string folder = MakeTestFolder("bootconfig");
+    EXPECT_FALSE(folder.empty());
+    return folder + "/" + name;
 }
 
 TEST(BootConfig, FileReadsWholeTextIncludingLongFiles)
@@ -160,16 +160,6 @@ TEST(BootConfig, MissingFileChangesNothing)
     EXPECT_FALSE(data.HasKey("x"));
 }
 
-std::vector<std::string> s_Console;
-
-bool CaptureConsole(LogType, const char* format, va_list args)
-{
-    char buffer[512];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console.push_back(buffer);
-    return false;
-}
-
 TEST(BootConfig, GlobalTableFromFormattedPathAndTheDebuggerNoticeOnce)
 {
     const std::string path = TempPath("bootconfig-global.config");
@@ -183,13 +173,14 @@ TEST(BootConfig, GlobalTableFromFormattedPathAndTheDebuggerNoticeOnce)
     EXPECT_TRUE(BootConfig::InitFromFileFormatted(nullptr, 0, "%s/%s", folder.c_str(), "bootconfig-global.config"));
     EXPECT_FALSE(BootConfig::InitFromFileFormatted(nullptr, 0, "%s/%s", folder.c_str(), "absent.config"));
 
-    s_Console.clear();
-    SetLogEntryHandler(&CaptureConsole);
-    GiveDebuggerChanceToAttachIfRequired();
-    GiveDebuggerChanceToAttachIfRequired();
-    SetLogEntryHandler(nullptr);
-    ASSERT_EQ(s_Console.size(), 1u);
-    EXPECT_EQ(s_Console[0], "DisplayAttachDialog:'You can attach a native debugger now if you want' not implemented.\n");
+    {
+        LogCapture log;
+        GiveDebuggerChanceToAttachIfRequired();
+        GiveDebuggerChanceToAttachIfRequired();
+        const std::vector<LogCapture::Line> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].text, "DisplayAttachDialog:'You can attach a native debugger now if you want' not implemented.\n");
+    }
 
     BootConfig::GetGlobalConfig().Clear();
     std::remove(path.c_str());

@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Support/ChildChecks.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,17 +34,10 @@ namespace
 {
 const std::string kData = VORLA_BUILT_PLAYER_DATA;
 
-std::vector<std::string> s_Console;
+// The console of the booted player, kept for the child's life.
+LogCapture* s_Console = nullptr;
 std::vector<std::string> s_Steps;
 ChildChecks Check;
-
-bool CaptureConsole(LogType, const char* format, va_list args)
-{
-    char buffer[1024];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console.push_back(buffer);
-    return false;
-}
 
 std::string Name(Transform& transform)
 {
@@ -53,8 +47,8 @@ std::string Name(Transform& transform)
 int CountConsole(const char* prefix)
 {
     int count = 0;
-    for (const std::string& line : s_Console)
-        count += line.rfind(prefix, 0) == 0;
+    for (const LogCapture::Line& line : s_Console->Lines())
+        count += line.text.rfind(prefix, 0) == 0;
     return count;
 }
 
@@ -74,7 +68,8 @@ void InstallShutdownRecorders()
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     callbacks.playerQuit.Register([] {
-        Step(std::string("playerQuit") + (GetInputManager().ShouldQuit() ? " after the quit request" : ""));
+        const InputManager* input = GetInputManagerPtr();
+        Step(std::string("playerQuit") + (input != nullptr && input->ShouldQuit() ? " after the quit request" : ""));
     });
     callbacks.shutdownBeforeCleanupAllObjects.Register(
         [] { Step(std::string("beforeCleanupAllObjects") + (SceneObjectsExist() ? " with the scene" : "")); });
@@ -133,7 +128,8 @@ void LoadFirstScene(bool async)
 
 void BootRunAndQuit(bool async)
 {
-    SetLogEntryHandler(&CaptureConsole);
+    static LogCapture console;
+    s_Console = &console;
     RuntimeInitialize();
     const core::string data(kData.c_str());
     const core::string application(kData.substr(0, kData.rfind('/')).c_str());
@@ -190,7 +186,6 @@ void BootRunAndQuit(bool async)
     Check(PlayerCleanup(true), "clean-up");
     DestroyPlayerGfxDevice();
     RuntimeCleanup();
-    SetLogEntryHandler(nullptr);
 
     const std::vector<std::string> expected = {
         "updateGlobalShaderProperties(-1)",
@@ -205,8 +200,8 @@ void BootRunAndQuit(bool async)
     Check(s_Steps == expected, "shutdown order");
     for (const std::string& step : s_Steps)
         std::fprintf(stderr, "%s\n", step.c_str());
-    for (const std::string& line : s_Console)
-        std::fprintf(stderr, "console: %s", line.c_str());
+    for (const LogCapture::Line& line : s_Console->Lines())
+        std::fprintf(stderr, "console: %s", line.text.c_str());
     std::exit(Check.failures == 0 ? 0 : 1);
 }
 

@@ -12,6 +12,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Misc/PlayerStartupTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,42 +22,44 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace
 {
-std::string FreshFolder(const char* name)
+// An empty "Data" folder in a fresh test folder.
+std::string FreshDataFolder(const char* prefix)
 {
-    const char* base = std::getenv("VORLA_TEST_TMP");
-    std::string path = std::string(base != nullptr ? base : "/tmp") + "/" + name;
-    std::string command = "rm -rf '" + path + "' && mkdir -p '" + path + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return path;
+    const std::string folder = MakeTestFolder(prefix);
+    EXPECT_FALSE(folder.empty());
+    const std::string data = folder + "/Data";
+    EXPECT_EQ(mkdir(data.c_str(), 0700), 0);
+    return data;
 }
 
 TEST(PlayerDeathTest, MissingGlobalGameManagersStopsStageOneNamingTheDataFolder)
 {
-    const std::string data = FreshFolder("player-no-managers/Data");
+    const std::string data = FreshDataFolder("player-no-managers");
     EXPECT_EXIT(InitStageOneAndExit(data), testing::ExitedWithCode(1),
                 "No GlobalGameManagers file was found at " + data + ", quitting player!\n");
 }
 
-std::vector<std::string> s_Console;
-bool CaptureConsole(LogType, const char* format, va_list args)
+// The console lines of a capture.
+std::vector<std::string> ConsoleLines(const LogCapture& log)
 {
-    char buffer[512];
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    s_Console.push_back(buffer);
-    return false;
+    std::vector<std::string> lines;
+    for (const LogCapture::Line& line : log.Lines())
+        lines.push_back(line.text);
+    return lines;
 }
 
 void InitGraphicsTwiceAndExit()
 {
     EnsurePlayerObjectClasses();
-    SetLogEntryHandler(&CaptureConsole);
+    LogCapture log;
     InitializeEngineGraphics(false);
     InitializeEngineGraphics(false);
-    SetLogEntryHandler(nullptr);
-    const long printed = std::count_if(s_Console.begin(), s_Console.end(), [](const std::string& line) {
+    const std::vector<std::string> console = ConsoleLines(log);
+    const long printed = std::count_if(console.begin(), console.end(), [](const std::string& line) {
         return line.rfind("Initialize engine version: ", 0) == 0;
     });
     std::exit(printed == 1 ? 0 : 1);
@@ -255,15 +259,14 @@ void InitGraphicsOnUnsupportedGpuAndExit()
     EnsurePlayerObjectClasses();
     UnsupportedGpu device;
     SetPlayerGfxDevice(&device);
-    s_Console.clear();
-    SetLogEntryHandler(&CaptureConsole);
+    LogCapture log;
     const bool ok = PlayerInitEngineGraphics(false);
-    SetLogEntryHandler(nullptr);
+    const std::vector<std::string> console = ConsoleLines(log);
     SetPlayerGfxDevice(nullptr);
-    for (const std::string& line : s_Console)
+    for (const std::string& line : console)
         std::fprintf(stderr, "console: %s", line.c_str());
-    const bool stopped = !ok && !s_Console.empty() &&
-                         s_Console.back() == "PlayerInitEngineGraphics: GPU not supported; no shader model 3\n" &&
+    const bool stopped = !ok && !console.empty() &&
+                         console.back() == "PlayerInitEngineGraphics: GPU not supported; no shader model 3\n" &&
                          GetManagerPtrFromContext(kTimeManager) == nullptr;
     std::exit(stopped ? 0 : 1);
 }
