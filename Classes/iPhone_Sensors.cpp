@@ -349,6 +349,14 @@ void VorlaCoreMotionStart()
     }
 }
 
+void StopMotionSamples()
+{
+    if (sMotionManager != nullptr)
+        sMotionManager->stopAccelerometerUpdates();
+    if (sMotionQueue != nullptr)
+        sMotionQueue->WaitUntilAllOperationsAreFinished();
+}
+
 void SensorsCleanup()
 {
     if (sMotionManager != nullptr)
@@ -443,6 +451,7 @@ void InstallSensors()
     TouchPlatformHooks touches = GetTouchPlatformHooks();
     touches.updateJoystickData = &VorlaUpdateJoystickData;
     touches.shutdownDeviceOrientation = &iphone::ShutdownDeviceOrientation;
+    touches.stopMotionSamples = &StopMotionSamples;
     SetTouchPlatformHooks(touches);
 
     EngineEntryHooks entry = GetEngineEntryHooks();

@@ -25,6 +25,9 @@ extern "C" {
 void VorlaCoreMotionStart();
 // At termination: stops every update and releases the manager and its queue.
 void SensorsCleanup();
+// At the engine's input shutdown: accelerometer updates stop and the samples
+// already queued have run before the engine is taken down.
+void StopMotionSamples();
 int VorlaIsGyroAvailable();
 // Once per frame before the input frame ends.
 void VorlaUpdateGyroData();

@@ -42,7 +42,7 @@ bool s_LastMouseB1 = false;
 bool NoSupport() { return false; }
 void NoAction() {}
 
-TouchPlatformHooks s_Hooks = {&NoSupport, &NoSupport, &NoSupport, &NoAction, &NoAction};
+TouchPlatformHooks s_Hooks = {&NoSupport, &NoSupport, &NoSupport, &NoAction, &NoAction, &NoAction};
 
 bool IsEnded(int32_t phase)
 {
@@ -274,6 +274,7 @@ void SetTouchPlatformHooks(const TouchPlatformHooks& hooks)
     s_Hooks.updateJoystickData = hooks.updateJoystickData ? hooks.updateJoystickData : &NoAction;
     s_Hooks.shutdownDeviceOrientation =
         hooks.shutdownDeviceOrientation ? hooks.shutdownDeviceOrientation : &NoAction;
+    s_Hooks.stopMotionSamples = hooks.stopMotionSamples ? hooks.stopMotionSamples : &NoAction;
 }
 
 const TouchPlatformHooks& GetTouchPlatformHooks()
@@ -362,7 +363,8 @@ void InputProcess()
 void InputShutdown()
 {
     ResetTouches();
-    // Samples still on the motion queue find no engine to go to.
+    // Samples still on their way find no engine to go to.
+    s_Hooks.stopMotionSamples();
     iphone::SetAccelerationsAccepted(false);
     s_Hooks.shutdownDeviceOrientation();
 }

@@ -82,6 +82,10 @@ struct TouchPlatformHooks
     // The game-controller update run at the end of each input frame.
     void (*updateJoystickData)();
     void (*shutdownDeviceOrientation)();
+    // At input shutdown: no more motion samples are sent to the engine, and
+    // those on their way have arrived (the engine's clean-up follows, and
+    // nothing may touch its memory while it is taken down).
+    void (*stopMotionSamples)();
 };
 // Null members fall back to the defaults above.
 void SetTouchPlatformHooks(const TouchPlatformHooks& hooks);

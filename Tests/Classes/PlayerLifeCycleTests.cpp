@@ -160,9 +160,12 @@ class AccelerationCountingController : public VorlaAppController
 public:
     void repaintDisplayLink() override
     {
-        VorlaAppController::repaintDisplayLink();
+        // Headless frames run free: give the motion queue time to deliver.
+        for (int wait = 0; wait < 200 && iphone::GetAccelerationCount() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (iphone::GetAccelerationCount() > 0)
             ++framesWithSamples;
+        VorlaAppController::repaintDisplayLink();
     }
     int framesWithSamples = 0;
 };

@@ -6,6 +6,7 @@
 #include "Classes/ProcessEntry.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Platform/UIKit/SystemMethods.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
@@ -29,6 +30,10 @@ inline void StartRuntimeOnBuiltBundle()
     SetShellApplicationDir(bundle.c_str());
     VorlaSetApplicationDir(bundle.c_str());
     InstallShellSystemInfo();
+    // The system the entry's preparation reads: its version flags and methods.
+    VorlaSetSystemVersionFlags(VorlaSystemVersion());
+    uikit::SetSystemVersion(VorlaSystemVersion());
+    VorlaFillMissingSystemMethods();
     static char program[] = "vorla-player";
     static char* argv[] = { program, nullptr };
     VorlaInitRuntime(1, argv);

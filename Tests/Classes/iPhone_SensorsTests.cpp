@@ -1,5 +1,6 @@
 #include "Classes/iPhone_Sensors.h"
 
+#include "Classes/InputForwarding.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/CoreMotion/CMMotionManager.h"
 #include "Platform/GameController/GCController.h"
@@ -8,8 +9,9 @@
 #include "Runtime/Input/Acceleration.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
-
+#include "Runtime/Input/Touch.h"
 #include "Tests/Runtime/Input/LoadedInputManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,6 +169,38 @@ TEST_F(SensorsTest, SimulatedAccelerometerFeedsTheAccelerationQueue)
     // Stopped: nothing more arrives.
     coremotion::SimulateAccelerometerSample({{9.0, 9.0, 9.0}, 11.0});
     EXPECT_EQ(iphone::GetAccelerationCount(), 3);
+}
+
+// At the engine's input shutdown the accelerometer stops: what was queued has
+// arrived, nothing sent later arrives, and the engine refuses samples until
+// input starts again.
+TEST_F(SensorsTest, InputShutdownStopsTheSamplesAndDropsLaterOnes)
+{
+    coremotion::SimulatedMotionSensors sensors;
+    sensors.accelerometer = true;
+    coremotion::SetSimulatedMotionSensors(sensors);
+    TouchPlatformHooks hooks = GetTouchPlatformHooks();
+    hooks.stopMotionSamples = &StopMotionSamples;
+    SetTouchPlatformHooks(hooks);
+    VorlaCoreMotionStart();
+    InputInit();
+    coremotion::SimulateAccelerometerSample({{1.0, 0.0, 0.0}, 1.0});
+    StopMotionSamples();
+    EXPECT_EQ(iphone::GetAccelerationCount(), 1);
+    coremotion::SimulateAccelerometerSample({{2.0, 0.0, 0.0}, 2.0});
+    SensorsCleanup();
+    EXPECT_EQ(iphone::GetAccelerationCount(), 1);
+
+    InputShutdown();
+    EXPECT_EQ(iphone::GetAccelerationCount(), 0);
+    // A sample that still reaches the engine after its clean-up is dropped.
+    VorlaDidAccelerate(3.0f, 0.0f, 0.0f, 3.0);
+    EXPECT_EQ(iphone::GetAccelerationCount(), 0);
+    ExpectVector(iphone::GetLastAcceleration(), 0, 0, 0);
+    InputInit();
+    VorlaDidAccelerate(4.0f, 0.0f, 0.0f, 4.0);
+    EXPECT_EQ(iphone::GetAccelerationCount(), 1);
+    SetTouchPlatformHooks(TouchPlatformHooks{});
 }
 
 TEST_F(SensorsTest, AccelerometerStartsOnlyOnFirstStartWithAFrequency)
