@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/SystemInfo.h"
 
 #include <new>
+#include <sched.h>
 
 namespace
 {
@@ -23,7 +24,22 @@ namespace
     ThreadSpecificValue<Semaphore*> g_Semaphore;
 
     const uint64_t kWorkerTempAllocatorSize = 0x40000;
-    const int kIdleYieldsBeforeSleep = 10;
+    // Polls (each with a processor pause) that an idle worker, or a waiter
+    // with nothing to help with, makes before it sleeps: a few tens of
+    // microseconds, so work scheduled in quick succession finds it awake and
+    // costs no wake-up.
+    const int kIdleSpinsBeforeSleep = 2000;
+    // Between polls the spin gives the processor away this often, so a
+    // spinning thread does not hold back a thread it waits for.
+    const int kSpinsPerYield = 256;
+
+    void SpinPause(int spin)
+    {
+        if ((spin + 1) % kSpinsPerYield == 0)
+            sched_yield();
+        else
+            AtomicPause();
+    }
 
     uint32_t Low32(uint64_t tag)
     {
@@ -120,7 +136,8 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempAllocatorSize, int firstPr
     : m_WorkerCount(workerCount)
     , m_Threads(nullptr)
     , m_WorkerController(int32_t(workerCount))
-    , m_PendingJobCount(0)
+    , m_SleepingWorkers(0)
+    , m_SpinningWorkers(0)
     , m_ActiveWorkerCount(0)
     , m_ShutdownMode(kShutdownRunning)
     , m_ShutdownStarted(false)
@@ -256,11 +273,42 @@ static uint32_t JobCountOf(const JobGroup* group)
     return group->combine != nullptr ? count - 1 : count;
 }
 
+bool JobQueue::HasWorkHint() const
+{
+    return !m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty();
+}
+
+int32_t JobQueue::ClaimSleepers(int32_t count)
+{
+    int32_t sleeping = m_SleepingWorkers.load();
+    while (sleeping > 0)
+    {
+        int32_t claimed = sleeping < count ? sleeping : count;
+        if (m_SleepingWorkers.compare_exchange_weak(sleeping, sleeping - claimed))
+            return claimed;
+    }
+    return 0;
+}
+
+// Wakes sleeping workers for new work (already published): none while
+// spinning workers are enough to take it, otherwise as many as the rest of
+// the work needs, and never more than are asleep.
 void JobQueue::WakeWorkers(uint32_t jobCount)
 {
-    uint32_t wake = jobCount < m_WorkerCount ? jobCount : m_WorkerCount;
-    if (wake != 0)
-        m_WorkerController.Signal(int32_t(wake));
+    if (jobCount == 0)
+        return;
+    // Pairs with the fence in SleepUntilWoken: either that worker sees the
+    // work or this sees the worker.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_SleepingWorkers.load(std::memory_order_relaxed) == 0)
+        return;
+    int32_t spinning = m_SpinningWorkers.load(std::memory_order_relaxed);
+    int64_t wanted = int64_t(jobCount < m_WorkerCount ? jobCount : m_WorkerCount) - spinning;
+    if (wanted <= 0)
+        return;
+    int32_t woken = ClaimSleepers(int32_t(wanted));
+    if (woken != 0)
+        m_WorkerController.Signal(woken);
 }
 
 JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
@@ -278,7 +326,6 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
 
     JobGroupID id{group, Low32(tag + 2)};
     uint32_t jobs = JobCountOf(group);
-    m_PendingJobCount.fetch_add(int32_t(jobs));
     group->priority = priority;
 
     if (priority == kHighJobPriority)
@@ -310,7 +357,6 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last)
         if (node == last->node)
             break;
     }
-    m_PendingJobCount.fetch_add(int32_t(jobs));
     m_GroupQueue->EnqueueAll(first->node, last->node);
     WakeWorkers(jobs);
 }
@@ -404,7 +450,6 @@ int JobQueue::Steal(JobGroup* group, AtomicNode* first, uint64_t tag, uint32_t c
 
 int JobQueue::Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustment)
 {
-    m_PendingJobCount.fetch_sub(1);
     JobGroup* group = job->group;
     if (HasRealDependency(group))
         ResolveDependency(group);
@@ -515,6 +560,8 @@ bool JobQueue::ExecuteJobFromHighPriorityStack()
 
 bool JobQueue::ExecuteJobFromQueue()
 {
+    if (m_GroupQueue->IsEmpty())
+        return false;
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return false;
@@ -564,17 +611,25 @@ void JobQueue::WaitForJobGroup(JobGroupID id)
         if (Steal(group, head, tag, 1, true) == 1)
             return;
     }
+    int idle = 0;
     for (;;)
     {
-        group->jobList.Load(tag);
-        if (Low32(tag) != id.version - 1)
+        if (Low32(group->jobList.Tag()) != id.version - 1)
             return;
         JobInfo* job = static_cast<JobInfo*>(m_ReadyStack->Pop());
         if (job != nullptr)
         {
+            idle = 0;
             JobGroup* jobGroup = job->group;
             if (Exec(job, jobGroup->jobList.Tag() + 1, 1) == 1 && jobGroup == group)
                 return;
+            continue;
+        }
+        // Short groups finish while the waiter spins: no waiter node, no
+        // semaphore, no sleep.
+        if (idle < kIdleSpinsBeforeSleep)
+        {
+            SpinPause(idle++);
             continue;
         }
         if (Thread::CurrentThreadIsMainThread())
@@ -587,6 +642,7 @@ void JobQueue::WaitForJobGroup(JobGroupID id)
             }
             if (SignalOnFinish(id, semaphore))
                 semaphore->WaitForSignal();
+            idle = 0;
         }
         else
         {
@@ -618,30 +674,51 @@ void* JobQueue::WorkLoop(void* queue)
 void JobQueue::ProcessJobs()
 {
     m_ActiveWorkerCount.fetch_add(1);
-    int idle = 0;
     while (m_ShutdownMode.load() != kShutdownImmediate)
     {
         if (ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue())
-        {
-            idle = 0;
             continue;
-        }
         if (m_ShutdownMode.load() == kShutdownFinishWork)
             break;
-        if (idle == kIdleYieldsBeforeSleep || m_PendingJobCount.load() < m_ActiveWorkerCount.load())
-        {
-            m_ActiveWorkerCount.fetch_sub(1);
-            m_WorkerController.WaitForSignal();
-            m_ActiveWorkerCount.fetch_add(1);
-            idle = 0;
-        }
-        else
-        {
-            Thread::Sleep(0);
-            idle++;
-        }
+        if (!SpinForWork())
+            SleepUntilWoken();
     }
     m_ActiveWorkerCount.fetch_sub(1);
+}
+
+bool JobQueue::SpinForWork()
+{
+    m_SpinningWorkers.fetch_add(1);
+    bool found = false;
+    for (int spin = 0; spin < kIdleSpinsBeforeSleep; spin++)
+    {
+        if (HasWorkHint() || m_ShutdownMode.load(std::memory_order_relaxed) != kShutdownRunning)
+        {
+            found = true;
+            break;
+        }
+        SpinPause(spin);
+    }
+    m_SpinningWorkers.fetch_sub(1);
+    return found;
+}
+
+void JobQueue::SleepUntilWoken()
+{
+    m_SleepingWorkers.fetch_add(1);
+    // Pairs with the fence in WakeWorkers (and the shutdown store).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (HasWorkHint() || m_ShutdownMode.load() != kShutdownRunning)
+    {
+        // Stay awake; when a waker has counted this worker already, its
+        // signal is on the way and must be taken.
+        if (ClaimSleepers(1) == 0)
+            m_WorkerController.WaitForSignal();
+        return;
+    }
+    m_ActiveWorkerCount.fetch_sub(1);
+    m_WorkerController.WaitForSignal();
+    m_ActiveWorkerCount.fetch_add(1);
 }
 
 void JobQueue::Shutdown(ShutdownMode mode)
@@ -649,7 +726,10 @@ void JobQueue::Shutdown(ShutdownMode mode)
     if (m_ShutdownStarted.exchange(true))
         return;
     m_ShutdownMode.store(mode);
-    m_WorkerController.Signal(int32_t(m_WorkerCount));
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    int32_t sleeping = m_SleepingWorkers.exchange(0);
+    if (sleeping != 0)
+        m_WorkerController.Signal(sleeping);
     for (unsigned i = 0; i < m_WorkerCount; i++)
         m_Threads[i].WaitForExit(true);
     for (unsigned i = 0; i < m_WorkerCount; i++)

@@ -155,6 +155,12 @@ private:
     bool HasRealDependency(const JobGroup* group) const;
     void ReleaseQueuedMark(JobGroup* group);
     void WakeWorkers(uint32_t jobCount);
+    bool HasWorkHint() const;
+    // Takes up to count workers off the sleeping count; how many it took.
+    int32_t ClaimSleepers(int32_t count);
+    // True when work (or shutdown) showed up within the spin.
+    bool SpinForWork();
+    void SleepUntilWoken();
 
     AtomicStack* m_ReadyStack;
     AtomicQueue* m_GroupQueue;
@@ -162,8 +168,13 @@ private:
     JobGroupID m_EmptyGroupID;
     unsigned m_WorkerCount;
     Thread* m_Threads;
+    // Sleeping workers wait here; it is signalled once per worker taken off
+    // m_SleepingWorkers, so it never banks wake-ups nobody asked for.
     CappedSemaphore m_WorkerController;
-    std::atomic<int32_t> m_PendingJobCount;
+    // Workers that announced they sleep and that no waker has claimed yet.
+    std::atomic<int32_t> m_SleepingWorkers;
+    // Idle workers still polling for work before they sleep.
+    std::atomic<int32_t> m_SpinningWorkers;
     std::atomic<int32_t> m_ActiveWorkerCount;
     std::atomic<int32_t> m_ShutdownMode;
     std::atomic<bool> m_ShutdownStarted;

@@ -5,14 +5,15 @@ void AtomicList::Init()
     Reset(nullptr, 0);
 }
 
+// One word each: reading a single word needs no pair read, which would write the line.
 AtomicNode* AtomicList::Peek() const
 {
-    return reinterpret_cast<AtomicNode*>(AtomicLoad2(&m_Head, kAtomicAcquire).lo);
+    return reinterpret_cast<AtomicNode*>(__atomic_load_n(&m_Head.lo, __ATOMIC_ACQUIRE));
 }
 
 uint64_t AtomicList::Tag() const
 {
-    return AtomicLoad2(&m_Head, kAtomicAcquire).hi;
+    return __atomic_load_n(&m_Head.hi, __ATOMIC_ACQUIRE);
 }
 
 AtomicNode* AtomicList::Load(uint64_t& tag) const
@@ -24,7 +25,7 @@ AtomicNode* AtomicList::Load(uint64_t& tag) const
 
 bool AtomicList::Add(AtomicNode* first, AtomicNode* last, uint64_t expectedTag)
 {
-    atomic_word2 cur = AtomicLoad2(&m_Head, kAtomicRelaxed);
+    atomic_word2 cur = AtomicLoad2Guess(&m_Head);
     for (;;)
     {
         if (cur.hi != expectedTag)

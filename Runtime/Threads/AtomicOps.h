@@ -67,6 +67,17 @@ inline atomic_word2 AtomicLoad2(const volatile atomic_word2* p, int order = kAto
     return atomic_detail::FromWide(expected);
 }
 
+// The two words read one after the other, each atomically: a pair that may
+// never have stood together. Only as the first guess of a compare-and-swap
+// loop (which corrects it) or where one word alone matters; it costs no
+// write to the line, unlike AtomicLoad2.
+inline atomic_word2 AtomicLoad2Guess(const volatile atomic_word2* p)
+{
+    uint64_t lo = __atomic_load_n(&p->lo, __ATOMIC_ACQUIRE);
+    uint64_t hi = __atomic_load_n(&p->hi, __ATOMIC_ACQUIRE);
+    return atomic_word2{lo, hi};
+}
+
 inline bool AtomicCompareExchange2(volatile atomic_word2* p, atomic_word2* expected, atomic_word2 desired, int order = kAtomicSeqCst)
 {
     unsigned __int128 e = atomic_detail::ToWide(*expected);
@@ -79,7 +90,7 @@ inline bool AtomicCompareExchange2(volatile atomic_word2* p, atomic_word2* expec
 
 inline atomic_word2 AtomicExchange2(volatile atomic_word2* p, atomic_word2 desired, int order = kAtomicSeqCst)
 {
-    atomic_word2 cur = AtomicLoad2(p, kAtomicRelaxed);
+    atomic_word2 cur = AtomicLoad2Guess(p);
     while (!AtomicCompareExchange2(p, &cur, desired, order))
     {
     }

@@ -19,7 +19,20 @@ AtomicNode* AtomicQueue::Head() const
 
 bool AtomicQueue::IsEmpty() const
 {
-    return AtomicLoad(&Head()->_next, kAtomicAcquire) == nullptr;
+    // Word reads only, so that polling does not take the line from its owner.
+    // An empty link counts only while the head (and its counter) stood still
+    // around the read; otherwise that node may have been recycled meanwhile.
+    atomic_word2 cur = AtomicLoad2Guess(&m_Head);
+    for (;;)
+    {
+        AtomicNode* head = reinterpret_cast<AtomicNode*>(cur.lo);
+        if (AtomicLoad(&head->_next, kAtomicAcquire) != nullptr)
+            return false;
+        atomic_word2 now = AtomicLoad2Guess(&m_Head);
+        if (now == cur)
+            return true;
+        cur = now;
+    }
 }
 
 void AtomicQueue::Enqueue(AtomicNode* node)
@@ -37,7 +50,7 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
-    atomic_word2 cur = AtomicLoad2(&m_Head, kAtomicAcquire);
+    atomic_word2 cur = AtomicLoad2Guess(&m_Head);
     void* payload[3];
     for (;;)
     {
@@ -47,7 +60,7 @@ AtomicNode* AtomicQueue::Dequeue()
         {
             // The head read may be stale (that node already recycled and
             // re-enqueued with a null link): only a head that still stands is empty.
-            atomic_word2 now = AtomicLoad2(&m_Head, kAtomicAcquire);
+            atomic_word2 now = AtomicLoad2Guess(&m_Head);
             if (now == cur)
                 return nullptr;
             cur = now;

@@ -14,7 +14,7 @@ AtomicStack::AtomicStack()
 
 bool AtomicStack::IsEmpty() const
 {
-    return AtomicLoad2(&m_Top, kAtomicAcquire).lo == 0;
+    return __atomic_load_n(&m_Top.lo, __ATOMIC_ACQUIRE) == 0;
 }
 
 uint64_t AtomicStack::Counter() const
@@ -29,7 +29,7 @@ void AtomicStack::Push(AtomicNode* node)
 
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
-    atomic_word2 cur = AtomicLoad2(&m_Top, kAtomicRelaxed);
+    atomic_word2 cur = AtomicLoad2Guess(&m_Top);
     atomic_word2 next;
     do
     {
@@ -44,7 +44,9 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicStack::Pop()
 {
-    atomic_word2 cur = AtomicLoad2(&m_Top, kAtomicAcquire);
+    // A torn guess only fails the first compare-and-swap; its top is still a
+    // node that was on the stack, as a stale read would be.
+    atomic_word2 cur = AtomicLoad2Guess(&m_Top);
     atomic_word2 next;
     do
     {
