@@ -202,7 +202,8 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
         last = job;
     }
     group->lastJob = last;
-    group->remaining.store(jobCount);
+    // Published with the group's node or ID later.
+    group->remaining.store(jobCount, std::memory_order_relaxed);
     group->combine = nullptr;
     group->combineUserData = nullptr;
     group->dependency = dependency;
@@ -314,7 +315,7 @@ void JobQueue::WakeWorkers(uint32_t jobCount)
 JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
 {
     uint64_t tag;
-    AtomicNode* first = group->jobList.Load(tag);
+    AtomicNode* first = group->jobList.LoadGrowingTag(tag);
     if (first == nullptr)
     {
         // Nothing to run: move the tag on so any ID taken earlier reads as
@@ -379,7 +380,7 @@ void JobQueue::ScheduleDependencies(JobGroup* group, AtomicNode* first, AtomicNo
         }
         uint32_t version = dependency.version;
         uint64_t tag;
-        AtomicNode* head = d->jobList.Load(tag);
+        AtomicNode* head = d->jobList.LoadGrowingTag(tag);
         uint32_t state = Low32(tag);
         if (state == version - 2)
         {
@@ -527,7 +528,7 @@ void JobQueue::ResolveDependency(JobGroup* group)
     for (;;)
     {
         uint64_t tag;
-        AtomicNode* head = d->jobList.Load(tag);
+        AtomicNode* head = d->jobList.LoadGrowingTag(tag);
         uint32_t state = Low32(tag);
         if (state == version - 2)
         {
@@ -565,15 +566,19 @@ bool JobQueue::ExecuteJobFromQueue()
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return false;
-    JobGroup* group = GroupOfNode(node);
+    return RunDequeuedGroup(GroupOfNode(node), node) != 0;
+}
+
+int JobQueue::RunDequeuedGroup(JobGroup* group, AtomicNode* node)
+{
     group->node = node;
     uint64_t tag;
-    AtomicNode* first = group->jobList.Load(tag);
+    AtomicNode* first = group->jobList.LoadGrowingTag(tag);
     if (first != nullptr && (tag & 1) == 0)
-        return Steal(group, first, tag, JobGroup::kQueuedMark | 1, true) != 0;
+        return Steal(group, first, tag, JobGroup::kQueuedMark | 1, true);
     // Someone else claimed it; whoever drops the last hold recycles it.
     ReleaseQueuedMark(group);
-    return false;
+    return 0;
 }
 
 bool JobQueue::ExecuteOneJob()
@@ -585,10 +590,10 @@ bool JobQueue::SignalOnFinish(JobGroupID id, Semaphore* semaphore)
 {
     JobGroup* group = id.group;
     uint64_t tag;
-    AtomicNode* head = group->jobList.Load(tag);
+    AtomicNode* head = group->jobList.LoadGrowingTag(tag);
     if (Low32(tag) == id.version - 2)
         Steal(group, head, tag, 1, false);
-    group->jobList.Load(tag);
+    group->jobList.LoadGrowingTag(tag);
     if (Low32(tag) != id.version - 1)
         return false;
     JobInfo* waiter = TakeJobInfo();
@@ -605,10 +610,20 @@ void JobQueue::WaitForJobGroup(JobGroupID id)
     if (group == nullptr)
         return;
     uint64_t tag;
-    AtomicNode* head = group->jobList.Load(tag);
+    AtomicNode* head = group->jobList.LoadGrowingTag(tag);
     if (Low32(tag) == id.version - 2)
     {
-        if (Steal(group, head, tag, 1, true) == 1)
+        // Still first in the group queue: take its node as a worker would, so
+        // no other thread has to touch the group again.
+        AtomicNode* node = nullptr;
+        if (head != nullptr && (group->remaining.load(std::memory_order_relaxed) & JobGroup::kQueuedMark) != 0)
+            node = m_GroupQueue->DequeueIfFirst(group);
+        if (node != nullptr)
+        {
+            if (RunDequeuedGroup(group, node) == 1)
+                return;
+        }
+        else if (Steal(group, head, tag, 1, true) == 1)
             return;
     }
     int idle = 0;
@@ -744,7 +759,7 @@ void JobQueue::Shutdown(ShutdownMode mode)
         JobGroup* group = GroupOfNode(node);
         group->node = node;
         uint64_t tag;
-        AtomicNode* first = group->jobList.Load(tag);
+        AtomicNode* first = group->jobList.LoadGrowingTag(tag);
         bool finished = first == nullptr && (tag & 1) == 0;
         if (finished)
             ReleaseQueuedMark(group);

@@ -147,6 +147,9 @@ private:
     void ProcessJobs();
     bool ExecuteJobFromHighPriorityStack();
     bool ExecuteJobFromQueue();
+    // The group of a node just taken off the group queue: claims and runs it
+    // (Steal's result) or drops the queue's hold on it (0).
+    int RunDequeuedGroup(JobGroup* group, AtomicNode* node);
     int Steal(JobGroup* group, AtomicNode* first, uint64_t tag, uint32_t countAdjustment, bool runOne);
     int Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustment);
     void ScheduleDependencies(JobGroup* group, AtomicNode* first, AtomicNode* last);

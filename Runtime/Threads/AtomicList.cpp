@@ -23,6 +23,22 @@ AtomicNode* AtomicList::Load(uint64_t& tag) const
     return reinterpret_cast<AtomicNode*>(cur.lo);
 }
 
+AtomicNode* AtomicList::LoadGrowingTag(uint64_t& tag) const
+{
+    uint64_t before = __atomic_load_n(&m_Head.hi, __ATOMIC_ACQUIRE);
+    for (;;)
+    {
+        uint64_t head = __atomic_load_n(&m_Head.lo, __ATOMIC_ACQUIRE);
+        uint64_t after = __atomic_load_n(&m_Head.hi, __ATOMIC_ACQUIRE);
+        if (after == before)
+        {
+            tag = after;
+            return reinterpret_cast<AtomicNode*>(head);
+        }
+        before = after;
+    }
+}
+
 bool AtomicList::Add(AtomicNode* first, AtomicNode* last, uint64_t expectedTag)
 {
     atomic_word2 cur = AtomicLoad2Guess(&m_Head);

@@ -16,6 +16,9 @@ public:
     uint64_t Tag() const;
     // Head and tag read together.
     AtomicNode* Load(uint64_t& tag) const;
+    // The same for lists whose tag only grows, without writing the line: the
+    // head counts when the tag read before and after it is the same.
+    AtomicNode* LoadGrowingTag(uint64_t& tag) const;
 
     // Prepends first..last while the tag equals `expectedTag`; false as soon as it differs.
     bool Add(AtomicNode* first, AtomicNode* last, uint64_t expectedTag);

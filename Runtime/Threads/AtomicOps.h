@@ -49,21 +49,37 @@ struct alignas(16) atomic_word2
 };
 static_assert(sizeof(atomic_word2) == 16, "the pair must be 16 bytes");
 
-// Pairs go through unsigned __int128 so the compiler emits (or calls) the
-// double-width compare-and-swap.
+// Pairs go through unsigned __int128. On x86-64 the __sync form is used: GCC
+// emits lock cmpxchg16b for it in place (a full barrier, stronger than any
+// order asked for), where the __atomic form calls into libatomic.
 namespace atomic_detail
 {
 inline unsigned __int128 ToWide(atomic_word2 v) { return (unsigned __int128)v.lo | ((unsigned __int128)v.hi << 64); }
 inline atomic_word2 FromWide(unsigned __int128 v) { return atomic_word2{(uint64_t)v, (uint64_t)(v >> 64)}; }
+
+// Replaces *p by desired when it equals *expected; *expected gets what was there.
+inline bool CompareExchangeWide(volatile unsigned __int128* p, unsigned __int128* expected, unsigned __int128 desired, int order, int failure)
+{
+#if defined(__x86_64__) && defined(__GCC_HAVE_SYNC_COMPARE_AND_SWAP_16)
+    (void)order;
+    (void)failure;
+    unsigned __int128 old = __sync_val_compare_and_swap(p, *expected, desired);
+    bool ok = old == *expected;
+    *expected = old;
+    return ok;
+#else
+    return __atomic_compare_exchange_n(p, expected, desired, false, order, failure);
+#endif
+}
 }
 
 inline atomic_word2 AtomicLoad2(const volatile atomic_word2* p, int order = kAtomicAcquire)
 {
     // A compare-and-swap that stores back what it read is the portable 16-byte read.
     unsigned __int128 expected = 0;
-    __atomic_compare_exchange_n((volatile unsigned __int128*)p, &expected, expected, false,
-                                order == kAtomicRelaxed ? kAtomicRelaxed : kAtomicAcqRel,
-                                order == kAtomicRelaxed ? kAtomicRelaxed : kAtomicAcquire);
+    atomic_detail::CompareExchangeWide((volatile unsigned __int128*)p, &expected, expected,
+                                       order == kAtomicRelaxed ? kAtomicRelaxed : kAtomicAcqRel,
+                                       order == kAtomicRelaxed ? kAtomicRelaxed : kAtomicAcquire);
     return atomic_detail::FromWide(expected);
 }
 
@@ -82,7 +98,7 @@ inline bool AtomicCompareExchange2(volatile atomic_word2* p, atomic_word2* expec
 {
     unsigned __int128 e = atomic_detail::ToWide(*expected);
     const int failure = (order == kAtomicRelease) ? kAtomicRelaxed : (order == kAtomicAcqRel ? kAtomicAcquire : order);
-    bool ok = __atomic_compare_exchange_n((volatile unsigned __int128*)p, &e, atomic_detail::ToWide(desired), false, order, failure);
+    bool ok = atomic_detail::CompareExchangeWide((volatile unsigned __int128*)p, &e, atomic_detail::ToWide(desired), order, failure);
     if (!ok)
         *expected = atomic_detail::FromWide(e);
     return ok;

@@ -50,27 +50,41 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
+    return DequeueMatching(nullptr, false);
+}
+
+AtomicNode* AtomicQueue::DequeueIfFirst(const void* data0)
+{
+    return DequeueMatching(data0, true);
+}
+
+AtomicNode* AtomicQueue::DequeueMatching(const void* data0, bool match)
+{
     atomic_word2 cur = AtomicLoad2Guess(&m_Head);
     void* payload[3];
     for (;;)
     {
         AtomicNode* head = reinterpret_cast<AtomicNode*>(cur.lo);
         AtomicNode* next = AtomicLoad(&head->_next, kAtomicAcquire);
-        if (next == nullptr)
+        if (next != nullptr)
+        {
+            // Read before the swap: once the successor is the head another consumer
+            // may take it on and recycle it. A stale read fails the swap below.
+            payload[0] = AtomicLoad(&next->data[0], kAtomicRelaxed);
+            payload[1] = AtomicLoad(&next->data[1], kAtomicRelaxed);
+            payload[2] = AtomicLoad(&next->data[2], kAtomicRelaxed);
+        }
+        if (next == nullptr || (match && payload[0] != data0))
         {
             // The head read may be stale (that node already recycled and
-            // re-enqueued with a null link): only a head that still stands is empty.
+            // re-enqueued with a null link, or another element now first):
+            // only a head that still stands answers.
             atomic_word2 now = AtomicLoad2Guess(&m_Head);
             if (now == cur)
                 return nullptr;
             cur = now;
             continue;
         }
-        // Read before the swap: once the successor is the head another consumer
-        // may take it on and recycle it. A stale read fails the swap below.
-        payload[0] = AtomicLoad(&next->data[0], kAtomicRelaxed);
-        payload[1] = AtomicLoad(&next->data[1], kAtomicRelaxed);
-        payload[2] = AtomicLoad(&next->data[2], kAtomicRelaxed);
         atomic_word2 desired{reinterpret_cast<uint64_t>(next), cur.hi + 1};
         if (AtomicCompareExchange2(&m_Head, &cur, desired, kAtomicAcquire))
         {

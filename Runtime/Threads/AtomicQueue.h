@@ -22,12 +22,17 @@ public:
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
     // Null when empty.
     AtomicNode* Dequeue();
+    // Dequeue, but only when the first element's payload word 0 is `data0`;
+    // null otherwise.
+    AtomicNode* DequeueIfFirst(const void* data0);
 
     MemLabelId GetLabel() const { return m_Label; }
     // The current dummy node.
     AtomicNode* Head() const;
 
 private:
+    AtomicNode* DequeueMatching(const void* data0, bool match);
+
     mutable volatile atomic_word2 m_Head; // lo = head (dummy) node, hi = counter
     AtomicNode* volatile m_Tail;
     MemLabelId m_Label;

@@ -308,6 +308,26 @@ namespace
     }
 }
 
+// The workers have stopped polling and sleep when each job comes; nobody
+// helps, so only a wake-up can run it.
+TEST(JobQueue, SleepingWorkersAreWokenForEachNewJob)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(3));
+    for (int round = 0; round < 10; round++)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 2 == 0 ? 20 : 1));
+        std::atomic<int> count{0};
+        JobGroupID a = queue->ScheduleJob(IncrementJob, &count, kNoDependency, JobQueue::JobQueuePriority(round % 2));
+        JobGroupID b = queue->ScheduleJobsForEach([](void* data, unsigned) { IncrementJob(data); }, &count, 3, nullptr,
+                                                  kNoDependency, JobQueue::kHighJobPriority);
+        for (int wait = 0; wait < 5000 && !(JobQueue::HasJobGroupCompleted(a) && JobQueue::HasJobGroupCompleted(b)); wait++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(4, count.load()) << "round " << round;
+        queue->WaitForJobGroup(a);
+        queue->WaitForJobGroup(b);
+    }
+}
+
 TEST(JobQueue, JobOnTheOnlyWorkerCanWaitForJobsItScheduled)
 {
     std::unique_ptr<JobQueue> queue(MakeQueue(1));

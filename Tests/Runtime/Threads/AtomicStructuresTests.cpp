@@ -102,6 +102,25 @@ TEST(AtomicQueue, EnqueueAllKeepsChainOrder)
     EXPECT_EQ(q.Head(), n[2]);
 }
 
+TEST(AtomicQueue, DequeueIfFirstTakesOnlyTheMatchingFirstElement)
+{
+    std::vector<AtomicNode> pool(3);
+    AtomicNode* dummy = MakeNode(pool, 0, 0xD);
+    AtomicQueue q(dummy, kMemThread);
+    EXPECT_EQ(q.DequeueIfFirst(reinterpret_cast<void*>(0xA)), nullptr) << "empty";
+    q.Enqueue(MakeNode(pool, 1, 0xA));
+    q.Enqueue(MakeNode(pool, 2, 0xB));
+    EXPECT_EQ(q.DequeueIfFirst(reinterpret_cast<void*>(0xB)), nullptr) << "B is not first";
+    AtomicNode* first = q.DequeueIfFirst(reinterpret_cast<void*>(0xA));
+    EXPECT_EQ(first, dummy);
+    EXPECT_EQ(Payload(first), 0xAu);
+    EXPECT_EQ(first->data[2], reinterpret_cast<void*>(~uintptr_t(0xA)));
+    AtomicNode* second = q.Dequeue();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Payload(second), 0xBu);
+    EXPECT_TRUE(q.IsEmpty());
+}
+
 TEST(AtomicQueue, DestroyFreesTheCurrentDummy)
 {
     AtomicQueue* q = CreateAtomicQueue(kMemThread);
