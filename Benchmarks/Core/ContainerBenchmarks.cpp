@@ -2,6 +2,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Core/String.h"
 
+#include <absl/container/flat_hash_map.h>
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -11,7 +12,8 @@
 
 namespace
 {
-constexpr int kPushCount = 100000;
+// Long enough (some milliseconds) to repeat within a few percent.
+constexpr int kPushCount = 1 << 20;
 constexpr size_t kKeyCount = 1000000;
 constexpr int kAppendCount = 10000;
 
@@ -31,14 +33,14 @@ void BM_DynamicArray_PushBack(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        dynamic_array<int> a(kMemTempAlloc);
+        dynamic_array<int> a(kMemDynamicArray);
         for (int i = 0; i < kPushCount; ++i)
             a.push_back(i);
         benchmark::DoNotOptimize(a.data());
     }
     state.SetItemsProcessed(state.iterations() * kPushCount);
 }
-BENCHMARK(BM_DynamicArray_PushBack);
+BENCHMARK(BM_DynamicArray_PushBack)->Unit(benchmark::kMillisecond);
 
 void BM_StdVector_PushBack(benchmark::State& state)
 {
@@ -51,7 +53,7 @@ void BM_StdVector_PushBack(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kPushCount);
 }
-BENCHMARK(BM_StdVector_PushBack);
+BENCHMARK(BM_StdVector_PushBack)->Unit(benchmark::kMillisecond);
 
 void BM_HashMap_InsertFind(benchmark::State& state)
 {
@@ -86,6 +88,23 @@ void BM_StdUnorderedMap_InsertFind(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKeyCount);
 }
 BENCHMARK(BM_StdUnorderedMap_InsertFind)->Unit(benchmark::kMillisecond);
+
+void BM_FlatHashMap_InsertFind(benchmark::State& state)
+{
+    const std::vector<uint32_t>& keys = Keys();
+    for (auto _ : state)
+    {
+        absl::flat_hash_map<uint32_t, uint32_t> map;
+        for (uint32_t k : keys)
+            map.emplace(k, k);
+        uint32_t sum = 0;
+        for (uint32_t k : keys)
+            sum += map.find(k)->second;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kKeyCount);
+}
+BENCHMARK(BM_FlatHashMap_InsertFind)->Unit(benchmark::kMillisecond);
 
 // Short pieces of varying length, as when text is assembled from parts.
 const char* const kPieces[] = {"a", "word ", "m_Name", ", ", "a longer piece of text\n"};

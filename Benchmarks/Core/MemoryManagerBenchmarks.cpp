@@ -1,5 +1,7 @@
-// Labelled allocation through the memory manager against the system heap,
-// on the same size mix and churn pattern.
+// Labelled allocation through the memory manager against the system heap
+// under it (BM_Malloc_*) and the C library's heap (BM_LibcMalloc_*), on the
+// same size mix and churn pattern.
+#include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +9,11 @@
 #include <cstdlib>
 #include <random>
 #include <vector>
+
+// The C library's own entry points: its heap stays measurable whatever the
+// engine's default allocators sit on.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void __libc_free(void* p);
 
 namespace
 {
@@ -58,10 +65,17 @@ struct ManagerHeap
     static void Free(void* p) { free_alloc_internal(p, kMemDefault); }
 };
 
+// The system allocator under the default allocator (mimalloc when linked).
 struct SystemHeap
 {
-    static void* Alloc(size_t size) { return std::malloc(size); }
-    static void Free(void* p) { std::free(p); }
+    static void* Alloc(size_t size) { return LowLevelAllocator::Malloc(size); }
+    static void Free(void* p) { LowLevelAllocator::Free(p); }
+};
+
+struct LibcHeap
+{
+    static void* Alloc(size_t size) { return __libc_malloc(size); }
+    static void Free(void* p) { __libc_free(p); }
 };
 
 // The benchmark threads are not the main thread: start the manager before main.
@@ -93,9 +107,13 @@ void BM_MemoryManager_Mixed(benchmark::State& state) { Churn<ManagerHeap>(state,
 void BM_Malloc_Mixed(benchmark::State& state) { Churn<SystemHeap>(state, MakeMixedPattern); }
 void BM_MemoryManager_Small(benchmark::State& state) { Churn<ManagerHeap>(state, MakeSmallPattern); }
 void BM_Malloc_Small(benchmark::State& state) { Churn<SystemHeap>(state, MakeSmallPattern); }
+void BM_LibcMalloc_Mixed(benchmark::State& state) { Churn<LibcHeap>(state, MakeMixedPattern); }
+void BM_LibcMalloc_Small(benchmark::State& state) { Churn<LibcHeap>(state, MakeSmallPattern); }
 } // namespace
 
 BENCHMARK(BM_MemoryManager_Mixed)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Malloc_Mixed)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_MemoryManager_Small)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Malloc_Small)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_LibcMalloc_Mixed)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_LibcMalloc_Small)->Threads(1)->Threads(4)->UseRealTime();

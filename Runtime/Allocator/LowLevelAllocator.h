@@ -1,9 +1,15 @@
 #pragma once
-// The system heap as the allocator templates see it.
+// The system heap as the allocator templates see it: mimalloc, called by its
+// own names, when the build links it (VORLA_USE_MIMALLOC); the C library's
+// heap otherwise. The process's malloc stays the C library's either way.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+
+#if VORLA_USE_MIMALLOC
+#include <mimalloc.h>
+#endif
 
 struct LowLevelAllocator
 {
@@ -11,15 +17,30 @@ struct LowLevelAllocator
     {
         if (ShouldFail(size))
             return nullptr;
+#if VORLA_USE_MIMALLOC
+        return mi_malloc(size);
+#else
         return std::malloc(size);
+#endif
     }
     static void* Realloc(void* p, size_t size, size_t /*oldSize*/)
     {
         if (ShouldFail(size))
             return nullptr;
+#if VORLA_USE_MIMALLOC
+        return mi_realloc(p, size);
+#else
         return std::realloc(p, size);
+#endif
     }
-    static void Free(void* p, size_t /*oldSize*/ = 0) { std::free(p); }
+    static void Free(void* p, size_t /*oldSize*/ = 0)
+    {
+#if VORLA_USE_MIMALLOC
+        mi_free(p);
+#else
+        std::free(p);
+#endif
+    }
 
     // Fault injection for tests: the next `count` Malloc/Realloc calls of at
     // least `minSize` bytes fail.

@@ -426,3 +426,21 @@ TEST(VorlaDefaultAllocator, DeallocateOfAForeignPointerGoesToItsOwner)
     EXPECT_EQ(mm.GetAllocatorContainingPtr(foreign), nullptr);
     EXPECT_EQ(a.GetNumberOfAllocations(), 0);
 }
+#if VORLA_USE_MIMALLOC
+#include <mimalloc.h>
+
+// mimalloc serves the engine's default path only: the process's malloc (the
+// collector's, fontconfig's, the tests') stays the C library's.
+TEST(VorlaDefaultAllocator, BlocksComeFromMimallocWhileMallocStaysTheSystems)
+{
+    VorlaDefaultAllocator a("test");
+    void* engine = a.Allocate(200, 16);
+    void* plain = std::malloc(200);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_TRUE(mi_is_in_heap_region(engine));
+    EXPECT_FALSE(mi_is_in_heap_region(plain));
+    EXPECT_FALSE(a.Contains(plain));
+    std::free(plain);
+    a.Deallocate(engine);
+}
+#endif
