@@ -62,7 +62,7 @@ namespace
         JobInfo* job = static_cast<JobInfo*>(g_JobPool->Pop());
         if (job == nullptr)
             job = static_cast<JobInfo*>(VORLA_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16));
-        job->_next = nullptr;
+        AtomicStore(&job->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
         job->group = nullptr;
         job->Set(nullptr, nullptr, 0);
         return job;
@@ -184,9 +184,10 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
         group->jobList.Init();
         node->data[0] = group;
     }
-    node->_next = nullptr;
-    node->data[1] = nullptr;
-    node->data[2] = nullptr;
+    // A stale pop of the pool or poll of the queue may still read the link.
+    AtomicStore(&node->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
+    AtomicStore(&node->data[1], (void*)nullptr, kAtomicRelaxed);
+    AtomicStore(&node->data[2], (void*)nullptr, kAtomicRelaxed);
     group->node = node;
 
     JobInfo* first = nullptr;
@@ -196,7 +197,7 @@ JobGroup* JobQueue::CreateGroup(unsigned jobCount, JobGroupID dependency)
         JobInfo* job = TakeJobInfo();
         job->group = group;
         if (last != nullptr)
-            last->_next = job;
+            AtomicStore(&last->_next, static_cast<AtomicNode*>(job), kAtomicRelaxed);
         else
             first = job;
         last = job;
@@ -249,7 +250,7 @@ static void LinkBatch(JobGroup* group, JobGroup* previous)
 {
     group->remaining.fetch_or(JobGroup::kQueuedMark);
     if (previous != nullptr)
-        previous->node->_next = group->node;
+        AtomicStore(&previous->node->_next, group->node, kAtomicRelaxed);
 }
 
 JobGroup* JobQueue::CreateJobBatch(JobFunc function, void* userData, JobGroupID dependency, JobGroup* previous)
@@ -488,12 +489,12 @@ int JobQueue::Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustmen
     {
         JobInfo* node = static_cast<JobInfo*>(chain);
         chain = chain->_next;
-        node->_next = nullptr;
+        AtomicStore(&node->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
         if (node->Function() == reinterpret_cast<void*>(&SignalSemaphoreJob))
         {
             SignalSemaphoreJob(node->UserData());
             if (lastWaiter != nullptr)
-                lastWaiter->_next = node;
+                AtomicStore(&lastWaiter->_next, static_cast<AtomicNode*>(node), kAtomicRelaxed);
             else
                 firstWaiter = node;
             lastWaiter = node;
@@ -501,7 +502,7 @@ int JobQueue::Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustmen
         else
         {
             if (lastDependent != nullptr)
-                lastDependent->_next = node;
+                AtomicStore(&lastDependent->_next, static_cast<AtomicNode*>(node), kAtomicRelaxed);
             else
                 firstDependent = node;
             lastDependent = node;

@@ -59,10 +59,11 @@ AtomicNode* AtomicList::Touch(uint64_t newTag)
     return reinterpret_cast<AtomicNode*>(old.lo);
 }
 
+// Word stores: holders of old IDs may still read the tag meanwhile.
 void AtomicList::Reset(AtomicNode* node, uint64_t tag)
 {
-    m_Head.lo = reinterpret_cast<uint64_t>(node);
-    m_Head.hi = tag;
+    __atomic_store_n(&m_Head.lo, reinterpret_cast<uint64_t>(node), __ATOMIC_RELAXED);
+    __atomic_store_n(&m_Head.hi, tag, __ATOMIC_RELEASE);
 }
 
 AtomicNode* AtomicList::Clear(AtomicNode* expectedHead, uint64_t expectedTag)
