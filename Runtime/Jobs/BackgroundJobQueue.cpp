@@ -54,7 +54,7 @@ BackgroundJobQueue::~BackgroundJobQueue()
 
 JobFence BackgroundJobQueue::ScheduleJobInternal(JobFunc function, void* userData, const JobFence& dependsOn)
 {
-    JobGroupID dependency = dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
+    JobGroupID dependency = FenceDependency(dependsOn);
     JobGroupID id = m_Queue->ScheduleJob(function, userData, dependency, JobQueue::kNormalJobPriority);
     JobFence fence;
     fence.group = id.group;

@@ -21,7 +21,7 @@ JobBatchDispatcher::~JobBatchDispatcher()
 
 JobGroupID JobBatchDispatcher::DependencyOf(const JobFence& dependsOn) const
 {
-    return dependsOn.IsEmpty() ? m_DefaultDependency : dependsOn.ID();
+    return dependsOn.IsEmpty() ? m_DefaultDependency : FenceDependency(dependsOn);
 }
 
 void JobBatchDispatcher::ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn)

@@ -56,23 +56,22 @@ namespace
             GetJobQueue().WaitForJobGroup(set->members[i].ID());
     }
 
-    // An open set is no group a job can depend on: its members are waited for here.
-    JobGroupID DependencyOf(const JobFence& dependsOn)
-    {
-        if (const JobSetData* set = JobSetOf(dependsOn))
-        {
-            WaitForMembers(set);
-            return JobGroupID{nullptr, 0};
-        }
-        return dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
-    }
-
     void WaitForJobSetJob(void* userData)
     {
         JobSetData* set = static_cast<JobSetData*>(userData);
         WaitForMembers(set);
         VORLA_FREE(kMemTempJobAlloc, set);
     }
+}
+
+JobGroupID FenceDependency(const JobFence& dependsOn)
+{
+    if (const JobSetData* set = JobSetOf(dependsOn))
+    {
+        WaitForMembers(set);
+        return JobGroupID{nullptr, 0};
+    }
+    return dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
 }
 
 void ClearFenceWithoutSync(JobFence& fence)
@@ -114,7 +113,7 @@ void ScheduleJobInternal(JobFence& fence, JobFunc function, void* userData, JobP
 void ScheduleJobDependsInternal(JobFence& fence, JobFunc function, void* userData, const JobFence& dependsOn, JobPriority priority)
 {
     CompleteIfSet(fence);
-    StoreID(fence, GetJobQueue().ScheduleJob(function, userData, DependencyOf(dependsOn), QueuePriority(priority)));
+    StoreID(fence, GetJobQueue().ScheduleJob(function, userData, FenceDependency(dependsOn), QueuePriority(priority)));
 }
 
 void ScheduleJobForEachInternal(JobFence& fence, JobForEachFunc function, void* userData, int count, JobFunc combine, JobPriority priority)
@@ -128,7 +127,7 @@ void ScheduleJobForEachDependsInternal(JobFence& fence, JobForEachFunc function,
                                        const JobFence& dependsOn, JobFunc combine, JobPriority priority)
 {
     CompleteIfSet(fence);
-    StoreID(fence, GetJobQueue().ScheduleJobsForEach(function, userData, unsigned(count), combine, DependencyOf(dependsOn),
+    StoreID(fence, GetJobQueue().ScheduleJobsForEach(function, userData, unsigned(count), combine, FenceDependency(dependsOn),
                                                      QueuePriority(priority)));
 }
 
@@ -138,7 +137,7 @@ void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, in
         return;
     CompleteIfSet(fence);
     JobQueue& queue = GetJobQueue();
-    JobGroup* group = queue.CreateGroup(unsigned(count), DependencyOf(dependsOn));
+    JobGroup* group = queue.CreateGroup(unsigned(count), FenceDependency(dependsOn));
     int i = 0;
     for (AtomicNode* node = group->FirstJob(); node != nullptr; node = node->_next, i++)
         static_cast<JobInfo*>(node)->Set(reinterpret_cast<void*>(jobs[i].function), jobs[i].userData, 0);

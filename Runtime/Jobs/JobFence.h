@@ -33,6 +33,10 @@ struct Job
     void* userData;
 };
 
+// What work scheduled after the fence depends on: its group, or none when it
+// is empty. An open job set is no group: its members are waited for here.
+JobGroupID FenceDependency(const JobFence& dependsOn);
+
 void ClearFenceWithoutSync(JobFence& fence);
 // Waits (helping with ready jobs), then empties the fence.
 void CompleteFenceInternal(JobFence& fence);

@@ -297,6 +297,25 @@ TEST_F(JobFenceTest, DispatcherKicksWhenTheThresholdIsReached)
     EXPECT_EQ(4, gate.ran.load());
 }
 
+TEST_F(JobFenceTest, DispatchedJobAfterAnOpenSetStartsAfterItsMembers)
+{
+    IndexHits members;
+    Gate gate;
+    JobFence set;
+    BeginJobSet(set, 1);
+    ScheduleJobForEachJobSetInternal(set, HitIndex, &members, IndexHits::kCount, JobFence(), nullptr);
+    JobFence after;
+    {
+        JobBatchDispatcher dispatcher;
+        dispatcher.ScheduleJobDependsInternal(after, MarkJob, &gate, set);
+        EXPECT_TRUE(members.EachOnce());
+    }
+    CompleteFenceInternal(after);
+    EXPECT_EQ(1, gate.ran.load());
+    CompleteFenceInternal(set);
+    EXPECT_TRUE(set.IsEmpty());
+}
+
 TEST_F(JobFenceTest, ManualDispatcherKicksOnlyWhenToldOrDestroyed)
 {
     Gate gate;
