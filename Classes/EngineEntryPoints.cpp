@@ -22,11 +22,11 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Mono/DravikInitialization.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -44,6 +44,10 @@ struct PlayerEngineHooks
 
     // Scripting bridge: a full collection of the managed heap after a scene load.
     void (*garbageCollectManagedHeap)();
+    // Scripting bridge: releases, on the main thread, the native records whose
+    // script objects the finalizer thread collected; first in each frame's
+    // start-up pass of delayed calls.
+    void (*releaseFinalizedScriptRecords)();
 };
 
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);

@@ -81,7 +81,11 @@ void RendererNotifyInvisible()
         CallIfSet(Hooks().rendererNotifyInvisible);
 }
 
-void ScriptRunDelayedStartupFrame() { RunDelayedCalls(DelayedCallManager::kDelayedStartupFrame); }
+void ScriptRunDelayedStartupFrame()
+{
+    CallIfSet(Hooks().releaseFinalizedScriptRecords);
+    RunDelayedCalls(DelayedCallManager::kDelayedStartupFrame);
+}
 
 void ScriptRunBehaviourFixedUpdate()
 {

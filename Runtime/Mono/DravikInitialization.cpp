@@ -2,27 +2,25 @@
 
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
 #include "Runtime/Scripting/ScriptingPlayerHooks.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/Scripting/WebScriptingBridge.h"
-#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
 {
     RegisterAllInternalCalls();
-    dravik_runtime_unhandled_exception_policy_set(0);
-    dravik_set_commandline_arguments(argc, argv, dataFolder);
-    dravik_set_dirs(dataFolder, configFolder);
-    DravikDomain* domain = dravik_jit_init("DRAVIK Root Domain");
-    dravik_domain_set_config(domain, dataFolder, "unused_application_configuration");
+    scripting_runtime_start(configFolder, dataFolder, argc, argv);
     profiling::ScriptingProfiler::Initialize();
     InstallScriptingObjectHooks();
     InstallScriptingLivenessHooks();
     InstallScriptingPlayerHooks();
     InstallWebScriptingBridge();
+    InstallScriptingRuntimeHooks();
     // The player's clean-up ends the runtime it started from here.
     PlayerStartupHooks startup = GetPlayerStartupHooks();
     startup.cleanupManagedRuntime = &CleanupDravik;
@@ -36,12 +34,13 @@ void CleanupDravik()
     RemoveScriptingLivenessHooks();
     RemoveScriptingPlayerHooks();
     RemoveWebScriptingBridge();
+    RemoveScriptingRuntimeHooks();
     PlayerStartupHooks startup = GetPlayerStartupHooks();
     if (startup.cleanupManagedRuntime == &CleanupDravik)
     {
         startup.cleanupManagedRuntime = nullptr;
         SetPlayerStartupHooks(startup);
     }
-    dravik_jit_cleanup(dravik_get_root_domain());
+    scripting_runtime_stop();
     profiling::ScriptingProfiler::Shutdown();
 }

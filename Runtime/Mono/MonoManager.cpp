@@ -1,19 +1,20 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Logging/LogPreprocessor.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
 
 #include <algorithm>
-
 #include <cstring>
 
 namespace
 {
-MonoManager* gMonoManager = nullptr;
-
 // Classes of the main assembly are forwarded to at most this many after it.
 constexpr int kLastForwardedAssemblyIndex = 46;
 
@@ -35,20 +36,56 @@ void CallStaticLoggingException(ScriptingMethodPtr method)
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
 }
+
+void SetProjectFolder()
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr || core->setProjectFolder == nullptr)
+        return;
+    core::string folder = File::GetCurrentDirectory();
+    if (!folder.empty())
+        folder += "/";
+    ScriptingInvocation invocation(core->setProjectFolder);
+    invocation.AddString(folder.c_str());
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
 } // namespace
 
-MonoManager::MonoManager()
-    : m_CommonClasses{}, m_AssemblyNames(kMemScriptManager), m_AssemblyTypes(kMemScriptManager),
+MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_AssemblyNames(kMemScriptManager), m_AssemblyTypes(kMemScriptManager),
       m_AssemblyImages(kMemScriptManager), m_AssemblyNameToIndex(kMemScriptManager)
 {
-    gMonoManager = this;
 }
 
 MonoManager::~MonoManager()
 {
-    ClearCommonScriptingClasses(m_CommonClasses);
-    if (gMonoManager == this)
-        gMonoManager = nullptr;
+    RegisterLogPreprocessor(nullptr);
+    ClearCommonScriptingClasses(m_CommonScriptingClasses);
+}
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_MonoScriptManager.m_RuntimeScripts, "m_Scripts");
+    if (transfer.IsRemapPPtrTransfer())
+        return;
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Align();
+    transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
+    transfer.Align();
+}
+
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    LoadAssemblies();
+    RebuildCommonScriptingClasses();
+    RebuildNativeTypeToScriptingClass();
+    RegisterLogPreprocessor(&ExtractStacktrace);
+    GlobalCallbacks::Get().assembliesLoaded.Invoke();
 }
 
 void MonoManager::SetAssemblyNames(const dynamic_array<core::string>& names)
@@ -68,7 +105,7 @@ void MonoManager::LoadAssemblies()
         const core::string& name = m_AssemblyNames[i];
         if (name.empty())
             continue;
-        ScriptingImagePtr image = dravik_domain_assembly_open(dravik_domain_get(), name.c_str());
+        ScriptingImagePtr image = scripting_domain_assembly_open(scripting_domain_get(), name.c_str());
         if (image == nullptr)
             continue;
         m_AssemblyImages[i] = image;
@@ -76,13 +113,14 @@ void MonoManager::LoadAssemblies()
         m_AssemblyNameToIndex[BareAssemblyName(name)] = (int)i;
     }
 
-    CallStaticLoggingException(GetCoreScriptingClasses().initializeSynchronizationContext);
+    InitializeSynchronizationContext();
     CallStaticLoggingException(Scripting::GetMethod("VorlaEngine.dll", "VorlaEngine", "UnhandledExceptionHandler", "RegisterUECatcher"));
 }
 
 void MonoManager::RebuildCommonScriptingClasses()
 {
-    FillCommonScriptingClasses(m_CommonClasses);
+    FillCommonScriptingClasses(m_CommonScriptingClasses);
+    SetProjectFolder();
 }
 
 ScriptingClassPtr MonoManager::GetScriptingClass(const char* assembly, const char* nameSpace, const char* name) const
@@ -128,10 +166,28 @@ ScriptingImagePtr MonoManager::GetAssemblyImage(int index) const
 
 MonoManager* GetMonoManagerPtr()
 {
-    return gMonoManager;
+    Object* manager = GetManagerPtrFromContext(kMonoManager);
+    return manager != nullptr && manager->Is<MonoManager>() ? static_cast<MonoManager*>(manager) : nullptr;
 }
 
 MonoManager& GetMonoManager()
 {
-    return *gMonoManager;
+    return *GetMonoManagerPtr();
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+void RegisterClass_MonoManager()
+{
+    // The scripting base is not a stored class: the type registry sees the
+    // script manager directly below the global managers.
+    TypeRegistrationDesc desc{};
+    desc.init.base = TypeOf<GlobalGameManager>();
+    desc.init.factory = &detail::ProduceObject<MonoManager>;
+    desc.init.className = MonoManager::GetClassNameStatic();
+    desc.init.classNamespace = "";
+    desc.init.persistentTypeID = 116;
+    desc.init.size = static_cast<int32_t>(sizeof(MonoManager));
+    desc.type = &TypeContainer<MonoManager>::rtti;
+    GlobalRegisterType(desc);
 }

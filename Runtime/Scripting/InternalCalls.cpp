@@ -4,7 +4,7 @@
 #include "Runtime/Scripting/Bindings/CoreModuleBindings.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
 {
@@ -44,7 +44,7 @@ void RegisterAllInternalCalls()
 const void* ResolveInternalCall(const void*& slot, const char* callerSignature)
 {
     if (slot == nullptr)
-        slot = dravik_resolve_internal_call(callerSignature);
+        slot = scripting_resolve_internal_call(callerSignature);
     return slot;
 }
 

@@ -280,10 +280,13 @@ AudioScriptingClasses* gAudioScriptingClasses = nullptr;
 
 void InitializeCoreScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gCoreScriptingClasses);
-    gCoreScriptingClasses = static_cast<CoreScriptingClasses*>(AllocateScriptingRecord(sizeof(CoreScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.CoreModule.dll", kCoreScriptingClassesEntries, reinterpret_cast<void**>(gCoreScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    CoreScriptingClasses* fresh = static_cast<CoreScriptingClasses*>(AllocateScriptingRecord(sizeof(CoreScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.CoreModule.dll", kCoreScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    CoreScriptingClasses* previous = gCoreScriptingClasses;
+    gCoreScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupCoreScriptingClasses()
@@ -307,10 +310,13 @@ const CoreScriptingClasses* PeekCoreScriptingClasses() { return gCoreScriptingCl
 
 void InitializePhysicsScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gPhysicsScriptingClasses);
-    gPhysicsScriptingClasses = static_cast<PhysicsScriptingClasses*>(AllocateScriptingRecord(sizeof(PhysicsScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.PhysicsModule.dll", kPhysicsScriptingClassesEntries, reinterpret_cast<void**>(gPhysicsScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    PhysicsScriptingClasses* fresh = static_cast<PhysicsScriptingClasses*>(AllocateScriptingRecord(sizeof(PhysicsScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.PhysicsModule.dll", kPhysicsScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    PhysicsScriptingClasses* previous = gPhysicsScriptingClasses;
+    gPhysicsScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupPhysicsScriptingClasses()
@@ -334,10 +340,13 @@ const PhysicsScriptingClasses* PeekPhysicsScriptingClasses() { return gPhysicsSc
 
 void InitializeAnimationScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gAnimationScriptingClasses);
-    gAnimationScriptingClasses = static_cast<AnimationScriptingClasses*>(AllocateScriptingRecord(sizeof(AnimationScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.AnimationModule.dll", kAnimationScriptingClassesEntries, reinterpret_cast<void**>(gAnimationScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    AnimationScriptingClasses* fresh = static_cast<AnimationScriptingClasses*>(AllocateScriptingRecord(sizeof(AnimationScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.AnimationModule.dll", kAnimationScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    AnimationScriptingClasses* previous = gAnimationScriptingClasses;
+    gAnimationScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupAnimationScriptingClasses()
@@ -361,10 +370,13 @@ const AnimationScriptingClasses* PeekAnimationScriptingClasses() { return gAnima
 
 void InitializeTextRenderingScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gTextRenderingScriptingClasses);
-    gTextRenderingScriptingClasses = static_cast<TextRenderingScriptingClasses*>(AllocateScriptingRecord(sizeof(TextRenderingScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.TextRenderingModule.dll", kTextRenderingScriptingClassesEntries, reinterpret_cast<void**>(gTextRenderingScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    TextRenderingScriptingClasses* fresh = static_cast<TextRenderingScriptingClasses*>(AllocateScriptingRecord(sizeof(TextRenderingScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.TextRenderingModule.dll", kTextRenderingScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    TextRenderingScriptingClasses* previous = gTextRenderingScriptingClasses;
+    gTextRenderingScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupTextRenderingScriptingClasses()
@@ -388,10 +400,13 @@ const TextRenderingScriptingClasses* PeekTextRenderingScriptingClasses() { retur
 
 void InitializeUIScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gUIScriptingClasses);
-    gUIScriptingClasses = static_cast<UIScriptingClasses*>(AllocateScriptingRecord(sizeof(UIScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.UIModule.dll", kUIScriptingClassesEntries, reinterpret_cast<void**>(gUIScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    UIScriptingClasses* fresh = static_cast<UIScriptingClasses*>(AllocateScriptingRecord(sizeof(UIScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.UIModule.dll", kUIScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    UIScriptingClasses* previous = gUIScriptingClasses;
+    gUIScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupUIScriptingClasses()
@@ -415,10 +430,13 @@ const UIScriptingClasses* PeekUIScriptingClasses() { return gUIScriptingClasses;
 
 void InitializeIMGUIScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gIMGUIScriptingClasses);
-    gIMGUIScriptingClasses = static_cast<IMGUIScriptingClasses*>(AllocateScriptingRecord(sizeof(IMGUIScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.IMGUIModule.dll", kIMGUIScriptingClassesEntries, reinterpret_cast<void**>(gIMGUIScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    IMGUIScriptingClasses* fresh = static_cast<IMGUIScriptingClasses*>(AllocateScriptingRecord(sizeof(IMGUIScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.IMGUIModule.dll", kIMGUIScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    IMGUIScriptingClasses* previous = gIMGUIScriptingClasses;
+    gIMGUIScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupIMGUIScriptingClasses()
@@ -442,10 +460,13 @@ const IMGUIScriptingClasses* PeekIMGUIScriptingClasses() { return gIMGUIScriptin
 
 void InitializeVorlaConnectScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gVorlaConnectScriptingClasses);
-    gVorlaConnectScriptingClasses = static_cast<VorlaConnectScriptingClasses*>(AllocateScriptingRecord(sizeof(VorlaConnectScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.VorlaConnectModule.dll", kVorlaConnectScriptingClassesEntries, reinterpret_cast<void**>(gVorlaConnectScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    VorlaConnectScriptingClasses* fresh = static_cast<VorlaConnectScriptingClasses*>(AllocateScriptingRecord(sizeof(VorlaConnectScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.VorlaConnectModule.dll", kVorlaConnectScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    VorlaConnectScriptingClasses* previous = gVorlaConnectScriptingClasses;
+    gVorlaConnectScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupVorlaConnectScriptingClasses()
@@ -469,10 +490,13 @@ const VorlaConnectScriptingClasses* PeekVorlaConnectScriptingClasses() { return 
 
 void InitializeAudioScriptingClasses()
 {
-    // A refill replaces the record; the previous one is freed, not leaked.
-    FreeScriptingRecord(gAudioScriptingClasses);
-    gAudioScriptingClasses = static_cast<AudioScriptingClasses*>(AllocateScriptingRecord(sizeof(AudioScriptingClasses)));
-    FillScriptingRecord("VorlaEngine.AudioModule.dll", kAudioScriptingClassesEntries, reinterpret_cast<void**>(gAudioScriptingClasses));
+    // A refill is filled before it is published; the previous record is
+    // freed only once nobody can pick it up any more.
+    AudioScriptingClasses* fresh = static_cast<AudioScriptingClasses*>(AllocateScriptingRecord(sizeof(AudioScriptingClasses)));
+    FillScriptingRecord("VorlaEngine.AudioModule.dll", kAudioScriptingClassesEntries, reinterpret_cast<void**>(fresh));
+    AudioScriptingClasses* previous = gAudioScriptingClasses;
+    gAudioScriptingClasses = fresh;
+    FreeScriptingRecord(previous);
 }
 
 void CleanupAudioScriptingClasses()

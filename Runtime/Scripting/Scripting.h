@@ -10,6 +10,12 @@
 #include <cstdint>
 
 class Object;
+class GameObject;
+namespace Vorla
+{
+class Type;
+class Component;
+}
 
 namespace Scripting
 {
@@ -26,6 +32,45 @@ void SetCachedPtrOnScriptingWrapper(ScriptingObjectPtr wrapper, Object* object);
 int32_t GetInstanceIDFor(ScriptingObjectPtr wrapper);
 // The engine object's wrapper when it is alive (strong: the cached pointer; weak: the runtime's target).
 ScriptingObjectPtr GetCachedScriptingObject(const Object& object);
+
+// Null for null and for script components (their binding makes their
+// wrapper); else the live cached wrapper, or a new one of the managed class
+// of the object's nearest native type that has one.
+ScriptingObjectPtr ScriptingWrapperFor(Object* object);
+// The object behind the ID (loaded when needed), then ScriptingWrapperFor.
+ScriptingObjectPtr GetScriptingWrapperForInstanceID(int32_t instanceID);
+ScriptingClassPtr TypeToScriptingType(const Vorla::Type* type);
+// Script classes map to MonoBehaviour; a class standing for a native type
+// maps to that type; null otherwise.
+const Vorla::Type* GetTypeFromScriptingClass(ScriptingClassPtr klass);
+
+// True when at least one script component received it (in component order).
+bool SendScriptingMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
+
+// Destruction from script code.
+void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
+void DestroyObjectFromScripting(int32_t instanceID, float delay);
+void DisableBehaviours(GameObject& gameObject);
+
+// A new scriptable object of the type's class, or null; its wrapper.
+ScriptingObjectPtr CreateScriptableObjectWithType(ScriptingSystemTypeObjectPtr type, bool resetAndApplyDefaults);
+// The engine side of a scriptable object that script code made with new.
+void CreateEngineScriptableObject(ScriptingObjectPtr wrapper);
+
+// Walks up from the class, each class's own methods only, before the stop class.
+ScriptingMethodPtr GetOverrideMethodOnly(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+ScriptingClassPtr GetFirstNonGenericParentClass(ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+
+// Element operations of reference arrays; no index checks.
+void SetScriptingArrayObjectElementImpl(ScriptingArrayPtr array, uint32_t index, ScriptingObjectPtr object);
+void SetScriptingArrayStringElementImpl(ScriptingArrayPtr array, uint32_t index, ScriptingStringPtr string);
+ScriptingObjectPtr* GetScriptingArrayObjectElementImpl(ScriptingArrayPtr array, uint32_t index);
+ScriptingStringPtr* GetScriptingArrayStringElementImpl(ScriptingArrayPtr array, uint32_t index);
+ScriptingStringPtr GetScriptingArrayStringElementNoRefImpl(ScriptingArrayPtr array, uint32_t index);
+
+bool IsSystemCollectionsGenericList(ScriptingClassPtr klass);
+bool IsSystemCollectionsGenericDictionary(ScriptingClassPtr klass);
+ScriptingFieldPtr BackingArrayFieldForListOfT(ScriptingClassPtr klass);
 
 // Any parameter count, base classes searched; null for a null class.
 ScriptingMethodPtr GetMethod(ScriptingClassPtr klass, const char* name);
@@ -59,3 +104,13 @@ ScriptingObjectPtr RaiseIfNull(ScriptingObjectPtr value);
 void* RaiseIfNull(void* value);
 ScriptingSystemTypeObjectPtr RaiseIfNull(ScriptingSystemTypeObjectPtr value);
 } // namespace Scripting
+
+// 0 for a null array.
+uint32_t GetScriptingArraySize(ScriptingArrayPtr array);
+
+// A game object with a transform, named "New Game Object" for a null name.
+GameObject& MonoCreateGameObject(const char* name);
+// The added component's wrapper, or null after the logged refusal.
+ScriptingObjectPtr MonoAddComponentWithType(GameObject& gameObject, ScriptingSystemTypeObjectPtr type);
+// 0 for null; else the CRC-32 of the name's UTF-8 bytes.
+int32_t PropertyNameFromString(ScriptingStringPtr name);

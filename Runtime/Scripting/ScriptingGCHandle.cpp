@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
-#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleWeakness weakness)
 {
@@ -13,12 +13,12 @@ void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleWeak
     }
     if (weakness == GCHANDLE_WEAK)
     {
-        m_Handle = dravik_gchandle_new_weakref(ToDravik(object), false);
+        m_Handle = scripting_gchandle_weakref_new(object, false);
         m_Object = nullptr;
     }
     else
     {
-        m_Handle = dravik_gchandle_new(ToDravik(object), true);
+        m_Handle = scripting_gchandle_new(object, true);
         m_Object = object;
     }
 }
@@ -26,7 +26,7 @@ void ScriptingGCHandle::Acquire(ScriptingObjectPtr object, ScriptingGCHandleWeak
 void ScriptingGCHandle::ReleaseAndClear()
 {
     if (m_Handle != kEmpty)
-        dravik_gchandle_free((uint32_t)m_Handle);
+        scripting_gchandle_free((uint32_t)m_Handle);
     m_Handle = kEmpty;
     m_Weakness = GCHANDLE_INVALID;
     m_Object = nullptr;
@@ -43,5 +43,5 @@ ScriptingObjectPtr ScriptingGCHandle::Resolve() const
 
 ScriptingObjectPtr ScriptingGCHandle::ResolveBackendNativeGCHandle(uint32_t handle)
 {
-    return FromDravik(dravik_gchandle_get_target(handle));
+    return scripting_gchandle_get_target(handle);
 }

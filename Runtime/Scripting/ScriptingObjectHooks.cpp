@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
-#include "Runtime/ScriptingBackend/ScriptingBackendDravik.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
 {
@@ -17,8 +17,8 @@ void AcquireStrong(ObjectScriptingHandle& handle, ScriptingObjectPtr object)
 {
     // A weak handle whose wrapper was collected is replaced, not leaked.
     if (handle.handle != -1)
-        dravik_gchandle_free((uint32_t)handle.handle);
-    handle.handle = dravik_gchandle_new(ToDravik(object), true);
+        scripting_gchandle_free((uint32_t)handle.handle);
+    handle.handle = scripting_gchandle_new(object, true);
     handle.weakness = 2;
     handle.cachedObject = object;
 }
@@ -27,11 +27,11 @@ void Release(ObjectScriptingHandle& handle)
 {
     ScriptingObjectPtr wrapper = handle.cachedObject;
     if (wrapper == nullptr && handle.handle != -1)
-        wrapper = FromDravik(dravik_gchandle_get_target((uint32_t)handle.handle));
+        wrapper = scripting_gchandle_get_target((uint32_t)handle.handle);
     if (wrapper != nullptr)
         Scripting::SetCachedPtrOnScriptingWrapper(wrapper, nullptr);
     if (handle.handle != -1)
-        dravik_gchandle_free((uint32_t)handle.handle);
+        scripting_gchandle_free((uint32_t)handle.handle);
     handle = ObjectScriptingHandle();
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/WebScriptingBridge.h"
 
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/WebScripting/WebScripting.h"
 
@@ -57,6 +58,7 @@ void InstallWebScriptingBridge()
     bridge.newString = &NewString;
     bridge.newObjectArray = &NewObjectArray;
     bridge.setArrayElement = &SetArrayElement;
+    bridge.sendScriptingMessage = &Scripting::SendScriptingMessage;
     SetWebScriptingBridge(bridge);
 }
 

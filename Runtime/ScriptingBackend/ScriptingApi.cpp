@@ -146,6 +146,16 @@ ScriptingMethodPtr scripting_produce_method_from_backend(DravikMethod* method) {
 ScriptingObjectPtr scripting_method_invoke(ScriptingMethodPtr method, void* target, ScriptingArguments& arguments,
                                            ScriptingExceptionPtr* exception, bool convertArguments)
 {
+    // The runtime reads one argument per parameter: a short pack is refused
+    // as reflection refuses it, before anything is read past its end.
+    if (arguments.GetCount() < dravik_method_get_param_count(method))
+    {
+        ScriptingExceptionPtr refused = scripting_exception_from_name_msg(dravik_get_corlib(), "System.Reflection",
+                                                                          "TargetParameterCountException", "Parameter count mismatch.");
+        if (exception != nullptr)
+            *exception = refused;
+        return nullptr;
+    }
     if (convertArguments)
         return FromDravik(dravik_runtime_invoke_converting(method, static_cast<DravikObject*>(target),
                                                            reinterpret_cast<DravikObject**>(arguments.InArgs()), ToDravik(exception)));
@@ -199,6 +209,35 @@ ScriptingObjectPtr scripting_vorla_engine_object_new_and_invoke_default_construc
 
 void scripting_raise_exception(ScriptingExceptionPtr exception) { dravik_raise_exception(ToDravik(exception)); }
 
+ScriptingExceptionPtr scripting_exception_from_name_msg(ScriptingImagePtr image, const char* nameSpace, const char* name,
+                                                        const char* message)
+{
+    return FromDravik(dravik_exception_from_name_msg(image, nameSpace, name, message));
+}
+
+ScriptingExceptionPtr scripting_exception_from_class_msg(ScriptingClassPtr klass, const char* message)
+{
+    return FromDravik(dravik_exception_from_class_msg(klass, message));
+}
+
+ScriptingExceptionPtr scripting_exception_argument_null(const char* parameterName)
+{
+    return FromDravik(dravik_get_exception_argument_null(parameterName));
+}
+
+void scripting_object_invoke_default_constructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception)
+{
+    dravik_runtime_object_init(ToDravik(object), ToDravik(exception));
+}
+
+uint32_t scripting_gchandle_new(ScriptingObjectPtr object, bool pinned) { return dravik_gchandle_new(ToDravik(object), pinned); }
+uint32_t scripting_gchandle_weakref_new(ScriptingObjectPtr object, bool trackResurrection)
+{
+    return dravik_gchandle_new_weakref(ToDravik(object), trackResurrection);
+}
+ScriptingObjectPtr scripting_gchandle_get_target(uint32_t handle) { return FromDravik(dravik_gchandle_get_target(handle)); }
+void scripting_gchandle_free(uint32_t handle) { dravik_gchandle_free(handle); }
+
 ScriptingStringPtr scripting_string_new(const char* utf8) { return FromDravik(dravik_string_new(utf8)); }
 ScriptingStringPtr scripting_string_new(const char* utf8, size_t byteLength) { return FromDravik(dravik_string_new_len(utf8, byteLength)); }
 int scripting_string_length(ScriptingStringPtr string) { return dravik_string_length(ToDravik(string)); }
@@ -218,6 +257,24 @@ ScriptingArrayPtr scripting_array_new(ScriptingClassPtr elementClass, size_t, ui
 ScriptingClassPtr scripting_array_class_get(ScriptingClassPtr elementClass, int rank) { return dravik_array_class_get(elementClass, (uint32_t)rank); }
 uint32_t scripting_array_length(ScriptingArrayPtr array) { return dravik_array_length(ToDravik(array)); }
 int scripting_array_element_size(ScriptingClassPtr arrayClass) { return dravik_array_element_size(arrayClass); }
+
+void scripting_runtime_start(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
+{
+    dravik_runtime_unhandled_exception_policy_set(0);
+    dravik_set_commandline_arguments(argc, argv, dataFolder);
+    dravik_set_dirs(dataFolder, configFolder);
+    DravikDomain* domain = dravik_jit_init("DRAVIK Root Domain");
+    dravik_domain_set_config(domain, dataFolder, "unused_application_configuration");
+}
+
+void scripting_runtime_stop() { dravik_jit_cleanup(dravik_get_root_domain()); }
+
+ScriptingImagePtr scripting_domain_assembly_open(ScriptingDomainPtr domain, const char* assemblyName)
+{
+    return dravik_domain_assembly_open(domain, assemblyName);
+}
+
+const void* scripting_resolve_internal_call(const char* callerSignature) { return dravik_resolve_internal_call(callerSignature); }
 
 ScriptingImagePtr scripting_get_corlib() { return dravik_get_corlib(); }
 ScriptingDomainPtr scripting_domain_get() { return dravik_domain_get(); }

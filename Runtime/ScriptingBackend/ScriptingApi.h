@@ -63,7 +63,9 @@ bool scripting_method_has_attribute(ScriptingMethodPtr method, ScriptingClassPtr
 bool scripting_method_is_instance(ScriptingMethodPtr method);
 ScriptingMethodPtr scripting_produce_method_from_backend(DravikMethod* method);
 // Calls with the pack's argument pointer array. convertArguments: every
-// argument is a managed object converted to its parameter type.
+// argument is a managed object converted to its parameter type. A pack with
+// fewer arguments than parameters gives
+// System.Reflection.TargetParameterCountException in the slot, no call.
 ScriptingObjectPtr scripting_method_invoke(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingArguments& arguments,
                                            ScriptingExceptionPtr* exception, bool convertArguments);
 // As above with an explicit target address (value data of a value-type method).
@@ -97,6 +99,19 @@ ScriptingObjectPtr scripting_vorla_engine_object_new_and_invoke_default_construc
 
 // Exceptions. Raising unwinds into the managed caller: only from managed code.
 [[noreturn]] void scripting_raise_exception(ScriptingExceptionPtr exception);
+// A new exception of the named class with the message; null when no such class.
+ScriptingExceptionPtr scripting_exception_from_name_msg(ScriptingImagePtr image, const char* nameSpace, const char* name,
+                                                        const char* message);
+ScriptingExceptionPtr scripting_exception_from_class_msg(ScriptingClassPtr klass, const char* message);
+ScriptingExceptionPtr scripting_exception_argument_null(const char* parameterName);
+// Runs the class's default constructor on the object; a throw lands in the slot.
+void scripting_object_invoke_default_constructor(ScriptingObjectPtr object, ScriptingExceptionPtr* exception);
+
+// GC handles (the runtime's table is thread-safe).
+uint32_t scripting_gchandle_new(ScriptingObjectPtr object, bool pinned);
+uint32_t scripting_gchandle_weakref_new(ScriptingObjectPtr object, bool trackResurrection);
+ScriptingObjectPtr scripting_gchandle_get_target(uint32_t handle);
+void scripting_gchandle_free(uint32_t handle);
 
 // Strings.
 ScriptingStringPtr scripting_string_new(const char* utf8);
@@ -118,6 +133,13 @@ inline void* scripting_array_element_ptr(ScriptingArrayPtr array, uint32_t index
 }
 
 // Runtime.
+// Start and stop of the runtime from its folders, once per process.
+void scripting_runtime_start(const char* configFolder, const char* dataFolder, int argc, const char* const* argv);
+void scripting_runtime_stop();
+// Null when the assembly is not known.
+ScriptingImagePtr scripting_domain_assembly_open(ScriptingDomainPtr domain, const char* assemblyName);
+// The function registered for the caller signature, or null.
+const void* scripting_resolve_internal_call(const char* callerSignature);
 ScriptingImagePtr scripting_get_corlib();
 ScriptingDomainPtr scripting_domain_get();
 ScriptingThreadPtr scripting_thread_current();

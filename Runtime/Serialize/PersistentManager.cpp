@@ -18,6 +18,11 @@
 
 namespace
 {
+ProducedScriptedObjectFunction s_ProducedScriptedObject = nullptr;
+}
+
+namespace
+{
 // The largest instance ID a file can give out: positive, even, 32-bit.
 const int64_t kLargestInstanceID = INT32_MAX - 1;
 
@@ -511,8 +516,29 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const Ser
                             .c_str());
         else
             ErrorString("Could not produce class with NULL type.");
+        return nullptr;
+    }
+    if (script.localIdentifierInFile != 0 && s_ProducedScriptedObject != nullptr)
+    {
+        const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceIDInternal(identifier.serializedFileIndex, script);
+        Object* scriptObject = nullptr;
+        auto queued = m_ThreadedObjectActivationQueue.find(scriptID);
+        if (queued != m_ThreadedObjectActivationQueue.end())
+            scriptObject = queued->second.object;
+        else
+        {
+            LockObjectCreation();
+            scriptObject = Object::IDToPointer(scriptID);
+            UnlockObjectCreation();
+        }
+        s_ProducedScriptedObject(*object, scriptID, scriptObject);
     }
     return object;
+}
+
+void SetProducedScriptedObjectFunction(ProducedScriptedObjectFunction function)
+{
+    s_ProducedScriptedObject = function;
 }
 
 Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,

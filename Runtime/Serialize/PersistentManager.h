@@ -283,6 +283,14 @@ private:
     dynamic_array<core::string> m_PathNames;
 };
 
+// An object produced with a stored script reference, handed to the scripting
+// layer with the script's instance ID and the script asset when it is in
+// memory or being loaded (else null), before its fields are read. Any
+// loading thread, under the integration lock. Null: the reference waits
+// for the object's own read.
+typedef void (*ProducedScriptedObjectFunction)(Object& object, int32_t scriptInstanceID, Object* script);
+void SetProducedScriptedObjectFunction(ProducedScriptedObjectFunction function);
+
 // Creates the global instance and connects it to the object base.
 void InitPathNamePersistentManager();
 void CleanupPersistentManager();

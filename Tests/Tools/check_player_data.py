@@ -33,7 +33,8 @@ for _word in COMMON_LIST:
 # Persistent class IDs and the class names their stored layouts carry.
 CLASS_NAMES = {1: "GameObject", 4: "Transform", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
-               141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager"}
+               141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
+               114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager"}
 
 
 class Fail(Exception):
@@ -368,7 +369,8 @@ def check_contents(ck, files):
 
     # The manager of global slot i at local identifier i + 1, with its class.
     managers = files["globalgamemanagers"]["values"]
-    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 6: (30, "GraphicsSettings"),
+    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 5: (116, "MonoManager"),
+             6: (30, "GraphicsSettings"),
              7: (5, "TimeManager"), 8: (98, "DelayedCallManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 18: (300, "RuntimeInitializeOnLoadManager")}
     for slot, (class_id, class_name) in slots.items():
@@ -388,6 +390,14 @@ def check_contents(ck, files):
         ck.check(isinstance(scenes, list) and len(scenes) >= 1 and all(isinstance(s, str) and s for s in scenes),
                  "BuildSettings scenes %r" % (scenes,))
         ck.check(build[2].get("m_Version") == engine, "BuildSettings version %r" % build[2].get("m_Version"))
+    scripts = managers.get(6)
+    if scripts and ck.check(isinstance(scripts[2], dict), "MonoManager not a record"):
+        names = scripts[2].get("m_AssemblyNames")
+        ck.check(isinstance(names, list) and names[:2] == ["VorlaEngine.dll", "VorlaEngine.CoreModule.dll"],
+                 "MonoManager assemblies %r" % (names,))
+        types = scripts[2].get("m_AssemblyTypes")
+        ck.check(isinstance(types, list) and isinstance(names, list) and len(types) == len(names),
+                 "MonoManager assembly types %r" % (types,))
     time = managers.get(8)
     if time and isinstance(time[2], dict):
         step = time[2].get("Fixed Timestep")

@@ -18,6 +18,8 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -32,6 +34,9 @@
 
 namespace
 {
+// The type code stored for the engine's own assemblies; the player does not read it.
+constexpr int32_t kEngineAssemblyType = 2;
+
 // A new object with its class defaults, as the player expects of a built file.
 template<class T>
 T* New()
@@ -81,6 +86,18 @@ bool WriteGlobalGameManagers(const std::string& data)
 
     writer.AddObject(*New<QualitySettings>(), kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
+
+    // The engine's script assemblies: the main one (which forwards to its
+    // modules) first, then the core module.
+    MonoManager* scripts = New<MonoManager>();
+    dynamic_array<core::string> assemblies(kMemTempAlloc);
+    assemblies.push_back(core::string("VorlaEngine.dll"));
+    assemblies.push_back(core::string("VorlaEngine.CoreModule.dll"));
+    scripts->SetAssemblyNames(assemblies);
+    dynamic_array<int32_t> types(kMemTempAlloc);
+    types.resize_initialized(assemblies.size(), kEngineAssemblyType);
+    scripts->SetAssemblyTypes(types);
+    writer.AddObject(*scripts, kMonoManager + 1);
     return Write(writer, data + "/globalgamemanagers");
 }
 
@@ -134,6 +151,7 @@ int main(int argc, char** argv)
     }
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
+    RegisterScriptingClasses();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -1,4 +1,12 @@
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingArguments.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassLookup.h"
@@ -8,7 +16,181 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 using namespace ScriptingTests;
+
+namespace
+{
+std::vector<uint8_t> PythonScriptManagerFile(const std::string& options)
+{
+    const std::string out = MakeTestFolder("script-manager") + "/globalgamemanagers";
+    const std::string command =
+        "python3 '" VORLA_SOURCE_DIR "/Tests/Tools/write_script_manager.py' '" + out + "' " + options;
+    EXPECT_EQ(0, std::system(command.c_str()));
+    std::ifstream in(out, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+MonoManager* NewUnlistedMonoManager()
+{
+    return static_cast<MonoManager*>(Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
+}
+
+// Reads the script manager at path ID 6 of the file held in memory.
+MonoManager* ReadScriptManager(const std::vector<uint8_t>& bytes)
+{
+    SerializedFile* file = VORLA_NEW(SerializedFile, kMemTempAlloc)(kMemTempAlloc);
+    EXPECT_EQ(0, file->InitializeReadFromCacher(VORLA_NEW(MemoryCacheReader, kMemTempAlloc)(bytes.data(), bytes.size(), 256), 0));
+    MonoManager* manager = NewUnlistedMonoManager();
+    bool safe = false;
+    file->ReadObject(6, kCreateObjectDefault, false, nullptr, &safe, *manager);
+    file->Release();
+    return manager;
+}
+
+std::vector<std::string> Names(const MonoManager& m)
+{
+    std::vector<std::string> out;
+    for (const core::string& name : m.GetAssemblyNames())
+        out.push_back(name.c_str());
+    return out;
+}
+} // namespace
+
+TEST(MonoManager, ToolsWriterMatchesIndependentWriter)
+{
+    struct Case
+    {
+        std::vector<std::string> names;
+        std::vector<int32_t> types;
+        const char* options;
+    };
+    const Case cases[] = {
+        {{"VorlaEngine.dll", "VorlaEngine.CoreModule.dll"}, {2, 2}, "--names VorlaEngine.dll,VorlaEngine.CoreModule.dll --types 2,2"},
+        {{"abc", "Managed/Game.dll", "x"}, {0, 1, 7}, "--names abc,Managed/Game.dll,x --types 0,1,7"},
+        {{}, {}, "--names ''"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.options);
+        MonoManager* m = NewUnlistedMonoManager();
+        dynamic_array<core::string> names(kMemTempAlloc);
+        for (const std::string& n : c.names)
+            names.push_back(core::string(n.c_str()));
+        dynamic_array<int32_t> types(kMemTempAlloc);
+        for (int32_t t : c.types)
+            types.push_back(t);
+        m->SetAssemblyNames(names);
+        m->SetAssemblyTypes(types);
+        SerializedFileWriter writer(false);
+        writer.SetEngineVersion("5.6.0f1");
+        writer.AddObject(*m, 6);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(writer.WriteToMemory(bytes));
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), PythonScriptManagerFile(std::string(c.options) + " --no-trees"));
+        DestroySingleObject(m);
+    }
+}
+
+TEST(MonoManager, IndependentFileReadsWithAndWithoutAssemblyTypes)
+{
+    MonoManager* withTypes = ReadScriptManager(PythonScriptManagerFile("--names VorlaEngine.dll,ScriptingTests.dll --types 2,5"));
+    EXPECT_EQ(Names(*withTypes), (std::vector<std::string>{"VorlaEngine.dll", "ScriptingTests.dll"}));
+    ASSERT_EQ(withTypes->GetAssemblyTypes().size(), 2u);
+    EXPECT_EQ(withTypes->GetAssemblyTypes()[1], 5);
+    DestroySingleObject(withTypes);
+
+    MonoManager* without = ReadScriptManager(PythonScriptManagerFile("--names VorlaEngine.dll,VorlaEngine.CoreModule.dll,ScriptingTests.dll --no-types"));
+    EXPECT_EQ(Names(*without), (std::vector<std::string>{"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll"}));
+    EXPECT_TRUE(without->GetAssemblyTypes().empty());
+    // The assemblies load all the same once it is the script manager.
+    MonoManager& adopted = AdoptMonoManager(without);
+    {
+        LogCapture quiet;
+        adopted.AwakeFromLoad(kDidLoadFromDisk);
+    }
+    EXPECT_EQ(adopted.GetAssemblyImage(2), TestImage());
+    EXPECT_EQ(adopted.GetScriptingClass("VorlaEngine.dll", "ScriptTests", "Base"), TestClass("Base"));
+    RestoreStandardMonoManager();
+}
+
+namespace
+{
+struct AwakeOrder
+{
+    bool imagesOpen = false, classesFilled = false, typesMapped = false, called = false;
+};
+AwakeOrder gAwakeOrder;
+void RecordAwakeOrder()
+{
+    MonoManager& m = GetMonoManager();
+    gAwakeOrder.called = true;
+    gAwakeOrder.imagesOpen = m.GetAssemblyImage(0) != nullptr;
+    gAwakeOrder.classesFilled = m.GetCommonClasses().string != nullptr;
+    gAwakeOrder.typesMapped = m.ClassForNativeType(TypeOf<Object>()) == EngineClass("Object");
+}
+} // namespace
+
+TEST(MonoManager, AwakeFromLoadOpensTablesMapsTypesThenTellsTheAssemblyListeners)
+{
+    MonoManager& m = ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll"});
+    // A fresh manager knows nothing until it wakes.
+    MonoManager& fresh = AdoptMonoManager(NewUnlistedMonoManager());
+    (void)m;
+    dynamic_array<core::string> names(kMemTempAlloc);
+    for (const char* n : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll"})
+        names.push_back(core::string(n));
+    fresh.SetAssemblyNames(names);
+    EXPECT_EQ(fresh.ClassForNativeType(TypeOf<Object>()), nullptr);
+    gAwakeOrder = AwakeOrder();
+    GlobalCallbacks::Get().assembliesLoaded.Register(&RecordAwakeOrder);
+    {
+        LogCapture quiet;
+        fresh.AwakeFromLoad(kDidLoadFromDisk);
+    }
+    GlobalCallbacks::Get().assembliesLoaded.Unregister(&RecordAwakeOrder);
+    EXPECT_TRUE(gAwakeOrder.called);
+    EXPECT_TRUE(gAwakeOrder.imagesOpen);
+    EXPECT_TRUE(gAwakeOrder.classesFilled);
+    EXPECT_TRUE(gAwakeOrder.typesMapped);
+    // Types without a class of their own take their nearest base type's.
+    EXPECT_EQ(fresh.ClassForNativeType(TypeOf<GameObject>()), fresh.ClassForNativeType(TypeOf<Object>()));
+    EXPECT_EQ(fresh.NativeTypeForScriptingClass(EngineClass("Object")), TypeOf<Object>());
+    EXPECT_EQ(fresh.NativeTypeForScriptingClass(TestClass("Base")), nullptr);
+    EXPECT_FALSE(fresh.IsTrustedToken("anything"));
+    RestoreStandardMonoManager();
+}
+
+TEST(MonoManager, MissingAssemblyLeavesANullImageSilently)
+{
+    LogCapture log;
+    MonoManager& m = ReplaceMonoManager({"VorlaEngine.dll", "Missing.dll"});
+    m.LoadAssemblies();
+    EXPECT_EQ(m.GetAssemblyImage(1), nullptr);
+    EXPECT_EQ(log.Text().find("Missing"), std::string::npos);
+    RestoreStandardMonoManager();
+}
+
+TEST(MonoManager, DeletedObjectsWrapperRaisesNullReferenceInInternalCalls)
+{
+    GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    ScriptingObjectPtr wrapper = scripting_vorla_engine_object_new(EngineClass("Object"), go);
+    ASSERT_NE(wrapper, nullptr);
+    ScriptingMethodPtr useSelf = scripting_class_get_method_from_name(TestClass("Calls"), "UseSelf", 1);
+    ScriptingArguments args;
+    args.AddObject(wrapper);
+    ScriptingExceptionPtr exception = nullptr;
+    scripting_method_invoke(useSelf, (ScriptingObjectPtr)nullptr, args, &exception, false);
+    EXPECT_EQ(exception, nullptr);
+    DestroySingleObject(go);
+    EXPECT_EQ(Scripting::GetCachedPtrFromScriptingWrapper(wrapper), nullptr);
+    scripting_method_invoke(useSelf, (ScriptingObjectPtr)nullptr, args, &exception, false);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(scripting_class_get_name(scripting_object_get_class(exception)), "NullReferenceException");
+}
 
 TEST(MonoManager, ClassLookupByAssembly)
 {

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -15,29 +16,6 @@
 #include <cstdio>
 #include <thread>
 #include <vector>
-
-// A component registered under the script behaviour's class name, so that
-// the collection treats it as one.
-struct ScriptBehaviourStandInTag;
-class ScriptBehaviourStandIn : public Vorla::Component
-{
-public:
-    typedef Vorla::Component Super;
-    ScriptBehaviourStandIn(MemLabelId label, ObjectCreationMode mode) : Vorla::Component(label, mode) {}
-    const Vorla::Type* GetTypeVirtualInternal() const override { return TypeOf<ScriptBehaviourStandInTag>(); }
-};
-
-void ScriptingTests::RegisterScriptBehaviourStandIn()
-{
-    TypeRegistrationDesc desc{};
-    desc.init.base = TypeOf<Vorla::Component>();
-    desc.init.factory = &detail::ProduceObject<ScriptBehaviourStandIn>;
-    desc.init.className = "MonoBehaviour";
-    desc.init.persistentTypeID = 114;
-    desc.init.size = static_cast<int32_t>(sizeof(ScriptBehaviourStandIn));
-    desc.type = &TypeContainer<ScriptBehaviourStandInTag>::rtti;
-    GlobalRegisterType(desc);
-}
 
 namespace
 {
@@ -184,7 +162,7 @@ TEST_F(ScriptingLivenessTest, ScriptBehaviourKeepsWhatItsScriptObjectRefersTo)
     GameObject* go = static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject,
                                                              kCreateObjectDefault));
     go->Reset();
-    ScriptBehaviourStandIn* behaviour = NewWithWrapper<ScriptBehaviourStandIn, ScriptBehaviourStandInTag>(Class("Script"));
+    MonoBehaviour* behaviour = NewWithWrapper<MonoBehaviour>(Class("Script"));
     go->AddComponentInternal(behaviour);
     TextAsset* texture = NewWithWrapper<TextAsset>(ScriptingTests::EngineClass("Object"));
     texture->SetIsPersistent(true);

@@ -8,6 +8,14 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingRuntimeHooks.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Misc/DelayedCallManager.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
@@ -170,17 +178,37 @@ void RecordLogEntry(const DebugStringToFileData& data, LogType, bool)
                                     data.mode, data.instanceID, data.sendToCallbacks});
 }
 
+template<class T>
+T* NewManager()
+{
+    T* manager = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemManager, kCreateObjectDefault));
+    manager->Reset();
+    return manager;
+}
+
 MonoManager* MakeMonoManager(const std::vector<std::string>& assemblies)
 {
     LogCapture quiet;   // required entries the test assemblies lack are logged
-    MonoManager* manager = new MonoManager();
+    MonoManager* manager = static_cast<MonoManager*>(
+        Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
     dynamic_array<core::string> names;
     for (const std::string& name : assemblies)
         names.push_back(core::string(name.c_str()));
     manager->SetAssemblyNames(names);
+    SetManagerPtrInContext(kMonoManager, manager);
     manager->LoadAssemblies();
     manager->RebuildCommonScriptingClasses();
+    manager->RebuildNativeTypeToScriptingClass();
     return manager;
+}
+
+void DestroyMonoManager()
+{
+    if (gMonoManager == nullptr)
+        return;
+    SetManagerPtrInContext(kMonoManager, nullptr);
+    DestroySingleObject(gMonoManager);
+    gMonoManager = nullptr;
 }
 
 const std::vector<std::string> kStandardAssemblies = {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "ScriptingTests.dll"};
@@ -196,8 +224,13 @@ public:
         Vorla::RegisterClass_Component();
         RegisterClass_GameObject();
         RegisterClass_NamedObject();
-        RegisterClass_TextAsset();
-        RegisterScriptBehaviourStandIn();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_DelayedCallManager();
+        RegisterClass_TimeManager();
+        RegisterClass_Behaviour();
+        RegisterClass_Transform();
+        RegisterScriptingClasses();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();
@@ -210,13 +243,17 @@ public:
         dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kTestClasses);
         dravik_image_add_classes(dravik_image_register("StackTraceFailTests.dll"), kThrowingStackTraceClasses);
         GlobalCallbacks::Get().logMessage.Register(&RecordLogEntry);
+        ManagerContextInitializeClasses();
+        SetManagerPtrInContext(kTimeManager, NewManager<TimeManager>());
+        SetManagerPtrInContext(kDelayedCallManager, NewManager<DelayedCallManager>());
+        ExecutionOrderManager::InitializeClass();
+        ManagedAttributeManager::InitializeClass();
         gMonoManager = MakeMonoManager(kStandardAssemblies);
     }
     void TearDown() override
     {
         GlobalCallbacks::Get().logMessage.Unregister(&RecordLogEntry, nullptr, nullptr);
-        delete gMonoManager;
-        gMonoManager = nullptr;
+        DestroyMonoManager();
     }
 };
 
@@ -238,14 +275,22 @@ bool RuntimeWasRunningAtRegistration() { return gRuntimeRunningAtRegistration; }
 
 MonoManager& ReplaceMonoManager(const std::vector<std::string>& assemblies)
 {
-    delete gMonoManager;
+    DestroyMonoManager();
     gMonoManager = MakeMonoManager(assemblies);
     return *gMonoManager;
 }
 
+MonoManager& AdoptMonoManager(MonoManager* manager)
+{
+    DestroyMonoManager();
+    gMonoManager = manager;
+    SetManagerPtrInContext(kMonoManager, manager);
+    return *manager;
+}
+
 void RestoreStandardMonoManager()
 {
-    delete gMonoManager;
+    DestroyMonoManager();
     gMonoManager = MakeMonoManager(kStandardAssemblies);
 }
 

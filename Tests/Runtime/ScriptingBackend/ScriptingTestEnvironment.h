@@ -29,6 +29,8 @@ bool RuntimeWasRunningAtRegistration();
 // standard one comes back with RestoreStandardMonoManager.
 MonoManager& ReplaceMonoManager(const std::vector<std::string>& assemblies);
 void RestoreStandardMonoManager();
+// Makes the given manager the script manager (in slot 5) in place of the current one.
+MonoManager& AdoptMonoManager(MonoManager* manager);
 
 std::string Utf8(ScriptingObjectPtr string);
 
@@ -128,8 +130,6 @@ __attribute__((noinline)) inline bool LocalChainSurvivesCollections()
 
 namespace ScriptingTests
 {
-// Registers the class that stands for script behaviours (in its tests' file).
-void RegisterScriptBehaviourStandIn();
 // The slot of the call that is never registered.
 const void*& MissingSlot();
 // Finalizers run of ScriptTests.FinalizableNode objects.

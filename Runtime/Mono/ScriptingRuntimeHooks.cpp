@@ -1,0 +1,225 @@
+#include "Runtime/Mono/ScriptingRuntimeHooks.h"
+
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/CloneObject.h"
+#include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include <algorithm>
+
+namespace
+{
+void InitializeScriptManagers()
+{
+    ManagedAttributeManager::InitializeClass();
+    ExecutionOrderManager::InitializeClass();
+}
+
+void CleanupScriptManagers()
+{
+    ManagedAttributeManager::CleanupClass();
+    ExecutionOrderManager::CleanupClass();
+}
+
+void WillDestroyScriptBehaviours()
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    Object::FindInstanceIDsOfType(TypeOf<MonoBehaviour>(), ids);
+    std::stable_sort(ids.begin(), ids.end(), &ExecutionOrderManager::SortBehaviourByExecutionOrder);
+    for (int32_t id : ids)
+    {
+        MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(id);
+        if (behaviour == nullptr || behaviour->IsAddedToManager())
+            continue;
+        if (behaviour->GetGameObjectPtr() != nullptr)
+            behaviour->WillDestroyComponent();
+        else
+            behaviour->WillDestroyScriptableObject();
+    }
+}
+
+bool ScriptManagerExists()
+{
+    return GetMonoManagerPtr() != nullptr;
+}
+
+int CustomAwakeFromLoadQueueFor(const Vorla::Type* type)
+{
+    ExecutionOrderManager* manager = GetExecutionOrderManagerPtr();
+    return manager != nullptr ? manager->GetCustomAwakeFromLoadQueueFor(type) : 18;
+}
+
+int32_t ScriptExecutionOrder(int32_t instanceID, const Vorla::Type* type)
+{
+    ExecutionOrderManager* manager = GetExecutionOrderManagerPtr();
+    return manager != nullptr ? manager->GetScriptExecutionOrder(instanceID, type) : 0;
+}
+
+bool ScriptDestructionBegun(const Vorla::Component& component)
+{
+    return component.Is<MonoBehaviour>() && static_cast<const MonoBehaviour&>(component).IsDestroying();
+}
+
+void ProducedScriptedObject(Object& object, int32_t scriptInstanceID, Object* script)
+{
+    if (object.Is<MonoBehaviour>())
+        static_cast<MonoBehaviour&>(object).RebuildFromProducedScript(scriptInstanceID, dynamic_pptr_cast<MonoScript>(script));
+}
+
+// Asynchronous operations keep their script object through a strong handle.
+uint64_t CreateStrongHandle(ScriptingObjectPtr object)
+{
+    return object != nullptr ? scripting_gchandle_new(object, true) : 0;
+}
+
+void ReleaseHandle(uint64_t handle)
+{
+    if (handle != 0)
+        scripting_gchandle_free((uint32_t)handle);
+}
+
+void InvokeCompletionEvent(uint64_t handle)
+{
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    ScriptingObjectPtr object = handle != 0 ? scripting_gchandle_get_target((uint32_t)handle) : nullptr;
+    if (core == nullptr || core->invokeCompletionEvent == nullptr || object == nullptr)
+        return;
+    ScriptingInvocation invocation(object, core->invokeCompletionEvent);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void* FindClass(const char* assemblyName, const char* namespaceName, const char* className)
+{
+    return scripting_class_from_fullname(assemblyName, namespaceName, className);
+}
+
+void* FindMethod(void* klass, const char* methodName)
+{
+    return Scripting::GetMethod(static_cast<ScriptingClassPtr>(klass), methodName);
+}
+
+void InvokeStatic(void* method)
+{
+    ScriptingInvocation invocation(static_cast<ScriptingMethodPtr>(method));
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// SceneManager.Internal_*: scenes pass as their handle (the Scene value).
+void CallSceneMethod(ScriptingMethodPtr method, int32_t* first, int32_t* second, int mode, bool hasMode)
+{
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddStruct(first);
+    if (second != nullptr)
+        invocation.AddStruct(second);
+    if (hasMode)
+        invocation.AddEnum(mode);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+void SceneLoaded(int32_t handle, int loadingMode)
+{
+    if (const CoreScriptingClasses* core = GetCoreScriptingClassesPtr())
+        CallSceneMethod(core->internal_SceneLoaded, &handle, nullptr, loadingMode, true);
+}
+
+void SceneUnloaded(int32_t handle)
+{
+    if (const CoreScriptingClasses* core = GetCoreScriptingClassesPtr())
+        CallSceneMethod(core->internal_SceneUnloaded, &handle, nullptr, 0, false);
+}
+
+void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
+{
+    if (const CoreScriptingClasses* core = GetCoreScriptingClassesPtr())
+        CallSceneMethod(core->internal_ActiveSceneChanged, &previousHandle, &newHandle, 0, false);
+}
+
+void CopyScriptingData(Object& source, Object& clone)
+{
+    if (source.Is<MonoBehaviour>() && clone.Is<MonoBehaviour>())
+        static_cast<MonoBehaviour&>(clone).SetScriptingDataFrom(static_cast<MonoBehaviour&>(source));
+}
+} // namespace
+
+void RegisterScriptingClasses()
+{
+    RegisterClass_TextAsset();
+    RegisterClass_MonoScript();
+    RegisterClass_MonoBehaviour();
+    RegisterClass_MonoManager();
+}
+
+void InstallScriptingRuntimeHooks()
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    startup.registerMoreClasses = &RegisterScriptingClasses;
+    startup.initializeScriptManagers = &InitializeScriptManagers;
+    startup.cleanupScriptManagers = &CleanupScriptManagers;
+    startup.willDestroyScriptBehaviours = &WillDestroyScriptBehaviours;
+    SetPlayerStartupHooks(startup);
+
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.scriptManagerExists = &ScriptManagerExists;
+    engine.releaseFinalizedScriptRecords = &Coroutine::ReleaseFinalizedWrappers;
+    SetPlayerEngineHooks(engine);
+
+    ObjectScriptingHooks objects = GetObjectScriptingHooks();
+    objects.getCustomAwakeFromLoadQueueFor = &CustomAwakeFromLoadQueueFor;
+    objects.getScriptExecutionOrder = &ScriptExecutionOrder;
+    SetObjectScriptingHooks(objects);
+
+    SetScriptDestructionBegunQuery(&ScriptDestructionBegun);
+    SetCloneScriptingDataFunction(&CopyScriptingData);
+    SetProducedScriptedObjectFunction(&ProducedScriptedObject);
+    SetAsyncOperationScriptingHooks(AsyncOperationScriptingHooks{&CreateStrongHandle, &ReleaseHandle, &InvokeCompletionEvent});
+    SetRuntimeInitializeOnLoadScriptingHooks(RuntimeInitializeOnLoadScriptingHooks{&FindClass, &FindMethod, &InvokeStatic});
+    SetSceneManagerScriptingHooks(SceneManagerScriptingHooks{&SceneLoaded, &SceneUnloaded, &ActiveSceneChanged});
+}
+
+void RemoveScriptingRuntimeHooks()
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    startup.registerMoreClasses = nullptr;
+    startup.initializeScriptManagers = nullptr;
+    startup.cleanupScriptManagers = nullptr;
+    startup.willDestroyScriptBehaviours = nullptr;
+    SetPlayerStartupHooks(startup);
+
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.scriptManagerExists = nullptr;
+    engine.releaseFinalizedScriptRecords = nullptr;
+    SetPlayerEngineHooks(engine);
+
+    ObjectScriptingHooks objects = GetObjectScriptingHooks();
+    objects.getCustomAwakeFromLoadQueueFor = nullptr;
+    objects.getScriptExecutionOrder = nullptr;
+    SetObjectScriptingHooks(objects);
+
+    SetScriptDestructionBegunQuery(nullptr);
+    SetCloneScriptingDataFunction(nullptr);
+    SetProducedScriptedObjectFunction(nullptr);
+    SetAsyncOperationScriptingHooks(AsyncOperationScriptingHooks{});
+    SetRuntimeInitializeOnLoadScriptingHooks(RuntimeInitializeOnLoadScriptingHooks{});
+    SetSceneManagerScriptingHooks(SceneManagerScriptingHooks{});
+}
