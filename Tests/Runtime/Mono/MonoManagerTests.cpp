@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -157,7 +158,10 @@ TEST(MonoManager, AwakeFromLoadOpensTablesMapsTypesThenTellsTheAssemblyListeners
     EXPECT_TRUE(gAwakeOrder.classesFilled);
     EXPECT_TRUE(gAwakeOrder.typesMapped);
     // Types without a class of their own take their nearest base type's.
-    EXPECT_EQ(fresh.ClassForNativeType(TypeOf<GameObject>()), fresh.ClassForNativeType(TypeOf<Object>()));
+    EXPECT_EQ(fresh.ClassForNativeType(TypeOf<EditorExtension>()), EngineClass("Object"));
+    EXPECT_EQ(fresh.ClassForNativeType(TypeOf<GameObject>()), EngineClass("GameObject"));
+    EXPECT_EQ(fresh.NativeTypeForScriptingClass(EngineClass("GameObject")), TypeOf<GameObject>());
+    EXPECT_EQ(fresh.NativeTypeForScriptingClass(nullptr), nullptr);
     EXPECT_EQ(fresh.NativeTypeForScriptingClass(EngineClass("Object")), TypeOf<Object>());
     EXPECT_EQ(fresh.NativeTypeForScriptingClass(TestClass("Base")), nullptr);
     EXPECT_FALSE(fresh.IsTrustedToken("anything"));
