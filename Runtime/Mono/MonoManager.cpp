@@ -81,6 +81,9 @@ void MonoManager::Transfer(TransferFunction& transfer)
 void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // The loader puts a global manager into its slot after it woke; the class
+    // lookups below go through the slot already.
+    SetManagerPtrInContext(kMonoManager, this);
     LoadAssemblies();
     RebuildCommonScriptingClasses();
     RebuildNativeTypeToScriptingClass();
