@@ -1,4 +1,5 @@
 #include "Runtime/Mono/MonoManager.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -20,4 +21,19 @@ TEST(EngineScriptClasses, CoreTableFindsTheObjectCoroutineAndAttributeClasses)
     {
         EXPECT_FALSE(log.Contains(std::string("]VorlaEngine.") + name)) << log.Text();
     }
+}
+
+TEST(EngineScriptClasses, EveryDeclaredClassResolvesItsMembers)
+{
+    using namespace VorlaEngineScripts;
+    DravikImage* core = dravik_image_loaded("VorlaEngine.CoreModule.dll");
+    for (std::span<const DravikClassDefinition> group : {GetObjectScriptClasses(), GetGameObjectScriptClasses(), GetCoroutineScriptClasses(),
+                                                         GetAttributeScriptClasses(), GetEventScriptClasses()})
+        for (const DravikClassDefinition& definition : group)
+        {
+            DravikClass* klass = dravik_class_from_name(core, definition.nameSpace, definition.name);
+            ASSERT_NE(klass, nullptr) << definition.name;
+            EXPECT_EQ(dravik_class_get_methods(klass).size(), definition.methods.size()) << definition.name;
+            EXPECT_EQ(dravik_class_get_fields(klass).size(), definition.fields.size()) << definition.name;
+        }
 }
