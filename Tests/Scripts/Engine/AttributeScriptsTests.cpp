@@ -57,24 +57,15 @@ Outcome Helper(const char* method, const char* className)
     DravikObject* type = TypeOf(className);
     return Call(EngineClass("AttributeHelperEngine"), method, nullptr, {type});
 }
-
-std::vector<DravikObject*> Types(DravikObject* array)
-{
-    std::vector<DravikObject*> types;
-    auto* a = reinterpret_cast<DravikArray*>(array);
-    for (uint32_t i = 0; a != nullptr && i < dravik_array_length(a); ++i)
-        types.push_back(dravik_array_get_ref(a, i));
-    return types;
-}
 } // namespace
 
 TEST(AttributeHelperEngine, RequiredComponentsOfADirectScriptKeepTheAttributesThreeSlots)
 {
-    EXPECT_EQ(Types(Helper("GetRequiredComponents", "Direct").result),
+    EXPECT_EQ(Elements(Helper("GetRequiredComponents", "Direct").result),
               (std::vector<DravikObject*>{EngineType("Transform"), nullptr, nullptr}));
-    EXPECT_EQ(Types(Helper("GetRequiredComponents", "Twice").result),
+    EXPECT_EQ(Elements(Helper("GetRequiredComponents", "Twice").result),
               (std::vector<DravikObject*>{EngineType("Transform"), EngineType("GameObject"), EngineType("Component")}));
-    EXPECT_EQ(Types(Helper("GetRequiredComponents", "BelowDirect").result),
+    EXPECT_EQ(Elements(Helper("GetRequiredComponents", "BelowDirect").result),
               (std::vector<DravikObject*>{EngineType("GameObject"), EngineType("Transform")}));
     EXPECT_EQ(Helper("GetRequiredComponents", "Plain").result, nullptr);
 }
@@ -113,9 +104,9 @@ TEST(AttributeHelperEngine, ClassConstructorKeepsOneElementArraysOfTheComponentA
         DravikArray* require;
     };
     auto* statics = static_cast<Statics*>(dravik_class_get_static_data(EngineClass("AttributeHelperEngine")));
-    EXPECT_EQ(Types(&statics->disallow->object), std::vector<DravikObject*>{EngineType("DisallowMultipleComponent")});
-    EXPECT_EQ(Types(&statics->editMode->object), std::vector<DravikObject*>{EngineType("ExecuteInEditMode")});
-    EXPECT_EQ(Types(&statics->require->object), std::vector<DravikObject*>{EngineType("RequireComponent")});
+    EXPECT_EQ(Elements(&statics->disallow->object), std::vector<DravikObject*>{EngineType("DisallowMultipleComponent")});
+    EXPECT_EQ(Elements(&statics->editMode->object), std::vector<DravikObject*>{EngineType("ExecuteInEditMode")});
+    EXPECT_EQ(Elements(&statics->require->object), std::vector<DravikObject*>{EngineType("RequireComponent")});
 }
 
 TEST(ScriptAttributes, ConstructorsFillTheirDefaults)

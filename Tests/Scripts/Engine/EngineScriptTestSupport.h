@@ -74,6 +74,16 @@ inline Outcome CallOverload(DravikClass* klass, const char* name, const char* fi
     return outcome;
 }
 
+// The references an array holds; none for a null array.
+inline std::vector<DravikObject*> Elements(DravikObject* array)
+{
+    std::vector<DravikObject*> out;
+    auto* a = reinterpret_cast<DravikArray*>(array);
+    for (uint32_t i = 0; a != nullptr && i < dravik_array_length(a); ++i)
+        out.push_back(dravik_array_get_ref(a, i));
+    return out;
+}
+
 // A new object of the class, its constructor of that parameter count run.
 inline DravikObject* New(DravikClass* klass, std::initializer_list<void*> arguments = {})
 {
