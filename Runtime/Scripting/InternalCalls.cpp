@@ -31,6 +31,7 @@ void RegisterAllStrippedInternalCalls()
 {
     RegisterObjectBindings();
     RegisterGameObjectBindings();
+    RegisterMonoBehaviourBindings();
     RegisterResourcesBindings();
     for (int i = 0; i < gRegistrationCount; ++i)
         gRegistrations[i]();

@@ -65,6 +65,12 @@ GameObjectScript* Find(DravikString* name)
     return VORLA_INTERNAL_CALL(GameObjectScript*, "VorlaEngine.GameObject::Find(System.String)", name);
 }
 
+// The native side stores the component into the slot just before slotEnd.
+void GameObjectComponentFastPath(GameObjectScript* self, DravikObject* type, void* slotEnd)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)", self, type, slotEnd);
+}
+
 TransformScript* GameObjectTransform(GameObjectScript* self)
 {
     return GetTransform(self);
@@ -77,6 +83,11 @@ void ComponentConstruct(ComponentScript*) {}
 TransformScript* ComponentTransform(ComponentScript* self)
 {
     return GetTransform(self);
+}
+
+void ComponentComponentFastPath(ComponentScript* self, DravikObject* type, void* slotEnd)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)", self, type, slotEnd);
 }
 
 ComponentScript* ComponentGetComponent(ComponentScript* self, DravikObject* type)
@@ -252,6 +263,7 @@ const DravikMethodDefinition kGameObjectMethods[] = {
      DravikInstanceThunkFor<static_cast<ComponentScript* (*)(GameObjectScript*, DravikObject*)>(&GetComponentInParent)>},
     {"GetComponentsInternal", "System.Array", "System.Type,System.Boolean,System.Boolean,System.Boolean,System.Boolean,System.Object", kPrivate,
      DravikInstanceThunkFor<&GetComponentsInternal>},
+    {"GetComponentFastPath", "System.Void", "System.Type,System.IntPtr", kPrivate, DravikInstanceThunkFor<&GameObjectComponentFastPath>},
     {"get_transform", "VorlaEngine.Transform", "", kSpecial, DravikInstanceThunkFor<&GameObjectTransform>},
     {"get_layer", "System.Int32", "", kSpecial, DravikInstanceThunkFor<&GetLayer>},
     {"set_layer", "System.Void", "System.Int32", kSpecial, DravikInstanceThunkFor<&SetLayer>},
@@ -272,6 +284,7 @@ const DravikMethodDefinition kComponentMethods[] = {
     {"GetComponents", "System.Void", "System.Type,System.Collections.Generic.List`1<VorlaEngine.Component>", kPublic,
      DravikInstanceThunkFor<&GetComponentsForListInternal>},
     {"GetComponentsForListInternal", "System.Void", "System.Type,System.Object", kPrivate, DravikInstanceThunkFor<&GetComponentsForListInternal>},
+    {"GetComponentFastPath", "System.Void", "System.Type,System.IntPtr", kPrivate, DravikInstanceThunkFor<&ComponentComponentFastPath>},
 };
 
 const DravikMethodDefinition kBehaviourMethods[] = {
@@ -374,8 +387,7 @@ DravikObject* GetComponentsInternal(GameObjectScript* gameObject, DravikObject* 
         gameObject, type, useSearchTypeAsArrayReturnType, recursive, includeInactive, reverse, resultList);
 }
 
-// The typed fast path: the native side stores the component into the slot
-// just before the address it is given.
+// The typed fast path: a result slot and a filler, the filler's address passed.
 ComponentScript* GetComponentFastPath(GameObjectScript* gameObject, DravikObject* type)
 {
     struct
@@ -383,8 +395,7 @@ ComponentScript* GetComponentFastPath(GameObjectScript* gameObject, DravikObject
         ComponentScript* result;
         void* filler;
     } record{nullptr, nullptr};
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.GameObject::GetComponentFastPath(System.Type,System.IntPtr)", gameObject, type,
-                        static_cast<void*>(&record.filler));
+    GameObjectComponentFastPath(gameObject, type, &record.filler);
     return record.result;
 }
 
@@ -395,8 +406,7 @@ ComponentScript* GetComponentFastPath(ComponentScript* component, DravikObject* 
         ComponentScript* result;
         void* filler;
     } record{nullptr, nullptr};
-    VORLA_INTERNAL_CALL(void, "VorlaEngine.Component::GetComponentFastPath(System.Type,System.IntPtr)", component, type,
-                        static_cast<void*>(&record.filler));
+    ComponentComponentFastPath(component, type, &record.filler);
     return record.result;
 }
 

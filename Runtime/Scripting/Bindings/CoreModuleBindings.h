@@ -8,7 +8,14 @@
 
 void RegisterObjectBindings();
 void RegisterGameObjectBindings();
+void RegisterMonoBehaviourBindings();
 void RegisterResourcesBindings();
+
+class GameObject;
+
+// The component search every query call ends in (direction 0 down, 1 up).
+ScriptingObjectPtr QueryComponents(GameObject& gameObject, ScriptingSystemTypeObjectPtr type, ScriptingObjectPtr resultList, bool recursive,
+                                   bool firstOnly, bool includeInactive, int direction, bool typedArray);
 
 // One (registered name, native function) pair of a group's table.
 struct InternalCallEntry

@@ -4,6 +4,7 @@
 // the exception caught at the boundary.
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,14 @@ inline Outcome CallOverload(DravikClass* klass, const char* name, const char* fi
     }
     ADD_FAILURE() << "no " << name << "(" << firstParameter << ")";
     return outcome;
+}
+
+// Destroying hierarchies (and DestroyImmediate from scripts) needs the batch
+// deleter, which the scripting environment does not start.
+inline void EnsureBatchDelete()
+{
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
 }
 
 // The references an array holds; none for a null array.
