@@ -1,3 +1,4 @@
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -149,4 +150,22 @@ TEST(ComponentQueryScripts, NullTypeAndDestroyedOwnerAreRefused)
     Outcome fast = Call(EngineClass("Component"), "GetComponentFastPath", loud, {speakerType, &slotEnd});
     EXPECT_EQ(fast.ExceptionClass(), "System.NullReferenceException");
     EXPECT_EQ(record.result, nullptr);
+}
+
+TEST(ComponentQueryScripts, ListFormsFillTheGivenListAndReturnNothing)
+{
+    Scene s;
+    DravikObject* list = dravik_list_new(EngineClass("Component"), 0);
+    DravikObject* unrelated = reinterpret_cast<DravikObject*>(GetTransform(s.root));
+    dravik_list_add(list, &unrelated);
+    // The component form fills from index 0 with the own matches only.
+    ComponentScript* speaker = reinterpret_cast<ComponentScript*>(s.speaker);
+    EXPECT_EQ(Call(EngineClass("Component"), "GetComponentsForListInternal", speaker, {ScriptType("ITalk"), list}).exception, nullptr);
+    ASSERT_EQ(dravik_list_count(list), 1);
+    EXPECT_EQ(*static_cast<DravikObject**>(dravik_list_element_addr(list, 0)), s.speaker);
+    EXPECT_EQ(GetComponentsInternal(s.root, ScriptType("Speaker"), true, true, true, false, list), nullptr);
+    ASSERT_EQ(dravik_list_count(list), 2);
+    EXPECT_EQ(*static_cast<DravikObject**>(dravik_list_element_addr(list, 1)), s.loud);
+    DravikObject* items = Call(EngineClass("NoAllocHelpers"), "ExtractArrayFromList", nullptr, {list}).result;
+    EXPECT_EQ(items, reinterpret_cast<DravikObject*>(dravik_list_get_items(list)));
 }
