@@ -65,7 +65,6 @@ struct Scene
 
     Scene()
     {
-        EnsureBatchDelete();
         Parent(active, root);
         Parent(inactive, root);
         speaker = reinterpret_cast<DravikObject*>(AddComponent(root, ScriptType("Speaker")));
@@ -76,13 +75,15 @@ struct Scene
     ~Scene() { DestroyObjectHighLevel(&Native(root)); }
 };
 
+using ComponentQueryScriptsTest = BatchDeleteTest;
+
 DravikObject* AsObject(ComponentScript* component)
 {
     return reinterpret_cast<DravikObject*>(component);
 }
 } // namespace
 
-TEST(ComponentQueryScripts, SearchesFollowTheActivityRules)
+TEST_F(ComponentQueryScriptsTest, SearchesFollowTheActivityRules)
 {
     Scene s;
     ASSERT_NE(s.speaker, nullptr);
@@ -118,7 +119,7 @@ TEST(ComponentQueryScripts, SearchesFollowTheActivityRules)
     EXPECT_EQ(dravik_class_get_element_class(dravik_object_get_class(untyped)), EngineClass("Component"));
 }
 
-TEST(ComponentQueryScripts, FastPathAgreesWithTheFullSearch)
+TEST_F(ComponentQueryScriptsTest, FastPathAgreesWithTheFullSearch)
 {
     Scene s;
     for (DravikObject* type : {EngineType("Transform"), EngineType("Component"), EngineType("MonoBehaviour"), EngineType("Behaviour"),
@@ -130,7 +131,7 @@ TEST(ComponentQueryScripts, FastPathAgreesWithTheFullSearch)
     }
 }
 
-TEST(ComponentQueryScripts, NullTypeAndDestroyedOwnerAreRefused)
+TEST_F(ComponentQueryScriptsTest, NullTypeAndDestroyedOwnerAreRefused)
 {
     Scene s;
     DravikClass* gameObject = EngineClass("GameObject");
@@ -152,7 +153,7 @@ TEST(ComponentQueryScripts, NullTypeAndDestroyedOwnerAreRefused)
     EXPECT_EQ(record.result, nullptr);
 }
 
-TEST(ComponentQueryScripts, ListFormsFillTheGivenListAndReturnNothing)
+TEST_F(ComponentQueryScriptsTest, ListFormsFillTheGivenListAndReturnNothing)
 {
     Scene s;
     DravikObject* list = dravik_list_new(EngineClass("Component"), 0);

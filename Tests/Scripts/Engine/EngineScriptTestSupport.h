@@ -76,12 +76,14 @@ inline Outcome CallOverload(DravikClass* klass, const char* name, const char* fi
 }
 
 // Destroying hierarchies (and DestroyImmediate from scripts) needs the batch
-// deleter, which the scripting environment does not start.
-inline void EnsureBatchDelete()
+// deleter, which the scripting environment does not start: tests that do run
+// in this fixture.
+class BatchDeleteTest : public ::testing::Test
 {
-    if (!IsBatchDeleteInitialized())
-        InitializeBatchDelete();
-}
+protected:
+    void SetUp() override { InitializeBatchDelete(); }
+    void TearDown() override { CleanupBatchDelete(); }
+};
 
 // The references an array holds; none for a null array.
 inline std::vector<DravikObject*> Elements(DravikObject* array)

@@ -20,7 +20,6 @@ GameObject* NativeOf(DravikObject* wrapper)
 
 DravikObject* ScriptGameObject(const char* name)
 {
-    EnsureBatchDelete();
     return reinterpret_cast<DravikObject*>(NewGameObject(name != nullptr ? dravik_string_new(name) : nullptr));
 }
 
@@ -28,9 +27,12 @@ DravikObject* TypeObject(const char* className)
 {
     return dravik_class_get_type_object(EngineClass(className));
 }
+using GameObjectScriptTest = BatchDeleteTest;
+using MonoBehaviourScriptTest = BatchDeleteTest;
+using ResourcesScriptTest = BatchDeleteTest;
 } // namespace
 
-TEST(GameObjectScript, ConstructorMakesANamedGameObjectWithATransform)
+TEST_F(GameObjectScriptTest, ConstructorMakesANamedGameObjectWithATransform)
 {
     struct Case
     {
@@ -50,7 +52,7 @@ TEST(GameObjectScript, ConstructorMakesANamedGameObjectWithATransform)
     }
 }
 
-TEST(GameObjectScript, TransformAndGameObjectComeBackThroughOneWrapperEach)
+TEST_F(GameObjectScriptTest, TransformAndGameObjectComeBackThroughOneWrapperEach)
 {
     DravikObject* wrapper = ScriptGameObject("holder");
     DravikClass* gameObject = EngineClass("GameObject");
@@ -65,7 +67,7 @@ TEST(GameObjectScript, TransformAndGameObjectComeBackThroughOneWrapperEach)
     EXPECT_EQ(Call(component, "get_transform", transform).ExceptionClass(), "System.NullReferenceException");
 }
 
-TEST(GameObjectScript, DestroyedObjectEqualsNullWhileTheHandleStays)
+TEST_F(GameObjectScriptTest, DestroyedObjectEqualsNullWhileTheHandleStays)
 {
     DravikObject* wrapper = ScriptGameObject("doomed");
     DravikClass* object = EngineClass("Object");
@@ -81,7 +83,7 @@ TEST(GameObjectScript, DestroyedObjectEqualsNullWhileTheHandleStays)
     EXPECT_EQ(Call(object, "DestroyImmediate", nullptr, {nullptr, &allowAssets}).exception, nullptr);
 }
 
-TEST(GameObjectScript, FindReturnsActiveObjectsByPath)
+TEST_F(GameObjectScriptTest, FindReturnsActiveObjectsByPath)
 {
     DravikObject* parent = ScriptGameObject("FindRoot");
     DravikObject* child = ScriptGameObject("Leaf");
@@ -96,7 +98,7 @@ TEST(GameObjectScript, FindReturnsActiveObjectsByPath)
     DestroyObjectHighLevel(NativeOf(parent));
 }
 
-TEST(GameObjectScript, InstantiateRefusesANullSourceAndClonesALiveOne)
+TEST_F(GameObjectScriptTest, InstantiateRefusesANullSourceAndClonesALiveOne)
 {
     DravikObject* source = ScriptGameObject("Original");
     GameObjectScript* clone = Instantiate(reinterpret_cast<GameObjectScript*>(source));
@@ -113,7 +115,7 @@ TEST(GameObjectScript, InstantiateRefusesANullSourceAndClonesALiveOne)
     DestroyObjectHighLevel(NativeOf(source));
 }
 
-TEST(MonoBehaviourScript, CoroutinesStartOnlyFromScriptComponentsAndNeedAnEnumerator)
+TEST_F(MonoBehaviourScriptTest, CoroutinesStartOnlyFromScriptComponentsAndNeedAnEnumerator)
 {
     DravikClass* behaviour = EngineClass("MonoBehaviour");
     DravikObject* notABehaviour = ScriptGameObject("plain");
@@ -149,7 +151,7 @@ TEST(MonoBehaviourScript, CoroutinesStartOnlyFromScriptComponentsAndNeedAnEnumer
     DestroyObjectHighLevel(NativeOf(notABehaviour));
 }
 
-TEST(ResourcesScript, BuiltinResourceNeedsATypeAndAPath)
+TEST_F(ResourcesScriptTest, BuiltinResourceNeedsATypeAndAPath)
 {
     DravikClass* resources = EngineClass("Resources");
     Outcome noPath = Call(resources, "GetBuiltinResource", nullptr, {TypeObject("TextAsset"), dravik_string_new("")});
