@@ -72,12 +72,14 @@ void BM_HashMap_InsertFind(benchmark::State& state)
 }
 BENCHMARK(BM_HashMap_InsertFind)->Unit(benchmark::kMillisecond);
 
-void BM_StdUnorderedMap_InsertFind(benchmark::State& state)
+// The standard and Abseil maps share the interface the loop needs.
+template<class Map>
+void InsertFind(benchmark::State& state)
 {
     const std::vector<uint32_t>& keys = Keys();
     for (auto _ : state)
     {
-        std::unordered_map<uint32_t, uint32_t> map;
+        Map map;
         for (uint32_t k : keys)
             map.emplace(k, k);
         uint32_t sum = 0;
@@ -87,23 +89,11 @@ void BM_StdUnorderedMap_InsertFind(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kKeyCount);
 }
+
+void BM_StdUnorderedMap_InsertFind(benchmark::State& state) { InsertFind<std::unordered_map<uint32_t, uint32_t>>(state); }
 BENCHMARK(BM_StdUnorderedMap_InsertFind)->Unit(benchmark::kMillisecond);
 
-void BM_FlatHashMap_InsertFind(benchmark::State& state)
-{
-    const std::vector<uint32_t>& keys = Keys();
-    for (auto _ : state)
-    {
-        absl::flat_hash_map<uint32_t, uint32_t> map;
-        for (uint32_t k : keys)
-            map.emplace(k, k);
-        uint32_t sum = 0;
-        for (uint32_t k : keys)
-            sum += map.find(k)->second;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * kKeyCount);
-}
+void BM_FlatHashMap_InsertFind(benchmark::State& state) { InsertFind<absl::flat_hash_map<uint32_t, uint32_t>>(state); }
 BENCHMARK(BM_FlatHashMap_InsertFind)->Unit(benchmark::kMillisecond);
 
 // Short pieces of varying length, as when text is assembled from parts.
