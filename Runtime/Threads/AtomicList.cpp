@@ -8,12 +8,12 @@ void AtomicList::Init()
 // One word each: reading a single word needs no pair read, which would write the line.
 AtomicNode* AtomicList::Peek() const
 {
-    return reinterpret_cast<AtomicNode*>(__atomic_load_n(&m_Head.lo, __ATOMIC_ACQUIRE));
+    return reinterpret_cast<AtomicNode*>(AtomicLoadLo(&m_Head));
 }
 
 uint64_t AtomicList::Tag() const
 {
-    return __atomic_load_n(&m_Head.hi, __ATOMIC_ACQUIRE);
+    return AtomicLoadHi(&m_Head);
 }
 
 AtomicNode* AtomicList::Load(uint64_t& tag) const
@@ -25,11 +25,11 @@ AtomicNode* AtomicList::Load(uint64_t& tag) const
 
 AtomicNode* AtomicList::LoadGrowingTag(uint64_t& tag) const
 {
-    uint64_t before = __atomic_load_n(&m_Head.hi, __ATOMIC_ACQUIRE);
+    uint64_t before = AtomicLoadHi(&m_Head);
     for (;;)
     {
-        uint64_t head = __atomic_load_n(&m_Head.lo, __ATOMIC_ACQUIRE);
-        uint64_t after = __atomic_load_n(&m_Head.hi, __ATOMIC_ACQUIRE);
+        uint64_t head = AtomicLoadLo(&m_Head);
+        uint64_t after = AtomicLoadHi(&m_Head);
         if (after == before)
         {
             tag = after;

@@ -83,14 +83,34 @@ inline atomic_word2 AtomicLoad2(const volatile atomic_word2* p, int order = kAto
     return atomic_detail::FromWide(expected);
 }
 
-// The two words read one after the other, each atomically: a pair that may
-// never have stood together. Only as the first guess of a compare-and-swap
-// loop (which corrects it) or where one word alone matters; it costs no
-// write to the line, unlike AtomicLoad2.
+// One word of a pair, read atomically without writing the line. The thread
+// sanitizer tracks ordering per address, so there the whole pair is read
+// (the same compare-and-swap the writers use) to keep what it sees ordered.
+inline uint64_t AtomicLoadLo(const volatile atomic_word2* p)
+{
+#if defined(__SANITIZE_THREAD__)
+    return AtomicLoad2(p).lo;
+#else
+    return __atomic_load_n(&p->lo, __ATOMIC_ACQUIRE);
+#endif
+}
+
+inline uint64_t AtomicLoadHi(const volatile atomic_word2* p)
+{
+#if defined(__SANITIZE_THREAD__)
+    return AtomicLoad2(p).hi;
+#else
+    return __atomic_load_n(&p->hi, __ATOMIC_ACQUIRE);
+#endif
+}
+
+// The two words read one after the other: a pair that may never have stood
+// together. Only as the first guess of a compare-and-swap loop (which
+// corrects it) or where one word alone matters.
 inline atomic_word2 AtomicLoad2Guess(const volatile atomic_word2* p)
 {
-    uint64_t lo = __atomic_load_n(&p->lo, __ATOMIC_ACQUIRE);
-    uint64_t hi = __atomic_load_n(&p->hi, __ATOMIC_ACQUIRE);
+    uint64_t lo = AtomicLoadLo(p);
+    uint64_t hi = AtomicLoadHi(p);
     return atomic_word2{lo, hi};
 }
 

@@ -14,7 +14,7 @@ AtomicStack::AtomicStack()
 
 bool AtomicStack::IsEmpty() const
 {
-    return __atomic_load_n(&m_Top.lo, __ATOMIC_ACQUIRE) == 0;
+    return AtomicLoadLo(&m_Top) == 0;
 }
 
 uint64_t AtomicStack::Counter() const
