@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 #include <cstdio>
@@ -163,6 +164,23 @@ void GameObject::AddFirstTransformComponentInternal(Vorla::Component* transform)
     pair.SetComponentPtr(transform);
     m_Component.insert(m_Component.begin(), pair);
     FinalizeAddComponentInternal(transform);
+}
+
+void GameObject::ReplaceTransformComponentInternal(Transform* transform)
+{
+    Transform* old = static_cast<Transform*>(m_Component[0].GetComponentPtr());
+    transform->TakePlaceOf(*old);
+    m_Component[0].SetComponentPtr(transform);
+    old->SetGameObjectInternal(nullptr);
+    if (transform->Is<UI::RectTransform>())
+    {
+        const Vector3f position = transform->GetSerializedLocalPosition();
+        static_cast<UI::RectTransform*>(transform)->SetAnchoredPositionWithoutNotification(
+            Vector2f(position.x, position.y));
+    }
+    FinalizeAddComponentInternal(transform);
+    DestroySingleObject(old);
+    transform->RegisterChangeSystemInterests();
 }
 
 void GameObject::RemoveComponentAtIndex(int index)

@@ -9,6 +9,7 @@
 #include "Runtime/Core/ConstantString.h"
 
 class AwakeFromLoadQueue;
+class Transform;
 
 class GameObject : public EditorExtension
 {
@@ -74,6 +75,9 @@ public:
     // Only appends and sets the component's game object; for the loader and the cloner.
     static void AddComponentInternal(GameObject& gameObject, Vorla::Component* component);
     void AddFirstTransformComponentInternal(Vorla::Component* transform);
+    // Replaces the transform at position 0 by one of another transform class
+    // (a rect transform): place, children and pose carry over; the old one is destroyed.
+    void ReplaceTransformComponentInternal(Transform* transform);
     void RemoveComponentAtIndex(int index);
     // The transform step of the load repairs: one transform, at position 0,
     // with the error naming what was merged.

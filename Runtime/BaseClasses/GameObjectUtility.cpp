@@ -351,16 +351,18 @@ Vorla::Component* AddComponentUnchecked(GameObject& gameObject, const Vorla::Typ
     component->Reset();
     if (type->IsDerivedFrom(TypeOf<Transform>()))
     {
-        // Replacing a transform by a derived one comes with the rect transform.
+        Transform* transform = static_cast<Transform*>(component);
         if (gameObject.QueryComponent<Transform>() != nullptr)
         {
-            DestroySingleObject(component);
-            SetError(error, Format("Can't add a %s component because one is already added.", type->GetName()));
-            return nullptr;
+            gameObject.ReplaceTransformComponentInternal(transform);
+            transform->ResetReplacement();
         }
-        gameObject.AddFirstTransformComponentInternal(component);
-        component->Reset();
-        component->SmartReset();
+        else
+        {
+            gameObject.AddFirstTransformComponentInternal(component);
+            component->Reset();
+            component->SmartReset();
+        }
     }
     else
     {

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/RectTransform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -572,6 +573,41 @@ void Transform::ClearTransformHierarchyAndApplyToSerializedData()
     TransformInternal::DestroyTransformHierarchy(h);
 }
 
+void Transform::TakePlaceOf(Transform& old)
+{
+    old.EnsureTransformHierarchyExists();
+    if (Transform* parent = old.m_Father)
+    {
+        for (ImmediatePtr<Transform>& sibling : parent->m_Children)
+        {
+            if (sibling == &old)
+                sibling = this;
+        }
+        m_Father = parent;
+        old.m_Father = nullptr;
+    }
+    else if (old.m_SceneRootNode.IsInList())
+    {
+        TransformSceneRootLink& link = old.m_SceneRootNode;
+        m_SceneRootNode.prev = link.prev;
+        m_SceneRootNode.next = link.next;
+        link.prev->next = &m_SceneRootNode;
+        link.next->prev = &m_SceneRootNode;
+        link.prev = link.next = nullptr;
+        m_Scene = old.m_Scene;
+        old.m_Scene = nullptr;
+    }
+
+    m_Children.swap(old.m_Children);
+    for (ImmediatePtr<Transform>& child : m_Children)
+        child->m_Father = this;
+
+    m_TransformData = old.m_TransformData;
+    m_TransformData.hierarchy->transforms[m_TransformData.index] = this;
+    old.m_TransformData = TransformAccess{nullptr, static_cast<uint32_t>(-1)};
+    ApplyRuntimeToSerializedData();
+}
+
 void Transform::ApplyRuntimeToSerializedData()
 {
     if (m_TransformData.hierarchy == nullptr)
@@ -751,7 +787,7 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
         MarkAndQueue(a, TRSMask(h, true, rotationChanged || scaleChanged, scaleChanged), true);
 }
 
-void Transform::SetPositionWithoutNotification(const Vector3f& position)
+void Transform::SetWorldPosition(const Vector3f& position, bool queue)
 {
     const TransformAccess a = GetAccessEnsured();
     TransformHierarchy& h = *a.hierarchy;
@@ -762,10 +798,10 @@ void Transform::SetPositionWithoutNotification(const Vector3f& position)
     const bool changed = Changed(trs.t, local);
     trs.t = local;
     if (changed)
-        MarkAndQueue(a, TRSMask(h, true, false, false), false);
+        MarkAndQueue(a, TRSMask(h, true, false, false), queue);
 }
 
-void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
+void Transform::SetWorldRotation(const Quaternionf& rotation, bool queue)
 {
     const TransformAccess a = GetAccessEnsured();
     TransformHierarchy& h = *a.hierarchy;
@@ -777,19 +813,27 @@ void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
     const bool changed = Changed(trs.q, local);
     trs.q = local;
     if (changed)
-        MarkAndQueue(a, TRSMask(h, true, true, false), false);
+        MarkAndQueue(a, TRSMask(h, true, true, false), queue);
+}
+
+void Transform::SetPositionWithoutNotification(const Vector3f& position)
+{
+    SetWorldPosition(position, false);
+}
+
+void Transform::SetRotationWithoutNotification(const Quaternionf& rotation)
+{
+    SetWorldRotation(rotation, false);
 }
 
 void Transform::SetPosition(const Vector3f& position)
 {
-    SetPositionWithoutNotification(position);
-    QueueIfChanged(*m_TransformData.hierarchy);
+    SetWorldPosition(position, true);
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
-    SetRotationWithoutNotification(rotation);
-    QueueIfChanged(*m_TransformData.hierarchy);
+    SetWorldRotation(rotation, true);
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
@@ -886,8 +930,7 @@ void Transform::RegisterChangeSystemInterests()
         return;
     if (gTransformHierarchyChangeDispatch != nullptr && gRectTransformParentHierarchyChangeSystem >= 0)
     {
-        const Vorla::Type* rect = Vorla::Type::FindTypeByName("RectTransform");
-        const bool isRect = rect != nullptr && Is(rect);
+        const bool isRect = Is<UI::RectTransform>();
         if (gTransformHierarchyChangeDispatch->GetSystemInterested(m_TransformData,
                                                                    gRectTransformParentHierarchyChangeSystem) != isRect)
             gTransformHierarchyChangeDispatch->SetSystemInterested(m_TransformData,
@@ -976,6 +1019,12 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
         CalculateGlobalPositionAndRotation(m_TransformData, worldPosition, worldRotation);
         worldScale = CalculateGlobalScale(m_TransformData);
     }
+    // Exactly a rect transform: it also keeps its world rectangle.
+    UI::RectTransform* rect = GetType() == TypeOf<UI::RectTransform>() ? static_cast<UI::RectTransform*>(this) : nullptr;
+    Vector3f rectWorldPosition;
+    Vector2f rectWorldSize;
+    if (rect != nullptr)
+        rect->GetWorldSpace(rectWorldPosition, rectWorldSize);
 
     if (oldParent != nullptr)
         EraseChild(oldParent->m_Children, this);
@@ -1061,7 +1110,11 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     }
 
     if (keepWorld)
+    {
         SetGlobalMatrixLossy(moved, worldPosition, worldRotation, worldScale);
+        if (rect != nullptr)
+            rect->SetWorldSpace(rectWorldPosition, rectWorldSize, true);
+    }
 
     QueueIfChanged(*moved.hierarchy);
     DispatchHierarchyChange(moved, kind, true);
@@ -1179,8 +1232,7 @@ namespace
 {
 bool IsRectTransform(const Transform& t)
 {
-    const Vorla::Type* rect = Vorla::Type::FindTypeByName("RectTransform");
-    return rect != nullptr && t.Is(rect);
+    return t.Is<UI::RectTransform>();
 }
 
 void ClearHierarchyOf(Transform& t)
@@ -1248,6 +1300,9 @@ void MergeTransformComponents(Transform& source, Transform& destination, bool co
         destination.SetLocalPositionWithoutNotification(position);
         destination.SetLocalRotationWithoutNotification(rotation);
         destination.SetLocalScaleWithoutNotification(scale);
+        if (IsRectTransform(destination))
+            static_cast<UI::RectTransform&>(destination).SetAnchoredPositionWithoutNotification(
+                Vector2f(position.x, position.y));
     }
 }
 

@@ -81,6 +81,10 @@ public:
     void RebuildTransformHierarchy();
     uint32_t CountNodesDeep() const;
     void ClearTransformHierarchyAndApplyToSerializedData();
+    // This new transform takes the old one's place: its parent's child slot or
+    // its place among the scene roots, its children and its hierarchy node,
+    // whose pose it stores. The old one is left detached, without a node.
+    void TakePlaceOf(Transform& old);
     void ApplyRuntimeToSerializedData();
     // The children and parent references of the stored form.
     template<class TransferFunction>
@@ -173,6 +177,9 @@ private:
                                                TransformHierarchy* rootBlock, dynamic_array<TransformHierarchy*>& absorbed);
     TransformAccess GetAccessEnsured() const;
     void MarkAndQueue(TransformAccess access, uint64_t systems, bool queue);
+    // World setters; mark, and queue when asked, only on a change.
+    void SetWorldPosition(const Vector3f& position, bool queue);
+    void SetWorldRotation(const Quaternionf& rotation, bool queue);
     void LinkAsSceneRoot(VorlaScene* scene);
     void DropBareTransformsOf(GameObject& gameObject);
 

@@ -87,15 +87,46 @@ void TransformHierarchyChangeDispatch::Dispatch(TransformHierarchy& h, const int
         VORLA_FREE(kMemTempAlloc, buffer);
 }
 
+namespace
+{
+// The listed nodes: on the stack for the common case, as the access buffer.
+class NodeList
+{
+public:
+    explicit NodeList(uint32_t count)
+        : m_Nodes(count > TransformHierarchyChangeDispatch::kStackTransformCount
+                      ? static_cast<int32_t*>(VORLA_MALLOC(kMemTempAlloc, sizeof(int32_t) * count))
+                      : m_Stack)
+    {
+    }
+    ~NodeList()
+    {
+        if (m_Nodes != m_Stack)
+            VORLA_FREE(kMemTempAlloc, m_Nodes);
+    }
+    NodeList(const NodeList&) = delete;
+    NodeList& operator=(const NodeList&) = delete;
+    int32_t* Data() { return m_Nodes; }
+
+private:
+    int32_t m_Stack[TransformHierarchyChangeDispatch::kStackTransformCount];
+    int32_t* m_Nodes;
+};
+} // namespace
+
 void TransformHierarchyChangeDispatch::DispatchSelfAndParents(TransformAccess access, uint32_t kind)
 {
     if (m_UsedSlots == 0)
         return;
     TransformHierarchy& h = *access.hierarchy;
-    dynamic_array<int32_t> nodes(kMemTempAlloc);
+    uint32_t count = 0;
     for (int32_t i = static_cast<int32_t>(access.index); i != -1; i = h.parentIndices[i])
-        nodes.push_back(i);
-    Dispatch(h, nodes.data(), static_cast<uint32_t>(nodes.size()), kind);
+        ++count;
+    NodeList nodes(count);
+    uint32_t n = 0;
+    for (int32_t i = static_cast<int32_t>(access.index); i != -1; i = h.parentIndices[i])
+        nodes.Data()[n++] = i;
+    Dispatch(h, nodes.Data(), count, kind);
 }
 
 void TransformHierarchyChangeDispatch::DispatchSelfAndAllChildren(TransformAccess access, uint32_t kind)
@@ -104,13 +135,12 @@ void TransformHierarchyChangeDispatch::DispatchSelfAndAllChildren(TransformAcces
         return;
     TransformHierarchy& h = *access.hierarchy;
     const uint32_t count = h.deepChildCount[access.index];
-    dynamic_array<int32_t> nodes(kMemTempAlloc);
-    nodes.resize_uninitialized(count);
+    NodeList nodes(count);
     int32_t i = static_cast<int32_t>(access.index);
     for (uint32_t n = 0; n < count; ++n)
     {
-        nodes[n] = i;
+        nodes.Data()[n] = i;
         i = h.nextIndices[i];
     }
-    Dispatch(h, nodes.data(), count, kind);
+    Dispatch(h, nodes.Data(), count, kind);
 }

@@ -232,6 +232,32 @@ TEST_F(RectTransformTest, ReparentingKeepsWorldSpace)
     EXPECT_NEAR(sizeAfter.y, sizeBefore.y, 1e-3f);
 }
 
+TEST_F(RectTransformTest, KeepWorldReparentingOutOfAScaledParentKeepsTheWorldCorners)
+{
+    RectTransform* scaled = MakeParent();
+    scaled->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    RectTransform* other = MakeRect("other");
+    other->SetSizeDelta(Vector2f(300.0f, 50.0f));
+    other->SetLocalPosition(Vector3f(700.0f, -40.0f, 0.0f));
+    // Stretched over its parent, so its size follows the parent's rectangle.
+    RectTransform* child = MakeRect("child", scaled);
+    child->SetAnchorMin(Vector2f(0.0f, 0.0f));
+    child->SetAnchorMax(Vector2f(1.0f, 1.0f));
+    child->SetSizeDelta(Vector2f(-20.0f, -10.0f));
+    child->SetAnchoredPosition(Vector2f(5.0f, 3.0f));
+    const auto corners = [](RectTransform& t) {
+        const Rectf r = t.GetRect();
+        return std::vector<Vector3f>{t.TransformPoint(Vector3f(r.x, r.y, 0.0f)),
+                                     t.TransformPoint(Vector3f(r.x + r.width, r.y + r.height, 0.0f))};
+    };
+    const std::vector<Vector3f> before = corners(*child);
+
+    ASSERT_TRUE(child->SetParent(other, Transform::kSetParentKeepWorldPose));
+    const std::vector<Vector3f> after = corners(*child);
+    for (size_t i = 0; i < before.size(); ++i)
+        ExpectNear(after[i], before[i], 1e-3f);
+}
+
 TEST_F(RectTransformTest, ResetRestoresDefaults)
 {
     RectTransform* t = MakeRect("r");

@@ -136,6 +136,11 @@ TEST_F(TransformPoseTest, MarkingOnlySettersDoNotQueue)
     EXPECT_FALSE(Queued(t));
     EXPECT_EQ(a.hierarchy->transformTypes[a.index], 1u);
 
+    // A world setter given the current value queues nothing, pending marks or not.
+    t->SetPosition(t->GetPosition());
+    t->SetRotation(t->GetRotation());
+    EXPECT_FALSE(Queued(t));
+
     t->QueueChanges();
     EXPECT_TRUE(Queued(t));
     TransformChangeDispatch::gTransformChangeDispatch->UnregisterSystem(extra);
