@@ -16,14 +16,6 @@ namespace
 RuntimeStatic<AssetBundleManager> s_AssetBundleManager("AssetBundleManager", "AssetBundle", kMemManager, 16,
                                                        kRuntimeStaticCreateOnInitialize, 0);
 
-const Vorla::Type* TypeOfObjectInMemory(int32_t instanceID)
-{
-    Object* object = Object::IDToPointer(instanceID);
-    return object != nullptr ? object->GetType() : nullptr;
-}
-
-const Vorla::Type* (*s_SerializedTypeLookup)(int32_t) = &TypeOfObjectInMemory;
-
 bool IsInMemory(int32_t instanceID)
 {
     LockObjectCreation();
@@ -58,16 +50,6 @@ core::string LastComponentWithoutExtension(const core::string& path)
 {
     return DeletePathNameExtension(GetLastPathNameComponent(path));
 }
-}
-
-void SetSerializedTypeLookup(const Vorla::Type* (*lookup)(int32_t instanceID))
-{
-    s_SerializedTypeLookup = lookup != nullptr ? lookup : &TypeOfObjectInMemory;
-}
-
-const Vorla::Type* LookupSerializedType(int32_t instanceID)
-{
-    return s_SerializedTypeLookup(instanceID);
 }
 
 AssetBundleManager& GetAssetBundleManager()
@@ -146,17 +128,16 @@ const AssetBundle* AssetBundleManager::CollectPreloadData(int32_t instanceID, co
 void AssetBundleManager::PopulatePreloadData(const dynamic_array<int32_t>& instanceIDs, dynamic_array<PreloadData>& out,
                                              bool scriptsOnly)
 {
-    PersistentManager* pm = GetPersistentManagerPtr();
-    for (int32_t id : instanceIDs)
+    dynamic_array<const Vorla::Type*> types(instanceIDs.size(), nullptr, kMemTempAlloc);
+    dynamic_array<SerializedObjectIdentifier> identifiers(instanceIDs.size(), SerializedObjectIdentifier(), kMemTempAlloc);
+    if (PersistentManager* pm = GetPersistentManagerPtr())
+        pm->GetSerializedTypesAndIdentifiers(instanceIDs.data(), instanceIDs.size(), types, identifiers);
+    for (size_t i = 0; i < instanceIDs.size(); ++i)
     {
-        const Vorla::Type* type = s_SerializedTypeLookup(id);
-        bool isScript = type != nullptr && std::strcmp(type->GetName(), "MonoScript") == 0;
+        const bool isScript = types[i] != nullptr && std::strcmp(types[i]->GetName(), "MonoScript") == 0;
         if (scriptsOnly && !isScript)
             continue;
-        PreloadData record{id, SerializedObjectIdentifier(), isScript ? -1 : 0};
-        if (pm != nullptr)
-            pm->InstanceIDToSerializedObjectIdentifier(id, record.identifier);
-        out.push_back(record);
+        out.push_back(PreloadData{instanceIDs[i], identifiers[i], isScript ? -1 : 0});
     }
 }
 

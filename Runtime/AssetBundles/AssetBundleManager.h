@@ -23,11 +23,6 @@ public:
     dynamic_array<int32_t> m_PreloadDependencies;
 };
 
-// The stored type of an object not in memory. The persistent manager's file
-// reading installs its own; the default knows only objects in memory.
-void SetSerializedTypeLookup(const Vorla::Type* (*lookup)(int32_t instanceID));
-const Vorla::Type* LookupSerializedType(int32_t instanceID);
-
 class AssetBundleManager
 {
 public:

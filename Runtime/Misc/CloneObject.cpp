@@ -38,6 +38,28 @@ void AddPair(TempRemapTable& table, const Object& source, const Object& clone)
     table.push_unsorted(source.GetInstanceID(), clone.GetInstanceID());
 }
 
+// A new game object with the source's properties and a clone of each of its
+// components, in the same order.
+GameObject& CloneGameObjectAndComponents(GameObject& source, TempRemapTable& table)
+{
+    GameObject* clone = static_cast<GameObject*>(
+        Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+    AddPair(table, source, *clone);
+    source.CopyProperties(*clone);
+
+    GameObject::Container& components = clone->GetComponentContainerInternal();
+    components.resize_initialized(source.GetComponentCount());
+    for (int i = 0; i < source.GetComponentCount(); ++i)
+    {
+        Vorla::Component& sourceComponent = source.GetComponentAtIndex(i);
+        Vorla::Component* componentClone = static_cast<Vorla::Component*>(ProduceClone(sourceComponent));
+        components[i].SetComponentPtr(componentClone);
+        componentClone->SetGameObjectInternal(clone);
+        AddPair(table, sourceComponent, *componentClone);
+    }
+    return *clone;
+}
+
 // Copies the game-object tree below `sourceTransform` (itself included) as
 // one block, below `parent` when given, producing every game object and
 // component of it.
@@ -92,23 +114,9 @@ void CloneTransformHierarchy(Transform& sourceTransform, Transform* parent, Temp
     {
         Transform& sourceNodeTransform = *sourceTransforms[d];
         GameObject& sourceObject = sourceNodeTransform.GetGameObject();
-        GameObject* clone = static_cast<GameObject*>(
-            Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
-        AddPair(table, sourceObject, *clone);
-        sourceObject.CopyProperties(*clone);
-
-        GameObject::Container& components = clone->GetComponentContainerInternal();
-        components.resize_initialized(sourceObject.GetComponentCount());
-        for (int i = 0; i < sourceObject.GetComponentCount(); ++i)
-        {
-            Vorla::Component& sourceComponent = sourceObject.GetComponentAtIndex(i);
-            Vorla::Component* componentClone = static_cast<Vorla::Component*>(ProduceClone(sourceComponent));
-            components[i].SetComponentPtr(componentClone);
-            componentClone->SetGameObjectInternal(clone);
-            AddPair(table, sourceComponent, *componentClone);
-            if (&sourceComponent == &sourceNodeTransform)
-                destination->transforms[d] = static_cast<Transform*>(componentClone);
-        }
+        GameObject& clone = CloneGameObjectAndComponents(sourceObject, table);
+        destination->transforms[d] =
+            static_cast<Transform*>(clone.GetComponentPtrAtIndex(sourceObject.GetComponentIndex(&sourceNodeTransform)));
 
         const int32_t sourceNode = static_cast<int32_t>(sourceNodeTransform.GetTransformAccess().index);
         destination->parentIndices[d] =
@@ -153,6 +161,8 @@ void CollectAndProduceClonedIsland(Object& source, Transform* parent, TempRemapT
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
     if (transform != nullptr)
         CloneTransformHierarchy(*transform, parent, table);
+    else if (gameObject != nullptr)
+        CloneGameObjectAndComponents(*gameObject, table);
     else if (Object* clone = ProduceClone(source))
         AddPair(table, source, *clone);
     UnlockObjectCreation();

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -9,16 +10,9 @@
 
 namespace
 {
-void DefaultDestroy(Object* object)
-{
-    DestroySingleObject(object);
-}
-
-void (*s_DelayedDestroy)(Object*) = &DefaultDestroy;
-
 CallObjectState DelayedDestroyCallback(Object* object, void*)
 {
-    s_DelayedDestroy(object);
+    DestroyObjectHighLevel(object, false);
     return 0;
 }
 } // namespace
@@ -31,11 +25,6 @@ DelayedCallManager* GetDelayedCallManagerPtr()
 DelayedCallManager& GetDelayedCallManager()
 {
     return static_cast<DelayedCallManager&>(GetManagerFromContext(kDelayedCallManager));
-}
-
-void SetDelayedDestroyFunction(void (*destroy)(Object* object))
-{
-    s_DelayedDestroy = destroy != nullptr ? destroy : &DefaultDestroy;
 }
 
 DelayedCallManager::DelayedCallManager(MemLabelId label, ObjectCreationMode mode)

@@ -84,12 +84,9 @@ void CallDelayed(DelayedCallFunction function, PPtr<Object> object, float delay 
                  int mode = DelayedCallManager::kDelayedFixedStep | DelayedCallManager::kDelayedFrame |
                             DelayedCallManager::kDelayedStartupFrame);
 
-// Destroys the object after `delay` seconds, or when the manager is cleared.
+// Destroys the object the high-level way (a game object with its hierarchy)
+// after `delay` seconds, or when the manager is cleared.
 void DestroyObjectDelayed(Object* object, float delay);
-
-// The destruction that DestroyObjectDelayed performs; until the high-level
-// destruction is installed, the object alone is destroyed.
-void SetDelayedDestroyFunction(void (*destroy)(Object* object));
 
 // The instance in the manager context; null before the global managers exist.
 DelayedCallManager* GetDelayedCallManagerPtr();

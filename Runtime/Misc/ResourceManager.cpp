@@ -2,6 +2,7 @@
 
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
 #include <algorithm>
@@ -18,9 +19,14 @@ core::string ToLowerPath(const core::string& path)
     return lower;
 }
 
+// The type of the object in memory, else the one its file records.
 bool IsScriptDependency(int32_t instanceID)
 {
-    const Vorla::Type* type = LookupSerializedType(instanceID);
+    const Object* object = Object::IDToPointer(instanceID);
+    PersistentManager* pm = GetPersistentManagerPtr();
+    const Vorla::Type* type = object != nullptr ? object->GetType()
+                              : pm != nullptr  ? pm->GetSerializedType(instanceID)
+                                               : nullptr;
     return type != nullptr && std::strcmp(type->GetName(), "MonoScript") == 0;
 }
 }

@@ -1,5 +1,6 @@
 #include "Runtime/PreloadManager/LoadOperation.h"
 
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -36,7 +37,10 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IntegrateTimeSliced(int budgetMilliseconds)
 {
-    return m_TimeSliceQueue == nullptr || m_TimeSliceQueue->IntegrateTimeSliced(budgetMilliseconds);
+    if (m_TimeSliceQueue != nullptr && !m_TimeSliceQueue->IntegrateTimeSliced(budgetMilliseconds))
+        return false;
+    const LoadModuleHooks& modules = GetLoadModuleHooks();
+    return modules.isProceduralProcessing == nullptr || !modules.isProceduralProcessing();
 }
 
 void LoadOperation::IntegrateMainThread()

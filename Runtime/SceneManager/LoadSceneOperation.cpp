@@ -11,6 +11,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
@@ -31,6 +32,36 @@ void LoadingActivity()
 bool IsAdditive(int mode)
 {
     return mode == RuntimeSceneManager::kLoadSceneAdditive || mode == RuntimeSceneManager::kLoadSceneMode5;
+}
+
+// The preload-table entries of every container entry of the scene path that
+// has a preload range; a range outside the table is left out.
+void AppendScenePreloadRange(const AssetBundle& bundle, const core::string& scenePath, dynamic_array<int32_t>& out)
+{
+    const AssetBundle::Range range = bundle.GetPathRange(scenePath);
+    for (AssetBundle::AssetMap::const_iterator it = range.first; it != range.second; ++it)
+    {
+        const AssetBundle::AssetInfo& info = it->second;
+        if (info.preloadSize <= 0 || info.preloadIndex < 0 ||
+            static_cast<size_t>(info.preloadIndex) + static_cast<size_t>(info.preloadSize) > bundle.m_PreloadTable.size())
+            continue;
+        for (int32_t i = 0; i < info.preloadSize; ++i)
+            out.push_back(bundle.m_PreloadTable[info.preloadIndex + i]);
+    }
+}
+
+// The queued object of the type the manager context registers for the slot.
+Object* FindLevelManagerInQueue(const AwakeFromLoadQueue& queue, int slot)
+{
+    const Vorla::Type* type = GetManagerContext().m_ManagerTypes[slot];
+    if (type == nullptr)
+        return nullptr;
+    for (const AwakeFromLoadQueue::Item& item : queue.GetItemArray(AwakeFromLoadQueue::kManagersQueue))
+    {
+        if (item.type == type && item.object != nullptr)
+            return item.object;
+    }
+    return nullptr;
 }
 
 Object* FindLoadedObjectThreaded(int32_t instanceID)
@@ -90,6 +121,11 @@ void LoadSceneOperation::Perform()
 {
     PersistentManager& manager = GetPersistentManager();
     const core::string& sharedAssetsPath = m_Scene->GetSharedAssetsPath();
+    const LoadModuleHooks& modules = GetLoadModuleHooks();
+    if (modules.incrementProceduralLoadingCount != nullptr)
+        modules.incrementProceduralLoadingCount();
+    if (modules.beginGILoading != nullptr)
+        modules.beginGILoading();
 
     dynamic_array<int32_t> preload(kMemTempAlloc);
     if (!sharedAssetsPath.empty())
@@ -104,6 +140,9 @@ void LoadSceneOperation::Perform()
             data.GetInstanceIDArray(preload);
             GetAssetBundleManager().CollectPreloadDataDependencies(nullptr, data.m_Dependencies, preload, false, false);
         }
+        else if (const AssetBundle* bundle =
+                     object != nullptr && modules.asAssetBundle != nullptr ? modules.asAssetBundle(*object) : nullptr)
+            AppendScenePreloadRange(*bundle, m_ScenePath, preload);
     }
 
     // The file is opened before its error is asked for: a path the manager has
@@ -159,6 +198,8 @@ void LoadSceneOperation::Perform()
         awakeIDs.push_back(instanceIDs[index]);
     manager.ExtractAwakeFromLoadQueue(awakeIDs.data(), static_cast<int>(awakeIDs.size()), m_AwakeQueue);
     timeSliced.ExtractFromPersistentManager(manager);
+    if (modules.updateGIMaterials != nullptr)
+        modules.updateGIMaterials();
 
     UnloadStreams(false);
     manager.Unlock();
@@ -185,7 +226,13 @@ bool LoadSceneOperation::IntegrateTimeSliced(int budgetMilliseconds)
         m_DelayedOneStep = true;
         return false;
     }
-    return true;
+    const LoadModuleHooks& modules = GetLoadModuleHooks();
+    if (modules.loadLightmapSettingsTimeSliced == nullptr)
+        return true;
+    Object* lightmapSettings = FindLevelManagerInQueue(m_AwakeQueue, kLightmapSettings);
+    return lightmapSettings == nullptr ||
+           modules.loadLightmapSettingsTimeSliced(budgetMilliseconds, m_Scene->GetHandle(), *lightmapSettings,
+                                                  m_LoadingMode);
 }
 
 void LoadSceneOperation::IntegrateMainThread()
@@ -216,6 +263,8 @@ void LoadSceneOperation::IntegrateMainThread()
     }
 
     LoadingActivity();
+    if (const LoadModuleHooks& modules = GetLoadModuleHooks(); modules.postLoadLightmapSettings != nullptr)
+        modules.postLoadLightmapSettings(m_Scene->GetHandle(), m_AwakeQueue, m_LoadingMode);
     VerifyNothingIsPersistentInLoadedScene(m_ScenePath);
     scenes.EndIntegrateMainThread(m_Scene, m_LoadingMode);
     RuntimeInitializeOnSceneLoadedAfterAwake(m_LoadingMode);
@@ -270,6 +319,8 @@ void LoadSceneOperation::PlayerLoadSceneFromThread()
     }
 
     LoadingActivity();
+    if (const LoadModuleHooks& modules = GetLoadModuleHooks(); modules.pauseVideoTextures != nullptr)
+        modules.pauseVideoTextures();
     UnloadGameScene();
 
     for (int32_t id : marked)

@@ -1,5 +1,6 @@
 #include "Runtime/SceneManager/VorlaScene.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Type.h"
@@ -11,42 +12,12 @@
 
 namespace
 {
-void DefaultDestroyGameObject(GameObject& go)
-{
-    Transform* t = go.QueryComponent<Transform>();
-    if (t != nullptr)
-    {
-        while (t->GetChildrenCount() > 0)
-            DestroySceneGameObject(*t->GetChild(t->GetChildrenCount() - 1).GetGameObjectPtr());
-        t->RemoveFromParent(Transform::kRemoveFromParentDestroy);
-    }
-    while (go.GetComponentCount() > 0)
-    {
-        Vorla::Component* component = go.GetComponentPtrAtIndex(go.GetComponentCount() - 1);
-        go.GetComponentContainerInternal().erase(go.GetComponentContainerInternal().end() - 1);
-        DestroySingleObject(component);
-    }
-    DestroySingleObject(&go);
-}
-
-void (*s_DestroyGameObject)(GameObject&) = &DefaultDestroyGameObject;
-
 void Unlink(TransformSceneRootLink& link)
 {
     link.prev->next = link.next;
     link.next->prev = link.prev;
     link.prev = link.next = nullptr;
 }
-}
-
-void SetSceneGameObjectDestroyFunction(void (*destroy)(GameObject& gameObject))
-{
-    s_DestroyGameObject = destroy != nullptr ? destroy : &DefaultDestroyGameObject;
-}
-
-void DestroySceneGameObject(GameObject& gameObject)
-{
-    s_DestroyGameObject(gameObject);
 }
 
 VorlaScene::VorlaScene(int32_t handle, MemLabelId label, const core::string& path, const core::string& sharedAssetsPath,
@@ -160,8 +131,8 @@ void VorlaScene::UnloadSceneObjects()
             RemoveRootFromScene(*root, false);
             continue;
         }
-        DestroySceneGameObject(*go);
-        // A destroy function that leaves the root linked must not loop forever.
+        DestroyObjectHighLevel(go);
+        // A root whose destruction was refused must not hold the loop.
         if (HasRoots() && m_Roots.next->owner == root)
             RemoveRootFromScene(*root, false);
     }

@@ -96,9 +96,3 @@ private:
     int32_t m_LevelGameManagers[kLevelGameManagerCount];
     TransformSceneRootLink m_Roots;
 };
-
-// How a scene's root game object is destroyed with its hierarchy. The batch
-// destruction installs its own; the default destroys children first, then the
-// components, then the game object.
-void SetSceneGameObjectDestroyFunction(void (*destroy)(GameObject& gameObject));
-void DestroySceneGameObject(GameObject& gameObject);

@@ -416,6 +416,32 @@ bool PersistentManager::IsObjectAvailable(int32_t instanceID)
     return type != nullptr && !type->IsAbstract();
 }
 
+const Vorla::Type* PersistentManager::GetSerializedTypeInternal(int32_t instanceID, SerializedObjectIdentifier& identifier)
+{
+    if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier);
+    return file != nullptr ? file->GetTypeIfExists(identifier.localIdentifierInFile) : nullptr;
+}
+
+const Vorla::Type* PersistentManager::GetSerializedType(int32_t instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    return GetSerializedTypeInternal(instanceID, identifier);
+}
+
+void PersistentManager::GetSerializedTypesAndIdentifiers(const int32_t* instanceIDs, size_t count,
+                                                         dynamic_array<const Vorla::Type*>& types,
+                                                         dynamic_array<SerializedObjectIdentifier>& identifiers)
+{
+    types.resize_uninitialized(count);
+    identifiers.resize_uninitialized(count);
+    Mutex::AutoLock lock(m_Mutex);
+    for (size_t i = 0; i < count; ++i)
+        types[i] = GetSerializedTypeInternal(instanceIDs[i], identifiers[i]);
+}
+
 bool PersistentManager::ReloadFromDisk(Object* object)
 {
     Mutex::AutoLock lock(m_Mutex);
@@ -621,6 +647,16 @@ Object* PersistentManager::PreallocateObjectThreaded(int32_t instanceID)
             return live;
     }
     Mutex::AutoLock integration(m_IntegrationMutex);
+    // The main thread registers what it takes from the queue before it lets
+    // go of this lock: an object handed over since the look-up above is in
+    // memory now.
+    {
+        LockObjectCreation();
+        Object* live = Object::IDToPointer(instanceID);
+        UnlockObjectCreation();
+        if (live != nullptr)
+            return live;
+    }
     auto found = m_ThreadedObjectActivationQueue.find(instanceID);
     if (found != m_ThreadedObjectActivationQueue.end())
         return found->second.object;
@@ -916,8 +952,13 @@ void PersistentManager::UnloadNonDirtyStreams()
 void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    ExtractAwakeFromLoadQueue(queue);
-    queue.RegisterObjectInstanceIDs();
+    {
+        // Taken out of the queue and registered in one step, so that the
+        // loading thread never finds an ID in neither place.
+        Mutex::AutoLock integration(m_IntegrationMutex);
+        ExtractAwakeFromLoadQueue(queue);
+        queue.RegisterObjectInstanceIDs();
+    }
     queue.PersistentManagerAwakeFromLoad();
 }
 
@@ -947,8 +988,8 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
         {
             Object* object = found->second.object;
             m_ThreadedObjectActivationQueue.erase(found);
-            m_IntegrationMutex.Unlock();
             Object::RegisterInstanceID(object);
+            m_IntegrationMutex.Unlock();
             AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kDidLoadFromDisk);
             return object;
         }

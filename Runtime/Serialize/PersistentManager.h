@@ -154,6 +154,14 @@ public:
     // when the file does not open.
     int LoadFileCompletely(const core::string& path);
     bool IsObjectAvailable(int32_t instanceID);
+    // The type its file records for the object, whether or not it is in
+    // memory; null without an address, an open file or a listed object.
+    const Vorla::Type* GetSerializedType(int32_t instanceID);
+    // Both for each ID, in order, under one lock; an ID without an address
+    // gets a null type and {-1, 0}.
+    void GetSerializedTypesAndIdentifiers(const int32_t* instanceIDs, size_t count,
+                                          dynamic_array<const Vorla::Type*>& types,
+                                          dynamic_array<SerializedObjectIdentifier>& identifiers);
     // Re-reads a loaded object's data from its file into the same object.
     bool ReloadFromDisk(Object* object);
     void GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers);
@@ -237,6 +245,8 @@ private:
     };
 
     SerializedFile* GetSerializedFileInternalIfObjectAvailable(const SerializedObjectIdentifier& identifier);
+    // Under the manager lock; the identifier is {-1, 0} without an address.
+    const Vorla::Type* GetSerializedTypeInternal(int32_t instanceID, SerializedObjectIdentifier& identifier);
     Object* ProduceObjectInternal(SerializedFile& file, const SerializedObjectIdentifier& identifier, int32_t instanceID);
     Object* ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
                                           SerializedFile* file, bool persistent);

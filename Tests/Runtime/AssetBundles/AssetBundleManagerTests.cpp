@@ -4,9 +4,13 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/VirtualFileSystemTestSupport.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -41,6 +45,32 @@ TEST_F(AssetBundleManagerTest, PreloadListLosesDuplicatesAndComesBackInFileOrder
     dynamic_array<int32_t> list{secondTwo, firstNine, firstFour, secondTwo, secondMinus};
     manager.CollectPreloadDataDependencies(nullptr, noDependencies, list, false, false);
     EXPECT_EQ((std::vector<int32_t>{firstFour, firstNine, secondMinus, secondTwo}), Vec(list));
+}
+
+TEST_F(AssetBundleManagerTest, AScriptNotInMemoryIsSortedFirstByTheTypeItsFileRecords)
+{
+    const std::string folder = MakeTestFolder("preload");
+    ASSERT_FALSE(folder.empty());
+    const core::string assets = (folder + "/first.assets").c_str();
+    const core::string scripts = (folder + "/scripts.assets").c_str();
+    for (const auto& [path, type] : {std::pair{assets, TypeOf<TestAsset>()}, std::pair{scripts, TypeOf<MonoScriptStandInTag>()}})
+    {
+        Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        SerializedFileWriter writer(true);
+        writer.AddObject(*object, 5);
+        ASSERT_TRUE(writer.WriteToFile(path));
+        DestroySingleObject(object);
+    }
+    const int32_t asset = ID(assets.c_str(), 5);
+    const int32_t script = ID(scripts.c_str(), 5);
+    ASSERT_EQ(nullptr, Object::IDToPointer(script));
+
+    dynamic_array<int32_t> list{asset, script};
+    manager.CollectPreloadDataDependencies(nullptr, noDependencies, list, false, false);
+    EXPECT_EQ((std::vector<int32_t>{script, asset}), Vec(list));
+    manager.CollectPreloadDataDependencies(nullptr, noDependencies, list, true, false);
+    EXPECT_EQ((std::vector<int32_t>{script}), Vec(list));
+    EXPECT_EQ(nullptr, Object::IDToPointer(script));
 }
 
 TEST_F(AssetBundleManagerTest, ScriptsOnlyWithoutScriptsIsEmptyAndEmptyListIsUntouched)

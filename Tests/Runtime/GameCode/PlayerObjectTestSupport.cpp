@@ -1,5 +1,6 @@
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -15,7 +16,11 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
+#include <map>
+#include <mutex>
+
 std::vector<std::string> g_BehaviourLog;
+std::vector<std::string> g_ComponentLog;
 
 TestBehaviour::TestBehaviour(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
@@ -80,6 +85,18 @@ void TestReferencer::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     awakeModes.push_back(mode);
+}
+
+void TestReferencer::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    g_ComponentLog.push_back(std::string("disable ") + GetName());
+}
+
+void TestReferencer::WillDestroyComponent()
+{
+    Super::WillDestroyComponent();
+    g_ComponentLog.push_back(std::string("destroy ") + GetName());
 }
 
 template<class TransferFunction>
@@ -161,6 +178,7 @@ void EnsurePlayerObjectClasses()
     RegisterNamedStandIn<Texture2DStandInTag>("Texture2D", 28, TypeOf<TextureStandInTag>(), false);
     RegisterNamedStandIn<FontStandInTag>("Font", 128, TypeOf<NamedObject>(), false);
     RegisterNamedStandIn<AssetBundleStandInTag>("AssetBundle", 142, TypeOf<NamedObject>(), false);
+    RegisterNamedStandIn<MonoScriptStandInTag>("MonoScript", 115, TypeOf<NamedObject>(), false);
     RegisterNamedStandIn<RenderSettingsStandInTag, LevelManagerStandIn>("RenderSettings", 104, TypeOf<LevelGameManager>(), false);
     RegisterNamedStandIn<MonoBehaviourStandInTag, MonoBehaviourStandIn>("MonoBehaviour", 114, TypeOf<TestReferencer>(), false);
     TypeManager::Get().InitializeAllTypes();
@@ -168,3 +186,60 @@ void EnsurePlayerObjectClasses()
     TypeManager::Get().CallInitializeTypes();
     MessageHandler::Get().ResolveCallbacks();
 }
+
+namespace
+{
+std::mutex s_DeletedMutex;
+std::map<const Object*, std::string> s_DeletionNames;
+std::vector<std::string> s_Deleted;
+
+void RecordDeletion(Object* object)
+{
+    std::lock_guard<std::mutex> lock(s_DeletedMutex);
+    auto found = s_DeletionNames.find(object);
+    s_Deleted.push_back(found != s_DeletionNames.end() ? found->second : "?");
+}
+} // namespace
+
+GameObject* NewRecordedHierarchy(Transform* parent)
+{
+    GameObject* root = NewPlayerTestGameObject("Root", parent);
+    GameObject* child = NewPlayerTestGameObject("Child", root->QueryComponent<Transform>());
+    std::lock_guard<std::mutex> lock(s_DeletedMutex);
+    for (GameObject* go : {root, child})
+    {
+        go->AddComponentInternal(NewPlayerTestObject<TestReferencer>());
+        s_DeletionNames[go] = go->GetName();
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            s_DeletionNames[go->GetComponentPtrAtIndex(i)] =
+                std::string(go->GetName()) + "." + go->GetComponentPtrAtIndex(i)->GetClassName();
+    }
+    root->Activate();
+    return root;
+}
+
+void StartRecordingDeletions()
+{
+    s_Deleted.clear();
+    SetBatchDeleteWorkerObserver(&RecordDeletion);
+    GameObject::RegisterDestroyedCallback(
+        [](GameObject& go) { g_ComponentLog.push_back(std::string("destroyed ") + go.GetName()); });
+}
+
+std::vector<std::string> StopRecordingDeletions()
+{
+    CleanupBatchDelete();
+    InitializeBatchDelete();
+    SetBatchDeleteWorkerObserver(nullptr);
+    GameObject::RegisterDestroyedCallback(nullptr);
+    std::lock_guard<std::mutex> lock(s_DeletedMutex);
+    s_DeletionNames.clear();
+    return s_Deleted;
+}
+
+// Disabled children first; told and marked parents first; deleted children
+// first, each game object after its components.
+const std::vector<std::string> kRecordedHierarchyDestructionLog = {
+    "disable Child", "disable Root", "destroyed Root", "destroy Root", "destroyed Child", "destroy Child"};
+const std::vector<std::string> kRecordedHierarchyDeletions = {
+    "Child.Transform", "Child.TestReferencer", "Child", "Root.Transform", "Root.TestReferencer", "Root"};

@@ -43,6 +43,10 @@ class TestPlayerObject : public Object
     VORLA_DECLARE_OBJECT(TestPlayerObject, Object)
 };
 
+// Every Deactivate and WillDestroyComponent of a referencer, as
+// "disable <game object>" and "destroy <game object>".
+extern std::vector<std::string> g_ComponentLog;
+
 // A component with stored fields: a number and a reference.
 class TestReferencer : public Vorla::Component
 {
@@ -50,6 +54,8 @@ class TestReferencer : public Vorla::Component
     VORLA_DECLARE_SERIALIZE_OBJECT(TestReferencer)
 public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+    void WillDestroyComponent() override;
 
     int m_Value = 0;
     PPtr<Object> m_Target;
@@ -73,6 +79,7 @@ struct TextureStandInTag;
 struct Texture2DStandInTag;
 struct FontStandInTag;
 struct AssetBundleStandInTag;
+struct MonoScriptStandInTag;
 template<class Tag>
 class NamedStandIn : public NamedObject
 {
@@ -128,3 +135,18 @@ inline GameObject* NewPlayerTestGameObject(const char* name, Transform* parent =
         t->SetParent(parent, Transform::kSetParentKeepLocalPose);
     return go;
 }
+
+// An active root "Root" with a child "Child", each with a referencer, under
+// the parent when one is given; the six objects are named for
+// StopRecordingDeletions.
+GameObject* NewRecordedHierarchy(Transform* parent = nullptr);
+// Records the objects the batch-delete worker deletes (batch deletion must be
+// initialised), and each game object's destroyed callback in g_ComponentLog as
+// "destroyed <game object>"; stopping joins the worker and returns the deleted
+// names in order, "<game object>" or "<game object>.<class>".
+void StartRecordingDeletions();
+std::vector<std::string> StopRecordingDeletions();
+// What the high-level destruction of a recorded hierarchy leaves in
+// g_ComponentLog and in the deletion record.
+extern const std::vector<std::string> kRecordedHierarchyDestructionLog;
+extern const std::vector<std::string> kRecordedHierarchyDeletions;

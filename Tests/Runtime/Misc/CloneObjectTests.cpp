@@ -57,10 +57,12 @@ protected:
 
     static void DestroyTree(GameObject* go)
     {
-        Transform& t = TransformOf(go);
-        while (t.GetChildrenCount() > 0)
-            DestroyTree(t.GetChild(t.GetChildrenCount() - 1).GetGameObjectPtr());
-        t.RemoveFromParent(Transform::kRemoveFromParentDestroy);
+        if (Transform* t = go->QueryComponent<Transform>())
+        {
+            while (t->GetChildrenCount() > 0)
+                DestroyTree(t->GetChild(t->GetChildrenCount() - 1).GetGameObjectPtr());
+            t->RemoveFromParent(Transform::kRemoveFromParentDestroy);
+        }
         while (go->GetComponentCount() > 0)
         {
             Vorla::Component* component = go->GetComponentPtrAtIndex(go->GetComponentCount() - 1);
@@ -158,6 +160,32 @@ TEST_F(CloneObjectTest, ComponentClonesItsGameObjectAndCloneOfCloneAppendsAgain)
 
     GameObject* again = Track(CloneObject(*clone));
     EXPECT_STREQ(again->GetName(), "root(Clone)(Clone)");
+}
+
+TEST_F(CloneObjectTest, GameObjectWithoutTransformClonesItsComponentsAndProperties)
+{
+    GameObject* go = NewPlayerTestObject<GameObject>();
+    go->Reset();
+    go->SetName("loose");
+    go->SetLayer(5);
+    TestReferencer* referencer = NewPlayerTestObject<TestReferencer>();
+    referencer->m_Value = 7;
+    go->AddComponentInternal(referencer);
+    m_Roots.push_back(go);
+
+    Object* result = CloneObject(*go);
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(result->Is<GameObject>());
+    GameObject* clone = static_cast<GameObject*>(result);
+    m_Roots.push_back(clone);
+    EXPECT_NE(clone, go);
+    EXPECT_STREQ(clone->GetName(), "loose(Clone)");
+    EXPECT_EQ(clone->GetLayer(), 5u);
+    ASSERT_EQ(clone->GetComponentCount(), 1);
+    TestReferencer& copy = ReferencerOf(clone);
+    EXPECT_NE(&copy, referencer);
+    EXPECT_EQ(copy.m_Value, 7);
+    EXPECT_EQ(copy.GetGameObjectPtr(), clone);
 }
 
 TEST_F(CloneObjectTest, TransformResultIsTheClonesTransform)

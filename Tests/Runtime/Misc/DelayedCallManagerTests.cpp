@@ -1,5 +1,6 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
@@ -54,7 +55,6 @@ protected:
         SetManagerPtrInContext(kTimeManager, nullptr);
         DestroySingleObject(m_Calls);
         DestroySingleObject(m_TimeManager);
-        SetDelayedDestroyFunction(nullptr);
     }
 
     void SetTime(double t)
@@ -195,9 +195,7 @@ TEST_F(DelayedCallTest, CancellingTheNextCallDuringUpdateIsSafe)
 
 TEST_F(DelayedCallTest, ClearAllRunsRunOnClearCallsOfLiveObjects)
 {
-    static std::vector<int> s_Destroyed;
-    s_Destroyed.clear();
-    SetDelayedDestroyFunction([](Object* object) { s_Destroyed.push_back(object->GetInstanceID()); });
+    const int32_t delayedID = m_Object->GetInstanceID();
     Object* dead = NewPlayerTestObject<TestPlayerObject>();
     CallDelayed(&Record, dead, 0.0f, (void*)"dead", 0.0f, &RecordCleanup,
                 kFrameMode | DelayedCallManager::kDelayedRunOnClear);
@@ -205,7 +203,8 @@ TEST_F(DelayedCallTest, ClearAllRunsRunOnClearCallsOfLiveObjects)
     DestroyObjectDelayed(m_Object, 5.0f);
     CallDelayed(&Record, m_Object, 0.0f, (void*)"plain", 0.0f, &RecordCleanup, kFrameMode);
     m_Calls->ClearAll();
-    EXPECT_EQ(s_Destroyed, (std::vector<int>{m_Object->GetInstanceID()}));
+    EXPECT_EQ(nullptr, Object::IDToPointer(delayedID));
+    m_Object = nullptr;
     EXPECT_EQ(s_Log, (Log{"cleanup dead", "cleanup plain"}));
     EXPECT_EQ(m_Calls->GetCallCount(), 0u);
 }
@@ -230,4 +229,25 @@ TEST_F(DelayedCallTest, DueTimeUsesTheModesClock)
     m_TimeManager->activeClock.curTime = 10.0;
     m_Calls->Update(all);
     EXPECT_EQ(s_Log, (Log{"fixed", "both", "frame", "active"}));
+}
+
+TEST_F(DelayedCallTest, DelayedDestructionTakesTheWholeHierarchyDownTheHighLevelWay)
+{
+    InitializeBatchDelete();
+    GameObject* root = NewRecordedHierarchy();
+    const int32_t rootID = root->GetInstanceID();
+    const int32_t childID = root->QueryComponent<Transform>()->GetChild(0).GetGameObject().GetInstanceID();
+    g_ComponentLog.clear();
+    StartRecordingDeletions();
+
+    DestroyObjectDelayed(root, 0.5f);
+    m_Calls->Update(kFrameMode);
+    EXPECT_EQ(root, Object::IDToPointer(rootID));
+    SetTime(10.5);
+    m_Calls->Update(kFrameMode);
+    EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(childID));
+    EXPECT_EQ(kRecordedHierarchyDestructionLog, g_ComponentLog);
+    EXPECT_EQ(kRecordedHierarchyDeletions, StopRecordingDeletions());
+    CleanupBatchDelete();
 }

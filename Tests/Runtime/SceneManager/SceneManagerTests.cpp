@@ -1,6 +1,9 @@
 #include "Runtime/SceneManager/SceneManager.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -27,6 +30,7 @@ protected:
     void SetUp() override
     {
         EnsurePlayerObjectClasses();
+        InitializeBatchDelete();
         StaticDestroyRuntimeSceneManager();
         StaticInitializeRuntimeSceneManager();
         s_Notifications.clear();
@@ -37,6 +41,7 @@ protected:
         SetSceneManagerScriptingHooks({});
         StaticDestroyRuntimeSceneManager();
         StaticInitializeRuntimeSceneManager();
+        CleanupBatchDelete();
     }
 
     RuntimeSceneManager& Manager() { return GetSceneManager(); }
@@ -134,7 +139,7 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadSceneIsFoundByHandleAndTakesRootsOnly)
     Manager().CollectDontDestroyOnLoadObjects(kept);
     EXPECT_TRUE(kept.count(root->GetInstanceID()));
     EXPECT_TRUE(kept.count(child->GetInstanceID()));
-    DestroySceneGameObject(*root);
+    DestroyObjectHighLevel(root);
     EXPECT_EQ(0, ddol.GetRootCount());
 }
 
@@ -156,7 +161,7 @@ TEST_F(SceneManagerTest, UnloadingAllScenesKeepsObjectsAndLoadingScenes)
     EXPECT_EQ(nullptr, TransformOf(go).GetSceneInternal());
     EXPECT_FALSE(TransformOf(go).IsSceneRoot());
     EXPECT_EQ(1u, s_Notifications.size());
-    DestroySceneGameObject(*go);
+    DestroyObjectHighLevel(go);
 
     Manager().ClearAndUnloadWaitingForLoadingScenes();
     EXPECT_EQ(0, Manager().GetSceneCount());
@@ -183,6 +188,83 @@ TEST_F(SceneManagerTest, UnloadingTheActiveSceneActivatesTheNextBeforeTheUnloadN
               s_Notifications);
 }
 
+TEST_F(SceneManagerTest, UnloadingAnAdditiveSceneTakesItsHierarchiesDownTheHighLevelWay)
+{
+    LoadedScene("Assets/A.vorla", 0);
+    VorlaScene* additive = LoadedScene("Assets/B.vorla", 1);
+    GameObject* root = NewRecordedHierarchy();
+    if (TransformOf(root).IsSceneRoot())
+        VorlaScene::RemoveRootFromScene(TransformOf(root), false);
+    VorlaScene::AddRootToScene(*additive, TransformOf(root));
+    const int32_t rootID = root->GetInstanceID();
+    g_ComponentLog.clear();
+    StartRecordingDeletions();
+
+    ASSERT_TRUE(Manager().UnloadScene(additive));
+    EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
+    EXPECT_EQ(kRecordedHierarchyDestructionLog, g_ComponentLog);
+    EXPECT_EQ(kRecordedHierarchyDeletions, StopRecordingDeletions());
+}
+
+TEST_F(SceneManagerTest, AddingARectTransformReplacesTheTransformInItsPlace)
+{
+    for (bool underParent : {false, true})
+    {
+        SCOPED_TRACE(underParent ? "under a parent" : "a scene root");
+        VorlaScene* scene = LoadedScene("Assets/A.vorla", 0);
+        GameObject* before = Make("before", scene);
+        GameObject* parent = underParent ? Make("parent", scene) : nullptr;
+        GameObject* go = Make("target", scene, parent != nullptr ? &TransformOf(parent) : nullptr);
+        GameObject* after = Make("after", scene);
+        Transform* old = &TransformOf(go);
+        old->SetLocalPosition(Vector3f(3.0f, 4.0f, 0.0f));
+        GameObject* a = Make("a", scene, old);
+        GameObject* b = Make("b", scene, old);
+        const int32_t oldID = old->GetInstanceID();
+
+        LogCapture log;
+        core::string error;
+        Vorla::Component* added = AddComponent(*go, TypeOf<UI::RectTransform>(), &error);
+        EXPECT_TRUE(log.Text().empty()) << log.Text();
+        EXPECT_TRUE(error.empty()) << error.c_str();
+        ASSERT_NE(added, nullptr);
+        UI::RectTransform* rect = static_cast<UI::RectTransform*>(added);
+        EXPECT_EQ(rect, go->GetComponentPtrAtIndex(0));
+        int transforms = 0;
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            transforms += go->GetComponentPtrAtIndex(i)->Is<Transform>() ? 1 : 0;
+        EXPECT_EQ(1, transforms);
+        EXPECT_EQ(nullptr, Object::IDToPointer(oldID));
+
+        EXPECT_EQ(parent != nullptr ? &TransformOf(parent) : nullptr, rect->GetParent());
+        if (parent != nullptr)
+        {
+            EXPECT_EQ(rect, &TransformOf(parent).GetChild(0));
+        }
+        ASSERT_EQ(2, rect->GetChildrenCount());
+        EXPECT_EQ(&TransformOf(a), &rect->GetChild(0));
+        EXPECT_EQ(&TransformOf(b), &rect->GetChild(1));
+        for (GameObject* child : {a, b})
+        {
+            EXPECT_EQ(rect, TransformOf(child).GetParent());
+            EXPECT_EQ(rect->GetTransformHierarchy(), TransformOf(child).GetTransformHierarchy());
+        }
+        EXPECT_EQ(Vector2f(3.0f, 4.0f), rect->GetAnchoredPosition());
+        EXPECT_EQ(Vector3f(3.0f, 4.0f, 0.0f), rect->GetLocalPosition());
+
+        std::vector<Transform*> roots;
+        scene->ForEachRoot([&](Transform& t) { roots.push_back(&t); });
+        std::vector<Transform*> expected{&TransformOf(before)};
+        expected.push_back(parent != nullptr ? &TransformOf(parent) : rect);
+        expected.push_back(&TransformOf(after));
+        EXPECT_EQ(expected, roots);
+        for (GameObject* root : {before, parent != nullptr ? parent : go, after})
+            DestroyObjectHighLevel(root);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(SceneManagerTest, MergingMovesRootsInOrderAndUnloadsTheSource)
 {
     VorlaScene* source = LoadedScene("Assets/A.vorla", 0);
@@ -196,7 +278,7 @@ TEST_F(SceneManagerTest, MergingMovesRootsInOrderAndUnloadsTheSource)
     EXPECT_EQ((std::vector<Transform*>{&TransformOf(d), &TransformOf(a), &TransformOf(b)}), roots);
     EXPECT_EQ(1, Manager().GetSceneCount());
     for (GameObject* go : {d, a, b})
-        DestroySceneGameObject(*go);
+        DestroyObjectHighLevel(go);
 }
 
 TEST_F(SceneManagerTest, LevelManagersComeFromTheLoadedObjectsOrAreMadeFresh)

@@ -1,0 +1,39 @@
+#pragma once
+// What scene loading asks of modules later work builds: the procedural
+// textures, realtime global illumination with the lightmap settings, and
+// video. Each module installs its members at its start-up; a null member is
+// skipped, a null query answers as if the module were absent. Members are
+// called from the thread named beside them.
+
+#include <cstdint>
+
+class AssetBundle;
+class AwakeFromLoadQueue;
+class Object;
+
+struct LoadModuleHooks
+{
+    // Preload thread, as a scene load starts: the procedural textures' loading counter.
+    void (*incrementProceduralLoadingCount)();
+    // Main thread: true while the procedural textures still generate.
+    bool (*isProceduralProcessing)();
+    // Preload thread: realtime GI is told that loading begins.
+    void (*beginGILoading)();
+    // Preload thread, after the scene's objects are read: when realtime
+    // lightmaps are enabled, all materials are updated and an environment
+    // update is scheduled.
+    void (*updateGIMaterials)();
+    // Main thread: the time-sliced load of the scene's lightmap settings;
+    // true once it is complete.
+    bool (*loadLightmapSettingsTimeSliced)(int budgetMilliseconds, int32_t sceneHandle, Object& lightmapSettings,
+                                           int loadingMode);
+    // Main thread, after the scene's objects woke.
+    void (*postLoadLightmapSettings)(int32_t sceneHandle, AwakeFromLoadQueue& queue, int loadingMode);
+    // Main thread, before a single load unloads the game scene.
+    void (*pauseVideoTextures)();
+    // Preload thread: the bundle the object at a scene's preload slot is, or
+    // null; no object is a bundle until the bundle loading installs this.
+    const AssetBundle* (*asAssetBundle)(Object& object);
+};
+void SetLoadModuleHooks(const LoadModuleHooks& hooks);
+const LoadModuleHooks& GetLoadModuleHooks();
