@@ -214,6 +214,7 @@ GameObject* NewRecordedHierarchy(Transform* parent)
             s_DeletionNames[go->GetComponentPtrAtIndex(i)] =
                 std::string(go->GetName()) + "." + go->GetComponentPtrAtIndex(i)->GetClassName();
     }
+    child->Activate();
     root->Activate();
     return root;
 }
