@@ -1,5 +1,6 @@
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
@@ -49,6 +50,7 @@ TEST_F(AssetBundleManagerTest, PreloadListLosesDuplicatesAndComesBackInFileOrder
 
 TEST_F(AssetBundleManagerTest, AScriptNotInMemoryIsSortedFirstByTheTypeItsFileRecords)
 {
+    InitializeAsyncReadManager();
     const std::string folder = MakeTestFolder("preload");
     ASSERT_FALSE(folder.empty());
     const core::string assets = (folder + "/first.assets").c_str();
@@ -71,6 +73,9 @@ TEST_F(AssetBundleManagerTest, AScriptNotInMemoryIsSortedFirstByTheTypeItsFileRe
     manager.CollectPreloadDataDependencies(nullptr, noDependencies, list, true, false);
     EXPECT_EQ((std::vector<int32_t>{script}), Vec(list));
     EXPECT_EQ(nullptr, Object::IDToPointer(script));
+    CleanupPersistentManager();
+    CleanupAsyncReadManager();
+    InitPathNamePersistentManager();
 }
 
 TEST_F(AssetBundleManagerTest, ScriptsOnlyWithoutScriptsIsEmptyAndEmptyListIsUntouched)
