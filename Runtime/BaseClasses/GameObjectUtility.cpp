@@ -398,6 +398,16 @@ Vorla::Component* AddComponent(GameObject& gameObject, const Vorla::Type* type, 
     return last;
 }
 
+namespace
+{
+ScriptComponentByNameFunction s_ScriptComponentByName = nullptr;
+}
+
+void SetScriptComponentByNameFunction(ScriptComponentByNameFunction function)
+{
+    s_ScriptComponentByName = function;
+}
+
 Vorla::Component* AddComponent(GameObject& gameObject, const char* className, core::string* error)
 {
     if (std::strncmp(className, "VorlaEngine.", 12) == 0)
@@ -405,6 +415,9 @@ Vorla::Component* AddComponent(GameObject& gameObject, const char* className, co
     const Vorla::Type* type = Vorla::Type::FindTypeByName(className, Vorla::Type::kCaseSensitive);
     if (type != nullptr && type->IsDerivedFrom(TypeOf<Vorla::Component>()))
         return AddComponent(gameObject, type, error);
+    Vorla::Component* script = nullptr;
+    if (s_ScriptComponentByName != nullptr && s_ScriptComponentByName(gameObject, className, error, &script))
+        return script;
     if (type != nullptr)
         SetError(error, Format("Can't add component because '%s' is not derived from Component.", className));
     else

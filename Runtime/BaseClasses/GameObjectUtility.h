@@ -25,8 +25,15 @@ bool CanAddComponent(GameObject& gameObject, const Vorla::Type* type);
 
 // The requested component (added last, after what it requires), or null.
 Vorla::Component* AddComponent(GameObject& gameObject, const Vorla::Type* type, core::string* error = nullptr);
-// By class name; a leading "VorlaEngine." is dropped.
+// By class name; a leading "VorlaEngine." is dropped. A name that is no
+// component type names a loaded script asset's class.
 Vorla::Component* AddComponent(GameObject& gameObject, const char* className, core::string* error = nullptr);
+// Adds a script component of the loaded script asset whose class has the
+// name; false when no such script is loaded. Installed by the scripting
+// layer; null: no script is ever found.
+typedef bool (*ScriptComponentByNameFunction)(GameObject& gameObject, const char* className, core::string* error,
+                                              Vorla::Component** added);
+void SetScriptComponentByNameFunction(ScriptComponentByNameFunction function);
 Vorla::Component* AddComponentUnchecked(GameObject& gameObject, const Vorla::Type* type, core::string* error = nullptr);
 
 // A new active game object with the named components, given as a list ended

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -155,6 +156,23 @@ void ActiveSceneChanged(int32_t previousHandle, int32_t newHandle)
         CallSceneMethod(core->internal_ActiveSceneChanged, &previousHandle, &newHandle, 0, false);
 }
 
+bool AddScriptComponentByName(GameObject& gameObject, const char* className, core::string* error, Vorla::Component** added)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    MonoScript* script = manager != nullptr ? manager->GetScriptManager().FindRuntimeScript(className) : nullptr;
+    if (script == nullptr)
+        return false;
+    if (script->GetClass() == nullptr)
+    {
+        if (error != nullptr)
+            *error = ValidateScriptComponent(script);
+        *added = nullptr;
+        return true;
+    }
+    *added = AddScriptComponent(gameObject, script->GetClass(), error);
+    return true;
+}
+
 void CopyScriptingData(Object& source, Object& clone)
 {
     if (source.Is<MonoBehaviour>() && clone.Is<MonoBehaviour>())
@@ -192,6 +210,7 @@ void InstallScriptingRuntimeHooks()
     SetScriptDestructionBegunQuery(&ScriptDestructionBegun);
     SetCloneScriptingDataFunction(&CopyScriptingData);
     SetProducedScriptedObjectFunction(&ProducedScriptedObject);
+    SetScriptComponentByNameFunction(&AddScriptComponentByName);
     SetAsyncOperationScriptingHooks(AsyncOperationScriptingHooks{&CreateStrongHandle, &ReleaseHandle, &InvokeCompletionEvent});
     SetRuntimeInitializeOnLoadScriptingHooks(RuntimeInitializeOnLoadScriptingHooks{&FindClass, &FindMethod, &InvokeStatic});
     SetSceneManagerScriptingHooks(SceneManagerScriptingHooks{&SceneLoaded, &SceneUnloaded, &ActiveSceneChanged});
@@ -219,6 +238,7 @@ void RemoveScriptingRuntimeHooks()
     SetScriptDestructionBegunQuery(nullptr);
     SetCloneScriptingDataFunction(nullptr);
     SetProducedScriptedObjectFunction(nullptr);
+    SetScriptComponentByNameFunction(nullptr);
     SetAsyncOperationScriptingHooks(AsyncOperationScriptingHooks{});
     SetRuntimeInitializeOnLoadScriptingHooks(RuntimeInitializeOnLoadScriptingHooks{});
     SetSceneManagerScriptingHooks(SceneManagerScriptingHooks{});

@@ -85,6 +85,16 @@ void TakeString(RecorderScript*, DravikString* value)
     gEvents.push_back("TakeString:" + dravik_string_to_utf8(value));
 }
 
+void OnPause(RecorderScript*, bool paused)
+{
+    gEvents.push_back(std::string("Pause:") + (paused ? "1" : "0"));
+}
+
+void OnPauseText(RecorderScript*, DravikString*)
+{
+    gEvents.push_back("PauseText");
+}
+
 void TakeTwo(RecorderScript*, int32_t, int32_t)
 {
     gEvents.push_back("TakeTwo");
@@ -165,6 +175,15 @@ const DravikMethodDefinition kCoroutineStartMethods[] = {
     {"Start", "System.Collections.IEnumerator", "", kInstance, DravikInstanceThunkFor<&CoroutineStart>},
     {"Update", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kUpdate>>},
 };
+const DravikMethodDefinition kPauseMethods[] = {
+    {"OnApplicationPause", "System.Void", "System.Boolean", kInstance, DravikInstanceThunkFor<&OnPause>},
+};
+const DravikMethodDefinition kWrongPauseMethods[] = {
+    {"OnApplicationPause", "System.Void", "System.String", kInstance, DravikInstanceThunkFor<&OnPauseText>},
+};
+const DravikMethodDefinition kStateMethods[] = {
+    {"OnStateEnter", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kPing>>},
+};
 const DravikAttributeDefinition kOrderFive[] = {
     {"VorlaEngine.DefaultExecutionOrder", &VorlaEngineScripts::InitDefaultExecutionOrder<5>},
 };
@@ -194,6 +213,10 @@ const DravikClassDefinition kClasses[] = {
     {"ScriptTests", "Queries", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kQueriesMethods},
     {"ScriptTests", "Recorder", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kRecorderMethods},
     {"ScriptTests", "SecondRecorder", "ScriptTests.Recorder", kDravikClassPublic, sizeof(RecorderScript)},
+    {"ScriptTests", "PauseListener", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kPauseMethods},
+    {"ScriptTests", "WrongPauseListener", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
+     kWrongPauseMethods},
+    {"ScriptTests", "StateListener", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kStateMethods},
     {"ScriptTests", "Runner", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields},
     {"ScriptTests", "SharedCache", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields},
     {"ScriptTests", "AssetOrdered", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kUpdaterMethods},
