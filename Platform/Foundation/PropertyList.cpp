@@ -7,6 +7,13 @@
 
 namespace foundation
 {
+PropertyListValue::PropertyListValue() = default;
+PropertyListValue::PropertyListValue(const PropertyListValue& other) = default;
+PropertyListValue::PropertyListValue(PropertyListValue&& other) noexcept = default;
+PropertyListValue& PropertyListValue::operator=(const PropertyListValue& other) = default;
+PropertyListValue& PropertyListValue::operator=(PropertyListValue&& other) noexcept = default;
+PropertyListValue::~PropertyListValue() = default;
+
 namespace
 {
     class Parser

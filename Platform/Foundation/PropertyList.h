@@ -25,6 +25,14 @@ struct PropertyListValue
         kDictionary,
     };
 
+    // Out of line: the members hold this type while it is still incomplete.
+    PropertyListValue();
+    PropertyListValue(const PropertyListValue& other);
+    PropertyListValue(PropertyListValue&& other) noexcept;
+    PropertyListValue& operator=(const PropertyListValue& other);
+    PropertyListValue& operator=(PropertyListValue&& other) noexcept;
+    ~PropertyListValue();
+
     Kind kind = kString;
     // Strings, dates and the (still encoded) data text.
     std::string text;

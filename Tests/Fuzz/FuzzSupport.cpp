@@ -1,0 +1,69 @@
+#include "Tests/Fuzz/FuzzSupport.h"
+
+#include "Runtime/Logging/LogAssert.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+// False: the entry is not passed on to the console.
+bool IgnoreLog(LogType, const char*, va_list)
+{
+    return false;
+}
+
+std::string s_Scratch;
+
+void RemoveScratch()
+{
+    if (!s_Scratch.empty())
+        std::system(("rm -rf '" + s_Scratch + "'").c_str());
+}
+} // namespace
+
+bool SaveFuzzSeed(const std::string& folder, const std::string& name, const void* data, size_t size)
+{
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool ReadFuzzFile(const std::string& path, std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    bytes.clear();
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+        bytes.append(buffer, got);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+void QuietFuzzLog()
+{
+    if (std::getenv("VORLA_FUZZ_VERBOSE") == nullptr)
+        SetLogEntryHandler(&IgnoreLog);
+}
+
+const std::string& FuzzScratchFolder()
+{
+    if (s_Scratch.empty())
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string templ = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/vorla-fuzz-XXXXXX";
+        if (mkdtemp(templ.data()) == nullptr)
+            std::abort();
+        s_Scratch = templ;
+        std::atexit(&RemoveScratch);
+    }
+    return s_Scratch;
+}
