@@ -11,12 +11,14 @@
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -34,10 +36,45 @@ const char* OptionValue(int argc, char** argv, const char* option)
     return nullptr;
 }
 
+// Frames before which the resident memory is printed (--resident-memory-at), ascending.
+std::vector<uint64_t> s_MemoryReportFrames;
+
+void ReadMemoryReportFrames(int argc, char** argv)
+{
+    const char* list = OptionValue(argc, argv, "--resident-memory-at");
+    for (const char* at = list; at != nullptr && *at != 0;)
+    {
+        char* end = nullptr;
+        s_MemoryReportFrames.push_back(std::strtoull(at, &end, 10));
+        at = *end == ',' ? end + 1 : nullptr;
+    }
+    std::sort(s_MemoryReportFrames.begin(), s_MemoryReportFrames.end());
+}
+
+void ReportResidentMemory(uint64_t frame)
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof(line), status) != nullptr)
+    {
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            std::fprintf(stderr, "-> resident memory at frame %llu: %lld KiB\n", static_cast<unsigned long long>(frame),
+                         std::strtoll(line + 6, nullptr, 10));
+    }
+    if (status != nullptr)
+        std::fclose(status);
+}
+
 // Input before each display-link frame is that frame's.
 void PumpEventsForNextFrame(uint64_t framesFired)
 {
-    uikit::PumpEvents(framesFired + 1);
+    const uint64_t frame = framesFired + 1;
+    while (!s_MemoryReportFrames.empty() && s_MemoryReportFrames.front() <= frame)
+    {
+        ReportResidentMemory(frame);
+        s_MemoryReportFrames.erase(s_MemoryReportFrames.begin());
+    }
+    uikit::PumpEvents(frame);
 }
 
 // The application folder and the app's folders, before anything asks for them.
@@ -72,6 +109,7 @@ int main(int argc, char** argv)
         return 1;
     }
     options.headless = uikit::GetEventSourceKind() != uikit::EventSourceKind::Window;
+    ReadMemoryReportFrames(argc, argv);
     uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     ApplyFolderOptions(argc, argv);
