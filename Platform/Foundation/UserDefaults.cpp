@@ -1,10 +1,12 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +80,20 @@ std::string DefaultStandardFolder()
     return std::string(home != nullptr && *home != 0 ? home : "/tmp") + "/.local/share/vorla-player";
 }
 
+// Rounded toward zero and held to the target's range, NaN as 0: a plain cast of
+// a stored real such as 1e300 is undefined.
+template<class T>
+T TruncateReal(double real)
+{
+    if (std::isnan(real))
+        return 0;
+    if (real <= static_cast<double>(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    if (real >= static_cast<double>(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    return static_cast<T>(real);
+}
+
 std::mutex s_StandardMutex;
 std::string s_StandardFolder;
 std::unique_ptr<UserDefaults> s_Standard;
@@ -112,7 +128,7 @@ DefaultsValue DefaultsValue::Double(double real)
     value.kind = kNumber;
     value.objCType = 'd';
     value.real = real;
-    value.integer = static_cast<int64_t>(real);
+    value.integer = TruncateReal<int64_t>(real);
     return value;
 }
 
@@ -123,7 +139,7 @@ bool DefaultsValue::IsIntegerEncoding() const
 
 int32_t DefaultsValue::IntValue() const
 {
-    return IsIntegerEncoding() ? static_cast<int32_t>(integer) : static_cast<int32_t>(real);
+    return IsIntegerEncoding() ? static_cast<int32_t>(integer) : TruncateReal<int32_t>(real);
 }
 
 bool DefaultsValue::operator==(const DefaultsValue& other) const

@@ -36,7 +36,8 @@ struct DefaultsValue
     static DefaultsValue Double(double value);
 
     bool IsIntegerEncoding() const;
-    // The number as a 32-bit int (integers truncated, reals rounded toward zero).
+    // The number as a 32-bit int (integers truncated, reals rounded toward zero
+    // and held to the range, NaN as 0).
     int32_t IntValue() const;
     bool operator==(const DefaultsValue& other) const;
 };

@@ -2,6 +2,8 @@
 
 #include <lzma/LzmaDec.h>
 
+#include <algorithm>
+
 namespace
 {
 void* LzmaAlloc(void*, size_t size)
@@ -114,4 +116,17 @@ bool LzmaDecompressor::DecompressStream(void* statePtr, const void* source, size
     *sourceSize = consumed;
     *destinationSize = produced;
     return true;
+}
+
+void LimitLzmaStreamDictionary(uint8_t* properties, uint64_t maxOutput)
+{
+    uint32_t size = 0;
+    for (int i = 4; i >= 1; --i)
+        size = size << 8 | properties[i];
+    // The decoder rounds smaller dictionaries up to 4096 bytes itself.
+    const uint64_t limit = std::max<uint64_t>(maxOutput, 4096);
+    if (size <= limit)
+        return;
+    for (int i = 1; i <= 4; ++i)
+        properties[i] = static_cast<uint8_t>(limit >> (8 * (i - 1)));
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/CompressionLzma.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
@@ -609,6 +610,8 @@ int ArchiveStorageReader::FillStreamCachedBlock(CachedBlock& cached)
                 break;
             }
             cached.input.resize_uninitialized(static_cast<size_t>(read));
+            if (cached.inputEnd == 0 && BlockType(info) == kCompressionLzma && read >= 5)
+                LimitLzmaStreamDictionary(cached.input.data(), info.uncompressedSize);
             cached.inputEnd += static_cast<uint32_t>(read);
             cached.inputPosition = 0;
         }

@@ -1,8 +1,9 @@
 // The LZ4 and LZMA block decoders on the bytes. Byte 0 picks the codec and
 // the form (bit 0: LZMA, else LZ4; bit 1: streamed in pieces, as the archive
-// reader decodes streamed blocks), bytes 1-2 the room for the output; the
-// rest is the compressed block.
+// reader decodes streamed blocks), bytes 1-2 a quarter of the room for the
+// output; the rest is the compressed block.
 #include "Runtime/Utilities/Compression.h"
+#include "Runtime/Utilities/CompressionLzma.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 
@@ -36,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         decoder->DecompressMemory(source, &in, output.data(), &out);
         return 0;
     }
+    // As the archive reader does: the stream's dictionary bounded by what it may produce.
+    std::vector<uint8_t> stream(source, source + sourceSize);
+    if (lzma && stream.size() >= 5)
+        LimitLzmaStreamDictionary(stream.data(), room);
+    source = stream.data();
     void* state = nullptr;
     if (decoder->DecompressStreamInit(&state))
     {

@@ -56,7 +56,7 @@ void Conversions(const uint8_t* data, size_t size)
 
         // The bytes as UTF-16 units into a target of half the room it may need.
         const size_t count = size / 2;
-        std::vector<UTF16> wide(count);
+        std::vector<UTF16> wide(count + 1);
         std::memcpy(wide.data(), data, count * 2);
         std::vector<UTF8> narrow(count * 2 + 1);
         const UTF16* wideSource = wide.data();
@@ -66,9 +66,9 @@ void Conversions(const uint8_t* data, size_t size)
     }
     std::vector<char> narrow(size * 2 + 4);
     int narrowLength = 0;
-    std::vector<UTF16> wide(size / 2);
-    std::memcpy(wide.data(), data, wide.size() * 2);
-    ConvertUTF16toUTF8(wide.data(), static_cast<int>(wide.size()), narrow.data(), narrowLength);
+    std::vector<UTF16> wide(size / 2 + 1);
+    std::memcpy(wide.data(), data, size / 2 * 2);
+    ConvertUTF16toUTF8(wide.data(), static_cast<int>(size / 2), narrow.data(), narrowLength);
     for (int i = 1; i <= 4 && size_t(i) <= size; ++i)
         isLegalUTF8(data, i);
 }

@@ -125,3 +125,33 @@ TEST(UserDefaults, EachSynchronizeWritesAtLeastWhatWasSetBeforeIt)
     }
 }
 } // namespace
+
+TEST(UserDefaults, StoredRealsOutsideTheIntegerRangeAreHeldToItAndNaNGivesZero)
+{
+    const std::string path = TempFolder() + "/Preferences.defaults";
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("d\thuge\t1e300\nd\ttiny\t-1e300\nf\tnan\tnan\nd\tplain\t-2.75\n", file);
+        std::fclose(file);
+    }
+    UserDefaults defaults(path);
+    struct Case
+    {
+        const char* key;
+        int64_t integer;
+        int32_t intValue;
+    } cases[] = {
+        {"huge", INT64_MAX, INT32_MAX},
+        {"tiny", INT64_MIN, INT32_MIN},
+        {"nan", 0, 0},
+        {"plain", -2, -2},
+    };
+    for (const Case& c : cases)
+    {
+        std::optional<DefaultsValue> value = defaults.ValueForKey(c.key);
+        ASSERT_TRUE(value.has_value()) << c.key;
+        EXPECT_EQ(value->integer, c.integer) << c.key;
+        EXPECT_EQ(value->IntValue(), c.intValue) << c.key;
+    }
+}

@@ -382,3 +382,40 @@ TEST(LzmaDecompression, StreamStopsAtEndMark)
     EXPECT_EQ(input, out);
     decompressor.DecompressStreamDeinit(state);
 }
+
+TEST(LzmaDecompression, StreamDictionaryIsLimitedToTheOutputAndTheStreamStillDecodes)
+{
+    struct Case
+    {
+        uint32_t stored;
+        uint64_t maxOutput;
+        uint32_t expected;
+    } cases[] = {
+        {0xFFFFFFFFu, 100000, 100000}, // a damaged header no longer asks for 4 GiB
+        {1u << 16, 1u << 20, 1u << 16},  // a smaller dictionary is kept
+        {1u << 16, 10, 4096},            // never below the decoder's own floor
+    };
+    for (const Case& c : cases)
+    {
+        uint8_t props[5] = {0x5D, uint8_t(c.stored), uint8_t(c.stored >> 8), uint8_t(c.stored >> 16), uint8_t(c.stored >> 24)};
+        LimitLzmaStreamDictionary(props, c.maxOutput);
+        EXPECT_EQ(0x5D, props[0]);
+        EXPECT_EQ(c.expected, uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 | uint32_t(props[4]) << 24);
+    }
+
+    const Bytes input = MakeSample(100000);
+    Bytes packed = LzmaSdkEncode(input, false);
+    for (int i = 1; i <= 4; ++i)
+        packed[i] = 0xFF;
+    LimitLzmaStreamDictionary(packed.data(), input.size());
+    LzmaDecompressor decompressor;
+    void* state = nullptr;
+    ASSERT_TRUE(decompressor.DecompressStreamInit(&state));
+    Bytes out(input.size());
+    size_t srcSize = packed.size();
+    size_t dstSize = out.size();
+    EXPECT_TRUE(decompressor.DecompressStream(state, packed.data(), &srcSize, out.data(), &dstSize, true));
+    decompressor.DecompressStreamDeinit(state);
+    EXPECT_EQ(input.size(), dstSize);
+    EXPECT_TRUE(out == input);
+}
