@@ -233,7 +233,7 @@ bool CanReplaceComponent(Vorla::Component& component, const Vorla::Type* type, c
 
 void DestroyGameObjectHierarchy(GameObject& root)
 {
-    root.Deactivate(static_cast<DeactivateOperation>(2));
+    root.Deactivate(kDeactivateToDestroyHierarchy);
     uint32_t objectCount = 0;
     PreDestroyRecursive(root, objectCount);
     if (Transform* transform = root.QueryComponent<Transform>())
@@ -308,7 +308,7 @@ void DestroyObjectHighLevel(Object* object, bool skipDependencyCheck)
             return;
         }
         if (gameObject->IsActive())
-            component->Deactivate(static_cast<DeactivateOperation>(1));
+            component->Deactivate(kDeactivateToDestroyComponent);
         if (Object::IDToPointer(instanceID) != component)
             return;
         component->WillDestroyComponent();

@@ -13,6 +13,10 @@ struct MessageData;
 enum DeactivateOperation
 {
     kNormalDeactivate = 0,
+    // Before a component alone is destroyed.
+    kDeactivateToDestroyComponent = 1,
+    // Before a game object hierarchy is destroyed.
+    kDeactivateToDestroyHierarchy = 2,
 };
 
 namespace Vorla

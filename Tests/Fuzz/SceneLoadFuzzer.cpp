@@ -4,6 +4,7 @@
 // runs the first frame and unloads it again, as the player would on a
 // damaged "level0".
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/Player.h"
@@ -66,13 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     PlayerLoop();
     UnloadGameScene();
     GetPersistentManager().UnloadStream(core::string("level0"), true);
-    // Objects of the file that no scene held (a component without its game object).
+    // Objects of the file that no scene held (a component without its game
+    // object), through the checked path a script's destroy takes.
     for (int32_t id : AllObjects())
     {
         if (!std::binary_search(before.begin(), before.end(), id))
         {
             if (Object* object = Object::IDToPointer(id))
-                DestroySingleObject(object);
+                DestroyObjectHighLevel(object);
         }
     }
     static_cast<RecordingGfxDevice&>(GetPlayerGfxDevice()).ClearRecord();
