@@ -17,14 +17,21 @@ RecordingGfxDevice::RecordingGfxDevice()
 {
 }
 
+void RecordingGfxDevice::Append(core::string entry)
+{
+    if (m_Record.size() >= kRecordLimit)
+        m_Record.erase(m_Record.begin(), m_Record.begin() + kRecordLimit / 2);
+    m_Record.push_back(std::move(entry));
+}
+
 void RecordingGfxDevice::Record(const char* text)
 {
-    m_Record.push_back(core::string(text));
+    Append(core::string(text));
 }
 
 void RecordingGfxDevice::Record(const char* name, int argument)
 {
-    m_Record.push_back(Format("%s(%d)", name, argument));
+    Append(Format("%s(%d)", name, argument));
 }
 
 dynamic_array<core::string> RecordingGfxDevice::RecordOf(const char* prefix) const

@@ -1,7 +1,9 @@
 #pragma once
 // A device that draws nothing and writes down every call the player makes,
 // one short text per call ("BeginFrame", "PresentFrame(-1)",
-// "SetDisplayTarget(1)"). It stands in for the graphics back ends. Main thread.
+// "SetDisplayTarget(1)"). It stands in for the graphics back ends and draws
+// every frame of a player's run, so it keeps only the most recent calls
+// (kRecordLimit at most). Main thread.
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/String.h"
@@ -10,6 +12,9 @@
 class RecordingGfxDevice : public PlayerGfxDevice
 {
 public:
+    // Past this many entries the older half is dropped.
+    static constexpr size_t kRecordLimit = 1 << 14;
+
     RecordingGfxDevice();
 
     PresentMode GetPresentMode() override { return m_PresentMode; }
@@ -33,7 +38,7 @@ public:
     void InvalidateState() override;
     core::string CheckGPUSupported() override { return core::string(); }
 
-    // What the calls were, oldest first.
+    // What the latest calls were, oldest first.
     const dynamic_array<core::string>& GetRecord() const { return m_Record; }
     void ClearRecord() { m_Record.clear(); }
     // Only the entries that start with `prefix`, in order.
@@ -48,6 +53,7 @@ public:
 private:
     void Record(const char* text);
     void Record(const char* name, int argument);
+    void Append(core::string entry);
 
     dynamic_array<core::string> m_Record;
     PresentMode m_PresentMode;
