@@ -318,6 +318,32 @@ void Transform::CheckConsistency()
     else if (!(std::fabs(length - 1.0f) < 1e-5f))
         m_LocalRotation = m_LocalRotation / length;
 
+    // A damaged file can make the parent chain loop back on itself, which every
+    // walk to the root would follow forever: the link that closes the loop is
+    // dropped, so that transform becomes a root.
+    Transform* slow = this;
+    Transform* fast = this;
+    while (fast->m_Father != nullptr && fast->m_Father->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow != fast)
+            continue;
+        Transform* entry = this;
+        while (entry != slow)
+        {
+            entry = entry->m_Father;
+            slow = slow->m_Father;
+        }
+        Transform* last = entry;
+        while (last->m_Father != entry)
+            last = last->m_Father;
+        ErrorStringObject("CheckConsistency: Transform parent chain loops back on itself; the transform becomes a root",
+                          last->GetInstanceID());
+        last->m_Father = nullptr;
+        break;
+    }
+
     for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
     {
         Transform& father = *t->m_Father;

@@ -211,6 +211,34 @@ TEST_F(TransformLifecycleTest, ConsistencyRepairsTheChildrenLists)
     list.clear();
 }
 
+// A damaged file whose parent links loop: its own parent, or a loop above it.
+// The link that closes the loop is dropped, and the walks up end.
+TEST_F(TransformLifecycleTest, ConsistencyBreaksParentLoops)
+{
+    Transform* self = Loaded();
+    self->SetParentInternal(self);
+    Transform* below = Loaded();
+    Transform* a = Loaded();
+    Transform* b = Loaded();
+    below->SetParentInternal(a);
+    a->SetParentInternal(b);
+    b->SetParentInternal(a);
+
+    LogCapture log;
+    self->CheckConsistency();
+    below->CheckConsistency();
+    EXPECT_EQ(log.Count("CheckConsistency: Transform parent chain loops back on itself; the transform becomes a root"), 2u);
+    EXPECT_EQ(self->GetParent(), nullptr);
+    EXPECT_EQ(below->GetParent(), a);
+    EXPECT_EQ(a->GetParent(), b);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    for (Transform* t : {self, below, a, b})
+    {
+        t->SetParentInternal(nullptr);
+        t->GetChildrenInternal().clear();
+    }
+}
+
 TEST_F(TransformLifecycleTest, GameObjectRepairsMoveAndMergeTransforms)
 {
     // A transform in position 2 moves to the front, the others keep their order.
