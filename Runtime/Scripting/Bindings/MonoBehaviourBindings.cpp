@@ -48,10 +48,11 @@ void MonoBehaviour_CUSTOM_StopAllCoroutines(ScriptingObjectPtr self)
     ScriptingObjectOfType<MonoBehaviour>(self)->StopAllCoroutines();
 }
 
-// Runs on the finalizer thread when the wrapper is collected.
+// Runs on the finalizer thread when the wrapper is collected: the record is
+// main-thread state, so the release is handed to the main thread's next frame.
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    Coroutine::CleanupCoroutineGC(CoroutineRecord(self));
+    Coroutine::QueueWrapperFinalized(CoroutineRecord(self));
 }
 
 const InternalCallEntry kMonoBehaviourCalls[] = {
