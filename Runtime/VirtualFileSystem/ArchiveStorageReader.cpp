@@ -16,6 +16,12 @@ namespace
 constexpr uint32_t kStreamWindowSize = 65536;
 constexpr size_t kStackHeaderBufferSize = 1999;
 
+// Whether [offset, offset + size) lies inside the first length bytes.
+bool RangeFits(uint64_t offset, uint64_t size, uint64_t length)
+{
+    return offset <= length && size <= length - offset;
+}
+
 CompressionType BlockType(const StorageBlock& block)
 {
     return static_cast<CompressionType>(block.flags & kStorageBlockCompressionTypeMask);
@@ -144,9 +150,13 @@ int ArchiveStorageReader::ReadHeader(uint64_t baseOffset)
             return result;
         uint64_t blocksInfoOffset = GetBlocksInfoOffset(m_Header);
         if (blocksInfoOffset == ~uint64_t(0) ||
+            !RangeFits(blocksInfoOffset, m_Header.compressedBlocksInfoSize, ArchiveLength(baseOffset)) ||
             !m_File.Seek(static_cast<int64_t>(baseOffset + blocksInfoOffset), kFileOriginBegin))
             return 1;
         CompressionType type = static_cast<CompressionType>(m_Header.flags & kArchiveCompressionTypeMask);
+        if (type != kCompressionNone &&
+            m_Header.uncompressedBlocksInfoSize > MaxDecodedSize(m_Header.compressedBlocksInfoSize))
+            return -1;
         if (type == kCompressionNone)
         {
             result = ReadBlocksAndDirectory(m_File);
@@ -200,7 +210,33 @@ int ArchiveStorageReader::ReadHeader(uint64_t baseOffset)
         m_SkipLength = true;
         m_BlocksInfo.blocks[0].compressedSize -= 8;
     }
-    return 0;
+    return CheckBlocks();
+}
+
+uint64_t ArchiveStorageReader::ArchiveLength(uint64_t baseOffset)
+{
+    uint64_t size = m_File.Size();
+    return size > baseOffset ? size - baseOffset : 0;
+}
+
+uint64_t ArchiveStorageReader::MaxDecodedSize(uint64_t compressedSize)
+{
+    return std::max<uint64_t>(compressedSize * kMaxDecodeExpansion, kMinDecodeCap);
+}
+
+int ArchiveStorageReader::CheckBlocks()
+{
+    // Every stored byte must lie in the file, and no whole block may claim more
+    // decoded bytes than its stored bytes can yield: both are allocated as claimed.
+    uint64_t stored = m_SkipLength ? 8 : 0;
+    for (const StorageBlock& block : m_BlocksInfo.blocks)
+    {
+        stored += block.compressedSize;
+        if (BlockType(block) != kCompressionNone && !IsStreamed(block) &&
+            block.uncompressedSize > MaxDecodedSize(block.compressedSize))
+            return -1;
+    }
+    return RangeFits(m_DataOffset, stored, m_File.Size()) ? 0 : 1;
 }
 
 int ArchiveStorageReader::ReadBlocksAndDirectory(FileAccessor& file)

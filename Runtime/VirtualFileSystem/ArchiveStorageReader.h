@@ -42,6 +42,12 @@ public:
         uint32_t inputEnd = 0;
     };
 
+    // A compressed block or blocks-info record may decode to at most this many
+    // times its stored size, or kMinDecodeCap bytes when that is more.
+    static constexpr uint64_t kMaxDecodeExpansion = 256;
+    static constexpr uint64_t kMinDecodeCap = 1 << 20;
+    static uint64_t MaxDecodedSize(uint64_t compressedSize);
+
     explicit ArchiveStorageReader(MemLabelId label);
     ~ArchiveStorageReader() override;
 
@@ -73,6 +79,10 @@ public:
 
 private:
     int ReadHeader(uint64_t baseOffset);
+    // Bytes of the file from the archive's start.
+    uint64_t ArchiveLength(uint64_t baseOffset);
+    // 1 when stored blocks end past the file, -1 when a block claims too many decoded bytes.
+    int CheckBlocks();
     int ReadBlocksAndDirectory(FileAccessor& file);
     bool TryReadDirectoryInfoFromFile(IFile* file);
     void TryToReadDirectoryFromBlockData(uint64_t offset, const void* data, uint64_t size);

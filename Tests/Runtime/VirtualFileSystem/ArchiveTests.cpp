@@ -2,6 +2,8 @@
 #include "Tests/Runtime/VirtualFileSystem/VirtualFileSystemTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/HandlerChain.h"
@@ -14,6 +16,53 @@ using namespace archivetest;
 
 namespace
 {
+// Watches every allocator of the memory manager: Growth() is how far, at most,
+// live bytes rose above the start while the watch ran, as far as a new peak
+// shows it. A single request larger than a bound shows as growth above it.
+class AllocationWatch
+{
+public:
+    AllocationWatch()
+    {
+        MemoryManager& mm = GetMemoryManager();
+        for (int i = 0; i < mm.GetAllocatorCount(); ++i)
+            m_Start.push_back({mm.GetAllocatorAtIndex(i)->GetAllocatedMemorySize(),
+                               mm.GetAllocatorAtIndex(i)->GetPeakAllocatedMemorySize()});
+    }
+    size_t Growth() const
+    {
+        MemoryManager& mm = GetMemoryManager();
+        size_t growth = 0;
+        for (int i = 0; i < mm.GetAllocatorCount() && i < int(m_Start.size()); ++i)
+        {
+            size_t peak = mm.GetAllocatorAtIndex(i)->GetPeakAllocatedMemorySize();
+            if (peak > m_Start[i].peak)
+                growth = std::max(growth, peak - m_Start[i].allocated);
+        }
+        return growth;
+    }
+
+private:
+    struct Start
+    {
+        size_t allocated;
+        size_t peak;
+    };
+    std::vector<Start> m_Start;
+};
+
+void PutU32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (24 - 8 * i));
+}
+
+uint32_t GetU32(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
 class ArchiveTest : public VirtualFileSystemTest
 {
 protected:
@@ -215,6 +264,68 @@ TEST_F(ArchiveTest, CorruptArchivesGiveTheirResultsAndOnlyTheTwoMessages)
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
+TEST_F(ArchiveTest, LyingSizesAreRefusedBeforeTheyAreAllocated)
+{
+    std::vector<Entry> entries = {{"f", Pattern(5000, 6)}};
+    Options plainInfo;
+    plainInfo.blockSize = 2000;
+    std::string blocks = WriteArchive(entries, plainInfo);
+    Options packedInfo = plainInfo;
+    packedInfo.headerFlags = 0x42;
+    std::string packed = WriteArchive(entries, packedInfo);
+
+    // Header sizes at 38 (compressed, uncompressed blocks info); blocks info at 50:
+    // hash, count, then per block uncompressed and compressed size and flags.
+    const size_t infoSizes = 38;
+    const size_t block0 = 50 + 16 + 4;
+    const size_t block2 = block0 + 2 * 10;
+    auto patched = [](std::string bytes, size_t at, uint32_t value) {
+        PutU32(bytes, at, value);
+        return bytes;
+    };
+    std::string infoPastEnd = patched(packed, infoSizes, GetU32(packed, infoSizes) + uint32_t(packed.size()));
+    infoPastEnd = patched(infoPastEnd, infoSizes + 4, GetU32(infoPastEnd, infoSizes));
+    std::string infoOneBytePast = patched(packed, infoSizes, uint32_t(packed.size()) - 50 + 1);
+    infoOneBytePast = patched(infoOneBytePast, infoSizes + 4, GetU32(infoOneBytePast, infoSizes) + 100);
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {"blocks info ends past the archive", infoPastEnd, 1},
+        {"blocks info ends one byte past the archive", infoOneBytePast, 1},
+        {"blocks info claims 2 GiB decoded", patched(packed, infoSizes + 4, 0x7FFFFFFFu), -1},
+        {"block stored past the archive", patched(blocks, block0 + 4, 0x10000000u), 1},
+        {"last block ends one byte past the archive", patched(blocks, block2 + 4, GetU32(blocks, block2 + 4) + 1), 1},
+        {"block claims 1 GiB decoded", patched(blocks, block0, 0x40000000u), -1},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        std::string path = Save("lying", c.bytes);
+        AllocationWatch watch;
+        int result = 0;
+        EXPECT_EQ(OpenReader(path, &result), nullptr) << c.name;
+        EXPECT_EQ(result, c.result) << c.name;
+        EXPECT_LT(watch.Growth(), ArchiveStorageReader::kMinDecodeCap) << c.name;
+        EXPECT_EQ(log.Contains("Unable to read header from archive file: " + path), c.result == -1) << c.name << log.Text();
+    }
+
+    // The unpatched archives end exactly at their last stored byte and read back.
+    for (const std::string& good : {blocks, packed})
+    {
+        int result = 0;
+        ArchiveStorageReader* reader = OpenReader(Save("good", good), &result);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(ReaderBytes(*reader, 0, 5000), entries[0].content);
+        reader->MakeStorageUnused();
+        reader->Release();
+    }
+}
+
 TEST_F(ArchiveTest, DamagedBlocksFailTheirReadsQuietly)
 {
     std::vector<Entry> entries = {{"f", Pattern(100000, 7)}};
@@ -229,7 +340,15 @@ TEST_F(ArchiveTest, DamagedBlocksFailTheirReadsQuietly)
         std::string garbled = bytes;
         for (size_t i = bytes.size() - 3000; i < bytes.size() - 100; ++i)
             garbled[i] = char(i * 31);
-        for (const std::string& damaged : {truncated, garbled})
+        {
+            // Stored blocks that end past the file are refused when it opens.
+            LogCapture log;
+            int result = 0;
+            EXPECT_EQ(OpenReader(Save("damaged", truncated), &result), nullptr);
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(log.Lines().empty()) << log.Text();
+        }
+        for (const std::string& damaged : {garbled})
         {
             LogCapture log;
             int result = 0;
@@ -602,13 +721,16 @@ TEST_F(ArchiveTest, EveryTruncationAndFlippedByteIsRefusedOrReadWithoutCrashing)
                 file.Write(bytes.size(), bytes.data(), &written);
             }
             LogCapture log;
+            std::string buffer(4096, '\0');
+            AllocationWatch watch;
             ArchiveStorageReader* reader = VORLA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
             int result = reader->Initialize("mem:/fuzz", 0);
             EXPECT_TRUE(result == 0 || result == 1 || result == -1);
+            size_t blockCount = 0;
             if (result == 0)
             {
                 ++accepted;
-                std::string buffer(4096, '\0');
+                blockCount = reader->GetBlocksInfo().blocks.size();
                 uint64_t read = 0;
                 for (uint64_t offset = 0; offset < 8000; offset += 999)
                     reader->Read(offset, buffer.size(), buffer.data(), &read);
@@ -617,6 +739,9 @@ TEST_F(ArchiveTest, EveryTruncationAndFlippedByteIsRefusedOrReadWithoutCrashing)
                 reader->MakeStorageUnused();
             }
             reader->Release();
+            // Decoded blocks stay cached while the storage is used: each may hold
+            // at most what the archive's own size allows one block.
+            EXPECT_LE(watch.Growth(), (blockCount + 1) * ArchiveStorageReader::MaxDecodedSize(bytes.size()));
             for (const LogCapture::Line& line : log.Lines())
                 EXPECT_TRUE(line.text.find("Unable to read header from archive file: mem:/fuzz") != std::string::npos ||
                             line.text.find("Decompressing this format") != std::string::npos)
