@@ -1,6 +1,7 @@
 #include "Runtime/VirtualFileSystem/CachingManager.h"
 
 #include "Runtime/File/FileUtilities.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
@@ -67,7 +68,9 @@ struct ItemFolder
 void CollectItemFolders(const core::string& folder, FileEnumerationFlag flags, std::vector<ItemFolder>& out)
 {
     FileEntryInfoArray listed(kMemTempAlloc);
-    GetFileSystem().Enumerate(folder.c_str(), listed, false, flags);
+    if (!GetFileSystem().Enumerate(folder.c_str(), listed, false, flags) && IsDirectoryCreated(folder))
+        ErrorString(Format("Cache index: '%s' holds paths longer than %d characters, which are left out",
+                           folder.c_str(), static_cast<int>(kMaxEntryPathLength)).c_str());
     uint64_t size = 0;
     bool holdsFiles = false;
     std::vector<core::string> subfolders;

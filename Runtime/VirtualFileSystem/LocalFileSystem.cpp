@@ -346,10 +346,18 @@ bool LocalFileSystemPosix::IsLocked(FileEntryData& entry)
 {
     if (IsDir(entry))
     {
+        // A child no entry can name cannot be checked: it counts as in use.
         bool locked = false;
         ListFolder(entry.m_Path, [&](const core::string& full, const char*) {
-            FileSystemEntry child(full.c_str());
-            locked = child.IsLocked();
+            if (full.size() > kMaxEntryPathLength)
+            {
+                entry.m_LastError = kFileSystemErrorOther;
+                locked = true;
+            }
+            else
+            {
+                locked = FileSystemEntry(full.c_str()).IsLocked();
+            }
             return !locked;
         });
         return locked;
@@ -516,7 +524,15 @@ bool LocalFileSystemPosix::MakeLocal(FileEntryData& entry, bool flag)
 bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryInfoArray& results, bool recursive, void* cookie,
                                      FileEnumerationFlag flags)
 {
-    return ListFolder(path, [&](const core::string& full, const char* name) {
+    // A child whose path does not fit in a result is left out and fails the
+    // listing; the others are still listed.
+    bool complete = true;
+    bool listed = ListFolder(path, [&](const core::string& full, const char* name) {
+        if (full.size() > kMaxEntryPathLength)
+        {
+            complete = false;
+            return true;
+        }
         struct stat info;
         bool statOk = ::stat(full.c_str(), &info) == 0;
         bool isDirectory = statOk && S_ISDIR(info.st_mode);
@@ -540,6 +556,7 @@ bool LocalFileSystemPosix::Enumerate(const char* path, FileEntryInfoArray& resul
             return Enumerate(full.c_str(), results, recursive, cookie, flags);
         return true;
     });
+    return listed && complete;
 }
 
 bool LocalFileSystemPosix::Touch(FileEntryData& entry)

@@ -397,31 +397,41 @@ bool MemoryFileSystem::AtomicMove(FileEntryData& from, FileEntryData& to)
     if (existing && (existing == source || (existing->data && existing->state == kNodeOpenForWriting)))
         return false;
 
+    // Everything below the source is taken from the node map itself, whatever
+    // the length of its path; the move is refused before anything moves when a
+    // node is open for writing or its new path would not fit in an entry.
+    core::string oldDirectory(sourceKey, kMemTempAlloc);
+    core::string newDirectory(to.m_Path, kMemTempAlloc);
     std::vector<core::string> paths;
+    std::vector<core::string> newPaths;
     paths.push_back(sourceKey);
     if (source->data == nullptr)
     {
-        FileEntryInfoArray below(kMemTempAlloc);
-        Enumerate(NodePath(*sourceIt).c_str(), below, true, nullptr, 0);
-        for (size_t i = 0; i < below.size(); ++i)
-            paths.push_back(core::string(below[i].path, kMemTempAlloc));
+        core::string below(sourceKey, kMemTempAlloc);
+        below += '/';
+        for (auto it = m_Nodes.lower_bound(below);
+             it != m_Nodes.end() && it->first.size() >= below.size() &&
+             std::memcmp(it->first.data(), below.data(), below.size()) == 0;
+             ++it)
+            paths.push_back(core::string(NodePath(*it), kMemTempAlloc));
     }
     for (const core::string& path : paths)
     {
         Node* node = FindNode(path.c_str());
         if (node && node->data && node->state == kNodeOpenForWriting)
             return false;
+        newPaths.push_back(ReplaceDirectoryInPath(path, oldDirectory, newDirectory));
+        if (newPaths.back().size() > kMaxEntryPathLength)
+            return false;
     }
 
-    core::string oldDirectory(sourceKey, kMemTempAlloc);
-    core::string newDirectory(to.m_Path, kMemTempAlloc);
-    for (const core::string& path : paths)
+    for (size_t i = 0; i < paths.size(); ++i)
     {
-        auto oldIt = m_Nodes.find(KeyOf(path.c_str()));
+        auto oldIt = m_Nodes.find(KeyOf(paths[i].c_str()));
         if (oldIt == m_Nodes.end())
             continue;
         Node* moving = oldIt->second;
-        core::string newPath = ReplaceDirectoryInPath(path, oldDirectory, newDirectory);
+        const core::string& newPath = newPaths[i];
         Node* target = FindNode(newPath.c_str());
         if (target)
         {

@@ -1,5 +1,7 @@
 #include "Tests/Runtime/VirtualFileSystem/VirtualFileSystemTestSupport.h"
 
+#include "Tests/Support/LogCapture.h"
+
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/VirtualFileSystem/CachingManager.h"
 
@@ -175,6 +177,29 @@ TEST_F(CachingManagerTest, TheIndexRecordsItemsWithVersionsAndDeletesExpiredOnes
     EXPECT_EQ(info, std::to_string(cache->GetExpirationTime()) + "\n1\n0\n");
     EXPECT_NEAR(double(cache->GetExpirationTime()), double(now + Cache::kExpirationDelay), 5.0);
     cache->Release();
+}
+
+TEST_F(CachingManagerTest, TheIndexGetsReadyOverFoldersAtTheEntryLimitAndReportsWhatItCannotName)
+{
+    for (size_t length : {1038u, 1039u})
+    {
+        SCOPED_TRACE(length);
+        std::system(("rm -rf '" + m_Folder + "' && mkdir -p '" + m_Folder + "'").c_str());
+        std::string item = MakeItem("short/item", 10, 0);
+        std::string deep = MakeNestedFolder(m_Folder, length);
+        ASSERT_EQ(deep.size(), length);
+        ASSERT_EQ(mkdir((deep + "/sub").c_str(), 0755), 0);
+        WriteText(deep + "/sub/data", "lost");
+
+        LogCapture log;
+        Cache* cache = IndexedCache(INT64_MAX);
+        std::vector<Cache::CachedFile> items = cache->GetCachedFiles();
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(std::string(items[0].path.c_str()), item);
+        EXPECT_EQ(log.Count("Cache index: '" + deep + "' holds paths longer than 1039 characters"), 1u)
+            << log.Text();
+        cache->Release();
+    }
 }
 
 TEST_F(CachingManagerTest, TheStoredExpirationIsKeptAndRenewedOnRequest)

@@ -165,6 +165,46 @@ TEST_F(LocalFileSystemTest, RecursiveDeleteRefusesAChildWhosePathDoesNotFitInAnE
     EXPECT_EQ(ReadText(path + "/" + longName), "long");
 }
 
+TEST_F(LocalFileSystemTest, FoldersAtTheEntryLimitAreCheckedAndListedWithoutWalkingThemselvesAgain)
+{
+    for (size_t length : {1038u, 1039u})
+    {
+        SCOPED_TRACE(length);
+        std::string base = PathOf("at" + std::to_string(length));
+        ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+        std::string folder = MakeNestedFolder(base, length);
+        ASSERT_EQ(folder.size(), length);
+        ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+
+        // The subfolder cannot be named by an entry, so nothing proves it free.
+        FileSystemEntry top(base.c_str());
+        EXPECT_TRUE(top.IsLocked());
+        FileSystemEntry atLimit(folder.c_str());
+        EXPECT_TRUE(atLimit.IsLocked());
+        EXPECT_EQ(atLimit.LastError(), static_cast<uint32_t>(kFileSystemErrorOther));
+
+        // Listing reports the failure and never hands out the cut path (the folder itself).
+        FileEntryInfoArray listed(kMemTempAlloc);
+        EXPECT_FALSE(GetFileSystem().Enumerate(folder.c_str(), listed, false, 0));
+        EXPECT_EQ(listed.size(), 0u);
+        FileEntryInfoArray all(kMemTempAlloc);
+        EXPECT_FALSE(GetFileSystem().Enumerate(base.c_str(), all, true, 0));
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_LE(std::string(all[i].path).size(), length);
+    }
+    // A folder whose children fit is still checked in full.
+    ASSERT_EQ(mkdir(PathOf("fits").c_str(), 0755), 0);
+    std::string fits = MakeNestedFolder(PathOf("fits"), 1037 - 2);
+    ASSERT_FALSE(fits.empty());
+    WriteText(fits + "/f", "x");
+    FileSystemEntry fitsEntry(fits.c_str());
+    EXPECT_FALSE(fitsEntry.IsLocked());
+    FileEntryInfoArray listed(kMemTempAlloc);
+    EXPECT_TRUE(GetFileSystem().Enumerate(fits.c_str(), listed, false, 0));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(std::string(listed[0].path), fits + "/f");
+}
+
 TEST_F(LocalFileSystemTest, LockIsExclusiveAcrossDescriptorsAndIsLockedSeesIt)
 {
     std::string path = PathOf("lockfile");

@@ -275,6 +275,42 @@ TEST_F(MemoryFileSystemTest, AtomicMoveMovesAFolderWithEverythingBelowIt)
     EXPECT_FALSE(memory.AtomicMove(dst, elsewhere));
 }
 
+TEST_F(MemoryFileSystemTest, AtomicMoveMovesEverythingBelowAFolderOrNothing)
+{
+    MemoryFileSystem& memory = *GetFileSystem().GetMemoryFileSystem();
+    // "mem:/s/..." down to a file whose full path is exactly 1039 characters;
+    // a sibling "s-b" sorts between "s" and "s/...".
+    std::string path = "mem:/s";
+    FileSystemEntry(path.c_str()).CreateAsDir();
+    while (path.size() + 1 + 200 < 1039 - 2)
+    {
+        path += "/" + std::string(200, 'D');
+        FileSystemEntry(path.c_str()).CreateAsDir();
+    }
+    std::string deepFile = path + "/" + std::string(1039 - path.size() - 1, 'f');
+    ASSERT_EQ(deepFile.size(), 1039u);
+    ASSERT_TRUE(WriteMem(deepFile.c_str(), "deep"));
+    ASSERT_TRUE(WriteMem("mem:/s-b", "sibling"));
+
+    // One character more would cut the moved file's path: nothing moves.
+    FileSystemEntry from("mem:/s");
+    FileSystemEntry longer("mem:/ss");
+    EXPECT_FALSE(memory.AtomicMove(from, longer));
+    EXPECT_EQ(ReadAll(deepFile.c_str()), "deep");
+    EXPECT_FALSE(FileSystemEntry("mem:/ss").Exists());
+
+    FileSystemEntry same("mem:/t");
+    ASSERT_TRUE(memory.AtomicMove(from, same));
+    std::string moved = "mem:/t" + deepFile.substr(6);
+    EXPECT_EQ(ReadAll(moved.c_str()), "deep");
+    EXPECT_FALSE(FileSystemEntry("mem:/s").Exists());
+    EXPECT_FALSE(FileSystemEntry(deepFile.c_str()).Exists());
+    EXPECT_EQ(ReadAll("mem:/s-b"), "sibling");
+    FileEntryInfoArray left(kMemTempAlloc);
+    EXPECT_TRUE(memory.Enumerate("mem:/t", left, true, nullptr, 0));
+    EXPECT_EQ(left.size(), (path.size() - 6) / 201 + 1);
+}
+
 TEST_F(MemoryFileSystemTest, FlagsHiddenParentAndOtherQueries)
 {
     MemoryFileSystem& memory = *GetFileSystem().GetMemoryFileSystem();

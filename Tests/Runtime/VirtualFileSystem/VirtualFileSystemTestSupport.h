@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,6 +44,22 @@ protected:
         std::stringstream all;
         all << in.rdbuf();
         return all.str();
+    }
+    // Makes nested folders under base whose innermost path is exactly length
+    // characters (no name longer than 200) and returns that path.
+    static std::string MakeNestedFolder(const std::string& base, size_t length)
+    {
+        std::string path = base;
+        while (path.size() < length)
+        {
+            size_t left = length - path.size() - 1;
+            // Never leave a remainder too short for a "/x" step.
+            size_t name = left > 200 ? std::min<size_t>(200, left - 2) : left;
+            path += "/" + std::string(name, 'n');
+            if (mkdir(path.c_str(), 0755) != 0)
+                return "";
+        }
+        return path;
     }
     // Reads a whole file through the virtual file system.
     static std::string ReadAll(const char* path)
