@@ -27,6 +27,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,7 @@ void VorlaInitRuntime(int argc, char** argv)
     }
     SetupArgv(argc, const_cast<const char**>(argv));
     ParseGfxDeviceArgs();
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
 }
 

@@ -15,13 +15,11 @@ namespace
 {
 FileSystem* gFileSystem = nullptr;
 VirtualFileSystemInterface* gInterface = nullptr;
+}
 
-// The runtime starts the file system after the memory manager and stops it
-// after the ordered clean-up; the core only holds the hooks.
-struct InstallRuntimeHooks
+void InstallFileSystemRuntimeHooks()
 {
-    InstallRuntimeHooks() { SetRuntimeFileSystemHooks({&FileSystem::Start, &FileSystem::Shutdown}); }
-} gInstallRuntimeHooks;
+    SetRuntimeFileSystemHooks({&FileSystem::Start, &FileSystem::Shutdown});
 }
 
 FileSystem* GetFileSystemPtr()

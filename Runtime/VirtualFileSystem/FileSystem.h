@@ -62,3 +62,8 @@ private:
 // Null before FileSystem::Start and after FileSystem::Shutdown.
 FileSystem* GetFileSystemPtr();
 FileSystem& GetFileSystem();
+
+// Gives the runtime's start-up and clean-up (RuntimeInitialize, RuntimeCleanup)
+// the file system's Start and Shutdown. Whoever starts the runtime above the
+// core calls it first, so no static initialiser's order decides.
+void InstallFileSystemRuntimeHooks();

@@ -18,6 +18,7 @@
 #include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Support/ChildChecks.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -130,6 +131,7 @@ void BootRunAndQuit(bool async)
 {
     static LogCapture console;
     s_Console = &console;
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     const core::string data(kData.c_str());
     const core::string application(kData.substr(0, kData.rfind('/')).c_str());

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -63,6 +64,7 @@ int Finish(const std::vector<std::string>& expected)
 // scene's pre-awake callbacks: the warm-up is registered once only.
 void GraphicsLifecycleAndExit()
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     EnsurePlayerObjectClasses();
     // Stage two loads the global managers from the current directory.
@@ -107,6 +109,7 @@ TEST(PlayerGraphicsHooksDeathTest, GraphicsStartUpRunsOnceInOrderAndRegistersThe
 
 void WithoutGraphicsSettingsAndExit()
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     EnsurePlayerObjectClasses();
     s_GraphicsSettings = false;
@@ -127,6 +130,7 @@ TEST(PlayerGraphicsHooksDeathTest, WithoutGraphicsSettingsNoWarmUpAndNoShaderDef
 // render-buffer manager, then the graphics clean-up.
 void EngineCleanupAndExit()
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     EnsurePlayerObjectClasses();
     InitPathNamePersistentManager();
@@ -151,6 +155,7 @@ TEST(PlayerGraphicsHooksDeathTest, EngineCleanupReleasesGraphicsAfterTheObjects)
 // engine still comes up.
 void StageOneAndExit(bool withHooks)
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     if (withHooks)
         SetPlayerGraphicsHooks(RecordingHooks());

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
@@ -28,6 +29,7 @@ void Step(const std::string& name)
 // gone and before the remaining objects are deleted.
 void ScriptManagersAroundTheEngineAndExit()
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     PlayerStartupHooks hooks = {};
     hooks.initializeScriptManagers = [] { Step("initializeScriptManagers"); };

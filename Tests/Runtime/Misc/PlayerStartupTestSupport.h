@@ -2,6 +2,7 @@
 // Start-up stages run in a death test's child process.
 
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
 
@@ -14,6 +15,7 @@
 [[noreturn]] inline void InitStageOneAndExit(const std::string& dataFolder)
 {
     SetConsoleFile(stderr);
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     const bool ok = PlayerInitEngineNoGraphics(core::string(dataFolder.c_str()), core::string("/app"));
     std::exit(ok ? 0 : 1);

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
@@ -147,6 +148,7 @@ std::vector<std::string> s_Shutdown;
 
 void CleanUpAndExit()
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     EnsurePlayerObjectClasses();
     InitPathNamePersistentManager();

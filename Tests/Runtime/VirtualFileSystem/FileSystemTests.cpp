@@ -314,6 +314,7 @@ namespace
 void RuntimeStartsAndStopsTheFileSystem()
 {
     bool ok = GetFileSystemPtr() == nullptr;
+    InstallFileSystemRuntimeHooks();
     ok = RuntimeInitialize() && ok;
     ok = ok && GetFileSystemPtr() != nullptr;
     ok = ok && GetFileSystemInterface().IsAbsoluteFilePath("mem:/x");
