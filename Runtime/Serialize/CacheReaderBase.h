@@ -11,7 +11,8 @@ class CacheReaderBase
 {
 public:
     virtual ~CacheReaderBase() {}
-    virtual void DirectRead(void* destination, size_t position, size_t size) = 0;
+    // False, with the whole range zeroed, when not every byte could be read.
+    virtual bool DirectRead(void* destination, size_t position, size_t size) = 0;
     virtual void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) = 0;
     virtual void UnlockCacheBlock(size_t block) = 0;
     virtual size_t GetCacheSize() const = 0;

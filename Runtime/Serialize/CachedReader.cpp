@@ -184,7 +184,13 @@ void CachedReader::Read(void* destination, size_t size)
         ++wholeBlocks;
     if (wholeBlocks > 0)
     {
-        m_Cacher->DirectRead(out, position, wholeBlocks * m_CacheSize);
+        if (!m_Cacher->DirectRead(out, position, wholeBlocks * m_CacheSize))
+        {
+            // The back end zeroed what it could not read; the rest reads as zeros too.
+            ReportCorruption();
+            std::memset(out + wholeBlocks * m_CacheSize, 0, size - wholeBlocks * m_CacheSize);
+            return;
+        }
         out += wholeBlocks * m_CacheSize;
         size -= wholeBlocks * m_CacheSize;
         position += wholeBlocks * m_CacheSize;

@@ -99,7 +99,7 @@ void FileCacherRead::UnlockCacheBlock(size_t block)
             slot.locked = false;
 }
 
-void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
+bool FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
         DebugStringToFile("m_FileSize - position < size", 0, __FILE__, __LINE__, 0x8011);
@@ -108,4 +108,9 @@ void FileCacherRead::DirectRead(void* destination, size_t position, size_t size)
     m_DirectCommand.offset = position;
     m_DirectCommand.size = size;
     SyncReadRequest(m_DirectCommand);
+    // A file that shrank since it was opened reads short: no stale bytes stay.
+    if (m_DirectCommand.status == AsyncReadCommand::kReadDone)
+        return true;
+    std::memset(destination, 0, size);
+    return false;
 }

@@ -15,7 +15,7 @@ public:
     FileCacherRead(const FileCacherRead&) = delete;
     FileCacherRead& operator=(const FileCacherRead&) = delete;
 
-    void DirectRead(void* destination, size_t position, size_t size) override;
+    bool DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t block) override;
     size_t GetCacheSize() const override { return m_CacheSize; }

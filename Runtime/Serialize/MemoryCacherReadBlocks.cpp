@@ -13,9 +13,15 @@ MemoryCacherReadBlocks::MemoryCacherReadBlocks(uint8_t* const* blocks, size_t le
 {
 }
 
-void MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
+bool MemoryCacherReadBlocks::DirectRead(void* destination, size_t position, size_t size)
 {
+    if (position > m_Length || size > m_Length - position)
+    {
+        std::memset(destination, 0, size);
+        return false;
+    }
     ReadFileCache(*this, destination, position, size);
+    return true;
 }
 
 void MemoryCacherReadBlocks::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)
@@ -86,11 +92,15 @@ MemoryCacheReader::MemoryCacheReader(const void* data, size_t size, size_t cache
 {
 }
 
-void MemoryCacheReader::DirectRead(void* destination, size_t position, size_t size)
+bool MemoryCacheReader::DirectRead(void* destination, size_t position, size_t size)
 {
-    if (position >= m_Size)
-        return;
-    std::memcpy(destination, m_Data + position, std::min(size, m_Size - position));
+    if (position > m_Size || size > m_Size - position)
+    {
+        std::memset(destination, 0, size);
+        return false;
+    }
+    std::memcpy(destination, m_Data + position, size);
+    return true;
 }
 
 void MemoryCacheReader::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end)

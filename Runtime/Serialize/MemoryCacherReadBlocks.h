@@ -11,7 +11,7 @@ class MemoryCacherReadBlocks : public CacheReaderBase
 public:
     MemoryCacherReadBlocks(uint8_t* const* blocks, size_t length, size_t cacheSize);
 
-    void DirectRead(void* destination, size_t position, size_t size) override;
+    bool DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t) override {}
     size_t GetCacheSize() const override { return m_CacheSize; }
@@ -76,7 +76,7 @@ class MemoryCacheReader : public CacheReaderBase
 public:
     MemoryCacheReader(const void* data, size_t size, size_t cacheSize = 4096);
 
-    void DirectRead(void* destination, size_t position, size_t size) override;
+    bool DirectRead(void* destination, size_t position, size_t size) override;
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t) override {}
     size_t GetCacheSize() const override { return m_CacheSize; }

@@ -29,6 +29,10 @@ template<class T> struct IsImmediatePtrType<ImmediatePtr<T>> : std::true_type {}
 template<class T>
 void AssignImmediatePtrFromInstanceID(ImmediatePtr<T>& pointer, int32_t instanceID);
 
+// The key of a stored map or set entry.
+template<class Entry> struct MapEntryKey { typedef Entry type; };
+template<class K, class V> struct MapEntryKey<std::pair<K, V>> { typedef K type; };
+
 class RemapPPtrTransfer : public TransferBase
 {
 public:
@@ -90,6 +94,26 @@ public:
     template<class C>
     void TransferSTLStyleMap(C& data, uint32_t = 0)
     {
+        typedef typename SerializeTraits<C>::value_type Entry;
+        if constexpr (SerializeTraits<typename MapEntryKey<Entry>::type>::MightContainPPtr())
+        {
+            if (m_WriteBack)
+            {
+                // Keys are constant inside the container: every entry is taken
+                // out, remapped in order and put back under its new key.
+                dynamic_array<Entry> entries(kMemTempAlloc);
+                entries.reserve(data.size());
+                for (auto& entry : data)
+                    entries.push_back(Entry(entry));
+                data.clear();
+                for (Entry& entry : entries)
+                {
+                    Transfer(entry, "data");
+                    InsertMapEntry(data, std::move(entry));
+                }
+                return;
+            }
+        }
         for (auto& entry : data)
             TransferMapEntry(entry);
     }

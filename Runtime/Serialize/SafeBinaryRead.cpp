@@ -310,19 +310,22 @@ void SafeBinaryRead::SetVersion(int version)
         m_CurrentStackInfo->version = version;
 }
 
+// Before the root field is open there is no stored version: the queries
+// answer as the streamed reader does, "current".
 bool SafeBinaryRead::IsOldVersion(int version) const
 {
-    return static_cast<int16_t>(m_CurrentStackInfo->type.GetNode().m_Version) == version;
+    return m_CurrentStackInfo != nullptr && static_cast<int16_t>(m_CurrentStackInfo->type.GetNode().m_Version) == version;
 }
 
 bool SafeBinaryRead::IsVersionSmallerOrEqual(int version) const
 {
-    return static_cast<int16_t>(m_CurrentStackInfo->type.GetNode().m_Version) <= version;
+    return m_CurrentStackInfo != nullptr && static_cast<int16_t>(m_CurrentStackInfo->type.GetNode().m_Version) <= version;
 }
 
 bool SafeBinaryRead::IsCurrentVersion() const
 {
-    return static_cast<int16_t>(m_CurrentStackInfo->type.GetNode().m_Version) == m_CurrentStackInfo->version;
+    return m_CurrentStackInfo == nullptr ||
+           static_cast<int16_t>(m_CurrentStackInfo->type.GetNode().m_Version) == m_CurrentStackInfo->version;
 }
 
 void SafeBinaryRead::OverrideRootTypeName(const char* typeName)

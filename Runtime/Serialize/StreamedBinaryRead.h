@@ -105,9 +105,11 @@ public:
 
 private:
     // A count whose elements cannot fit in what remains is refused as corrupt.
+    // Elements that store nothing still cost a byte each: every one is built in memory.
     bool CountFits(uint32_t count, size_t elementSize)
     {
-        if (elementSize == 0 || static_cast<uint64_t>(count) * elementSize <= m_Cache.GetRemainingBytes())
+        elementSize = std::max<size_t>(elementSize, 1);
+        if (static_cast<uint64_t>(count) * elementSize <= m_Cache.GetRemainingBytes())
             return true;
         m_Cache.ReportCorruption();
         return false;

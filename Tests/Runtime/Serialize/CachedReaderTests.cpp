@@ -30,10 +30,10 @@ class CountingReader : public MemoryCacheReader
 {
 public:
     using MemoryCacheReader::MemoryCacheReader;
-    void DirectRead(void* destination, size_t position, size_t size) override
+    bool DirectRead(void* destination, size_t position, size_t size) override
     {
         directReads.push_back({position, size});
-        MemoryCacheReader::DirectRead(destination, position, size);
+        return MemoryCacheReader::DirectRead(destination, position, size);
     }
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override
     {
@@ -220,6 +220,40 @@ TEST_F(FileCacherReadTest, DirectReadPastEndIsLogged)
     std::vector<uint8_t> out(200);
     cacher.DirectRead(out.data(), 50, 100);
     EXPECT_TRUE(log.Contains("m_FileSize - position < size"));
+}
+
+TEST_F(FileCacherReadTest, AFileTruncatedAfterInitReadGivesZerosAndTheCorruptionMessage)
+{
+    std::vector<uint8_t> bytes = Pattern(1000);
+    std::string path = TempPath("shrinks.bin");
+    WriteFile(path, bytes);
+    FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 128, false);
+    CachedReader reader;
+    reader.InitRead(cacher, 0, 1000);
+    ASSERT_EQ(0, truncate(path.c_str(), 200));
+
+    LogCapture log;
+    std::vector<uint8_t> out(3 * 128, 0xEE);
+    reader.SetPosition(128);
+    reader.Read(out.data(), out.size()); // three whole blocks, read directly
+    EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0));
+    const std::string corrupted = "The file '" + std::string(cacher.GetPathName().c_str()) +
+                                  "' is corrupted! Remove it and launch vorla again!\n[Position out of bounds!]";
+    EXPECT_EQ(log.Count(corrupted), 1u) << log.Text();
+    // Later reads stay zero and say nothing more.
+    uint32_t value = 0xFFFFFFFF;
+    reader.Read(value);
+    EXPECT_EQ(value, 0u);
+    reader.End();
+    EXPECT_EQ(log.Count(corrupted), 1u) << log.Text();
+
+    // Memory back ends answer the same way for a range past their end.
+    MemoryCacheReader memory(bytes.data(), 100, 64);
+    std::vector<uint8_t> tail(64, 0xEE);
+    EXPECT_FALSE(memory.DirectRead(tail.data(), 50, 64));
+    EXPECT_EQ(tail, std::vector<uint8_t>(64, 0));
+    EXPECT_TRUE(memory.DirectRead(tail.data(), 36, 64));
+    EXPECT_EQ(0, std::memcmp(tail.data(), &bytes[36], 64));
 }
 
 TEST(ResourceImage, ReadsWholeFileAndReportsShortRead)

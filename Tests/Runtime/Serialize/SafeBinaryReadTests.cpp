@@ -267,3 +267,21 @@ TEST_F(SafeBinaryReadTest, ZeroSizeStoredElementsDoNotLiftTheCountCheck)
     EXPECT_TRUE(back.m_Extra.empty());
     EXPECT_EQ(1u, log.Count("is corrupted! Remove it and launch vorla again!"));
 }
+
+TEST_F(SafeBinaryReadTest, VersionQueriesBeforeTheRootIsOpenAnswerCurrent)
+{
+    OldLayout old = MakeOld();
+    TypeTree tree;
+    GenerateTree(old, tree);
+    std::vector<uint8_t> bytes = WriteValue(old);
+    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+    SafeBinaryRead transfer;
+    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
+    cache.InitRead(reader, 0, bytes.size());
+    EXPECT_TRUE(transfer.IsCurrentVersion());
+    EXPECT_FALSE(transfer.IsOldVersion(1));
+    EXPECT_FALSE(transfer.IsVersionSmallerOrEqual(1));
+    transfer.SetVersion(3); // nothing to record it in yet
+    EXPECT_TRUE(transfer.IsCurrentVersion());
+    cache.End();
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -55,7 +56,60 @@ struct OldComponentList
         transfer.Transfer(m_IsActive, "m_IsActive");
     }
 };
+struct ByInstanceID
+{
+    bool operator()(const PPtr<Object>& a, const PPtr<Object>& b) const { return a.GetInstanceID() < b.GetInstanceID(); }
+};
+
+struct ReferenceKeys
+{
+    std::map<PPtr<Object>, int32_t, ByInstanceID> byReference;
+    std::set<PPtr<Object>, ByInstanceID> references;
+    DECLARE_SERIALIZE(ReferenceKeys)
+};
+template<class TransferFunction>
+void ReferenceKeys::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(byReference, "byReference");
+    transfer.Transfer(references, "references");
+}
+
+std::vector<int32_t> IDsOf(const ReferenceKeys& keys)
+{
+    std::vector<int32_t> ids;
+    for (const auto& entry : keys.byReference)
+        ids.push_back(entry.first.GetInstanceID() * 10 + entry.second);
+    for (const PPtr<Object>& reference : keys.references)
+        ids.push_back(reference.GetInstanceID());
+    return ids;
+}
 } // namespace
+
+TEST(StoredForms, RemapWithWriteBackRewritesTheKeysOfMapsAndSets)
+{
+    for (bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack);
+        ReferenceKeys keys;
+        keys.byReference[PPtr<Object>(-4)] = 1;
+        keys.byReference[PPtr<Object>(6)] = 2;
+        keys.references.insert(PPtr<Object>(8));
+        keys.references.insert(PPtr<Object>(-2));
+        RecordingFunctor functor;
+        RemapPPtrTransfer transfer(0, writeBack);
+        transfer.SetGenerateIDFunctor(&functor);
+        keys.Transfer(transfer);
+        // Every key is visited once, in container order.
+        std::vector<int32_t> visited;
+        for (const auto& seen : functor.seen)
+            visited.push_back(seen.first);
+        EXPECT_EQ(visited, (std::vector<int32_t>{-4, 6, -2, 8}));
+        if (writeBack)
+            EXPECT_EQ(IDsOf(keys), (std::vector<int32_t>{9961, 10062, 998, 1008}));
+        else
+            EXPECT_EQ(IDsOf(keys), (std::vector<int32_t>{-39, 62, -2, 8}));
+    }
+}
 
 TEST(StoredForms, GameObjectTreeAndStreamRoundTrip)
 {

@@ -68,6 +68,29 @@ void Containers::Transfer(TransferFunction& transfer)
     transfer.Transfer(tail, "tail");
 }
 
+// Stores nothing of its own.
+struct Marker
+{
+    DECLARE_SERIALIZE(Marker)
+};
+template<class TransferFunction>
+void Marker::Transfer(TransferFunction&)
+{
+}
+
+struct Markers
+{
+    dynamic_array<Marker> markers;
+    int32_t tail = 0;
+    DECLARE_SERIALIZE(Markers)
+};
+template<class TransferFunction>
+void Markers::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(markers, "markers");
+    transfer.Transfer(tail, "tail");
+}
+
 struct Typeless
 {
     uint32_t size = 0;
@@ -259,4 +282,28 @@ TEST(StreamedBinary, LyingCountIsRefusedAsCorrupt)
     EXPECT_TRUE(back.points.empty());
     EXPECT_TRUE(back.names.empty());
     EXPECT_EQ(1u, log.Count("is corrupted! Remove it and launch vorla again!"));
+}
+
+TEST(StreamedBinary, ElementsThatStoreNothingStillCountAByteEachAgainstWhatRemains)
+{
+    struct Case
+    {
+        uint32_t count;
+        bool accepted;
+    };
+    // After the count only the 4 bytes of the tail remain.
+    const Case cases[] = {{0, true}, {4, true}, {5, false}, {0x10000000, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        std::vector<uint8_t> bytes(8, 0);
+        std::memcpy(&bytes[0], &c.count, 4);
+        bytes[4] = 7;
+        LogCapture log;
+        Markers back;
+        ReadValue(back, bytes);
+        EXPECT_EQ(back.markers.size(), c.accepted ? c.count : 0u);
+        EXPECT_EQ(back.tail, c.accepted ? 7 : 0);
+        EXPECT_EQ(log.Count("is corrupted! Remove it and launch vorla again!"), c.accepted ? 0u : 1u);
+    }
 }
