@@ -210,6 +210,7 @@ public:
         RegisterClass_TestComponent();
         RegisterClass_OtherTestComponent();
         RegisterClass_SerializeTestAsset();
+        RegisterClass_ShortIDTestAsset();
         RegisterStandIns();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());

@@ -18,3 +18,15 @@ void SerializeTestAsset::Transfer(TransferFunction& transfer)
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(SerializeTestAsset)
 VORLA_IMPLEMENT_REGISTER_CLASS(SerializeTestAsset, 90100, "", kNoClassCallbacks)
+
+ShortIDTestAsset::ShortIDTestAsset(MemLabelId label, ObjectCreationMode mode) : Super(label, mode) {}
+ShortIDTestAsset::~ShortIDTestAsset() {}
+
+template<class TransferFunction>
+void ShortIDTestAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(ShortIDTestAsset)
+VORLA_IMPLEMENT_REGISTER_CLASS(ShortIDTestAsset, 30100, "", kNoClassCallbacks)

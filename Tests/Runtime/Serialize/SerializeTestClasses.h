@@ -19,3 +19,14 @@ public:
 
 void RegisterClass_SerializeTestAsset();
 const int32_t kSerializeTestAssetID = 90100;
+
+// The same stored form under a class ID that fits the 16-bit class field of
+// files before format 16.
+class ShortIDTestAsset : public SerializeTestAsset
+{
+    VORLA_DECLARE_OBJECT(ShortIDTestAsset, SerializeTestAsset)
+    VORLA_DECLARE_SERIALIZE_OBJECT(ShortIDTestAsset)
+};
+
+void RegisterClass_ShortIDTestAsset();
+const int32_t kShortIDTestAssetID = 30100;

@@ -2,6 +2,7 @@
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Utilities/VorlaVersion.h"
 #include "Tests/Runtime/BaseClasses/ObjectTestEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestClasses.h"
 #include "Tests/Support/LogCapture.h"
@@ -39,12 +40,26 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return bytes;
 }
 
+// One run of the independent writer for every set of options.
+std::vector<std::vector<uint8_t>> PythonFiles(const std::vector<std::string>& optionSets)
+{
+    std::string command = "python3 '" VORLA_SOURCE_DIR "/Tests/Runtime/Serialize/write_serialized_file.py'";
+    std::vector<std::string> outs;
+    for (const std::string& options : optionSets)
+    {
+        outs.push_back(TempDir() + "/python" + std::to_string(outs.size()) + ".assets");
+        command += (outs.size() > 1 ? " -- '" : " '") + outs.back() + "' " + options;
+    }
+    EXPECT_EQ(0, std::system(command.c_str()));
+    std::vector<std::vector<uint8_t>> files;
+    for (const std::string& out : outs)
+        files.push_back(ReadAll(out));
+    return files;
+}
+
 std::vector<uint8_t> PythonFile(const std::string& options)
 {
-    std::string out = TempDir() + "/python.assets";
-    std::string command = "python3 '" VORLA_SOURCE_DIR "/Tests/Runtime/Serialize/write_serialized_file.py' '" + out + "' " + options;
-    EXPECT_EQ(0, std::system(command.c_str()));
-    return ReadAll(out);
+    return PythonFiles({options})[0];
 }
 
 // Path IDs map to instance IDs 1000 + 2 * path ID and back.
@@ -87,9 +102,10 @@ protected:
         CleanupAsyncReadManager();
     }
 
-    SerializeTestAsset* NewAsset()
+    template<class T = SerializeTestAsset>
+    T* NewAsset()
     {
-        SerializeTestAsset* asset = NewTestObject<SerializeTestAsset>();
+        T* asset = NewTestObject<T>();
         m_Objects.push_back(asset);
         return asset;
     }
@@ -150,14 +166,16 @@ protected:
         return result;
     }
 
-    void ExpectAssets(SerializedFile& file, bool expectSafe)
+    // Files before format 16 hold the assets under their short class ID.
+    void ExpectAssets(SerializedFile& file, bool expectSafe, int formatVersion = 17)
     {
         InstallReferenceHooks();
+        const bool shortID = formatVersion < 16;
         for (const ExpectedAsset& e : kAssets)
         {
             ASSERT_TRUE(file.IsAvailable(e.pathID));
-            EXPECT_EQ(TypeOf<SerializeTestAsset>(), file.GetType(e.pathID));
-            SerializeTestAsset* a = NewAsset();
+            EXPECT_EQ(shortID ? TypeOf<ShortIDTestAsset>() : TypeOf<SerializeTestAsset>(), file.GetType(e.pathID));
+            SerializeTestAsset* a = shortID ? NewAsset<ShortIDTestAsset>() : NewAsset();
             const TypeTree* oldTree = nullptr;
             bool safe = true;
             LogCapture log;
@@ -172,9 +190,10 @@ protected:
             EXPECT_EQ(e.other != 0 ? 1000 + 2 * e.other : 0, a->m_Other.GetInstanceID());
             EXPECT_EQ(e.flag, a->m_Flag);
         }
-        ASSERT_EQ(1u, file.GetExternals().size());
+        ASSERT_LE(1u, file.GetExternals().size());
         EXPECT_STREQ("other/file.assets", file.GetExternals()[0].pathName.c_str());
-        EXPECT_EQ(3u, file.GetExternals()[0].guid[2]);
+        // GUIDs are stored from format 5.
+        EXPECT_EQ(formatVersion >= 5 ? 3u : 0u, file.GetExternals()[0].guid[2]);
         EXPECT_EQ(5, file.GetHighestID());
         dynamic_array<int64_t> ids(kMemTempAlloc);
         file.GetAllFileIDs(ids);
@@ -219,6 +238,123 @@ TEST_F(SerializedFileTest, IndependentWriterFilesReadInBothByteOrdersWithAndWith
         }
         file->Release();
     }
+}
+
+TEST_F(SerializedFileTest, EveryOlderFormatOfTheIndependentWriterReadsItsObjectsBack)
+{
+    std::vector<std::string> optionSets;
+    for (int version = 2; version <= 16; ++version)
+        for (const char* order : {"", " --big"})
+            optionSets.push_back("--version " + std::to_string(version) + order);
+    for (int version : {13, 14, 15, 16})
+        optionSets.push_back("--version " + std::to_string(version) + " --no-trees --engine '" VORLA_VERSION_TEXT "'");
+    const std::vector<std::vector<uint8_t>> files = PythonFiles(optionSets);
+    size_t next = 0;
+    for (int version = 2; version <= 16; ++version)
+    {
+        for (const char* order : {"", " --big"})
+        {
+            SCOPED_TRACE(std::to_string(version) + order);
+            int result = -5;
+            SerializedFile* file = Open(files[next++], result);
+            ASSERT_EQ(0, result);
+            EXPECT_TRUE(file->HasTypeTrees());
+            EXPECT_EQ(*order != 0, file->IsBigEndian());
+            EXPECT_EQ(version >= 8 ? SerializedFile::kTargetPlatform : -2, file->GetTargetPlatform());
+            // Format 3 stores no meta flags, so its layout never equals the current one.
+            ExpectAssets(*file, version == 3, version);
+            file->Release();
+        }
+    }
+    // From format 13 type trees may be left out; the engine version must then match.
+    for (int version : {13, 14, 15, 16})
+    {
+        SCOPED_TRACE(version);
+        int result = -5;
+        SerializedFile* file = Open(files[next++], result);
+        ASSERT_EQ(0, result);
+        EXPECT_FALSE(file->HasTypeTrees());
+        ExpectAssets(*file, false, version);
+        file->Release();
+    }
+}
+
+TEST_F(SerializedFileTest, OlderFormatsLogTheirThreeFailures)
+{
+    const std::string path = TempDir() + "/open.assets";
+    struct Case
+    {
+        const char* options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--version 5 --no-types", "Unable to load type information from this file."},
+        {"--version 15 --no-types", "Unable to load type information from this file."},
+        {"--version 15 --mixed-stripped", "Invalid serialized file. File: \"" + path + "\""},
+        {"--version 16 --mixed-stripped", "Invalid serialized file. File: \"" + path + "\""},
+        {"--version 5 --behaviour unscripted", "Script extraction failure"},
+        {"--version 10 --behaviour unscripted --big", "Script extraction failure"},
+    };
+    std::vector<std::string> optionSets = {"--version 16 --no-types"};
+    for (const Case& c : cases)
+        optionSets.push_back(c.options);
+    const std::vector<std::vector<uint8_t>> files = PythonFiles(optionSets);
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.options);
+        const std::vector<uint8_t>& bytes = files[i + 1];
+        LogCapture log;
+        int result = -5;
+        SerializedFile* file = Open(bytes, result);
+        EXPECT_EQ(-1, result);
+        EXPECT_EQ(1u, log.Count(c.message)) << log.Text();
+        EXPECT_EQ(1u, log.Lines().size()) << log.Text();
+        file->Release();
+    }
+    // Without type records format 16 fails silently; mixed stripped objects of format 17 cannot be written.
+    LogCapture log;
+    EXPECT_EQ(-1, Parse(files[0]));
+    EXPECT_EQ("", log.Text());
+}
+
+TEST_F(SerializedFileTest, BuiltinScriptBehavioursReadAsClass218InEveryFormat)
+{
+    const int versions[] = {5, 9, 10, 11, 13, 14, 15, 16, 17};
+    std::vector<std::string> optionSets;
+    for (int version : versions)
+        optionSets.push_back("--version " + std::to_string(version) + " --behaviour builtin");
+    const std::vector<std::vector<uint8_t>> files = PythonFiles(optionSets);
+    for (size_t i = 0; i < std::size(versions); ++i)
+    {
+        const int version = versions[i];
+        SCOPED_TRACE(version);
+        int result = -5;
+        SerializedFile* file = Open(files[i], result);
+        ASSERT_EQ(0, result);
+        ASSERT_NE(nullptr, file->GetTypeIfExists(9));
+        EXPECT_EQ(218, file->GetTypeIfExists(9)->GetPersistentTypeID());
+        ASSERT_EQ(2u, file->GetExternals().size());
+        EXPECT_EQ(version < 16 ? TypeOf<ShortIDTestAsset>() : TypeOf<SerializeTestAsset>(), file->GetTypeIfExists(1));
+        file->Release();
+    }
+    // A script of any other file stays a script behaviour.
+    int result = -5;
+    std::vector<uint8_t> bytes = files[4]; // format 13
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+    {
+        int32_t word;
+        std::memcpy(&word, &bytes[at], 4);
+        if (word == 12000)
+        {
+            word = 12001;
+            std::memcpy(&bytes[at], &word, 4);
+        }
+    }
+    SerializedFile* file = Open(bytes, result);
+    ASSERT_EQ(0, result);
+    EXPECT_EQ(114, file->GetTypeIfExists(9)->GetPersistentTypeID());
+    file->Release();
 }
 
 TEST_F(SerializedFileTest, ToolsWriterMatchesIndependentWriterByteForByteWithoutTrees)
