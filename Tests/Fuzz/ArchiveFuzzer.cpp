@@ -67,6 +67,7 @@ void ReadAcrossBlocks()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_Started = [] {
+        InstallFileSystemRuntimeHooks();
         RuntimeInitialize();
         QuietFuzzLog();
         return true;

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ void WriteMemoryFile(const std::string& name, const void* data, size_t size)
 
 void Boot()
 {
+    InstallFileSystemRuntimeHooks();
     RuntimeInitialize();
     QuietFuzzLog();
     for (const char* name : {"boot.config", "globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets",
