@@ -33,6 +33,7 @@ void RegisterAllStrippedInternalCalls()
     RegisterGameObjectBindings();
     RegisterMonoBehaviourBindings();
     RegisterResourcesBindings();
+    RegisterValueTypeBindings();
     for (int i = 0; i < gRegistrationCount; ++i)
         gRegistrations[i]();
 }

@@ -69,7 +69,8 @@ void RegisterEngineScriptClasses()
         DravikImage* core = dravik_image_register("VorlaEngine.CoreModule.dll");
         bool added = dravik_image_add_classes(core, kEngineScriptClasses);
         for (std::span<const DravikClassDefinition> group : {GetObjectScriptClasses(), GetGameObjectScriptClasses(), GetCoroutineScriptClasses(),
-                                                             GetAttributeScriptClasses(), GetEventScriptClasses()})
+                                                             GetAttributeScriptClasses(), GetEventScriptClasses(),
+                                                             GetMathScriptClasses(), GetGeometryScriptClasses(), GetVorlaStringScriptClasses()})
             added = dravik_image_add_classes(core, group) && added;
         return added;
     }();

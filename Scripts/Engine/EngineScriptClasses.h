@@ -52,6 +52,9 @@ std::span<const DravikClassDefinition> GetGameObjectScriptClasses();
 std::span<const DravikClassDefinition> GetCoroutineScriptClasses();
 std::span<const DravikClassDefinition> GetAttributeScriptClasses();
 std::span<const DravikClassDefinition> GetEventScriptClasses();
+std::span<const DravikClassDefinition> GetMathScriptClasses();
+std::span<const DravikClassDefinition> GetGeometryScriptClasses();
+std::span<const DravikClassDefinition> GetVorlaStringScriptClasses();
 } // namespace VorlaEngineScripts
 
 // A script wrapper's call of an internal call: the signature is resolved on

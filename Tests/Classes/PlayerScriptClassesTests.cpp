@@ -2,7 +2,9 @@
 // script classes of objects, game objects, behaviours, yields, asynchronous
 // operations and attributes by name, logging none of them as missing.
 #include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/ChildChecks.h"
 
@@ -55,8 +57,69 @@ void RunTenFramesAndReadTheLookups()
     std::exit(check.failures == 0 ? 0 : 1);
 }
 
+int32_t InvokeInt(ScriptingClassPtr klass, const char* method, void* target, void** args, int count, ChildChecks& check)
+{
+    DravikObject* exception = nullptr;
+    DravikObject* result = dravik_runtime_invoke(dravik_class_get_method_from_name(klass, method, count), target, args, &exception);
+    check(exception == nullptr && result != nullptr, method);
+    return result != nullptr ? *static_cast<int32_t*>(dravik_object_unbox(result)) : -1;
+}
+
+// On the ninth frame the value types are in the core class table and their
+// script code reaches the player's internal calls.
+class ValueTypeController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        if (++ticks == 9)
+            CheckValueTypes();
+        VorlaAppController::repaintDisplayLink();
+    }
+
+    void CheckValueTypes()
+    {
+        const CoreScriptingClasses& core = GetCoreScriptingClasses();
+        for (ScriptingClassPtr klass : {core.vector2, core.vector3, core.vector4, core.quaternion, core.matrix4x4, core.rect, core.bounds,
+                                        core.color, core.color32, core.layerMask, core.propertyName, core.rectOffset})
+            check(klass != nullptr, "a value type in the core class table");
+        if (core.quaternion == nullptr || core.rectOffset == nullptr)
+            return;
+        reached = true;
+        DravikClass* mathf = dravik_class_from_name(dravik_class_get_image(core.quaternion), "VorlaEngine", "Mathf");
+        int32_t value = 1025;
+        void* args[] = {&value};
+        check(InvokeInt(mathf, "NextPowerOfTwo", nullptr, args, 1, check) == 2048, "NextPowerOfTwo(1025) is 2048");
+        DravikObject* offset = dravik_object_new(core.rectOffset);
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke(dravik_class_get_method_from_name(core.rectOffset, ".ctor", 0), offset, nullptr, &exception);
+        check(exception == nullptr, "a RectOffset gets its native record");
+        check(InvokeInt(core.rectOffset, "get_horizontal", offset, nullptr, 0, check) == 0, "a new RectOffset is all zeros");
+    }
+
+    int ticks = 0;
+    bool reached = false;
+    ChildChecks check;
+};
+
+void RunTenFramesAndUseTheValueTypes()
+{
+    shellprocesstest::StartRuntimeOnBuiltBundle();
+    shellprocesstest::InstallShell();
+    ValueTypeController* controller = new ValueTypeController();
+    const int status = shellprocesstest::RunApplication(*controller, 10);
+    controller->check(status == 0, "exit status 0");
+    controller->check(controller->reached, "the ninth frame ran");
+    std::exit(controller->check.failures == 0 ? 0 : 1);
+}
+
 TEST(PlayerScriptClassesDeathTest, TenFramesFindTheEngineScriptClassesByName)
 {
     EXPECT_EXIT(RunTenFramesAndReadTheLookups(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PlayerScriptClassesDeathTest, TenFramesLeaveTheValueTypesUsable)
+{
+    EXPECT_EXIT(RunTenFramesAndUseTheValueTypes(), ::testing::ExitedWithCode(0), "");
 }
 } // namespace

@@ -10,6 +10,10 @@ void RegisterObjectBindings();
 void RegisterGameObjectBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterResourcesBindings();
+void RegisterValueTypeBindings();
+
+// Native margin records that script RectOffset objects created and have not yet freed.
+int GetRectOffsetRecordCount();
 
 class GameObject;
 

@@ -28,7 +28,8 @@ TEST(EngineScriptClasses, EveryDeclaredClassResolvesItsMembers)
     using namespace VorlaEngineScripts;
     DravikImage* core = dravik_image_loaded("VorlaEngine.CoreModule.dll");
     for (std::span<const DravikClassDefinition> group : {GetObjectScriptClasses(), GetGameObjectScriptClasses(), GetCoroutineScriptClasses(),
-                                                         GetAttributeScriptClasses(), GetEventScriptClasses()})
+                                                         GetAttributeScriptClasses(), GetEventScriptClasses(),
+                                                         GetMathScriptClasses(), GetGeometryScriptClasses(), GetVorlaStringScriptClasses()})
         for (const DravikClassDefinition& definition : group)
         {
             DravikClass* klass = dravik_class_from_name(core, definition.nameSpace, definition.name);
