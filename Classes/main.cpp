@@ -4,14 +4,17 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/VorlaAppController.h"
+#include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -65,10 +68,22 @@ void ReportResidentMemory(uint64_t frame)
         std::fclose(status);
 }
 
+// The frame the run loop is about to draw; any thread may read it.
+std::atomic<uint64_t> s_HeadlessFrame{0};
+
+// Headless, time is the frame clock: one display-link frame is 1/60 s for
+// the engine, the run loop's timers, the touches file and the simulated
+// meters alike, so a run repeats frame for frame on every machine.
+double HeadlessSeconds()
+{
+    return static_cast<double>(s_HeadlessFrame.load(std::memory_order_relaxed)) / 60.0;
+}
+
 // Input before each display-link frame is that frame's.
 void PumpEventsForNextFrame(uint64_t framesFired)
 {
     const uint64_t frame = framesFired + 1;
+    s_HeadlessFrame.store(frame, std::memory_order_relaxed);
     while (!s_MemoryReportFrames.empty() && s_MemoryReportFrames.front() <= frame)
     {
         ReportResidentMemory(frame);
@@ -109,10 +124,25 @@ int main(int argc, char** argv)
         return 1;
     }
     options.headless = uikit::GetEventSourceKind() != uikit::EventSourceKind::Window;
+    if (options.headless)
+        uikit::RunLoop::Main().SetClock(&HeadlessSeconds);
+    // The simulated meters behind the CoreBluetooth stand-in.
+    if (const char* meters = OptionValue(argc, argv, "--meters"))
+    {
+        corebluetooth::MetersConfig config;
+        if (!corebluetooth::LoadMetersFile(meters, config, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        corebluetooth::SimulatedMeters::Install(config);
+    }
     ReadMemoryReportFrames(argc, argv);
     uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     ApplyFolderOptions(argc, argv);
+    if (options.headless)
+        SetTimeSinceStartupFunction(&HeadlessSeconds);
     VorlaInitTrampoline();
     VorlaInitRuntime(argc, argv);
     RegisterMonoModules();

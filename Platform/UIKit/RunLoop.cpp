@@ -31,6 +31,41 @@ void RunLoop::PostMainQueue(Work work)
     m_WorkPosted.notify_one();
 }
 
+void RunLoop::PostMainQueueAfter(double delaySeconds, Work work)
+{
+    const double due = Now() + (delaySeconds > 0.0 ? delaySeconds : 0.0);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Timers.push_back(Timer{due, m_TimerOrder++, std::move(work)});
+    }
+    m_WorkPosted.notify_one();
+}
+
+void RunLoop::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Clock = std::move(clock);
+}
+
+double RunLoop::Now()
+{
+    Clock clock;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        clock = m_Clock;
+    }
+    if (clock)
+        return clock();
+    static const std::chrono::steady_clock::time_point s_Origin = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - s_Origin).count();
+}
+
+size_t RunLoop::GetTimerCount()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Timers.size();
+}
+
 void RunLoop::AcceptInput()
 {
     if (m_InputSource != nullptr)
@@ -101,16 +136,28 @@ bool RunLoop::RunPostedOnce()
     // Work posted while this runs waits for the next time.
     std::deque<Work> nextTurn;
     std::deque<Work> mainQueue;
+    std::vector<Timer> due;
+    // A nanosecond of slack: due times add up seconds that the frame clock
+    // reaches as a quotient.
+    const double now = Now() + 1e-9;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         nextTurn.swap(m_NextTurn);
         mainQueue.swap(m_MainQueue);
+        const auto firstLater = std::stable_partition(m_Timers.begin(), m_Timers.end(),
+                                                      [now](const Timer& t) { return t.due <= now; });
+        due.assign(std::make_move_iterator(m_Timers.begin()), std::make_move_iterator(firstLater));
+        m_Timers.erase(m_Timers.begin(), firstLater);
     }
+    std::sort(due.begin(), due.end(),
+              [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     for (Work& work : nextTurn)
         work();
     for (Work& work : mainQueue)
         work();
-    return !nextTurn.empty() || !mainQueue.empty();
+    for (Timer& timer : due)
+        timer.work();
+    return !nextTurn.empty() || !mainQueue.empty() || !due.empty();
 }
 
 void RunLoop::RunPostedWork()
@@ -126,6 +173,7 @@ void RunLoop::Reset()
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_NextTurn.clear();
         m_MainQueue.clear();
+        m_Timers.clear();
     }
     const std::vector<DisplayLink*> links = m_Links;
     for (DisplayLink* link : links)

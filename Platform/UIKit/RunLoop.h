@@ -2,10 +2,11 @@
 // The main run loop: work posted for its next turn, blocks posted on the main
 // queue, the display links added to it and the input source that turns
 // platform events into touches, keys and text. Main thread only, except
-// PostMainQueue, which any thread may call.
+// PostMainQueue and PostMainQueueAfter, which any thread may call.
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -31,6 +32,17 @@ public:
     void PerformNextTurn(Work work);
     // Runs on the next turn, in posting order with the other main-queue blocks.
     void PostMainQueue(Work work);
+    // A timer: runs on the first turn that begins at or after Now() + delay,
+    // after that turn's main-queue blocks; timers due together run in due
+    // order, then posting order.
+    void PostMainQueueAfter(double delaySeconds, Work work);
+
+    // The clock of the timers, in seconds. Headless runs give it the frame
+    // clock, tests a virtual one; null goes back to the real clock (seconds
+    // since its first reading).
+    typedef std::function<double()> Clock;
+    void SetClock(Clock clock);
+    double Now();
 
     void SetInputSource(InputSource source) { m_InputSource = source; }
     // Takes pending platform input once without waiting.
@@ -51,7 +63,9 @@ public:
     // Frames fired by every link of this run loop.
     uint64_t GetFramesFired() const { return m_FramesFired; }
 
+    // Next-turn work and main-queue blocks; timers do not count.
     bool HasPendingWork();
+    size_t GetTimerCount();
     bool HasActiveLinks() const;
 
     // Drops pending work and links (tests, and the end of the application).
@@ -68,6 +82,15 @@ private:
     std::condition_variable m_WorkPosted;
     std::deque<Work> m_NextTurn;
     std::deque<Work> m_MainQueue;
+    struct Timer
+    {
+        double due;
+        uint64_t order;
+        Work work;
+    };
+    std::vector<Timer> m_Timers;
+    uint64_t m_TimerOrder = 0;
+    Clock m_Clock;
     std::vector<DisplayLink*> m_Links;
     InputSource m_InputSource = nullptr;
     bool m_FreeRunning = false;

@@ -1,0 +1,19 @@
+#pragma once
+// The command transport form: a device key, then the command bytes as
+// two-digit upper-case hex tokens, all joined by ",".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Splits at every ",", keeping empty tokens; an empty text is one empty token.
+std::vector<std::string> SplitCommandText(const std::string& text, char separator = ',');
+
+// The byte of one token of the byte table ("00" to "FF", upper case, exact);
+// none for any other text.
+std::optional<uint8_t> CommandTokenByte(const std::string& token);
+
+// Every token of the hex text as its byte; false when one is outside the
+// table, and then the whole command is refused.
+bool CommandBytesFromHexText(const std::string& hexText, std::vector<uint8_t>& bytes);
