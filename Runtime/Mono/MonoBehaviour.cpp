@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -873,8 +875,8 @@ core::string MonoBehaviour::GetScriptFullClassName() const
     return name;
 }
 
-// Serialization: the engine fields; the script object's fields are written
-// and read by the script-field transfer.
+// Serialization: the engine fields, then the script object's fields through
+// its class's command queue (no queue for the byte-swapping kinds).
 
 template<class TransferFunction>
 PPtr<MonoScript> MonoBehaviour::TransferEngineData(TransferFunction& transfer)
@@ -897,6 +899,21 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     {
         if (transfer.IsWriteBack())
             SetScript(script, nullptr);
+    }
+    constexpr bool kHasScriptFields = std::is_same_v<TransferFunction, StreamedBinaryRead<false>> ||
+                                      std::is_same_v<TransferFunction, StreamedBinaryWrite<false>> ||
+                                      std::is_same_v<TransferFunction, SafeBinaryRead> ||
+                                      std::is_same_v<TransferFunction, GenerateTypeTreeTransfer> ||
+                                      std::is_same_v<TransferFunction, RemapPPtrTransfer>;
+    if constexpr (kHasScriptFields)
+    {
+        ScriptingObjectPtr instance = GetInstance();
+        ScriptingClassPtr klass = GetClass();
+        if (instance == nullptr || klass == nullptr)
+            return;
+        if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+            transfer.OverrideRootTypeName(scripting_class_get_name(klass));
+        TransferScriptingObject(transfer, instance, klass, m_ScriptCache);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Logging/LogPreprocessor.h"
@@ -88,6 +90,7 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
     RebuildCommonScriptingClasses();
     RebuildNativeTypeToScriptingClass();
     RegisterLogPreprocessor(&ExtractStacktrace);
+    AddCommonTransferFunctionsToScriptingTraitsCache();
     GlobalCallbacks::Get().assembliesLoaded.Invoke();
 }
 

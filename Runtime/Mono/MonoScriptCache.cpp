@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -243,6 +244,11 @@ void MonoScriptCache::Retain()
     refCount.fetch_add(1);
     if (ScriptingManager* manager = GetScriptingManagerPtr())
         manager->RegisterScriptCache(this);
+}
+
+MonoScriptCache::~MonoScriptCache()
+{
+    DeleteCachedSerializationData(serializationCache.exchange(nullptr));
 }
 
 void MonoScriptCache::Release()

@@ -14,6 +14,7 @@
 
 class Object;
 struct CommonScriptingClasses;
+struct CachedSerializationData;
 
 enum MonoScriptType
 {
@@ -81,8 +82,12 @@ struct MonoScriptCache
     uint8_t isStateMachineBehaviour = 0;
     uint8_t isSharedBetweenAnimators = 0;
     int32_t executionOrder = 0;
+    // The class's serialization command queues: installed once by compare
+    // and swap on the first transfer (any thread), freed with this record.
+    std::atomic<CachedSerializationData*> serializationCache{nullptr};
 
     MonoScriptCache();
+    ~MonoScriptCache();
 
     // Adds a reference and enters the cache into the script manager's registry.
     void Retain();

@@ -51,12 +51,23 @@ const DravikMethodDefinition kStackTraceUtilityMethods[] = {
      kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&ExtractStringFromExceptionInternal>},
 };
 
+// VorlaEngine.ISerializationCallbackReceiver: script classes implement it to
+// hear before their fields are saved and after they were loaded.
+constexpr uint32_t kInterfaceMethod = kDravikMethodPublic | kDravikMethodHideBySig | kDravikMethodVirtual | kDravikMethodNewSlot |
+                                      kDravikMethodAbstract;
+const DravikMethodDefinition kSerializationCallbackReceiverMethods[] = {
+    {"OnBeforeSerialize", "System.Void", "", kInterfaceMethod, nullptr},
+    {"OnAfterDeserialize", "System.Void", "", kInterfaceMethod, nullptr},
+};
+
 // Incomplete: later work adds the rest of the engine's script classes here
 // or as groups of their own.
 const DravikClassDefinition kEngineScriptClasses[] = {
     {"VorlaEngine", "StackTraceUtility", nullptr, kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract, sizeof(DravikObject),
      {}, kStackTraceUtilityMethods},
     {"VorlaEngine", "VorlaException", "System.Exception", kDravikClassPublic | kDravikClassSerializable, sizeof(VorlaExceptionScript)},
+    {"VorlaEngine", "ISerializationCallbackReceiver", nullptr, kDravikClassPublic | kDravikClassInterface | kDravikClassAbstract, 0, {},
+     kSerializationCallbackReceiverMethods},
 };
 } // namespace
 } // namespace VorlaEngineScripts

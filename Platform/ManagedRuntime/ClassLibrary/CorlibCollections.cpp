@@ -326,7 +326,9 @@ void EnumeratorReset(ListEnumerator* self)
 }
 void EnumeratorDispose(ListEnumerator*) {}
 
+// The backing array is the second declared field, as serializers expect.
 const DravikFieldDefinition kListFields[] = {
+    {"s_emptyArray", "!0[]", 0, kDravikFieldPrivate | kDravikFieldStatic},
     {"_items", "!0[]", offsetof(CorlibList, items), kDravikFieldPrivate},
     {"_size", "System.Int32", offsetof(CorlibList, size), kDravikFieldPrivate},
     {"_version", "System.Int32", offsetof(CorlibList, version), kDravikFieldPrivate},
@@ -700,7 +702,7 @@ const DravikClassDefinition kCollectionClasses[] = {
      nullptr, 1},
     {kGeneric, "IList`1", nullptr, kInterface, 0, {}, kIList1Methods, {}, kIList1Parents, nullptr, 0, nullptr, 1},
     {kGeneric, "IDictionary`2", nullptr, kInterface, 0, {}, kIDictionary2Methods, {}, {}, nullptr, 0, nullptr, 2},
-    {kGeneric, "List`1", nullptr, kClass, sizeof(CorlibList), kListFields, kListMethods, {}, kListInterfaces, nullptr, 0,
+    {kGeneric, "List`1", nullptr, kClass, sizeof(CorlibList), kListFields, kListMethods, {}, kListInterfaces, nullptr, sizeof(DravikArray*),
      nullptr, 1},
     {kGeneric, "ListEnumerator`1", nullptr, kClass | kDravikClassSealed, sizeof(ListEnumerator), kEnumeratorFields,
      kEnumeratorMethods, {}, kEnumeratorInterfaces, nullptr, 0, nullptr, 1},

@@ -1,0 +1,108 @@
+#pragma once
+// The command functions of one transfer kind: each kind specialises
+// ScriptFieldCommands for its transfer class with the members below, and
+// MakeScriptingTraitsFunctions lays them out by the group table's rows.
+//
+//   template<class T> static void Transfer_Blittable_SingleValueField(args, info);   values of T in place
+//   template<class T> static void Transfer_Blittable_ArrayField(args, info);         element function of T arrays
+//   template<class T> static void Transfer_Blittable_FixedBufferField(args, info);   inline buffers of T
+//   template<bool kArray> static void Transfer_String(args, info);
+//   template<bool kArray> static void Transfer_VorlaEngineObject(args, info);
+//   template<bool kArray> static void Transfer_ManagedObject(args, info);
+//   static void InvokeMethod(args, info);
+//   static void TransferField_LinearCollection(args, info);
+
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ScriptValueTypes.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandRunner.h"
+
+template<class TransferFunction> struct ScriptFieldCommands;
+
+template<class TransferFunction, bool kArray, class T>
+void Transfer_Blittable(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    if constexpr (kArray)
+        ScriptFieldCommands<TransferFunction>::template Transfer_Blittable_ArrayField<T>(arguments, info);
+    else
+        ScriptFieldCommands<TransferFunction>::template Transfer_Blittable_SingleValueField<T>(arguments, info);
+}
+
+template<class TransferFunction, class T>
+ScriptingCommandGroupFunctions BlittableRow(bool fixedBuffer)
+{
+    ScriptingCommandGroupFunctions row;
+    row.single = &Transfer_Blittable<TransferFunction, false, T>;
+    row.array = &Transfer_Blittable<TransferFunction, true, T>;
+    if (fixedBuffer)
+        row.fixedBuffer = &ScriptFieldCommands<TransferFunction>::template Transfer_Blittable_FixedBufferField<T>;
+    return row;
+}
+
+template<class TransferFunction>
+ScriptingTraitsFunctions MakeScriptingTraitsFunctions()
+{
+    typedef ScriptFieldCommands<TransferFunction> C;
+    typedef TransferFunction TF;
+    ScriptingTraitsFunctions f;
+    f.rows[kGroupInt32] = BlittableRow<TF, int32_t>(true);
+    f.rows[kGroupBoolean] = BlittableRow<TF, uint8_t>(true);
+    f.rows[kGroupSingle] = BlittableRow<TF, float>(true);
+    f.rows[kGroupString] = ScriptingCommandGroupFunctions{&C::template Transfer_String<false>, &C::template Transfer_String<true>, nullptr};
+    f.rows[kGroupVector3] = BlittableRow<TF, ScriptVector3>(false);
+    f.rows[kGroupVector3Int] = BlittableRow<TF, ScriptInt3>(false);
+    f.rows[kGroupVector2] = BlittableRow<TF, ScriptVector2>(false);
+    f.rows[kGroupVector2Int] = BlittableRow<TF, ScriptInt2>(false);
+    f.rows[kGroupQuaternion] = BlittableRow<TF, ScriptQuaternion>(false);
+    f.rows[kGroupColor] = BlittableRow<TF, ScriptColor>(false);
+    f.rows[kGroupBounds] = BlittableRow<TF, ScriptBounds>(false);
+    f.rows[kGroupBoundsInt] = BlittableRow<TF, ScriptBoundsInt>(false);
+    f.rows[kGroupInt16] = BlittableRow<TF, int16_t>(true);
+    f.rows[kGroupInt64] = BlittableRow<TF, int64_t>(true);
+    f.rows[kGroupChar] = BlittableRow<TF, uint16_t>(true);
+    f.rows[kGroupVector4] = BlittableRow<TF, ScriptVector4>(false);
+    f.rows[kGroupRect] = BlittableRow<TF, ScriptRect>(false);
+    f.rows[kGroupRectInt] = BlittableRow<TF, ScriptRectInt>(false);
+    f.rows[kGroupMatrix4x4] = BlittableRow<TF, ScriptMatrix4x4>(false);
+    f.rows[kGroupColor32] = BlittableRow<TF, ScriptColor32>(false);
+    f.rows[kGroupLayerMask] = BlittableRow<TF, ScriptBitField>(false);
+    f.rows[kGroupPropertyName] = BlittableRow<TF, ScriptPropertyName>(false);
+    f.rows[kGroupSByte] = BlittableRow<TF, int8_t>(true);
+    f.rows[kGroupUInt32] = BlittableRow<TF, uint32_t>(true);
+    f.rows[kGroupUInt64] = BlittableRow<TF, uint64_t>(true);
+    f.rows[kGroupDouble] = BlittableRow<TF, double>(true);
+    f.invokeMethod = &C::InvokeMethod;
+    f.linearCollection = &C::TransferField_LinearCollection;
+    f.managedObject = ScriptingCommandGroupFunctions{&C::template Transfer_ManagedObject<false>, &C::template Transfer_ManagedObject<true>, nullptr};
+    f.engineObject =
+        ScriptingCommandGroupFunctions{&C::template Transfer_VorlaEngineObject<false>, &C::template Transfer_VorlaEngineObject<true>, nullptr};
+    return f;
+}
+
+// The value of a command's field in the target.
+template<class T>
+T& FieldValue(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    return *static_cast<T*>(info.target.FieldAddress(arguments.staticInfo.fieldOffset));
+}
+
+// Element i of a managed array whose slots are `elementSize` bytes.
+template<class T>
+T& ArrayElement(ScriptingArrayPtr array, uint32_t index, uint32_t elementSize)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize + size_t(index) * elementSize);
+}
+
+// Keeps the array when it already holds `count` elements, else a new array of the element class.
+void SizeArrayForReading(ArrayInfo& info, ScriptingClassPtr elementClass, int32_t count);
+// The fewest bytes one run of the commands stores (an element of an array of nested objects).
+size_t MinimumStoredSizeOfCommands(const SerializationCommandProvider& commands);
+// Largest stored count of an array of nested objects whose elements store nothing.
+constexpr uint32_t kMaxStoredEmptyElementCount = 65536;
+// Whether `count` stored elements of at least `elementSize` bytes fit in `remaining`.
+bool StoredCountFits(int32_t count, size_t elementSize, size_t remaining);
+
+// The script object of a stored reference (null for 0 and for objects that do not exist).
+ScriptingObjectPtr TransferPPtrToMonoObject(int32_t instanceID, ScriptingClassPtr klass, const void* nullWrapperData, uint32_t flags);
+// The script string of stored text, and the text of a script string up to its first NUL.
+ScriptingStringPtr ScriptingStringFromStored(const core::string& text);
+core::string StoredStringFromScripting(ScriptingStringPtr string);

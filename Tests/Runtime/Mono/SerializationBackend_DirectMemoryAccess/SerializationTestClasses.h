@@ -1,0 +1,67 @@
+#pragma once
+// Script classes of the script-field serialization tests (image
+// "ScriptingTests.dll", namespace "SerializationTests"), with their layouts.
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SerializationTests
+{
+// [Serializable] class Nested { public float value; } (callbacks recorded)
+struct NestedScript
+{
+    DravikObject header;
+    float value;
+    int32_t afterCount;
+};
+
+// The example component: public int number; [SerializeField] private string text;
+// public Plain nested (a Nested without callbacks); private bool hidden; public List<float> values; callbacks.
+struct ExampleScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    int32_t number;
+    DravikString* text;
+    NestedScript* nested;
+    bool hidden;
+    CorlibList* values;
+};
+
+// A component with one field of every supported kind.
+struct EveryKindScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    int32_t i32;
+    uint8_t flag;     // bool
+    float f32;
+    DravikString* text;
+    uint8_t u8;
+    int16_t i16;
+    int64_t i64;
+    uint16_t ch;      // char
+    int8_t i8;
+    uint16_t u16;
+    uint32_t u32;
+    uint64_t u64;
+    double f64;
+    int32_t enumValue;
+    DravikArray* ints;          // int[]
+    CorlibList* bytes;          // List<byte>
+    DravikArray* strings;       // string[]
+    DravikObject* reference;    // VorlaEngine.Object
+    DravikArray* references;    // VorlaEngine.Object[]
+    NestedScript* nested;
+    DravikArray* nestedArray;   // Nested[]
+    CorlibList* nestedList;     // List<Nested>
+};
+
+ScriptingClassPtr Class(const char* name);
+// Every recorded callback name in order ("Before", "After", "NestedAfter").
+std::vector<std::string>& Callbacks();
+} // namespace SerializationTests
