@@ -3,16 +3,9 @@
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
-#include <atomic>
-
 namespace
 {
 RuntimeStatic<EndOfFrameCallbacks> s_EndOfFrameCallbacks("", "", kMemThread, 16, kRuntimeStaticCreateOnInitialize, 0);
-
-std::atomic_int& CurrentOf(int& current)
-{
-    return reinterpret_cast<std::atomic_int&>(current);
-}
 } // namespace
 
 EndOfFrameCallbacks::EndOfFrameCallbacks() : m_Current(0)
@@ -35,13 +28,13 @@ void EndOfFrameCallbacks::EnqueueCallback(EndOfFrameCallback* callback, bool nex
     node->_next = nullptr;
     node->data[0] = callback;
     node->data[1] = node->data[2] = nullptr;
-    const int current = CurrentOf(m_Current).load(std::memory_order_acquire);
+    const int current = m_Current.load(std::memory_order_acquire);
     m_Queues[nextFrame ? 1 - current : current]->Enqueue(node);
 }
 
 void EndOfFrameCallbacks::DequeAllCallbacks()
 {
-    const int current = CurrentOf(m_Current).load(std::memory_order_relaxed);
+    const int current = m_Current.load(std::memory_order_relaxed);
     AtomicQueue* queue = m_Queues[current];
     while (AtomicNode* node = queue->Dequeue())
     {
@@ -49,7 +42,7 @@ void EndOfFrameCallbacks::DequeAllCallbacks()
         VORLA_DELETE(node, kMemThread);
         (*callback)();
     }
-    CurrentOf(m_Current).store(1 - current, std::memory_order_release);
+    m_Current.store(1 - current, std::memory_order_release);
 }
 
 void EndOfFrameCallbacks::Enqueue(EndOfFrameCallback* callback, bool nextFrame)

@@ -3,6 +3,8 @@
 // next frame, e.g. freeing a table only after every reader of the previous
 // frame is done with it. Enqueue from any thread; DequeAll on the main thread.
 
+#include <atomic>
+
 class EndOfFrameCallback
 {
 public:
@@ -32,6 +34,7 @@ public:
     void DequeAllCallbacks();
 
 private:
-    int m_Current;
+    // Read by Enqueue on any thread, switched by DequeAll.
+    std::atomic<int> m_Current;
     AtomicQueue* m_Queues[2];
 };

@@ -1,0 +1,551 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/MatrixVectorUnit.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace
+{
+std::atomic<uint32_t> s_TextureIDGenerator{10};
+std::atomic<uint32_t> s_ComputeBufferIDGenerator{0};
+Mutex s_DynamicVBOMutex;
+
+Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f out;
+    MultiplyMatrices4x4_NEON(a.m_Data, b.m_Data, out.m_Data);
+    return out;
+}
+
+size_t NextPowerOfTwo(size_t n)
+{
+    size_t p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+// The default streams: colour bytes for type 0, a normal down -Z and a
+// tangent along X (w -1) for type 1.
+const uint8_t kDefaultColorVertex[16] = { 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00 };
+const float kDefaultNormalTangentVertex[7] = { 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f };
+const uint32_t kDefaultVertexStrides[kGfxDefaultVertexBufferCount] = { 16, 28 };
+} // namespace
+
+const char* const GfxDevice::kFramebufferInputNames[kMaxSupportedRenderTargets] = {
+    "_VorlaFBInput0", "_VorlaFBInput1", "_VorlaFBInput2", "_VorlaFBInput3",
+    "_VorlaFBInput4", "_VorlaFBInput5", "_VorlaFBInput6", "_VorlaFBInput7",
+};
+
+GfxDevice::GfxDevice(MemLabelId label)
+    : m_MemoryLabel(label), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_AsyncJobFences(label),
+      m_CurrentSubPass(-1), m_RenderPassAttachments(label), m_RenderPassDepthIndex(-1), m_DynamicVBO(nullptr),
+      m_LiveBuffers(nullptr)
+{
+    OnCreate();
+}
+
+GfxDevice::~GfxDevice()
+{
+    OnDelete();
+}
+
+void GfxDevice::OnCreate()
+{
+    m_Stats = GfxDeviceStats();
+    m_SavedStats = GfxDeviceStats();
+    m_WorldMatrix.SetIdentity();
+    m_ProjectionMatrix.SetIdentity();
+    m_WorldViewMatrix.SetIdentity();
+    m_WorldViewMatrixStale = false;
+    m_InsideFrame = false;
+    m_ActiveCubemapFace = -1;
+    m_ActiveMipLevel = 0;
+    m_ActiveDepthSlice = 0;
+    m_StereoActiveEye = 0;
+    m_SinglePassStereo = 0;
+    m_SinglePassStereoEyeMask = 3;
+    m_InvertProjectionMatrix = false;
+    m_UserBackfaceMode = false;
+    m_ForceCullMode = kCullUnknown;
+    m_GlobalDepthBiasFactor = 0.0f;
+    m_GlobalDepthBiasUnits = 0.0f;
+    m_RenderStateDirty = false;
+    m_PrepareShadersOnCallingSide = false;
+    m_DefaultVertexBuffers[0] = m_DefaultVertexBuffers[1] = nullptr;
+    m_StencilRefWhenSkipped = 0;
+    m_MatrixChangedBits = 0;
+    m_Renderer = kGfxRendererNull;
+    m_MaxBufferedFrames = 1;
+    m_LiveBuffers = VORLA_NEW(GfxBuffer, m_MemoryLabel)();
+    m_LiveBuffers->listPrev = m_LiveBuffers->listNext = m_LiveBuffers;
+}
+
+void GfxDevice::OnDelete()
+{
+    EndGeometryJobFrame();
+    DeleteDynamicVBO();
+    // Buffers still linked belong to the back end and are not touched.
+    VORLA_DELETE(m_LiveBuffers, m_MemoryLabel);
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_UserBackfaceMode = false;
+    m_ForceCullMode = kCullUnknown;
+}
+
+void GfxDevice::BeforePluginRender()
+{
+    InvalidateState();
+}
+
+void GfxDevice::AfterPluginRender()
+{
+    InvalidateState();
+}
+
+void GfxDevice::SetActiveTier(GraphicsTier tier)
+{
+    GetGraphicsCaps().activeTier = tier;
+}
+
+void GfxDevice::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    m_InvertProjectionMatrix = enable;
+    m_BuiltinParamValues.vectors[kShaderVecProjectionParams].x = enable ? -1.0f : 1.0f;
+    Matrix4x4f& projection = m_BuiltinParamValues.matrices[kShaderMatProj];
+    projection.m_Data[5] = -projection.m_Data[5];
+    projection.m_Data[13] = -projection.m_Data[13];
+    m_MatrixChangedBits |= 2;
+    m_BuiltinParamValues.isDirty = true;
+    m_BuiltinParamValues.matrices[kShaderMatViewProj] = Multiply(projection, m_BuiltinParamValues.matrices[kShaderMatView]);
+}
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type)
+{
+    SetWorldMatrix(matrix);
+    SetBackfaceMode((type & kOddNegativeScaleTransform) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldViewMatrixStale = true;
+    m_WorldMatrix = matrix;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldViewMatrixStale = true;
+    m_BuiltinParamValues.isDirty = true;
+    m_BuiltinParamValues.matrices[kShaderMatView] = matrix;
+    InvertMatrix4x4_General3D(matrix.m_Data, m_BuiltinParamValues.matrices[kShaderMatInvView].m_Data);
+    m_WorldMatrix.SetIdentity();
+    m_BuiltinParamValues.matrices[kShaderMatViewProj] = Multiply(m_BuiltinParamValues.matrices[kShaderMatProj], matrix);
+    m_MatrixChangedBits |= 1;
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_BuiltinParamValues.isDirty = true;
+    Matrix4x4f& device = m_BuiltinParamValues.matrices[kShaderMatProj];
+    device = matrix;
+    const GfxDevice* real = GetUncheckedRealGfxDevice();
+    (real != nullptr ? real : this)->CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesOpenGLTextureCoords,
+                                                                     m_InvertProjectionMatrix);
+    m_ProjectionMatrix = matrix;
+    m_MatrixChangedBits |= 2;
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    m_BuiltinParamValues.matrices[kShaderMatViewProj] =
+        Multiply(m_BuiltinParamValues.matrices[kShaderMatProj], m_BuiltinParamValues.matrices[kShaderMatView]);
+}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
+{
+    if (m_WorldViewMatrixStale)
+    {
+        m_WorldViewMatrix = Multiply(m_BuiltinParamValues.matrices[kShaderMatView], m_WorldMatrix);
+        m_WorldViewMatrixStale = false;
+    }
+    return m_WorldViewMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetViewMatrix() const
+{
+    return m_BuiltinParamValues.matrices[kShaderMatView];
+}
+
+const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix() const
+{
+    return m_BuiltinParamValues.matrices[kShaderMatProj];
+}
+
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesOpenGLDepth, bool invertY) const
+{
+    const bool reversed = GetGraphicsCaps().usesReverseZ;
+    if (usesOpenGLDepth)
+    {
+        if (reversed)
+        {
+            for (int column = 0; column < 4; ++column)
+                m.Get(2, column) = -m.Get(2, column);
+        }
+        return;
+    }
+    if (invertY)
+    {
+        for (int column = 0; column < 4; ++column)
+            m.Get(1, column) = -m.Get(1, column);
+    }
+    const float scale = reversed ? -0.5f : 0.5f;
+    for (int column = 0; column < 4; ++column)
+        m.Get(2, column) = scale * m.Get(2, column) + 0.5f * m.Get(3, column);
+}
+
+GpuProgram* GfxDevice::CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                        CreateGpuProgramOutput& output)
+{
+    return ::CreateGpuProgram(type, source, output);
+}
+
+void GfxDevice::DestroyGpuProgram(const GpuProgram* program)
+{
+    if (program == nullptr)
+        return;
+    GpuProgram* owned = const_cast<GpuProgram*>(program);
+    VORLA_DELETE(owned, kMemGfxDevice);
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, size_t vertexCount, uint32_t& stride)
+{
+    GfxBuffer*& buffer = m_DefaultVertexBuffers[type];
+    if (GetGraphicsCaps().hasZeroStrideDefaultStreams)
+    {
+        stride = 0;
+        return buffer;
+    }
+    stride = kDefaultVertexStrides[type];
+    const size_t count = std::max<size_t>(vertexCount, 1);
+    if (buffer != nullptr && buffer->GetBufferSize() >= count * stride)
+        return buffer;
+    if (buffer != nullptr)
+        DeleteBuffer(buffer);
+    const size_t vertices = NextPowerOfTwo(count);
+    dynamic_array<uint8_t> data(vertices * stride, kMemTempAlloc);
+    for (size_t i = 0; i < vertices; ++i)
+    {
+        const void* vertex = type == kGfxDefaultVertexBufferNormalTangent ? static_cast<const void*>(kDefaultNormalTangentVertex)
+                                                                           : static_cast<const void*>(kDefaultColorVertex);
+        memcpy(data.data() + i * stride, vertex, stride);
+    }
+    GfxBufferDesc desc = {};
+    desc.size = static_cast<uint32_t>(vertices * stride);
+    desc.target = kGfxBufferTargetVertex;
+    desc.mode = kGfxBufferModeImmutable;
+    desc.stride = stride;
+    buffer = CreateBuffer(desc, data.data(), 0);
+    return buffer;
+}
+
+void GfxDevice::CreateDefaultVertexBuffers()
+{
+    uint32_t stride = 0;
+    GetDefaultVertexBuffer(kGfxDefaultVertexBufferBlackWhite, 1, stride);
+    GetDefaultVertexBuffer(kGfxDefaultVertexBufferNormalTangent, 1, stride);
+}
+
+void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int,
+                            VertexDeclaration*, ShaderChannelMask)
+{
+}
+
+void GfxDevice::AddAsyncJobFence(const JobFence& fence)
+{
+    m_AsyncJobFences.push_back(fence);
+}
+
+void GfxDevice::EndAsyncJobFrame()
+{
+    for (size_t i = m_AsyncJobFences.size(); i > 0; --i)
+        CompleteFenceInternal(m_AsyncJobFences[i - 1]);
+    m_AsyncJobFences.clear();
+    if (GPUFencePoolExists())
+        GetGPUFencePoolHooks().clearCompletedFences();
+}
+
+int GfxDevice::GetActiveRenderTargets(RenderSurfaceHandle (&color)[kMaxSupportedRenderTargets],
+                                      RenderSurfaceHandle& depth) const
+{
+    const int count = std::min<int>(GetActiveRenderTargetCount(), kMaxSupportedRenderTargets);
+    for (int i = 0; i < count; ++i)
+        color[i] = GetActiveRenderColorSurface(i);
+    depth = GetActiveRenderDepthSurface();
+    return count;
+}
+
+int GfxDevice::GetActiveRenderSurfaceWidth() const
+{
+    const RenderSurfaceHandle surface = GetActiveRenderColorSurface(0);
+    return surface.IsValid() ? surface.object->width : 0;
+}
+
+int GfxDevice::GetActiveRenderSurfaceHeight() const
+{
+    const RenderSurfaceHandle surface = GetActiveRenderColorSurface(0);
+    return surface.IsValid() ? surface.object->height : 0;
+}
+
+bool GfxDevice::IsRenderingToBackBuffer() const
+{
+    const RenderSurfaceHandle surface = GetActiveRenderColorSurface(0);
+    return surface.IsValid() && surface.object->backBuffer;
+}
+
+bool GfxDevice::IsRenderTargetConfigValid(uint32_t width, uint32_t height, RenderTextureFormat, DepthBufferFormat)
+{
+    const uint32_t limit = static_cast<uint32_t>(GetGraphicsCaps().maxRenderTextureSize);
+    return width <= limit && height <= limit;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return TextureID(s_TextureIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1);
+}
+
+void GfxDevice::RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension)
+{
+    TextureIdMap::UpdateTexture(id, nativeTexture);
+}
+
+void GfxDevice::UnregisterNativeTexture(TextureID id)
+{
+    TextureIdMap::RemoveTexture(id);
+}
+
+void GfxDevice::SwapDynamicVBOBuffers(uint32_t frame)
+{
+    GetDynamicVBO().SwapBuffers(frame);
+}
+
+void GfxDevice::ResetFrameStats()
+{
+    m_Stats.ResetFrame();
+}
+
+void GfxDevice::BeginFrameStats()
+{
+    m_Stats.BeginFrameStats();
+}
+
+void GfxDevice::EndFrameStats()
+{
+    m_Stats.EndClientFrameStats();
+}
+
+void GfxDevice::SaveDrawStats()
+{
+    m_SavedStats.CopyCountersAndFrameTimes(m_Stats);
+}
+
+void GfxDevice::RestoreDrawStats()
+{
+    m_Stats.CopyCountersAndFrameTimes(m_SavedStats);
+}
+
+void GfxDevice::SetGlobalDepthBias(float factor, float units)
+{
+    m_GlobalDepthBiasFactor = factor;
+    m_GlobalDepthBiasUnits = units;
+}
+
+void GfxDevice::GetGlobalDepthBias(float& factor, float& units) const
+{
+    factor = m_GlobalDepthBiasFactor;
+    units = m_GlobalDepthBiasUnits;
+}
+
+ComputeBufferID GfxDevice::CreateComputeBufferID()
+{
+    return ComputeBufferID(s_ComputeBufferIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1);
+}
+
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+    {
+        Mutex::AutoLock lock(s_DynamicVBOMutex);
+        if (m_DynamicVBO == nullptr)
+            m_DynamicVBO = CreateDynamicVBO();
+    }
+    return *m_DynamicVBO;
+}
+
+void GfxDevice::DeleteDynamicVBO()
+{
+    if (m_DynamicVBO != nullptr)
+        VORLA_DELETE(m_DynamicVBO, m_MemoryLabel);
+}
+
+void GfxDevice::CleanupSharedBuffers()
+{
+    for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
+    {
+        if (buffer != nullptr)
+        {
+            DeleteBuffer(buffer);
+            buffer = nullptr;
+        }
+    }
+}
+
+void GfxDevice::OnCreateBuffer(GfxBuffer* buffer)
+{
+    OnDeleteBuffer(buffer);
+    buffer->listPrev = m_LiveBuffers->listPrev;
+    buffer->listNext = m_LiveBuffers;
+    m_LiveBuffers->listPrev->listNext = buffer;
+    m_LiveBuffers->listPrev = buffer;
+}
+
+void GfxDevice::OnDeleteBuffer(GfxBuffer* buffer)
+{
+    if (!buffer->IsInList())
+        return;
+    buffer->listPrev->listNext = buffer->listNext;
+    buffer->listNext->listPrev = buffer->listPrev;
+    buffer->listPrev = buffer->listNext = nullptr;
+}
+
+int GfxDevice::GetLiveBufferCount() const
+{
+    int count = 0;
+    for (const GfxBuffer* b = m_LiveBuffers->listNext; b != m_LiveBuffers; b = b->listNext)
+        ++count;
+    return count;
+}
+
+bool GfxDevice::IsViewportFullscreen() const
+{
+    const RectT<int> viewport = GetViewport();
+    const int width = std::max(1, GetActiveRenderSurfaceWidth() >> m_ActiveMipLevel);
+    const int height = std::max(1, GetActiveRenderSurfaceHeight() >> m_ActiveMipLevel);
+    return viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+}
+
+void GfxDevice::CommonReloadResources(uint32_t flags)
+{
+    const GfxDeviceTextureHooks& textures = GetGfxDeviceTextureHooks();
+    if ((flags & 4) != 0 && textures.reloadAllTextures != nullptr)
+        textures.reloadAllTextures();
+    if ((flags & 2) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & 1) != 0 && textures.releaseAllRenderTextures != nullptr)
+        textures.releaseAllRenderTextures();
+}
+
+bool GfxDevice::HasGPUFencePassed(void* fence)
+{
+    return GetRealGfxDevice().HasGPUFencePassedImpl(fence);
+}
+
+void GfxDevice::ReleaseGPUFence(void* fence)
+{
+    GetRealGfxDevice().ReleaseGPUFenceImpl(fence);
+}
+
+void GfxDevice::EndGraphicsJobsLate()
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (device.ShouldJobsSyncAtEndOfFrame())
+        return;
+    device.EndAsyncJobFrame();
+    // The previous frame index: the render side then counts the frame the main side starts.
+    device.SwapDynamicVBOBuffers(DynamicVBO::NextFrame());
+    if (GPUFencePoolExists())
+        GetGPUFencePoolHooks().clearCompletedFences();
+}
+
+int GetApproximateShaderTargetLevelFromRequirementsMask(uint32_t a)
+{
+    auto all = [a](uint32_t mask) { return (a & mask) == mask; };
+    int level;
+    if (all(0x3DFF7))
+        level = 7;
+    else if (all(0x1FF7))
+        level = 4;
+    else if (all(0xFF7))
+        level = 3;
+    else if (all(0xE3))
+        level = 2;
+    else if (all(0x21))
+        level = 1;
+    else if ((a & 1) != 0)
+        level = 0;
+    else
+        level = -1;
+    if (level < 4 && all(0xCFF7))
+        level = 5;
+    if (level < 6)
+    {
+        if (all(0x31FF7))
+            level = 6;
+        if (level < 2 && (a & (1u << 4)) != 0)
+            level = 2;
+        if (level < 3 && (a & ((1u << 10) | (1u << 11))) != 0)
+            level = 3;
+        if (level < 4 && (a & (1u << 12)) != 0)
+            level = 4;
+        if (level < 5 && (a & (1u << 14)) != 0)
+            level = 5;
+        if (level < 6 && (a & (1u << 17)) != 0)
+            level = 6;
+        if (all(0x24000) || (a & (1u << 18)) != 0)
+            level = 7;
+    }
+    return level == -1 ? 2 : level;
+}
+
+int GetShaderModelNumericValueFromRequirementsMask(uint32_t requirements)
+{
+    static const int kShaderTargetToShaderModelNumber[] = { 20, 25, 30, 35, 40, 45, 46, 50 };
+    return kShaderTargetToShaderModelNumber[GetApproximateShaderTargetLevelFromRequirementsMask(requirements)];
+}
+
+namespace
+{
+int DivideOrZero(int64_t numerator, int64_t divisor)
+{
+    if (divisor == 0)
+        return 0;
+    if (divisor == -1)
+        return static_cast<int>(-numerator);
+    return static_cast<int>(numerator / divisor);
+}
+} // namespace
+
+RectT<int> GetDrawRect(int sw, int sh, int dw, int dh)
+{
+    const int fitH = DivideOrZero(int64_t(sh) * dw, sw);
+    const int fitW = DivideOrZero(int64_t(sw) * dh, sh);
+    if (int64_t(sw) * dh < int64_t(sh) * dw)
+        return RectT<int>((dw - fitW) / 2, 0, fitW, dh);
+    return RectT<int>(0, (dh - fitH) / 2, dw, fitH);
+}

@@ -1,0 +1,332 @@
+#pragma once
+// The one abstract graphics device every part of the engine draws through,
+// and the state that is the same for every graphics API: built-in shader
+// values, the world, view and projection matrices, the active render-target
+// description, statistics, render-pass emulation, the dynamic vertex buffer
+// and the default vertex buffers. Back ends derive and fill the pure
+// operations. One thread drives a device at a time (Concurrency notes on
+// the operations that differ).
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <pthread.h>
+#include <vector>
+
+class DynamicVBO;
+class GpuProgram;
+struct CreateGpuProgramOutput;
+struct VertexChannelsInfo;
+namespace ScalableBufferManagerData { struct FrameData; }
+
+enum ShaderGpuProgramType : int;
+
+class GfxDevice
+{
+public:
+    enum PresentMode
+    {
+        kPresentBeforeUpdate = 0,
+        kPresentAfterDraw = 1,
+    };
+
+    struct SubPassActions
+    {
+        dynamic_array<uint8_t> colorLoadActions;
+        dynamic_array<uint8_t> colorStoreActions;
+        int32_t depthLoadAction = kGfxRTLoadActionLoad;
+        int32_t depthStoreAction = kGfxRTStoreActionStore;
+    };
+
+    explicit GfxDevice(MemLabelId label);
+    virtual ~GfxDevice();
+
+    // State.
+    virtual void InvalidateState();
+    virtual void BeforePluginRender();
+    virtual void AfterPluginRender();
+    virtual int GetDeviceLevel() const { return 0; }
+    virtual void SetActiveTier(GraphicsTier tier);
+    virtual void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
+    virtual void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil) = 0;
+    virtual void SetInvertProjectionMatrix(bool enable);
+    virtual void RenderTargetBarrier() {}
+    virtual int GetNumGraphicsJobs(unsigned long) { return 1; }
+    virtual int GetMinimumNodesPerGraphicsJob() { return 128; }
+    virtual void SetStencilRefWhenStencilWasSkipped(int ref) { m_StencilRefWhenSkipped = ref; }
+    virtual void SetSRGBWrite(bool enable) = 0;
+    virtual bool GetSRGBWrite() = 0;
+    virtual void SetUserBackfaceMode(bool enable) = 0;
+    virtual void SetForceCullMode(CullMode mode) = 0;
+    virtual void SetWireframe(bool wire) = 0;
+    virtual bool GetWireframe() const = 0;
+
+    // Matrices.
+    virtual void SetWorldMatrixAndType(const Matrix4x4f& matrix, TransformType type);
+    virtual void SetWorldMatrix(const Matrix4x4f& matrix);
+    virtual void SetViewMatrix(const Matrix4x4f& matrix);
+    virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
+    virtual void UpdateViewProjectionMatrix();
+    virtual void SetSinglePassStereoEyeMask(uint32_t mask) { m_SinglePassStereoEyeMask = mask; }
+    virtual const Matrix4x4f& GetWorldViewMatrix() const;
+    virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
+    virtual const Matrix4x4f& GetViewMatrix() const;
+    virtual const Matrix4x4f& GetProjectionMatrix() const { return m_ProjectionMatrix; }
+    virtual const Matrix4x4f& GetDeviceProjectionMatrix() const;
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool usesOpenGLDepth, bool invertY) const;
+    virtual void SetBackfaceMode(bool backface) = 0;
+    virtual void SetViewport(const RectT<int>& rect) = 0;
+    virtual RectT<int> GetViewport() const = 0;
+    virtual RectT<int> GetPlatformAdjustedViewport() const { return GetViewport(); }
+    virtual void SetScissorRect(const RectT<int>& rect) = 0;
+    virtual void DisableScissor() = 0;
+    virtual bool IsScissorEnabled() const = 0;
+    virtual RectT<int> GetScissorRect() const = 0;
+
+    virtual void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) = 0;
+    // Samplers travel with the textures unless a back end says otherwise.
+    virtual void SetSamplers(ShaderType, int, const GfxSamplerParam*) {}
+
+    // Programs.
+    virtual GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                         CreateGpuProgramOutput& output);
+    virtual void DestroyGpuProgram(const GpuProgram* program);
+
+    // Buffers and draws.
+    virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) = 0;
+    virtual void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) = 0;
+    virtual void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) = 0;
+    virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) = 0;
+    virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) { return nullptr; }
+    // The buffer (possibly null with zero-stride support) and its stride in bytes.
+    virtual GfxBuffer* GetDefaultVertexBuffer(GfxDefaultVertexBufferType type, size_t vertexCount, uint32_t& stride);
+    virtual void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                             const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                             ShaderChannelMask channels);
+    virtual void EndGeometryJobFrame() {}
+    // Waits for every recorded asynchronous job, newest first.
+    virtual void EndAsyncJobFrame();
+    virtual void AddSetPassStat() { m_Stats.AddSetPass(); }
+
+    // Render surfaces.
+    virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,
+                                                         int depth, TextureDimension dim, RenderTextureFormat format,
+                                                         uint32_t createFlags);
+    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID textureID, int width, int height, int samples,
+                                                         int depth, TextureDimension dim, DepthBufferFormat format,
+                                                         uint32_t createFlags);
+    virtual void DestroyRenderSurface(RenderSurfaceHandle& handle);
+    virtual void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) = 0;
+    virtual void DiscardContents(RenderSurfaceHandle& handle) = 0;
+    virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) const = 0;
+    virtual RenderSurfaceHandle GetActiveRenderDepthSurface() const = 0;
+    virtual int GetActiveRenderTargetCount() const = 0;
+    virtual int GetActiveRenderTargets(RenderSurfaceHandle (&color)[kMaxSupportedRenderTargets],
+                                       RenderSurfaceHandle& depth) const;
+    virtual int GetActiveRenderSurfaceWidth() const;
+    virtual int GetActiveRenderSurfaceHeight() const;
+    virtual bool IsRenderingToBackBuffer() const;
+    virtual RenderSurfaceBase* GetBackBufferColorSurface() { return m_BackBufferColor; }
+    virtual RenderSurfaceBase* GetBackBufferDepthSurface() { return m_BackBufferDepth; }
+    virtual void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+    virtual void SetScalableBufferFrameData(ScalableBufferManagerData::FrameData*) {}
+    virtual size_t RenderSurfaceStructMemorySize(bool colorSurface) = 0;
+    virtual RenderSurfaceBase* AllocRenderSurface(bool colorSurface);
+    virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
+    virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) = 0;
+    virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) = 0;
+    virtual void ResizeRenderSurface(RenderSurfaceBase*, float, float) {}
+    virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
+    virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
+    virtual void AliasRenderSurfacePlatform(RenderSurfaceBase*, TextureID) {}
+    virtual bool IsRenderTargetConfigValid(uint32_t width, uint32_t height, RenderTextureFormat, DepthBufferFormat);
+
+    // Textures.
+    // Any thread: ids are never reused; the first is 11.
+    virtual TextureID CreateTextureID();
+    virtual void FreeTextureID(TextureID) {}
+    virtual void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dim);
+    virtual void UnregisterNativeTexture(TextureID id);
+    virtual void UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width,
+                                 int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void DeleteTexture(TextureID id) = 0;
+
+    // Frames.
+    virtual PresentMode GetPresentMode() = 0;
+    virtual void CommitVertexDecls() {}
+    virtual void BeginFrame() = 0;
+    virtual void EndFrame() = 0;
+    virtual void PresentFrame() = 0;
+    virtual void PresentFrame(ShaderChannelMask) { PresentFrame(); }
+    virtual void SwapDynamicVBOBuffers(uint32_t frame);
+    virtual bool IsValidState() { return true; }
+    virtual bool HandleInvalidState() { return true; }
+    virtual void Flush() {}
+    virtual void FinishRendering() = 0;
+    virtual uint32_t InsertCPUFence() { return 0; }
+    virtual uint32_t GetNextCPUFence() { return 0; }
+    virtual void WaitOnCPUFence(uint32_t) {}
+    virtual void AcquireThreadOwnership() {}
+    virtual void ReleaseThreadOwnership() {}
+    virtual void BeforeDrawCall() = 0;
+    virtual void AfterDrawCall() {}
+
+    // Statistics.
+    virtual void ResetFrameStats();
+    virtual void BeginFrameStats();
+    virtual void EndFrameStats();
+    virtual void SaveDrawStats();
+    virtual void RestoreDrawStats();
+    virtual void SynchronizeStats() {}
+    virtual void SetGlobalDepthBias(float factor, float units);
+    virtual void GetGlobalDepthBias(float& factor, float& units) const;
+
+    virtual RenderTextureFormat GetDefaultRTFormat() const { return kRTFormatARGB32; }
+    virtual RenderTextureFormat GetDefaultHDRRTFormat() const { return kRTFormatARGBHalf; }
+    virtual void* GetNativeGfxDevice() { return nullptr; }
+    virtual intptr_t GetNativeTexturePointer(TextureID) { return 0; }
+
+    // Any thread: the first id is 1.
+    virtual ComputeBufferID CreateComputeBufferID();
+    virtual void FreeComputeBufferID(ComputeBufferID) {}
+    virtual bool HasActiveRandomWriteTarget() const { return false; }
+
+    virtual int GetMultiGPUCount() { return 1; }
+    virtual int GetCurrentGPU() { return 0; }
+    virtual bool ActivateDisplay(uint32_t) { return false; }
+
+    // True (the base) when jobs synchronise at the end of the frame.
+    virtual bool ShouldJobsSyncAtEndOfFrame() const { return true; }
+    virtual void UpdateDeviceThreadID(pthread_t) {}
+
+protected:
+    virtual DynamicVBO* CreateDynamicVBO() = 0;
+    virtual void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) = 0;
+    virtual bool HasGPUFencePassedImpl(void*) const { return true; }
+    virtual void ReleaseGPUFenceImpl(void*) const {}
+    virtual void BeginRenderPassImpl(const RenderPassSetup& setup);
+    virtual void NextSubPassImpl();
+    virtual void EndRenderPassImpl() {}
+
+public:
+    // Made on first use under a process-wide lock.
+    DynamicVBO& GetDynamicVBO();
+    void DeleteDynamicVBO();
+    void CreateDefaultVertexBuffers();
+    // Back ends call this when they shut down.
+    void CleanupSharedBuffers();
+    void OnCreateBuffer(GfxBuffer* buffer);
+    void OnDeleteBuffer(GfxBuffer* buffer);
+    // The live-buffer list's length (buffers created and not yet deleted).
+    int GetLiveBufferCount() const;
+
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    void BeginRenderPass(const RenderPassSetup& setup);
+    void NextSubPass();
+    void EndRenderPass();
+    RenderSurfaceBase* AliasRenderSurface(TextureID id, RenderSurfaceBase* source);
+    static void FlipRectForSurface(const RenderSurfaceBase* surface, RectT<int>& rect);
+    int GetCurrentSubPassIndex() const { return m_CurrentSubPass; }
+    const std::vector<SubPassActions>& GetSubPassActions() const { return m_SubPassActions; }
+
+    bool IsViewportFullscreen() const;
+    static int GetMaxStaticBatchIndices() { return 393216; }
+    // Bit 2 reloads textures, bit 1 refuses shaders with an error, bit 0 releases render textures.
+    void CommonReloadResources(uint32_t flags);
+    // Records a fence that EndAsyncJobFrame waits for.
+    void AddAsyncJobFence(const JobFence& fence);
+
+    static bool HasGPUFencePassed(void* fence);
+    static void ReleaseGPUFence(void* fence);
+    // Once per frame in PreLateUpdate.
+    static void EndGraphicsJobsLate();
+
+    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
+    GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
+    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+    void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
+    bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
+    bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
+    CullMode GetForceCullMode() const { return m_ForceCullMode; }
+    uint32_t GetMatrixChangedBits() const { return m_MatrixChangedBits; }
+    void ClearMatrixChangedBits() { m_MatrixChangedBits = 0; }
+    int GetActiveCubemapFace() const { return m_ActiveCubemapFace; }
+    int GetActiveMipLevel() const { return m_ActiveMipLevel; }
+    int GetActiveDepthSlice() const { return m_ActiveDepthSlice; }
+    MemLabelId GetMemoryLabel() const { return m_MemoryLabel; }
+
+protected:
+    void OnCreate();
+    void OnDelete();
+
+    MemLabelId m_MemoryLabel;
+    BuiltinShaderParamValues m_BuiltinParamValues;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    mutable Matrix4x4f m_WorldViewMatrix;
+    mutable bool m_WorldViewMatrixStale;
+    bool m_InsideFrame;
+    int32_t m_ActiveCubemapFace;
+    int32_t m_ActiveMipLevel;
+    int32_t m_ActiveDepthSlice;
+    int32_t m_StereoActiveEye;
+    int32_t m_SinglePassStereo;
+    uint32_t m_SinglePassStereoEyeMask;
+    bool m_InvertProjectionMatrix;
+    bool m_UserBackfaceMode;
+    CullMode m_ForceCullMode;
+    float m_GlobalDepthBiasFactor;
+    float m_GlobalDepthBiasUnits;
+    GfxDeviceStats m_Stats;
+    GfxDeviceStats m_SavedStats;
+    bool m_RenderStateDirty;
+    bool m_PrepareShadersOnCallingSide;
+    GfxBuffer* m_DefaultVertexBuffers[kGfxDefaultVertexBufferCount];
+    int32_t m_StencilRefWhenSkipped;
+    uint32_t m_MatrixChangedBits;
+    GfxDeviceRenderer m_Renderer;
+    int32_t m_MaxBufferedFrames;
+    RenderSurfaceBase* m_BackBufferColor;
+    RenderSurfaceBase* m_BackBufferDepth;
+    dynamic_array<JobFence> m_AsyncJobFences;
+    int32_t m_CurrentSubPass;
+    std::vector<RenderPassSetup::SubPass> m_RenderPassSubPasses;
+    dynamic_array<RenderPassSetup::Attachment> m_RenderPassAttachments;
+    int32_t m_RenderPassDepthIndex;
+    DynamicVBO* m_DynamicVBO;
+    // Head of the circular list of live buffers.
+    GfxBuffer* m_LiveBuffers;
+    std::vector<SubPassActions> m_SubPassActions;
+    static const char* const kFramebufferInputNames[kMaxSupportedRenderTargets];
+
+private:
+    RenderSurfaceHandle CreateRenderSurface(bool colorSurface, TextureID textureID, int width, int height, int samples,
+                                            int depth, TextureDimension dim, int format, uint32_t createFlags);
+};
+
+// A device that the render thread can drive.
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    explicit GfxThreadableDevice(MemLabelId label) : GfxDevice(label) {}
+    // Once the device is fully created.
+    virtual void OnDeviceCreated(bool) {}
+};
+
+// Shader target level 0 to 7 from a requirement mask (-1 becomes 2).
+int GetApproximateShaderTargetLevelFromRequirementsMask(uint32_t requirements);
+// 20, 25, 30, 35, 40, 45, 46 or 50.
+int GetShaderModelNumericValueFromRequirementsMask(uint32_t requirements);
+// An aspect-preserving, centred fit of the source into the destination.
+RectT<int> GetDrawRect(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);

@@ -1,0 +1,82 @@
+#pragma once
+// What the device core asks of the code around it that lives elsewhere or
+// comes later: the shell, the back-end factories, render textures, GPU
+// fences and the shaders. Each owner installs its record at start-up (read
+// the record, set its members, set it back); a null member takes the
+// default noted beside it. Main thread.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+#include "Runtime/Containers/dynamic_array.h"
+
+class GfxDevice;
+class GpuProgram;
+class RenderTexture;
+struct CreateGpuProgramOutput;
+enum ShaderGpuProgramType : int;
+
+struct GfxDeviceShellHooks
+{
+    // 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal. Null answers 0: no device.
+    int (*getSelectedRenderingAPI)();
+    // Once, at the end of device creation.
+    void (*gfxInitedCallback)();
+    // Presents a frame; the argument is the frame-statistics record.
+    void (*presentContextCallback)(const void* frameStats);
+};
+void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
+const GfxDeviceShellHooks& GetGfxDeviceShellHooks();
+
+struct GfxDeviceBackendHooks
+{
+    // Renderers 8, 11 and 17. Null makes the recording device.
+    GfxDevice* (*createGLESDevice)(GfxDeviceRenderer renderer);
+    // Null: no Metal device.
+    GfxDevice* (*createMetalDevice)();
+    // The client arrangement of the non-direct modes, after its console line.
+    // Null: the real device is made and returned as it is.
+    GfxDevice* (*createClientDevice)(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags, GfxThreadingMode mode);
+    // The back ends' programs (types 2 to 8, and 23 or 24). Null: none.
+    GpuProgram* (*createGLESProgram)(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                     CreateGpuProgramOutput& output);
+    GpuProgram* (*createMetalProgram)(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
+                                      CreateGpuProgramOutput& output);
+};
+void SetGfxDeviceBackendHooks(const GfxDeviceBackendHooks& hooks);
+const GfxDeviceBackendHooks& GetGfxDeviceBackendHooks();
+
+struct GfxDeviceTextureHooks
+{
+    // Null texture: the back buffer. Null member: the device's back-buffer
+    // surfaces become the render target.
+    void (*setActiveRenderTexture)(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+    void (*initializeRenderTextureMap)();
+    void (*cleanupRenderTextureMap)();
+    void (*reloadAllTextures)();
+    void (*releaseAllRenderTextures)();
+};
+void SetGfxDeviceTextureHooks(const GfxDeviceTextureHooks& hooks);
+const GfxDeviceTextureHooks& GetGfxDeviceTextureHooks();
+
+// The process-wide GPU fence pool. Null members: there is no pool.
+struct GPUFencePoolHooks
+{
+    void (*initialize)();
+    void (*cleanup)();
+    bool (*exists)();
+    void (*clearCompletedFences)();
+};
+void SetGPUFencePoolHooks(const GPUFencePoolHooks& hooks);
+const GPUFencePoolHooks& GetGPUFencePoolHooks();
+
+struct GfxDeviceShaderHooks
+{
+    // Binds a texture under a name in the shared shader pass context. Null: nothing.
+    void (*setSharedPassTexture)(const char* name, TextureID texture, TextureDimension dim);
+};
+void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks);
+const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks();
+
+// The calls above with their defaults.
+void SetActiveRenderTexture(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
+bool GPUFencePoolExists();

@@ -1,0 +1,361 @@
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace
+{
+// A buffer with CPU storage, so writes land somewhere a test can read.
+struct RecordingBuffer : GfxBuffer
+{
+    dynamic_array<uint8_t> bytes;
+    explicit RecordingBuffer(MemLabelId label) : bytes(label) {}
+};
+
+const uint32_t kDynamicVertexBytes = 1048576;
+const uint32_t kDynamicIndexBytes = 65536;
+} // namespace
+
+GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth, int backBufferHeight)
+    : GfxThreadableDevice(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
+      m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
+      m_SurfaceCreationFails(false), m_PresentCount(0)
+{
+    m_Renderer = renderer;
+    RenderSurfaceBase color = {};
+    color.width = backBufferWidth;
+    color.height = backBufferHeight;
+    color.depth = 1;
+    color.samples = 1;
+    color.dim = kTexDim2D;
+    color.colorSurface = true;
+    RenderSurfaceBase depth = color;
+    depth.colorSurface = false;
+    SetBackBufferColorDepthSurface(&color, &depth);
+    m_Viewport = RectT<int>(0, 0, backBufferWidth, backBufferHeight);
+}
+
+GfxDeviceRecording::~GfxDeviceRecording()
+{
+    CleanupSharedBuffers();
+    DeleteDynamicVBO();
+    DeallocRenderSurface(m_BackBufferColor);
+    DeallocRenderSurface(m_BackBufferDepth);
+    m_BackBufferColor = m_BackBufferDepth = nullptr;
+}
+
+void GfxDeviceRecording::Record(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    core::string entry = VFormat(format, args);
+    va_end(args);
+    if (m_Record.size() >= kRecordLimit)
+        m_Record.erase(m_Record.begin(), m_Record.begin() + kRecordLimit / 2);
+    m_Record.push_back(entry);
+}
+
+dynamic_array<core::string> GfxDeviceRecording::RecordOf(const char* prefix) const
+{
+    dynamic_array<core::string> entries(kMemTempAlloc);
+    const size_t length = strlen(prefix);
+    for (const core::string& entry : m_Record)
+    {
+        if (entry.size() >= length && memcmp(entry.c_str(), prefix, length) == 0)
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+void GfxDeviceRecording::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil)
+{
+    Record("Clear(%d,%g,%g,%g,%g,%g,%u)", int(flags), color.r, color.g, color.b, color.a, depth, stencil);
+}
+
+void GfxDeviceRecording::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    Record("SetSRGBWrite(%d)", enable ? 1 : 0);
+}
+
+void GfxDeviceRecording::SetUserBackfaceMode(bool enable)
+{
+    m_UserBackfaceMode = enable;
+    Record("SetUserBackfaceMode(%d)", enable ? 1 : 0);
+}
+
+void GfxDeviceRecording::SetForceCullMode(CullMode mode)
+{
+    m_ForceCullMode = mode;
+    Record("SetForceCullMode(%d)", int(mode));
+}
+
+void GfxDeviceRecording::SetWireframe(bool wire)
+{
+    m_Wireframe = wire;
+    Record("SetWireframe(%d)", wire ? 1 : 0);
+}
+
+void GfxDeviceRecording::SetBackfaceMode(bool backface)
+{
+    Record("SetBackfaceMode(%d)", backface ? 1 : 0);
+}
+
+void GfxDeviceRecording::SetViewport(const RectT<int>& rect)
+{
+    m_Viewport = rect;
+    Record("SetViewport(%d,%d,%d,%d)", rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceRecording::SetScissorRect(const RectT<int>& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+    Record("SetScissorRect(%d,%d,%d,%d)", rect.x, rect.y, rect.width, rect.height);
+}
+
+void GfxDeviceRecording::DisableScissor()
+{
+    m_ScissorEnabled = false;
+    Record("DisableScissor");
+}
+
+void GfxDeviceRecording::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
+{
+    for (int i = 0; i < count; ++i)
+        Record("SetTexture(%d,%u,%d)", int(shaderType), textures[i].textureID.m_ID, textures[i].textureUnit);
+}
+
+void GfxDeviceRecording::SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers)
+{
+    for (int i = 0; i < count; ++i)
+        Record("SetSampler(%d,%d,%u)", int(shaderType), samplers[i].samplerUnit, samplers[i].samplerState);
+}
+
+GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)
+{
+    RecordingBuffer* buffer = VORLA_NEW(RecordingBuffer, kMemGfxDevice)(kMemGfxDevice);
+    buffer->desc = desc;
+    buffer->bytes.resize_initialized(desc.size, uint8_t(0));
+    if (initialData != nullptr && desc.size != 0)
+        memcpy(buffer->bytes.data(), initialData, desc.size);
+    OnCreateBuffer(buffer);
+    Record("CreateBuffer(%d,%u,%d)", int(desc.target), desc.size, initialData != nullptr ? 1 : 0);
+    return buffer;
+}
+
+void GfxDeviceRecording::UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags)
+{
+    RecordingBuffer* recording = static_cast<RecordingBuffer*>(buffer);
+    if (data != nullptr && recording->desc.size != 0)
+        memcpy(recording->bytes.data(), data, recording->desc.size);
+    m_Stats.AddBufferUpload(recording->desc.target, recording->desc.size);
+    Record("UpdateBuffer(%u)", recording->desc.size);
+}
+
+void* GfxDeviceRecording::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    RecordingBuffer* recording = static_cast<RecordingBuffer*>(buffer);
+    if (offset + size > recording->bytes.size())
+        return nullptr;
+    Record("BeginBufferWrite(%zu,%zu)", offset, size);
+    return recording->bytes.data() + offset;
+}
+
+void GfxDeviceRecording::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    m_Stats.AddBufferUpload(buffer->desc.target, bytesWritten);
+    Record("EndBufferWrite(%zu)", bytesWritten);
+}
+
+void GfxDeviceRecording::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    OnDeleteBuffer(buffer);
+    Record("DeleteBuffer(%u)", buffer->desc.size);
+    RecordingBuffer* recording = static_cast<RecordingBuffer*>(buffer);
+    VORLA_DELETE(recording, kMemGfxDevice);
+}
+
+void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
+                                     int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                     VertexDeclaration*, ShaderChannelMask channels)
+{
+    ++m_Stats.m_Draws.calls;
+    for (int i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& r = ranges[i];
+        ++m_Stats.m_Draws.ranges;
+        Record("DrawBuffers(%d,%d,%u,%u,%u,%u,%u,%d,%u,%u)", indexBuffer != nullptr ? indexStride : 0, int(r.topology),
+               r.firstIndexByte, r.indexCount, r.baseVertex, r.firstVertex, r.vertexCount, streamCount,
+               streamCount > 0 ? streams[0].stride : 0, channels);
+    }
+}
+
+void GfxDeviceRecording::EndAsyncJobFrame()
+{
+    Record("EndAsyncJobFrame");
+    GfxDevice::EndAsyncJobFrame();
+}
+
+void GfxDeviceRecording::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle)
+{
+    Record("ResolveColorSurface");
+}
+
+void GfxDeviceRecording::DiscardContents(RenderSurfaceHandle&)
+{
+    Record("DiscardContents");
+}
+
+RenderSurfaceHandle GfxDeviceRecording::GetActiveRenderColorSurface(int index) const
+{
+    if (index < 0 || static_cast<uint32_t>(index) >= m_ActiveTargets.colorCount)
+        return RenderSurfaceHandle();
+    return RenderSurfaceHandle(m_ActiveTargets.color[index]);
+}
+
+RenderSurfaceHandle GfxDeviceRecording::GetActiveRenderDepthSurface() const
+{
+    return RenderSurfaceHandle(m_ActiveTargets.depth);
+}
+
+bool GfxDeviceRecording::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format)
+{
+    Record("CreateColorRenderSurfacePlatform(%u,%d)", surface->textureID.m_ID, int(format));
+    return !m_SurfaceCreationFails;
+}
+
+bool GfxDeviceRecording::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format)
+{
+    Record("CreateDepthRenderSurfacePlatform(%u,%d)", surface->textureID.m_ID, int(format));
+    return !m_SurfaceCreationFails;
+}
+
+void GfxDeviceRecording::ResizeRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale)
+{
+    Record("ResizeRenderSurface(%u,%g,%g)", surface->textureID.m_ID, widthScale, heightScale);
+}
+
+void GfxDeviceRecording::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    Record("DestroyRenderSurfacePlatform(%u)", surface->textureID.m_ID);
+}
+
+void GfxDeviceRecording::UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t*, int dataSize, int width,
+                                         int height, GraphicsFormat format, int mipCount, uint32_t)
+{
+    Record("UploadTexture2D(%u,%d,%d,%d,%d,%d,%d)", id.m_ID, int(dim), dataSize, width, height, int(format), mipCount);
+}
+
+void GfxDeviceRecording::DeleteTexture(TextureID id)
+{
+    Record("DeleteTexture(%u)", id.m_ID);
+}
+
+void GfxDeviceRecording::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_RenderStateDirty = true;
+    Record("BeginFrame");
+}
+
+void GfxDeviceRecording::EndFrame()
+{
+    m_InsideFrame = false;
+    m_RenderStateDirty = true;
+    Record("EndFrame");
+}
+
+void GfxDeviceRecording::PresentFrame()
+{
+    ++m_PresentCount;
+    Record("PresentFrame");
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    if (shell.presentContextCallback != nullptr)
+        shell.presentContextCallback(&m_Stats);
+}
+
+void GfxDeviceRecording::SetValidState(bool valid, bool canRecover)
+{
+    m_Valid = valid;
+    m_CanRecover = canRecover;
+}
+
+bool GfxDeviceRecording::HandleInvalidState()
+{
+    Record("HandleInvalidState");
+    if (m_CanRecover)
+        m_Valid = true;
+    return m_CanRecover;
+}
+
+void GfxDeviceRecording::FinishRendering()
+{
+    Record("FinishRendering");
+}
+
+void GfxDeviceRecording::BeforeDrawCall()
+{
+    Record("BeforeDrawCall");
+}
+
+bool GfxDeviceRecording::ActivateDisplay(uint32_t display)
+{
+    Record("ActivateDisplay(%u)", display);
+    return display == 0;
+}
+
+void GfxDeviceRecording::OnDeviceCreated(bool threaded)
+{
+    Record("OnDeviceCreated(%d)", threaded ? 1 : 0);
+}
+
+void GfxDeviceRecording::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    Record("InvalidateState");
+}
+
+DynamicVBO* GfxDeviceRecording::CreateDynamicVBO()
+{
+    return VORLA_NEW(GenericDynamicVBO, m_MemoryLabel)(*this, kGfxBufferModeCircular, kDynamicVertexBytes, kDynamicIndexBytes);
+}
+
+void GfxDeviceRecording::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+{
+    m_ActiveTargets = setup;
+    Record("SetRenderTargets(%u,%d,%d,%d,%d,%u)", setup.colorCount, setup.depth != nullptr ? 1 : 0, setup.mipLevel,
+           setup.cubemapFace, setup.depthSlice, setup.flags);
+}
+
+void GfxDeviceRecording::BeginRenderPassImpl(const RenderPassSetup& setup)
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
+        GfxDevice::BeginRenderPassImpl(setup);
+        return;
+    }
+    Record("BeginRenderPass(%zu,%zu)", setup.attachments.size(), setup.subPasses.size());
+}
+
+void GfxDeviceRecording::NextSubPassImpl()
+{
+    if (!GetGraphicsCaps().hasNativeRenderPass)
+    {
+        GfxDevice::NextSubPassImpl();
+        return;
+    }
+    Record("NextSubPass(%d)", m_CurrentSubPass);
+}
+
+void GfxDeviceRecording::EndRenderPassImpl()
+{
+    Record("EndRenderPass");
+}

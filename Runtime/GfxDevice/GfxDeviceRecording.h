@@ -1,0 +1,114 @@
+#pragma once
+// A device that draws nothing and writes down every call, one short text per
+// call ("BeginFrame", "Clear(7)", "CreateBuffer(1,16,0)"). It stands in for
+// the back ends in tests and, until they exist, in the player: it presents
+// through the shell's present callback after drawing (present mode 1). It
+// keeps only the most recent calls. One thread drives it, as any device.
+
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/String.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+class GfxDeviceRecording : public GfxThreadableDevice
+{
+public:
+    // Past this many entries the older half is dropped.
+    static constexpr size_t kRecordLimit = 1 << 14;
+
+    explicit GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth = 1125, int backBufferHeight = 2436);
+    ~GfxDeviceRecording() override;
+
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_Wireframe; }
+    void SetBackfaceMode(bool backface) override;
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectT<int> GetScissorRect() const override { return m_Scissor; }
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
+    void SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers) override;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     ShaderChannelMask channels) override;
+    void EndAsyncJobFrame() override;
+
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override { return static_cast<int>(m_ActiveTargets.colorCount); }
+    size_t RenderSurfaceStructMemorySize(bool) override { return sizeof(RenderSurfaceBase); }
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void ResizeRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+
+    void UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID id) override;
+
+    PresentMode GetPresentMode() override { return m_PresentMode; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override { return m_Valid; }
+    bool HandleInvalidState() override;
+    void FinishRendering() override;
+    void BeforeDrawCall() override;
+    bool ActivateDisplay(uint32_t display) override;
+    bool ShouldJobsSyncAtEndOfFrame() const override { return m_SyncAtEndOfFrame; }
+    void OnDeviceCreated(bool threaded) override;
+    void InvalidateState() override;
+
+    // The latest calls, oldest first.
+    const dynamic_array<core::string>& GetRecord() const { return m_Record; }
+    void ClearRecord() { m_Record.clear(); }
+    // Only the entries that start with prefix, in order.
+    dynamic_array<core::string> RecordOf(const char* prefix) const;
+    int GetPresentCount() const { return m_PresentCount; }
+    const GfxRenderTargetSetup& GetActiveTargets() const { return m_ActiveTargets; }
+
+    void SetPresentMode(PresentMode mode) { m_PresentMode = mode; }
+    // An invalid device stays invalid while recovery is refused.
+    void SetValidState(bool valid, bool canRecover);
+    void SetSyncAtEndOfFrame(bool sync) { m_SyncAtEndOfFrame = sync; }
+    // Platform surface creation answers false while set.
+    void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
+
+protected:
+    DynamicVBO* CreateDynamicVBO() override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+
+private:
+    void Record(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    dynamic_array<core::string> m_Record;
+    PresentMode m_PresentMode;
+    bool m_Valid;
+    bool m_CanRecover;
+    bool m_SyncAtEndOfFrame;
+    bool m_SRGBWrite;
+    bool m_Wireframe;
+    bool m_ScissorEnabled;
+    bool m_SurfaceCreationFails;
+    RectT<int> m_Viewport;
+    RectT<int> m_Scissor;
+    GfxRenderTargetSetup m_ActiveTargets;
+    int m_PresentCount;
+};

@@ -1,0 +1,263 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+class GfxDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GetGraphicsCaps() = GraphicsCaps(); }
+    void TearDown() override { GetGraphicsCaps() = GraphicsCaps(); }
+
+    GfxDeviceRecording device{ kGfxRendererOpenGLES3x };
+};
+
+Eigen::Matrix4f ToEigen(const Matrix4x4f& m)
+{
+    return Eigen::Map<const Eigen::Matrix4f>(m.m_Data);
+}
+
+Matrix4x4f Sample(float base)
+{
+    Matrix4x4f m;
+    for (int i = 0; i < 16; ++i)
+        m.m_Data[i] = base + float(i) * 0.5f + (i % 5 == 0 ? 3.0f : 0.0f);
+    m.m_Data[3] = m.m_Data[7] = m.m_Data[11] = 0.0f;
+    m.m_Data[15] = 1.0f;
+    return m;
+}
+
+TEST(GfxDeviceIDs, FirstTextureIDIsElevenAndFirstComputeBufferIDIsOne)
+{
+    GfxDeviceRecording device(kGfxRendererOpenGLES3x);
+    EXPECT_EQ(11u, device.CreateTextureID().m_ID);
+    EXPECT_EQ(12u, device.CreateTextureID().m_ID);
+    EXPECT_EQ(1u, device.CreateComputeBufferID().m_ID);
+    EXPECT_EQ(2u, device.CreateComputeBufferID().m_ID);
+}
+
+TEST_F(GfxDeviceTest, DefaultVertexBuffersHoldTheirFixedVerticesAndGrowToPowersOfTwo)
+{
+    uint32_t stride = 0;
+    GfxBuffer* normals = device.GetDefaultVertexBuffer(kGfxDefaultVertexBufferNormalTangent, 0, stride);
+    ASSERT_NE(nullptr, normals);
+    EXPECT_EQ(28u, stride);
+    EXPECT_EQ(28u, normals->GetBufferSize());
+    device.ClearRecord();
+    GfxBuffer* grown = device.GetDefaultVertexBuffer(kGfxDefaultVertexBufferNormalTangent, 5, stride);
+    EXPECT_EQ(224u, grown->GetBufferSize());
+    EXPECT_EQ((std::vector<std::string>{ "DeleteBuffer(28)", "CreateBuffer(1,224,1)" }),
+              std::vector<std::string>(device.GetRecord().begin(), device.GetRecord().end()));
+    // Enough room: the same buffer.
+    EXPECT_EQ(grown, device.GetDefaultVertexBuffer(kGfxDefaultVertexBufferNormalTangent, 8, stride));
+
+    GfxBuffer* colors = device.GetDefaultVertexBuffer(kGfxDefaultVertexBufferBlackWhite, 3, stride);
+    EXPECT_EQ(16u, stride);
+    EXPECT_EQ(64u, colors->GetBufferSize());
+    EXPECT_EQ(2, device.GetLiveBufferCount());
+
+    // The bytes: read them back through a write mapping of the recording buffer.
+    const uint8_t* colorBytes = static_cast<const uint8_t*>(device.BeginBufferWrite(colors, 48, 16));
+    const uint8_t expectedColor[16] = { 0, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 };
+    EXPECT_EQ(0, memcmp(expectedColor, colorBytes, 16));
+    const float* normalFloats = static_cast<const float*>(device.BeginBufferWrite(grown, 196, 28));
+    const float expectedNormal[7] = { 0, 0, -1, 1, 0, 0, -1 };
+    EXPECT_EQ(0, memcmp(expectedNormal, normalFloats, sizeof(expectedNormal)));
+}
+
+TEST_F(GfxDeviceTest, ZeroStrideDefaultStreamsReturnTheExistingBufferWithStrideZero)
+{
+    GetGraphicsCaps().hasZeroStrideDefaultStreams = true;
+    uint32_t stride = 99;
+    EXPECT_EQ(nullptr, device.GetDefaultVertexBuffer(kGfxDefaultVertexBufferNormalTangent, 100, stride));
+    EXPECT_EQ(0u, stride);
+    EXPECT_TRUE(device.RecordOf("CreateBuffer").empty());
+}
+
+TEST(GfxDeviceDrawRect, FitsTheSourceCentredWithIntegerArithmetic)
+{
+    struct Case
+    {
+        int sw, sh, dw, dh;
+        RectT<int> expected;
+    };
+    const Case cases[] = {
+        { 100, 50, 200, 200, { 0, 50, 200, 100 } },
+        { 50, 100, 200, 200, { 50, 0, 100, 200 } },
+        { 100, 100, 300, 200, { 50, 0, 200, 200 } },
+        { 0, 100, 200, 200, { 100, 0, 0, 200 } },
+        { 100, 0, 200, 200, { 0, 100, 200, 0 } },
+        { 3, 2, 10, 10, { 0, 2, 10, 6 } },
+    };
+    for (const Case& c : cases)
+    {
+        const RectT<int> r = GetDrawRect(c.sw, c.sh, c.dw, c.dh);
+        EXPECT_EQ(c.expected, r) << c.sw << "x" << c.sh << " in " << c.dw << "x" << c.dh << ": " << r.x << "," << r.y
+                                 << "," << r.width << "," << r.height;
+    }
+}
+
+TEST(GfxDeviceShaderTarget, RequirementMasksGiveLevelsAndShaderModels)
+{
+    struct Case
+    {
+        uint32_t mask;
+        int model;
+    };
+    const Case cases[] = {
+        { 0, 30 }, { 1, 20 }, { 0x21, 25 }, { 0xE3, 30 }, { 0xFF7, 35 }, { 0x1FF7, 40 }, { 0xCFF7, 45 },
+        { 0x31FF7, 46 }, { 0x3DFF7, 50 }, { 1u << 4, 30 }, { 1u << 12, 40 }, { 0x24000, 50 }, { 1u << 18, 50 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.model, GetShaderModelNumericValueFromRequirementsMask(c.mask)) << std::hex << c.mask;
+}
+
+TEST_F(GfxDeviceTest, DeviceProjectionRemapsDepthAsTheConventionsSay)
+{
+    const Matrix4x4f p = Sample(1.0f);
+    struct Case
+    {
+        bool openGL, reversed, invert;
+    };
+    for (const Case& c : { Case{ true, false, true }, Case{ true, true, false }, Case{ false, false, false },
+                           Case{ false, false, true }, Case{ false, true, false }, Case{ false, true, true } })
+    {
+        GetGraphicsCaps().usesReverseZ = c.reversed;
+        Matrix4x4f m = p;
+        device.CalculateDeviceProjectionMatrix(m, c.openGL, c.invert);
+        Eigen::Matrix4f expected = ToEigen(p);
+        if (c.openGL)
+        {
+            if (c.reversed)
+                expected.row(2) = -expected.row(2);
+        }
+        else
+        {
+            if (c.invert)
+                expected.row(1) = -expected.row(1);
+            expected.row(2) = (c.reversed ? -0.5f : 0.5f) * expected.row(2) + 0.5f * expected.row(3);
+        }
+        EXPECT_TRUE(ToEigen(m).isApprox(expected)) << c.openGL << c.reversed << c.invert << "\n" << ToEigen(m);
+    }
+}
+
+TEST_F(GfxDeviceTest, InvertingTheProjectionTwiceNegatesItOnce)
+{
+    device.SetProjectionMatrix(Sample(2.0f));
+    const Matrix4x4f before = device.GetDeviceProjectionMatrix();
+    device.ClearMatrixChangedBits();
+    device.SetInvertProjectionMatrix(true);
+    device.SetInvertProjectionMatrix(true);
+    const Matrix4x4f& after = device.GetDeviceProjectionMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i == 5 || i == 13 ? -before.m_Data[i] : before.m_Data[i], after.m_Data[i]) << i;
+    EXPECT_EQ(-1.0f, device.GetBuiltinParamValues().vectors[kShaderVecProjectionParams].x);
+    EXPECT_EQ(2u, device.GetMatrixChangedBits());
+    device.SetInvertProjectionMatrix(false);
+    EXPECT_EQ(1.0f, device.GetBuiltinParamValues().vectors[kShaderVecProjectionParams].x);
+    EXPECT_EQ(before.m_Data[5], device.GetDeviceProjectionMatrix().m_Data[5]);
+}
+
+TEST_F(GfxDeviceTest, ViewMatrixResetsTheWorldAndFeedsTheBuiltInMatrices)
+{
+    const Matrix4x4f world = Sample(3.0f);
+    const Matrix4x4f view = Sample(-1.0f);
+    device.SetProjectionMatrix(Sample(0.5f));
+    device.SetWorldMatrix(world);
+    device.SetViewMatrix(view);
+    EXPECT_TRUE(ToEigen(device.GetWorldMatrix()).isApprox(Eigen::Matrix4f::Identity()));
+    EXPECT_TRUE(ToEigen(device.GetWorldViewMatrix()).isApprox(ToEigen(view)));
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    EXPECT_TRUE(ToEigen(values.matrices[kShaderMatInvView]).isApprox(ToEigen(view).inverse(), 1e-4f));
+    EXPECT_TRUE(ToEigen(values.matrices[kShaderMatViewProj])
+                    .isApprox(ToEigen(values.matrices[kShaderMatProj]) * ToEigen(view), 1e-4f));
+    EXPECT_EQ(3u, device.GetMatrixChangedBits());
+    device.SetWorldMatrix(world);
+    EXPECT_TRUE(ToEigen(device.GetWorldViewMatrix()).isApprox(ToEigen(view) * ToEigen(world), 1e-4f));
+}
+
+TEST_F(GfxDeviceTest, MirroredWorldTransformFlipsTheWinding)
+{
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, kOddNegativeScaleTransform);
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, kUniformScaleTransform);
+    const dynamic_array<core::string> record = device.RecordOf("SetBackfaceMode");
+    EXPECT_EQ((std::vector<std::string>{ "SetBackfaceMode(1)", "SetBackfaceMode(0)" }),
+              std::vector<std::string>(record.begin(), record.end()));
+}
+
+TEST_F(GfxDeviceTest, ViewportCoversTheTargetOnlyAtTheActiveMipSize)
+{
+    device.SetRenderTargets([&] {
+        GfxRenderTargetSetup setup;
+        setup.colorCount = 1;
+        setup.color[0] = device.GetBackBufferColorSurface();
+        setup.depth = device.GetBackBufferDepthSurface();
+        setup.mipLevel = 1;
+        return setup;
+    }());
+    device.SetViewport(RectT<int>(0, 0, 1125, 2436));
+    EXPECT_FALSE(device.IsViewportFullscreen());
+    device.SetViewport(RectT<int>(0, 0, 562, 1218));
+    EXPECT_TRUE(device.IsViewportFullscreen());
+    device.SetViewport(RectT<int>(1, 0, 562, 1218));
+    EXPECT_FALSE(device.IsViewportFullscreen());
+}
+
+TEST_F(GfxDeviceTest, ReloadingShadersIsRefusedWithAnErrorAndTheOtherBitsGoOn)
+{
+    LogCapture log;
+    device.CommonReloadResources(7);
+    EXPECT_EQ(1u, log.Count("Cannot reload shaders on this platform"));
+    log.Clear();
+    device.CommonReloadResources(5);
+    EXPECT_FALSE(log.Contains("Cannot reload shaders"));
+}
+
+TEST_F(GfxDeviceTest, StatisticsSaveAndRestoreTheCountersButNotTheFrameStart)
+{
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.AddBufferUpload(kGfxBufferTargetVertex | kGfxBufferTargetIndex, 100);
+    device.AddSetPassStat();
+    EXPECT_EQ(1u, stats.m_Uploads.vertexBufferUploads);
+    EXPECT_EQ(1u, stats.m_Uploads.indexBufferUploads);
+    EXPECT_EQ(100u, stats.m_Uploads.indexBufferBytes);
+    device.BeginFrameStats();
+    const double start = stats.m_Timing.frameStart;
+    EXPECT_TRUE(stats.m_Timing.insideFrame);
+    device.SaveDrawStats();
+    device.ResetFrameStats();
+    EXPECT_EQ(0u, stats.m_Draws.setPassCalls);
+    EXPECT_EQ(start, stats.m_Timing.frameStart);
+    device.RestoreDrawStats();
+    EXPECT_EQ(1u, stats.m_Draws.setPassCalls);
+    EXPECT_EQ(100u, stats.m_Uploads.vertexBufferBytes);
+    device.EndFrameStats();
+    EXPECT_FALSE(stats.m_Timing.insideFrame);
+    EXPECT_GE(stats.m_Timing.clientFrameTime, 0.0f);
+}
+
+TEST_F(GfxDeviceTest, LiveBufferListFollowsCreationAndDeletion)
+{
+    GfxBufferDesc desc = { 8, kGfxBufferTargetIndex, kGfxBufferModeDynamic, 2 };
+    GfxBuffer* a = device.CreateBuffer(desc, nullptr, 0);
+    GfxBuffer* b = device.CreateBuffer(desc, nullptr, 0);
+    EXPECT_EQ(2, device.GetLiveBufferCount());
+    device.DeleteBuffer(a);
+    EXPECT_EQ(1, device.GetLiveBufferCount());
+    device.OnDeleteBuffer(b);
+    device.OnDeleteBuffer(b);
+    EXPECT_EQ(0, device.GetLiveBufferCount());
+    device.OnCreateBuffer(b);
+    device.DeleteBuffer(b);
+}
+} // namespace
