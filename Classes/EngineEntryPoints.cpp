@@ -4,7 +4,6 @@
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -14,13 +13,13 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Input/Touch.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/RecordingGfxDevice.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -46,36 +45,6 @@ void FailStage(const char* reason)
 {
     printf_console("   %s\n", reason);
     exit(1);
-}
-
-// The graphics back ends are not here yet: every API gets the recording
-// device, which presents through the shell like a real one.
-class ShellRecordingGfxDevice : public RecordingGfxDevice
-{
-public:
-    void PresentFrame(int argument) override
-    {
-        RecordingGfxDevice::PresentFrame(argument);
-        VorlaPresentContextCallback(nullptr);
-    }
-};
-
-PlayerGfxDevice* CreateShellGfxDevice(PlayerGfxDeviceRenderer renderer)
-{
-    if (renderer == kPlayerGfxRendererNull)
-        return nullptr;
-    return VORLA_NEW(ShellRecordingGfxDevice, kMemGfxDevice)();
-}
-
-bool InitializeGfxDevice()
-{
-    const PlayerGfxDeviceRenderer renderer =
-        VorlaSelectedRenderingAPI() != 0 ? kPlayerGfxRendererRecording : kPlayerGfxRendererNull;
-    SetPlayerGfxDeviceFactory(&CreateShellGfxDevice);
-    if (!CreatePlayerGfxDevice(renderer))
-        return false;
-    VorlaGfxInitedCallback();
-    return true;
 }
 
 bool AutoRotationAllowedFromPlayerSettings(int index)
@@ -187,7 +156,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
 
 void VorlaInitApplicationGraphics()
 {
-    if (!InitializeGfxDevice())
+    if (InitializeGfxDevice() == nullptr)
         FailStage("gfx device intialization failed");
     GetScreenManager().GetBlitTexture();
     if (!PlayerInitEngineGraphics(false))
@@ -330,7 +299,7 @@ void VorlaCleanup()
     _vorlaAppReady = false;
     if (s_Hooks.destroyRenderSurfaces != nullptr)
         s_Hooks.destroyRenderSurfaces();
-    DestroyPlayerGfxDevice();
+    DestroyGfxDevice();
     RuntimeCleanup();
 }
 

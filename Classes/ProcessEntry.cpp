@@ -4,6 +4,7 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
+#include "Classes/VorlaAppController.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/SystemMethods.h"
@@ -13,6 +14,10 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/ScalableBufferManager.h"
+#include "Runtime/Misc/PlayerGraphicsHooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -175,6 +180,26 @@ void VorlaInitTrampoline()
         VorlaSetLogEntryHandler(LogToNSLogHandler);
 }
 
+namespace
+{
+// The device core reaches the shell through its hooks, and the player's
+// graphics start-up reaches the device core's managers.
+void InstallGraphicsDevice()
+{
+    GfxDeviceShellHooks shell = GetGfxDeviceShellHooks();
+    shell.getSelectedRenderingAPI = &VorlaGetSelectedRenderingAPI;
+    shell.gfxInitedCallback = &VorlaGfxInitedCallback;
+    shell.presentContextCallback = &VorlaPresentContextCallback;
+    SetGfxDeviceShellHooks(shell);
+
+    PlayerGraphicsHooks graphics = GetPlayerGraphicsHooks();
+    graphics.initScalableBufferManager = &InitScalableBufferManager;
+    graphics.initFrameTimingManager = &InitFrameTimingManager;
+    graphics.releaseFrameTimingManager = &ReleaseFrameTimingManager;
+    SetPlayerGraphicsHooks(graphics);
+}
+} // namespace
+
 void VorlaInstallShellPieces()
 {
     RegisterFeatures();
@@ -183,4 +208,5 @@ void VorlaInstallShellPieces()
     InstallVorlaViewHandling();
     InstallKeyboard();
     InstallSensors();
+    InstallGraphicsDevice();
 }

@@ -298,6 +298,8 @@ void CollectSceneGameObjects(dynamic_array<int32_t>& instanceIDs)
 
 void UnloadGameScene()
 {
+    if (IsGfxDevice())
+        GetPlayerGfxDevice().WaitForAllRenderJobsToComplete();
     const uint64_t start = GetPreloadTicks();
 
     dynamic_array<int32_t> gameObjects(kMemTempAlloc);
@@ -400,7 +402,10 @@ void CleanupAllObjects()
 void CleanupEngine()
 {
     if (IsGfxDevice())
+    {
+        GetPlayerGfxDevice().WaitForAllRenderJobsToComplete();
         GetPlayerGfxDevice().FinishRendering();
+    }
     CleanupAllObjects();
     CleanupPlayerLoopCallbacks();
     if (s_Hooks.cleanupScriptManagers != nullptr)

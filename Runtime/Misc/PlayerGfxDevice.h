@@ -39,6 +39,8 @@ public:
     virtual void SetSRGBWrite(bool enable) = 0;
     virtual void SetInvertProjectionMatrix(bool invert) = 0;
     virtual void FinishRendering() = 0;
+    // Waits for every outstanding asynchronous render job.
+    virtual void WaitForAllRenderJobsToComplete() = 0;
     // Forgets the render state the device keeps, so the next draw sets it afresh.
     virtual void InvalidateState() = 0;
     // Empty when the GPU is supported, else the reason.

@@ -116,6 +116,11 @@ void RecordingGfxDevice::SetInvertProjectionMatrix(bool invert)
     m_InvertProjection = invert;
 }
 
+void RecordingGfxDevice::WaitForAllRenderJobsToComplete()
+{
+    Record("WaitForAllRenderJobsToComplete");
+}
+
 void RecordingGfxDevice::FinishRendering()
 {
     Record("FinishRendering");

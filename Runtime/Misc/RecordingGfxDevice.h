@@ -35,6 +35,7 @@ public:
     void SetSRGBWrite(bool enable) override;
     void SetInvertProjectionMatrix(bool invert) override;
     void FinishRendering() override;
+    void WaitForAllRenderJobsToComplete() override;
     void InvalidateState() override;
     core::string CheckGPUSupported() override { return core::string(); }
 

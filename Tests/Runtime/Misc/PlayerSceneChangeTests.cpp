@@ -127,3 +127,38 @@ TEST_F(PlayerSceneChangeTest, CleanupAfterLoadInvalidatesTheDeviceStateAndLetsRe
     EXPECT_EQ(2u, log.Count(text.c_str()));
     EXPECT_EQ(1u, device.RecordOf("InvalidateState").size());
 }
+
+namespace
+{
+// Notes whether the scene's root still existed when the render jobs were waited for.
+class WaitWatchingDevice : public RecordingGfxDevice
+{
+public:
+    int32_t watchedID = 0;
+    bool existedAtWait = false;
+    int waits = 0;
+    void WaitForAllRenderJobsToComplete() override
+    {
+        RecordingGfxDevice::WaitForAllRenderJobsToComplete();
+        existedAtWait = Object::IDToPointer(watchedID) != nullptr;
+        ++waits;
+    }
+};
+} // namespace
+
+TEST_F(PlayerSceneChangeTest, UnloadGameSceneWaitsForRenderJobsBeforeDestroyingAnything)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.PrepareNewBootstrapScene();
+    GameObject* root = Make("Root");
+    VorlaScene::AddRootToScene(*scenes.GetActiveScene(), *root->QueryComponent<Transform>());
+    WaitWatchingDevice device;
+    device.watchedID = root->GetInstanceID();
+    SetPlayerGfxDevice(&device);
+    LogCapture log;
+    UnloadGameScene();
+    SetPlayerGfxDevice(nullptr);
+    EXPECT_EQ(1, device.waits);
+    EXPECT_TRUE(device.existedAtWait);
+    EXPECT_EQ(nullptr, Object::IDToPointer(device.watchedID));
+}

@@ -278,3 +278,27 @@ TEST(PlayerDeathTest, UnsupportedGpuStopsStageTwoWithTheReason)
     EXPECT_EXIT(InitGraphicsOnUnsupportedGpuAndExit(), testing::ExitedWithCode(0), "");
 }
 } // namespace
+
+namespace
+{
+// The engine clean-up waits for the device's render jobs, then lets it finish rendering.
+void CleanupEngineOnRecordingDeviceAndExit()
+{
+    EnsurePlayerObjectClasses();
+    InitializeBatchDelete();
+    RecordingGfxDevice device;
+    SetPlayerGfxDevice(&device);
+    CleanupEngine();
+    SetPlayerGfxDevice(nullptr);
+    const dynamic_array<core::string>& record = device.GetRecord();
+    for (const core::string& entry : record)
+        std::fprintf(stderr, "%s\n", entry.c_str());
+    const bool ok = record.size() == 2 && record[0] == "WaitForAllRenderJobsToComplete" && record[1] == "FinishRendering";
+    std::exit(ok ? 0 : 1);
+}
+
+TEST(PlayerDeathTest, CleanupEngineWaitsForRenderJobsThenFinishesRendering)
+{
+    EXPECT_EXIT(CleanupEngineOnRecordingDeviceAndExit(), testing::ExitedWithCode(0), "");
+}
+} // namespace
