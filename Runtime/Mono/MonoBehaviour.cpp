@@ -960,7 +960,33 @@ core::string ValidateScriptComponent(MonoScript* script)
     }
 }
 
+namespace
+{
+bool HasScriptComponentDerivedFrom(GameObject& gameObject, ScriptingClassPtr klass)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Vorla::Component* existing = gameObject.GetComponentPtrAtIndex(i);
+        if (existing != nullptr && existing->Is<MonoBehaviour>() && DerivesFromOrIs(static_cast<MonoBehaviour*>(existing)->GetClass(), klass))
+            return true;
+    }
+    return false;
+}
+
+Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingClassPtr klass, core::string* error,
+                                             dynamic_array<ScriptingClassPtr>& visiting);
+} // namespace
+
 Vorla::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, core::string* error)
+{
+    dynamic_array<ScriptingClassPtr> visiting(kMemTempAlloc);
+    return AddScriptComponentVisiting(gameObject, klass, error, visiting);
+}
+
+namespace
+{
+Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingClassPtr klass, core::string* error,
+                                             dynamic_array<ScriptingClassPtr>& visiting)
 {
     auto fail = [error](const core::string& text) -> Vorla::Component* {
         if (error != nullptr)
@@ -1001,18 +1027,36 @@ Vorla::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
         }
     }
 
-    // Required native components come first.
+    // Required components come first: native ones by type, script ones as
+    // their loaded script (none loaded: skipped). The visiting list stops
+    // classes that require each other.
+    visiting.push_back(klass);
     if (ScriptingArrayPtr required = RequiredComponentsOf(klass))
     {
         for (uint32_t i = 0; i < scripting_array_length(required); ++i)
         {
             ScriptingObjectPtr typeObject = *Scripting::GetScriptingArrayObjectElementImpl(required, i);
+            if (typeObject == nullptr)
+                continue;
             ScriptingClassPtr requiredClass =
                 scripting_class_from_systemtypeinstance(reinterpret_cast<ScriptingSystemTypeObjectPtr>(typeObject));
-            const Vorla::Type* native = manager->NativeTypeForScriptingClass(requiredClass);
-            if (native == nullptr || native == TypeOf<MonoBehaviour>() || gameObject.QueryComponentByType(native) != nullptr)
+            if (requiredClass == nullptr)
                 continue;
-            if (AddComponent(gameObject, native, error) == nullptr)
+            const Vorla::Type* native = manager->NativeTypeForScriptingClass(requiredClass);
+            if (native != nullptr && native != TypeOf<MonoBehaviour>())
+            {
+                if (gameObject.QueryComponentByType(native) == nullptr && AddComponent(gameObject, native, error) == nullptr)
+                    return nullptr;
+                continue;
+            }
+            if (HasScriptComponentDerivedFrom(gameObject, requiredClass))
+                continue;
+            bool beingAdded = false;
+            for (ScriptingClassPtr entry : visiting)
+                beingAdded = beingAdded || DerivesFromOrIs(entry, requiredClass);
+            if (beingAdded || manager->GetScriptManager().FindRuntimeScript(requiredClass) == nullptr)
+                continue;
+            if (AddScriptComponentVisiting(gameObject, requiredClass, error, visiting) == nullptr)
                 return nullptr;
         }
     }
@@ -1035,3 +1079,4 @@ Vorla::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr k
     behaviour->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return Object::IDToPointer(id) != nullptr ? behaviour : nullptr;
 }
+} // namespace

@@ -1,10 +1,14 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
@@ -254,4 +258,65 @@ TEST_F(ScriptComponentTest, MessageDuringAwakeIsWarnedAndStillSent)
     SetExecutionRestrictions(previous);
     EXPECT_TRUE(log.Contains("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate."));
     EXPECT_EQ(JoinedEvents(), "Ping");
+}
+
+TEST_F(ScriptComponentTest, ScriptObjectMessageArgumentMustMatchTheParameterClass)
+{
+    GameObject& go = Make("hit");
+    MonoBehaviour* listener = AddScript(go, "HitListener");
+    ClearEvents();
+    LogCapture log;
+    MessageData data;
+    data.SetScriptingObjectData(NewSteps(0, nullptr, 9), kControllerColliderHit.parameterType);
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ(JoinedEvents(), "Hit:9");
+    // A script object of another class is refused before the call.
+    data.SetScriptingObjectData(listener->GetInstance(), kControllerColliderHit.parameterType);
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ(JoinedEvents(), "Hit:9");
+    EXPECT_TRUE(log.Contains("OnControllerColliderHit couldn't be called because the expected parameter Steps doesn't match HitListener."));
+    // A null object still reaches the method.
+    data.SetScriptingObjectData(nullptr, kControllerColliderHit.parameterType);
+    go.SendMessageAny(kControllerColliderHit, data);
+    EXPECT_EQ(JoinedEvents(), "Hit:9,Hit:-1");
+}
+
+TEST_F(ScriptComponentTest, RequiredScriptComponentsAreAddedFirstOnceAndOnlyWhenLoaded)
+{
+    for (const char* loaded : {"Recorder", "MutualA", "MutualB", "AbstractNeed"})
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        if (manager->GetScriptManager().FindRuntimeScript(Class(loaded)) == nullptr)
+            CreateMonoScriptFromScriptingType(Class(loaded));
+    }
+    auto classesOf = [](GameObject& go) {
+        std::string out;
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+            if (go.GetComponentPtrAtIndex(i)->Is<MonoBehaviour>())
+                out += std::string(out.empty() ? "" : ",") +
+                       scripting_class_get_name(static_cast<MonoBehaviour*>(go.GetComponentPtrAtIndex(i))->GetClass());
+        return out;
+    };
+    GameObject& requirer = Make("requirer");
+    AddScript(requirer, "Requirer");
+    EXPECT_EQ(classesOf(requirer), "Recorder,Requirer");
+    // Already present (a subclass counts): nothing more is added.
+    GameObject& present = Make("present");
+    AddScript(present, "SecondRecorder");
+    AddScript(present, "Requirer");
+    EXPECT_EQ(classesOf(present), "SecondRecorder,Requirer");
+    // Classes requiring each other: each added once.
+    GameObject& mutual = Make("mutual");
+    AddScript(mutual, "MutualA");
+    EXPECT_EQ(classesOf(mutual), "MutualB,MutualA");
+    // A required class without a loaded script is skipped.
+    GameObject& unloaded = Make("unloaded");
+    AddScript(unloaded, "NeedsUnloaded");
+    EXPECT_EQ(classesOf(unloaded), "NeedsUnloaded");
+    // An abstract required class fails the whole request.
+    GameObject& abstractNeed = Make("abstract");
+    core::string error;
+    EXPECT_EQ(AddScriptComponent(abstractNeed, Class("NeedsAbstract"), &error), nullptr);
+    EXPECT_EQ(error, core::string("Can't add script behaviour AbstractNeed. The script class can't be abstract!"));
+    EXPECT_EQ(classesOf(abstractNeed), "");
 }

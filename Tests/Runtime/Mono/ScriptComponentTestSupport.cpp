@@ -181,6 +181,29 @@ const DravikMethodDefinition kPauseMethods[] = {
 const DravikMethodDefinition kWrongPauseMethods[] = {
     {"OnApplicationPause", "System.Void", "System.String", kInstance, DravikInstanceThunkFor<&OnPauseText>},
 };
+// OnControllerColliderHit takes a script object: a ScriptTests.Steps here.
+void TakeHit(RecorderScript*, StepsScript* hit)
+{
+    gEvents.push_back("Hit:" + std::to_string(hit != nullptr ? hit->tag : -1));
+}
+const DravikMethodDefinition kHitMethods[] = {
+    {"OnControllerColliderHit", "System.Void", "ScriptTests.Steps", kInstance, DravikInstanceThunkFor<&TakeHit>},
+};
+constexpr char kRecorderName[] = "ScriptTests.Recorder";
+constexpr char kMutualAName[] = "ScriptTests.MutualA";
+constexpr char kMutualBName[] = "ScriptTests.MutualB";
+constexpr char kNeverLoadedName[] = "ScriptTests.NeverLoaded";
+constexpr char kAbstractName[] = "ScriptTests.AbstractNeed";
+const DravikAttributeDefinition kRequireRecorder[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kRecorderName>}};
+const DravikAttributeDefinition kRequireMutualB[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kMutualBName>}};
+const DravikAttributeDefinition kRequireMutualA[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kMutualAName>}};
+const DravikAttributeDefinition kRequireNeverLoaded[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kNeverLoadedName>}};
+const DravikAttributeDefinition kRequireAbstract[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kAbstractName>}};
 const DravikMethodDefinition kStateMethods[] = {
     {"OnStateEnter", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kPing>>},
 };
@@ -229,6 +252,18 @@ const DravikClassDefinition kClasses[] = {
      kDestroyingMethods},
     {"ScriptTests", "CoroutineStart", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
      kCoroutineStartMethods},
+    {"ScriptTests", "HitListener", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kHitMethods},
+    {"ScriptTests", "Requirer", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kUpdaterMethods,
+     kRequireRecorder},
+    {"ScriptTests", "MutualA", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, {}, kRequireMutualB},
+    {"ScriptTests", "MutualB", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, {}, kRequireMutualA},
+    {"ScriptTests", "NeverLoaded", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields},
+    {"ScriptTests", "NeedsUnloaded", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, {},
+     kRequireNeverLoaded},
+    {"ScriptTests", "AbstractNeed", "VorlaEngine.MonoBehaviour", kDravikClassPublic | kDravikClassAbstract, sizeof(RecorderScript),
+     kRecorderFields},
+    {"ScriptTests", "NeedsAbstract", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, {},
+     kRequireAbstract},
     {"ScriptTests", "Steps", nullptr, kDravikClassPublic, sizeof(StepsScript), kStepsFields, kStepsMethods, {}, kEnumerator},
     {"ScriptTests", "FailingSteps", nullptr, kDravikClassPublic, sizeof(StepsScript), kStepsFields, kFailingStepsMethods, {}, kEnumerator},
 };

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -230,6 +231,7 @@ public:
         RegisterClass_TimeManager();
         RegisterClass_Behaviour();
         RegisterClass_Transform();
+        RegisterClass_ResourceManager();
         RegisterScriptingClasses();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());

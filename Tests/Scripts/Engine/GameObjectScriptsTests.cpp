@@ -1,4 +1,7 @@
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
@@ -161,4 +164,53 @@ TEST_F(ResourcesScriptTest, BuiltinResourceNeedsATypeAndAPath)
     EXPECT_EQ(noType.ExceptionMessage(), "(null)");
     Outcome loadNoType = Call(resources, "Load", nullptr, {dravik_string_new("x"), nullptr});
     EXPECT_EQ(loadNoType.ExceptionMessage(), "(null)");
+}
+
+TEST_F(ResourcesScriptTest, LoadFindsTheLowerCasedPathAndTheAskedType)
+{
+    auto produce = [](const Vorla::Type* type) {
+        Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+        object->Reset();
+        object->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        return object;
+    };
+    ResourceManager* manager = static_cast<ResourceManager*>(produce(TypeOf<ResourceManager>()));
+    Object* previous = GetManagerPtrFromContext(kResourceManager);
+    SetManagerPtrInContext(kResourceManager, manager);
+    TextAsset* text = static_cast<TextAsset*>(produce(TypeOf<TextAsset>()));
+    text->SetText(core::string("hello"));
+    DravikObject* holderWrapper = ScriptGameObject("holder");
+    GameObject* holder = NativeOf(holderWrapper);
+    manager->m_Container.insert({core::string("notes/readme"), PPtr<Object>(text)});
+    manager->m_Container.insert({core::string("prefabs/holder"), PPtr<Object>(holder)});
+
+    DravikClass* resources = EngineClass("Resources");
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        Object* expected;
+    };
+    const Case cases[] = {
+        {"Notes/ReadMe", "TextAsset", text},
+        {"notes\\readme", "Object", text},
+        {"notes/readme", "GameObject", nullptr},
+        {"Prefabs/Holder", "GameObject", holder},
+        // A game object answers with its component of the asked type.
+        {"prefabs/holder", "Transform", holder->QueryComponent<Transform>()},
+        {"notes/missing", "TextAsset", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        Outcome loaded = Call(resources, "Load", nullptr, {dravik_string_new(c.path), TypeObject(c.type)});
+        Object* native = loaded.result != nullptr
+                             ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(loaded.result)))
+                             : nullptr;
+        EXPECT_EQ(native, c.expected) << c.path << " as " << c.type;
+    }
+
+    SetManagerPtrInContext(kResourceManager, previous);
+    DestroyObjectHighLevel(holder);
+    DestroySingleObject(text);
+    DestroySingleObject(manager);
 }
