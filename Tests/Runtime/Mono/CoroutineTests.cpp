@@ -224,8 +224,11 @@ TEST_F(CoroutineTest, WrapperFinalizedOnAnotherThreadReleasesTheRecordOnTheMainT
 {
     const int live = Coroutine::GetLiveCount();
     ScriptingObjectPtr wrapper = m_Behaviour->StartCoroutineManaged2(NewSteps(2, nullptr, 1));
-    Coroutine* record = *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize);
-    std::thread([record] { Coroutine::QueueWrapperFinalized(record); }).join();
+    // The wrapper's finalizer reaches the record through its internal call.
+    using Release = void (*)(ScriptingObjectPtr);
+    auto release = reinterpret_cast<Release>(dravik_lookup_internal_call("VorlaEngine.Coroutine::ReleaseCoroutine"));
+    ASSERT_NE(release, nullptr);
+    std::thread([release, wrapper] { release(wrapper); }).join();
     EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
     Coroutine::ReleaseFinalizedWrappers();
     // Still running: the record stays until its coroutine ends.
