@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/SerializeObject.h"
 
 class GameObject;
+struct GarbageCollectorThreadState;
 struct MessageIdentifier;
 struct MessageData;
 
@@ -51,6 +52,10 @@ public:
 
     // Forwards to the game object; nothing while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+
+    // Marks the game object reachable for the unused-asset collector, which
+    // defines this beside its other fast paths.
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
 
 private:
     ImmediatePtr<GameObject> m_GameObject;

@@ -30,9 +30,6 @@ GameObject* TransformChild(GameObject& go, int index)
 {
     return go.QueryComponent<Transform>()->GetChild(index).GetGameObjectPtr();
 }
-
-GameObjectHierarchyHooks gHierarchyHooks = {&TransformParent, &TransformChildCount, &TransformChild,
-                                            &EnsureUniqueTransform};
 } // namespace
 
 GameObjectManager* GetGameObjectManagerPtr()
@@ -43,20 +40,6 @@ GameObjectManager* GetGameObjectManagerPtr()
 GameObjectManager& GetGameObjectManager()
 {
     return *gGameObjectManager;
-}
-
-void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks& hooks)
-{
-    gHierarchyHooks.getParent = hooks.getParent ? hooks.getParent : &TransformParent;
-    gHierarchyHooks.getChildCount = hooks.getChildCount ? hooks.getChildCount : &TransformChildCount;
-    gHierarchyHooks.getChild = hooks.getChild ? hooks.getChild : &TransformChild;
-    gHierarchyHooks.ensureUniqueTransform =
-        hooks.ensureUniqueTransform ? hooks.ensureUniqueTransform : &EnsureUniqueTransform;
-}
-
-const GameObjectHierarchyHooks& GetGameObjectHierarchyHooks()
-{
-    return gHierarchyHooks;
 }
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
@@ -204,7 +187,7 @@ bool GameObject::IsActive() const
     m_IsActiveCached = m_IsActive && !IsPersistent() ? 1 : 0;
     if (m_IsActiveCached)
     {
-        if (GameObject* parent = gHierarchyHooks.getParent(const_cast<GameObject&>(*this)))
+        if (GameObject* parent = TransformParent(const_cast<GameObject&>(*this)))
             m_IsActiveCached = parent->IsActive() ? 1 : 0;
     }
     return m_IsActiveCached != 0;
@@ -274,9 +257,9 @@ void GameObject::ActivateAwakeRecursivelyInternal(DeactivateOperation operation,
     }
 
     m_ActivationState = active ? kActivatingChildren : kDeactivatingChildren;
-    for (int i = 0; i < gHierarchyHooks.getChildCount(*this); ++i)
+    for (int i = 0; i < TransformChildCount(*this); ++i)
     {
-        if (GameObject* child = gHierarchyHooks.getChild(*this, i))
+        if (GameObject* child = TransformChild(*this, i))
             child->ActivateAwakeRecursivelyInternal(operation, queue);
     }
 
@@ -340,6 +323,12 @@ void GameObject::SetTag(uint16_t tag)
     m_Tag = tag;
     if (m_ActiveGONode.IsInList())
         UpdateActiveGONode();
+}
+
+uint64_t GameObject::GetCullSceneMask() const
+{
+    Transform* transform = QueryComponent<Transform>();
+    return GetSceneCullingMaskOrActive(transform != nullptr ? transform->GetScene() : nullptr);
 }
 
 void GameObject::CopyProperties(GameObject& other) const
@@ -500,7 +489,7 @@ void GameObject::CheckConsistency()
 
 void GameObject::EnsureUniqueTransformRepaired()
 {
-    if (gHierarchyHooks.ensureUniqueTransform != nullptr && !gHierarchyHooks.ensureUniqueTransform(*this))
+    if (!EnsureUniqueTransform(*this))
     {
         if (IsPersistent())
             ErrorStringObject("Prefab has multiple Transform components! Removing them automatically would not be safe.",

@@ -101,11 +101,18 @@ public:
     uint16_t GetTag() const { return m_Tag; }
     void SetTag(uint16_t tag);
 
+    // The culling mask of the scene holding the transform, else of the
+    // active scene, else all bits.
+    uint64_t GetCullSceneMask() const;
+
     void CopyProperties(GameObject& other) const;
 
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }
     void SetSupportedMessagesDirty();
     void WillDestroyGameObject();
+    // Marks every component reachable for the unused-asset collector, which
+    // defines this beside its other fast paths.
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
     // Told of each game object of a hierarchy about to be destroyed, before it
     // and its components are marked; its owner (the scripting layer) installs
     // it. Null: nobody is told.
@@ -141,18 +148,3 @@ void RegisterClass_GameObject();
 // Sends the message to every game object that still exists and is active
 // when its turn comes (the list is taken first). Main thread.
 void SendMessageToEveryone(const MessageIdentifier& message, MessageData data);
-
-// The transform tree as game objects see it. Null members give the
-// transforms' own answers; tests may put a stand-in tree in their place.
-struct GameObjectHierarchyHooks
-{
-    // The game object of the parent of the object's transform, or null.
-    GameObject* (*getParent)(GameObject& gameObject);
-    int (*getChildCount)(GameObject& gameObject);
-    GameObject* (*getChild)(GameObject& gameObject, int index);
-    // Merges surplus transforms, adds a missing one and moves it to position
-    // 0; true when the object had exactly one transform.
-    bool (*ensureUniqueTransform)(GameObject& gameObject);
-};
-void SetGameObjectHierarchyHooks(const GameObjectHierarchyHooks& hooks);
-const GameObjectHierarchyHooks& GetGameObjectHierarchyHooks();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/VorlaPluginRegistry.h"
 #include "Runtime/Serialize/SerializeTraitsUtility.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/VorlaVersion.h"
@@ -13,17 +14,6 @@
 
 namespace
 {
-void (*s_PluginInitializer)(const char* name) = nullptr;
-
-void InitializePreloadedPlugins()
-{
-    BuildSettings* settings = GetBuildSettingsPtr();
-    if (settings == nullptr || s_PluginInitializer == nullptr)
-        return;
-    for (const core::string& plugin : settings->preloadedPlugins)
-        s_PluginInitializer(plugin.c_str());
-}
-
 bool StartsWithNoCase(const core::string& text, const char* prefix, size_t length)
 {
     if (text.size() < length)
@@ -50,11 +40,6 @@ bool EndsWithNoCase(const core::string& text, const char* suffix, size_t length)
 }
 } // namespace
 
-void SetPreloadedPluginInitializer(void (*initialize)(const char* name))
-{
-    s_PluginInitializer = initialize;
-}
-
 BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode),
       scenes(label),
@@ -74,7 +59,7 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
       m_GraphicsAPIs(label),
       m_LevelNames(label)
 {
-    GlobalCallbacks::Get().initializedPreloadedPlugins.RegisterOnce(&InitializePreloadedPlugins);
+    GlobalCallbacks::Get().initializedPreloadedPlugins.RegisterOnce(&PluginsInitializePreloadedPlugins);
 }
 
 BuildSettings::~BuildSettings()

@@ -65,11 +65,6 @@ private:
 // "m_Version".
 void CheckBuildSettingsVersion(const core::string& version);
 
-// Initialises one early plug-in by name; the plug-in loader installs it. The
-// build settings run it for each "preloadedPlugins" entry from the engine's
-// initializedPreloadedPlugins callbacks. Null: nothing is initialised.
-void SetPreloadedPluginInitializer(void (*initialize)(const char* name));
-
 BuildSettings& GetBuildSettings();
 BuildSettings* GetBuildSettingsPtr();
 

@@ -72,11 +72,6 @@ void ReportLiveObjects(const int32_t* instanceIDs, int count, void* userData)
 void OnManagedWorldStopped() { MemoryManager::DisallowAllocationsOnThisThread(); }
 void OnManagedWorldStarted() { MemoryManager::ReallowAllocationsOnThisThread(); }
 
-void MarkGameObjectOf(Object& object, GarbageCollectorThreadState& thread)
-{
-    MarkObjectAsRoot(static_cast<Vorla::Component&>(object).GetGameObjectPtr(), thread);
-}
-
 void MarkDependencies(GarbageCollectorThreadState& thread, uint32_t index, const ExactTypes& types)
 {
     const GarbageCollectorObjectState entry = thread.state.objects[index];
@@ -85,18 +80,14 @@ void MarkDependencies(GarbageCollectorThreadState& thread, uint32_t index, const
     if (type == types.gameObject)
     {
         if (entry.IsPersistent())
-        {
-            GameObject& gameObject = static_cast<GameObject&>(object);
-            for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-                MarkObjectAsRoot(gameObject.GetComponentPtrAtIndex(i), thread);
-        }
+            static_cast<GameObject&>(object).MarkGameObjectAndComponentDependencies(thread);
         return;
     }
     if (type == types.transform)
     {
         Transform& transform = static_cast<Transform&>(object);
         if (entry.IsPersistent())
-            MarkGameObjectOf(object, thread);
+            transform.MarkGameObjectAndComponentDependencies(thread);
         for (int i = 0; i < transform.GetChildrenCount(); ++i)
             MarkObjectAsRoot(&transform.GetChild(i), thread);
         MarkObjectAsRoot(transform.GetParent(), thread);
@@ -267,6 +258,17 @@ int32_t GenericSlowGarbageCollector::GenerateInstanceID(int32_t instanceID, uint
 {
     MarkInstanceIDAsRoot(instanceID, m_State);
     return instanceID;
+}
+
+void GameObject::MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const
+{
+    for (int i = 0; i < GetComponentCount(); ++i)
+        MarkObjectAsRoot(GetComponentPtrAtIndex(i), state);
+}
+
+void Vorla::Component::MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const
+{
+    MarkObjectAsRoot(GetGameObjectPtr(), state);
 }
 
 void MarkInstanceIDAsRoot(int32_t instanceID, GarbageCollectorState& state)

@@ -77,30 +77,8 @@ void VRSettings::Transfer(TransferFunction& transfer)
 }
 
 PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode),
-      AndroidProfiler(false),
-      AndroidFilterTouchesWhenObscured(false),
-      defaultScreenOrientation(4),
-      targetDevice(2),
-      useOnDemandResources(false),
-      accelerometerFrequency(60),
-      cursorHotspot(0.0f, 0.0f),
-      defaultScreenWidth(1024),
-      defaultScreenHeight(768),
-      defaultScreenWidthWeb(960),
-      defaultScreenHeightWeb(600),
-      m_StereoRenderingPath(0),
-      m_ActiveColorSpace(0),
-      m_MTRendering(true),
-      mobileMTRenderingBaked(false),
-      m_StackTraceTypes(label),
-      preloadedAssets(label),
-      m_ColorGamuts(label),
-      m_SplashScreen(this)
+    : Super(label, mode), m_StackTraceTypes(label), preloadedAssets(label), m_ColorGamuts(label), m_SplashScreen(this)
 {
-    // The remaining fields get their defaults from Reset; until then they
-    // hold what Reset would give, so no field is ever undefined.
-    Reset();
 }
 
 PlayerSettings::~PlayerSettings()

@@ -1,6 +1,9 @@
 #include "Runtime/Misc/VorlaPluginRegistry.h"
 
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
+
+#include <cstring>
 
 namespace
 {
@@ -24,6 +27,27 @@ int GetAudioEffectDefinitions(unsigned long index, VorlaAudioEffectDefinition***
     return plugin.getAudioEffectDefinitions(definitions);
 }
 
+bool VorlaPluginRegistry::InitializePreloadedPlugin(const char* name)
+{
+    for (Plugin& plugin : m_Plugins)
+    {
+        if (std::strcmp(plugin.name, name) != 0)
+            continue;
+        if (!plugin.loaded && plugin.load != nullptr)
+        {
+            plugin.loaded = true;
+            plugin.load();
+        }
+        return true;
+    }
+    return false;
+}
+
 void PluginsInitializePreloadedPlugins()
 {
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr)
+        return;
+    for (const core::string& plugin : settings->preloadedPlugins)
+        VorlaPluginRegistry::Get().InitializePreloadedPlugin(plugin.c_str());
 }

@@ -15,6 +15,10 @@ public:
         const char* name;
         // Fills the definitions and answers their number; may be null.
         int (*getAudioEffectDefinitions)(VorlaAudioEffectDefinition*** definitions);
+        // Run once when the build settings name the plug-in among those to
+        // initialise early; may be null.
+        void (*load)();
+        bool loaded;
     };
 
     explicit VorlaPluginRegistry(MemLabelId label) : m_Plugins(label) {}
@@ -22,6 +26,9 @@ public:
     void Register(const Plugin& plugin) { m_Plugins.push_back(plugin); }
     size_t GetPluginCount() const { return m_Plugins.size(); }
     const Plugin& GetPlugin(size_t index) const { return m_Plugins[index]; }
+    // Loads the registered plug-in of that name unless it was loaded already;
+    // false when none of that name is registered (nothing to load).
+    bool InitializePreloadedPlugin(const char* name);
 
     static VorlaPluginRegistry& Get();
 
@@ -32,5 +39,7 @@ private:
 // The number of definitions plug-in `index` reports, 0 when it does not
 // exist or has no getter (then `definitions` is left alone).
 int GetAudioEffectDefinitions(unsigned long index, VorlaAudioEffectDefinition*** definitions);
-// Plug-ins linked into the application; nothing to do on this platform.
+// Plug-ins are linked into the application, so initialising them early only
+// runs the load of each registered plug-in the build settings name in
+// "preloadedPlugins". Run once the global settings are loaded.
 void PluginsInitializePreloadedPlugins();

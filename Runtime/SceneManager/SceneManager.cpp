@@ -75,6 +75,11 @@ void RemoveRootHook(VorlaScene&, Transform& root)
     VorlaScene::RemoveRootFromScene(root, false);
 }
 
+uint64_t SceneCullingMaskHook(const VorlaScene& scene)
+{
+    return scene.GetSceneCullingMask();
+}
+
 void InitializeSceneManagerStatic(void*)
 {
     StaticInitializeRuntimeSceneManager();
@@ -438,7 +443,8 @@ void StaticInitializeRuntimeSceneManager()
     if (s_SceneManager != nullptr)
         return;
     s_SceneManager = VORLA_NEW(RuntimeSceneManager, kMemManager)();
-    SetTransformSceneHooks({&SceneForLoadedRoot, &ActiveSceneForTransforms, &AddRootHook, &RemoveRootHook});
+    SetTransformSceneHooks(
+        {&SceneForLoadedRoot, &ActiveSceneForTransforms, &AddRootHook, &RemoveRootHook, &SceneCullingMaskHook});
 }
 
 void StaticDestroyRuntimeSceneManager()

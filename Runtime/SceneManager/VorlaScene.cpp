@@ -28,6 +28,7 @@ VorlaScene::VorlaScene(int32_t handle, MemLabelId label, const core::string& pat
     , m_SharedAssetsPath(sharedAssetsPath)
     , m_BuildIndex(buildIndex)
     , m_LoadingState(kNotLoaded)
+    , m_SceneCullingMask(kDefaultSceneCullingMask)
     , m_LevelGameManagers{0, 0, 0, 0}
 {
     m_Roots.prev = m_Roots.next = &m_Roots;

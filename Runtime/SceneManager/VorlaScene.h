@@ -24,6 +24,8 @@ public:
         kUnloading = 3,
     };
     enum { kLevelGameManagerCount = 4 };
+    // Bit 63 alone: the mask every renderer and camera starts with.
+    static const uint64_t kDefaultSceneCullingMask = uint64_t(1) << 63;
 
     VorlaScene(int32_t handle, MemLabelId label, const core::string& path, const core::string& sharedAssetsPath,
                const VorlaGUID& guid, int32_t buildIndex, bool isDontDestroyOnLoad);
@@ -46,6 +48,10 @@ public:
     int GetLoadingState() const { return m_LoadingState; }
     void SetLoadingState(int state) { m_LoadingState = state; }
     void SetPathAndGUID(const core::string& path, const VorlaGUID& guid);
+    // The scenes a renderer of this scene is drawn for, matched against a
+    // camera's scene mask.
+    uint64_t GetSceneCullingMask() const { return m_SceneCullingMask; }
+    void SetSceneCullingMask(uint64_t mask) { m_SceneCullingMask = mask; }
 
     // Level manager of slot index 0..3 (context slots 24..27); null when none.
     Object* GetLevelGameManager(int index) const;
@@ -93,6 +99,7 @@ private:
     VorlaGUID m_GUID;
     int32_t m_BuildIndex;
     int m_LoadingState;
+    uint64_t m_SceneCullingMask;
     int32_t m_LevelGameManagers[kLevelGameManagerCount];
     TransformSceneRootLink m_Roots;
 };

@@ -388,7 +388,8 @@ StreamNameSpace& PersistentManager::GetStreamNameSpaceInternal(int32_t fileIndex
     for (const FileIdentifier& external : file->GetExternals())
         externals.push_back(external.pathName);
     PostLoadStreamNameSpace(fileIndex, file->GetHighestID(), externals);
-    return stream;
+    // Externals not seen before add streams, which may move the table.
+    return m_Streams[fileIndex];
 }
 
 SerializedFile* PersistentManager::GetSerializedFileInternalIfObjectAvailable(const SerializedObjectIdentifier& identifier)

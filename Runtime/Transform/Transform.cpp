@@ -22,8 +22,12 @@ VorlaScene* NoScene()
 void NoSceneRoot(VorlaScene&, Transform&)
 {
 }
+uint64_t AllScenesMask(const VorlaScene&)
+{
+    return ~uint64_t(0);
+}
 
-TransformSceneHooks gSceneHooks = {&NoScene, &NoScene, &NoSceneRoot, &NoSceneRoot};
+TransformSceneHooks gSceneHooks = {&NoScene, &NoScene, &NoSceneRoot, &NoSceneRoot, &AllScenesMask};
 
 TransformChangeDispatch& Dispatch()
 {
@@ -105,6 +109,14 @@ void SetTransformSceneHooks(const TransformSceneHooks& hooks)
     gSceneHooks.getActiveScene = hooks.getActiveScene ? hooks.getActiveScene : &NoScene;
     gSceneHooks.addRootToScene = hooks.addRootToScene ? hooks.addRootToScene : &NoSceneRoot;
     gSceneHooks.removeRootFromScene = hooks.removeRootFromScene ? hooks.removeRootFromScene : &NoSceneRoot;
+    gSceneHooks.getSceneCullingMask = hooks.getSceneCullingMask ? hooks.getSceneCullingMask : &AllScenesMask;
+}
+
+uint64_t GetSceneCullingMaskOrActive(const VorlaScene* scene)
+{
+    if (scene == nullptr)
+        scene = gSceneHooks.getActiveScene();
+    return scene != nullptr ? gSceneHooks.getSceneCullingMask(*scene) : ~uint64_t(0);
 }
 
 Quaternionf NormalizeSafeRotation(const Quaternionf& q)

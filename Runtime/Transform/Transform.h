@@ -223,8 +223,12 @@ struct TransformSceneHooks
     VorlaScene* (*getActiveScene)();
     void (*addRootToScene)(VorlaScene& scene, Transform& root);
     void (*removeRootFromScene)(VorlaScene& scene, Transform& root);
+    uint64_t (*getSceneCullingMask)(const VorlaScene& scene);
 };
 void SetTransformSceneHooks(const TransformSceneHooks& hooks);
+// The culling mask of the scene, else of the active scene; all bits when
+// there is neither.
+uint64_t GetSceneCullingMaskOrActive(const VorlaScene* scene);
 
 // Load repairs of a game object's transforms: surplus ones merged (a rect
 // transform survives a plain one), a missing one added, the survivor moved to

@@ -8,51 +8,35 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace
 {
-// A hierarchy of game objects for the tests, standing in for transforms.
-std::map<GameObject*, GameObject*> g_Parent;
-std::map<GameObject*, std::vector<GameObject*>> g_Children;
-
-GameObject* TestParent(GameObject& go)
-{
-    auto found = g_Parent.find(&go);
-    return found != g_Parent.end() ? found->second : nullptr;
-}
-int TestChildCount(GameObject& go)
-{
-    auto found = g_Children.find(&go);
-    return found != g_Children.end() ? static_cast<int>(found->second.size()) : 0;
-}
-GameObject* TestChild(GameObject& go, int index)
-{
-    return g_Children[&go][index];
-}
-
 class GameObjectTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        g_TestObjectLog.clear();
-        g_Parent.clear();
-        g_Children.clear();
-        GameObjectHierarchyHooks hooks{};
-        hooks.getParent = &TestParent;
-        hooks.getChildCount = &TestChildCount;
-        hooks.getChild = &TestChild;
-        SetGameObjectHierarchyHooks(hooks);
-    }
+    void SetUp() override { g_TestObjectLog.clear(); }
     void TearDown() override
     {
+        // Deepest first: each leaves its parent, then goes.
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), [](GameObject* a, GameObject* b) {
+            return Depth(a) > Depth(b);
+        });
         for (GameObject* go : m_Objects)
+        {
+            if (Transform* t = go->QueryComponent<Transform>())
+                t->RemoveFromParent(Transform::kRemoveFromParentDestroy);
             DestroyTestGameObject(go);
-        SetGameObjectHierarchyHooks(GameObjectHierarchyHooks{});
+        }
         ResetMessageCallbacks();
+    }
+
+    static int Depth(GameObject* go)
+    {
+        Transform* t = go->QueryComponent<Transform>();
+        return t != nullptr ? GetTransformDepth(*t) : 0;
     }
 
     GameObject* Make(const char* name, std::initializer_list<const Vorla::Type*> components = {})
@@ -61,10 +45,21 @@ protected:
         m_Objects.push_back(go);
         return go;
     }
-    void SetParent(GameObject* child, GameObject* parent)
+    // A game object whose transform comes first, for hierarchies.
+    GameObject* MakeWithTransform(const char* name, std::initializer_list<const Vorla::Type*> components = {})
     {
-        g_Parent[child] = parent;
-        g_Children[parent].push_back(child);
+        GameObject* go = Make(name);
+        Transform* transform = NewTestObject<Transform>();
+        transform->Reset();
+        go->AddComponentInternal(transform);
+        for (const Vorla::Type* type : components)
+            go->AddComponentInternal(static_cast<Vorla::Component*>(NewStandIn(type)));
+        return go;
+    }
+    static void SetParent(GameObject* child, GameObject* parent)
+    {
+        child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>(),
+                                                      Transform::kSetParentKeepLocalPose);
     }
     static bool InList(const GameObjectList& list, const GameObject* go)
     {
@@ -168,8 +163,8 @@ TEST_F(GameObjectTest, SupportedMessagesAreTheOrOfTheComponentsAndZeroWhileDestr
 
 TEST_F(GameObjectTest, ActivationWakesTheSubtreeAfterTheTraversalByBucket)
 {
-    GameObject* parent = Make("Parent", {TypeOf<MonoBehaviour>(), TypeOf<TestComponent>()});
-    GameObject* child = Make("Child", {TypeOf<TestComponent>()});
+    GameObject* parent = MakeWithTransform("Parent", {TypeOf<MonoBehaviour>(), TypeOf<TestComponent>()});
+    GameObject* child = MakeWithTransform("Child", {TypeOf<TestComponent>()});
     SetParent(child, parent);
     g_TestObjectLog.clear();
     child->SetSelfActive(true); // parent inactive: nothing wakes
@@ -189,8 +184,8 @@ TEST_F(GameObjectTest, ActivationWakesTheSubtreeAfterTheTraversalByBucket)
 
 TEST_F(GameObjectTest, ChildWithItsOwnFlagClearedWakesOnlyWhenSetLater)
 {
-    GameObject* parent = Make("Parent", {TypeOf<TestComponent>()});
-    GameObject* child = Make("Child", {TypeOf<TestComponent>()});
+    GameObject* parent = MakeWithTransform("Parent", {TypeOf<TestComponent>()});
+    GameObject* child = MakeWithTransform("Child", {TypeOf<TestComponent>()});
     SetParent(child, parent);
     g_TestObjectLog.clear();
     parent->Activate();
@@ -205,9 +200,9 @@ TEST_F(GameObjectTest, ChildWithItsOwnFlagClearedWakesOnlyWhenSetLater)
 
 TEST_F(GameObjectTest, DeactivationReachesTheDeepestDescendantsFirst)
 {
-    GameObject* root = Make("Root", {TypeOf<TestComponent>()});
-    GameObject* middle = Make("Middle", {TypeOf<TestComponent>(), TypeOf<OtherTestComponent>()});
-    GameObject* leaf = Make("Leaf", {TypeOf<TestComponent>()});
+    GameObject* root = MakeWithTransform("Root", {TypeOf<TestComponent>()});
+    GameObject* middle = MakeWithTransform("Middle", {TypeOf<TestComponent>(), TypeOf<OtherTestComponent>()});
+    GameObject* leaf = MakeWithTransform("Leaf", {TypeOf<TestComponent>()});
     SetParent(middle, root);
     SetParent(leaf, middle);
     leaf->Activate();
@@ -452,7 +447,7 @@ TEST_F(GameObjectTest, CopyPropertiesAndTransformParentChange)
     source->SetLayer(7);
     source->SetTag(3);
     source->Activate();
-    GameObject* copy = Make("Copy");
+    GameObject* copy = MakeWithTransform("Copy");
     source->CopyProperties(*copy);
     EXPECT_EQ(copy->GetLayer(), 7u);
     EXPECT_EQ(copy->GetTag(), 3u);
@@ -461,8 +456,12 @@ TEST_F(GameObjectTest, CopyPropertiesAndTransformParentChange)
     EXPECT_TRUE(copy->IsActive());
 
     // A new inactive parent deactivates a known-active object.
-    GameObject* parent = Make("Parent");
+    GameObject* parent = MakeWithTransform("Parent");
     SetParent(copy, parent);
-    copy->TransformParentHasChanged();
     EXPECT_FALSE(copy->IsActive());
+    parent->Activate();
+    EXPECT_TRUE(copy->IsActive());
+    copy->QueryComponent<Transform>()->SetParent(nullptr, Transform::kSetParentKeepLocalPose);
+    parent->Deactivate();
+    EXPECT_TRUE(copy->IsActive());
 }

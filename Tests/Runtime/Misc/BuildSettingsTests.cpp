@@ -1,4 +1,5 @@
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/VorlaPluginRegistry.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/StdConverters.h"
@@ -64,22 +65,35 @@ TEST(BuildSettings, DisplayScenePaths)
         EXPECT_EQ(BuildSettings::ConvertDisplayScenePathToScenePath(c.in), core::string(c.out)) << c.in;
 }
 
-TEST(BuildSettings, PreloadedPluginsAreInitialisedOnceAfterTheGlobalSettings)
+std::vector<std::string> s_Loaded;
+void LoadA() { s_Loaded.push_back("libA"); }
+void LoadB() { s_Loaded.push_back("libB"); }
+void LoadUnnamed() { s_Loaded.push_back("libC"); }
+
+TEST(BuildSettings, PreloadedPluginsAreLoadedOnceAfterTheGlobalSettings)
 {
-    static std::vector<std::string> s_Initialised;
-    s_Initialised.clear();
+    s_Loaded.clear();
+    VorlaPluginRegistry& registry = VorlaPluginRegistry::Get();
+    registry.Register({"libB", nullptr, &LoadB, false});
+    registry.Register({"libC", nullptr, &LoadUnnamed, false});
+    registry.Register({"libA", nullptr, &LoadA, false});
+    registry.Register({"libNoLoad", nullptr, nullptr, false});
     BuildSettings* first = NewBuildSettings();
     BuildSettings* second = NewBuildSettings();
-    first->preloadedPlugins.push_back(core::string("libA"));
-    first->preloadedPlugins.push_back(core::string("libB"));
+    for (const char* name : {"libA", "libMissing", "libNoLoad", "libB", "libA"})
+        first->preloadedPlugins.push_back(core::string(name));
     SetManagerPtrInContext(kBuildSettings, first);
-    SetPreloadedPluginInitializer([](const char* name) { s_Initialised.push_back(name); });
     GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
-    EXPECT_EQ(s_Initialised, (std::vector<std::string>{"libA", "libB"}));
-    SetPreloadedPluginInitializer(nullptr);
+    EXPECT_EQ(s_Loaded, (std::vector<std::string>{"libA", "libB"}));
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
+    EXPECT_EQ(s_Loaded.size(), 2u);
+    EXPECT_FALSE(registry.InitializePreloadedPlugin("libMissing"));
+    EXPECT_TRUE(registry.InitializePreloadedPlugin("libNoLoad"));
     DestroySingleObject(second);
     DestroySingleObject(first);
     EXPECT_EQ(GetBuildSettingsPtr(), nullptr);
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
+    EXPECT_EQ(s_Loaded.size(), 2u);
 }
 
 // The child's log goes to stderr, where the death test reads it.

@@ -23,11 +23,20 @@
 
 namespace
 {
-PlayerSettings* NewPlayerSettings()
+// As the loader makes it: constructed only.
+PlayerSettings* ConstructPlayerSettings()
 {
     EnsurePlayerObjectClasses();
     return static_cast<PlayerSettings*>(
         Object::Produce(TypeOf<PlayerSettings>(), TypeOf<PlayerSettings>(), 0, kMemManager, kCreateObjectDefault));
+}
+
+// As code makes it: constructed and reset.
+PlayerSettings* NewPlayerSettings()
+{
+    PlayerSettings* settings = ConstructPlayerSettings();
+    settings->Reset();
+    return settings;
 }
 
 // Little-endian stored bytes, built by hand from the record's table.
@@ -547,16 +556,56 @@ void OldPlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(logos, "m_SplashScreenLogos");
 }
 
-PlayerSettings* SafeRead(OldPlayerSettings& old)
+PlayerSettings* SafeRead(OldPlayerSettings& old, bool reset = true)
 {
     InitializeStdConverters();
     TypeTree tree;
     GenerateTree(old, tree);
     const std::vector<uint8_t> bytes = WriteValue(old);
-    PlayerSettings* settings = NewPlayerSettings();
-    settings->Reset();
+    PlayerSettings* settings = reset ? NewPlayerSettings() : ConstructPlayerSettings();
     SafeReadValue(*settings, tree, bytes);
     return settings;
+}
+
+TEST(PlayerSettings, ConstructorSetsOnlyItsOwnValues)
+{
+    PlayerSettings* settings = ConstructPlayerSettings();
+    EXPECT_EQ(settings->productGUID, VorlaGUID());
+    EXPECT_TRUE(settings->companyName.empty());
+    EXPECT_TRUE(settings->bundleVersion.empty());
+    EXPECT_TRUE(settings->macAppStoreCategory.empty());
+    EXPECT_TRUE(settings->m_StackTraceTypes.empty());
+    EXPECT_TRUE(settings->m_ColorGamuts.empty());
+    EXPECT_TRUE(settings->preloadedAssets.empty());
+    for (bool flag : settings->m_SupportedAspectRatios.flags)
+        EXPECT_TRUE(flag);
+    EXPECT_EQ(settings->m_HolographicTrackingLossScreen.GetInstanceID(), 0);
+    // The splash record's own constructor values, not its reset ones.
+    const PlayerSettingsSplashScreen& splash = settings->GetSplashScreenSettings();
+    EXPECT_EQ(splash.GetOwner(), settings);
+    EXPECT_FALSE(splash.GetShowVorlaSplashScreen());
+    EXPECT_EQ(splash.m_SplashScreenAnimation, 0);
+    EXPECT_EQ(splash.m_SplashScreenBackgroundColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+    // Everything else waits for Reset or a load.
+    EXPECT_EQ(settings->defaultScreenOrientation, 0);
+    EXPECT_EQ(settings->defaultScreenWidth, 0);
+    EXPECT_FALSE(settings->m_MTRendering);
+    settings->Reset();
+    EXPECT_EQ(settings->defaultScreenOrientation, 4);
+    EXPECT_TRUE(settings->GetSplashScreenSettings().GetShowVorlaSplashScreen());
+    DestroySingleObject(settings);
+}
+
+TEST(PlayerSettings, TolerantReadOfAnObjectNotResetKeepsTheConstructorsSplashValues)
+{
+    OldPlayerSettings old;
+    PlayerSettings* settings = SafeRead(old, false);
+    EXPECT_EQ(settings->bundleVersion, core::string("0.9"));
+    EXPECT_EQ(settings->defaultScreenWidthWeb, 800);
+    EXPECT_FALSE(settings->GetSplashScreenSettings().GetShowVorlaSplashScreen());
+    EXPECT_EQ(settings->GetSplashScreenSettings().m_SplashScreenAnimation, 0);
+    EXPECT_EQ(settings->defaultScreenWidth, 0);
+    DestroySingleObject(settings);
 }
 
 TEST(PlayerSettings, TolerantReadTakesOldKeysAndTheStoredBakedFlag)
@@ -708,6 +757,27 @@ protected:
     }
     core::string m_Folder;
 };
+
+TEST_F(PlayerSettingsFileTest, OldRecordOfAnotherWriterLoadsTolerantlyOverTheLoadersReset)
+{
+    const core::string path = m_Folder + "/oldsettings.assets";
+    const std::string command = "python3 '" VORLA_SOURCE_DIR "/Tests/Runtime/Serialize/write_serialized_file.py' '" +
+                                std::string(path.c_str()) + "' --old-player-settings";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const int32_t id = GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 1);
+    PlayerSettings* settings = dynamic_cast<PlayerSettings*>(InstanceIDToObject(id));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->companyName, core::string("Old Company"));
+    EXPECT_EQ(settings->productName, core::string("Old Product"));
+    EXPECT_EQ(settings->defaultScreenOrientation, 1);
+    EXPECT_EQ(settings->bundleVersion, core::string("0.8"));
+    EXPECT_TRUE(settings->muteOtherAudioSources);
+    // Keys the record lacks: the loader resets the object before a tolerant read.
+    EXPECT_EQ(settings->defaultScreenWidth, 1024);
+    EXPECT_TRUE(settings->GetSplashScreenSettings().GetShowVorlaSplashScreen());
+    EXPECT_EQ(settings->m_StackTraceTypes.size(), 6u);
+    DestroySingleObject(settings);
+}
 
 TEST_F(PlayerSettingsFileTest, ManagersFileLoadsAndWakesTheSettings)
 {

@@ -315,3 +315,28 @@ TEST_F(SceneManagerTest, LevelManagersComeFromTheLoadedObjectsOrAreMadeFresh)
     scene->UnloadLevelGameManagers();
     EXPECT_EQ(nullptr, GetManagerPtrFromContext(kRenderSettings));
 }
+
+TEST_F(SceneManagerTest, CullSceneMaskIsTheTransformsSceneElseTheActiveOneElseAllBits)
+{
+    GameObject* loose = Make("loose", nullptr);
+    GameObject* bare = NewPlayerTestGameObject("bare");
+    Vorla::Component* transform = bare->GetComponentPtrAtIndex(0);
+    bare->GetComponentContainerInternal().erase(bare->GetComponentContainerInternal().begin());
+    DestroySingleObject(transform);
+    EXPECT_EQ(~uint64_t(0), loose->GetCullSceneMask());
+
+    VorlaScene* first = LoadedScene("Assets/A.vorla", 0);
+    VorlaScene* second = LoadedScene("Assets/B.vorla", 1);
+    EXPECT_EQ(uint64_t(1) << 63, first->GetSceneCullingMask());
+    first->SetSceneCullingMask(0x5);
+    second->SetSceneCullingMask(0x30);
+    GameObject* root = Make("root", second);
+    GameObject* child = Make("child", nullptr, &TransformOf(root));
+    ASSERT_TRUE(Manager().SetActiveScene(first));
+    EXPECT_EQ(0x30u, child->GetCullSceneMask());
+    EXPECT_EQ(0x30u, root->GetCullSceneMask());
+    ASSERT_EQ(nullptr, TransformOf(loose).GetScene());
+    EXPECT_EQ(0x5u, loose->GetCullSceneMask());
+    EXPECT_EQ(0x5u, bare->GetCullSceneMask());
+    DestroySingleObject(bare);
+}

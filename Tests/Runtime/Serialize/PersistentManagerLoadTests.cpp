@@ -211,6 +211,69 @@ TEST_F(PersistentManagerLoadTest, TheMainThreadTakesReadObjectsAndWaitsForTheRes
     EXPECT_EQ(&m_Loaded[1]->GetComponentPtrAtIndex(0)[0], child);
 }
 
+// The main thread takes a read object out of the loader's queue and registers
+// it; whenever the integration lock is free the ID is in one of the two
+// places, so a loader asking for it finds that same object. Registration waits
+// for the object-creation lock, which the test holds to stop the hand-over in
+// its middle.
+TEST_F(PersistentManagerLoadTest, AHandedOverObjectIsNeverInNeitherPlaceNorMadeTwice)
+{
+    const core::string path = WriteScene("level8", true);
+    PersistentManager& manager = GetPersistentManager();
+    manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+    ASSERT_EQ(manager.GetActivationQueueSize(), 6u);
+    Mutex& integration = manager.GetIntegrationMutex();
+
+    // ReadObject stopped before its registration.
+    const int32_t childID = manager.GetInstanceIDFromPathAndFileID(path, 4);
+    Object* queuedChild = manager.GetFromActivationQueue(childID);
+    ASSERT_NE(queuedChild, nullptr);
+    LockObjectCreation();
+    Object* taken = nullptr;
+    std::thread reader([&] { taken = manager.ReadObject(childID); });
+    bool inNeitherPlace = false;
+    bool heldByTheHandOver = false;
+    for (int attempt = 0; attempt < 2000 && !inNeitherPlace && !heldByTheHandOver; ++attempt)
+    {
+        if (!integration.TryLock())
+        {
+            heldByTheHandOver = true;
+            break;
+        }
+        inNeitherPlace = manager.GetFromActivationQueue(childID) == nullptr && Object::IDToPointer(childID) == nullptr;
+        integration.Unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    UnlockObjectCreation();
+    reader.join();
+    EXPECT_FALSE(inNeitherPlace);
+    EXPECT_EQ(taken, queuedChild);
+    EXPECT_EQ(Object::IDToPointer(childID), queuedChild);
+
+    // A loader that looked before the hand-over and then waited for the lock.
+    const int32_t rootID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    Object* queuedRoot = manager.GetFromActivationQueue(rootID);
+    ASSERT_NE(queuedRoot, nullptr);
+    integration.Lock();
+    std::atomic<bool> asking{false};
+    Object* loaderGot = nullptr;
+    std::thread loader([&] {
+        asking = true;
+        loaderGot = manager.PreallocateObjectThreaded(rootID);
+    });
+    while (!asking)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    manager.IntegrateObjectAndUnlockIntegrationMutexInternal(rootID);
+    loader.join();
+    EXPECT_EQ(loaderGot, queuedRoot);
+    EXPECT_EQ(Object::IDToPointer(rootID), queuedRoot);
+    EXPECT_EQ(manager.GetFromActivationQueue(rootID), nullptr);
+
+    manager.IntegrateAllThreadedObjects();
+    ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
+}
+
 TEST_F(PersistentManagerLoadTest, ASceneBlockGivesIDsInFileOrder)
 {
     const core::string path = WriteScene("level2", true);

@@ -11,7 +11,9 @@ object's class in a 16-bit field, so they hold ShortIDTestAsset (same fields).
 --no-types writes an empty type table; --mixed-stripped marks the second asset
 stripped and the others not (formats 15 and 16); --behaviour adds a script
 behaviour (class 114) whose script is object 12000 of the built-in resources
-file, or one whose stored layout has no m_Script field."""
+file, or one whose stored layout has no m_Script field. --old-player-settings
+writes instead one player-settings record (class 129, path ID 1) of version 12
+that has a few keys, two of them old names, and none of the splash screen."""
 import struct
 import sys
 
@@ -113,6 +115,35 @@ def behaviour_nodes(wide_ids, scripted):
     return nodes
 
 
+PLAYER_SETTINGS_CLASS_ID = 129
+
+
+def string_nodes(depth, name):
+    return [(depth, "string", name, -1, 0, 0x8000), (depth + 1, "Array", "Array", -1, 1, 0x4001),
+            (depth + 2, "int", "size", 4, 0, 0x1), (depth + 2, "char", "data", 1, 0, 0x1)]
+
+
+def old_player_settings(e):
+    """(nodes, body): version 12, the bundle version and the audio flag under old keys."""
+    nodes = [(0, "PlayerSettings", "Base", -1, 0, 0x8000, 12)]
+    nodes += string_nodes(1, "companyName") + string_nodes(1, "productName")
+    nodes.append((1, "int", "defaultScreenOrientation", 4, 0, 0))
+    nodes += string_nodes(1, "iPhoneBundleVersion")
+    nodes.append((1, "bool", "Override IPod Music", 1, 0, 0x4000))
+    s = Stream(e)
+    for text in (b"Old Company", b"Old Product"):
+        s.pack("i", len(text))
+        s.b += text
+        s.align()
+    s.pack("i", 1)
+    s.pack("i", 3)
+    s.b += b"0.8"
+    s.align()
+    s.pack("?", True)
+    s.align()
+    return nodes, bytes(s.b)
+
+
 def tree_blob(e, nodes):
     strings = bytearray()
     offsets = {}
@@ -123,8 +154,10 @@ def tree_blob(e, nodes):
             strings.extend(text.encode() + b"\0")
         return offsets[text]
     out = bytearray()
-    for index, (depth, type_name, name, size, is_array, flags) in enumerate(nodes):
-        out += struct.pack(e + "HBBIIiiI", 1, depth, is_array, offset(type_name), offset(name), size, index, flags)
+    for index, node in enumerate(nodes):
+        depth, type_name, name, size, is_array, flags = node[:6]
+        version = node[6] if len(node) > 6 else 1
+        out += struct.pack(e + "HBBIIiiI", version, depth, is_array, offset(type_name), offset(name), size, index, flags)
     return struct.pack(e + "II", len(nodes), len(strings)) + bytes(out) + bytes(strings)
 
 
@@ -189,6 +222,10 @@ def write(args):
         script_index = 0 if script_types else -1
         types.append((BEHAVIOUR_CLASS_ID, behaviour_nodes(v >= 14, scripted), script_index))
         objects.append((9, 1, BEHAVIOUR_CLASS_ID, behaviour_bytes(e, v >= 14), False, script_index))
+    if "--old-player-settings" in args:
+        nodes, body = old_player_settings(e)
+        types = [(PLAYER_SETTINGS_CLASS_ID, nodes, -1)]
+        objects = [(1, 0, PLAYER_SETTINGS_CLASS_ID, body, False, -1)]
     if "--no-types" in args:
         types = []
 

@@ -425,7 +425,7 @@ TEST_F(TransformParentingTest, SceneRootsFollowParenting)
 {
     g_SceneA.roots.clear();
     g_SceneB.roots.clear();
-    SetTransformSceneHooks(TransformSceneHooks{&LoadScene, &ActiveScene, &AddRoot, &RemoveRoot});
+    SetTransformSceneHooks(TransformSceneHooks{&LoadScene, &ActiveScene, &AddRoot, &RemoveRoot, nullptr});
     g_LoadScene = &g_SceneA;
     Transform* a = Node("A");
     Transform* child = Node("Child", a);
