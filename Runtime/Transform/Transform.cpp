@@ -27,6 +27,11 @@ uint64_t AllScenesMask(const VorlaScene&)
     return ~uint64_t(0);
 }
 
+bool HasGameObject(const Transform& transform)
+{
+    return transform.GetGameObjectPtr() != nullptr;
+}
+
 TransformSceneHooks gSceneHooks = {&NoScene, &NoScene, &NoSceneRoot, &NoSceneRoot, &AllScenesMask};
 
 TransformChangeDispatch& Dispatch()
@@ -287,7 +292,7 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
         QueueIfChanged(h);
     }
 
-    if (!m_SceneRootNode.IsInList() && m_Father == nullptr && !IsPersistent())
+    if (!m_SceneRootNode.IsInList() && m_Father == nullptr && !IsPersistent() && GetGameObjectPtr() != nullptr)
     {
         if (VorlaScene* scene = gSceneHooks.getSceneForLoadedRoot())
             LinkAsSceneRoot(scene);
@@ -356,9 +361,17 @@ void Transform::CheckConsistency()
         break;
     }
 
+    // Game objects are repaired before their transforms, so a transform still
+    // without one belongs to nobody. It and a hierarchy of game objects stay
+    // apart: every walk over such a hierarchy goes from transform to game object.
     for (Transform* t = this; t->m_Father != nullptr; t = t->m_Father)
     {
         Transform& father = *t->m_Father;
+        if (HasGameObject(*t) != HasGameObject(father))
+        {
+            t->m_Father = nullptr;
+            break;
+        }
         if (father.Find(t) == father.m_Children.end())
             father.m_Children.push_back(t);
     }
@@ -366,9 +379,16 @@ void Transform::CheckConsistency()
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];
-        if (child == nullptr)
+        if (child == nullptr || (HasGameObject(*this) && !HasGameObject(*child)))
         {
             ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
+        if (!HasGameObject(*this) && HasGameObject(*child))
+        {
+            if (child->m_Father == this)
+                child->m_Father = nullptr;
             m_Children.erase(m_Children.begin() + i);
             continue;
         }

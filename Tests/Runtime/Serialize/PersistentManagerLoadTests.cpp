@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/LoadProgress.h"
@@ -428,6 +429,81 @@ TEST_F(PersistentManagerLoadTest, BrokenParentLinksInAFileAreRepairedWhenItsObje
     EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
     EXPECT_EQ(log.Count("CheckConsistency: Transform child is linked multiple times"), 0u);
     EXPECT_EQ(manager.GetActivationQueueSize(), 0u);
+}
+
+TEST_F(PersistentManagerLoadTest, ATransformLeftWithoutAGameObjectLeavesItsHierarchy)
+{
+    // In the file: Middle's game object lists a transform that is not in it,
+    // and Middle's transform names a game object that is not in it either.
+    Transform* root = Make("Root");
+    Transform* middle = Make("Middle", root);
+    Transform* leaf = Make("Leaf", middle);
+    Transform* sibling = Make("Sibling", root);
+    const std::vector<std::pair<GameObject*, Transform*>> stored = {
+        {&root->GetGameObject(), root}, {&middle->GetGameObject(), middle}, {&leaf->GetGameObject(), leaf},
+        {&sibling->GetGameObject(), sibling}};
+    GameObject* middleObject = &middle->GetGameObject();
+    GameObject* absentObject = NewTestGameObject("Absent");
+    m_Objects.push_back(absentObject);
+    Transform* absentTransform = NewTestObject<Transform>();
+    GameObject::ComponentPair& pair = middleObject->GetComponentContainerInternal()[0];
+    pair.SetComponentPtr(absentTransform);
+    middle->SetGameObjectInternal(absentObject);
+    SerializedFileWriter writer(true);
+    int64_t pathID = 1;
+    for (const auto& entry : stored)
+    {
+        writer.AddObject(*entry.first, pathID++);
+        writer.AddObject(*entry.second, pathID++);
+    }
+    writer.AddExternalReference(absentObject->GetInstanceID(), 0, 98);
+    writer.AddExternalReference(absentTransform->GetInstanceID(), 0, 99);
+    const core::string path = m_Folder + "/orphan";
+    ASSERT_TRUE(writer.WriteToFile(path));
+    pair.SetComponentPtr(middle);
+    middle->SetGameObjectInternal(middleObject);
+    DestroySingleObject(absentTransform);
+
+    PersistentManager& manager = GetPersistentManager();
+    int64_t locals[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    int32_t ids[8] = {};
+    EXPECT_FALSE(manager.LoadFileCompletelyThreaded(path, locals, ids, 8, false));
+    LogCapture log;
+    manager.IntegrateAllThreadedObjects();
+    EXPECT_EQ(log.Count("Component could not be loaded when loading game object. Cleaning up!"), 1u);
+    EXPECT_EQ(log.Count("Transform component could not be found on game object. Adding one!"), 1u);
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child can't be loaded") +
+                  log.Count("CheckConsistency: Transform child has another parent"),
+              1u);
+
+    GameObject* loadedRoot = static_cast<GameObject*>(Object::IDToPointer(ids[0]));
+    GameObject* loadedMiddle = static_cast<GameObject*>(Object::IDToPointer(ids[2]));
+    Transform* strayTransform = static_cast<Transform*>(Object::IDToPointer(ids[3]));
+    GameObject* loadedLeaf = static_cast<GameObject*>(Object::IDToPointer(ids[4]));
+    Transform* loadedSibling = static_cast<Transform*>(Object::IDToPointer(ids[7]));
+    ASSERT_TRUE(loadedRoot && loadedMiddle && strayTransform && loadedLeaf && loadedSibling);
+    // The stray transform belongs to no hierarchy; the one made for its game
+    // object stands alone, and the leaf below it became a root.
+    EXPECT_EQ(strayTransform->GetGameObjectPtr(), nullptr);
+    EXPECT_EQ(strayTransform->GetParent(), nullptr);
+    EXPECT_EQ(strayTransform->GetChildrenCount(), 0);
+    Transform* rootTransform = loadedRoot->QueryComponent<Transform>();
+    ASSERT_EQ(rootTransform->GetChildrenCount(), 1);
+    EXPECT_EQ(&rootTransform->GetChild(0), loadedSibling);
+    Transform* madeTransform = loadedMiddle->QueryComponent<Transform>();
+    ASSERT_NE(madeTransform, nullptr);
+    EXPECT_NE(madeTransform, strayTransform);
+    EXPECT_EQ(madeTransform->GetParent(), nullptr);
+    EXPECT_EQ(loadedLeaf->QueryComponent<Transform>()->GetParent(), nullptr);
+
+    // Destroying the hierarchies the high-level way reaches only game objects.
+    InitializeBatchDelete();
+    for (GameObject* go : {loadedRoot, loadedMiddle, loadedLeaf})
+        DestroyObjectHighLevel(go);
+    DestroyObjectHighLevel(strayTransform);
+    CleanupBatchDelete();
+    for (int32_t id : ids)
+        EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
 }
 
 TEST_F(PersistentManagerLoadTest, AFileWhoseBlockWouldOverflowStillLoadsWithOrdinaryIDs)
