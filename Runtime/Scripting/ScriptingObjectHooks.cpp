@@ -2,9 +2,12 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScopedThreadAttach.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Transform/RectTransform.h"
 
 namespace
 {
@@ -41,6 +44,19 @@ void* ExchangeBehaviourBeingTransferred(void* behaviour)
     ThreadAndSerializationSafeCheckSetMonoBehaviourBeingTransferred(behaviour);
     return previous;
 }
+
+// Listeners of the script-side event re-drive what they control; nothing
+// while there is no script manager or the script class lacks the method.
+void SendReapplyDrivenProperties(UI::RectTransform& rectTransform)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().sendReapplyDrivenProperties;
+    if (!IsScriptManagerPresent() || method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(Scripting::ScriptingWrapperFor(&rectTransform));
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
 } // namespace
 
 void InstallScriptingObjectHooks()
@@ -51,4 +67,6 @@ void InstallScriptingObjectHooks()
     hooks.release = &Release;
     hooks.exchangeBehaviourBeingTransferred = &ExchangeBehaviourBeingTransferred;
     SetObjectScriptingHooks(hooks);
+    // The sprite query waits for the sprite renderer.
+    SetRectTransformHooks({&SendReapplyDrivenProperties, nullptr});
 }
