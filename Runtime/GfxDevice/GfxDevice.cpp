@@ -43,6 +43,9 @@ const float kDefaultNormalTangentVertex[7] = { 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.
 const uint32_t kDefaultVertexStrides[kGfxDefaultVertexBufferCount] = { 16, 28 };
 } // namespace
 
+CallbackArray GfxDevice::InitializeGfxDeviceResourcesCallbacks;
+CallbackArray GfxDevice::CleanupGfxDeviceResourcesCallbacks;
+
 const char* const GfxDevice::kFramebufferInputNames[kMaxSupportedRenderTargets] = {
     "_VorlaFBInput0", "_VorlaFBInput1", "_VorlaFBInput2", "_VorlaFBInput3",
     "_VorlaFBInput4", "_VorlaFBInput5", "_VorlaFBInput6", "_VorlaFBInput7",
@@ -273,6 +276,31 @@ void GfxDevice::CreateDefaultVertexBuffers()
 void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int,
                             VertexDeclaration*, ShaderChannelMask)
 {
+}
+
+void GfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                            const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                            ShaderChannelMask channels)
+{
+    const int indexStride = indexBuffer != nullptr && indexBuffer->desc.stride != 0 ? int(indexBuffer->desc.stride) : 2;
+    DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, declaration, channels);
+}
+
+bool GfxDevice::ShouldIssueDrawCall(int eye, uint32_t targetEyeMask, int swapEyes) const
+{
+    if (m_SinglePassStereo != 1)
+        return true;
+    uint32_t bit = eye == 0 ? 1u : 2u;
+    if (swapEyes != 0)
+        bit = bit == 1u ? 2u : 1u;
+    return (targetEyeMask & bit) != 0;
+}
+
+void GfxDevice::InsertCustomMarkerCallback(void (*callback)(int), int eventID)
+{
+    BeforePluginRender();
+    callback(eventID);
+    AfterPluginRender();
 }
 
 void GfxDevice::AddAsyncJobFence(const JobFence& fence)

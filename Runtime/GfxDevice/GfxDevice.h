@@ -9,6 +9,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -21,7 +22,9 @@
 #include <vector>
 
 class DynamicVBO;
+class GfxTimerQuery;
 class GpuProgram;
+struct GPUFenceInternals;
 struct CreateGpuProgramOutput;
 struct VertexChannelsInfo;
 namespace ScalableBufferManagerData { struct FrameData; }
@@ -111,6 +114,8 @@ public:
     virtual void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
                              const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                              ShaderChannelMask channels);
+    virtual void DrawNullGeometry(GfxPrimitiveType, int, int) {}
+    virtual void DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer*, int, int, int) {}
     virtual void EndGeometryJobFrame() {}
     // Waits for every recorded asynchronous job, newest first.
     virtual void EndAsyncJobFrame();
@@ -125,6 +130,9 @@ public:
                                                          uint32_t createFlags);
     virtual void DestroyRenderSurface(RenderSurfaceHandle& handle);
     virtual void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) = 0;
+    virtual void ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle) {}
+    virtual void IgnoreNextUnresolveOnCurrentRenderTarget() {}
+    virtual void IgnoreNextUnresolveOnRS(RenderSurfaceHandle) {}
     virtual void DiscardContents(RenderSurfaceHandle& handle) = 0;
     virtual RenderSurfaceHandle GetActiveRenderColorSurface(int index) const = 0;
     virtual RenderSurfaceHandle GetActiveRenderDepthSurface() const = 0;
@@ -148,6 +156,13 @@ public:
     virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
     virtual void AliasRenderSurfacePlatform(RenderSurfaceBase*, TextureID) {}
     virtual bool IsRenderTargetConfigValid(uint32_t width, uint32_t height, RenderTextureFormat, DepthBufferFormat);
+    virtual void SetSurfaceFlags(RenderSurfaceHandle, uint32_t) {}
+    virtual RenderSurfaceBase* CreateRenderSurfaceWrapper() { return nullptr; }
+    virtual void UpdateRenderSurfaceWrapper(RenderSurfaceHandle& handle, RenderSurfaceBase* surface, DepthBufferFormat)
+    {
+        handle.object = surface;
+    }
+    virtual void CleanupRenderSurfaceWrapper(RenderSurfaceHandle& handle) { handle.Reset(); }
 
     // Textures.
     // Any thread: ids are never reused; the first is 11.
@@ -157,7 +172,24 @@ public:
     virtual void UnregisterNativeTexture(TextureID id);
     virtual void UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width,
                                  int height, GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTextureSubData2D(TextureID id, const uint8_t* data, int dataSize, int mipLevel, int x, int y,
+                                        int width, int height, GraphicsFormat format) = 0;
+    virtual void UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                                   GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
+    virtual void UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                                 GraphicsFormat format, int mipCount, uint32_t uploadFlags) = 0;
     virtual void DeleteTexture(TextureID id) = 0;
+    virtual void UploadTexture2DArray(TextureID, const uint8_t*, size_t, int, int, int, GraphicsFormat, int, uint32_t) {}
+    virtual void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, GraphicsFormat, int, uint32_t) {}
+    virtual void GenerateRenderSurfaceMips(RenderSurfaceBase*) {}
+    virtual void CopyTexture(TextureID, TextureID) {}
+    // Tile width and height of a sparse texture.
+    virtual void CreateSparseTexture(TextureID, int, int, GraphicsFormat, int, int& tileWidth, int& tileHeight)
+    {
+        tileWidth = 1;
+        tileHeight = 1;
+    }
+    virtual void UploadSparseTextureTile(TextureID, int, int, int, const uint8_t*, int, int) {}
 
     // Frames.
     virtual PresentMode GetPresentMode() = 0;
@@ -176,8 +208,13 @@ public:
     virtual void WaitOnCPUFence(uint32_t) {}
     virtual void AcquireThreadOwnership() {}
     virtual void ReleaseThreadOwnership() {}
+    // Width x height RGBA8 pixels of the back buffer from (x, y).
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
+    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                                       int height) = 0;
     virtual void BeforeDrawCall() = 0;
     virtual void AfterDrawCall() {}
+    virtual void SetActiveContext(void*) {}
 
     // Statistics.
     virtual void ResetFrameStats();
@@ -189,14 +226,39 @@ public:
     virtual void SetGlobalDepthBias(float factor, float units);
     virtual void GetGlobalDepthBias(float& factor, float& units) const;
 
+    virtual GfxTimerQuery* CreateTimerQuery() { return nullptr; }
+    virtual void DeleteTimerQuery(GfxTimerQuery*) {}
+    virtual void BeginTimerQueries() {}
+    virtual void EndTimerQueries() {}
+    virtual bool TimerQueriesIsActive() { return false; }
+    virtual void SetTextureName(TextureID, const char*) {}
+    virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
+    virtual void SetBufferName(GfxBuffer*, const char*) {}
+    virtual void SetGpuProgramName(GpuProgram*, const char*) {}
+
     virtual RenderTextureFormat GetDefaultRTFormat() const { return kRTFormatARGB32; }
     virtual RenderTextureFormat GetDefaultHDRRTFormat() const { return kRTFormatARGBHalf; }
     virtual void* GetNativeGfxDevice() { return nullptr; }
     virtual intptr_t GetNativeTexturePointer(TextureID) { return 0; }
+    virtual void* GetNativeBufferPointer(GfxBuffer*) { return nullptr; }
+    virtual void* GetNativeRenderSurfacePointer(RenderSurfaceBase* surface) { return surface; }
+    // Calls the callback at once with the event id and data.
+    virtual void InsertCustomMarkerCallbackAndData(void (*callback)(int, void*), int eventID, void* data, unsigned long)
+    {
+        callback(eventID, data);
+    }
+    virtual void InsertCustomMarkerCallback(void (*callback)(int), int eventID);
 
     // Any thread: the first id is 1.
     virtual ComputeBufferID CreateComputeBufferID();
     virtual void FreeComputeBufferID(ComputeBufferID) {}
+    virtual void SetComputeBufferData(GfxBuffer*, const void*, unsigned long, unsigned long) {}
+    virtual void GetComputeBufferData(GfxBuffer*, void*, unsigned long, unsigned long) {}
+    virtual void SetComputeBufferCounterValue(GfxBuffer*, uint32_t) {}
+    virtual void CopyComputeBufferCount(GfxBuffer*, GfxBuffer*, uint32_t) {}
+    virtual void SetRandomWriteTargetTexture(int, TextureID) {}
+    virtual void SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
+    virtual void ClearRandomWriteTargets() {}
     virtual bool HasActiveRandomWriteTarget() const { return false; }
 
     virtual int GetMultiGPUCount() { return 1; }
@@ -206,6 +268,8 @@ public:
     // True (the base) when jobs synchronise at the end of the frame.
     virtual bool ShouldJobsSyncAtEndOfFrame() const { return true; }
     virtual void UpdateDeviceThreadID(pthread_t) {}
+    virtual void CreateGPUFence(GPUFenceInternals*, int) {}
+    virtual void WaitOnGPUFence(GPUFenceInternals*, int) {}
 
 protected:
     virtual DynamicVBO* CreateDynamicVBO() = 0;
@@ -217,6 +281,19 @@ protected:
     virtual void EndRenderPassImpl() {}
 
 public:
+    // With the index stride of the index buffer (2 without one).
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     ShaderChannelMask channels);
+    // False only in single-pass stereo mode 1 for an eye outside the mask.
+    bool ShouldIssueDrawCall(int eye, uint32_t targetEyeMask, int swapEyes) const;
+    uint32_t GetSinglePassStereoEyeMask() const { return m_SinglePassStereoEyeMask; }
+    void SetSinglePassStereoMode(int mode) { m_SinglePassStereo = mode; }
+
+    // Other subsystems register here; nothing in the device invokes them.
+    static CallbackArray InitializeGfxDeviceResourcesCallbacks;
+    static CallbackArray CleanupGfxDeviceResourcesCallbacks;
+
     // Made on first use under a process-wide lock.
     DynamicVBO& GetDynamicVBO();
     void DeleteDynamicVBO();

@@ -254,6 +254,44 @@ void GfxDeviceRecording::UploadTexture2D(TextureID id, TextureDimension dim, con
     Record("UploadTexture2D(%u,%d,%d,%d,%d,%d,%d)", id.m_ID, int(dim), dataSize, width, height, int(format), mipCount);
 }
 
+void GfxDeviceRecording::UploadTextureSubData2D(TextureID id, const uint8_t*, int dataSize, int mipLevel, int x, int y,
+                                                int width, int height, GraphicsFormat format)
+{
+    Record("UploadTextureSubData2D(%u,%d,%d,%d,%d,%d,%d,%d)", id.m_ID, dataSize, mipLevel, x, y, width, height, int(format));
+}
+
+void GfxDeviceRecording::UploadTextureCube(TextureID id, const uint8_t*, int dataSize, int faceDataSize, int size,
+                                           GraphicsFormat format, int mipCount, uint32_t)
+{
+    Record("UploadTextureCube(%u,%d,%d,%d,%d,%d)", id.m_ID, dataSize, faceDataSize, size, int(format), mipCount);
+}
+
+void GfxDeviceRecording::UploadTexture3D(TextureID id, const uint8_t*, int dataSize, int width, int height, int depth,
+                                         GraphicsFormat format, int mipCount, uint32_t)
+{
+    Record("UploadTexture3D(%u,%d,%d,%d,%d,%d,%d)", id.m_ID, dataSize, width, height, depth, int(format), mipCount);
+}
+
+bool GfxDeviceRecording::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
+{
+    Record("CaptureScreenshot(%d,%d,%d,%d)", x, y, width, height);
+    if (rgba32 == nullptr || width <= 0 || height <= 0)
+        return false;
+    // Nothing is drawn: the capture is black and opaque.
+    for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
+    {
+        rgba32[i * 4 + 0] = rgba32[i * 4 + 1] = rgba32[i * 4 + 2] = 0;
+        rgba32[i * 4 + 3] = 0xFF;
+    }
+    return true;
+}
+
+void GfxDeviceRecording::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
+                                               int height)
+{
+    Record("GrabIntoRenderTexture(%u,%d,%d,%d,%d)", color.IsValid() ? color.object->textureID.m_ID : 0, x, y, width, height);
+}
+
 void GfxDeviceRecording::DeleteTexture(TextureID id)
 {
     Record("DeleteTexture(%u)", id.m_ID);

@@ -40,6 +40,7 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    using GfxDevice::DrawBuffers;
     void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      ShaderChannelMask channels) override;
@@ -58,7 +59,16 @@ public:
 
     void UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width, int height,
                          GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID id, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format) override;
+    void UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID id) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
 
     PresentMode GetPresentMode() override { return m_PresentMode; }
     void BeginFrame() override;

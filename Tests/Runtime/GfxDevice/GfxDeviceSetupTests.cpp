@@ -279,3 +279,33 @@ TEST_F(GfxDeviceSetupTest, AutomaticModeReadsTheInjectedProcessorCountAndBatchMo
     SetSystemInfoProvider(nullptr);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/ScalableBufferManager.h"
+
+namespace
+{
+TEST_F(GfxDeviceSetupTest, SurfacesRegisteredWhileScaledAreResizedAtOnceThroughTheMainDevice)
+{
+    GfxDevice* device = InitializeGfxDevice();
+    ASSERT_NE(nullptr, device);
+    GfxDeviceRecording& recording = static_cast<GfxDeviceRecording&>(*device);
+    ScalableBufferManager& scaling = ScalableBufferManager::GetInstance();
+    RenderSurfaceHandle unscaled = device->CreateRenderColorSurface(TextureID(500), 64, 64, 1, 1, kTexDim2D,
+                                                                    kRTFormatARGB32, kSurfaceCreateDynamicScale);
+    EXPECT_TRUE(recording.RecordOf("ResizeRenderSurface").empty());
+    scaling.SetScaleFactors(0.5f, 0.5f);
+    RenderSurfaceHandle scaled = device->CreateRenderColorSurface(TextureID(501), 64, 64, 1, 1, kTexDim2D,
+                                                                  kRTFormatARGB32, kSurfaceCreateDynamicScale);
+    scaling.UnregisterRenderSurface(scaled.object, true);
+    scaling.SetScaleFactors(1.0f, 1.0f);
+    const dynamic_array<core::string> resizes = recording.RecordOf("ResizeRenderSurface");
+    ASSERT_EQ(2u, resizes.size());
+    EXPECT_STREQ("ResizeRenderSurface(501,0.5,0.5)", resizes[0].c_str());
+    EXPECT_STREQ("ResizeRenderSurface(501,1,1)", resizes[1].c_str());
+    RenderSurfaceBase* unscaledSurface = unscaled.object;
+    EXPECT_TRUE(scaling.IsRegistered(unscaledSurface));
+    device->DestroyRenderSurface(unscaled);
+    device->DestroyRenderSurface(scaled);
+    EXPECT_FALSE(scaling.IsRegistered(unscaledSurface));
+}
+} // namespace

@@ -261,3 +261,50 @@ TEST_F(GfxDeviceTest, LiveBufferListFollowsCreationAndDeletion)
     device.DeleteBuffer(b);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceTest, StereoDrawFilterOnlyActsInSinglePassModeOne)
+{
+    EXPECT_TRUE(device.ShouldIssueDrawCall(1, 1, 0));
+    device.SetSinglePassStereoMode(1);
+    struct Case
+    {
+        int eye;
+        uint32_t mask;
+        int swap;
+        bool draw;
+    };
+    for (const Case& c : { Case{ 0, 1, 0, true }, Case{ 1, 1, 0, false }, Case{ 1, 2, 0, true }, Case{ 0, 2, 1, true },
+                           Case{ 0, 1, 1, false }, Case{ 1, 3, 1, true } })
+        EXPECT_EQ(c.draw, device.ShouldIssueDrawCall(c.eye, c.mask, c.swap)) << c.eye << c.mask << c.swap;
+}
+
+TEST_F(GfxDeviceTest, DrawingWithoutAStrideTakesTheIndexBuffersOwn)
+{
+    GfxBufferDesc desc = { 64, kGfxBufferTargetIndex, kGfxBufferModeImmutable, 4 };
+    GfxBuffer* indices = device.CreateBuffer(desc, nullptr, 0);
+    DrawBuffersRange range = {};
+    range.indexCount = 3;
+    device.DrawBuffers(indices, nullptr, 0, &range, 1, nullptr, 1);
+    device.DrawBuffers(nullptr, nullptr, 0, &range, 1, nullptr, 1);
+    const dynamic_array<core::string> draws = device.RecordOf("DrawBuffers");
+    ASSERT_EQ(2u, draws.size());
+    EXPECT_EQ(0u, draws[0].find("DrawBuffers(4,"));
+    EXPECT_EQ(0u, draws[1].find("DrawBuffers(0,"));
+    device.DeleteBuffer(indices);
+}
+
+int s_MarkerEvent = 0;
+
+TEST_F(GfxDeviceTest, CustomMarkersRunAtOnceBetweenStateInvalidations)
+{
+    device.ClearRecord();
+    device.InsertCustomMarkerCallback([](int id) { s_MarkerEvent = id; }, 42);
+    EXPECT_EQ(42, s_MarkerEvent);
+    EXPECT_EQ(2u, device.RecordOf("InvalidateState").size());
+    device.InsertCustomMarkerCallbackAndData([](int id, void* data) { s_MarkerEvent = id + *static_cast<int*>(data); }, 6,
+                                             &s_MarkerEvent, 0);
+    EXPECT_EQ(48, s_MarkerEvent);
+}
+} // namespace
