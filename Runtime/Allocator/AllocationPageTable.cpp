@@ -301,13 +301,14 @@ bool AllocationPageTable::Add(const void* p)
     return added;
 }
 
-void AllocationPageTable::Remove(const void* p)
+bool AllocationPageTable::Remove(const void* p)
 {
-    if (Stripe* s = LockStripe(p, false))
-    {
-        RemoveLocked(s, p);
-        UnlockStripe(s);
-    }
+    Stripe* s = LockStripe(p, false);
+    if (!s)
+        return false;
+    bool removed = RemoveLocked(s, p);
+    UnlockStripe(s);
+    return removed;
 }
 
 bool AllocationPageTable::Contains(const void* p) const
@@ -329,20 +330,6 @@ void AllocationPageTable::ForEachStripe(F f) const
         if (RegionData* region = m_Regions[r].load(std::memory_order_acquire))
             for (const Stripe& s : region->stripes)
                 f(s);
-}
-
-int64_t AllocationPageTable::SumReserved() const
-{
-    int64_t total = 0;
-    ForEachStripe([&](const Stripe& s) { total += s.reserved.load(std::memory_order_relaxed); });
-    return total;
-}
-
-int64_t AllocationPageTable::SumNumAllocations() const
-{
-    int64_t total = 0;
-    ForEachStripe([&](const Stripe& s) { total += s.numAllocations.load(std::memory_order_relaxed); });
-    return total;
 }
 
 int64_t AllocationPageTable::SumBookKeeping() const

@@ -3,9 +3,8 @@
 // granule in a four-level tree per 4 GiB region. Recorded pointers are
 // 16-byte aligned (every system block and caller pointer here is).
 //
-// Thread-safe. Each root slot (32 MiB of address space) has its own lock, and
-// the owner's statistics live beside it, so threads whose heaps lie apart
-// never share a cache line. A region's root, once claimed, stays until the
+// Thread-safe. Each root slot (32 MiB of address space) has its own lock on
+// a cache line of its own, so threads whose heaps lie apart never share one. A region's root, once claimed, stays until the
 // table is destroyed; lookups of regions take no lock. A high region whose
 // tree has emptied is re-keyed when another 4 GiB window needs an entry, so a
 // stripe counts as found only once its region's key is checked under its lock.
@@ -25,10 +24,7 @@ public:
     struct alignas(64) Stripe
     {
         AllocatorSpinLock lock;
-        // The owner's statistics for the blocks of this stripe (changed under the lock).
-        std::atomic<int32_t> numAllocations;
-        std::atomic<int64_t> reserved;
-        std::atomic<int64_t> bookKeeping; // the owner's headers and this stripe's nodes
+        std::atomic<int64_t> bookKeeping; // this stripe's nodes (changed under the lock)
 
         static void Add(std::atomic<int64_t>& v, int64_t d) { v.store(v.load(std::memory_order_relaxed) + d, std::memory_order_relaxed); }
     };
@@ -38,26 +34,14 @@ public:
     AllocationPageTable(const AllocationPageTable&) = delete;
     AllocationPageTable& operator=(const AllocationPageTable&) = delete;
 
-    // Self-locking forms. Add is false when the pointer would need a region
-    // beyond the five (nothing recorded) or a node could not be made.
+    // Add is false when the pointer would need a region beyond the five
+    // (nothing recorded) or a node could not be made; Remove is false when
+    // the pointer was not recorded.
     bool Add(const void* p);
-    void Remove(const void* p);
+    bool Remove(const void* p);
     bool Contains(const void* p) const;
 
-    // For owners that keep statistics with the bits: the locked stripe of the
-    // pointer, or null when its region has no entry (and, with claim, none can
-    // be made). Release with UnlockStripe.
-    Stripe* LockStripe(const void* p, bool claim) const;
-    static void UnlockStripe(Stripe* s) { s->lock.Unlock(); }
-    bool AddLocked(Stripe* s, const void* p);
-    // False when the pointer was not recorded.
-    bool RemoveLocked(Stripe* s, const void* p);
-    bool ContainsLocked(const Stripe* s, const void* p) const;
-
-    // Sums over every stripe (racy snapshots while others allocate).
-    int64_t SumReserved() const;
-    int64_t SumNumAllocations() const;
-    // Nodes, region roots and the owners' header bytes.
+    // Nodes and region roots (a racy snapshot while others allocate).
     int64_t SumBookKeeping() const;
 
     struct Leaf;
@@ -67,6 +51,14 @@ public:
 
 private:
     struct RegionData;
+
+    // The locked stripe of the pointer, or null when its region has no entry
+    // (and, with claim, none can be made).
+    Stripe* LockStripe(const void* p, bool claim) const;
+    static void UnlockStripe(Stripe* s) { s->lock.Unlock(); }
+    bool AddLocked(Stripe* s, const void* p);
+    bool RemoveLocked(Stripe* s, const void* p);
+    bool ContainsLocked(const Stripe* s, const void* p) const;
 
     int FindRegion(uint32_t key) const;
     int ClaimRegion(uint32_t key) const;

@@ -24,22 +24,44 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
-    // Counts, reserved and bookkeeping bytes are kept per page-table stripe
-    // and summed here; the allocated bytes and their peak are process-wide.
+    // Counts and bytes are kept per thread (AllocatorThreadSlot) and summed
+    // here. Each thread folds its bytes into a shared total once they move by
+    // kFoldBytes, and raises the peak whenever its own bytes reach a new high:
+    // the peak is exact on one thread and low by less than kFoldBytes per
+    // other thread at most.
     size_t GetAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override;
     int GetNumberOfAllocations() const override;
 
+    static constexpr int64_t kFoldBytes = 256 * 1024;
+
 private:
+    // One thread's share (updated by that thread alone, read by anyone).
+    struct alignas(64) ThreadCounters
+    {
+        std::atomic<int64_t> bytes{0};
+        std::atomic<int64_t> high{0}; // highest bytes since the last fold
+        std::atomic<int64_t> count{0};
+    };
+
     // False (nothing recorded) when the page table cannot take the pointer.
     bool RegisterAllocation(const void* p, size_t size);
     // False when the pointer is not one of ours (nothing changed).
     bool RegisterDeallocation(const void* p);
+    void CountAllocation(int64_t size);
+    void CountDeallocation(int64_t size);
+    void Fold(ThreadCounters& c, int64_t bytes);
+    void RaisePeak(int64_t allocated);
+    int64_t SumBytes() const;
+    int64_t SumCount() const;
 
     AllocationPageTable m_PageTable;
-    std::atomic<int64_t> m_Allocated{0};
+    ThreadCounters* m_Threads;
+    // Threads without a slot count here, atomically.
+    std::atomic<int64_t> m_SharedCount{0};
+    std::atomic<int64_t> m_Allocated{0}; // folded bytes
     std::atomic<int64_t> m_Peak{0};
 };
 

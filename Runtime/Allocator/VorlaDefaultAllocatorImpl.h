@@ -2,12 +2,15 @@
 // Member definitions of VorlaDefaultAllocatorT, for the instances the engine
 // and its tests make.
 
+#include "Runtime/Allocator/AllocatorThreadSlot.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/PaddedHeader.h"
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace VorlaDefaultAllocatorDetail
 {
@@ -25,35 +28,107 @@ template<class LLAlloc>
 VorlaDefaultAllocatorT<LLAlloc>::VorlaDefaultAllocatorT(const char* name)
     : BaseAllocator(name)
 {
+    // Plain system memory: allocators are made before the engine's heaps exist.
+    void* memory = std::aligned_alloc(alignof(ThreadCounters), sizeof(ThreadCounters) * AllocatorThreadSlot::kCount);
+    if (memory == nullptr)
+        std::abort();
+    m_Threads = new (memory) ThreadCounters[AllocatorThreadSlot::kCount];
 }
 
 template<class LLAlloc>
-VorlaDefaultAllocatorT<LLAlloc>::~VorlaDefaultAllocatorT() = default;
+VorlaDefaultAllocatorT<LLAlloc>::~VorlaDefaultAllocatorT()
+{
+    std::free(m_Threads);
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::RaisePeak(int64_t allocated)
+{
+    int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    while (allocated > peak && !m_Peak.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
+    {
+    }
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::Fold(ThreadCounters& c, int64_t bytes)
+{
+    int64_t total = m_Allocated.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    c.bytes.store(0, std::memory_order_relaxed);
+    c.high.store(0, std::memory_order_relaxed);
+    RaisePeak(total);
+}
+
+// The owner of a slot is its only writer: loads and stores, no locked instructions.
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
+{
+    int slot = AllocatorThreadSlot::Current();
+    if (__builtin_expect(slot < 0, 0))
+    {
+        m_SharedCount.fetch_add(1, std::memory_order_relaxed);
+        RaisePeak(m_Allocated.fetch_add(size, std::memory_order_relaxed) + size);
+        return;
+    }
+    ThreadCounters& c = m_Threads[slot];
+    c.count.store(c.count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) + size;
+    c.bytes.store(bytes, std::memory_order_relaxed);
+    if (bytes > c.high.load(std::memory_order_relaxed))
+    {
+        if (bytes > kFoldBytes)
+        {
+            Fold(c, bytes);
+            return;
+        }
+        c.high.store(bytes, std::memory_order_relaxed);
+        RaisePeak(m_Allocated.load(std::memory_order_relaxed) + bytes);
+    }
+}
+
+template<class LLAlloc>
+void VorlaDefaultAllocatorT<LLAlloc>::CountDeallocation(int64_t size)
+{
+    int slot = AllocatorThreadSlot::Current();
+    if (__builtin_expect(slot < 0, 0))
+    {
+        m_SharedCount.fetch_sub(1, std::memory_order_relaxed);
+        m_Allocated.fetch_sub(size, std::memory_order_relaxed);
+        return;
+    }
+    ThreadCounters& c = m_Threads[slot];
+    c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    int64_t bytes = c.bytes.load(std::memory_order_relaxed) - size;
+    c.bytes.store(bytes, std::memory_order_relaxed);
+    if (bytes < -kFoldBytes)
+        Fold(c, bytes);
+}
+
+template<class LLAlloc>
+int64_t VorlaDefaultAllocatorT<LLAlloc>::SumBytes() const
+{
+    int64_t total = m_Allocated.load(std::memory_order_relaxed);
+    for (int i = 0; i < AllocatorThreadSlot::kCount; ++i)
+        total += m_Threads[i].bytes.load(std::memory_order_relaxed);
+    return total < 0 ? 0 : total;
+}
+
+template<class LLAlloc>
+int64_t VorlaDefaultAllocatorT<LLAlloc>::SumCount() const
+{
+    int64_t total = m_SharedCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < AllocatorThreadSlot::kCount; ++i)
+        total += m_Threads[i].count.load(std::memory_order_relaxed);
+    return total < 0 ? 0 : total;
+}
 
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t size)
 {
-    AllocationPageTable::Stripe* s = m_PageTable.LockStripe(p, true);
-    if (s == nullptr)
+    if (!m_PageTable.Add(p))
         return false;
-    bool recorded = m_PageTable.AddLocked(s, p);
-    if (recorded)
-    {
-        using Stripe = AllocationPageTable::Stripe;
-        Stripe::Add(s->reserved, int64_t(size + VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
-        Stripe::Add(s->bookKeeping, int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
-        s->numAllocations.store(s->numAllocations.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    }
-    AllocationPageTable::UnlockStripe(s);
-    if (recorded)
-    {
-        int64_t allocated = m_Allocated.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
-        int64_t peak = m_Peak.load(std::memory_order_relaxed);
-        while (allocated > peak && !m_Peak.compare_exchange_weak(peak, allocated, std::memory_order_relaxed))
-        {
-        }
-    }
-    return recorded;
+    CountAllocation(int64_t(size));
+    return true;
 }
 
 template<class LLAlloc>
@@ -61,21 +136,10 @@ bool VorlaDefaultAllocatorT<LLAlloc>::RegisterDeallocation(const void* p)
 {
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
-    AllocationPageTable::Stripe* s = m_PageTable.LockStripe(p, false);
-    if (s == nullptr)
+    if (!m_PageTable.Remove(p))
         return false;
-    bool removed = m_PageTable.RemoveLocked(s, p);
-    if (removed)
-    {
-        using Stripe = AllocationPageTable::Stripe;
-        int64_t size = int64_t(PaddedHeader::Size(p));
-        Stripe::Add(s->reserved, -(size + int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping)));
-        Stripe::Add(s->bookKeeping, -int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
-        s->numAllocations.store(s->numAllocations.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-        m_Allocated.fetch_sub(size, std::memory_order_relaxed);
-    }
-    AllocationPageTable::UnlockStripe(s);
-    return removed;
+    CountDeallocation(int64_t(PaddedHeader::Size(p)));
+    return true;
 }
 
 template<class LLAlloc>
@@ -146,30 +210,33 @@ size_t VorlaDefaultAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetAllocatedMemorySize() const
 {
-    return size_t(m_Allocated.load(std::memory_order_relaxed));
+    return size_t(SumBytes());
 }
 
+// Every block reserves its size and its header.
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetReservedMemorySize() const
 {
-    return size_t(m_PageTable.SumReserved());
+    return size_t(SumBytes() + SumCount() * int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
 }
 
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetPeakAllocatedMemorySize() const
 {
-    return size_t(m_Peak.load(std::memory_order_relaxed));
+    int64_t peak = m_Peak.load(std::memory_order_relaxed);
+    int64_t now = SumBytes();
+    return size_t(now > peak ? now : peak);
 }
 
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetBookKeepingMemorySize() const
 {
-    return size_t(m_PageTable.SumBookKeeping());
+    return size_t(m_PageTable.SumBookKeeping() + SumCount() * int64_t(VorlaDefaultAllocatorDetail::kHeaderBookKeeping));
 }
 
 template<class LLAlloc>
 int VorlaDefaultAllocatorT<LLAlloc>::GetNumberOfAllocations() const
 {
-    return int(m_PageTable.SumNumAllocations());
+    return int(SumCount());
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -444,3 +446,88 @@ TEST(VorlaDefaultAllocator, BlocksComeFromMimallocWhileMallocStaysTheSystems)
     a.Deallocate(engine);
 }
 #endif
+
+// Counts are kept per thread: blocks made on one thread and freed on another,
+// and more live threads than there are per-thread slots, still sum exactly.
+TEST(VorlaDefaultAllocator, StatisticsSumOverThreads)
+{
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
+    VorlaDefaultAllocator a("test");
+    constexpr int kThreads = 80; // more than AllocatorThreadSlot::kCount
+    constexpr int kBlocks = 50;
+    constexpr size_t kSize = 96;
+    std::vector<std::vector<void*>> made(kThreads);
+    std::atomic<int> ready{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kBlocks; ++i)
+                made[t].push_back(a.Allocate(kSize, 16));
+            ready.fetch_add(1);
+            // Stay alive so that all threads hold their slots at once.
+            while (!release.load())
+                std::this_thread::yield();
+        });
+    while (ready.load() != kThreads)
+        std::this_thread::yield();
+    EXPECT_EQ(a.GetNumberOfAllocations(), kThreads * kBlocks);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), kThreads * kBlocks * kSize);
+    EXPECT_EQ(a.GetReservedMemorySize(), kThreads * kBlocks * (kSize + 23));
+    release.store(true);
+    for (std::thread& t : threads)
+        t.join();
+    // The peak may miss what other threads had not folded yet, never more.
+    size_t truePeak = kThreads * kBlocks * kSize;
+    EXPECT_LE(a.GetPeakAllocatedMemorySize(), truePeak);
+    EXPECT_GE(a.GetPeakAllocatedMemorySize() + size_t(kThreads - 1) * size_t(VorlaDefaultAllocator::kFoldBytes), truePeak);
+    // Freed on other threads than the ones that made them.
+    std::vector<std::thread> freers;
+    for (int t = 0; t < 4; ++t)
+        freers.emplace_back([&, t] {
+            for (int u = t; u < kThreads; u += 4)
+                for (void* p : made[u])
+                    EXPECT_TRUE(a.TryDeallocate(p));
+        });
+    for (std::thread& t : freers)
+        t.join();
+    EXPECT_EQ(a.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetReservedMemorySize(), 0u);
+}
+
+// One thread's blocks large enough to fold into the shared total: the peak
+// stays exact on one thread.
+TEST(VorlaDefaultAllocator, PeakStaysExactAcrossFolds)
+{
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
+    VorlaDefaultAllocator a("test");
+    std::vector<void*> blocks;
+    size_t live = 0, peak = 0;
+    const size_t sizes[] = {100000, 300000, 5000, 700000, 64};
+    for (int round = 0; round < 3; ++round)
+    {
+        for (size_t s : sizes)
+        {
+            blocks.push_back(a.Allocate(s, 16));
+            live += s;
+            peak = std::max(peak, live);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            live -= a.GetPtrSize(blocks.back());
+            a.Deallocate(blocks.back());
+            blocks.pop_back();
+        }
+        EXPECT_EQ(a.GetAllocatedMemorySize(), live);
+        EXPECT_EQ(a.GetPeakAllocatedMemorySize(), peak);
+    }
+    for (void* p : blocks)
+        a.Deallocate(p);
+    EXPECT_EQ(a.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(a.GetPeakAllocatedMemorySize(), peak);
+}
