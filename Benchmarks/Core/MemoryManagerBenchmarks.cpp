@@ -65,6 +65,15 @@ struct ManagerHeap
     static void Free(void* p) { free_alloc_internal(p, kMemDefault); }
 };
 
+// Blocks of a label whose allocator comes sixth in the manager's list, freed
+// without their label: every allocator before it is asked whether it owns
+// the block (the owner lookup).
+struct UnlabelledFreeHeap
+{
+    static void* Alloc(size_t size) { return malloc_internal(size, kDefaultMemoryAlignment, kMemTexture, kAllocateOptionNone, __FILE__, __LINE__); }
+    static void Free(void* p) { GetMemoryManager().Deallocate(p); }
+};
+
 // The system allocator under the default allocator (mimalloc when linked).
 struct SystemHeap
 {
@@ -107,6 +116,7 @@ void BM_MemoryManager_Mixed(benchmark::State& state) { Churn<ManagerHeap>(state,
 void BM_Malloc_Mixed(benchmark::State& state) { Churn<SystemHeap>(state, MakeMixedPattern); }
 void BM_MemoryManager_Small(benchmark::State& state) { Churn<ManagerHeap>(state, MakeSmallPattern); }
 void BM_Malloc_Small(benchmark::State& state) { Churn<SystemHeap>(state, MakeSmallPattern); }
+void BM_MemoryManager_SmallUnlabelledFree(benchmark::State& state) { Churn<UnlabelledFreeHeap>(state, MakeSmallPattern); }
 void BM_LibcMalloc_Mixed(benchmark::State& state) { Churn<LibcHeap>(state, MakeMixedPattern); }
 void BM_LibcMalloc_Small(benchmark::State& state) { Churn<LibcHeap>(state, MakeSmallPattern); }
 } // namespace
@@ -115,5 +125,6 @@ BENCHMARK(BM_MemoryManager_Mixed)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Malloc_Mixed)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_MemoryManager_Small)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_Malloc_Small)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MemoryManager_SmallUnlabelledFree)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_LibcMalloc_Mixed)->Threads(1)->Threads(4)->UseRealTime();
 BENCHMARK(BM_LibcMalloc_Small)->Threads(1)->Threads(4)->UseRealTime();

@@ -1,33 +1,40 @@
 #include "Runtime/Allocator/AllocationPageTable.h"
 
+#include "Runtime/Allocator/AllocatorThreadSlot.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <linux/membarrier.h>
 #include <new>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+// Bits and child pointers are atomics because lookups read them without the
+// stripe lock; every write is made under it. Counts are read only under it.
 struct AllocationPageTable::Leaf
 {
-    uint64_t bits[16]; // 32 bits used per word
+    std::atomic<uint64_t> bits[16]; // 32 bits used per word
     uint64_t count;
 };
 
 struct AllocationPageTable::Level3
 {
-    Leaf* child[32];
+    std::atomic<Leaf*> child[32];
     uint64_t count;
 };
 
 struct AllocationPageTable::Level2
 {
-    Level3* child[128];
+    std::atomic<Level3*> child[128];
     uint64_t count;
 };
 
 // Its count is the number of level-2 children; each child belongs to the stripe of its slot.
 struct AllocationPageTable::Root
 {
-    Level2* child[128];
+    std::atomic<Level2*> child[128];
     uint64_t count;
 };
 
@@ -79,15 +86,139 @@ void FreeNode(T* n, AllocationPageTable::Stripe* s)
     MemoryManager::LowLevelFree(n, sizeof(T));
 }
 
+// Lookups without the lock. A thread with a slot marks each lookup by making
+// its section counter odd for the lookup's duration; a node taken out of the
+// tree is freed only once every slot that was inside a lookup has left it.
+// The lookup's side of the fence costs nothing where the kernel offers the
+// process-wide barrier (the remover issues it); elsewhere, and under the
+// thread sanitizer, which does not see that barrier, both sides fence.
+struct alignas(64) LookupSection
+{
+    std::atomic<uint64_t> counter{0};
+};
+LookupSection g_Sections[AllocatorThreadSlot::kCount];
+
+bool RegisterProcessBarrier()
+{
+#if defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#endif
+}
+
+// Decided before the first table exists and never changed.
+bool UseProcessBarrier()
+{
+    static const bool use = RegisterProcessBarrier();
+    return use;
+}
+
+inline void EnterLookup(int slot, bool processBarrier)
+{
+    std::atomic<uint64_t>& c = g_Sections[slot].counter;
+    if (processBarrier)
+    {
+        c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    else
+        c.exchange(c.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
+}
+
+inline void LeaveLookup(int slot)
+{
+    std::atomic<uint64_t>& c = g_Sections[slot].counter;
+    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+// After nodes were taken out of the tree: returns once no lookup can still
+// be reading them.
+void WaitForLookups(bool processBarrier)
+{
+    if (!processBarrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (LookupSection& section : g_Sections)
+    {
+        uint64_t seen = section.counter.load(std::memory_order_acquire);
+        if ((seen & 1) == 0)
+            continue;
+        for (int spins = 0; section.counter.load(std::memory_order_acquire) == seen; ++spins)
+        {
+            if (spins > 64)
+                sched_yield();
+            else
+                __builtin_ia32_pause();
+        }
+    }
+}
+
 } // namespace
 
+// Nodes taken out of the tree wait here until no lookup can be reading them;
+// the remover that brings them to kReclaimAt frees them after releasing its
+// stripe. Their bytes leave the bookkeeping when they leave the tree.
+struct AllocationPageTable::RetiredNodes
+{
+    static constexpr int kReclaimAt = 512;
+    // Every remover adds at most three nodes before it reclaims.
+    static constexpr int kCapacity = 2 * kReclaimAt;
+    AllocatorSpinLock lock;
+    std::atomic<int> count{0};
+    void* nodes[kCapacity];
+};
+
+template<class T>
+void AllocationPageTable::RetireNode(T* n, Stripe* s)
+{
+    Stripe::Add(s->bookKeeping, -int64_t(sizeof(T)));
+    RetiredNodes& r = *m_Retired;
+    AllocatorSpinLock::AutoLock lock(r.lock);
+    int count = r.count.load(std::memory_order_relaxed);
+    if (count == RetiredNodes::kCapacity)
+    {
+        WaitForLookups(m_ProcessBarrier);
+        for (int i = 0; i < count; ++i)
+            MemoryManager::LowLevelFree(r.nodes[i]);
+        count = 0;
+    }
+    r.nodes[count] = n;
+    r.count.store(count + 1, std::memory_order_relaxed);
+}
+
+void AllocationPageTable::ReclaimRetired()
+{
+    RetiredNodes& r = *m_Retired;
+    if (__builtin_expect(r.count.load(std::memory_order_relaxed) < RetiredNodes::kReclaimAt, 1))
+        return;
+    void* batch[RetiredNodes::kCapacity];
+    int count;
+    {
+        AllocatorSpinLock::AutoLock lock(r.lock);
+        count = r.count.load(std::memory_order_relaxed);
+        if (count < RetiredNodes::kReclaimAt)
+            return;
+        std::memcpy(batch, r.nodes, sizeof(void*) * size_t(count));
+        r.count.store(0, std::memory_order_relaxed);
+    }
+    WaitForLookups(m_ProcessBarrier);
+    for (int i = 0; i < count; ++i)
+        MemoryManager::LowLevelFree(batch[i]);
+}
+
 AllocationPageTable::AllocationPageTable()
+    : m_ProcessBarrier(UseProcessBarrier())
 {
     for (int r = 0; r < kRegionCount; ++r)
     {
         m_Keys[r].store(0);
         m_Regions[r].store(nullptr);
     }
+    // Plain system memory: tables are made before the engine's heaps exist.
+    void* memory = std::malloc(sizeof(RetiredNodes));
+    if (memory == nullptr)
+        std::abort();
+    m_Retired = new (memory) RetiredNodes();
 }
 
 AllocationPageTable::~AllocationPageTable()
@@ -99,17 +230,18 @@ AllocationPageTable::~AllocationPageTable()
             continue;
         for (unsigned l1 = 0; l1 < 128; ++l1)
         {
-            Level2* l2 = region->root.child[l1];
+            Level2* l2 = region->root.child[l1].load(std::memory_order_relaxed);
             if (!l2)
                 continue;
             Stripe* s = &region->stripes[l1];
-            for (Level3* l3 : l2->child)
+            for (std::atomic<Level3*>& c3 : l2->child)
             {
+                Level3* l3 = c3.load(std::memory_order_relaxed);
                 if (!l3)
                     continue;
-                for (Leaf* leaf : l3->child)
-                    if (leaf)
-                        FreeNode(leaf, s);
+                for (std::atomic<Leaf*>& leaf : l3->child)
+                    if (Leaf* n = leaf.load(std::memory_order_relaxed))
+                        FreeNode(n, s);
                 FreeNode(l3, s);
             }
             FreeNode(l2, s);
@@ -117,6 +249,10 @@ AllocationPageTable::~AllocationPageTable()
         std::free(region);
         m_Regions[r].store(nullptr);
     }
+    for (int i = 0; i < m_Retired->count.load(std::memory_order_relaxed); ++i)
+        MemoryManager::LowLevelFree(m_Retired->nodes[i]);
+    m_Retired->~RetiredNodes();
+    std::free(m_Retired);
 }
 
 // Entry 0 belongs to the low 4 GiB; a high address only ever uses entries 1-4.
@@ -207,33 +343,40 @@ RegionDataT* RegionOf(AllocationPageTable::Stripe* s, unsigned l1)
 }
 } // namespace
 
+// Nodes and bits are published with release stores: a lookup that finds a
+// node sees it zero-filled, and one that finds a bit of a re-keyed region
+// sees the region's new key.
 bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
 {
     Index i = Split(p);
     Root& root = RegionOf<RegionData>(s, i.l1)->root;
-    Level2*& l2 = root.child[i.l1];
+    Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
     if (!l2)
     {
         if (!(l2 = NewNode<Level2>(s)))
             return false;
+        root.child[i.l1].store(l2, std::memory_order_release);
         __atomic_fetch_add(&root.count, 1, __ATOMIC_RELAXED);
     }
-    Level3*& l3 = l2->child[i.l2];
+    Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
     if (!l3)
     {
         if (!(l3 = NewNode<Level3>(s)))
             return false;
+        l2->child[i.l2].store(l3, std::memory_order_release);
     }
-    Leaf*& leaf = l3->child[i.l3];
+    Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
     if (!leaf)
     {
         if (!(leaf = NewNode<Leaf>(s)))
             return false;
+        l3->child[i.l3].store(leaf, std::memory_order_release);
     }
     uint64_t mask = uint64_t(1) << i.bit;
-    if (leaf->bits[i.word] & mask)
+    uint64_t word = leaf->bits[i.word].load(std::memory_order_relaxed);
+    if (word & mask)
         return true;
-    leaf->bits[i.word] |= mask;
+    leaf->bits[i.word].store(word | mask, std::memory_order_release);
     leaf->count++;
     l3->count++;
     l2->count++;
@@ -244,35 +387,54 @@ bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p)
 {
     Index i = Split(p);
     Root& root = RegionOf<RegionData>(s, i.l1)->root;
-    Level2*& l2 = root.child[i.l1];
+    Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
     if (!l2)
         return false;
-    Level3*& l3 = l2->child[i.l2];
+    Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
     if (!l3)
         return false;
-    Leaf*& leaf = l3->child[i.l3];
+    Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
     uint64_t mask = uint64_t(1) << i.bit;
-    if (!leaf || !(leaf->bits[i.word] & mask))
+    if (!leaf)
         return false;
-    leaf->bits[i.word] &= ~mask;
+    uint64_t word = leaf->bits[i.word].load(std::memory_order_relaxed);
+    if (!(word & mask))
+        return false;
+    leaf->bits[i.word].store(word & ~mask, std::memory_order_release);
     if (--leaf->count == 0)
     {
-        FreeNode(leaf, s);
-        leaf = nullptr;
+        l3->child[i.l3].store(nullptr, std::memory_order_relaxed);
+        RetireNode(leaf, s);
     }
     if (--l3->count == 0)
     {
-        FreeNode(l3, s);
-        l3 = nullptr;
+        l2->child[i.l2].store(nullptr, std::memory_order_relaxed);
+        RetireNode(l3, s);
     }
     if (--l2->count == 0)
     {
-        FreeNode(l2, s);
-        l2 = nullptr;
+        root.child[i.l1].store(nullptr, std::memory_order_relaxed);
+        RetireNode(l2, s);
         __atomic_fetch_sub(&root.count, 1, __ATOMIC_RELAXED);
     }
     return true;
 }
+
+namespace
+{
+template<class RootT>
+bool TestBit(const RootT& root, const Index& i)
+{
+    auto* l2 = root.child[i.l1].load(std::memory_order_acquire);
+    if (!l2)
+        return false;
+    auto* l3 = l2->child[i.l2].load(std::memory_order_acquire);
+    if (!l3)
+        return false;
+    auto* leaf = l3->child[i.l3].load(std::memory_order_acquire);
+    return leaf && (leaf->bits[i.word].load(std::memory_order_acquire) & (uint64_t(1) << i.bit)) != 0;
+}
+} // namespace
 
 bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
 {
@@ -280,15 +442,7 @@ bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
     Index i = Split(p);
-    const Root& root = RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1)->root;
-    const Level2* l2 = root.child[i.l1];
-    if (!l2)
-        return false;
-    const Level3* l3 = l2->child[i.l2];
-    if (!l3)
-        return false;
-    const Leaf* leaf = l3->child[i.l3];
-    return leaf && (leaf->bits[i.word] & (uint64_t(1) << i.bit)) != 0;
+    return TestBit(RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1)->root, i);
 }
 
 bool AllocationPageTable::Add(const void* p)
@@ -308,18 +462,34 @@ bool AllocationPageTable::Remove(const void* p)
         return false;
     bool removed = RemoveLocked(s, p);
     UnlockStripe(s);
+    ReclaimRetired();
     return removed;
 }
 
+// Without a lock: the region is found by its key, the bit read, and the key
+// checked again, so a region re-keyed meanwhile answers false (its tree was
+// empty when it was re-keyed, so no pointer of the old window was recorded).
 bool AllocationPageTable::Contains(const void* p) const
 {
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
-    Stripe* s = LockStripe(p, false);
-    if (!s)
-        return false;
-    bool found = ContainsLocked(s, p);
-    UnlockStripe(s);
+    int slot = AllocatorThreadSlot::Current();
+    if (slot < 0)
+    {
+        Stripe* s = LockStripe(p, false);
+        if (!s)
+            return false;
+        bool found = ContainsLocked(s, p);
+        UnlockStripe(s);
+        return found;
+    }
+    Index i = Split(p);
+    EnterLookup(slot, m_ProcessBarrier);
+    bool found = false;
+    int r = FindRegion(i.key);
+    if (r >= 0)
+        found = TestBit(m_Regions[r].load(std::memory_order_acquire)->root, i) && m_Keys[r].load(std::memory_order_acquire) == i.key;
+    LeaveLookup(slot);
     return found;
 }
 

@@ -3,11 +3,14 @@
 // granule in a four-level tree per 4 GiB region. Recorded pointers are
 // 16-byte aligned (every system block and caller pointer here is).
 //
-// Thread-safe. Each root slot (32 MiB of address space) has its own lock on
-// a cache line of its own, so threads whose heaps lie apart never share one. A region's root, once claimed, stays until the
-// table is destroyed; lookups of regions take no lock. A high region whose
-// tree has emptied is re-keyed when another 4 GiB window needs an entry, so a
-// stripe counts as found only once its region's key is checked under its lock.
+// Thread-safe. Add and Remove take the lock of the pointer's root slot (32
+// MiB of address space), each on a cache line of its own, so threads whose
+// heaps lie apart never share one. Contains takes no lock: nodes a removal
+// takes out of the tree are freed only once no lookup can still read them
+// (they leave the bookkeeping at once). A region's root, once claimed, stays
+// until the table is destroyed. A high region whose tree has emptied is
+// re-keyed when another 4 GiB window needs an entry, so a stripe counts as
+// found only once its region's key is checked under its lock.
 
 #include "Runtime/Allocator/AllocatorLock.h"
 
@@ -51,6 +54,10 @@ public:
 
 private:
     struct RegionData;
+    struct RetiredNodes;
+
+    template<class T> void RetireNode(T* n, Stripe* s);
+    void ReclaimRetired();
 
     // The locked stripe of the pointer, or null when its region has no entry
     // (and, with claim, none can be made).
@@ -71,4 +78,6 @@ private:
     mutable std::atomic<RegionData*> m_Regions[kRegionCount];
     mutable AllocatorSpinLock m_RegionLock;
     mutable std::atomic<int64_t> m_RegionBytes{0};
+    RetiredNodes* m_Retired;
+    const bool m_ProcessBarrier;
 };

@@ -261,6 +261,60 @@ TEST(AllocationPageTable, ThreadsRecordApartAndTogether)
     d.join();
 }
 
+// Lookups take no lock while other threads make and free the nodes they walk:
+// recorded pointers stay found, unrecorded ones stay unfound, and no lookup
+// reads a freed node (the sanitizer builds watch for that).
+TEST(AllocationPageTable, LookupsWhileNodesComeAndGo)
+{
+    AllocationPageTable table;
+    const uint64_t base = 0x7f1000000000ull;
+    // Kept pointers in leaves of their own; the churn empties its leaves,
+    // level-3 nodes (256 KiB) and level-2 nodes (32 MiB) again and again.
+    const uint64_t kept[] = {base + 0x10, base + 0x40000 + 0x20, base + 0x2000000 + 0x30};
+    for (uint64_t k : kept)
+        ASSERT_TRUE(table.Add(Address(k)));
+    std::atomic<int> writersDone{0};
+    auto writer = [&](uint64_t start) {
+        for (int round = 0; round < 300; ++round)
+        {
+            for (uint64_t a = start; a < start + 8 * 0x2000; a += 0x2000)
+                ASSERT_TRUE(table.Add(Address(a)));
+            for (uint64_t a = start; a < start + 8 * 0x2000; a += 0x2000)
+                ASSERT_TRUE(table.Remove(Address(a)));
+        }
+        writersDone.fetch_add(1);
+    };
+    auto reader = [&] {
+        volatile int sink = 0;
+        uint64_t probes = 0;
+        while (writersDone.load() < 4 || probes < 1000)
+        {
+            for (uint64_t k : kept)
+            {
+                ASSERT_TRUE(table.Contains(Address(k)));
+                ASSERT_FALSE(table.Contains(Address(k + 16)));
+            }
+            for (uint64_t a = base + 0x4000; a < base + 0x4000 + 8 * 0x2000; a += 0x2000)
+                ASSERT_FALSE(table.Contains(Address(a + 16)));
+            sink = sink + int(table.Contains(Address(base + 0x4000)));
+            ++probes;
+        }
+    };
+    std::thread w1(writer, base + 0x4000), w2(writer, base + 0x80000), w3(writer, base + 0x4000000), w4(writer, base + 0x6000000);
+    std::thread r1(reader), r2(reader);
+    w1.join();
+    w2.join();
+    w3.join();
+    w4.join();
+    r1.join();
+    r2.join();
+    for (uint64_t k : kept)
+    {
+        EXPECT_TRUE(table.Contains(Address(k)));
+        table.Remove(Address(k));
+    }
+}
+
 #include "Runtime/Allocator/VorlaDefaultAllocatorImpl.h"
 
 #include <sys/mman.h>
