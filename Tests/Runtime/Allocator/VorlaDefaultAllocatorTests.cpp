@@ -501,14 +501,37 @@ TEST(VorlaDefaultAllocator, BlocksComeFromMimallocWhileMallocStaysTheSystems)
 }
 #endif
 
+namespace
+{
+// A system heap inside one mapping, so that its blocks need one page-table
+// region whatever heap the build uses (the sanitizer builds too). Frees are
+// no-ops: the mapping is dropped with the process.
+struct ArenaHeap
+{
+    static constexpr size_t kArenaSize = 256u << 20;
+    static char* Base()
+    {
+        static char* base = static_cast<char*>(mmap(nullptr, kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+        return base;
+    }
+    static void* Malloc(size_t size)
+    {
+        static std::atomic<size_t> used{0};
+        size_t at = used.fetch_add((size + 15) & ~size_t(15));
+        return at + size <= kArenaSize ? Base() + at : nullptr;
+    }
+    static void* Realloc(void*, size_t, size_t) { return nullptr; }
+    static void Free(void*, size_t = 0) {}
+};
+} // namespace
+
+template class VorlaDefaultAllocatorT<ArenaHeap>;
+
 // Counts are kept per thread: blocks made on one thread and freed on another,
 // and more live threads than there are per-thread slots, still sum exactly.
 TEST(VorlaDefaultAllocator, StatisticsSumOverThreads)
 {
-#if VORLA_SANITIZER_BUILD
-    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
-#endif
-    VorlaDefaultAllocator a("test");
+    VorlaDefaultAllocatorT<ArenaHeap> a("test");
     constexpr int kThreads = 80; // more than AllocatorThreadSlot::kCount
     constexpr int kBlocks = 50;
     constexpr size_t kSize = 96;
@@ -556,10 +579,7 @@ TEST(VorlaDefaultAllocator, StatisticsSumOverThreads)
 // stays exact on one thread.
 TEST(VorlaDefaultAllocator, PeakStaysExactAcrossFolds)
 {
-#if VORLA_SANITIZER_BUILD
-    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
-#endif
-    VorlaDefaultAllocator a("test");
+    VorlaDefaultAllocatorT<ArenaHeap> a("test");
     std::vector<void*> blocks;
     size_t live = 0, peak = 0;
     const size_t sizes[] = {100000, 300000, 5000, 700000, 64};
