@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Modules/JSONSerialize/JSONScriptCommands.h"
+#include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -114,9 +116,20 @@ bool VorlaIsEngineRunning()
     return s_EngineRunning;
 }
 
+namespace
+{
+// The engine modules the player links, registered after the core module; the
+// JSON module is the list's last entry.
+void RegisterShellLinkedModules()
+{
+    RegisterModule_JSONSerialize();
+}
+} // namespace
+
 extern "C" {
 void VorlaInitRuntime(int argc, char** argv)
 {
+    SetStaticallyLinkedModulesRegistration(&RegisterShellLinkedModules);
     const char* const* arguments = argv + 1;
     if (!BootConfig::InitFromFileFormatted(arguments, argc - 1, "%s/%s/%s", VorlaApplicationDir(), "Data", "boot.config"))
     {

@@ -47,6 +47,18 @@ public:
     // The meta flags in force for the value being read.
     uint32_t GetMetaFlagsInForce() const { return m_Stack.back().flags; }
 
+    // The script-object steps. TransferMember runs body with the member as the
+    // current node and typeName as the current type name, under the per-field
+    // rules of Transfer; it does nothing when the member is skipped or missing.
+    template<class F>
+    void TransferMember(const char* name, uint32_t metaFlags, const char* typeName, F&& body);
+    // Inside a member: null gives 0 elements, any kind but an array logs
+    // "Unexpected node type." and gives none; each element is the current node
+    // while element(index) runs, after resize(count).
+    template<class ResizeFn, class ElementFn>
+    void TransferArrayElements(ResizeFn&& resize, ElementFn&& element);
+    void SetCurrentTypeName(const char* typeName) { m_CurrentTypeName = typeName; }
+
 private:
     struct MetaFlagAndVersion
     {
@@ -116,6 +128,46 @@ void JSONRead::Transfer(T& data, const char* name, uint32_t metaFlags, bool)
     }
     m_CurrentNode = parent;
     m_CurrentTypeName = savedTypeName;
+}
+
+template<class F>
+void JSONRead::TransferMember(const char* name, uint32_t metaFlags, const char* typeName, F&& body)
+{
+    m_DidReadLastTransfer = false;
+    if ((metaFlags & kJSONIgnoreUnderFlag2) != 0 && (m_InstructionFlags & kJSONInstructionSkipIgnored) != 0)
+        return;
+    const JSONValue* parent = m_CurrentNode;
+    if (parent == nullptr || !parent->IsObject())
+        return;
+    const JSONValue* found = GetValueForKeyWithNameConversion(parent, name);
+    const char* savedTypeName = m_CurrentTypeName;
+    m_CurrentNode = found;
+    m_CurrentTypeName = typeName;
+    if (found != nullptr)
+    {
+        m_Stack.push_back({-1, metaFlags | m_Stack.back().flags});
+        body();
+        m_DidReadLastTransfer = true;
+        m_Stack.pop_back();
+    }
+    m_CurrentNode = parent;
+    m_CurrentTypeName = savedTypeName;
+}
+
+template<class ResizeFn, class ElementFn>
+void JSONRead::TransferArrayElements(ResizeFn&& resize, ElementFn&& element)
+{
+    size_t count = 0;
+    if (!BeginArray(count))
+        return;
+    resize(count);
+    const JSONValue* node = m_CurrentNode;
+    for (size_t i = 0; i < count; ++i)
+    {
+        m_CurrentNode = &(*node)[(rapidjson::SizeType)i];
+        element(i);
+    }
+    m_CurrentNode = node;
 }
 
 template<class T>

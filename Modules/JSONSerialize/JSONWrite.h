@@ -38,6 +38,12 @@ public:
     // Prints the whole document; the document is unchanged.
     void OutputToString(core::string& out, bool pretty = false) const;
 
+    // The script-object steps: a new value of the kind becomes the current
+    // node while body runs, then is appended under name (skipped under the
+    // per-field rule of Transfer).
+    template<class F>
+    void TransferMember(const char* name, uint32_t metaFlags, rapidjson::Type kind, F&& body);
+
     JSONValue* GetCurrentNode() { return m_CurrentNode; }
     JSONAllocator& GetAllocator() { return m_Document.GetAllocator(); }
     uint32_t GetMetaFlagsInForce() const { return m_Stack.back(); }
@@ -76,6 +82,21 @@ void JSONWrite::Transfer(T& data, const char* name, uint32_t metaFlags, bool)
     WriteValue(data);
     if (m_CurrentNode != nullptr)
         AppendToNode(parent, name, value);
+    m_Stack.pop_back();
+    m_CurrentNode = parent;
+}
+
+template<class F>
+void JSONWrite::TransferMember(const char* name, uint32_t metaFlags, rapidjson::Type kind, F&& body)
+{
+    if ((metaFlags & kJSONIgnoreUnderFlag2) != 0 && (m_InstructionFlags & kJSONInstructionSkipIgnored) != 0)
+        return;
+    m_Stack.push_back(metaFlags | m_Stack.back());
+    JSONValue* parent = m_CurrentNode;
+    JSONValue value(kind);
+    m_CurrentNode = &value;
+    body();
+    AppendToNode(parent, name, value);
     m_Stack.pop_back();
     m_CurrentNode = parent;
 }

@@ -2,7 +2,9 @@
 // script classes of objects, game objects, behaviours, yields, asynchronous
 // operations and attributes by name, logging none of them as missing.
 #include "Classes/VorlaAppController.h"
+#include "Modules/JSONSerialize/JSONScriptCommands.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandRunner.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
@@ -95,6 +97,26 @@ public:
         dravik_runtime_invoke(dravik_class_get_method_from_name(core.rectOffset, ".ctor", 0), offset, nullptr, &exception);
         check(exception == nullptr, "a RectOffset gets its native record");
         check(InvokeInt(core.rectOffset, "get_horizontal", offset, nullptr, 0, check) == 0, "a new RectOffset is all zeros");
+        CheckJSONQueues(core.vector3);
+    }
+
+    // The JSON module registered with the player: its tables exist and a
+    // script value goes through the writer's queue.
+    void CheckJSONQueues(ScriptingClassPtr vector3)
+    {
+        check(GetScriptingTraitsForTransferType(kTransferTypeJSONRead) != nullptr, "the JSON reader's table");
+        check(GetScriptingTraitsForTransferType(kTransferTypeJSONWrite) != nullptr, "the JSON writer's table");
+        if (GetScriptingTraitsForTransferType(kTransferTypeJSONWrite) == nullptr)
+            return;
+        const float xyz[3] = {1.0f, 0.1f, -0.0f};
+        DravikObject* boxed = dravik_value_box(vector3, xyz);
+        SerializationCommandQueueBuilder builder;
+        BuildSerializationCommandQueueForCall(vector3, {kTransferTypeJSONWrite, 0}, builder);
+        JSONWrite writer(0);
+        ExecuteSerializationCommands(builder.commands, writer, GeneralMonoObject::Whole(reinterpret_cast<ScriptingObjectPtr>(boxed), vector3));
+        core::string text;
+        writer.OutputToString(text);
+        check(std::string(text.c_str()) == "{\"x\":1.0,\"y\":0.10000000149011612,\"z\":0.0}", std::string("JSON of a Vector3: ") + text.c_str());
     }
 
     int ticks = 0;
