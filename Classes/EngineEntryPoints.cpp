@@ -2,6 +2,8 @@
 
 #include "Classes/VorlaAppController.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
+#include "PlatformDependent/iPhonePlayer/CrashReporter.h"
+#include "PlatformDependent/iPhonePlayer/Notifications.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/DravikInitialization.h"
+#include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Threads/Thread.h"
@@ -142,6 +145,33 @@ void VorlaInitRuntime(int argc, char** argv)
     RuntimeInitialize();
 }
 
+namespace
+{
+void DestroyLocalNotification(void* record)
+{
+    auto* notification = static_cast<iPhoneLocalNotification*>(record);
+    VORLA_DELETE(notification, kMemDefault);
+}
+
+void DestroyRemoteNotification(void* record)
+{
+    auto* notification = static_cast<iPhoneRemoteNotification*>(record);
+    VORLA_DELETE(notification, kMemDefault);
+}
+
+// The script layer's unhandled-exception report and notification handles
+// reach the shell's crash report and records.
+void InstallScriptingPlatformServices()
+{
+    ScriptingPlatformHooks hooks = GetScriptingPlatformHooks();
+    hooks.storeCrashReportManagedExceptionDetails = &StoreCrashReportManagedExceptionDetails;
+    hooks.crashedCheckBelowForHintsWhy = &CrashedCheckBelowForHintsWhy;
+    hooks.destroyLocalNotification = &DestroyLocalNotification;
+    hooks.destroyRemoteNotification = &DestroyRemoteNotification;
+    SetScriptingPlatformHooks(hooks);
+}
+} // namespace
+
 void VorlaInitApplicationNoGraphics(const char* bundlePath)
 {
     const core::string bundle(bundlePath);
@@ -149,6 +179,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     const core::string managedPath = AppendPathName(dataPath, core::string("Managed"));
     if (!InitializeDravikFromMain(managedPath.c_str(), managedPath.c_str(), 1, s_EmptyArgv))
         FailStage("DRAVIK intialization failed");
+    InstallScriptingPlatformServices();
     RegisterEngineScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();

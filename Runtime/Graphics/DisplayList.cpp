@@ -21,7 +21,7 @@ void NoRenderingResolution(void*, int32_t* width, int32_t* height)
 void NoScriptingList(void* const*, uint32_t) {}
 void NoScriptingEvent() {}
 
-DisplayListHooks s_Hooks = {&NoRenderingResolution, &NoScriptingList, &NoScriptingEvent};
+DisplayListHooks s_Hooks = {&NoRenderingResolution, &NoRenderingResolution, &NoScriptingList, &NoScriptingEvent};
 
 bool Listed(void* display, void* const* displays, uint32_t count)
 {
@@ -36,10 +36,16 @@ void SetDisplayListHooks(const DisplayListHooks& hooks)
 {
     s_Hooks.displayRenderingResolution =
         hooks.displayRenderingResolution ? hooks.displayRenderingResolution : &NoRenderingResolution;
+    s_Hooks.displaySystemResolution = hooks.displaySystemResolution ? hooks.displaySystemResolution : &NoRenderingResolution;
     s_Hooks.recreateScriptingDisplayList =
         hooks.recreateScriptingDisplayList ? hooks.recreateScriptingDisplayList : &NoScriptingList;
     s_Hooks.fireScriptingDisplaysUpdated =
         hooks.fireScriptingDisplaysUpdated ? hooks.fireScriptingDisplaysUpdated : &NoScriptingEvent;
+}
+
+const DisplayListHooks& GetDisplayListHooks()
+{
+    return s_Hooks;
 }
 
 void VorlaUpdateDisplayList(void* const* displays, uint32_t count)
@@ -123,6 +129,16 @@ void FireDisplaysUpdated()
 {
     VorlaUpdateScriptingDisplayListFromCache();
     s_Hooks.fireScriptingDisplaysUpdated();
+}
+
+void VorlaDisplayManager_DisplayRenderingResolution(void* display, int32_t* width, int32_t* height)
+{
+    s_Hooks.displayRenderingResolution(display, width, height);
+}
+
+void VorlaDisplayManager_DisplaySystemResolution(void* display, int32_t* width, int32_t* height)
+{
+    s_Hooks.displaySystemResolution(display, width, height);
 }
 
 bool VorlaDisplayManager_Initialize()

@@ -22,12 +22,15 @@ enum { kMaxDisplayDevices = 8 };
 struct DisplayListHooks
 {
     void (*displayRenderingResolution)(void* display, int32_t* width, int32_t* height);
+    void (*displaySystemResolution)(void* display, int32_t* width, int32_t* height);
     // The script side's list, rebuilt from the handles (null for free slots).
     void (*recreateScriptingDisplayList)(void* const* displays, uint32_t count);
     void (*fireScriptingDisplaysUpdated)();
 };
 // Null members fall back to the defaults above.
 void SetDisplayListHooks(const DisplayListHooks& hooks);
+// The installed members, defaults included: change one and set them back.
+const DisplayListHooks& GetDisplayListHooks();
 
 // Frees the slots of displays no longer listed, puts new ones into the
 // lowest free slots (a ninth is ignored), invalidates every size and raises
@@ -41,6 +44,11 @@ uint32_t VorlaDisplayManager_UsedSlotCount();
 void VorlaUpdateScriptingDisplayListFromCache();
 // Refreshes the script-side list and raises its displays-updated event.
 void FireDisplaysUpdated();
+
+// The display's rendering or system size through the display manager; 0 x 0
+// before it is installed.
+void VorlaDisplayManager_DisplayRenderingResolution(void* display, int32_t* width, int32_t* height);
+void VorlaDisplayManager_DisplaySystemResolution(void* display, int32_t* width, int32_t* height);
 
 bool VorlaDisplayManager_Initialize();
 bool VorlaDisplayManager_DisplayActiveAt(int index);

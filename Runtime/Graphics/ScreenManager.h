@@ -89,6 +89,8 @@ public:
     virtual void OnWindowRegainedFocus();
 
     void RequestSetFullscreen(bool fullscreen) { m_FullscreenRequested = fullscreen ? 1 : 0; }
+    // -1 nothing requested, 0 windowed, 1 full screen.
+    int GetFullscreenRequest() const { return m_FullscreenRequested; }
     void SetAllowCursorLock(bool allow);
     // Inside when the input manager's mouse lies within the screen.
     void UpdateCursorInsideWindowFromInputManager();

@@ -3,6 +3,7 @@
 #include "Runtime/Logging/LogPreprocessor.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
+#include "Runtime/Scripting/Bindings/EngineCallbacks.h"
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/ScriptingLiveness.h"
 #include "Runtime/Scripting/ScriptingObjectHooks.h"
@@ -21,6 +22,7 @@ bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, 
     InstallScriptingPlayerHooks();
     InstallWebScriptingBridge();
     InstallScriptingRuntimeHooks();
+    InstallScriptingEngineCallbacks();
     // The player's clean-up ends the runtime it started from here.
     PlayerStartupHooks startup = GetPlayerStartupHooks();
     startup.cleanupManagedRuntime = &CleanupDravik;
@@ -35,6 +37,7 @@ void CleanupDravik()
     RemoveScriptingPlayerHooks();
     RemoveWebScriptingBridge();
     RemoveScriptingRuntimeHooks();
+    RemoveScriptingEngineCallbacks();
     PlayerStartupHooks startup = GetPlayerStartupHooks();
     if (startup.cleanupManagedRuntime == &CleanupDravik)
     {

@@ -34,6 +34,7 @@ void RegisterAllStrippedInternalCalls()
     RegisterMonoBehaviourBindings();
     RegisterResourcesBindings();
     RegisterValueTypeBindings();
+    RegisterApplicationBindings();
     for (int i = 0; i < gRegistrationCount; ++i)
         gRegistrations[i]();
 }

@@ -52,6 +52,11 @@ void SetRectTransformHooks(const RectTransformHooks& hooks)
     s_Hooks = hooks;
 }
 
+const RectTransformHooks& GetRectTransformHooks()
+{
+    return s_Hooks;
+}
+
 namespace UI
 {
 int RectTransform::s_EnterCounter = 0;

@@ -107,3 +107,5 @@ struct RectTransformHooks
                                 Vector3f& boundsCentre, Vector3f& boundsExtents);
 };
 void SetRectTransformHooks(const RectTransformHooks& hooks);
+// The installed members: change one and set them back.
+const RectTransformHooks& GetRectTransformHooks();

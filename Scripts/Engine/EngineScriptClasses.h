@@ -55,6 +55,10 @@ std::span<const DravikClassDefinition> GetEventScriptClasses();
 std::span<const DravikClassDefinition> GetMathScriptClasses();
 std::span<const DravikClassDefinition> GetGeometryScriptClasses();
 std::span<const DravikClassDefinition> GetVorlaStringScriptClasses();
+std::span<const DravikClassDefinition> GetLoggingScriptClasses();
+std::span<const DravikClassDefinition> GetApplicationScriptClasses();
+// Every group above, in registration order.
+std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts
 
 // A script wrapper's call of an internal call: the signature is resolved on

@@ -11,6 +11,7 @@ void RegisterGameObjectBindings();
 void RegisterMonoBehaviourBindings();
 void RegisterResourcesBindings();
 void RegisterValueTypeBindings();
+void RegisterApplicationBindings();
 
 // Native margin records that script RectOffset objects created and have not yet freed.
 int GetRectOffsetRecordCount();

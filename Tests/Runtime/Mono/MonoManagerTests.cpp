@@ -250,7 +250,7 @@ TEST(CommonScriptingClasses, FilledFromCorlibAndTheEngineImage)
     EXPECT_EQ(core.object, EngineClass("Object"));
     EXPECT_NE(core.extractStringFromExceptionInternal, nullptr);
     EXPECT_EQ(core.monoBehaviour, EngineClass("MonoBehaviour"));
-    EXPECT_EQ(core.callLogCallback, nullptr);   // not declared yet: logged and left null
+    EXPECT_EQ(core.callLogCallback, dravik_class_get_method_from_name(EngineClass("Application"), "CallLogCallback", 4));
 }
 
 TEST(CommonScriptingClasses, ModulesRegisterOnceAndClearWithTheTable)

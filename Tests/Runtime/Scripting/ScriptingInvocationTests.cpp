@@ -147,7 +147,7 @@ TEST(ScriptingInvocation, ThrowingBoolInvokeGivesFalseAndOneExceptionEntry)
     EXPECT_EQ(e.line, -1);
     EXPECT_EQ(e.instanceID, 4242);
     EXPECT_TRUE(e.sendToCallbacks);
-    EXPECT_EQ(e.message, "System.InvalidOperationException: boom");
+    EXPECT_EQ(e.message, "InvalidOperationException: boom");   // the simple class name
     EXPECT_TRUE(quiet.Contains("boom"));
 
     entries.entries.clear();
@@ -166,7 +166,7 @@ TEST(ScriptingLogException, PrefixAndCallbackFlag)
     ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(dravik_get_exception_argument(nullptr, "bad value"));
     Scripting::LogException(exception, 7, "While loading: ", false);
     ASSERT_EQ(entries.entries.size(), 0u);   // kept from the log callbacks
-    EXPECT_TRUE(quiet.Contains("While loading: System.ArgumentException: bad value"));
+    EXPECT_TRUE(quiet.Contains("While loading: ArgumentException: bad value"));
 }
 
 TEST(ScriptingLogException, FailedExtractionLogsTheSecondExceptionsClass)

@@ -164,7 +164,8 @@ TEST(ScriptingStackTrace, LogMessagesGetTheManagedTraceWithTheSourceLine)
 
     LogEntries::Entry wrapped = LogOne(kLogMessageFlagError);
     EXPECT_EQ(wrapped.stacktrace, trace + "\n[Assets/Thing.cs line 12]");
-    EXPECT_EQ(wrapped.strippedStacktrace, wrapped.stacktrace);
+    // Post-processing drops the empty line and ends every line.
+    EXPECT_EQ(wrapped.strippedStacktrace, trace + "[Assets/Thing.cs line 12]\n");
 
     LogEntries::Entry bare = LogOne(kLogMessageFlagError | 0x4000);
     EXPECT_EQ(bare.stacktrace, trace);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 TEST(EngineScriptClasses, CoreTableFindsTheObjectCoroutineAndAttributeClasses)
 {
     LogCapture log;
@@ -27,12 +30,14 @@ TEST(EngineScriptClasses, EveryDeclaredClassResolvesItsMembers)
 {
     using namespace VorlaEngineScripts;
     DravikImage* core = dravik_image_loaded("VorlaEngine.CoreModule.dll");
-    for (std::span<const DravikClassDefinition> group : {GetObjectScriptClasses(), GetGameObjectScriptClasses(), GetCoroutineScriptClasses(),
-                                                         GetAttributeScriptClasses(), GetEventScriptClasses(),
-                                                         GetMathScriptClasses(), GetGeometryScriptClasses(), GetVorlaStringScriptClasses()})
+    for (std::span<const DravikClassDefinition> group : GetEngineScriptClassGroups())
         for (const DravikClassDefinition& definition : group)
         {
-            DravikClass* klass = dravik_class_from_name(core, definition.nameSpace, definition.name);
+            // A nested class is found through its enclosing classes' path.
+            std::string name = definition.name;
+            if (definition.declaringType != nullptr)
+                name = std::string(definition.declaringType).substr(std::strlen(definition.nameSpace) + 1) + "/" + name;
+            DravikClass* klass = dravik_class_from_name(core, definition.nameSpace, name.c_str());
             ASSERT_NE(klass, nullptr) << definition.name;
             EXPECT_EQ(dravik_class_get_methods(klass).size(), definition.methods.size()) << definition.name;
             EXPECT_EQ(dravik_class_get_fields(klass).size(), definition.fields.size()) << definition.name;

@@ -1,0 +1,865 @@
+#include "Scripts/Engine/LoggingScripts.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+#include <algorithm>
+
+namespace VorlaEngineScripts
+{
+namespace
+{
+// Texts of the script side's own choosing.
+constexpr const char* kNullMessage = "Null";
+constexpr const char* kOnePlaceholder = "{0}";
+constexpr std::string_view kNamespaceSeparator = ".";
+constexpr std::string_view kMemberSeparator = ":";
+constexpr std::string_view kOpening = " (";
+constexpr std::string_view kClosing = ")";
+constexpr std::string_view kParameterSeparator = ",";
+constexpr std::string_view kLocationOpening = " (at ";
+constexpr std::string_view kLineEnd = "\n";
+constexpr std::string_view kSeparatorFrom = "\\";
+constexpr std::string_view kSeparatorTo = "/";
+constexpr std::string_view kRethrowPrefix = "Rethrow as ";
+constexpr std::string_view kMessageSeparator = ": ";
+constexpr std::string_view kSkipPrefix = "in (native code)";
+constexpr std::string_view kStopPrefix = "VorlaEngine.PlayerLoop:Run";
+constexpr std::string_view kLocationCut = " (at";
+constexpr std::string_view kWrapperMarkers[] = {"(wrapper native-call)", "(wrapper delegate-call)", "<unknown frame>"};
+constexpr std::string_view kBracketOpening = "[[";
+constexpr std::string_view kBracketClosing = "]]";
+constexpr std::string_view kFramePrefix = "at ";
+constexpr std::string_view kAddressOpener = "[0x";
+constexpr std::string_view kMissingFile = " in <no file>:0";
+constexpr std::string_view kInMarker = "  in ";
+constexpr std::string_view kSystemPrefixes[] = {"System.",  "Dravik.", "VorlaEngine.Debug:", "VorlaEngine.Logger:", "VorlaEngine.DebugLogHandler:",
+                                                "VorlaEngine.StackTraceUtility:"};
+// Frames of the script layer's plumbing that never show a location.
+struct FrameExclusion
+{
+    std::string_view method;   // empty: any method
+    std::string_view type;
+    std::string_view nameSpace;
+};
+constexpr FrameExclusion kFrameExclusions[] = {
+    {"", "Debug", "VorlaEngine"},
+    {"", "Logger", "VorlaEngine"},
+    {"", "DebugLogHandler", "VorlaEngine"},
+    {"", "Monitor", "System.Threading"},
+    {"ExtractStackTrace", "StackTraceUtility", "VorlaEngine"},
+};
+constexpr const char* kNullExceptionMessage = "ExtractStringFromExceptionInternal called with null exception";
+constexpr const char* kNotAnExceptionMessage = "ExtractStringFromExceptionInternal called with an object that is not an exception";
+constexpr const char* kDefaultVorlaExceptionMessage = "A Vorla engine error occurred.";
+
+DravikClass* CoreClass(const char* nameSpace, const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), nameSpace, name);
+}
+
+DravikClass* CorlibClass(const char* nameSpace, const char* name)
+{
+    return dravik_class_from_name(dravik_get_corlib(), nameSpace, name);
+}
+
+DravikMethod* MethodOf(DravikClass* klass, const char* name, int count)
+{
+    return dravik_class_get_method_from_name(klass, name, count);
+}
+
+std::string Utf8(DravikString* s)
+{
+    return s != nullptr ? dravik_string_to_utf8(s) : std::string();
+}
+
+DravikString* NewString(const std::string& text)
+{
+    return dravik_string_new_len(text.data(), text.size());
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool EndsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+std::string Trim(std::string_view text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(blanks);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// ---- Debug, Logger, DebugLogHandler ----
+
+struct DebugStatics
+{
+    LoggerScript* s_Logger;
+};
+
+DebugStatics& Debug()
+{
+    return *static_cast<DebugStatics*>(dravik_class_get_static_data(CoreClass("VorlaEngine", "Debug")));
+}
+
+DravikClass* ILogHandlerClass()
+{
+    static DravikClass* const klass = CoreClass("VorlaEngine", "ILogHandler");
+    return klass;
+}
+
+void LoggerConstruct(LoggerScript* self, DravikObject* handler)
+{
+    self->logHandler = handler;
+    self->logEnabled = true;
+    self->filterLogType = kScriptLogLog;
+}
+
+bool IsLogTypeAllowed(LoggerScript* self, int32_t logType)
+{
+    if (!self->logEnabled)
+        return false;
+    if (logType == kScriptLogException)
+        return true;
+    return self->filterLogType != kScriptLogException && logType <= self->filterLogType;
+}
+
+DravikString* GetString(DravikObject* message)
+{
+    if (message == nullptr)
+        return dravik_string_new(kNullMessage);
+    static DravikMethod* const toString = MethodOf(CorlibClass("System", "Object"), "ToString", 0);
+    return reinterpret_cast<DravikString*>(dravik_runtime_invoke_virtual(toString, message, nullptr, nullptr));
+}
+
+// The handler's ILogHandler.LogFormat, through its class's implementation.
+void HandlerLogFormat(LoggerScript* self, int32_t logType, DravikObject* context, DravikString* format, DravikArray* args)
+{
+    dravik_raise_if_null(self->logHandler);
+    static DravikMethod* const logFormat = MethodOf(ILogHandlerClass(), "LogFormat", 4);
+    void* params[] = {&logType, context, format, args};
+    dravik_runtime_invoke_virtual(logFormat, self->logHandler, params, nullptr);
+}
+
+DravikArray* OneElement(DravikObject* element)
+{
+    DravikArray* array = dravik_array_new(CorlibClass("System", "Object"), 1);
+    dravik_array_set_ref(array, 0, element);
+    return array;
+}
+
+void LoggerLogContext(LoggerScript* self, int32_t logType, DravikObject* message, DravikObject* context)
+{
+    if (!IsLogTypeAllowed(self, logType))
+        return;
+    HandlerLogFormat(self, logType, context, dravik_string_new(kOnePlaceholder), OneElement(reinterpret_cast<DravikObject*>(GetString(message))));
+}
+
+void LoggerLog(LoggerScript* self, int32_t logType, DravikObject* message)
+{
+    LoggerLogContext(self, logType, message, nullptr);
+}
+
+void LoggerLogFormatContext(LoggerScript* self, int32_t logType, DravikObject* context, DravikString* format, DravikArray* args)
+{
+    if (IsLogTypeAllowed(self, logType))
+        HandlerLogFormat(self, logType, context, format, args);
+}
+
+void LoggerLogFormat(LoggerScript* self, int32_t logType, DravikString* format, DravikArray* args)
+{
+    LoggerLogFormatContext(self, logType, nullptr, format, args);
+}
+
+void LoggerLogException(LoggerScript* self, DravikObject* exception, DravikObject* context)
+{
+    if (!self->logEnabled)
+        return;
+    dravik_raise_if_null(self->logHandler);
+    static DravikMethod* const logException = MethodOf(ILogHandlerClass(), "LogException", 2);
+    void* params[] = {exception, context};
+    dravik_runtime_invoke_virtual(logException, self->logHandler, params, nullptr);
+}
+
+DravikObject* LoggerGetHandler(LoggerScript* self) { return self->logHandler; }
+void LoggerSetHandler(LoggerScript* self, DravikObject* handler) { self->logHandler = handler; }
+bool LoggerGetEnabled(LoggerScript* self) { return self->logEnabled; }
+void LoggerSetEnabled(LoggerScript* self, bool enabled) { self->logEnabled = enabled; }
+int32_t LoggerGetFilter(LoggerScript* self) { return self->filterLogType; }
+void LoggerSetFilter(LoggerScript* self, int32_t filter) { self->filterLogType = filter; }
+
+void InternalLog(int32_t logType, DravikString* message, DravikObject* context)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.DebugLogHandler::Internal_Log(VorlaEngine.LogType,System.String,VorlaEngine.Object)", logType, message,
+                        context);
+}
+
+void InternalLogException(DravikObject* exception, DravikObject* context)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.DebugLogHandler::Internal_LogException(System.Exception,VorlaEngine.Object)", exception, context);
+}
+
+void DebugLogHandlerLogFormat(DebugLogHandlerScript*, int32_t logType, DravikObject* context, DravikString* format, DravikArray* args)
+{
+    const int32_t count = args != nullptr ? (int32_t)dravik_array_length(args) : 0;
+    DravikObject* const* items = args != nullptr ? static_cast<DravikObject* const*>(dravik_array_addr(args, sizeof(DravikObject*), 0)) : nullptr;
+    InternalLog(logType, dravik_string_format(format, items, count), context);
+}
+
+void DebugLogHandlerLogException(DebugLogHandlerScript*, DravikObject* exception, DravikObject* context)
+{
+    InternalLogException(exception, context);
+}
+
+void EmptyConstruct(DravikObject*) {}
+
+void DebugClassConstructor()
+{
+    auto* handler = dravik_object_new(ScriptClassOf<DebugLogHandlerScript>());
+    auto* logger = reinterpret_cast<LoggerScript*>(dravik_object_new(ScriptClassOf<LoggerScript>()));
+    LoggerConstruct(logger, handler);
+    Debug().s_Logger = logger;
+}
+
+// Debug's operations call the logger through its ILogger interface.
+DravikClass* ILoggerClass()
+{
+    static DravikClass* const klass = CoreClass("VorlaEngine", "ILogger");
+    return klass;
+}
+
+void CallLogger(const char* name, const char* firstParameter, int count, void** params)
+{
+    LoggerScript* logger = GetDebugLogger();
+    dravik_raise_if_null(logger);
+    DravikClass* owner = count == 4 ? ILogHandlerClass() : ILoggerClass();
+    for (DravikMethod* method : dravik_class_get_methods(owner))
+    {
+        if (std::string_view(dravik_method_get_name(method)) != name || dravik_method_get_param_count(method) != count)
+            continue;
+        if (firstParameter != nullptr && std::string_view(dravik_type_get_name(dravik_method_get_param_type(method, 1))) != firstParameter)
+            continue;
+        dravik_runtime_invoke_virtual(method, &logger->header, params, nullptr);
+        return;
+    }
+}
+
+void LogAs(int32_t type, DravikObject* message)
+{
+    void* params[] = {&type, message};
+    CallLogger("Log", nullptr, 2, params);
+}
+
+void LogAsWithContext(int32_t type, DravikObject* message, DravikObject* context)
+{
+    void* params[] = {&type, message, context};
+    CallLogger("Log", nullptr, 3, params);
+}
+
+void LogFormatAs(int32_t type, DravikString* format, DravikArray* args)
+{
+    void* params[] = {&type, format, args};
+    CallLogger("LogFormat", nullptr, 3, params);
+}
+
+void LogFormatAsWithContext(int32_t type, DravikObject* context, DravikString* format, DravikArray* args)
+{
+    void* params[] = {&type, context, format, args};
+    CallLogger("LogFormat", nullptr, 4, params);
+}
+
+void DebugLogMessage(DravikObject* message) { LogAs(kScriptLogLog, message); }
+void DebugLogFormat(DravikString* format, DravikArray* args) { LogFormatAs(kScriptLogLog, format, args); }
+void DebugLogError(DravikObject* message) { LogAs(kScriptLogError, message); }
+void DebugLogErrorContext(DravikObject* message, DravikObject* context) { LogAsWithContext(kScriptLogError, message, context); }
+void DebugLogErrorFormat(DravikString* format, DravikArray* args) { LogFormatAs(kScriptLogError, format, args); }
+void DebugLogErrorFormatContext(DravikObject* context, DravikString* format, DravikArray* args)
+{
+    LogFormatAsWithContext(kScriptLogError, context, format, args);
+}
+void DebugLogWarning(DravikObject* message) { LogAs(kScriptLogWarning, message); }
+void DebugLogWarningContext(DravikObject* message, DravikObject* context) { LogAsWithContext(kScriptLogWarning, message, context); }
+void DebugLogWarningFormat(DravikString* format, DravikArray* args) { LogFormatAs(kScriptLogWarning, format, args); }
+void DebugLogWarningFormatContext(DravikObject* context, DravikString* format, DravikArray* args)
+{
+    LogFormatAsWithContext(kScriptLogWarning, context, format, args);
+}
+
+void DebugLogExceptionContext(DravikObject* exception, DravikObject* context)
+{
+    LoggerScript* logger = GetDebugLogger();
+    dravik_raise_if_null(logger);
+    static DravikMethod* const logException = MethodOf(ILogHandlerClass(), "LogException", 2);
+    void* params[] = {exception, context};
+    dravik_runtime_invoke_virtual(logException, &logger->header, params, nullptr);
+}
+
+void DebugLogExceptionOnly(DravikObject* exception)
+{
+    DebugLogExceptionContext(exception, nullptr);
+}
+
+// ---- StackTraceUtility ----
+
+struct StackTraceUtilityStatics
+{
+    DravikString* projectFolder;
+};
+
+StackTraceUtilityStatics& StackTraceStatics()
+{
+    return *static_cast<StackTraceUtilityStatics*>(dravik_class_get_static_data(CoreClass("VorlaEngine", "StackTraceUtility")));
+}
+
+void StackTraceUtilityClassConstructor()
+{
+    StackTraceStatics().projectFolder = dravik_string_empty();
+}
+
+std::string ProjectFolder()
+{
+    return Utf8(StackTraceStatics().projectFolder);
+}
+
+// One frame of a trace: the method, and its source position when known.
+struct TraceFrame
+{
+    const DravikMethod* method;
+    const char* file;
+    int line;
+};
+
+bool Excluded(const DravikMethod* method, DravikClass* type)
+{
+    const std::string_view methodName = dravik_method_get_name(method);
+    const std::string_view typeName = dravik_class_get_name(type);
+    const std::string_view nameSpace = dravik_class_get_namespace(type);
+    for (const FrameExclusion& exclusion : kFrameExclusions)
+        if ((exclusion.method.empty() || exclusion.method == methodName) && exclusion.type == typeName && exclusion.nameSpace == nameSpace)
+            return true;
+    return false;
+}
+
+std::string FormatFrames(const TraceFrame* frames, size_t count)
+{
+    std::string text;
+    text.reserve(255);
+    const std::string projectFolder = ProjectFolder();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const DravikMethod* method = frames[i].method;
+        if (method == nullptr)
+            continue;
+        DravikClass* type = dravik_method_get_class(method);
+        if (type == nullptr)
+            continue;
+        const char* nameSpace = dravik_class_get_namespace(type);
+        if (nameSpace != nullptr && *nameSpace != '\0')
+        {
+            text += nameSpace;
+            text += kNamespaceSeparator;
+        }
+        text += dravik_class_get_name(type);
+        text += kMemberSeparator;
+        text += dravik_method_get_name(method);
+        text += kOpening;
+        for (int p = 0; p < dravik_method_get_param_count(method); ++p)
+        {
+            if (p > 0)
+                text += kParameterSeparator;
+            DravikClass* parameter = dravik_class_from_type(dravik_method_get_param_type(method, p));
+            text += parameter != nullptr ? dravik_class_get_name(parameter) : dravik_type_get_name(dravik_method_get_param_type(method, p));
+        }
+        text += kClosing;
+        if (frames[i].file != nullptr && !Excluded(method, type))
+        {
+            text += kLocationOpening;
+            std::string file = frames[i].file;
+            std::string replaced = file;
+            ReplaceAll(replaced, kSeparatorFrom, kSeparatorTo);
+            if (!projectFolder.empty() && StartsWith(replaced, projectFolder))
+                file = file.substr(std::min(projectFolder.size(), file.size()));
+            text += file;
+            text += kMemberSeparator;
+            text += std::to_string(frames[i].line);
+            text += kClosing;
+        }
+        text += kLineEnd;
+    }
+    return text;
+}
+
+// The calling thread's trace below the extractor. The runtime records no
+// managed frames of its own, so the trace is the frame it was taken in.
+std::string CurrentTrace(const char* takenIn)
+{
+    const TraceFrame frame{MethodOf(CoreClass("VorlaEngine", "StackTraceUtility"), takenIn, -1), nullptr, 0};
+    return FormatFrames(&frame, 1);
+}
+
+// A trace object of the class library: an array of methods, innermost first.
+DravikString* ExtractFormattedStackTrace(DravikObject* trace)
+{
+    std::string text;
+    auto* methods = reinterpret_cast<DravikArray*>(trace);
+    for (uint32_t i = 0; methods != nullptr && i < dravik_array_length(methods); ++i)
+    {
+        DravikObject* info = dravik_array_get_ref(methods, i);
+        const TraceFrame frame{info != nullptr ? dravik_method_object_get_method(info) : nullptr, nullptr, 0};
+        text += FormatFrames(&frame, 1);
+    }
+    return NewString(text);
+}
+
+bool IsSystemStacktraceType(DravikObject* line)
+{
+    DravikClass* stringClass = CorlibClass("System", "String");
+    if (line != nullptr && dravik_object_isinst(line, stringClass) == nullptr)
+        dravik_raise_exception(dravik_get_exception_invalid_cast());
+    const std::string text = Utf8(reinterpret_cast<DravikString*>(line));
+    for (std::string_view prefix : kSystemPrefixes)
+        if (StartsWith(text, prefix))
+            return true;
+    return false;
+}
+
+void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& message, DravikString*& stackTrace)
+{
+    if (exception == nullptr)
+        dravik_raise_exception(dravik_get_exception_argument("exceptiono", kNullExceptionMessage));
+    if (dravik_object_isinst(exception, CorlibClass("System", "Exception")) == nullptr)
+        dravik_raise_exception(dravik_get_exception_argument("exceptiono", kNotAnExceptionMessage));
+
+    DravikString* ownTrace = dravik_exception_get_stack_trace(exception);
+    std::string builder;
+    builder.reserve(ownTrace != nullptr ? 2 * (size_t)dravik_string_length(ownTrace) : 512);
+    std::string messageText;
+    std::string trace;
+    for (DravikObject* e = exception; e != nullptr; e = dravik_exception_get_inner(e))
+    {
+        const std::string thisTrace = Utf8(dravik_exception_get_stack_trace(e));
+        trace = trace.empty() ? thisTrace : thisTrace + std::string(kLineEnd) + trace;
+        std::string line = dravik_class_get_name(dravik_object_get_class(e));
+        const std::string own = Utf8(dravik_exception_get_message(e));
+        if (!Trim(own).empty())
+            line += std::string(kMessageSeparator) + own;
+        messageText = line;
+        if (dravik_exception_get_inner(e) != nullptr)
+            trace = std::string(kRethrowPrefix) + line + std::string(kLineEnd) + trace;
+    }
+    builder += trace;
+    builder += kLineEnd;
+    builder += CurrentTrace("ExtractStringFromExceptionInternal");
+    message = NewString(messageText);
+    stackTrace = NewString(builder);
+}
+
+std::string Postprocess(const std::string& text, bool strip)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0;;)
+    {
+        const size_t end = text.find('\n', start);
+        lines.push_back(Trim(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    const std::string projectFolder = ProjectFolder();
+    auto isSystem = [](const std::string& line) {
+        for (std::string_view prefix : kSystemPrefixes)
+            if (StartsWith(line, prefix))
+                return true;
+        return false;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::string line = lines[i];
+        if (line.empty() || StartsWith(line, kSkipPrefix))
+            continue;
+        if (strip && StartsWith(line, kStopPrefix))
+            break;
+        if (strip && i + 1 < lines.size() && isSystem(line))
+        {
+            if (isSystem(lines[i + 1]))
+                continue;
+            const size_t cut = line.find(kLocationCut);
+            if (cut != std::string::npos)
+                line.resize(cut);
+        }
+        bool wrapper = false;
+        for (std::string_view marker : kWrapperMarkers)
+            wrapper = wrapper || line.find(marker) != std::string::npos;
+        if (wrapper || (strip && StartsWith(line, kBracketOpening) && EndsWith(line, kBracketClosing)))
+            continue;
+        if (StartsWith(line, kFramePrefix))
+            line.erase(0, 3);
+        const size_t open = line.find(kAddressOpener);
+        if (open != std::string::npos)
+        {
+            const size_t close = line.find(kBracketClosing.substr(0, 1), open + 1);
+            if (close != std::string::npos && close > open)
+                line.erase(open, close - open + 1);
+        }
+        ReplaceAll(line, kMissingFile, "");
+        ReplaceAll(line, kSeparatorFrom, kSeparatorTo);
+        if (!projectFolder.empty())
+            ReplaceAll(line, projectFolder, "");
+        for (char& c : line)
+            if (c == '\\')
+                c = '/';
+        const size_t in = line.rfind(kInMarker);
+        if (in != std::string::npos)
+        {
+            line.erase(in, 5);
+            line.insert(in, kLocationOpening);
+            line += kClosing;
+        }
+        out += line;
+        out += kLineEnd;
+    }
+    return out;
+}
+
+DravikString* ExtractStackTraceMethod()
+{
+    return ExtractStackTrace();
+}
+
+DravikString* PostprocessStacktraceMethod(DravikString* stackTrace, bool strip)
+{
+    return PostprocessStacktrace(stackTrace, strip);
+}
+
+void SetProjectFolderMethod(DravikString* folder)
+{
+    SetProjectFolder(folder);
+}
+
+// ---- UnhandledExceptionHandler ----
+
+struct UnhandledExceptionHandlerStatics
+{
+    DravikObject* s_Handler;
+};
+
+UnhandledExceptionHandlerStatics& UnhandledStatics()
+{
+    return *static_cast<UnhandledExceptionHandlerStatics*>(dravik_class_get_static_data(CoreClass("VorlaEngine", "UnhandledExceptionHandler")));
+}
+
+void NativeUnhandledExceptionHandler(DravikString* typeName, DravikString* message, DravikString* stackTrace)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler(System.String,System.String,System.String)",
+                        typeName, message, stackTrace);
+}
+
+void PrintException(DravikObject* exception)
+{
+    DebugLogExceptionOnly(exception);
+    for (DravikObject* inner = dravik_exception_get_inner(exception); inner != nullptr; inner = dravik_exception_get_inner(inner))
+        DebugLogExceptionOnly(inner);
+}
+
+void HandleUnhandledException(DravikObject*, DravikObject* exceptionObject)
+{
+    if (exceptionObject != nullptr && dravik_object_isinst(exceptionObject, CorlibClass("System", "Exception")) != nullptr)
+    {
+        PrintException(exceptionObject);
+        NativeUnhandledExceptionHandler(dravik_string_new(dravik_class_get_name(dravik_object_get_class(exceptionObject))),
+                                        dravik_exception_get_message(exceptionObject), dravik_exception_get_stack_trace(exceptionObject));
+        return;
+    }
+    NativeUnhandledExceptionHandler(nullptr, nullptr, nullptr);
+}
+
+// The domain's unhandled-exception event is the runtime's hook; the handler
+// delegate is made once and called with the exception as the event's object.
+void OnRuntimeUnhandledException(DravikObject* exception, void*)
+{
+    DravikObject* handler = UnhandledStatics().s_Handler;
+    if (handler == nullptr)
+        return;
+    void* params[] = {nullptr, exception};
+    DravikObject* nested = nullptr;
+    dravik_delegate_invoke(handler, params, &nested);
+}
+
+void RegisterUECatcher()
+{
+    UnhandledExceptionHandlerStatics& statics = UnhandledStatics();
+    if (statics.s_Handler == nullptr)
+    {
+        DravikClass* owner = CoreClass("VorlaEngine", "UnhandledExceptionHandler");
+        statics.s_Handler = dravik_delegate_new(CoreClass("VorlaEngine", "UnhandledExceptionHandler/UnhandledExceptionEventHandler"), nullptr,
+                                                MethodOf(owner, "HandleUnhandledException", 2));
+    }
+    dravik_install_unhandled_exception_hook(&OnRuntimeUnhandledException, nullptr);
+}
+
+// ---- VorlaLogWriter ----
+
+void WriteStringToVorlaLog(DravikString* text)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.VorlaLogWriter::WriteStringToVorlaLog(System.String)", text);
+}
+
+void LogWriterWriteChar(DravikObject*, char16_t c)
+{
+    WriteStringToVorlaLog(dravik_string_new_utf16(&c, 1));
+}
+
+void LogWriterWriteString(DravikObject*, DravikString* text)
+{
+    WriteStringToVorlaLog(text);
+}
+
+struct LogWriterStatics
+{
+    DravikObject* s_Writer;
+};
+
+// The class library has no console to redirect: the writer becomes the one
+// the script layer's console output uses.
+void LogWriterInit()
+{
+    DravikClass* klass = CoreClass("VorlaEngine", "VorlaLogWriter");
+    static_cast<LogWriterStatics*>(dravik_class_get_static_data(klass))->s_Writer = dravik_object_new(klass);
+}
+
+// ---- VorlaException ----
+
+void VorlaExceptionConstruct(VorlaExceptionScript* self)
+{
+    self->base.message = dravik_string_new(kDefaultVorlaExceptionMessage);
+    self->base.hresult = (int32_t)0x80004003u;
+}
+
+void VorlaExceptionConstructMessage(VorlaExceptionScript* self, DravikString* message)
+{
+    self->base.message = message;
+    self->base.hresult = (int32_t)0x80004003u;
+}
+
+constexpr uint32_t kPublic = kDravikMethodPublic;
+constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
+constexpr uint32_t kPrivateStatic = kDravikMethodPrivate | kDravikMethodStatic;
+constexpr uint32_t kCtor = kDravikMethodPublic | kDravikMethodSpecialName;
+constexpr uint32_t kCctor = kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName;
+constexpr uint32_t kAbstract = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodAbstract;
+constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
+const DravikAttributeDefinition kRequiredByNativeCode[] = {{"VorlaEngine.RequiredByNativeCodeAttribute"}};
+
+const DravikFieldDefinition kLogTypeFields[] = {
+    VORLA_ENUM_MEMBER("VorlaEngine.LogType", "Error", 0),   VORLA_ENUM_MEMBER("VorlaEngine.LogType", "Assert", 1),
+    VORLA_ENUM_MEMBER("VorlaEngine.LogType", "Warning", 2), VORLA_ENUM_MEMBER("VorlaEngine.LogType", "Log", 3),
+    VORLA_ENUM_MEMBER("VorlaEngine.LogType", "Exception", 4),
+};
+
+const DravikMethodDefinition kILogHandlerMethods[] = {
+    {"LogFormat", "System.Void", "VorlaEngine.LogType,VorlaEngine.Object,System.String,System.Object[]", kAbstract, nullptr},
+    {"LogException", "System.Void", "System.Exception,VorlaEngine.Object", kAbstract, nullptr},
+};
+const DravikMethodDefinition kILoggerMethods[] = {
+    {"Log", "System.Void", "VorlaEngine.LogType,System.Object", kAbstract, nullptr},
+    {"Log", "System.Void", "VorlaEngine.LogType,System.Object,VorlaEngine.Object", kAbstract, nullptr},
+    {"LogFormat", "System.Void", "VorlaEngine.LogType,System.String,System.Object[]", kAbstract, nullptr},
+};
+const char* const kILoggerParents[] = {"VorlaEngine.ILogHandler"};
+const char* const kLoggerInterfaces[] = {"VorlaEngine.ILogger", "VorlaEngine.ILogHandler"};
+const char* const kLogHandlerInterfaces[] = {"VorlaEngine.ILogHandler"};
+
+const DravikFieldDefinition kLoggerFields[] = {
+    {"<logHandler>k__BackingField", "VorlaEngine.ILogHandler", offsetof(LoggerScript, logHandler), kDravikFieldPrivate},
+    {"<logEnabled>k__BackingField", "System.Boolean", offsetof(LoggerScript, logEnabled), kDravikFieldPrivate},
+    {"<filterLogType>k__BackingField", "VorlaEngine.LogType", offsetof(LoggerScript, filterLogType), kDravikFieldPrivate},
+};
+const DravikMethodDefinition kLoggerMethods[] = {
+    {".ctor", "System.Void", "VorlaEngine.ILogHandler", kCtor, DravikInstanceThunkFor<&LoggerConstruct>},
+    {"get_logHandler", "VorlaEngine.ILogHandler", "", kAccessor, DravikInstanceThunkFor<&LoggerGetHandler>},
+    {"set_logHandler", "System.Void", "VorlaEngine.ILogHandler", kAccessor, DravikInstanceThunkFor<&LoggerSetHandler>},
+    {"get_logEnabled", "System.Boolean", "", kAccessor, DravikInstanceThunkFor<&LoggerGetEnabled>},
+    {"set_logEnabled", "System.Void", "System.Boolean", kAccessor, DravikInstanceThunkFor<&LoggerSetEnabled>},
+    {"get_filterLogType", "VorlaEngine.LogType", "", kAccessor, DravikInstanceThunkFor<&LoggerGetFilter>},
+    {"set_filterLogType", "System.Void", "VorlaEngine.LogType", kAccessor, DravikInstanceThunkFor<&LoggerSetFilter>},
+    {"IsLogTypeAllowed", "System.Boolean", "VorlaEngine.LogType", kPublic, DravikInstanceThunkFor<&IsLogTypeAllowed>},
+    {"GetString", "System.String", "System.Object", kPrivateStatic, DravikThunkFor<&GetString>},
+    {"Log", "System.Void", "VorlaEngine.LogType,System.Object", kInterfaceMember, DravikInstanceThunkFor<&LoggerLog>},
+    {"Log", "System.Void", "VorlaEngine.LogType,System.Object,VorlaEngine.Object", kInterfaceMember, DravikInstanceThunkFor<&LoggerLogContext>},
+    {"LogFormat", "System.Void", "VorlaEngine.LogType,System.String,System.Object[]", kInterfaceMember, DravikInstanceThunkFor<&LoggerLogFormat>},
+    {"LogFormat", "System.Void", "VorlaEngine.LogType,VorlaEngine.Object,System.String,System.Object[]", kInterfaceMember,
+     DravikInstanceThunkFor<&LoggerLogFormatContext>},
+    {"LogException", "System.Void", "System.Exception,VorlaEngine.Object", kInterfaceMember, DravikInstanceThunkFor<&LoggerLogException>},
+};
+
+const DravikMethodDefinition kDebugLogHandlerMethods[] = {
+    {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&EmptyConstruct>},
+    {"Internal_Log", "System.Void", "VorlaEngine.LogType,System.String,VorlaEngine.Object", kPrivateStatic, DravikThunkFor<&InternalLog>},
+    {"Internal_LogException", "System.Void", "System.Exception,VorlaEngine.Object", kPrivateStatic, DravikThunkFor<&InternalLogException>},
+    {"LogFormat", "System.Void", "VorlaEngine.LogType,VorlaEngine.Object,System.String,System.Object[]", kInterfaceMember,
+     DravikInstanceThunkFor<&DebugLogHandlerLogFormat>},
+    {"LogException", "System.Void", "System.Exception,VorlaEngine.Object", kInterfaceMember, DravikInstanceThunkFor<&DebugLogHandlerLogException>},
+};
+
+const DravikFieldDefinition kDebugFields[] = {
+    {"s_Logger", "VorlaEngine.ILogger", offsetof(DebugStatics, s_Logger), kDravikFieldPrivate | kDravikFieldStatic | kDravikFieldInitOnly},
+};
+const DravikMethodDefinition kDebugMethods[] = {
+    {".cctor", "System.Void", "", kCctor, DravikThunkFor<&DebugClassConstructor>},
+    {"get_vorlaLogger", "VorlaEngine.ILogger", "", kPublicStatic | kDravikMethodSpecialName, DravikThunkFor<&GetDebugLogger>},
+    {"Log", "System.Void", "System.Object", kPublicStatic, DravikThunkFor<&DebugLogMessage>},
+    {"LogFormat", "System.Void", "System.String,System.Object[]", kPublicStatic, DravikThunkFor<&DebugLogFormat>},
+    {"LogError", "System.Void", "System.Object", kPublicStatic, DravikThunkFor<&DebugLogError>},
+    {"LogError", "System.Void", "System.Object,VorlaEngine.Object", kPublicStatic, DravikThunkFor<&DebugLogErrorContext>},
+    {"LogErrorFormat", "System.Void", "System.String,System.Object[]", kPublicStatic, DravikThunkFor<&DebugLogErrorFormat>},
+    {"LogErrorFormat", "System.Void", "VorlaEngine.Object,System.String,System.Object[]", kPublicStatic, DravikThunkFor<&DebugLogErrorFormatContext>},
+    {"LogWarning", "System.Void", "System.Object", kPublicStatic, DravikThunkFor<&DebugLogWarning>},
+    {"LogWarning", "System.Void", "System.Object,VorlaEngine.Object", kPublicStatic, DravikThunkFor<&DebugLogWarningContext>},
+    {"LogWarningFormat", "System.Void", "System.String,System.Object[]", kPublicStatic, DravikThunkFor<&DebugLogWarningFormat>},
+    {"LogWarningFormat", "System.Void", "VorlaEngine.Object,System.String,System.Object[]", kPublicStatic,
+     DravikThunkFor<&DebugLogWarningFormatContext>},
+    {"LogException", "System.Void", "System.Exception", kPublicStatic, DravikThunkFor<&DebugLogExceptionOnly>},
+    {"LogException", "System.Void", "System.Exception,VorlaEngine.Object", kPublicStatic, DravikThunkFor<&DebugLogExceptionContext>},
+};
+
+const DravikFieldDefinition kStackTraceUtilityFields[] = {
+    {"projectFolder", "System.String", offsetof(StackTraceUtilityStatics, projectFolder), kDravikFieldPrivate | kDravikFieldStatic},
+};
+const DravikMethodDefinition kStackTraceUtilityMethods[] = {
+    {".cctor", "System.Void", "", kCctor, DravikThunkFor<&StackTraceUtilityClassConstructor>},
+    {"SetProjectFolder", "System.Void", "System.String", kDravikMethodFamily | kDravikMethodStatic, DravikThunkFor<&SetProjectFolderMethod>,
+     kRequiredByNativeCode},
+    {"ExtractStackTrace", "System.String", "", kPublicStatic, DravikThunkFor<&ExtractStackTraceMethod>, kRequiredByNativeCode},
+    {"ExtractFormattedStackTrace", "System.String", "System.Object", kDravikMethodFamily | kDravikMethodStatic,
+     DravikThunkFor<&ExtractFormattedStackTrace>},
+    {"IsSystemStacktraceType", "System.Boolean", "System.Object", kPrivateStatic, DravikThunkFor<&IsSystemStacktraceType>},
+    {"ExtractStringFromExceptionInternal", "System.Void", "System.Object,System.String&,System.String&", kDravikMethodFamily | kDravikMethodStatic,
+     DravikThunkFor<&ExtractStringFromExceptionInternal>, kRequiredByNativeCode},
+    {"PostprocessStacktrace", "System.String", "System.String,System.Boolean", kDravikMethodFamily | kDravikMethodStatic,
+     DravikThunkFor<&PostprocessStacktraceMethod>, kRequiredByNativeCode},
+};
+
+const DravikFieldDefinition kUnhandledFields[] = {
+    {"s_Handler", "VorlaEngine.UnhandledExceptionHandler/UnhandledExceptionEventHandler", offsetof(UnhandledExceptionHandlerStatics, s_Handler),
+     kDravikFieldPrivate | kDravikFieldStatic},
+};
+const DravikMethodDefinition kUnhandledMethods[] = {
+    {"RegisterUECatcher", "System.Void", "", kPrivateStatic, DravikThunkFor<&RegisterUECatcher>, kRequiredByNativeCode},
+    {"HandleUnhandledException", "System.Void", "System.Object,System.Object", kPrivateStatic, DravikThunkFor<&HandleUnhandledException>},
+    {"PrintException", "System.Void", "System.Exception", kPrivateStatic, DravikThunkFor<&PrintException>},
+    {"NativeUnhandledExceptionHandler", "System.Void", "System.String,System.String,System.String", kPrivateStatic,
+     DravikThunkFor<&NativeUnhandledExceptionHandler>},
+};
+const DravikMethodDefinition kEventHandlerMethods[] = {
+    {"Invoke", "System.Void", "System.Object,System.Object", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot,
+     [](const DravikMethod*, void* target, void** arguments) { return dravik_delegate_invoke(static_cast<DravikObject*>(target), arguments, nullptr); }},
+};
+
+const DravikFieldDefinition kLogWriterFields[] = {
+    {"s_Writer", "VorlaEngine.VorlaLogWriter", offsetof(LogWriterStatics, s_Writer), kDravikFieldPrivate | kDravikFieldStatic},
+};
+const DravikMethodDefinition kLogWriterMethods[] = {
+    {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&EmptyConstruct>},
+    {"Init", "System.Void", "", kPublicStatic, DravikThunkFor<&LogWriterInit>},
+    {"Write", "System.Void", "System.Char", kPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&LogWriterWriteChar>},
+    {"Write", "System.Void", "System.String", kPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&LogWriterWriteString>},
+    {"WriteStringToVorlaLog", "System.Void", "System.String", kPrivateStatic, DravikThunkFor<&WriteStringToVorlaLog>},
+};
+
+const DravikMethodDefinition kVorlaExceptionMethods[] = {
+    {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&VorlaExceptionConstruct>},
+    {".ctor", "System.Void", "System.String", kCtor, DravikInstanceThunkFor<&VorlaExceptionConstructMessage>},
+};
+
+constexpr uint32_t kStaticClass = kDravikClassPublic | kDravikClassSealed | kDravikClassAbstract;
+constexpr uint32_t kInterface = kDravikClassPublic | kDravikClassInterface | kDravikClassAbstract;
+const DravikClassDefinition kLoggingClasses[] = {
+    {"VorlaEngine", "LogType", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kLogTypeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
+    {"VorlaEngine", "ILogHandler", nullptr, kInterface, sizeof(DravikObject), {}, kILogHandlerMethods},
+    {"VorlaEngine", "ILogger", nullptr, kInterface, sizeof(DravikObject), {}, kILoggerMethods, {}, kILoggerParents},
+    {"VorlaEngine", "Logger", nullptr, kDravikClassPublic, sizeof(LoggerScript), kLoggerFields, kLoggerMethods, {}, kLoggerInterfaces},
+    {"VorlaEngine", "DebugLogHandler", nullptr, kDravikClassSealed, sizeof(DebugLogHandlerScript), {}, kDebugLogHandlerMethods, {},
+     kLogHandlerInterfaces},
+    {"VorlaEngine", "Debug", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject), kDebugFields, kDebugMethods, {}, {}, nullptr,
+     sizeof(DebugStatics)},
+    {"VorlaEngine", "StackTraceUtility", nullptr, kStaticClass, sizeof(DravikObject), kStackTraceUtilityFields, kStackTraceUtilityMethods, {}, {},
+     nullptr, sizeof(StackTraceUtilityStatics)},
+    {"VorlaEngine", "UnhandledExceptionHandler", nullptr, kStaticClass, sizeof(DravikObject), kUnhandledFields, kUnhandledMethods, {}, {}, nullptr,
+     sizeof(UnhandledExceptionHandlerStatics)},
+    {"VorlaEngine", "UnhandledExceptionEventHandler", "System.MulticastDelegate", kDravikClassNestedPublic | kDravikClassSealed,
+     sizeof(CorlibDelegate), {}, kEventHandlerMethods, {}, {}, "VorlaEngine.UnhandledExceptionHandler"},
+    {"VorlaEngine", "VorlaLogWriter", nullptr, kDravikClassPublic, sizeof(DravikObject), kLogWriterFields, kLogWriterMethods, {}, {}, nullptr,
+     sizeof(LogWriterStatics)},
+    {"VorlaEngine", "VorlaException", "System.Exception", kDravikClassPublic | kDravikClassSerializable, sizeof(VorlaExceptionScript), {},
+     kVorlaExceptionMethods},
+};
+} // namespace
+
+LoggerScript* GetDebugLogger()
+{
+    return Debug().s_Logger;
+}
+
+void DebugLog(int32_t logType, DravikObject* message, ObjectScript* context)
+{
+    LogAsWithContext(logType, message, reinterpret_cast<DravikObject*>(context));
+}
+
+void DebugLogException(DravikObject* exception, ObjectScript* context)
+{
+    DebugLogExceptionContext(exception, reinterpret_cast<DravikObject*>(context));
+}
+
+void DebugLogText(int32_t logType, const char* message, ObjectScript* context)
+{
+    DebugLog(logType, reinterpret_cast<DravikObject*>(dravik_string_new(message)), context);
+}
+
+DravikString* ExtractStackTrace()
+{
+    return NewString(CurrentTrace("ExtractStackTrace"));
+}
+
+DravikString* PostprocessStacktrace(DravikString* stackTrace, bool strip)
+{
+    if (stackTrace == nullptr)
+        return dravik_string_empty();
+    return NewString(Postprocess(Utf8(stackTrace), strip));
+}
+
+void SetProjectFolder(DravikString* folder)
+{
+    std::string text = Utf8(folder);
+    if (!text.empty())
+        ReplaceAll(text, kSeparatorFrom, kSeparatorTo);
+    StackTraceStatics().projectFolder = folder != nullptr ? NewString(text) : nullptr;
+}
+
+std::span<const DravikClassDefinition> GetLoggingScriptClasses()
+{
+    return kLoggingClasses;
+}
+} // namespace VorlaEngineScripts

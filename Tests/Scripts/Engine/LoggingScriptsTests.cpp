@@ -1,0 +1,264 @@
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
+#include "Scripts/Engine/LoggingScripts.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+using namespace EngineScriptTests;
+using ScriptingTests::LogEntries;
+using namespace VorlaEngineScripts;
+
+namespace
+{
+DravikObject* Text(const char* text)
+{
+    return reinterpret_cast<DravikObject*>(dravik_string_new(text));
+}
+
+// The entries one call of the function leaves in the native log.
+template<class F>
+std::vector<LogEntries::Entry> Logged(F&& call)
+{
+    LogEntries entries;
+    LogCapture quiet;
+    call();
+    return entries.entries;
+}
+
+DravikObject* NewException(const char* nameSpace, const char* name, const char* message, const char* trace, DravikObject* inner)
+{
+    DravikObject* e = dravik_exception_from_name_msg(dravik_get_corlib(), nameSpace, name, message);
+    reinterpret_cast<CorlibException*>(e)->stackTrace = trace != nullptr ? dravik_string_new(trace) : nullptr;
+    if (inner != nullptr)
+        dravik_exception_set_inner(e, inner);
+    return e;
+}
+
+struct LoggerState
+{
+    bool enabled;
+    int32_t filter;
+};
+
+// Restores the shared logger after a test changes it.
+class DebugLoggerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { saved = {GetDebugLogger()->logEnabled, GetDebugLogger()->filterLogType}; }
+    void TearDown() override
+    {
+        GetDebugLogger()->logEnabled = saved.enabled;
+        GetDebugLogger()->filterLogType = saved.filter;
+    }
+    LoggerState saved{};
+};
+} // namespace
+
+TEST(DebugLogHandler, ScriptLogTypesBecomeNativeFlags)
+{
+    struct Case
+    {
+        int32_t type;
+        uint32_t flags;
+    };
+    const Case cases[] = {{0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400}, {4, 0x24000}, {7, 0x204000}, {-1, 0x204000}};
+    for (const Case& c : cases)
+    {
+        auto entries = Logged([&] {
+            int32_t type = c.type;
+            Call(EngineClass("DebugLogHandler"), "Internal_Log", nullptr, {&type, Text("hello"), nullptr});
+        });
+        ASSERT_EQ(entries.size(), 1u) << c.type;
+        EXPECT_EQ(entries[0].mode, c.flags) << c.type;
+        EXPECT_EQ(entries[0].message, "hello");
+        EXPECT_EQ(entries[0].instanceID, 0);
+    }
+}
+
+TEST_F(DebugLoggerTest, DefaultFilterPassesLogWarningAndErrorWithTheirTypes)
+{
+    auto entries = Logged([] {
+        Call(EngineClass("Debug"), "Log", nullptr, {Text("a")});
+        CallOverload(EngineClass("Debug"), "LogWarning", "System.Object", nullptr, {Text("b")});
+        CallOverload(EngineClass("Debug"), "LogError", "System.Object", nullptr, {Text("c")});
+        Call(EngineClass("Debug"), "Log", nullptr, {nullptr});
+    });
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].mode, 0x4400u);
+    EXPECT_EQ(entries[0].message, "a");
+    EXPECT_EQ(entries[1].mode, 0x4200u);
+    EXPECT_EQ(entries[2].mode, 0x4100u);
+    EXPECT_EQ(entries[3].message, "Null");
+}
+
+TEST_F(DebugLoggerTest, FilterOfExceptionSilencesAllButExceptionsAndDisablingSilencesThemToo)
+{
+    GetDebugLogger()->filterLogType = kScriptLogException;
+    DravikObject* exception = NewException("System", "InvalidOperationException", "bad", nullptr, nullptr);
+    auto entries = Logged([&] {
+        Call(EngineClass("Debug"), "Log", nullptr, {Text("a")});
+        CallOverload(EngineClass("Debug"), "LogWarning", "System.Object", nullptr, {Text("b")});
+        CallOverload(EngineClass("Debug"), "LogError", "System.Object", nullptr, {Text("c")});
+        CallOverload(EngineClass("Debug"), "LogException", "System.Exception", nullptr, {exception});
+    });
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].mode & 0x20000u, 0x20000u);
+    EXPECT_EQ(entries[0].message, "InvalidOperationException: bad");
+
+    GetDebugLogger()->filterLogType = kScriptLogError;
+    EXPECT_EQ(Logged([] { CallOverload(EngineClass("Debug"), "LogWarning", "System.Object", nullptr, {Text("b")}); }).size(), 0u);
+    EXPECT_EQ(Logged([] { CallOverload(EngineClass("Debug"), "LogError", "System.Object", nullptr, {Text("c")}); }).size(), 1u);
+
+    GetDebugLogger()->logEnabled = false;
+    EXPECT_EQ(Logged([&] { CallOverload(EngineClass("Debug"), "LogException", "System.Exception", nullptr, {exception}); }).size(), 0u);
+}
+
+TEST(StackTraceUtility, NestedExceptionsGiveTheInnermostMessageAndRethrowLines)
+{
+    DravikObject* innermost = NewException("System", "ArgumentException", "inner most", "at Inner ()", nullptr);
+    DravikObject* middle = NewException("System", "InvalidOperationException", "middle", "at Middle ()", innermost);
+    DravikObject* outer = NewException("System", "NotSupportedException", "  ", "at Outer ()", middle);
+    DravikString* message = nullptr;
+    DravikString* trace = nullptr;
+    Outcome o = Call(EngineClass("StackTraceUtility"), "ExtractStringFromExceptionInternal", nullptr, {outer, &message, &trace});
+    ASSERT_EQ(o.exception, nullptr) << o.ExceptionMessage();
+    EXPECT_EQ(dravik_string_to_utf8(message), "ArgumentException: inner most");
+    // A message of only blanks is left out of the line.
+    EXPECT_EQ(dravik_string_to_utf8(trace), "at Inner ()\n"
+                                            "Rethrow as InvalidOperationException: middle\n"
+                                            "at Middle ()\n"
+                                            "Rethrow as NotSupportedException\n"
+                                            "at Outer ()\n"
+                                            "VorlaEngine.StackTraceUtility:ExtractStringFromExceptionInternal (Object,String,String)\n");
+
+    Outcome none = Call(EngineClass("StackTraceUtility"), "ExtractStringFromExceptionInternal", nullptr, {nullptr, &message, &trace});
+    EXPECT_EQ(none.ExceptionClass(), "System.ArgumentException");
+    Outcome notAnException = Call(EngineClass("StackTraceUtility"), "ExtractStringFromExceptionInternal", nullptr, {Text("x"), &message, &trace});
+    EXPECT_EQ(notAnException.ExceptionClass(), "System.ArgumentException");
+    EXPECT_NE(none.ExceptionMessage(), notAnException.ExceptionMessage());
+}
+
+TEST(StackTraceUtility, PostprocessingCleansFramesAndShortensProjectPaths)
+{
+    struct Case
+    {
+        const char* input;
+        bool strip;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, true, ""},
+        {"\n\n  \n", true, ""},
+        {"at Game.Player:Jump () [0x0001c]  in /proj/Assets/Player.cs:12", true, "Game.Player:Jump ()  (at Assets/Player.cs:12)\n"},
+        {"Game.A:B () in <no file>:0\n(wrapper native-call) X\nin (native code) y", false, "Game.A:B ()\n"},
+        {"Game.A:B ()\nVorlaEngine.PlayerLoop:Run ()\nGame.C:D ()", true, "Game.A:B ()\n"},
+        {"Game.A:B ()\nVorlaEngine.PlayerLoop:Run ()\nGame.C:D ()", false, "Game.A:B ()\nVorlaEngine.PlayerLoop:Run ()\nGame.C:D ()\n"},
+        // Of two engine-internal frames in a row the first goes; the last keeps its location cut.
+        {"VorlaEngine.Debug:Log (Object)\nVorlaEngine.Logger:Log (LogType,Object) (at x.cs:1)\nGame.A:B ()", true,
+         "VorlaEngine.Logger:Log (LogType,Object)\nGame.A:B ()\n"},
+        {"[[engine]]\nD:\\other\\x", true, "D:/other/x\n"},
+    };
+    Call(EngineClass("StackTraceUtility"), "SetProjectFolder", nullptr, {Text("/proj/")});
+    for (const Case& c : cases)
+    {
+        bool strip = c.strip;
+        Outcome o = Call(EngineClass("StackTraceUtility"), "PostprocessStacktrace", nullptr, {c.input ? Text(c.input) : nullptr, &strip});
+        ASSERT_EQ(o.exception, nullptr);
+        EXPECT_EQ(o.String(), c.expected) << (c.input ? c.input : "(null)");
+    }
+    Call(EngineClass("StackTraceUtility"), "SetProjectFolder", nullptr, {Text("")});
+}
+
+TEST(StackTraceUtility, SystemFramesAreRecognisedAndOnlyStringsAreAccepted)
+{
+    EXPECT_TRUE(Call(EngineClass("StackTraceUtility"), "IsSystemStacktraceType", nullptr, {Text("System.String:Concat ()")}).Bool());
+    EXPECT_FALSE(Call(EngineClass("StackTraceUtility"), "IsSystemStacktraceType", nullptr, {Text("Game.A:B ()")}).Bool());
+    DravikObject* notText = dravik_object_new(dravik_class_from_name(dravik_get_corlib(), "System", "Object"));
+    EXPECT_EQ(Call(EngineClass("StackTraceUtility"), "IsSystemStacktraceType", nullptr, {notText}).ExceptionClass(), "System.InvalidCastException");
+}
+
+TEST(VorlaException, DefaultMessageAndResultCode)
+{
+    DravikObject* e = New(EngineClass("VorlaException"));
+    EXPECT_FALSE(dravik_string_to_utf8(dravik_exception_get_message(e)).empty());
+    EXPECT_EQ(reinterpret_cast<CorlibException*>(e)->hresult, (int32_t)0x80004003u);
+}
+
+TEST(VorlaLogWriter, WritesToTheConsoleOnlyAndIgnoresNull)
+{
+    LogEntries entries;
+    LogCapture console;
+    Call(EngineClass("VorlaLogWriter"), "WriteStringToVorlaLog", nullptr, {Text("plain text")});
+    Call(EngineClass("VorlaLogWriter"), "WriteStringToVorlaLog", nullptr, {nullptr});
+    EXPECT_EQ(console.Text(), "plain text");
+    EXPECT_TRUE(entries.entries.empty());
+}
+
+namespace
+{
+void StoreDetails(const char* typeName, const char* message, const char* trace)
+{
+    std::fprintf(stderr, "stored [%s] [%s] [%s]\n", typeName, message, trace);
+}
+
+void EndProcess()
+{
+    std::fflush(stderr);
+    _exit(42);
+}
+
+void RaiseUnhandled()
+{
+    Call(EngineClass("UnhandledExceptionHandler"), "RegisterUECatcher", nullptr);
+    DravikObject* inner = NewException("System", "ArgumentException", "inner", nullptr, nullptr);
+    dravik_unhandled_exception(NewException("System", "InvalidOperationException", "outer", "at Game.A:B ()", inner));
+}
+} // namespace
+
+TEST(UnhandledExceptionHandlerDeathTest, MainThreadStoresTheDetailsAndEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_NE(dravik_gc_finalizer_thread_id(), std::thread::id());
+    EXPECT_EXIT(
+        {
+            ScriptingPlatformHooks hooks = GetScriptingPlatformHooks();
+            hooks.storeCrashReportManagedExceptionDetails = &StoreDetails;
+            hooks.crashedCheckBelowForHintsWhy = &EndProcess;
+            SetScriptingPlatformHooks(hooks);
+            RaiseUnhandled();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(42), "stored \\[InvalidOperationException\\] \\[outer\\] \\[at Game.A:B \\(\\)\\]");
+}
+
+TEST(UnhandledExceptionHandler, OtherThreadsLogButStoreNothing)
+{
+    ScriptingPlatformHooks saved = GetScriptingPlatformHooks();
+    ScriptingPlatformHooks hooks = saved;
+    static int stored = 0;
+    hooks.storeCrashReportManagedExceptionDetails = [](const char*, const char*, const char*) { ++stored; };
+    SetScriptingPlatformHooks(hooks);
+    std::vector<LogEntries::Entry> entries = Logged([] {
+        std::thread([] {
+            dravik_thread_attach(dravik_get_root_domain());
+            RaiseUnhandled();
+            dravik_thread_detach(dravik_thread_current());
+        }).join();
+    });
+    SetScriptingPlatformHooks(saved);
+    EXPECT_EQ(stored, 0);
+    // Outermost first, then its inner exception.
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].message, "ArgumentException: inner");   // the message is the innermost exception's
+    EXPECT_EQ(entries[1].message, "ArgumentException: inner");
+    dravik_install_unhandled_exception_hook(nullptr, nullptr);
+}
