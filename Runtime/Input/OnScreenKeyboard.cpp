@@ -79,9 +79,9 @@ void KeyboardOnScreen::setActive(bool active)
 }
 
 void KeyboardOnScreen::Hide() { s_Hooks.hide(); }
-bool KeyboardOnScreen::CanGetSelection() const { return s_Hooks.canGetSelection() != 0; }
+bool KeyboardOnScreen::CanGetSelection() { return s_Hooks.canGetSelection() != 0; }
 
-void KeyboardOnScreen::GetSelection(int* start, int* length) const
+void KeyboardOnScreen::GetSelection(int* start, int* length)
 {
     int s = 0, l = 0;
     s_Hooks.getSelection(&s, &l);

@@ -41,15 +41,16 @@ public:
     bool isActive() const;
     bool isDone() const;
     bool wasCanceled() const;
-    void setInputHidden(bool hidden);
+    static void setInputHidden(bool hidden);
     core::string getText() const;
     void setText(const core::string& text);
     // True opens the keyboard at once, false closes it as lost focus.
     void setActive(bool active);
     // Needs no keyboard object: the scene loading hides whatever keyboard is shown.
     static void Hide();
-    bool CanGetSelection() const;
-    void GetSelection(int* start, int* length) const;
+    // The shell's one keyboard: no keyboard object is needed.
+    static bool CanGetSelection();
+    static void GetSelection(int* start, int* length);
 
     unsigned GetKeyboardType() const { return m_KeyboardType; }
     const core::string& GetPlaceholder() const { return m_Placeholder; }

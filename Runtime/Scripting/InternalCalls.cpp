@@ -35,6 +35,8 @@ void RegisterAllStrippedInternalCalls()
     RegisterResourcesBindings();
     RegisterValueTypeBindings();
     RegisterApplicationBindings();
+    RegisterTransformBindings();
+    RegisterInputBindings();
     for (int i = 0; i < gRegistrationCount; ++i)
         gRegistrations[i]();
 }

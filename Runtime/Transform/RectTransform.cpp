@@ -52,11 +52,6 @@ void SetRectTransformHooks(const RectTransformHooks& hooks)
     s_Hooks = hooks;
 }
 
-const RectTransformHooks& GetRectTransformHooks()
-{
-    return s_Hooks;
-}
-
 namespace UI
 {
 int RectTransform::s_EnterCounter = 0;

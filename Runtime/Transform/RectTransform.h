@@ -107,5 +107,3 @@ struct RectTransformHooks
                                 Vector3f& boundsCentre, Vector3f& boundsExtents);
 };
 void SetRectTransformHooks(const RectTransformHooks& hooks);
-// The installed members: change one and set them back.
-const RectTransformHooks& GetRectTransformHooks();

@@ -57,6 +57,8 @@ std::span<const DravikClassDefinition> GetGeometryScriptClasses();
 std::span<const DravikClassDefinition> GetVorlaStringScriptClasses();
 std::span<const DravikClassDefinition> GetLoggingScriptClasses();
 std::span<const DravikClassDefinition> GetApplicationScriptClasses();
+std::span<const DravikClassDefinition> GetTransformScriptClasses();
+std::span<const DravikClassDefinition> GetInputScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts

@@ -342,7 +342,6 @@ const DravikClassDefinition kGameObjectClasses[] = {
     {"VorlaEngine", "Component", "VorlaEngine.Object", kClass, sizeof(ComponentScript), {}, kComponentMethods},
     {"VorlaEngine", "Behaviour", "VorlaEngine.Component", kClass, sizeof(BehaviourScript), {}, kBehaviourMethods},
     {"VorlaEngine", "MonoBehaviour", "VorlaEngine.Behaviour", kClass, sizeof(MonoBehaviourScript), {}, kMonoBehaviourMethods},
-    {"VorlaEngine", "Transform", "VorlaEngine.Component", kClass, sizeof(TransformScript)},
     {"VorlaEngine", "AttributeHelperEngine", nullptr, kDravikClassSealed | kDravikClassAbstract, sizeof(DravikObject), kAttributeHelperFields,
      kAttributeHelperMethods, {}, {}, nullptr, sizeof(AttributeHelperStatics)},
     {"VorlaEngine", "NoAllocHelpers", nullptr, kDravikClassSealed | kDravikClassAbstract, sizeof(DravikObject), {}, kNoAllocHelpersMethods},

@@ -32,7 +32,7 @@ struct MonoBehaviourScript
     static constexpr const char* kScriptClassName = "VorlaEngine.MonoBehaviour";
 };
 
-// Declared for transform wrappers; its members come with the transforms' script side.
+// Its class and members are the transforms' script side (TransformScripts).
 struct TransformScript
 {
     ComponentScript base;

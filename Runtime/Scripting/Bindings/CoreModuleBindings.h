@@ -12,6 +12,8 @@ void RegisterMonoBehaviourBindings();
 void RegisterResourcesBindings();
 void RegisterValueTypeBindings();
 void RegisterApplicationBindings();
+void RegisterTransformBindings();
+void RegisterInputBindings();
 
 // Native margin records that script RectOffset objects created and have not yet freed.
 int GetRectOffsetRecordCount();

@@ -3,10 +3,8 @@
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
-#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Runtime/Transform/RectTransform.h"
 
 #include <cstring>
 
@@ -67,22 +65,6 @@ void FireScriptingDisplaysUpdated()
     InvokeStatic(&CoreScriptingClasses::fireDisplaysUpdated);
 }
 
-// Only while the script manager exists: before it (and after it) nothing
-// listens.
-void SendReapplyDrivenProperties(UI::RectTransform& rectTransform)
-{
-    const PlayerEngineHooks& engine = GetPlayerEngineHooks();
-    if (engine.scriptManagerExists == nullptr || !engine.scriptManagerExists())
-        return;
-    ScriptingMethodPtr method = CoreMethod(&CoreScriptingClasses::sendReapplyDrivenProperties);
-    if (method == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    invocation.AddObject(Scripting::ScriptingWrapperFor(&rectTransform));
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
 void SetCallbacks(bool install)
 {
     PlayerEngineHooks engine = GetPlayerEngineHooks();
@@ -95,10 +77,6 @@ void SetCallbacks(bool install)
     display.recreateScriptingDisplayList = install ? &RecreateScriptingDisplayList : nullptr;
     display.fireScriptingDisplaysUpdated = install ? &FireScriptingDisplaysUpdated : nullptr;
     SetDisplayListHooks(display);
-
-    RectTransformHooks rect = GetRectTransformHooks();
-    rect.sendReapplyDrivenProperties = install ? &SendReapplyDrivenProperties : nullptr;
-    SetRectTransformHooks(rect);
 }
 } // namespace
 

@@ -1,6 +1,5 @@
 #pragma once
-// The script entry points the player loop, the display list and rectangle
-// transforms call: installed into their hooks when the managed runtime starts
+// The script entry points the player loop and the display list call: installed into their hooks when the managed runtime starts
 // and removed when it stops. Main thread.
 
 void InstallScriptingEngineCallbacks();

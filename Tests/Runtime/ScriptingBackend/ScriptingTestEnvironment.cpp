@@ -15,6 +15,7 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -232,6 +233,7 @@ public:
         RegisterClass_Behaviour();
         RegisterClass_Transform();
         RegisterClass_ResourceManager();
+        UI::RegisterClass_RectTransform();
         RegisterScriptingClasses();
         TypeManager::Get().InitializeAllTypes();
         MessageHandler::Get().Initialize(TypeOf<Object>());
