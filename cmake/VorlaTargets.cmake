@@ -30,8 +30,11 @@ endfunction()
 
 # vorla_tests(NAME DIRS dir... LINK lib...): one GoogleTest executable.
 function(vorla_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK;EXCLUDE" ${ARGN})
   vorla_glob_sources(sources ${ARG_DIRS})
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -1,7 +1,9 @@
 #pragma once
-// Rendering contexts of the OpenGL ES APIs. Which APIs the driver supports
-// is a setting, so callers can be run against a device that refuses one.
-// Main thread, except where noted.
+// Rendering contexts of the OpenGL ES APIs, over EGL. Every context lives on
+// one display, chosen before the first context: a native X11 display when a
+// window will be shown, else the surfaceless platform. Which APIs the driver
+// supports is also a setting, so callers can be run against a device that
+// refuses one. Main thread, except where noted.
 
 #include <cstdint>
 
@@ -14,25 +16,61 @@ enum EAGLRenderingAPI
     kEAGLRenderingAPIOpenGLES3 = 3,
 };
 
+class EAGLContext;
+
+// The contexts whose objects (textures, buffers, programs) are shared.
+// Lives as long as one of its contexts.
+class EAGLSharegroup
+{
+public:
+    int GetContextCount() const { return m_Count; }
+
+private:
+    friend class EAGLContext;
+    EAGLContext* m_Members[8] = {};
+    int m_Count = 0;
+};
+
 class EAGLContext
 {
 public:
-    // Null when the driver does not support the API.
+    // Null when the driver does not support the API or EGL fails. With a
+    // share group, the new context shares its objects (the group may be full:
+    // null then too).
     static EAGLContext* InitWithAPI(EAGLRenderingAPI api);
+    static EAGLContext* InitWithAPI(EAGLRenderingAPI api, EAGLSharegroup* sharegroup);
     ~EAGLContext();
     EAGLContext(const EAGLContext&) = delete;
     EAGLContext& operator=(const EAGLContext&) = delete;
 
     EAGLRenderingAPI GetAPI() const { return m_API; }
+    EAGLSharegroup* GetSharegroup() const { return m_Sharegroup; }
+    // The EGLContext (opaque here so callers need no EGL header).
+    void* GetNativeContext() const { return m_Context; }
 
-    // The calling thread's current context; null for none.
+    // The calling thread's current context; null for none. Any thread.
     static bool SetCurrentContext(EAGLContext* context);
     static EAGLContext* GetCurrentContext();
 
 private:
-    explicit EAGLContext(EAGLRenderingAPI api);
+    EAGLContext(EAGLRenderingAPI api, void* context, EAGLSharegroup* sharegroup);
     EAGLRenderingAPI m_API;
+    void* m_Context;
+    EAGLSharegroup* m_Sharegroup;
 };
+
+// Picks the display before the first context: an X11 display (an SDL
+// window's) or null for the surfaceless platform. Later calls are ignored
+// once a display is open. False when EGL cannot open it.
+bool SelectDisplay(void* nativeX11Display);
+// The EGLDisplay in use (opened on first need); null before or on failure.
+void* GetDisplay();
+// True when the display is the surfaceless one.
+bool IsSurfacelessDisplay();
+
+// Address of a GL or EGL function as the driver answers it. The driver may
+// answer for names the context lacks: callers check the version or extension.
+void* GetProcAddress(const char* name);
 
 // Whether InitWithAPI succeeds for the API; OpenGL ES 2 and 3 by default.
 void SetAPISupported(EAGLRenderingAPI api, bool supported);

@@ -85,6 +85,14 @@ TEST_F(RenderingAPIWalk, MetalRefusedFallsBackToGLES3AndUnloadsTheBundle)
     EXPECT_EQ(VorlaGetDataContextEAGL()->GetAPI(), eagl::kEAGLRenderingAPIOpenGLES3);
 }
 
+TEST_F(RenderingAPIWalk, HeadlessSelectionMakesARealDataContextOnTheSurfacelessDisplay)
+{
+    EXPECT_EQ(Choose({ apiOpenGLES3 }), apiOpenGLES3);
+    ASSERT_NE(VorlaGetDataContextEAGL(), nullptr) << "EGL with Mesa's llvmpipe is required";
+    EXPECT_NE(VorlaGetDataContextEAGL()->GetNativeContext(), nullptr);
+    EXPECT_TRUE(eagl::IsSurfacelessDisplay());
+}
+
 TEST_F(RenderingAPIWalk, MetalDeviceIsTakenWhenTheSystemHasOne)
 {
     int device = 0;

@@ -1,0 +1,803 @@
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+
+#include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Argv.h"
+
+#include <cstring>
+
+DeviceStateGLES g_DeviceStateGLES;
+ApiGLES* gGL = nullptr;
+
+namespace
+{
+const GLenum kEnabledCapGL[gl::kEnabledCapCount] = {
+    GL_BLEND, GL_CULL_FACE, GL_DEBUG_OUTPUT, GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_TEST, GL_DITHER,
+    0x8DB9 /* FRAMEBUFFER_SRGB */, 0x0B20 /* LINE_SMOOTH */, 0x809D /* MULTISAMPLE */, GL_POLYGON_OFFSET_FILL,
+    0x2A02 /* POLYGON_OFFSET_LINE */, GL_RASTERIZER_DISCARD, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SCISSOR_TEST,
+    GL_STENCIL_TEST, 0x884F /* TEXTURE_CUBE_MAP_SEAMLESS */, 0x8642 /* PROGRAM_POINT_SIZE */, 0x864F /* DEPTH_CLAMP */,
+};
+
+const GLenum kBufferTargetGL[gl::kBufferTargetCount] = {
+    GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER, GL_DISPATCH_INDIRECT_BUFFER,
+    GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER,
+    GL_ATOMIC_COUNTER_BUFFER,
+};
+
+const GLenum kShaderStageGL[] = {
+    GL_VERTEX_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER, GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,
+    GL_COMPUTE_SHADER,
+};
+
+// Quads have no GL mode: the device draws them as triangles.
+GLenum PrimitiveGL(int type)
+{
+    switch (type)
+    {
+        case 1: return GL_TRIANGLE_STRIP;
+        case 3: return GL_LINES;
+        case 4: return GL_LINE_STRIP;
+        case 5: return GL_POINTS;
+        default: return GL_TRIANGLES;
+    }
+}
+
+bool IsUsableName(GLuint name)
+{
+    return name != 0 && name != gl::kInvalidName;
+}
+
+const int kMaxReportedErrors = 10;
+
+const char* ErrorText(GLenum error)
+{
+    switch (error)
+    {
+        case GL_INVALID_ENUM: return "GL_INVALID_ENUM: enum argument out of range";
+        case GL_INVALID_VALUE: return "GL_INVALID_VALUE: Numeric argument out of range";
+        case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION: Operation illegal in current state";
+        case GL_STACK_OVERFLOW_KHR: return "GL_STACK_OVERFLOW_KHR: OpenGL stack overflow";
+        case GL_STACK_UNDERFLOW_KHR: return "GL_STACK_UNDERFLOW_KHR: OpenGL stack underflow";
+        case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY: Not enough memory left to execute command";
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            return "GL_INVALID_FRAMEBUFFER_OPERATION: Framebuffer is not complete or incompatible with command";
+        default: return "Unknown error";
+    }
+}
+
+// The first capability pass: what the level and the context's own answers
+// allow the wrapper to use.
+void DetectCapabilities(ApiGLES& api, int& level)
+{
+    GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    const int version = api.GetContextVersion();
+    if (version < 30 && level > kGfxLevelES2)
+        level = kGfxLevelES2;
+    caps.featureLevel = level;
+    const bool es3 = level >= kGfxLevelES3;
+    const bool es31 = level >= kGfxLevelES31;
+    const char* renderer = api.GetDriverString(gl::kDriverQueryRenderer);
+    caps.isMaliGpu = renderer != nullptr && std::strstr(renderer, "Mali") != nullptr;
+    caps.hasVertexArrayObject = es3 || api.QueryExtension("GL_OES_vertex_array_object");
+    caps.hasSamplerObject = es3;
+    caps.hasUniformBuffer = es3;
+    caps.hasCopyBuffer = es3;
+    caps.hasIndirectDraw = es31;
+    caps.hasComputeShader = es31;
+    caps.hasInstancing = es3;
+    caps.has32BitIndexBuffer = es3 || api.QueryExtension("GL_OES_element_index_uint");
+    caps.hasDrawBaseVertex = api.glDrawElementsBaseVertex != nullptr && level >= kGfxLevelES31AEP;
+    caps.hasSRGBWriteControl = api.QueryExtension("GL_EXT_sRGB_write_control");
+    caps.hasSeamlessCubemapEnable = false;
+    caps.hasMultisample = es3;
+    caps.hasPolygonMode = IsGfxLevelCore(level);
+    caps.hasClipDistance = IsGfxLevelCore(level);
+    caps.hasTransformFeedback = es3;
+    caps.hasFramebufferBlit = es3;
+    caps.hasDebugKHR = api.QueryExtension("GL_KHR_debug");
+    caps.hasDebugLabel = caps.hasDebugKHR || api.QueryExtension("GL_EXT_debug_label");
+    caps.hasDebugOutput = false;
+    caps.bufferTarget = caps.hasCopyBuffer ? GL_COPY_WRITE_BUFFER : GL_ARRAY_BUFFER;
+    caps.maxTextureUnits = std::min<int>(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), gl::kMaxTextureUnits);
+    caps.maxAttributes = std::min<int>(api.Get(GL_MAX_VERTEX_ATTRIBS), gl::kMaxVertexAttribs);
+    caps.maxUniformBufferBindings = caps.hasUniformBuffer ? std::min<int>(api.Get(GL_MAX_UNIFORM_BUFFER_BINDINGS), gl::kMaxUniformBufferBindings) : 0;
+    caps.maxTransformFeedbackBufferBindings = caps.hasTransformFeedback ? std::min<int>(api.Get(GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), gl::kMaxTransformFeedbackBufferBindings) : 0;
+    caps.maxShaderStorageBufferBindings = caps.hasComputeShader ? std::min<int>(api.Get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), gl::kMaxShaderStorageBufferBindings) : 0;
+    caps.maxAtomicCounterBufferBindings = caps.hasComputeShader ? std::min<int>(api.Get(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), gl::kMaxAtomicCounterBufferBindings) : 0;
+}
+} // namespace
+
+gl::ContextHandle GetCurrentContextGLES()
+{
+    eagl::EAGLContext* context = eagl::EAGLContext::GetCurrentContext();
+    return context != nullptr ? reinterpret_cast<gl::ContextHandle>(context) : gl::kNoContext;
+}
+
+ApiGLES::ApiGLES()
+{
+    m_Framebuffer[0] = m_Framebuffer[1] = gl::Handle{};
+}
+
+ApiGLES::~ApiGLES()
+{
+    if (gGL == this)
+        gGL = nullptr;
+}
+
+void ApiGLES::Init(gl::ContextHandle context, int& level)
+{
+    m_Context = context;
+    gGL = this;
+    GetGraphicsCapsGLES().featureLevel = level;
+    Load(level);
+    DetectCapabilities(*this, level);
+    for (GLenum& target : m_TextureTarget)
+        target = GL_TEXTURE_2D;
+}
+
+bool ApiGLES::ActivateContext(gl::ContextHandle context)
+{
+    if (context == gl::kNoContext)
+        return false;
+    m_Context = context;
+    return true;
+}
+
+void ApiGLES::Submit(gl::SubmitMode mode)
+{
+    if (mode == gl::kSubmitFinish)
+        glFinish();
+    else
+        glFlush();
+}
+
+GLint ApiGLES::Get(GLenum name) const
+{
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+const char* ApiGLES::GetDriverString(gl::DriverQuery query) const
+{
+    return reinterpret_cast<const char*>(glGetString(GL_VENDOR + query));
+}
+
+bool ApiGLES::QueryExtension(const char* name) const
+{
+    if (HasARGV("no-extensions"))
+        return false;
+    if (IsGfxLevelES2(GetGraphicsCapsGLES().featureLevel))
+    {
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const char* found = all != nullptr ? std::strstr(all, name) : nullptr;
+        if (found == nullptr)
+            return false;
+        const char next = found[std::strlen(name)];
+        return next == ' ' || next == '\0';
+    }
+    const GLint count = Get(GL_NUM_EXTENSIONS);
+    for (GLint i = 0; i < count; ++i)
+    {
+        const char* extension = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (extension != nullptr && std::strcmp(extension, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+core::string ApiGLES::GetExtensionString() const
+{
+    if (IsGfxLevelES2(GetGraphicsCapsGLES().featureLevel))
+    {
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        return core::string(all != nullptr ? all : "");
+    }
+    core::string result;
+    const GLint count = Get(GL_NUM_EXTENSIONS);
+    for (GLint i = 0; i < count; ++i)
+    {
+        result += " ";
+        result += reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    }
+    return result;
+}
+
+GLuint& ApiGLES::DefaultVertexArrayName(gl::ContextHandle context)
+{
+    for (ContextVertexArray& entry : m_DefaultVertexArrays)
+        if (entry.context == context)
+            return entry.name;
+    for (ContextVertexArray& entry : m_DefaultVertexArrays)
+    {
+        if (entry.context == gl::kNoContext)
+        {
+            entry.context = context;
+            entry.name = gl::kInvalidName;
+            return entry.name;
+        }
+    }
+    // More contexts than slots: the oldest slot is reused.
+    m_DefaultVertexArrays[0] = ContextVertexArray{ context, gl::kInvalidName };
+    return m_DefaultVertexArrays[0].name;
+}
+
+gl::Handle ApiGLES::GetDefaultVertexArray() const
+{
+    for (const ContextVertexArray& entry : m_DefaultVertexArrays)
+        if (entry.context == m_Context)
+            return gl::Handle{ entry.name, m_Context };
+    return gl::Handle{};
+}
+
+GLuint ApiGLES::ContextName(const gl::Handle& handle) const
+{
+    return handle.name != 0 && handle.context != m_Context ? gl::kInvalidName : handle.name;
+}
+
+void ApiGLES::Invalidate(gl::ContextHandle context)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    const int level = caps.featureLevel;
+    m_Context = context;
+    m_Thread = std::this_thread::get_id();
+    m_CacheOn = false;
+    m_EnabledMask = 0;
+
+    // 1. Enables.
+    Disable(gl::kDepthTest);
+    Disable(gl::kBlend);
+    Disable(gl::kSampleAlphaToCoverage);
+    Disable(gl::kStencilTest);
+    Disable(gl::kPolygonOffsetFill);
+    Disable(gl::kScissorTest);
+    if (caps.hasSRGBWriteControl)
+        Disable(gl::kFramebufferSRGB);
+    Enable(gl::kDither);
+    if (IsGfxLevelCore(level) && caps.hasMultisample)
+        Enable(gl::kMultisample);
+    if (caps.hasSeamlessCubemapEnable)
+        Enable(gl::kTextureCubeMapSeamless);
+    if (IsGfxLevelCore(level))
+        Enable(gl::kProgramPointSize);
+
+    // 2. Depth, colour, blend and stencil.
+    glDepthMask(GL_FALSE);
+    Enable(gl::kDepthTest);
+    glDepthFunc(GL_ALWAYS);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
+    glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+    for (GLenum face : { GL_FRONT, GL_BACK })
+    {
+        glStencilFuncSeparate(face, GL_ALWAYS, 0, 255);
+        glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
+    }
+    glStencilMask(255);
+
+    // 3. Rasteriser.
+    SetCullMode(2);
+    glFrontFace(GL_CW);
+    if (caps.hasPolygonMode && glPolygonMode != nullptr)
+        glPolygonMode(GL_FRONT_AND_BACK, 0x1B02 /* FILL */);
+
+    // 4. Samplers.
+    for (GLuint& sampler : m_Sampler)
+        sampler = gl::kInvalidName;
+    if (caps.hasSamplerObject)
+        for (int unit = 0; unit < std::min(caps.maxTextureUnits, gl::kMaxTextureUnits); ++unit)
+            BindSampler(unit, 0);
+
+    // 5. Buffers.
+    for (GLuint& buffer : m_Buffer)
+        buffer = gl::kInvalidName;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    m_Buffer[gl::kArrayBuffer] = 0;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_Buffer[gl::kElementArrayBuffer] = 0;
+    if (caps.hasIndirectDraw)
+    {
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, 0);
+        m_Buffer[gl::kDrawIndirectBuffer] = 0;
+    }
+    if (caps.hasCopyBuffer)
+    {
+        glBindBuffer(GL_COPY_READ_BUFFER, 0);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        m_Buffer[gl::kCopyReadBuffer] = m_Buffer[gl::kCopyWriteBuffer] = 0;
+    }
+    if (caps.hasUniformBuffer)
+        for (int i = 0; i < caps.maxUniformBufferBindings; ++i)
+        {
+            m_UniformBuffer[i] = 0;
+            glBindBufferBase(GL_UNIFORM_BUFFER, i, 0);
+        }
+    m_PatchVertices = -1;
+    for (int i = 0; i < caps.maxTransformFeedbackBufferBindings; ++i)
+    {
+        m_TransformFeedbackBuffer[i] = 0;
+        glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, i, 0);
+    }
+    if (caps.hasComputeShader)
+    {
+        for (int i = 0; i < caps.maxShaderStorageBufferBindings; ++i)
+        {
+            m_ShaderStorageBuffer[i] = 0;
+            glBindBufferBase(GL_SHADER_STORAGE_BUFFER, i, 0);
+        }
+        for (int i = 0; i < caps.maxAtomicCounterBufferBindings; ++i)
+        {
+            m_AtomicCounterBuffer[i] = 0;
+            glBindBufferBase(GL_ATOMIC_COUNTER_BUFFER, i, 0);
+        }
+        glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0);
+        m_Buffer[gl::kDispatchIndirectBuffer] = 0;
+    }
+
+    // 6. Program.
+    glUseProgram(0);
+    m_Program = 0;
+    m_ProgramHasTessellation = false;
+
+    // 7. Textures, ending on unit 0.
+    m_ActiveUnit = -1;
+    for (int unit = std::min(caps.maxTextureUnits, gl::kMaxTextureUnits) - 1; unit >= 0; --unit)
+    {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        m_Texture[unit] = 0;
+        m_TextureTarget[unit] = GL_TEXTURE_2D;
+    }
+    m_ActiveUnit = 0;
+
+    // 8. Pixel storage.
+    if (level >= kGfxLevelES3)
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    // 9. Framebuffers: the shell's surfaces render to name 0 here.
+    m_Framebuffer[0] = m_Framebuffer[1] = gl::Handle{};
+    BindFramebuffer(gl::kDrawFramebuffer, gl::Handle{ 0, context });
+    BindFramebuffer(gl::kReadFramebuffer, gl::Handle{ 0, context });
+
+    // 10. The context's default vertex array, made again if GL lost it.
+    m_VertexArray = gl::Handle{};
+    if (caps.hasVertexArrayObject)
+    {
+        GLuint& name = DefaultVertexArrayName(context);
+        if (name == gl::kInvalidName || !glIsVertexArray(name))
+            name = CreateVertexArray().name;
+        BindVertexArray(gl::Handle{ name, context });
+    }
+
+    // 11. Attributes.
+    for (int i = 0; i < caps.maxAttributes; ++i)
+        glDisableVertexAttribArray(i);
+    m_AttribEnabledMask = 0;
+
+    // 12.
+    m_CacheOn = true;
+}
+
+void ApiGLES::Enable(gl::EnabledCap cap)
+{
+    const uint32_t bit = 1u << cap;
+    if (m_CacheOn && (m_EnabledMask & bit) != 0)
+        return;
+    m_EnabledMask |= bit;
+    glEnable(kEnabledCapGL[cap]);
+}
+
+void ApiGLES::Disable(gl::EnabledCap cap)
+{
+    const uint32_t bit = 1u << cap;
+    if (m_CacheOn && (m_EnabledMask & bit) == 0)
+        return;
+    m_EnabledMask &= ~bit;
+    glDisable(kEnabledCapGL[cap]);
+}
+
+void ApiGLES::SetCullMode(int mode)
+{
+    if (m_CacheOn && m_CullMode == mode)
+        return;
+    m_CullMode = mode;
+    if (mode == 0)
+        Disable(gl::kCullFace);
+    else if (mode == 1 || mode == 2)
+    {
+        glCullFace(mode == 1 ? GL_FRONT : GL_BACK);
+        Enable(gl::kCullFace);
+    }
+}
+
+GLuint ApiGLES::CreateShader(gl::ShaderStage stage, const char* source)
+{
+    const GLuint shader = glCreateShader(kShaderStageGL[stage]);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+bool ApiGLES::CheckShader(GLuint& shader, bool printLog, int objectId)
+{
+    GLint status = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == GL_TRUE)
+        return true;
+    if (printLog)
+    {
+        GLint length = 0;
+        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+        if (length > 1)
+        {
+            core::string log;
+            log.resize(static_cast<size_t>(length));
+            glGetShaderInfoLog(shader, length, nullptr, &log[0]);
+            printf_console("%s\n", log.c_str());
+        }
+        else
+            ErrorStringObject("GLSL compilation failed, no infolog provided", objectId);
+    }
+    DeleteShader(shader);
+    return false;
+}
+
+void ApiGLES::DeleteShader(GLuint& shader)
+{
+    if (IsUsableName(shader))
+        glDeleteShader(shader);
+    shader = gl::kInvalidName;
+}
+
+GLuint ApiGLES::CreateProgram()
+{
+    return glCreateProgram();
+}
+
+GLuint ApiGLES::CreateGraphicsProgram(GLuint vertex, GLuint hull, GLuint domain, GLuint geometry, GLuint fragment)
+{
+    const GLuint program = glCreateProgram();
+    for (GLuint shader : { vertex, hull, domain, geometry, fragment })
+        if (IsUsableName(shader))
+            glAttachShader(program, shader);
+    return program;
+}
+
+void ApiGLES::LinkProgram(GLuint program)
+{
+    glLinkProgram(program);
+}
+
+bool ApiGLES::CheckProgram(GLuint& program)
+{
+    GLint status = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == GL_TRUE)
+        return true;
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (length > 1)
+    {
+        core::string log;
+        log.resize(static_cast<size_t>(length));
+        glGetProgramInfoLog(program, length, nullptr, &log[0]);
+        core::string message = "-------- GLSL link error: ";
+        message += log.c_str();
+        message += "\n\n";
+        ErrorString(message.c_str());
+    }
+    else
+        ErrorString("-------- GLSL link failed, no info log provided.");
+    DeleteProgram(program);
+    return false;
+}
+
+void ApiGLES::BindProgram(GLuint program, bool hasTessellation)
+{
+    if (m_CacheOn && m_Program == program)
+        return;
+    m_Program = program;
+    m_ProgramHasTessellation = hasTessellation;
+    glUseProgram(program);
+}
+
+void ApiGLES::DeleteProgram(GLuint& program)
+{
+    if (IsUsableName(program))
+    {
+        if (m_Program == program)
+            BindProgram(0);
+        glDeleteProgram(program);
+    }
+    program = gl::kInvalidName;
+}
+
+gl::Handle ApiGLES::CreateFramebuffer()
+{
+    GLuint name = 0;
+    glGenFramebuffers(1, &name);
+    return gl::Handle{ name, m_Context };
+}
+
+void ApiGLES::BindFramebuffer(gl::FramebufferTarget target, gl::Handle framebuffer)
+{
+    // Compared even with the cache off: a redundant bind is never issued.
+    const gl::Handle& cached = m_Framebuffer[target];
+    if ((framebuffer.name == 0 && cached.name == 0) || framebuffer == cached)
+        return;
+    const bool split = GetGraphicsCapsGLES().hasFramebufferBlit;
+    const GLenum glTarget = !split ? GL_FRAMEBUFFER : (target == gl::kDrawFramebuffer ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER);
+    if (glTarget == GL_FRAMEBUFFER)
+        m_Framebuffer[0] = m_Framebuffer[1] = framebuffer;
+    else
+        m_Framebuffer[target] = framebuffer;
+    glBindFramebuffer(glTarget, ContextName(framebuffer));
+}
+
+void ApiGLES::DeleteFramebuffer(gl::Handle& framebuffer)
+{
+    if (IsUsableName(framebuffer.name) && framebuffer.context == m_Context)
+    {
+        for (gl::Handle& cached : m_Framebuffer)
+            if (cached == framebuffer)
+                cached = gl::Handle{};
+        glDeleteFramebuffers(1, &framebuffer.name);
+    }
+    framebuffer = gl::Handle{};
+}
+
+gl::Handle ApiGLES::CreateVertexArray()
+{
+    GLuint name = 0;
+    glGenVertexArrays(1, &name);
+    return gl::Handle{ name, m_Context };
+}
+
+void ApiGLES::BindVertexArray(gl::Handle vertexArray)
+{
+    if (m_CacheOn && ((vertexArray.name == 0 && m_VertexArray.name == 0) || vertexArray == m_VertexArray))
+        return;
+    m_VertexArray = vertexArray;
+    glBindVertexArray(ContextName(vertexArray));
+}
+
+bool ApiGLES::IsVertexArray(gl::Handle vertexArray) const
+{
+    return vertexArray.context == m_Context && glIsVertexArray(vertexArray.name) == GL_TRUE;
+}
+
+void ApiGLES::ActiveTextureUnit(int unit)
+{
+    if (m_CacheOn && m_ActiveUnit == unit)
+        return;
+    m_ActiveUnit = unit;
+    glActiveTexture(GL_TEXTURE0 + unit);
+}
+
+void ApiGLES::BindTexture(int unit, GLuint texture, GLenum target)
+{
+    ActiveTextureUnit(unit);
+    if (m_CacheOn && m_Texture[unit] == texture)
+        return;
+    glBindTexture(target, texture);
+    m_Texture[unit] = texture;
+    m_TextureTarget[unit] = target;
+}
+
+void ApiGLES::BindTexture(GLuint texture, GLenum target)
+{
+    BindTexture(m_ActiveUnit < 0 ? 0 : m_ActiveUnit, texture, target);
+}
+
+void ApiGLES::BindSampler(int unit, GLuint sampler)
+{
+    if (m_CacheOn && m_Sampler[unit] == sampler)
+        return;
+    m_Sampler[unit] = sampler;
+    glBindSampler(unit, sampler);
+}
+
+GLuint ApiGLES::CreateBuffer(gl::BufferTarget target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    const GLenum glTarget = BindMemoryBuffer(buffer, target);
+    glBufferData(glTarget, size, data, usage);
+    return buffer;
+}
+
+GLenum ApiGLES::BindMemoryBuffer(GLuint buffer, gl::BufferTarget target)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    gl::BufferTarget used = target;
+    if (!caps.isMaliGpu)
+        used = caps.bufferTarget == GL_COPY_WRITE_BUFFER ? gl::kCopyWriteBuffer : gl::kArrayBuffer;
+    if (used == gl::kElementArrayBuffer)
+        g_DeviceStateGLES.vertexInputChanged = true;
+    if (!(m_CacheOn && m_Buffer[used] == buffer))
+    {
+        m_Buffer[used] = buffer;
+        glBindBuffer(kBufferTargetGL[used], buffer);
+    }
+    return kBufferTargetGL[used];
+}
+
+void ApiGLES::UnbindMemoryBuffer(gl::BufferTarget target)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    gl::BufferTarget used = target;
+    if (!caps.isMaliGpu)
+        used = caps.bufferTarget == GL_COPY_WRITE_BUFFER ? gl::kCopyWriteBuffer : gl::kArrayBuffer;
+    m_Buffer[used] = 0;
+    glBindBuffer(kBufferTargetGL[used], 0);
+}
+
+void ApiGLES::BindElementArrayBuffer(GLuint buffer)
+{
+    g_DeviceStateGLES.vertexInputChanged = true;
+    if (m_CacheOn && m_Buffer[gl::kElementArrayBuffer] == buffer)
+        return;
+    m_Buffer[gl::kElementArrayBuffer] = buffer;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+}
+
+namespace
+{
+void BindIndexed(bool cacheOn, GLuint* cache, int count, int index, GLenum target, GLuint buffer, PFNGLBINDBUFFERBASEPROC bind)
+{
+    if (index < 0 || index >= count)
+        return;
+    if (cacheOn && cache[index] == buffer)
+        return;
+    cache[index] = buffer;
+    bind(target, static_cast<GLuint>(index), buffer);
+}
+} // namespace
+
+void ApiGLES::BindUniformBuffer(int index, GLuint buffer)
+{
+    BindIndexed(m_CacheOn, m_UniformBuffer, gl::kMaxUniformBufferBindings, index, GL_UNIFORM_BUFFER, buffer, glBindBufferBase);
+}
+
+void ApiGLES::BindTransformFeedbackBuffer(int index, GLuint buffer)
+{
+    BindIndexed(m_CacheOn, m_TransformFeedbackBuffer, gl::kMaxTransformFeedbackBufferBindings, index, GL_TRANSFORM_FEEDBACK_BUFFER, buffer, glBindBufferBase);
+}
+
+void ApiGLES::BindShaderStorageBuffer(int index, GLuint buffer)
+{
+    BindIndexed(m_CacheOn, m_ShaderStorageBuffer, gl::kMaxShaderStorageBufferBindings, index, GL_SHADER_STORAGE_BUFFER, buffer, glBindBufferBase);
+}
+
+void ApiGLES::BindAtomicCounterBuffer(int index, GLuint buffer)
+{
+    BindIndexed(m_CacheOn, m_AtomicCounterBuffer, gl::kMaxAtomicCounterBufferBindings, index, GL_ATOMIC_COUNTER_BUFFER, buffer, glBindBufferBase);
+}
+
+void ApiGLES::UploadBufferSubData(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    const GLenum glTarget = BindMemoryBuffer(buffer, target);
+    glBufferSubData(glTarget, offset, size, data);
+}
+
+void ApiGLES::DeleteBuffer(GLuint& buffer)
+{
+    if (!IsUsableName(buffer))
+        return;
+    // GL unbinds a deleted buffer only in the current context's points it
+    // knows; the cache must forget it everywhere or a new buffer of the same
+    // name would be taken for bound.
+    for (int target = 0; target < gl::kNonIndexedBufferTargetCount; ++target)
+    {
+        if (m_Buffer[target] != buffer)
+            continue;
+        if (target == gl::kElementArrayBuffer)
+            BindElementArrayBuffer(0);
+        else
+        {
+            m_Buffer[target] = 0;
+            glBindBuffer(kBufferTargetGL[target], 0);
+        }
+    }
+    for (int i = 0; i < gl::kMaxUniformBufferBindings; ++i)
+        if (m_UniformBuffer[i] == buffer)
+            BindUniformBuffer(i, 0);
+    for (int i = 0; i < gl::kMaxTransformFeedbackBufferBindings; ++i)
+        if (m_TransformFeedbackBuffer[i] == buffer)
+            BindTransformFeedbackBuffer(i, 0);
+    for (int i = 0; i < gl::kMaxShaderStorageBufferBindings; ++i)
+        if (m_ShaderStorageBuffer[i] == buffer)
+            BindShaderStorageBuffer(i, 0);
+    for (int i = 0; i < gl::kMaxAtomicCounterBufferBindings; ++i)
+        if (m_AtomicCounterBuffer[i] == buffer)
+            BindAtomicCounterBuffer(i, 0);
+    glDeleteBuffers(1, &buffer);
+    buffer = gl::kInvalidName;
+}
+
+void ApiGLES::DrawArrays(int type, GLint first, GLsizei count, GLsizei instances)
+{
+    const GLenum mode = m_ProgramHasTessellation ? GL_PATCHES : PrimitiveGL(type);
+    if (instances > 1 && GetGraphicsCapsGLES().hasInstancing)
+        glDrawArraysInstanced(mode, first, count, instances);
+    else
+        glDrawArrays(mode, first, count);
+}
+
+void ApiGLES::DrawElements(int type, const void* indices, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    if (indexSize == 4 && !caps.has32BitIndexBuffer)
+    {
+        ErrorString("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call");
+        return;
+    }
+    const GLenum mode = m_ProgramHasTessellation ? GL_PATCHES : PrimitiveGL(type);
+    const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (baseVertex != 0 && caps.hasDrawBaseVertex)
+    {
+        if (instances > 1)
+            glDrawElementsInstancedBaseVertex(mode, count, indexType, indices, instances, baseVertex);
+        else
+            glDrawElementsBaseVertex(mode, count, indexType, indices, baseVertex);
+    }
+    else if (instances > 1 && caps.hasInstancing)
+        glDrawElementsInstanced(mode, count, indexType, indices, instances);
+    else
+        glDrawElements(mode, count, indexType, indices);
+}
+
+void ApiGLES::Clear(GLbitfield mask, const float color[4], bool alphaOnly, float depth, int stencil)
+{
+    if (mask == 0)
+        return;
+    if (alphaOnly)
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    if ((mask & GL_COLOR_BUFFER_BIT) != 0)
+        glClearColor(color[0], color[1], color[2], color[3]);
+    if ((mask & GL_DEPTH_BUFFER_BIT) != 0)
+    {
+        if (glClearDepthf != nullptr)
+            glClearDepthf(depth);
+        else
+            glClearDepth(depth);
+    }
+    if ((mask & GL_STENCIL_BUFFER_BIT) != 0)
+        glClearStencil(stencil);
+    glClear(mask);
+    if (alphaOnly)
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+bool CheckErrorGLES(const ApiGLES* api, const char* message, const char* file, long line)
+{
+    if (api == nullptr || api->glGetError == nullptr)
+        return true;
+    int errors = 0;
+    for (GLenum error = api->glGetError(); error != GL_NO_ERROR; error = api->glGetError())
+    {
+        ++errors;
+        LogGLES(message, ErrorText(error), file, line);
+        if (errors > kMaxReportedErrors)
+        {
+            printf_console("GLES: error count exceeds %i, stop reporting errors\n", kMaxReportedErrors);
+            return false;
+        }
+    }
+    return errors == 0;
+}
+
+void LogGLES(const char* message, const char* errorText, const char* file, long line)
+{
+    core::string text;
+    if (message != nullptr && message[0] != '\0')
+    {
+        text = message;
+        text += ": ";
+    }
+    text += errorText;
+    DebugStringToFile(text.c_str(), 0, file, static_cast<int>(line), kLogMessageFlagScriptingWarning, 0);
+}

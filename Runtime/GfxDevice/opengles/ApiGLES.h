@@ -1,0 +1,136 @@
+#pragma once
+// Every GL call of the GL back end goes through one ApiGLES (gGL): the entry
+// points, a shadow of the binding and enable state so that a call that would
+// not change GL state is not issued, extension queries and error checks.
+// Only the thread that owns the current context may use it (no locks).
+
+#include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
+#include "Runtime/GfxDevice/opengles/ApiFunctionGLES.h"
+#include "Runtime/Core/String.h"
+
+#include <thread>
+
+// Device state the wrapper flags for the device.
+struct DeviceStateGLES
+{
+    // The element-array binding changed: the vertex input must be set again.
+    bool vertexInputChanged = false;
+};
+extern DeviceStateGLES g_DeviceStateGLES;
+
+class ApiGLES : public ApiFunctionGLES
+{
+public:
+    ApiGLES();
+    ~ApiGLES();
+    ApiGLES(const ApiGLES&) = delete;
+    ApiGLES& operator=(const ApiGLES&) = delete;
+
+    // Once per device, after the context exists and is current: loads the
+    // entry points and detects the capabilities, which may lower the level.
+    void Init(gl::ContextHandle context, int& level);
+    // Makes the cache trustworthy again for the context just made current.
+    void Invalidate(gl::ContextHandle context);
+    bool ActivateContext(gl::ContextHandle context);
+    gl::ContextHandle GetContext() const { return m_Context; }
+    void Submit(gl::SubmitMode mode);
+    bool IsCacheOn() const { return m_CacheOn; }
+
+    GLint Get(GLenum name) const;
+    const char* GetDriverString(gl::DriverQuery query) const;
+    bool QueryExtension(const char* name) const;
+    core::string GetExtensionString() const;
+
+    void Enable(gl::EnabledCap cap);
+    void Disable(gl::EnabledCap cap);
+    bool IsEnabled(gl::EnabledCap cap) const { return (m_EnabledMask & (1u << cap)) != 0; }
+    // CullMode 0 off, 1 front, 2 back.
+    void SetCullMode(int mode);
+
+    // Shaders and programs: a failed check deletes the object and leaves
+    // the caller's name at kInvalidName.
+    GLuint CreateShader(gl::ShaderStage stage, const char* source);
+    bool CheckShader(GLuint& shader, bool printLog, int objectId);
+    void DeleteShader(GLuint& shader);
+    GLuint CreateProgram();
+    GLuint CreateGraphicsProgram(GLuint vertex, GLuint hull, GLuint domain, GLuint geometry, GLuint fragment);
+    void LinkProgram(GLuint program);
+    bool CheckProgram(GLuint& program);
+    void BindProgram(GLuint program, bool hasTessellation = false);
+    void DeleteProgram(GLuint& program);
+    GLuint GetBoundProgram() const { return m_Program; }
+
+    gl::Handle CreateFramebuffer();
+    void BindFramebuffer(gl::FramebufferTarget target, gl::Handle framebuffer);
+    gl::Handle GetFramebufferBinding(gl::FramebufferTarget target) const { return m_Framebuffer[target]; }
+    void DeleteFramebuffer(gl::Handle& framebuffer);
+
+    gl::Handle CreateVertexArray();
+    void BindVertexArray(gl::Handle vertexArray);
+    bool IsVertexArray(gl::Handle vertexArray) const;
+    gl::Handle GetDefaultVertexArray() const;
+
+    void ActiveTextureUnit(int unit);
+    void BindTexture(int unit, GLuint texture, GLenum target);
+    void BindTexture(GLuint texture, GLenum target);
+    void BindSampler(int unit, GLuint sampler);
+
+    GLuint CreateBuffer(gl::BufferTarget target, GLsizeiptr size, const void* data, GLenum usage);
+    // Binds for an upload; returns the GL target the data call must use.
+    GLenum BindMemoryBuffer(GLuint buffer, gl::BufferTarget target);
+    void UnbindMemoryBuffer(gl::BufferTarget target);
+    void BindElementArrayBuffer(GLuint buffer);
+    void BindUniformBuffer(int index, GLuint buffer);
+    void BindTransformFeedbackBuffer(int index, GLuint buffer);
+    void BindShaderStorageBuffer(int index, GLuint buffer);
+    void BindAtomicCounterBuffer(int index, GLuint buffer);
+    void UploadBufferSubData(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr size, const void* data);
+    void DeleteBuffer(GLuint& buffer);
+
+    // index size 2 or 4 bytes; GfxPrimitiveType as the engine numbers it.
+    void DrawArrays(int type, GLint first, GLsizei count, GLsizei instances);
+    void DrawElements(int type, const void* indices, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
+    void Clear(GLbitfield mask, const float color[4], bool alphaOnly, float depth, int stencil);
+
+private:
+    gl::ContextHandle m_Context = gl::kNoContext;
+    std::thread::id m_Thread;
+    bool m_CacheOn = false;
+    uint32_t m_EnabledMask = 0;
+    GLuint m_Program = 0;
+    bool m_ProgramHasTessellation = false;
+    gl::Handle m_Framebuffer[2];
+    GLuint m_Buffer[gl::kNonIndexedBufferTargetCount] = {};
+    GLuint m_UniformBuffer[gl::kMaxUniformBufferBindings] = {};
+    GLuint m_TransformFeedbackBuffer[gl::kMaxTransformFeedbackBufferBindings] = {};
+    GLuint m_ShaderStorageBuffer[gl::kMaxShaderStorageBufferBindings] = {};
+    GLuint m_AtomicCounterBuffer[gl::kMaxAtomicCounterBufferBindings] = {};
+    int m_ActiveUnit = -1;
+    GLuint m_Texture[gl::kMaxTextureUnits] = {};
+    GLenum m_TextureTarget[gl::kMaxTextureUnits] = {};
+    GLuint m_Sampler[gl::kMaxTextureUnits] = {};
+    gl::Handle m_VertexArray;
+    uint32_t m_AttribEnabledMask = 0;
+    int m_CullMode = -1;
+    int m_PatchVertices = -1;
+
+    // The default vertex array of each context the wrapper has seen.
+    struct ContextVertexArray
+    {
+        gl::ContextHandle context = gl::kNoContext;
+        GLuint name = gl::kInvalidName;
+    };
+    ContextVertexArray m_DefaultVertexArrays[8];
+    GLuint& DefaultVertexArrayName(gl::ContextHandle context);
+    GLuint ContextName(const gl::Handle& handle) const;
+};
+
+// The wrapper in use; null before a GL device exists.
+extern ApiGLES* gGL;
+
+// Reads GL errors until none is left and logs each; true when the first
+// read was already clean (and when glGetError is not available).
+bool CheckErrorGLES(const ApiGLES* api, const char* message, const char* file, long line);
+void LogGLES(const char* message, const char* errorText, const char* file, long line);
+// The calling thread's current shell context as a handle.
+gl::ContextHandle GetCurrentContextGLES();

@@ -1,0 +1,7 @@
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+
+GraphicsCapsGLES& GetGraphicsCapsGLES()
+{
+    static GraphicsCapsGLES s_Caps;
+    return s_Caps;
+}
