@@ -278,6 +278,81 @@ void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, con
 {
 }
 
+void GfxDevice::MapConstantBuffers(void** blocks, const CbKey*, unsigned long* sizes, unsigned long count)
+{
+    for (unsigned long i = 0; i < count; ++i)
+        blocks[i] = VORLA_MALLOC_ALIGNED(kMemTempAlloc, sizes[i], 16);
+}
+
+void GfxDevice::UnmapConstantBuffers(JobFence& fence, void** blocks, const CbKey* keys, unsigned long* sizes,
+                                     unsigned long count)
+{
+    if (!fence.IsEmpty())
+        CompleteFenceInternal(fence);
+    for (unsigned long i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(keys[i], blocks[i], sizes[i]);
+        VORLA_FREE(kMemTempAlloc, blocks[i]);
+        blocks[i] = nullptr;
+    }
+}
+
+void GfxDevice::StoreContextData(GfxContextData* data) const
+{
+    data->builtinParamValues = m_BuiltinParamValues;
+    data->worldMatrix = m_WorldMatrix;
+    data->projectionMatrix = m_ProjectionMatrix;
+    data->worldViewMatrix = m_WorldViewMatrix;
+    data->worldViewMatrixStale = m_WorldViewMatrixStale;
+    data->insideFrame = m_InsideFrame;
+    data->activeCubemapFace = m_ActiveCubemapFace;
+    data->activeMipLevel = m_ActiveMipLevel;
+    data->activeDepthSlice = m_ActiveDepthSlice;
+    data->stereoActiveEye = m_StereoActiveEye;
+    data->singlePassStereo = m_SinglePassStereo;
+    data->singlePassStereoEyeMask = m_SinglePassStereoEyeMask;
+    data->invertProjectionMatrix = m_InvertProjectionMatrix;
+    data->userBackfaceMode = m_UserBackfaceMode;
+    data->forceCullMode = m_ForceCullMode;
+    data->globalDepthBiasFactor = m_GlobalDepthBiasFactor;
+    data->globalDepthBiasUnits = m_GlobalDepthBiasUnits;
+}
+
+void GfxDevice::ApplyContextData(GfxContextData* data)
+{
+    m_BuiltinParamValues = data->builtinParamValues;
+    m_WorldMatrix = data->worldMatrix;
+    m_ProjectionMatrix = data->projectionMatrix;
+    m_WorldViewMatrix = data->worldViewMatrix;
+    m_WorldViewMatrixStale = data->worldViewMatrixStale;
+    m_InsideFrame = data->insideFrame;
+    m_ActiveCubemapFace = data->activeCubemapFace;
+    m_ActiveMipLevel = data->activeMipLevel;
+    m_ActiveDepthSlice = data->activeDepthSlice;
+    m_StereoActiveEye = data->stereoActiveEye;
+    m_SinglePassStereo = data->singlePassStereo;
+    m_SinglePassStereoEyeMask = data->singlePassStereoEyeMask;
+    m_InvertProjectionMatrix = data->invertProjectionMatrix;
+    m_UserBackfaceMode = data->userBackfaceMode;
+    m_ForceCullMode = static_cast<CullMode>(data->forceCullMode);
+    m_GlobalDepthBiasFactor = data->globalDepthBiasFactor;
+    m_GlobalDepthBiasUnits = data->globalDepthBiasUnits;
+}
+
+void GfxDevice::CopyContextDataFrom(const GfxDevice* other)
+{
+    GfxContextData* data = VORLA_NEW(GfxContextData, kMemTempAlloc)();
+    other->StoreContextData(data);
+    ApplyContextData(data);
+    VORLA_DELETE(data, kMemTempAlloc);
+}
+
+void GfxThreadableDevice::SetShadersMainThread(const Lumaq::SubPrograms&, const ShaderPropertySheet*,
+                                               const ShaderPropertySheet*)
+{
+    ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
 void GfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                             const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                             ShaderChannelMask channels)

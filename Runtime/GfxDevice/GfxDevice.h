@@ -28,6 +28,30 @@ struct GPUFenceInternals;
 struct CreateGpuProgramOutput;
 struct VertexChannelsInfo;
 namespace ScalableBufferManagerData { struct FrameData; }
+namespace Lumaq { struct SubPrograms; }
+class ShaderPropertySheet;
+
+// What StoreContextData copies out of a device and ApplyContextData puts back.
+struct GfxContextData
+{
+    BuiltinShaderParamValues builtinParamValues;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    bool worldViewMatrixStale;
+    bool insideFrame;
+    int32_t activeCubemapFace;
+    int32_t activeMipLevel;
+    int32_t activeDepthSlice;
+    int32_t stereoActiveEye;
+    int32_t singlePassStereo;
+    uint32_t singlePassStereoEyeMask;
+    bool invertProjectionMatrix;
+    bool userBackfaceMode;
+    int32_t forceCullMode;
+    float globalDepthBiasFactor;
+    float globalDepthBiasUnits;
+};
 
 enum ShaderGpuProgramType : int;
 
@@ -101,6 +125,15 @@ public:
     virtual GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                          CreateGpuProgramOutput& output);
     virtual void DestroyGpuProgram(const GpuProgram* program);
+    virtual void SetShadersMainThread(const Lumaq::SubPrograms& programs, const ShaderPropertySheet* local,
+                                      const ShaderPropertySheet* global) = 0;
+    virtual void UpdateConstantBuffer(CbKey, const void*, unsigned long) {}
+    virtual void AdjustInstancingConstantBufferBindings(const CbKey*, const CbKey*, unsigned long, uint32_t) {}
+    // A temporary 16-byte aligned block of the requested size per buffer.
+    virtual void MapConstantBuffers(void** blocks, const CbKey* keys, unsigned long* sizes, unsigned long count);
+    // Completes the fence when set, hands each block to UpdateConstantBuffer and frees it.
+    virtual void UnmapConstantBuffers(JobFence& fence, void** blocks, const CbKey* keys, unsigned long* sizes,
+                                      unsigned long count);
 
     // Buffers and draws.
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) = 0;
@@ -265,6 +298,10 @@ public:
     virtual int GetCurrentGPU() { return 0; }
     virtual bool ActivateDisplay(uint32_t) { return false; }
 
+    virtual void StoreContextData(GfxContextData* data) const;
+    virtual void ApplyContextData(GfxContextData* data);
+    virtual void CopyContextDataFrom(const GfxDevice* other);
+
     // True (the base) when jobs synchronise at the end of the frame.
     virtual bool ShouldJobsSyncAtEndOfFrame() const { return true; }
     virtual void UpdateDeviceThreadID(pthread_t) {}
@@ -397,6 +434,8 @@ class GfxThreadableDevice : public GfxDevice
 {
 public:
     explicit GfxThreadableDevice(MemLabelId label) : GfxDevice(label) {}
+    // Shaders reach a threadable device prepared on the calling side; this refuses with an error.
+    void SetShadersMainThread(const Lumaq::SubPrograms&, const ShaderPropertySheet*, const ShaderPropertySheet*) override;
     // Once the device is fully created.
     virtual void OnDeviceCreated(bool) {}
 };

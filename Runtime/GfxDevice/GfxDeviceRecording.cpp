@@ -125,6 +125,15 @@ void GfxDeviceRecording::DisableScissor()
     Record("DisableScissor");
 }
 
+void GfxDeviceRecording::UpdateConstantBuffer(CbKey key, const void* data, unsigned long size)
+{
+    // The first word of the data shows what was written.
+    uint32_t first = 0;
+    if (data != nullptr && size >= sizeof(first))
+        memcpy(&first, data, sizeof(first));
+    Record("UpdateConstantBuffer(%u,%lu,%u)", uint32_t(key & 0xFFFFFFFFu), size, first);
+}
+
 void GfxDeviceRecording::SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures)
 {
     for (int i = 0; i < count; ++i)

@@ -32,6 +32,7 @@ public:
     void DisableScissor() override;
     bool IsScissorEnabled() const override { return m_ScissorEnabled; }
     RectT<int> GetScissorRect() const override { return m_Scissor; }
+    void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers) override;
 

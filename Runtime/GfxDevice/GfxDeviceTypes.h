@@ -64,6 +64,9 @@ enum GfxDeviceRenderer
 
 typedef uint32_t GfxCreateDeviceFlags;
 
+// A constant buffer: its name id in the low half, its size in bytes in the high half.
+typedef uint64_t CbKey;
+
 enum GfxPrimitiveType
 {
     kPrimitiveInvalid = -1,

@@ -308,3 +308,61 @@ TEST_F(GfxDeviceTest, CustomMarkersRunAtOnceBetweenStateInvalidations)
     EXPECT_EQ(48, s_MarkerEvent);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceTest, MappedConstantBuffersReachTheDeviceWhenUnmapped)
+{
+    const CbKey keys[2] = { (CbKey(64) << 32) | 7, (CbKey(16) << 32) | 9 };
+    unsigned long sizes[2] = { 64, 16 };
+    void* blocks[2] = {};
+    device.MapConstantBuffers(blocks, keys, sizes, 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(nullptr, blocks[i]);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[i]) % 16);
+        const uint32_t value = 100 + i;
+        memcpy(blocks[i], &value, sizeof(value));
+    }
+    JobFence none;
+    device.UnmapConstantBuffers(none, blocks, keys, sizes, 2);
+    const dynamic_array<core::string> updates = device.RecordOf("UpdateConstantBuffer");
+    ASSERT_EQ(2u, updates.size());
+    EXPECT_STREQ("UpdateConstantBuffer(7,64,100)", updates[0].c_str());
+    EXPECT_STREQ("UpdateConstantBuffer(9,16,101)", updates[1].c_str());
+    EXPECT_EQ(nullptr, blocks[0]);
+}
+
+TEST_F(GfxDeviceTest, ContextDataCarriesMatricesAndStateToAnotherDevice)
+{
+    device.SetProjectionMatrix(Sample(1.0f));
+    device.SetViewMatrix(Sample(2.0f));
+    device.SetWorldMatrix(Sample(3.0f));
+    device.SetInvertProjectionMatrix(true);
+    device.SetGlobalDepthBias(1.5f, 2.5f);
+    device.SetUserBackfaceMode(true);
+    GfxDeviceRecording other(kGfxRendererOpenGLES3x);
+    other.CopyContextDataFrom(&device);
+    EXPECT_TRUE(ToEigen(other.GetWorldViewMatrix()).isApprox(ToEigen(device.GetWorldViewMatrix())));
+    EXPECT_EQ(0, memcmp(device.GetDeviceProjectionMatrix().m_Data, other.GetDeviceProjectionMatrix().m_Data, 64));
+    EXPECT_TRUE(other.GetInvertProjectionMatrix());
+    EXPECT_TRUE(other.GetUserBackfaceMode());
+    float factor = 0, units = 0;
+    other.GetGlobalDepthBias(factor, units);
+    EXPECT_EQ(1.5f, factor);
+    EXPECT_EQ(2.5f, units);
+    // The flag came across: inverting again changes nothing.
+    other.ClearMatrixChangedBits();
+    other.SetInvertProjectionMatrix(true);
+    EXPECT_EQ(0u, other.GetMatrixChangedBits());
+}
+
+TEST_F(GfxDeviceTest, ThreadableDevicesRefuseShadersFromTheMainThread)
+{
+    // The programs are not looked at; any storage stands for them.
+    alignas(16) static unsigned char programs[64] = {};
+    LogCapture log;
+    device.SetShadersMainThread(*reinterpret_cast<const Lumaq::SubPrograms*>(programs), nullptr, nullptr);
+    EXPECT_EQ(1u, log.Count("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
+}
+} // namespace
