@@ -4,6 +4,8 @@
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/IFile.h"
 
+#include <cstring>
+
 // ---- FileSystemEntry ----
 
 void FileSystemEntry::Set(const char* path)
@@ -17,6 +19,13 @@ void FileSystemEntry::Set(const char* path)
     m_LastError = 0;
     CopyEntryPath(m_Path, path);
     ConvertSeparatorsToVorla(m_Path);
+    // A path cut to fit the record names another file: such an entry gets no
+    // handler, so every operation on it fails instead of reaching the cut path.
+    if (path != nullptr && std::strlen(path) > kMaxEntryPathLength)
+    {
+        m_LastError = kFileSystemErrorOther;
+        return;
+    }
     FileSystem* fileSystem = GetFileSystemPtr();
     if (fileSystem == nullptr)
         return;

@@ -143,6 +143,30 @@ TEST_F(CachingManagerTest, ItemInfoFilesHaveTheirExactFormatAndValidity)
     EXPECT_FALSE(Cache::ReadInfoFileForCachedFile(core::string((m_Folder + "/none").c_str()), &time, nullptr));
 }
 
+TEST_F(CachingManagerTest, ItemInfoPathsPastTheEntryLimitAreRefusedNotCut)
+{
+    // "<item>/__info" no longer fits an entry from an item path of 1033 on.
+    for (size_t length : {1032u, 1033u, 1036u, 1038u})
+    {
+        SCOPED_TRACE(length);
+        const std::string base = PathOf("long" + std::to_string(length));
+        ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+        const std::string item = MakeNestedFolder(base, length);
+        ASSERT_EQ(item.size(), length);
+        const bool fits = length + 7 <= kMaxEntryPathLength;
+        EXPECT_EQ(Cache::WriteInfoFileForCachedFile(core::string(item.c_str()), {core::string("a.bin")}, 5), fits);
+        EXPECT_EQ(Exists(item + "/__info"), fits);
+        // Nothing is written under the cut name either.
+        const std::string cut = (item + "/__info").substr(0, kMaxEntryPathLength);
+        if (!fits && cut.size() > item.size() + 1)
+        {
+            EXPECT_FALSE(Exists(cut));
+        }
+        int64_t time = 0;
+        EXPECT_EQ(Cache::ReadInfoFileForCachedFile(core::string(item.c_str()), &time, nullptr), fits);
+    }
+}
+
 TEST_F(CachingManagerTest, TheIndexRecordsItemsWithVersionsAndDeletesExpiredOnes)
 {
     int64_t now = GenerateCacheTimeStamp();
