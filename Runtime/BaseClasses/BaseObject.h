@@ -259,6 +259,13 @@ struct ObjectScriptingHooks
     // Replaces this thread's record of the script behaviour being
     // transferred and returns the previous one.
     void* (*exchangeBehaviourBeingTransferred)(void* behaviour);
+    // A script behaviour's script object and its class's instance size, for
+    // its type tree; false for every other object.
+    bool (*getScriptObjectForTypeTree)(Object& object, const void** scriptObject, size_t* size);
+    // How a script behaviour's layout mismatch names its script ("probably
+    // <class>?" or "script unknown or not yet loaded"), written into text;
+    // false for every other object.
+    bool (*describeScriptBehaviourForMismatch)(Object& object, char* text, size_t capacity);
 };
 void SetObjectScriptingHooks(const ObjectScriptingHooks& hooks);
 const ObjectScriptingHooks& GetObjectScriptingHooks();

@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -53,6 +54,38 @@ void WillDestroyScriptBehaviours()
         else
             behaviour->WillDestroyScriptableObject();
     }
+}
+
+// Type trees of script behaviours record the offsets of their script fields.
+bool ScriptObjectForTypeTree(Object& object, const void** scriptObject, size_t* size)
+{
+    if (object.GetType() != TypeOf<MonoBehaviour>())
+        return false;
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+    ScriptingObjectPtr instance = behaviour.GetInstance();
+    if (instance == nullptr || behaviour.GetClass() == nullptr)
+        return false;
+    *scriptObject = instance;
+    *size = size_t(scripting_class_instance_size(behaviour.GetClass()));
+    return true;
+}
+
+bool DescribeScriptBehaviourForMismatch(Object& object, char* text, size_t capacity)
+{
+    if (object.GetType() != TypeOf<MonoBehaviour>())
+        return false;
+    const int32_t scriptID = static_cast<MonoBehaviour&>(object).GetScript().GetInstanceID();
+    LockObjectCreation();
+    Object* found = Object::IDToPointer(scriptID);
+    UnlockObjectCreation();
+    if (found == nullptr && scriptID != 0 && GetPersistentManagerHooks().getPartiallyLoadedObject != nullptr)
+        found = GetPersistentManagerHooks().getPartiallyLoadedObject(scriptID);
+    MonoScript* script = found != nullptr && found->Is<MonoScript>() ? static_cast<MonoScript*>(found) : nullptr;
+    if (script != nullptr)
+        std::snprintf(text, capacity, "probably %s?", script->GetScriptFullClassName().c_str());
+    else
+        std::snprintf(text, capacity, "script unknown or not yet loaded");
+    return true;
 }
 
 bool ScriptManagerExists()
@@ -205,6 +238,8 @@ void InstallScriptingRuntimeHooks()
     ObjectScriptingHooks objects = GetObjectScriptingHooks();
     objects.getCustomAwakeFromLoadQueueFor = &CustomAwakeFromLoadQueueFor;
     objects.getScriptExecutionOrder = &ScriptExecutionOrder;
+    objects.getScriptObjectForTypeTree = &ScriptObjectForTypeTree;
+    objects.describeScriptBehaviourForMismatch = &DescribeScriptBehaviourForMismatch;
     SetObjectScriptingHooks(objects);
 
     SetScriptDestructionBegunQuery(&ScriptDestructionBegun);
@@ -233,6 +268,8 @@ void RemoveScriptingRuntimeHooks()
     ObjectScriptingHooks objects = GetObjectScriptingHooks();
     objects.getCustomAwakeFromLoadQueueFor = nullptr;
     objects.getScriptExecutionOrder = nullptr;
+    objects.getScriptObjectForTypeTree = nullptr;
+    objects.describeScriptBehaviourForMismatch = nullptr;
     SetObjectScriptingHooks(objects);
 
     SetScriptDestructionBegunQuery(nullptr);

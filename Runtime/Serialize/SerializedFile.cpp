@@ -659,13 +659,24 @@ void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t o
     tree = TypeTree(tree.GetMemoryLabel());
     const Vorla::Type* type = object.GetType();
     GenerateTypeTreeTransfer transfer(tree, options, &object, type != nullptr ? static_cast<size_t>(type->GetSize()) : 0);
+    const void* scriptObject = nullptr;
+    size_t scriptSize = 0;
+    const ObjectScriptingHooks& hooks = GetObjectScriptingHooks();
+    if (hooks.getScriptObjectForTypeTree != nullptr && hooks.getScriptObjectForTypeTree(object, &scriptObject, &scriptSize))
+        transfer.SetScriptingObject(scriptObject, scriptSize);
     object.VirtualRedirectTransfer(transfer);
 }
 
-void SerializedFile::ReportMismatch(const Vorla::Type* type, size_t expected, size_t read)
+void SerializedFile::ReportMismatch(Object& object, const Vorla::Type* type, size_t expected, size_t read)
 {
     core::string message;
-    if (type == nullptr)
+    char script[512];
+    const ObjectScriptingHooks& hooks = GetObjectScriptingHooks();
+    if (hooks.describeScriptBehaviourForMismatch != nullptr && hooks.describeScriptBehaviourForMismatch(object, script, sizeof(script)))
+        message = Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but expected %d "
+                         "bytes)\nDid you #ifdef VORLA_EDITOR a section of your serialized properties in any of your scripts?",
+                         script, static_cast<int>(read), static_cast<int>(expected));
+    else if (type == nullptr)
         message = Format("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)", static_cast<int>(read),
                          static_cast<int>(expected));
     else if (type->factory != nullptr)
@@ -719,7 +730,7 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
         object.VirtualRedirectTransfer(transfer);
         size_t end = cache.End();
         if (end - position > length)
-            ReportMismatch(type.m_Type, length, end - position);
+            ReportMismatch(object, type.m_Type, length, end - position);
         if (safeLoaded != nullptr)
             *safeLoaded = true;
     }
@@ -732,7 +743,7 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
         object.VirtualRedirectTransfer(transfer);
         size_t end = cache.End();
         if (end - position != length)
-            ReportMismatch(type.m_Type, length, end - position);
+            ReportMismatch(object, type.m_Type, length, end - position);
     }
     else
     {
@@ -744,7 +755,7 @@ void SerializedFile::ReadObject(int64_t pathID, ObjectCreationMode mode, bool is
         object.VirtualRedirectTransfer(transfer);
         size_t end = cache.End();
         if (end - position != length)
-            ReportMismatch(type.m_Type, length, end - position);
+            ReportMismatch(object, type.m_Type, length, end - position);
     }
     if (oldTypeTree != nullptr)
         *oldTypeTree = type.m_OldType;

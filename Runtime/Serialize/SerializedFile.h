@@ -103,7 +103,7 @@ private:
                              LocalSerializedObjectIdentifier& script);
     void PatchRemapDeprecatedClasses();
     int FindOrCreateSerializedTypeForVorlaType(const Vorla::Type* type, bool stripped, int16_t scriptIndex, int sourceIndex);
-    void ReportMismatch(const Vorla::Type* type, size_t expected, size_t read);
+    void ReportMismatch(Object& object, const Vorla::Type* type, size_t expected, size_t read);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount;

@@ -12,9 +12,12 @@
 //   static void InvokeMethod(args, info);
 //   static void TransferField_LinearCollection(args, info);
 
+#include "Runtime/Math/RectOffset.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ScriptValueTypes.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandRunner.h"
+
+#include <algorithm>
 
 template<class TransferFunction> struct ScriptFieldCommands;
 
@@ -37,6 +40,11 @@ ScriptingCommandGroupFunctions BlittableRow(bool fixedBuffer)
         row.fixedBuffer = &ScriptFieldCommands<TransferFunction>::template Transfer_Blittable_FixedBufferField<T>;
     return row;
 }
+
+// Wrapper classes over a native value (RectOffset): the value is transferred
+// through its own Transfer; readers give a null field a new wrapper.
+template<class TransferFunction, class Native, bool kArray>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info);
 
 template<class TransferFunction>
 ScriptingTraitsFunctions MakeScriptingTraitsFunctions()
@@ -66,6 +74,8 @@ ScriptingTraitsFunctions MakeScriptingTraitsFunctions()
     f.rows[kGroupColor32] = BlittableRow<TF, ScriptColor32>(false);
     f.rows[kGroupLayerMask] = BlittableRow<TF, ScriptBitField>(false);
     f.rows[kGroupPropertyName] = BlittableRow<TF, ScriptPropertyName>(false);
+    f.rows[kGroupRectOffset] = ScriptingCommandGroupFunctions{&Transfer_SimpleNativeClass<TF, RectOffset, false>,
+                                                              &Transfer_SimpleNativeClass<TF, RectOffset, true>, nullptr};
     f.rows[kGroupSByte] = BlittableRow<TF, int8_t>(true);
     f.rows[kGroupUInt32] = BlittableRow<TF, uint32_t>(true);
     f.rows[kGroupUInt64] = BlittableRow<TF, uint64_t>(true);
@@ -100,6 +110,94 @@ size_t MinimumStoredSizeOfCommands(const SerializationCommandProvider& commands)
 constexpr uint32_t kMaxStoredEmptyElementCount = 65536;
 // Whether `count` stored elements of at least `elementSize` bytes fit in `remaining`.
 bool StoredCountFits(int32_t count, size_t elementSize, size_t remaining);
+
+// The native value a wrapper object holds (its first field); null for none.
+template<class Native>
+Native* NativeOfWrapper(ScriptingObjectPtr wrapper)
+{
+    return wrapper != nullptr ? *reinterpret_cast<Native**>(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize) : nullptr;
+}
+
+template<class TransferFunction, class Native, bool kArray>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    typedef TransferFunction TF;
+    if constexpr (TF::IsRemapPPtrTransfer())
+        return;
+    TF& transfer = info.Transfer<TF>();
+    const StaticTransferFieldInfo& field = arguments.staticInfo;
+    if constexpr (!kArray)
+    {
+        void* slot = info.target.HasBase() ? info.target.FieldAddress(field.fieldOffset) : nullptr;
+        ScriptingObjectPtr wrapper = slot != nullptr ? LoadScriptingReference(slot) : nullptr;
+        Native value{};
+        if constexpr (TF::IsGeneratingTypeTree())
+            transfer.Transfer(value, field.fieldName, field.metaFlags);
+        else if constexpr (TF::IsWriting())
+        {
+            if (const Native* native = NativeOfWrapper<Native>(wrapper))
+                value = *native;
+            transfer.Transfer(value, field.fieldName);
+        }
+        else
+        {
+            transfer.Transfer(value, field.fieldName);
+            if constexpr (TF::IsSafeBinaryRead())
+            {
+                if (!transfer.DidReadLastProperty())
+                    return;
+            }
+            if (slot == nullptr)
+                return;
+            if (wrapper == nullptr)
+            {
+                wrapper = NewObjectWithDefaultConstructor(field.klass);
+                StoreScriptingReference(slot, wrapper);
+            }
+            if (Native* native = NativeOfWrapper<Native>(wrapper))
+                *native = value;
+        }
+    }
+    else
+    {
+        ArrayInfo& array = *info.arrayInfo;
+        dynamic_array<Native> values(kMemTempAlloc);
+        if constexpr (TF::IsGeneratingTypeTree())
+        {
+            values.resize_initialized(1);
+            transfer.Transfer(values, field.fieldName, field.metaFlags);
+        }
+        else if constexpr (TF::IsWriting())
+        {
+            const int32_t count = array.array != nullptr ? std::max(array.count, 0) : 0;
+            values.resize_initialized(size_t(count));
+            for (int32_t i = 0; i < count; ++i)
+                if (const Native* native = NativeOfWrapper<Native>(*reinterpret_cast<ScriptingObjectPtr*>(
+                        reinterpret_cast<char*>(array.array) + kScriptingArrayHeaderSize + size_t(i) * sizeof(void*))))
+                    values[size_t(i)] = *native;
+            transfer.Transfer(values, field.fieldName);
+        }
+        else
+        {
+            transfer.Transfer(values, field.fieldName);
+            if constexpr (TF::IsSafeBinaryRead())
+            {
+                if (!transfer.DidReadLastProperty())
+                    return;
+            }
+            SizeArrayForReading(array, field.klass, int32_t(values.size()));
+            for (size_t i = 0; array.array != nullptr && i < values.size(); ++i)
+            {
+                auto* slot = reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(array.array) + kScriptingArrayHeaderSize +
+                                                                    i * sizeof(void*));
+                if (*slot == nullptr)
+                    StoreScriptingReference(slot, NewObjectWithDefaultConstructor(field.klass));
+                if (Native* native = NativeOfWrapper<Native>(*slot))
+                    *native = values[i];
+            }
+        }
+    }
+}
 
 // The script object of a stored reference (null for 0 and for objects that do not exist).
 ScriptingObjectPtr TransferPPtrToMonoObject(int32_t instanceID, ScriptingClassPtr klass, const void* nullWrapperData, uint32_t flags);

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ScriptFieldCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandRunner.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
@@ -89,7 +90,7 @@ TEST_F(ScriptFieldQueueTest, ExampleClassProducesItsCommandsAndOnlyCallbacksWhen
     const SerializationCommandQueue queue = Build("Example", {kTransferTypeStreamedBinaryRead, 0});
     EXPECT_EQ(DescribeAll(queue, kTransferTypeStreamedBinaryRead),
               (std::vector<std::string>{"invoke OnBeforeSerialize r", "Int32 number", "String text", "nested nested 1", "Single value",
-                                        "list values of Single", "invoke OnAfterDeserialize w"}));
+                                        "list values of Vector3", "invoke OnAfterDeserialize w"}));
     const SerializationCommandQueue references = Build("Example", {kTransferTypeRemapPPtr, 1});
     EXPECT_EQ(DescribeAll(references, kTransferTypeRemapPPtr),
               (std::vector<std::string>{"invoke OnBeforeSerialize r", "invoke OnAfterDeserialize w"}));
@@ -142,4 +143,77 @@ TEST_F(ScriptFieldQueueTest, StreamedWriteThenReadRestoresFieldsWithTheStoredFor
     ASSERT_NE(copy->bytes, nullptr);
     EXPECT_EQ(copy->bytes->size, 0);
     ASSERT_NE(copy->nested, nullptr);
+}
+
+TEST_F(ScriptFieldQueueTest, EngineValueClassesRoundTripAndStoreTheMatrixRowByRow)
+{
+    auto* source = reinterpret_cast<ValueKindsScript*>(scripting_object_new(Class("ValueKinds")));
+    for (int i = 0; i < 16; ++i)
+        source->m[i] = float(i);
+    source->v3[2] = 3.5f;
+    source->c32[0] = 1;
+    source->c32[3] = 4;
+    source->mask = 0x55;
+    source->property = -9;
+    source->rect[3] = 8.0f;
+    ScriptingClassPtr rectOffset = scripting_class_from_type(scripting_field_get_type(scripting_class_get_field_from_name(Class("ValueKinds"), "offset")));
+    ASSERT_NE(rectOffset, nullptr);
+    source->offset = reinterpret_cast<DravikObject*>(NewObjectWithDefaultConstructor(rectOffset));
+    NativeOfWrapper<RectOffset>(reinterpret_cast<ScriptingObjectPtr>(source->offset))->top = 6;
+    Fields write{reinterpret_cast<ScriptingObjectPtr>(source)};
+    const std::vector<uint8_t> bytes = WriteValue(write);
+    // v3 12, q 16, color 16, c32 4, mask 4, property 4, bounds 24, rect 16: the matrix starts at 96, e00 e01 e02 ...
+    float stored[4];
+    ASSERT_GE(bytes.size(), 96u + sizeof(stored));
+    std::memcpy(stored, bytes.data() + 96, sizeof(stored));
+    EXPECT_EQ(stored[0], 0.0f);
+    EXPECT_EQ(stored[1], 4.0f);
+    EXPECT_EQ(stored[2], 8.0f);
+    EXPECT_EQ(stored[3], 12.0f);
+
+    auto* copy = reinterpret_cast<ValueKindsScript*>(scripting_object_new(Class("ValueKinds")));
+    Fields read{reinterpret_cast<ScriptingObjectPtr>(copy)};
+    EXPECT_EQ(ReadValue(read, bytes), bytes.size());
+    EXPECT_EQ(std::memcmp(copy->m, source->m, sizeof(copy->m)), 0);
+    EXPECT_EQ(copy->v3[2], 3.5f);
+    EXPECT_EQ(copy->c32[0], 1);
+    EXPECT_EQ(copy->c32[3], 4);
+    EXPECT_EQ(copy->mask, 0x55);
+    EXPECT_EQ(copy->property, -9);
+    EXPECT_EQ(copy->rect[3], 8.0f);
+    ASSERT_NE(copy->offset, nullptr);   // a null wrapper field receives a new wrapper
+    EXPECT_EQ(NativeOfWrapper<RectOffset>(reinterpret_cast<ScriptingObjectPtr>(copy->offset))->top, 6);
+    ASSERT_NE(copy->points, nullptr);
+    EXPECT_EQ(copy->points->length, 0u);
+
+    TypeTree tree;
+    GenerateTree(read, tree);
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        int32_t size;
+        uint32_t flags;
+        int version;
+    };
+    const Case cases[] = {
+        {"v3", "Vector3f", 12, 0x200000, 1},         {"v3/z", "float", 4, 0x200000, 1},
+        {"q", "Quaternionf", 16, 0x200000, 1},       {"color/a", "float", 4, 0x1, 1},
+        {"c32", "ColorRGBA", 4, 0, 2},               {"c32/rgba", "unsigned int", 4, 0x1, 1},
+        {"mask", "BitField", 4, 0, 2},               {"mask/m_Bits", "unsigned int", 4, 0x400001, 1},
+        {"property", "string", 4, 0x8000, 1},        {"property/id", "int", 4, 0x4000, 1},
+        {"bounds", "AABB", 24, 0, 1},                {"bounds/m_Extent", "Vector3f", 12, 0x200000, 1},
+        {"rect", "Rectf", 16, 0, 2},                 {"m", "Matrix4x4f", 64, 0, 1},
+        {"m/e31", "float", 4, 0, 1},                 {"offset", "RectOffset", 16, 0, 1},
+        {"offset/m_Bottom", "int", 4, 0, 1},         {"points/Array/data", "Vector3f", 12, 0x200000, 1},
+    };
+    for (const Case& c : cases)
+    {
+        TypeTreeIterator it = FindNode(tree, c.path);
+        ASSERT_FALSE(it.IsNull()) << c.path;
+        EXPECT_STREQ(it.Type(), c.type) << c.path;
+        EXPECT_EQ(it.GetNode().m_ByteSize, c.size) << c.path;
+        EXPECT_EQ(it.GetNode().m_MetaFlag & c.flags, c.flags) << c.path;
+        EXPECT_EQ(it.GetNode().m_Version, c.version) << c.path;
+    }
 }

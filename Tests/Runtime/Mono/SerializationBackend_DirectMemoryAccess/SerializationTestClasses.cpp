@@ -38,7 +38,7 @@ const DravikFieldDefinition kExampleFields[] = {
     {"text", "System.String", offsetof(ExampleScript, text), kDravikFieldPrivate, kSerializeField},
     {"nested", "SerializationTests.Plain", offsetof(ExampleScript, nested)},
     {"hidden", "System.Boolean", offsetof(ExampleScript, hidden), kDravikFieldPrivate},
-    {"values", "System.Collections.Generic.List`1<System.Single>", offsetof(ExampleScript, values)},
+    {"values", "System.Collections.Generic.List`1<VorlaEngine.Vector3>", offsetof(ExampleScript, values)},
 };
 const DravikMethodDefinition kExampleMethods[] = {
     {"OnBeforeSerialize", "System.Void", "", kMember, DravikInstanceThunkFor<&ExampleBefore>},
@@ -79,7 +79,102 @@ const DravikFieldDefinition kPlainFields[] = {
     {"value", "System.Single", offsetof(NestedScript, value)},
 };
 
+const DravikFieldDefinition kScalarsFields[] = {
+    {"i", "System.Int32", offsetof(ScalarsScript, i)},
+    {"u", "System.UInt16", offsetof(ScalarsScript, u)},
+    {"s", "System.String", offsetof(ScalarsScript, s)},
+};
+const DravikFieldDefinition kNestedArrayHolderFields[] = {
+    {"items", "SerializationTests.Nested[]", offsetof(ArrayHolderScript, items)},
+};
+const DravikFieldDefinition kEmptyArrayHolderFields[] = {
+    {"items", "SerializationTests.Empty[]", offsetof(ArrayHolderScript, items)},
+};
+#define VORLA_LONG_NAME "ComponentWithANameLongerThanAnyFixedBufferOfTypeNamesCouldHoldBecauseStoredFormsMustNeverBeCutShortAtOneHundredAndTwentyEightBytes"
+const DravikFieldDefinition kLongHolderFields[] = {
+    {"single", "SerializationTests." VORLA_LONG_NAME, offsetof(LongReferenceHolderScript, single)},
+    {"many", "SerializationTests." VORLA_LONG_NAME "[]", offsetof(LongReferenceHolderScript, many)},
+};
+
+// Fields the rules leave out, beside one that is kept.
+struct ExclusionsScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    int32_t kept;
+    int32_t initOnly;
+    int32_t notSerialized;
+    DravikObject* callback;
+    DravikObject* self;
+    DravikObject* dictionary;
+    int32_t dotted;
+    int64_t big;
+    int32_t privateField;
+};
+const DravikFieldDefinition kExclusionsFields[] = {
+    {"kept", "System.Int32", offsetof(ExclusionsScript, kept)},
+    {"shared", "System.Int32", 0, kDravikFieldPublic | kDravikFieldStatic},
+    {"initOnly", "System.Int32", offsetof(ExclusionsScript, initOnly), kDravikFieldPublic | kDravikFieldInitOnly},
+    {"notSerialized", "System.Int32", offsetof(ExclusionsScript, notSerialized), kDravikFieldPublic | kDravikFieldNotSerialized},
+    {"callback", "System.Action", offsetof(ExclusionsScript, callback)},
+    {"self", "SerializationTests.SelfHolder", offsetof(ExclusionsScript, self)},
+    {"dictionary", "System.Collections.Generic.Dictionary`2<System.Int32,System.Int32>", offsetof(ExclusionsScript, dictionary)},
+    {"<dotted>k.BackingField", "System.Int32", offsetof(ExclusionsScript, dotted)},
+    {"big", "SerializationTests.Mode64", offsetof(ExclusionsScript, big)},
+    {"privateField", "System.Int32", offsetof(ExclusionsScript, privateField), kDravikFieldPrivate},
+};
+// [Serializable] class SelfHolder { public SelfHolder next; public int value; }
+struct SelfHolderScript
+{
+    DravikObject header;
+    DravikObject* next;
+    int32_t value;
+};
+const DravikFieldDefinition kSelfHolderFields[] = {
+    {"next", "SerializationTests.SelfHolder", offsetof(SelfHolderScript, next)},
+    {"value", "System.Int32", offsetof(SelfHolderScript, value)},
+};
+const DravikFieldDefinition kMode64Fields[] = {
+    VORLA_ENUM_MEMBER("SerializationTests.Mode64", "Far", int64_t(1) << 40),
+};
+// Two classes that hold each other: an endless composition the depth limit stops.
+struct LinkScript
+{
+    DravikObject header;
+    DravikObject* other;
+};
+const DravikFieldDefinition kLinkAFields[] = {{"b", "SerializationTests.LinkB", offsetof(LinkScript, other)}};
+const DravikFieldDefinition kLinkBFields[] = {{"a", "SerializationTests.LinkA", offsetof(LinkScript, other)}};
+const DravikFieldDefinition kCycleFields[] = {{"start", "SerializationTests.LinkA", offsetof(ArrayHolderScript, items)}};
+
+const DravikFieldDefinition kValueKindsFields[] = {
+    {"v3", "VorlaEngine.Vector3", offsetof(ValueKindsScript, v3)},
+    {"q", "VorlaEngine.Quaternion", offsetof(ValueKindsScript, q)},
+    {"color", "VorlaEngine.Color", offsetof(ValueKindsScript, color)},
+    {"c32", "VorlaEngine.Color32", offsetof(ValueKindsScript, c32)},
+    {"mask", "VorlaEngine.LayerMask", offsetof(ValueKindsScript, mask)},
+    {"property", "VorlaEngine.PropertyName", offsetof(ValueKindsScript, property)},
+    {"bounds", "VorlaEngine.Bounds", offsetof(ValueKindsScript, bounds)},
+    {"rect", "VorlaEngine.Rect", offsetof(ValueKindsScript, rect)},
+    {"m", "VorlaEngine.Matrix4x4", offsetof(ValueKindsScript, m)},
+    {"offset", "VorlaEngine.RectOffset", offsetof(ValueKindsScript, offset)},
+    {"points", "VorlaEngine.Vector3[]", offsetof(ValueKindsScript, points)},
+};
+
 const DravikClassDefinition kClasses[] = {
+    {"SerializationTests", "ValueKinds", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ValueKindsScript), kValueKindsFields},
+    {"SerializationTests", "Empty", nullptr, kSerializable, sizeof(DravikObject)},
+    {"SerializationTests", "SelfHolder", nullptr, kSerializable, sizeof(SelfHolderScript), kSelfHolderFields},
+    {"SerializationTests", "Mode64", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kMode64Fields, {}, {}, {}, nullptr, 0,
+     "System.Int64"},
+    {"SerializationTests", "LinkA", nullptr, kSerializable, sizeof(LinkScript), kLinkAFields},
+    {"SerializationTests", "LinkB", nullptr, kSerializable, sizeof(LinkScript), kLinkBFields},
+    {"SerializationTests", "Cycle", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ArrayHolderScript), kCycleFields},
+    {"SerializationTests", "Scalars", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ScalarsScript), kScalarsFields},
+    {"SerializationTests", "Exclusions", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ExclusionsScript), kExclusionsFields, {}, {}, {},
+     nullptr, sizeof(int32_t)},
+    {"SerializationTests", VORLA_LONG_NAME, "VorlaEngine.MonoBehaviour", kSerializable, sizeof(VorlaEngineScripts::MonoBehaviourScript)},
+    {"SerializationTests", "LongReferenceHolder", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(LongReferenceHolderScript),
+     kLongHolderFields},
     {"SerializationTests", "Plain", nullptr, kSerializable, sizeof(NestedScript), kPlainFields},
     {"SerializationTests", "Nested", nullptr, kSerializable, sizeof(NestedScript), kNestedFields, kNestedMethods, {}, kReceiver},
     {"SerializationTests", "Mode", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kModeFields, {}, {}, {}, nullptr,
@@ -87,8 +182,12 @@ const DravikClassDefinition kClasses[] = {
     {"SerializationTests", "Example", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ExampleScript), kExampleFields, kExampleMethods, {},
      kReceiver},
     {"SerializationTests", "EveryKind", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(EveryKindScript), kEveryKindFields},
+    {"SerializationTests", "NestedArrayHolder", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ArrayHolderScript), kNestedArrayHolderFields},
+    {"SerializationTests", "EmptyArrayHolder", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ArrayHolderScript), kEmptyArrayHolderFields},
 };
 } // namespace
+
+const char* const kLongComponentName = VORLA_LONG_NAME;
 
 ScriptingClassPtr Class(const char* name)
 {

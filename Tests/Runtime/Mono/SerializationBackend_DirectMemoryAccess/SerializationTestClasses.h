@@ -22,7 +22,7 @@ struct NestedScript
 };
 
 // The example component: public int number; [SerializeField] private string text;
-// public Plain nested (a Nested without callbacks); private bool hidden; public List<float> values; callbacks.
+// public Plain nested (a Nested without callbacks); private bool hidden; public List<Vector3> values; callbacks.
 struct ExampleScript
 {
     VorlaEngineScripts::MonoBehaviourScript base;
@@ -59,6 +59,49 @@ struct EveryKindScript
     NestedScript* nested;
     DravikArray* nestedArray;   // Nested[]
     CorlibList* nestedList;     // List<Nested>
+};
+
+// { int i; ushort u; string s; } for hand-made streams.
+struct ScalarsScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    int32_t i;
+    uint16_t u;
+    DravikString* s;
+};
+
+// { Nested[] items; } and { Empty[] items; } (Empty has no fields).
+struct ArrayHolderScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    DravikArray* items;
+};
+
+// A component class whose name is longer than 128 characters, and a holder of
+// one reference ("single") and an array ("many") of it.
+extern const char* const kLongComponentName;
+struct LongReferenceHolderScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    DravikObject* single;
+    DravikArray* many;
+};
+
+// The engine's value classes as fields, and a RectOffset wrapper.
+struct ValueKindsScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    float v3[3];
+    float q[4];
+    float color[4];
+    uint8_t c32[4];
+    int32_t mask;
+    int32_t property;
+    float bounds[6];
+    float rect[4];
+    float m[16];
+    DravikObject* offset;   // VorlaEngine.RectOffset
+    DravikArray* points;    // Vector3[]
 };
 
 ScriptingClassPtr Class(const char* name);

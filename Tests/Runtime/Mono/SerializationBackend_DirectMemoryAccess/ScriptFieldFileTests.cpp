@@ -1,0 +1,126 @@
+// Script fields in serialized files: a type tree the Tools writer stores,
+// checked by an independent decoder, and the built player on a scene whose
+// script component's class is missing while its record carries script fields.
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationTestClasses.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+using namespace SerializationTests;
+
+namespace
+{
+struct CommandRun
+{
+    std::string output;
+    int status = -1;
+};
+
+CommandRun RunCommand(const std::string& command)
+{
+    CommandRun run;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+template<class T>
+T* New()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+// A scene object with a script component of SerializationTests.EveryKind, written to the path.
+bool WriteSceneWithScriptFields(const std::string& path, bool typeTrees)
+{
+    static const bool registered = [] {
+        AddCommonTransferFunctionsToScriptingTraitsCache();
+        return true;
+    }();
+    (void)registered;
+    InitializeBatchDelete();
+    LogCapture quiet;
+    SerializedFileWriter writer(typeTrees);
+    GameObject* gameObject = New<GameObject>();
+    gameObject->SetName("WithFields");
+    Transform* transform = New<Transform>();
+    gameObject->AddComponentInternal(transform);
+    core::string error;
+    auto* behaviour = static_cast<MonoBehaviour*>(AddScriptComponent(*gameObject, Class("EveryKind"), &error));
+    EXPECT_NE(behaviour, nullptr) << error.c_str();
+    if (behaviour == nullptr)
+        return false;
+    MonoScript* script = behaviour->GetScript();
+    auto* fields = reinterpret_cast<EveryKindScript*>(behaviour->GetInstance());
+    EXPECT_NE(fields, nullptr);
+    if (fields == nullptr)
+        return false;
+    fields->i32 = -7;
+    fields->flag = 1;
+    fields->text = dravik_string_new("hello");
+    fields->ints = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), 3);
+    for (int i = 0; i < 3; ++i)
+        reinterpret_cast<int32_t*>(reinterpret_cast<char*>(fields->ints) + 32)[i] = 10 + i;
+    writer.AddObject(*gameObject, 1);
+    writer.AddObject(*transform, 2);
+    writer.AddObject(*behaviour, 3);
+    writer.AddObject(*script, 4);
+    const bool written = writer.WriteToFile(core::string(path.c_str()));
+    DestroyObjectHighLevel(gameObject);
+    CleanupBatchDelete();
+    return written;
+}
+} // namespace
+
+TEST(ScriptFieldFiles, TypeTreeWrittenByTheToolsWriterDecodesIndependently)
+{
+    const std::string path = MakeTestFolder("decode") + "/scene";
+    ASSERT_TRUE(WriteSceneWithScriptFields(path, true));
+    const CommandRun run = RunCommand("python3 '" VORLA_SOURCE_DIR "/Tests/Tools/decode_script_behaviour.py' '" + path + "'");
+    ASSERT_EQ(run.status, 0) << run.output;
+    // Tree rows are [depth, type, name, size, flags]; values are decoded by those rows alone.
+    for (const char* expected : {"[1, \"int\", \"i32\", 4, 0]", "[1, \"UInt8\", \"flag\", 1, 16640]", "[1, \"string\", \"text\", -1, 32768]",
+                                 "[2, \"Array\", \"Array\", -1, 16385]", "[1, \"UInt16\", \"ch\", 2, 33570816]",
+                                 "[1, \"PPtr<$Object>\", \"reference\", 12, 0]", "[3, \"PPtr<$Object>\", \"data\", 12, 0]",
+                                 "[1, \"Nested\", \"nestedList\", -1, 0]", "\"i32\": -7", "\"flag\": 1", "\"text\": \"hello\"",
+                                 "\"ints\": [10, 11, 12]", "\"nestedArray\": []", "\"nested\": {\"value\": 0.0}"})
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+}
+
+TEST(ScriptFieldFiles, PlayerReportsTheScriptBehaviourMismatchForAMissingClassWithStoredFields)
+{
+    const std::string bundle = MakeTestFolder("bundle");
+    ASSERT_EQ(0, std::system(("cp -r '" VORLA_PLAYER_FOLDER "/Data' '" + bundle + "/Data'").c_str()));
+    ASSERT_TRUE(WriteSceneWithScriptFields(bundle + "/Data/level0", false));
+    const CommandRun run = RunCommand("HOME='" + MakeTestFolder("home") + "' '" VORLA_PLAYER_FOLDER "/vorla-player' --headless --bundle '" + bundle +
+                               "' --frames 3");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(") has a different serialization layout when loading. (Read "), std::string::npos) << run.output;
+    // The script asset is read while its behaviour loads, so it may not be loaded yet.
+    EXPECT_TRUE(run.output.find("A script behaviour (probably SerializationTests.EveryKind?)") != std::string::npos ||
+                run.output.find("A script behaviour (script unknown or not yet loaded)") != std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Mismatched serialization in the builtin class 'MonoBehaviour'"), std::string::npos) << run.output;
+}
