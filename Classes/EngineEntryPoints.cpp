@@ -26,6 +26,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Threads/Thread.h"
@@ -181,6 +182,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
         FailStage("DRAVIK intialization failed");
     InstallScriptingPlatformServices();
     RegisterEngineScriptClasses();
+    BleMeter::RegisterBleMeterScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();
 

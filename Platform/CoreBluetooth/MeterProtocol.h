@@ -57,12 +57,12 @@ inline constexpr const char* kCubicMetresText = "CMH";
 // Reading line: error fields and placeholders start with the marker, which no
 // number begins with.
 inline constexpr char kMarker = '#';
-inline constexpr const char* kErrorFormat = "#%d";       // the error code
 inline constexpr const char* kPlaceholderText = "#---";  // wet bulb, dew point
-inline constexpr const char* kNumberFormat = "%u";       // field 0
-inline constexpr const char* kVelocityFormat = "%.2f";   // field 6
-inline constexpr const char* kScaledFormat = "%.1f";     // fields 7, 8, 9
-inline constexpr const char* kComputedFormat = "%.2f";   // fields 11, 12
+// Errors are the marker and the code in decimal ("#99"); field 0 and CO2 are
+// plain decimals; scaled values have these decimals, always with '.'.
+inline constexpr int kVelocityDecimals = 2;   // field 6
+inline constexpr int kScaledDecimals = 1;     // fields 7, 8, 9
+inline constexpr int kComputedDecimals = 2;   // fields 11, 12
 // A ',' among the six label bytes would split field 1; the line writes this.
 inline constexpr char kLabelCommaReplacement = '?';
 inline constexpr size_t kReadingLineFields = 14;

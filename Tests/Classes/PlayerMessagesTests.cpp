@@ -182,9 +182,9 @@ void RunSixtyFrames()
         "OnApplicationQuit after 60 frames",
         "terminated",
     };
-    // The root and its two children hear each one.
+    // The root, its two children and the meter plug-in's object hear each one.
     const std::map<std::string, int> deliveries = {
-        { "OnApplicationFocus", 6 }, { "OnApplicationPause", 3 }, { "OnApplicationQuit", 3 } };
+        { "OnApplicationFocus", 8 }, { "OnApplicationPause", 4 }, { "OnApplicationQuit", 4 } };
     ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 60, "sixty display-link frames");

@@ -440,7 +440,8 @@ def check_contents(ck, files):
                  "%s: preload data names missing objects" % name)
 
     # The first scene: named game objects, each with one transform naming it
-    # back, one root, and every parent link naming a transform of the scene.
+    # back, the hierarchy's root and the meter plug-in's object as roots, and
+    # every parent link naming a transform of the scene.
     scene = files["level0"]["values"]
     game_objects = {k: v[2] for k, v in scene.items() if v[0] == 1}
     transforms = {k: v[2] for k, v in scene.items() if v[0] == 4}
@@ -456,7 +457,8 @@ def check_contents(ck, files):
             ck.check(transforms[t]["m_GameObject"]["m_PathID"] == path_id,
                      "level0: transform %d names game object %d" % (t, transforms[t]["m_GameObject"]["m_PathID"]))
     roots = [k for k, t in transforms.items() if t["m_Father"]["m_PathID"] == 0]
-    ck.check(len(roots) == 1, "level0: %d root transforms" % len(roots))
+    ck.check(len(roots) == 2, "level0: %d root transforms" % len(roots))
+    ck.check("BleMeterPlugin#" in [go.get("m_Name") for go in game_objects.values()], "level0: no BleMeterPlugin#")
     for k, t in transforms.items():
         father = t["m_Father"]["m_PathID"]
         ck.check(father == 0 or father in transforms, "level0: transform %d parent %d missing" % (k, father))

@@ -18,7 +18,9 @@
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Transform/Transform.h"
@@ -36,6 +38,8 @@ namespace
 {
 // The type code stored for the engine's own assemblies; the player does not read it.
 constexpr int32_t kEngineAssemblyType = 2;
+// The application's own script classes.
+constexpr const char* kApplicationAssembly = "Assembly-CSharp.dll";
 
 // A new object with its class defaults, as the player expects of a built file.
 template<class T>
@@ -93,6 +97,7 @@ bool WriteGlobalGameManagers(const std::string& data)
     dynamic_array<core::string> assemblies(kMemTempAlloc);
     assemblies.push_back(core::string("VorlaEngine.dll"));
     assemblies.push_back(core::string("VorlaEngine.CoreModule.dll"));
+    assemblies.push_back(core::string(kApplicationAssembly));
     scripts->SetAssemblyNames(assemblies);
     dynamic_array<int32_t> types(kMemTempAlloc);
     types.resize_initialized(assemblies.size(), kEngineAssemblyType);
@@ -101,7 +106,9 @@ bool WriteGlobalGameManagers(const std::string& data)
     return Write(writer, data + "/globalgamemanagers");
 }
 
-// A root with two children, each game object active with its transform.
+// A root with two children, each game object active with its transform, and
+// "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
+// plug-in's script component.
 bool WriteLevel0(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -122,6 +129,23 @@ bool WriteLevel0(const std::string& data)
         writer.AddObject(*gameObject, pathID++);
         writer.AddObject(*transform, pathID++);
     }
+
+    GameObject* plugin = New<GameObject>();
+    plugin->SetName("BleMeterPlugin#");
+    Transform* pluginTransform = New<Transform>();
+    plugin->AddComponentInternal(pluginTransform);
+    MonoScript* script = New<MonoScript>();
+    script->InitializeAndRegisterScript(core::string(), core::string("BleMeterPlugin"), core::string(),
+                                        core::string(kApplicationAssembly), false);
+    MonoBehaviour* behaviour = New<MonoBehaviour>();
+    plugin->AddComponentInternal(behaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    plugin->Activate();
+    // The script first: loading the behaviour looks its script up.
+    writer.AddObject(*script, pathID++);
+    writer.AddObject(*plugin, pathID++);
+    writer.AddObject(*pluginTransform, pathID++);
+    writer.AddObject(*behaviour, pathID++);
     return Write(writer, data + "/level0");
 }
 

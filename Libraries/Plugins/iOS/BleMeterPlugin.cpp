@@ -40,8 +40,11 @@ std::string BleScanReportText(const std::string& name, const uint8_t* bytes, siz
 
 std::shared_ptr<BleMeterPlugin> BleMeterPlugin::sharedManager()
 {
-    static const std::shared_ptr<BleMeterPlugin> s_Shared = std::make_shared<BleMeterPlugin>();
-    return s_Shared;
+    // Never destroyed: the process's exit must not tear the facade down after
+    // the notification centre and run loop it uses are gone.
+    static const std::shared_ptr<BleMeterPlugin>* const s_Shared =
+        new std::shared_ptr<BleMeterPlugin>(std::make_shared<BleMeterPlugin>());
+    return *s_Shared;
 }
 
 void BleMeterPlugin::InitBleService()

@@ -1,0 +1,497 @@
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+
+#include "Libraries/Plugins/iOS/BleMeterPlugin.h"
+#include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Utilities/SystemInfo.h"
+#include "Scripts/BleMeter/MeterAnswer.h"
+#include "Scripts/BleMeter/ParseMethod.h"
+#include "Scripts/BleMeter/ReportFiles.h"
+#include "Scripts/Engine/ObjectScripts.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace BleMeter
+{
+const char* const kBleMeterAssembly = "Assembly-CSharp.dll";
+
+namespace
+{
+using namespace meterprotocol;
+using VorlaEngineScripts::ObjectScript;
+
+constexpr float kPresenceSeconds = 5.0f;
+constexpr float kConnectCheckSeconds = 6.0f;
+// Until the application's own start-up scan exists, the plug-in starts the
+// first scan itself, once, this long after it first updates.
+constexpr float kStarterSeconds = 1.0f;
+
+DravikClass* CorlibClass(const char* name)
+{
+    return dravik_class_from_name(dravik_get_corlib(), "System", name);
+}
+
+DravikClass* PluginClass()
+{
+    static DravikClass* const klass = dravik_class_from_name(dravik_image_loaded(kBleMeterAssembly), "", "BleMeterPlugin");
+    return klass;
+}
+
+std::string Text(DravikString* text)
+{
+    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
+}
+
+DravikString* Managed(const std::string& text)
+{
+    return dravik_string_new_len(text.data(), text.size());
+}
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+bool ParseHex(const std::string& token, uint32_t& value)
+{
+    if (token.empty() || token.size() > 8)
+        return false;
+    char* end = nullptr;
+    value = static_cast<uint32_t>(std::strtoul(token.c_str(), &end, 16));
+    return *end == 0 && token.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+}
+
+// A managed static method of an engine class, or null before that class exists.
+DravikMethod* EngineMethod(const char* name, const char* method, int parameters)
+{
+    DravikImage* core = dravik_image_loaded("VorlaEngine.CoreModule.dll");
+    DravikClass* klass = core != nullptr ? dravik_class_from_name(core, "VorlaEngine", name) : nullptr;
+    return klass != nullptr ? dravik_class_get_method_from_name(klass, method, parameters) : nullptr;
+}
+
+// Through Debug.Log once the engine's class is there, else the log directly.
+void Log(const std::string& message)
+{
+    static DravikMethod* const debugLog = EngineMethod("Debug", "Log", 1);
+    if (debugLog != nullptr)
+    {
+        void* arguments[] = {Managed(message)};
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke(debugLog, nullptr, arguments, &exception);
+        return;
+    }
+    DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogMessageFlagScriptingLog);
+}
+
+float DeltaTime()
+{
+    static DravikMethod* const getter = EngineMethod("Time", "get_deltaTime", 0);
+    if (getter != nullptr)
+    {
+        DravikObject* exception = nullptr;
+        DravikObject* boxed = dravik_runtime_invoke(getter, nullptr, nullptr, &exception);
+        if (boxed != nullptr && exception == nullptr)
+            return *static_cast<float*>(dravik_object_unbox(boxed));
+    }
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+std::string PersistentDataPath()
+{
+    static DravikMethod* const getter = EngineMethod("Application", "get_persistentDataPath", 0);
+    if (getter != nullptr)
+    {
+        DravikObject* exception = nullptr;
+        DravikObject* path = dravik_runtime_invoke(getter, nullptr, nullptr, &exception);
+        if (exception == nullptr)
+            return Text(reinterpret_cast<DravikString*>(path));
+    }
+    return systeminfo::GetPersistentDataPath().c_str();
+}
+
+// The native calls take NUL-terminated 8-bit copies of their texts, freed
+// after the call.
+template<void (*Entry)(const char*)>
+void CallNative(const std::string& text)
+{
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    Entry(copy);
+    std::free(copy);
+}
+
+int32_t IndexOf(DravikObject* list, const std::string& key)
+{
+    const int32_t count = dravik_list_count(list);
+    for (int32_t i = 0; i < count; ++i)
+        if (Text(*static_cast<DravikString**>(dravik_list_element_addr(list, i))) == key)
+            return i;
+    return -1;
+}
+
+BleMeterPluginStatics& S()
+{
+    return PluginStatics();
+}
+
+// Messages of the native bridge.
+void BleScanResult(BleMeterPluginScript*, DravikString* report)
+{
+    const std::string text = Text(report);
+    Log(kScanResultLog + text);
+    const std::vector<std::string> parts = Split(text, '|');
+    if (parts.size() < 2)
+        return;
+    const std::vector<std::string> head = Split(parts[0], '-');
+    const std::vector<std::string> tokens = Split(parts[1], ',');
+    uint32_t ignored;
+    if (tokens.size() <= 15 || !ParseHex(tokens[15], ignored) || head.size() < 2)
+        return;
+    if (head[1] != kAcceptedName)
+        return;
+    std::string line;
+    switch (ParseData(parts[1], line))
+    {
+        case ParseResult::kIndexError: dravik_raise_exception(dravik_get_exception_index_out_of_range());
+        case ParseResult::kFormatError:
+            dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "FormatException",
+                                                                  "Could not find any recognizable digits."));
+        case ParseResult::kOk: break;
+    }
+    Log(kReadingLineLog + line);
+    BleMeterPluginStatics& s = S();
+    DravikString* managedLine = Managed(line);
+    float timer = kPresenceSeconds;
+    bool present = true;
+    const int32_t at = IndexOf(s.deviceIDList, head[0]);
+    if (at >= 0)
+    {
+        *static_cast<DravikString**>(dravik_list_element_addr(s.deviceDataList, at)) = managedLine;
+        *static_cast<float*>(dravik_list_element_addr(s.deviceTimerList, at)) = timer;
+        *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, at)) = present;
+        return;
+    }
+    dravik_list_add(s.deviceIDList, Managed(head[0]));
+    dravik_list_add(s.deviceDataList, managedLine);
+    dravik_list_add(s.deviceTimerList, &timer);
+    dravik_list_add(s.deviceCheckList, &present);
+}
+
+void DeviceState(BleMeterPluginScript*, DravikString* message)
+{
+    const std::vector<std::string> parts = Split(Text(message), '|');
+    if (parts.size() < 2)
+        return;
+    const std::string& code = parts[1];
+    BleMeterPluginStatics& s = S();
+    struct
+    {
+        const char* code;
+        const char* text;
+    } const kFailures[] = {
+        {kStateDisconnected, kDisconnectedText},
+        {kStateConnectFailed, kConnectFailedText},
+        {kStateConnecting, kConnectingText},
+        {kStateLinkLost, kLinkLostText},
+    };
+    if (code == kStateConnected)
+    {
+        s.deviceState = true;
+        s.bleMessage = dravik_string_new(kConnectedText);
+        return;
+    }
+    for (const auto& failure : kFailures)
+    {
+        if (code == failure.code)
+        {
+            s.deviceState = false;
+            s.bleMessage = dravik_string_new(failure.text);
+            return;
+        }
+    }
+}
+
+void OnWriteDataOk(BleMeterPluginScript*, DravikString* answer)
+{
+    const std::string text = Text(answer);
+    Log(kAnswerLog + text);
+    const MeterAnswer parsed = ParseMeterAnswer(text);
+    BleMeterPluginStatics& s = S();
+    switch (parsed.kind)
+    {
+        case MeterAnswer::kOther: return;
+        case MeterAnswer::kMalformed:
+            dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "FormatException",
+                                                                  "Could not find any recognizable digits."));
+        case MeterAnswer::kParameters: s.readParameters = Managed(text); break;
+        case MeterAnswer::kName: s.readDeviceName = dravik_string_new_utf16(parsed.name.data(), parsed.name.size()); break;
+    }
+    s.connectCheckTime = 0.0f;
+    s.connectCheck = true;
+}
+
+void DeviceBleState(BleMeterPluginScript*, DravikString* state)
+{
+    const std::string text = Text(state);
+    if (text == "Yes")
+        S().deviceBleState = true;
+    else if (text == "No")
+        S().deviceBleState = false;
+}
+
+void ScanTimer(BleMeterPluginScript*, DravikString* value)
+{
+    const std::string text = Text(value);
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
+        dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "FormatException",
+                                                              "Input string was not in a correct format."));
+    S().scanTimer = static_cast<int32_t>(parsed);
+}
+
+// Operations of the screens.
+void OnVorlaStartScan()
+{
+    _onVorlaStartScan();
+    BleMeterPluginStatics& s = S();
+    dravik_list_clear(s.deviceIDList);
+    dravik_list_clear(s.deviceDataList);
+    dravik_list_clear(s.deviceTimerList);
+    dravik_list_clear(s.deviceCheckList);
+    Log(kStartScanLog);
+}
+
+void OnVorlaStopScan()
+{
+    _onVorlaStopScan();
+    Log(kStopScanLog);
+}
+
+void OnChooseToConnect(DravikString* key)
+{
+    const std::string text = Text(key);
+    if (IndexOf(S().deviceIDList, text) >= 0)
+        CallNative<&_onChooseToConnect>(text);
+}
+
+void Disconnect(DravikString* key)
+{
+    CallNative<&_DisConnect>(Text(key));
+    OnVorlaStartScan();
+}
+
+void DoSendData(DravikString* key, DravikString* hexText)
+{
+    const std::string hex = Text(hexText);
+    Log(kSendLog + hex);
+    CallNative<&_doSendData>(Text(key) + "," + hex);
+}
+
+bool GetDeviceBleState() { return S().deviceBleState; }
+bool GetDeviceState() { return S().deviceState; }
+DravikString* GetBleMessage() { return S().bleMessage; }
+bool GetConnectCheck() { return S().connectCheck; }
+DravikString* GetReadParameters() { return S().readParameters; }
+DravikString* GetReadDeviceName() { return S().readDeviceName; }
+int32_t GetScanTimer() { return S().scanTimer; }
+
+bool GetDeviceCheck(DravikString* key)
+{
+    const int32_t at = IndexOf(S().deviceIDList, Text(key));
+    return at >= 0 && *static_cast<bool*>(dravik_list_element_addr(S().deviceCheckList, at));
+}
+
+void Save(DravikString* text, DravikString* prefix, bool companion)
+{
+    if (SaveReport(PersistentDataPath(), Text(text), Text(prefix), companion) == ReportResult::kWriteFailed)
+        dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System.IO", "IOException",
+                                                              "The report file could not be written."));
+}
+
+void Create_Save_txtFile(DravikString* text, DravikString* prefix)
+{
+    Save(text, prefix, false);
+}
+
+void Create_Save_txtFileVorla(DravikString* text, DravikString* prefix)
+{
+    Save(text, prefix, true);
+}
+
+// Engine messages.
+void Awake(BleMeterPluginScript* self)
+{
+    BleMeterPluginStatics& s = S();
+    ObjectScript* me = reinterpret_cast<ObjectScript*>(self);
+    ObjectScript* gameObject = reinterpret_cast<ObjectScript*>(
+        VorlaEngineScripts::GetGameObject(reinterpret_cast<VorlaEngineScripts::ComponentScript*>(self)));
+    if (VorlaEngineScripts::CompareBaseObjects(reinterpret_cast<ObjectScript*>(s.instance), nullptr))
+    {
+        s.instance = reinterpret_cast<DravikObject*>(self);
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Object::DontDestroyOnLoad(VorlaEngine.Object)", gameObject);
+    }
+    else if (!VorlaEngineScripts::CompareBaseObjects(reinterpret_cast<ObjectScript*>(s.instance), me))
+    {
+        VorlaEngineScripts::Destroy(gameObject);
+    }
+    _InitBleService();
+}
+
+void Update(BleMeterPluginScript* self)
+{
+    const float dt = DeltaTime();
+    AdvancePresence(dt);
+    BleMeterPluginStatics& s = S();
+    if (!s.starterDone && reinterpret_cast<DravikObject*>(self) == s.instance)
+    {
+        s.starterElapsed += dt;
+        if (s.starterElapsed >= kStarterSeconds - 1e-4f)
+        {
+            s.starterDone = true;
+            OnVorlaStartScan();
+        }
+    }
+}
+
+void StaticConstructor()
+{
+    PluginStatics();
+}
+
+constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
+constexpr uint32_t kStaticField = kDravikFieldPublic | kDravikFieldStatic;
+
+const DravikFieldDefinition kPluginFields[] = {
+    {"instance", "VorlaEngine.MonoBehaviour", offsetof(BleMeterPluginStatics, instance), kStaticField},
+    {"deviceIDList", "System.Collections.Generic.List`1<System.String>", offsetof(BleMeterPluginStatics, deviceIDList), kStaticField},
+    {"deviceDataList", "System.Collections.Generic.List`1<System.String>", offsetof(BleMeterPluginStatics, deviceDataList), kStaticField},
+    {"deviceTimerList", "System.Collections.Generic.List`1<System.Single>", offsetof(BleMeterPluginStatics, deviceTimerList), kStaticField},
+    {"deviceCheckList", "System.Collections.Generic.List`1<System.Boolean>", offsetof(BleMeterPluginStatics, deviceCheckList), kStaticField},
+    {"readParameters", "System.String", offsetof(BleMeterPluginStatics, readParameters), kStaticField},
+    {"readDeviceName", "System.String", offsetof(BleMeterPluginStatics, readDeviceName), kStaticField},
+    {"bleMessage", "System.String", offsetof(BleMeterPluginStatics, bleMessage), kDravikFieldPrivate | kDravikFieldStatic},
+    {"scanTimer", "System.Int32", offsetof(BleMeterPluginStatics, scanTimer), kDravikFieldPrivate | kDravikFieldStatic},
+    {"connectCheckTime", "System.Single", offsetof(BleMeterPluginStatics, connectCheckTime), kDravikFieldPrivate | kDravikFieldStatic},
+    {"deviceBleState", "System.Boolean", offsetof(BleMeterPluginStatics, deviceBleState), kDravikFieldPrivate | kDravikFieldStatic},
+    {"deviceState", "System.Boolean", offsetof(BleMeterPluginStatics, deviceState), kDravikFieldPrivate | kDravikFieldStatic},
+    {"connectCheck", "System.Boolean", offsetof(BleMeterPluginStatics, connectCheck), kDravikFieldPrivate | kDravikFieldStatic},
+};
+
+const DravikMethodDefinition kPluginMethods[] = {
+    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&StaticConstructor>},
+    {"Awake", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Awake>},
+    {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Update>},
+    {"BleScanResult", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&BleScanResult>},
+    {"DeviceState", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&DeviceState>},
+    {"OnWriteDataOk", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&OnWriteDataOk>},
+    {"DeviceBleState", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&DeviceBleState>},
+    {"ScanTimer", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&ScanTimer>},
+    {"OnVorlaStartScan", "System.Void", "", kPublicStatic, DravikThunkFor<&OnVorlaStartScan>},
+    {"OnVorlaStopScan", "System.Void", "", kPublicStatic, DravikThunkFor<&OnVorlaStopScan>},
+    {"OnChooseToConnect", "System.Void", "System.String", kPublicStatic, DravikThunkFor<&OnChooseToConnect>},
+    {"Disconnect", "System.Void", "System.String", kPublicStatic, DravikThunkFor<&Disconnect>},
+    {"DoSendData", "System.Void", "System.String,System.String", kPublicStatic, DravikThunkFor<&DoSendData>},
+    {"GetDeviceBleState", "System.Boolean", "", kPublicStatic, DravikThunkFor<&GetDeviceBleState>},
+    {"GetDeviceState", "System.Boolean", "", kPublicStatic, DravikThunkFor<&GetDeviceState>},
+    {"GetBleMessage", "System.String", "", kPublicStatic, DravikThunkFor<&GetBleMessage>},
+    {"GetConnectCheck", "System.Boolean", "", kPublicStatic, DravikThunkFor<&GetConnectCheck>},
+    {"GetReadParameters", "System.String", "", kPublicStatic, DravikThunkFor<&GetReadParameters>},
+    {"GetReadDeviceName", "System.String", "", kPublicStatic, DravikThunkFor<&GetReadDeviceName>},
+    {"GetScanTimer", "System.Int32", "", kPublicStatic, DravikThunkFor<&GetScanTimer>},
+    {"GetDeviceCheck", "System.Boolean", "System.String", kPublicStatic, DravikThunkFor<&GetDeviceCheck>},
+    {"Create_Save_txtFile", "System.Void", "System.String,System.String", kPublicStatic, DravikThunkFor<&Create_Save_txtFile>},
+    {"Create_Save_txtFileVorla", "System.Void", "System.String,System.String", kPublicStatic,
+     DravikThunkFor<&Create_Save_txtFileVorla>},
+};
+
+// ParseMethod: the decoding and the formulas, all static.
+DravikString* ParseDataManaged(DravikString* packet)
+{
+    std::string line;
+    switch (ParseData(Text(packet), line))
+    {
+        case ParseResult::kIndexError: dravik_raise_exception(dravik_get_exception_index_out_of_range());
+        case ParseResult::kFormatError:
+            dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "FormatException",
+                                                                  "Could not find any recognizable digits."));
+        case ParseResult::kOk: break;
+    }
+    Log(kReadingLineLog + line);
+    return Managed(line);
+}
+
+const DravikMethodDefinition kParseMethods[] = {
+    {"ParseData", "System.String", "System.String", kPublicStatic, DravikThunkFor<&ParseDataManaged>},
+    {"satPrCalcu", "System.Single", "System.Single", kPublicStatic, DravikThunkFor<&SatPrCalcu>},
+    {"DPCalcu", "System.Single", "System.Single,System.Single", kPublicStatic, DravikThunkFor<&DPCalcu>},
+    {"WBTCalcu", "System.Single", "System.Single,System.Single", kPublicStatic, DravikThunkFor<&WBTCalcu>},
+};
+
+const DravikClassDefinition kClasses[] = {
+    {"", "BleMeterPlugin", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(BleMeterPluginScript), kPluginFields, kPluginMethods,
+     {}, {}, nullptr, sizeof(BleMeterPluginStatics)},
+    {"", "ParseMethod", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(BleMeterPluginScript), {}, kParseMethods},
+};
+} // namespace
+
+BleMeterPluginStatics& PluginStatics()
+{
+    BleMeterPluginStatics& s = *static_cast<BleMeterPluginStatics*>(dravik_class_get_static_data(PluginClass()));
+    if (s.deviceIDList == nullptr)
+    {
+        s.deviceIDList = dravik_list_new(CorlibClass("String"), 0);
+        s.deviceDataList = dravik_list_new(CorlibClass("String"), 0);
+        s.deviceTimerList = dravik_list_new(CorlibClass("Single"), 0);
+        s.deviceCheckList = dravik_list_new(CorlibClass("Boolean"), 0);
+        s.readParameters = dravik_string_empty();
+        s.readDeviceName = dravik_string_empty();
+        s.bleMessage = dravik_string_new(kDisconnectedText);
+    }
+    return s;
+}
+
+void AdvancePresence(float deltaTime)
+{
+    BleMeterPluginStatics& s = PluginStatics();
+    const int32_t count = dravik_list_count(s.deviceTimerList);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        float& timer = *static_cast<float*>(dravik_list_element_addr(s.deviceTimerList, i));
+        if (timer > 0.0f)
+            timer -= deltaTime;
+        else
+            *static_cast<bool*>(dravik_list_element_addr(s.deviceCheckList, i)) = false;
+    }
+    if (s.connectCheck)
+    {
+        if (s.connectCheckTime <= kConnectCheckSeconds)
+        {
+            s.connectCheckTime += deltaTime;
+        }
+        else
+        {
+            s.connectCheckTime = 0.0f;
+            s.connectCheck = false;
+        }
+    }
+}
+
+void RegisterBleMeterScriptClasses()
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register(kBleMeterAssembly), kClasses);
+    (void)registered;
+}
+} // namespace BleMeter

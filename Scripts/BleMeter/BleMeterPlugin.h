@@ -1,0 +1,49 @@
+#pragma once
+// The script-side meter plug-in (class BleMeterPlugin on "BleMeterPlugin#"):
+// the static device lists the screens read by index, the link and answer
+// state, the message handlers the native bridge's texts reach, and the
+// static operations of the screens. Main thread.
+
+#include "Scripts/Engine/GameObjectScripts.h"
+
+#include <cstdint>
+
+namespace BleMeter
+{
+struct BleMeterPluginScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    static constexpr const char* kScriptClassName = "BleMeterPlugin";
+};
+
+// The class's static storage, in field order.
+struct BleMeterPluginStatics
+{
+    DravikObject* instance;
+    DravikObject* deviceIDList;      // List<string>
+    DravikObject* deviceDataList;    // List<string>
+    DravikObject* deviceTimerList;   // List<float>
+    DravikObject* deviceCheckList;   // List<bool>
+    DravikString* readParameters;
+    DravikString* readDeviceName;
+    DravikString* bleMessage;
+    int32_t scanTimer;
+    float connectCheckTime;
+    bool deviceBleState;
+    bool deviceState;
+    bool connectCheck;
+    // The stand-in starter's state (see Update).
+    bool starterDone;
+    float starterElapsed;
+};
+
+// The plug-in's static state; made on first use.
+BleMeterPluginStatics& PluginStatics();
+// One frame of the presence timers and the connect-check window.
+void AdvancePresence(float deltaTime);
+
+// The image of the application's script classes, "Assembly-CSharp.dll".
+extern const char* const kBleMeterAssembly;
+// Registers BleMeterPlugin and ParseMethod once; the runtime must have started.
+void RegisterBleMeterScriptClasses();
+} // namespace BleMeter

@@ -1,0 +1,31 @@
+#pragma once
+// Advertisement decoding into the reading line, and the psychrometric
+// formulas beside it (ParseMethod). The native functions are what the
+// managed class ParseMethod runs; they hold no state. Any thread.
+
+#include <string>
+
+namespace BleMeter
+{
+// Saturation vapour pressure in kPa of a temperature in degrees C.
+float SatPrCalcu(float temperature);
+// Dew point in degrees C.
+float DPCalcu(float temperature, float humidity);
+// Wet-bulb temperature in degrees C; at saturation (100 % or more, or a dew
+// point equal to the temperature) the temperature itself, never NaN.
+float WBTCalcu(float temperature, float humidity);
+
+enum class ParseResult
+{
+    kOk,
+    // Fewer than 31 tokens.
+    kIndexError,
+    // A token that is not a hex number.
+    kFormatError,
+};
+
+// The 14-field reading line of a scan report's hex tokens (the text after
+// its "|"); nothing in line unless kOk. UTF-8; each name byte is one
+// character, a ',' among them written as '?'.
+ParseResult ParseData(const std::string& packet, std::string& line);
+} // namespace BleMeter

@@ -1,0 +1,31 @@
+// The advertisement decoding: any scan-report token text becomes a reading
+// line of exactly 14 fields, or no line with its error.
+#include "Scripts/BleMeter/ParseMethod.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string line;
+    const BleMeter::ParseResult result = BleMeter::ParseData(std::string(reinterpret_cast<const char*>(data), size), line);
+    if (result != BleMeter::ParseResult::kOk)
+    {
+        if (!line.empty())
+            std::abort();
+        return 0;
+    }
+    if (std::count(line.begin(), line.end(), ',') != 13)
+        std::abort();
+    return 0;
+}
+
+bool WriteFuzzSeeds(const std::string& folder)
+{
+    return SaveFuzzSeed(folder, "seed-meter",
+                        FuzzBytes("02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02,00,00,00,02,0D,00,00,04,B5,00,FA,01,F4,01,90")) &&
+           SaveFuzzSeed(folder, "seed-errors",
+                        FuzzBytes("02,01,06,1B,FF,FF,FF,FF,FF,2C,2C,2C,2C,2C,2C,FF,0F,FF,FF,FF,FF,7F,FF,9C,00,FF,FF,7F,9C,80,00")) &&
+           SaveFuzzSeed(folder, "seed-short", FuzzBytes("02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02"));
+}

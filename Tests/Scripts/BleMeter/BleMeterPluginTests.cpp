@@ -1,0 +1,227 @@
+// The plug-in's managed operations as the bridge's messages and the screens
+// call them; the scripting environment starts the runtime.
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace BleMeter;
+
+namespace
+{
+const char* const kReport = "0000D431-anemometer|02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02,00,00,00,02,0D,00,00,04,B5,00,FA,01,F4,01,90";
+
+struct PluginFixture : ::testing::Test
+{
+    DravikClass* klass = nullptr;
+    DravikObject* plugin = nullptr;
+    LogCapture log;
+
+    void SetUp() override
+    {
+        RegisterBleMeterScriptClasses();
+        klass = dravik_class_from_name(dravik_image_loaded(kBleMeterAssembly), "", "BleMeterPlugin");
+        ASSERT_NE(klass, nullptr);
+        plugin = dravik_object_new(klass);
+        BleMeterPluginStatics& s = PluginStatics();
+        dravik_list_clear(s.deviceIDList);
+        dravik_list_clear(s.deviceDataList);
+        dravik_list_clear(s.deviceTimerList);
+        dravik_list_clear(s.deviceCheckList);
+        s.connectCheck = false;
+        s.connectCheckTime = 0.0f;
+        s.readParameters = dravik_string_empty();
+        s.readDeviceName = dravik_string_empty();
+    }
+    // The exception's class name, empty when none.
+    std::string Send(const char* method, const std::string& text)
+    {
+        DravikMethod* m = dravik_class_get_method_from_name(klass, method, 1);
+        EXPECT_NE(m, nullptr) << method;
+        void* arguments[] = {dravik_string_new_len(text.data(), text.size())};
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke(m, plugin, arguments, &exception);
+        return exception != nullptr ? dravik_class_get_full_name(dravik_object_get_class(exception)) : std::string();
+    }
+    DravikObject* Static(const char* method, std::vector<std::string> texts = {})
+    {
+        DravikMethod* m = dravik_class_get_method_from_name(klass, method, static_cast<int>(texts.size()));
+        EXPECT_NE(m, nullptr) << method;
+        std::vector<void*> arguments;
+        for (const std::string& t : texts)
+            arguments.push_back(dravik_string_new(t.c_str()));
+        DravikObject* exception = nullptr;
+        DravikObject* result = dravik_runtime_invoke(m, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+    bool StaticBool(const char* method, std::vector<std::string> texts = {})
+    {
+        return *static_cast<bool*>(dravik_object_unbox(Static(method, std::move(texts))));
+    }
+    std::string StaticText(const char* method)
+    {
+        DravikObject* result = Static(method);
+        return result != nullptr ? dravik_string_to_utf8(reinterpret_cast<DravikString*>(result)) : "<null>";
+    }
+    std::vector<std::string> Texts(DravikObject* list)
+    {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < dravik_list_count(list); ++i)
+            out.push_back(dravik_string_to_utf8(*static_cast<DravikString**>(dravik_list_element_addr(list, i))));
+        return out;
+    }
+    float Timer(int i) { return *static_cast<float*>(dravik_list_element_addr(PluginStatics().deviceTimerList, i)); }
+    bool Check(int i) { return *static_cast<bool*>(dravik_list_element_addr(PluginStatics().deviceCheckList, i)); }
+};
+} // namespace
+
+TEST_F(PluginFixture, AcceptedReportsFillTheListsAndReplaceInPlace)
+{
+    EXPECT_EQ(Send("BleScanResult", kReport), "");
+    std::string second = kReport;
+    second.replace(0, 8, "00000001");
+    EXPECT_EQ(Send("BleScanResult", second), "");
+    BleMeterPluginStatics& s = PluginStatics();
+    EXPECT_EQ(Texts(s.deviceIDList), (std::vector<std::string>{"0000D431", "00000001"}));
+    EXPECT_EQ(Texts(s.deviceDataList)[0], "54321,AN-200,2,LIVE,CUR,C,5.25,120.5,25.0,50.0,400,17.85,13.86,CMH");
+    EXPECT_TRUE(log.Contains("BleMeterPlugin BleScanResult: " + std::string(kReport)));
+    EXPECT_TRUE(log.Contains("Meter reading: 54321,AN-200,2,"));
+    AdvancePresence(1.0f);
+    std::string changed = kReport;
+    changed.replace(changed.size() - 2, 2, "91");
+    EXPECT_EQ(Send("BleScanResult", changed), "");
+    EXPECT_EQ(Texts(s.deviceIDList), (std::vector<std::string>{"0000D431", "00000001"}));
+    EXPECT_EQ(Texts(s.deviceDataList)[0].substr(0, 46), "54321,AN-200,2,LIVE,CUR,C,5.25,120.5,25.0,50.0");
+    EXPECT_NE(Texts(s.deviceDataList)[0].find(",401,"), std::string::npos);
+    EXPECT_FLOAT_EQ(Timer(0), 5.0f);
+    EXPECT_FLOAT_EQ(Timer(1), 4.0f);
+}
+
+TEST_F(PluginFixture, ReportsThatAreNotTheMeterStoreNothing)
+{
+    const std::string tokens = std::string(kReport).substr(std::string(kReport).find('|'));
+    const std::string shortTokens = "|02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02";
+    struct Case
+    {
+        std::string report;
+        const char* exception;
+    };
+    const Case cases[] = {
+        {"0000D431-Dale Gauge" + tokens, ""},
+        {"0000D431-anemometer " + tokens, ""},
+        {"0000D431anemometer" + tokens, ""},
+        {"0000D431-anemometer", ""},
+        {"0000D431-anemometer|02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30", ""},
+        {"0000D431-anemometer" + shortTokens.substr(0, shortTokens.size() - 2) + "ZZ", ""},
+        // 16 to 30 tokens pass the first checks and stop decoding.
+        {"0000D431-anemometer" + shortTokens, "System.IndexOutOfRangeException"},
+        {"0000D431-anemometer" + tokens.substr(0, tokens.rfind(',')), "System.IndexOutOfRangeException"},
+        {"0000D431-anemometer" + tokens.substr(0, tokens.size() - 2) + "G1", "System.FormatException"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Send("BleScanResult", c.report), c.exception) << c.report;
+        EXPECT_EQ(dravik_list_count(PluginStatics().deviceIDList), 0) << c.report;
+    }
+}
+
+TEST_F(PluginFixture, ASilentMeterIsFlaggedAbsentAndStaysUntilTheNextScan)
+{
+    Send("BleScanResult", kReport);
+    ASSERT_TRUE(StaticBool("GetDeviceCheck", {"0000D431"}));
+    EXPECT_FALSE(StaticBool("GetDeviceCheck", {"FFFFFFFF"}));
+    int frames = 0;
+    while (StaticBool("GetDeviceCheck", {"0000D431"}) && frames < 400)
+    {
+        AdvancePresence(1.0f / 60.0f);
+        ++frames;
+    }
+    // 5 s of frames bring the timer to 0 or below; the next frame clears the flag.
+    EXPECT_GE(frames, 300);
+    EXPECT_LE(frames, 302);
+    EXPECT_EQ(dravik_list_count(PluginStatics().deviceIDList), 1);
+    Send("BleScanResult", kReport);
+    EXPECT_TRUE(StaticBool("GetDeviceCheck", {"0000D431"}));
+    Static("Disconnect", {"0000D431"});
+    EXPECT_EQ(dravik_list_count(PluginStatics().deviceIDList), 0);
+    EXPECT_EQ(dravik_list_count(PluginStatics().deviceCheckList), 0);
+    EXPECT_TRUE(log.Contains("BleMeterPlugin OnVorlaStartScan"));
+}
+
+TEST_F(PluginFixture, ConnectionStateTexts)
+{
+    EXPECT_EQ(StaticText("GetBleMessage"), "Disconnected");
+    struct Case
+    {
+        const char* message;
+        bool connected;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"000|2", false, "Connecting"},      {"000|4", true, "Connected"},  {"000|1", false, "Connection failed"},
+        {"000|4", true, "Connected"},        {"000|9", true, "Connected"},  {"0004", true, "Connected"},
+        {"000|3", false, "Connection lost"}, {"000|0", false, "Disconnected"},
+    };
+    for (const Case& c : cases)
+    {
+        Send("DeviceState", c.message);
+        EXPECT_EQ(StaticBool("GetDeviceState"), c.connected) << c.message;
+        EXPECT_EQ(StaticText("GetBleMessage"), c.text) << c.message;
+    }
+    Send("DeviceBleState", "Yes");
+    EXPECT_TRUE(StaticBool("GetDeviceBleState"));
+    Send("DeviceBleState", "maybe");
+    EXPECT_TRUE(StaticBool("GetDeviceBleState"));
+    Send("DeviceBleState", "No");
+    EXPECT_FALSE(StaticBool("GetDeviceBleState"));
+}
+
+TEST_F(PluginFixture, ParameterAndNameAnswersOpenTheConnectCheckWindow)
+{
+    Send("OnWriteDataOk", "A1,00,00");
+    EXPECT_EQ(StaticText("GetReadParameters"), "");
+    EXPECT_FALSE(StaticBool("GetConnectCheck"));
+    Send("OnWriteDataOk", "A1,00,00,00,00,64,00,00,03,F5");
+    EXPECT_EQ(StaticText("GetReadParameters"), "A1,00,00,00,00,64,00,00,03,F5");
+    EXPECT_TRUE(StaticBool("GetConnectCheck"));
+    Send("OnWriteDataOk", "A2,01,00,00,00,10,00,05,03,E8");
+    EXPECT_EQ(StaticText("GetReadParameters"), "A2,01,00,00,00,10,00,05,03,E8");
+    Send("OnWriteDataOk", "A3,41,4E,2D,32,30,30");
+    EXPECT_EQ(StaticText("GetReadDeviceName"), "AN-200");
+    EXPECT_EQ(Send("OnWriteDataOk", "A3,41,XY"), "System.FormatException");
+    EXPECT_EQ(StaticText("GetReadDeviceName"), "AN-200");
+    Send("OnWriteDataOk", "A3");
+    EXPECT_EQ(StaticText("GetReadDeviceName"), "");
+    Send("OnWriteDataOk", "B1,00,00,00");
+    EXPECT_EQ(StaticText("GetReadParameters"), "A2,01,00,00,00,10,00,05,03,E8");
+    EXPECT_TRUE(log.Contains("BleMeterPlugin OnWriteDataOk: A3,41,4E,2D,32,30,30"));
+    // Open while 6 s have not been added up; the frame after that closes it.
+    for (int i = 0; i < 6; ++i)
+        AdvancePresence(1.0f);
+    EXPECT_TRUE(StaticBool("GetConnectCheck"));
+    AdvancePresence(0.5f);
+    EXPECT_TRUE(StaticBool("GetConnectCheck"));
+    AdvancePresence(0.5f);
+    EXPECT_FALSE(StaticBool("GetConnectCheck"));
+}
+
+TEST_F(PluginFixture, ScanTimerAndCommandsGoOutAsTheTransportForm)
+{
+    Send("ScanTimer", "42");
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), 42);
+    EXPECT_EQ(Send("ScanTimer", "4x"), "System.FormatException");
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), 42);
+    log.Clear();
+    Static("DoSendData", {"0000D431", "A1"});
+    EXPECT_TRUE(log.Contains("BleMeterPlugin DoSendData: A1"));
+    // Connecting a key that is not listed asks the native side nothing.
+    Static("OnChooseToConnect", {"0000D431"});
+    EXPECT_FALSE(log.Contains("LibVorla ConnectBleDevice"));
+}

@@ -1,0 +1,110 @@
+#include "Scripts/BleMeter/ReportFiles.h"
+
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+#include <sstream>
+
+using namespace BleMeter;
+
+namespace
+{
+struct ReportFixture : ::testing::Test
+{
+    std::string folder = MakeTestFolder("reports");
+    ReportFixture()
+    {
+        SetReportDateSource([] { return LocalDate{2026, 3, 7}; });
+    }
+    ~ReportFixture() override { SetReportDateSource(nullptr); }
+    std::string Read(const std::string& name)
+    {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void Touch(const std::string& name) { std::ofstream(folder + "/" + name) << "x"; }
+    std::string Save(const std::string& text, const std::string& prefix, bool companion = false)
+    {
+        std::string name;
+        EXPECT_EQ(SaveReport(folder, text, prefix, companion, &name), ReportResult::kWritten);
+        return name;
+    }
+};
+} // namespace
+
+TEST(ReportDate, ShortDateTextIsMonthDayYearUnderAnyLocale)
+{
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_EQ(ShortDateText({2026, 3, 7}), "3/7/2026");
+    EXPECT_EQ(ShortDateText({2026, 12, 25}), "12/25/2026");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST_F(ReportFixture, FirstFreeCounterAndTheNameForm)
+{
+    EXPECT_EQ(Save("a", "54321"), "54321-000-2637.txt");
+    EXPECT_EQ(Save("b", "54321"), "54321-001-2637.txt");
+    SetReportDateSource([] { return LocalDate{2027, 12, 25}; });
+    Touch("777-000-990101.txt");
+    Touch("777-001-000000.txt");
+    EXPECT_EQ(Save("c", "777"), "777-002-271225.txt");
+    // Another prefix, and the companion, count on their own.
+    EXPECT_EQ(Save("d", "7777"), "7777-000-271225.txt");
+    EXPECT_EQ(Save("e", "777", true), "_777-000-271225.txt");
+    EXPECT_EQ(Save("f", "777", true), "_777-001-271225.txt");
+}
+
+TEST_F(ReportFixture, ContentsAreUtf8WithoutBomAndOneLineBreak)
+{
+    const std::string name = Save("Temp\xC3\xA9 25.0 \xC2\xB0" "C,anemometer <b>", "1");
+    EXPECT_EQ(Read(name), "Temp\xC3\xA9 25.0 \xC2\xB0" "C,anemometer <b>\n");
+    Touch("1-001-2637.txt.bak");
+    EXPECT_EQ(Save("", "1"), "1-001-2637.txt");
+    EXPECT_EQ(Read("1-001-2637.txt"), "\n");
+}
+
+TEST_F(ReportFixture, PatternCharactersInThePrefixAreMatchedAsThemselves)
+{
+    Touch("a1-000-2637.txt");
+    EXPECT_EQ(Save("x", "a?"), "a?-000-2637.txt");
+    EXPECT_EQ(Save("x", "a*"), "a*-000-2637.txt");
+}
+
+TEST_F(ReportFixture, AllCountersTakenLogsAnErrorAndWritesNothing)
+{
+    for (int n = 0; n < 999; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "9-%03d-2001.txt", n);
+        Touch(name);
+    }
+    LogCapture log;
+    EXPECT_EQ(SaveReport(folder, "x", "9", false), ReportResult::kAllTaken);
+    EXPECT_TRUE(log.Contains("Every report counter is taken for 9"));
+    EXPECT_EQ(log.Count("Report counter taken: "), 999u);
+    EXPECT_EQ(ListFolder(folder, "*").size(), 999u);
+}
+
+TEST_F(ReportFixture, PrefixesThatLeaveTheFolderAreRefused)
+{
+    LogCapture log;
+    for (const char* prefix : {"../x", "a/b", "..", "/etc/x"})
+    {
+        EXPECT_EQ(SaveReport(folder, "x", prefix, false), ReportResult::kRefusedPrefix) << prefix;
+        EXPECT_EQ(SaveReport(folder, "x", prefix, true), ReportResult::kRefusedPrefix) << prefix;
+    }
+    EXPECT_EQ(log.Count("Report prefix refused: "), 8u);
+    EXPECT_TRUE(ListFolder(folder, "*").empty());
+    EXPECT_TRUE(ListFolder(folder + "/..", "x*").empty());
+}
+
+TEST_F(ReportFixture, AFolderThatCannotBeWrittenFailsAfterClosing)
+{
+    EXPECT_EQ(SaveReport(folder + "/missing", "x", "1", false), ReportResult::kWriteFailed);
+}
