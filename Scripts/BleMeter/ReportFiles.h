@@ -1,8 +1,10 @@
 #pragma once
 // Report files in the persistent data folder: PREFIX-NNN-YYMMDD.txt with the
 // first free counter NNN, and the companion "_" + that name, each found by
-// its own search pattern. Names and dates never depend on the locale.
-// Main thread.
+// its own search pattern through the class library's folder listing. Names
+// and dates never depend on the locale. Main thread.
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibIO.h"
 
 #include <functional>
 #include <string>
@@ -10,20 +12,10 @@
 
 namespace BleMeter
 {
-struct LocalDate
-{
-    int year = 1970;
-    int month = 1;
-    int day = 1;
-};
+typedef CorlibLocalDate LocalDate;
 
-// The local date now; tests give their own.
-typedef std::function<LocalDate()> DateSource;
-void SetReportDateSource(DateSource source);
-LocalDate GetReportDate();
-
-// The short date text, always "M/d/yyyy".
-std::string ShortDateText(const LocalDate& date);
+// The local date now; tests give their own, null restores the clock.
+void SetReportDateSource(std::function<LocalDate()> source);
 
 enum class ReportResult
 {
@@ -35,9 +27,6 @@ enum class ReportResult
     // The file could not be written (it is closed on every path).
     kWriteFailed,
 };
-
-// The folder's entries whose names match the shell pattern, in listing order.
-std::vector<std::string> ListFolder(const std::string& folder, const std::string& pattern);
 
 // Writes text and one line break as UTF-8 without a byte-order mark;
 // companion selects the companion's name. The written name goes to name.

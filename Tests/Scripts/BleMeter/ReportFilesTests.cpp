@@ -38,16 +38,9 @@ struct ReportFixture : ::testing::Test
 };
 } // namespace
 
-TEST(ReportDate, ShortDateTextIsMonthDayYearUnderAnyLocale)
-{
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
-    EXPECT_EQ(ShortDateText({2026, 3, 7}), "3/7/2026");
-    EXPECT_EQ(ShortDateText({2026, 12, 25}), "12/25/2026");
-    std::setlocale(LC_ALL, "C");
-}
-
 TEST_F(ReportFixture, FirstFreeCounterAndTheNameForm)
 {
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     EXPECT_EQ(Save("a", "54321"), "54321-000-2637.txt");
     EXPECT_EQ(Save("b", "54321"), "54321-001-2637.txt");
     SetReportDateSource([] { return LocalDate{2027, 12, 25}; });
@@ -58,6 +51,7 @@ TEST_F(ReportFixture, FirstFreeCounterAndTheNameForm)
     EXPECT_EQ(Save("d", "7777"), "7777-000-271225.txt");
     EXPECT_EQ(Save("e", "777", true), "_777-000-271225.txt");
     EXPECT_EQ(Save("f", "777", true), "_777-001-271225.txt");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(ReportFixture, ContentsAreUtf8WithoutBomAndOneLineBreak)
@@ -88,7 +82,7 @@ TEST_F(ReportFixture, AllCountersTakenLogsAnErrorAndWritesNothing)
     EXPECT_EQ(SaveReport(folder, "x", "9", false), ReportResult::kAllTaken);
     EXPECT_TRUE(log.Contains("Every report counter is taken for 9"));
     EXPECT_EQ(log.Count("Report counter taken: "), 999u);
-    EXPECT_EQ(ListFolder(folder, "*").size(), 999u);
+    EXPECT_EQ(corlib_directory_file_names(folder, "*").size(), 999u);
 }
 
 TEST_F(ReportFixture, PrefixesThatLeaveTheFolderAreRefused)
@@ -100,8 +94,8 @@ TEST_F(ReportFixture, PrefixesThatLeaveTheFolderAreRefused)
         EXPECT_EQ(SaveReport(folder, "x", prefix, true), ReportResult::kRefusedPrefix) << prefix;
     }
     EXPECT_EQ(log.Count("Report prefix refused: "), 8u);
-    EXPECT_TRUE(ListFolder(folder, "*").empty());
-    EXPECT_TRUE(ListFolder(folder + "/..", "x*").empty());
+    EXPECT_TRUE(corlib_directory_file_names(folder, "*").empty());
+    EXPECT_TRUE(corlib_directory_file_names(folder + "/..", "x*").empty());
 }
 
 TEST_F(ReportFixture, AFolderThatCannotBeWrittenFailsAfterClosing)

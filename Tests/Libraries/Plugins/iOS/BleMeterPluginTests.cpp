@@ -193,3 +193,20 @@ TEST_F(BridgeFixture, AnEmptyNotificationSendsNoAnswer)
     EXPECT_TRUE(Lines("on iOS OnWriteDataOk: ").empty());
     EXPECT_EQ(WebScripting::Get().GetQueuedMessageCount(), 0);
 }
+
+TEST_F(BridgeFixture, StartingAScanForgetsEveryDeviceAndItsLink)
+{
+    Start(kMeter);
+    Ready();
+    _doSendData("0000D431,A1");
+    EXPECT_EQ(Writes().size(), 1u);
+    // Stop, then start: the table is emptied, so the ready meter is unknown
+    // until it advertises again, and commands to it go nowhere.
+    _onVorlaStartScan();
+    EXPECT_EQ(BleMeterPlugin::sharedManager()->GetWrapper()->getBTDeviceByIndex("0000D431"), nullptr);
+    _doSendData("0000D431,A1");
+    EXPECT_EQ(Writes().size(), 1u);
+    clock.Advance(0.2);
+    ASSERT_NE(BleMeterPlugin::sharedManager()->GetWrapper()->getBTDeviceByIndex("0000D431"), nullptr);
+    EXPECT_EQ(BleMeterPlugin::sharedManager()->GetWrapper()->getBTDeviceByIndex("0000D431")->mState, 0);
+}
