@@ -177,6 +177,34 @@ TEST_F(ArchiveTest, ReadsAcrossBlocksAtAnyOffsetAndRefusesTheEnd)
     reader->Release();
 }
 
+// A read over several whole blocks takes their stored bytes at once and
+// decodes each into the caller's buffer; a block already in the cache is
+// copied from there, and every block is decoded once per read.
+TEST_F(ArchiveTest, ReadsOverManyWholeBlocksDecodeEachBlockOnce)
+{
+    Options options;
+    options.blockTypes = {2, 2, 2, 1, 2, 2, 2, 2, 0, 2};
+    options.blockSize = 20000;
+    std::vector<Entry> entries = {{"all", Pattern(200000, 5)}};
+    int result = 0;
+    ArchiveStorageReader* reader = OpenReader(Save("w.vorla3d", WriteArchive(entries, options)), &result);
+    ASSERT_NE(reader, nullptr) << result;
+    const std::string& all = entries[0].content;
+    uint32_t before = reader->GetBlockDecodeCount();
+    EXPECT_TRUE(ReaderBytes(*reader, 0, all.size()) == all);
+    // Nine compressed blocks (the stored one is read as it is).
+    EXPECT_EQ(reader->GetBlockDecodeCount(), before + 9);
+    // Block 5 in the cache: the blocks before and after it are still read whole.
+    EXPECT_TRUE(ReaderBytes(*reader, 100000 + 7, 10) == all.substr(100007, 10));
+    uint32_t cachedOne = reader->GetBlockDecodeCount();
+    EXPECT_TRUE(ReaderBytes(*reader, 0, all.size()) == all);
+    EXPECT_EQ(reader->GetBlockDecodeCount(), cachedOne + 8);
+    // Starting and ending inside blocks.
+    EXPECT_TRUE(ReaderBytes(*reader, 12345, 150000) == all.substr(12345, 150000));
+    reader->MakeStorageUnused();
+    reader->Release();
+}
+
 TEST_F(ArchiveTest, StreamedLz4BlocksCannotBeDecoded)
 {
     Options options;
