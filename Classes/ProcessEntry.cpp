@@ -16,8 +16,10 @@
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -197,6 +199,10 @@ void InstallGraphicsDevice()
     graphics.initFrameTimingManager = &InitFrameTimingManager;
     graphics.releaseFrameTimingManager = &ReleaseFrameTimingManager;
     SetPlayerGraphicsHooks(graphics);
+
+    ScriptingPlatformHooks scripting = GetScriptingPlatformHooks();
+    scripting.maxTextureSize = [] { return GetGraphicsCaps().maxTextureSize; };
+    SetScriptingPlatformHooks(scripting);
 }
 } // namespace
 
