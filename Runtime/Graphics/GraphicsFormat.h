@@ -3,6 +3,10 @@
 // sample or render; 0 is none. Tables and queries over them live beside the
 // image code; the device and its back ends name formats by these values.
 
+#include "Runtime/Graphics/TextureFormat.h"
+
+#include <cstdint>
+
 enum GraphicsFormat
 {
     kFormatNone = 0,
@@ -154,3 +158,87 @@ enum GraphicsFormat
     kGraphicsFormatCount = 146,
     kGraphicsFormatLast = kFormatVideoAuto,
 };
+
+
+enum GraphicsFormatFlags : uint32_t
+{
+    kFormatPropertyNone = 0,
+    kFormatPropertyCompressedBit = 1 << 0,
+    // Has a stored name of its own (packed, depth and stencil layouts).
+    kFormatPropertyPackedBit = 1 << 1,
+    kFormatPropertySRGBBit = 1 << 2,
+    kFormatPropertyNormBit = 1 << 3,
+    kFormatPropertyUnsignedBit = 1 << 4,
+    kFormatPropertySignedBit = 1 << 5,
+    kFormatPropertyIntegerBit = 1 << 6,
+    kFormatPropertyIEEE754Bit = 1 << 7,
+    kFormatPropertyDepthBit = 1 << 8,
+    kFormatPropertyStencilBit = 1 << 9,
+    // No mip level is smaller than one block (PVRTC, ETC, ETC2, EAC).
+    kFormatPropertyBlockMinimumMipBit = 1 << 10,
+};
+
+// Component selectors of a format's swizzle.
+enum FormatSwizzle : uint32_t
+{
+    kFormatSwizzleR = 0,
+    kFormatSwizzleG = 1,
+    kFormatSwizzleB = 2,
+    kFormatSwizzleA = 3,
+    kFormatSwizzle0 = 4,
+    kFormatSwizzle1 = 5,
+};
+
+enum TextureColorSpace
+{
+    kTexColorSpaceLinear = 0,
+    kTexColorSpaceSRGB = 1,
+};
+
+// The constant descriptor of one format. For uncompressed formats the block
+// is one pixel.
+struct GraphicsFormatDesc
+{
+    uint8_t blockSize;
+    uint8_t blockWidth;
+    uint8_t blockHeight;
+    uint8_t blockDepth;
+    uint32_t swizzle[4];
+    GraphicsFormat fallbackFormat;
+    GraphicsFormat alphaFormat;
+    TextureFormat textureFormat;
+    RenderTextureFormat renderTextureFormat;
+    uint8_t colorComponents;
+    uint8_t alphaComponents;
+    const char* name;
+    uint32_t flags;
+};
+
+// Queries over the descriptors. Callers pass formats 0 to 145; any thread.
+const GraphicsFormatDesc& GetDesc(GraphicsFormat format);
+uint32_t GetBlockSize(GraphicsFormat format);
+uint32_t GetColorComponentCount(GraphicsFormat format);
+uint32_t GetAlphaComponentCount(GraphicsFormat format);
+TextureFormat GetTextureFormat(GraphicsFormat format);
+bool IsCompressedFormat(GraphicsFormat format);
+bool IsDepthFormat(GraphicsFormat format);
+bool IsStencilFormat(GraphicsFormat format);
+bool IsSRGBFormat(GraphicsFormat format);
+bool IsIEEE754Format(GraphicsFormat format);
+bool IsAlphaOnlyFormat(GraphicsFormat format);
+bool IsFloatFormat(GraphicsFormat format);
+bool IsHalfFormat(GraphicsFormat format);
+// True also for float formats and format 0: everything not normalized.
+bool IsIntegerFormat(GraphicsFormat format);
+// The smallest mip edge: the largest block edge where the format keeps whole
+// blocks, else 1.
+uint32_t ComputeMinMipmapWidth(GraphicsFormat format);
+// Bytes of one 2D image (0 for a non-positive side), and of depth of them.
+uint64_t ComputeMipmapSize(int width, int height, GraphicsFormat format);
+uint64_t ComputeMipmapSize(int width, int height, int depth, GraphicsFormat format);
+
+// The format of a storage, render-target or depth-buffer format; an empty
+// sRGB entry takes the linear one.
+GraphicsFormat GetGraphicsFormat(TextureFormat format, TextureColorSpace colorSpace);
+GraphicsFormat GetGraphicsFormat(RenderTextureFormat format, TextureColorSpace colorSpace);
+GraphicsFormat GetGraphicsFormat(DepthBufferFormat format);

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
 #include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Argv.h"
@@ -66,46 +67,6 @@ const char* ErrorText(GLenum error)
     }
 }
 
-// The first capability pass: what the level and the context's own answers
-// allow the wrapper to use.
-void DetectCapabilities(ApiGLES& api, int& level)
-{
-    GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
-    const int version = api.GetContextVersion();
-    if (version < 30 && level > kGfxLevelES2)
-        level = kGfxLevelES2;
-    caps.featureLevel = level;
-    const bool es3 = level >= kGfxLevelES3;
-    const bool es31 = level >= kGfxLevelES31;
-    const char* renderer = api.GetDriverString(gl::kDriverQueryRenderer);
-    caps.isMaliGpu = renderer != nullptr && std::strstr(renderer, "Mali") != nullptr;
-    caps.hasVertexArrayObject = es3 || api.QueryExtension("GL_OES_vertex_array_object");
-    caps.hasSamplerObject = es3;
-    caps.hasUniformBuffer = es3;
-    caps.hasCopyBuffer = es3;
-    caps.hasIndirectDraw = es31;
-    caps.hasComputeShader = es31;
-    caps.hasInstancing = es3;
-    caps.has32BitIndexBuffer = es3 || api.QueryExtension("GL_OES_element_index_uint");
-    caps.hasDrawBaseVertex = api.glDrawElementsBaseVertex != nullptr && level >= kGfxLevelES31AEP;
-    caps.hasSRGBWriteControl = api.QueryExtension("GL_EXT_sRGB_write_control");
-    caps.hasSeamlessCubemapEnable = false;
-    caps.hasMultisample = es3;
-    caps.hasPolygonMode = IsGfxLevelCore(level);
-    caps.hasClipDistance = IsGfxLevelCore(level);
-    caps.hasTransformFeedback = es3;
-    caps.hasFramebufferBlit = es3;
-    caps.hasDebugKHR = api.QueryExtension("GL_KHR_debug");
-    caps.hasDebugLabel = caps.hasDebugKHR || api.QueryExtension("GL_EXT_debug_label");
-    caps.hasDebugOutput = false;
-    caps.bufferTarget = caps.hasCopyBuffer ? GL_COPY_WRITE_BUFFER : GL_ARRAY_BUFFER;
-    caps.maxTextureUnits = std::min<int>(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), gl::kMaxTextureUnits);
-    caps.maxAttributes = std::min<int>(api.Get(GL_MAX_VERTEX_ATTRIBS), gl::kMaxVertexAttribs);
-    caps.maxUniformBufferBindings = caps.hasUniformBuffer ? std::min<int>(api.Get(GL_MAX_UNIFORM_BUFFER_BINDINGS), gl::kMaxUniformBufferBindings) : 0;
-    caps.maxTransformFeedbackBufferBindings = caps.hasTransformFeedback ? std::min<int>(api.Get(GL_MAX_TRANSFORM_FEEDBACK_SEPARATE_ATTRIBS), gl::kMaxTransformFeedbackBufferBindings) : 0;
-    caps.maxShaderStorageBufferBindings = caps.hasComputeShader ? std::min<int>(api.Get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), gl::kMaxShaderStorageBufferBindings) : 0;
-    caps.maxAtomicCounterBufferBindings = caps.hasComputeShader ? std::min<int>(api.Get(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), gl::kMaxAtomicCounterBufferBindings) : 0;
-}
 } // namespace
 
 gl::ContextHandle GetCurrentContextGLES()
@@ -131,7 +92,7 @@ void ApiGLES::Init(gl::ContextHandle context, int& level)
     gGL = this;
     GetGraphicsCapsGLES().featureLevel = level;
     Load(level);
-    DetectCapabilities(*this, level);
+    gles::InitCaps(*this, GetGraphicsCaps(), level);
     for (GLenum& target : m_TextureTarget)
         target = GL_TEXTURE_2D;
 }
@@ -366,6 +327,7 @@ void ApiGLES::Invalidate(gl::ContextHandle context)
     m_VertexArray = gl::Handle{};
     if (caps.hasVertexArrayObject)
     {
+        // GL makes the object at its first bind: a name never bound is not one.
         GLuint& name = DefaultVertexArrayName(context);
         if (name == gl::kInvalidName || !glIsVertexArray(name))
             name = CreateVertexArray().name;
@@ -528,7 +490,7 @@ void ApiGLES::BindFramebuffer(gl::FramebufferTarget target, gl::Handle framebuff
     const gl::Handle& cached = m_Framebuffer[target];
     if ((framebuffer.name == 0 && cached.name == 0) || framebuffer == cached)
         return;
-    const bool split = GetGraphicsCapsGLES().hasFramebufferBlit;
+    const bool split = GetGraphicsCapsGLES().hasReadDrawFramebuffer;
     const GLenum glTarget = !split ? GL_FRAMEBUFFER : (target == gl::kDrawFramebuffer ? GL_DRAW_FRAMEBUFFER : GL_READ_FRAMEBUFFER);
     if (glTarget == GL_FRAMEBUFFER)
         m_Framebuffer[0] = m_Framebuffer[1] = framebuffer;
@@ -612,9 +574,7 @@ GLuint ApiGLES::CreateBuffer(gl::BufferTarget target, GLsizeiptr size, const voi
 GLenum ApiGLES::BindMemoryBuffer(GLuint buffer, gl::BufferTarget target)
 {
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
-    gl::BufferTarget used = target;
-    if (!caps.isMaliGpu)
-        used = caps.bufferTarget == GL_COPY_WRITE_BUFFER ? gl::kCopyWriteBuffer : gl::kArrayBuffer;
+    const gl::BufferTarget used = caps.useMaliBufferTargets ? target : static_cast<gl::BufferTarget>(caps.bufferTarget);
     if (used == gl::kElementArrayBuffer)
         g_DeviceStateGLES.vertexInputChanged = true;
     if (!(m_CacheOn && m_Buffer[used] == buffer))
@@ -628,9 +588,7 @@ GLenum ApiGLES::BindMemoryBuffer(GLuint buffer, gl::BufferTarget target)
 void ApiGLES::UnbindMemoryBuffer(gl::BufferTarget target)
 {
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
-    gl::BufferTarget used = target;
-    if (!caps.isMaliGpu)
-        used = caps.bufferTarget == GL_COPY_WRITE_BUFFER ? gl::kCopyWriteBuffer : gl::kArrayBuffer;
+    const gl::BufferTarget used = caps.useMaliBufferTargets ? target : static_cast<gl::BufferTarget>(caps.bufferTarget);
     m_Buffer[used] = 0;
     glBindBuffer(kBufferTargetGL[used], 0);
 }

@@ -53,10 +53,15 @@ protected:
         m_Context.reset(eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3));
         ASSERT_NE(m_Context, nullptr) << "EGL with Mesa's llvmpipe is required";
         ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(m_Context.get()));
+        Start(kGfxLevelES3);
+    }
+    // Creates the wrapper for the level and puts the counting stand-ins in.
+    void Start(int requested)
+    {
         m_Api = std::make_unique<ApiGLES>();
-        int level = kGfxLevelES3;
+        int level = requested;
         m_Api->Init(GetCurrentContextGLES(), level);
-        ASSERT_EQ(level, kGfxLevelES3);
+        ASSERT_EQ(level, requested);
         s_Api = m_Api.get();
         s_Calls = Calls{};
         s_Draws = 0;
@@ -158,12 +163,33 @@ TEST_F(ApiGLESTest, InvalidateLeavesTheDocumentedGLState)
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &value);
     EXPECT_EQ(value, 1);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
-    EXPECT_NE(value, 0) << "the context's default vertex array is bound";
-    EXPECT_EQ(static_cast<GLuint>(value), m_Api->GetDefaultVertexArray().name);
+    EXPECT_EQ(value, 0) << "vertex array objects are used from level 3 on";
+    EXPECT_EQ(m_Api->GetDefaultVertexArray().name, gl::kInvalidName);
     GLboolean depthMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     EXPECT_EQ(depthMask, GL_FALSE);
     EXPECT_TRUE(CheckErrorGLES(m_Api.get(), "after invalidate", __FILE__, __LINE__));
+}
+
+TEST_F(ApiGLESTest, FromLevelThreeTheContextsDefaultVertexArrayIsBound)
+{
+    m_Api = std::make_unique<ApiGLES>();
+    int level = kGfxLevelES31;
+    m_Api->Init(GetCurrentContextGLES(), level);
+    ASSERT_EQ(level, kGfxLevelES31);
+    m_Api->Invalidate(GetCurrentContextGLES());
+    GLint value = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
+    EXPECT_NE(value, 0);
+    EXPECT_EQ(static_cast<GLuint>(value), m_Api->GetDefaultVertexArray().name);
+    // Lost by GL (deleted behind the cache's back): made again.
+    const GLuint lost = m_Api->GetDefaultVertexArray().name;
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &lost);
+    m_Api->Invalidate(GetCurrentContextGLES());
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
+    EXPECT_NE(value, 0);
+    EXPECT_TRUE(glIsVertexArray(static_cast<GLuint>(value)));
 }
 
 TEST_F(ApiGLESTest, FramebufferBindsCompareEvenWithTheCacheOff)
@@ -187,6 +213,8 @@ TEST_F(ApiGLESTest, TwoContextsOfOneSharegroupKeepTheirOwnFramebuffersAndVertexA
 {
     std::unique_ptr<eagl::EAGLContext> other(eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3, m_Context->GetSharegroup()));
     ASSERT_NE(other, nullptr);
+    // Vertex array objects are used from level 3 on.
+    Start(kGfxLevelES31);
     const gl::ContextHandle engine = GetCurrentContextGLES();
     m_Api->Invalidate(engine);
     const gl::Handle engineVertexArray = m_Api->GetDefaultVertexArray();

@@ -1,0 +1,216 @@
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+
+#include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/Utilities/Argv.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+const char* s_Renderer = nullptr;
+decltype(ApiGLES::glGetString) s_GetString = nullptr;
+const GLubyte* GL_APIENTRY InjectedRenderer(GLenum name)
+{
+    if (name == GL_RENDERER && s_Renderer != nullptr)
+        return reinterpret_cast<const GLubyte*>(s_Renderer);
+    return s_GetString(name);
+}
+
+// The switches keep the array they are given, so it lives for the run.
+const char* s_Argv[] = { "player", "-force-clamped" };
+
+class GraphicsCapsGLESTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Context.reset(eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3));
+        ASSERT_NE(m_Context, nullptr) << "EGL with Mesa's llvmpipe is required";
+        ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(m_Context.get()));
+    }
+    void TearDown() override
+    {
+        SetupArgv(1, s_Argv);
+        s_Renderer = nullptr;
+        m_Api.reset();
+        GetGraphicsCapsGLES() = GraphicsCapsGLES{};
+        GraphicsCaps::CleanupGraphicsCapsMemory();
+        eagl::EAGLContext::SetCurrentContext(nullptr);
+    }
+    // Creates the wrapper as the device does and returns the final level.
+    int Start(int requested)
+    {
+        m_Api = std::make_unique<ApiGLES>();
+        int level = requested;
+        m_Api->Init(GetCurrentContextGLES(), level);
+        return level;
+    }
+    // Runs the detection again with the renderer string replaced.
+    int Redetect(int requested, const char* renderer)
+    {
+        if (m_Api->glGetString != &InjectedRenderer)
+            s_GetString = m_Api->glGetString;
+        s_Renderer = renderer;
+        m_Api->glGetString = &InjectedRenderer;
+        int level = requested;
+        GetGraphicsCapsGLES().featureLevel = requested;
+        gles::InitCaps(*m_Api, GetGraphicsCaps(), level);
+        return level;
+    }
+
+    std::unique_ptr<eagl::EAGLContext> m_Context;
+    std::unique_ptr<ApiGLES> m_Api;
+};
+
+TEST(GfxDeviceLevelGL, NamesAndDescriptors)
+{
+    EXPECT_STREQ(GetGfxDeviceLevelString(0), " <OpenGL>");
+    EXPECT_STREQ(GetGfxDeviceLevelString(1), " <OpenGL ES 2.0>");
+    EXPECT_STREQ(GetGfxDeviceLevelString(4), " <OpenGL ES 3.1 AEP>");
+    EXPECT_STREQ(GetGfxDeviceLevelString(12), " <OpenGL 4.5>");
+    SetupArgv(2, s_Argv);
+    EXPECT_STREQ(GetGfxDeviceLevelString(2), " <OpenGL ES 3.0 (no extensions)>");
+    EXPECT_STREQ(GetGfxDeviceLevelString(0), " <OpenGL>");
+    SetupArgv(1, s_Argv);
+    EXPECT_EQ(gl::GetLevelDesc(0), nullptr);
+    ASSERT_NE(gl::GetLevelDesc(3), nullptr);
+    EXPECT_EQ(gl::GetLevelDesc(3)->minor, 1);
+    EXPECT_EQ(gl::GetLevelDesc(3)->shaderCaps, 0xCFF7u);
+    EXPECT_EQ(gl::GetLevelDesc(8)->shaderCaps, 0x233FFFu);
+}
+
+TEST(GfxDeviceLevelGL, TheContextVersionCapsTheRequestedLevel)
+{
+    struct Case
+    {
+        int requested, major, minor, final;
+    };
+    const Case cases[] = {
+        { 2, 3, 2, 2 }, { 4, 3, 2, 4 }, { 3, 3, 0, 2 }, { 4, 2, 0, 1 }, { 2, 2, 0, 1 },
+        { 12, 4, 1, 8 }, { 12, 3, 1, 5 }, { 12, 3, 3, 6 }, { 7, 4, 5, 7 }, { 12, 5, 0, 12 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::min(c.requested, gles::AllowedLevel(c.requested, c.major, c.minor)), c.final)
+            << c.requested << " on " << c.major << "." << c.minor;
+}
+
+TEST_F(GraphicsCapsGLESTest, LlvmpipeKeepsTheRequestedES3LevelAndPrintsItsStrings)
+{
+    LogCapture log;
+    EXPECT_EQ(Start(kGfxLevelES3), kGfxLevelES3) << "a 3.2 context still gives the 3.0 level asked for";
+    EXPECT_STREQ(GetGfxDeviceLevelString(GetGraphicsCapsGLES().featureLevel), " <OpenGL ES 3.0>");
+    const GraphicsCapsGLES& gles = GetGraphicsCapsGLES();
+    EXPECT_EQ(gles.majorVersion, 3);
+    EXPECT_EQ(gles.contextMajorVersion, 3);
+    EXPECT_EQ(gles.contextMinorVersion, 2);
+    EXPECT_EQ(gles.apiVersionString, gles.versionString);
+    EXPECT_EQ(gles.versionString.substr(0, 13), "OpenGL ES 3.2");
+    EXPECT_EQ(gles.driverVersionString.substr(0, 5), "Mesa ");
+    EXPECT_TRUE(log.Contains("Renderer: llvmpipe"));
+    EXPECT_TRUE(log.Contains("Vendor:   Mesa"));
+    EXPECT_TRUE(log.Contains("Version:  OpenGL ES 3.2"));
+    EXPECT_TRUE(log.Contains("GLES:     3\n"));
+    EXPECT_TRUE(log.Contains("  GL_KHR_debug\n")) << "extensions one per line";
+
+    // Level 2: no vertex array objects, no compute; ES 3.0 features.
+    EXPECT_FALSE(gles.hasVertexArrayObject);
+    EXPECT_FALSE(gles.hasComputeShader);
+    EXPECT_TRUE(gles.hasUniformBuffer);
+    EXPECT_TRUE(gles.hasCopyBuffer);
+    EXPECT_EQ(gles.bufferTarget, gl::kCopyWriteBuffer);
+    EXPECT_TRUE(gles.hasInstancing);
+    EXPECT_TRUE(gles.hasReadDrawFramebuffer);
+    EXPECT_TRUE(gles.has32BitIndexBuffer);
+    EXPECT_TRUE(gles.hasMultisample);
+    EXPECT_GE(gles.maxSamples, 4);
+    EXPECT_FALSE(gles.hasPolygonMode);
+    EXPECT_FALSE(gles.hasDebugKHR);
+    EXPECT_TRUE(gles.isPvrGpu) << "PowerVR workarounds are on for every GPU here";
+    EXPECT_FALSE(gles.isMaliGpu);
+    EXPECT_EQ(gles.maxAttributes, 15);
+    EXPECT_EQ(gles.minBufferSize, 64);
+    EXPECT_NE(gles.shaderCaps & (1u << 11), 0u);
+    EXPECT_NE(gles.shaderCaps & (1u << 21), 0u) << "llvmpipe has eight draw buffers";
+    EXPECT_TRUE(GetGraphicsCaps().usesOpenGLTextureCoords);
+    EXPECT_GE(GetGraphicsCaps().maxTextureSize, 2048);
+}
+
+TEST_F(GraphicsCapsGLESTest, HigherLevelsOnTheSameContext)
+{
+    EXPECT_EQ(Start(kGfxLevelES31AEP), kGfxLevelES31AEP);
+    const GraphicsCapsGLES& gles = GetGraphicsCapsGLES();
+    EXPECT_TRUE(gles.hasVertexArrayObject);
+    EXPECT_TRUE(gles.hasComputeShader);
+    EXPECT_TRUE(gles.hasIndirectDraw);
+    EXPECT_GE(gles.maxShaderStorageBufferBindings, 1);
+    EXPECT_LE(gles.maxShaderStorageBufferBindings, 24);
+    EXPECT_NE(gles.shaderCaps & (1u << 14), 0u);
+    EXPECT_NE(gles.shaderCaps & (1u << 15), 0u);
+    EXPECT_TRUE(GetGraphicsCaps().hasRandomWriteTarget);
+}
+
+// Mesa answers an ES 2 request with 3.2: the ES 2.0 branches run on the
+// 3.2 context with the level and renderer injected.
+TEST_F(GraphicsCapsGLESTest, ES2LevelBranches)
+{
+    EXPECT_EQ(Start(kGfxLevelES2), kGfxLevelES2);
+    const GraphicsCapsGLES& gles = GetGraphicsCapsGLES();
+    EXPECT_EQ(gles.contextMajorVersion, 2);
+    EXPECT_EQ(gles.contextMinorVersion, 0);
+    EXPECT_FALSE(gles.hasVertexArrayObject);
+    EXPECT_FALSE(gles.hasFenceSync);
+    EXPECT_EQ(gles.maxTransformFeedbackBufferBindings, 0);
+    EXPECT_TRUE(gles.hasHighpFloatInFragment);
+    EXPECT_EQ(gles.maxVertexUniforms, m_Api->Get(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4);
+    EXPECT_EQ(gles.shaderCaps & (1u << 10), 0u) << "no 2D arrays on ES 2.0";
+    EXPECT_FALSE(gles.isES2Gpu);
+
+    struct Case
+    {
+        const char* renderer;
+        bool es2Only, mali, adreno, amd;
+    };
+    const Case cases[] = {
+        { "Mali-400 MP", true, true, false, false },
+        { "Mali-G72", false, true, false, false },
+        { "Adreno (TM) 205", true, false, true, false },
+        { "ATI Radeon", false, false, false, true },
+        { "PowerVR SGX 543", true, false, false, false },
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(Redetect(kGfxLevelES2, c.renderer), kGfxLevelES2);
+        EXPECT_EQ(gles.isES2Gpu, c.es2Only) << c.renderer;
+        EXPECT_EQ(gles.isMaliGpu, c.mali) << c.renderer;
+        EXPECT_EQ(gles.useMaliBufferTargets, c.mali) << c.renderer;
+        EXPECT_EQ(gles.isAdrenoGpu, c.adreno) << c.renderer;
+        EXPECT_EQ(gles.isAMDGpu, c.amd) << c.renderer;
+        EXPECT_TRUE(log.Contains(std::string("Renderer: ") + c.renderer + "\n"));
+    }
+    // The ES 2.0-only list is read on level 1 only.
+    Redetect(kGfxLevelES3, "Mali-400 MP");
+    EXPECT_FALSE(gles.isES2Gpu);
+}
+
+TEST_F(GraphicsCapsGLESTest, SwitchesTurnExtensionsOff)
+{
+    Start(kGfxLevelES3);
+    EXPECT_TRUE(GetGraphicsCapsGLES().hasSRGBDecode) << "llvmpipe has GL_EXT_texture_sRGB_decode";
+    SetupArgv(2, s_Argv);
+    Redetect(kGfxLevelES3, nullptr);
+    EXPECT_FALSE(GetGraphicsCapsGLES().hasSRGBDecode);
+    EXPECT_TRUE(GetGraphicsCapsGLES().hasUniformBuffer) << "level features stay";
+
+    static const char* noExtensions[] = { "player", "-no-extensions" };
+    SetupArgv(2, noExtensions);
+    Redetect(kGfxLevelES3, nullptr);
+    EXPECT_FALSE(GetGraphicsCapsGLES().hasSRGBDecode);
+    EXPECT_FALSE(GetGraphicsCapsGLES().hasDisjointTimerQuery);
+}
+} // namespace
