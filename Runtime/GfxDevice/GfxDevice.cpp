@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <algorithm>
@@ -376,6 +377,11 @@ void GfxDevice::InsertCustomMarkerCallback(void (*callback)(int), int eventID)
     BeforePluginRender();
     callback(eventID);
     AfterPluginRender();
+}
+
+void GfxDevice::InsertCustomMarker(int eventID)
+{
+    PluginsRenderMarker(eventID);
 }
 
 void GfxDevice::AddAsyncJobFence(const JobFence& fence)

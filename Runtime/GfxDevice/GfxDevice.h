@@ -281,6 +281,8 @@ public:
         callback(eventID, data);
     }
     virtual void InsertCustomMarkerCallback(void (*callback)(int), int eventID);
+    // Native plug-ins' render events for the id, on the real device's thread.
+    virtual void InsertCustomMarker(int eventID);
 
     // Any thread: the first id is 1.
     virtual ComputeBufferID CreateComputeBufferID();

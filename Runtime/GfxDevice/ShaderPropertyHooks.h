@@ -48,6 +48,8 @@ struct GfxShaderPropertyHooks
 {
     // Null: built-in names get their built-in ids, every other name -1.
     int32_t (*nameToID)(const char* name);
+    // The name of an id, for messages. Null: "<noninit>".
+    const char* (*idToName)(int32_t nameID);
     // Null: the set is left alone.
     void (*addNameToSet)(PropertyNamesSet* set, int32_t nameID);
     // Float, vector or matrix of a name. Null: built-ins from the device's

@@ -19,6 +19,10 @@ public:
         // initialise early; may be null.
         void (*load)();
         bool loaded;
+        // Told of graphics device events (device pointer, renderer, event type); may be null.
+        void (*setGraphicsDevice)(void* device, int renderer, int eventType);
+        // Runs the plug-in's rendering for a render marker's event id; may be null.
+        void (*renderEvent)(int eventID);
     };
 
     explicit VorlaPluginRegistry(MemLabelId label) : m_Plugins(label) {}

@@ -8,6 +8,8 @@
 
 // The unused-asset collection's marking state (player library).
 struct GarbageCollectorThreadState;
+// Device events sent to native plug-ins (plug-in interface).
+enum GfxDeviceEventType : int;
 
 struct GlobalCallbacks
 {
@@ -63,7 +65,7 @@ struct GlobalCallbacks
     CallbackArray addCustomLightsDuringCulling;          // 57
     CallbackArray lightProbesChanged;                    // 58
     CallbackArray sceneLoadTimingReport;                 // 59
-    PluginCallbackArray1<int> pluginGfxDeviceEvent;      // 60
+    PluginCallbackArray1<GfxDeviceEventType> pluginGfxDeviceEvent; // 60
 
     static GlobalCallbacks& Get();
 };

@@ -74,10 +74,10 @@ TEST(BuildSettings, PreloadedPluginsAreLoadedOnceAfterTheGlobalSettings)
 {
     s_Loaded.clear();
     VorlaPluginRegistry& registry = VorlaPluginRegistry::Get();
-    registry.Register({"libB", nullptr, &LoadB, false});
-    registry.Register({"libC", nullptr, &LoadUnnamed, false});
-    registry.Register({"libA", nullptr, &LoadA, false});
-    registry.Register({"libNoLoad", nullptr, nullptr, false});
+    registry.Register({"libB", nullptr, &LoadB, false, nullptr, nullptr});
+    registry.Register({"libC", nullptr, &LoadUnnamed, false, nullptr, nullptr});
+    registry.Register({"libA", nullptr, &LoadA, false, nullptr, nullptr});
+    registry.Register({"libNoLoad", nullptr, nullptr, false, nullptr, nullptr});
     BuildSettings* first = NewBuildSettings();
     BuildSettings* second = NewBuildSettings();
     for (const char* name : {"libA", "libMissing", "libNoLoad", "libB", "libA"})

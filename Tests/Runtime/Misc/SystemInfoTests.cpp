@@ -46,8 +46,8 @@ TEST(VorlaPluginRegistry, AudioEffectDefinitionsOfRegisteredPlugins)
 {
     VorlaPluginRegistry& registry = VorlaPluginRegistry::Get();
     const unsigned long first = registry.GetPluginCount();
-    registry.Register({ "NoEffects", nullptr, nullptr, false });
-    registry.Register({ "TwoEffects", &TwoDefinitions, nullptr, false });
+    registry.Register({ "NoEffects", nullptr, nullptr, false, nullptr, nullptr });
+    registry.Register({ "TwoEffects", &TwoDefinitions, nullptr, false, nullptr, nullptr });
 
     VorlaAudioEffectDefinition** untouched = reinterpret_cast<VorlaAudioEffectDefinition**>(0x1234);
     VorlaAudioEffectDefinition** definitions = untouched;
