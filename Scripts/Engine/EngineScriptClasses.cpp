@@ -28,7 +28,7 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
     static const std::span<const DravikClassDefinition> groups[] = {
         kEngineScriptClasses,        GetLoggingScriptClasses(), GetObjectScriptClasses(), GetGameObjectScriptClasses(),
         GetCoroutineScriptClasses(), GetAttributeScriptClasses(), GetEventScriptClasses(), GetMathScriptClasses(),
-        GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(),
+        GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(), GetPlayerConnectionScriptClasses(),
     };
     return groups;
 }

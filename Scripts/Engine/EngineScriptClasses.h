@@ -59,6 +59,7 @@ std::span<const DravikClassDefinition> GetLoggingScriptClasses();
 std::span<const DravikClassDefinition> GetApplicationScriptClasses();
 std::span<const DravikClassDefinition> GetTransformScriptClasses();
 std::span<const DravikClassDefinition> GetInputScriptClasses();
+std::span<const DravikClassDefinition> GetPlayerConnectionScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts

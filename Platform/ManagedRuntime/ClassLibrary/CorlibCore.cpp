@@ -680,6 +680,7 @@ void DravikRegisterCorlib()
     corlib_register_reflection(image);
     corlib_register_threading(image);
     corlib_register_io(image);
+    corlib_register_guid(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);

@@ -13,6 +13,7 @@ void corlib_register_collections(DravikImage* corlib);
 void corlib_register_reflection(DravikImage* corlib);
 void corlib_register_threading(DravikImage* corlib);
 void corlib_register_io(DravikImage* corlib);
+void corlib_register_guid(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);
