@@ -544,7 +544,7 @@ void OldPlayerSettings::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(version);
     transfer.Transfer(background, "m_SplashScreenBackgroundColor");
-    transfer.Transfer(reserved, "m_ShowUnitySplashLogo", kAlignAfterField);
+    transfer.Transfer(reserved, "m_ShowVorlaSplashLogo", kAlignAfterField);
     transfer.Transfer(iPhoneBundleVersion, "iPhoneBundleVersion");
     transfer.Transfer(defaultWebScreenWidth, "defaultWebScreenWidth");
     transfer.Transfer(defaultWebScreenHeight, "defaultWebScreenHeight");

@@ -300,7 +300,7 @@ TEST(ScriptQuaternion, InverseIsTheConjugateAndEulerMatchesAnIndependentComposit
     const QuaternionScript euler =
         Unbox<QuaternionScript>(CallOverload(EngineClass("Quaternion"), "Euler", "System.Single", nullptr, {(void*)&x, (void*)&y, (void*)&z}));
     const double r = M_PI / 180.0;
-    const Eigen::Quaterniond expected = Eigen::AngleAxisd(y * r, Eigen::Vector3d::UnitY()) * Eigen::AngleAxisd(x * r, Eigen::Vector3d::UnitX()) *
+    const Eigen::Quaterniond expected = Eigen::AngleAxisd(y * r, Eigen::Vector3d(0.0, 1.0, 0.0)) * Eigen::AngleAxisd(x * r, Eigen::Vector3d::UnitX()) *
                                         Eigen::AngleAxisd(z * r, Eigen::Vector3d::UnitZ());
     const double sign = (expected.w() * euler.w < 0) ? -1.0 : 1.0;
     EXPECT_NEAR(euler.x, sign * expected.x(), 1e-5);
