@@ -2,6 +2,7 @@
 
 #include "Libraries/Plugins/iOS/BleMeterPlugin.h"
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Scripts/BleMeter/TextTokens.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -51,25 +52,6 @@ std::string Text(DravikString* text)
 DravikString* Managed(const std::string& text)
 {
     return dravik_string_new_len(text.data(), text.size());
-}
-
-std::vector<std::string> Split(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        parts.push_back(text.substr(start, at - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
-bool ParseHex(const std::string& token, uint32_t& value)
-{
-    if (token.empty() || token.size() > 8)
-        return false;
-    char* end = nullptr;
-    value = static_cast<uint32_t>(std::strtoul(token.c_str(), &end, 16));
-    return *end == 0 && token.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
 }
 
 // A managed static method of an engine class, or null before that class exists.
@@ -151,13 +133,13 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
 {
     const std::string text = Text(report);
     Log(kScanResultLog + text);
-    const std::vector<std::string> parts = Split(text, '|');
+    const std::vector<std::string> parts = SplitText(text, '|');
     if (parts.size() < 2)
         return;
-    const std::vector<std::string> head = Split(parts[0], '-');
-    const std::vector<std::string> tokens = Split(parts[1], ',');
+    const std::vector<std::string> head = SplitText(parts[0], '-');
+    const std::vector<std::string> tokens = SplitText(parts[1], ',');
     uint32_t ignored;
-    if (tokens.size() <= 15 || !ParseHex(tokens[15], ignored) || head.size() < 2)
+    if (tokens.size() <= 15 || !ParseHexToken(tokens[15], 8, ignored) || head.size() < 2)
         return;
     if (head[1] != kAcceptedName)
         return;
@@ -191,7 +173,7 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
 
 void DeviceState(BleMeterPluginScript*, DravikString* message)
 {
-    const std::vector<std::string> parts = Split(Text(message), '|');
+    const std::vector<std::string> parts = SplitText(Text(message), '|');
     if (parts.size() < 2)
         return;
     const std::string& code = parts[1];

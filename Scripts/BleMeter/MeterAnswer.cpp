@@ -1,6 +1,7 @@
 #include "Scripts/BleMeter/MeterAnswer.h"
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Scripts/BleMeter/TextTokens.h"
 
 #include <cstdio>
 #include <vector>
@@ -16,36 +17,12 @@ std::string HexCode(uint8_t code)
     return text;
 }
 
-bool ParseHex(const std::string& token, unsigned& value)
-{
-    if (token.empty() || token.size() > 4)
-        return false;
-    value = 0;
-    for (char c : token)
-    {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return false;
-        value = value * 16 + static_cast<unsigned>(digit);
-    }
-    return true;
-}
 } // namespace
 
 MeterAnswer ParseMeterAnswer(const std::string& text)
 {
     using namespace meterprotocol;
-    std::vector<std::string> tokens;
-    size_t start = 0;
-    for (size_t at; (at = text.find(',', start)) != std::string::npos; start = at + 1)
-        tokens.push_back(text.substr(start, at - start));
-    tokens.push_back(text.substr(start));
+    const std::vector<std::string> tokens = SplitText(text, ',');
 
     MeterAnswer answer;
     if ((tokens[0] == HexCode(kReadParametersCode) || tokens[0] == HexCode(kWrittenParametersCode)) && tokens.size() > 3)
@@ -57,8 +34,8 @@ MeterAnswer ParseMeterAnswer(const std::string& text)
         return answer;
     for (size_t i = 1; i < tokens.size(); ++i)
     {
-        unsigned code;
-        if (!ParseHex(tokens[i], code))
+        uint32_t code;
+        if (!ParseHexToken(tokens[i], 4, code))
         {
             answer.kind = MeterAnswer::kMalformed;
             answer.name.clear();

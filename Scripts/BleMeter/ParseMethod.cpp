@@ -1,6 +1,7 @@
 #include "Scripts/BleMeter/ParseMethod.h"
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Scripts/BleMeter/TextTokens.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,41 +15,20 @@ namespace
 {
 constexpr float kPsychrometerConstant = 0.6439204f;
 
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> tokens;
-    size_t start = 0;
-    for (size_t at; (at = text.find(',', start)) != std::string::npos; start = at + 1)
-        tokens.push_back(text.substr(start, at - start));
-    tokens.push_back(text.substr(start));
-    return tokens;
-}
-
 // The joined tokens read as one hex number; false when one is not hex.
 bool Hex(const std::vector<std::string>& tokens, size_t first, size_t count, int64_t& value)
 {
-    value = 0;
+    uint64_t joined = 0;
     for (size_t i = first; i < first + count; ++i)
     {
-        const std::string& token = tokens[i];
-        if (token.empty() || token.size() > 8)
+        uint32_t digits;
+        if (!ParseHexToken(tokens[i], 8, digits))
             return false;
-        for (char c : token)
-        {
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else
-                return false;
-            value = value * 16 + digit;
-        }
-        if (value > 0xFFFFFFFFll)
+        joined = (joined << (4 * tokens[i].size())) | digits;
+        if (joined > 0xFFFFFFFFull)
             return false;
     }
+    value = static_cast<int64_t>(joined);
     return true;
 }
 
@@ -125,7 +105,7 @@ ParseResult ParseData(const std::string& packet, std::string& line)
 {
     using namespace meterprotocol;
     line.clear();
-    const std::vector<std::string> tokens = Split(packet);
+    const std::vector<std::string> tokens = SplitText(packet, ',');
     if (tokens.size() < 31)
         return ParseResult::kIndexError;
     int64_t number, model, flags, velocity, flow, temperature, humidity, co2;

@@ -1,0 +1,42 @@
+#pragma once
+// Splitting and hex tokens of the bridge's texts ("A-B|02,01,...").
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace BleMeter
+{
+// Every part between separators, empty ones included; one part for no separator.
+inline std::vector<std::string> SplitText(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// A token of 1 to maxDigits hex digits (either case) and nothing else.
+inline bool ParseHexToken(const std::string& token, size_t maxDigits, uint32_t& value)
+{
+    if (token.empty() || token.size() > maxDigits)
+        return false;
+    value = 0;
+    for (char c : token)
+    {
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        else
+            return false;
+        value = value * 16 + digit;
+    }
+    return true;
+}
+} // namespace BleMeter
