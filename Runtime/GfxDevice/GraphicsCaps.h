@@ -5,10 +5,21 @@
 // add theirs. Main thread (or the thread that creates the device).
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+
+#include <array>
 
 #include <cstdint>
 
 enum { kMaxSupportedGLProgramTypes = 10 };
+
+constexpr std::array<bool, kRTFormatCount> FilledRTFormatTable(bool value)
+{
+    std::array<bool, kRTFormatCount> table {};
+    for (bool& entry : table)
+        entry = value;
+    return table;
+}
 
 struct GraphicsCaps
 {
@@ -33,6 +44,15 @@ struct GraphicsCaps
     int supportedGLProgramTypes[kMaxSupportedGLProgramTypes] = {};
     int supportedGLProgramTypeCount = 0;
     GraphicsTier activeTier = kGraphicsTier1;
+
+    // Per GraphicsFormat: bit u set when the format supports usage u
+    // (1 sample, 2 random write, 3 blend, 4 render).
+    uint32_t formatCaps[kGraphicsFormatCount] = {};
+    // The legacy format tables derived from formatCaps by the back end.
+    bool supportsTextureFormat[kTexFormatTotalCount] = {};
+    bool supportsRenderTextureFormat[kRTFormatCount] = { false, false, false, false, false, false, false, true, false, true };
+    std::array<bool, kRTFormatCount> supportsRandomWriteOnRenderTextureFormat = FilledRTFormatTable(true);
+    std::array<bool, kRTFormatCount> supportsBlendingOnRenderTextureFormat = FilledRTFormatTable(true);
 
     bool SupportsGLProgramType(int type) const;
     // Once the device exists: completes the shared fields and runs the

@@ -2,6 +2,7 @@
 
 #include "Platform/EAGL/EAGLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/FormatCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Argv.h"
@@ -93,8 +94,10 @@ void ApiGLES::Init(gl::ContextHandle context, int& level)
     GetGraphicsCapsGLES().featureLevel = level;
     Load(level);
     gles::InitCaps(*this, GetGraphicsCaps(), level);
+    translate.Init(GetGraphicsCapsGLES(), level);
     for (GLenum& target : m_TextureTarget)
         target = GL_TEXTURE_2D;
+    gles::InitLegacyFormatTables(GetGraphicsCaps());
 }
 
 bool ApiGLES::ActivateContext(gl::ContextHandle context)

@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiFunctionGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Core/String.h"
 
 #include <thread>
@@ -35,6 +36,9 @@ public:
     gl::ContextHandle GetContext() const { return m_Context; }
     void Submit(gl::SubmitMode mode);
     bool IsCacheOn() const { return m_CacheOn; }
+
+    // The device's GL enumerants, filled by Init.
+    TranslateGLES translate;
 
     GLint Get(GLenum name) const;
     const char* GetDriverString(gl::DriverQuery query) const;

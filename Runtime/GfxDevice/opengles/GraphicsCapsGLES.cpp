@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/FormatCapsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -63,6 +64,16 @@ bool Contains(const core::string& text, const char* part)
 {
     return std::strstr(text.c_str(), part) != nullptr;
 }
+
+class WrapperExtensions : public ExtensionQueryGLES
+{
+public:
+    explicit WrapperExtensions(const ApiGLES& api) : m_Api(api) {}
+    bool Has(const char* name) const override { return m_Api.QueryExtension(name); }
+
+private:
+    const ApiGLES& m_Api;
+};
 
 bool InRange(int level, int first, int last)
 {
@@ -353,6 +364,11 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (gles.hasUniformBuffer)
         caps.maxConstantBufferSize = gles.maxUniformBlockSize;
     caps.hasRandomWriteTarget = (gles.shaderCaps & kShaderCapsRandomWrite) != 0;
+
+    // Formats.
+    const WrapperExtensions extensions(api);
+    gles::InitFormatFeatures(extensions, clamped, gles);
+    gles::InitFormatCaps(extensions, clamped, gles, caps.formatCaps);
 
     // Every workaround keyed to PowerVR is active on this platform.
     gles.isPvrGpu = true;

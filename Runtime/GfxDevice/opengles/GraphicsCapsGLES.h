@@ -118,6 +118,18 @@ struct GraphicsCapsGLES
     // Buffers bind to their own targets (Mali), not the upload target.
     bool useMaliBufferTargets = false;
     int maxTextureUnits = 0;
+    bool hasNonlinearDepth = false;
+
+    // Shared feature flags the format tables read, held here until the shared
+    // record carries them.
+    bool hasSRGB = false;
+    bool hasMirrorOnce = false;
+    bool hasDepthTexture = false;
+    bool hasDepthStencilTexture = false;
+    bool hasShadowSamplers = false;
+    bool hasHalfTexture = false;
+    bool hasFloatTexture = false;
+    bool hasPackedFloatTexture = false;
 };
 
 GraphicsCapsGLES& GetGraphicsCapsGLES();
