@@ -6,6 +6,7 @@
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
+#include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
@@ -40,6 +41,10 @@ bool CreateMetalDevice()
 
 bool CreateGlesContext(eagl::EAGLRenderingAPI api)
 {
+    // Every context lives on the display of the window it will show in; the
+    // first context fixes it, and headless it is the surfaceless one.
+    if (void* x11 = uikit::GetWindowX11Display())
+        eagl::SelectDisplay(x11);
     delete _GlesContext;
     _GlesContext = eagl::EAGLContext::InitWithAPI(api);
     return _GlesContext != nullptr;

@@ -6,6 +6,8 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 
+#include <string>
+
 namespace
 {
 enum
@@ -119,6 +121,13 @@ void VorlaView::onUpdateSurfaceSize(uikit::CGSize size)
     ReportSafeAreaChangeForView(this);
     if (s_Hooks.selectedRenderingAPI() == kApiMetal)
         m_MetalDrawableSize = uikit::CGSize{size.width * scale, size.height * scale};
+    m_EAGLLayer.setBounds(uikit::CGRect{uikit::CGPoint{0.0, 0.0}, size});
+    m_EAGLLayer.setContentsScale(scale);
+}
+
+uikit::CAEAGLLayer* VorlaView::eaglLayer()
+{
+    return s_LayerClass != nullptr && std::string(s_LayerClass) == "CAEAGLLayer" ? &m_EAGLLayer : nullptr;
 }
 
 void VorlaView::layoutSubviews()

@@ -6,6 +6,7 @@
 // processing. Main thread only.
 
 #include "Classes/UI/DisplaySurface.h"
+#include "Platform/UIKit/CAEAGLLayer.h"
 #include "Platform/UIKit/UIView.h"
 #include "Runtime/Graphics/ScreenManager.h"
 
@@ -71,6 +72,10 @@ public:
     void touchesEnded(const uikit::UITouchSet& touches, const uikit::UIEvent& event) override;
     void touchesCancelled(const uikit::UITouchSet& touches, const uikit::UIEvent& event) override;
 
+    // The layer OpenGL ES draws into: null unless the rendering API is an
+    // OpenGL ES one. It follows the view's size and scale.
+    uikit::CAEAGLLayer* eaglLayer();
+
     // The Metal layer's settings, kept for the surface that draws into it.
     uikit::CGSize metalDrawableSize() const { return m_MetalDrawableSize; }
     bool metalFramebufferOnly() const { return m_MetalFramebufferOnly; }
@@ -83,6 +88,7 @@ private:
     bool m_ShouldRecreateView = false;
     uikit::CGSize m_MetalDrawableSize;
     bool m_MetalFramebufferOnly = true;
+    uikit::CAEAGLLayer m_EAGLLayer;
 };
 
 // The safe area of a view in pixels, origin bottom-left.

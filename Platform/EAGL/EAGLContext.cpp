@@ -47,6 +47,8 @@ bool OpenDisplayLocked(void* nativeX11Display)
     }
     s_Display = display;
     s_Surfaceless = nativeX11Display == nullptr;
+    std::fprintf(stderr, "EAGL: EGL %d.%d display on the %s platform\n", major, minor,
+                 s_Surfaceless ? "surfaceless" : "X11");
     return true;
 }
 

@@ -6,9 +6,12 @@
 // refuses one. Main thread, except where noted.
 
 #include <cstdint>
+#include <vector>
 
 namespace eagl
 {
+class EAGLDrawable;
+
 enum EAGLRenderingAPI
 {
     kEAGLRenderingAPIOpenGLES1 = 1,
@@ -24,6 +27,8 @@ class EAGLSharegroup
 {
 public:
     int GetContextCount() const { return m_Count; }
+
+    ~EAGLSharegroup();
 
 private:
     friend class EAGLContext;
@@ -51,6 +56,23 @@ public:
     // The calling thread's current context; null for none. Any thread.
     static bool SetCurrentContext(EAGLContext* context);
     static EAGLContext* GetCurrentContext();
+
+    // renderbufferStorage:fromDrawable: the renderbuffer bound to target
+    // (GL_RENDERBUFFER) gets storage of its own, of the drawable's pixel size
+    // and colour format; a null drawable takes the storage away. False when
+    // this context is not current, no renderbuffer is bound or the drawable
+    // has no size.
+    bool RenderbufferStorageFromDrawable(unsigned target, EAGLDrawable* drawable);
+    // presentRenderbuffer: shows the bound renderbuffer in its drawable's
+    // window: a blit into framebuffer 0 of the drawable's presentation
+    // surface, then a swap (headless, the surface keeps the frame for
+    // read-back). Leaves every binding, the viewport, the scissor box and the
+    // scissor test as it found them. False when the renderbuffer has no
+    // drawable's storage or this context is not current.
+    bool PresentRenderbuffer(unsigned target);
+    // The frame last presented on a headless drawable: RGBA8 rows, bottom row
+    // first. False before the first present and for a drawable with a window.
+    bool ReadPresentedPixels(EAGLDrawable* drawable, std::vector<uint8_t>& rgba, int& width, int& height);
 
 private:
     EAGLContext(EAGLRenderingAPI api, void* context, EAGLSharegroup* sharegroup);

@@ -307,6 +307,20 @@ void PumpEvents(uint64_t frameIndex)
         s.rootView->layoutIfNeeded();
 }
 
+void* GetWindowX11Display()
+{
+    void* display = nullptr;
+    unsigned long window = 0;
+    return State().kind == EventSourceKind::Window && detail::WindowX11Handles(display, window) ? display : nullptr;
+}
+
+unsigned long GetWindowX11Window()
+{
+    void* display = nullptr;
+    unsigned long window = 0;
+    return State().kind == EventSourceKind::Window && detail::WindowX11Handles(display, window) ? window : 0;
+}
+
 void CloseEventSource()
 {
     EventSourceState& s = State();

@@ -45,6 +45,10 @@ void CloseEventSource();
 EventSourceKind GetEventSourceKind();
 // The window was closed by its user.
 bool IsQuitRequested();
+// The open window's X11 display and window: null and 0 headless, or when
+// the window runs on another windowing system.
+void* GetWindowX11Display();
+unsigned long GetWindowX11Window();
 
 // Touches are hit-tested from this view (the key window); null drops them.
 void SetEventRootView(UIView* view);

@@ -24,6 +24,7 @@ void ViewDestroyed(UIView* view);
 // The window back end; false with a reason when it cannot open.
 bool HasDisplay();
 bool OpenWindow(std::string& error);
+bool WindowX11Handles(void*& display, unsigned long& window);
 // Delivers what the window queued; true when its user closed it.
 bool PumpWindow();
 double WindowSeconds();

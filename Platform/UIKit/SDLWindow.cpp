@@ -7,6 +7,7 @@
 #include "Platform/UIKit/UIScreen.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 
@@ -68,6 +69,9 @@ bool OpenWindow(std::string& error)
     // Mouse presses are turned into touches here; SDL must not add touches
     // of its own for them.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The window is drawn through EGL on SDL's own X11 display: SDL itself
+    // never loads GLX.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         error = std::string("cannot open the window: ") + SDL_GetError();
@@ -179,6 +183,17 @@ bool PumpWindow()
         }
     }
     return quit;
+}
+
+bool WindowX11Handles(void*& display, unsigned long& window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (s_Window == nullptr || !SDL_GetWindowWMInfo(s_Window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    window = static_cast<unsigned long>(info.info.x11.window);
+    return true;
 }
 
 double WindowSeconds()

@@ -109,6 +109,23 @@ TEST_F(VorlaViewTest, LayerClassFollowsTheRenderingApi)
     EXPECT_STREQ(VorlaRenderingView::layerClass(), "CAMetalLayer");
 }
 
+TEST_F(VorlaViewTest, TheOpenGLESLayerFollowsTheViewsSizeAndScale)
+{
+    VorlaView* view = VorlaView::initFromMainScreen();
+    EXPECT_EQ(view->eaglLayer(), nullptr) << "not an OpenGL ES API";
+    VorlaRenderingView::InitializeForAPI(3);
+    ASSERT_NE(view->eaglLayer(), nullptr);
+    EXPECT_EQ(view->eaglLayer()->drawablePixelWidth(), 1125);
+    EXPECT_EQ(view->eaglLayer()->drawablePixelHeight(), 2436);
+    view->setFrame(CGRectMake(0, 0, 812, 375));
+    view->layoutIfNeeded();
+    EXPECT_EQ(view->eaglLayer()->drawablePixelWidth(), 2436);
+    EXPECT_EQ(view->eaglLayer()->drawablePixelHeight(), 1125);
+    VorlaRenderingView::InitializeForAPI(4);
+    EXPECT_EQ(view->eaglLayer(), nullptr);
+    delete view;
+}
+
 TEST_F(VorlaViewTest, FromMainScreenIsTheMainViewAndSetUpForTouch)
 {
     VorlaView* view = VorlaView::initFromMainScreen();
