@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -17,6 +18,13 @@ const uint32_t kRenderThreadBit = 0x80000000u;
 const uint32_t kNoChunk = 0xFFFFFFFFu;
 // Enough ranges for most draws without a temporary allocation.
 const int kStackRanges = 62;
+
+// Geometry jobs that fill an earlier chunk finish before the buffers are touched again.
+void PutRealDeviceGeometryJobFence()
+{
+    if (GfxDevice* real = GetUncheckedRealGfxDevice())
+        real->PutDynamicVBOGeometryJobFence();
+}
 } // namespace
 
 DynamicVBO::DynamicVBO()
@@ -62,6 +70,7 @@ bool DynamicVBO::IsEmulatedQuadChunk(const Chunk& chunk) const
 bool DynamicVBO::GetChunk(uint32_t vertexStride, uint32_t maxVertices, uint32_t indexStride, uint32_t maxIndices,
                           GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle)
 {
+    PutRealDeviceGeometryJobFence();
     if (!IsHandleValid(*handle))
         *handle = AllocateHandle();
     Chunk* chunk = HandleToChunk(*handle, true);
@@ -154,6 +163,7 @@ void DynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, ShaderChannelMas
                            ShaderChannelMask availableChannels, VertexDeclaration* declaration,
                            const DrawParams* params, int count)
 {
+    PutRealDeviceGeometryJobFence();
     Chunk* chunk = HandleToChunk(handle, false);
     if (chunk == nullptr)
         return;
@@ -198,6 +208,26 @@ void DynamicVBO::SwapBuffers(uint32_t frame)
 {
     s_CurrentRenderThreadChunkId.store(0);
     s_RenderThreadFrameIndex.store(frame + 1);
+}
+
+int AddDefaultVertexStreams(GfxDevice& device, VertexStreamSource* streams, int streamCount, size_t vertexCount,
+                            ShaderChannelMask needed, ShaderChannelMask available)
+{
+    const ShaderChannelMask missing = needed & ~available;
+    const bool color = (missing & (1u << 2)) != 0;
+    const bool normalTangent = (missing & ((1u << 1) | (1u << 7))) != 0;
+    const GfxDefaultVertexBufferType types[2] = { kGfxDefaultVertexBufferBlackWhite, kGfxDefaultVertexBufferNormalTangent };
+    const bool wanted[2] = { color, normalTangent };
+    for (int i = 0; i < 2; ++i)
+    {
+        if (!wanted[i])
+            continue;
+        uint32_t stride = 0;
+        GfxBuffer* buffer = device.GetDefaultVertexBuffer(types[i], vertexCount, stride);
+        if (buffer != nullptr)
+            streams[streamCount++] = VertexStreamSource{ buffer, stride };
+    }
+    return streamCount;
 }
 
 uint16_t* TranslateQuadIndexBufferToTriangleList(uint16_t* destination, const uint16_t* source, size_t count)
@@ -383,7 +413,7 @@ void GenericDynamicVBO::ReleaseChunkInternal(const DynamicVBOChunkHandle& handle
 }
 
 void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, ShaderChannelMask channels,
-                                          ShaderChannelMask, VertexDeclaration* declaration,
+                                          ShaderChannelMask availableChannels, VertexDeclaration* declaration,
                                           DrawBuffersRange* ranges, int rangeCount, uint32_t vertexStride,
                                           uint32_t indexStride)
 {
@@ -408,8 +438,13 @@ void GenericDynamicVBO::DrawChunkInternal(const DynamicVBOChunkHandle& handle, S
         else
             range.firstVertex = firstOf(range.firstVertex);
     }
-    VertexStreamSource stream = { chunk->vertexBuffer, vertexStride };
-    m_Device.DrawBuffers(indexBuffer, static_cast<int>(indexStride), &stream, 1, ranges, rangeCount, declaration, channels);
+    uint32_t vertexCount = 0;
+    for (int i = 0; i < rangeCount; ++i)
+        vertexCount = std::max(vertexCount, ranges[i].firstVertex + ranges[i].baseVertex + ranges[i].vertexCount);
+    VertexStreamSource streams[1 + kGfxDefaultVertexBufferCount] = { { chunk->vertexBuffer, vertexStride } };
+    const int streamCount = AddDefaultVertexStreams(m_Device, streams, 1, vertexCount, channels, availableChannels);
+    m_Device.DrawBuffers(indexBuffer, static_cast<int>(indexStride), streams, streamCount, ranges, rangeCount,
+                         declaration, channels);
 }
 
 void GenericDynamicVBO::SwapBuffers(uint32_t frame)

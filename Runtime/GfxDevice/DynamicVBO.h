@@ -107,6 +107,12 @@ uint16_t* TranslateQuadIndexBufferToTriangleList(uint16_t* destination, const ui
 
 class GfxDevice;
 
+// Appends the device's default streams for channels the shader needs but the
+// geometry lacks (colour; normal or tangent), sized for vertexCount, to
+// streams (room for two more). Returns the new stream count.
+int AddDefaultVertexStreams(GfxDevice& device, VertexStreamSource* streams, int streamCount, size_t vertexCount,
+                            ShaderChannelMask needed, ShaderChannelMask available);
+
 // The dynamic buffer of the generic back ends: chunks in device buffers
 // made and grown by the device.
 class GenericDynamicVBO : public DynamicVBO

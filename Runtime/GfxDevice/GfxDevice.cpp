@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -55,7 +56,8 @@ const char* const GfxDevice::kFramebufferInputNames[kMaxSupportedRenderTargets] 
 GfxDevice::GfxDevice(MemLabelId label)
     : m_MemoryLabel(label), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_AsyncJobFences(label),
       m_CurrentSubPass(-1), m_RenderPassAttachments(label), m_RenderPassDepthIndex(-1), m_DynamicVBO(nullptr),
-      m_LiveBuffers(nullptr)
+      m_LiveBuffers(nullptr), m_Immediate(nullptr), m_GeometryJobTasks(label), m_GeometryJobIDs(label),
+      m_DynamicBatchQuadIndices(label)
 {
     OnCreate();
 }
@@ -92,13 +94,23 @@ void GfxDevice::OnCreate()
     m_MatrixChangedBits = 0;
     m_Renderer = kGfxRendererNull;
     m_MaxBufferedFrames = 1;
+    m_Immediate = VORLA_NEW(DrawImmediate, m_MemoryLabel)(*this);
     m_LiveBuffers = VORLA_NEW(GfxBuffer, m_MemoryLabel)();
     m_LiveBuffers->listPrev = m_LiveBuffers->listNext = m_LiveBuffers;
+    m_DynamicBatching = DynamicBatchingState();
 }
 
 void GfxDevice::OnDelete()
 {
-    EndGeometryJobFrame();
+    // The back end is already destroyed here, so outstanding jobs are only
+    // waited for; back ends end the geometry-job frame while they still exist.
+    m_GeometryJobTasks.CompleteWithoutDevice();
+    m_GeometryJobIDs.DestroyAllIndices();
+    if (m_Immediate != nullptr)
+    {
+        VORLA_DELETE(m_Immediate, m_MemoryLabel);
+        m_Immediate = nullptr;
+    }
     DeleteDynamicVBO();
     // Buffers still linked belong to the back end and are not touched.
     VORLA_DELETE(m_LiveBuffers, m_MemoryLabel);
@@ -108,6 +120,8 @@ void GfxDevice::InvalidateState()
 {
     m_UserBackfaceMode = false;
     m_ForceCullMode = kCullUnknown;
+    if (m_Immediate != nullptr)
+        m_Immediate->Invalidate();
 }
 
 void GfxDevice::BeforePluginRender()
@@ -277,6 +291,154 @@ void GfxDevice::CreateDefaultVertexBuffers()
 void GfxDevice::DrawBuffers(GfxBuffer*, int, const VertexStreamSource*, int, const DrawBuffersRange*, int,
                             VertexDeclaration*, ShaderChannelMask)
 {
+}
+
+void GfxDevice::ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                             unsigned count)
+{
+    m_GeometryJobTasks.ScheduleGeometryJobs(*this, function, instructions, count, false);
+}
+
+void GfxDevice::ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
+                                                       DynamicVBOGeometryJobCleanupFunc cleanup,
+                                                       DynamicVBOGeometryJobScheduledFunc onScheduled,
+                                                       DynamicVBOGeometryJobData* data, unsigned count,
+                                                       GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle)
+{
+    m_GeometryJobTasks.ScheduleDynamicVBOGeometryJobs(*this, function, cleanup, onScheduled, data, count, primitive,
+                                                      handle);
+}
+
+void GfxDevice::PutGeometryJobFence(UniqueSmallID id)
+{
+    if (!m_GeometryJobIDs.Exists(id))
+        return;
+    m_GeometryJobIDs.DestroyID(id);
+    m_GeometryJobTasks.PutGeometryJobFence(*this, id & kUniqueSmallIDIndexMask);
+}
+
+void GfxDevice::EndGeometryJobFrame()
+{
+    m_GeometryJobTasks.EndGeometryJobFrame(*this);
+    m_GeometryJobIDs.DestroyAllIndices();
+}
+
+void GfxDevice::BeginDynamicBatching(ShaderChannelMask channels, ShaderChannelMask availableChannels, uint32_t stride,
+                                     VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                                     GfxPrimitiveType primitive)
+{
+    DynamicBatchingState& batch = m_DynamicBatching;
+    batch = DynamicBatchingState();
+    batch.startTicks = GetBatchingTicks();
+    batch.channels = channels;
+    batch.availableChannels = availableChannels;
+    batch.stride = stride;
+    batch.declaration = declaration;
+    batch.maxVertices = uint32_t(maxVertices);
+    batch.maxIndices = uint32_t(maxIndices);
+    batch.primitive = primitive;
+    GfxPrimitiveType chunkPrimitive = primitive;
+    if (primitive == kPrimitiveQuads)
+    {
+        batch.maxIndices = batch.maxIndices / 4 * 6;
+        chunkPrimitive = kPrimitiveTriangles;
+    }
+    batch.active = GetDynamicVBO().GetChunk(stride, batch.maxVertices, 2, batch.maxIndices, chunkPrimitive, &batch.chunk);
+    batch.vertexWrite = static_cast<uint8_t*>(batch.chunk.vbPtr);
+    batch.indexWrite = batch.chunk.ibPtr;
+}
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& data, uint32_t firstVertex,
+                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                 GfxTransformVerticesFlags flags, uint32_t extra)
+{
+    DynamicBatchingState& batch = m_DynamicBatching;
+    if (!batch.active)
+        return;
+    const uint16_t* source = indices;
+    uint32_t count = indexCount;
+    if (batch.primitive == kPrimitiveQuads)
+    {
+        m_DynamicBatchQuadIndices.resize_uninitialized(indexCount / 4 * 6);
+        TranslateQuadIndexBufferToTriangleList(m_DynamicBatchQuadIndices.data(), indices, indexCount);
+        source = m_DynamicBatchQuadIndices.data();
+        count = indexCount / 4 * 6;
+    }
+    const bool strip = batch.primitive == kPrimitiveTriangleStrip;
+    // A join and an odd strip's repeated index come on top of the mesh's own.
+    const uint32_t worstIndices = count + (strip ? 3 : 0);
+    // A mesh that would write past the chunk is left out rather than overrun it.
+    if (batch.vertices + vertexCount > batch.maxVertices || batch.indices + worstIndices > batch.maxIndices)
+        return;
+    const size_t written = TransformIndices(batch.indexWrite, source, 0, count, firstVertex, batch.vertices, strip);
+    TransformVertices(batch.vertexWrite, matrix, data, firstVertex, vertexCount, batch.channels, flags, extra);
+    batch.indexWrite += written;
+    batch.vertexWrite += size_t(vertexCount) * batch.stride;
+    batch.indices += uint32_t(written);
+    batch.vertices += vertexCount;
+    ++batch.meshes;
+}
+
+void GfxDevice::EndDynamicBatching(TransformType transformType)
+{
+    DynamicBatchingState& batch = m_DynamicBatching;
+    if (!batch.active)
+        return;
+    DynamicVBO& vbo = GetDynamicVBO();
+    vbo.ReleaseChunk(batch.chunk, batch.vertices, batch.indices);
+    SetWorldMatrixAndType(Matrix4x4f::identity, transformType);
+    vbo.DrawChunk(batch.chunk, batch.channels, batch.availableChannels, batch.declaration, nullptr, 0);
+    GfxDeviceStats::Draws& draws = m_Stats.m_Draws;
+    ++draws.dynamicBatches;
+    draws.dynamicBatchedMeshes += batch.meshes;
+    // Quads were written as triangle indices.
+    const GfxPrimitiveType written = batch.primitive == kPrimitiveQuads ? kPrimitiveTriangles : batch.primitive;
+    draws.dynamicBatchedPrimitives += GetBatchPrimitiveCount(written, batch.indices);
+    draws.dynamicBatchedVertices += batch.vertices;
+    draws.dynamicBatchingTicks += GetBatchingTicks() - batch.startTicks;
+    batch.active = false;
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Vertex(x, y, z);
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Normal(x, y, z);
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Color(r, g, b, a);
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoordAll(x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int set, float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoord(set, x, y, z);
+}
+
+void GfxDevice::ImmediateBegin(GfxPrimitiveType primitive, ShaderChannelMask channels)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Begin(primitive, channels, DrawImmediate::kDrawFlagsNone);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->End();
 }
 
 void GfxDevice::MapConstantBuffers(void** blocks, const CbKey*, unsigned long* sizes, unsigned long count)
@@ -513,6 +675,11 @@ void GfxDevice::DeleteDynamicVBO()
 
 void GfxDevice::CleanupSharedBuffers()
 {
+    if (m_Immediate != nullptr)
+    {
+        VORLA_DELETE(m_Immediate, m_MemoryLabel);
+        m_Immediate = nullptr;
+    }
     for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
     {
         if (buffer != nullptr)

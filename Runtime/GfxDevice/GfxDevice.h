@@ -11,16 +11,20 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/UniqueIDGenerator.h"
 
 #include <pthread.h>
 #include <vector>
 
+class DrawImmediate;
 class DynamicVBO;
 class GfxTimerQuery;
 class GpuProgram;
@@ -127,6 +131,8 @@ public:
     virtual void DestroyGpuProgram(const GpuProgram* program);
     virtual void SetShadersMainThread(const Lumaq::SubPrograms& programs, const ShaderPropertySheet* local,
                                       const ShaderPropertySheet* global) = 0;
+    // Whether a program of the stage is bound; the base binds none.
+    virtual bool IsShaderActive(ShaderType) const { return false; }
     virtual void UpdateConstantBuffer(CbKey, const void*, unsigned long) {}
     virtual void AdjustInstancingConstantBufferBindings(const CbKey*, const CbKey*, unsigned long, uint32_t) {}
     // A temporary 16-byte aligned block of the requested size per buffer.
@@ -149,10 +155,39 @@ public:
                              ShaderChannelMask channels);
     virtual void DrawNullGeometry(GfxPrimitiveType, int, int) {}
     virtual void DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer*, int, int, int) {}
-    virtual void EndGeometryJobFrame() {}
+    virtual void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
+                                              unsigned count);
+    virtual void ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,
+                                                        DynamicVBOGeometryJobCleanupFunc cleanup,
+                                                        DynamicVBOGeometryJobScheduledFunc onScheduled,
+                                                        DynamicVBOGeometryJobData* data, unsigned count,
+                                                        GfxPrimitiveType primitive, DynamicVBOChunkHandle* handle);
+    // Only an id this device handed out and has not retired.
+    virtual void PutGeometryJobFence(UniqueSmallID id);
+    // Puts every geometry-job fence and the dynamic-buffer batch's, and retires every id.
+    virtual void EndGeometryJobFrame();
     // Waits for every recorded asynchronous job, newest first.
     virtual void EndAsyncJobFrame();
     virtual void AddSetPassStat() { m_Stats.AddSetPass(); }
+
+    // One dynamic batch of meshes transformed on the CPU into a chunk; the
+    // batch is active only when the chunk was granted.
+    virtual void BeginDynamicBatching(ShaderChannelMask channels, ShaderChannelMask availableChannels, uint32_t stride,
+                                      VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                                      GfxPrimitiveType primitive);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& data, uint32_t firstVertex,
+                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
+                                  GfxTransformVerticesFlags flags, uint32_t extra);
+    virtual void EndDynamicBatching(TransformType transformType);
+
+    // Immediate drawing (draw flags 0).
+    virtual void ImmediateVertex(float x, float y, float z);
+    virtual void ImmediateNormal(float x, float y, float z);
+    virtual void ImmediateColor(float r, float g, float b, float a);
+    virtual void ImmediateTexCoordAll(float x, float y, float z);
+    virtual void ImmediateTexCoord(int set, float x, float y, float z);
+    virtual void ImmediateBegin(GfxPrimitiveType primitive, ShaderChannelMask channels);
+    virtual void ImmediateEnd();
 
     // Render surfaces.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int samples,
@@ -337,8 +372,18 @@ public:
     DynamicVBO& GetDynamicVBO();
     void DeleteDynamicVBO();
     void CreateDefaultVertexBuffers();
-    // Back ends call this when they shut down.
+    // Back ends call this when they shut down: frees the immediate-mode
+    // buffer and the default vertex buffers.
     void CleanupSharedBuffers();
+    // A fence id for the instructions of geometry jobs.
+    UniqueSmallID CreateGeometryJobFence() { return m_GeometryJobIDs.CreateID(); }
+    bool GeometryJobFenceExists(UniqueSmallID id) const { return m_GeometryJobIDs.Exists(id); }
+    // Waits for the outstanding dynamic-buffer geometry jobs and releases their chunk.
+    void PutDynamicVBOGeometryJobFence() { m_GeometryJobTasks.PutDynamicVBOGeometryJobFence(*this); }
+    const GeometryJobTasks& GetGeometryJobTasks() const { return m_GeometryJobTasks; }
+    // Null after CleanupSharedBuffers.
+    DrawImmediate* GetImmediate() { return m_Immediate; }
+    bool IsDynamicBatchingActive() const { return m_DynamicBatching.active; }
     void OnCreateBuffer(GfxBuffer* buffer);
     void OnDeleteBuffer(GfxBuffer* buffer);
     // The live-buffer list's length (buffers created and not yet deleted).
@@ -424,6 +469,11 @@ protected:
     // Head of the circular list of live buffers.
     GfxBuffer* m_LiveBuffers;
     std::vector<SubPassActions> m_SubPassActions;
+    DrawImmediate* m_Immediate;
+    GeometryJobTasks m_GeometryJobTasks;
+    UniqueIDGenerator m_GeometryJobIDs;
+    DynamicBatchingState m_DynamicBatching;
+    dynamic_array<uint16_t> m_DynamicBatchQuadIndices;
     static const char* const kFramebufferInputNames[kMaxSupportedRenderTargets];
 
 private:

@@ -24,7 +24,8 @@ const uint32_t kDynamicIndexBytes = 65536;
 GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth, int backBufferHeight)
     : GfxThreadableDevice(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
       m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
-      m_SurfaceCreationFails(false), m_PresentCount(0)
+      m_SurfaceCreationFails(false), m_PresentCount(0), m_ActiveShaderStages(0),
+      m_LastDrawStreams(kMemGfxDevice)
 {
     m_Renderer = renderer;
     RenderSurfaceBase color = {};
@@ -42,11 +43,17 @@ GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBuffe
 
 GfxDeviceRecording::~GfxDeviceRecording()
 {
+    EndGeometryJobFrame();
     CleanupSharedBuffers();
     DeleteDynamicVBO();
     DeallocRenderSurface(m_BackBufferColor);
     DeallocRenderSurface(m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
+}
+
+const uint8_t* GfxDeviceRecording::BufferBytes(const GfxBuffer* buffer)
+{
+    return static_cast<const RecordingBuffer*>(buffer)->bytes.data();
 }
 
 void GfxDeviceRecording::Record(const char* format, ...)
@@ -197,6 +204,7 @@ void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
                                      VertexDeclaration*, ShaderChannelMask channels)
 {
     ++m_Stats.m_Draws.calls;
+    m_LastDrawStreams.assign(streams, streams + streamCount);
     for (int i = 0; i < rangeCount; ++i)
     {
         const DrawBuffersRange& r = ranges[i];

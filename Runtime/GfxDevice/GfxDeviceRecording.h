@@ -35,6 +35,7 @@ public:
     void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers) override;
+    bool IsShaderActive(ShaderType type) const override { return (m_ActiveShaderStages & (1u << type)) != 0; }
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override;
@@ -84,6 +85,10 @@ public:
     void OnDeviceCreated(bool threaded) override;
     void InvalidateState() override;
 
+    // The CPU storage of a buffer this device made.
+    static const uint8_t* BufferBytes(const GfxBuffer* buffer);
+    // The vertex streams of the latest draw.
+    const dynamic_array<VertexStreamSource>& GetLastDrawStreams() const { return m_LastDrawStreams; }
     // The latest calls, oldest first.
     const dynamic_array<core::string>& GetRecord() const { return m_Record; }
     void ClearRecord() { m_Record.clear(); }
@@ -96,6 +101,8 @@ public:
     // An invalid device stays invalid while recovery is refused.
     void SetValidState(bool valid, bool canRecover);
     void SetSyncAtEndOfFrame(bool sync) { m_SyncAtEndOfFrame = sync; }
+    // Bit i set: a program of ShaderType i counts as bound. None at first.
+    void SetActiveShaderStages(uint32_t stages) { m_ActiveShaderStages = stages; }
     // Platform surface creation answers false while set.
     void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
 
@@ -122,4 +129,6 @@ private:
     RectT<int> m_Scissor;
     GfxRenderTargetSetup m_ActiveTargets;
     int m_PresentCount;
+    uint32_t m_ActiveShaderStages;
+    dynamic_array<VertexStreamSource> m_LastDrawStreams;
 };

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -52,5 +53,88 @@ TEST(GraphicsDeviceStartupDeathTest, PlayerDrawsOnTheDeviceItCreatedAndDestroysI
     EXPECT_EXIT(BootRunAndReportTheDevice(), ::testing::ExitedWithCode(0),
                 "renderer=(8|11) mode=0 direct=1 backbuffer=1 lateStep=1 textureMap=1 devicePresents=32 shellPresents=31 maxTextureSize=4096\n"
                 "(.|\n)*after the run: device=0");
+}
+} // namespace
+
+namespace
+{
+void FillGeometry(GeometryJobData* data)
+{
+    if (data->vertexData != nullptr)
+        memset(data->vertexData, 0x5A, data->vertexByteCount);
+}
+
+void FillBatch(DynamicVBOGeometryJobData* data, unsigned index)
+{
+    if (data[index].vertexData != nullptr)
+        memset(data[index].vertexData, 0x3C, data[index].vertexCount * data[index].vertexStride);
+}
+
+// Hands the running player's device geometry jobs and an immediate-mode quad
+// after frame 10; the player's own frame 11 must finish the jobs and end the
+// buffer writes.
+class GeometryReportingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        GfxDeviceRecording& device = static_cast<GfxDeviceRecording&>(GetGfxDevice());
+        if (ticks == 10)
+        {
+            // Drawing first: a chunk request would finish the batch's jobs at once.
+            device.SetActiveShaderStages(1u << kShaderVertex);
+            device.ClearRecord();
+            device.ImmediateBegin(kPrimitiveQuads, 1);
+            for (int i = 0; i < 4; ++i)
+                device.ImmediateVertex(float(i & 1), float(i >> 1), 0.0f);
+            device.ImmediateEnd();
+            GfxBufferDesc desc = {};
+            desc.size = 256;
+            desc.target = kGfxBufferTargetVertex;
+            buffer = device.CreateBuffer(desc, nullptr, 0);
+            const UniqueSmallID id = device.CreateGeometryJobFence();
+            const GeometryJobInstruction instruction = { id & kUniqueSmallIDIndexMask, &jobData, buffer, 64, 96,
+                                                         nullptr, 0, 0 };
+            device.ScheduleGeometryJobsInternal(FillGeometry, &instruction, 1);
+            batch = DynamicVBOGeometryJobData{ nullptr, nullptr, 4, 0, 16, 2, nullptr };
+            device.ScheduleDynamicVBOGeometryJobsInternal(FillBatch, nullptr, nullptr, &batch, 1, kPrimitiveTriangles,
+                                                          &handle);
+            std::fprintf(stderr, "tick 10: draws=%zu ended=%zu outstanding=%u\n", device.RecordOf("DrawBuffers").size(),
+                         device.RecordOf("EndBufferWrite(96)").size(),
+                         device.GetGeometryJobTasks().GetBatchesScheduled() -
+                             device.GetGeometryJobTasks().GetBatchesCompleted());
+        }
+        if (ticks == 11)
+        {
+            const uint8_t* bytes = GfxDeviceRecording::BufferBytes(buffer);
+            std::fprintf(stderr, "tick 11: ended=%zu outstanding=%u written=%d,%d,%d\n",
+                         device.RecordOf("EndBufferWrite(96)").size(),
+                         device.GetGeometryJobTasks().GetBatchesScheduled() -
+                             device.GetGeometryJobTasks().GetBatchesCompleted(),
+                         bytes[63], bytes[64], bytes[159]);
+            device.DeleteBuffer(buffer);
+        }
+    }
+    int ticks = 0;
+    GfxBuffer* buffer = nullptr;
+    GeometryJobData jobData = {};
+    DynamicVBOGeometryJobData batch = {};
+    DynamicVBOChunkHandle handle;
+};
+
+void BootRunAndReportGeometry()
+{
+    shellprocesstest::PrepareProcess();
+    GeometryReportingController* controller = new GeometryReportingController();
+    exit(shellprocesstest::RunApplication(*controller, 15));
+}
+
+TEST(GraphicsDeviceStartupDeathTest, PlayerFrameFinishesTheGeometryJobsHandedToItsDevice)
+{
+    EXPECT_EXIT(BootRunAndReportGeometry(), ::testing::ExitedWithCode(0),
+                "tick 10: draws=1 ended=0 outstanding=1\n"
+                "(.|\n)*tick 11: ended=1 outstanding=0 written=0,90,90");
 }
 } // namespace
