@@ -287,3 +287,22 @@ struct GfxSamplerParam
 };
 
 static_assert(sizeof(GfxTextureParam) == 16 && sizeof(GfxSamplerParam) == 8, "stream layouts");
+
+// A stencil description as the device interns it (12 bytes): compare
+// functions and operations by the engine's numbering.
+struct GfxStencilState
+{
+    uint8_t stencilEnable;
+    uint8_t readMask;
+    uint8_t writeMask;
+    uint8_t padding;
+    uint8_t stencilFuncFront;
+    uint8_t stencilPassOpFront;
+    uint8_t stencilFailOpFront;
+    uint8_t stencilZFailOpFront;
+    uint8_t stencilFuncBack;
+    uint8_t stencilPassOpBack;
+    uint8_t stencilFailOpBack;
+    uint8_t stencilZFailOpBack;
+};
+static_assert(sizeof(GfxStencilState) == 12, "stencil description layout");

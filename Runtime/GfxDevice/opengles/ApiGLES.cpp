@@ -239,6 +239,8 @@ void ApiGLES::Invalidate(gl::ContextHandle context)
         glStencilOpSeparate(face, GL_KEEP, GL_KEEP, GL_KEEP);
     }
     glStencilMask(255);
+    m_StencilState = nullptr;
+    m_StencilReference = -1;
 
     // 3. Rasteriser.
     SetCullMode(2);
@@ -341,6 +343,8 @@ void ApiGLES::Invalidate(gl::ContextHandle context)
     for (int i = 0; i < caps.maxAttributes; ++i)
         glDisableVertexAttribArray(i);
     m_AttribEnabledMask = 0;
+    for (VertexAttrib& attrib : m_VertexAttribs)
+        attrib = VertexAttrib{};
 
     // 12.
     m_CacheOn = true;
@@ -642,6 +646,130 @@ void ApiGLES::UploadBufferSubData(GLuint buffer, gl::BufferTarget target, GLintp
 {
     const GLenum glTarget = BindMemoryBuffer(buffer, target);
     glBufferSubData(glTarget, offset, size, data);
+}
+
+void ApiGLES::RecreateBuffer(GLuint buffer, gl::BufferTarget target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    const GLenum glTarget = BindMemoryBuffer(buffer, target);
+    glBufferData(glTarget, size, data, usage);
+}
+
+void* ApiGLES::MapBuffer(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    const GLenum glTarget = BindMemoryBuffer(buffer, target);
+    return glMapBufferRange(glTarget, offset, length, access);
+}
+
+void ApiGLES::UnmapBuffer(GLuint buffer, gl::BufferTarget target)
+{
+    const GLenum glTarget = BindMemoryBuffer(buffer, target);
+    glUnmapBuffer(glTarget);
+}
+
+void ApiGLES::FlushBuffer(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr length)
+{
+    const GLenum glTarget = BindMemoryBuffer(buffer, target);
+    glFlushMappedBufferRange(glTarget, offset, length);
+}
+
+void ApiGLES::CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset, GLsizeiptr size)
+{
+    const GLenum writeTarget = BindMemoryBuffer(destination, gl::kCopyWriteBuffer);
+    if (!(m_CacheOn && m_Buffer[gl::kCopyReadBuffer] == source))
+    {
+        m_Buffer[gl::kCopyReadBuffer] = source;
+        glBindBuffer(GL_COPY_READ_BUFFER, source);
+    }
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, writeTarget, sourceOffset, destinationOffset, size);
+}
+
+void ApiGLES::ClearBufferSubData(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr size)
+{
+    void* data = MapBuffer(buffer, target, offset, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (data == nullptr)
+        return;
+    std::memset(data, 0, static_cast<size_t>(size));
+    UnmapBuffer(buffer, target);
+}
+
+void ApiGLES::SetVertexArrayAttrib(GLuint attribute, GLuint buffer, int vertexFormat, int components, GLsizei stride, const void* pointer)
+{
+    if (attribute >= static_cast<GLuint>(gl::kMaxVertexAttribs))
+        return;
+    if (stride != 0)
+    {
+        const uint32_t bit = 1u << attribute;
+        if (!(m_CacheOn && (m_AttribEnabledMask & bit) != 0))
+        {
+            m_AttribEnabledMask |= bit;
+            glEnableVertexAttribArray(attribute);
+        }
+    }
+    else
+        DisableVertexArrayAttrib(attribute);
+
+    VertexAttrib& cached = m_VertexAttribs[attribute];
+    if (m_CacheOn && cached.buffer == buffer && cached.format == vertexFormat && cached.components == components
+        && cached.stride == stride && cached.pointer == pointer)
+        return;
+    cached = VertexAttrib{ buffer, vertexFormat, components, stride, pointer };
+
+    if (!(m_CacheOn && m_Buffer[gl::kArrayBuffer] == buffer))
+    {
+        m_Buffer[gl::kArrayBuffer] = buffer;
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    }
+    if (stride != 0)
+    {
+        const uint64_t desc = translate.GetVertexFormatDesc(vertexFormat);
+        const GLenum type = static_cast<GLenum>(desc & 0xFFFFFFFFu);
+        const uint32_t flags = static_cast<uint32_t>(desc >> 32);
+        if ((flags & gl::kVertexFormatInteger) != 0)
+            glVertexAttribIPointer(attribute, components, type, stride, pointer);
+        else
+            glVertexAttribPointer(attribute, components, type, (flags & gl::kVertexFormatNormalized) != 0 ? GL_TRUE : GL_FALSE, stride, pointer);
+        return;
+    }
+    // The default vertex: normal (0, 0, -1) and tangent (1, 0, 0, -1) as floats,
+    // colours white and black as bytes.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer);
+    static const GLfloat kNormal[4] = { 0.0f, 0.0f, -1.0f, 0.0f };
+    static const GLfloat kTangent[4] = { 1.0f, 0.0f, 0.0f, -1.0f };
+    static const GLfloat kByteValues[4][4] = {
+        { 0.0f, 0.0f, 0.0f, 1.0f }, { 1.0f, 0.0f, 0.0f, 0.0f }, { 1.0f, 1.0f, 1.0f, 1.0f }, { 0.0f, 0.0f, 0.0f, 0.0f },
+    };
+    if (vertexFormat == 0)
+        glVertexAttrib4fv(attribute, offset == 0 ? kNormal : kTangent);
+    else
+        glVertexAttrib4fv(attribute, kByteValues[offset == 0 ? 0 : offset == 4 ? 1 : offset == 8 ? 2 : 3]);
+}
+
+void ApiGLES::DisableVertexArrayAttrib(GLuint attribute)
+{
+    const uint32_t bit = 1u << attribute;
+    if (m_CacheOn && (m_AttribEnabledMask & bit) == 0)
+        return;
+    m_AttribEnabledMask &= ~bit;
+    glDisableVertexAttribArray(attribute);
+}
+
+void ApiGLES::BindStencilState(const GfxStencilState* state, int reference)
+{
+    if (state == nullptr || (state == m_StencilState && reference == m_StencilReference))
+        return;
+    m_StencilState = state;
+    m_StencilReference = reference;
+    if (state->stencilEnable != 0)
+        Enable(gl::kStencilTest);
+    else
+        Disable(gl::kStencilTest);
+    glStencilFuncSeparate(GL_FRONT, gl::CompareFunction(state->stencilFuncFront), reference, state->readMask);
+    glStencilOpSeparate(GL_FRONT, gl::StencilOperation(state->stencilFailOpFront), gl::StencilOperation(state->stencilZFailOpFront),
+        gl::StencilOperation(state->stencilPassOpFront));
+    glStencilFuncSeparate(GL_BACK, gl::CompareFunction(state->stencilFuncBack), reference, state->readMask);
+    glStencilOpSeparate(GL_BACK, gl::StencilOperation(state->stencilFailOpBack), gl::StencilOperation(state->stencilZFailOpBack),
+        gl::StencilOperation(state->stencilPassOpBack));
+    glStencilMask(state->writeMask);
 }
 
 void ApiGLES::DeleteBuffer(GLuint& buffer)

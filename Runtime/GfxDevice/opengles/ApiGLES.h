@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/ApiFunctionGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Core/String.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <thread>
 
@@ -74,6 +75,13 @@ public:
     bool IsVertexArray(gl::Handle vertexArray) const;
     gl::Handle GetDefaultVertexArray() const;
 
+    // A zero stride gives the attribute the constant value the device's
+    // default vertex holds at that offset instead of an array.
+    void SetVertexArrayAttrib(GLuint attribute, GLuint buffer, int vertexFormat, int components, GLsizei stride, const void* pointer);
+    void DisableVertexArrayAttrib(GLuint attribute);
+    // Compares the state object by address and the reference, cache on or off.
+    void BindStencilState(const GfxStencilState* state, int reference);
+
     void ActiveTextureUnit(int unit);
     void BindTexture(int unit, GLuint texture, GLenum target);
     void BindTexture(GLuint texture, GLenum target);
@@ -89,6 +97,14 @@ public:
     void BindShaderStorageBuffer(int index, GLuint buffer);
     void BindAtomicCounterBuffer(int index, GLuint buffer);
     void UploadBufferSubData(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr size, const void* data);
+    // glBufferData on an existing name.
+    void RecreateBuffer(GLuint buffer, gl::BufferTarget target, GLsizeiptr size, const void* data, GLenum usage);
+    void* MapBuffer(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr length, GLbitfield access);
+    void UnmapBuffer(GLuint buffer, gl::BufferTarget target);
+    void FlushBuffer(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr length);
+    void CopyBufferSubData(GLuint source, GLuint destination, GLintptr sourceOffset, GLintptr destinationOffset, GLsizeiptr size);
+    // Zeroes a range through a write-and-invalidate mapping.
+    void ClearBufferSubData(GLuint buffer, gl::BufferTarget target, GLintptr offset, GLsizeiptr size);
     void DeleteBuffer(GLuint& buffer);
 
     // index size 2 or 4 bytes; GfxPrimitiveType as the engine numbers it.
@@ -115,6 +131,17 @@ private:
     GLuint m_Sampler[gl::kMaxTextureUnits] = {};
     gl::Handle m_VertexArray;
     uint32_t m_AttribEnabledMask = 0;
+    struct VertexAttrib
+    {
+        GLuint buffer = gl::kInvalidName;
+        int format = -1;
+        int components = 0;
+        GLsizei stride = -1;
+        const void* pointer = nullptr;
+    };
+    VertexAttrib m_VertexAttribs[gl::kMaxVertexAttribs];
+    const GfxStencilState* m_StencilState = nullptr;
+    int m_StencilReference = -1;
     int m_CullMode = -1;
     int m_PatchVertices = -1;
 
