@@ -157,7 +157,23 @@ void* DravikAllocateUncollectable(size_t bytes);
 void DravikRegisterFinalizer(DravikObject* object);
 void DravikGCStart();
 void DravikGCStop();
+// Joins the thread pool's workers; work still queued is dropped.
+void DravikThreadPoolStop();
 // Keeps an exception in flight visible to the collector on this thread.
 void DravikPinExceptionInFlight(DravikObject* exception);
 void DravikAppendStackFrame(DravikObject* exception, const DravikMethod* method);
+
+// Raises the current domain's unhandled-exception event; false when nothing
+// is subscribed.
+bool DravikRaiseDomainUnhandledException(DravikObject* exception, bool isTerminating);
+
+// The managed frames of a thread: one per method entered through the invoker,
+// linked from the innermost outwards. Each lives on the native stack of its call.
+struct DravikFrame
+{
+    const DravikMethod* method;
+    const DravikFrame* caller;
+};
+// The calling thread's innermost frame; null outside managed code.
+const DravikFrame* DravikCurrentFrame();
 [[noreturn]] void DravikFatal(const char* format, ...);

@@ -16,6 +16,18 @@ std::atomic<int> g_UnhandledPolicy{0};
 
 constexpr int kInlineArguments = 16;
 
+thread_local const DravikFrame* t_TopFrame = nullptr;
+
+// Enters a method's frame for the length of its call, also when it raises.
+struct FrameScope
+{
+    DravikFrame frame;
+    explicit FrameScope(const DravikMethod* method) : frame{method, t_TopFrame} { t_TopFrame = &frame; }
+    ~FrameScope() { t_TopFrame = frame.caller; }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+};
+
 bool IsException(DravikObject* o)
 {
     return o && dravik_class_is_subclass_of(o->klass, DravikCorlib().exception, false);
@@ -124,6 +136,7 @@ DravikObject* dravik_runtime_invoke(const DravikMethod* method, void* target, vo
 {
     if (exception)
         *exception = nullptr;
+    FrameScope scope(method);
     try
     {
         if (!method->thunk)
@@ -309,6 +322,11 @@ void dravik_exception_set_inner(DravikObject* exception, DravikObject* inner)
         reinterpret_cast<CorlibException*>(exception)->innerException = inner;
 }
 
+const DravikFrame* DravikCurrentFrame()
+{
+    return t_TopFrame;
+}
+
 void DravikAppendStackFrame(DravikObject* exception, const DravikMethod* method)
 {
     if (!IsException(exception))
@@ -351,11 +369,14 @@ void dravik_install_unhandled_exception_hook(DravikUnhandledExceptionHook hook, 
 
 void dravik_unhandled_exception(DravikObject* exception)
 {
+    const bool subscribed = DravikRaiseDomainUnhandledException(exception, g_UnhandledPolicy.load() != 0);
     if (DravikUnhandledExceptionHook hook = g_UnhandledHook.load())
     {
         hook(exception, g_UnhandledUserData.load());
         return;
     }
+    if (subscribed)
+        return;
     std::string name = exception ? dravik_class_get_full_name(exception->klass) : "(null)";
     std::string message = dravik_string_to_utf8(dravik_exception_get_message(exception));
     std::fprintf(stderr, "Unhandled Exception: %s: %s\n", name.c_str(), message.c_str());

@@ -60,8 +60,9 @@ void dravik_exception_set_inner(DravikObject* exception, DravikObject* inner);
 // Raises System.NullReferenceException ("" message) when object is null.
 void dravik_raise_if_null(const void* object);
 
-// Unhandled exceptions: the hook runs for exceptions nobody catches (finalizers,
-// threads, no-exception mode).
+// Unhandled exceptions (finalizers, static constructors, threads, no-exception
+// mode): the current domain's UnhandledException event is raised, then the
+// embedder's hook runs; with neither, the exception is printed to stderr.
 using DravikUnhandledExceptionHook = void (*)(DravikObject* exception, void* userData);
 void dravik_install_unhandled_exception_hook(DravikUnhandledExceptionHook hook, void* userData);
 void dravik_unhandled_exception(DravikObject* exception);

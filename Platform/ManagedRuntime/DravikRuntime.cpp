@@ -154,6 +154,7 @@ void dravik_jit_cleanup(DravikDomain*)
             return;
         s.running = false;
     }
+    DravikThreadPoolStop();
     DravikGCStop();
 }
 

@@ -21,7 +21,7 @@ void dravik_domain_set_config(DravikDomain* domain, const char* baseDir, const c
 // Starts the collector, the finalizer thread and the core class library, and
 // attaches the calling thread. Again after a start: returns the same domain.
 DravikDomain* dravik_jit_init(const char* rootDomainName);
-// Stops the finalizer thread. Objects stay where they are: the collector lives
+// Stops the thread pool and the finalizer thread. Objects stay where they are: the collector lives
 // as long as the process.
 void dravik_jit_cleanup(DravikDomain* domain);
 bool dravik_runtime_is_running();

@@ -569,9 +569,23 @@ const DravikMethodDefinition kApplicationMethods[] = {
      DravikThunkFor<&CallLogCallback>, kRequiredByNativeCode},
     {"InvokeOnBeforeRender", "System.Void", "", kPrivateStatic, DravikThunkFor<&InvokeOnBeforeRender>, kRequiredByNativeCode},
 };
-const DravikMethodDefinition kLowMemoryCallbackMethods[] = {{"Invoke", "System.Void", "", kInvoke, &DelegateInvoke}};
-const DravikMethodDefinition kLogCallbackMethods[] = {{"Invoke", "System.Void", "System.String,System.String,VorlaEngine.LogType", kInvoke, &DelegateInvoke}};
-const DravikMethodDefinition kDisplaysUpdatedMethods[] = {{"Invoke", "System.Void", "", kInvoke, &DelegateInvoke}};
+// The asynchronous pair of each queues the call on the class library's thread pool.
+const DravikMethodDefinition kLowMemoryCallbackMethods[] = {
+    {"Invoke", "System.Void", "", kInvoke, &DelegateInvoke},
+    {"BeginInvoke", "System.IAsyncResult", "System.AsyncCallback,System.Object", kInvoke, &dravik_delegate_begin_invoke},
+    {"EndInvoke", "System.Void", "System.IAsyncResult", kInvoke, &dravik_delegate_end_invoke},
+};
+const DravikMethodDefinition kLogCallbackMethods[] = {
+    {"Invoke", "System.Void", "System.String,System.String,VorlaEngine.LogType", kInvoke, &DelegateInvoke},
+    {"BeginInvoke", "System.IAsyncResult", "System.String,System.String,VorlaEngine.LogType,System.AsyncCallback,System.Object", kInvoke,
+     &dravik_delegate_begin_invoke},
+    {"EndInvoke", "System.Void", "System.IAsyncResult", kInvoke, &dravik_delegate_end_invoke},
+};
+const DravikMethodDefinition kDisplaysUpdatedMethods[] = {
+    {"Invoke", "System.Void", "", kInvoke, &DelegateInvoke},
+    {"BeginInvoke", "System.IAsyncResult", "System.AsyncCallback,System.Object", kInvoke, &dravik_delegate_begin_invoke},
+    {"EndInvoke", "System.Void", "System.IAsyncResult", kInvoke, &dravik_delegate_end_invoke},
+};
 
 const DravikFieldDefinition kOrderBlockFields[] = {
     {"order", "System.Int32", offsetof(OrderBlockScript, order), kDravikFieldFamily},

@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibReflection.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -290,7 +291,12 @@ DravikObject* GenericConstructFromDelegate(const DravikMethod*, void* target, vo
 struct CachedInvokableCallScript
 {
     InvokableCallScript base;
-    DravikObject* m_Arg1;   // the stored argument, boxed when T is a value type
+    // The stored argument, a field of type T: the reference, or the value itself.
+    union
+    {
+        DravikObject* reference;
+        alignas(8) unsigned char value[8];
+    } m_Arg1;
 };
 
 DravikClass* CachedType(DravikObject* self)
@@ -302,7 +308,12 @@ DravikObject* CachedConstruct(const DravikMethod*, void* target, void** args)
 {
     DravikObject* self = static_cast<DravikObject*>(target);
     CallConstructFromTarget(self, static_cast<DravikObject*>(args[0]), static_cast<DravikObject*>(args[1]));
-    reinterpret_cast<CachedInvokableCallScript*>(self)->m_Arg1 = Boxed(args[2], CachedType(self));
+    DravikClass* type = CachedType(self);
+    auto* call = reinterpret_cast<CachedInvokableCallScript*>(self);
+    if (dravik_class_is_valuetype(type))
+        std::memcpy(call->m_Arg1.value, args[2], (size_t)dravik_class_value_size(type));
+    else
+        call->m_Arg1.reference = static_cast<DravikObject*>(args[2]);
     return nullptr;
 }
 
@@ -310,13 +321,8 @@ DravikObject* CachedConstruct(const DravikMethod*, void* target, void** args)
 DravikObject* CachedInvoke(const DravikMethod*, void* target, void**)
 {
     DravikObject* self = static_cast<DravikObject*>(target);
-    DravikClass* type = CachedType(self);
-    DravikObject* stored = reinterpret_cast<CachedInvokableCallScript*>(self)->m_Arg1;
-    alignas(16) unsigned char zero[64] = {};
-    void* parameter = ParameterOf(stored, type);
-    if (parameter == nullptr && dravik_class_is_valuetype(type))
-        parameter = zero;
-    void* params[] = {parameter};
+    auto* call = reinterpret_cast<CachedInvokableCallScript*>(self);
+    void* params[] = {dravik_class_is_valuetype(CachedType(self)) ? static_cast<void*>(call->m_Arg1.value) : call->m_Arg1.reference};
     return GenericTypedInvoke(nullptr, self, params);
 }
 
@@ -928,7 +934,7 @@ VORLA_CALL_FORM(3, "VorlaEngine.Events.VorlaAction`3<!0,!1,!2>", "!0,!1,!2")
 VORLA_CALL_FORM(4, "VorlaEngine.Events.VorlaAction`4<!0,!1,!2,!3>", "!0,!1,!2,!3")
 #undef VORLA_CALL_FORM
 const DravikFieldDefinition kCachedCallFields[] = {
-    {"m_Arg1", "System.Object", offsetof(CachedInvokableCallScript, m_Arg1), kPrivateField | kDravikFieldInitOnly},
+    {"m_Arg1", "!0", offsetof(CachedInvokableCallScript, m_Arg1), kPrivateField | kDravikFieldInitOnly},
 };
 const DravikMethodDefinition kCachedCallMethods[] = {
     {".ctor", "System.Void", "VorlaEngine.Object,System.Reflection.MethodInfo,!0", kCtor, &CachedConstruct},

@@ -409,26 +409,77 @@ std::string FormatFrames(const TraceFrame* frames, size_t count)
     return text;
 }
 
-// The calling thread's trace below the extractor. The runtime records no
-// managed frames of its own, so the trace is the frame it was taken in.
-std::string CurrentTrace(const char* takenIn)
+DravikClass* StackTraceClass()
 {
-    const TraceFrame frame{MethodOf(CoreClass("VorlaEngine", "StackTraceUtility"), takenIn, -1), nullptr, 0};
-    return FormatFrames(&frame, 1);
+    static DravikClass* const klass = CorlibClass("System.Diagnostics", "StackTrace");
+    return klass;
 }
 
-// A trace object of the class library: an array of methods, innermost first.
+DravikObject* Call(const char* name, DravikObject* target, void** params = nullptr)
+{
+    DravikClass* owner = dravik_object_get_class(target);
+    DravikMethod* method = nullptr;
+    for (DravikClass* k = owner; k != nullptr && method == nullptr; k = dravik_class_get_parent(k))
+        method = MethodOf(k, name, params != nullptr ? 1 : 0);
+    return dravik_runtime_invoke_virtual(method, target, params, nullptr);
+}
+
+template<class T>
+T Unboxed(DravikObject* box)
+{
+    return box != nullptr ? *static_cast<const T*>(dravik_object_unbox(box)) : T();
+}
+
+// The class library's trace of the calling thread, with file information,
+// less its innermost skipFrames frames.
+DravikObject* NewStackTrace(int32_t skipFrames)
+{
+    DravikObject* trace = dravik_object_new(StackTraceClass());
+    bool fileInfo = true;
+    void* params[] = {&skipFrames, &fileInfo};
+    static DravikMethod* const ctor = [] {
+        for (DravikMethod* m : dravik_class_get_methods(StackTraceClass()))
+            if (std::string_view(dravik_method_get_name(m)) == ".ctor" && dravik_method_get_param_count(m) == 2)
+                return m;
+        return static_cast<DravikMethod*>(nullptr);
+    }();
+    dravik_runtime_invoke(ctor, trace, params, nullptr);
+    return trace;
+}
+
+// A trace object of the class library, innermost frame first.
+std::string FormatStackTrace(DravikObject* trace)
+{
+    dravik_raise_if_null(trace);
+    const int32_t count = Unboxed<int32_t>(Call("get_FrameCount", trace));
+    std::vector<TraceFrame> frames;
+    std::vector<std::string> files;
+    frames.reserve((size_t)std::max(count, 0));
+    files.reserve((size_t)std::max(count, 0));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        void* index[] = {&i};
+        DravikObject* frame = Call("GetFrame", trace, index);
+        if (frame == nullptr)
+            continue;
+        DravikObject* info = Call("GetMethod", frame);
+        auto* file = reinterpret_cast<DravikString*>(Call("GetFileName", frame));
+        files.push_back(Utf8(file));
+        frames.push_back({info != nullptr ? dravik_method_object_get_method(info) : nullptr, file != nullptr ? files.back().c_str() : nullptr,
+                          Unboxed<int32_t>(Call("GetFileLineNumber", frame))});
+    }
+    return FormatFrames(frames.data(), frames.size());
+}
+
+// The calling thread's trace below the extractor that takes it.
+std::string CurrentTrace()
+{
+    return FormatStackTrace(NewStackTrace(1));
+}
+
 DravikString* ExtractFormattedStackTrace(DravikObject* trace)
 {
-    std::string text;
-    auto* methods = reinterpret_cast<DravikArray*>(trace);
-    for (uint32_t i = 0; methods != nullptr && i < dravik_array_length(methods); ++i)
-    {
-        DravikObject* info = dravik_array_get_ref(methods, i);
-        const TraceFrame frame{info != nullptr ? dravik_method_object_get_method(info) : nullptr, nullptr, 0};
-        text += FormatFrames(&frame, 1);
-    }
-    return NewString(text);
+    return NewString(FormatStackTrace(trace));
 }
 
 bool IsSystemStacktraceType(DravikObject* line)
@@ -469,7 +520,7 @@ void ExtractStringFromExceptionInternal(DravikObject* exception, DravikString*& 
     }
     builder += trace;
     builder += kLineEnd;
-    builder += CurrentTrace("ExtractStringFromExceptionInternal");
+    builder += CurrentTrace();
     message = NewString(messageText);
     stackTrace = NewString(builder);
 }
@@ -545,7 +596,7 @@ std::string Postprocess(const std::string& text, bool strip)
 
 DravikString* ExtractStackTraceMethod()
 {
-    return ExtractStackTrace();
+    return NewString(CurrentTrace());
 }
 
 DravikString* PostprocessStacktraceMethod(DravikString* stackTrace, bool strip)
@@ -583,8 +634,10 @@ void PrintException(DravikObject* exception)
         DebugLogExceptionOnly(inner);
 }
 
-void HandleUnhandledException(DravikObject*, DravikObject* exceptionObject)
+void HandleUnhandledException(DravikObject*, DravikObject* args)
 {
+    dravik_raise_if_null(args);
+    DravikObject* exceptionObject = Call("get_ExceptionObject", args);
     if (exceptionObject != nullptr && dravik_object_isinst(exceptionObject, CorlibClass("System", "Exception")) != nullptr)
     {
         PrintException(exceptionObject);
@@ -595,28 +648,22 @@ void HandleUnhandledException(DravikObject*, DravikObject* exceptionObject)
     NativeUnhandledExceptionHandler(nullptr, nullptr, nullptr);
 }
 
-// The domain's unhandled-exception event is the runtime's hook; the handler
-// delegate is made once and called with the exception as the event's object.
-void OnRuntimeUnhandledException(DravikObject* exception, void*)
-{
-    DravikObject* handler = UnhandledStatics().s_Handler;
-    if (handler == nullptr)
-        return;
-    void* params[] = {nullptr, exception};
-    DravikObject* nested = nullptr;
-    dravik_delegate_invoke(handler, params, &nested);
-}
-
+// One subscription however often start-up runs: the handler is taken out
+// before it goes in.
 void RegisterUECatcher()
 {
     UnhandledExceptionHandlerStatics& statics = UnhandledStatics();
     if (statics.s_Handler == nullptr)
     {
         DravikClass* owner = CoreClass("VorlaEngine", "UnhandledExceptionHandler");
-        statics.s_Handler = dravik_delegate_new(CoreClass("VorlaEngine", "UnhandledExceptionHandler/UnhandledExceptionEventHandler"), nullptr,
-                                                MethodOf(owner, "HandleUnhandledException", 2));
+        statics.s_Handler =
+            dravik_delegate_new(CorlibClass("System", "UnhandledExceptionEventHandler"), nullptr, MethodOf(owner, "HandleUnhandledException", 2));
     }
-    dravik_install_unhandled_exception_hook(&OnRuntimeUnhandledException, nullptr);
+    DravikClass* appDomain = CorlibClass("System", "AppDomain");
+    DravikObject* domain = dravik_runtime_invoke(MethodOf(appDomain, "get_CurrentDomain", 0), nullptr, nullptr, nullptr);
+    void* params[] = {statics.s_Handler};
+    dravik_runtime_invoke(MethodOf(appDomain, "remove_UnhandledException", 1), domain, params, nullptr);
+    dravik_runtime_invoke(MethodOf(appDomain, "add_UnhandledException", 1), domain, params, nullptr);
 }
 
 // ---- VorlaLogWriter ----
@@ -753,7 +800,7 @@ const DravikMethodDefinition kStackTraceUtilityMethods[] = {
     {"SetProjectFolder", "System.Void", "System.String", kDravikMethodFamily | kDravikMethodStatic, DravikThunkFor<&SetProjectFolderMethod>,
      kRequiredByNativeCode},
     {"ExtractStackTrace", "System.String", "", kPublicStatic, DravikThunkFor<&ExtractStackTraceMethod>, kRequiredByNativeCode},
-    {"ExtractFormattedStackTrace", "System.String", "System.Object", kDravikMethodFamily | kDravikMethodStatic,
+    {"ExtractFormattedStackTrace", "System.String", "System.Diagnostics.StackTrace", kDravikMethodFamily | kDravikMethodStatic,
      DravikThunkFor<&ExtractFormattedStackTrace>},
     {"IsSystemStacktraceType", "System.Boolean", "System.Object", kPrivateStatic, DravikThunkFor<&IsSystemStacktraceType>},
     {"ExtractStringFromExceptionInternal", "System.Void", "System.Object,System.String&,System.String&", kDravikMethodFamily | kDravikMethodStatic,
@@ -763,19 +810,16 @@ const DravikMethodDefinition kStackTraceUtilityMethods[] = {
 };
 
 const DravikFieldDefinition kUnhandledFields[] = {
-    {"s_Handler", "VorlaEngine.UnhandledExceptionHandler/UnhandledExceptionEventHandler", offsetof(UnhandledExceptionHandlerStatics, s_Handler),
+    {"s_Handler", "System.UnhandledExceptionEventHandler", offsetof(UnhandledExceptionHandlerStatics, s_Handler),
      kDravikFieldPrivate | kDravikFieldStatic},
 };
 const DravikMethodDefinition kUnhandledMethods[] = {
     {"RegisterUECatcher", "System.Void", "", kPrivateStatic, DravikThunkFor<&RegisterUECatcher>, kRequiredByNativeCode},
-    {"HandleUnhandledException", "System.Void", "System.Object,System.Object", kPrivateStatic, DravikThunkFor<&HandleUnhandledException>},
+    {"HandleUnhandledException", "System.Void", "System.Object,System.UnhandledExceptionEventArgs", kPrivateStatic,
+     DravikThunkFor<&HandleUnhandledException>},
     {"PrintException", "System.Void", "System.Exception", kPrivateStatic, DravikThunkFor<&PrintException>},
     {"NativeUnhandledExceptionHandler", "System.Void", "System.String,System.String,System.String", kPrivateStatic,
      DravikThunkFor<&NativeUnhandledExceptionHandler>},
-};
-const DravikMethodDefinition kEventHandlerMethods[] = {
-    {"Invoke", "System.Void", "System.Object,System.Object", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot,
-     [](const DravikMethod*, void* target, void** arguments) { return dravik_delegate_invoke(static_cast<DravikObject*>(target), arguments, nullptr); }},
 };
 
 const DravikFieldDefinition kLogWriterFields[] = {
@@ -809,8 +853,6 @@ const DravikClassDefinition kLoggingClasses[] = {
      nullptr, sizeof(StackTraceUtilityStatics)},
     {"VorlaEngine", "UnhandledExceptionHandler", nullptr, kStaticClass, sizeof(DravikObject), kUnhandledFields, kUnhandledMethods, {}, {}, nullptr,
      sizeof(UnhandledExceptionHandlerStatics)},
-    {"VorlaEngine", "UnhandledExceptionEventHandler", "System.MulticastDelegate", kDravikClassNestedPublic | kDravikClassSealed,
-     sizeof(CorlibDelegate), {}, kEventHandlerMethods, {}, {}, "VorlaEngine.UnhandledExceptionHandler"},
     {"VorlaEngine", "VorlaLogWriter", nullptr, kDravikClassPublic, sizeof(DravikObject), kLogWriterFields, kLogWriterMethods, {}, {}, nullptr,
      sizeof(LogWriterStatics)},
     {"VorlaEngine", "VorlaException", "System.Exception", kDravikClassPublic | kDravikClassSerializable, sizeof(VorlaExceptionScript), {},
@@ -836,11 +878,6 @@ void DebugLogException(DravikObject* exception, ObjectScript* context)
 void DebugLogText(int32_t logType, const char* message, ObjectScript* context)
 {
     DebugLog(logType, reinterpret_cast<DravikObject*>(dravik_string_new(message)), context);
-}
-
-DravikString* ExtractStackTrace()
-{
-    return NewString(CurrentTrace("ExtractStackTrace"));
 }
 
 DravikString* PostprocessStacktrace(DravikString* stackTrace, bool strip)

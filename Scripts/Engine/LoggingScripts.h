@@ -43,7 +43,6 @@ void DebugLogException(DravikObject* exception, ObjectScript* context = nullptr)
 void DebugLogText(int32_t logType, const char* message, ObjectScript* context = nullptr);
 
 // StackTraceUtility's texts.
-DravikString* ExtractStackTrace();
 DravikString* PostprocessStacktrace(DravikString* stackTrace, bool strip);
 void SetProjectFolder(DravikString* folder);
 

@@ -681,6 +681,9 @@ void DravikRegisterCorlib()
     corlib_register_threading(image);
     corlib_register_io(image);
     corlib_register_guid(image);
+    corlib_register_diagnostics(image);
+    corlib_register_appdomain(image);
+    corlib_register_async(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);

@@ -16,3 +16,11 @@ DravikObject* dravik_delegate_combine(DravikObject* a, DravikObject* b);
 DravikObject* dravik_delegate_remove(DravikObject* source, DravikObject* value);
 DravikObject* dravik_delegate_get_target(DravikObject* delegate);
 DravikMethod* dravik_delegate_get_method(DravikObject* delegate);
+
+// Bodies of a delegate type's asynchronous pair, for its class table.
+// BeginInvoke(parameters..., System.AsyncCallback, System.Object) boxes the
+// parameters, queues Invoke on the thread pool and answers the call's
+// System.IAsyncResult; EndInvoke(System.IAsyncResult) waits for the call,
+// raises what it raised and answers its result (null for none).
+DravikObject* dravik_delegate_begin_invoke(const DravikMethod* method, void* target, void** args);
+DravikObject* dravik_delegate_end_invoke(const DravikMethod* method, void* target, void** args);

@@ -14,6 +14,9 @@ void corlib_register_reflection(DravikImage* corlib);
 void corlib_register_threading(DravikImage* corlib);
 void corlib_register_io(DravikImage* corlib);
 void corlib_register_guid(DravikImage* corlib);
+void corlib_register_diagnostics(DravikImage* corlib);
+void corlib_register_appdomain(DravikImage* corlib);
+void corlib_register_async(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);

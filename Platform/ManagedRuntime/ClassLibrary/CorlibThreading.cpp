@@ -1,5 +1,5 @@
 // System.Threading: Monitor over the runtime's monitors, the per-thread
-// synchronization context, its callback delegate and event wait handles.
+// synchronization context, its callback delegate and wait handles.
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
@@ -147,6 +147,8 @@ bool WaitHandleWaitOne(WaitHandleObject* self)
 
 constexpr uint32_t kCtor = kDravikMethodPublic | kDravikMethodSpecialName;
 constexpr uint32_t kVirtual = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot;
+constexpr uint32_t kAbstract = kVirtual | kDravikMethodAbstract;
+constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual;
 
 const DravikMethodDefinition kContextMethods[] = {
     {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&ContextCtor>},
@@ -167,8 +169,12 @@ const DravikMethodDefinition kWaitHandleMethods[] = {
     {".ctor", "System.Void", "System.Boolean,System.Threading.EventResetMode", kCtor, DravikInstanceThunkFor<&WaitHandleCtor>},
     {"Set", "System.Boolean", "", kDravikMethodPublic, DravikInstanceThunkFor<&WaitHandleSet>},
     {"Reset", "System.Boolean", "", kDravikMethodPublic, DravikInstanceThunkFor<&WaitHandleReset>},
-    {"WaitOne", "System.Boolean", "", kVirtual, DravikInstanceThunkFor<&WaitHandleWaitOne>},
-    {"WaitOne", "System.Boolean", "System.Int32", kVirtual, DravikInstanceThunkFor<&WaitHandleWaitOneTimeout>},
+    {"WaitOne", "System.Boolean", "", kOverride, DravikInstanceThunkFor<&WaitHandleWaitOne>},
+    {"WaitOne", "System.Boolean", "System.Int32", kOverride, DravikInstanceThunkFor<&WaitHandleWaitOneTimeout>},
+};
+const DravikMethodDefinition kAbstractWaitHandleMethods[] = {
+    {"WaitOne", "System.Boolean", "", kAbstract, nullptr},
+    {"WaitOne", "System.Boolean", "System.Int32", kAbstract, nullptr},
 };
 const DravikFieldDefinition kEventResetModeFields[] = {
     {"AutoReset", "System.Threading.EventResetMode", 0, kDravikFieldPublic | kDravikFieldStatic | kDravikFieldLiteral, {}, 0},
@@ -183,8 +189,10 @@ const DravikClassDefinition kThreadingClasses[] = {
      sizeof(CorlibDelegate), {}, kSendOrPostCallbackMethods},
     {"System.Threading", "EventResetMode", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kEventResetModeFields, {},
      {}, {}, nullptr, 0, "System.Int32"},
-    {"System.Threading", "EventWaitHandle", nullptr, kDravikClassPublic, sizeof(WaitHandleObject), kWaitHandleFields,
-     kWaitHandleMethods},
+    {"System.Threading", "WaitHandle", nullptr, kDravikClassPublic | kDravikClassAbstract, sizeof(DravikObject), {},
+     kAbstractWaitHandleMethods},
+    {"System.Threading", "EventWaitHandle", "System.Threading.WaitHandle", kDravikClassPublic, sizeof(WaitHandleObject),
+     kWaitHandleFields, kWaitHandleMethods},
 };
 } // namespace
 

@@ -147,11 +147,32 @@ TEST(ScriptingLayer, ForwardedFacts)
 
 namespace
 {
+uint32_t gReportFlags = 0;
+
+// A script method that logs, so the log's trace has a managed frame to name.
+void Report(int32_t)
+{
+    DebugStringToFile("a script error", 0, "Assets/Thing.cs", 12, gReportFlags);
+}
+
+const DravikMethodDefinition kReporterMethods[] = {
+    {"Report", "System.Void", "System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&Report>},
+};
+const DravikClassDefinition kReporterClasses[] = {
+    {"StackTests", "Reporter", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kReporterMethods},
+};
+
 LogEntries::Entry LogOne(uint32_t flags)
 {
+    static const bool registered = dravik_image_add_classes(dravik_image_register("StackTraceTests.dll"), kReporterClasses);
+    (void)registered;
+    DravikClass* reporter = dravik_class_from_name(dravik_image_loaded("StackTraceTests.dll"), "StackTests", "Reporter");
     LogEntries entries;
     LogCapture quiet;
-    DebugStringToFile("a script error", 0, "Assets/Thing.cs", 12, flags);
+    gReportFlags = flags;
+    int32_t unused = 0;
+    void* params[] = {&unused};
+    dravik_runtime_invoke(dravik_class_get_method_from_name(reporter, "Report", 1), nullptr, params, nullptr);
     EXPECT_EQ(entries.entries.size(), 1u);
     return entries.entries.empty() ? LogEntries::Entry{} : entries.entries[0];
 }
@@ -160,7 +181,8 @@ LogEntries::Entry LogOne(uint32_t flags)
 TEST(ScriptingStackTrace, LogMessagesGetTheManagedTraceWithTheSourceLine)
 {
     RegisterLogPreprocessor(&ExtractStacktrace);
-    const std::string trace = "VorlaEngine.StackTraceUtility:ExtractStackTrace ()\n";
+    // The frames below the extractor: here the one script method that logged.
+    const std::string trace = "StackTests.Reporter:Report (Int32)\n";
 
     LogEntries::Entry wrapped = LogOne(kLogMessageFlagError);
     EXPECT_EQ(wrapped.stacktrace, trace + "\n[Assets/Thing.cs line 12]");

@@ -255,3 +255,47 @@ TEST(ApplicationScripts, LogCallbackSeparatesTheMainThreadHandler)
     EXPECT_EQ(threadedCalls, 2);
     statics.main = statics.threaded = nullptr;
 }
+
+namespace
+{
+std::string gAsyncLog;
+bool gAsyncOnMain = true;
+void AsyncLog(DravikString* text, DravikString* stack, int32_t type)
+{
+    gAsyncOnMain = dravik_thread_is_main();
+    gAsyncLog = dravik_string_to_utf8(text) + "|" + dravik_string_to_utf8(stack) + "|" + std::to_string(type);
+}
+int gAsyncLowMemory = 0;
+void AsyncLowMemory() { ++gAsyncLowMemory; }
+} // namespace
+
+TEST(ApplicationScripts, EventDelegatesRunAsynchronouslyOnThePoolAndEndInvokeWaits)
+{
+    static const DravikMethodDefinition methods[] = {
+        {"Log", "System.Void", "System.String,System.String,VorlaEngine.LogType", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&AsyncLog>},
+        {"LowMemory", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&AsyncLowMemory>},
+    };
+    static const DravikClassDefinition classes[] = {{"AppTests", "AsyncListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, methods}};
+    static const bool registered = dravik_image_add_classes(dravik_image_register("AppAsyncTests.dll"), classes);
+    (void)registered;
+    DravikClass* listener = dravik_class_from_name(dravik_image_loaded("AppAsyncTests.dll"), "AppTests", "AsyncListener");
+
+    // The log type is boxed for the queue and unboxed for the handler.
+    DravikObject* log = dravik_delegate_new(EngineClass("Application/LogCallback"), nullptr, dravik_class_get_method_from_name(listener, "Log", 3));
+    int32_t type = 2;
+    Outcome begun = Call(EngineClass("Application/LogCallback"), "BeginInvoke", log, {Text("text"), Text("stack"), &type, nullptr, nullptr});
+    ASSERT_EQ(begun.exception, nullptr) << begun.ExceptionMessage();
+    Outcome ended = Call(EngineClass("Application/LogCallback"), "EndInvoke", log, {begun.result});
+    ASSERT_EQ(ended.exception, nullptr) << ended.ExceptionMessage();
+    EXPECT_EQ(gAsyncLog, "text|stack|2");
+    EXPECT_FALSE(gAsyncOnMain);
+
+    for (const char* klass : {"Application/LowMemoryCallback", "Display/DisplaysUpdatedDelegate"})
+    {
+        DravikObject* callback = dravik_delegate_new(EngineClass(klass), nullptr, dravik_class_get_method_from_name(listener, "LowMemory", 0));
+        const int before = gAsyncLowMemory;
+        Outcome started = Call(EngineClass(klass), "BeginInvoke", callback, {nullptr, nullptr});
+        EXPECT_EQ(Call(EngineClass(klass), "EndInvoke", callback, {started.result}).exception, nullptr) << klass;
+        EXPECT_EQ(gAsyncLowMemory, before + 1) << klass;
+    }
+}

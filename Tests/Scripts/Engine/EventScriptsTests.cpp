@@ -224,6 +224,38 @@ TEST_F(EventScriptTest, StoredArgumentsModesAndDestroyedTargets)
     EXPECT_TRUE(gCalls.empty());
 }
 
+TEST_F(EventScriptTest, CachedArgumentsAreStoredAsFieldsOfTheirOwnType)
+{
+    struct Case
+    {
+        const char* type;
+        bool reference;
+    };
+    const Case cases[] = {{"Int32", false}, {"Single", false}, {"Boolean", false}, {"String", true}};
+    for (const Case& c : cases)
+    {
+        DravikClass* argument[] = {dravik_class_from_name(dravik_get_corlib(), "System", c.type)};
+        DravikClass* cached = dravik_class_inflate(EventsClass("CachedInvokableCall`1"), argument);
+        DravikType* field = dravik_field_get_type(dravik_class_get_field_from_name(cached, "m_Arg1"));
+        EXPECT_EQ(dravik_type_get_name(field), std::string("System.") + c.type);
+        EXPECT_EQ(dravik_type_is_reference(field), c.reference) << c.type;
+    }
+
+    // The value itself lies in the entry: an int call reads it from there.
+    VorlaEventScript* event = NewEvent();
+    ReceiverScript* receiver = NewReceiver();
+    AddPersistent(event, receiver, "TakeInt", 3)->m_Arguments->m_IntArgument = 7;
+    Invoke(event, 1);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"int 7"}));
+    DravikObject* list = event->base.m_Calls->m_ExecutingCalls;
+    ASSERT_EQ(dravik_list_count(list), 1);
+    DravikObject* entry = *static_cast<DravikObject**>(dravik_list_element_addr(list, 0));
+    DravikField* stored = dravik_class_get_field_from_name(dravik_object_get_class(entry), "m_Arg1");
+    int32_t value = 0;
+    dravik_field_get_value(entry, stored, &value);
+    EXPECT_EQ(value, 7);
+}
+
 TEST_F(EventScriptTest, ObjectArgumentsFallBackAndMismatchedObjectsPassNull)
 {
     VorlaEventScript* event = NewEvent();

@@ -122,23 +122,47 @@ TEST_F(DebugLoggerTest, FilterOfExceptionSilencesAllButExceptionsAndDisablingSil
     EXPECT_EQ(Logged([&] { CallOverload(EngineClass("Debug"), "LogException", "System.Exception", nullptr, {exception}); }).size(), 0u);
 }
 
+namespace
+{
+DravikString* gExtractedMessage = nullptr;   // read while the test's objects are alive
+DravikString* gExtractedTrace = nullptr;
+
+// A script method that asks for an exception's texts, so the current stack
+// below the extractor has a frame.
+void ExtractInScript(DravikObject* exception)
+{
+    Outcome o = Call(EngineClass("StackTraceUtility"), "ExtractStringFromExceptionInternal", nullptr, {exception, &gExtractedMessage, &gExtractedTrace});
+    EXPECT_EQ(o.exception, nullptr) << o.ExceptionMessage();
+}
+
+const DravikMethodDefinition kCatcherMethods[] = {
+    {"Extract", "System.Void", "System.Exception", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&ExtractInScript>},
+};
+const DravikClassDefinition kCatcherClasses[] = {
+    {"LogTests", "Catcher", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kCatcherMethods},
+};
+} // namespace
+
 TEST(StackTraceUtility, NestedExceptionsGiveTheInnermostMessageAndRethrowLines)
 {
     DravikObject* innermost = NewException("System", "ArgumentException", "inner most", "at Inner ()", nullptr);
     DravikObject* middle = NewException("System", "InvalidOperationException", "middle", "at Middle ()", innermost);
     DravikObject* outer = NewException("System", "NotSupportedException", "  ", "at Outer ()", middle);
+    static const bool registered = dravik_image_add_classes(dravik_image_register("LoggingScriptsTests.dll"), kCatcherClasses);
+    (void)registered;
+    Call(dravik_class_from_name(dravik_image_loaded("LoggingScriptsTests.dll"), "LogTests", "Catcher"), "Extract", nullptr, {outer});
+    ASSERT_NE(gExtractedTrace, nullptr);
+    EXPECT_EQ(dravik_string_to_utf8(gExtractedMessage), "ArgumentException: inner most");
+    // A message of only blanks is left out of the line; the current stack
+    // below the extractor ends the trace.
+    EXPECT_EQ(dravik_string_to_utf8(gExtractedTrace), "at Inner ()\n"
+                                                      "Rethrow as InvalidOperationException: middle\n"
+                                                      "at Middle ()\n"
+                                                      "Rethrow as NotSupportedException\n"
+                                                      "at Outer ()\n"
+                                                      "LogTests.Catcher:Extract (Exception)\n");
     DravikString* message = nullptr;
     DravikString* trace = nullptr;
-    Outcome o = Call(EngineClass("StackTraceUtility"), "ExtractStringFromExceptionInternal", nullptr, {outer, &message, &trace});
-    ASSERT_EQ(o.exception, nullptr) << o.ExceptionMessage();
-    EXPECT_EQ(dravik_string_to_utf8(message), "ArgumentException: inner most");
-    // A message of only blanks is left out of the line.
-    EXPECT_EQ(dravik_string_to_utf8(trace), "at Inner ()\n"
-                                            "Rethrow as InvalidOperationException: middle\n"
-                                            "at Middle ()\n"
-                                            "Rethrow as NotSupportedException\n"
-                                            "at Outer ()\n"
-                                            "VorlaEngine.StackTraceUtility:ExtractStringFromExceptionInternal (Object,String,String)\n");
 
     Outcome none = Call(EngineClass("StackTraceUtility"), "ExtractStringFromExceptionInternal", nullptr, {nullptr, &message, &trace});
     EXPECT_EQ(none.ExceptionClass(), "System.ArgumentException");
