@@ -82,6 +82,7 @@ void GfxDevice::OnCreate()
     m_StereoActiveEye = 0;
     m_SinglePassStereo = 0;
     m_SinglePassStereoEyeMask = 3;
+    m_ViewportChanged = false;
     m_InvertProjectionMatrix = false;
     m_UserBackfaceMode = false;
     m_ForceCullMode = kCullUnknown;
@@ -98,6 +99,8 @@ void GfxDevice::OnCreate()
     m_LiveBuffers = VORLA_NEW(GfxBuffer, m_MemoryLabel)();
     m_LiveBuffers->listPrev = m_LiveBuffers->listNext = m_LiveBuffers;
     m_DynamicBatching = DynamicBatchingState();
+    m_SinglePassStereoSupport.InitSinglePassStereoSupport(nullptr, this);
+    m_SinglePassStereoSupport.SetCopyMonoTransformsToStereo(false);
 }
 
 void GfxDevice::OnDelete()
@@ -174,6 +177,11 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_WorldMatrix.SetIdentity();
     m_BuiltinParamValues.matrices[kShaderMatViewProj] = Multiply(m_BuiltinParamValues.matrices[kShaderMatProj], matrix);
     m_MatrixChangedBits |= 1;
+    if (m_SinglePassStereoSupport.GetCopyMonoTransformsToStereo())
+    {
+        SetStereoMatrix(kMonoOrStereoscopicEyeLeft, kShaderMatView, matrix);
+        SetStereoMatrix(kMonoOrStereoscopicEyeRight, kShaderMatView, matrix);
+    }
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -186,6 +194,52 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
                                                                      m_InvertProjectionMatrix);
     m_ProjectionMatrix = matrix;
     m_MatrixChangedBits |= 2;
+    if (m_SinglePassStereoSupport.GetCopyMonoTransformsToStereo())
+    {
+        SetStereoMatrix(kMonoOrStereoscopicEyeLeft, kShaderMatProj, matrix);
+        SetStereoMatrix(kMonoOrStereoscopicEyeRight, kShaderMatProj, matrix);
+    }
+}
+
+void GfxDevice::UpdateStereoViewProjectionMatrix(MonoOrStereoscopicEye eye)
+{
+    m_SinglePassStereoSupport.UpdateStereoViewProjectionMatrix(eye, false);
+}
+
+void GfxDevice::SetStereoMatrix(MonoOrStereoscopicEye eye, int param, const Matrix4x4f& matrix)
+{
+    m_SinglePassStereoSupport.SetStereoMatrix(eye, param, matrix);
+}
+
+void GfxDevice::GetStereoMatrix(MonoOrStereoscopicEye eye, int param, Matrix4x4f& out)
+{
+    m_SinglePassStereoSupport.GetStereoMatrix(eye, param, out);
+}
+
+void GfxDevice::SetStereoViewport(StereoscopicEye eye, const RectT<int>& rect)
+{
+    m_SinglePassStereoSupport.SetStereoViewport(eye, rect);
+}
+
+void GfxDevice::SetStereoScissorRects(const RectT<int>* rects)
+{
+    m_SinglePassStereoSupport.SetStereoScissorRects(rects);
+}
+
+void GfxDevice::SaveStereoConstants()
+{
+    m_SinglePassStereoSupport.SaveStereoConstants();
+}
+
+void GfxDevice::RestoreStereoConstants()
+{
+    m_SinglePassStereoSupport.RestoreStereoConstants();
+}
+
+void GfxDevice::SetSinglePassStereo(SinglePassStereo mode)
+{
+    if (int(mode) != m_SinglePassStereo)
+        m_SinglePassStereoSupport.SetSinglePassStereo(mode);
 }
 
 void GfxDevice::UpdateViewProjectionMatrix()

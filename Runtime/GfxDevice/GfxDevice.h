@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/GfxDevice/SinglePassStereoSupport.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -106,6 +107,20 @@ public:
     virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
     virtual void UpdateViewProjectionMatrix();
     virtual void SetSinglePassStereoEyeMask(uint32_t mask) { m_SinglePassStereoEyeMask = mask; }
+    // The per-eye forms go to the single-pass stereo extension.
+    virtual void UpdateStereoViewProjectionMatrix(MonoOrStereoscopicEye eye);
+    virtual void SetStereoMatrix(MonoOrStereoscopicEye eye, int param, const Matrix4x4f& matrix);
+    virtual void GetStereoMatrix(MonoOrStereoscopicEye eye, int param, Matrix4x4f& out);
+    virtual void SetStereoViewport(StereoscopicEye eye, const RectT<int>& rect);
+    // Left then right.
+    virtual void SetStereoScissorRects(const RectT<int>* rects);
+    virtual void SetStereoConstantBuffers(int, int, int, unsigned long) {}
+    virtual void SaveStereoConstants();
+    virtual void RestoreStereoConstants();
+    virtual void SetStereoTarget(StereoscopicEye) {}
+    virtual void EndStereoEye(StereoscopicEye) {}
+    // Only a change of mode reaches the extension.
+    virtual void SetSinglePassStereo(SinglePassStereo mode);
     virtual const Matrix4x4f& GetWorldViewMatrix() const;
     virtual const Matrix4x4f& GetWorldMatrix() const { return m_WorldMatrix; }
     virtual const Matrix4x4f& GetViewMatrix() const;
@@ -363,6 +378,13 @@ public:
     bool ShouldIssueDrawCall(int eye, uint32_t targetEyeMask, int swapEyes) const;
     uint32_t GetSinglePassStereoEyeMask() const { return m_SinglePassStereoEyeMask; }
     void SetSinglePassStereoMode(int mode) { m_SinglePassStereo = mode; }
+    int GetSinglePassStereoMode() const { return m_SinglePassStereo; }
+    RectT<int> GetStereoViewport(StereoscopicEye eye) const { return m_SinglePassStereoSupport.GetStereoViewport(eye); }
+    void SetCopyMonoTransformsToStereo(bool copy) { m_SinglePassStereoSupport.SetCopyMonoTransformsToStereo(copy); }
+    SinglePassStereoSupportExt& GetSinglePassStereoSupport() { return m_SinglePassStereoSupport; }
+    // Raised whenever the single-pass mode changes; back ends clear it when they apply the viewport.
+    bool IsViewportChanged() const { return m_ViewportChanged; }
+    void SetViewportChanged(bool changed) { m_ViewportChanged = changed; }
 
     // Other subsystems register here; nothing in the device invokes them.
     static CallbackArray InitializeGfxDeviceResourcesCallbacks;
@@ -431,6 +453,7 @@ protected:
     void OnCreate();
     void OnDelete();
 
+    SinglePassStereoSupportExt m_SinglePassStereoSupport;
     MemLabelId m_MemoryLabel;
     BuiltinShaderParamValues m_BuiltinParamValues;
     Matrix4x4f m_WorldMatrix;
@@ -444,6 +467,7 @@ protected:
     int32_t m_StereoActiveEye;
     int32_t m_SinglePassStereo;
     uint32_t m_SinglePassStereoEyeMask;
+    bool m_ViewportChanged;
     bool m_InvertProjectionMatrix;
     bool m_UserBackfaceMode;
     CullMode m_ForceCullMode;

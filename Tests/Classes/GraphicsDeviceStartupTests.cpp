@@ -72,7 +72,7 @@ void FillBatch(DynamicVBOGeometryJobData* data, unsigned index)
 
 // Hands the running player's device geometry jobs and an immediate-mode quad
 // after frame 10; the player's own frame 11 must finish the jobs and end the
-// buffer writes.
+// buffer writes. Its single-pass stereo is off, mono, for both eyes.
 class GeometryReportingController : public VorlaAppController
 {
 public:
@@ -109,6 +109,10 @@ public:
         if (ticks == 11)
         {
             const uint8_t* bytes = GfxDeviceRecording::BufferBytes(buffer);
+            SinglePassStereoSupportExt& stereo = device.GetSinglePassStereoSupport();
+            std::fprintf(stderr, "stereo: mode=%d eye=%d mask=%u rightOffset=%g\n", device.GetSinglePassStereoMode(),
+                         int(stereo.GetActiveMonoOrStereoscopicEye()), device.GetSinglePassStereoEyeMask(),
+                         stereo.GetStereoGlobalsCache(1)->scaleOffset[1].z);
             std::fprintf(stderr, "tick 11: ended=%zu outstanding=%u written=%d,%d,%d\n",
                          device.RecordOf("EndBufferWrite(96)").size(),
                          device.GetGeometryJobTasks().GetBatchesScheduled() -
@@ -135,6 +139,7 @@ TEST(GraphicsDeviceStartupDeathTest, PlayerFrameFinishesTheGeometryJobsHandedToI
 {
     EXPECT_EXIT(BootRunAndReportGeometry(), ::testing::ExitedWithCode(0),
                 "tick 10: draws=1 ended=0 outstanding=1\n"
-                "(.|\n)*tick 11: ended=1 outstanding=0 written=0,90,90");
+                "(.|\n)*stereo: mode=0 eye=2 mask=3 rightOffset=0.5\n"
+                "tick 11: ended=1 outstanding=0 written=0,90,90");
 }
 } // namespace
