@@ -2,6 +2,7 @@
 
 #include "Platform/EAGL/EAGLContext.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/FormatCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -9,7 +10,6 @@
 
 #include <cstring>
 
-DeviceStateGLES g_DeviceStateGLES;
 ApiGLES* gGL = nullptr;
 
 namespace
@@ -168,43 +168,26 @@ core::string ApiGLES::GetExtensionString() const
     return result;
 }
 
-GLuint& ApiGLES::DefaultVertexArrayName(gl::ContextHandle context)
-{
-    for (ContextVertexArray& entry : m_DefaultVertexArrays)
-        if (entry.context == context)
-            return entry.name;
-    for (ContextVertexArray& entry : m_DefaultVertexArrays)
-    {
-        if (entry.context == gl::kNoContext)
-        {
-            entry.context = context;
-            entry.name = gl::kInvalidName;
-            return entry.name;
-        }
-    }
-    // More contexts than slots: the oldest slot is reused.
-    m_DefaultVertexArrays[0] = ContextVertexArray{ context, gl::kInvalidName };
-    return m_DefaultVertexArrays[0].name;
-}
-
-gl::Handle ApiGLES::GetDefaultVertexArray() const
-{
-    for (const ContextVertexArray& entry : m_DefaultVertexArrays)
-        if (entry.context == m_Context)
-            return gl::Handle{ entry.name, m_Context };
-    return gl::Handle{};
-}
-
 GLuint ApiGLES::ContextName(const gl::Handle& handle) const
 {
     return handle.name != 0 && handle.context != m_Context ? gl::kInvalidName : handle.name;
 }
 
+void ApiGLES::Invalidate(GfxContextGLES& context)
+{
+    InvalidateState(&context);
+}
+
 void ApiGLES::Invalidate(gl::ContextHandle context)
+{
+    m_Context = context;
+    InvalidateState(nullptr);
+}
+
+void ApiGLES::InvalidateState(GfxContextGLES* context)
 {
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
     const int level = caps.featureLevel;
-    m_Context = context;
     m_Thread = std::this_thread::get_id();
     m_CacheOn = false;
     m_EnabledMask = 0;
@@ -247,6 +230,7 @@ void ApiGLES::Invalidate(gl::ContextHandle context)
     glFrontFace(GL_CW);
     if (caps.hasPolygonMode && glPolygonMode != nullptr)
         glPolygonMode(GL_FRONT_AND_BACK, 0x1B02 /* FILL */);
+    EnableClipPlanes(0);
 
     // 4. Samplers.
     for (GLuint& sampler : m_Sampler)
@@ -323,21 +307,15 @@ void ApiGLES::Invalidate(gl::ContextHandle context)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
-    // 9. Framebuffers: the shell's surfaces render to name 0 here.
+    // 9. Framebuffers.
     m_Framebuffer[0] = m_Framebuffer[1] = gl::Handle{};
-    BindFramebuffer(gl::kDrawFramebuffer, gl::Handle{ 0, context });
-    BindFramebuffer(gl::kReadFramebuffer, gl::Handle{ 0, context });
+    BindFramebuffer(gl::kDrawFramebuffer, context != nullptr ? context->GetDefaultFBO() : gl::Handle{ 0, m_Context });
+    BindFramebuffer(gl::kReadFramebuffer, gl::Handle{ 0, m_Context });
 
     // 10. The context's default vertex array, made again if GL lost it.
     m_VertexArray = gl::Handle{};
     if (caps.hasVertexArrayObject)
-    {
-        // GL makes the object at its first bind: a name never bound is not one.
-        GLuint& name = DefaultVertexArrayName(context);
-        if (name == gl::kInvalidName || !glIsVertexArray(name))
-            name = CreateVertexArray().name;
-        BindVertexArray(gl::Handle{ name, context });
-    }
+        BindVertexArray(context != nullptr ? context->GetDefaultVertexArray() : gl::Handle{ 0, m_Context });
 
     // 11. Attributes.
     for (int i = 0; i < caps.maxAttributes; ++i)
@@ -536,6 +514,32 @@ void ApiGLES::BindVertexArray(gl::Handle vertexArray)
 bool ApiGLES::IsVertexArray(gl::Handle vertexArray) const
 {
     return vertexArray.context == m_Context && glIsVertexArray(vertexArray.name) == GL_TRUE;
+}
+
+void ApiGLES::SetPatchVertices(int count)
+{
+    if (m_CacheOn && m_PatchVertices == count)
+        return;
+    m_PatchVertices = count;
+    glPatchParameteri(GL_PATCH_VERTICES, count);
+}
+
+void ApiGLES::EnableClipPlanes(uint32_t mask)
+{
+    if (!GetGraphicsCapsGLES().hasClipDistance)
+        return;
+    // With the cache off every plane is set, since GL's state is not known.
+    const uint32_t changed = m_CacheOn ? (m_ClipPlaneMask ^ mask) : 0xFFu;
+    m_ClipPlaneMask = mask;
+    for (int plane = 0; plane < 8; ++plane)
+    {
+        if ((changed & (1u << plane)) == 0)
+            continue;
+        if ((mask & (1u << plane)) != 0)
+            glEnable(GL_CLIP_DISTANCE0_EXT + plane);
+        else
+            glDisable(GL_CLIP_DISTANCE0_EXT + plane);
+    }
 }
 
 void ApiGLES::ActiveTextureUnit(int unit)

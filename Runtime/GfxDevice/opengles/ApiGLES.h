@@ -6,18 +6,16 @@
 
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiFunctionGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <thread>
 
-// Device state the wrapper flags for the device.
-struct DeviceStateGLES
-{
-    // The element-array binding changed: the vertex input must be set again.
-    bool vertexInputChanged = false;
-};
+class GfxContextGLES;
+
+// The device state the wrapper flags for the device.
 extern DeviceStateGLES g_DeviceStateGLES;
 
 class ApiGLES : public ApiFunctionGLES
@@ -31,7 +29,12 @@ public:
     // Once per device, after the context exists and is current: loads the
     // entry points and detects the capabilities, which may lower the level.
     void Init(gl::ContextHandle context, int& level);
-    // Makes the cache trustworthy again for the context just made current.
+    // Makes the cache trustworthy again for the context just made current:
+    // the draw framebuffer and the vertex array become the context's default
+    // ones.
+    void Invalidate(GfxContextGLES& context);
+    // The same for a wrapper used without the context layer: the default
+    // framebuffer is name 0 and no default vertex array is bound.
     void Invalidate(gl::ContextHandle context);
     bool ActivateContext(gl::ContextHandle context);
     gl::ContextHandle GetContext() const { return m_Context; }
@@ -73,7 +76,11 @@ public:
     gl::Handle CreateVertexArray();
     void BindVertexArray(gl::Handle vertexArray);
     bool IsVertexArray(gl::Handle vertexArray) const;
-    gl::Handle GetDefaultVertexArray() const;
+    gl::Handle GetVertexArrayBinding() const { return m_VertexArray; }
+
+    void SetPatchVertices(int count);
+    // Bit n enables clip distance n; only where clip distances exist.
+    void EnableClipPlanes(uint32_t mask);
 
     // A zero stride gives the attribute the constant value the device's
     // default vertex holds at that offset instead of an array.
@@ -144,15 +151,9 @@ private:
     int m_StencilReference = -1;
     int m_CullMode = -1;
     int m_PatchVertices = -1;
+    uint32_t m_ClipPlaneMask = 0;
 
-    // The default vertex array of each context the wrapper has seen.
-    struct ContextVertexArray
-    {
-        gl::ContextHandle context = gl::kNoContext;
-        GLuint name = gl::kInvalidName;
-    };
-    ContextVertexArray m_DefaultVertexArrays[8];
-    GLuint& DefaultVertexArrayName(gl::ContextHandle context);
+    void InvalidateState(GfxContextGLES* context);
     GLuint ContextName(const gl::Handle& handle) const;
 };
 

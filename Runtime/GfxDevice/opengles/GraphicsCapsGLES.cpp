@@ -56,6 +56,9 @@ const char* const kES2OnlyRenderers[] = {
 const uint32_t kShaderCapsRenderTargets4 = 1u << 4;
 const uint32_t kShaderCaps2DArray = 1u << 10;
 const uint32_t kShaderCapsInstancing = 1u << 11;
+const uint32_t kShaderCapsGeometry = 1u << 12;
+const uint32_t kShaderCapsCubeArray = 1u << 13;
+const uint32_t kShaderCapsTessellation = 3u << 16;
 const uint32_t kShaderCapsCompute = 1u << 14;
 const uint32_t kShaderCapsRandomWrite = 1u << 15;
 const uint32_t kShaderCapsRenderTargets8 = 1u << 21;
@@ -334,6 +337,16 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
         gles.shaderCaps &= ~kShaderCapsInstancing;
     if (notES2 && !gles.isVivanteGpu)
         gles.shaderCaps |= kShaderCaps2DArray;
+    // The AEP level asks the driver even under "force-clamped".
+    auto stage = [&](const char* name) { return level == kGfxLevelES31AEP ? has(name) : ext(name); };
+    gles.shaderCaps &= ~(kShaderCapsGeometry | kShaderCapsCubeArray | kShaderCapsTessellation);
+    if (desktop || stage("GL_ARB_geometry_shader4") || stage("GL_OES_geometry_shader") || stage("GL_EXT_geometry_shader"))
+        gles.shaderCaps |= kShaderCapsGeometry;
+    if (InRange(level, 7, 12) || stage("GL_ARB_tessellation_shader") || stage("GL_OES_tessellation_shader") || stage("GL_EXT_tessellation_shader"))
+        gles.shaderCaps |= kShaderCapsTessellation;
+    if (InRange(level, 7, 12)
+        || (level > kGfxLevelES31AEP && (ext("GL_ARB_texture_cube_map_array") || ext("GL_OES_texture_cube_map_array") || ext("GL_EXT_texture_cube_map_array"))))
+        gles.shaderCaps |= kShaderCapsCubeArray;
     gles.hasComputeShader = InRange(level, 3, 4) || InRange(level, 10, 12)
         || (!clamped && has("GL_ARB_compute_shader") && has("GL_ARB_shader_image_load_store") && has("GL_ARB_shader_storage_buffer_object"));
     gles.maxShaderStorageBufferBindings = 0;

@@ -164,32 +164,10 @@ TEST_F(ApiGLESTest, InvalidateLeavesTheDocumentedGLState)
     EXPECT_EQ(value, 1);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
     EXPECT_EQ(value, 0) << "vertex array objects are used from level 3 on";
-    EXPECT_EQ(m_Api->GetDefaultVertexArray().name, gl::kInvalidName);
     GLboolean depthMask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     EXPECT_EQ(depthMask, GL_FALSE);
     EXPECT_TRUE(CheckErrorGLES(m_Api.get(), "after invalidate", __FILE__, __LINE__));
-}
-
-TEST_F(ApiGLESTest, FromLevelThreeTheContextsDefaultVertexArrayIsBound)
-{
-    m_Api = std::make_unique<ApiGLES>();
-    int level = kGfxLevelES31;
-    m_Api->Init(GetCurrentContextGLES(), level);
-    ASSERT_EQ(level, kGfxLevelES31);
-    m_Api->Invalidate(GetCurrentContextGLES());
-    GLint value = 0;
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
-    EXPECT_NE(value, 0);
-    EXPECT_EQ(static_cast<GLuint>(value), m_Api->GetDefaultVertexArray().name);
-    // Lost by GL (deleted behind the cache's back): made again.
-    const GLuint lost = m_Api->GetDefaultVertexArray().name;
-    glBindVertexArray(0);
-    glDeleteVertexArrays(1, &lost);
-    m_Api->Invalidate(GetCurrentContextGLES());
-    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &value);
-    EXPECT_NE(value, 0);
-    EXPECT_TRUE(glIsVertexArray(static_cast<GLuint>(value)));
 }
 
 TEST_F(ApiGLESTest, FramebufferBindsCompareEvenWithTheCacheOff)
@@ -207,41 +185,6 @@ TEST_F(ApiGLESTest, FramebufferBindsCompareEvenWithTheCacheOff)
     gl::Handle owned = framebuffer;
     m_Api->DeleteFramebuffer(owned);
     EXPECT_EQ(owned.name, gl::kInvalidName);
-}
-
-TEST_F(ApiGLESTest, TwoContextsOfOneSharegroupKeepTheirOwnFramebuffersAndVertexArrays)
-{
-    std::unique_ptr<eagl::EAGLContext> other(eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3, m_Context->GetSharegroup()));
-    ASSERT_NE(other, nullptr);
-    // Vertex array objects are used from level 3 on.
-    Start(kGfxLevelES31);
-    const gl::ContextHandle engine = GetCurrentContextGLES();
-    m_Api->Invalidate(engine);
-    const gl::Handle engineVertexArray = m_Api->GetDefaultVertexArray();
-    const gl::Handle engineFramebuffer = m_Api->CreateFramebuffer();
-    EXPECT_EQ(engineFramebuffer.context, engine);
-
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(other.get()));
-    const gl::ContextHandle display = GetCurrentContextGLES();
-    m_Api->Invalidate(display);
-    EXPECT_EQ(m_Api->GetDefaultVertexArray().context, display);
-    EXPECT_NE(m_Api->GetDefaultVertexArray(), engineVertexArray);
-    EXPECT_FALSE(m_Api->IsVertexArray(engineVertexArray));
-
-    // The engine's framebuffer is never bound by accident in another context.
-    Reset();
-    m_Api->BindFramebuffer(gl::kDrawFramebuffer, engineFramebuffer);
-    EXPECT_EQ(s_Calls.framebuffers, std::vector<GLuint>{ gl::kInvalidName });
-    while (glGetError() != GL_NO_ERROR)
-        ;
-
-    // Back on the engine's context its own default vertex array returns.
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(m_Context.get()));
-    m_Api->Invalidate(engine);
-    EXPECT_EQ(m_Api->GetDefaultVertexArray(), engineVertexArray);
-    Reset();
-    m_Api->BindFramebuffer(gl::kDrawFramebuffer, engineFramebuffer);
-    EXPECT_EQ(s_Calls.framebuffers, std::vector<GLuint>{ engineFramebuffer.name });
 }
 
 TEST_F(ApiGLESTest, DeletingABufferUnbindsItEverywhere)

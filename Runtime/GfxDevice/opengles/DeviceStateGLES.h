@@ -1,0 +1,66 @@
+#pragma once
+// The GL device's own shadow state that the context layer resets and the
+// texture and program binds keep: texture units with their inline sampler
+// keys, the inline samplers made so far, the vertex-input flag and the
+// current render-state objects. Render thread (the GL context's owner) only.
+
+#include <GLES3/gl32.h>
+
+#include <cstdint>
+
+class ApiGLES;
+
+struct TextureUnitStateGLES
+{
+    // 0xFFFFFFFF: not known, the next bind is issued.
+    GLuint texture = 0xFFFFFFFFu;
+    uint32_t samplerKey = 0xFFFFFFFFu;
+    GLenum target = 0;
+};
+
+struct DeviceStateGLES
+{
+    static constexpr int kTextureUnitCount = 64;
+    static constexpr int kInlineSamplerCount = 512;
+
+    ApiGLES* api = nullptr;
+    TextureUnitStateGLES textures[kTextureUnitCount];
+    uint32_t unitsInUse = 0;
+    int activeUnit = -1;
+    // By inline sampler key; 0 = not made yet.
+    GLuint samplers[kInlineSamplerCount] = {};
+    // The program or the index buffer changed: the vertex input must be set again.
+    bool vertexInputChanged = false;
+    // The device's current render-state objects (opaque until render state exists).
+    const void* blendState = nullptr;
+    const void* stencilState = nullptr;
+    const void* rasterState = nullptr;
+};
+
+// What the device does for these resets that the device itself owns. Null
+// members do nothing.
+struct DeviceStateGLESHooks
+{
+    // Puts the device's remaining per-context markers back to invalid.
+    void (*invalidateMarkers)(DeviceStateGLES& state);
+    // Replaces the current blend, stencil and raster states by the defaults
+    // that match the GL state ApiGLES::Invalidate leaves.
+    void (*resetPipelineStates)(DeviceStateGLES& state);
+};
+void SetDeviceStateGLESHooks(const DeviceStateGLESHooks& hooks);
+
+class GfxContextGLES;
+
+namespace gles
+{
+// Binds the program when it is not the bound one; a tessellated program on
+// a device with tessellation sets its patch size; sets the clip planes and
+// flags the vertex input for the next draw.
+void UseGLSLProgram(DeviceStateGLES& state, GLuint program, bool hasTessellation, int patchVertices, uint32_t clipPlaneMask);
+// Forgets what one texture unit holds.
+void Invalidate(TextureUnitStateGLES& unit);
+// After a context switch: forgets the texture units and the per-context
+// markers, then resets the wrapper's cache and the pipeline states.
+void Invalidate(GfxContextGLES& context, DeviceStateGLES& state);
+void InvalidatePipelineStates(GfxContextGLES& context, DeviceStateGLES& state);
+} // namespace gles
