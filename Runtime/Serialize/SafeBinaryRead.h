@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <type_traits>
 
 class SafeBinaryRead;
 typedef bool ConversionFunction(void* data, SafeBinaryRead& transfer);
@@ -108,9 +109,19 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Cache.Read(data, m_CurrentStackInfo->bytePosition);
-        if (ConvertEndianess())
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored byte other than 0 or 1 must not land in a bool as is.
+            uint8_t byte = 0;
+            m_Cache.Read(byte, m_CurrentStackInfo->bytePosition);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.Read(data, m_CurrentStackInfo->bytePosition);
+            if (ConvertEndianess())
+                SwapEndianBytes(data);
+        }
     }
 
     template<class C>

@@ -7,6 +7,8 @@
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 
+#include <type_traits>
+
 template<bool kSwap>
 class StreamedBinaryRead : public TransferBase
 {
@@ -35,9 +37,19 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        m_Cache.Read(data);
-        if constexpr (kSwap)
-            SwapEndianBytes(data);
+        if constexpr (std::is_same_v<T, bool>)
+        {
+            // A stored byte other than 0 or 1 must not land in a bool as is.
+            uint8_t byte = 0;
+            m_Cache.Read(byte);
+            data = byte != 0;
+        }
+        else
+        {
+            m_Cache.Read(data);
+            if constexpr (kSwap)
+                SwapEndianBytes(data);
+        }
     }
 
     void ReadDirect(void* destination, size_t size) { m_Cache.Read(destination, size); }
@@ -56,7 +68,8 @@ public:
             return;
         }
         Traits::ResizeSTLStyleArray(data, static_cast<uint32_t>(count));
-        if constexpr (Traits::IsContiguous() && SerializeTraits<Element>::AllowTransferOptimization() && !kSwap)
+        if constexpr (Traits::IsContiguous() && SerializeTraits<Element>::AllowTransferOptimization() && !kSwap &&
+                      !std::is_same_v<Element, bool>)
         {
             if (count > 0)
                 ReadDirect(&*data.begin(), static_cast<size_t>(static_cast<uint32_t>(count)) * sizeof(Element));

@@ -285,3 +285,55 @@ TEST_F(SafeBinaryReadTest, VersionQueriesBeforeTheRootIsOpenAnswerCurrent)
     EXPECT_TRUE(transfer.IsCurrentVersion());
     cache.End();
 }
+
+namespace
+{
+struct Flags
+{
+    bool m_Single = false;
+    dynamic_array<bool> m_Many{kMemTempAlloc};
+    DECLARE_SERIALIZE(Flags)
+};
+template<class TransferFunction>
+void Flags::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Single, "m_Single");
+    transfer.Align();
+    transfer.Transfer(m_Many, "m_Many");
+}
+
+uint8_t StoredByte(const bool& value)
+{
+    uint8_t byte;
+    std::memcpy(&byte, &value, 1);
+    return byte;
+}
+}
+
+// A damaged file can hold any byte where a bool was written; both readers
+// must hand the engine a real true, never the raw byte.
+TEST(BoolReadTest, StoredBytesOtherThanZeroOrOneReadAsTrue)
+{
+    Flags written;
+    written.m_Many.resize_initialized(3, false);
+    std::vector<uint8_t> bytes = WriteValue(written);
+    ASSERT_GE(bytes.size(), 11u);
+    bytes[0] = 101;
+    bytes[8] = 0xFF;
+    bytes[10] = 2;
+
+    Flags fast;
+    ReadValue(fast, bytes);
+    TypeTree tree;
+    GenerateTree(written, tree);
+    Flags safe;
+    SafeReadValue(safe, tree, bytes);
+    for (const Flags* read : {&fast, &safe})
+    {
+        EXPECT_EQ(1, StoredByte(read->m_Single));
+        ASSERT_EQ(3u, read->m_Many.size());
+        EXPECT_EQ(1, StoredByte(read->m_Many[0]));
+        EXPECT_EQ(0, StoredByte(read->m_Many[1]));
+        EXPECT_EQ(1, StoredByte(read->m_Many[2]));
+    }
+}
