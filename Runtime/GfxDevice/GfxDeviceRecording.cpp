@@ -25,7 +25,7 @@ GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBuffe
     : GfxThreadableDevice(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
       m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
       m_SurfaceCreationFails(false), m_PresentCount(0), m_ActiveShaderStages(0),
-      m_LastDrawStreams(kMemGfxDevice)
+      m_LastDrawStreams(kMemGfxDevice), m_DrawnRanges(kMemGfxDevice)
 {
     m_Renderer = renderer;
     RenderSurfaceBase color = {};
@@ -209,6 +209,8 @@ void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
     {
         const DrawBuffersRange& r = ranges[i];
         ++m_Stats.m_Draws.ranges;
+        if (m_DrawnRanges.size() < kRecordLimit)
+            m_DrawnRanges.push_back(r);
         Record("DrawBuffers(%d,%d,%u,%u,%u,%u,%u,%d,%u,%u)", indexBuffer != nullptr ? indexStride : 0, int(r.topology),
                r.firstIndexByte, r.indexCount, r.baseVertex, r.firstVertex, r.vertexCount, streamCount,
                streamCount > 0 ? streams[0].stride : 0, channels);

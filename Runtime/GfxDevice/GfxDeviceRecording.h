@@ -89,9 +89,15 @@ public:
     static const uint8_t* BufferBytes(const GfxBuffer* buffer);
     // The vertex streams of the latest draw.
     const dynamic_array<VertexStreamSource>& GetLastDrawStreams() const { return m_LastDrawStreams; }
+    // Every range drawn since the record was last cleared.
+    const dynamic_array<DrawBuffersRange>& GetDrawnRanges() const { return m_DrawnRanges; }
     // The latest calls, oldest first.
     const dynamic_array<core::string>& GetRecord() const { return m_Record; }
-    void ClearRecord() { m_Record.clear(); }
+    void ClearRecord()
+    {
+        m_Record.clear();
+        m_DrawnRanges.clear();
+    }
     // Only the entries that start with prefix, in order.
     dynamic_array<core::string> RecordOf(const char* prefix) const;
     int GetPresentCount() const { return m_PresentCount; }
@@ -131,4 +137,5 @@ private:
     int m_PresentCount;
     uint32_t m_ActiveShaderStages;
     dynamic_array<VertexStreamSource> m_LastDrawStreams;
+    dynamic_array<DrawBuffersRange> m_DrawnRanges;
 };

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -334,4 +335,476 @@ void InstancingBatcher::CalculateMappedSizes(uint32_t instances, dynamic_array<u
                                                                           : (need(bindingInstances) + 2047) & ~2047u;
         adjustedKeys[i] = MakeCbKey(int32_t(uint32_t(m_ConstantBuffers[i])), size);
     }
+}
+
+namespace
+{
+GfxInstancingHooks s_InstancingHooks = {};
+
+const float kZeros[32] = {};
+
+const char* const kObjectToWorldArrayName = "vorla_ObjectToWorldArray";
+
+void WarnProperty(const char* format, int32_t nameID)
+{
+    char text[512];
+    std::snprintf(text, sizeof(text), format, IDToName(nameID));
+    WarningString(text);
+}
+
+const char* const kUnhandled = "Instancing: Unhandled property '%s'. Values are undefined.";
+const char* const kUnsupported = "Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.";
+const char* const kNotSprite =
+    "Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.";
+
+bool SupportedCount(const InstancingProps::Constant& c)
+{
+    if (c.Kind() == InstancingProps::kKindInt)
+        return c.components >= 1 && c.components <= 4;
+    switch (c.components)
+    {
+        case 1: case 2: case 3: case 4: case 6: case 8: case 12: case 16: return true;
+        default: return false;
+    }
+}
+
+// n values of src in the constant's data kind.
+void WriteValues(const InstancingProps::Constant& c, uint8_t* dst, const float* src, int n)
+{
+    switch (c.Kind())
+    {
+        case InstancingProps::kKindFloat:
+            memcpy(dst, src, sizeof(float) * size_t(n));
+            break;
+        case InstancingProps::kKindHalf:
+            for (int i = 0; i < n; ++i)
+            {
+                const uint16_t h = Instancing::FloatToHalf(src[i]);
+                memcpy(dst + 2 * i, &h, 2);
+            }
+            break;
+        default:
+            for (int i = 0; i < n; ++i)
+            {
+                const int32_t v = int32_t(src[i]);
+                memcpy(dst + 4 * i, &v, 4);
+            }
+            break;
+    }
+}
+
+ShaderPropertyKind KindOfShape(InstancingProps::Shape shape)
+{
+    switch (shape)
+    {
+        case InstancingProps::kShapeScalar: return kShaderPropertyFloat;
+        case InstancingProps::kShapeVector: return kShaderPropertyVector;
+        default: return kShaderPropertyMatrix;
+    }
+}
+
+int ElementFloats(InstancingProps::Shape shape)
+{
+    return shape == InstancingProps::kShapeScalar ? 1 : shape == InstancingProps::kShapeVector ? 4 : 16;
+}
+
+// A sheet's value of the constant's name and shape, with its array size.
+const float* FindValue(const InstancingProps::Constant& c, const ShaderPropertySheet* sheet, int32_t* arraySize)
+{
+    const GfxShaderPropertyHooks& hooks = GetGfxShaderPropertyHooks();
+    *arraySize = 0;
+    if (sheet == nullptr || hooks.findValue == nullptr)
+        return nullptr;
+    return static_cast<const float*>(hooks.findValue(sheet, c.nameID, KindOfShape(c.GetShape()), arraySize));
+}
+
+// Per-instance sheet first, then the fallback sheet, else zeros.
+const float* FindDataSource(const InstancingProps::Constant& c, const ShaderPropertySheet* perInstance,
+                            const ShaderPropertySheet* fallback)
+{
+    int32_t size = 0;
+    if (const float* value = FindValue(c, perInstance, &size))
+        return value;
+    if (const float* value = FindValue(c, fallback, &size))
+        return value;
+    return kZeros;
+}
+
+// Writes an element into a destination of the constant's width (the element may be wider).
+void WriteElement(const InstancingProps::Constant& c, uint8_t* dst, const float* element)
+{
+    float values[32] = {};
+    const int n = std::min<int>(c.components, ElementFloats(c.GetShape()));
+    memcpy(values, element, sizeof(float) * size_t(n));
+    WriteValues(c, dst, values, c.components);
+}
+
+// An ordinary property's count check; false (with its warning) skips it.
+bool CheckOrdinary(const InstancingProps::Constant& c)
+{
+    if (c.components == 32)
+    {
+        WarnProperty(kUnhandled, c.nameID);
+        return false;
+    }
+    if (!SupportedCount(c))
+    {
+        WarnProperty(kUnsupported, c.nameID);
+        return false;
+    }
+    return true;
+}
+
+bool IsFloatOrHalf(const InstancingProps::Constant& c)
+{
+    return c.Kind() == InstancingProps::kKindFloat || c.Kind() == InstancingProps::kKindHalf;
+}
+
+float LODFadeValue(float fade)
+{
+    if (fade <= 0.0f)
+        return -fade;
+    return float(std::min(int(16.0f * fade), 15)) / 16.0f;
+}
+
+template<class Args>
+struct InstanceBufferJobData
+{
+    dynamic_array<InstancingProps::Constant> constants;
+    dynamic_array<void*> buffers;
+    uint32_t first;
+    uint32_t count;
+    const ShaderPropertySheet* fallback;
+    Args args;
+
+    InstanceBufferJobData() : constants(kMemTempJobAlloc), buffers(kMemTempJobAlloc) {}
+};
+
+template<class Args>
+void InstanceBufferJob(void* userData)
+{
+    InstanceBufferJobData<Args>* data = static_cast<InstanceBufferJobData<Args>*>(userData);
+    InstancingProps props;
+    props.m_Constants.assign(data->constants.begin(), data->constants.end());
+    props.FillInstanceBufferDispatchConstants(data->buffers.data(), data->first, data->count, data->fallback,
+                                              data->args);
+    VORLA_DELETE(data, kMemTempJobAlloc);
+}
+} // namespace
+
+void SetGfxInstancingHooks(const GfxInstancingHooks& hooks)
+{
+    s_InstancingHooks = hooks;
+}
+
+const GfxInstancingHooks& GetGfxInstancingHooks()
+{
+    return s_InstancingHooks;
+}
+
+void InstancingProps::FillInstanceBufferDispatchConstants(void* const* buffers, uint32_t first, uint32_t count,
+                                                          const ShaderPropertySheet* fallback,
+                                                          const Instancing::RenderLoopArgs& args) const
+{
+    if (count == 0)
+        return;
+    const InstancingNodeData& firstNode = args.nodes[args.batch[first].nodeIndex];
+    for (const Constant& c : m_Constants)
+    {
+        if (c.IsCombined())
+            continue;
+        auto destination = [&](uint32_t i) {
+            return static_cast<uint8_t*>(buffers[c.bufferIndex]) + c.offset + size_t(i) * c.stride;
+        };
+        auto node = [&](uint32_t i) -> const InstancingNodeData& { return args.nodes[args.batch[first + i].nodeIndex]; };
+        const int builtin = c.BuiltinIndex();
+        if (builtin == Instancing::kBuiltinNone)
+        {
+            if (!CheckOrdinary(c))
+                continue;
+            const float* source = nullptr;
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                if (i == 0 || node(i).customPropertiesHash != node(i - 1).customPropertiesHash)
+                    source = FindDataSource(c, node(i).customProperties, fallback);
+                WriteElement(c, destination(i), source);
+            }
+            continue;
+        }
+        const bool sprite = builtin == Instancing::kBuiltinSpriteFlip || builtin == Instancing::kBuiltinSpriteColor ||
+                            builtin == Instancing::kBuiltinSpriteColorFlip;
+        bool handled = false;
+        switch (builtin)
+        {
+            case Instancing::kBuiltinLODFade:
+                handled = c.Kind() == kKindFloat && c.components == 1;
+                break;
+            case Instancing::kBuiltinSpriteFlip:
+                handled = IsFloatOrHalf(c) && c.components == 2;
+                break;
+            case Instancing::kBuiltinSpriteColor:
+                handled = IsFloatOrHalf(c) && c.components == 4;
+                break;
+            case Instancing::kBuiltinSpriteColorFlip:
+                handled = IsFloatOrHalf(c) && c.components == 6;
+                break;
+            case Instancing::kBuiltinObjectToWorld:
+            case Instancing::kBuiltinWorldToObject:
+                handled = c.Kind() == kKindFloat && c.components == 16;
+                break;
+            case Instancing::kBuiltinObjectToWorldAndInverse:
+                handled = c.Kind() == kKindFloat && c.components == 32;
+                break;
+        }
+        if (!handled)
+        {
+            WarnProperty(kUnhandled, c.nameID);
+            continue;
+        }
+        if (sprite && !firstNode.isSprite)
+        {
+            WarningString(kNotSprite);
+            continue;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const InstancingNodeData& n = node(i);
+            float values[32];
+            int written = 0;
+            if (builtin == Instancing::kBuiltinLODFade)
+                values[written++] = LODFadeValue(n.lodFade);
+            if (builtin == Instancing::kBuiltinSpriteColor || builtin == Instancing::kBuiltinSpriteColorFlip)
+                for (float v : n.spriteColor)
+                    values[written++] = v;
+            if (builtin == Instancing::kBuiltinSpriteFlip || builtin == Instancing::kBuiltinSpriteColorFlip)
+            {
+                values[written++] = 1.0f - 2.0f * float(n.spriteFlip[0]);
+                values[written++] = 1.0f - 2.0f * float(n.spriteFlip[1]);
+            }
+            if (builtin == Instancing::kBuiltinObjectToWorld || builtin == Instancing::kBuiltinObjectToWorldAndInverse)
+            {
+                memcpy(values + written, n.worldMatrix.m_Data, 64);
+                written += 16;
+            }
+            if (builtin == Instancing::kBuiltinWorldToObject || builtin == Instancing::kBuiltinObjectToWorldAndInverse)
+            {
+                Matrix4x4f inverse;
+                InvertMatrix4x4_General3D(n.worldMatrix, inverse);
+                memcpy(values + written, inverse.m_Data, 64);
+                written += 16;
+            }
+            WriteValues(c, destination(i), values, written);
+        }
+    }
+}
+
+void InstancingProps::FillInstanceBufferDispatchConstants(void* const* buffers, uint32_t first, uint32_t count,
+                                                          const ShaderPropertySheet* fallback,
+                                                          const Instancing::DrawAPIArgs& args) const
+{
+    for (const Constant& c : m_Constants)
+    {
+        const int builtin = c.BuiltinIndex();
+        const bool spriteEntry = builtin == Instancing::kBuiltinSpriteFlip || builtin == Instancing::kBuiltinSpriteColor;
+        if (builtin == Instancing::kBuiltinSpriteColorFlip || (c.IsCombined() && !spriteEntry))
+            continue;
+        auto destination = [&](uint32_t i) {
+            return static_cast<uint8_t*>(buffers[c.bufferIndex]) + c.offset + size_t(i) * c.stride;
+        };
+        if (builtin == Instancing::kBuiltinObjectToWorld || builtin == Instancing::kBuiltinWorldToObject ||
+            builtin == Instancing::kBuiltinObjectToWorldAndInverse)
+        {
+            const int expected = builtin == Instancing::kBuiltinObjectToWorldAndInverse ? 32 : 16;
+            if (c.Kind() != kKindFloat || c.components != expected)
+            {
+                WarnProperty(kUnhandled, c.nameID);
+                continue;
+            }
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                Matrix4x4f matrix = Matrix4x4f::identity;
+                if (args.matrices != nullptr)
+                    matrix = args.matrices[first + i];
+                float values[32];
+                int written = 0;
+                if (builtin != Instancing::kBuiltinWorldToObject)
+                {
+                    memcpy(values, matrix.m_Data, 64);
+                    written = 16;
+                }
+                if (builtin != Instancing::kBuiltinObjectToWorld)
+                {
+                    Matrix4x4f inverse;
+                    InvertMatrix4x4_General3D(matrix, inverse);
+                    memcpy(values + written, inverse.m_Data, 64);
+                    written += 16;
+                }
+                WriteValues(c, destination(i), values, written);
+            }
+            continue;
+        }
+        if (!CheckOrdinary(c))
+            continue;
+        int32_t arraySize = 0;
+        const float* array = FindValue(c, args.sheet, &arraySize);
+        int32_t fallbackSize = 0;
+        const float* rest = FindValue(c, fallback, &fallbackSize);
+        if (rest == nullptr)
+            rest = kZeros;
+        const int element = ElementFloats(c.GetShape());
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = first + i;
+            const float* value = array != nullptr && index < uint32_t(std::max(arraySize, 0)) ? array + size_t(index) * element : rest;
+            WriteElement(c, destination(i), value);
+        }
+    }
+}
+
+void Instancing::SplitIntoDrawCalls(const RenderLoopArgs& args, uint32_t count, uint32_t maxPerDraw,
+                                    dynamic_array<DrawCall>& out)
+{
+    out.clear();
+    if (count == 0)
+        return;
+    out.push_back(DrawCall{ 0, 1, 0, true });
+    for (uint32_t h = 1; h < count; ++h)
+    {
+        const BatchInstanceData& previous = args.batch[h - 1];
+        const BatchInstanceData& current = args.batch[h];
+        const bool meshChanged = args.nodes[current.nodeIndex].meshKey != args.nodes[previous.nodeIndex].meshKey ||
+                                 current.subMeshIndex != previous.subMeshIndex;
+        DrawCall& record = out.back();
+        const bool full = record.baseInstance + record.count >= maxPerDraw;
+        if (meshChanged || full)
+            out.push_back(DrawCall{ h, 1, full ? 0 : record.baseInstance + record.count, meshChanged });
+        else
+            ++record.count;
+    }
+}
+
+void InstancingBatcher::MapConstantBuffers(GfxDevice& device, uint32_t instances, MappedBuffers& mapped) const
+{
+    CalculateMappedSizes(instances, mapped.sizes, mapped.keys, mapped.bindingInstances);
+    if (m_RuntimeSized)
+        device.AdjustInstancingConstantBufferBindings(m_ConstantBuffers.data(), mapped.keys.data(),
+                                                      m_ConstantBuffers.size(), mapped.bindingInstances);
+    mapped.blocks.resize_initialized(m_ConstantBuffers.size(), nullptr);
+    mapped.byteSizes.assign(mapped.sizes.begin(), mapped.sizes.end());
+    device.MapConstantBuffers(mapped.blocks.data(), mapped.keys.data(), mapped.byteSizes.data(), mapped.blocks.size());
+}
+
+void InstancingBatcher::UnmapConstantBuffers(GfxDevice& device, JobFence& fence, MappedBuffers& mapped) const
+{
+    device.UnmapConstantBuffers(fence, mapped.blocks.data(), mapped.keys.data(), mapped.byteSizes.data(),
+                                mapped.blocks.size());
+}
+
+template<class Args>
+void InstancingBatcher::FillInstanceBufferWithJob(JobFence& fence, const MappedBuffers& mapped, uint32_t first,
+                                                  uint32_t count, const Args& args) const
+{
+    InstanceBufferJobData<Args>* data = VORLA_NEW(InstanceBufferJobData<Args>, kMemTempJobAlloc)();
+    data->constants.assign(m_Props.m_Constants.begin(), m_Props.m_Constants.end());
+    data->buffers.assign(mapped.blocks.begin(), mapped.blocks.end());
+    data->first = first;
+    data->count = count;
+    data->fallback = m_FallbackSheet;
+    data->args = args;
+    ScheduleJobInternal(fence, InstanceBufferJob<Args>, data);
+}
+
+void InstancingBatcher::RestoreBindings(GfxDevice& device, const MappedBuffers& mapped) const
+{
+    if (m_RuntimeSized && !mapped.keys.empty())
+        device.AdjustInstancingConstantBufferBindings(mapped.keys.data(), m_ConstantBuffers.data(),
+                                                      m_ConstantBuffers.size(), 0);
+}
+
+void InstancingBatcher::RenderInstances(GfxDevice& device, const Instancing::RenderLoopArgs& args, uint32_t count,
+                                        ShaderChannelMask channels, InstancingMeshCallback meshCallback) const
+{
+    if (m_MaxInstances <= 0 || count == 0)
+        return;
+    device.SetBackfaceMode((args.nodes[args.batch[0].nodeIndex].flags & 4) != 0);
+    dynamic_array<Instancing::DrawCall> records(kMemTempAlloc);
+    Instancing::SplitIntoDrawCalls(args, count, uint32_t(m_MaxInstances), records);
+    const GfxInstancingHooks& hooks = GetGfxInstancingHooks();
+    MappedBuffers mapped;
+    InstancedMeshDraw mesh = {};
+    bool drawable = false;
+    for (const Instancing::DrawCall& record : records)
+    {
+        if (record.baseInstance == 0)
+        {
+            const uint32_t instances = std::min<uint32_t>(uint32_t(m_MaxInstances), count - record.first);
+            MapConstantBuffers(device, instances, mapped);
+            JobFence fence;
+            FillInstanceBufferWithJob(fence, mapped, record.first, instances, args);
+            UnmapConstantBuffers(device, fence, mapped);
+        }
+        if (record.meshChanged)
+        {
+            const BatchInstanceData& entry = args.batch[record.first];
+            drawable = meshCallback(args.nodes[entry.nodeIndex], channels, entry.subMeshIndex, mesh);
+        }
+        if (!drawable)
+            continue;
+        if (hooks.applyInstancingProperties != nullptr)
+            hooks.applyInstancingProperties(device, *this, nullptr, float(record.baseInstance) + 0.5f);
+        DrawBuffersRange range = mesh.range;
+        range.instanceCount = record.count;
+        // The back end reads the base instance from the draw-call information.
+        range.drawCallInfo = record.baseInstance;
+        device.DrawBuffers(mesh.indexBuffer, mesh.indexStride, mesh.streams, mesh.streamCount, &range, 1,
+                           mesh.declaration, channels);
+    }
+    RestoreBindings(device, mapped);
+}
+
+void InstancingBatcher::RenderInstances(GfxDevice& device, const ShaderPropertySheet& sheet,
+                                        const InstancedMeshDraw& mesh, ShaderChannelMask channels) const
+{
+    device.SetBackfaceMode(false);
+    if (m_MaxInstances <= 0)
+        return;
+    const GfxShaderPropertyHooks& properties = GetGfxShaderPropertyHooks();
+    int32_t count = 0;
+    const Matrix4x4f* matrices = nullptr;
+    if (properties.findValue != nullptr)
+        matrices = static_cast<const Matrix4x4f*>(
+            properties.findValue(&sheet, NameToID(kObjectToWorldArrayName), kShaderPropertyMatrix, &count));
+    if (matrices == nullptr || count <= 0)
+        return;
+    const GfxInstancingHooks& hooks = GetGfxInstancingHooks();
+    if (hooks.applyInstancingProperties != nullptr)
+        hooks.applyInstancingProperties(device, *this, &sheet, 0.0f);
+    const Instancing::DrawAPIArgs args = { matrices, &sheet };
+    MappedBuffers mapped;
+    for (uint32_t start = 0; start < uint32_t(count); start += uint32_t(m_MaxInstances))
+    {
+        const uint32_t instances = std::min<uint32_t>(uint32_t(m_MaxInstances), uint32_t(count) - start);
+        MapConstantBuffers(device, instances, mapped);
+        JobFence fence;
+        FillInstanceBufferWithJob(fence, mapped, start, instances, args);
+        UnmapConstantBuffers(device, fence, mapped);
+        DrawBuffersRange range = mesh.range;
+        range.instanceCount = instances;
+        device.DrawBuffers(mesh.indexBuffer, mesh.indexStride, mesh.streams, mesh.streamCount, &range, 1,
+                           mesh.declaration, channels);
+    }
+    RestoreBindings(device, mapped);
+}
+
+bool InstancingBatcher::SetupForShaderWarmup(GfxDevice& device) const
+{
+    if (!m_RuntimeSized || m_MaxInstances <= 0)
+        return false;
+    MappedBuffers mapped;
+    MapConstantBuffers(device, uint32_t(m_MaxInstances), mapped);
+    const Instancing::DrawAPIArgs args = { &Matrix4x4f::identity, nullptr };
+    m_Props.FillInstanceBufferDispatchConstants(mapped.blocks.data(), 0, 1, nullptr, args);
+    JobFence none;
+    UnmapConstantBuffers(device, none, mapped);
+    return true;
 }

@@ -7,11 +7,100 @@
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/vector_map.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
 
 class Object;
+
+class GfxDevice;
+class ShaderPropertySheet;
+class VertexDeclaration;
+
+// One entry of a batch: a render node and its sub-mesh.
+struct BatchInstanceData
+{
+    uint32_t nodeIndex;
+    uint32_t subMeshIndex;
+};
+
+// The fields of a render node that instancing reads.
+struct InstancingNodeData
+{
+    Matrix4x4f worldMatrix;
+    // Bit 2: the transform mirrors.
+    uint32_t flags;
+    // Per-object properties, or null.
+    const ShaderPropertySheet* customProperties;
+    // Nodes with equal hashes carry equal custom properties.
+    uint32_t customPropertiesHash;
+    uint32_t meshKey;
+    float lodFade;
+    // Drawn by the sprite renderer's draw function: then the colour and flips hold.
+    bool isSprite;
+    float spriteColor[4];
+    uint8_t spriteFlip[2];
+};
+
+// What one instanced draw needs of a mesh's sub-mesh.
+struct InstancedMeshDraw
+{
+    GfxBuffer* indexBuffer;
+    int indexStride;
+    VertexStreamSource streams[4];
+    int streamCount;
+    VertexDeclaration* declaration;
+    DrawBuffersRange range;
+};
+
+// Prepares the draw of a node's sub-mesh; false when there is nothing to draw.
+typedef bool (*InstancingMeshCallback)(const InstancingNodeData& node, ShaderChannelMask channels,
+                                       uint32_t subMeshIndex, InstancedMeshDraw& draw);
+
+namespace Instancing
+{
+// A render-loop batch: nodes are indexed by the batch's node indices.
+struct RenderLoopArgs
+{
+    const BatchInstanceData* batch;
+    const InstancingNodeData* nodes;
+};
+
+// An explicit draw: the sheet's vorla_ObjectToWorldArray (or null) and the
+// sheet with the other per-instance arrays.
+struct DrawAPIArgs
+{
+    const Matrix4x4f* matrices;
+    const ShaderPropertySheet* sheet;
+};
+
+// A run of a batch drawn with one call; base 0 starts a freshly mapped range.
+struct DrawCall
+{
+    uint32_t first;
+    uint32_t count;
+    uint32_t baseInstance;
+    bool meshChanged;
+};
+
+// Splits a batch where the mesh or sub-mesh changes and where a mapped
+// range holds maxPerDraw instances.
+void SplitIntoDrawCalls(const RenderLoopArgs& args, uint32_t count, uint32_t maxPerDraw, dynamic_array<DrawCall>& out);
+} // namespace Instancing
+
+// What instanced draws ask of the shader side. Null member: nothing.
+struct GfxInstancingHooks
+{
+    // Hands the device a temporary sheet holding vorla_BaseInstanceID and,
+    // when source is given, the source's properties the batcher marks batch-wide.
+    void (*applyInstancingProperties)(GfxDevice& device, const class InstancingBatcher& batcher,
+                                      const ShaderPropertySheet* source, float baseInstanceID);
+};
+void SetGfxInstancingHooks(const GfxInstancingHooks& hooks);
+const GfxInstancingHooks& GetGfxInstancingHooks();
 
 namespace Instancing
 {
@@ -86,6 +175,16 @@ public:
                           int offset, const int32_t builtinNameIDs[5]);
     void CombineBuiltin(int a, int b, int combined);
 
+    // Writes `count` instances from `first` into the mapped buffers, one
+    // block per batcher buffer; values no source holds come from `fallback`.
+    // Any thread: reads only its arguments.
+    void FillInstanceBufferDispatchConstants(void* const* buffers, uint32_t first, uint32_t count,
+                                             const ShaderPropertySheet* fallback,
+                                             const Instancing::RenderLoopArgs& args) const;
+    void FillInstanceBufferDispatchConstants(void* const* buffers, uint32_t first, uint32_t count,
+                                             const ShaderPropertySheet* fallback,
+                                             const Instancing::DrawAPIArgs& args) const;
+
     dynamic_array<Constant> m_Constants;
 };
 
@@ -114,12 +213,44 @@ public:
     void CalculateMappedSizes(uint32_t instances, dynamic_array<uint32_t>& sizes, dynamic_array<CbKey>& adjustedKeys,
                               uint32_t& bindingInstances) const;
 
+    struct MappedBuffers
+    {
+        dynamic_array<void*> blocks{ kMemTempAlloc };
+        dynamic_array<CbKey> keys{ kMemTempAlloc };
+        dynamic_array<uint32_t> sizes{ kMemTempAlloc };
+        dynamic_array<unsigned long> byteSizes{ kMemTempAlloc };
+        uint32_t bindingInstances = 0;
+    };
+    // Maps one block per buffer for `instances`; with run-time sizing the
+    // device's bindings are first adjusted to the sized keys.
+    void MapConstantBuffers(GfxDevice& device, uint32_t instances, MappedBuffers& mapped) const;
+    // Waits for the fence, then hands the blocks to the device.
+    void UnmapConstantBuffers(GfxDevice& device, JobFence& fence, MappedBuffers& mapped) const;
+    // Schedules the fill of the mapped blocks on a job thread.
+    template<class Args>
+    void FillInstanceBufferWithJob(JobFence& fence, const MappedBuffers& mapped, uint32_t first, uint32_t count,
+                                   const Args& args) const;
+
+    // The render loop's batch of `count` instances, split where the mesh or
+    // sub-mesh changes and where a mapped range is full.
+    void RenderInstances(GfxDevice& device, const Instancing::RenderLoopArgs& args, uint32_t count,
+                         ShaderChannelMask channels, InstancingMeshCallback meshCallback) const;
+    // An explicit draw of one mesh for every matrix of the sheet's
+    // vorla_ObjectToWorldArray (none: nothing is drawn).
+    void RenderInstances(GfxDevice& device, const ShaderPropertySheet& sheet, const InstancedMeshDraw& mesh,
+                         ShaderChannelMask channels) const;
+    // Run-time sized batchers only: maps for the maximum and fills one
+    // identity instance; the caller then draws once. False otherwise.
+    bool SetupForShaderWarmup(GfxDevice& device) const;
+    void SetMaxInstanceCountForTests(int count) { m_MaxInstances = count; }
+
     const ShaderPropertySheet* m_FallbackSheet;
 
 private:
     int FindOrAddConstantBuffer(CbKey key);
     void RegisterInstancingProperty(const InstancingProps::Constant* constant);
     void FindCBUpperBoundKonsts();
+    void RestoreBindings(GfxDevice& device, const MappedBuffers& mapped) const;
 
     bool m_RuntimeSized;
     int m_MaxInstances;
