@@ -26,7 +26,7 @@
     X(glGetFramebufferAttachmentParameteriv, 20) X(glGetIntegerv, 20) X(glGetProgramInfoLog, 20) X(glGetProgramiv, 20)    \
     X(glGetRenderbufferParameteriv, 20) X(glGetShaderInfoLog, 20) X(glGetShaderiv, 20)                                    \
     X(glGetShaderPrecisionFormat, 20) X(glGetShaderSource, 20) X(glGetString, 20) X(glGetTexParameteriv, 20)              \
-    X(glGetUniformLocation, 20) X(glIsBuffer, 20) X(glIsFramebuffer, 20) X(glIsProgram, 20) X(glIsRenderbuffer, 20)       \
+    X(glGetUniformLocation, 20) X(glGetUniformiv, 20) X(glIsBuffer, 20) X(glIsFramebuffer, 20) X(glIsProgram, 20) X(glIsRenderbuffer, 20)       \
     X(glIsShader, 20) X(glIsTexture, 20) X(glLinkProgram, 20) X(glPixelStorei, 20) X(glPolygonOffset, 20)                 \
     X(glReadPixels, 20) X(glRenderbufferStorage, 20) X(glScissor, 20) X(glShaderSource, 20)                               \
     X(glStencilFuncSeparate, 20) X(glStencilMask, 20) X(glStencilOpSeparate, 20) X(glTexImage2D, 20)                      \
@@ -43,7 +43,7 @@
     X(glFlushMappedBufferRange, 30) X(glInvalidateFramebuffer, 30) X(glDrawArraysInstanced, 30)                           \
     X(glDrawElementsInstanced, 30) X(glCopyBufferSubData, 30) X(glDrawBuffers, 30) X(glReadBuffer, 30)                    \
     X(glFramebufferTextureLayer, 30) X(glGetUniformBlockIndex, 30) X(glUniformBlockBinding, 30)                           \
-    X(glGetActiveUniformBlockiv, 30) X(glGetActiveUniformBlockName, 30) X(glGetActiveUniformsiv, 30)                      \
+    X(glGetActiveUniformBlockiv, 30) X(glGetActiveUniformBlockName, 30) X(glGetActiveUniformsiv, 30) X(glGetUniformIndices, 30)                      \
     X(glBindBufferBase, 30) X(glBindBufferRange, 30) X(glVertexAttribIPointer, 30) X(glGetProgramBinary, 30)              \
     X(glProgramBinary, 30) X(glProgramParameteri, 30) X(glGenSamplers, 30) X(glDeleteSamplers, 30)                        \
     X(glBindSampler, 30) X(glSamplerParameteri, 30) X(glGetInternalformativ, 30) X(glFenceSync, 30)                       \
