@@ -1,6 +1,7 @@
 #include "Classes/ProcessEntry.h"
 
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
@@ -211,6 +212,7 @@ void VorlaInstallShellPieces()
     RegisterFeatures();
     InstallPlayerPrefs();
     InstallRenderingView();
+    InstallDisplayManager();
     InstallVorlaViewHandling();
     InstallKeyboard();
     InstallSensors();

@@ -2,7 +2,7 @@
 
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
-#include "Classes/UI/DisplaySurface.h"
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"

@@ -3,6 +3,7 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/VorlaSettings.h"
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/UI/VorlaView.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -86,6 +87,10 @@ bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&,
         s_Hooks.initializeRenderingViewForAPI(renderingAPI());
     if (s_Hooks.createVorlaView != nullptr)
         s_Hooks.createVorlaView(*this);
+    DisplayManager::Initialize();
+    VorlaAppControllerViewHandling* handling = GetAppControllerViewHandling();
+    DisplayManager::Instance().mainDisplay()->createWithWindow(handling != nullptr ? handling->window() : nullptr,
+                                                               VorlaView::mainView());
     createUI();
     preStartVorla();
     if (s_Hooks.initializeKeyboard != nullptr)
@@ -130,6 +135,7 @@ void VorlaAppController::startVorla(uikit::UIApplication&)
     if (_vorlaAppReady)
         VorlaShellAssertionFailure("[VorlaAppController startVorla:] called after Vorla has been initialized");
     VorlaInitApplicationGraphics();
+    DisplayManager::Instance().updateDisplayListInVorla();
     VorlaLoadApplication();
     showGameUI();
     createDisplayLink();

@@ -1,8 +1,6 @@
 #pragma once
-// The main display's surface as the rendering view sees it: the record it
-// reads, the request it rebuilds from, and the display manager's two
-// operations it calls. The display manager installs the operations; until it
-// exists there is no surface and a rebuild does nothing.
+// A display's surface record (the common head and the OpenGL ES tail) and
+// the request it is rebuilt from.
 
 #include <cstdint>
 
@@ -43,13 +41,29 @@ struct RenderingSurfaceParams
     int32_t useVideoTextureCache;
 };
 
-struct MainDisplayHooks
+namespace eagl
 {
-    // Null while rendering is not set up.
-    const VorlaDisplaySurfaceBase* (*surface)();
-    void (*recreateSurface)(RenderingSurfaceParams params);
+class EAGLContext;
+}
+namespace uikit
+{
+class CAEAGLLayer;
+}
+
+// The OpenGL ES tail: the display's context and the framebuffers drawn
+// through it. GL names are 0 while absent.
+struct VorlaDisplaySurfaceGLES : VorlaDisplaySurfaceBase
+{
+    uikit::CAEAGLLayer* layer = nullptr;
+    eagl::EAGLContext* context = nullptr;
+    uint32_t systemFramebuffer = 0;
+    uint32_t systemColorRenderbuffer = 0;
+    uint32_t targetFramebuffer = 0;
+    uint32_t targetColorTexture = 0;
+    uint32_t msaaFramebuffer = 0;
+    uint32_t msaaColorRenderbuffer = 0;
+    void* resolvedColorBuffer = nullptr;
+    uint32_t depthRenderbuffer = 0;
+    uint32_t colorFormat = 0;
+    uint32_t depthFormat = 0;
 };
-// Null members fall back to the defaults above.
-void SetMainDisplayHooks(const MainDisplayHooks& hooks);
-const VorlaDisplaySurfaceBase* MainDisplaySurface();
-void MainDisplayRecreateSurface(RenderingSurfaceParams params);

@@ -1,5 +1,6 @@
 #include "Classes/UI/SplashScreen.h"
 
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaForwarding.h"
@@ -213,8 +214,7 @@ SplashScreen* SplashScreen::Instance()
 
 void SplashScreen::updateOrientation(ScreenOrientation orientation)
 {
-    // The screen's own scale: no target-DPI scaling on this device.
-    const double scale = UIScreen::mainScreen().scale();
+    const double scale = VorlaScreenScaleFactor(UIScreen::mainScreen());
     const CGRect b = bounds();
     VorlaReportResizeView(static_cast<unsigned>(b.size.width * scale), static_cast<unsigned>(b.size.height * scale),
                           orientation);

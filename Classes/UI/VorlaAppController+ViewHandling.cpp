@@ -3,6 +3,7 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/ActivityIndicator.h"
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/UI/SplashScreen.h"
@@ -163,7 +164,7 @@ UIViewController* VorlaAppControllerViewHandling::topMostController()
 
 void VorlaAppControllerViewHandling::willStartWithViewController(UIViewController* controller)
 {
-    _vorlaView->setContentScaleFactor(UIScreen::mainScreen().scale());
+    _vorlaView->setContentScaleFactor(VorlaScreenScaleFactor(UIScreen::mainScreen()));
     _rootView = _vorlaView;
     _rootController = controller;
     _rootController->setView(_rootView);

@@ -1,6 +1,8 @@
 #include "Classes/UI/VorlaView.h"
 
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Classes/VorlaForwarding.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -23,12 +25,10 @@ VorlaView* s_MainView = nullptr;
 bool No() { return false; }
 void NoSkip(bool) {}
 int NoApi() { return 0; }
-int DefaultSampleCount(int defaultCount) { return defaultCount; }
 void Nothing() {}
 void NoBefore(RenderingSurfaceParams*) {}
 
-RenderingViewHooks s_Hooks = {No, No, NoSkip, No, NoApi, DefaultSampleCount, No, No, No, No, No, Nothing, NoBefore,
-                              Nothing};
+RenderingViewHooks s_Hooks = {No, No, NoSkip, NoApi, No, Nothing, NoBefore, Nothing};
 
 template <typename F>
 void Install(F& slot, F value, F fallback)
@@ -42,13 +42,7 @@ void SetRenderingViewHooks(const RenderingViewHooks& hooks)
     Install(s_Hooks.renderingInited, hooks.renderingInited, &No);
     Install(s_Hooks.appReady, hooks.appReady, &No);
     Install(s_Hooks.setSkipPresent, hooks.setSkipPresent, &NoSkip);
-    Install(s_Hooks.supportsMSAA, hooks.supportsMSAA, &No);
     Install(s_Hooks.selectedRenderingAPI, hooks.selectedRenderingAPI, &NoApi);
-    Install(s_Hooks.desiredMSAASampleCount, hooks.desiredMSAASampleCount, &DefaultSampleCount);
-    Install(s_Hooks.srgbRequested, hooks.srgbRequested, &No);
-    Install(s_Hooks.wideColorRequested, hooks.wideColorRequested, &No);
-    Install(s_Hooks.disableDepthAndStencilBuffers, hooks.disableDepthAndStencilBuffers, &No);
-    Install(s_Hooks.metalFramebufferOnly, hooks.metalFramebufferOnly, &No);
     Install(s_Hooks.isPaused, hooks.isPaused, &No);
     Install(s_Hooks.repaint, hooks.repaint, &Nothing);
     Install(s_Hooks.onBeforeMainDisplaySurfaceRecreate, hooks.onBeforeMainDisplaySurfaceRecreate, &NoBefore);
@@ -71,7 +65,7 @@ const char* VorlaRenderingView::layerClass()
 VorlaView* VorlaView::initFromMainScreen()
 {
     const uikit::UIScreen& screen = uikit::UIScreen::mainScreen();
-    VorlaView* view = new VorlaView(screen.bounds(), screen.scale());
+    VorlaView* view = new VorlaView(screen.bounds(), VorlaScreenScaleFactor(screen));
     if (!s_MainView)
         s_MainView = view;
     return view;
@@ -153,17 +147,17 @@ void VorlaView::recreateRenderingSurfaceIfNeeded()
 {
     unsigned width = 0, height = 0;
     ViewInfo_GetRenderingResolution(width, height);
-    const int sampleCount = s_Hooks.desiredMSAASampleCount(0);
-    const bool srgb = s_Hooks.srgbRequested();
-    const bool wideColor = s_Hooks.wideColorRequested();
+    const int sampleCount = VorlaGetDesiredMSAASampleCount(0);
+    const int srgb = VorlaGetSRGBRequested();
+    const int wideColor = VorlaGetWideColorRequested();
 
     // Without a surface there is nothing to keep.
     const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
     const bool keep = surface && !m_ShouldRecreateView && surface->renderWidth == width &&
                       surface->renderHeight == height &&
-                      (surface->depthStencilDisabled != 0) == s_Hooks.disableDepthAndStencilBuffers() &&
-                      (!s_Hooks.supportsMSAA() || surface->sampleCount == sampleCount) &&
-                      (surface->srgbRequested != 0) == srgb && (surface->wideColorRequested != 0) == wideColor;
+                      surface->depthStencilDisabled == VorlaDisableDepthAndStencilBuffers() &&
+                      (!VorlaSupportsMSAA() || surface->sampleCount == sampleCount) &&
+                      surface->srgbRequested == srgb && surface->wideColorRequested == wideColor;
     if (!keep)
         recreateRenderingSurface();
 }
@@ -175,24 +169,24 @@ void VorlaView::recreateRenderingSurface()
         unsigned width = 0, height = 0;
         ViewInfo_GetRenderingResolution(width, height);
         RenderingSurfaceParams params{};
-        params.sampleCount = s_Hooks.desiredMSAASampleCount(0);
+        params.sampleCount = VorlaGetDesiredMSAASampleCount(0);
         params.renderWidth = static_cast<int32_t>(width);
         params.renderHeight = static_cast<int32_t>(height);
-        params.srgbRequested = s_Hooks.srgbRequested();
-        params.wideColorRequested = s_Hooks.wideColorRequested();
-        params.framebufferOnly = s_Hooks.metalFramebufferOnly();
-        params.depthStencilDisabled = s_Hooks.disableDepthAndStencilBuffers();
+        params.srgbRequested = VorlaGetSRGBRequested();
+        params.wideColorRequested = VorlaGetWideColorRequested();
+        params.framebufferOnly = VorlaMetalFramebufferOnly();
+        params.depthStencilDisabled = VorlaDisableDepthAndStencilBuffers();
         params.useVideoTextureCache = 0;
 
         s_Hooks.onBeforeMainDisplaySurfaceRecreate(&params);
-        MainDisplayRecreateSurface(params);
+        if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+            main->recreateSurface(params);
         const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
         VorlaReportBackbufferChange(surface ? surface->engineColorBuffer : nullptr,
                                     surface ? surface->engineDepthBuffer : nullptr);
         s_Hooks.onAfterMainDisplaySurfaceRecreate();
 
-        // One frame into the new surface at once, not presented; without a
-        // display manager there is no new surface to draw into.
+        // One frame into the new surface at once, not presented.
         if (surface != nullptr && s_Hooks.appReady())
         {
             s_Hooks.setSkipPresent(true);

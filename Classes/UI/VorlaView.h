@@ -98,19 +98,13 @@ void ReportSafeAreaChangeForView(const uikit::UIView* view);
 // What the rendering view reads of the application and the engine; the
 // application delegate, the render delegate and the settings install their
 // members at start-up. Until then rendering is not initialised, the app is
-// not ready, nothing multisamples and no render delegate listens.
+// not ready and no render delegate listens.
 struct RenderingViewHooks
 {
     bool (*renderingInited)();
     bool (*appReady)();
     void (*setSkipPresent)(bool skip);
-    bool (*supportsMSAA)();
     int (*selectedRenderingAPI)();
-    int (*desiredMSAASampleCount)(int defaultCount);
-    bool (*srgbRequested)();
-    bool (*wideColorRequested)();
-    bool (*disableDepthAndStencilBuffers)();
-    bool (*metalFramebufferOnly)();
     bool (*isPaused)();
     void (*repaint)();
     // The render delegate: may change the request before the rebuild.

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerDisplayManager.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
@@ -157,6 +158,7 @@ bool InitializeEngineNoGraphics()
     modules->Load();
     modules->GetInitializeModuleCallbacks().Invoke();
     InitScreenManager();
+    GetPlayerDisplayManager().Initialize();
     InitFloatExceptions();
     TypeManager::Get().CallInitializeTypes();
     InitPlayerLoopCallbacks();

@@ -7,6 +7,8 @@ class PlayerDisplayManager
 {
 public:
     virtual ~PlayerDisplayManager() {}
+    // Once, in the first start-up stage after the screen manager exists.
+    virtual bool Initialize() { return true; }
     virtual int DisplayCount() { return 1; }
     virtual bool DisplayActiveAt(int index) { return index == 0; }
     // Makes the screen manager describe this display.

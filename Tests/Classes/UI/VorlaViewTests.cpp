@@ -1,6 +1,8 @@
 #include "Classes/UI/VorlaView.h"
 
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderSurfaces.h"
 #include "Classes/VorlaForwarding.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -16,14 +18,11 @@ namespace
 {
 // What the rendering view did, in order.
 std::vector<std::string> s_Calls;
-VorlaDisplaySurfaceBase s_Surface;
-bool s_HaveSurface = true;
+// The main display's record, as the display manager keeps it.
+VorlaDisplaySurfaceBase* s_Surface = nullptr;
 bool s_RenderingInited = true;
 bool s_AppReady = true;
-bool s_SupportsMSAA = false;
 bool s_Paused = false;
-int s_SampleCount = 0;
-RenderingSurfaceParams s_Params;
 int s_Color, s_Depth;
 
 void InstallFakes()
@@ -32,11 +31,8 @@ void InstallFakes()
     h.renderingInited = [] { return s_RenderingInited; };
     h.appReady = [] { return s_AppReady; };
     h.setSkipPresent = [](bool skip) { s_Calls.push_back(skip ? "skip on" : "skip off"); };
-    h.supportsMSAA = [] { return s_SupportsMSAA; };
-    h.desiredMSAASampleCount = [](int) { return s_SampleCount; };
     h.isPaused = [] { return s_Paused; };
     h.repaint = [] { s_Calls.push_back("repaint"); };
-    h.metalFramebufferOnly = [] { return true; };
     h.onBeforeMainDisplaySurfaceRecreate = [](RenderingSurfaceParams* p)
     {
         s_Calls.push_back("before");
@@ -44,14 +40,6 @@ void InstallFakes()
     };
     h.onAfterMainDisplaySurfaceRecreate = [] { s_Calls.push_back("after"); };
     SetRenderingViewHooks(h);
-    MainDisplayHooks d{};
-    d.surface = []() -> const VorlaDisplaySurfaceBase* { return s_HaveSurface ? &s_Surface : nullptr; };
-    d.recreateSurface = [](RenderingSurfaceParams p)
-    {
-        s_Calls.push_back("recreate");
-        s_Params = p;
-    };
-    SetMainDisplayHooks(d);
     SetBackbufferChangeHandler(
         [](void* color, void* depth)
         { s_Calls.push_back(color == &s_Color && depth == &s_Depth ? "backbuffer" : "backbuffer?"); });
@@ -64,19 +52,22 @@ protected:
     {
         g_ViewInfo = ViewInfo();
         s_Calls.clear();
-        s_Surface = VorlaDisplaySurfaceBase();
-        s_Surface.engineColorBuffer = &s_Color;
-        s_Surface.engineDepthBuffer = &s_Depth;
-        s_HaveSurface = s_RenderingInited = s_AppReady = true;
-        s_SupportsMSAA = s_Paused = false;
-        s_SampleCount = 0;
+        DisplayManager::Destroy();
+        DisplayManager::Initialize();
+        DisplayManager::Instance().mainDisplay()->initRendering();
+        s_Surface = DisplayManager::Instance().mainDisplay()->surface();
+        s_Surface->engineColorBuffer = &s_Color;
+        s_Surface->engineDepthBuffer = &s_Depth;
+        s_RenderingInited = s_AppReady = true;
+        s_Paused = _supportsMSAA = false;
         VorlaSetSystemVersionFlags("12.4");
         InstallFakes();
     }
     void TearDown() override
     {
         SetRenderingViewHooks(RenderingViewHooks{});
-        SetMainDisplayHooks(MainDisplayHooks{});
+        DisplayManager::Destroy();
+        _supportsMSAA = false;
         SetBackbufferChangeHandler(nullptr);
         g_ViewInfo = ViewInfo();
     }
@@ -85,8 +76,8 @@ protected:
     {
         unsigned w = 0, h = 0;
         ViewInfo_GetRenderingResolution(w, h);
-        s_Surface.renderWidth = w;
-        s_Surface.renderHeight = h;
+        s_Surface->renderWidth = w;
+        s_Surface->renderHeight = h;
     }
 };
 
@@ -286,15 +277,15 @@ TEST_F(VorlaViewTest, SurfaceCheckRebuildsOnlyWhenSomethingDiffers)
     };
     const Case cases[] = {
         {"all match", [] {}, false},
-        {"width", [] { s_Surface.renderWidth += 1; }, true},
-        {"height", [] { s_Surface.renderHeight -= 1; }, true},
-        {"depth and stencil", [] { s_Surface.depthStencilDisabled = 1; }, true},
-        {"srgb", [] { s_Surface.srgbRequested = 1; }, true},
-        {"wide colour", [] { s_Surface.wideColorRequested = 1; }, true},
-        {"samples, no multisampling", [] { s_SampleCount = 4; }, false},
-        {"samples, multisampling", [] { s_SampleCount = 4; s_SupportsMSAA = true; }, true},
+        {"width", [] { s_Surface->renderWidth += 1; }, true},
+        {"height", [] { s_Surface->renderHeight -= 1; }, true},
+        {"depth and stencil", [] { s_Surface->depthStencilDisabled = 1; }, true},
+        {"srgb", [] { s_Surface->srgbRequested = 1; }, true},
+        {"wide colour", [] { s_Surface->wideColorRequested = 1; }, true},
+        {"samples, no multisampling", [] { s_Surface->sampleCount = 2; }, false},
+        {"samples, multisampling", [] { s_Surface->sampleCount = 2; _supportsMSAA = true; }, true},
         {"requested size", [] { g_ViewInfo.requestedWidth = 640; }, true},
-        {"no surface", [] { s_HaveSurface = false; }, true},
+        {"no surface", [] { DisplayManager::Destroy(); }, true},
     };
     for (const Case& c : cases)
     {
@@ -316,28 +307,27 @@ TEST_F(VorlaViewTest, RebuildRunsItsStepsInOrder)
     view.willRotateToOrientation(1, 0);
     view.layoutIfNeeded();
     g_ViewInfo.requestedWidth = 600;
-    s_SampleCount = 2;
+    _supportsMSAA = true;
     s_Calls.clear();
     view.recreateRenderingSurface();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"before", "recreate", "backbuffer", "after", "skip on", "repaint",
-                                                 "skip off"}));
-    // The render delegate changed the request before the rebuild.
-    EXPECT_EQ(s_Params.sampleCount, 4);
-    EXPECT_EQ(s_Params.renderWidth, 600);
-    EXPECT_EQ(s_Params.renderHeight, 2436);
-    EXPECT_EQ(s_Params.framebufferOnly, 1);
-    EXPECT_EQ(s_Params.useVideoTextureCache, 0);
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"before", "backbuffer", "after", "skip on", "repaint", "skip off"}));
+    // The main display was rebuilt from the request the render delegate
+    // changed.
+    EXPECT_EQ(s_Surface->sampleCount, 4);
+    EXPECT_EQ(s_Surface->renderWidth, 600u);
+    EXPECT_EQ(s_Surface->renderHeight, 2436u);
+    EXPECT_EQ(s_Surface->useVideoTextureCache, 0);
 
     // Paused: no frame is drawn into the new surface.
     s_Paused = true;
     s_Calls.clear();
     view.recreateRenderingSurface();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"before", "recreate", "backbuffer", "after", "skip on", "skip off"}));
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"before", "backbuffer", "after", "skip on", "skip off"}));
     // Not ready yet: no frame either.
     s_AppReady = false;
     s_Calls.clear();
     view.recreateRenderingSurface();
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"before", "recreate", "backbuffer", "after"}));
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"before", "backbuffer", "after"}));
 }
 
 TEST_F(VorlaViewTest, RebuildBeforeTheDeviceExistsOnlyClearsTheFlag)

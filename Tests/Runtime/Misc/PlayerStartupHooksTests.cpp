@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/RuntimeInitialize.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/PlayerDisplayManager.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -58,5 +60,39 @@ void ScriptManagersAroundTheEngineAndExit()
 TEST(PlayerStartupHooksDeathTest, ScriptManagersComeUpWithTheEngineAndGoAfterTheObjects)
 {
     EXPECT_EXIT(ScriptManagersAroundTheEngineAndExit(), testing::ExitedWithCode(0), "");
+}
+
+// The display manager is initialised once, in the first stage, once the
+// screen manager exists.
+struct RecordingDisplays : PlayerDisplayManager
+{
+    bool Initialize() override
+    {
+        calls.push_back(GetScreenManagerPtr() != nullptr ? "Initialize with screen manager" : "Initialize");
+        return true;
+    }
+    std::vector<std::string> calls;
+};
+
+void DisplayManagerInitialisedInStageOneAndExit()
+{
+    InstallFileSystemRuntimeHooks();
+    RuntimeInitialize();
+    RecordingDisplays displays;
+    SetPlayerDisplayManager(&displays);
+    InitializeEngineNoGraphics();
+    const std::vector<std::string> inStageOne = displays.calls;
+    CleanupEngine();
+    for (const std::string& call : displays.calls)
+        std::fprintf(stderr, "%s\n", call.c_str());
+    SetPlayerDisplayManager(nullptr);
+    std::exit(inStageOne == std::vector<std::string>{"Initialize with screen manager"} && displays.calls == inStageOne
+                  ? 0
+                  : 1);
+}
+
+TEST(PlayerStartupHooksDeathTest, DisplayManagerIsInitialisedOnceInStageOne)
+{
+    EXPECT_EXIT(DisplayManagerInitialisedInStageOneAndExit(), testing::ExitedWithCode(0), "");
 }
 } // namespace

@@ -1,0 +1,373 @@
+#include "Classes/UI/DisplayManager.h"
+
+#include "Classes/UI/RenderSurfaces.h"
+#include "Classes/UI/VorlaView.h"
+#include "Classes/VorlaAppController.h"
+#include "Classes/VorlaSettings.h"
+#include "Platform/EAGL/EAGLContext.h"
+#include "Platform/Foundation/AssertionHandler.h"
+#include "Platform/UIKit/UIScreen.h"
+#include "Platform/UIKit/UIWindow.h"
+#include "Runtime/Graphics/DisplayList.h"
+#include "Runtime/Misc/PlayerDisplayManager.h"
+
+#include <cmath>
+
+namespace
+{
+DisplayManager* s_Instance = nullptr;
+
+// Halves away from zero, in single precision.
+double RoundHalfAway(double value)
+{
+    return std::round(static_cast<float>(value));
+}
+
+void DestroyRecord(VorlaDisplaySurfaceBase* surface)
+{
+    if (surface->api == apiOpenGLES2 || surface->api == apiOpenGLES3)
+    {
+        auto* gles = static_cast<VorlaDisplaySurfaceGLES*>(surface);
+        delete gles->context;
+        delete gles;
+    }
+    else
+        delete surface;
+}
+} // namespace
+
+DisplayConnection::DisplayConnection(uikit::UIScreen* screen) : m_Screen(screen)
+{
+    // The stand-in's screen has one mode, its preferred one, and no overscan.
+    const uikit::CGRect native = screen->nativeBounds();
+    m_ScreenSize = native.size;
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_Surface != nullptr)
+    {
+        DestroyRecord(m_Surface);
+        m_Surface = nullptr;
+    }
+}
+
+void DisplayConnection::createWithWindow(uikit::UIWindow* window, uikit::UIView* view)
+{
+    m_Window = window;
+    m_View = view;
+    if (const uikit::CAEAGLLayer* layer = eaglLayer())
+    {
+        const double s = view->contentScaleFactor();
+        m_ScreenSize = uikit::CGSize{s * RoundHalfAway(layer->bounds().size.width),
+                                     s * RoundHalfAway(layer->bounds().size.height)};
+    }
+    else if (view != nullptr)
+    {
+        const double s = view->contentScaleFactor();
+        m_ScreenSize = uikit::CGSize{s * RoundHalfAway(view->bounds().size.width),
+                                     s * RoundHalfAway(view->bounds().size.height)};
+    }
+}
+
+void DisplayConnection::createView(bool useForRendering, bool showRightAway)
+{
+    if (m_Screen == &uikit::UIScreen::mainScreen())
+        foundation::HandleAssertionFailure(
+            "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+    if (m_View != nullptr)
+        return;
+    const uikit::CGRect bounds = m_Screen->bounds();
+    m_OwnedWindow = std::make_unique<uikit::UIWindow>(bounds);
+    if (useForRendering)
+        m_OwnedView = std::make_unique<VorlaView>(bounds, VorlaScreenScaleFactor(*m_Screen));
+    else
+    {
+        m_OwnedView = std::make_unique<uikit::UIView>(bounds);
+        m_OwnedView->setContentScaleFactor(VorlaScreenScaleFactor(*m_Screen));
+    }
+    createWithWindow(m_OwnedWindow.get(), m_OwnedView.get());
+    if (showRightAway)
+    {
+        m_OwnedWindow->addSubview(m_OwnedView.get());
+        m_OwnedWindow->makeKeyAndVisible();
+    }
+}
+
+void DisplayConnection::shouldShowWindow(bool show)
+{
+    if (m_Window != nullptr)
+        m_Window->setHidden(!show);
+}
+
+uikit::CAEAGLLayer* DisplayConnection::eaglLayer() const
+{
+    auto* view = dynamic_cast<VorlaView*>(m_View);
+    return view != nullptr ? view->eaglLayer() : nullptr;
+}
+
+VorlaDisplaySurfaceGLES* DisplayConnection::surfaceGLES() const
+{
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+        foundation::HandleAssertionFailure("_surface->api != apiMetal");
+    return static_cast<VorlaDisplaySurfaceGLES*>(m_Surface);
+}
+
+void DisplayConnection::initRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    const int api = VorlaSelectedRenderingAPI();
+    if (api == apiOpenGLES2 || api == apiOpenGLES3)
+    {
+        auto* gles = new VorlaDisplaySurfaceGLES();
+        gles->layer = eaglLayer();
+        gles->context = VorlaCreateContextEAGL(VorlaGetDataContextGLES(), api);
+        m_Surface = gles;
+    }
+    else
+        m_Surface = new VorlaDisplaySurfaceBase();
+    m_Surface->api = api;
+}
+
+void DisplayConnection::recreateSurface(RenderingSurfaceParams params)
+{
+    initRendering();
+    VorlaDisplaySurfaceBase& s = *m_Surface;
+    uikit::CGSize size = m_ScreenSize;
+    if (m_View != nullptr)
+    {
+        const double scale = static_cast<float>(m_View->contentScaleFactor());
+        const uikit::CGSize bounds = m_View->bounds().size;
+        size = uikit::CGSize{bounds.width * scale, bounds.height * scale};
+    }
+    m_ScreenSize = size;
+
+    s.depthStencilDisabled = params.depthStencilDisabled;
+    s.systemWidth = static_cast<uint32_t>(size.width);
+    s.systemHeight = static_cast<uint32_t>(size.height);
+    s.renderWidth = params.renderWidth > 0 ? static_cast<uint32_t>(params.renderWidth) : s.systemWidth;
+    s.renderHeight = params.renderHeight > 0 ? static_cast<uint32_t>(params.renderHeight) : s.systemHeight;
+    s.sampleCount = VorlaSupportsMSAA() ? params.sampleCount : 0;
+    s.srgbRequested = params.srgbRequested;
+    s.wideColorRequested = params.wideColorRequested;
+    s.useVideoTextureCache = params.useVideoTextureCache;
+
+    VorlaInvalidateDisplayDataCache(m_Screen);
+}
+
+void DisplayConnection::requestRenderingResolution(uikit::CGSize size)
+{
+    m_RequestedRenderingSize = size;
+    m_NeedRecreateSurface = true;
+}
+
+void DisplayConnection::present()
+{
+    if (m_Surface == nullptr)
+        return;
+    if (m_NeedRecreateSurface)
+    {
+        const VorlaDisplaySurfaceBase& s = *m_Surface;
+        RenderingSurfaceParams params{s.sampleCount,
+                                      static_cast<int32_t>(m_RequestedRenderingSize.width),
+                                      static_cast<int32_t>(m_RequestedRenderingSize.height),
+                                      s.srgbRequested,
+                                      s.wideColorRequested,
+                                      0,
+                                      s.depthStencilDisabled,
+                                      s.videoTextureCache != nullptr ? 1 : 0};
+        recreateSurface(params);
+        m_NeedRecreateSurface = false;
+        m_RequestedRenderingSize = uikit::CGSize{static_cast<double>(m_Surface->renderWidth),
+                                                 static_cast<double>(m_Surface->renderHeight)};
+    }
+}
+
+void DisplayConnection::ensureInitialised()
+{
+    if (m_View == nullptr)
+        createView(true);
+    const bool gles = m_Surface != nullptr && (m_Surface->api == apiOpenGLES2 || m_Surface->api == apiOpenGLES3);
+    if (m_Surface == nullptr || (gles && surfaceGLES()->systemFramebuffer == 0))
+    {
+        recreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0, VorlaDisableDepthAndStencilBuffers(), 0});
+        DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+        if (m_Surface->api == apiOpenGLES2 || m_Surface->api == apiOpenGLES3)
+        {
+            if (main != nullptr && main->surface() != nullptr)
+                eagl::EAGLContext::SetCurrentContext(main->surfaceGLES()->context);
+        }
+        // Starting a frame does nothing for either API's record.
+    }
+}
+
+DisplayManager::DisplayManager()
+{
+    registerScreen(&uikit::UIScreen::mainScreen());
+    m_MainDisplay = display(&uikit::UIScreen::mainScreen());
+}
+
+void DisplayManager::Initialize()
+{
+    if (s_Instance != nullptr)
+    {
+        foundation::HandleAssertionFailure("[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    s_Instance = new DisplayManager();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (s_Instance == nullptr)
+        s_Instance = new DisplayManager();
+    return *s_Instance;
+}
+
+void DisplayManager::Destroy()
+{
+    delete s_Instance;
+    s_Instance = nullptr;
+}
+
+DisplayConnection* DisplayManager::display(const uikit::UIScreen* screen) const
+{
+    for (const auto& entry : m_Connections)
+        if (entry.first == screen)
+            return entry.second.get();
+    return nullptr;
+}
+
+void DisplayManager::registerScreen(uikit::UIScreen* screen)
+{
+    for (auto& entry : m_Connections)
+        if (entry.first == screen)
+        {
+            entry.second = std::make_unique<DisplayConnection>(screen);
+            return;
+        }
+    m_Connections.emplace_back(screen, std::make_unique<DisplayConnection>(screen));
+}
+
+void DisplayManager::enumerateDisplays(const std::function<void(DisplayConnection&)>& block) const
+{
+    for (const auto& entry : m_Connections)
+        if (entry.second->surface() != nullptr)
+            block(*entry.second);
+}
+
+void DisplayManager::startFrameRendering()
+{
+    // Neither OpenGL ES nor this platform's records do anything at a frame's start.
+    enumerateDisplays([](DisplayConnection&) {});
+}
+
+void DisplayManager::endFrameRendering()
+{
+    enumerateDisplays([](DisplayConnection&) {});
+}
+
+void DisplayManager::present()
+{
+    enumerateDisplays([](DisplayConnection& connection) { connection.present(); });
+}
+
+void DisplayManager::updateDisplayListInVorla()
+{
+    void* screens[kMaxDisplayDevices];
+    uint32_t count = 0;
+    uikit::UIScreen* main = &uikit::UIScreen::mainScreen();
+    screens[count++] = main;
+    for (const auto& entry : m_Connections)
+        if (entry.first != main && count < kMaxDisplayDevices)
+            screens[count++] = entry.first;
+    VorlaUpdateDisplayList(screens, count);
+}
+
+void DisplayManager::screenDidConnect(uikit::UIScreen* screen)
+{
+    registerScreen(screen);
+    updateDisplayListInVorla();
+}
+
+void DisplayManager::screenDidDisconnect(uikit::UIScreen* screen)
+{
+    for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it)
+    {
+        if (it->first != screen)
+            continue;
+        if (m_MainDisplay == it->second.get())
+            m_MainDisplay = nullptr;
+        m_Connections.erase(it);
+        break;
+    }
+    updateDisplayListInVorla();
+}
+
+const VorlaDisplaySurfaceBase* MainDisplaySurface()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    return main != nullptr ? main->surface() : nullptr;
+}
+
+namespace
+{
+void DisplaySizes(void* screen, int32_t* width, int32_t* height, bool rendering)
+{
+    if (screen == nullptr)
+        return;
+    DisplayConnection* connection = DisplayManager::Instance().display(static_cast<uikit::UIScreen*>(screen));
+    if (connection == nullptr)
+        return;
+    connection->ensureInitialised();
+    const VorlaDisplaySurfaceBase& s = *connection->surface();
+    *width = static_cast<int32_t>(rendering ? s.renderWidth : s.systemWidth);
+    *height = static_cast<int32_t>(rendering ? s.renderHeight : s.systemHeight);
+}
+
+class ShellPlayerDisplayManager : public PlayerDisplayManager
+{
+public:
+    bool Initialize() override { return VorlaDisplayManager_Initialize(); }
+    int DisplayCount() override { return VorlaDisplayManager_DisplayCount(); }
+    bool DisplayActiveAt(int index) override { return VorlaDisplayManager_DisplayActiveAt(index); }
+};
+ShellPlayerDisplayManager s_PlayerDisplays;
+} // namespace
+
+extern "C" {
+int VorlaDisplayManager_DisplayCount()
+{
+    return DisplayManager::Instance().displayCount();
+}
+
+int VorlaDisplayManager_PrimaryDisplayIndex()
+{
+    return 0;
+}
+
+void VorlaStartFrameRendering()
+{
+    DisplayManager::Instance().startFrameRendering();
+}
+
+}
+
+float VorlaScreenScaleFactor(const uikit::UIScreen& screen)
+{
+    const double nativeScale = screen.nativeScale();
+    if (std::isnan(nativeScale) || nativeScale == 0.0)
+        return 1.0f;
+    const float target = VorlaCalculateScalingFactorFromTargetDPI(nativeScale);
+    return target > 0.0f ? target : static_cast<float>(nativeScale);
+}
+
+void InstallDisplayManager()
+{
+    SetPlayerDisplayManager(&s_PlayerDisplays);
+    DisplayListHooks hooks = GetDisplayListHooks();
+    hooks.displayRenderingResolution = [](void* screen, int32_t* w, int32_t* h) { DisplaySizes(screen, w, h, true); };
+    hooks.displaySystemResolution = [](void* screen, int32_t* w, int32_t* h) { DisplaySizes(screen, w, h, false); };
+    SetDisplayListHooks(hooks);
+}
