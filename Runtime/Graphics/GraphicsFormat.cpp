@@ -1,5 +1,10 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 
+#include "Runtime/Core/StringBuilder.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Logging/LogAssert.h"
+
 #include <algorithm>
 
 namespace
@@ -406,4 +411,101 @@ GraphicsFormat GetGraphicsFormat(RenderTextureFormat format, TextureColorSpace c
 GraphicsFormat GetGraphicsFormat(DepthBufferFormat format)
 {
     return kDepthFormats[format];
+}
+
+namespace
+{
+const MSAALevelDesc kMSAALevels[4] = { { 4, 1 }, { 5, 2 }, { 6, 4 }, { 7, 8 } };
+const char* const kComponentLetters[6] = { "R", "G", "B", "A", "", "" };
+} // namespace
+
+const MSAALevelDesc& GetMSAALevelDesc(MSAALevel level)
+{
+    return kMSAALevels[level];
+}
+
+core::string GetGraphicsFormatString(GraphicsFormat format)
+{
+    if (format == kFormatNone)
+        return core::string("None");
+    if (format == kFormatYUV2 || format == kFormatVideoAuto)
+        return core::string("YUV");
+    const GraphicsFormatDesc& desc = GetDesc(format);
+    core::StringBuilder builder(kMemTempAlloc, 64);
+    if (desc.flags & kFormatPropertyPackedBit)
+        builder.append(desc.name);
+    else if (IsAlphaOnlyFormat(format))
+        builder.append("Alpha");
+    else
+        for (uint32_t selector : desc.swizzle)
+            builder.append(kComponentLetters[selector]);
+    if (desc.flags & kFormatPropertyCompressedBit)
+    {
+        builder.append(" Compressed ");
+        builder.append(desc.name);
+    }
+    else if ((desc.flags & kFormatPropertyPackedBit) == 0)
+    {
+        const unsigned components = desc.colorComponents + desc.alphaComponents;
+        builder.append(components == 0 ? 0u : unsigned(desc.blockSize) * 8u / components);
+    }
+    if ((desc.flags & (kFormatPropertyDepthBit | kFormatPropertyStencilBit)) == 0)
+    {
+        const uint32_t f = desc.flags;
+        const bool isUnsigned = f & kFormatPropertyUnsignedBit, isSigned = f & kFormatPropertySignedBit;
+        if (f & kFormatPropertySRGBBit)
+            builder.append(" sRGB");
+        else if ((f & kFormatPropertyIEEE754Bit) && isUnsigned)
+            builder.append(" UFloat");
+        else if ((f & kFormatPropertyIEEE754Bit) && isSigned)
+            builder.append(" SFloat");
+        else if ((f & kFormatPropertyNormBit) && isUnsigned)
+            builder.append(" UNorm");
+        else if ((f & kFormatPropertyNormBit) && isSigned)
+            builder.append(" SNorm");
+        else if (IsIntegerFormat(format) && isUnsigned)
+            builder.append(" UInt");
+        else if (IsIntegerFormat(format) && isSigned)
+            builder.append(" SInt");
+    }
+    return builder.ToString();
+}
+
+void PrintWarningAboutDecompressingTexture(GraphicsFormat format)
+{
+    printf_console("WARNING: %s texture format is not supported, decompressing texture\n", GetGraphicsFormatString(format).c_str());
+}
+
+void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat, void* destination,
+                   int destinationRowBytes, int width, int height, int count)
+{
+    const GraphicsFormatDesc& from = GetDesc(sourceFormat);
+    const GraphicsFormatDesc& to = GetDesc(destinationFormat);
+    if (from.flags & kFormatPropertyCompressedBit)
+    {
+        DecompressNativeTextureFormat(from.textureFormat, to.textureFormat, width, height, static_cast<const uint32_t*>(source), width, height,
+                                      static_cast<uint32_t*>(destination));
+        return;
+    }
+    const uint64_t sourceSize = ComputeMipmapSize(width, height, sourceFormat);
+    const uint64_t destinationSize = ComputeMipmapSize(width, height, destinationFormat);
+    const int sourceRowBytes = from.blockWidth == 0 ? 0 : int(from.blockSize) * width / int(from.blockWidth);
+    const uint8_t* s = static_cast<const uint8_t*>(source);
+    uint8_t* d = static_cast<uint8_t*>(destination);
+    for (int i = 0; i < count; ++i)
+    {
+        ImageReference sourceImage(width, height, sourceRowBytes, from.textureFormat, const_cast<uint8_t*>(s));
+        ImageReference destinationImage(width, height, destinationRowBytes, to.textureFormat, d);
+        destinationImage.BlitImage(sourceImage, ImageReference::BLIT_COPY);
+        s += sourceSize;
+        d += destinationSize;
+    }
+}
+
+void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat, void* destination, int width,
+                   int height, int count)
+{
+    const GraphicsFormatDesc& to = GetDesc(destinationFormat);
+    const int rowBytes = to.blockWidth == 0 ? 0 : int(to.blockSize) * width / int(to.blockWidth);
+    ConvertMipmap(sourceFormat, source, destinationFormat, destination, rowBytes, width, height, count);
 }

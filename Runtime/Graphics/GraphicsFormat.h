@@ -3,6 +3,7 @@
 // sample or render; 0 is none. Tables and queries over them live beside the
 // image code; the device and its back ends name formats by these values.
 
+#include "Runtime/Core/String.h"
 #include "Runtime/Graphics/TextureFormat.h"
 
 #include <cstdint>
@@ -242,3 +243,32 @@ uint64_t ComputeMipmapSize(int width, int height, int depth, GraphicsFormat form
 GraphicsFormat GetGraphicsFormat(TextureFormat format, TextureColorSpace colorSpace);
 GraphicsFormat GetGraphicsFormat(RenderTextureFormat format, TextureColorSpace colorSpace);
 GraphicsFormat GetGraphicsFormat(DepthBufferFormat format);
+
+enum MSAALevel
+{
+    kMSAALevelNone = 0,
+    kMSAALevel2x = 1,
+    kMSAALevel4x = 2,
+    kMSAALevel8x = 3,
+};
+
+// The usage bit a render target of the level needs, and its sample count.
+struct MSAALevelDesc
+{
+    uint32_t formatUsage;
+    uint32_t sampleCount;
+};
+const MSAALevelDesc& GetMSAALevelDesc(MSAALevel level);
+
+// The descriptive name ("RGBA8 UNorm", "RGB Compressed DXT1 sRGB", "YUV").
+core::string GetGraphicsFormatString(GraphicsFormat format);
+// The console warning the back ends print before decoding an unsupported
+// compressed format on the CPU.
+void PrintWarningAboutDecompressingTexture(GraphicsFormat format);
+
+// Converts count consecutive images of width x height. A compressed source
+// is decoded in software, and then only the first image is converted.
+void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat, void* destination,
+                   int destinationRowBytes, int width, int height, int count);
+void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat, void* destination, int width,
+                   int height, int count);

@@ -60,6 +60,7 @@ std::span<const DravikClassDefinition> GetApplicationScriptClasses();
 std::span<const DravikClassDefinition> GetTransformScriptClasses();
 std::span<const DravikClassDefinition> GetInputScriptClasses();
 std::span<const DravikClassDefinition> GetPlayerConnectionScriptClasses();
+std::span<const DravikClassDefinition> GetImageConversionScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts
