@@ -1,6 +1,7 @@
 // Touches from a touches file in a whole player run on the built folder reach
 // a script component's Update through Input.touchCount and Input.GetTouch,
-// frame by frame, with their phases, fingers and tap counts.
+// frame by frame, with their phases, fingers and tap counts; what the script
+// logs carries a stack trace that names the script's method.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Platform/UIKit/EventSource.h"
@@ -8,10 +9,12 @@
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/InputScripts.h"
+#include "Scripts/Engine/LoggingScripts.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
 
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,8 @@ void TouchReaderUpdate(TouchReaderScript*)
             line += "@" + std::to_string(int(touch.m_Position.x)) + "," + std::to_string(int(touch.m_Position.y));
     }
     s_Seen.push_back(line);
+    // The script's own log: its stack trace names the script method.
+    DebugLogText(kScriptLogLog, ("touches at " + line).c_str());
 }
 
 const DravikMethodDefinition kTouchReaderMethods[] = {
@@ -117,6 +122,8 @@ void ReadTouchesThroughThePlayer()
 
     shellprocesstest::PrepareProcess();
 
+    LogCapture log;
+    log.passThrough = true;
     ReaderController* controller = new ReaderController();
     const int status = shellprocesstest::RunApplication(*controller, 14);
     uikit::CloseEventSource();
@@ -139,8 +146,13 @@ void ReadTouchesThroughThePlayer()
     };
     for (const std::string& line : s_Seen)
         std::fprintf(stderr, "seen: %s\n", line.c_str());
-    std::fprintf(stderr, "status=%d ticks=%d added=%d updates=%d\n", status, controller->ticks, controller->added, s_Updates);
-    std::exit(status == 0 && controller->added && s_Updates >= 10 && s_Seen == expected ? 0 : 1);
+    // The script's first line, then its trace down to the script's method.
+    const std::string text = log.Text();
+    const size_t first = text.find("touches at frame 3: 0/began/1@300,1836\n");
+    const size_t frame = text.find("\nTouchReader:Update ()\n", first);
+    const bool traced = first != std::string::npos && frame != std::string::npos && frame < text.find("touches at", first + 1);
+    std::fprintf(stderr, "status=%d ticks=%d added=%d updates=%d traced=%d\n", status, controller->ticks, controller->added, s_Updates, traced);
+    std::exit(status == 0 && controller->added && s_Updates >= 10 && s_Seen == expected && traced ? 0 : 1);
 }
 
 TEST(PlayerTouchesDeathTest, TouchesFileReachesAScriptComponentThroughInput)
