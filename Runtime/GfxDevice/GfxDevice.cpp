@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -45,6 +46,33 @@ const float kDefaultNormalTangentVertex[7] = { 0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.
 const uint32_t kDefaultVertexStrides[kGfxDefaultVertexBufferCount] = { 16, 28 };
 } // namespace
 
+template<class Description>
+struct BytewiseLess
+{
+    bool operator()(const Description& a, const Description& b) const { return memcmp(&a, &b, sizeof(a)) < 0; }
+};
+
+// The interned state objects: map nodes keep their addresses for the device's life.
+struct GfxStateObjectMaps
+{
+    std::map<GfxBlendState, DeviceBlendState, BytewiseLess<GfxBlendState>> blend;
+    std::map<GfxDepthState, DeviceDepthState, BytewiseLess<GfxDepthState>> depth;
+    std::map<GfxStencilState, DeviceStencilState, BytewiseLess<GfxStencilState>> stencil;
+    std::map<GfxRasterState, DeviceRasterState, BytewiseLess<GfxRasterState>> raster;
+};
+
+namespace
+{
+template<class Map, class Description>
+auto* Intern(Map& map, const Description& state)
+{
+    auto found = map.find(state);
+    if (found == map.end())
+        found = map.emplace(state, typename Map::mapped_type{ state }).first;
+    return &found->second;
+}
+} // namespace
+
 CallbackArray GfxDevice::InitializeGfxDeviceResourcesCallbacks;
 CallbackArray GfxDevice::CleanupGfxDeviceResourcesCallbacks;
 
@@ -57,7 +85,7 @@ GfxDevice::GfxDevice(MemLabelId label)
     : m_MemoryLabel(label), m_BackBufferColor(nullptr), m_BackBufferDepth(nullptr), m_AsyncJobFences(label),
       m_CurrentSubPass(-1), m_RenderPassAttachments(label), m_RenderPassDepthIndex(-1), m_DynamicVBO(nullptr),
       m_LiveBuffers(nullptr), m_Immediate(nullptr), m_GeometryJobTasks(label), m_GeometryJobIDs(label),
-      m_DynamicBatchQuadIndices(label)
+      m_DynamicBatchQuadIndices(label), m_StateObjects(nullptr)
 {
     OnCreate();
 }
@@ -115,6 +143,11 @@ void GfxDevice::OnDelete()
         m_Immediate = nullptr;
     }
     DeleteDynamicVBO();
+    if (m_StateObjects != nullptr)
+    {
+        VORLA_DELETE(m_StateObjects, m_MemoryLabel);
+        m_StateObjects = nullptr;
+    }
     // Buffers still linked belong to the back end and are not touched.
     VORLA_DELETE(m_LiveBuffers, m_MemoryLabel);
 }
@@ -135,6 +168,34 @@ void GfxDevice::BeforePluginRender()
 void GfxDevice::AfterPluginRender()
 {
     InvalidateState();
+}
+
+DeviceBlendState* GfxDevice::CreateBlendState(const GfxBlendState& state)
+{
+    if (m_StateObjects == nullptr)
+        m_StateObjects = VORLA_NEW(GfxStateObjectMaps, m_MemoryLabel)();
+    return Intern(m_StateObjects->blend, state);
+}
+
+DeviceDepthState* GfxDevice::CreateDepthState(const GfxDepthState& state)
+{
+    if (m_StateObjects == nullptr)
+        m_StateObjects = VORLA_NEW(GfxStateObjectMaps, m_MemoryLabel)();
+    return Intern(m_StateObjects->depth, state);
+}
+
+DeviceStencilState* GfxDevice::CreateStencilState(const GfxStencilState& state)
+{
+    if (m_StateObjects == nullptr)
+        m_StateObjects = VORLA_NEW(GfxStateObjectMaps, m_MemoryLabel)();
+    return Intern(m_StateObjects->stencil, state);
+}
+
+DeviceRasterState* GfxDevice::CreateRasterState(const GfxRasterState& state)
+{
+    if (m_StateObjects == nullptr)
+        m_StateObjects = VORLA_NEW(GfxStateObjectMaps, m_MemoryLabel)();
+    return Intern(m_StateObjects->raster, state);
 }
 
 void GfxDevice::SetActiveTier(GraphicsTier tier)

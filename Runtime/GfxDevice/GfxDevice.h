@@ -26,6 +26,8 @@
 #include <vector>
 
 class DrawImmediate;
+class ImageReference;
+struct GfxStateObjectMaps;
 class DynamicVBO;
 class GfxTimerQuery;
 class GpuProgram;
@@ -92,6 +94,17 @@ public:
     virtual void RenderTargetBarrier() {}
     virtual int GetNumGraphicsJobs(unsigned long) { return 1; }
     virtual int GetMinimumNodesPerGraphicsJob() { return 128; }
+    // One state object per distinct description (compared byte for byte,
+    // padding included) for the device's life; the base interns copies.
+    virtual DeviceBlendState* CreateBlendState(const GfxBlendState& state);
+    virtual DeviceDepthState* CreateDepthState(const GfxDepthState& state);
+    virtual DeviceStencilState* CreateStencilState(const GfxStencilState& state);
+    virtual DeviceRasterState* CreateRasterState(const GfxRasterState& state);
+    // Bind objects this device made; the base keeps no render state.
+    virtual void SetBlendState(const DeviceBlendState*) {}
+    virtual void SetRasterState(const DeviceRasterState*) {}
+    virtual void SetDepthState(const DeviceDepthState*) {}
+    virtual void SetStencilState(const DeviceStencilState*, int) {}
     virtual void SetStencilRefWhenStencilWasSkipped(int ref) { m_StencilRefWhenSkipped = ref; }
     virtual void SetSRGBWrite(bool enable) = 0;
     virtual bool GetSRGBWrite() = 0;
@@ -146,6 +159,9 @@ public:
     virtual void DestroyGpuProgram(const GpuProgram* program);
     virtual void SetShadersMainThread(const Lumaq::SubPrograms& programs, const ShaderPropertySheet* local,
                                       const ShaderPropertySheet* global) = 0;
+    // The sheet's values reach the bound programs; the base has none.
+    virtual void SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+    virtual void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) { SetShaderPropertiesCopied(sheet); }
     // Whether a program of the stage is bound; the base binds none.
     virtual bool IsShaderActive(ShaderType) const { return false; }
     virtual void UpdateConstantBuffer(CbKey, const void*, unsigned long) {}
@@ -293,6 +309,9 @@ public:
     virtual void ReleaseThreadOwnership() {}
     // Width x height RGBA8 pixels of the back buffer from (x, y).
     virtual bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) = 0;
+    // Width x height pixels of the active target from (x, y) into the image
+    // at (destX, destY), converted to its format. The base reads nothing.
+    virtual bool ReadbackImage(ImageReference&, int, int, int, int, int, int) { return false; }
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                        int height) = 0;
     virtual void BeforeDrawCall() = 0;
@@ -498,6 +517,7 @@ protected:
     UniqueIDGenerator m_GeometryJobIDs;
     DynamicBatchingState m_DynamicBatching;
     dynamic_array<uint16_t> m_DynamicBatchQuadIndices;
+    GfxStateObjectMaps* m_StateObjects;
     static const char* const kFramebufferInputNames[kMaxSupportedRenderTargets];
 
 private:

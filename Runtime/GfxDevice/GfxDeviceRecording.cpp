@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cstdarg>
@@ -303,6 +304,40 @@ bool GfxDeviceRecording::CaptureScreenshot(int x, int y, int width, int height, 
         rgba32[i * 4 + 3] = 0xFF;
     }
     return true;
+}
+
+bool GfxDeviceRecording::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
+{
+    Record("ReadbackImage(%d,%d,%d,%d,%d,%d)", x, y, width, height, destX, destY);
+    ImageReference region = image.ClipImage(destX, destY, width, height);
+    region.ClearImage(ColorRGBA32(0, 0, 0, 255));
+    return true;
+}
+
+void GfxDeviceRecording::SetBlendState(const DeviceBlendState* state)
+{
+    const GfxBlendState::RenderTarget& target = state->sourceState.renderTargets[0];
+    Record("SetBlendState(%d,%d,%d,%d)", target.writeMask, target.srcBlend, target.dstBlend, target.blendOp);
+}
+
+void GfxDeviceRecording::SetRasterState(const DeviceRasterState* state)
+{
+    Record("SetRasterState(%d,%d)", state->sourceState.cullMode, state->sourceState.depthBias);
+}
+
+void GfxDeviceRecording::SetDepthState(const DeviceDepthState* state)
+{
+    Record("SetDepthState(%d,%d)", state->sourceState.depthWrite, state->sourceState.depthFunc);
+}
+
+void GfxDeviceRecording::SetStencilState(const DeviceStencilState* state, int reference)
+{
+    Record("SetStencilState(%d,%d)", state->sourceState.stencilEnable, reference);
+}
+
+void GfxDeviceRecording::SetShaderPropertiesCopied(const ShaderPropertySheet&)
+{
+    Record("SetShaderPropertiesCopied");
 }
 
 void GfxDeviceRecording::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,

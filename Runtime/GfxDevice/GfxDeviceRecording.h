@@ -35,6 +35,11 @@ public:
     void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int reference) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(ShaderType type) const override { return (m_ActiveShaderStages & (1u << type)) != 0; }
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
@@ -69,6 +74,8 @@ public:
                          GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void DeleteTexture(TextureID id) override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    // Nothing is drawn: the region reads back black and opaque.
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
 

@@ -306,3 +306,63 @@ struct GfxStencilState
     uint8_t stencilZFailOpBack;
 };
 static_assert(sizeof(GfxStencilState) == 12, "stencil description layout");
+
+// A blend description as the device interns it (68 bytes): per render
+// target the write mask (8 red, 4 green, 2 blue, 1 alpha), the source and
+// destination colour and alpha factors and the colour and alpha operations;
+// without the separate flag every target uses record 0.
+struct GfxBlendState
+{
+    struct RenderTarget
+    {
+        uint8_t writeMask;
+        uint8_t srcBlend;
+        uint8_t dstBlend;
+        uint8_t srcBlendAlpha;
+        uint8_t dstBlendAlpha;
+        uint8_t blendOp;
+        uint8_t blendOpAlpha;
+        uint8_t padding;
+    };
+    RenderTarget renderTargets[kMaxSupportedRenderTargets];
+    uint8_t separateMRTBlend;
+    uint8_t alphaToMask;
+    uint8_t padding[2];
+};
+static_assert(sizeof(GfxBlendState) == 68, "blend description layout");
+
+struct GfxDepthState
+{
+    uint8_t depthWrite;
+    uint8_t depthFunc;
+};
+static_assert(sizeof(GfxDepthState) == 2, "depth description layout");
+
+struct GfxRasterState
+{
+    int32_t cullMode;
+    int32_t depthBias;
+    float slopeScaledDepthBias;
+    uint8_t depthClip;
+    uint8_t padding[3];
+};
+static_assert(sizeof(GfxRasterState) == 16, "raster description layout");
+
+// The device's interned state objects begin with their description; equal
+// descriptions give the same object for the device's life.
+struct DeviceBlendState
+{
+    GfxBlendState sourceState;
+};
+struct DeviceDepthState
+{
+    GfxDepthState sourceState;
+};
+struct DeviceStencilState
+{
+    GfxStencilState sourceState;
+};
+struct DeviceRasterState
+{
+    GfxRasterState sourceState;
+};
