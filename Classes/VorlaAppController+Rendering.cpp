@@ -212,6 +212,8 @@ void VorlaAppController::callbackGfxInited()
     const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
     if (hooks.recreateRenderingSurface != nullptr)
         hooks.recreateRenderingSurface();
+    if (DisplayConnection* main = DisplayManager::Instance().mainDisplay(); main != nullptr && main->surface() != nullptr)
+        main->surface()->screenshotAllowed = 1;
 }
 
 void VorlaAppController::callbackPresent(const void*)
@@ -219,9 +221,7 @@ void VorlaAppController::callbackPresent(const void*)
     if (m_SkipPresent || _didResignActive)
         return;
     ++m_PresentCount;
-    const VorlaAppControllerHooks& hooks = GetVorlaAppControllerHooks();
-    if (hooks.present != nullptr)
-        hooks.present();
+    DisplayManager::Instance().present();
 }
 
 extern "C" {

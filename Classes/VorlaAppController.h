@@ -136,8 +136,6 @@ struct VorlaAppControllerHooks
     void (*recreateRenderingSurface)();
     // The keyboard delegate, made once at launch.
     void (*initializeKeyboard)();
-    // Display manager: the main display presents the frame.
-    void (*present)();
     // Full-screen video: whether one is playing, and resuming it.
     bool (*isFullScreenPlaying)();
     void (*tryResumeFullScreenVideo)();

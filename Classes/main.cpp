@@ -3,6 +3,8 @@
 // application, whose delegate starts the engine and drives its frames.
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
+#include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/UIKit/EventSource.h"
@@ -79,6 +81,11 @@ double HeadlessSeconds()
     return static_cast<double>(s_HeadlessFrame.load(std::memory_order_relaxed)) / 60.0;
 }
 
+uint64_t DisplayLinkFrame()
+{
+    return s_HeadlessFrame.load(std::memory_order_relaxed);
+}
+
 // Input before each display-link frame is that frame's.
 void PumpEventsForNextFrame(uint64_t framesFired)
 {
@@ -136,6 +143,12 @@ int main(int argc, char** argv)
             return 1;
         }
         corebluetooth::SimulatedMeters::Install(config);
+    }
+    if (!ConfigureScreenshotOptions(OptionValue(argc, argv, "--screenshot"), OptionValue(argc, argv, "--screenshot-every"),
+                                    &DisplayLinkFrame, &VorlaReadMainDisplayFrame, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
     }
     ReadMemoryReportFrames(argc, argv);
     uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);

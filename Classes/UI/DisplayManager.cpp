@@ -4,6 +4,7 @@
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/VorlaSettings.h"
+#include "Platform/UIKit/CAEAGLLayer.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/UIKit/UIScreen.h"
@@ -166,6 +167,10 @@ void DisplayConnection::present()
 {
     if (m_Surface == nullptr)
         return;
+    // Until the device reads the frame back itself, the capture takes it
+    // from what the layer last presented.
+    if (m_Surface->screenshotAllowed && VorlaIsCaptureScreenshotRequested())
+        VorlaCaptureScreenshot();
     if (m_NeedRecreateSurface)
     {
         const VorlaDisplaySurfaceBase& s = *m_Surface;
@@ -303,6 +308,17 @@ void DisplayManager::screenDidDisconnect(uikit::UIScreen* screen)
         break;
     }
     updateDisplayListInVorla();
+}
+
+bool VorlaReadMainDisplayFrame(std::vector<uint8_t>& rgba, int& width, int& height)
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const VorlaDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+    if (surface == nullptr || (surface->api != apiOpenGLES2 && surface->api != apiOpenGLES3))
+        return false;
+    const VorlaDisplaySurfaceGLES& gles = *main->surfaceGLES();
+    return gles.context != nullptr && gles.layer != nullptr &&
+           gles.context->ReadPresentedPixels(gles.layer, rgba, width, height);
 }
 
 const VorlaDisplaySurfaceBase* MainDisplaySurface()

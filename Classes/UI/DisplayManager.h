@@ -9,6 +9,7 @@
 #include "Classes/UI/DisplaySurface.h"
 #include "Platform/UIKit/UIGeometry.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -105,6 +106,10 @@ private:
     std::vector<std::pair<uikit::UIScreen*, std::unique_ptr<DisplayConnection>>> m_Connections;
     DisplayConnection* m_MainDisplay = nullptr;
 };
+
+// The frame the main display's layer last presented, RGBA8 rows bottom row
+// first; false when it has presented none that can be read.
+bool VorlaReadMainDisplayFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
 // The main display's record; null before rendering is initialised.
 const VorlaDisplaySurfaceBase* MainDisplaySurface();

@@ -2,6 +2,8 @@
 
 #include "Classes/VorlaAppController.h"
 #include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/Core/Modules/ICaptureScreenshot.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
@@ -43,6 +45,18 @@ int VorlaGetWideColorRequested()
     // The fixed device's screen has no wide gamut, so the engine never
     // activates one here.
     return 0;
+}
+
+bool VorlaIsCaptureScreenshotRequested()
+{
+    ICaptureScreenshot* capture = GetICaptureScreenshot();
+    return capture != nullptr && capture->IsCaptureScreenshotRequested();
+}
+
+void VorlaCaptureScreenshot()
+{
+    if (ICaptureScreenshot* capture = GetICaptureScreenshot())
+        capture->CaptureScreenshot();
 }
 
 eagl::EAGLContext* VorlaCreateContextEAGL(eagl::EAGLContext* parent, int api)

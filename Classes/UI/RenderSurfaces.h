@@ -29,6 +29,10 @@ int VorlaGetSRGBRequested();
 // 1 when the active colour gamut is the wide one.
 int VorlaGetWideColorRequested();
 
+// The registered screenshot-capture module's: never pending without one.
+bool VorlaIsCaptureScreenshotRequested();
+void VorlaCaptureScreenshot();
+
 // With a parent: its API and share group; without: a context of api alone.
 eagl::EAGLContext* VorlaCreateContextEAGL(eagl::EAGLContext* parent, int api);
 void VorlaMakeCurrentContextEAGL(eagl::EAGLContext* context);

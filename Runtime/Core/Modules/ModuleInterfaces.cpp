@@ -32,6 +32,7 @@ IApplication* GetIApplication() { return gApplication; }
 IAudio* GetIAudio() { return gAudio; }
 void SetIAudio(IAudio* module) { gAudio = module; }
 ICaptureScreenshot* GetICaptureScreenshot() { return gCaptureScreenshot; }
+void SetICaptureScreenshot(ICaptureScreenshot* module) { gCaptureScreenshot = module; }
 ICloth* GetICloth() { return gCloth; }
 IClusterRenderer* GetIClusterRenderer() { return gClusterRenderer; }
 IEnlighten* GetIEnlighten() { return gEnlighten; }

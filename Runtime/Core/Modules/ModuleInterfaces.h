@@ -31,6 +31,7 @@ IApplication* GetIApplication();
 IAudio* GetIAudio();
 void SetIAudio(IAudio* module);
 ICaptureScreenshot* GetICaptureScreenshot();
+void SetICaptureScreenshot(ICaptureScreenshot* module);
 ICloth* GetICloth();
 IClusterRenderer* GetIClusterRenderer();
 IEnlighten* GetIEnlighten();

@@ -1,0 +1,42 @@
+#pragma once
+// PNG captures of the presented frame: "--screenshot DIR" with
+// "--screenshot-every N" registers a capture pending on every display-link
+// frame that is a multiple of N, written to DIR/frame-NNNNN.png. Frames the
+// delegate draws itself do not count. Main thread.
+
+#include "Runtime/Core/Modules/ICaptureScreenshot.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ScreenshotCapture : public ICaptureScreenshot
+{
+public:
+    // frame answers the display-link frame being drawn (0 before the first);
+    // pixels reads the frame bound for reading as RGBA8 rows, bottom row first.
+    ScreenshotCapture(std::string folder, int every, uint64_t (*frame)(),
+                      bool (*pixels)(std::vector<uint8_t>& rgba, int& width, int& height));
+
+    bool IsCaptureScreenshotRequested() override;
+    void CaptureScreenshot() override;
+
+private:
+    std::string m_Folder;
+    int m_Every;
+    uint64_t (*m_Frame)();
+    bool (*m_Pixels)(std::vector<uint8_t>&, int&, int&);
+    uint64_t m_LastCaptured = 0;
+};
+
+// 8-bit RGBA rows given bottom row first, written top row first so the
+// image's top is the screen's top. False (with the reason) when the file
+// cannot be written.
+bool WriteScreenshotPNG(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
+
+// Reads the two options; without "--screenshot" nothing is registered. False
+// with the line to print for a folder that cannot be written or an interval
+// below 1.
+bool ConfigureScreenshotOptions(const char* folder, const char* every, uint64_t (*frame)(),
+                                bool (*pixels)(std::vector<uint8_t>& rgba, int& width, int& height),
+                                std::string& error);
