@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 // Bits and child pointers are atomics because lookups read them without the
-// stripe lock; every write is made under it. Counts are read only under it.
+// stripe lock; every write is made under it or by the stripe's owner, one
+// writer at a time. Counts are read only by that writer.
 struct AllocationPageTable::Leaf
 {
     std::atomic<uint64_t> bits[16]; // 32 bits used per word
@@ -132,26 +133,45 @@ inline void LeaveLookup(int slot)
     c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
+// Every other thread of the process passes a full memory barrier before this
+// returns; a plain fence where the kernel offers no such barrier.
+void ProcessWideBarrier(bool processBarrier)
+{
+    if (!processBarrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+template<class Done>
+void SpinUntil(Done done)
+{
+    for (int spins = 0; !done(); ++spins)
+    {
+        if (spins > 64)
+            sched_yield();
+        else
+            __builtin_ia32_pause();
+    }
+}
+
 // After nodes were taken out of the tree: returns once no lookup can still
 // be reading them.
 void WaitForLookups(bool processBarrier)
 {
-    if (!processBarrier || syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+    ProcessWideBarrier(processBarrier);
     for (LookupSection& section : g_Sections)
     {
         uint64_t seen = section.counter.load(std::memory_order_acquire);
         if ((seen & 1) == 0)
             continue;
-        for (int spins = 0; section.counter.load(std::memory_order_acquire) == seen; ++spins)
-        {
-            if (spins > 64)
-                sched_yield();
-            else
-                __builtin_ia32_pause();
-        }
+        SpinUntil([&] { return section.counter.load(std::memory_order_acquire) != seen; });
     }
 }
+
+// A stripe becomes its user's after this many locked updates in a row from
+// one thread, doubled for every time it was taken back (up to 2^12 times),
+// so that stripes threads share settle on the lock.
+constexpr int kOwnAfter = 64;
+constexpr int kMostTakeBacks = 12;
 
 } // namespace
 
@@ -304,8 +324,13 @@ bool AllocationPageTable::RekeyIfEmpty(int entry, uint32_t key) const
     RegionData* region = m_Regions[entry].load(std::memory_order_relaxed);
     if (__atomic_load_n(&region->root.count, __ATOMIC_RELAXED) != 0)
         return false;
-    for (Stripe& s : region->stripes)
-        s.lock.Lock();
+    Stripe* stripes[kStripeCount];
+    for (int k = 0; k < kStripeCount; ++k)
+    {
+        stripes[k] = &region->stripes[k];
+        stripes[k]->lock.Lock();
+    }
+    TakeBack(stripes, kStripeCount);
     bool empty = region->root.count == 0;
     if (empty)
         m_Keys[entry].store(key, std::memory_order_relaxed);
@@ -314,7 +339,7 @@ bool AllocationPageTable::RekeyIfEmpty(int entry, uint32_t key) const
     return empty;
 }
 
-AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool claim) const
+AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool claim, int slot) const
 {
     Index i = Split(p);
     for (;;)
@@ -327,9 +352,70 @@ AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool
         Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
         s->lock.Lock();
         if (m_Keys[r].load(std::memory_order_relaxed) == i.key)
+        {
+            int owner = s->owner.load(std::memory_order_relaxed);
+            if (owner != 0 && owner != slot + 1)
+                TakeBack(&s, 1);
             return s;
+        }
         s->lock.Unlock();
     }
+}
+
+// The owner marks itself busy, then reads the owner again; the thread taking
+// the stripe back clears the owner, then issues the process-wide barrier and
+// waits while the owner is busy. So either the owner sees it is no longer the
+// owner, or the other thread waits for the owner's update to end.
+AllocationPageTable::Stripe* AllocationPageTable::EnterOwnedStripe(const void* p, int slot) const
+{
+    Index i = Split(p);
+    int r = FindRegion(i.key);
+    if (r < 0)
+        return nullptr;
+    Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
+    if (s->owner.load(std::memory_order_relaxed) != slot + 1)
+        return nullptr;
+    s->busy.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (s->owner.load(std::memory_order_relaxed) == slot + 1 && m_Keys[r].load(std::memory_order_relaxed) == i.key)
+        return s;
+    LeaveOwnedStripe(s);
+    return nullptr;
+}
+
+// Under the lock of every stripe given.
+void AllocationPageTable::TakeBack(Stripe* const* stripes, int count) const
+{
+    bool any = false;
+    for (int k = 0; k < count; ++k)
+        if (stripes[k]->owner.load(std::memory_order_relaxed) != 0)
+        {
+            stripes[k]->owner.store(0, std::memory_order_relaxed);
+            if (stripes[k]->takeBacks < kMostTakeBacks)
+                ++stripes[k]->takeBacks;
+            stripes[k]->streak = 0;
+            any = true;
+        }
+    if (!any)
+        return;
+    ProcessWideBarrier(m_ProcessBarrier);
+    for (int k = 0; k < count; ++k)
+        SpinUntil([&] { return stripes[k]->busy.load(std::memory_order_acquire) == 0; });
+}
+
+// Under the stripe's lock, after an Add or Remove. Needs the process-wide
+// barrier: without it the owner's side would need a full fence too.
+void AllocationPageTable::NoteLockedUpdate(Stripe* s, int slot) const
+{
+    if (slot < 0 || !m_ProcessBarrier)
+        return;
+    if (s->lastSlot != slot)
+    {
+        s->lastSlot = slot;
+        s->streak = 0;
+    }
+    if (++s->streak >= (kOwnAfter << s->takeBacks) && s->owner.load(std::memory_order_relaxed) == 0)
+        s->owner.store(slot + 1, std::memory_order_relaxed);
 }
 
 namespace
@@ -447,21 +533,46 @@ bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
 
 bool AllocationPageTable::Add(const void* p)
 {
-    Stripe* s = LockStripe(p, true);
+    int slot = AllocatorThreadSlot::Current();
+    if (slot >= 0)
+        if (Stripe* s = EnterOwnedStripe(p, slot))
+        {
+            bool added = AddLocked(s, p);
+            LeaveOwnedStripe(s);
+            return added;
+        }
+    Stripe* s = LockStripe(p, true, slot);
     if (!s)
         return false;
     bool added = AddLocked(s, p);
+    NoteLockedUpdate(s, slot);
     UnlockStripe(s);
     return added;
 }
 
 bool AllocationPageTable::Remove(const void* p)
 {
-    Stripe* s = LockStripe(p, false);
-    if (!s)
-        return false;
-    bool removed = RemoveLocked(s, p);
-    UnlockStripe(s);
+    int slot = AllocatorThreadSlot::Current();
+    bool removed;
+    Stripe* s = slot >= 0 ? EnterOwnedStripe(p, slot) : nullptr;
+    if (s)
+    {
+        removed = RemoveLocked(s, p);
+        LeaveOwnedStripe(s);
+    }
+    else
+    {
+        // A pointer that is not recorded (the manager asks every allocator)
+        // must not take a stripe back from its owner.
+        if (slot >= 0 && !Contains(p))
+            return false;
+        s = LockStripe(p, false, slot);
+        if (!s)
+            return false;
+        removed = RemoveLocked(s, p);
+        NoteLockedUpdate(s, slot);
+        UnlockStripe(s);
+    }
     ReclaimRetired();
     return removed;
 }
@@ -476,7 +587,7 @@ bool AllocationPageTable::Contains(const void* p) const
     int slot = AllocatorThreadSlot::Current();
     if (slot < 0)
     {
-        Stripe* s = LockStripe(p, false);
+        Stripe* s = LockStripe(p, false, slot);
         if (!s)
             return false;
         bool found = ContainsLocked(s, p);

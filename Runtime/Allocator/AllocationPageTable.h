@@ -5,7 +5,10 @@
 //
 // Thread-safe. Add and Remove take the lock of the pointer's root slot (32
 // MiB of address space), each on a cache line of its own, so threads whose
-// heaps lie apart never share one. Contains takes no lock: nodes a removal
+// heaps lie apart never share one. A stripe that one thread alone has used
+// for a while becomes that thread's: its Add and Remove then take no lock
+// (no locked instruction) until another thread needs the stripe and takes it
+// back with a process-wide barrier. Contains takes no lock: nodes a removal
 // takes out of the tree are freed only once no lookup can still read them
 // (they leave the bookkeeping at once). A region's root, once claimed, stays
 // until the table is destroyed. A high region whose tree has emptied is
@@ -27,7 +30,17 @@ public:
     struct alignas(64) Stripe
     {
         AllocatorSpinLock lock;
-        std::atomic<int64_t> bookKeeping; // this stripe's nodes (changed under the lock)
+        std::atomic<int64_t> bookKeeping; // this stripe's nodes (changed by the lock holder or the owner)
+        // Slot + 1 of the thread that updates the stripe without the lock, 0
+        // for none; set under the lock, cleared by a thread that takes it back.
+        std::atomic<int> owner;
+        // Non-zero while the owner updates without the lock (written by the owner only).
+        std::atomic<int> busy;
+        // Under the lock: the slot of the last locked update, how many came
+        // from it in a row, and how often the stripe was taken back.
+        int lastSlot;
+        int streak;
+        int takeBacks;
 
         static void Add(std::atomic<int64_t>& v, int64_t d) { v.store(v.load(std::memory_order_relaxed) + d, std::memory_order_relaxed); }
     };
@@ -60,9 +73,16 @@ private:
     void ReclaimRetired();
 
     // The locked stripe of the pointer, or null when its region has no entry
-    // (and, with claim, none can be made).
-    Stripe* LockStripe(const void* p, bool claim) const;
+    // (and, with claim, none can be made). A stripe another thread owns is
+    // taken back first.
+    Stripe* LockStripe(const void* p, bool claim, int slot) const;
     static void UnlockStripe(Stripe* s) { s->lock.Unlock(); }
+    // The stripe of the pointer when the calling thread owns it, marked busy;
+    // null when the caller must lock it.
+    Stripe* EnterOwnedStripe(const void* p, int slot) const;
+    static void LeaveOwnedStripe(Stripe* s) { s->busy.store(0, std::memory_order_release); }
+    void TakeBack(Stripe* const* stripes, int count) const;
+    void NoteLockedUpdate(Stripe* s, int slot) const;
     bool AddLocked(Stripe* s, const void* p);
     bool RemoveLocked(Stripe* s, const void* p);
     bool ContainsLocked(const Stripe* s, const void* p) const;

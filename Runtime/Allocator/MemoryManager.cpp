@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
@@ -118,6 +119,13 @@ MemoryManager::MemoryManager()
     m_BootstrapAllocator = ArenaNew<DynamicHeapAllocator>(size_t(0x100000), size_t(0), true, nullptr, "ALLOC_FALLBACK");
     for (LabelInfo& info : m_LabelInfo)
         info = LabelInfo{m_BootstrapAllocator, 0};
+#if VORLA_USE_MIMALLOC
+    // Freed pages go back to the system after 5 s unused rather than after
+    // 25 ms: memory freed and taken again soon (a hash map's rehash, buffers
+    // regrown every frame or every load) keeps its pages instead of faulting
+    // each 4 KiB in again, at the price of resident memory for a few seconds.
+    mi_option_set(mi_option_decommit_delay, 5000);
+#endif
 }
 
 void MemoryManager::AddAllocator(BaseAllocator* allocator)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
@@ -312,6 +313,78 @@ TEST(AllocationPageTable, LookupsWhileNodesComeAndGo)
     {
         EXPECT_TRUE(table.Contains(Address(k)));
         table.Remove(Address(k));
+    }
+}
+
+// A stripe one thread keeps using becomes that thread's and is updated
+// without the lock; another thread that frees the owner's pointers takes it
+// back. No update is lost, whoever makes it: the owner records and removes
+// pointers in the same leaf words whose other bits the second thread clears.
+TEST(AllocationPageTable, StripeOwnerAndAnotherThreadShareLeafWords)
+{
+    // Each pass starts a fresh table, whose stripes are taken back sooner.
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        AllocationPageTable table;
+        const uint64_t base = 0x7f2000000000ull;
+        ASSERT_TRUE(table.Add(Address(base)));
+        ASSERT_TRUE(table.Remove(Address(base)));
+        const int64_t empty = table.SumBookKeeping(); // the region's root only
+        constexpr int kStripes = 32;
+        // Each word of 64 takes 16 handed pointers: none is handed twice.
+        constexpr int kRounds = 64 * 16;
+        // A round works in one 32-bit leaf word (512 bytes): the even granules
+        // are the owner's churn, one odd granule is handed over to be removed.
+        auto granule = [&](int stripe, int round, int k) {
+            return base + uint64_t(stripe) * 0x2000000 + uint64_t(round % 64) * 0x200 + uint64_t(k) * 16;
+        };
+        std::mutex handMutex;
+        std::vector<uint64_t> handed;
+        std::atomic<bool> ownerDone{false};
+        std::atomic<int> failedRemoves{0};
+        std::thread owner([&] {
+            for (int round = 0; round < kRounds; ++round)
+                for (int s = 0; s < kStripes; ++s)
+                {
+                    for (int k = 0; k < 32; k += 2)
+                        EXPECT_TRUE(table.Add(Address(granule(s, round, k))));
+                    const uint64_t give = granule(s, round, 1 + 2 * (round / 64));
+                    EXPECT_TRUE(table.Add(Address(give)));
+                    {
+                        std::lock_guard<std::mutex> lock(handMutex);
+                        handed.push_back(give);
+                    }
+                    for (int k = 0; k < 32; k += 2)
+                        EXPECT_TRUE(table.Remove(Address(granule(s, round, k))));
+                }
+            ownerDone.store(true);
+        });
+        std::thread other([&] {
+            for (;;)
+            {
+                std::vector<uint64_t> batch;
+                bool done = ownerDone.load();
+                {
+                    std::lock_guard<std::mutex> lock(handMutex);
+                    batch.swap(handed);
+                }
+                for (uint64_t a : batch)
+                    if (!table.Remove(Address(a)))
+                        failedRemoves.fetch_add(1);
+                if (done && batch.empty())
+                    break;
+                std::this_thread::yield();
+            }
+        });
+        owner.join();
+        other.join();
+        EXPECT_EQ(failedRemoves.load(), 0);
+        for (int s = 0; s < kStripes; ++s)
+            for (int round = 0; round < 64; ++round)
+                for (int k = 0; k < 32; ++k)
+                    ASSERT_FALSE(table.Contains(Address(granule(s, round, k)))) << s << " " << round << " " << k;
+        // Every node left the tree with its last pointer.
+        EXPECT_EQ(table.SumBookKeeping(), empty);
     }
 }
 
