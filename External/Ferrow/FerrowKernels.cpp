@@ -159,7 +159,7 @@ void RemapGeneric(const InnerInfo& info)
 {
     const uint8_t* s = static_cast<const uint8_t*>(info.source);
     uint8_t* d = static_cast<uint8_t*>(info.destination);
-    for (uint64_t i = 0; i < info.count; ++i, s += S::kBytes, d += D::kBytes)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, s += S::kBytes, d += D::kBytes)
     {
         uint32_t a, r, g, b;
         S::Decode(s, a, r, g, b);
@@ -224,7 +224,7 @@ void inner_stretch(const InnerInfo& info)
     const uint8_t* s = static_cast<const uint8_t*>(info.source);
     uint8_t* d = static_cast<uint8_t*>(info.destination);
     uint32_t x = info.xStart;
-    for (uint64_t i = 0; i < info.count; ++i, d += N)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, d += N)
     {
         std::memcpy(d, s + size_t(x >> 16) * N, N);
         x += info.xStep;
@@ -240,7 +240,7 @@ void inner_stretch_bytes_bilinear(const InnerInfo& info)
     uint8_t* d = static_cast<uint8_t*>(info.destination);
     const uint32_t wy = info.yWeight >> 8;
     uint32_t x = info.xStart;
-    for (uint64_t i = 0; i < info.count; ++i, d += N)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, d += N)
     {
         const size_t at = size_t(x >> 16) * N;
         const uint32_t wx = (x >> 8) & 255;
@@ -268,7 +268,7 @@ void inner_stretch_rgb565_bilinear(const InnerInfo& info)
     uint8_t* d = static_cast<uint8_t*>(info.destination);
     const uint32_t wy = info.yWeight >> 11;
     uint32_t x = info.xStart;
-    for (uint64_t i = 0; i < info.count; ++i, d += 2)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, d += 2)
     {
         const size_t at = size_t(x >> 16) * 2;
         const uint32_t wx = (x >> 11) & 31;
@@ -293,7 +293,7 @@ void inner_stretch_argb4444_bilinear(const InnerInfo& info)
     uint8_t* d = static_cast<uint8_t*>(info.destination);
     const uint32_t wy = info.yWeight >> 12;
     uint32_t x = info.xStart;
-    for (uint64_t i = 0; i < info.count; ++i, d += 2)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, d += 2)
     {
         const size_t at = size_t(x >> 16) * 2;
         const uint32_t wx = (x >> 12) & 15;
@@ -430,7 +430,7 @@ void RemapGenericIntegerToFloat(const InnerInfo& info)
 {
     const uint8_t* s = static_cast<const uint8_t*>(info.source);
     uint8_t* d = static_cast<uint8_t*>(info.destination);
-    for (uint64_t i = 0; i < info.count; ++i, s += 4, d += D::kBytes)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, s += 4, d += D::kBytes)
     {
         const uint8_t rgba[4] = { s[1], s[2], s[3], s[0] };
         for (int c = 0; c < 4; ++c)
@@ -453,7 +453,7 @@ void RemapGenericFloatToInteger(const InnerInfo& info)
 {
     const uint8_t* s = static_cast<const uint8_t*>(info.source);
     uint8_t* d = static_cast<uint8_t*>(info.destination);
-    for (uint64_t i = 0; i < info.count; ++i, s += S::kBytes, d += 4)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, s += S::kBytes, d += 4)
     {
         uint8_t rgba[4] = { 255, 255, 255, 255 };
         for (int c = 0; c < 4; ++c)
@@ -473,7 +473,7 @@ void RemapGenericFloat(const InnerInfo& info)
 {
     const uint8_t* s = static_cast<const uint8_t*>(info.source);
     uint8_t* d = static_cast<uint8_t*>(info.destination);
-    for (uint64_t i = 0; i < info.count; ++i, s += S::kBytes, d += D::kBytes)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, s += S::kBytes, d += D::kBytes)
     {
         for (int c = 0; c < 4; ++c)
         {
@@ -499,7 +499,7 @@ void StretchGenericFloatBilinear(const InnerInfo& info)
     uint8_t* d = static_cast<uint8_t*>(info.destination);
     const float wy = info.yWeightFloat;
     uint32_t x = info.xStart;
-    for (uint64_t i = 0; i < info.count; ++i, d += F::kBytes)
+    for (uint64_t i = 0, count = info.count; i < count; ++i, d += F::kBytes)
     {
         const size_t at = size_t(x >> 16) * F::kBytes;
         const float wx = float(x & 0xFFFF) * (1.0f / 65536.0f);
