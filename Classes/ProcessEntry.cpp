@@ -1,6 +1,7 @@
 #include "Classes/ProcessEntry.h"
 
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/ShellContextGLES.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
@@ -19,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 
@@ -194,6 +196,8 @@ void InstallGraphicsDevice()
     shell.gfxInitedCallback = &VorlaGfxInitedCallback;
     shell.presentContextCallback = &VorlaPresentContextCallback;
     SetGfxDeviceShellHooks(shell);
+    InstallGLESGfxDevice();
+    InstallContextGLES();
 
     PlayerGraphicsHooks graphics = GetPlayerGraphicsHooks();
     graphics.initScalableBufferManager = &InitScalableBufferManager;

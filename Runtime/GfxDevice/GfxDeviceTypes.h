@@ -31,6 +31,46 @@ struct ComputeBufferID
     bool operator==(const ComputeBufferID& o) const { return m_ID == o.m_ID; }
 };
 
+enum TextureFilterMode
+{
+    kTexFilterNearest = 0,
+    kTexFilterBilinear = 1,
+    kTexFilterTrilinear = 2,
+};
+
+enum TextureWrapMode
+{
+    kTexWrapRepeat = 0,
+    kTexWrapClamp = 1,
+    kTexWrapMirror = 2,
+    kTexWrapMirrorOnce = 3,
+};
+
+// How a depth texture is sampled: compared with a reference, plainly, or
+// left as the texture says.
+enum ShadowSamplingMode
+{
+    kShadowSamplingCompareDepths = 0,
+    kShadowSamplingNone = 1,
+    kShadowSamplingRawDepth = 2,
+};
+
+// The sampler state of one device texture (SetTextureSamplingParams).
+struct GfxTextureSamplingParams
+{
+    int32_t dimension;
+    int32_t filter;
+    int32_t wrapU;
+    int32_t wrapV;
+    int32_t wrapW;
+    int32_t anisoLevel;
+    float mipBias;
+    bool hasMipMaps;
+    int32_t colorSpace;
+    int32_t shadowSamplingMode;
+};
+static_assert(sizeof(GfxTextureSamplingParams) == 40, "travels whole in the command stream");
+
 template<class T>
 struct RectT
 {

@@ -47,11 +47,12 @@ void BootRunAndReportTheDevice()
 // The shell's OpenGL ES API gives renderer 8 or 11, direct, on the back
 // buffer; every frame the device presents reaches the shell's present step,
 // which lets the silent first frame go without presenting it. The script
-// layer's SystemInfo.maxTextureSize reads the capability record.
+// layer's SystemInfo.maxTextureSize reads the capability record, which llvmpipe
+// fills (16384).
 TEST(GraphicsDeviceStartupDeathTest, PlayerDrawsOnTheDeviceItCreatedAndDestroysItAtTheEnd)
 {
     EXPECT_EXIT(BootRunAndReportTheDevice(), ::testing::ExitedWithCode(0),
-                "renderer=(8|11) mode=0 direct=1 backbuffer=1 lateStep=1 textureMap=1 devicePresents=32 shellPresents=31 maxTextureSize=4096\n"
+                "renderer=(8|11) mode=0 direct=1 backbuffer=1 lateStep=1 textureMap=1 devicePresents=32 shellPresents=31 maxTextureSize=16384\n"
                 "(.|\n)*after the run: device=0");
 }
 } // namespace

@@ -46,7 +46,7 @@
     X(glGetActiveUniformBlockiv, 30) X(glGetActiveUniformBlockName, 30) X(glGetActiveUniformsiv, 30) X(glGetUniformIndices, 30)                      \
     X(glBindBufferBase, 30) X(glBindBufferRange, 30) X(glVertexAttribIPointer, 30) X(glGetProgramBinary, 30)              \
     X(glProgramBinary, 30) X(glProgramParameteri, 30) X(glGenSamplers, 30) X(glDeleteSamplers, 30)                        \
-    X(glBindSampler, 30) X(glSamplerParameteri, 30) X(glGetInternalformativ, 30) X(glFenceSync, 30)                       \
+    X(glBindSampler, 30) X(glSamplerParameteri, 30) X(glSamplerParameterf, 30) X(glGetInternalformativ, 30) X(glFenceSync, 30)                       \
     X(glClientWaitSync, 30) X(glDeleteSync, 30) X(glUniform1uiv, 30) X(glUniform2uiv, 30) X(glUniform3uiv, 30)            \
     X(glUniform4uiv, 30)                                                                                                  \
     X(glProgramUniform1fv, 31) X(glProgramUniform2fv, 31) X(glProgramUniform3fv, 31) X(glProgramUniform4fv, 31)           \

@@ -484,18 +484,6 @@ void ApiGLES::BindFramebuffer(gl::FramebufferTarget target, gl::Handle framebuff
     glBindFramebuffer(glTarget, ContextName(framebuffer));
 }
 
-void ApiGLES::DeleteFramebuffer(gl::Handle& framebuffer)
-{
-    if (IsUsableName(framebuffer.name) && framebuffer.context == m_Context)
-    {
-        for (gl::Handle& cached : m_Framebuffer)
-            if (cached == framebuffer)
-                cached = gl::Handle{};
-        glDeleteFramebuffers(1, &framebuffer.name);
-    }
-    framebuffer = gl::Handle{};
-}
-
 gl::Handle ApiGLES::CreateVertexArray()
 {
     GLuint name = 0;

@@ -14,6 +14,9 @@
 #include <thread>
 
 class GfxContextGLES;
+struct GfxTextureSamplingParams;
+template<class T>
+struct RectT;
 
 // The device state the wrapper flags for the device.
 extern DeviceStateGLES g_DeviceStateGLES;
@@ -71,7 +74,54 @@ public:
     gl::Handle CreateFramebuffer();
     void BindFramebuffer(gl::FramebufferTarget target, gl::Handle framebuffer);
     gl::Handle GetFramebufferBinding(gl::FramebufferTarget target) const { return m_Framebuffer[target]; }
-    void DeleteFramebuffer(gl::Handle& framebuffer);
+    // A framebuffer bound for drawing or reading gives way to the default
+    // one first (to name 0 when it is the default itself).
+    void DeleteFramebuffer(gl::Handle& framebuffer, gl::Handle defaultFramebuffer);
+    // The framebuffer must be bound already.
+    void BindFramebufferDrawBuffers(gl::Handle framebuffer, int count, const GLenum* buffers);
+    // Keeps both framebuffer bindings and the source's read buffer. A
+    // multisampled source scaled without scaled resolves is resolved into
+    // the temporary framebuffer first. readSelector 1 leaves the read buffer.
+    void BlitFramebuffer(gl::Handle source, int readSelector, gl::Handle destination, gl::Handle temporary,
+                         const RectT<int>& from, const RectT<int>& to, gl::FramebufferType type);
+    // The whole size from the origin; nothing without framebuffer blits.
+    void BlitFramebuffer(gl::Handle source, int readSelector, gl::Handle destination, int width, int height,
+                         gl::FramebufferType type);
+
+    // Textures. Operations that bind a texture for their work put the
+    // active unit's texture back afterwards.
+    GLuint GenTexture();
+    // Allocates the texture's storage and returns the level count used:
+    // formats whose smallest mip is a block drop their smallest levels.
+    int CreateTexture(GLuint texture, GLenum target, GraphicsFormat format, int levels, int width, int height, int depth,
+                      int samples);
+    GLuint CreateTexture(GLenum target, GraphicsFormat format, int levels, int width, int height, int depth, int samples,
+                         int* levelsUsed);
+    // False, with the message, for a size that is not a multiple of the format's page size.
+    bool CreateSparseTexture(GLuint texture, GLenum target, GraphicsFormat format, int levels, int width, int height,
+                             int tailLevel);
+    void CommitSparseTexturePages(GLuint texture, GLenum target, int level, int x, int y, int width, int height, bool commit);
+    void CreateBufferTexture(GLuint texture, GraphicsFormat format, GLuint buffer);
+    // Unbinds it from every unit first; the name becomes kInvalidName.
+    void DeleteTexture(GLuint& texture);
+    GLenum GetTextureTarget(int dimension, GLuint texture) const;
+    // One image of a level (a cube face's for cube maps).
+    void TextureImage(GLuint texture, GLenum target, int level, int face, GraphicsFormat format, int width, int height,
+                      int depth, size_t size, const void* data);
+    void TextureSubImage(GLuint texture, GLenum target, int level, int face, GraphicsFormat format, int x, int y, int z,
+                         int width, int height, int depth, size_t size, const void* data);
+    // Every layer of every level; nothing where images cannot be copied.
+    void CopyTextureImage(GLuint source, GLenum sourceTarget, GLuint destination, GLenum destinationTarget, int width,
+                          int height, int depth, int layers, int levels);
+    void GenerateMipmap(GLuint texture, GLenum target);
+    void TextureSampler(GLuint texture, GLenum target, const GfxTextureSamplingParams& params, TextureColorSpace colorSpace);
+    void TextureSwizzle(GLuint texture, GLenum target, const FormatSwizzle swizzle[4]);
+    // TextureFilterMode and TextureWrapMode values; as for a texture without mips.
+    GLuint CreateSampler(int filter, int wrapU, int wrapV, int wrapW, int anisotropy);
+    void DeleteSampler(GLuint& sampler);
+    // Leaves no renderbuffer bound.
+    GLuint CreateRenderbuffer(int samples, GraphicsFormat format, int width, int height);
+    void DeleteRenderbuffer(GLuint& renderbuffer);
 
     gl::Handle CreateVertexArray();
     void BindVertexArray(gl::Handle vertexArray);
@@ -153,6 +203,7 @@ private:
     int m_PatchVertices = -1;
     uint32_t m_ClipPlaneMask = 0;
 
+    class TemporaryTextureBind;
     void InvalidateState(GfxContextGLES* context);
     GLuint ContextName(const gl::Handle& handle) const;
 };

@@ -9,6 +9,7 @@ DeviceStateGLES g_DeviceStateGLES;
 namespace
 {
 DeviceStateGLESHooks s_Hooks = {};
+const uint32_t kShaderCapsCompute = 1u << 14;
 const uint32_t kShaderCapsTessellation = 3u << 16;
 } // namespace
 
@@ -28,6 +29,37 @@ void UseGLSLProgram(DeviceStateGLES& state, GLuint program, bool hasTessellation
         api.SetPatchVertices(patchVertices);
     api.EnableClipPlanes(clipPlaneMask);
     state.vertexInputChanged = true;
+}
+
+void SetTexture(DeviceStateGLES& state, GLuint texture, GLenum target, int unit, uint32_t samplerKey)
+{
+    ApiGLES& api = *state.api;
+    if (state.activeUnit != unit)
+    {
+        api.ActiveTextureUnit(unit);
+        state.activeUnit = unit;
+    }
+    TextureUnitStateGLES& bound = state.textures[unit];
+    if (bound.samplerKey != samplerKey && (GetGraphicsCapsGLES().shaderCaps & kShaderCapsCompute) != 0)
+    {
+        GLuint sampler = 0;
+        if (samplerKey < DeviceStateGLES::kInlineSamplerCount)
+        {
+            GLuint& cached = state.samplers[samplerKey];
+            if (cached == 0)
+                cached = api.CreateSampler(samplerKey & 3, (samplerKey >> 2) & 3, (samplerKey >> 4) & 3, (samplerKey >> 6) & 3, 0);
+            sampler = cached;
+        }
+        api.BindSampler(unit, sampler);
+        bound.samplerKey = samplerKey;
+    }
+    if (static_cast<uint32_t>(unit) >= state.unitsInUse)
+        state.unitsInUse = static_cast<uint32_t>(unit) + 1;
+    else if (bound.texture == texture)
+        return;
+    api.BindTexture(texture, target);
+    bound.texture = texture;
+    bound.target = target;
 }
 
 void Invalidate(TextureUnitStateGLES& unit)

@@ -57,6 +57,10 @@ namespace gles
 // a device with tessellation sets its patch size; sets the clip planes and
 // flags the vertex input for the next draw.
 void UseGLSLProgram(DeviceStateGLES& state, GLuint program, bool hasTessellation, int patchVertices, uint32_t clipPlaneMask);
+// Binds a texture on a unit with the inline sampler of its key (bits 0-1
+// filter, 2-3 wrap U, 4-5 wrap V, 6-7 wrap W; a key of 512 or more takes
+// sampler 0). Samplers are only bound where compute exists.
+void SetTexture(DeviceStateGLES& state, GLuint texture, GLenum target, int unit, uint32_t samplerKey);
 // Forgets what one texture unit holds.
 void Invalidate(TextureUnitStateGLES& unit);
 // After a context switch: forgets the texture units and the per-context

@@ -265,6 +265,17 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
         gles.hasTextureStorage = has("GL_ARB_texture_storage")
             || (has("GL_EXT_texture_storage") && (!IsGfxLevelES2(level) || has("GL_APPLE_texture_max_level") || gles.majorVersion > 2));
     gles.hasTextureBuffer = InRange(level, 10, 12) || (InRange(level, 3, 4) && ext("GL_EXT_texture_buffer"));
+    gles.maxAnisoLevel = ext("GL_EXT_texture_filter_anisotropic") || ext("WEBKIT_EXT_texture_filter_anisotropic")
+        ? api.Get(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT) : 1;
+    gles.hasAnisoFilter = gles.maxAnisoLevel > 1;
+    gles.hasMipLevelBias = desktop;
+    gles.hasTextureMaxLevel = !IsGfxLevelES2(level) || ext("GL_APPLE_texture_max_level");
+    gles.has3DTexture = !IsGfxLevelES2(level) || has("GL_OES_texture_3D");
+    gles.copyTextureKinds = level == kGfxLevelES31AEP || InRange(level, 10, 12) || ext("GL_ARB_copy_image")
+        || ext("GL_OES_copy_image") || ext("GL_EXT_copy_image") ? 31 : 0;
+    gles.hasSparseTexture = ext("GL_ARB_sparse_texture") || ext("GL_EXT_sparse_texture");
+    gles.hasMultisampleTexture = InRange(level, 4, 12) || (InRange(level, 2, 4) && ext("GL_OVR_multiview_multisampled_render_to_texture"));
+    gles.hasScaledMultisampleBlit = ext("GL_EXT_framebuffer_multisample_blit_scaled");
     gles.hasSeamlessCubemapEnable = desktop || HasARGV("force-desktop-glcontext");
     gles.hasSamplerObject = es3 || InRange(level, 6, 12) || ext("GL_ARB_sampler_objects");
     gles.hasMapbuffer = desktop || ext("GL_OES_mapbuffer") || ext("GL_ARB_vertex_buffer_object");

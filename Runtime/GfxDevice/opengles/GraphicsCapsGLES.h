@@ -130,6 +130,18 @@ struct GraphicsCapsGLES
     bool hasHalfTexture = false;
     bool hasFloatTexture = false;
     bool hasPackedFloatTexture = false;
+    // Texture features the texture and framebuffer calls read, held here
+    // until the shared record carries them.
+    bool hasAnisoFilter = false;
+    int maxAnisoLevel = 1;
+    bool hasMipLevelBias = false;
+    bool hasTextureMaxLevel = false;
+    bool has3DTexture = false;
+    // 31: every kind of texture copy; 0: none.
+    int copyTextureKinds = 0;
+    bool hasSparseTexture = false;
+    bool hasMultisampleTexture = false;
+    bool hasScaledMultisampleBlit = false;
 };
 
 GraphicsCapsGLES& GetGraphicsCapsGLES();

@@ -183,7 +183,7 @@ TEST_F(ApiGLESTest, FramebufferBindsCompareEvenWithTheCacheOff)
     m_Api->BindFramebuffer(gl::kDrawFramebuffer, gl::Handle{ 0, 1234 });
     EXPECT_TRUE(s_Calls.framebuffers.empty());
     gl::Handle owned = framebuffer;
-    m_Api->DeleteFramebuffer(owned);
+    m_Api->DeleteFramebuffer(owned, gl::Handle{ 0, m_Api->GetContext() });
     EXPECT_EQ(owned.name, gl::kInvalidName);
 }
 

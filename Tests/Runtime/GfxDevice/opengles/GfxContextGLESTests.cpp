@@ -134,7 +134,7 @@ TEST_F(GfxContextGLESTest, EachContextKeepsItsDefaultVertexArrayAndAnotherContex
     ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(m_Engine.get()));
     m_Contexts->MakeCurrent(*m_Api, GfxContextGLES::kEngineContext);
     gl::Handle owned = engineFramebuffer;
-    m_Api->DeleteFramebuffer(owned);
+    m_Api->DeleteFramebuffer(owned, gl::Handle{ 0, m_Api->GetContext() });
 }
 
 TEST_F(GfxContextGLESTest, AVertexArrayGLLostIsMadeAgainAfterTheContextsAreInvalidated)

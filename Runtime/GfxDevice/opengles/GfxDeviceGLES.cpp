@@ -1,0 +1,144 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+
+int g_RequestedGLLevel = kGfxLevelUninitialized;
+
+namespace
+{
+ContextGLESHooks s_ContextHooks = {};
+} // namespace
+
+void SetContextGLESHooks(const ContextGLESHooks& hooks)
+{
+    s_ContextHooks = hooks;
+}
+
+const ContextGLESHooks& GetContextGLESHooks()
+{
+    return s_ContextHooks;
+}
+
+GfxDeviceGLES::GfxDeviceGLES()
+    : GfxDeviceRecording(kGfxRendererOpenGLES3x)
+{
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (s_ContextHooks.acquire != nullptr)
+        s_ContextHooks.acquire();
+    PluginsSetGraphicsDevice(nullptr, m_Renderer, kGfxDeviceEventShutdown);
+    if (m_Context != nullptr)
+    {
+        if (GetGraphicsCapsGLES().hasSamplerObject)
+            for (GLuint& sampler : g_DeviceStateGLES.samplers)
+                if (sampler != 0)
+                {
+                    m_Api.glDeleteSamplers(1, &sampler);
+                    sampler = 0;
+                }
+        VORLA_DELETE(m_Context, kMemGfxDevice);
+    }
+    if (g_DeviceStateGLES.api == &m_Api)
+        g_DeviceStateGLES = DeviceStateGLES{};
+    if (s_ContextHooks.destroy != nullptr)
+        s_ContextHooks.destroy();
+}
+
+bool GfxDeviceGLES::Init(int level)
+{
+    g_RequestedGLLevel = level;
+    const int api = level == kGfxLevelES2 ? 2 : 3;
+    const bool created = s_ContextHooks.create != nullptr ? s_ContextHooks.create(api)
+                                                          : GetCurrentContextGLES() != gl::kNoContext;
+    // Every step from here on calls GL: without a current context there is
+    // no device.
+    if (!created || GetCurrentContextGLES() == gl::kNoContext)
+        return false;
+    if (level == kGfxLevelES2)
+        m_Renderer = kGfxRendererOpenGLES20;
+    else if (level >= kGfxLevelES3 && level <= kGfxLevelES31AEP)
+        m_Renderer = kGfxRendererOpenGLES3x;
+    else if (IsGfxLevelCore(level))
+        m_Renderer = kGfxRendererOpenGLCore;
+    m_Context = VORLA_NEW(GfxContextGLES, kMemGfxDevice)();
+    m_Api.Init(GetCurrentContextGLES(), level);
+    g_DeviceStateGLES.api = &m_Api;
+    SetActiveContext(reinterpret_cast<void*>(GfxContextGLES::kEngineContext));
+    const gl::LevelDesc* desc = gl::GetLevelDesc(level);
+    printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                   IsGfxLevelES(level) ? " ES " : " ", desc != nullptr ? desc->major : 0, desc != nullptr ? desc->minor : 0,
+                   GetGfxDeviceLevelString(level), static_cast<int>(m_Api.GetContext()));
+    InvalidateState();
+    m_PrepareShadersOnCallingSide = true;
+    m_GlobalDepthBiasFactor = 0.0f;
+    m_GlobalDepthBiasUnits = 0.0f;
+    m_UserBackfaceMode = false;
+    m_RenderStateDirty = true;
+    PluginsSetGraphicsDevice(nullptr, m_Renderer, kGfxDeviceEventInitialize);
+    return true;
+}
+
+void GfxDeviceGLES::SetActiveContext(void* context)
+{
+    m_Context->MakeCurrent(m_Api, reinterpret_cast<gl::ContextHandle>(context));
+    gles::Invalidate(*m_Context, g_DeviceStateGLES);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    if (s_ContextHooks.acquire != nullptr)
+        s_ContextHooks.acquire();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    if (IsValidState())
+        m_Api.Submit(gl::kSubmitFlush);
+    if (s_ContextHooks.release != nullptr)
+        s_ContextHooks.release();
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(gl::kSubmitFinish);
+    GfxDeviceRecording::FinishRendering();
+}
+
+int GLESDeviceLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI)
+{
+    switch (renderer)
+    {
+        case kGfxRendererOpenGLES20: return kGfxLevelES2;
+        case kGfxRendererOpenGLES3x: return selectedAPI >= 2 && selectedAPI <= 5 ? selectedAPI - 1 : kGfxLevelES31AEP;
+        case kGfxRendererOpenGLCore: return kGfxLevelCore45;
+        default: return kGfxLevelUninitialized;
+    }
+}
+
+GfxDevice* CreateGLESGfxDevice(GfxDeviceRenderer renderer)
+{
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    const int selected = shell.getSelectedRenderingAPI != nullptr ? shell.getSelectedRenderingAPI() : 0;
+    GfxDeviceGLES* device = VORLA_NEW(GfxDeviceGLES, kMemGfxDevice)();
+    if (!device->Init(GLESDeviceLevelForRenderer(renderer, selected)))
+    {
+        VORLA_DELETE(device, kMemGfxDevice);
+        return nullptr;
+    }
+    return device;
+}
+
+void InstallGLESGfxDevice()
+{
+    GfxDeviceBackendHooks backends = GetGfxDeviceBackendHooks();
+    backends.createGLESDevice = &CreateGLESGfxDevice;
+    SetGfxDeviceBackendHooks(backends);
+}
