@@ -140,7 +140,8 @@ void RunTenFrames()
     check(s_Steps == expected, "shutdown order");
     check(CountConsole(std::regex("Initialize engine version: [0-9][^\n]*\n")) == 1, "engine version once");
     check(CountConsole(std::regex("UnloadTime: [0-9]+\\.[0-9]{6} ms\n")) == 1, "unload time once");
-    check(CountConsole(std::regex("[^\n]*(rror|failed|quitting)[^\n]*\n?")) == 0, "no error on the way");
+    // The driver's extension lines (GL_KHR_no_error) are names, not errors.
+    check(CountConsole(std::regex("(?!  GL_)[^\n]*(rror|failed|quitting)[^\n]*\n?")) == 0, "no error on the way");
     std::fprintf(stderr, "ticks=%d\n", controller->ticks);
     for (const std::string& step : s_Steps)
         std::fprintf(stderr, "step: %s\n", step.c_str());
