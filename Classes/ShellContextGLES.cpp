@@ -6,16 +6,14 @@
 
 namespace
 {
-eagl::EAGLContext* s_DataContextEAGL = nullptr;
 eagl::EAGLContext* s_ContextEAGL = nullptr;
 
 bool Create(int)
 {
-    s_DataContextEAGL = VorlaGetDataContextEAGL();
-    s_ContextEAGL = s_DataContextEAGL;
+    s_ContextEAGL = VorlaGetDataContextEAGL();
     if (s_ContextEAGL != nullptr)
         eagl::EAGLContext::SetCurrentContext(s_ContextEAGL);
-    return s_DataContextEAGL != nullptr;
+    return s_ContextEAGL != nullptr;
 }
 
 void Acquire()
@@ -30,11 +28,6 @@ void Release()
     eagl::EAGLContext::SetCurrentContext(nullptr);
 }
 } // namespace
-
-eagl::EAGLContext* VorlaGetDataContextGLES()
-{
-    return s_DataContextEAGL;
-}
 
 void InstallContextGLES()
 {

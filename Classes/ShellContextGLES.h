@@ -5,12 +5,5 @@
 // Until the displays have contexts of their own, the data context is the
 // rendering one.
 
-namespace eagl
-{
-class EAGLContext;
-}
-
-// The engine's data context; null before the device asked for it.
-eagl::EAGLContext* VorlaGetDataContextGLES();
 // Installs the glue the GL device calls (at start-up).
 void InstallContextGLES();
