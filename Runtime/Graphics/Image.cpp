@@ -265,33 +265,6 @@ uint64_t CalculateImageMipLevelSize(int width, int height, TextureFormat format,
 
 namespace
 {
-float HalfBitsToFloat(uint16_t h)
-{
-    const uint32_t sign = uint32_t(h & 0x8000) << 16;
-    uint32_t exponent = (h >> 10) & 31;
-    uint32_t mantissa = h & 0x3FF;
-    uint32_t bits;
-    if (exponent == 31)
-        bits = sign | 0x7F800000 | (mantissa << 13);
-    else if (exponent != 0)
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    else if (mantissa == 0)
-        bits = sign;
-    else
-    {
-        exponent = 113;
-        while ((mantissa & 0x400) == 0)
-        {
-            mantissa <<= 1;
-            --exponent;
-        }
-        bits = sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
-    }
-    float f;
-    std::memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-
 // slice = average of slice and other, by the format's component kind.
 void AverageSlices(uint8_t* slice, const uint8_t* other, size_t bytes, TextureFormat format)
 {
@@ -313,7 +286,7 @@ void AverageSlices(uint8_t* slice, const uint8_t* other, size_t bytes, TextureFo
             uint16_t a, b;
             std::memcpy(&a, slice + i, 2);
             std::memcpy(&b, other + i, 2);
-            const uint16_t m = FloatToHalfConverter::Convert((HalfBitsToFloat(a) + HalfBitsToFloat(b)) * 0.5f);
+            const uint16_t m = FloatToHalfConverter::Convert((HalfToFloat(a) + HalfToFloat(b)) * 0.5f);
             std::memcpy(slice + i, &m, 2);
         }
     }

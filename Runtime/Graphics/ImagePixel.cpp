@@ -62,28 +62,7 @@ void StoreFloat(uint8_t* p, float f)
 
 float LoadHalf(const uint8_t* p)
 {
-    const uint16_t h = uint16_t(Load16(p));
-    const uint32_t sign = uint32_t(h & 0x8000) << 16;
-    uint32_t exponent = (h >> 10) & 31, mantissa = h & 0x3FF, bits;
-    if (exponent == 31)
-        bits = sign | 0x7F800000 | (mantissa << 13);
-    else if (exponent != 0)
-        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
-    else if (mantissa == 0)
-        bits = sign;
-    else
-    {
-        exponent = 113;
-        while ((mantissa & 0x400) == 0)
-        {
-            mantissa <<= 1;
-            --exponent;
-        }
-        bits = sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
-    }
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
+    return HalfToFloat(uint16_t(Load16(p)));
 }
 
 void StoreHalf(uint8_t* p, float f)

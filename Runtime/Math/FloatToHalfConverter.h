@@ -36,5 +36,34 @@ public:
     }
 };
 
+// Widens a half-float bit pattern exactly (every half is a float).
+inline float HalfToFloat(uint16_t h)
+{
+    const uint32_t sign = uint32_t(h & 0x8000) << 16;
+    uint32_t exponent = (h >> 10) & 31;
+    uint32_t mantissa = h & 0x3FF;
+    uint32_t bits;
+    if (exponent == 31)
+        bits = sign | 0x7F800000 | (mantissa << 13);
+    else if (exponent != 0)
+        bits = sign | ((exponent + 112) << 23) | (mantissa << 13);
+    else if (mantissa == 0)
+        bits = sign;
+    else
+    {
+        // A denormal half is a normal float: shift the mantissa up to its leading one.
+        exponent = 113;
+        while ((mantissa & 0x400) == 0)
+        {
+            mantissa <<= 1;
+            --exponent;
+        }
+        bits = sign | (exponent << 23) | ((mantissa & 0x3FF) << 13);
+    }
+    float f;
+    std::memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
 // The start-up step that fills the half-float tables.
 void InitializeHalfConversionTables(void* userData);
