@@ -205,6 +205,10 @@ void InstallGraphicsDevice()
     graphics.releaseFrameTimingManager = &ReleaseFrameTimingManager;
     SetPlayerGraphicsHooks(graphics);
 
+    GraphicsCapsHooks caps = {};
+    caps.getPhysicalMemoryMB = &systeminfo::GetPhysicalMemoryMB;
+    SetGraphicsCapsHooks(caps);
+
     ScriptingPlatformHooks scripting = GetScriptingPlatformHooks();
     scripting.maxTextureSize = [] { return GetGraphicsCaps().maxTextureSize; };
     SetScriptingPlatformHooks(scripting);

@@ -1,14 +1,14 @@
 #pragma once
 // The capability record of the active graphics API and GPU. The back end
 // fills it at device creation; SharedCapsPostInitialize completes it once
-// the device exists. The device core reads the fields below; the back ends
-// add theirs. Main thread (or the thread that creates the device).
+// the device exists. Written on the main thread during device start-up,
+// read from any thread afterwards without locking.
 
+#include "Runtime/Core/String.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 
 #include <array>
-
 #include <cstdint>
 
 enum { kMaxSupportedGLProgramTypes = 10 };
@@ -21,16 +21,108 @@ constexpr std::array<bool, kRTFormatCount> FilledRTFormatTable(bool value)
     return table;
 }
 
+// Bits of the per-format usage masks.
+enum FormatUsage
+{
+    kUsageSample = 1,
+    kUsageLoadStore = 2,
+    kUsageBlend = 3,
+    kUsageRender = 4,
+    kUsageMSAA2 = 5,
+    kUsageMSAA4 = 6,
+    kUsageMSAA8 = 7,
+};
+
+// 0: the exact format only; 1: a fallback format with the usage counts too.
+enum FormatSupportQuery
+{
+    kFormatSupportExact = 0,
+    kFormatSupportWithFallback = 1,
+};
+
+enum MSAALevel
+{
+    kMSAALevelNone = 0,
+    kMSAALevel2x = 1,
+    kMSAALevel4x = 2,
+    kMSAALevel8x = 3,
+};
+
+// Shader capability bits the record's users test.
+enum ShaderRequirements : uint32_t
+{
+    kShaderRequireBaseShaders = 1u << 0,
+    kShaderRequireMRT4 = 1u << 4,
+    kShaderRequireDeferredPaths = 1u << 7,
+    kShaderRequire2DArray = 1u << 10,
+    kShaderRequireCompute = 1u << 14,
+    kShaderRequireRandomWrite = 1u << 15,
+    kShaderRequireMRT8 = 1u << 21,
+};
+
 struct GraphicsCaps
 {
+    // GL_RENDERER (the device name on Metal), GL_VENDOR, GL_VERSION,
+    // "OpenGL " + GL_VERSION, "n/a".
+    core::string rendererString;
+    core::string vendorString;
+    core::string driverVersionString;
+    core::string fixedVersionString;
+    core::string driverLibraryString;
+    int vendorID = 0;
+    int deviceID = 0;
+    uint32_t shaderCaps = kShaderRequireBaseShaders;
+    GraphicsTier activeTier = kGraphicsTier3;
+    // Channels the mesh code supplies from a default stream when a shader
+    // reads them and the mesh lacks them.
+    uint32_t defaultVertexChannelMask = 4;
+    float videoMemoryMB = 16.0f;
+    int maxAnisoLevel = 1;
+    int maxTextureUnits = 8;
+    int maxTextureSize = 256;
+    int maxCubeMapSize = 64;
+    int maxRenderTextureSize = 128;
+    int maxTextureArraySlices = 1;
+    int maxMRTs = 1;
+    int maxRandomWrites = 0;
+    bool hasBlendMinMax = true;
+    bool has32BitIndexBuffer = true;
+    // Per GraphicsFormat: bit u set when the format supports usage u
+    // (FormatUsage: 1 sample, 2 random write, 3 blend, 4 render, 5 to 7
+    // render with 2, 4 and 8 samples).
+    uint32_t formatCaps[kGraphicsFormatCount] = {};
+    // The legacy format tables derived from formatCaps by the back end.
+    bool supportsTextureFormat[kTexFormatTotalCount] = {};
+    bool supportsRenderTextureFormat[kRTFormatCount] = { false, false, false, false, false, false, false, true, false, true };
+    std::array<bool, kRTFormatCount> supportsRandomWriteOnRenderTextureFormat = FilledRTFormatTable(true);
+    std::array<bool, kRTFormatCount> supportsBlendingOnRenderTextureFormat = FilledRTFormatTable(true);
+    // Non-power-of-two support: 0 none, 1 restricted, 2 full.
+    int npotTextureSupport = 0;
+    int npotRenderTextureSupport = 0;
+    // Sampling and writing sRGB, which linear rendering needs.
+    bool hasSRGBReadWrite = false;
+    bool hasLegacyDeferredLighting = false;
+    bool hasDeferredShading = false;
+
+    // The OpenGL ES part: the GL device level (1 ES 2.0, 2 ES 3.0, 3 and 4
+    // ES 3.1 and later, 5 to 12 desktop) and the reported GL version.
+    struct GLESPart
+    {
+        int featureLevel = 0;
+        int majorVersion = 0;
+        int minorVersion = 0;
+    } gles;
+    struct MetalPart
+    {
+        bool hasFeatureSet1 = false;
+    } metal;
+
     // Device-side GPU fences; the fence pool exists only when set.
     bool hasGPUFence = false;
     // Clip-space depth runs from -1 to 1 (the device projection leaves it).
     bool usesOpenGLTextureCoords = false;
     // Near plane at depth 1, far at 0.
     bool usesReverseZ = false;
-    int maxRenderTextureSize = 4096;
-    int maxTextureSize = 4096;
     bool hasMemorylessRenderTextures = false;
     // Default vertex streams may be bound with stride 0 (one shared vertex).
     bool hasZeroStrideDefaultStreams = false;
@@ -43,23 +135,35 @@ struct GraphicsCaps
     // The OpenGL program types the device compiles.
     int supportedGLProgramTypes[kMaxSupportedGLProgramTypes] = {};
     int supportedGLProgramTypeCount = 0;
-    GraphicsTier activeTier = kGraphicsTier1;
-
-    // Per GraphicsFormat: bit u set when the format supports usage u
-    // (1 sample, 2 random write, 3 blend, 4 render).
-    uint32_t formatCaps[kGraphicsFormatCount] = {};
-    // The legacy format tables derived from formatCaps by the back end.
-    bool supportsTextureFormat[kTexFormatTotalCount] = {};
-    bool supportsRenderTextureFormat[kRTFormatCount] = { false, false, false, false, false, false, false, true, false, true };
-    std::array<bool, kRTFormatCount> supportsRandomWriteOnRenderTextureFormat = FilledRTFormatTable(true);
-    std::array<bool, kRTFormatCount> supportsBlendingOnRenderTextureFormat = FilledRTFormatTable(true);
 
     bool SupportsGLProgramType(int type) const;
-    // Once the device exists: completes the shared fields and runs the
-    // capabilities-finalised callbacks.
+    // Empty when the device can run the player, else the reason.
+    core::string CheckGPUSupported() const;
+    // Once the device exists: the deferred paths from the memory and the
+    // targets, then the capabilities-changed callbacks.
     void SharedCapsPostInitialize();
-    // At device destruction: the record goes back to its defaults.
+    // Empties the five strings and frees their storage.
+    void ClearMemory();
+    // At device destruction, on the process-wide record.
     static void CleanupGraphicsCapsMemory();
 };
 
+// The process-wide record: created by the ordered start-up (or on first
+// use before it), destroyed by the ordered clean-up.
 GraphicsCaps& GetGraphicsCaps();
+
+// What the record asks of the shell. Null: 0 MB, which counts as enough.
+struct GraphicsCapsHooks
+{
+    int (*getPhysicalMemoryMB)();
+};
+void SetGraphicsCapsHooks(const GraphicsCapsHooks& hooks);
+
+// The usage queries over the format masks and the descriptors' fallback chains.
+GraphicsFormat GetFallbackFormat(GraphicsFormat format, FormatUsage usage);
+GraphicsFormat GetFallbackSampledFormat(GraphicsFormat format);
+bool SupportsFormatUsage(GraphicsFormat format, int formatSupport, FormatUsage usage);
+bool HasSampledTexture(GraphicsFormat format, int formatSupport);
+bool HasRenderTexture(GraphicsFormat format, MSAALevel level, int formatSupport);
+bool HasLoadStoreTexture(GraphicsFormat format, int formatSupport);
+bool HasBlendedRenderTexture(GraphicsFormat format, int formatSupport);

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 PlayerGfxDevice::PresentMode PlayerGfxDeviceAdapter::GetPresentMode()
 {
@@ -42,3 +43,8 @@ void PlayerGfxDeviceAdapter::SetInvertProjectionMatrix(bool invert) { m_Device.S
 void PlayerGfxDeviceAdapter::FinishRendering() { m_Device.FinishRendering(); }
 void PlayerGfxDeviceAdapter::InvalidateState() { m_Device.InvalidateState(); }
 void PlayerGfxDeviceAdapter::WaitForAllRenderJobsToComplete() { GfxDeviceWaitForAllRenderJobsToComplete(); }
+
+core::string PlayerGfxDeviceAdapter::CheckGPUSupported()
+{
+    return GetGraphicsCaps().CheckGPUSupported();
+}

@@ -31,7 +31,7 @@ public:
     void FinishRendering() override;
     void InvalidateState() override;
     void WaitForAllRenderJobsToComplete() override;
-    core::string CheckGPUSupported() override { return core::string(); }
+    core::string CheckGPUSupported() override;
 
 private:
     GfxDevice& m_Device;

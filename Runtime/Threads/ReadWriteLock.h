@@ -21,26 +21,29 @@ private:
     pthread_rwlock_t m_Lock;
 };
 
+// Scope guards for any lock with ReadLock/ReadUnlock and WriteLock/WriteUnlock.
+template<class TLock = ReadWriteLock>
 class AutoReadLockT
 {
 public:
-    explicit AutoReadLockT(ReadWriteLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
+    explicit AutoReadLockT(TLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
     ~AutoReadLockT() { m_Lock.ReadUnlock(); }
     AutoReadLockT(const AutoReadLockT&) = delete;
     AutoReadLockT& operator=(const AutoReadLockT&) = delete;
 
 private:
-    ReadWriteLock& m_Lock;
+    TLock& m_Lock;
 };
 
+template<class TLock = ReadWriteLock>
 class AutoWriteLockT
 {
 public:
-    explicit AutoWriteLockT(ReadWriteLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
+    explicit AutoWriteLockT(TLock& lock) : m_Lock(lock) { m_Lock.WriteLock(); }
     ~AutoWriteLockT() { m_Lock.WriteUnlock(); }
     AutoWriteLockT(const AutoWriteLockT&) = delete;
     AutoWriteLockT& operator=(const AutoWriteLockT&) = delete;
 
 private:
-    ReadWriteLock& m_Lock;
+    TLock& m_Lock;
 };

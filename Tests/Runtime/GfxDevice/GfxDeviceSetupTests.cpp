@@ -211,13 +211,13 @@ TEST_F(GfxDeviceSetupTest, DestroyingTwiceOrWithoutADeviceDoesNothing)
 {
     DestroyGfxDevice();
     ASSERT_NE(nullptr, InitializeGfxDevice());
-    GetGraphicsCaps().hasNativeQuad = true;
+    GetGraphicsCaps().rendererString = "renderer";
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDevice());
     EXPECT_EQ(nullptr, GetUncheckedGfxDevice());
     EXPECT_EQ(nullptr, GetUncheckedRealGfxDevice());
     EXPECT_FALSE(TextureIdMap::IsInitialized());
-    EXPECT_FALSE(GetGraphicsCaps().hasNativeQuad);
+    EXPECT_TRUE(GetGraphicsCaps().rendererString.empty());
     EXPECT_EQ(kGfxThreadingModeDirect, GetGfxThreadingMode());
     DestroyGfxDevice();
     EXPECT_FALSE(IsGfxDevice());

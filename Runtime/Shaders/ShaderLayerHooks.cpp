@@ -1,0 +1,137 @@
+// Installs the shader layer's side of the seams below it at start-up: the
+// device core asks for names, sets of names, property values and texture
+// bindings here, and the player's graphics start-up and clean-up reach the
+// pass context and the time built-ins.
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/ShaderPropertyHooks.h"
+#include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/PropertyNamesSet.h"
+#include "Runtime/Shaders/ShaderLayerStartup.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+using Lumaq::FastPropertyName;
+
+FastPropertyName Name(int32_t id)
+{
+    FastPropertyName name;
+    name.index = id;
+    return name;
+}
+
+int32_t NameToID(const char* name)
+{
+    return FastPropertyName(name).index;
+}
+
+const char* IDToName(int32_t id)
+{
+    return Name(id).GetName();
+}
+
+void AddNameToSet(PropertyNamesSet* set, int32_t id)
+{
+    set->insert_one(id);
+}
+
+PropertyLocation GetValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id,
+                          ShaderPropertyKind kind)
+{
+    switch (kind)
+    {
+        case kShaderPropertyFloat: return Lumaq::shaderprops::GetFloat(local, global, Name(id));
+        case kShaderPropertyVector: return Lumaq::shaderprops::GetVector(local, global, Name(id));
+        default: return Lumaq::shaderprops::GetMatrix(local, global, Name(id));
+    }
+}
+
+PropertyLocation GetTexEnv(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id,
+                           TextureDimension dim, bool multisampled)
+{
+    return Lumaq::shaderprops::GetTexEnv(local, global, Name(id), dim, multisampled);
+}
+
+PropertyLocation GetComputeBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global, int32_t id)
+{
+    return Lumaq::shaderprops::GetComputeBuffer(local, global, Name(id));
+}
+
+void PrepareTexEnv(const void* texEnv, int textureUnit, int samplerUnit, bool multisampled, GfxTextureParam* out)
+{
+    static_cast<const Lumaq::TexEnv*>(texEnv)->PrepareData(textureUnit, samplerUnit, multisampled, out);
+}
+
+TextureID TexEnvTexture(const void* texEnv, TextureDimension* dim)
+{
+    const Lumaq::TexEnv* binding = static_cast<const Lumaq::TexEnv*>(texEnv);
+    if (dim != nullptr)
+        *dim = TextureDimension(binding->dimension);
+    return binding->textureID;
+}
+
+const void* FindValue(const ShaderPropertySheet* sheet, int32_t id, ShaderPropertyKind kind, int32_t* arraySize)
+{
+    const ShaderPropertySheet::PropertyType type = ShaderPropertySheet::PropertyType(kind);
+    const int index = sheet->FindPropertyIndex(Name(id), type);
+    if (index < 0)
+        return nullptr;
+    const uint32_t desc = sheet->GetDescriptor(sheet->GetRangeBegin(type) + index);
+    if (arraySize != nullptr)
+        *arraySize = ShaderPropertySheet::DescArraySize(desc);
+    return sheet->GetValueData(ShaderPropertySheet::DescOffset(desc));
+}
+
+const void* FindTexEnv(const ShaderPropertySheet* sheet, int32_t id)
+{
+    const ShaderPropertySheet::TextureProperty* record = sheet->FindTextureProperty(Name(id));
+    return record != nullptr ? &record->texEnv : nullptr;
+}
+
+const ComputeBufferID* FindComputeBuffer(const ShaderPropertySheet* sheet, int32_t id)
+{
+    const int offset = sheet->FindComputeBufferOffset(Name(id));
+    return offset < 0 ? nullptr : reinterpret_cast<const ComputeBufferID*>(sheet->GetValueData(offset));
+}
+
+void SetSharedPassTexture(const char* name, TextureID texture, TextureDimension dim)
+{
+    if (g_SharedPassContext != nullptr)
+        g_SharedPassContext->properties.SetTextureWithNoAuxiliaryProperties(FastPropertyName(name), texture, dim, 0);
+}
+
+RegisterRuntimeInitializeAndCleanup s_HooksRegistration(&Lumaq::InstallShaderLayerHooks, nullptr, 0);
+} // namespace
+
+namespace Lumaq
+{
+void InstallShaderLayerHooks(void*)
+{
+    GfxShaderPropertyHooks properties = GetGfxShaderPropertyHooks();
+    properties.nameToID = &NameToID;
+    properties.idToName = &IDToName;
+    properties.addNameToSet = &AddNameToSet;
+    properties.getValue = &GetValue;
+    properties.getTexEnv = &GetTexEnv;
+    properties.getComputeBuffer = &GetComputeBuffer;
+    properties.prepareTexEnv = &PrepareTexEnv;
+    properties.texEnvTexture = &TexEnvTexture;
+    properties.findValue = &FindValue;
+    properties.findTexEnv = &FindTexEnv;
+    properties.findComputeBuffer = &FindComputeBuffer;
+    SetGfxShaderPropertyHooks(properties);
+
+    GfxDeviceShaderHooks device = GetGfxDeviceShaderHooks();
+    device.setSharedPassTexture = &SetSharedPassTexture;
+    SetGfxDeviceShaderHooks(device);
+
+    PlayerGraphicsHooks player = GetPlayerGraphicsHooks();
+    player.initializeShaders = &ShaderPassContextInitialize;
+    player.cleanupShaderPassContext = &ShaderPassContextCleanup;
+    player.updateGlobalShaderProperties = &UpdateGlobalShaderProperties;
+    SetPlayerGraphicsHooks(player);
+}
+} // namespace Lumaq
