@@ -15,6 +15,13 @@ const char* const StereoEyeIndexConstantBuffer::kInternalNames[2] = { "VorlaEyeI
 const char* const StereoEyeIndicesConstantBuffer::kName = "VorlaStereoEyeIndices";
 const char* const StereoEyeIndicesConstantBuffer::kInternalName = "VorlaStereoEyeIndices_LeftRight";
 const char* const DrawCallInfoConstantBuffer::kName = "VorlaDrawCallInfo";
+CbKey StereoGlobalsConstantBuffer::kCbKey = 0;
+CbKey StereoGlobalsConstantBuffer::kInternalStereoCbKey = 0;
+CbKey StereoEyeIndexConstantBuffer::kCbKey = 0;
+CbKey StereoEyeIndexConstantBuffer::kInternalStereoCbKeys[2] = { 0, 0 };
+CbKey StereoEyeIndicesConstantBuffer::kCbKey = 0;
+CbKey StereoEyeIndicesConstantBuffer::kInternalStereoCbKey = 0;
+CbKey DrawCallInfoConstantBuffer::kCbKey = 0;
 
 namespace
 {

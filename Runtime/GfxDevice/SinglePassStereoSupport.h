@@ -60,6 +60,9 @@ struct StereoGlobalsConstantBuffer
     static constexpr uint32_t kSize = 1088;
     static const char* const kName;
     static const char* const kInternalName;
+    // (size << 32) | name id; made by the shader layer's start-up, 0 before.
+    static CbKey kCbKey;
+    static CbKey kInternalStereoCbKey;
 };
 static_assert(sizeof(StereoGlobalsConstantBuffer) == StereoGlobalsConstantBuffer::kSize, "stereo globals layout");
 
@@ -68,6 +71,8 @@ struct StereoEyeIndexConstantBuffer
     static constexpr uint32_t kSize = 16;
     static const char* const kName;
     static const char* const kInternalNames[2];
+    static CbKey kCbKey;
+    static CbKey kInternalStereoCbKeys[2];
 };
 
 struct StereoEyeIndicesConstantBuffer
@@ -75,12 +80,15 @@ struct StereoEyeIndicesConstantBuffer
     static constexpr uint32_t kSize = 32;
     static const char* const kName;
     static const char* const kInternalName;
+    static CbKey kCbKey;
+    static CbKey kInternalStereoCbKey;
 };
 
 struct DrawCallInfoConstantBuffer
 {
     static constexpr uint32_t kSize = 16;
     static const char* const kName;
+    static CbKey kCbKey;
 };
 
 // The graphics API's half of single-pass stereo.

@@ -10,13 +10,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <map>
 
 namespace
 {
+// Byte order, case-sensitive.
 struct StrCmpLess
 {
-    bool operator()(const char* a, const char* b) const { return StrCmp(a, b) < 0; }
+    bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
 };
 typedef std::map<const char*, int, StrCmpLess, stl_allocator<std::pair<const char* const, int>, kMemShaderId>> KeywordMap;
 

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/ShaderHash.h"
@@ -26,26 +27,6 @@ bool IsLinear()
 const ShaderTextureHooks& Hooks()
 {
     return GetShaderTextureHooks();
-}
-
-// The decode vector of a texture usage mode (HDR encodings, double-LDR,
-// plain normal maps) for the companion "_HDR".
-Vector4f TextureDecodeValues(int usageMode, int colorSpace)
-{
-    switch (usageMode)
-    {
-        case 2:
-        case 5:
-        case 9:
-            return colorSpace == 0 ? Vector4f(5.0f, 1.0f, 0.0f, 1.0f) : Vector4f(34.493244f, 2.2f, 0.0f, 1.0f);
-        case 1:
-        case 7:
-            return colorSpace == 0 ? Vector4f(2.0f, 1.0f, 0.0f, 0.0f) : Vector4f(4.5947938f, 1.0f, 0.0f, 0.0f);
-        case 4:
-            return Vector4f(2.0f, 1.0f, -1.0f, 0.0f);
-        default:
-            return Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-    }
 }
 
 const Vector4f kDefaultScaleOffset(1.0f, 1.0f, 0.0f, 0.0f);
@@ -145,30 +126,6 @@ void ShaderPropertySheet::ComputeHash()
     hash = ShaderHash(m_Descs.data(), m_Descs.size() * sizeof(uint32_t), hash);
     m_LayoutHash = hash;
     m_ValueHash = ShaderHash(m_Values.data(), m_Values.size(), hash);
-}
-
-int ShaderPropertySheet::FindInRange(FastPropertyName name, PropertyType type) const
-{
-    const int end = m_Bounds[type + 1];
-    const FastPropertyName* names = m_Names.data();
-    for (int i = m_Bounds[type]; i < end; ++i)
-    {
-        if (names[i] == name)
-            return i;
-    }
-    return -1;
-}
-
-int ShaderPropertySheet::FindPropertyIndex(FastPropertyName name, PropertyType type) const
-{
-    const int i = FindInRange(name, type);
-    return i < 0 ? -1 : i - m_Bounds[type];
-}
-
-int ShaderPropertySheet::FindOffset(FastPropertyName name, PropertyType type) const
-{
-    const int i = FindInRange(name, type);
-    return i < 0 ? -1 : DescOffset(m_Descs[size_t(i)]);
 }
 
 bool ShaderPropertySheet::HasProperty(FastPropertyName name) const
@@ -462,7 +419,7 @@ void ShaderPropertySheet::UpdateTextureInfo(int offset, const FastTexturePropert
     const float texelY = hooks.getTexelSizeY != nullptr ? hooks.getTexelSizeY(*texture) : 0.0f;
     SetTextureTexelSizeValue(offset, name, Vector4f(texelX, texelY, float(width), float(height)));
     const int colorSpace = IsLinear() ? ask(hooks.getColorSpace) : 0;
-    SetTextureHDRDecodeValue(offset, name, TextureDecodeValues(ask(hooks.getUsageMode), colorSpace));
+    SetTextureHDRDecodeValue(offset, name, GetTextureDecodeValues(ask(hooks.getUsageMode), colorSpace));
 }
 
 void ShaderPropertySheet::UpdateTextureST(int offset, const FastTexturePropertyName& name, float sx, float sy,

@@ -17,6 +17,9 @@
 #include "Runtime/Threads/ThreadSharedObject.h"
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class Texture;
 
@@ -70,6 +73,7 @@ public:
         // Value offsets have 20 bits.
         kMaxValueBufferSize = 1u << 20,
     };
+    static_assert(sizeof(Lumaq::FastPropertyName) == sizeof(int32_t), "names are plain ids");
 
     struct TextureProperty
     {
@@ -96,7 +100,11 @@ public:
     void ComputeHash();
 
     // Lookups: the property's index within its kind, or -1.
-    int FindPropertyIndex(Lumaq::FastPropertyName name, PropertyType type) const;
+    int FindPropertyIndex(Lumaq::FastPropertyName name, PropertyType type) const
+    {
+        const int i = FindInRange(name, type);
+        return i < 0 ? -1 : i - m_Bounds[type];
+    }
     int FindFloatPropertyIndex(Lumaq::FastPropertyName name) const { return FindPropertyIndex(name, kFloat); }
     int FindVectorPropertyIndex(Lumaq::FastPropertyName name) const { return FindPropertyIndex(name, kVector); }
     int FindTexturePropertyIndex(Lumaq::FastPropertyName name) const { return FindPropertyIndex(name, kTexture); }
@@ -105,7 +113,11 @@ public:
     int FindVectorOffset(Lumaq::FastPropertyName name) const { return FindOffset(name, kVector); }
     int FindTextureOffset(Lumaq::FastPropertyName name) const { return FindOffset(name, kTexture); }
     int FindComputeBufferOffset(Lumaq::FastPropertyName name) const { return FindOffset(name, kBuffer); }
-    int FindOffset(Lumaq::FastPropertyName name, PropertyType type) const;
+    int FindOffset(Lumaq::FastPropertyName name, PropertyType type) const
+    {
+        const int i = FindInRange(name, type);
+        return i < 0 ? -1 : DescOffset(m_Descs[size_t(i)]);
+    }
     bool HasProperty(Lumaq::FastPropertyName name) const;
 
     // The property's index within its kind (new ones are last of their
@@ -180,8 +192,42 @@ public:
     // Carried along by copies; no operation here reads it.
     bool m_SharedWithJobs;
 
+    // The index of the name within the whole name array, or -1.
+    int FindInRange(Lumaq::FastPropertyName name, PropertyType type) const
+    {
+        return FindNameIndex(reinterpret_cast<const int32_t*>(m_Names.data()), m_Bounds[type], m_Bounds[type + 1],
+                             name.index);
+    }
+
 protected:
-    int FindInRange(Lumaq::FastPropertyName name, PropertyType type) const;
+    static int FindNameIndex(const int32_t* names, int begin, int end, int32_t name)
+    {
+#if defined(__SSE2__)
+        // Four ids per compare: a sheet's kinds are short, so this is the whole scan.
+        const __m128i key = _mm_set1_epi32(name);
+        int i = begin;
+        for (; i + 4 <= end; i += 4)
+        {
+            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, key)));
+            if (mask != 0)
+                return i + __builtin_ctz(unsigned(mask));
+        }
+        for (; i < end; ++i)
+        {
+            if (names[i] == name)
+                return i;
+        }
+        return -1;
+#else
+        for (int i = begin; i < end; ++i)
+        {
+            if (names[i] == name)
+                return i;
+        }
+        return -1;
+#endif
+    }
     TextureProperty* TextureAt(int offset) { return reinterpret_cast<TextureProperty*>(m_Values.data() + offset); }
     void StoreVector(int globalIndex, Vector4f value, bool convertXYZ);
     void UpdateTextureInfo(int offset, const FastTexturePropertyName& name, const Texture* texture, bool scaled);
