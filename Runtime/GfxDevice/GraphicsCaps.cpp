@@ -144,9 +144,7 @@ bool HasSampledTexture(GraphicsFormat format, int formatSupport)
 
 bool HasRenderTexture(GraphicsFormat format, MSAALevel level, int formatSupport)
 {
-    static const FormatUsage kUsages[4] = {kUsageRender, kUsageMSAA2, kUsageMSAA4, kUsageMSAA8};
-    const int index = level >= kMSAALevelNone && level <= kMSAALevel8x ? int(level) : 0;
-    return SupportsFormatUsage(format, formatSupport, kUsages[index]);
+    return SupportsFormatUsage(format, formatSupport, FormatUsage(GetMSAALevelDesc(level).formatUsage));
 }
 
 bool HasLoadStoreTexture(GraphicsFormat format, int formatSupport)

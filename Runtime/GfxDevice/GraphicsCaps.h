@@ -40,14 +40,6 @@ enum FormatSupportQuery
     kFormatSupportWithFallback = 1,
 };
 
-enum MSAALevel
-{
-    kMSAALevelNone = 0,
-    kMSAALevel2x = 1,
-    kMSAALevel4x = 2,
-    kMSAALevel8x = 3,
-};
-
 // Shader capability bits the record's users test.
 enum ShaderRequirements : uint32_t
 {
