@@ -380,7 +380,28 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (renderTargets == 8)
         gles.shaderCaps |= kShaderCapsRenderTargets8;
 
-    // The shared record's fields the device core reads.
+    // The shared record's fields the device core and the GPU check read.
+    caps.rendererString = gles.rendererString;
+    caps.vendorString = gles.vendorString;
+    caps.driverVersionString = gles.versionString;
+    caps.fixedVersionString = gles.apiVersionString;
+    caps.driverLibraryString = gles.driverVersionString;
+    caps.shaderCaps = gles.shaderCaps;
+    caps.gles.featureLevel = level;
+    caps.gles.majorVersion = major;
+    caps.gles.minorVersion = minor;
+    caps.defaultVertexChannelMask = 134;
+    caps.maxAnisoLevel = gles.maxAnisoLevel;
+    caps.maxTextureUnits = std::min(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
+    caps.maxCubeMapSize = api.Get(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.maxTextureArraySlices = (gles.shaderCaps & kShaderCaps2DArray) != 0 ? api.Get(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
+    caps.maxMRTs = renderTargets;
+    caps.hasSRGBReadWrite = notES2 || (has("GL_EXT_sRGB") && has("GL_EXT_pvrtc_sRGB"));
+    caps.has32BitIndexBuffer = gles.has32BitIndexBuffer;
+    caps.hasBlendMinMax = notES2 || has("GL_EXT_blend_minmax");
+    const int npot = !IsGfxLevelES2(level) ? 2 : (gles.isVideoCoreGpu || clamped) ? 1 : has("GL_OES_texture_npot") ? 2 : 1;
+    caps.npotTextureSupport = npot;
+    caps.npotRenderTextureSupport = npot;
     caps.usesOpenGLTextureCoords = true;
     caps.hasInstancing = gles.hasInstancing;
     caps.maxTextureSize = api.Get(GL_MAX_TEXTURE_SIZE);

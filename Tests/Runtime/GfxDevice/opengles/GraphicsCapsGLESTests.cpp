@@ -138,6 +138,24 @@ TEST_F(GraphicsCapsGLESTest, LlvmpipeKeepsTheRequestedES3LevelAndPrintsItsString
     EXPECT_NE(gles.shaderCaps & (1u << 21), 0u) << "llvmpipe has eight draw buffers";
     EXPECT_TRUE(GetGraphicsCaps().usesOpenGLTextureCoords);
     EXPECT_GE(GetGraphicsCaps().maxTextureSize, 2048);
+
+    // The shared record carries what the GPU check and the script layer read.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_EQ(caps.rendererString.substr(0, 8), "llvmpipe");
+    EXPECT_EQ(caps.vendorString, gles.vendorString);
+    EXPECT_EQ(caps.driverVersionString, gles.versionString);
+    EXPECT_EQ(caps.fixedVersionString.substr(0, 13), "OpenGL ES 3.2");
+    EXPECT_EQ(caps.driverLibraryString.substr(0, 5), "Mesa ");
+    EXPECT_EQ(caps.gles.featureLevel, kGfxLevelES3);
+    EXPECT_EQ(caps.gles.majorVersion, 3);
+    EXPECT_EQ(caps.gles.minorVersion, 2);
+    EXPECT_EQ(caps.shaderCaps, gles.shaderCaps);
+    EXPECT_EQ(caps.maxMRTs, 8);
+    EXPECT_TRUE(caps.hasSRGBReadWrite);
+    EXPECT_EQ(caps.npotTextureSupport, 2);
+    EXPECT_EQ(caps.defaultVertexChannelMask, 134u);
+    EXPECT_GT(caps.maxTextureArraySlices, 1);
+    EXPECT_LE(caps.maxTextureUnits, 32);
 }
 
 TEST_F(GraphicsCapsGLESTest, HigherLevelsOnTheSameContext)
