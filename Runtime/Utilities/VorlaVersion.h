@@ -6,7 +6,7 @@
 
 // The engine's own release text; a build may override it.
 #ifndef VORLA_VERSION_TEXT
-#define VORLA_VERSION_TEXT "5.6.0f1"
+#define VORLA_VERSION_TEXT "5.0.0a1"
 #endif
 
 struct VorlaVersion

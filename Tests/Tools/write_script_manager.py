@@ -88,7 +88,7 @@ def main():
     else:
         types = [0] * len(names)
     trees = "--no-trees" not in args
-    engine = args[args.index("--engine") + 1] if "--engine" in args else "5.6.0f1"
+    engine = args[args.index("--engine") + 1] if "--engine" in args else "5.0.0a1"
 
     body = object_bytes(names, types)
     meta = bytearray(engine.encode() + b"\0")

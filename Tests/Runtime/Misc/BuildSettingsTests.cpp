@@ -232,7 +232,7 @@ struct OldBuildSettings
 {
     DECLARE_SERIALIZE(BuildSettings)
     dynamic_array<core::string> scenes;
-    core::string m_Version = "5.6.0f1";
+    core::string m_Version = "5.0.0a1";
 };
 template<class TransferFunction>
 void OldBuildSettings::Transfer(TransferFunction& transfer)
@@ -253,7 +253,7 @@ TEST(BuildSettings, TolerantReadKeepsDefaultsOfMissingFields)
     settings->hasShadows = true;
     SafeReadValue(*settings, tree, bytes);
     EXPECT_EQ(settings->GetSceneCount(), 1);
-    EXPECT_EQ(settings->m_Version, core::string("5.6.0f1"));
+    EXPECT_EQ(settings->m_Version, core::string("5.0.0a1"));
     EXPECT_TRUE(settings->hasShadows && settings->hasSoftShadows && settings->usesOnMouseEvents);
     EXPECT_FALSE(settings->hasClusterRendering);
     DestroySingleObject(settings);

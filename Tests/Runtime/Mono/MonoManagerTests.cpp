@@ -87,7 +87,7 @@ TEST(MonoManager, ToolsWriterMatchesIndependentWriter)
         m->SetAssemblyNames(names);
         m->SetAssemblyTypes(types);
         SerializedFileWriter writer(false);
-        writer.SetEngineVersion("5.6.0f1");
+        writer.SetEngineVersion("5.0.0a1");
         writer.AddObject(*m, 6);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         ASSERT_TRUE(writer.WriteToMemory(bytes));

@@ -489,7 +489,7 @@ TEST_F(SerializedFileTest, EngineVersionRuleWithoutTypeTrees)
         bool ok;
     };
     const Case cases[] = {
-        {"5.6.0f1", false, true}, {"anything\n2", false, true}, {"anything\n3", false, false},
+        {"5.0.0a1", false, true}, {"anything\n2", false, true}, {"anything\n3", false, false},
         {"4.0.0", false, false},  {"4.0.0", true, true},
     };
     for (const Case& c : cases)
@@ -498,7 +498,7 @@ TEST_F(SerializedFileTest, EngineVersionRuleWithoutTypeTrees)
         LogCapture log;
         EXPECT_EQ(c.ok ? 0 : -1, Parse(bytes)) << c.engine;
         if (!c.ok)
-            EXPECT_TRUE(log.Contains(std::string("Invalid serialized file version. File: \"none\". Expected version: 5.6.0f1. "
+            EXPECT_TRUE(log.Contains(std::string("Invalid serialized file version. File: \"none\". Expected version: 5.0.0a1. "
                                                  "Actual version: ") +
                                      c.engine + "."))
                 << log.Text();

@@ -198,7 +198,7 @@ def write(args):
     big = "--big" in args
     v = int(option("--version", "17"))
     trees = "--no-trees" not in args or v < 13
-    engine = option("--engine", "5.6.0f1")
+    engine = option("--engine", "5.0.0a1")
     platform = int(option("--platform", "9"))
     behaviour = option("--behaviour", None)
     e = ">" if big else "<"
