@@ -392,7 +392,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.gles.minorVersion = minor;
     caps.defaultVertexChannelMask = 134;
     caps.maxAnisoLevel = gles.maxAnisoLevel;
-    caps.maxTextureUnits = std::min(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), 32);
+    caps.maxTextureUnits = gles.maxTextureUnits;
     caps.maxCubeMapSize = api.Get(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     caps.maxTextureArraySlices = (gles.shaderCaps & kShaderCaps2DArray) != 0 ? api.Get(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
     caps.maxMRTs = renderTargets;
