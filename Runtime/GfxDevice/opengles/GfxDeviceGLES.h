@@ -35,9 +35,29 @@ public:
     ApiGLES& GetApi() { return m_Api; }
     GfxContextGLES* GetContext() { return m_Context; }
 
+    // --- Frames, contexts, presentation, buffers, debug names (GfxDeviceGLES.cpp)
+
+    // --- Render state, programs, matrices and draw calls (GfxDeviceGLESState.cpp)
+
+    // --- Framebuffers and render surfaces (GfxDeviceGLESSurfaces.cpp, FrameBufferGLES)
+
+    // --- Texture records, uploads, copies, read-back and blits (GfxDeviceGLESTextures.cpp, TexturesGLES)
+
+    // --- Compute, random-write targets, barriers and skinning (GfxDeviceGLESCompute.cpp, ComputeGLES)
+
 private:
     ApiGLES m_Api;
     GfxContextGLES* m_Context = nullptr;
+
+    // --- Device core members
+
+    // --- Render-state members
+
+    // --- Framebuffer members
+
+    // --- Texture members
+
+    // --- Compute and skinning members
 };
 
 // The factory device creation calls for the OpenGL ES renderers: renderer
