@@ -1,8 +1,11 @@
 #pragma once
 // What the GL device asks of the shell's contexts: to fetch them and make
 // the main one current at creation, to make it current on another thread
-// and to let it go again, and to drop them at the end. The shell installs
-// the record at start-up.
+// and to let it go again, to present a frame, and to drop them at the end.
+// The shell installs the record at start-up; the device calls the
+// ContextGLES functions only.
+
+#include <cstdint>
 
 struct ContextGLESHooks
 {
@@ -16,6 +19,27 @@ struct ContextGLESHooks
     void (*release)();
     // Null: nothing.
     void (*destroy)();
+    // Hands the drawn frame to the shell, which presents it. Null: nothing.
+    void (*present)();
+    // Null: always valid.
+    bool (*isValid)();
+    // False when the contexts cannot be used; `recreated` tells whether
+    // resources must be reloaded. Null: true, nothing recreated.
+    bool (*handleInvalidState)(bool* recreated);
+    // The framebuffer the engine's full-screen blit draws into. Null: 0.
+    uint32_t (*getBlitFramebuffer)();
 };
 void SetContextGLESHooks(const ContextGLESHooks& hooks);
 const ContextGLESHooks& GetContextGLESHooks();
+
+namespace ContextGLES
+{
+bool Create(int api);
+bool IsValid();
+void Destroy();
+bool HandleInvalidState(bool* recreated);
+void Acquire();
+void Release();
+void Present();
+uint32_t GetBlitFramebuffer();
+} // namespace ContextGLES

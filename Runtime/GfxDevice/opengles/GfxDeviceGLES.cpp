@@ -10,21 +10,6 @@
 
 int g_RequestedGLLevel = kGfxLevelUninitialized;
 
-namespace
-{
-ContextGLESHooks s_ContextHooks = {};
-} // namespace
-
-void SetContextGLESHooks(const ContextGLESHooks& hooks)
-{
-    s_ContextHooks = hooks;
-}
-
-const ContextGLESHooks& GetContextGLESHooks()
-{
-    return s_ContextHooks;
-}
-
 GfxDeviceGLES::GfxDeviceGLES()
     : GfxDeviceRecording(kGfxRendererOpenGLES3x)
 {
@@ -32,8 +17,7 @@ GfxDeviceGLES::GfxDeviceGLES()
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
-    if (s_ContextHooks.acquire != nullptr)
-        s_ContextHooks.acquire();
+    ContextGLES::Acquire();
     PluginsSetGraphicsDevice(nullptr, m_Renderer, kGfxDeviceEventShutdown);
     if (m_Context != nullptr)
     {
@@ -48,16 +32,14 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     if (g_DeviceStateGLES.api == &m_Api)
         g_DeviceStateGLES = DeviceStateGLES{};
-    if (s_ContextHooks.destroy != nullptr)
-        s_ContextHooks.destroy();
+    ContextGLES::Destroy();
 }
 
 bool GfxDeviceGLES::Init(int level)
 {
     g_RequestedGLLevel = level;
     const int api = level == kGfxLevelES2 ? 2 : 3;
-    const bool created = s_ContextHooks.create != nullptr ? s_ContextHooks.create(api)
-                                                          : GetCurrentContextGLES() != gl::kNoContext;
+    const bool created = ContextGLES::Create(api);
     // Every step from here on calls GL: without a current context there is
     // no device.
     if (!created || GetCurrentContextGLES() == gl::kNoContext)
@@ -94,16 +76,14 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    if (s_ContextHooks.acquire != nullptr)
-        s_ContextHooks.acquire();
+    ContextGLES::Acquire();
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()
 {
     if (IsValidState())
         m_Api.Submit(gl::kSubmitFlush);
-    if (s_ContextHooks.release != nullptr)
-        s_ContextHooks.release();
+    ContextGLES::Release();
 }
 
 void GfxDeviceGLES::FinishRendering()
