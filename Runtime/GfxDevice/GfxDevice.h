@@ -27,6 +27,7 @@
 
 class DrawImmediate;
 class ImageReference;
+struct VorlaRenderingExtTextureUpdateParams;
 struct GfxStateObjectMaps;
 class DynamicVBO;
 class GfxTimerQuery;
@@ -282,6 +283,11 @@ public:
     virtual void UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int, int, GraphicsFormat, int, uint32_t) {}
     virtual void GenerateRenderSurfaceMips(RenderSurfaceBase*) {}
     virtual void CopyTexture(TextureID, TextureID) {}
+    // (source, element, mip, mip count, destination, element, mip, mip count).
+    virtual void CopyTexture(TextureID, int, int, int, TextureID, int, int, int) {}
+    // (source, element, mip, mip count, x, y, width, height, destination,
+    // element, mip, mip count, x, y).
+    virtual void CopyTexture(TextureID, int, int, int, int, int, int, int, TextureID, int, int, int, int, int) {}
     // Tile width and height of a sparse texture.
     virtual void CreateSparseTexture(TextureID, int, int, GraphicsFormat, int, int& tileWidth, int& tileHeight)
     {
@@ -350,6 +356,8 @@ public:
         callback(eventID, data);
     }
     virtual void InsertCustomMarkerCallback(void (*callback)(int), int eventID);
+    // A native plug-in rewrites a texture's level 0 (events 7 and 8 around it).
+    virtual void InsertPluginTextureUpdateCallback(void (*)(int, void*), VorlaRenderingExtTextureUpdateParams&) {}
     // Native plug-ins' render events for the id, on the real device's thread.
     virtual void InsertCustomMarker(int eventID);
 

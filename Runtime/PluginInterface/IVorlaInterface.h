@@ -51,4 +51,27 @@ struct IVorlaGraphics : IVorlaInterface
     int (*ReserveEventIDRange)(int count);
 };
 
+// The rendering events a plug-in's texture-update callback receives.
+enum VorlaRenderingEvent : int
+{
+    kVorlaRenderingExtEventUpdateTextureBegin = 7,
+    kVorlaRenderingExtEventUpdateTextureEnd = 8,
+};
+
+// What a texture-update callback is told and may answer: at the begin event
+// the engine fills the texture's size and format and clears texData; a
+// callback that sets texData hands over width x height pixels in that format,
+// valid until the end event.
+struct VorlaRenderingExtTextureUpdateParams
+{
+    void* texData;
+    uint32_t userData;
+    uint32_t textureID;
+    uint32_t format;
+    uint32_t width;
+    uint32_t height;
+    uint32_t bpp;
+};
+static_assert(sizeof(VorlaRenderingExtTextureUpdateParams) == 32, "the record plug-ins see");
+
 constexpr VorlaInterfaceGUID kIVorlaGraphicsGUID = {0x7CBA0A9CA4DDB544ull, 0x8C5AD4926EB17B11ull};

@@ -98,8 +98,9 @@ public:
     GLuint CreateTexture(GLenum target, GraphicsFormat format, int levels, int width, int height, int depth, int samples,
                          int* levelsUsed);
     // False, with the message, for a size that is not a multiple of the format's page size.
+    // Answers the page size and the number of sparse levels; the tail below them is committed.
     bool CreateSparseTexture(GLuint texture, GLenum target, GraphicsFormat format, int levels, int width, int height,
-                             int tailLevel);
+                             int depth, int& tileWidth, int& tileHeight, int& sparseLevels);
     void CommitSparseTexturePages(GLuint texture, GLenum target, int level, int x, int y, int width, int height, bool commit);
     void CreateBufferTexture(GLuint texture, GraphicsFormat format, GLuint buffer);
     // Unbinds it from every unit first; the name becomes kInvalidName.
@@ -113,6 +114,11 @@ public:
     // Every layer of every level; nothing where images cannot be copied.
     void CopyTextureImage(GLuint source, GLenum sourceTarget, GLuint destination, GLenum destinationTarget, int width,
                           int height, int depth, int layers, int levels);
+    // One region of one level: z is the layer (or the slice of a 3D texture),
+    // depth the number of layers or slices; nothing where images cannot be copied.
+    void CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLevel, int sourceX, int sourceY, int sourceZ,
+                          GLuint destination, GLenum destinationTarget, int destinationLevel, int destinationX,
+                          int destinationY, int destinationZ, int width, int height, int depth);
     void GenerateMipmap(GLuint texture, GLenum target);
     void TextureSampler(GLuint texture, GLenum target, const GfxTextureSamplingParams& params, TextureColorSpace colorSpace);
     void TextureSwizzle(GLuint texture, GLenum target, const FormatSwizzle swizzle[4]);

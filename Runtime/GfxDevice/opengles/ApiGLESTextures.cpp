@@ -159,12 +159,19 @@ int ApiGLES::CreateTexture(GLuint texture, GLenum target, GraphicsFormat format,
 }
 
 bool ApiGLES::CreateSparseTexture(GLuint texture, GLenum target, GraphicsFormat format, int levels, int width, int height,
-                                  int tailLevel)
+                                  int depth, int& tileWidth, int& tileHeight, int& sparseLevels)
 {
     const gl::FormatDesc& desc = translate.GetFormatDesc(format);
     GLint pageWidth = 0, pageHeight = 0;
-    glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageWidth);
-    glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageHeight);
+    // Without sparse textures GL knows no page size (and the query is an error).
+    if (GetGraphicsCapsGLES().hasSparseTexture)
+    {
+        glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_EXT, 1, &pageWidth);
+        glGetInternalformativ(target, desc.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_EXT, 1, &pageHeight);
+    }
+    tileWidth = pageWidth;
+    tileHeight = pageHeight;
+    sparseLevels = 0;
     // A driver without sparse pages answers 0: no size is a multiple of that.
     if (pageWidth <= 0 || pageHeight <= 0 || width % pageWidth != 0 || height % pageHeight != 0)
     {
@@ -175,9 +182,17 @@ bool ApiGLES::CreateSparseTexture(GLuint texture, GLenum target, GraphicsFormat 
     }
     BindTexture(texture, target);
     glTexParameteri(target, GL_TEXTURE_SPARSE_EXT, GL_TRUE);
-    glTexStorage2D(target, levels, desc.internalFormat, width, height);
-    if (tailLevel < levels)
-        glTexPageCommitment(target, tailLevel, 0, 0, 0, Shifted(width, tailLevel), Shifted(height, tailLevel), 1, GL_TRUE);
+    if (IsLayeredTarget(target))
+        glTexStorage3D(target, levels, desc.internalFormat, width, height, depth);
+    else
+        glTexStorage2D(target, levels, desc.internalFormat, width, height);
+    GLint sparse = 0;
+    glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_EXT, &sparse);
+    sparseLevels = sparse;
+    // The levels below the page size form one tail, committed as a whole.
+    if (sparseLevels < levels)
+        glTexPageCommitment(target, sparseLevels, 0, 0, 0, Shifted(width, sparseLevels), Shifted(height, sparseLevels),
+                            1, GL_TRUE);
     return true;
 }
 
@@ -284,6 +299,16 @@ void ApiGLES::CopyTextureImage(GLuint source, GLenum sourceTarget, GLuint destin
             glCopyImageSubData(source, sourceTarget, level, 0, 0, volume ? 0 : layer, destination, destinationTarget, level, 0,
                                0, volume ? 0 : layer, Shifted(width, level), Shifted(height, level),
                                volume ? Shifted(depth, level) : 1);
+}
+
+void ApiGLES::CopyTextureImage(GLuint source, GLenum sourceTarget, int sourceLevel, int sourceX, int sourceY, int sourceZ,
+                               GLuint destination, GLenum destinationTarget, int destinationLevel, int destinationX,
+                               int destinationY, int destinationZ, int width, int height, int depth)
+{
+    if (GetGraphicsCapsGLES().copyTextureKinds == 0)
+        return;
+    glCopyImageSubData(source, sourceTarget, sourceLevel, sourceX, sourceY, sourceZ, destination, destinationTarget,
+                       destinationLevel, destinationX, destinationY, destinationZ, width, height, depth);
 }
 
 void ApiGLES::GenerateMipmap(GLuint texture, GLenum target)

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
 class GfxContextGLES;
+struct GLESTexture;
 
 // The level the device was asked for at creation (GfxDeviceLevelGL).
 extern int g_RequestedGLLevel;
@@ -43,6 +44,42 @@ public:
 
     // --- Texture records, uploads, copies, read-back and blits (GfxDeviceGLESTextures.cpp, TexturesGLES)
 
+    // Every upload checks its data size against the sizes it is given and
+    // uploads nothing (with an error) when the data is short.
+    void UploadTexture2D(TextureID id, TextureDimension dim, const uint8_t* data, int dataSize, int width, int height,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureSubData2D(TextureID id, const uint8_t* data, int dataSize, int mipLevel, int x, int y, int width,
+                                int height, GraphicsFormat format) override;
+    void UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    // The data holds `layers` elements of elementSize bytes.
+    void UploadTexture2DArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int height, int layers,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t elementSize, int width, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID id) override;
+    void RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension dim) override;
+    // The GL texture stays.
+    void UnregisterNativeTexture(TextureID id) override;
+    intptr_t GetNativeTexturePointer(TextureID id) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, TextureID destination,
+                     int destinationElement, int destinationMip, int destinationMipCount) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int sourceX, int sourceY,
+                     int width, int height, TextureID destination, int destinationElement, int destinationMip,
+                     int destinationMipCount, int destinationX, int destinationY) override;
+    void InsertPluginTextureUpdateCallback(void (*callback)(int, void*), VorlaRenderingExtTextureUpdateParams& params) override;
+    void CreateSparseTexture(TextureID id, int width, int height, GraphicsFormat format, int mipCount, int& tileWidth,
+                             int& tileHeight) override;
+    void UploadSparseTextureTile(TextureID id, int tileX, int tileY, int mip, const uint8_t* data, int rowBytes,
+                                 int dataSize) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // From EndFrame: the next frame's first upload waits for the GPU again.
+    void EndFrameTextureUploads() { m_TextureUploadFinishDone = false; }
+
     // --- Compute, random-write targets, barriers and skinning (GfxDeviceGLESCompute.cpp, ComputeGLES)
 
 private:
@@ -56,6 +93,10 @@ private:
     // --- Framebuffer members
 
     // --- Texture members
+    bool m_TextureUploadFinishDone = false;
+    // The work-around of drivers whose uploads race the frame in flight.
+    void BeforeTextureUpload();
+    GLESTexture* PrepareTextureUpload(TextureID id, GLenum target);
 
     // --- Compute and skinning members
 };

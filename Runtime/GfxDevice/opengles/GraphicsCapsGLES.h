@@ -142,6 +142,9 @@ struct GraphicsCapsGLES
     bool hasSparseTexture = false;
     bool hasMultisampleTexture = false;
     bool hasScaledMultisampleBlit = false;
+    // Uploads wait for the GPU once a frame (glFinish before the first):
+    // drivers whose uploads race the frame in flight need it; never set here.
+    bool requiresTextureUploadFinish = false;
 };
 
 GraphicsCapsGLES& GetGraphicsCapsGLES();

@@ -315,7 +315,11 @@ TEST_F(ApiGLESTexturesTest, SparseTexturesRefuseSizesOffThePageGrid)
     // llvmpipe has no sparse pages: any size is refused, with the message.
     LogCapture log;
     GLuint texture = m_Api->GenTexture();
-    EXPECT_FALSE(m_Api->CreateSparseTexture(texture, GL_TEXTURE_2D, kFormatRGBA8_UNorm, 1, 256, 256, 1));
+    int tileWidth = -1, tileHeight = -1, sparseLevels = -1;
+    EXPECT_FALSE(m_Api->CreateSparseTexture(texture, GL_TEXTURE_2D, kFormatRGBA8_UNorm, 1, 256, 256, 1, tileWidth, tileHeight,
+                                            sparseLevels));
+    EXPECT_EQ(tileWidth, 0);
+    EXPECT_EQ(sparseLevels, 0);
     EXPECT_TRUE(log.Contains("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is 0x0; "
                              "trying to create texture of size 256x256")) << log.Text();
     while (glGetError() != GL_NO_ERROR)
