@@ -11,6 +11,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -372,6 +373,37 @@ public:
     virtual void SetRandomWriteTargetBuffer(int, ComputeBufferID) {}
     virtual void ClearRandomWriteTargets() {}
     virtual bool HasActiveRandomWriteTarget() const { return false; }
+    // Compute programs and their resources; the base makes no program.
+    virtual ComputeProgramHandle CreateComputeProgram(const unsigned char*, unsigned long) { return ComputeProgramHandle(); }
+    virtual void DestroyComputeProgram(ComputeProgramHandle&) {}
+    virtual void ResolveComputeProgramResources(ComputeProgramHandle, ComputeShaderKernel&, dynamic_array<ComputeShaderCB>&,
+                                                dynamic_array<ComputeShaderParam>&, bool) {}
+    virtual void CreateComputeConstantBuffers(unsigned int, const unsigned int*, ConstantBufferHandle*) {}
+    virtual void DestroyComputeConstantBuffers(unsigned int, ConstantBufferHandle*) {}
+    virtual void SetComputeUniform(ComputeProgramHandle, ComputeShaderParam&, unsigned long, const void*) {}
+    // count, handles, dirty mask, data size, data, sizes, offsets, bind points.
+    virtual void UpdateComputeConstantBuffers(unsigned int, ConstantBufferHandle*, unsigned int, unsigned long,
+                                              const unsigned char*, const unsigned int*, const unsigned int*, const int*) {}
+    // Textures (ids, dimensions, bind values, sampler values), buffers (ids,
+    // bind points, counters) and random-write targets (ids, bind values, counters).
+    virtual void UpdateComputeResources(unsigned int, const TextureID*, const TextureDimension*, const int*,
+                                        const unsigned int*, unsigned int, const ComputeBufferID*, const int*,
+                                        const ComputeBufferCounter*, unsigned int, const ComputeBufferID*, const int*,
+                                        const ComputeBufferCounter*) {}
+    virtual void SetComputeProgram(ComputeProgramHandle) {}
+    virtual void DispatchComputeProgram(ComputeProgramHandle, unsigned int, unsigned int, unsigned int) {}
+    // Group counts from the arguments buffer at the byte offset.
+    virtual void DispatchComputeProgram(ComputeProgramHandle, ComputeBufferID, unsigned int) {}
+    virtual void SetTargetQueueType(ComputeQueueType) {}
+
+    // GPU skinning; the base has none.
+    virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
+    virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
+    virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, SkinMeshInfo*) {}
+    // source stream, skin buffer, pose buffer, destination, vertex count,
+    // bones per vertex, channels, flush.
+    virtual void SkinOnGPU(const VertexStreamSource&, GfxBuffer*, GPUSkinPoseBuffer*, GfxBuffer*, int, int, ShaderChannelMask,
+                           bool) {}
 
     virtual int GetMultiGPUCount() { return 1; }
     virtual int GetCurrentGPU() { return 0; }

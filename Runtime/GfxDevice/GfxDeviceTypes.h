@@ -202,6 +202,8 @@ struct GfxBufferDesc
     GfxBufferTarget target;
     GfxBufferMode mode;
     uint32_t stride;
+    // The id compute buffers are bound by (CreateComputeBufferID); 0 for others.
+    ComputeBufferID computeID{};
 };
 
 // A device buffer. The back end derives its own record; the device links

@@ -122,6 +122,8 @@ struct GraphicsCaps
     // Render passes reach the back end; without them the base emulates them.
     bool hasNativeRenderPass = false;
     bool hasRandomWriteTarget = false;
+    // Skinning on the GPU through the device's pose buffers; no back end sets it.
+    bool hasGPUSkinning = false;
     bool hasInstancing = false;
     int maxConstantBufferSize = 16384;
     // The OpenGL program types the device compiles.

@@ -65,6 +65,8 @@ public:
     void DeleteShader(GLuint& shader);
     GLuint CreateProgram();
     GLuint CreateGraphicsProgram(GLuint vertex, GLuint hull, GLuint domain, GLuint geometry, GLuint fragment);
+    // Creates a program, attaches the shader and links it; CheckProgram tells the result.
+    GLuint CreateComputeProgram(GLuint shader);
     void LinkProgram(GLuint program);
     bool CheckProgram(GLuint& program);
     void BindProgram(GLuint program, bool hasTessellation = false);
@@ -174,6 +176,11 @@ public:
     void DrawArrays(int type, GLint first, GLsizei count, GLsizei instances);
     void DrawElements(int type, const void* indices, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
     void Clear(GLbitfield mask, const float color[4], bool alphaOnly, float depth, int stencil);
+    // Vertices from 0 captured into the bound transform-feedback buffers.
+    void DrawCapture(int type, GLsizei count);
+    void Dispatch(GLuint x, GLuint y, GLuint z);
+    // Group counts read from the buffer at the byte offset.
+    void DispatchIndirect(GLuint buffer, GLintptr offset);
 
 private:
     gl::ContextHandle m_Context = gl::kNoContext;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
@@ -30,10 +31,19 @@ BufferGLES::BufferGLES(const GfxBufferDesc& bufferDesc, const void* initialData)
         m_Counter = manager.AcquireBuffer(4, DataBufferGLES::kComputeBuffer, true);
     if (initialData != nullptr)
         m_Data->Upload(0, desc.size, initialData);
+    if (compute)
+    {
+        m_HasComputeData = true;
+        if (ComputeGLES* computeSide = GetComputeGLES())
+            computeSide->AddComputeBuffer(desc.computeID, this);
+    }
 }
 
 BufferGLES::~BufferGLES()
 {
+    if (m_HasComputeData)
+        if (ComputeGLES* computeSide = GetComputeGLES())
+            computeSide->RemoveComputeBuffer(desc.computeID, this);
     BufferManagerGLES& manager = GetBufferManagerGLES();
     manager.ReleaseBuffer(m_Data);
     manager.ReleaseBuffer(m_Counter);

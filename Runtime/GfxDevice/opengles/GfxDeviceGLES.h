@@ -7,6 +7,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
 class GfxContextGLES;
 struct GLESTexture;
@@ -81,6 +82,49 @@ public:
     void EndFrameTextureUploads() { m_TextureUploadFinishDone = false; }
 
     // --- Compute, random-write targets, barriers and skinning (GfxDeviceGLESCompute.cpp, ComputeGLES)
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, unsigned long size, unsigned long offset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, unsigned long size, unsigned long offset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t offset) override;
+    void SetRandomWriteTargetTexture(int index, TextureID id) override;
+    void SetRandomWriteTargetBuffer(int index, ComputeBufferID id) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTarget() const override;
+    ComputeProgramHandle CreateComputeProgram(const unsigned char* source, unsigned long length) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernel& kernel,
+                                        dynamic_array<ComputeShaderCB>& constantBuffers,
+                                        dynamic_array<ComputeShaderParam>& valueParams, bool keepExisting) override;
+    void CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes, ConstantBufferHandle* handles) override;
+    void DestroyComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles) override;
+    void SetComputeUniform(ComputeProgramHandle handle, ComputeShaderParam& param, unsigned long byteCount, const void* data) override;
+    void UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles, unsigned int dirtyMask,
+                                      unsigned long dataSize, const unsigned char* data, const unsigned int* sizes,
+                                      const unsigned int* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(unsigned int textureCount, const TextureID* textures, const TextureDimension* dimensions,
+                                const int* textureBinds, const unsigned int* samplers, unsigned int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBinds, const ComputeBufferCounter* bufferCounters,
+                                unsigned int randomWriteCount, const ComputeBufferID* randomWrites, const int* randomWriteBinds,
+                                const ComputeBufferCounter* randomWriteCounters) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, unsigned int x, unsigned int y, unsigned int z) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset) override;
+
+    // Pose buffers only where the capabilities report GPU skinning.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    // Waits for the info's job, uploads its bones and frees it.
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SkinMeshInfo* info) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skin, GPUSkinPoseBuffer* pose, GfxBuffer* destination,
+                   int vertexCount, int bonesPerVertex, ShaderChannelMask channels, bool flush) override;
+
+    // What draws, uploads, grabs and resolves use of the compute side.
+    ComputeGLES& GetCompute() { return m_Compute; }
+    void DoMemoryBarriers() { m_Compute.DoMemoryBarriers(); }
+    void MemoryBarrierImmediate(uint64_t writeTime, gles::BarrierKind kind) { m_Compute.MemoryBarrierImmediate(writeTime, kind); }
+    void SetComputeBuffer(ComputeBufferID id, int bindPoint, ComputeBufferCounter counter, bool recordRender, bool recordWrite)
+    {
+        m_Compute.SetComputeBuffer(id, bindPoint, counter, recordRender, recordWrite);
+    }
 
 private:
     ApiGLES m_Api;
@@ -99,6 +143,7 @@ private:
     GLESTexture* PrepareTextureUpload(TextureID id, GLenum target);
 
     // --- Compute and skinning members
+    ComputeGLES m_Compute;
 };
 
 // The factory device creation calls for the OpenGL ES renderers: renderer

@@ -409,6 +409,8 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (gles.hasUniformBuffer)
         caps.maxConstantBufferSize = gles.maxUniformBlockSize;
     caps.hasRandomWriteTarget = (gles.shaderCaps & kShaderCapsRandomWrite) != 0;
+    // Skinning stays on the CPU on this platform.
+    caps.hasGPUSkinning = false;
 
     // Formats.
     const WrapperExtensions extensions(api);
