@@ -1,31 +1,58 @@
 #include "Classes/ShellContextGLES.h"
 
+#include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderSurfaces.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 
 namespace
 {
+eagl::EAGLContext* s_DataContextEAGL = nullptr;
 eagl::EAGLContext* s_ContextEAGL = nullptr;
 
 bool Create(int)
 {
-    s_ContextEAGL = VorlaGetDataContextEAGL();
-    if (s_ContextEAGL != nullptr)
-        eagl::EAGLContext::SetCurrentContext(s_ContextEAGL);
-    return s_ContextEAGL != nullptr;
+    s_DataContextEAGL = VorlaGetDataContextEAGL();
+    VorlaInitMainScreenRenderingCallback();
+    s_ContextEAGL = VorlaGetMainScreenContextGLES();
+    if (s_ContextEAGL == nullptr)
+        s_ContextEAGL = VorlaGetContextEAGL();
+    VorlaMakeCurrentContextEAGL(s_ContextEAGL);
+    return s_DataContextEAGL != nullptr;
 }
 
 void Acquire()
 {
     if (s_ContextEAGL == nullptr)
-        s_ContextEAGL = VorlaGetDataContextEAGL();
-    eagl::EAGLContext::SetCurrentContext(s_ContextEAGL);
+        s_ContextEAGL = VorlaGetContextEAGL();
+    VorlaMakeCurrentContextEAGL(s_ContextEAGL);
 }
 
 void Release()
 {
-    eagl::EAGLContext::SetCurrentContext(nullptr);
+    VorlaMakeCurrentContextEAGL(nullptr);
+}
+
+void Present()
+{
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    VorlaPresentContextCallback(device != nullptr ? &device->GetFrameStats() : nullptr);
+}
+
+bool IsValid()
+{
+    return true;
+}
+
+bool HandleInvalidState(bool* recreated)
+{
+    // A context is never lost here.
+    if (recreated != nullptr)
+        *recreated = false;
+    return true;
 }
 } // namespace
 
@@ -35,5 +62,8 @@ void InstallContextGLES()
     hooks.create = &Create;
     hooks.acquire = &Acquire;
     hooks.release = &Release;
+    hooks.present = &Present;
+    hooks.isValid = &IsValid;
+    hooks.handleInvalidState = &HandleInvalidState;
     SetContextGLESHooks(hooks);
 }

@@ -3,6 +3,7 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/UIKit/DisplayLink.h"
@@ -11,6 +12,7 @@
 #include "Platform/UIKit/UIScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -50,27 +52,6 @@ bool CreateGlesContext(eagl::EAGLRenderingAPI api)
     return _GlesContext != nullptr;
 }
 
-// Makes the context current for one frame and restores the previous one.
-class ContextSetCurrentAutoRestore
-{
-public:
-    explicit ContextSetCurrentAutoRestore(eagl::EAGLContext* context)
-        : m_Previous(eagl::EAGLContext::GetCurrentContext())
-        , m_Switch(context != nullptr && context != m_Previous)
-    {
-        if (m_Switch)
-            eagl::EAGLContext::SetCurrentContext(context);
-    }
-    ~ContextSetCurrentAutoRestore()
-    {
-        if (m_Switch)
-            eagl::EAGLContext::SetCurrentContext(m_Previous);
-    }
-
-private:
-    eagl::EAGLContext* m_Previous;
-    bool m_Switch;
-};
 } // namespace
 
 void SetMetalFrameworkHooks(const MetalFrameworkHooks& hooks)
@@ -205,6 +186,9 @@ void VorlaAppController::processTouchEvents()
 
 void VorlaAppController::callbackGfxInited()
 {
+    // Metal is never selected on this platform; its start has nothing to set.
+    if (_renderingAPI != apiMetal)
+        InitRenderingGLES();
     m_RenderingInited = true;
     shouldAttachRenderDelegate();
     if (renderDelegate != nullptr)
@@ -227,7 +211,7 @@ void VorlaAppController::callbackPresent(const void*)
 extern "C" {
 void VorlaRepaint()
 {
-    ContextSetCurrentAutoRestore context(_renderingAPI == apiMetal ? nullptr : _GlesContext);
+    EAGLContextSetCurrentAutoRestore context(MainDisplaySurface());
     VorlaInputProcess();
     VorlaPlayerLoop();
 }
@@ -294,5 +278,47 @@ void VorlaFinishRendering()
 {
     if (IsGfxDevice())
         GetPlayerGfxDevice().FinishRendering();
+}
+
+void VorlaInitMainScreenRenderingCallback()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().mainDisplay())
+        main->initRendering();
+}
+
+eagl::EAGLContext* VorlaGetMainScreenContextGLES()
+{
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    const VorlaDisplaySurfaceGLES* surface = main != nullptr ? main->surfaceGLES() : nullptr;
+    return surface != nullptr ? surface->context : nullptr;
+}
+
+eagl::EAGLContext* VorlaGetContextEAGL()
+{
+    return VorlaGetMainScreenContextGLES();
+}
+
+void DisplayManagerEndFrameRendering()
+{
+    DisplayManager::Instance().endFrameRendering();
+}
+
+bool VorlaHasRenderingAPIExtension(const char* name)
+{
+    return gGL != nullptr && gGL->QueryExtension(name);
+}
+
+void VorlaBindFramebuffer(int target, uint32_t framebuffer)
+{
+    if (gGL == nullptr)
+        return;
+    gGL->BindFramebuffer(target == 1 ? gl::kReadFramebuffer : gl::kDrawFramebuffer,
+                         gl::Handle{ framebuffer, gGL->GetContext() });
+}
+
+void VorlaOnSetCurrentGLContext(eagl::EAGLContext* context)
+{
+    if (gGL != nullptr)
+        gGL->ActivateContext(context != nullptr ? reinterpret_cast<gl::ContextHandle>(context) : gl::kNoContext);
 }
 }

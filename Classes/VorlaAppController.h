@@ -6,6 +6,7 @@
 
 #include "Platform/UIKit/UIApplication.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -201,6 +202,20 @@ int VorlaGetSelectedGLESVersion();
 // The project's APIs in its order, at most maxCount, as shell codes.
 int VorlaGetRenderingAPIs(int maxCount, int* apis);
 void VorlaFinishRendering();
+
+// initRendering on the main display: its record and context.
+void VorlaInitMainScreenRenderingCallback();
+// The main display record's context; null without one.
+eagl::EAGLContext* VorlaGetMainScreenContextGLES();
+eagl::EAGLContext* VorlaGetContextEAGL();
+void DisplayManagerEndFrameRendering();
+// Whether the GL driver offers the extension; false without a GL device.
+bool VorlaHasRenderingAPIExtension(const char* name);
+// Binds through the GL state cache of the current context: target 0 the
+// draw framebuffer, 1 the read framebuffer. Nothing without a GL device.
+void VorlaBindFramebuffer(int target, uint32_t framebuffer);
+// The GL state cache is told that the context is now current.
+void VorlaOnSetCurrentGLContext(eagl::EAGLContext* context);
 }
 
 // The mapping behind VorlaGetRenderingAPIs: engine 16, 11, 8 to Metal, GL ES

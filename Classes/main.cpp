@@ -4,6 +4,7 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
@@ -145,7 +146,7 @@ int main(int argc, char** argv)
         corebluetooth::SimulatedMeters::Install(config);
     }
     if (!ConfigureScreenshotOptions(OptionValue(argc, argv, "--screenshot"), OptionValue(argc, argv, "--screenshot-every"),
-                                    &DisplayLinkFrame, &VorlaReadMainDisplayFrame, error))
+                                    &DisplayLinkFrame, &VorlaReadBoundFramebuffer, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

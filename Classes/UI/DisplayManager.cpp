@@ -1,6 +1,7 @@
 #include "Classes/UI/DisplayManager.h"
 
 #include "Classes/UI/RenderSurfaces.h"
+#include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
 #include "Classes/VorlaSettings.h"
@@ -24,11 +25,25 @@ double RoundHalfAway(double value)
     return std::round(static_cast<float>(value));
 }
 
+bool IsGLES(const VorlaDisplaySurfaceBase& surface)
+{
+    return surface.api == apiOpenGLES2 || surface.api == apiOpenGLES3;
+}
+
 void DestroyRecord(VorlaDisplaySurfaceBase* surface)
 {
-    if (surface->api == apiOpenGLES2 || surface->api == apiOpenGLES3)
+    if (IsGLES(*surface))
     {
         auto* gles = static_cast<VorlaDisplaySurfaceGLES*>(surface);
+        DestroySystemRenderingSurfaceGLES(gles);
+        DestroyRenderingSurfaceGLES(gles);
+        DestroySharedDepthbufferGLES(gles);
+        // The engine must not keep rendering with a context that is gone.
+        if (VorlaGetCurrentContextEAGL() == gles->context)
+        {
+            VorlaMakeCurrentContextEAGL(nullptr);
+            VorlaOnSetCurrentGLContext(nullptr);
+        }
         delete gles->context;
         delete gles;
     }
@@ -131,7 +146,31 @@ void DisplayConnection::initRendering()
     m_Surface->api = api;
 }
 
-void DisplayConnection::recreateSurface(RenderingSurfaceParams params)
+SurfaceRebuild DecideSurfaceRebuild(const VorlaDisplaySurfaceBase& before, const RenderingSurfaceParams& params,
+                                    uint32_t screenWidth, uint32_t screenHeight, bool supportsMSAA,
+                                    bool systemSurfaceMissing)
+{
+    const bool systemChanged = before.systemWidth != screenWidth || before.systemHeight != screenHeight;
+    const bool msaaChanged = supportsMSAA && before.sampleCount != params.sampleCount;
+    const bool targetChanged =
+        (params.renderWidth > 0 && static_cast<uint32_t>(params.renderWidth) != before.renderWidth) ||
+        (params.renderHeight > 0 && static_cast<uint32_t>(params.renderHeight) != before.renderHeight) ||
+        (params.renderWidth <= 0 && before.renderWidth != before.systemWidth) ||
+        (params.renderHeight <= 0 && before.renderHeight != before.systemHeight);
+    const bool cacheChanged = before.useVideoTextureCache != params.useVideoTextureCache;
+    const bool depthChanged = before.depthStencilDisabled != params.depthStencilDisabled;
+
+    SurfaceRebuild rebuild;
+    rebuild.system = systemChanged || systemSurfaceMissing;
+    rebuild.rendering = msaaChanged || cacheChanged || systemChanged || targetChanged;
+    rebuild.depth = msaaChanged || depthChanged || systemChanged || targetChanged;
+    // A new depth buffer needs new engine handles too, or the engine's depth
+    // would still name the one just deleted.
+    rebuild.engineBuffers = rebuild.rendering || rebuild.system || rebuild.depth;
+    return rebuild;
+}
+
+SurfaceRebuild DisplayConnection::recreateSurface(RenderingSurfaceParams params)
 {
     initRendering();
     VorlaDisplaySurfaceBase& s = *m_Surface;
@@ -143,10 +182,18 @@ void DisplayConnection::recreateSurface(RenderingSurfaceParams params)
         size = uikit::CGSize{bounds.width * scale, bounds.height * scale};
     }
     m_ScreenSize = size;
+    const uint32_t width = static_cast<uint32_t>(size.width);
+    const uint32_t height = static_cast<uint32_t>(size.height);
+
+    const bool gles = IsGLES(s);
+    // The Metal tail is not built on this platform: its record never has a
+    // system colour texture.
+    const bool systemMissing = gles ? surfaceGLES()->systemFramebuffer == 0 : true;
+    const SurfaceRebuild rebuild = DecideSurfaceRebuild(s, params, width, height, VorlaSupportsMSAA(), systemMissing);
 
     s.depthStencilDisabled = params.depthStencilDisabled;
-    s.systemWidth = static_cast<uint32_t>(size.width);
-    s.systemHeight = static_cast<uint32_t>(size.height);
+    s.systemWidth = width;
+    s.systemHeight = height;
     s.renderWidth = params.renderWidth > 0 ? static_cast<uint32_t>(params.renderWidth) : s.systemWidth;
     s.renderHeight = params.renderHeight > 0 ? static_cast<uint32_t>(params.renderHeight) : s.systemHeight;
     s.sampleCount = VorlaSupportsMSAA() ? params.sampleCount : 0;
@@ -154,7 +201,19 @@ void DisplayConnection::recreateSurface(RenderingSurfaceParams params)
     s.wideColorRequested = params.wideColorRequested;
     s.useVideoTextureCache = params.useVideoTextureCache;
 
+    if (gles)
+    {
+        VorlaDisplaySurfaceGLES* record = surfaceGLES();
+        if (rebuild.system)
+            CreateSystemRenderingSurfaceGLES(record);
+        if (rebuild.rendering)
+            CreateRenderingSurfaceGLES(record);
+        if (rebuild.depth)
+            CreateSharedDepthbufferGLES(record);
+    }
+
     VorlaInvalidateDisplayDataCache(m_Screen);
+    return rebuild;
 }
 
 void DisplayConnection::requestRenderingResolution(uikit::CGSize size)
@@ -167,10 +226,11 @@ void DisplayConnection::present()
 {
     if (m_Surface == nullptr)
         return;
-    // Until the device reads the frame back itself, the capture takes it
-    // from what the layer last presented.
-    if (m_Surface->screenshotAllowed && VorlaIsCaptureScreenshotRequested())
-        VorlaCaptureScreenshot();
+    if (IsGLES(*m_Surface))
+    {
+        PreparePresentGLES(surfaceGLES());
+        PresentGLES(surfaceGLES());
+    }
     if (m_NeedRecreateSurface)
     {
         const VorlaDisplaySurfaceBase& s = *m_Surface;
@@ -193,17 +253,16 @@ void DisplayConnection::ensureInitialised()
 {
     if (m_View == nullptr)
         createView(true);
-    const bool gles = m_Surface != nullptr && (m_Surface->api == apiOpenGLES2 || m_Surface->api == apiOpenGLES3);
-    if (m_Surface == nullptr || (gles && surfaceGLES()->systemFramebuffer == 0))
+    if (m_Surface == nullptr || (IsGLES(*m_Surface) && surfaceGLES()->systemFramebuffer == 0))
     {
         recreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0, VorlaDisableDepthAndStencilBuffers(), 0});
         DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-        if (m_Surface->api == apiOpenGLES2 || m_Surface->api == apiOpenGLES3)
+        if (IsGLES(*m_Surface) && main != nullptr && main->surface() != nullptr)
         {
-            if (main != nullptr && main->surface() != nullptr)
-                eagl::EAGLContext::SetCurrentContext(main->surfaceGLES()->context);
+            VorlaMakeCurrentContextEAGL(main->surfaceGLES()->context);
+            VorlaOnSetCurrentGLContext(main->surfaceGLES()->context);
+            StartFrameRenderingGLES(main->surfaceGLES());
         }
-        // Starting a frame does nothing for either API's record.
     }
 }
 
@@ -264,13 +323,18 @@ void DisplayManager::enumerateDisplays(const std::function<void(DisplayConnectio
 
 void DisplayManager::startFrameRendering()
 {
-    // Neither OpenGL ES nor this platform's records do anything at a frame's start.
-    enumerateDisplays([](DisplayConnection&) {});
+    enumerateDisplays([](DisplayConnection& connection) {
+        if (IsGLES(*connection.surface()))
+            StartFrameRenderingGLES(connection.surfaceGLES());
+    });
 }
 
 void DisplayManager::endFrameRendering()
 {
-    enumerateDisplays([](DisplayConnection&) {});
+    enumerateDisplays([](DisplayConnection& connection) {
+        if (IsGLES(*connection.surface()))
+            EndFrameRenderingGLES(connection.surfaceGLES());
+    });
 }
 
 void DisplayManager::present()
@@ -308,17 +372,6 @@ void DisplayManager::screenDidDisconnect(uikit::UIScreen* screen)
         break;
     }
     updateDisplayListInVorla();
-}
-
-bool VorlaReadMainDisplayFrame(std::vector<uint8_t>& rgba, int& width, int& height)
-{
-    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
-    const VorlaDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
-    if (surface == nullptr || (surface->api != apiOpenGLES2 && surface->api != apiOpenGLES3))
-        return false;
-    const VorlaDisplaySurfaceGLES& gles = *main->surfaceGLES();
-    return gles.context != nullptr && gles.layer != nullptr &&
-           gles.context->ReadPresentedPixels(gles.layer, rgba, width, height);
 }
 
 const VorlaDisplaySurfaceBase* MainDisplaySurface()

@@ -23,6 +23,21 @@ class UIWindow;
 class CAEAGLLayer;
 } // namespace uikit
 
+// Which buffers a surface rebuild makes again, from the record as it was,
+// the request, the new screen size and whether the API multisamples.
+struct SurfaceRebuild
+{
+    bool system = false;
+    bool rendering = false;
+    bool depth = false;
+    bool engineBuffers = false;
+};
+// systemSurfaceMissing: the record has no system framebuffer (OpenGL ES) or
+// no current system colour texture (Metal).
+SurfaceRebuild DecideSurfaceRebuild(const VorlaDisplaySurfaceBase& before, const RenderingSurfaceParams& params,
+                                    uint32_t screenWidth, uint32_t screenHeight, bool supportsMSAA,
+                                    bool systemSurfaceMissing);
+
 class DisplayConnection
 {
 public:
@@ -39,7 +54,9 @@ public:
 
     // Allocates the record when there is none.
     void initRendering();
-    void recreateSurface(RenderingSurfaceParams params);
+    // Stores the request and rebuilds the buffers it changes; what was
+    // rebuilt is returned.
+    SurfaceRebuild recreateSurface(RenderingSurfaceParams params);
     // Applied after the next present.
     void requestRenderingResolution(uikit::CGSize size);
     void present();
@@ -106,10 +123,6 @@ private:
     std::vector<std::pair<uikit::UIScreen*, std::unique_ptr<DisplayConnection>>> m_Connections;
     DisplayConnection* m_MainDisplay = nullptr;
 };
-
-// The frame the main display's layer last presented, RGBA8 rows bottom row
-// first; false when it has presented none that can be read.
-bool VorlaReadMainDisplayFrame(std::vector<uint8_t>& rgba, int& width, int& height);
 
 // The main display's record; null before rendering is initialised.
 const VorlaDisplaySurfaceBase* MainDisplaySurface();

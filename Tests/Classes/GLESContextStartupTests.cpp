@@ -25,8 +25,11 @@ void ReportTheCurrentContext()
     auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(eagl::GetProcAddress("glGetString"));
     const eagl::EAGLContext* current = eagl::EAGLContext::GetCurrentContext();
     const char* version = current != nullptr ? reinterpret_cast<const char*>(getString(GL_VERSION)) : nullptr;
-    std::fprintf(stderr, "in the frame: shell context current=%d surfaceless=%d version=%s\n",
-                 current != nullptr && current == VorlaGetDataContextEAGL() ? 1 : 0,
+    std::fprintf(stderr, "in the frame: main display context current=%d surfaceless=%d version=%s\n",
+                 current != nullptr && current == VorlaGetMainScreenContextGLES() &&
+                         current->GetSharegroup() == VorlaGetDataContextEAGL()->GetSharegroup()
+                     ? 1
+                     : 0,
                  eagl::IsSurfacelessDisplay() ? 1 : 0, version ? version : "none");
     gPlayerLoopCallbacks.EarlyUpdate.PerformanceAnalyticsUpdate = nullptr;
 }
@@ -55,10 +58,12 @@ void BootAndReportTheContextInAFrame()
     exit(shellprocesstest::RunApplication(*new ContextReportingController(), 10));
 }
 
-TEST(GLESContextStartupDeathTest, TheShellsContextIsCurrentInsideTheFrameAndSpeaksOpenGLES32)
+// The engine renders with the main display's context, which shares the
+// data context's objects.
+TEST(GLESContextStartupDeathTest, TheMainDisplaysContextIsCurrentInsideTheFrameAndSpeaksOpenGLES32)
 {
     EXPECT_EXIT(BootAndReportTheContextInAFrame(), ::testing::ExitedWithCode(0),
-                "in the frame: shell context current=1 surfaceless=1 version=OpenGL ES 3\\.2 [^\n]*\n");
+                "in the frame: main display context current=1 surfaceless=1 version=OpenGL ES 3\\.2 [^\n]*\n");
 }
 
 struct PlayerRun
@@ -89,9 +94,10 @@ TEST(GLESContextStartup, HeadlessPlayerMakesItsDataContextOnTheSurfacelessDispla
     const PlayerRun run = RunPlayer("env -u DISPLAY -u WAYLAND_DISPLAY", "--headless --frames 10");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("EAGL: EGL 1.5 display on the surfaceless platform\n"), std::string::npos) << run.output;
-    // The OpenGL ES device starts on it: the built project asks for OpenGL ES 2.
+    // The OpenGL ES device starts on it: the built project asks for OpenGL
+    // ES 3 first, which the driver has.
     EXPECT_NE(run.output.find("Renderer: llvmpipe"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("OPENGL LOG: Creating OpenGL ES 2.0 graphics device ; Context level  <OpenGL ES 2.0> ; Context handle "),
+    EXPECT_NE(run.output.find(" graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "),
               std::string::npos) << run.output;
 }
 

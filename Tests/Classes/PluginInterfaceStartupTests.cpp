@@ -47,11 +47,11 @@ void BootRunAndReportTheInterface()
     exit(status);
 }
 
-// The OpenGL ES device tells plug-ins its renderer: 8, since the built
-// project asks for OpenGL ES 2.
+// The OpenGL ES device tells plug-ins its renderer: 11, since the built
+// project asks for OpenGL ES 3 first.
 TEST(PluginInterfaceStartupDeathTest, PlayerRegistersTheGraphicsInterfaceForItsRun)
 {
     EXPECT_EXIT(BootRunAndReportTheInterface(), ::testing::ExitedWithCode(0),
-                "graphics=1 renderer=8 pools=2 caps=1\n(.|\n)*after the run: graphics=0 pools=0 caps=0");
+                "graphics=1 renderer=11 pools=2 caps=1\n(.|\n)*after the run: graphics=0 pools=0 caps=0");
 }
 } // namespace

@@ -86,6 +86,9 @@ bool WriteGlobalGameManagers(const std::string& data)
     BuildSettings* build = New<BuildSettings>();
     build->m_Version = VORLA_VERSION_TEXT;
     build->scenes.push_back(core::string("Assets/Scenes/Main.vorla"));
+    // The project renders with OpenGL ES 3 where the device has it, else 2.
+    build->m_GraphicsAPIs.push_back(11);
+    build->m_GraphicsAPIs.push_back(8);
     writer.AddObject(*build, kBuildSettings + 1);
 
     writer.AddObject(*New<QualitySettings>(), kQualitySettings + 1);

@@ -163,3 +163,49 @@ TEST_F(DisplayManagerTest, ScaleFactorFromTheNativeScale)
     }
     methods = saved;
 }
+
+TEST(SurfaceRebuild, DecidedByWhatTheRequestChanges)
+{
+    VorlaDisplaySurfaceBase screenSized;
+    screenSized.systemWidth = screenSized.renderWidth = 1125;
+    screenSized.systemHeight = screenSized.renderHeight = 2436;
+    VorlaDisplaySurfaceBase smaller = screenSized;
+    smaller.renderWidth = 600;
+    smaller.renderHeight = 1300;
+    VorlaDisplaySurfaceBase empty;
+
+    // system, rendering, depth, engine buffers.
+    struct Case
+    {
+        const char* what;
+        const VorlaDisplaySurfaceBase& before;
+        RenderingSurfaceParams params;
+        uint32_t width, height;
+        bool msaa, systemMissing;
+        SurfaceRebuild expected;
+    };
+    const RenderingSurfaceParams same{0, -1, -1, 0, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"first build", empty, same, 1125, 2436, true, true, {true, true, true, true}},
+        {"nothing changed", screenSized, same, 1125, 2436, true, false, {false, false, false, false}},
+        {"system framebuffer missing", screenSized, same, 1125, 2436, true, true, {true, false, false, true}},
+        {"screen turned", screenSized, same, 2436, 1125, true, false, {true, true, true, true}},
+        {"samples with MSAA", screenSized, {4, -1, -1, 0, 0, 0, 0, 0}, 1125, 2436, true, false, {false, true, true, true}},
+        {"samples without MSAA", screenSized, {4, -1, -1, 0, 0, 0, 0, 0}, 1125, 2436, false, false, {false, false, false, false}},
+        {"smaller render size", screenSized, {0, 600, 1300, 0, 0, 0, 0, 0}, 1125, 2436, true, false, {false, true, true, true}},
+        {"same smaller size", smaller, {0, 600, 1300, 0, 0, 0, 0, 0}, 1125, 2436, true, false, {false, false, false, false}},
+        {"back to the screen size", smaller, same, 1125, 2436, true, false, {false, true, true, true}},
+        {"only the width asked", screenSized, {0, 600, 0, 0, 0, 0, 0, 0}, 1125, 2436, true, false, {false, true, true, true}},
+        {"video cache", screenSized, {0, -1, -1, 0, 0, 0, 0, 1}, 1125, 2436, true, false, {false, true, false, true}},
+        {"depth disabled", screenSized, {0, -1, -1, 0, 0, 0, 1, 0}, 1125, 2436, true, false, {false, false, true, true}},
+        {"sRGB and wide colour alone", screenSized, {0, -1, -1, 1, 1, 0, 0, 0}, 1125, 2436, true, false, {false, false, false, false}},
+    };
+    for (const Case& c : cases)
+    {
+        const SurfaceRebuild r = DecideSurfaceRebuild(c.before, c.params, c.width, c.height, c.msaa, c.systemMissing);
+        EXPECT_EQ(r.system, c.expected.system) << c.what;
+        EXPECT_EQ(r.rendering, c.expected.rendering) << c.what;
+        EXPECT_EQ(r.depth, c.expected.depth) << c.what;
+        EXPECT_EQ(r.engineBuffers, c.expected.engineBuffers) << c.what;
+    }
+}

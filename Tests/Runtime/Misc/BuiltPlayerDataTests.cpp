@@ -64,6 +64,10 @@ TEST(BuiltPlayerData, GlobalManagersSitAtTheirSlotIdentifiers)
     file->ReadObject(kBuildSettings + 1, kCreateObjectDefault, false, nullptr, nullptr, *settings);
     EXPECT_FALSE(VorlaVersion(settings->m_Version.c_str()) < VorlaVersion("5.0.0a1"));
     EXPECT_GT(settings->GetSceneCount(), 0);
+    // OpenGL ES 3, then OpenGL ES 2.
+    ASSERT_EQ(settings->m_GraphicsAPIs.size(), 2u);
+    EXPECT_EQ(settings->m_GraphicsAPIs[0], 11);
+    EXPECT_EQ(settings->m_GraphicsAPIs[1], 8);
     DestroySingleObject(settings);
     file->Release();
 }
