@@ -88,6 +88,7 @@ public:
 void GraphicsUpWithDelegate(uint32_t methods)
 {
     InstallRenderingView();
+    _renderingAPI = apiOpenGLES3;
     RenderDelegateController controller(methods);
     GetVorlaAppControllerHooks().createVorlaView(controller);
     controller.callbackGfxInited();
