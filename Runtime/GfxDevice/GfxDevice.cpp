@@ -631,6 +631,11 @@ void GfxThreadableDevice::SetShadersMainThread(const Lumaq::SubPrograms&, const 
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
 }
 
+void GfxThreadableDevice::SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*,
+                                               const uint8_t* const*)
+{
+}
+
 void GfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                             const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                             ShaderChannelMask channels)

@@ -33,6 +33,7 @@ struct GfxStateObjectMaps;
 class DynamicVBO;
 class GfxTimerQuery;
 class GpuProgram;
+class GpuProgramParameters;
 struct GPUFenceInternals;
 struct CreateGpuProgramOutput;
 struct VertexChannelsInfo;
@@ -574,6 +575,10 @@ public:
     void SetShadersMainThread(const Lumaq::SubPrograms&, const ShaderPropertySheet*, const ShaderPropertySheet*) override;
     // Once the device is fully created.
     virtual void OnDeviceCreated(bool) {}
+    // Binds prepared programs: per shader stage its program, its parameter
+    // layout and the prepared values (null for stages without a program).
+    virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                      const uint8_t* const* values);
 };
 
 // Shader target level 0 to 7 from a requirement mask (-1 becomes 2).

@@ -11,8 +11,12 @@
 
 class GfxDevice;
 class GpuProgram;
+class GpuProgramParameters;
 class RenderTexture;
+class ShaderPropertySheet;
 struct CreateGpuProgramOutput;
+struct GPUFenceInternals;
+namespace Lumaq { struct SubPrograms; }
 enum ShaderGpuProgramType : int;
 
 struct GfxDeviceShellHooks
@@ -33,9 +37,6 @@ struct GfxDeviceBackendHooks
     GfxDevice* (*createGLESDevice)(GfxDeviceRenderer renderer);
     // Null: no Metal device.
     GfxDevice* (*createMetalDevice)();
-    // The client arrangement of the non-direct modes, after its console line.
-    // Null: the real device is made and returned as it is.
-    GfxDevice* (*createClientDevice)(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags, GfxThreadingMode mode);
     // The back ends' programs (types 2 to 8, and 23 or 24). Null: none.
     GpuProgram* (*createGLESProgram)(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
                                      CreateGpuProgramOutput& output);
@@ -65,6 +66,10 @@ struct GPUFencePoolHooks
     void (*cleanup)();
     bool (*exists)();
     void (*clearCompletedFences)();
+    // One reference of a fence's internals, taken by a command that names it
+    // and dropped once the command ran. Null: fences are not counted.
+    void (*retainFence)(GPUFenceInternals* fence);
+    void (*releaseFence)(GPUFenceInternals* fence);
 };
 void SetGPUFencePoolHooks(const GPUFencePoolHooks& hooks);
 const GPUFencePoolHooks& GetGPUFencePoolHooks();
@@ -73,6 +78,22 @@ struct GfxDeviceShaderHooks
 {
     // Binds a texture under a name in the shared shader pass context. Null: nothing.
     void (*setSharedPassTexture)(const char* name, TextureID texture, TextureDimension dim);
+
+    // Property sheets crossing the command stream. Null: a sheet counts as
+    // empty and does not travel.
+    int (*sheetPropertyCount)(const ShaderPropertySheet* sheet);
+    size_t (*sheetSerializeSize)(const ShaderPropertySheet* sheet);
+    void (*sheetSerializeTo)(const ShaderPropertySheet* sheet, uint8_t* destination);
+    // Calls use with a temporary sheet over the serialized bytes.
+    void (*useSerializedSheet)(uint8_t* bytes, size_t size, void (*use)(GfxDevice& device, const ShaderPropertySheet& sheet),
+                               GfxDevice& device);
+    void (*retainSheet)(const ShaderPropertySheet* sheet);
+    // Destroys the sheet when the last reference goes.
+    void (*releaseSheet)(const ShaderPropertySheet* sheet);
+    // The GPU programs and parameter layouts of a shader pass's six stages.
+    // Null: no stage has a program.
+    void (*resolveSubPrograms)(const Lumaq::SubPrograms& programs, GpuProgram** gpuPrograms,
+                               const GpuProgramParameters** parameters);
 };
 void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks);
 const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks();

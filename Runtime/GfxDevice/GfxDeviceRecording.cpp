@@ -451,3 +451,13 @@ void GfxDeviceRecording::EndRenderPassImpl()
 {
     Record("EndRenderPass");
 }
+
+void GfxDeviceRecording::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*,
+                                              const uint8_t* const*)
+{
+    uint32_t mask = 0;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        if (programs[stage] != nullptr)
+            mask |= 1u << stage;
+    Record("SetShadersThreadable(%u)", mask);
+}

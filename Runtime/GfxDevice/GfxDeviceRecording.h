@@ -90,6 +90,9 @@ public:
     bool ActivateDisplay(uint32_t display) override;
     bool ShouldJobsSyncAtEndOfFrame() const override { return m_SyncAtEndOfFrame; }
     void OnDeviceCreated(bool threaded) override;
+    // Writes the bound stages as a mask of the stages with a program.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* values) override;
     void InvalidateState() override;
 
     // The CPU storage of a buffer this device made.

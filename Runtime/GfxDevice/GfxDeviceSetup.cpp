@@ -2,6 +2,8 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -76,6 +78,11 @@ GfxThreadingMode GetGfxThreadingMode()
     return g_GfxThreadingMode;
 }
 
+void SetGfxThreadingMode(GfxThreadingMode mode)
+{
+    g_GfxThreadingMode = mode;
+}
+
 GfxThreadingMode ChooseGfxThreadingMode(int requested, bool humanControlling, bool hasPlayerSettings,
                                         bool mtRenderingRuntime, int processorCount)
 {
@@ -142,14 +149,24 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, GfxCreateDeviceFlag
     }
     const bool threaded = mode == kGfxThreadingModeThreaded || mode == kGfxThreadingModeSplitJobs;
     printf_console("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
-    const GfxDeviceBackendHooks& backends = GetGfxDeviceBackendHooks();
-    if (backends.createClientDevice != nullptr)
-        return backends.createClientDevice(renderer, flags, mode);
-    GfxDevice* real = CreateRealGfxDevice(renderer);
+    GfxDeviceClient* client =
+        VORLA_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, flags, GfxDeviceClient::kMainQueueSize);
+    GfxThreadableDevice* real = static_cast<GfxThreadableDevice*>(CreateRealGfxDevice(renderer));
     if (real == nullptr)
+    {
+        VORLA_DELETE(client, kMemGfxDevice);
         return nullptr;
+    }
+    if (client->GetWorker() != nullptr)
+        client->GetWorker()->SetRealDevice(real);
+    client->SetRealDevice(real);
     SetRealGfxDevice(real);
-    return real;
+    if (threaded && client->GetWorker() != nullptr)
+        client->GetWorker()->Startup();
+    client->AcquireThreadOwnership();
+    real->OnDeviceCreated(false);
+    client->ReleaseThreadOwnership();
+    return client;
 }
 
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags)

@@ -31,6 +31,9 @@ GfxThreadingMode AdjustThreadingModeForAPI(GfxThreadingMode mode, GfxDeviceRende
 // 2 -> 8, 3 -> 11, 4 -> 16; any other API the null renderer 4.
 GfxDeviceRenderer RendererForRenderingAPI(int api);
 GfxThreadingMode GetGfxThreadingMode();
+// Device creation resolves the mode itself; harnesses that build a client by
+// hand set it first.
+void SetGfxThreadingMode(GfxThreadingMode mode);
 
 // Creates and publishes the device; null on failure, without a message.
 GfxDevice* InitializeGfxDevice();

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -186,25 +187,27 @@ TEST_F(GfxDeviceSetupTest, FailedCreationRestoresTheModeBeforeTheRendererAdjustm
     EXPECT_EQ(nullptr, gPlayerLoopCallbacks.PreLateUpdate.EndGraphicsJobsLate);
 }
 
-TEST_F(GfxDeviceSetupTest, ClientModesHandTheRendererToTheClientFactoryAfterTheLine)
+TEST_F(GfxDeviceSetupTest, ThreadedModeWrapsTheRealDeviceInAClientAfterTheLine)
 {
-    static GfxThreadingMode s_Mode = kGfxThreadingModeDirect;
     s_API = 4;
     SetCommandLine({ "-force-gfx-mt" });
     GfxDeviceBackendHooks backends = {};
     backends.createMetalDevice = []() -> GfxDevice* { return VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(kGfxRendererMetal); };
-    backends.createClientDevice = [](GfxDeviceRenderer renderer, GfxCreateDeviceFlags, GfxThreadingMode mode) {
-        s_Mode = mode;
-        GfxDevice* real = CreateRealGfxDevice(renderer);
-        SetRealGfxDevice(real);
-        return real;
-    };
     SetGfxDeviceBackendHooks(backends);
     LogCapture log;
-    ASSERT_NE(nullptr, InitializeGfxDevice());
+    GfxDevice* device = InitializeGfxDevice();
+    ASSERT_NE(nullptr, device);
     EXPECT_EQ(1u, log.Count("GfxDevice: creating device client; threaded=1\n"));
-    EXPECT_EQ(kGfxThreadingModeThreaded, s_Mode);
     EXPECT_EQ(kGfxThreadingModeThreaded, GetGfxThreadingMode());
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(nullptr, client);
+    EXPECT_TRUE(client->IsThreaded());
+    EXPECT_EQ(GetUncheckedRealGfxDevice(), client->GetRealDevice());
+    EXPECT_EQ(kGfxRendererMetal, client->GetRenderer());
+    client->FinishRendering();
+    EXPECT_EQ(1u, static_cast<GfxDeviceRecording*>(client->GetRealDevice())->RecordOf("FinishRendering").size());
+    DestroyGfxDevice();
+    EXPECT_EQ(nullptr, GetUncheckedRealGfxDevice());
 }
 
 TEST_F(GfxDeviceSetupTest, DestroyingTwiceOrWithoutADeviceDoesNothing)

@@ -1,0 +1,97 @@
+#pragma once
+// What the threaded client device hands out in place of the real device's
+// objects: each keeps the caller-visible description and a pointer to the
+// real object, which the thread that owns the real device fills when it
+// replays the creating command and reads whenever a command names it.
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <atomic>
+
+class GfxDevice;
+
+struct ThreadedBuffer : public GfxBuffer
+{
+    GfxBuffer* realBuffer = nullptr;
+    // Between BeginBufferWrite and EndBufferWrite only.
+    void* staging = nullptr;
+    size_t stagingOffset = 0;
+    size_t stagingSize = 0;
+};
+
+inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
+}
+
+// The client's 48-byte surface record.
+struct ClientRenderSurface : public RenderSurfaceBase
+{
+    RenderSurfaceBase* realSurface;
+    int32_t depthFormat;
+};
+static_assert(sizeof(ClientRenderSurface) == 48, "the client's surface record");
+
+inline RenderSurfaceBase* RealSurfaceOf(RenderSurfaceBase* surface)
+{
+    return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->realSurface : nullptr;
+}
+
+// Render-state mirrors: the description first, so a mirror reads as a device
+// state object of its kind; the real state is null until the owner made it.
+struct ClientDeviceBlendState : public DeviceBlendState
+{
+    const DeviceBlendState* realState = nullptr;
+};
+struct ClientDeviceDepthState : public DeviceDepthState
+{
+    const DeviceDepthState* realState = nullptr;
+};
+struct ClientDeviceStencilState : public DeviceStencilState
+{
+    const DeviceStencilState* realState = nullptr;
+};
+struct ClientDeviceRasterState : public DeviceRasterState
+{
+    const DeviceRasterState* realState = nullptr;
+};
+
+// A declaration whose real counterpart is made on first use by whichever
+// thread drives the real device then.
+class ThreadedVertexDeclaration : public VertexDeclaration
+{
+public:
+    explicit ThreadedVertexDeclaration(const VertexChannelsInfo& channels) : m_Channels(channels), m_Real(nullptr) {}
+    VertexDeclaration* GetRealDeclaration(GfxDevice& realDevice);
+    const VertexChannelsInfo& GetChannels() const { return m_Channels; }
+
+private:
+    VertexChannelsInfo m_Channels;
+    VertexDeclaration* m_Real;
+};
+
+inline VertexDeclaration* RealDeclarationOf(VertexDeclaration* declaration, GfxDevice& realDevice)
+{
+    return declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->GetRealDeclaration(realDevice)
+                                  : nullptr;
+}
+
+// Shared by every client in the process; the last user destroys it.
+class ThreadedVertexDeclarationCache : public VertexDeclarationCache
+{
+public:
+    ~ThreadedVertexDeclarationCache() override { Clear(); }
+
+    static ThreadedVertexDeclarationCache& AddUser();
+    static void RemoveUser();
+    static ThreadedVertexDeclarationCache* Get() { return s_VertDeclCache; }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& info) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+
+private:
+    static ThreadedVertexDeclarationCache* s_VertDeclCache;
+    static std::atomic<int> s_Users;
+};
