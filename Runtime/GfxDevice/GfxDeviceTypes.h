@@ -246,11 +246,21 @@ class VertexDeclaration;
 enum SurfaceCreateFlags
 {
     kSurfaceCreateNone = 0,
+    kSurfaceCreateMipmap = 0x2,
+    kSurfaceCreateSRGB = 0x4,
+    // A depth texture sampled with comparison.
+    kSurfaceCreateShadowmap = 0x8,
     kSurfaceCreateKeepActions = 0x20,
     kSurfaceCreateNeverUsed = 0x40,
+    kSurfaceCreateAutoGenMips = 0x80,
     kSurfaceCreateDynamicScale = 0x100,
+    kSurfaceCreateMultiview = 0x200,
+    // The VR device provides the eye texture.
+    kSurfaceCreateVRDeviceTexture = 0x400,
     kSurfaceCreateNoDepthScale = 0x1000,
     kSurfaceCreateMemoryless = 0x2000,
+    // A 2D surface stored as a multisampled texture.
+    kSurfaceCreateMultisampledTexture = 0x4000,
     kSurfaceCreateFlippedRows = 0x8000,
 };
 

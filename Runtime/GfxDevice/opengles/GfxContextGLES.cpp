@@ -1,24 +1,14 @@
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
-
-namespace
-{
-GfxContextGLESHooks s_Hooks = {};
-} // namespace
-
-void SetGfxContextGLESHooks(const GfxContextGLESHooks& hooks)
-{
-    s_Hooks = hooks;
-}
 
 GfxContextGLES::~GfxContextGLES()
 {
     for (auto& entry : m_Instances)
     {
-        if (entry.second->framebuffer != nullptr && s_Hooks.destroyFramebuffer != nullptr)
-            s_Hooks.destroyFramebuffer(entry.second->framebuffer);
+        VORLA_DELETE(entry.second->framebuffer, kMemGfxDevice);
         VORLA_DELETE(entry.second, kMemGfxDevice);
     }
 }
@@ -28,8 +18,7 @@ GfxContextGLES::Instance* GfxContextGLES::Register(ApiGLES& api, gl::ContextHand
     Instance* instance = VORLA_NEW(Instance, kMemGfxDevice)();
     instance->handle = handle;
     instance->api = &api;
-    if (s_Hooks.createFramebuffer != nullptr)
-        instance->framebuffer = s_Hooks.createFramebuffer(api, *instance);
+    instance->framebuffer = VORLA_NEW(GfxFramebufferGLES, kMemGfxDevice)(api, instance);
     if (GetGraphicsCapsGLES().hasVertexArrayObject)
     {
         instance->defaultVertexArray = api.CreateVertexArray();
@@ -75,8 +64,7 @@ void GfxContextGLES::Invalidate(ApiGLES& api)
 {
     for (auto& entry : m_Instances)
     {
-        if (entry.second->framebuffer != nullptr && s_Hooks.invalidateFramebuffer != nullptr)
-            s_Hooks.invalidateFramebuffer(entry.second->framebuffer);
+        entry.second->framebuffer->Invalidate();
         api.BindVertexArray(entry.second->defaultVertexArray);
     }
     m_CurrentHandle = 0;
@@ -85,9 +73,9 @@ void GfxContextGLES::Invalidate(ApiGLES& api)
 
 gl::Handle GfxContextGLES::GetDefaultFBO() const
 {
-    if (m_Current != nullptr && m_Current->framebuffer != nullptr && s_Hooks.getDefaultFBO != nullptr)
-        return s_Hooks.getDefaultFBO(m_Current->framebuffer);
-    return gl::Handle{ 0, m_Current != nullptr && m_Current->api != nullptr ? m_Current->api->GetContext() : gl::kNoContext };
+    if (m_Current != nullptr)
+        return m_Current->framebuffer->GetDefaultFBO();
+    return gl::Handle{ 0, gl::kNoContext };
 }
 
 gl::Handle GfxContextGLES::GetDefaultVertexArray()
@@ -105,9 +93,7 @@ gl::Handle GfxContextGLES::GetDefaultVertexArray()
 
 void GfxContextGLES::AddRenderSurfaceToDeferredFBOInvalidateList(RenderSurfaceBase* surface)
 {
-    if (s_Hooks.addDeferredInvalidate == nullptr)
-        return;
     for (auto& entry : m_Instances)
-        if (entry.second != m_Current && entry.second->framebuffer != nullptr)
-            s_Hooks.addDeferredInvalidate(entry.second->framebuffer, surface);
+        if (entry.second != m_Current)
+            entry.second->framebuffer->AddRenderSurfaceToDeferredFBOInvalidateList(surface);
 }

@@ -9,7 +9,8 @@
 #include "Runtime/Containers/vector_map.h"
 
 class ApiGLES;
-class RenderSurfaceBase;
+class GfxFramebufferGLES;
+struct RenderSurfaceBase;
 
 class GfxContextGLES
 {
@@ -21,8 +22,8 @@ public:
     {
         gl::ContextHandle handle = gl::kNoContext;
         ApiGLES* api = nullptr;
-        // The context's framebuffer manager; null while there is none.
-        void* framebuffer = nullptr;
+        // The context's framebuffer manager, made with the instance.
+        GfxFramebufferGLES* framebuffer = nullptr;
         // {0, no context} where vertex array objects do not exist.
         gl::Handle defaultVertexArray = gl::Handle{ 0, gl::kNoContext };
     };
@@ -40,9 +41,10 @@ public:
     // selects afresh.
     void Invalidate(ApiGLES& api);
 
-    void* GetFramebuffer() const { return m_Current != nullptr ? m_Current->framebuffer : nullptr; }
-    // The current context's default framebuffer; name 0 of the context when
-    // it has no framebuffer manager.
+    // Null before a context was made current.
+    GfxFramebufferGLES* GetFramebuffer() const { return m_Current != nullptr ? m_Current->framebuffer : nullptr; }
+    // The current context's default framebuffer; name 0 before a context
+    // was made current.
     gl::Handle GetDefaultFBO() const;
     // Made again first when GL no longer knows it.
     gl::Handle GetDefaultVertexArray();
@@ -63,16 +65,3 @@ private:
     gl::ContextHandle m_MasterHandle = gl::kNoContext;
     Instance* m_Master = nullptr;
 };
-
-// The per-context framebuffer manager, which the framebuffer code brings.
-// Null members: no manager (the default framebuffer is name 0).
-struct GfxContextGLESHooks
-{
-    void* (*createFramebuffer)(ApiGLES& api, GfxContextGLES::Instance& instance);
-    void (*destroyFramebuffer)(void* framebuffer);
-    // Drops the manager's cached framebuffers.
-    void (*invalidateFramebuffer)(void* framebuffer);
-    gl::Handle (*getDefaultFBO)(const void* framebuffer);
-    void (*addDeferredInvalidate)(void* framebuffer, RenderSurfaceBase* surface);
-};
-void SetGfxContextGLESHooks(const GfxContextGLESHooks& hooks);

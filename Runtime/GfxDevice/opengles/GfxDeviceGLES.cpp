@@ -29,6 +29,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
                     sampler = 0;
                 }
         VORLA_DELETE(m_Context, kMemGfxDevice);
+        // They lived in the context's framebuffers.
+        if (m_BackBufferFromFramebuffer)
+            m_BackBufferColor = m_BackBufferDepth = nullptr;
     }
     if (g_DeviceStateGLES.api == &m_Api)
         g_DeviceStateGLES = DeviceStateGLES{};
@@ -72,6 +75,7 @@ void GfxDeviceGLES::SetActiveContext(void* context)
 {
     m_Context->MakeCurrent(m_Api, reinterpret_cast<gl::ContextHandle>(context));
     gles::Invalidate(*m_Context, g_DeviceStateGLES);
+    ActiveContextFramebufferChanged();
 }
 
 void GfxDeviceGLES::AcquireThreadOwnership()

@@ -43,6 +43,29 @@ public:
 
     // --- Framebuffers and render surfaces (GfxDeviceGLESSurfaces.cpp, FrameBufferGLES)
 
+    // Render surfaces are RenderSurfaceGLES records; the operations forward
+    // to the current context's framebuffer.
+    size_t RenderSurfaceStructMemorySize(bool colorSurface) override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* surface, TextureID source) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // The pending targets: what the engine asked for last.
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int GetActiveRenderTargetCount() const override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil) override;
+    // Nothing when the setup keys as the pending one, unless flag 0x10 asks
+    // to bind at once.
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    // After the current context changed: the base's back-buffer surfaces
+    // become that context's default surfaces.
+    void ActiveContextFramebufferChanged();
+
     // --- Texture records, uploads, copies, read-back and blits (GfxDeviceGLESTextures.cpp, TexturesGLES)
 
     // Every upload checks its data size against the sizes it is given and
@@ -135,6 +158,8 @@ private:
     // --- Render-state members
 
     // --- Framebuffer members
+    // False while the base's back-buffer surfaces are its own allocation.
+    bool m_BackBufferFromFramebuffer = false;
 
     // --- Texture members
     bool m_TextureUploadFinishDone = false;

@@ -61,7 +61,6 @@ protected:
             ;
         m_Contexts.reset();
         m_Api.reset();
-        SetGfxContextGLESHooks(GfxContextGLESHooks{});
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
         GraphicsCaps::CleanupGraphicsCapsMemory();
         eagl::EAGLContext::SetCurrentContext(nullptr);
@@ -160,62 +159,4 @@ TEST_F(GfxContextGLESTest, OnTheES30LevelNoVertexArrayIsMadeOrBound)
     EXPECT_EQ(Get(GL_VERTEX_ARRAY_BINDING), 0);
 }
 
-// A framebuffer manager of the test's: one real framebuffer as the default.
-struct TestFramebuffer
-{
-    gl::Handle defaultFBO;
-    int invalidated = 0;
-    std::vector<RenderSurfaceBase*> deferred;
-};
-std::vector<TestFramebuffer*> s_Managers;
-int s_Destroyed = 0;
-
-TEST_F(GfxContextGLESTest, EachContextsFramebufferManagerGivesTheDefaultFramebufferAndHearsTheOthersSurfaces)
-{
-    s_Managers.clear();
-    s_Destroyed = 0;
-    GfxContextGLESHooks hooks = {};
-    hooks.createFramebuffer = [](ApiGLES& api, GfxContextGLES::Instance&) -> void* {
-        s_Managers.push_back(new TestFramebuffer{ api.CreateFramebuffer(), 0, {} });
-        return s_Managers.back();
-    };
-    hooks.destroyFramebuffer = [](void* framebuffer) {
-        ++s_Destroyed;
-        delete static_cast<TestFramebuffer*>(framebuffer);
-    };
-    hooks.invalidateFramebuffer = [](void* framebuffer) { ++static_cast<TestFramebuffer*>(framebuffer)->invalidated; };
-    hooks.getDefaultFBO = [](const void* framebuffer) { return static_cast<const TestFramebuffer*>(framebuffer)->defaultFBO; };
-    hooks.addDeferredInvalidate = [](void* framebuffer, RenderSurfaceBase* surface) {
-        static_cast<TestFramebuffer*>(framebuffer)->deferred.push_back(surface);
-    };
-    SetGfxContextGLESHooks(hooks);
-
-    m_Contexts->MakeCurrent(*m_Api, GfxContextGLES::kEngineContext);
-    ASSERT_EQ(s_Managers.size(), 1u);
-    TestFramebuffer* engine = s_Managers[0];
-    EXPECT_EQ(m_Contexts->GetFramebuffer(), engine);
-    EXPECT_EQ(m_Contexts->GetDefaultFBO(), engine->defaultFBO);
-    // The cache reset binds the context's default framebuffer for drawing
-    // and name 0 for reading.
-    EXPECT_EQ(static_cast<GLuint>(Get(GL_DRAW_FRAMEBUFFER_BINDING)), engine->defaultFBO.name);
-    EXPECT_EQ(Get(GL_READ_FRAMEBUFFER_BINDING), 0);
-
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(m_Other.get()));
-    m_Contexts->MakeCurrent(*m_Api, HandleOf(m_Other.get()));
-    ASSERT_EQ(s_Managers.size(), 2u);
-    TestFramebuffer* plugin = s_Managers[1];
-    EXPECT_EQ(static_cast<GLuint>(Get(GL_DRAW_FRAMEBUFFER_BINDING)), plugin->defaultFBO.name);
-    RenderSurfaceBase* surface = reinterpret_cast<RenderSurfaceBase*>(&s_Destroyed);
-    m_Contexts->AddRenderSurfaceToDeferredFBOInvalidateList(surface);
-    EXPECT_EQ(engine->deferred, std::vector<RenderSurfaceBase*>{ surface });
-    EXPECT_TRUE(plugin->deferred.empty()) << "the current context needs no deferral";
-
-    m_Contexts->Invalidate(*m_Api);
-    EXPECT_EQ(engine->invalidated, 1);
-    EXPECT_EQ(plugin->invalidated, 1);
-    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(m_Engine.get()));
-    m_Contexts->MakeCurrent(*m_Api, GfxContextGLES::kEngineContext);
-    m_Contexts.reset();
-    EXPECT_EQ(s_Destroyed, 2);
-}
 } // namespace
