@@ -675,3 +675,76 @@ TEST_F(FrameBufferGLESTest, SettingTheSameTargetsAgainDoesNothingUnlessBoundAtOn
     Destroy(color);
 }
 } // namespace
+
+namespace
+{
+TEST_F(FrameBufferGLESTest, BackBufferSurfacesGetTheirOwnFramebufferObject)
+{
+    RenderSurfaceBase* color =
+        m_Device->CreateRenderColorSurface(TextureID(), 8, 4, 1, 1, kTexDim2D, kRTFormatARGB32, 0).object;
+    RenderSurfaceBase* depth = MakeDepthBuffer(8, 4);
+    m_Device->SetBackBufferColorDepthSurface(color, depth);
+    GfxFramebufferGLES& fb = Framebuffer();
+    const gl::Handle framebuffer = fb.GetDefaultFBO();
+    EXPECT_NE(framebuffer.name, 0u);
+    EXPECT_TRUE(glIsFramebuffer(framebuffer.name));
+    EXPECT_EQ(fb.GetBackBufferColorSurface()->buffer, static_cast<RenderSurfaceGLES*>(color)->buffer);
+    EXPECT_EQ(m_Device->GetBackBufferColorSurface(), fb.GetBackBufferColorSurface());
+    EXPECT_TRUE(m_Device->GetBackBufferColorSurface()->backBuffer);
+    EXPECT_EQ(m_Device->GetBackBufferColorSurface()->width, 8);
+
+    fb.Activate(GfxFramebufferGLES::kBackBuffer, true);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(Api().GetFramebufferBinding(gl::kDrawFramebuffer), framebuffer);
+    EXPECT_EQ(ReadPixel(7, 3), (RGBA{ 0, 0, 255, 255 }));
+    EXPECT_EQ(s_Clears.size(), 1u) << "the full clear replaced the load clear";
+    EXPECT_EQ(s_Clears.back().mask, static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT));
+}
+
+TEST_F(FrameBufferGLESTest, ATextureMadeOutsideTheEngineGetsATextureID)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    const TextureID none = gles::TextureIDFromSurface(nullptr, 0);
+    EXPECT_FALSE(none.IsValid());
+    const TextureID id = gles::TextureIDFromSurface(nullptr, texture);
+    ASSERT_TRUE(id.IsValid());
+    const GLESTexture* record = gles::QueryTexture(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->texture, texture);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_2D));
+    EXPECT_EQ(record->format, kFormatRGBA8_UNorm);
+    EXPECT_EQ(record->width, 1);
+
+    RenderSurfaceGLES surface = {};
+    surface.textureID = id;
+    EXPECT_EQ(gles::TextureIDFromSurface(&surface, texture + 1), id) << "a surface keeps its own";
+    gles::EraseTexture(id);
+    glDeleteTextures(1, &texture);
+}
+
+TEST_F(FrameBufferGLESTest, ARenderbufferSurfaceDestroyedInAnotherContextLeavesNoFramebufferBehind)
+{
+    std::unique_ptr<eagl::EAGLContext> other(
+        eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3, s_ShellContext->GetSharegroup()));
+    ASSERT_NE(other, nullptr);
+    RenderSurfaceBase* color =
+        m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0).object;
+    RenderSurfaceBase* depth = MakeDepthBuffer(8, 8);
+    GfxFramebufferGLES& engine = Framebuffer();
+    const gl::Handle withBoth = engine.GetFramebufferName(ColorSetup(color, depth));
+    const gl::Handle depthOnly = engine.GetFramebufferNameFromDepthAttachment(depth);
+    const gl::Handle colorOnly = engine.GetFramebufferNameFromColorAttachment(color);
+
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(other.get()));
+    m_Device->SetActiveContext(other.get());
+    Destroy(depth);
+    ASSERT_TRUE(eagl::EAGLContext::SetCurrentContext(s_ShellContext.get()));
+    m_Device->SetActiveContext(reinterpret_cast<void*>(GfxContextGLES::kEngineContext));
+    EXPECT_FALSE(glIsFramebuffer(withBoth.name));
+    EXPECT_FALSE(glIsFramebuffer(depthOnly.name));
+    EXPECT_TRUE(glIsFramebuffer(colorOnly.name)) << "framebuffers without the surface stay";
+    EXPECT_EQ(engine.GetFramebufferNameFromColorAttachment(color), colorOnly);
+    Destroy(color);
+}
+} // namespace
