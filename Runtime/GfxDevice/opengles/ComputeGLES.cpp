@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -26,6 +28,29 @@ bool HasComputeSupport()
 DataBufferGLES* CounterStorage(BufferGLES& buffer)
 {
     return buffer.GetCounterBuffer();
+}
+
+// Binds sampler 0: the texture's own sampling state applies.
+constexpr uint32_t kNoInlineSampler = 512;
+
+// Layers an image binding and a view cover: arrays their layers, cubes their faces.
+int LayerCount(const GLESTexture& texture)
+{
+    switch (texture.target)
+    {
+        case GL_TEXTURE_2D_ARRAY:
+        case GL_TEXTURE_CUBE_MAP:
+        case GL_TEXTURE_CUBE_MAP_ARRAY:
+            return std::max(texture.depth, 1);
+        default:
+            return 1;
+    }
+}
+
+bool IsLayered(GLenum target)
+{
+    return target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP || target == GL_TEXTURE_CUBE_MAP_ARRAY
+        || target == GL_TEXTURE_3D;
 }
 } // namespace
 
@@ -46,7 +71,8 @@ ComputeGLES* GetComputeGLES()
     return s_Compute;
 }
 
-ComputeGLES::ComputeGLES()
+ComputeGLES::ComputeGLES(GfxDevice& device)
+    : m_Device(device)
 {
     s_Compute = this;
     ClearAtomicCounterStaging();
@@ -152,6 +178,13 @@ void ComputeGLES::AddComputeBuffer(ComputeBufferID id, BufferGLES* buffer)
 
 void ComputeGLES::RemoveComputeBuffer(ComputeBufferID id, BufferGLES* buffer)
 {
+    ComputeDataGLES* data = buffer != nullptr ? buffer->GetComputeData() : nullptr;
+    if (data != nullptr && data->bufferTexture.IsValid())
+    {
+        m_Device.DeleteTexture(data->bufferTexture);
+        m_Device.FreeTextureID(data->bufferTexture);
+        data->bufferTexture = TextureID();
+    }
     auto it = m_ComputeBuffers.find(id.m_ID);
     if (it != m_ComputeBuffers.end() && it->second == buffer)
         m_ComputeBuffers.erase(it);
@@ -197,6 +230,18 @@ void ComputeGLES::SetComputeBuffer(ComputeBufferID id, int bindPoint, ComputeBuf
     {
         if ((static_cast<uint32_t>(bindPoint) & 0xC0000000u) == 0)
             gGL->BindShaderStorageBuffer(bindPoint, storage->GetBuffer());
+        else if (GetGraphicsCapsGLES().hasTextureBuffer)
+        {
+            const TextureID texture = BufferTexture(*buffer, *data);
+            if (bindPoint < 0)
+            {
+                AddPendingBarrier(data->writeTime, gles::kBarrierTextureFetch);
+                if (const GLESTexture* record = gles::QueryTexture(texture))
+                    gles::SetTexture(g_DeviceStateGLES, record->texture, GL_TEXTURE_BUFFER, bindPoint & 0xFFFF, kNoInlineSampler);
+            }
+            else
+                SetImageTexture(texture, bindPoint & 0x3FFFFFFF);
+        }
     }
 
     if (recordRender)
@@ -214,6 +259,48 @@ void ComputeGLES::SetComputeBuffer(ComputeBufferID id, int bindPoint, ComputeBuf
 
     if (counter.IsValid())
         BindCounter(*buffer, *data, counter);
+}
+
+TextureID ComputeGLES::BufferTexture(BufferGLES& buffer, ComputeDataGLES& data)
+{
+    if (data.bufferTexture.IsValid())
+        return data.bufferTexture;
+    data.bufferTexture = m_Device.CreateTextureID();
+    GLESTexture* record = gles::EnsureTexture(*gGL, data.bufferTexture, GL_TEXTURE_BUFFER);
+    gGL->CreateBufferTexture(record->texture, kFormatR32_SFloat, buffer.GetGLName());
+    record->format = kFormatR32_SFloat;
+    record->internalFormat = gGL->translate.GetFormatDesc(kFormatR32_SFloat).internalFormat;
+    record->width = static_cast<int>(buffer.desc.size / 4);
+    return data.bufferTexture;
+}
+
+void ComputeGLES::SetImageTexture(TextureID id, int unit)
+{
+    GLESTexture* record = gles::QueryTexture(id);
+    if (record == nullptr)
+        return;
+    ApiGLES& api = *gGL;
+    GLuint name = record->texture;
+    GLenum format = record->internalFormat;
+    if (format == GL_SRGB8 || format == GL_SRGB8_ALPHA8)
+    {
+        // Images have no sRGB formats: a linear view of the same texels.
+        const GLenum linear = format == GL_SRGB8 ? GL_RGB8 : GL_RGBA8;
+        if (!GetGraphicsCapsGLES().hasTextureView || api.glTextureView == nullptr)
+            return;
+        if (record->imageView == 0)
+        {
+            record->imageView = api.GenTexture();
+            api.glTextureView(record->imageView, record->target, record->texture, linear, 0,
+                static_cast<GLuint>(std::max(record->mipCount, 1)), 0, static_cast<GLuint>(LayerCount(*record)));
+        }
+        name = record->imageView;
+        format = linear;
+    }
+    AddPendingBarrier(record->writeTime, gles::kBarrierShaderImageAccess);
+    record->writeTime = WriteTime();
+    api.glBindImageTexture(static_cast<GLuint>(unit), name, 0, IsLayered(record->target) ? GL_TRUE : GL_FALSE, 0, GL_READ_WRITE,
+        format);
 }
 
 void ComputeGLES::SaveCounter(int slot)
@@ -634,18 +721,30 @@ void ComputeGLES::UpdateComputeConstantBuffers(unsigned int count, ConstantBuffe
     }
 }
 
-void ComputeGLES::UpdateComputeResources(unsigned int, const TextureID*, const TextureDimension*, const int*, const unsigned int*,
-                                         unsigned int bufferCount, const ComputeBufferID* buffers, const int* bufferBinds,
+void ComputeGLES::UpdateComputeResources(unsigned int textureCount, const TextureID* textures, const TextureDimension* dimensions,
+                                         const int* textureBinds, const unsigned int* samplers, unsigned int bufferCount,
+                                         const ComputeBufferID* buffers, const int* bufferBinds,
                                          const ComputeBufferCounter* bufferCounters, unsigned int randomWriteCount,
                                          const ComputeBufferID* randomWrites, const int* randomWriteBinds,
                                          const ComputeBufferCounter* randomWriteCounters)
 {
+    for (unsigned int i = 0; i < textureCount; ++i)
+    {
+        const GLESTexture* record = textures[i].IsValid() ? gles::QueryTexture(textures[i]) : nullptr;
+        if (record == nullptr)
+            continue;
+        AddPendingBarrier(record->writeTime, gles::kBarrierTextureFetch);
+        gles::SetTexture(g_DeviceStateGLES, record->texture, gGL->GetTextureTarget(dimensions[i], record->texture),
+            textureBinds[i] & 0xFFFF, samplers[i] >> 16);
+    }
     for (unsigned int i = 0; i < bufferCount; ++i)
         SetComputeBuffer(buffers[i], bufferBinds[i], bufferCounters[i], true, false);
     for (unsigned int i = 0; i < randomWriteCount; ++i)
     {
+        // A negative bind value names a texture image by its texture id.
         if (randomWriteBinds[i] < 0)
-            continue;
-        SetComputeBuffer(randomWrites[i], randomWriteBinds[i], randomWriteCounters[i], false, true);
+            SetImageTexture(TextureID(randomWrites[i].m_ID), randomWriteBinds[i] & 0x7FFFFFFF);
+        else
+            SetComputeBuffer(randomWrites[i], randomWriteBinds[i], randomWriteCounters[i], false, true);
     }
 }

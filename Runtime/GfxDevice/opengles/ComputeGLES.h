@@ -16,6 +16,7 @@
 
 class BufferGLES;
 class DataBufferGLES;
+class GfxDevice;
 struct ComputeDataGLES;
 
 namespace gles
@@ -56,8 +57,9 @@ public:
     // A bind point that binds nothing but still records the buffer's uses.
     static constexpr int kNoBindPoint = 0x7FFFFFFF;
 
-    // Becomes the one GetComputeGLES answers. No GL call.
-    ComputeGLES();
+    // Becomes the one GetComputeGLES answers. No GL call. The device gives
+    // buffer textures their ids and deletes them.
+    explicit ComputeGLES(GfxDevice& device);
     ~ComputeGLES();
     ComputeGLES(const ComputeGLES&) = delete;
     ComputeGLES& operator=(const ComputeGLES&) = delete;
@@ -88,6 +90,10 @@ public:
     int GetRandomWriteHighest() const { return m_RandomWriteHighest; }
     TextureID GetRandomWriteTexture(int index) const { return m_RandomWriteTextures[index]; }
     ComputeBufferID GetRandomWriteBuffer(int index) const { return m_RandomWriteBuffers[index]; }
+
+    // --- Images. Nothing for an id without a texture record; sRGB textures
+    // are bound through a linear view, and not at all without texture views.
+    void SetImageTexture(TextureID id, int unit);
 
     // --- Compute buffers. Bind point: top bits 0 a storage buffer; top bit
     // set a buffer texture sampled on unit (bind & 0xFFFF); bit 30 alone a
@@ -140,11 +146,14 @@ public:
                                 const ComputeBufferCounter* randomWriteCounters);
 
 private:
+    // The buffer's texture over its storage, made on first use.
+    TextureID BufferTexture(BufferGLES& buffer, ComputeDataGLES& data);
     void BindCounter(BufferGLES& buffer, ComputeDataGLES& data, ComputeBufferCounter counter);
     // Moves the counter of the slot's holder back into its own storage.
     void SaveCounter(int slot);
     DataBufferGLES& CounterStaging();
 
+    GfxDevice& m_Device;
     TextureID m_RandomWriteTextures[kRandomWriteTargetCount];
     ComputeBufferID m_RandomWriteBuffers[kRandomWriteTargetCount];
     int m_RandomWriteHighest = -1;

@@ -144,6 +144,7 @@ public:
     ComputeGLES& GetCompute() { return m_Compute; }
     void DoMemoryBarriers() { m_Compute.DoMemoryBarriers(); }
     void MemoryBarrierImmediate(uint64_t writeTime, gles::BarrierKind kind) { m_Compute.MemoryBarrierImmediate(writeTime, kind); }
+    void SetImageTexture(TextureID id, int unit) { m_Compute.SetImageTexture(id, unit); }
     void SetComputeBuffer(ComputeBufferID id, int bindPoint, ComputeBufferCounter counter, bool recordRender, bool recordWrite)
     {
         m_Compute.SetComputeBuffer(id, bindPoint, counter, recordRender, recordWrite);
@@ -168,7 +169,7 @@ private:
     GLESTexture* PrepareTextureUpload(TextureID id, GLenum target);
 
     // --- Compute and skinning members
-    ComputeGLES m_Compute;
+    ComputeGLES m_Compute{ *this };
 };
 
 // The factory device creation calls for the OpenGL ES renderers: renderer

@@ -6,10 +6,12 @@
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -579,5 +581,231 @@ TEST_F(ComputeGLESWithoutComputeTest, TheES30DeviceMakesNoProgramsAndNoConstantB
     BufferGLES& buffer = MakeBuffer(16, kStructured);
     EXPECT_EQ(buffer.GetComputeData(), nullptr);
     EXPECT_EQ(Compute().FindComputeBuffer(buffer.GetComputeID()), nullptr);
+}
+const char* const kImageShader = R"(#version 310 es
+layout(local_size_x = 4, local_size_y = 4) in;
+layout(rgba8, binding = 0) writeonly uniform highp image2D target;
+void main()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    imageStore(target, p, vec4(float(p.x) / 3.0, float(p.y) / 3.0, 0.2, 1.0));
+}
+)";
+
+class ComputeGLESImageTest : public ComputeGLESTest
+{
+protected:
+    TextureID MakeTexture(GraphicsFormat format)
+    {
+        const TextureID id = m_Device->CreateTextureID();
+        std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+        m_Device->UploadTexture2D(id, kTexDim2D, pixels.data(), static_cast<int>(pixels.size()), 4, 4, format, 1, 0);
+        m_Textures.push_back(id);
+        return id;
+    }
+    // The texels as stored, read through a framebuffer of our own.
+    std::vector<uint8_t> ReadTexture(TextureID id)
+    {
+        const GLESTexture* record = gles::QueryTexture(id);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->texture, 0);
+        std::vector<uint8_t> texels(4 * 4 * 4, 0);
+        glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        m_Device->GetApi().Invalidate(GetCurrentContextGLES());
+        return texels;
+    }
+    GLuint BoundImage(int unit)
+    {
+        GLint name = -1;
+        glGetIntegeri_v(GL_IMAGE_BINDING_NAME, static_cast<GLuint>(unit), &name);
+        return static_cast<GLuint>(name);
+    }
+    void BeforeDeviceDestruction() override
+    {
+        for (TextureID id : m_Textures)
+            m_Device->DeleteTexture(id);
+        ComputeGLESTest::BeforeDeviceDestruction();
+    }
+    std::vector<TextureID> m_Textures;
+};
+
+TEST_F(ComputeGLESImageTest, ARandomWriteImageTakesTheShadersStoresThroughALinearViewOfAnSRGBTexture)
+{
+    for (GraphicsFormat format : { kFormatRGBA8_UNorm, kFormatRGBA8_sRGB })
+    {
+        const TextureID id = MakeTexture(format);
+        ComputeProgramHandle program = Program(kImageShader);
+        ASSERT_TRUE(program.IsValid());
+        ComputeShaderKernel kernel;
+        dynamic_array<ComputeShaderCB> constantBuffers(kMemTempAlloc);
+        dynamic_array<ComputeShaderParam> values(kMemTempAlloc);
+        m_Device->ResolveComputeProgramResources(program, kernel, constantBuffers, values, false);
+        ASSERT_EQ(kernel.images.size(), 1u);
+        EXPECT_EQ(kernel.images[0].bindPoint, 0);
+
+        // A negative bind value names a texture image.
+        const ComputeBufferID asID(id.m_ID);
+        const int bind = static_cast<int>(0x80000000u | static_cast<uint32_t>(kernel.images[0].bindPoint));
+        const ComputeBufferCounter none;
+        m_Device->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 1, &asID, &bind, &none);
+        const GLESTexture* record = gles::QueryTexture(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->writeTime, Compute().WriteTime());
+        const bool srgb = format == kFormatRGBA8_sRGB;
+        EXPECT_EQ(record->imageView != 0, srgb);
+        EXPECT_EQ(BoundImage(0), srgb ? record->imageView : record->texture);
+        m_Device->DispatchComputeProgram(program, 1, 1, 1);
+        m_Device->GetApi().glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
+
+        const std::vector<uint8_t> texels = ReadTexture(id);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+            {
+                const uint8_t* t = &texels[static_cast<size_t>((y * 4 + x) * 4)];
+                EXPECT_EQ(t[0], static_cast<uint8_t>(std::lround(x / 3.0 * 255.0))) << x << "," << y << " format " << format;
+                EXPECT_EQ(t[1], static_cast<uint8_t>(std::lround(y / 3.0 * 255.0)));
+                EXPECT_EQ(t[2], 51);
+                EXPECT_EQ(t[3], 255);
+            }
+        m_Device->DestroyComputeProgram(program);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ComputeGLESImageTest, AnSRGBTextureIsNotBoundWithoutViewsAndKeepsItsOneView)
+{
+    const TextureID id = MakeTexture(kFormatRGBA8_sRGB);
+    GetGraphicsCapsGLES().hasTextureView = false;
+    m_Device->SetImageTexture(id, 2);
+    EXPECT_EQ(BoundImage(2), 0u);
+    EXPECT_EQ(gles::QueryTexture(id)->imageView, 0u);
+
+    GetGraphicsCapsGLES().hasTextureView = true;
+    m_Device->SetImageTexture(id, 2);
+    const GLuint view = gles::QueryTexture(id)->imageView;
+    ASSERT_NE(view, 0u);
+    EXPECT_EQ(BoundImage(2), view);
+    m_Device->SetImageTexture(id, 3);
+    EXPECT_EQ(gles::QueryTexture(id)->imageView, view) << "the view is made once";
+    EXPECT_EQ(BoundImage(3), view);
+
+    // A second binding sees the first one's write.
+    EXPECT_NE(Compute().GetPendingBarriers() & 0x20u, 0u);
+    // No record, nothing bound.
+    m_Device->SetImageTexture(TextureID(987654), 4);
+    EXPECT_EQ(BoundImage(4), 0u);
+}
+
+const char* const kBufferTextureShader = R"(#version 320 es
+layout(local_size_x = 4) in;
+uniform highp samplerBuffer source;
+layout(r32f, binding = 1) writeonly uniform highp imageBuffer target;
+void main()
+{
+    int i = int(gl_GlobalInvocationID.x);
+    imageStore(target, i, vec4(texelFetch(source, i).r * 10.0 + 1.0));
+}
+)";
+
+TEST_F(ComputeGLESTest, BufferTexturesAreSampledAndWrittenAndGoWithTheirBuffer)
+{
+    ASSERT_TRUE(GetGraphicsCapsGLES().hasTextureBuffer);
+    const float input[4] = { 0.5f, -1.0f, 2.0f, 0.0f };
+    BufferGLES& source = MakeBuffer(16, kStructured, input);
+    BufferGLES& target = MakeBuffer(16, kStructured);
+    ComputeProgramHandle program = Program(kBufferTextureShader);
+    ASSERT_TRUE(program.IsValid());
+    ComputeShaderKernel kernel;
+    dynamic_array<ComputeShaderCB> constantBuffers(kMemTempAlloc);
+    dynamic_array<ComputeShaderParam> values(kMemTempAlloc);
+    m_Device->ResolveComputeProgramResources(program, kernel, constantBuffers, values, false);
+    ASSERT_EQ(kernel.buffers.size(), 1u) << "the sampled buffer";
+    ASSERT_EQ(kernel.images.size(), 1u) << "the buffer image";
+    EXPECT_LT(kernel.buffers[0].bindPoint, 0);
+    EXPECT_EQ(static_cast<uint32_t>(kernel.images[0].bindPoint) & 0xC0000000u, 0x40000000u);
+
+    const ComputeBufferID sourceID = source.GetComputeID();
+    const ComputeBufferID targetID = target.GetComputeID();
+    const ComputeBufferCounter none;
+    m_Device->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &sourceID, &kernel.buffers[0].bindPoint, &none, 1,
+        &targetID, &kernel.images[0].bindPoint, &none);
+    const TextureID sourceTexture = source.GetComputeData()->bufferTexture;
+    const TextureID targetTexture = target.GetComputeData()->bufferTexture;
+    ASSERT_TRUE(sourceTexture.IsValid());
+    ASSERT_TRUE(targetTexture.IsValid());
+    EXPECT_EQ(gles::QueryTexture(sourceTexture)->target, static_cast<GLenum>(GL_TEXTURE_BUFFER));
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    m_Device->GetApi().glMemoryBarrier(GL_BUFFER_UPDATE_BARRIER_BIT);
+    EXPECT_EQ(ReadFloats(target, 4), (std::vector<float>{ 6.0f, -9.0f, 21.0f, 1.0f }));
+
+    // Binding again keeps the texture; destroying the buffer deletes it.
+    m_Device->UpdateComputeResources(0, nullptr, nullptr, nullptr, nullptr, 1, &sourceID, &kernel.buffers[0].bindPoint, &none, 0,
+        nullptr, nullptr, nullptr);
+    EXPECT_EQ(source.GetComputeData()->bufferTexture, sourceTexture);
+    m_Device->DestroyComputeProgram(program);
+    m_Buffers.clear();
+    EXPECT_EQ(gles::QueryTexture(sourceTexture), nullptr);
+    EXPECT_EQ(gles::QueryTexture(targetTexture), nullptr);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+const char* const kSampleShader = R"(#version 310 es
+layout(local_size_x = 4, local_size_y = 4) in;
+uniform highp sampler2D source;
+layout(std430, binding = 0) writeonly buffer Output { float values[]; } dst;
+void main()
+{
+    ivec2 p = ivec2(gl_GlobalInvocationID.xy);
+    dst.values[p.y * 4 + p.x] = texelFetch(source, p, 0).g;
+}
+)";
+
+TEST_F(ComputeGLESImageTest, TexturesForAKernelAreBoundOnTheirUnitsAfterTheFetchBarrier)
+{
+    const TextureID id = MakeTexture(kFormatRGBA8_UNorm);
+    std::vector<uint8_t> pixels(64);
+    for (size_t i = 0; i < 16; ++i)
+        pixels[i * 4 + 1] = static_cast<uint8_t>(i * 17);
+    m_Device->UploadTexture2D(id, kTexDim2D, pixels.data(), static_cast<int>(pixels.size()), 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    gles::QueryTexture(id)->writeTime = Compute().WriteTime();
+
+    ComputeProgramHandle program = Program(kSampleShader);
+    ASSERT_TRUE(program.IsValid());
+    ComputeShaderKernel kernel;
+    dynamic_array<ComputeShaderCB> constantBuffers(kMemTempAlloc);
+    dynamic_array<ComputeShaderParam> values(kMemTempAlloc);
+    m_Device->ResolveComputeProgramResources(program, kernel, constantBuffers, values, false);
+    ASSERT_EQ(kernel.textures.size(), 1u);
+    ASSERT_EQ(kernel.builtinSamplers.size(), 1u);
+
+    BufferGLES& output = MakeBuffer(64, kStructured);
+    m_Device->SetComputeBuffer(output.GetComputeID(), 0, ComputeBufferCounter(), false, true);
+    const TextureDimension dimension = kTexDim2D;
+    const unsigned int sampler = 0;
+    s_Barriers.clear();
+    m_Device->UpdateComputeResources(1, &id, &dimension, &kernel.textures[0].bindPoint, &sampler, 0, nullptr, nullptr, nullptr, 0,
+        nullptr, nullptr, nullptr);
+    EXPECT_NE(Compute().GetPendingBarriers() & 0x8u, 0u) << "an image write before the fetch";
+    m_Device->DispatchComputeProgram(program, 1, 1, 1);
+    ASSERT_FALSE(s_Barriers.empty());
+    EXPECT_NE(s_Barriers[0] & 0x8u, 0u);
+    const std::vector<float> result = ReadFloats(output, 16);
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(result[i], static_cast<float>(i * 17) / 255.0f, 1e-6f) << i;
+
+    // Resolving again with the list kept: entries the program no longer has go.
+    kernel.textures.push_back(ComputeShaderKernel::Binding{ 12345, 7 });
+    kernel.builtinSamplers.push_back(ComputeShaderKernel::BuiltinSampler{ -1, 7 });
+    kernel.textures[0].bindPoint = static_cast<int32_t>(0x00050000u | 9u);
+    m_Device->ResolveComputeProgramResources(program, kernel, constantBuffers, values, true);
+    ASSERT_EQ(kernel.textures.size(), 1u);
+    EXPECT_EQ(kernel.builtinSamplers.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(kernel.textures[0].bindPoint), 0x00050000u) << "the unit in the low 16 bits, the rest kept";
+    EXPECT_EQ(kernel.builtinSamplers[0].bindPoint, 0);
+    m_Device->DestroyComputeProgram(program);
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Platform/EAGL/EAGLContext.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -33,6 +34,8 @@ protected:
         hooks.acquire = [] { eagl::EAGLContext::SetCurrentContext(ShellContext().get()); };
         hooks.release = [] { eagl::EAGLContext::SetCurrentContext(nullptr); };
         SetContextGLESHooks(hooks);
+        // The texture records live in the map the player's device set-up makes.
+        TextureIdMap::Initialize();
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
         ASSERT_NE(m_Device, nullptr);
     }
@@ -44,6 +47,7 @@ protected:
         if (m_Device != nullptr)
             VORLA_DELETE(m_Device, kMemGfxDevice);
         ReleaseBufferManagerGLES();
+        TextureIdMap::Cleanup();
         SetContextGLESHooks(ContextGLESHooks{});
         SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
