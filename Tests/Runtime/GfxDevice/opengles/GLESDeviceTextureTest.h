@@ -39,7 +39,7 @@ protected:
         hooks.release = [] { eagl::EAGLContext::SetCurrentContext(nullptr); };
         SetContextGLESHooks(hooks);
         TextureIdMap::Initialize();
-        m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
+        m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(Renderer()));
         ASSERT_NE(m_Device, nullptr);
         m_Saved = GetUncheckedRealGfxDevice();
         SetRealGfxDevice(m_Device);
@@ -64,6 +64,9 @@ protected:
         eagl::EAGLContext::SetCurrentContext(nullptr);
         m_Shell.reset();
     }
+
+    // 8 makes an OpenGL ES 2.0 device on the same context.
+    virtual GfxDeviceRenderer Renderer() const { return kGfxRendererOpenGLES3x; }
 
     ApiGLES& Api() { return m_Device->GetApi(); }
 

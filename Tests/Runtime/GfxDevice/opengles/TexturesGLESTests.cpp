@@ -3,8 +3,10 @@
 
 #include "Tests/Runtime/GfxDevice/opengles/GLESDeviceTextureTest.h"
 
+#include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/PluginInterface/IVorlaInterface.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -354,5 +356,65 @@ TEST_F(TexturesGLESTest, TheUploadWorkaroundFinishesOncePerFrame)
     m_Device->UploadTexture2D(id, kTexDim2D, texels.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
     EXPECT_EQ(s_Finishes, 2);
     Api().glFinish = s_RealFinish;
+}
+} // namespace
+
+namespace
+{
+class TexturesGLES2Test : public GLESDeviceTextureTest
+{
+protected:
+    GfxDeviceRenderer Renderer() const override { return kGfxRendererOpenGLES20; }
+};
+
+TEST_F(TexturesGLES2Test, MutableLevelsAndTheBlitWorkWithoutStorageOrRowLengths)
+{
+    ASSERT_EQ(GetGraphicsCapsGLES().featureLevel, kGfxLevelES2);
+    const TextureID id = NewTextureID();
+    const std::vector<uint8_t> data = RandomBytes(ChainBytes(8, 8, 4), 31);
+    m_Device->UploadTexture2D(id, kTexDim2D, data.data(), static_cast<int>(data.size()), 8, 8, kFormatRGBA8_UNorm, 4, 0);
+    const GLESTexture* record = gles::QueryTexture(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->mipCount, 4);
+    EXPECT_EQ(Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    size_t offset = 0;
+    for (int level = 0; level < 4; ++level)
+    {
+        const int size = 8 >> level;
+        const std::vector<uint8_t> texels = ReadRGBA8(record->texture, GL_TEXTURE_2D, level, 0, size, size);
+        EXPECT_TRUE(std::equal(texels.begin(), texels.end(), data.begin() + offset)) << level;
+        offset += texels.size();
+    }
+
+    // A rectangle narrower than the image goes through the read buffer.
+    gl::Handle framebuffer = AttachColor(record->texture, GL_TEXTURE_2D, 0, 0);
+    std::vector<uint8_t> memory(8 * 8 * 4, 0);
+    ImageReference image(8, 8, 32, kTexFormatRGBA32, memory.data());
+    m_Device->ReadbackImage(image, 2, 3, 3, 2, 4, 1);
+    for (int y = 0; y < 2; ++y)
+        EXPECT_TRUE(std::equal(&memory[((1 + y) * 8 + 4) * 4], &memory[((1 + y) * 8 + 7) * 4], &data[((3 + y) * 8 + 2) * 4]))
+            << y;
+    EXPECT_EQ(memory[((1) * 8 + 3) * 4], 0);
+
+    // The blit's shaders without a version line; sampling state is not the upload's.
+    Api().BindTexture(0, record->texture, GL_TEXTURE_2D);
+    Api().glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    BlitFramebufferDrawQuad quad;
+    ASSERT_TRUE(gles::InitializeBlitFramebuffer(quad, kBlitFramebufferAlphaOpaque, kBlitFramebufferColorSpaceNone));
+    const TextureID target = NewTextureID();
+    const std::vector<uint8_t> zeros(4 * 4 * 4, 0);
+    m_Device->UploadTexture2D(target, kTexDim2D, zeros.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    gl::Handle destination = AttachColor(gles::QueryTexture(target)->texture, GL_TEXTURE_2D, 0, 0);
+    Api().glViewport(0, 0, 4, 4);
+    Api().SetCullMode(0);
+    gles::BlitFramebuffer(quad, *m_Device, 8, 8, id, 0, 0, 4, 4, 0, 0, 4, 4);
+    std::vector<uint8_t> pixels(4 * 4 * 4);
+    Api().glReadPixels(0, 0, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_TRUE(std::equal(pixels.begin(), pixels.begin() + 3, data.begin()));
+    EXPECT_EQ(pixels[3], 255);
+    EXPECT_EQ(Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gles::UninitializeBlitFramebuffer(quad);
+    Release(destination);
+    Release(framebuffer);
 }
 } // namespace
