@@ -165,6 +165,21 @@ TEST_F(TexturesGLESTest, ArrayElementsAnd3DSlicesLandInTheirLayers)
     }
     const std::vector<uint8_t> texels = ReadRGBA8(record->texture, GL_TEXTURE_3D, 1, 1, 2, 2);
     EXPECT_TRUE(std::equal(texels.begin(), texels.end(), voxels.begin() + level0Size + 16));
+
+    // Two cubes are twelve layer-faces.
+    const TextureID cubes = NewTextureID();
+    const size_t face = 4 * 4 * 4;
+    const std::vector<uint8_t> faces = RandomBytes(face * 12, 8);
+    m_Device->UploadTextureCubeArray(cubes, faces.data(), face, 4, 2, kFormatRGBA8_UNorm, 1, 0);
+    record = gles::QueryTexture(cubes);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->target, static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_ARRAY));
+    EXPECT_EQ(record->depth, 12);
+    for (int layer = 0; layer < 12; layer += 5)
+    {
+        const std::vector<uint8_t> layerTexels = ReadRGBA8(record->texture, GL_TEXTURE_CUBE_MAP_ARRAY, 0, layer, 4, 4);
+        EXPECT_TRUE(std::equal(layerTexels.begin(), layerTexels.end(), faces.begin() + face * layer)) << layer;
+    }
 }
 
 TEST_F(TexturesGLESTest, SubDataWritesOneRectangle)
