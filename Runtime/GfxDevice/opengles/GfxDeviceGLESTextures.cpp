@@ -63,6 +63,8 @@ GLESTexture* GfxDeviceGLES::PrepareTextureUpload(TextureID id, GLenum target)
 {
     GLESTexture* record = gles::EnsureTexture(m_Api, id, target);
     BeforeTextureUpload();
+    // A shader write after the last texture-update barrier must land first.
+    m_Compute.AddPendingBarrier(record->writeTime, gles::kBarrierTextureUpdate);
     return record;
 }
 

@@ -433,3 +433,19 @@ TEST_F(TexturesGLES2Test, MutableLevelsAndTheBlitWorkWithoutStorageOrRowLengths)
     Release(framebuffer);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TexturesGLESTest, AnUploadAfterAShaderWriteAsksForATextureUpdateBarrier)
+{
+    const TextureID id = NewTextureID();
+    const std::vector<uint8_t> texels(4 * 4 * 4, 5);
+    m_Device->UploadTexture2D(id, kTexDim2D, texels.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    const uint32_t bit = gles::BarrierBit(gles::kBarrierTextureUpdate);
+    ComputeGLES& compute = m_Device->GetCompute();
+    EXPECT_EQ(compute.GetPendingBarriers() & bit, 0u) << "never written by a shader";
+    gles::QueryTexture(id)->writeTime = compute.WriteTime();
+    m_Device->UploadTextureSubData2D(id, texels.data(), 16, 0, 0, 0, 2, 2, kFormatRGBA8_UNorm);
+    EXPECT_NE(compute.GetPendingBarriers() & bit, 0u);
+}
+} // namespace
