@@ -108,6 +108,39 @@ RegisterRuntimeInitializeAndCleanup s_HooksRegistration(&Lumaq::InstallShaderLay
 
 namespace Lumaq
 {
+int SheetPropertyCount(const ShaderPropertySheet* sheet)
+{
+    return sheet->GetPropertyCount();
+}
+
+size_t SheetSerializeSize(const ShaderPropertySheet* sheet)
+{
+    return sheet->GetSerializeSize();
+}
+
+void SheetSerializeTo(const ShaderPropertySheet* sheet, uint8_t* destination)
+{
+    sheet->SerializeTo(destination);
+}
+
+void UseSerializedSheet(uint8_t* bytes, size_t size, void (*use)(GfxDevice& device, const ShaderPropertySheet& sheet),
+                        GfxDevice& device)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SerializeFromExternal(bytes, size);
+    use(device, sheet);
+}
+
+void RetainSheet(const ShaderPropertySheet* sheet)
+{
+    const_cast<ShaderPropertySheet*>(sheet)->Retain();
+}
+
+void ReleaseSheet(const ShaderPropertySheet* sheet)
+{
+    const_cast<ShaderPropertySheet*>(sheet)->Release();
+}
+
 void InstallShaderLayerHooks(void*)
 {
     GfxShaderPropertyHooks properties = GetGfxShaderPropertyHooks();
@@ -126,6 +159,12 @@ void InstallShaderLayerHooks(void*)
 
     GfxDeviceShaderHooks device = GetGfxDeviceShaderHooks();
     device.setSharedPassTexture = &SetSharedPassTexture;
+    device.sheetPropertyCount = &SheetPropertyCount;
+    device.sheetSerializeSize = &SheetSerializeSize;
+    device.sheetSerializeTo = &SheetSerializeTo;
+    device.useSerializedSheet = &UseSerializedSheet;
+    device.retainSheet = &RetainSheet;
+    device.releaseSheet = &ReleaseSheet;
     SetGfxDeviceShaderHooks(device);
 
     PlayerGraphicsHooks player = GetPlayerGraphicsHooks();
