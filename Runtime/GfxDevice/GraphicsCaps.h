@@ -78,6 +78,11 @@ struct GraphicsCaps
     int maxMRTs = 1;
     int maxRandomWrites = 0;
     bool hasBlendMinMax = true;
+    // Blend states per render target, logical blend operations and the
+    // advanced blend equations; none of them is in OpenGL ES 3.0.
+    bool hasSeparateMRTBlend = false;
+    bool hasBlendLogicOps = false;
+    bool hasBlendAdvanced = false;
     bool has32BitIndexBuffer = true;
     // Per GraphicsFormat: bit u set when the format supports usage u
     // (FormatUsage: 1 sample, 2 random write, 3 blend, 4 render, 5 to 7

@@ -146,6 +146,8 @@ bool InitializeEngineNoGraphics()
     RegisterAllClasses();
     if (s_Hooks.registerMoreClasses != nullptr)
         s_Hooks.registerMoreClasses();
+    if (s_Hooks.registerGraphicsClasses != nullptr)
+        s_Hooks.registerGraphicsClasses();
     TypeManager::Get().InitializeAllTypes();
     SetPreloadDataAssetsQuery(&PreloadDataAssets);
     if (s_Hooks.initializeScriptManagers != nullptr)

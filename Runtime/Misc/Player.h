@@ -49,6 +49,8 @@ struct PlayerStartupHooks
 {
     // Registers the classes of the libraries above the player.
     void (*registerMoreClasses)();
+    // Registers the classes of the graphics libraries (shaders and materials).
+    void (*registerGraphicsClasses)();
     void (*cleanupManagedRuntime)();
     // The script execution-order and managed-attribute managers.
     void (*initializeScriptManagers)();

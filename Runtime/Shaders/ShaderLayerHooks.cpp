@@ -4,7 +4,11 @@
 // pass context and the time built-ins.
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/ShaderPropertyHooks.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/PropertyNamesSet.h"
 #include "Runtime/Shaders/ShaderLayerStartup.h"
@@ -103,6 +107,12 @@ void SetSharedPassTexture(const char* name, TextureID texture, TextureDimension 
         g_SharedPassContext->properties.SetTextureWithNoAuxiliaryProperties(FastPropertyName(name), texture, dim, 0);
 }
 
+void RegisterShaderClasses()
+{
+    RegisterClass_Shader();
+    RegisterClass_ScriptMapper();
+}
+
 RegisterRuntimeInitializeAndCleanup s_HooksRegistration(&Lumaq::InstallShaderLayerHooks, nullptr, 0);
 } // namespace
 
@@ -171,6 +181,16 @@ void InstallShaderLayerHooks(void*)
     player.initializeShaders = &ShaderPassContextInitialize;
     player.cleanupShaderPassContext = &ShaderPassContextCleanup;
     player.updateGlobalShaderProperties = &UpdateGlobalShaderProperties;
+    player.loadDefaultShaders = &Shader::LoadDefaultShaders;
+    player.cleanupShaders = &CleanupShaders;
     SetPlayerGraphicsHooks(player);
+
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.shaderHandleErrors = &Shader::HandleShadersWithErrors;
+    SetPlayerEngineHooks(engine);
+
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    startup.registerGraphicsClasses = &RegisterShaderClasses;
+    SetPlayerStartupHooks(startup);
 }
 } // namespace Lumaq

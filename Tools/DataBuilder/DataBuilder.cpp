@@ -1,7 +1,9 @@
 // Writes the player's application folder data: <folder>/Data with
 // "boot.config", the "Managed" folder, "globalgamemanagers" (the manager of
 // global slot i at local identifier i + 1), "globalgamemanagers.assets",
-// "sharedassets0.assets", "level0" and "vorla default resources".
+// "sharedassets0.assets", "level0" and "vorla default resources" (the
+// built-in error and clear shaders, whose GLSL ES 3.00 programs come from
+// the source tree's Data/Shaders).
 // Usage: vorla-databuilder <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -11,6 +13,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -23,10 +26,14 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include <sys/stat.h>
 
@@ -73,12 +80,100 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
     return false;
 }
 
+// The built-in shaders: (local identifier, resource name, parsed name, program source).
+struct BuiltinShader
+{
+    int64_t localIdentifier;
+    const char* resourceName;
+    const char* shaderName;
+    const char* source;
+    Shader* shader;
+};
+BuiltinShader s_BuiltinShaders[] = {
+    {17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", "Internal-ErrorShader.glsl", nullptr},
+    {68, "Internal-Clear.shader", "Hidden/Internal-Clear", "Internal-Clear.glsl", nullptr},
+};
+
+// Clear pass i writes colour when bit 0 is set, depth for bit 1, stencil for bit 2.
+void MakeClearPasses(Lumaq::SerializedSubShader& sub)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "Clear%d", i);
+        Lumaq::SerializedPass pass = shaderwriter::GlslPass(name, {0});
+        pass.m_State.rtBlend[0].colMask.val = (i & 1) != 0 ? 15.0f : 0.0f;
+        pass.m_State.zWrite.val = (i & 2) != 0 ? 1.0f : 0.0f;
+        if ((i & 4) != 0)
+        {
+            pass.m_State.stencilOp.pass.val = 2;
+            pass.m_State.stencilRef.name.Init("_ClearStencil");
+        }
+        sub.m_Passes.push_back(pass);
+    }
+}
+
+bool MakeBuiltinShaders()
+{
+    for (BuiltinShader& builtin : s_BuiltinShaders)
+    {
+        const std::string code = shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + builtin.source);
+        if (code.empty())
+        {
+            std::fprintf(stderr, "vorla-databuilder: could not read %s\n", builtin.source);
+            return false;
+        }
+        Shader* shader = New<Shader>();
+        shader->NamedObject::SetName(builtin.resourceName);
+        Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = builtin.shaderName;
+        Lumaq::SerializedSubShader sub;
+        if (builtin.localIdentifier == 68)
+            MakeClearPasses(sub);
+        else
+            sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
+        parsed.m_SubShaders.push_back(sub);
+        const std::vector<uint8_t> blob =
+            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, code)});
+        ShaderPlatformBlobs* blobs = shaderwriter::CompressForPlatform(shaderwriter::kGLES3Platform, blob);
+        if (blobs == nullptr)
+            return false;
+        shader->SetBlobsForWriting(blobs);
+        builtin.shader = shader;
+    }
+    return true;
+}
+
+bool WriteBuiltinResources(const std::string& data)
+{
+    SerializedFileWriter writer(true);
+    for (const BuiltinShader& builtin : s_BuiltinShaders)
+        writer.AddObject(*builtin.shader, builtin.localIdentifier);
+    return Write(writer, data + "/vorla default resources");
+}
+
+// The shader names the player looks up, with their shaders in the built-in resources.
+ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
+{
+    ScriptMapper* mapper = New<ScriptMapper>();
+    FileIdentifier resources;
+    resources.pathName = BuiltinResourceManager::kResourcePath;
+    const int32_t fileIndex = writer.AddExternal(resources);
+    for (const BuiltinShader& builtin : s_BuiltinShaders)
+    {
+        mapper->AddShader(builtin.shader, core::string(builtin.shaderName));
+        writer.AddExternalReference(builtin.shader->GetInstanceID(), fileIndex, builtin.localIdentifier);
+    }
+    return mapper;
+}
+
 bool WriteGlobalGameManagers(const std::string& data)
 {
     SerializedFileWriter writer(true);
     writer.AddObject(*New<PlayerSettings>(), kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
+    writer.AddObject(*MakeScriptMapper(writer), kScriptMapper + 1);
     writer.AddObject(*New<GraphicsSettings>(), kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
     writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);
@@ -162,11 +257,6 @@ bool WriteAssetsWithPreloadData(const std::string& path)
     return Write(writer, path);
 }
 
-bool WriteEmpty(const std::string& path)
-{
-    SerializedFileWriter writer(true);
-    return Write(writer, path);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +269,8 @@ int main(int argc, char** argv)
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     RegisterScriptingClasses();
+    RegisterClass_Shader();
+    RegisterClass_ScriptMapper();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
@@ -189,9 +281,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorla-databuilder: could not make %s\n", data.c_str());
         return 1;
     }
-    const bool ok = WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") && WriteGlobalGameManagers(data) &&
+    const bool ok = MakeBuiltinShaders() && WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") &&
+                    WriteGlobalGameManagers(data) &&
                     WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
                     WriteAssetsWithPreloadData(data + "/sharedassets0.assets") &&
-                    WriteLevel0(data) && WriteEmpty(data + "/vorla default resources");
+                    WriteLevel0(data) && WriteBuiltinResources(data);
     return ok ? 0 : 1;
 }

@@ -144,6 +144,8 @@ void RegisterNamedStandIn(const char* name, int32_t persistentTypeID, const Vorl
 }
 }
 
+void (*g_RegisterMorePlayerTestClasses)() = nullptr;
+
 void EnsurePlayerObjectClasses()
 {
     static bool s_Done = false;
@@ -181,6 +183,8 @@ void EnsurePlayerObjectClasses()
     RegisterNamedStandIn<MonoScriptStandInTag>("MonoScript", 115, TypeOf<NamedObject>(), false);
     RegisterNamedStandIn<RenderSettingsStandInTag, LevelManagerStandIn>("RenderSettings", 104, TypeOf<LevelGameManager>(), false);
     RegisterNamedStandIn<MonoBehaviourStandInTag, MonoBehaviourStandIn>("MonoBehaviour", 114, TypeOf<TestReferencer>(), false);
+    if (g_RegisterMorePlayerTestClasses != nullptr)
+        g_RegisterMorePlayerTestClasses();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

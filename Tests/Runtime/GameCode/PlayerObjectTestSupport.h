@@ -114,6 +114,9 @@ public:
 
 // Registers and initialises the classes the first time; later calls do nothing.
 void EnsurePlayerObjectClasses();
+// Set before the first EnsurePlayerObjectClasses by test programs of higher
+// libraries: registers their classes with the others.
+extern void (*g_RegisterMorePlayerTestClasses)();
 
 template<class T>
 T* NewPlayerTestObject()

@@ -1,0 +1,18 @@
+#version 300 es
+// Drawn in place of shaders that cannot run: opaque magenta over what it
+// covers. The triangle comes from the vertex number, so it needs no mesh.
+#ifdef VERTEX
+void main()
+{
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = vec4(1.0, 0.0, 1.0, 1.0);
+}
+#endif
