@@ -1,9 +1,12 @@
-// Property lookups in a small sheet against a hash map, and keyword lookups
-// under the spin lock against an ordered map under a shared mutex.
+// Property lookups in a small sheet against a hash map, keyword lookups
+// under the spin lock against an ordered map under a shared mutex, and the
+// cached variant match against the same keys in a standard hash map.
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 
 #include <benchmark/benchmark.h>
 
@@ -102,5 +105,60 @@ void BM_StdMapSharedMutex_Find(benchmark::State& state)
 }
 BENCHMARK(BM_StdMapSharedMutex_Find);
 } // namespace
+
+// Sixteen variants and sixteen wanted sets, each a distinct pair of keywords.
+std::vector<ShaderKeywordSet> VariantSets()
+{
+    EnsureRegistries();
+    std::vector<ShaderKeywordSet> sets;
+    for (int i = 0; i < 16; ++i)
+    {
+        ShaderKeywordSet set;
+        set.Enable(keywords::Create(("BM_KEY_A" + std::to_string(i)).c_str()));
+        set.Enable(keywords::Create(("BM_KEY_B" + std::to_string(i % 4)).c_str()));
+        sets.push_back(set);
+    }
+    return sets;
+}
+
+void BM_GetMatchingSubProgram_Cached(benchmark::State& state)
+{
+    const std::vector<ShaderKeywordSet> sets = VariantSets();
+    Lumaq::Program* program = VORLA_NEW(Lumaq::Program, kMemShader)(kMemShader, sets.size(), kShaderVertex);
+    for (const ShaderKeywordSet& set : sets)
+        program->AddSubProgram(VORLA_NEW(Lumaq::SubProgram, kMemShader)(core::string("BM"), ShaderGpuProgramType(4),
+                                                                       dynamic_array<uint8_t>(), nullptr, set));
+    Lumaq::ShaderSnippetResult result;
+    for (const ShaderKeywordSet& set : sets)
+        program->GetMatchingSubProgram(nullptr, nullptr, set, 0, nullptr, result);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(program->GetMatchingSubProgram(nullptr, nullptr, sets[i & 15], 0, nullptr, result));
+        ++i;
+    }
+    program->Release();
+}
+BENCHMARK(BM_GetMatchingSubProgram_Cached);
+
+struct KeywordSetHash
+{
+    size_t operator()(const ShaderKeywordSet& set) const { return set.Hash(); }
+};
+
+void BM_StdUnorderedMap_KeywordSet(benchmark::State& state)
+{
+    const std::vector<ShaderKeywordSet> sets = VariantSets();
+    std::unordered_map<ShaderKeywordSet, const void*, KeywordSetHash> map;
+    for (const ShaderKeywordSet& set : sets)
+        map[set] = &set;
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(map.find(sets[i & 15])->second);
+        ++i;
+    }
+}
+BENCHMARK(BM_StdUnorderedMap_KeywordSet);
 
 BENCHMARK_MAIN();

@@ -195,19 +195,14 @@ void Program::ComputeSupportsShadows()
             m_SupportsShadows = true;
 }
 
-SubProgram* Program::GetMatchingSubProgram(const Shader*, const Pass*, const ShaderKeywordSet& wanted, uint32_t,
-                                           ShaderKeywordSet* failedKeywords, ShaderSnippetResult& result)
+SubProgram* Program::MatchAndCache(const Shader*, const Pass*, const ShaderKeywordSetAndHash& key, uint32_t,
+                                   ShaderKeywordSet* failedKeywords, ShaderSnippetResult& result)
 {
-    result = kShaderSnippetSuccess;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
-    const ShaderKeywordSetAndHash key = MakeKey(wanted);
-    MatchCache::const_iterator cached = m_Cache.find(key);
-    if (cached != m_Cache.end())
-        return cached->second;
-    SubProgram* sub = FindBestMatchingSubProgram(wanted);
+    SubProgram* sub = FindBestMatchingSubProgram(key.set);
     if (sub != nullptr)
-        EnsureCompiledAndMarkUnsupportedIfFailed(sub, wanted, failedKeywords, result);
+        EnsureCompiledAndMarkUnsupportedIfFailed(sub, key.set, failedKeywords, result);
     if (result == kShaderSnippetFailedOnDevice)
         return sub;
     m_Cache[key] = sub;

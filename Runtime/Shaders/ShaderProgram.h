@@ -121,9 +121,20 @@ public:
     void ComputeSupportsShadows();
     bool SupportsShadows() const { return m_SupportsShadows; }
 
+    // Cached answers (null included) are found inline; a miss takes the slow path.
     SubProgram* GetMatchingSubProgram(const Shader* shader, const Pass* pass, const ShaderKeywordSet& wanted,
                                       uint32_t stageMask, ShaderKeywordSet* failedKeywords,
-                                      ShaderSnippetResult& result);
+                                      ShaderSnippetResult& result)
+    {
+        result = kShaderSnippetSuccess;
+        ShaderKeywordSetAndHash key;
+        key.set = wanted;
+        key.hash = wanted.Hash();
+        MatchCache::const_iterator cached = m_Cache.find(key);
+        if (cached != m_Cache.end())
+            return cached->second;
+        return MatchAndCache(shader, pass, key, stageMask, failedKeywords, result);
+    }
     SubProgram* FindBestMatchingSubProgram(const ShaderKeywordSet& wanted);
     void EnsureCompiledAndMarkUnsupportedIfFailed(SubProgram* sub, const ShaderKeywordSet& wanted,
                                                   ShaderKeywordSet* failedKeywords, ShaderSnippetResult& result);
@@ -143,6 +154,9 @@ public:
 
 private:
     typedef google::dense_hash_map<ShaderKeywordSetAndHash, SubProgram*, ShaderKeywordHashFunctor> MatchCache;
+
+    SubProgram* MatchAndCache(const Shader* shader, const Pass* pass, const ShaderKeywordSetAndHash& key,
+                              uint32_t stageMask, ShaderKeywordSet* failedKeywords, ShaderSnippetResult& result);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};

@@ -34,7 +34,10 @@ for _word in COMMON_LIST:
 CLASS_NAMES = {1: "GameObject", 4: "Transform", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
-               114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager"}
+               114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper"}
+# The only file the global managers refer to: the built-in resources, whose shaders the script mapper names.
+BUILTIN_RESOURCES = "Library/vorla default resources"
+BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear"}
 
 
 class Fail(Exception):
@@ -285,7 +288,9 @@ def check_folder(folder):
             continue
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
-        ck.check(f["externals"] == [] and f["scripts"] == [], "%s: unexpected externals or script types" % name)
+        externals = [e[2] for e in f["externals"]]
+        ck.check(externals == ([BUILTIN_RESOURCES] if name == "globalgamemanagers" else []) and f["scripts"] == [],
+                 "%s: unexpected externals %r or script types" % (name, externals))
         ids = [o["path_id"] for o in f["objects"]]
         ck.check(ids == sorted(ids) and len(set(ids)) == len(ids), "%s: path IDs not ascending and unique" % name)
         ck.check(len({t["class_id"] for t in f["types"]}) == len(f["types"]), "%s: a class listed twice" % name)
@@ -369,7 +374,8 @@ def check_contents(ck, files):
 
     # The manager of global slot i at local identifier i + 1, with its class.
     managers = files["globalgamemanagers"]["values"]
-    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 5: (116, "MonoManager"),
+    slots = {0: (129, "PlayerSettings"), 1: (13, "InputManager"), 2: (78, "TagManager"), 4: (94, "ScriptMapper"),
+             5: (116, "MonoManager"),
              6: (30, "GraphicsSettings"),
              7: (5, "TimeManager"), 8: (98, "DelayedCallManager"),
              10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 18: (300, "RuntimeInitializeOnLoadManager")}
@@ -426,6 +432,8 @@ def check_contents(ck, files):
             keys = [a.get("positiveButton") for a in axes[-3:]]
             ck.check(keys == ["return", "enter", "escape"], "InputManager interface keys %r" % keys)
 
+    check_builtin_shaders(ck, files)
+
     # Both assets files open with their preload data.
     for name in ("globalgamemanagers.assets", "sharedassets0.assets"):
         first = files[name]["values"].get(1)
@@ -468,6 +476,47 @@ def check_contents(ck, files):
         rotation = t.get("m_LocalRotation", {})
         ck.check(abs(sum(rotation.get(a, 0.0) ** 2 for a in "xyzw") - 1.0) < 1e-5,
                  "level0: transform %d rotation %r not unit" % (k, rotation))
+
+
+def check_builtin_shaders(ck, files):
+    """The script mapper names the built-in shaders, each of which carries one
+    platform's LZ4 section that python-lz4 decompresses into the entry table
+    of GLSL ES programs with both stage blocks."""
+    import lz4.block
+    mapper = files["globalgamemanagers"]["values"].get(5)
+    if not ck.check(mapper is not None and mapper[0] == 94, "globalgamemanagers: no ScriptMapper at 5"):
+        return
+    pairs = mapper[2].get("m_Shaders", {}).get("m_ObjectToName", [])
+    named = {(p["first"]["m_FileID"], p["first"]["m_PathID"]): p["second"] for p in pairs}
+    ck.check(named == {(1, k): v for k, v in BUILTIN_SHADERS.items()}, "ScriptMapper names %r" % (named,))
+    resources = files["vorla default resources"]["values"]
+    for path_id, shader_name in BUILTIN_SHADERS.items():
+        entry = resources.get(path_id)
+        if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):
+            continue
+        shader = entry[2]
+        ck.check(shader["m_ParsedForm"]["m_Name"] == shader_name, "shader %d named %r" % (path_id, shader["m_ParsedForm"]["m_Name"]))
+        lengths = [len(shader[k]) for k in ("platforms", "offsets", "compressedLengths", "decompressedLengths")]
+        if not ck.check(shader["platforms"] == [9] and lengths == [1, 1, 1, 1], "shader %d platforms %r" % (path_id, lengths)):
+            continue
+        blob = bytes(shader["compressedBlob"])
+        start, size = shader["offsets"][0], shader["compressedLengths"][0]
+        ck.check(start + size <= len(blob), "shader %d section outside the blob" % path_id)
+        data = lz4.block.decompress(blob[start:start + size], uncompressed_size=shader["decompressedLengths"][0])
+        ck.check(len(data) == shader["decompressedLengths"][0], "shader %d decompressed length" % path_id)
+        count = struct.unpack_from("<I", data, 0)[0]
+        for i in range(count):
+            offset, length = struct.unpack_from("<II", data, 4 + 8 * i)
+            version, kind = struct.unpack_from("<II", data, offset)
+            keywords = struct.unpack_from("<I", data, offset + 24)[0]
+            ck.check(offset + length <= len(data) and version == 201708220 and kind == 4 and keywords == 0,
+                     "shader %d entry %d: version %d type %d" % (path_id, i, version, kind))
+            code_size = struct.unpack_from("<I", data, offset + 28)[0]
+            code = data[offset + 32:offset + 32 + code_size].decode()
+            ck.check(code.startswith("#version 300 es") and "#ifdef VERTEX" in code and "#ifdef FRAGMENT" in code,
+                     "shader %d entry %d is not a GLSL ES 3.00 program" % (path_id, i))
+        passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
+        ck.check(len(passes) == (8 if path_id == 68 else 1), "shader %d has %d passes" % (path_id, len(passes)))
 
 
 if __name__ == "__main__":
