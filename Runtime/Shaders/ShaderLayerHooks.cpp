@@ -2,7 +2,9 @@
 // device core asks for names, sets of names, property values and texture
 // bindings here, and the player's graphics start-up and clean-up reach the
 // pass context and the time built-ins.
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/GfxDevice/ShaderPropertyHooks.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
@@ -107,6 +109,34 @@ void SetSharedPassTexture(const char* name, TextureID texture, TextureDimension 
         g_SharedPassContext->properties.SetTextureWithNoAuxiliaryProperties(FastPropertyName(name), texture, dim, 0);
 }
 
+// A temporary sheet with the draw's base instance and the source's batch-wide values.
+void ApplyInstancingProperties(GfxDevice& device, const InstancingBatcher& batcher, const ShaderPropertySheet* source,
+                               float baseInstanceID)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    sheet.SetFloat(FastPropertyName("vorla_BaseInstanceID"), baseInstanceID);
+    if (source != nullptr)
+    {
+        for (const auto& entry : batcher.GetPropertyTypes())
+        {
+            if (entry.second != InstancingBatcher::kBatchWide)
+                continue;
+            const FastPropertyName name = Name(entry.first);
+            const int vector = source->FindVectorPropertyIndex(name);
+            if (vector >= 0)
+            {
+                sheet.CopyVectorPropertyFrom(*source, vector);
+                continue;
+            }
+            if (source->FindFloatPropertyIndex(name) >= 0)
+                sheet.SetFloat(name, *static_cast<const float*>(Lumaq::shaderprops::GetFloat(source, nullptr, name).data));
+            else if (source->FindPropertyIndex(name, ShaderPropertySheet::kMatrix) >= 0)
+                sheet.SetMatrix(name, *static_cast<const Matrix4x4f*>(Lumaq::shaderprops::GetMatrix(source, nullptr, name).data));
+        }
+    }
+    device.SetShaderPropertiesCopied(sheet);
+}
+
 void RegisterShaderClasses()
 {
     RegisterClass_Shader();
@@ -166,6 +196,10 @@ void InstallShaderLayerHooks(void*)
     properties.findTexEnv = &FindTexEnv;
     properties.findComputeBuffer = &FindComputeBuffer;
     SetGfxShaderPropertyHooks(properties);
+
+    GfxInstancingHooks instancing = GetGfxInstancingHooks();
+    instancing.applyInstancingProperties = &ApplyInstancingProperties;
+    SetGfxInstancingHooks(instancing);
 
     GfxDeviceShaderHooks device = GetGfxDeviceShaderHooks();
     device.setSharedPassTexture = &SetSharedPassTexture;

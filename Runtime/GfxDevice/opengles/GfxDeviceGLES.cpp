@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramFactoryGLES.h"
 
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
@@ -124,5 +125,6 @@ void InstallGLESGfxDevice()
 {
     GfxDeviceBackendHooks backends = GetGfxDeviceBackendHooks();
     backends.createGLESDevice = &CreateGLESGfxDevice;
+    backends.createGLESProgram = &gles::CreateGpuProgramGLES;
     SetGfxDeviceBackendHooks(backends);
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramFactoryGLES.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
@@ -388,6 +389,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.driverLibraryString = gles.driverVersionString;
     caps.shaderCaps = gles.shaderCaps;
     caps.gles.featureLevel = level;
+    gles::FillUsableProgramTypes(caps, level);
     caps.gles.majorVersion = major;
     caps.gles.minorVersion = minor;
     caps.defaultVertexChannelMask = 134;
