@@ -131,6 +131,7 @@ TEST(ShaderRuntime, AGrabOnlySubShaderIsUnsupported)
 
 TEST(ShaderRuntime, MissingFallbacksAndUsePassesAreReported)
 {
+    EnsureShaderClasses();
     ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
     SetManagerPtrInContext(kScriptMapper, mapper);
     LogCapture log;
@@ -153,6 +154,7 @@ TEST(ShaderRuntime, MissingFallbacksAndUsePassesAreReported)
 
 TEST(ShaderRuntime, UsePassesAndFallbacksShareThePassesOfNamedShaders)
 {
+    EnsureShaderClasses();
     ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
     SetManagerPtrInContext(kScriptMapper, mapper);
     Shader* source = BuiltShader("Test/Source", {Sub({TestPass("SHARED", "ForwardBase")})});
