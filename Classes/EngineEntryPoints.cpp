@@ -1,5 +1,6 @@
 #include "Classes/EngineEntryPoints.h"
 
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/VorlaAppController.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystem.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
@@ -343,8 +344,7 @@ void VorlaCleanup()
     s_EngineRunning = false;
     // The delegate must not drive an engine that is gone.
     _vorlaAppReady = false;
-    if (s_Hooks.destroyRenderSurfaces != nullptr)
-        s_Hooks.destroyRenderSurfaces();
+    VorlaDestroyVorlaRenderSurfaces();
     DestroyGfxDevice();
     RuntimeCleanup();
 }

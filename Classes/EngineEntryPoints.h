@@ -41,8 +41,6 @@ struct EngineEntryHooks
     // Motion sensors: started with graphics, read before each input step.
     void (*coreMotionStart)();
     void (*updateGyroData)();
-    // The shell's rendering surfaces, destroyed before the device.
-    void (*destroyRenderSurfaces)();
     // The engine's splash screen. A null shouldShowSplashScreen means none is
     // shown, and a splash that is not shown counts as finished.
     bool (*shouldShowSplashScreen)();

@@ -3,6 +3,7 @@
 #include "Classes/EngineEntryPoints.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/VorlaSettings.h"
 #include "Platform/EAGL/EAGLContext.h"
@@ -13,6 +14,8 @@
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
@@ -228,13 +231,13 @@ void VorlaPresentContextCallback(const void* context)
         _VorlaAppController->callbackPresent(context);
 }
 
-void* VorlaBackbufferColor()
+RenderSurfaceBase* VorlaBackbufferColor()
 {
     const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
     return surface != nullptr ? surface->engineColorBuffer : nullptr;
 }
 
-void* VorlaBackbufferDepth()
+RenderSurfaceBase* VorlaBackbufferDepth()
 {
     const VorlaDisplaySurfaceBase* surface = MainDisplaySurface();
     return surface != nullptr ? surface->engineDepthBuffer : nullptr;
@@ -314,6 +317,21 @@ void VorlaBindFramebuffer(int target, uint32_t framebuffer)
         return;
     gGL->BindFramebuffer(target == 1 ? gl::kReadFramebuffer : gl::kDrawFramebuffer,
                          gl::Handle{ framebuffer, gGL->GetContext() });
+}
+
+void VorlaRegisterFBO(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer)
+{
+    GfxFramebufferGLES* cache = VorlaCurrentFramebufferGLES();
+    if (cache == nullptr)
+        return;
+    GfxRenderTargetSetup setup;
+    gles::FillRenderTargetSetup(setup, color, depth);
+    cache->RegisterExternalFBO(setup, gl::Handle{ framebuffer, gGL->GetContext() });
+}
+
+void VorlaPrepareScreenshot()
+{
+    VorlaSetRenderTarget(VorlaBackbufferColor(), VorlaBackbufferDepth());
 }
 
 void VorlaOnSetCurrentGLContext(eagl::EAGLContext* context)

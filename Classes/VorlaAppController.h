@@ -21,6 +21,7 @@ namespace eagl
 class EAGLContext;
 }
 class RenderPluginDelegate;
+struct RenderSurfaceBase;
 
 // The shell's rendering API codes.
 enum
@@ -192,8 +193,8 @@ void VorlaRepaint();
 void VorlaGfxInitedCallback();
 void VorlaPresentContextCallback(const void* context);
 // The main display surface's engine colour and depth buffers; null without one.
-void* VorlaBackbufferColor();
-void* VorlaBackbufferDepth();
+RenderSurfaceBase* VorlaBackbufferColor();
+RenderSurfaceBase* VorlaBackbufferDepth();
 void* VorlaGetMetalDevice();
 eagl::EAGLContext* VorlaGetDataContextEAGL();
 int VorlaSelectedRenderingAPI();
@@ -216,6 +217,12 @@ bool VorlaHasRenderingAPIExtension(const char* name);
 void VorlaBindFramebuffer(int target, uint32_t framebuffer);
 // The GL state cache is told that the context is now current.
 void VorlaOnSetCurrentGLContext(eagl::EAGLContext* context);
+// The current context's framebuffer cache serves the pair with this
+// framebuffer made outside the engine. Nothing without a GL device.
+void VorlaRegisterFBO(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
+// The main display's engine surfaces become the render target, so a
+// screenshot reads the frame.
+void VorlaPrepareScreenshot();
 }
 
 // The mapping behind VorlaGetRenderingAPIs: engine 16, 11, 8 to Metal, GL ES

@@ -1,8 +1,13 @@
 #include "Classes/VorlaForwarding.h"
 
+#include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/VorlaView.h"
 #include "Platform/UIKit/UIEvent.h"
 #include "Platform/UIKit/UITouch.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Input/Touch.h"
 
@@ -10,7 +15,6 @@
 
 namespace
 {
-void (*s_BackbufferChangeHandler)(void*, void*) = nullptr;
 
 TouchLocationInView Locate(const uikit::UITouch& touch, const uikit::UIView* view)
 {
@@ -97,14 +101,29 @@ void VorlaReportSafeAreaChange(float x, float y, float width, float height)
     ViewInfo_OnSafeAreaChanged(x, y, width, height);
 }
 
-void VorlaReportBackbufferChange(void* colorBuffer, void* depthBuffer)
+void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBase* depthBuffer)
 {
-    if (s_BackbufferChangeHandler)
-        s_BackbufferChangeHandler(colorBuffer, depthBuffer);
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    const bool takeOwnership = device != nullptr && !IsRealGfxDeviceThread();
+    if (takeOwnership)
+        device->AcquireThreadOwnership();
+    // Metal is never selected on this platform; the OpenGL ES device makes
+    // the pair its default framebuffer, under the shell's framebuffer.
+    GfxFramebufferGLES* framebuffer = colorBuffer != nullptr && depthBuffer != nullptr ? VorlaCurrentFramebufferGLES()
+                                                                                       : nullptr;
+    GfxRenderTargetSetup setup;
+    if (framebuffer != nullptr)
+    {
+        gles::FillRenderTargetSetup(setup, colorBuffer, depthBuffer);
+        framebuffer->UpdateDefaultFramebuffer(*static_cast<RenderSurfaceGLES*>(colorBuffer),
+                                              *static_cast<RenderSurfaceGLES*>(depthBuffer),
+                                              framebuffer->GetFramebufferName(setup));
+    }
+    if (colorBuffer != nullptr)
+        ViewInfo_OnBackbufferResized(static_cast<unsigned>(colorBuffer->width), static_cast<unsigned>(colorBuffer->height));
+    if (framebuffer != nullptr)
+        device->SetRenderTargets(setup);
+    if (takeOwnership)
+        device->ReleaseThreadOwnership();
 }
-}
-
-void SetBackbufferChangeHandler(void (*handler)(void* colorBuffer, void* depthBuffer))
-{
-    s_BackbufferChangeHandler = handler;
 }

@@ -10,6 +10,7 @@ namespace uikit
 {
 class UIEvent;
 }
+struct RenderSurfaceBase;
 
 // All four hand the touches and the event's allTouches to touch
 // processing; the phase comes from the touches themselves.
@@ -25,10 +26,8 @@ extern "C" {
 ScreenOrientation VorlaReportResizeView(unsigned width, unsigned height, ScreenOrientation orientation);
 // Pixels, origin bottom-left.
 void VorlaReportSafeAreaChange(float x, float y, float width, float height);
-// The main display's new engine colour and depth surfaces.
-void VorlaReportBackbufferChange(void* colorBuffer, void* depthBuffer);
+// The main display's new engine colour and depth surfaces: the GL device
+// makes them its default framebuffer and binds them, and the view
+// information takes their size.
+void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBase* depthBuffer);
 }
-
-// The graphics device adopts new back buffers (and reports their size to the
-// view information) through this; until one is installed nothing happens.
-void SetBackbufferChangeHandler(void (*handler)(void* colorBuffer, void* depthBuffer));

@@ -38,6 +38,7 @@ void DestroyRecord(VorlaDisplaySurfaceBase* surface)
         DestroySystemRenderingSurfaceGLES(gles);
         DestroyRenderingSurfaceGLES(gles);
         DestroySharedDepthbufferGLES(gles);
+        DestroyVorlaRenderBuffersGLES(gles);
         // The engine must not keep rendering with a context that is gone.
         if (VorlaGetCurrentContextEAGL() == gles->context)
         {
@@ -210,6 +211,8 @@ SurfaceRebuild DisplayConnection::recreateSurface(RenderingSurfaceParams params)
             CreateRenderingSurfaceGLES(record);
         if (rebuild.depth)
             CreateSharedDepthbufferGLES(record);
+        if (rebuild.engineBuffers)
+            CreateVorlaRenderBuffersGLES(record);
     }
 
     VorlaInvalidateDisplayDataCache(m_Screen);
@@ -366,6 +369,8 @@ void DisplayManager::screenDidDisconnect(uikit::UIScreen* screen)
     {
         if (it->first != screen)
             continue;
+        if (const VorlaDisplaySurfaceBase* surface = it->second->surface())
+            VorlaDisableRenderBuffers(surface->engineColorBuffer, surface->engineDepthBuffer);
         if (m_MainDisplay == it->second.get())
             m_MainDisplay = nullptr;
         m_Connections.erase(it);
@@ -419,6 +424,14 @@ int VorlaDisplayManager_PrimaryDisplayIndex()
 void VorlaStartFrameRendering()
 {
     DisplayManager::Instance().startFrameRendering();
+}
+
+void VorlaDestroyVorlaRenderSurfaces()
+{
+    DisplayManager::Instance().enumerateDisplays([](DisplayConnection& connection) {
+        if (IsGLES(*connection.surface()))
+            DestroyVorlaRenderBuffersGLES(connection.surfaceGLES());
+    });
 }
 
 }

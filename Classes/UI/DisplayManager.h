@@ -131,6 +131,9 @@ extern "C" {
 int VorlaDisplayManager_DisplayCount();
 int VorlaDisplayManager_PrimaryDisplayIndex();
 void VorlaStartFrameRendering();
+// The engine's handles of every display's buffers go (at engine clean-up,
+// while the device exists).
+void VorlaDestroyVorlaRenderSurfaces();
 }
 
 // The content scale for views on a screen: the target DPI's when it asks

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+struct RenderSurfaceBase;
+
 // One display's buffers (the part common to every rendering API).
 struct VorlaDisplaySurfaceBase
 {
-    void* engineColorBuffer = nullptr;
-    void* engineDepthBuffer = nullptr;
-    void* systemColorBuffer = nullptr;
-    void* systemDepthBuffer = nullptr;
+    RenderSurfaceBase* engineColorBuffer = nullptr;
+    RenderSurfaceBase* engineDepthBuffer = nullptr;
+    RenderSurfaceBase* systemColorBuffer = nullptr;
+    RenderSurfaceBase* systemDepthBuffer = nullptr;
     void* videoTextureCache = nullptr;
     void* readableTexture = nullptr;
     void* readablePixelBuffer = nullptr;
@@ -62,7 +64,7 @@ struct VorlaDisplaySurfaceGLES : VorlaDisplaySurfaceBase
     uint32_t targetColorTexture = 0;
     uint32_t msaaFramebuffer = 0;
     uint32_t msaaColorRenderbuffer = 0;
-    void* resolvedColorBuffer = nullptr;
+    RenderSurfaceBase* resolvedColorBuffer = nullptr;
     uint32_t depthRenderbuffer = 0;
     uint32_t colorFormat = 0;
     uint32_t depthFormat = 0;

@@ -3,6 +3,15 @@
 #include "Classes/VorlaAppController.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Runtime/Core/Modules/ICaptureScreenshot.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -13,6 +22,18 @@
 bool _supportsMSAA = false;
 bool _supportsDiscard = false;
 bool _supportsPackedStencil = false;
+
+GfxFramebufferGLES* VorlaCurrentFramebufferGLES()
+{
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    if (gGL == nullptr || device == nullptr)
+        return nullptr;
+    const GfxDeviceRenderer renderer = device->GetRenderer();
+    if (renderer != kGfxRendererOpenGLES20 && renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
+        return nullptr;
+    GfxContextGLES* context = static_cast<GfxDeviceGLES*>(device)->GetContext();
+    return context != nullptr ? context->GetFramebuffer() : nullptr;
+}
 
 extern "C" {
 int VorlaDisableDepthAndStencilBuffers()
@@ -45,6 +66,85 @@ int VorlaGetWideColorRequested()
     // The fixed device's screen has no wide gamut, so the engine never
     // activates one here.
     return 0;
+}
+
+RenderSurfaceBase* VorlaCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture,
+                                                  uint32_t renderbuffer, uint32_t glFormat, const RenderSurfaceDesc& desc)
+{
+    if (VorlaCurrentFramebufferGLES() == nullptr)
+        return surface;
+    auto* gles = static_cast<RenderSurfaceGLES*>(surface);
+    const TextureID id = gles::TextureIDFromSurface(gles, texture);
+    return gles::CreateUpdateRenderSurface(*gGL, gles, isColor, kTexDim2D, id, renderbuffer, static_cast<GLenum>(glFormat),
+                                           0, desc);
+}
+
+RenderSurfaceBase* VorlaCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc)
+{
+    const int api = VorlaSelectedRenderingAPI();
+    // Metal is never selected on this platform: it has no surfaces to make.
+    if (api != apiOpenGLES2 && api != apiOpenGLES3)
+        return surface;
+    if (surface == nullptr)
+        return VorlaCurrentFramebufferGLES() != nullptr ? gles::CreateDummySurface(isColor, desc) : nullptr;
+    if (surface->textureID.IsValid())
+        GetRealGfxDevice().DeleteTexture(surface->textureID);
+    gles::RenderSurfaceGLES_InitDummy(*static_cast<RenderSurfaceGLES*>(surface), isColor, desc);
+    return surface;
+}
+
+void VorlaDestroyExternalSurface(RenderSurfaceBase* surface)
+{
+    GfxDevice* device = GetUncheckedRealGfxDevice();
+    if (surface == nullptr || device == nullptr)
+        return;
+    if (surface->textureID.IsValid())
+        device->DeleteTexture(surface->textureID);
+    device->DeallocRenderSurface(surface);
+}
+
+void VorlaDisableRenderBuffers(RenderSurfaceBase*, RenderSurfaceBase*)
+{
+    // There are no cameras yet to point back at the back buffer; the GPU
+    // still has to be done with the buffers before they go.
+    const int api = VorlaSelectedRenderingAPI();
+    if ((api == apiOpenGLES2 || api == apiOpenGLES3) && gGL != nullptr)
+        gGL->glFinish();
+}
+
+void VorlaSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES();
+    if (framebuffer == nullptr)
+        return;
+    GfxRenderTargetSetup setup;
+    setup.colorCount = color != nullptr ? 1 : 0;
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.mipLevel = 0;
+    setup.cubemapFace = -1;
+    framebuffer->Activate(setup);
+}
+
+void VorlaBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth)
+{
+    GfxFramebufferGLES* framebuffer = VorlaCurrentFramebufferGLES();
+    if (framebuffer == nullptr || source == nullptr)
+        return;
+    GfxDevice& device = GetRealGfxDevice();
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = systemColor;
+    setup.depth = systemDepth;
+    setup.colorLoadAction[0] = kGfxRTLoadActionDontCare;
+    setup.depthLoadAction = kGfxRTLoadActionDontCare;
+    setup.cubemapFace = -1;
+    device.SetRenderTargets(setup);
+    framebuffer->Prepare();
+    gles::ClearCurrentFramebuffer(*gGL, true, false, false, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    // The screen manager's lower-resolution blit texture does not exist yet:
+    // the source's own texture is drawn.
+    gles::BlitFramebuffer(ContextGLES::GetBlitFramebuffer(), device, source->textureID);
 }
 
 bool VorlaIsCaptureScreenshotRequested()

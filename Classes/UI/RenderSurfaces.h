@@ -3,15 +3,23 @@
 // surfaces, the OpenGL ES capability flags set at graphics start, and the
 // context functions the display records are made with. Rendering thread.
 
+#include <cstdint>
+
 namespace eagl
 {
 class EAGLContext;
 }
+struct RenderSurfaceBase;
+struct RenderSurfaceDesc;
 
 // Set once at graphics start.
 extern bool _supportsMSAA;
 extern bool _supportsDiscard;
 extern bool _supportsPackedStencil;
+
+class GfxFramebufferGLES;
+// The framebuffer manager of the current GL context; null without a GL device.
+GfxFramebufferGLES* VorlaCurrentFramebufferGLES();
 
 inline bool VorlaSupportsMSAA()
 {
@@ -28,6 +36,24 @@ int VorlaGetDesiredMSAASampleCount(int defaultCount);
 int VorlaGetSRGBRequested();
 // 1 when the active colour gamut is the wide one.
 int VorlaGetWideColorRequested();
+
+// The engine's handle on a GL texture or renderbuffer the shell made (0 for
+// the one it lacks), made when null and updated in place otherwise. Without
+// a GL device the handle is returned as it is.
+RenderSurfaceBase* VorlaCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture,
+                                                  uint32_t renderbuffer, uint32_t glFormat, const RenderSurfaceDesc& desc);
+// A placeholder for a buffer the engine cannot address; an existing handle
+// is reset in place (its texture deleted first). Null for an API other than
+// OpenGL ES when no handle is given.
+RenderSurfaceBase* VorlaCreateDummySurface(RenderSurfaceBase* surface, bool isColor, const RenderSurfaceDesc& desc);
+// Null does nothing.
+void VorlaDestroyExternalSurface(RenderSurfaceBase* surface);
+// Lets the GPU finish with buffers that go away.
+void VorlaDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// A null colour binds a depth-only target.
+void VorlaSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth);
+// Draws the source colour over the system buffers of a display.
+void VorlaBlitToBackbuffer(RenderSurfaceBase* source, RenderSurfaceBase* systemColor, RenderSurfaceBase* systemDepth);
 
 // The registered screenshot-capture module's: never pending without one.
 bool VorlaIsCaptureScreenshotRequested();

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/UIKit/CAEAGLLayer.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
 
 #include <GLES2/gl2ext.h>
@@ -309,6 +310,68 @@ void DestroySharedDepthbufferGLES(VorlaDisplaySurfaceGLES* surface)
     DeleteRenderbuffer(*gGL, surface->depthRenderbuffer);
 }
 
+void CreateVorlaRenderBuffersGLES(VorlaDisplaySurfaceGLES* surface)
+{
+    VorlaDisplaySurfaceGLES& s = *surface;
+    const RenderSurfaceDesc render{ static_cast<int32_t>(s.renderWidth), static_cast<int32_t>(s.renderHeight), 1,
+                                    s.sampleCount, 1 };
+    const RenderSurfaceDesc system{ static_cast<int32_t>(s.systemWidth), static_cast<int32_t>(s.systemHeight), 1, 1, 1 };
+
+    uint32_t framebuffer = s.systemFramebuffer, texture = 0, renderbuffer = s.systemColorRenderbuffer;
+    if (s.msaaFramebuffer != 0)
+    {
+        framebuffer = s.msaaFramebuffer;
+        renderbuffer = s.msaaColorRenderbuffer;
+    }
+    else if (s.targetFramebuffer != 0)
+    {
+        framebuffer = s.targetFramebuffer;
+        texture = s.targetColorTexture;
+        renderbuffer = 0;
+    }
+    s.engineColorBuffer = VorlaCreateExternalSurfaceGLES(s.engineColorBuffer, true, texture, renderbuffer, s.colorFormat, render);
+    s.engineDepthBuffer = s.depthRenderbuffer != 0
+        ? VorlaCreateExternalSurfaceGLES(s.engineDepthBuffer, false, 0, s.depthRenderbuffer, s.depthFormat, render)
+        : VorlaCreateDummySurface(s.engineDepthBuffer, false, render);
+    VorlaRegisterFBO(s.engineColorBuffer, s.engineDepthBuffer, framebuffer);
+
+    if (s.msaaFramebuffer != 0 || s.targetFramebuffer != 0)
+    {
+        s.systemColorBuffer =
+            VorlaCreateExternalSurfaceGLES(s.systemColorBuffer, true, 0, s.systemColorRenderbuffer, s.colorFormat, system);
+        s.systemDepthBuffer = VorlaCreateDummySurface(s.systemDepthBuffer, false, system);
+        VorlaRegisterFBO(s.systemColorBuffer, s.systemDepthBuffer, s.systemFramebuffer);
+        if (s.msaaFramebuffer != 0 && s.targetFramebuffer != 0)
+            s.resolvedColorBuffer =
+                VorlaCreateExternalSurfaceGLES(s.resolvedColorBuffer, true, s.targetColorTexture, 0, s.colorFormat, render);
+        else
+        {
+            VorlaDestroyExternalSurface(s.resolvedColorBuffer);
+            s.resolvedColorBuffer = nullptr;
+        }
+    }
+    else
+    {
+        for (RenderSurfaceBase** handle : { &s.systemColorBuffer, &s.systemDepthBuffer, &s.resolvedColorBuffer })
+        {
+            VorlaDestroyExternalSurface(*handle);
+            *handle = nullptr;
+        }
+    }
+}
+
+void DestroyVorlaRenderBuffersGLES(VorlaDisplaySurfaceGLES* surface)
+{
+    EAGLContextSetCurrentAutoRestore guard(surface->context);
+    VorlaDisplaySurfaceGLES& s = *surface;
+    for (RenderSurfaceBase** handle :
+         { &s.engineColorBuffer, &s.systemColorBuffer, &s.engineDepthBuffer, &s.systemDepthBuffer, &s.resolvedColorBuffer })
+    {
+        VorlaDestroyExternalSurface(*handle);
+        *handle = nullptr;
+    }
+}
+
 void PreparePresentGLES(VorlaDisplaySurfaceGLES* surface)
 {
     if (gGL == nullptr)
@@ -346,6 +409,18 @@ void PreparePresentGLES(VorlaDisplaySurfaceGLES* surface)
 
     if (_VorlaAppController != nullptr && _VorlaAppController->renderDelegate != nullptr)
         _VorlaAppController->renderDelegate->onFrameResolved();
+
+    if (s.targetColorTexture != 0)
+    {
+        if (s.systemColorBuffer == nullptr || s.systemDepthBuffer == nullptr)
+            foundation::HandleAssertionFailure("surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
+        else
+        {
+            EAGLContextSetCurrentAutoRestore guard(MainDisplaySurface());
+            VorlaBlitToBackbuffer(s.resolvedColorBuffer != nullptr ? s.resolvedColorBuffer : s.engineColorBuffer,
+                                  s.systemColorBuffer, s.systemDepthBuffer);
+        }
+    }
 
     if (_supportsDiscard)
     {

@@ -54,6 +54,12 @@ void DestroyRenderingSurfaceGLES(VorlaDisplaySurfaceGLES* surface);
 void CreateSharedDepthbufferGLES(VorlaDisplaySurfaceGLES* surface);
 void DestroySharedDepthbufferGLES(VorlaDisplaySurfaceGLES* surface);
 
+// The engine's colour and depth handles on the framebuffer it renders into,
+// and the system handles when it renders somewhere else first; registered
+// with the current context's framebuffer cache. No context switch.
+void CreateVorlaRenderBuffersGLES(VorlaDisplaySurfaceGLES* surface);
+void DestroyVorlaRenderBuffersGLES(VorlaDisplaySurfaceGLES* surface);
+
 void PreparePresentGLES(VorlaDisplaySurfaceGLES* surface);
 void PresentGLES(VorlaDisplaySurfaceGLES* surface);
 void StartFrameRenderingGLES(VorlaDisplaySurfaceGLES* surface);

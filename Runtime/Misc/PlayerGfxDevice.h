@@ -1,8 +1,7 @@
 #pragma once
 // What the player asks of the graphics device: frames, presentation, display
 // targets and the few state switches frame rendering makes. The graphics
-// back ends implement it; until they exist the creation seam makes a
-// recording device. Main thread only.
+// device core's adapter implements it over the real device. Main thread only.
 
 #include "Runtime/Core/String.h"
 
@@ -47,26 +46,11 @@ public:
     virtual core::string CheckGPUSupported() = 0;
 };
 
-// The device type start-up asks for; the null device is the one the entry refuses.
-enum PlayerGfxDeviceRenderer
-{
-    kPlayerGfxRendererNull = 0,
-    kPlayerGfxRendererRecording = 1,
-};
-
-typedef PlayerGfxDevice* (*PlayerGfxDeviceFactory)(PlayerGfxDeviceRenderer renderer);
-
-// Null restores the default, which makes a recording device for any renderer
-// but the null one (null result).
-void SetPlayerGfxDeviceFactory(PlayerGfxDeviceFactory factory);
-// Creates and installs the main device; false when none could be made.
-bool CreatePlayerGfxDevice(PlayerGfxDeviceRenderer renderer);
-void DestroyPlayerGfxDevice();
-
 bool IsGfxDevice();
 // Requires IsGfxDevice().
 PlayerGfxDevice& GetPlayerGfxDevice();
-// Installs a device the caller keeps owning (tests); null removes it.
+// Installs the device graphics start-up made (or a test's); the caller keeps
+// owning it. Null removes it.
 void SetPlayerGfxDevice(PlayerGfxDevice* device);
 
 // The device threading mode the command line asks for, read before the

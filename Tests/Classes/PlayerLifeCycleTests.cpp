@@ -2,6 +2,7 @@
 // the build writes: launch, the first scene, ten display-link frames, then
 // resign, background and terminate with the engine's clean-up in its order.
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/PluginInterface/IVorlaInterface.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/SceneManager/VorlaScene.h"
@@ -86,14 +88,19 @@ void InstallRecorders()
         Step(std::string("afterCleanupAllObjects") + (Object::GetLoadedObjectCount() == 0 ? " empty" : "") +
              (dravik_runtime_is_running() ? " managed runtime up" : ""));
     });
-    EngineEntryHooks hooks = GetEngineEntryHooks();
-    hooks.destroyRenderSurfaces = [] {
-        Step(std::string("destroyRenderSurfaces") + (IsGfxDevice() ? " with the device" : "") +
+    // The device goes after the engine's handles on the display's buffers.
+    callbacks.pluginGfxDeviceEvent.Register([](GfxDeviceEventType event) {
+        if (event != kGfxDeviceEventShutdown)
+            return;
+        const VorlaDisplaySurfaceBase* main = MainDisplaySurface();
+        Step(std::string("device shutdown") +
+             (main != nullptr && main->engineColorBuffer == nullptr && main->engineDepthBuffer == nullptr
+                  ? " after the render surfaces"
+                  : "") +
              (VorlaIsEngineRunning() ? " engine running" : "") +
              (dravik_runtime_is_running() ? " managed runtime up" : "") +
              (GetPersistentManagerPtr() != nullptr ? " persistent manager up" : ""));
-    };
-    SetEngineEntryHooks(hooks);
+    });
 }
 
 int CountConsole(const std::regex& line)
@@ -131,7 +138,7 @@ void RunTenFrames()
         "playerQuit",
         "beforeCleanupAllObjects: sharedassets0.assets root Main of 1 preloaded",
         "afterCleanupAllObjects empty managed runtime up",
-        "destroyRenderSurfaces with the device",
+        "device shutdown after the render surfaces",
         "runtimeCleanup",
     };
     ChildChecks check;

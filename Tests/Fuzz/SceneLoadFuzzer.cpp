@@ -45,8 +45,9 @@ void Boot()
         WriteMemoryFile(name, bytes.data(), bytes.size());
     }
     WriteMemoryFile("level0", "", 0);
-    if (!PlayerInitEngineNoGraphics(core::string(kData), core::string("mem:/app")) ||
-        !CreatePlayerGfxDevice(kPlayerGfxRendererRecording) || !PlayerInitEngineGraphics(false))
+    static RecordingGfxDevice device;
+    SetPlayerGfxDevice(&device);
+    if (!PlayerInitEngineNoGraphics(core::string(kData), core::string("mem:/app")) || !PlayerInitEngineGraphics(false))
         std::abort();
 }
 

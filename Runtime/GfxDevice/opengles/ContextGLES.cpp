@@ -1,10 +1,14 @@
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
+#include "Runtime/Misc/SystemInfo.h"
 
 namespace
 {
 ContextGLESHooks s_ContextHooks = {};
+BlitFramebufferDrawQuad s_Blit;
 } // namespace
 
 void SetContextGLESHooks(const ContextGLESHooks& hooks)
@@ -21,7 +25,10 @@ namespace ContextGLES
 {
 bool Create(int api)
 {
-    return s_ContextHooks.create != nullptr ? s_ContextHooks.create(api) : GetCurrentContextGLES() != gl::kNoContext;
+    const bool created =
+        s_ContextHooks.create != nullptr ? s_ContextHooks.create(api) : GetCurrentContextGLES() != gl::kNoContext;
+    s_Blit = BlitFramebufferDrawQuad{};
+    return created;
 }
 
 bool IsValid()
@@ -31,6 +38,8 @@ bool IsValid()
 
 void Destroy()
 {
+    if (s_Blit.program != 0)
+        gles::UninitializeBlitFramebuffer(s_Blit);
     if (s_ContextHooks.destroy != nullptr)
         s_ContextHooks.destroy();
 }
@@ -60,8 +69,12 @@ void Present()
         s_ContextHooks.present();
 }
 
-uint32_t GetBlitFramebuffer()
+BlitFramebufferDrawQuad& GetBlitFramebuffer()
 {
-    return s_ContextHooks.getBlitFramebuffer != nullptr ? s_ContextHooks.getBlitFramebuffer() : 0;
+    // Colour space 1 is linear.
+    const bool toSRGB = GetActiveColorSpace() == 1 && GetGraphicsCaps().hasSRGBReadWrite;
+    gles::InitializeBlitFramebuffer(s_Blit, kBlitFramebufferAlphaOpaque,
+                                    toSRGB ? kBlitFramebufferLinearToSRGB : kBlitFramebufferColorSpaceNone);
+    return s_Blit;
 }
 } // namespace ContextGLES

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct BlitFramebufferDrawQuad;
+
 struct ContextGLESHooks
 {
     // Makes the shell's rendering context (API 2 or 3) current; false when
@@ -26,8 +28,6 @@ struct ContextGLESHooks
     // False when the contexts cannot be used; `recreated` tells whether
     // resources must be reloaded. Null: true, nothing recreated.
     bool (*handleInvalidState)(bool* recreated);
-    // The framebuffer the engine's full-screen blit draws into. Null: 0.
-    uint32_t (*getBlitFramebuffer)();
 };
 void SetContextGLESHooks(const ContextGLESHooks& hooks);
 const ContextGLESHooks& GetContextGLESHooks();
@@ -41,5 +41,8 @@ bool HandleInvalidState(bool* recreated);
 void Acquire();
 void Release();
 void Present();
-uint32_t GetBlitFramebuffer();
+// The full-screen blit the shell draws its frames to the back buffer with:
+// made on first use with opaque alpha, converting to sRGB when the active
+// colour space is linear and the device renders sRGB. Dropped by Destroy.
+BlitFramebufferDrawQuad& GetBlitFramebuffer();
 } // namespace ContextGLES

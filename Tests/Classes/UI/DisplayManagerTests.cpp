@@ -6,6 +6,7 @@
 #include "Platform/UIKit/SystemMethods.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/Graphics/DisplayList.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 #include <gtest/gtest.h>
 
@@ -208,4 +209,16 @@ TEST(SurfaceRebuild, DecidedByWhatTheRequestChanges)
         EXPECT_EQ(r.depth, c.expected.depth) << c.what;
         EXPECT_EQ(r.engineBuffers, c.expected.engineBuffers) << c.what;
     }
+}
+
+TEST(RenderSurfaceSettings, SampleCountIsClampedToZeroToFour)
+{
+    // Without quality settings the default is the setting.
+    ASSERT_EQ(GetQualitySettingsPtr(), nullptr);
+    const struct
+    {
+        int setting, count;
+    } cases[] = {{8, 4}, {-1, 0}, {3, 3}, {0, 0}, {4, 4}, {5, 4}, {-100, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VorlaGetDesiredMSAASampleCount(c.setting), c.count) << c.setting;
 }

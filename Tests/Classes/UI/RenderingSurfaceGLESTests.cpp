@@ -10,17 +10,25 @@
 #include "Classes/UI/RenderSurfaces.h"
 #include "Classes/UI/VorlaView.h"
 #include "Classes/VorlaAppController.h"
+#include "Classes/VorlaForwarding.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Runtime/Core/Modules/ICaptureScreenshot.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
 
 #include <gtest/gtest.h>
 
@@ -52,16 +60,21 @@ protected:
         shell.getSelectedRenderingAPI = &VorlaGetSelectedRenderingAPI;
         SetGfxDeviceShellHooks(shell);
         InstallContextGLES();
+        TextureIdMap::Initialize();
         m_Device = CreateGLESGfxDevice(kGfxRendererOpenGLES3x);
         ASSERT_NE(m_Device, nullptr);
+        SetRealGfxDevice(m_Device);
+        SetRealGfxDeviceThreadID(pthread_self());
         InitRenderingGLES();
     }
     void TearDown() override
     {
         SetICaptureScreenshot(nullptr);
         DisplayManager::Destroy();
+        SetRealGfxDevice(nullptr);
         if (m_Device != nullptr)
             VORLA_DELETE(m_Device, kMemGfxDevice);
+        TextureIdMap::Cleanup();
         SetContextGLESHooks(ContextGLESHooks{});
         SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
@@ -378,5 +391,188 @@ TEST_F(ShellGLESTest, ResolutionRequestBuildsTheTargetOnceAfterTheNextPresent)
     Main().present();
     EXPECT_EQ(s.targetFramebuffer, target);
     EXPECT_FALSE(Main().needRecreateSurface());
+}
+} // namespace
+
+namespace
+{
+GfxFramebufferGLES& Framebuffer()
+{
+    return *VorlaCurrentFramebufferGLES();
+}
+
+gl::Handle FramebufferOf(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxRenderTargetSetup setup;
+    gles::FillRenderTargetSetup(setup, color, depth);
+    return Framebuffer().GetFramebufferName(setup);
+}
+
+gl::Handle Named(uint32_t framebuffer)
+{
+    return gl::Handle{ framebuffer, gGL->GetContext() };
+}
+
+RenderSurfaceGLES& GLES(RenderSurfaceBase* surface)
+{
+    return *static_cast<RenderSurfaceGLES*>(surface);
+}
+
+TEST_F(ShellGLESTest, ScreenSizedEngineBuffersAreTheSystemFramebuffersOwn)
+{
+    Main().recreateSurface(Params(0, -1, -1));
+    VorlaDisplaySurfaceGLES& s = Record();
+    ASSERT_NE(s.engineColorBuffer, nullptr);
+    ASSERT_NE(s.engineDepthBuffer, nullptr);
+    const RenderSurfaceGLES& color = GLES(s.engineColorBuffer);
+    EXPECT_TRUE(color.colorSurface);
+    EXPECT_TRUE(color.backBuffer);
+    EXPECT_EQ(color.buffer, s.systemColorRenderbuffer);
+    EXPECT_FALSE(color.textureID.IsValid());
+    EXPECT_EQ(color.width, 1125);
+    EXPECT_EQ(color.height, 2436);
+    EXPECT_EQ(GLES(s.engineDepthBuffer).buffer, s.depthRenderbuffer);
+    EXPECT_FALSE(GLES(s.engineDepthBuffer).colorSurface);
+    // No system handles: the engine renders into the screen's buffer.
+    EXPECT_EQ(s.systemColorBuffer, nullptr);
+    EXPECT_EQ(s.systemDepthBuffer, nullptr);
+    EXPECT_EQ(s.resolvedColorBuffer, nullptr);
+    // The pair's framebuffer in the current context's cache is the shell's.
+    EXPECT_EQ(FramebufferOf(s.engineColorBuffer, s.engineDepthBuffer), Named(s.systemFramebuffer));
+
+    // Rebuilt in place: the handles keep their identity.
+    RenderSurfaceBase* handle = s.engineColorBuffer;
+    Main().recreateSurface(Params(0, -1, -1, 1));
+    EXPECT_EQ(s.engineColorBuffer, handle);
+    EXPECT_TRUE(gles::IsDummySurface(s.engineDepthBuffer)) << "no depth buffer: a dummy depth";
+    EXPECT_EQ(FramebufferOf(s.engineColorBuffer, s.engineDepthBuffer), Named(s.systemFramebuffer));
+}
+
+TEST_F(ShellGLESTest, SmallerTargetHasSystemHandlesAndMultisamplingAResolvedOne)
+{
+    Main().recreateSurface(Params(0, 375, 812));
+    VorlaDisplaySurfaceGLES& s = Record();
+    const RenderSurfaceGLES& color = GLES(s.engineColorBuffer);
+    ASSERT_TRUE(color.textureID.IsValid());
+    EXPECT_EQ(color.buffer, 0u);
+    EXPECT_EQ(color.width, 375);
+    EXPECT_EQ(FramebufferOf(s.engineColorBuffer, s.engineDepthBuffer), Named(s.targetFramebuffer));
+    ASSERT_NE(s.systemColorBuffer, nullptr);
+    EXPECT_EQ(GLES(s.systemColorBuffer).buffer, s.systemColorRenderbuffer);
+    EXPECT_EQ(s.systemColorBuffer->width, 1125);
+    ASSERT_NE(s.systemDepthBuffer, nullptr);
+    EXPECT_TRUE(gles::IsDummySurface(s.systemDepthBuffer));
+    EXPECT_EQ(s.systemDepthBuffer->width, 1125);
+    EXPECT_EQ(FramebufferOf(s.systemColorBuffer, s.systemDepthBuffer), Named(s.systemFramebuffer));
+    EXPECT_EQ(s.resolvedColorBuffer, nullptr);
+
+    Main().recreateSurface(Params(4, 375, 812));
+    EXPECT_EQ(GLES(s.engineColorBuffer).buffer, s.msaaColorRenderbuffer);
+    EXPECT_EQ(FramebufferOf(s.engineColorBuffer, s.engineDepthBuffer), Named(s.msaaFramebuffer));
+    ASSERT_NE(s.resolvedColorBuffer, nullptr);
+    EXPECT_TRUE(s.resolvedColorBuffer->textureID.IsValid());
+
+    // Back to the screen's size: the system handles go.
+    Main().recreateSurface(Params(0, -1, -1));
+    EXPECT_EQ(s.systemColorBuffer, nullptr);
+    EXPECT_EQ(s.systemDepthBuffer, nullptr);
+    EXPECT_EQ(s.resolvedColorBuffer, nullptr);
+
+    VorlaDestroyVorlaRenderSurfaces();
+    EXPECT_EQ(s.engineColorBuffer, nullptr);
+    EXPECT_EQ(s.engineDepthBuffer, nullptr);
+}
+
+TEST_F(ShellGLESTest, ExternalAndDummySurfaces)
+{
+    const RenderSurfaceDesc desc{ 64, 32, 1, 1, 1 };
+    RenderSurfaceBase* dummy = VorlaCreateDummySurface(nullptr, false, desc);
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_TRUE(gles::IsDummySurface(dummy));
+    EXPECT_EQ(dummy->flags, 64u);
+    EXPECT_FALSE(dummy->textureID.IsValid());
+    EXPECT_EQ(dummy->samples, 1);
+    EXPECT_EQ(dummy->dim, kTexDim2D);
+    EXPECT_EQ(dummy->width, 64);
+    EXPECT_EQ(dummy->height, 32);
+    EXPECT_FALSE(dummy->colorSurface);
+    EXPECT_TRUE(dummy->backBuffer);
+    VorlaDestroyExternalSurface(dummy);
+    VorlaDestroyExternalSurface(nullptr);
+
+    // A texture of the shell's, wrapped: the handle names it by a texture ID.
+    GLuint texture = 0;
+    GL().glGenTextures(1, &texture);
+    RenderSurfaceBase* color = VorlaCreateExternalSurfaceGLES(nullptr, true, texture, 0, GL_RGBA8, desc);
+    ASSERT_NE(color, nullptr);
+    const TextureID id = color->textureID;
+    ASSERT_TRUE(id.IsValid());
+    ASSERT_NE(gles::QueryTexture(id), nullptr);
+    EXPECT_EQ(gles::QueryTexture(id)->texture, texture);
+    EXPECT_EQ(GLES(color).format, gl::GetGraphicsFormatFromGL(GL_RGBA8));
+    EXPECT_TRUE(color->colorSurface);
+    // Updated in place: same handle, same ID.
+    EXPECT_EQ(VorlaCreateExternalSurfaceGLES(color, true, texture, 0, GL_RGBA8, RenderSurfaceDesc{ 128, 64, 1, 1, 1 }), color);
+    EXPECT_EQ(color->textureID, id);
+    EXPECT_EQ(color->width, 128);
+
+    // Reset as a dummy: its texture goes first, the handle stays.
+    EXPECT_EQ(VorlaCreateDummySurface(color, true, desc), color);
+    EXPECT_EQ(gles::QueryTexture(id), nullptr);
+    EXPECT_FALSE(color->textureID.IsValid());
+    EXPECT_TRUE(gles::IsDummySurface(color));
+    EXPECT_TRUE(color->colorSurface);
+    EXPECT_EQ(color->width, 64);
+    VorlaDestroyExternalSurface(color);
+}
+
+TEST_F(ShellGLESTest, RegisteredFramebufferServesThePairInTheCurrentContext)
+{
+    const RenderSurfaceDesc desc{ 16, 16, 1, 1, 0 };
+    GLuint renderbuffer = 0;
+    GL().glGenRenderbuffers(1, &renderbuffer);
+    RenderSurfaceBase* color = VorlaCreateExternalSurfaceGLES(nullptr, true, 0, renderbuffer, GL_RGBA8, desc);
+    RenderSurfaceBase* depth = VorlaCreateDummySurface(nullptr, false, desc);
+    VorlaRegisterFBO(color, depth, 4242);
+    EXPECT_EQ(FramebufferOf(color, depth), Named(4242));
+    VorlaDestroyExternalSurface(color);
+    VorlaDestroyExternalSurface(depth);
+    GL().glDeleteRenderbuffers(1, &renderbuffer);
+}
+
+TEST_F(ShellGLESTest, ScreenshotAndRenderTargetBindTheirSurfaces)
+{
+    Main().recreateSurface(Params(0, -1, -1));
+    VorlaDisplaySurfaceGLES& s = Record();
+    VorlaPrepareScreenshot();
+    const GfxRenderTargetSetup& pending = Framebuffer().GetPendingSetup();
+    EXPECT_EQ(pending.colorCount, 1u);
+    EXPECT_EQ(pending.color[0], s.engineColorBuffer);
+    EXPECT_EQ(pending.depth, s.engineDepthBuffer);
+    EXPECT_EQ(Framebuffer().GetPendingFramebufferName(), Named(s.systemFramebuffer));
+
+    VorlaSetRenderTarget(nullptr, s.engineDepthBuffer);
+    EXPECT_EQ(Framebuffer().GetPendingSetup().colorCount, 0u);
+    EXPECT_EQ(Framebuffer().GetPendingSetup().depth, s.engineDepthBuffer);
+}
+
+TEST_F(ShellGLESTest, BackbufferChangeMakesTheSystemFramebufferTheDefaultOne)
+{
+    g_ViewInfo = ViewInfo();
+    Main().recreateSurface(Params(0, -1, -1));
+    VorlaDisplaySurfaceGLES& s = Record();
+    VorlaReportBackbufferChange(s.engineColorBuffer, s.engineDepthBuffer);
+    EXPECT_EQ(g_ViewInfo.width, 1125);
+    EXPECT_EQ(g_ViewInfo.height, 2436);
+    EXPECT_EQ(Framebuffer().GetDefaultFBO(), Named(s.systemFramebuffer));
+    EXPECT_EQ(Framebuffer().GetBackBufferColorSurface()->width, 1125);
+    EXPECT_EQ(Framebuffer().GetBackBufferColorSurface()->buffer, s.systemColorRenderbuffer);
+    // A frame's start binds the shell's framebuffer.
+    Framebuffer().Activate(GfxFramebufferGLES::kBackBuffer, true);
+    Framebuffer().Prepare();
+    GLint bound = 0;
+    GL().glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(s.systemFramebuffer));
+    g_ViewInfo = ViewInfo();
 }
 } // namespace

@@ -5,7 +5,9 @@
 #include "Classes/UI/RenderSurfaces.h"
 #include "Classes/VorlaForwarding.h"
 #include "Platform/UIKit/UIScreen.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,9 @@ VorlaDisplaySurfaceBase* s_Surface = nullptr;
 bool s_RenderingInited = true;
 bool s_AppReady = true;
 bool s_Paused = false;
-int s_Color, s_Depth;
+// Engine handles of the size the back buffer reports.
+RenderSurfaceBase s_Color{TextureID(), 777, 555, 1, 1, 0, kTexDim2D, 0, 0, true, true};
+RenderSurfaceBase s_Depth{TextureID(), 777, 555, 1, 1, 0, kTexDim2D, 0, 0, false, true};
 
 void InstallFakes()
 {
@@ -38,11 +42,14 @@ void InstallFakes()
         s_Calls.push_back("before");
         p->sampleCount = 4;
     };
-    h.onAfterMainDisplaySurfaceRecreate = [] { s_Calls.push_back("after"); };
+    h.onAfterMainDisplaySurfaceRecreate = []
+    {
+        // The back buffer's size reached the view information before.
+        if (g_ViewInfo.width == 777 && g_ViewInfo.height == 555)
+            s_Calls.push_back("backbuffer");
+        s_Calls.push_back("after");
+    };
     SetRenderingViewHooks(h);
-    SetBackbufferChangeHandler(
-        [](void* color, void* depth)
-        { s_Calls.push_back(color == &s_Color && depth == &s_Depth ? "backbuffer" : "backbuffer?"); });
 }
 
 class VorlaViewTest : public ::testing::Test
@@ -68,7 +75,6 @@ protected:
         SetRenderingViewHooks(RenderingViewHooks{});
         DisplayManager::Destroy();
         _supportsMSAA = false;
-        SetBackbufferChangeHandler(nullptr);
         g_ViewInfo = ViewInfo();
     }
     // A surface that matches what the view would ask for now.

@@ -140,7 +140,8 @@ void BootRunAndQuit(bool async)
     for (int slot : { kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
                       kRuntimeInitializeOnLoadManager })
         Check(GetManagerPtrFromContext(slot) != nullptr, "settings slot " + std::to_string(slot) + " after stage one");
-    Check(CreatePlayerGfxDevice(kPlayerGfxRendererRecording), "device");
+    static RecordingGfxDevice recording;
+    SetPlayerGfxDevice(&recording);
     PlayerGraphicsHooks graphics = {};
     graphics.updateGlobalShaderProperties = [](float time) {
         Step("updateGlobalShaderProperties(" + std::to_string(int(time)) + ")");
@@ -188,7 +189,7 @@ void BootRunAndQuit(bool async)
 
     InstallShutdownRecorders();
     Check(PlayerCleanup(true), "clean-up");
-    DestroyPlayerGfxDevice();
+    SetPlayerGfxDevice(nullptr);
     RuntimeCleanup();
 
     const std::vector<std::string> expected = {

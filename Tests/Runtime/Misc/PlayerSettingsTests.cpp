@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RecordingGfxDevice.h"
 
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Input/Cursors.h"
@@ -701,14 +702,15 @@ TEST(PlayerSettings, AwakeAppliesStackTraceModesAndTheCursorOnlyAfterALoadWithAD
         EXPECT_EQ(GetStackTraceLogType(static_cast<LogType>(i)), modes[i]) << i;
     EXPECT_EQ(Cursors::GetCursorManager(), nullptr);
 
-    ASSERT_TRUE(CreatePlayerGfxDevice(kPlayerGfxRendererRecording));
+    RecordingGfxDevice device;
+    SetPlayerGfxDevice(&device);
     settings->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     EXPECT_EQ(Cursors::GetCursorManager(), nullptr);
     settings->AwakeFromLoad(kDidLoadFromDisk);
     ASSERT_NE(Cursors::GetCursorManager(), nullptr);
     EXPECT_EQ(Cursors::GetCursorManager()->defaultCursor.hotspot, Vector2f(4.0f, 5.0f));
     EXPECT_EQ(Cursors::GetCursorManager()->defaultCursor.textureInstanceID, texture->GetInstanceID());
-    DestroyPlayerGfxDevice();
+    SetPlayerGfxDevice(nullptr);
     DestroySingleObject(texture);
     SetStackTraceLogType(StackTraceLogType_ScriptOnly);
     DestroySingleObject(settings);
