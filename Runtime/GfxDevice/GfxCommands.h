@@ -446,3 +446,59 @@ struct GfxCmdDrawChunk
     uint32_t unused;
 };
 static_assert(sizeof(GfxCmdDrawChunk) == 48, "stream layout");
+
+struct GfxCmdCopyTextureElement
+{
+    uint32_t source;
+    int32_t sourceElement;
+    int32_t sourceMip;
+    int32_t sourceMipCount;
+    uint32_t destination;
+    int32_t destinationElement;
+    int32_t destinationMip;
+    int32_t destinationMipCount;
+};
+static_assert(sizeof(GfxCmdCopyTextureElement) == 32, "stream layout");
+
+struct GfxCmdCopyTextureRegion
+{
+    uint32_t source;
+    int32_t sourceElement;
+    int32_t sourceMip;
+    int32_t sourceMipCount;
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    uint32_t destination;
+    int32_t destinationElement;
+    int32_t destinationMip;
+    int32_t destinationMipCount;
+    int32_t destinationX;
+    int32_t destinationY;
+};
+static_assert(sizeof(GfxCmdCopyTextureRegion) == 56, "stream layout");
+
+struct GfxCmdResolveComputeProgramResources
+{
+    void* cell;
+    void* kernel;
+    void* constantBuffers;
+    void* parameters;
+    uint8_t flag;
+};
+static_assert(sizeof(GfxCmdResolveComputeProgramResources) == 40, "stream layout");
+
+struct GfxCmdSkinOnGPU
+{
+    void* sourceBuffer;
+    uint32_t sourceStride;
+    void* skin;
+    void* pose;
+    void* destination;
+    int32_t vertexCount;
+    int32_t bonesPerVertex;
+    uint32_t channels;
+    uint8_t flush;
+};
+static_assert(sizeof(GfxCmdSkinOnGPU) == 56, "stream layout");

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PluginInterface/IVorlaInterface.h"
 
 #include <chrono>
 #include <cstring>
@@ -2669,6 +2670,228 @@ void GfxDeviceClient::WaitOnGPUFence(GPUFenceInternals* fence, int stage)
     WriteCommand(kGfxCmd_WaitOnGPUFence);
     WritePointer(fence);
     Write<int32_t>(stage);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount,
+                                  TextureID destination, int destinationElement, int destinationMip,
+                                  int destinationMipCount)
+{
+    if (!GateTS())
+    {
+        Real().CopyTexture(source, sourceElement, sourceMip, sourceMipCount, destination, destinationElement,
+                           destinationMip, destinationMipCount);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_CopyTextureElement);
+    GfxCmdCopyTextureElement args = {source.m_ID, sourceElement, sourceMip, sourceMipCount, destination.m_ID,
+                                     destinationElement, destinationMip, destinationMipCount};
+    Write(args);
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int x, int y,
+                                  int width, int height, TextureID destination, int destinationElement,
+                                  int destinationMip, int destinationMipCount, int destinationX, int destinationY)
+{
+    if (!GateTS())
+    {
+        Real().CopyTexture(source, sourceElement, sourceMip, sourceMipCount, x, y, width, height, destination,
+                           destinationElement, destinationMip, destinationMipCount, destinationX, destinationY);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_CopyTextureRegion);
+    GfxCmdCopyTextureRegion args = {source.m_ID, sourceElement, sourceMip, sourceMipCount, x, y, width, height,
+                                    destination.m_ID, destinationElement, destinationMip, destinationMipCount,
+                                    destinationX, destinationY};
+    Write(args);
+}
+
+void GfxDeviceClient::InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
+                                                        VorlaRenderingExtTextureUpdateParams& params)
+{
+    if (!m_Serialize)
+    {
+        Real().InsertPluginTextureUpdateCallback(callback, params);
+        return;
+    }
+    WriteCommand(kGfxCmd_InsertPluginTextureUpdateCallback);
+    WritePointer(reinterpret_cast<const void*>(callback));
+    Write(params);
+    SubmitCommands();
+}
+
+// ---------------------------------------------------------------------------
+// Compute programs
+
+ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const unsigned char* code, unsigned long size)
+{
+    ComputeProgramCell* cell = VORLA_NEW(ComputeProgramCell, kMemGfxThread)();
+    if (!m_Serialize)
+    {
+        cell->realProgram = Real().CreateComputeProgram(code, size).object;
+        return ComputeProgramHandle(cell);
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_CreateComputeProgram);
+    WritePointer(cell);
+    Write<uint64_t>(size);
+    Queue().WriteStreamingData(code, uint32_t(size), 4, kStreamChunkSize);
+    return ComputeProgramHandle(cell);
+}
+
+void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& handle)
+{
+    ComputeProgramCell* cell = static_cast<ComputeProgramCell*>(handle.object);
+    if (cell == nullptr)
+        return;
+    handle.Reset();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeProgram);
+        WritePointer(cell);
+        return;
+    }
+    ComputeProgramHandle real(cell->realProgram);
+    Real().DestroyComputeProgram(real);
+    VORLA_DELETE(cell, kMemGfxThread);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernel& kernel,
+                                                     dynamic_array<ComputeShaderCB>& constantBuffers,
+                                                     dynamic_array<ComputeShaderParam>& parameters, bool flag)
+{
+    if (!handle.IsValid())
+        return;
+    if (!m_Serialize)
+    {
+        Real().ResolveComputeProgramResources(RealProgramOf(handle), kernel, constantBuffers, parameters, flag);
+        return;
+    }
+    WriteCommand(kGfxCmd_ResolveComputeProgramResources);
+    GfxCmdResolveComputeProgramResources args = {handle.object, &kernel, &constantBuffers, &parameters,
+                                                 uint8_t(flag ? 1 : 0)};
+    Write(args);
+    SubmitAndWaitForCompletion();
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle handle)
+{
+    if (!m_Serialize)
+    {
+        Real().SetComputeProgram(RealProgramOf(handle));
+        return;
+    }
+    WriteCommand(kGfxCmd_SetComputeProgram);
+    WritePointer(handle.object);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle handle, unsigned int x, unsigned int y,
+                                             unsigned int z)
+{
+    if (!m_Serialize)
+    {
+        Real().DispatchComputeProgram(RealProgramOf(handle), x, y, z);
+        return;
+    }
+    WriteCommand(kGfxCmd_DispatchComputeProgram);
+    WritePointer(handle.object);
+    Write<uint32_t>(x);
+    Write<uint32_t>(y);
+    Write<uint32_t>(z);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments,
+                                             unsigned int offset)
+{
+    if (!m_Serialize)
+    {
+        Real().DispatchComputeProgram(RealProgramOf(handle), arguments, offset);
+        return;
+    }
+    WriteCommand(kGfxCmd_DispatchComputeProgramIndirect);
+    WritePointer(handle.object);
+    Write<uint32_t>(arguments.m_ID);
+    Write<uint32_t>(offset);
+}
+
+void GfxDeviceClient::SetTargetQueueType(ComputeQueueType type)
+{
+    if (!m_Serialize)
+    {
+        Real().SetTargetQueueType(type);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetTargetQueueType);
+    Write<uint32_t>(uint32_t(type));
+}
+
+// ---------------------------------------------------------------------------
+// GPU skinning
+
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
+{
+    ThreadedGPUSkinPoseBuffer* buffer = VORLA_NEW(ThreadedGPUSkinPoseBuffer, kMemGfxThread)();
+    if (!m_Threaded)
+    {
+        buffer->realBuffer = Real().CreateGPUSkinPoseBuffer();
+        return buffer;
+    }
+    WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
+    WritePointer(buffer);
+    SubmitCommands();
+    return buffer;
+}
+
+void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    ThreadedGPUSkinPoseBuffer* wrapper = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
+        WritePointer(wrapper);
+        SubmitCommands();
+        return;
+    }
+    if (wrapper->realBuffer != nullptr)
+        Real().DeleteGPUSkinPoseBuffer(wrapper->realBuffer);
+    VORLA_DELETE(wrapper, kMemGfxThread);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SkinMeshInfo* info)
+{
+    ThreadedGPUSkinPoseBuffer* wrapper = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    wrapper->boneCount = info != nullptr ? info->boneCount : 0;
+    if (!m_Threaded)
+    {
+        Real().UpdateSkinPoseBuffer(wrapper->realBuffer, info);
+        return;
+    }
+    WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+    WritePointer(wrapper);
+    WritePointer(info);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skin, GPUSkinPoseBuffer* pose,
+                                GfxBuffer* destination, int vertexCount, int bonesPerVertex, ShaderChannelMask channels,
+                                bool flush)
+{
+    if (!m_Threaded)
+    {
+        VertexStreamSource real = source;
+        real.buffer = RealBufferOf(source.buffer);
+        Real().SkinOnGPU(real, RealBufferOf(skin), RealPoseBufferOf(pose), RealBufferOf(destination), vertexCount,
+                         bonesPerVertex, channels, flush);
+        return;
+    }
+    WriteCommand(kGfxCmd_SkinOnGPU);
+    GfxCmdSkinOnGPU args = {source.buffer, source.stride, skin, pose, destination, vertexCount, bonesPerVertex,
+                            channels, uint8_t(flush ? 1 : 0)};
+    Write(args);
+    SubmitCommands();
 }
 
 // ---------------------------------------------------------------------------

@@ -255,6 +255,11 @@ public:
     void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t faceDataSize, int size, int count,
                                 GraphicsFormat format, int mipCount, uint32_t uploadFlags) override;
     void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, TextureID destination,
+                     int destinationElement, int destinationMip, int destinationMipCount) override;
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMipCount, int x, int y, int width,
+                     int height, TextureID destination, int destinationElement, int destinationMip,
+                     int destinationMipCount, int destinationX, int destinationY) override;
     void CreateSparseTexture(TextureID id, int width, int height, GraphicsFormat format, int mipCount, int& tileWidth,
                              int& tileHeight) override;
     void UploadSparseTextureTile(TextureID id, int tileX, int tileY, int mip, const uint8_t* data, int dataSize,
@@ -308,6 +313,26 @@ public:
                                            unsigned long size) override;
     void InsertCustomMarkerCallback(void (*callback)(int), int eventID) override;
     void InsertCustomMarker(int eventID) override;
+    void InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
+                                           VorlaRenderingExtTextureUpdateParams& params) override;
+
+    // Compute: the client hands out its own cells, filled by the device's owner.
+    ComputeProgramHandle CreateComputeProgram(const unsigned char* code, unsigned long size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& handle) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle handle, ComputeShaderKernel& kernel,
+                                        dynamic_array<ComputeShaderCB>& constantBuffers,
+                                        dynamic_array<ComputeShaderParam>& parameters, bool flag) override;
+    void SetComputeProgram(ComputeProgramHandle handle) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, unsigned int x, unsigned int y, unsigned int z) override;
+    void DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset) override;
+    void SetTargetQueueType(ComputeQueueType type) override;
+
+    // GPU skinning (threaded gate).
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, SkinMeshInfo* info) override;
+    void SkinOnGPU(const VertexStreamSource& source, GfxBuffer* skin, GPUSkinPoseBuffer* pose, GfxBuffer* destination,
+                   int vertexCount, int bonesPerVertex, ShaderChannelMask channels, bool flush) override;
 
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, unsigned long size, unsigned long offset) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, unsigned long size, unsigned long offset) override;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/ThreadedDeviceObjects.h"
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/PluginInterface/IVorlaInterface.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -720,6 +721,104 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         {
             const TextureID source(Read<uint32_t>(queue));
             device.CopyTexture(source, TextureID(Read<uint32_t>(queue)));
+            break;
+        }
+        case kGfxCmd_CopyTextureElement:
+        {
+            const GfxCmdCopyTextureElement a = Read<GfxCmdCopyTextureElement>(queue);
+            device.CopyTexture(TextureID(a.source), a.sourceElement, a.sourceMip, a.sourceMipCount,
+                               TextureID(a.destination), a.destinationElement, a.destinationMip, a.destinationMipCount);
+            break;
+        }
+        case kGfxCmd_CopyTextureRegion:
+        {
+            const GfxCmdCopyTextureRegion a = Read<GfxCmdCopyTextureRegion>(queue);
+            device.CopyTexture(TextureID(a.source), a.sourceElement, a.sourceMip, a.sourceMipCount, a.x, a.y, a.width,
+                               a.height, TextureID(a.destination), a.destinationElement, a.destinationMip,
+                               a.destinationMipCount, a.destinationX, a.destinationY);
+            break;
+        }
+        case kGfxCmd_InsertPluginTextureUpdateCallback:
+        {
+            void (*callback)(int, void*) = reinterpret_cast<void (*)(int, void*)>(Read<void*>(queue));
+            VorlaRenderingExtTextureUpdateParams params = Read<VorlaRenderingExtTextureUpdateParams>(queue);
+            device.InsertPluginTextureUpdateCallback(callback, params);
+            break;
+        }
+        case kGfxCmd_CreateComputeProgram:
+        {
+            ComputeProgramCell* cell = ReadPointer<ComputeProgramCell>(queue);
+            const uint64_t size = Read<uint64_t>(queue);
+            m_Scratch.resize_uninitialized(size_t(size));
+            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+            cell->realProgram = device.CreateComputeProgram(m_Scratch.data(), size).object;
+            m_Scratch.clear();
+            break;
+        }
+        case kGfxCmd_DestroyComputeProgram:
+        {
+            ComputeProgramCell* cell = ReadPointer<ComputeProgramCell>(queue);
+            ComputeProgramHandle real(cell->realProgram);
+            device.DestroyComputeProgram(real);
+            VORLA_DELETE(cell, kMemGfxThread);
+            break;
+        }
+        case kGfxCmd_ResolveComputeProgramResources:
+        {
+            const GfxCmdResolveComputeProgramResources a = Read<GfxCmdResolveComputeProgramResources>(queue);
+            device.ResolveComputeProgramResources(
+                RealProgramOf(ComputeProgramHandle(a.cell)), *static_cast<ComputeShaderKernel*>(a.kernel),
+                *static_cast<dynamic_array<ComputeShaderCB>*>(a.constantBuffers),
+                *static_cast<dynamic_array<ComputeShaderParam>*>(a.parameters), a.flag != 0);
+            m_CompletionSemaphore.Signal();
+            break;
+        }
+        case kGfxCmd_SetComputeProgram:
+            device.SetComputeProgram(RealProgramOf(ComputeProgramHandle(Read<void*>(queue))));
+            break;
+        case kGfxCmd_DispatchComputeProgram:
+        {
+            const ComputeProgramHandle program = RealProgramOf(ComputeProgramHandle(Read<void*>(queue)));
+            const uint32_t x = Read<uint32_t>(queue);
+            const uint32_t y = Read<uint32_t>(queue);
+            device.DispatchComputeProgram(program, x, y, Read<uint32_t>(queue));
+            break;
+        }
+        case kGfxCmd_DispatchComputeProgramIndirect:
+        {
+            const ComputeProgramHandle program = RealProgramOf(ComputeProgramHandle(Read<void*>(queue)));
+            const ComputeBufferID arguments(Read<uint32_t>(queue));
+            device.DispatchComputeProgram(program, arguments, Read<uint32_t>(queue));
+            break;
+        }
+        case kGfxCmd_SetTargetQueueType:
+            device.SetTargetQueueType(static_cast<ComputeQueueType>(Read<uint32_t>(queue)));
+            break;
+        case kGfxCmd_CreateGPUSkinPoseBuffer:
+            ReadPointer<ThreadedGPUSkinPoseBuffer>(queue)->realBuffer = device.CreateGPUSkinPoseBuffer();
+            break;
+        case kGfxCmd_DeleteGPUSkinPoseBuffer:
+        {
+            ThreadedGPUSkinPoseBuffer* wrapper = ReadPointer<ThreadedGPUSkinPoseBuffer>(queue);
+            if (wrapper->realBuffer != nullptr)
+                device.DeleteGPUSkinPoseBuffer(wrapper->realBuffer);
+            VORLA_DELETE(wrapper, kMemGfxThread);
+            break;
+        }
+        case kGfxCmd_UpdateSkinPoseBuffer:
+        {
+            GPUSkinPoseBuffer* pose = RealPoseBufferOf(ReadPointer<GPUSkinPoseBuffer>(queue));
+            device.UpdateSkinPoseBuffer(pose, ReadPointer<SkinMeshInfo>(queue));
+            break;
+        }
+        case kGfxCmd_SkinOnGPU:
+        {
+            const GfxCmdSkinOnGPU a = Read<GfxCmdSkinOnGPU>(queue);
+            VertexStreamSource source = {RealBufferOf(static_cast<GfxBuffer*>(a.sourceBuffer)), a.sourceStride};
+            device.SkinOnGPU(source, RealBufferOf(static_cast<GfxBuffer*>(a.skin)),
+                             RealPoseBufferOf(static_cast<GPUSkinPoseBuffer*>(a.pose)),
+                             RealBufferOf(static_cast<GfxBuffer*>(a.destination)), a.vertexCount, a.bonesPerVertex,
+                             a.channels, a.flush != 0);
             break;
         }
         case kGfxCmd_BeginFrame:

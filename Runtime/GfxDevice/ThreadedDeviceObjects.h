@@ -4,6 +4,7 @@
 // real object, which the thread that owns the real device fills when it
 // replays the creating command and reads whenever a command names it.
 
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
@@ -23,6 +24,31 @@ struct ThreadedBuffer : public GfxBuffer
 inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
+}
+
+// A compute program as the client hands it out: the cell the real handle goes in.
+struct ComputeProgramCell
+{
+    void* realProgram = nullptr;
+};
+
+inline ComputeProgramHandle RealProgramOf(ComputeProgramHandle handle)
+{
+    return handle.IsValid() ? ComputeProgramHandle(static_cast<ComputeProgramCell*>(handle.object)->realProgram)
+                            : ComputeProgramHandle();
+}
+
+class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
+{
+public:
+    int GetBoneCount() const override { return boneCount; }
+    int boneCount = 0;
+    GPUSkinPoseBuffer* realBuffer = nullptr;
+};
+
+inline GPUSkinPoseBuffer* RealPoseBufferOf(GPUSkinPoseBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(buffer)->realBuffer : nullptr;
 }
 
 // The client's 48-byte surface record.
