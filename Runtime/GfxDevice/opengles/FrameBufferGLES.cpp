@@ -227,6 +227,7 @@ GfxFramebufferGLES::~GfxFramebufferGLES()
         if (framebuffer.name != 0 && framebuffer.context == m_Api.GetContext() && !(framebuffer == m_DefaultFramebuffer))
             m_Api.DeleteFramebuffer(framebuffer, m_DefaultFramebuffer);
     }
+    gles::UninitializeBlitFramebuffer(m_BlitQuad);
 }
 
 GfxRenderTargetSetup& GfxFramebufferGLES::SetupOf(Builtin builtin)
@@ -840,6 +841,13 @@ void GfxFramebufferGLES::CleanupFBOMapForRBID(GLuint renderbuffer)
 void GfxFramebufferGLES::Invalidate()
 {
     m_FramebufferMap.clear();
+    gles::UninitializeBlitFramebuffer(m_BlitQuad);
+}
+
+BlitFramebufferDrawQuad& GfxFramebufferGLES::BlitQuad()
+{
+    gles::InitializeBlitFramebuffer(m_BlitQuad, kBlitFramebufferAlphaFromTexture, kBlitFramebufferColorSpaceNone);
+    return m_BlitQuad;
 }
 
 void GfxFramebufferGLES::ReadbackResolveMSAA(RenderSurfaceBase* destination, RenderSurfaceBase* source)

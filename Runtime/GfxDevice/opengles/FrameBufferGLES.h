@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -131,6 +132,9 @@ public:
     // Release it with ReleaseFramebuffer(surface, nullptr), then free it
     // through the device.
     RenderSurfaceGLES* CreateResolveSurface(RenderSurfaceGLES* source, const RenderSurfaceGLES* destination);
+    // The quad grabs draw with, made at first use (texture alpha kept, no
+    // colour-space conversion).
+    BlitFramebufferDrawQuad& BlitQuad();
 
     const GfxRenderTargetSetup& GetPendingSetup() const { return m_PendingSetup; }
     const GfxRenderTargetSetup& GetCurrentSetup() const { return m_CurrentSetup; }
@@ -209,6 +213,7 @@ private:
     bool m_PendingValid;
     bool m_ChangePending;
 
+    BlitFramebufferDrawQuad m_BlitQuad;
     dynamic_array<TextureID> m_InvalidatedTextureIDs;
     dynamic_array<GLuint> m_InvalidatedRenderbuffers;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -11,6 +12,13 @@ namespace
 RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceGLES*>(surface);
+}
+
+// Shader writes into the texture become visible to framebuffer writes first.
+void FramebufferBarrier(const GLESTexture* record)
+{
+    if (record != nullptr && GetComputeGLES() != nullptr)
+        GetComputeGLES()->MemoryBarrierImmediate(record->writeTime, gles::kBarrierFramebuffer);
 }
 } // namespace
 
@@ -78,6 +86,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfac
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    FramebufferBarrier(record);
     GfxFramebufferGLES& framebuffer = *m_Context->GetFramebuffer();
     framebuffer.Prepare();
     framebuffer.ReadbackResolveMSAA(to, from);
@@ -87,6 +96,7 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
 {
     if (destination.object == nullptr)
         return;
+    FramebufferBarrier(gles::QueryTexture(destination.object->textureID));
     GfxFramebufferGLES& framebuffer = *m_Context->GetFramebuffer();
     framebuffer.Prepare();
     framebuffer.ReadbackDepthIntoRenderTexture(destination.object);

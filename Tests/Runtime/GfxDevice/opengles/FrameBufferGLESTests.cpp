@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -746,5 +747,77 @@ TEST_F(FrameBufferGLESTest, ARenderbufferSurfaceDestroyedInAnotherContextLeavesN
     EXPECT_TRUE(glIsFramebuffer(colorOnly.name)) << "framebuffers without the surface stay";
     EXPECT_EQ(engine.GetFramebufferNameFromColorAttachment(color), colorOnly);
     Destroy(color);
+}
+} // namespace
+
+namespace
+{
+std::vector<GLbitfield> s_Barriers;
+decltype(ApiGLES::glMemoryBarrier) s_MemoryBarrier = nullptr;
+void GL_APIENTRY RecordMemoryBarrier(GLbitfield bits)
+{
+    s_Barriers.push_back(bits);
+    s_MemoryBarrier(bits);
+}
+std::vector<GLbitfield> s_Blits;
+decltype(ApiGLES::glBlitFramebuffer) s_BlitFramebuffer = nullptr;
+void GL_APIENTRY RecordBlit(GLint x0, GLint y0, GLint x1, GLint y1, GLint u0, GLint v0, GLint u1, GLint v1, GLbitfield mask,
+                            GLenum filter)
+{
+    s_Blits.push_back(mask);
+    s_BlitFramebuffer(x0, y0, x1, y1, u0, v0, u1, v1, mask, filter);
+}
+
+TEST_F(FrameBufferGLESTest, AResolveIntoATextureShadersWroteWaitsForTheirWrites)
+{
+    ComputeGLES* compute = GetComputeGLES();
+    ASSERT_NE(compute, nullptr);
+    s_Barriers.clear();
+    s_MemoryBarrier = Api().glMemoryBarrier;
+    Api().glMemoryBarrier = &RecordMemoryBarrier;
+    RenderSurfaceBase* msaa =
+        m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 4, 1, kTexDim2D, kRTFormatARGB32, 0).object;
+    RenderSurfaceBase* resolved = MakeColorTexture(8, 8);
+    Framebuffer().Activate(ColorSetup(msaa));
+    m_Device->ResolveColorSurface(RenderSurfaceHandle(msaa), RenderSurfaceHandle(resolved));
+    EXPECT_TRUE(s_Barriers.empty()) << "no shader wrote the texture";
+    gles::QueryTexture(resolved->textureID)->writeTime = compute->WriteTime();
+    m_Device->ResolveColorSurface(RenderSurfaceHandle(msaa), RenderSurfaceHandle(resolved));
+    EXPECT_EQ(s_Barriers, std::vector<GLbitfield>{ GL_FRAMEBUFFER_BARRIER_BIT });
+    Framebuffer().Activate(GfxFramebufferGLES::kBackBuffer, false);
+    Destroy(msaa);
+    Destroy(resolved);
+}
+
+TEST_F(FrameBufferGLESTest, DepthIsBlittedIntoADepthTextureAndTheTargetStaysBound)
+{
+    s_Blits.clear();
+    s_BlitFramebuffer = Api().glBlitFramebuffer;
+    Api().glBlitFramebuffer = &RecordBlit;
+    RenderSurfaceBase* color = MakeColorTexture(8, 8);
+    RenderSurfaceBase* depth = MakeDepthBuffer(8, 8);
+    RenderSurfaceBase* texture = m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 1, kTexDim2D,
+                                                                    kDepthFormatMin24bits_Stencil, 0).object;
+    Framebuffer().Activate(ColorSetup(color, depth));
+    m_Device->ResolveDepthIntoTexture(RenderSurfaceHandle(depth), RenderSurfaceHandle(texture));
+    EXPECT_EQ(s_Blits, std::vector<GLbitfield>{ GL_DEPTH_BUFFER_BIT });
+    EXPECT_EQ(Api().GetFramebufferBinding(gl::kDrawFramebuffer), Framebuffer().GetCurrentFramebufferName());
+    EXPECT_EQ(Framebuffer().GetCurrentSetup().depth, depth);
+    Framebuffer().Activate(GfxFramebufferGLES::kBackBuffer, false);
+    Destroy(color);
+    Destroy(depth);
+    Destroy(texture);
+}
+
+TEST_F(FrameBufferGLESTest, TheBlitQuadIsMadeOnceAndDroppedWithTheCache)
+{
+    GfxFramebufferGLES& fb = Framebuffer();
+    const GLuint program = fb.BlitQuad().program;
+    EXPECT_NE(program, 0u);
+    EXPECT_TRUE(glIsProgram(program));
+    EXPECT_EQ(fb.BlitQuad().program, program);
+    fb.Invalidate();
+    EXPECT_EQ(fb.GetCachedFramebufferCount(), 0u);
+    EXPECT_FALSE(glIsProgram(program));
 }
 } // namespace
