@@ -284,6 +284,7 @@ void GfxFramebufferGLES::UpdateDefaultFramebuffer(const RenderSurfaceGLES& color
     CopyBackBufferDescriptions(&color, &depth);
     m_FramebufferMap[GLESRenderTargetSetup(m_BackBufferSetup)] = defaultFBO;
     m_DefaultFramebuffer = defaultFBO;
+    FollowNewDefaultFramebuffer();
 }
 
 void GfxFramebufferGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
@@ -292,6 +293,19 @@ void GfxFramebufferGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color
     const gl::Handle framebuffer = GetFramebufferName(m_BackBufferSetup);
     m_FramebufferMap[GLESRenderTargetSetup(m_BackBufferSetup)] = framebuffer;
     m_DefaultFramebuffer = framebuffer;
+    FollowNewDefaultFramebuffer();
+}
+
+void GfxFramebufferGLES::FollowNewDefaultFramebuffer()
+{
+    // A pending or bound back buffer is the new framebuffer from the next
+    // bind on, not the one it had when it was activated.
+    if (m_PendingSetup.color[0] == &m_BackBufferColor || m_PendingSetup.depth == &m_BackBufferDepth)
+    {
+        m_PendingFramebuffer = m_DefaultFramebuffer;
+        if (!(m_CurrentFramebuffer == m_DefaultFramebuffer))
+            m_ChangePending = true;
+    }
 }
 
 void GfxFramebufferGLES::RegisterExternalFBO(const GfxRenderTargetSetup& setup, gl::Handle framebuffer)

@@ -184,6 +184,7 @@ private:
                        const GLESTexture& record, bool multiview);
     void RebuildBackBufferSetup();
     void CopyBackBufferDescriptions(const RenderSurfaceBase* color, const RenderSurfaceBase* depth);
+    void FollowNewDefaultFramebuffer();
     // Deletes every cached framebuffer the predicate picks; the binding from
     // before comes back unless it was one of them.
     template<class Predicate>

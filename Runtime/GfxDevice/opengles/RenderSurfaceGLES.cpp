@@ -268,9 +268,11 @@ RenderSurfaceGLES* CreateUpdateRenderSurface(ApiGLES& api, RenderSurfaceGLES* su
 TextureID TextureIDFromSurface(RenderSurfaceGLES* surface, GLuint texture)
 {
     TextureID id = surface != nullptr ? surface->textureID : TextureID();
-    if (id.IsValid() || texture == 0)
+    if (texture == 0)
         return id;
-    id = GetRealGfxDevice().CreateTextureID();
+    if (!id.IsValid())
+        id = GetRealGfxDevice().CreateTextureID();
+    // The surface's texture may have been made again under a new name.
     GLESTexture* record = QueryTexture(id);
     if (record == nullptr)
     {

@@ -717,11 +717,36 @@ TEST_F(FrameBufferGLESTest, ATextureMadeOutsideTheEngineGetsATextureID)
     EXPECT_EQ(record->format, kFormatRGBA8_UNorm);
     EXPECT_EQ(record->width, 1);
 
+    // The shell made the surface's texture again: same id, new name and size.
+    GLuint remade = 0;
+    glGenTextures(1, &remade);
     RenderSurfaceGLES surface = {};
     surface.textureID = id;
-    EXPECT_EQ(gles::TextureIDFromSurface(&surface, texture + 1), id) << "a surface keeps its own";
+    surface.width = 64;
+    surface.height = 32;
+    surface.format = kFormatBGRA8_UNorm;
+    EXPECT_EQ(gles::TextureIDFromSurface(&surface, remade), id) << "a surface keeps its own";
+    EXPECT_EQ(gles::QueryTexture(id), record);
+    EXPECT_EQ(record->texture, remade);
+    EXPECT_EQ(record->width, 64);
+    EXPECT_EQ(record->height, 32);
+    EXPECT_EQ(record->format, kFormatBGRA8_UNorm);
     gles::EraseTexture(id);
     glDeleteTextures(1, &texture);
+    glDeleteTextures(1, &remade);
+}
+
+TEST_F(FrameBufferGLESTest, ABackBufferActivatedBeforeTheShellsNewFramebufferBindsTheNewOne)
+{
+    GfxFramebufferGLES& fb = Framebuffer();
+    fb.Activate(GfxFramebufferGLES::kBackBuffer, false);
+    fb.Prepare();
+    MakeShellBackBuffer(4, 4);
+    EXPECT_EQ(fb.GetPendingFramebufferName(), m_ShellFramebuffer);
+    EXPECT_TRUE(fb.IsChangePending());
+    fb.Prepare();
+    EXPECT_EQ(Api().GetFramebufferBinding(gl::kDrawFramebuffer), m_ShellFramebuffer);
+    EXPECT_EQ(fb.GetCurrentFramebufferName(), m_ShellFramebuffer);
 }
 
 TEST_F(FrameBufferGLESTest, ARenderbufferSurfaceDestroyedInAnotherContextLeavesNoFramebufferBehind)
