@@ -7,10 +7,12 @@
 
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 
 class GfxContextGLES;
 struct GLESTexture;
+class GfxFramebufferGLES;
 
 // The level the device was asked for at creation (GfxDeviceLevelGL).
 extern int g_RequestedGLLevel;
@@ -101,6 +103,9 @@ public:
                                  int dataSize) override;
     bool CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override;
+    // Nothing for a null or back-buffer destination; the second surface is not used.
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     // From EndFrame: the next frame's first upload waits for the GPU again.
     void EndFrameTextureUploads() { m_TextureUploadFinishDone = false; }
 
@@ -164,9 +169,13 @@ private:
 
     // --- Texture members
     bool m_TextureUploadFinishDone = false;
+    // Draws texture sources of grabs (programs and buffers are shared by the contexts).
+    BlitFramebufferDrawQuad m_GrabQuad;
     // The work-around of drivers whose uploads race the frame in flight.
     void BeforeTextureUpload();
     GLESTexture* PrepareTextureUpload(TextureID id, GLenum target);
+    // The current context's framebuffer, its pending target bound; null before one exists.
+    GfxFramebufferGLES* PrepareFramebufferForReading();
 
     // --- Compute and skinning members
     ComputeGLES m_Compute{ *this };

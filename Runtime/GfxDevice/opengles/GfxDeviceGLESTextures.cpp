@@ -4,6 +4,8 @@
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/ReadbackGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
@@ -224,8 +226,17 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID id, int tileX, int tileY, 
     UploadSparseTextureTileGLES(m_Api, id, tileX, tileY, mip, data, rowBytes, static_cast<size_t>(std::max(dataSize, 0)));
 }
 
+GfxFramebufferGLES* GfxDeviceGLES::PrepareFramebufferForReading()
+{
+    GfxFramebufferGLES* framebuffer = m_Context != nullptr ? m_Context->GetFramebuffer() : nullptr;
+    if (framebuffer != nullptr)
+        framebuffer->Prepare();
+    return framebuffer;
+}
+
 bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8_t* rgba32)
 {
+    PrepareFramebufferForReading();
     m_Api.BindFramebuffer(gl::kReadFramebuffer, m_Api.GetFramebufferBinding(gl::kDrawFramebuffer));
     m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;
@@ -233,9 +244,23 @@ bool GfxDeviceGLES::CaptureScreenshot(int x, int y, int width, int height, uint8
 
 bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
+    if (GfxFramebufferGLES* framebuffer = PrepareFramebufferForReading())
+    {
+        gles::ReadbackImage(*framebuffer, m_Api, *this, image, x, y, width, height, destX, destY);
+        return true;
+    }
     const gl::Handle read = m_Api.GetFramebufferBinding(gl::kReadFramebuffer);
     m_Api.BindFramebuffer(gl::kReadFramebuffer, m_Api.GetFramebufferBinding(gl::kDrawFramebuffer));
     gles::ReadPixelsIntoImage(m_Api, kFormatRGBA8_UNorm, image, x, y, width, height, destX, destY);
     m_Api.BindFramebuffer(gl::kReadFramebuffer, read);
     return true;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width, int height)
+{
+    if (!color.IsValid() || color.object->backBuffer)
+        return;
+    if (GfxFramebufferGLES* framebuffer = PrepareFramebufferForReading())
+        gles::GrabIntoRenderTexture(*framebuffer, m_GrabQuad, m_Api, *this, static_cast<RenderSurfaceGLES*>(color.object), x, y,
+                                    width, height);
 }

@@ -10,6 +10,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
@@ -154,6 +157,25 @@ protected:
         api.DeleteTexture(target);
         api.DeleteProgram(program);
         return texels;
+    }
+
+    // An 8 x 8 RGBA8 render texture holding the texels, made the device's
+    // target; destroy it with DestroyTarget.
+    RenderSurfaceBase* TargetWith(const std::vector<uint8_t>& texels)
+    {
+        const TextureID id = m_Device->CreateTextureID();
+        RenderSurfaceBase* surface = m_Device->CreateRenderColorSurface(id, 8, 8, 1, 1, kTexDim2D, kRTFormatARGB32, 0).object;
+        m_Device->UploadTextureSubData2D(id, texels.data(), static_cast<int>(texels.size()), 0, 0, 0, 8, 8, kFormatRGBA8_UNorm);
+        GfxRenderTargetSetup setup;
+        gles::FillRenderTargetSetup(setup, surface, nullptr);
+        m_Device->GetContext()->GetFramebuffer()->Activate(setup);
+        return surface;
+    }
+    void DestroyTarget(RenderSurfaceBase* surface)
+    {
+        m_Device->GetContext()->GetFramebuffer()->Activate(GfxFramebufferGLES::kBackBuffer, false);
+        RenderSurfaceHandle handle(surface);
+        m_Device->DestroyRenderSurface(handle);
     }
 
     std::unique_ptr<eagl::EAGLContext> m_Shell;

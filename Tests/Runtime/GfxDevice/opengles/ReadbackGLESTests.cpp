@@ -43,13 +43,11 @@ TEST_F(ReadbackGLESTest, HalfFloatTargetsReadAsFloatsOrThroughTheFloatBuffer)
 
 TEST_F(ReadbackGLESTest, RectanglesLandAtTheirPlaceAndStayInsideTheImage)
 {
-    const TextureID id = NewTextureID();
     std::mt19937 random(5);
     std::vector<uint8_t> texels(8 * 8 * 4);
     for (uint8_t& b : texels)
         b = static_cast<uint8_t>(random());
-    m_Device->UploadTexture2D(id, kTexDim2D, texels.data(), static_cast<int>(texels.size()), 8, 8, kFormatRGBA8_UNorm, 1, 0);
-    gl::Handle framebuffer = AttachColor(gles::QueryTexture(id)->texture, GL_TEXTURE_2D, 0, 0);
+    RenderSurfaceBase* target = TargetWith(texels);
     auto texel = [&](int x, int y) { return &texels[(y * 8 + x) * 4]; };
 
     struct Case
@@ -98,6 +96,6 @@ TEST_F(ReadbackGLESTest, RectanglesLandAtTheirPlaceAndStayInsideTheImage)
     std::vector<uint8_t> screenshot(8 * 8 * 4);
     EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, 8, 8, screenshot.data()));
     EXPECT_EQ(screenshot, texels);
-    Release(framebuffer);
+    DestroyTarget(target);
 }
 } // namespace

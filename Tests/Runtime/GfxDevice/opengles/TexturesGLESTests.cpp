@@ -229,6 +229,21 @@ TEST_F(TexturesGLESTest, NativeTexturesAreNamedButNotOwned)
     Api().DeleteTexture(name);
 }
 
+TEST_F(TexturesGLESTest, ACopiedRecordNamesTheSameTextureUnderAnotherID)
+{
+    const TextureID id = NewTextureID(), alias = NewTextureID();
+    const std::vector<uint8_t> texels(4 * 4 * 4, 3);
+    m_Device->UploadTexture2D(id, kTexDim2D, texels.data(), 64, 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    gles::FindOrCreateTexture(alias)->width = 99;
+    const GLESTexture* copy = gles::RegisterTextureCopy(alias, *gles::QueryTexture(id));
+    EXPECT_NE(copy, gles::QueryTexture(id));
+    EXPECT_EQ(copy->texture, gles::QueryTexture(id)->texture);
+    EXPECT_EQ(copy->width, 4) << "the alias's own record was replaced";
+    gles::EraseTexture(alias);
+    EXPECT_EQ(gles::QueryTexture(alias), nullptr);
+    EXPECT_EQ(Api().glIsTexture(gles::QueryTexture(id)->texture), GL_TRUE) << "erasing a record keeps GL's texture";
+}
+
 TEST_F(TexturesGLESTest, CopiesCheckRecordsNamesAndBlockSizes)
 {
     const TextureID source = NewTextureID(), destination = NewTextureID(), floats = NewTextureID(), halves = NewTextureID();
@@ -402,7 +417,7 @@ TEST_F(TexturesGLES2Test, MutableLevelsAndTheBlitWorkWithoutStorageOrRowLengths)
     }
 
     // A rectangle narrower than the image goes through the read buffer.
-    gl::Handle framebuffer = AttachColor(record->texture, GL_TEXTURE_2D, 0, 0);
+    RenderSurfaceBase* source = TargetWith(std::vector<uint8_t>(data.begin(), data.begin() + 8 * 8 * 4));
     std::vector<uint8_t> memory(8 * 8 * 4, 0);
     ImageReference image(8, 8, 32, kTexFormatRGBA32, memory.data());
     m_Device->ReadbackImage(image, 2, 3, 3, 2, 4, 1);
@@ -430,7 +445,7 @@ TEST_F(TexturesGLES2Test, MutableLevelsAndTheBlitWorkWithoutStorageOrRowLengths)
     EXPECT_EQ(Api().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     gles::UninitializeBlitFramebuffer(quad);
     Release(destination);
-    Release(framebuffer);
+    DestroyTarget(source);
 }
 } // namespace
 
