@@ -7,21 +7,8 @@
 
 uint32_t GetVertexFormatSize(uint32_t format)
 {
-    switch (format)
-    {
-        case kVertexFormatFloat:
-        case kVertexFormatUInt32:
-        case kVertexFormatSInt32:
-            return 4;
-        case kVertexFormatFloat16:
-        case kVertexFormatUNorm16:
-        case kVertexFormatSNorm16:
-        case kVertexFormatUInt16:
-        case kVertexFormatSInt16:
-            return 2;
-        default:
-            return 1;
-    }
+    static const uint8_t kSizes[16] = { 4, 2, 1, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4, 0, 0, 0 };
+    return format < 16 ? kSizes[format] : 0;
 }
 
 size_t TransformIndices(uint16_t* dst, const void* src, size_t srcByteOffset, size_t count, size_t srcFirstVertex,
@@ -98,7 +85,7 @@ int DirectionOffset(const VertexBufferData& data, ShaderChannelMask channels, in
 // offset from the position, or -1.
 int HotOffset(const VertexBufferData& data, ShaderChannelMask channels, int channel)
 {
-    const ChannelInfo& position = data.channels.channels[kShaderChannelVertex];
+    const ChannelInfo& position = data.channels.channels[kShaderChannelPosition];
     const int offset = DirectionOffset(data, channels, channel);
     if (offset < 0 || data.channels.channels[channel].stream != position.stream)
         return -1;
@@ -131,7 +118,7 @@ void TransformVerticesStrided(uint8_t* dst, const Matrix4x4f& m, size_t count, c
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             n[r * 3 + c] = m.Get(r, c);
-    if ((flags & kGfxTransformVerticesNormalsInverseTranspose) != 0)
+    if ((flags & kTransformNormalsInverseTranspose) != 0)
     {
         Matrix4x4f inverse;
         if (InvertMatrix4x4_General3D(m, inverse))
@@ -178,10 +165,25 @@ void TransformVerticesStrided(uint8_t* dst, const Matrix4x4f& m, size_t count, c
     }
 }
 
-size_t TransformVertices(uint8_t* dst, const Matrix4x4f& matrix, const VertexBufferData& data, size_t firstVertex,
-                         size_t vertexCount, ShaderChannelMask channels, GfxTransformVerticesFlags flags, uint32_t)
+namespace
 {
-    const ChannelInfo& position = data.channels.channels[kShaderChannelVertex];
+VertexTransformHooks s_VertexTransformHooks = {};
+} // namespace
+
+void SetVertexTransformHooks(const VertexTransformHooks& hooks)
+{
+    s_VertexTransformHooks = hooks;
+}
+
+const VertexTransformHooks& GetVertexTransformHooks()
+{
+    return s_VertexTransformHooks;
+}
+
+size_t TransformVertices(uint8_t* dst, const Matrix4x4f& matrix, const VertexBufferData& data, size_t firstVertex,
+                         size_t vertexCount, ShaderChannelMask channels, GfxTransformVerticesFlags flags, uint32_t colour)
+{
+    const ChannelInfo& position = data.channels.channels[kShaderChannelPosition];
     const VertexStreamInfo& hot = data.streams[position.stream];
     const uint8_t* vertices = data.buffer + hot.offset + firstVertex * hot.stride + position.offset;
     const ChannelBlock block = CopiedBlock(data, channels);
@@ -193,8 +195,15 @@ size_t TransformVertices(uint8_t* dst, const Matrix4x4f& matrix, const VertexBuf
         copySource = data.buffer + cold.offset + firstVertex * cold.stride + block.start;
         copyStride = cold.stride;
     }
-    TransformVerticesStrided(dst, matrix, vertexCount, vertices, HotOffset(data, channels, kShaderChannelNormal),
-                             HotOffset(data, channels, kShaderChannelTangent), hot.stride, copySource, block.size, copyStride, flags);
+    const int normalOffset = HotOffset(data, channels, kShaderChannelNormal);
+    const int tangentOffset = HotOffset(data, channels, kShaderChannelTangent);
+    if (s_VertexTransformHooks.transformVerticesStrided != nullptr)
+        s_VertexTransformHooks.transformVerticesStrided(dst, matrix, uint32_t(vertexCount), vertices, normalOffset,
+                                                        tangentOffset, int(hot.stride), copySource, int(copyStride),
+                                                        int(block.size), flags, colour);
+    else
+        TransformVerticesStrided(dst, matrix, vertexCount, vertices, normalOffset, tangentOffset, hot.stride,
+                                 copySource, block.size, copyStride, flags);
     return vertexCount;
 }
 

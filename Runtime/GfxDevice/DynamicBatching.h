@@ -35,6 +35,22 @@ void TransformVerticesStrided(uint8_t* dst, const Matrix4x4f& matrix, size_t cou
                               int normalOffset, int tangentOffset, uint32_t stride, const uint8_t* copySrc,
                               uint32_t copySize, uint32_t copyStride, uint32_t flags);
 
+// The strided routine TransformVertices runs: destination, matrix, count,
+// source, normal and tangent offsets (-1 absent), source stride, copy source,
+// copy stride, copy bytes per vertex, flags, colour. The mesh layer installs
+// its routines at start-up; null runs TransformVerticesStrided above, which
+// writes no defaults and no colour.
+typedef void (*TransformVerticesStridedFunction)(uint8_t* dst, const Matrix4x4f& matrix, uint32_t count,
+                                                 const uint8_t* src, int normalOffset, int tangentOffset, int stride,
+                                                 const uint8_t* copySrc, int copyStride, int copySize, uint32_t flags,
+                                                 uint32_t colour);
+struct VertexTransformHooks
+{
+    TransformVerticesStridedFunction transformVerticesStrided;
+};
+void SetVertexTransformHooks(const VertexTransformHooks& hooks);
+const VertexTransformHooks& GetVertexTransformHooks();
+
 // Bytes of one output vertex of TransformVertices for these channels.
 uint32_t GetTransformedVertexStride(const VertexBufferData& data, ShaderChannelMask channels);
 

@@ -9,32 +9,39 @@
 
 enum ShaderChannel
 {
-    kShaderChannelVertex = 0,
+    kShaderChannelNone = -1,
+    kShaderChannelPosition = 0,
     kShaderChannelNormal = 1,
     kShaderChannelColor = 2,
     kShaderChannelTexCoord0 = 3,
+    kShaderChannelTexCoord1 = 4,
+    kShaderChannelTexCoord2 = 5,
     kShaderChannelTexCoord3 = 6,
     kShaderChannelTangent = 7,
 };
 
-// Component formats of a vertex channel.
+// Component formats of a vertex channel, stored in one byte; the back ends
+// index their attribute tables by these values.
 enum VertexFormat
 {
     kVertexFormatFloat = 0,
     kVertexFormatFloat16 = 1,
-    kVertexFormatUNorm8 = 2,
-    kVertexFormatSNorm8 = 3,
-    kVertexFormatUNorm16 = 4,
-    kVertexFormatSNorm16 = 5,
-    kVertexFormatUInt8 = 6,
-    kVertexFormatSInt8 = 7,
-    kVertexFormatUInt16 = 8,
-    kVertexFormatSInt16 = 9,
-    kVertexFormatUInt32 = 10,
-    kVertexFormatSInt32 = 11,
+    // Packed RGBA colours: unsigned bytes read as 0..1.
+    kVertexFormatColor = 2,
+    kVertexFormatUNorm8 = 3,
+    kVertexFormatSNorm8 = 4,
+    kVertexFormatUNorm16 = 5,
+    kVertexFormatSNorm16 = 6,
+    kVertexFormatUInt8 = 7,
+    kVertexFormatSInt8 = 8,
+    kVertexFormatUInt16 = 9,
+    kVertexFormatSInt16 = 10,
+    kVertexFormatUInt32 = 11,
+    kVertexFormatSInt32 = 12,
+    kVertexFormatCount = 13,
 };
 
-// Bytes of one component of the format.
+// Bytes of one component of the format; 0 for values past the last format.
 uint32_t GetVertexFormatSize(uint32_t format);
 
 enum { kMaxVertexStreams = 4 };
@@ -62,10 +69,19 @@ struct VertexBufferData
     bool HasChannel(int channel) const { return channels.channels[channel].dimension != 0; }
 };
 
-// Flags of the vertex-transform kernel.
+// Flags of the CPU vertex transform routines (the low byte is used).
 enum GfxTransformVerticesFlags : uint32_t
 {
-    kGfxTransformVerticesNone = 0,
+    kTransformNone = 0,
+    kTransformDefaultNormal = 0x01,
+    // Writes the colour argument into every vertex.
+    kTransformVertexColor = 0x02,
+    kTransformDefaultUV = 0x04,
+    kTransformDefaultTangent = 0x08,
     // Normals by the inverse transpose (non-uniformly scaled transforms).
-    kGfxTransformVerticesNormalsInverseTranspose = 0x10,
+    kTransformNormalsInverseTranspose = 0x10,
+    // Default normal faces -Z and default tangent w is -1.
+    kTransformSpriteVertices = 0x20,
+    kTransformFlipX = 0x40,
+    kTransformFlipY = 0x80,
 };

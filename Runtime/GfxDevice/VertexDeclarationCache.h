@@ -10,7 +10,7 @@
 #include <cstring>
 #include <map>
 
-enum { kShaderChannelCount = 14 };
+enum { kShaderChannelCount = 8 };
 
 // Where one shader channel lives in the vertex streams.
 struct ChannelInfo
@@ -26,7 +26,20 @@ struct VertexChannelsInfo
 {
     ChannelInfo channels[kShaderChannelCount];
 
-    bool operator<(const VertexChannelsInfo& o) const { return memcmp(channels, o.channels, sizeof(channels)) < 0; }
+    // The 32 bytes as four little-endian 64-bit words, the last word (UV2,
+    // UV3, tangent) compared first.
+    bool operator<(const VertexChannelsInfo& o) const
+    {
+        for (int word = 3; word >= 0; --word)
+        {
+            uint64_t a, b;
+            memcpy(&a, &channels[word * 2], sizeof(a));
+            memcpy(&b, &o.channels[word * 2], sizeof(b));
+            if (a != b)
+                return a < b;
+        }
+        return false;
+    }
     bool operator==(const VertexChannelsInfo& o) const { return memcmp(channels, o.channels, sizeof(channels)) == 0; }
 };
 

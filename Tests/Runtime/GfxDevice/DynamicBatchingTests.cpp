@@ -65,10 +65,10 @@ struct TwoStreamMesh
     TwoStreamMesh()
     {
         memset(&data, 0, sizeof(data));
-        data.channels.channels[kShaderChannelVertex] = ChannelInfo{ 0, 0, kVertexFormatFloat, 3 };
+        data.channels.channels[kShaderChannelPosition] = ChannelInfo{ 0, 0, kVertexFormatFloat, 3 };
         data.channels.channels[kShaderChannelNormal] = ChannelInfo{ 0, 12, kVertexFormatFloat, 3 };
         data.channels.channels[kShaderChannelTangent] = ChannelInfo{ 0, 24, kVertexFormatFloat, 4 };
-        data.channels.channels[kShaderChannelColor] = ChannelInfo{ 1, 0, kVertexFormatUNorm8, 4 };
+        data.channels.channels[kShaderChannelColor] = ChannelInfo{ 1, 0, kVertexFormatColor, 4 };
         data.channels.channels[kShaderChannelTexCoord0] = ChannelInfo{ 1, 4, kVertexFormatFloat, 2 };
         data.streams[0] = VertexStreamInfo{ 0x83, 0, 40 };
         data.streams[1] = VertexStreamInfo{ 0x0C, 80, 12 };
@@ -105,8 +105,8 @@ TEST(DynamicBatchingVertices, TransformsPointsAndDirectionsAndCopiesTheColdChann
         float normal[3];
     };
     // Plain: the normal scales with the axes; inverse transpose: against them.
-    const Case cases[] = { { kGfxTransformVerticesNone, { 2.0f, 1.0f, 0.0f } },
-                           { kGfxTransformVerticesNormalsInverseTranspose, { 0.5f, 1.0f, 0.0f } } };
+    const Case cases[] = { { kTransformNone, { 2.0f, 1.0f, 0.0f } },
+                           { kTransformNormalsInverseTranspose, { 0.5f, 1.0f, 0.0f } } };
     for (const Case& c : cases)
     {
         uint8_t out[52];
@@ -159,10 +159,10 @@ TEST_F(DeviceDynamicBatchTest, TwoStripMeshesDrawAsOneJoinedStripAndCountAsOneBa
     ASSERT_TRUE(device.IsDynamicBatchingActive());
     Matrix4x4f identity;
     identity.SetIdentity();
-    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kGfxTransformVerticesNone, 0);
-    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kGfxTransformVerticesNone, 0);
+    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kTransformNone, 0);
+    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kTransformNone, 0);
     // A third mesh would pass the eight vertices asked for: it is left out.
-    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kGfxTransformVerticesNone, 0);
+    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kTransformNone, 0);
     device.ClearRecord();
     device.EndDynamicBatching(kOddNegativeScaleTransform);
     EXPECT_FALSE(device.IsDynamicBatchingActive());
@@ -180,7 +180,7 @@ TEST_F(DeviceDynamicBatchTest, TwoStripMeshesDrawAsOneJoinedStripAndCountAsOneBa
 
     // Without an open batch nothing is written or drawn.
     device.ClearRecord();
-    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kGfxTransformVerticesNone, 0);
+    device.DynamicBatchMesh(identity, mesh.data, 0, 4, strip, 4, kTransformNone, 0);
     device.EndDynamicBatching(kNoScaleTransform);
     EXPECT_TRUE(Entries(device, "DrawBuffers").empty());
     EXPECT_EQ(1u, device.GetFrameStats().m_Draws.dynamicBatches);

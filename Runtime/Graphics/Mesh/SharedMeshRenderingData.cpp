@@ -1,0 +1,101 @@
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+
+SharedMeshRenderingData::SharedMeshRenderingData(MemLabelId label)
+    : memLabel(label), refCount(1), indexBuffer(nullptr), vertexStreams(), vertexFormat(nullptr)
+{
+}
+
+SharedMeshRenderingData* CreateSharedMeshRenderingData(MemLabelId label)
+{
+    return VORLA_NEW(SharedMeshRenderingData, label)(label);
+}
+
+void SharedMeshRenderingData::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_release) != 1)
+        return;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const MemLabelId label = memLabel;
+    SharedMeshRenderingData* self = this;
+    VORLA_DELETE(self, label);
+}
+
+bool operator==(const GfxBufferDesc& a, const GfxBufferDesc& b)
+{
+    return a.size == b.size && a.target == b.target && a.mode == b.mode && a.stride == b.stride;
+}
+
+void SharedMeshRenderingData::CreateOrUpdateIndexBuffer(const GfxBufferDesc& desc, const void* data,
+                                                        GfxUpdateBufferFlags flags)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (indexBuffer != nullptr && indexBuffer->desc == desc && desc.mode != kGfxBufferModeImmutable)
+    {
+        device.UpdateBuffer(indexBuffer, data, flags);
+        return;
+    }
+    if (indexBuffer != nullptr)
+    {
+        device.DeleteBuffer(indexBuffer);
+        indexBuffer = nullptr;
+    }
+    indexBuffer = device.CreateBuffer(desc, data, flags);
+}
+
+void SharedMeshRenderingData::UnloadIndexBuffer()
+{
+    if (indexBuffer == nullptr)
+        return;
+    GetGfxDevice().DeleteBuffer(indexBuffer);
+    indexBuffer = nullptr;
+}
+
+void SharedMeshRenderingData::UnloadVertexStream(int stream)
+{
+    Stream& s = vertexStreams[stream];
+    if (s.buffer == nullptr)
+        return;
+    GetGfxDevice().DeleteBuffer(s.buffer);
+    s.buffer = nullptr;
+    s.stride = 0;
+}
+
+void SharedMeshRenderingData::Unload()
+{
+    UnloadIndexBuffer();
+    for (int s = 0; s < kMaxStreams; ++s)
+        UnloadVertexStream(s);
+    vertexFormat = nullptr;
+}
+
+SkinMeshInfo::SkinMeshInfo() : boneCount(0), cachedPose(nullptr), jobFence(), sharedMeshData(nullptr), refCount(1)
+{
+}
+
+SkinMeshInfo* CreateSkinMeshInfo()
+{
+    return VORLA_NEW(SkinMeshInfo, kMemTempJobAlloc)();
+}
+
+void SkinMeshInfo::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_release) != 1)
+        return;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (!jobFence.IsEmpty())
+        CompleteFenceInternal(jobFence);
+    if (sharedMeshData != nullptr)
+        sharedMeshData->Release();
+    SkinMeshInfo* self = this;
+    VORLA_DELETE(self, kMemTempJobAlloc);
+}
+
+void SkinMeshInfo::Deallocate(SkinMeshInfo* info)
+{
+    if (info != nullptr)
+        info->Release();
+}

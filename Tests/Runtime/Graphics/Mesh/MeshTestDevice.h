@@ -1,0 +1,73 @@
+#pragma once
+// The main device as the player creates it for tests: the recording device
+// on the OpenGL ES 3 renderer, whose declarations record the layout they
+// were made for.
+
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace meshtests
+{
+struct RecordedDeclaration : VertexDeclaration
+{
+    VertexChannelsInfo channels;
+};
+
+class DeclaringRecordingDevice : public GfxDeviceRecording
+{
+public:
+    explicit DeclaringRecordingDevice(GfxDeviceRenderer renderer) : GfxDeviceRecording(renderer) {}
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& info) override
+    {
+        ++declarationsMade;
+        m_Declarations.emplace_back(new RecordedDeclaration());
+        m_Declarations.back()->channels = info;
+        return m_Declarations.back().get();
+    }
+    int declarationsMade = 0;
+
+private:
+    std::vector<std::unique_ptr<RecordedDeclaration>> m_Declarations;
+};
+
+class RecordingDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_SavedShell = GetGfxDeviceShellHooks();
+        m_SavedBackend = GetGfxDeviceBackendHooks();
+        GfxDeviceShellHooks shell = m_SavedShell;
+        shell.getSelectedRenderingAPI = [] { return 3; };
+        SetGfxDeviceShellHooks(shell);
+        GfxDeviceBackendHooks backend = m_SavedBackend;
+        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+            return VORLA_NEW(DeclaringRecordingDevice, kMemGfxDevice)(renderer);
+        };
+        SetGfxDeviceBackendHooks(backend);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        m_SavedDefaults = GetGraphicsCaps().defaultVertexChannelMask;
+        GetGraphicsCaps().defaultVertexChannelMask = 0x86;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().defaultVertexChannelMask = m_SavedDefaults;
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(m_SavedShell);
+        SetGfxDeviceBackendHooks(m_SavedBackend);
+    }
+    DeclaringRecordingDevice& Device() { return static_cast<DeclaringRecordingDevice&>(GetGfxDevice()); }
+
+    GfxDeviceShellHooks m_SavedShell;
+    GfxDeviceBackendHooks m_SavedBackend;
+    uint32_t m_SavedDefaults = 0;
+};
+} // namespace meshtests
