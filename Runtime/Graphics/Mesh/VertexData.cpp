@@ -102,11 +102,6 @@ bool IsIntegerFormat(uint8_t f)
     return f >= kVertexFormatUInt8 && f <= kVertexFormatSInt32;
 }
 
-bool IsSignedInteger(uint8_t f)
-{
-    return f == kVertexFormatSInt8 || f == kVertexFormatSInt16 || f == kVertexFormatSInt32;
-}
-
 bool IsConversionSupported(uint8_t from, uint8_t to)
 {
     const bool toFloatKind = IsFloatKind(to);
