@@ -213,8 +213,17 @@ void CopyScriptingData(Object& source, Object& clone)
 }
 } // namespace
 
+namespace
+{
+// The classes of libraries that installed their registration before the
+// runtime started (the graphics libraries' start-up steps).
+void (*s_OtherClasses)() = nullptr;
+} // namespace
+
 void RegisterScriptingClasses()
 {
+    if (s_OtherClasses != nullptr)
+        s_OtherClasses();
     RegisterClass_TextAsset();
     RegisterClass_MonoScript();
     RegisterClass_MonoBehaviour();
@@ -224,6 +233,8 @@ void RegisterScriptingClasses()
 void InstallScriptingRuntimeHooks()
 {
     PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterScriptingClasses)
+        s_OtherClasses = startup.registerMoreClasses;
     startup.registerMoreClasses = &RegisterScriptingClasses;
     startup.initializeScriptManagers = &InitializeScriptManagers;
     startup.cleanupScriptManagers = &CleanupScriptManagers;
@@ -254,7 +265,8 @@ void InstallScriptingRuntimeHooks()
 void RemoveScriptingRuntimeHooks()
 {
     PlayerStartupHooks startup = GetPlayerStartupHooks();
-    startup.registerMoreClasses = nullptr;
+    startup.registerMoreClasses = s_OtherClasses;
+    s_OtherClasses = nullptr;
     startup.initializeScriptManagers = nullptr;
     startup.cleanupScriptManagers = nullptr;
     startup.willDestroyScriptBehaviours = nullptr;

@@ -1,10 +1,12 @@
 // Installs the mesh layer's side of the seams below it at start-up: the
 // player's graphics start-up and clean-up resolve and forget the default
-// vertex formats, and the device's dynamic batching transforms vertices
-// through the mesh layer's routines.
+// vertex formats, the device's dynamic batching transforms vertices
+// through the mesh layer's routines, and the player registers the mesh class.
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -12,6 +14,15 @@ void InstallMeshLayerHooks(void*);
 
 namespace
 {
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterMeshClasses()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterClass_Mesh();
+}
+
 RegisterRuntimeInitializeAndCleanup s_MeshHooksRegistration(&InstallMeshLayerHooks, nullptr, 0);
 } // namespace
 
@@ -21,6 +32,12 @@ void InstallMeshLayerHooks(void*)
     player.initializeMeshVertexFormatManager = &InitializeMeshVertexFormatManager;
     player.cleanupMeshVertexFormatManager = &CleanupMeshVertexFormatManager;
     SetPlayerGraphicsHooks(player);
+
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterMeshClasses)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterMeshClasses;
+    SetPlayerStartupHooks(startup);
 
     VertexTransformHooks transform = GetVertexTransformHooks();
     transform.transformVerticesStrided = &TransformVerticesStridedARM;

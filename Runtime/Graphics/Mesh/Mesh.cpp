@@ -1,0 +1,511 @@
+#include "Runtime/Graphics/Mesh/Mesh.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+const char* const kMeshComponentNamePluralForError[kShaderChannelCount] = {
+    "vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4", "tangents",
+};
+
+// The mesh ID generator's side, beside the upload that hands IDs out.
+void ReleaseMeshID(uint32_t id);
+
+namespace
+{
+const char* const kOutOfBoundsFormat =
+    "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.";
+
+MemLabelId ThreadLabel(MemLabelId label)
+{
+    return GetMemoryManager().GetCorrespondingThreadLabel(label);
+}
+
+VertexChannelsLayout SingleChannelLayout(int channel, uint8_t format, uint8_t dimension)
+{
+    VertexChannelsLayout layout = {};
+    layout.channels[channel] = VertexFormatAndDimension{ format, dimension };
+    return layout;
+}
+
+struct MinMax
+{
+    Vector3f min{ std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                  std::numeric_limits<float>::infinity() };
+    Vector3f max{ -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                  -std::numeric_limits<float>::infinity() };
+    bool any = false;
+
+    // A NaN coordinate stays in the box once met, so the upload's bounds
+    // test sees it.
+    static void Lower(float& bound, float v) { bound = (v < bound || v != v) && bound == bound ? v : bound; }
+    static void Raise(float& bound, float v) { bound = (v > bound || v != v) && bound == bound ? v : bound; }
+    void Add(const Vector3f& p)
+    {
+        Lower(min.x, p.x);
+        Lower(min.y, p.y);
+        Lower(min.z, p.z);
+        Raise(max.x, p.x);
+        Raise(max.y, p.y);
+        Raise(max.z, p.z);
+        any = true;
+    }
+    AABB ToAABB() const
+    {
+        if (!any)
+            return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        return AABB((min + max) * 0.5f, (max - min) * 0.5f);
+    }
+};
+} // namespace
+
+void CollisionMeshData::AwakeFromLoadThreaded(Mesh&)
+{
+    // Cooking needs the physics module; without it the mesh has no physics meshes.
+}
+
+void CollisionMeshData::Cleanup()
+{
+    convexMesh = nullptr;
+    triangleMesh = nullptr;
+}
+
+void CollisionMeshData::VertexDataHasChanged()
+{
+    if (convexMesh != nullptr || triangleMesh != nullptr)
+        changed = true;
+}
+
+Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
+    : Super(label, mode), m_SharedData(nullptr), m_RenderData(nullptr), m_MeshCompression(0), m_IsReadable(true),
+      m_KeepVertices(false), m_KeepIndices(false), m_StateBits(kVerticesDirty | kIndicesDirty),
+      m_LocalAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_BoneNameHashes(label), m_CachedBonesAABB(label),
+      m_RootBoneNameHash(0), m_CachedMaxBoneIndex(-1), m_GpuSkinSourceBuffers(), m_MeshUsageFlags(0), m_MeshID(0),
+      m_ObjectUsers(label), m_AssetUsers(label)
+{
+    const MemLabelId threadLabel = ThreadLabel(label);
+    m_SharedData = CreateSharedMeshData(threadLabel);
+    m_SharedData->m_SubMeshes.push_back(SubMesh());
+    m_RenderData = CreateSharedMeshRenderingData(threadLabel);
+}
+
+Mesh::~Mesh()
+{
+    m_CollisionMesh.Cleanup();
+    ReleaseSharedData();
+}
+
+void Mesh::ReleaseSharedData()
+{
+    if (m_SharedData != nullptr)
+    {
+        m_SharedData->Release();
+        m_SharedData = nullptr;
+    }
+    if (m_RenderData != nullptr)
+    {
+        m_RenderData->Release();
+        m_RenderData = nullptr;
+    }
+}
+
+void Mesh::MainThreadCleanup()
+{
+    NotifyObjectUsers(kDidModifyMeshDelete);
+    m_ObjectUsers.clear();
+    dynamic_array<AssetUser*> users(m_AssetUsers);
+    m_AssetUsers.clear();
+    for (AssetUser* user : users)
+        user->OnAssetDeleted();
+    m_CollisionMesh.Cleanup();
+    if (m_RenderData != nullptr)
+        UnloadFromGfxDevice();
+    ReleaseSharedData();
+    if (m_MeshID != 0)
+    {
+        ReleaseMeshID(m_MeshID);
+        m_MeshID = 0;
+    }
+}
+
+void Mesh::UnshareMeshData()
+{
+    if (m_SharedData->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = VORLA_NEW(SharedMeshData, ThreadLabel(GetMemoryLabel()))(*m_SharedData);
+    copy->m_MemLabel = ThreadLabel(GetMemoryLabel());
+    m_SharedData->Release();
+    m_SharedData = copy;
+}
+
+SharedMeshData* Mesh::AcquireSharedMeshData()
+{
+    m_SharedData->AddRef();
+    return m_SharedData;
+}
+
+SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData()
+{
+    m_RenderData->AddRef();
+    return m_RenderData;
+}
+
+VertexStreamsLayout Mesh::CalculateStreamsLayout() const
+{
+    if (!m_SharedData->m_Skin.empty() || !m_Shapes.channels.empty())
+        return VertexLayouts::kVertexStreamsSkinnedHotColdSplit;
+    VertexStreamsLayout layout = m_SharedData->m_VertexData.GetStreamsLayout();
+    layout.channelMasks[0] = ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]) & 0xFF;
+    return layout;
+}
+
+void Mesh::ResizeVertices(uint32_t count, ShaderChannelMask channels)
+{
+    ResizeVertices(count, channels, 0, VertexLayouts::kVertexChannelsDefault, CalculateStreamsLayout());
+}
+
+void Mesh::ResizeVertices(uint32_t count, ShaderChannelMask channels, ShaderChannelMask formatChanges,
+                          const VertexChannelsLayout& layout, const VertexStreamsLayout& streams)
+{
+    const VertexData& current = m_SharedData->m_VertexData;
+    const ShaderChannelMask present = current.GetChannelMask();
+    if (count == current.GetVertexCount() && channels == present && formatChanges == 0)
+        return;
+    UnshareMeshData();
+    VertexData& data = m_SharedData->m_VertexData;
+    data.Resize(count, formatChanges | (channels & ~present), present & ~channels, streams, layout);
+    if (!m_SharedData->m_Skin.empty())
+    {
+        const size_t old = m_SharedData->m_Skin.size();
+        m_SharedData->m_Skin.resize_uninitialized(count);
+        if (count > old)
+            memset(m_SharedData->m_Skin.data() + old, 0, (count - old) * sizeof(BoneWeights4));
+    }
+    m_StateBits |= kVerticesDirty;
+}
+
+void Mesh::CreateDefaultFormatChannel(int channel)
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    if (data.HasChannel(channel))
+    {
+        const ChannelInfo& info = data.GetChannel(channel);
+        const VertexFormatAndDimension& wanted = VertexLayouts::kVertexChannelsDefault.channels[channel];
+        if (info.format == wanted.format && info.dimension == wanted.dimension)
+            return;
+    }
+    ResizeVertices(data.GetVertexCount(), data.GetChannelMask() | (1u << channel), 1u << channel,
+                   VertexLayouts::kVertexChannelsDefault, CalculateStreamsLayout());
+}
+
+void Mesh::CreateCustomFormatChannel(int channel, uint8_t format, uint8_t dimension)
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    if (data.HasChannel(channel) && data.GetChannel(channel).format == format &&
+        data.GetChannel(channel).dimension == dimension)
+        return;
+    ResizeVertices(data.GetVertexCount(), data.GetChannelMask() | (1u << channel), 1u << channel,
+                   SingleChannelLayout(channel, format, dimension), CalculateStreamsLayout());
+}
+
+void Mesh::RemoveChannel(int channel)
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    ResizeVertices(data.GetVertexCount(), data.GetChannelMask() & ~(1u << channel));
+}
+
+void Mesh::SetChannelsDirty(ShaderChannelMask channels, bool indices)
+{
+    if (channels != 0)
+        m_StateBits |= kVerticesDirty;
+    if (indices)
+        m_StateBits |= kIndicesDirty;
+    if (indices || (channels & (1u << kShaderChannelPosition)) != 0)
+    {
+        m_CollisionMesh.VertexDataHasChanged();
+        m_CachedBonesAABB.clear();
+    }
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+bool Mesh::ValidateVertexCount(uint32_t count) const
+{
+    const SharedMeshData& data = *m_SharedData;
+    if (data.m_IndexBuffer.empty())
+        return true;
+    const uint32_t stride = data.GetIndexStride();
+    for (const SubMesh& sub : data.m_SubMeshes)
+    {
+        const size_t first = sub.firstByte / stride;
+        for (size_t i = 0; i < sub.indexCount && first + i < data.GetTotalIndexCount(); ++i)
+            if (uint64_t(data.GetIndex(first + i)) + sub.baseVertex >= count)
+                return false;
+    }
+    return true;
+}
+
+void Mesh::SetVertices(const Vector3f* data, size_t count)
+{
+    const uint32_t old = GetVertexCount();
+    if (count < old && !ValidateVertexCount(uint32_t(count)))
+    {
+        ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                          "referenced by the triangles array.",
+                          GetInstanceID());
+        return;
+    }
+    UnshareMeshData();
+    if (count != old)
+    {
+        const ShaderChannelMask channels = GetAvailableChannels() | (1u << kShaderChannelPosition);
+        ResizeVertices(uint32_t(count), channels);
+        const ShaderChannelMask others = channels & ~(1u << kShaderChannelPosition);
+        if (old != 0 && count > old && others != 0)
+            ClearVertexDataChannels(old, count - old, others, m_SharedData->m_VertexData);
+    }
+    CreateDefaultFormatChannel(kShaderChannelPosition);
+    StrideIterator<Vector3f> out = m_SharedData->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelPosition);
+    const size_t n = std::min<size_t>(count, GetVertexCount());
+    if (!out.IsNull())
+        for (size_t i = 0; i < n; ++i)
+            out[i] = data[i];
+    m_StateBits |= kVerticesDirty;
+    m_CollisionMesh.VertexDataHasChanged();
+    m_CachedBonesAABB.clear();
+    NotifyObjectUsers(kDidModifyMesh);
+    if (count != old)
+        RecalculateBounds();
+}
+
+namespace
+{
+template<class T>
+void CopyInto(StrideIterator<T> out, const T* data, size_t count)
+{
+    if (out.IsNull())
+        return;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = data[i];
+}
+} // namespace
+
+#define VORLA_MESH_CHANNEL_SETTER(Function, Type, Channel, MakeChannel)                       \
+    void Mesh::Function(const Type* data, size_t count)                                      \
+    {                                                                                        \
+        UnshareMeshData();                                                                   \
+        if (data == nullptr || count == 0)                                                   \
+        {                                                                                    \
+            RemoveChannel(Channel);                                                          \
+        }                                                                                    \
+        else                                                                                 \
+        {                                                                                    \
+            if (count != GetVertexCount())                                                   \
+            {                                                                                \
+                ErrorString(Format(kOutOfBoundsFormat, kMeshComponentNamePluralForError[Channel]).c_str()); \
+                return;                                                                      \
+            }                                                                                \
+            MakeChannel;                                                                     \
+            CopyInto(m_SharedData->m_VertexData.MakeStrideIterator<Type>(Channel), data, count); \
+        }                                                                                    \
+        m_StateBits |= kVerticesDirty;                                                       \
+        NotifyObjectUsers(kDidModifyMesh);                                                   \
+    }
+
+VORLA_MESH_CHANNEL_SETTER(SetNormals, Vector3f, kShaderChannelNormal, CreateDefaultFormatChannel(kShaderChannelNormal))
+VORLA_MESH_CHANNEL_SETTER(SetTangents, Vector4f, kShaderChannelTangent, CreateDefaultFormatChannel(kShaderChannelTangent))
+VORLA_MESH_CHANNEL_SETTER(SetColors, ColorRGBA32, kShaderChannelColor, CreateDefaultFormatChannel(kShaderChannelColor))
+VORLA_MESH_CHANNEL_SETTER(SetColors, ColorRGBAf, kShaderChannelColor,
+                          CreateCustomFormatChannel(kShaderChannelColor, kVertexFormatFloat, 4))
+#undef VORLA_MESH_CHANNEL_SETTER
+
+void Mesh::SetUv(int uvIndex, const float* data, int dimension, size_t count)
+{
+    if (uvIndex < 0 || uvIndex > 3 || dimension < 1 || dimension > 4)
+        return;
+    const int channel = kShaderChannelTexCoord0 + uvIndex;
+    UnshareMeshData();
+    if (data == nullptr || count == 0)
+    {
+        RemoveChannel(channel);
+        SetChannelsDirty(1u << channel, false);
+        return;
+    }
+    if (count != GetVertexCount())
+    {
+        ErrorString(Format(kOutOfBoundsFormat, kMeshComponentNamePluralForError[channel]).c_str());
+        return;
+    }
+    CreateCustomFormatChannel(channel, kVertexFormatFloat, uint8_t(dimension));
+    VertexData& vd = m_SharedData->m_VertexData;
+    StrideIterator<float> out = vd.MakeStrideIterator<float>(channel);
+    if (!out.IsNull())
+        for (size_t i = 0; i < count; ++i)
+            memcpy(&out[i], data + i * dimension, sizeof(float) * size_t(dimension));
+    SetChannelsDirty(1u << channel, false);
+}
+
+void Mesh::SetSkin(const BoneWeights4* weights, size_t count)
+{
+    UnshareMeshData();
+    m_SharedData->m_Skin.assign(weights, weights + count);
+    ClearSkinCache();
+}
+
+void Mesh::NotifyBoundsChanged()
+{
+    NotifyObjectUsers(kDidModifyMeshBounds);
+    for (AssetUser* user : m_AssetUsers)
+        user->OnAssetBoundsChanged();
+}
+
+void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
+{
+    SharedMeshData& data = *m_SharedData;
+    SubMesh& sub = data.m_SubMeshes[subMesh];
+    MinMax box;
+    StrideIterator<Vector3f> positions =
+        GetChannelBegin<Vector3f>(kShaderChannelPosition, kVertexFormatFloat, 3);
+    const uint32_t stride = data.GetIndexStride();
+    const uint32_t vertexCount = GetVertexCount();
+    if (!positions.IsNull())
+    {
+        const size_t first = sub.firstByte / stride;
+        for (size_t i = 0; i < sub.indexCount && first + i < data.GetTotalIndexCount(); ++i)
+        {
+            const uint64_t v = uint64_t(data.GetIndex(first + i)) + sub.baseVertex;
+            if (v < vertexCount)
+                box.Add(positions[size_t(v)]);
+        }
+    }
+    sub.localAABB = box.ToAABB();
+}
+
+void Mesh::RecalculateBounds()
+{
+    UnshareMeshData();
+    MinMax box;
+    StrideIterator<Vector3f> positions =
+        GetChannelBegin<Vector3f>(kShaderChannelPosition, kVertexFormatFloat, 3);
+    const uint32_t count = GetVertexCount();
+    if (count != 0 && !positions.IsNull())
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            box.Add(positions[i]);
+        for (const BlendShapeVertex& v : m_Shapes.vertices)
+            if (v.index < count)
+                box.Add(positions[v.index] + v.vertex);
+    }
+    m_LocalAABB = box.ToAABB();
+    for (uint32_t s = 0; s < GetSubMeshCount(); ++s)
+        RecalculateSubmeshBoundsInternal(s);
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateSubmeshBounds(uint32_t subMesh)
+{
+    UnshareMeshData();
+    RecalculateSubmeshBoundsInternal(subMesh);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& bounds)
+{
+    m_LocalAABB = bounds;
+    NotifyBoundsChanged();
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    UnshareMeshData();
+    SharedMeshData& data = *m_SharedData;
+    const ShaderChannelMask former = data.m_VertexData.GetChannelMask();
+    data.m_SubMeshes.clear();
+    data.m_SubMeshes.push_back(SubMesh());
+    m_Shapes.vertices.clear();
+    m_Shapes.shapes.clear();
+    m_Shapes.channels.clear();
+    m_Shapes.fullWeights.clear();
+    data.m_IndexBuffer.clear();
+    data.m_IndexBuffer.shrink_to_fit();
+    if (data.m_VertexData.GetVertexCount() != 0)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, former);
+        else
+        {
+            VertexData empty(data.m_VertexData.GetMemLabel());
+            data.m_VertexData.Swap(empty);
+            m_StateBits |= kVerticesDirty;
+        }
+    }
+    if (!data.m_Skin.empty())
+    {
+        data.m_Skin.clear();
+        data.m_Skin.shrink_to_fit();
+    }
+    ClearSkinCache();
+    SetChannelsDirty(former, true);
+}
+
+void Mesh::MarkDynamic()
+{
+    if ((m_StateBits & kDynamic) != 0)
+        return;
+    m_StateBits |= kDynamic;
+    SetChannelsDirty(GetAvailableChannels(), true);
+}
+
+void Mesh::ClearSkinCache()
+{
+    m_CachedBonesAABB.clear();
+    m_SharedData->m_Skin2.clear();
+    m_SharedData->m_Skin1.clear();
+    m_CachedMaxBoneIndex = -1;
+    InvalidateGpuSkinSourceBuffers();
+}
+
+void Mesh::AddObjectUser(Object* user)
+{
+    if (std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user) == m_ObjectUsers.end())
+        m_ObjectUsers.push_back(user);
+}
+
+void Mesh::RemoveObjectUser(Object* user)
+{
+    auto it = std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user);
+    if (it != m_ObjectUsers.end())
+        m_ObjectUsers.erase(it);
+}
+
+void Mesh::AddAssetUser(AssetUser* user)
+{
+    if (std::find(m_AssetUsers.begin(), m_AssetUsers.end(), user) == m_AssetUsers.end())
+        m_AssetUsers.push_back(user);
+}
+
+void Mesh::RemoveAssetUser(AssetUser* user)
+{
+    auto it = std::find(m_AssetUsers.begin(), m_AssetUsers.end(), user);
+    if (it != m_AssetUsers.end())
+        m_AssetUsers.erase(it);
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    if (m_ObjectUsers.empty())
+        return;
+    // A user may unlink itself while told: walk a copy.
+    dynamic_array<Object*> users(m_ObjectUsers);
+    MessageData data;
+    data.SetData(static_cast<Object*>(this), TypeOf<Mesh>());
+    for (Object* user : users)
+        SendMessageDirect(*user, message, data);
+}

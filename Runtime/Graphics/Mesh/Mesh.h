@@ -1,0 +1,279 @@
+#pragma once
+// The geometry asset: vertex channels, one index buffer shared by all
+// sub-meshes, bounds, skin and blend shapes. The CPU data is shared by
+// reference count and copied before every change while another holder keeps
+// a reference (copy on write); the GPU buffers live in a shared record that
+// CreateMesh fills with what changed since the last upload. Editing and
+// uploads run on the main thread.
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/ConstantString.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeObject.h"
+
+#include <vector>
+
+struct MessageIdentifier;
+
+struct BlendShapeVertex
+{
+    Vector3f vertex;
+    Vector3f normal;
+    Vector3f tangent;
+    uint32_t index;
+    DECLARE_SERIALIZE_OPTIMIZE_TRANSFER(BlendShapeVertex)
+};
+
+// One frame: a range of the blend-shape vertices.
+struct BlendShape
+{
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    bool hasNormals;
+    bool hasTangents;
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct BlendShapeChannel
+{
+    ConstantString name;
+    uint32_t nameHash;
+    int32_t frameIndex;
+    int32_t frameCount;
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct BlendShapeData
+{
+    dynamic_array<BlendShapeVertex> vertices;
+    dynamic_array<BlendShape> shapes;
+    std::vector<BlendShapeChannel> channels;
+    dynamic_array<float> fullWeights;
+    DECLARE_SERIALIZE(BlendShapeData)
+};
+
+// Draw-time users told of the mesh's deletion and bound changes.
+class AssetUser
+{
+public:
+    virtual ~AssetUser() {}
+    virtual void OnAssetDeleted() = 0;
+    virtual void OnAssetBoundsChanged() = 0;
+};
+
+// The mesh's cooked physics meshes. Without a physics module nothing is
+// cooked and stored cooked data is dropped.
+struct CollisionMeshData
+{
+    void* convexMesh = nullptr;
+    void* triangleMesh = nullptr;
+    bool changed = false;
+
+    void AwakeFromLoad() {}
+    void AwakeFromLoadThreaded(class Mesh& mesh);
+    void Cleanup();
+    void VertexDataHasChanged();
+};
+
+enum SetIndicesFlags
+{
+    kSetIndices16Bit = 1,
+    kSetIndicesCalculateBounds = 4,
+    kSetIndicesReserveOnly = 8,
+    kSetIndicesFirstSubMeshTakesAll = 0x10,
+    kSetIndicesDontRecalculateBounds = 0x20,
+    kSetIndicesDontCheckRange = 0x40,
+};
+
+enum AppendTrianglesResult
+{
+    kAppendTrianglesSubMeshOutOfRange = 1,
+    kAppendTrianglesLinesOrPoints = 4,
+    kAppendTrianglesOk = 8,
+};
+
+class Mesh : public NamedObject
+{
+    VORLA_DECLARE_OBJECT(Mesh, NamedObject)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Mesh)
+public:
+    enum StateBits
+    {
+        kVerticesDirty = 1,
+        kIndicesDirty = 2,
+        kDynamic = 4,
+        kInternalMesh = 8,
+    };
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
+
+    // Copy on write.
+    void UnshareMeshData();
+    // One more reference; release with SharedMeshData::Release.
+    SharedMeshData* AcquireSharedMeshData();
+    SharedMeshRenderingData* AcquireSharedMeshRenderingData();
+    const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
+    SharedMeshData& GetWritableSharedMeshData() { return *m_SharedData; }
+    const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderData; }
+
+    // Queries.
+    uint32_t GetVertexCount() const { return m_SharedData->m_VertexData.GetVertexCount(); }
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    ShaderChannelMask GetAvailableChannels() const { return m_SharedData->m_VertexData.GetChannelMask(); }
+    uint32_t GetSubMeshCount() const { return uint32_t(m_SharedData->m_SubMeshes.size()); }
+    const SubMesh& GetSubMesh(uint32_t index) const { return m_SharedData->m_SubMeshes[index]; }
+    bool CanAccessFromScript() const { return m_IsReadable; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    uint32_t GetStateBits() const { return m_StateBits; }
+    const AABB& GetLocalAABB() const { return m_LocalAABB; }
+    uint32_t GetMeshID() const { return m_MeshID; }
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t level) { m_MeshCompression = level; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const dynamic_array<BoneWeights4, 16>& GetSkin() const { return m_SharedData->m_Skin; }
+    dynamic_array<Matrix4x4f, 16>& GetBindposes() { return m_SharedData->m_Bindposes; }
+    void SetInternalMesh() { m_StateBits |= kInternalMesh; }
+
+    template<class T>
+    StrideIterator<T> GetChannelBegin(int channel, uint8_t format, uint8_t dimension) const;
+    template<class T>
+    StrideIterator<T> GetChannelEnd(int channel, uint8_t format, uint8_t dimension) const;
+
+    // Vertex layout.
+    void ResizeVertices(uint32_t count, ShaderChannelMask channels);
+    void ResizeVertices(uint32_t count, ShaderChannelMask channels, ShaderChannelMask formatChanges,
+                        const VertexChannelsLayout& layout, const VertexStreamsLayout& streams);
+    VertexStreamsLayout CalculateStreamsLayout() const;
+    void CreateDefaultFormatChannel(int channel);
+    void CreateCustomFormatChannel(int channel, uint8_t format, uint8_t dimension);
+    void RemoveChannel(int channel);
+    void SetChannelsDirty(ShaderChannelMask channels, bool indices);
+
+    // Setters; failures log and change nothing.
+    void SetVertices(const Vector3f* data, size_t count);
+    void SetNormals(const Vector3f* data, size_t count);
+    void SetTangents(const Vector4f* data, size_t count);
+    void SetColors(const ColorRGBA32* data, size_t count);
+    void SetColors(const ColorRGBAf* data, size_t count);
+    void SetUv(int uvIndex, const float* data, int dimension, size_t count);
+    void SetBounds(const AABB& bounds);
+    void RecalculateBounds();
+    void RecalculateSubmeshBounds(uint32_t subMesh);
+    bool ValidateVertexCount(uint32_t count) const;
+    void Clear(bool keepVertexLayout);
+    void MarkDynamic();
+    void ClearSkinCache();
+    void SetSkin(const BoneWeights4* weights, size_t count);
+
+    // Indices and sub-meshes.
+    int GetIndexFormat() const { return m_SharedData->m_IndexFormat; }
+    uint32_t GetTotalIndexCount() const { return m_SharedData->GetTotalIndexCount(); }
+    bool SetIndices(const uint32_t* indices, uint32_t count, uint32_t subMesh, GfxPrimitiveType topology,
+                    bool calculateBounds = true, int baseVertex = 0);
+    bool SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMesh, GfxPrimitiveType topology,
+                           uint32_t flags, int baseVertex);
+    void SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, GfxPrimitiveType topology,
+                      uint32_t flags);
+    void SetSubMeshCount(uint32_t count, bool recalculateBounds);
+    void UpdateSubMeshVertexRange(uint32_t subMesh);
+    void GetIndices(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    void GetTriangles(dynamic_array<uint32_t>& out) const;
+    void AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, bool applyBaseVertex) const;
+    static int AppendTriangles(dynamic_array<uint32_t>& out, uint32_t subMesh, const dynamic_array<SubMesh>& subMeshes,
+                               const SharedMeshData& data, bool applyBaseVertex);
+    void ByteSwapIndices();
+
+    // Upload and draw buffers.
+    void CreateMesh();
+    void UploadMeshData(bool markNoLongerReadable);
+    void UpdateVertexFormat();
+    void UnshareMeshRenderingData();
+    void InvalidateGpuSkinSourceBuffers();
+    void UnloadFromGfxDevice();
+    bool GetMeshBuffers(MeshBuffers& out, ShaderChannelMask wanted, const Mesh* additional = nullptr,
+                        bool appendOnly = false);
+    DrawBuffersRange GetSubMeshDrawBuffersRange(uint32_t subMesh, bool tessellationActive) const;
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractColorArray(ColorRGBA32* out) const;
+    void ExtractColorArray(ColorRGBAf* out) const;
+    void ExtractUvArray(int uvIndex, float* out, int dimension) const;
+
+    // Users.
+    void AddObjectUser(Object* user);
+    void RemoveObjectUser(Object* user);
+    void AddAssetUser(AssetUser* user);
+    void RemoveAssetUser(AssetUser* user);
+    void NotifyObjectUsers(const MessageIdentifier& message);
+
+private:
+    friend class CompressedMesh;
+    void NotifyBoundsChanged();
+    void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
+    void ReleaseSharedData();
+
+    SharedMeshData* m_SharedData;
+    SharedMeshRenderingData* m_RenderData;
+    uint8_t m_MeshCompression;
+    bool m_IsReadable;
+    bool m_KeepVertices;
+    bool m_KeepIndices;
+    uint32_t m_StateBits;
+    AABB m_LocalAABB;
+    BlendShapeData m_Shapes;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+    dynamic_array<MinMaxAABB> m_CachedBonesAABB;
+    uint32_t m_RootBoneNameHash;
+    int32_t m_CachedMaxBoneIndex;
+    GfxBuffer* m_GpuSkinSourceBuffers[3];
+    CollisionMeshData m_CollisionMesh;
+    int32_t m_MeshUsageFlags;
+    uint32_t m_MeshID;
+    dynamic_array<Object*> m_ObjectUsers;
+    dynamic_array<AssetUser*> m_AssetUsers;
+};
+
+void RegisterClass_Mesh();
+
+// The channel names used in messages: "vertices", "normals", ... "tangents".
+extern const char* const kMeshComponentNamePluralForError[kShaderChannelCount];
+
+template<class T>
+StrideIterator<T> Mesh::GetChannelBegin(int channel, uint8_t format, uint8_t dimension) const
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.format != format || info.dimension < dimension || info.dimension == 0)
+        return StrideIterator<T>();
+    return data.MakeStrideIterator<T>(channel, 0);
+}
+
+template<class T>
+StrideIterator<T> Mesh::GetChannelEnd(int channel, uint8_t format, uint8_t dimension) const
+{
+    const VertexData& data = m_SharedData->m_VertexData;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.format != format || info.dimension < dimension || info.dimension == 0)
+        return StrideIterator<T>();
+    return data.MakeStrideIterator<T>(channel, data.GetVertexCount());
+}

@@ -1,0 +1,391 @@
+#include "Runtime/Graphics/Mesh/Mesh.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshUtility.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshObjectEnvironment.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace meshtests;
+
+namespace
+{
+std::vector<Vector3f> Quad(float z = 0.0f)
+{
+    return { Vector3f(0, 0, z), Vector3f(1, 0, z), Vector3f(1, 1, z), Vector3f(0, 1, z) };
+}
+
+std::vector<uint32_t> Values(const dynamic_array<uint32_t>& a)
+{
+    return std::vector<uint32_t>(a.begin(), a.end());
+}
+
+std::vector<uint16_t> UploadedIndices(const GfxBuffer* buffer)
+{
+    const uint16_t* p = reinterpret_cast<const uint16_t*>(GfxDeviceRecording::BufferBytes(buffer));
+    return std::vector<uint16_t>(p, p + buffer->desc.size / 2);
+}
+
+struct MeshHolder
+{
+    Mesh* mesh;
+    explicit MeshHolder(const char* name = "mesh") : mesh(NewMesh(name)) {}
+    ~MeshHolder() { DestroyMesh(mesh); }
+    Mesh* operator->() { return mesh; }
+};
+
+class MeshUpload : public RecordingDeviceTest
+{
+};
+} // namespace
+
+TEST(Mesh, ANewMeshHasOneEmptySubMeshAndIsDirty)
+{
+    MeshHolder m;
+    EXPECT_EQ(1u, m->GetSubMeshCount());
+    EXPECT_EQ(0u, m->GetSubMesh(0).indexCount);
+    EXPECT_EQ(kIndexFormatUInt16, m->GetIndexFormat());
+    EXPECT_TRUE(m->IsReadable());
+    EXPECT_EQ(3u, m->GetStateBits() & 3u);
+    EXPECT_EQ(0.0f, m->GetLocalAABB().m_Extent.x);
+}
+
+TEST(Mesh, VerticesTooFewForTheIndicesAreRefused)
+{
+    MeshHolder m;
+    const std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    const uint32_t triangle[3] = { 0, 1, 3 };
+    ASSERT_TRUE(m->SetIndices(triangle, 3, 0, kPrimitiveTriangles));
+    LogCapture log;
+    m->SetVertices(quad.data(), 3);
+    EXPECT_TRUE(log.Contains("Mesh.vertices is too small. The supplied vertex array has less vertices than are "
+                             "referenced by the triangles array."));
+    EXPECT_EQ(4u, m->GetVertexCount());
+}
+
+TEST(Mesh, BoundsFollowANewVertexCountOnly)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    EXPECT_EQ(0.5f, m->GetLocalAABB().m_Center.x);
+    EXPECT_EQ(0.5f, m->GetLocalAABB().m_Extent.y);
+    quad[2] = Vector3f(5, 5, 5);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_EQ(0.5f, m->GetLocalAABB().m_Center.x);
+    quad.push_back(Vector3f(-1, 0, 0));
+    m->SetVertices(quad.data(), 5);
+    EXPECT_EQ(2.0f, m->GetLocalAABB().m_Center.x);
+    EXPECT_EQ(3.0f, m->GetLocalAABB().m_Extent.x);
+}
+
+TEST(Mesh, ChannelArraysMustMatchTheVertexCount)
+{
+    MeshHolder m;
+    const std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    LogCapture log;
+    const std::vector<Vector3f> normals(3, Vector3f(0, 0, 1));
+    m->SetNormals(normals.data(), 3);
+    EXPECT_TRUE(log.Contains("Mesh.normals is out of bounds. The supplied array needs to be the same size as the "
+                             "Mesh.vertices array."));
+    EXPECT_FALSE(m->GetVertexData().HasChannel(kShaderChannelNormal));
+    const std::vector<Vector3f> four(4, Vector3f(0, 0, 1));
+    m->SetNormals(four.data(), 4);
+    EXPECT_TRUE(m->GetVertexData().HasChannel(kShaderChannelNormal));
+    m->SetNormals(nullptr, 0);
+    EXPECT_FALSE(m->GetVertexData().HasChannel(kShaderChannelNormal));
+
+    log.Clear();
+    const float uv[16] = {};
+    m->SetUv(4, uv, 2, 4);
+    m->SetUv(0, uv, 0, 4);
+    m->SetUv(0, uv, 5, 4);
+    EXPECT_EQ("", log.Text());
+    EXPECT_EQ(0x01u, m->GetAvailableChannels());
+    m->SetUv(1, uv, 3, 2);
+    EXPECT_TRUE(log.Contains("Mesh.uv2 is out of bounds"));
+    m->SetUv(1, uv, 3, 4);
+    EXPECT_EQ(3, m->GetVertexData().GetChannel(kShaderChannelTexCoord1).dimension);
+}
+
+TEST(Mesh, ColourFormatsFollowTheSetter)
+{
+    MeshHolder m;
+    const std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    const std::vector<ColorRGBAf> floats(4, ColorRGBAf(1, 1, 1, 1));
+    m->SetColors(floats.data(), 4);
+    EXPECT_EQ(kVertexFormatFloat, m->GetVertexData().GetChannel(kShaderChannelColor).format);
+    EXPECT_EQ(4, m->GetVertexData().GetChannel(kShaderChannelColor).dimension);
+    const std::vector<ColorRGBA32> bytes(4, ColorRGBA32(255, 255, 255, 255));
+    m->SetColors(bytes.data(), 4);
+    EXPECT_EQ(kVertexFormatColor, m->GetVertexData().GetChannel(kShaderChannelColor).format);
+    ColorRGBAf back[4];
+    m->ExtractColorArray(back);
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), back[3]);
+}
+
+TEST(Mesh, AnAcquiredSnapshotSurvivesAnEdit)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    SharedMeshData* snapshot = m->AcquireSharedMeshData();
+    quad[0] = Vector3f(9, 9, 9);
+    m->SetVertices(quad.data(), 4);
+    const Vector3f* before = reinterpret_cast<const Vector3f*>(snapshot->m_VertexData.GetDataPtr());
+    EXPECT_EQ(0.0f, before[0].x);
+    EXPECT_NE(snapshot, &m->GetSharedMeshData());
+    Vector3f now[4];
+    m->ExtractVertexArray(now);
+    EXPECT_EQ(9.0f, now[0].x);
+    snapshot->Release();
+}
+
+TEST(MeshUtility, StripsBecomeListsWithTheFirstWinding)
+{
+    const uint32_t strip[5] = { 0, 1, 2, 3, 4 };
+    dynamic_array<uint32_t> list;
+    Destripify(strip, 5, list);
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 2, 2, 1, 3, 2, 3, 4 }), Values(list));
+    const uint16_t degenerate[4] = { 0, 1, 1, 2 };
+    EXPECT_EQ(0u, CountTrianglesInStrip(degenerate, 4));
+    list.clear();
+    list.push_back(7);
+    Destripify(strip, 2, list);
+    EXPECT_EQ(1u, list.size());
+}
+
+TEST(MeshUtility, WeldingMergesEqualPositionsButNeverNaN)
+{
+    dynamic_array<Vector3f> v;
+    v.push_back(Vector3f(0, 0, 0));
+    v.push_back(Vector3f(1, 0, 0));
+    v.push_back(Vector3f(0, 0, 0));
+    dynamic_array<uint32_t> indices;
+    indices.push_back(0);
+    indices.push_back(1);
+    indices.push_back(2);
+    dynamic_array<uint32_t> remap;
+    EXPECT_TRUE(WeldVertexArray(v, indices, remap));
+    EXPECT_EQ(2u, v.size());
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 0 }), Values(remap));
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 0 }), Values(indices));
+
+    const float nan = std::nanf("");
+    dynamic_array<Vector3f> nans;
+    nans.push_back(Vector3f(nan, 0, 0));
+    nans.push_back(Vector3f(nan, 0, 0));
+    dynamic_array<uint32_t> none;
+    EXPECT_FALSE(WeldVertexArray(nans, none, remap));
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1 }), Values(remap));
+
+    dynamic_array<Vector3f> two;
+    two.push_back(Vector3f(1, 2, 3));
+    two.push_back(Vector3f(1, 2, 3));
+    dynamic_array<BoneWeights4, 16> weights;
+    weights.push_back(BoneWeights4{ { 0.5f, 0.5f, 0, 0 }, { 0, 1, 0, 0 } });
+    weights.push_back(BoneWeights4{ { 0.5000005f, 0.5f, 0, 0 }, { 0, 1, 0, 0 } });
+    EXPECT_TRUE(WeldVertexArray(two, weights, none, remap));
+    two.push_back(Vector3f(1, 2, 3));
+    weights.push_back(BoneWeights4{ { 0.5f, 0.5f, 0, 0 }, { 0, 2, 0, 0 } });
+    EXPECT_FALSE(WeldVertexArray(two, weights, none, remap));
+}
+
+TEST(MeshIndices, TrianglesMustComeInThreesStripsNeedNot)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    const uint32_t seven[7] = { 0, 1, 2, 3, 0, 1, 2 };
+    LogCapture log;
+    EXPECT_FALSE(m->SetIndices(seven, 7, 0, kPrimitiveTriangles));
+    EXPECT_TRUE(log.Contains(
+        "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."));
+    EXPECT_TRUE(m->SetIndices(seven, 7, 0, kPrimitiveTriangleStrip));
+    const uint32_t far[3] = { 0, 1, 4 };
+    log.Clear();
+    EXPECT_FALSE(m->SetIndices(far, 3, 0, kPrimitiveTriangles));
+    EXPECT_TRUE(log.Contains("Some indices are referencing out of bounds vertices. IndexCount: 3, VertexCount: 4"));
+    EXPECT_FALSE(m->SetIndices(far, 3, 5, kPrimitiveTriangles));
+    EXPECT_TRUE(log.Contains("Failed setting triangles. Submesh index is out of bounds."));
+}
+
+TEST(MeshIndices, LaterSubMeshesMoveAndRangesFollowTheIndices)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    m->SetSubMeshCount(3, false);
+    const uint32_t a[3] = { 1, 2, 3 };
+    const uint32_t b[6] = { 0, 1, 2, 0, 2, 3 };
+    ASSERT_TRUE(m->SetIndices(a, 3, 0, kPrimitiveTriangles));
+    ASSERT_TRUE(m->SetIndices(a, 3, 2, kPrimitiveTriangles));
+    EXPECT_EQ(6u, m->GetSubMesh(1).firstByte);
+    EXPECT_EQ(6u, m->GetSubMesh(2).firstByte);
+    ASSERT_TRUE(m->SetIndices(b, 6, 1, kPrimitiveTriangles));
+    EXPECT_EQ(6u, m->GetSubMesh(1).firstByte);
+    EXPECT_EQ(18u, m->GetSubMesh(2).firstByte);
+    EXPECT_EQ(1u, m->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(3u, m->GetSubMesh(0).vertexCount);
+    dynamic_array<uint32_t> out;
+    m->GetIndices(out, 2, false);
+    EXPECT_EQ((std::vector<uint32_t>{ 1, 2, 3 }), Values(out));
+    ASSERT_TRUE(m->SetIndices(a, 3, 1, kPrimitiveTriangles));
+    EXPECT_EQ(12u, m->GetSubMesh(2).firstByte);
+    EXPECT_EQ(18u, m->GetTotalIndexCount() * 2);
+    m->SetSubMeshCount(1, false);
+    EXPECT_EQ(3u, m->GetTotalIndexCount());
+    m->SetSubMeshCount(0, false);
+    EXPECT_EQ(0u, m->GetSubMeshCount());
+    EXPECT_EQ(0u, m->GetTotalIndexCount());
+}
+
+TEST(MeshIndices, QuadsReadRawOrAsTriangles)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    const uint32_t q[4] = { 0, 1, 2, 3 };
+    ASSERT_TRUE(m->SetIndices(q, 4, 0, kPrimitiveQuads));
+    dynamic_array<uint32_t> out;
+    m->GetIndices(out, 0, true);
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 2, 3 }), Values(out));
+    m->GetTriangles(out);
+    EXPECT_EQ((std::vector<uint32_t>{ 0, 1, 2, 0, 2, 3 }), Values(out));
+    LogCapture log;
+    m->GetIndices(out, 3, true);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(log.Contains("Failed getting indices. Submesh index is out of bounds."));
+}
+
+TEST_F(MeshUpload, NonFiniteBoundsEmptyTheMesh)
+{
+    MeshHolder m("broken");
+    std::vector<Vector3f> quad = Quad();
+    quad[1].x = std::nanf("");
+    m->SetVertices(quad.data(), 4);
+    LogCapture log;
+    m->CreateMesh();
+    EXPECT_EQ(1u, log.Count("Mesh 'broken': abnormal mesh bounds - most likely it has some invalid vertices "
+                            "(+/-inifinity or NANs) due to errors exporting.\nMesh bounds min="));
+    EXPECT_EQ(0u, m->GetVertexCount());
+    EXPECT_EQ(0x01u, m->GetAvailableChannels());
+    EXPECT_EQ(0.0f, m->GetLocalAABB().m_Center.x);
+}
+
+TEST_F(MeshUpload, QuadsUploadTheirTriangleListAfterTheirOwnIndices)
+{
+    MeshHolder m;
+    std::vector<Vector3f> v = Quad();
+    const std::vector<Vector3f> more = Quad(1.0f);
+    v.insert(v.end(), more.begin(), more.end());
+    m->SetVertices(v.data(), 8);
+    const uint32_t q[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    ASSERT_TRUE(m->SetIndices(q, 8, 0, kPrimitiveQuads));
+    m->CreateMesh();
+    const GfxBuffer* ib = m->GetRenderingData().indexBuffer;
+    ASSERT_NE(nullptr, ib);
+    EXPECT_EQ((std::vector<uint16_t>{ 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7 }), UploadedIndices(ib));
+    const DrawBuffersRange range = m->GetSubMeshDrawBuffersRange(0, false);
+    EXPECT_EQ(kPrimitiveTriangles, range.topology);
+    EXPECT_EQ(16u, range.firstIndexByte);
+    EXPECT_EQ(12u, range.indexCount);
+}
+
+TEST_F(MeshUpload, AStripTriangleAtAnOddPositionSwapsItsFirstTwo)
+{
+    MeshHolder m;
+    std::vector<Vector3f> v = Quad();
+    m->SetVertices(v.data(), 4);
+    const uint32_t strip[4] = { 3, 3, 1, 2 };
+    ASSERT_TRUE(m->SetIndices(strip, 4, 0, kPrimitiveTriangleStrip));
+    m->CreateMesh();
+    EXPECT_EQ((std::vector<uint16_t>{ 3, 3, 1, 2, 1, 3, 2 }), UploadedIndices(m->GetRenderingData().indexBuffer));
+}
+
+TEST_F(MeshUpload, StaticBuffersAreRecreatedDynamicOnesKept)
+{
+    MeshHolder m;
+    std::vector<Vector3f> v = Quad();
+    const uint32_t tri[6] = { 0, 1, 2, 0, 2, 3 };
+    m->SetVertices(v.data(), 4);
+    m->SetIndices(tri, 6, 0, kPrimitiveTriangles);
+    m->CreateMesh();
+    Device().ClearRecord();
+    m->SetIndices(tri, 6, 0, kPrimitiveTriangles);
+    m->CreateMesh();
+    EXPECT_EQ(1u, Device().RecordOf("DeleteBuffer").size());
+    EXPECT_EQ(1u, Device().RecordOf("CreateBuffer").size());
+
+    m->MarkDynamic();
+    m->CreateMesh();
+    GfxBuffer* indices = m->GetRenderingData().indexBuffer;
+    GfxBuffer* vertices = m->GetRenderingData().vertexStreams[0].buffer;
+    v[0].x = 0.25f;
+    m->SetVertices(v.data(), 4);
+    m->SetIndices(tri, 6, 0, kPrimitiveTriangles);
+    Device().ClearRecord();
+    m->CreateMesh();
+    EXPECT_EQ(indices, m->GetRenderingData().indexBuffer);
+    EXPECT_EQ(vertices, m->GetRenderingData().vertexStreams[0].buffer);
+    EXPECT_EQ(0u, Device().RecordOf("CreateBuffer").size());
+    EXPECT_EQ(2u, Device().RecordOf("UpdateBuffer").size());
+}
+
+TEST_F(MeshUpload, DrawBuffersCarryTheStreamsAndADefaultStream)
+{
+    MeshHolder m;
+    std::vector<Vector3f> v = Quad();
+    const uint32_t tri[6] = { 0, 1, 2, 0, 2, 3 };
+    m->SetVertices(v.data(), 4);
+    m->SetIndices(tri, 6, 0, kPrimitiveTriangles);
+    MeshBuffers buffers;
+    ASSERT_TRUE(m->GetMeshBuffers(buffers, 0x05));
+    EXPECT_NE(nullptr, buffers.indexBuffer);
+    ASSERT_EQ(2, buffers.vertexStreamCount);
+    EXPECT_EQ(12u, buffers.vertexStreams[0].stride);
+    ASSERT_NE(nullptr, buffers.vertexDecl);
+    const RecordedDeclaration* decl = static_cast<const RecordedDeclaration*>(buffers.vertexDecl);
+    EXPECT_EQ(1, decl->channels.channels[kShaderChannelColor].stream);
+
+    m->SetIsReadable(false);
+    m->UploadMeshData(false);
+    m->UnloadFromGfxDevice();
+    EXPECT_FALSE(m->GetMeshBuffers(buffers, 0x05));
+    EXPECT_EQ(0, buffers.vertexStreamCount);
+}
+
+TEST(Mesh, CopyTransformedScalesPositionsAndKeepsUnitDirections)
+{
+    MeshHolder source, copy;
+    std::vector<Vector3f> v = Quad();
+    source->SetVertices(v.data(), 4);
+    const std::vector<Vector3f> normals(4, Vector3f(0, 0, 1));
+    source->SetNormals(normals.data(), 4);
+    const std::vector<Vector4f> tangents(4, Vector4f(1, 0, 0, -1));
+    source->SetTangents(tangents.data(), 4);
+    Matrix4x4f m;
+    m.SetIdentity();
+    m.Get(0, 0) = m.Get(1, 1) = m.Get(2, 2) = 2.0f;
+    copy->CopyTransformed(*source.mesh, m);
+    Vector3f p[4];
+    copy->ExtractVertexArray(p);
+    EXPECT_EQ(2.0f, p[2].x);
+    StrideIterator<Vector3f> n = copy->GetChannelBegin<Vector3f>(kShaderChannelNormal, kVertexFormatFloat, 3);
+    EXPECT_FLOAT_EQ(1.0f, n[1].z);
+    StrideIterator<Vector4f> t = copy->GetChannelBegin<Vector4f>(kShaderChannelTangent, kVertexFormatFloat, 4);
+    EXPECT_FLOAT_EQ(1.0f, t[1].x);
+    EXPECT_EQ(-1.0f, t[1].w);
+    EXPECT_EQ(source->GetLocalAABB().m_Extent.x, copy->GetLocalAABB().m_Extent.x);
+}
