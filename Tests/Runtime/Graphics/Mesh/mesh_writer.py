@@ -189,3 +189,49 @@ def plain_mesh(name, subs, indices16, mask, count, channels, data, center=(0, 0,
 
 def position_channels():
     return [(0, 0, 0, 3)] + [(0, 0, 0, 0)] * 7
+
+
+QUALITIES = {1: (20, 10, 16, 8), 2: (16, 8, 10, 6), 3: (10, 6, 8, 4)}
+
+
+def compressed_mesh(name, subs, level, positions, indices16, uvs=None, normals=None, colors=None,
+                    center=(0, 0, 0), extent=(0, 0, 0)):
+    """positions: n x 3; uvs: n x 2 (UV0); normals: n x 3; colors: n x 4 bytes."""
+    pos_bits, normal_bits, uv_bits, color_bits = QUALITIES[level]
+    out = Out()
+    head(out, name, subs, compression=level)
+    out.i32(0)                 # placeholder index format
+    out.bytes_array(b'')       # placeholder index buffer
+    out.i32(0)                 # placeholder skin
+    vertex_data(out, 0, 0, [(0, 0, 0, 0)] * 8, b'')
+    out.align()
+    n = len(positions)
+    packed_floats(out, np.asarray(positions, dtype=np.float32).reshape(-1), pos_bits)
+    uv_info = 0
+    if uvs is not None:
+        uv_info = (2 - 1) | 4
+        packed_floats(out, np.asarray(uvs, dtype=np.float32).reshape(-1), uv_bits, adjust=True)
+    else:
+        empty_packed_floats(out)
+    if normals is not None:
+        nrm = np.asarray(normals, dtype=np.float32)
+        packed_floats(out, nrm[:, 0:2].reshape(-1), normal_bits)
+    else:
+        empty_packed_floats(out)
+    empty_packed_floats(out)   # tangents
+    empty_packed_ints(out)     # weights
+    if normals is not None:
+        packed_ints(out, [1 if z > 0 else 0 for z in nrm[:, 2]])
+    else:
+        empty_packed_ints(out)
+    empty_packed_ints(out)     # tangent signs
+    if colors is not None:
+        c = np.asarray(colors, dtype=np.float32) / np.float32(255)
+        packed_floats(out, c.astype(np.float32).reshape(-1), color_bits)
+    else:
+        empty_packed_floats(out)
+    empty_packed_ints(out)     # bone indices
+    packed_ints(out, list(indices16))
+    out.u32(uv_info)
+    tail(out, center, extent)
+    return bytes(out.b)
