@@ -222,8 +222,12 @@ void (*s_OtherClasses)() = nullptr;
 
 void RegisterScriptingClasses()
 {
-    if (s_OtherClasses != nullptr)
-        s_OtherClasses();
+    void (*other)() = s_OtherClasses;
+    // Called before the runtime installed itself: the player's hook names them.
+    if (other == nullptr && GetPlayerStartupHooks().registerMoreClasses != &RegisterScriptingClasses)
+        other = GetPlayerStartupHooks().registerMoreClasses;
+    if (other != nullptr)
+        other();
     RegisterClass_TextAsset();
     RegisterClass_MonoScript();
     RegisterClass_MonoBehaviour();

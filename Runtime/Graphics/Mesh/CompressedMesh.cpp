@@ -9,6 +9,9 @@
 #include <cstring>
 #include <limits>
 
+const uint32_t kMaxCompressedMeshVertices = 65536;
+const uint32_t kMaxCompressedMeshIndices = 1u << 26;
+
 const CompressedMeshQuality s_CompressedMeshQualities[4] = {
     { -1, -1, -1, -1 },
     { 20, 10, 16, 8 },
@@ -289,6 +292,13 @@ bool CompressedMesh::Validate() const
     if (m_Vertices.m_NumItems % 3 != 0)
         return false;
     const uint32_t n = m_Vertices.m_NumItems / 3;
+    // Items of bit size 0 store no bytes, so nothing in the data bounds their
+    // counts: the vertex count is bounded by the 16-bit indices the form is
+    // written for, every per-vertex vector by the vertex count and the index
+    // count by a fixed ceiling.
+    if (n > kMaxCompressedMeshVertices || m_UV.m_NumItems > 16ull * n || m_Weights.m_NumItems > 3ull * n ||
+        m_BoneIndices.m_NumItems > 4ull * n || m_Triangles.m_NumItems > kMaxCompressedMeshIndices)
+        return false;
     if (m_Normals.m_NumItems != 0 && (m_Normals.m_NumItems != 2 * n || m_NormalSigns.m_NumItems != n))
         return false;
     if (m_Tangents.m_NumItems != 0 && (m_Tangents.m_NumItems != 2 * n || m_TangentSigns.m_NumItems != 2 * n))

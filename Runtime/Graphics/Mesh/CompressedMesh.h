@@ -63,6 +63,10 @@ struct CompressedMeshQuality
     int32_t colors;
 };
 extern const CompressedMeshQuality s_CompressedMeshQualities[4];
+// The most vertices and indices a compressed record may describe; meshes
+// beyond them are stored plainly.
+extern const uint32_t kMaxCompressedMeshVertices;
+extern const uint32_t kMaxCompressedMeshIndices;
 
 class CompressedMesh
 {

@@ -190,13 +190,16 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes");
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
 
-    // A mesh with 32-bit indices has no compressed form: it is stored plainly.
+    // A mesh with 32-bit indices, or more vertices or indices than the
+    // compressed form holds, is stored plainly.
     uint8_t compression = m_MeshCompression;
     if constexpr (!TransferFunction::IsReading())
-        if (data.m_IndexFormat == kIndexFormatUInt32)
+        if (data.m_IndexFormat == kIndexFormatUInt32 || data.m_VertexData.GetVertexCount() > kMaxCompressedMeshVertices ||
+            data.m_IndexBuffer.size() / 2 > kMaxCompressedMeshIndices)
             compression = 0;
     transfer.Transfer(compression, "m_MeshCompression");
-    m_MeshCompression = compression;
+    if constexpr (TransferFunction::IsReading())
+        m_MeshCompression = compression;
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Transfer(m_KeepVertices, "m_KeepVertices");
     transfer.Transfer(m_KeepIndices, "m_KeepIndices");

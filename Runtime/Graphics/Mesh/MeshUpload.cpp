@@ -267,6 +267,9 @@ void Mesh::UploadMeshData(bool markNoLongerReadable)
         m_IsReadable = false;
     ClearSkinCache();
     UpdateVertexFormat();
+    // Without a device (no graphics) the mesh stays dirty and keeps its data.
+    if (GetUncheckedGfxDevice() == nullptr)
+        return;
     if ((m_StateBits & (kVerticesDirty | kIndicesDirty)) != 0)
         CreateMesh();
     if (!m_IsReadable && m_SharedData->m_Skin.empty())
