@@ -1,9 +1,10 @@
 // Writes the player's application folder data: <folder>/Data with
 // "boot.config", the "Managed" folder, "globalgamemanagers" (the manager of
 // global slot i at local identifier i + 1), "globalgamemanagers.assets",
-// "sharedassets0.assets", "level0" and "vorla default resources" (the
-// built-in error and clear shaders, whose GLSL ES 3.00 programs come from
-// the source tree's Data/Shaders).
+// "sharedassets0.assets" (with two meshes the first scene preloads, one
+// stored plainly and one compressed), "level0" and "vorla default resources"
+// (the built-in error and clear shaders, whose GLSL ES 3.00 programs come
+// from the source tree's Data/Shaders).
 // Usage: vorla-databuilder <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -11,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -257,6 +259,38 @@ bool WriteAssetsWithPreloadData(const std::string& path)
     return Write(writer, path);
 }
 
+// A coloured quad of two triangles with UVs, at the given x.
+Mesh* NewQuadMesh(const char* name, float x, uint8_t compression)
+{
+    Mesh* mesh = New<Mesh>();
+    mesh->SetName(name);
+    const Vector3f positions[4] = { Vector3f(x, 0, 0), Vector3f(x + 1, 0, 0), Vector3f(x + 1, 1, 0), Vector3f(x, 1, 0) };
+    mesh->SetVertices(positions, 4);
+    const float uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+    mesh->SetUv(0, uv, 2, 4);
+    const ColorRGBA32 colours[4] = { ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                     ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255) };
+    mesh->SetColors(colours, 4);
+    const uint32_t triangles[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    mesh->SetMeshCompression(compression);
+    return mesh;
+}
+
+// The first scene's shared assets: the preload data listing the two meshes.
+bool WriteSharedAssets(const std::string& path)
+{
+    SerializedFileWriter writer(true);
+    PreloadData* preload = New<PreloadData>();
+    Mesh* plain = NewQuadMesh("PlainQuad", -1.5f, 0);
+    Mesh* packed = NewQuadMesh("PackedQuad", 0.5f, 2);
+    preload->m_Assets.push_back(PPtr<Object>(plain->GetInstanceID()));
+    preload->m_Assets.push_back(PPtr<Object>(packed->GetInstanceID()));
+    writer.AddObject(*preload, 1);
+    writer.AddObject(*plain, 2);
+    writer.AddObject(*packed, 3);
+    return Write(writer, path);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -268,6 +302,8 @@ int main(int argc, char** argv)
     }
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
+    // With the classes of the libraries that installed their registration
+    // at start-up (the mesh class among them), as the player has them.
     RegisterScriptingClasses();
     RegisterClass_Shader();
     RegisterClass_ScriptMapper();
@@ -284,7 +320,7 @@ int main(int argc, char** argv)
     const bool ok = MakeBuiltinShaders() && WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") &&
                     WriteGlobalGameManagers(data) &&
                     WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
-                    WriteAssetsWithPreloadData(data + "/sharedassets0.assets") &&
+                    WriteSharedAssets(data + "/sharedassets0.assets") &&
                     WriteLevel0(data) && WriteBuiltinResources(data);
     return ok ? 0 : 1;
 }
