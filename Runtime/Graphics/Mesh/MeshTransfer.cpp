@@ -212,14 +212,21 @@ void Mesh::Transfer(TransferFunction& transfer)
         transfer.Transfer(data.m_IndexFormat, "m_IndexFormat");
         if (data.m_IndexFormat != kIndexFormatUInt32)
             data.m_IndexFormat = kIndexFormatUInt16;
+        // The raw index and vertex bytes are in the stream's byte order: a
+        // writer of the other order swaps them for the write and back.
+        const bool swap = transfer.ConvertEndianess();
+        if (swap && !TransferFunction::IsReading())
+            ByteSwapIndices();
         transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer");
-        if (transfer.ConvertEndianess() && TransferFunction::IsReading())
+        if (swap)
             ByteSwapIndices();
         transfer.Transfer(data.m_Skin, "m_Skin");
         if (!oldChannels)
         {
+            if (swap && !TransferFunction::IsReading())
+                data.m_VertexData.SwapEndianess();
             transfer.Transfer(data.m_VertexData, "m_VertexData");
-            if (transfer.ConvertEndianess() && TransferFunction::IsReading())
+            if (swap)
                 data.m_VertexData.SwapEndianess();
         }
         transfer.Align();

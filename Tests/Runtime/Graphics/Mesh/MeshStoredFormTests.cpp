@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshObjectEnvironment.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -339,4 +340,85 @@ TEST(MeshStoredForm, CorruptStoredMeshesLoadEmpty)
         EXPECT_EQ(0u, m->GetTotalIndexCount());
         EXPECT_EQ(1u, m->GetSubMeshCount());
     }
+}
+
+namespace
+{
+struct OldAABB
+{
+    Vector3f m_Center{ 0, 0, 0 };
+    Vector3f m_Extent{ 0, 0, 0 };
+    static const char* GetTypeString() { return "AABB"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+};
+
+// The first stored sub-mesh form: a strip flag after the bounds.
+struct OldSubMesh
+{
+    uint32_t firstByte = 0, indexCount = 5;
+    int32_t topology = 0;
+    uint32_t baseVertex = 0, firstVertex = 0, vertexCount = 4;
+    OldAABB localAABB;
+    uint32_t isTriStrip = 1;
+    static const char* GetTypeString() { return "SubMesh"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(firstByte, "firstByte");
+        transfer.Transfer(indexCount, "indexCount");
+        transfer.Transfer(topology, "topology");
+        transfer.Transfer(baseVertex, "baseVertex");
+        transfer.Transfer(firstVertex, "firstVertex");
+        transfer.Transfer(vertexCount, "vertexCount");
+        transfer.Transfer(localAABB, "localAABB");
+        transfer.Transfer(isTriStrip, "isTriStrip");
+    }
+};
+} // namespace
+
+TEST(MeshStoredForm, FirstSubMeshFormReadsItsStripFlag)
+{
+    for (uint32_t strip : { 1u, 0u })
+    {
+        OldSubMesh old;
+        old.isTriStrip = strip;
+        TypeTree tree;
+        GenerateTree(old, tree);
+        SubMesh now;
+        now.topology = kPrimitiveQuads;
+        SafeReadValue(now, tree, WriteValue(old));
+        EXPECT_EQ(strip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles, now.topology);
+        EXPECT_EQ(5u, now.indexCount);
+        EXPECT_EQ(4u, now.vertexCount);
+    }
+}
+
+TEST(MeshStoredForm, OtherByteOrderSwapsEachIndexOnce)
+{
+    MeshHolder m("swapped");
+    FillTriangle(*m.mesh, false);
+    TypeTree tree;
+    GenerateTree(*m.mesh, tree);
+    const std::vector<uint8_t> bytes = WriteValue<true>(*m.mesh, kSwapEndianess);
+    MeshHolder back("back");
+    SafeReadValue(*back.mesh, tree, bytes, kSwapEndianess);
+    dynamic_array<uint32_t> indices;
+    back->GetIndices(indices, 0, false);
+    ASSERT_EQ(3u, indices.size());
+    EXPECT_EQ(1u, indices[1]);
+    EXPECT_EQ(2u, indices[2]);
+    Vector3f p[3];
+    back->ExtractVertexArray(p);
+    EXPECT_EQ(1.0f, p[1].x);
+    EXPECT_EQ(1.0f, p[2].y);
 }
