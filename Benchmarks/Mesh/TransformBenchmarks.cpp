@@ -81,4 +81,3 @@ void BM_Glm_TransformLoop(benchmark::State& state)
 BENCHMARK(BM_Glm_TransformLoop);
 } // namespace
 
-BENCHMARK_MAIN();

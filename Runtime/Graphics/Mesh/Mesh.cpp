@@ -67,6 +67,31 @@ struct MinMax
 };
 } // namespace
 
+namespace
+{
+template<class T>
+void CopyInto(StrideIterator<T> out, const T* data, size_t count)
+{
+    if (out.IsNull())
+        return;
+    if (out.stride == sizeof(T))
+    {
+        memcpy(out.pointer, data, count * sizeof(T));
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        out[i] = data[i];
+}
+
+// count vertices of kFloats floats each into a strided channel.
+template<int kFloats>
+void CopyFloats(uint8_t* out, size_t stride, const float* data, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        memcpy(out + i * stride, data + i * kFloats, sizeof(float) * kFloats);
+}
+} // namespace
+
 void CollisionMeshData::AwakeFromLoadThreaded(Mesh&)
 {
     // Cooking needs the physics module; without it the mesh has no physics meshes.
@@ -272,11 +297,8 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
             ClearVertexDataChannels(old, count - old, others, m_SharedData->m_VertexData);
     }
     CreateDefaultFormatChannel(kShaderChannelPosition);
-    StrideIterator<Vector3f> out = m_SharedData->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelPosition);
     const size_t n = std::min<size_t>(count, GetVertexCount());
-    if (!out.IsNull())
-        for (size_t i = 0; i < n; ++i)
-            out[i] = data[i];
+    CopyInto(m_SharedData->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelPosition), data, n);
     m_StateBits |= kVerticesDirty;
     m_CollisionMesh.VertexDataHasChanged();
     m_CachedBonesAABB.clear();
@@ -285,17 +307,6 @@ void Mesh::SetVertices(const Vector3f* data, size_t count)
         RecalculateBounds();
 }
 
-namespace
-{
-template<class T>
-void CopyInto(StrideIterator<T> out, const T* data, size_t count)
-{
-    if (out.IsNull())
-        return;
-    for (size_t i = 0; i < count; ++i)
-        out[i] = data[i];
-}
-} // namespace
 
 #define VORLA_MESH_CHANNEL_SETTER(Function, Type, Channel, MakeChannel)                       \
     void Mesh::Function(const Type* data, size_t count)                                      \
@@ -347,8 +358,16 @@ void Mesh::SetUv(int uvIndex, const float* data, int dimension, size_t count)
     VertexData& vd = m_SharedData->m_VertexData;
     StrideIterator<float> out = vd.MakeStrideIterator<float>(channel);
     if (!out.IsNull())
-        for (size_t i = 0; i < count; ++i)
-            memcpy(&out[i], data + i * dimension, sizeof(float) * size_t(dimension));
+    {
+        uint8_t* p = reinterpret_cast<uint8_t*>(out.pointer);
+        switch (dimension)
+        {
+            case 1: CopyFloats<1>(p, out.stride, data, count); break;
+            case 2: CopyFloats<2>(p, out.stride, data, count); break;
+            case 3: CopyFloats<3>(p, out.stride, data, count); break;
+            default: CopyFloats<4>(p, out.stride, data, count); break;
+        }
+    }
     SetChannelsDirty(1u << channel, false);
 }
 

@@ -12,18 +12,28 @@
 
 namespace
 {
-uint32_t ReadIndex(const void* indices, size_t i, bool sixteen)
+template<class T>
+uint32_t LargestIndex(const T* indices, size_t count)
 {
-    if (sixteen)
-    {
-        uint16_t v;
-        memcpy(&v, static_cast<const uint8_t*>(indices) + i * 2, 2);
-        return v;
-    }
-    uint32_t v;
-    memcpy(&v, static_cast<const uint8_t*>(indices) + i * 4, 4);
-    return v;
+    T largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = indices[i] > largest ? indices[i] : largest;
+    return largest;
 }
+
+template<class T>
+void IndexRange(const T* indices, size_t count, uint32_t& lo, uint32_t& hi)
+{
+    T low = T(~T(0)), high = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        low = indices[i] < low ? indices[i] : low;
+        high = indices[i] > high ? indices[i] : high;
+    }
+    lo = low;
+    hi = high;
+}
+
 } // namespace
 
 void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, GfxPrimitiveType topology,
@@ -58,16 +68,25 @@ void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, G
         return;
     const bool sixteen = (flags & kSetIndices16Bit) != 0;
     uint8_t* out = buffer.data() + sub.firstByte;
-    for (uint32_t i = 0; i < count; ++i)
+    if (sixteen == (stride == 2))
     {
-        const uint32_t v = ReadIndex(indices, i, sixteen);
-        if (stride == 2)
-        {
-            const uint16_t narrow = uint16_t(v);
-            memcpy(out + i * 2, &narrow, 2);
-        }
-        else
-            memcpy(out + i * 4, &v, 4);
+        memcpy(out, indices, size_t(count) * stride);
+        return;
+    }
+    // The buffer's runs start at multiples of the stride.
+    if (stride == 2)
+    {
+        const uint32_t* in = static_cast<const uint32_t*>(indices);
+        uint16_t* narrow = reinterpret_cast<uint16_t*>(out);
+        for (uint32_t i = 0; i < count; ++i)
+            narrow[i] = uint16_t(in[i]);
+    }
+    else
+    {
+        const uint16_t* in = static_cast<const uint16_t*>(indices);
+        uint32_t* wide = reinterpret_cast<uint32_t*>(out);
+        for (uint32_t i = 0; i < count; ++i)
+            wide[i] = in[i];
     }
 }
 
@@ -105,17 +124,16 @@ bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMe
     {
         const bool sixteen = (flags & kSetIndices16Bit) != 0;
         const int64_t vertexCount = GetVertexCount();
-        for (uint32_t i = 0; i < count; ++i)
+        const uint32_t largest = sixteen ? LargestIndex(static_cast<const uint16_t*>(indices), count)
+                                         : LargestIndex(static_cast<const uint32_t*>(indices), count);
+        if (count != 0 && int64_t(largest) + baseVertex >= vertexCount)
         {
-            if (int64_t(ReadIndex(indices, i, sixteen)) + baseVertex >= vertexCount)
-            {
-                ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds "
-                                         "vertices. IndexCount: %d, VertexCount: %d",
-                                         int(count), int(vertexCount))
-                                      .c_str(),
-                                  GetInstanceID());
-                return false;
-            }
+            ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds "
+                                     "vertices. IndexCount: %d, VertexCount: %d",
+                                     int(count), int(vertexCount))
+                                  .c_str(),
+                              GetInstanceID());
+            return false;
         }
     }
     SetIndexData(subMesh, count, indices, topology, flags);
@@ -156,15 +174,14 @@ void Mesh::UpdateSubMeshVertexRange(uint32_t subMesh)
     }
     const size_t first = sub.firstByte / data.GetIndexStride();
     const size_t end = std::min<size_t>(first + sub.indexCount, data.GetTotalIndexCount());
-    uint32_t lo = 0xFFFFFFFF, hi = 0;
-    for (size_t i = first; i < end; ++i)
+    uint32_t lo = 0, hi = 0;
+    if (end > first)
     {
-        const uint32_t v = data.GetIndex(i);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
+        if (data.m_IndexFormat == kIndexFormatUInt32)
+            IndexRange(reinterpret_cast<const uint32_t*>(data.m_IndexBuffer.data()) + first, end - first, lo, hi);
+        else
+            IndexRange(reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data()) + first, end - first, lo, hi);
     }
-    if (lo > hi)
-        lo = hi = 0;
     sub.firstVertex = lo;
     sub.vertexCount = hi - lo + 1;
 }

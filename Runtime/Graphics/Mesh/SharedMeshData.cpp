@@ -1,7 +1,5 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 
-#include <cstring>
-
 SharedMeshData::SharedMeshData(MemLabelId label)
     : m_MemLabel(label), m_RefCount(1), m_VertexData(label), m_IndexBuffer(label), m_SubMeshes(label),
       m_Bindposes(label), m_Skin(label), m_Skin2(label), m_Skin1(label), m_IndexFormat(kIndexFormatUInt16)
@@ -28,17 +26,4 @@ void SharedMeshData::Release()
     const MemLabelId label = m_MemLabel;
     SharedMeshData* self = this;
     VORLA_DELETE(self, label);
-}
-
-uint32_t SharedMeshData::GetIndex(size_t i) const
-{
-    if (m_IndexFormat == kIndexFormatUInt32)
-    {
-        uint32_t v;
-        memcpy(&v, m_IndexBuffer.data() + i * 4, 4);
-        return v;
-    }
-    uint16_t v;
-    memcpy(&v, m_IndexBuffer.data() + i * 2, 2);
-    return v;
 }

@@ -83,7 +83,12 @@ public:
     uint32_t GetIndexStride() const { return m_IndexFormat == kIndexFormatUInt32 ? 4 : 2; }
     uint32_t GetTotalIndexCount() const { return uint32_t(m_IndexBuffer.size() / GetIndexStride()); }
     // Index i of the whole buffer, widened.
-    uint32_t GetIndex(size_t i) const;
+    uint32_t GetIndex(size_t i) const
+    {
+        if (m_IndexFormat == kIndexFormatUInt32)
+            return reinterpret_cast<const uint32_t*>(m_IndexBuffer.data())[i];
+        return reinterpret_cast<const uint16_t*>(m_IndexBuffer.data())[i];
+    }
 
     MemLabelId m_MemLabel;
     std::atomic<int32_t> m_RefCount;
