@@ -11,6 +11,8 @@ enum ShaderChannel
 {
     kShaderChannelNone = -1,
     kShaderChannelPosition = 0,
+    // The device code's name for the position channel.
+    kShaderChannelVertex = kShaderChannelPosition,
     kShaderChannelNormal = 1,
     kShaderChannelColor = 2,
     kShaderChannelTexCoord0 = 3,
