@@ -2,7 +2,6 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 
 SharedMeshRenderingData::SharedMeshRenderingData(MemLabelId label)
     : memLabel(label), refCount(1), indexBuffer(nullptr), vertexStreams(), vertexFormat(nullptr)
@@ -70,32 +69,4 @@ void SharedMeshRenderingData::Unload()
     for (int s = 0; s < kMaxStreams; ++s)
         UnloadVertexStream(s);
     vertexFormat = nullptr;
-}
-
-SkinMeshInfo::SkinMeshInfo() : boneCount(0), cachedPose(nullptr), jobFence(), sharedMeshData(nullptr), refCount(1)
-{
-}
-
-SkinMeshInfo* CreateSkinMeshInfo()
-{
-    return VORLA_NEW(SkinMeshInfo, kMemTempJobAlloc)();
-}
-
-void SkinMeshInfo::Release()
-{
-    if (refCount.fetch_sub(1, std::memory_order_release) != 1)
-        return;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (!jobFence.IsEmpty())
-        CompleteFenceInternal(jobFence);
-    if (sharedMeshData != nullptr)
-        sharedMeshData->Release();
-    SkinMeshInfo* self = this;
-    VORLA_DELETE(self, kMemTempJobAlloc);
-}
-
-void SkinMeshInfo::Deallocate(SkinMeshInfo* info)
-{
-    if (info != nullptr)
-        info->Release();
 }

@@ -8,14 +8,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Jobs/JobFence.h"
 
 #include <atomic>
 #include <cstdint>
 
 class MeshVertexFormat;
-class Matrix4x4f;
-class SharedMeshData;
 
 struct SharedMeshRenderingData
 {
@@ -53,20 +50,3 @@ SharedMeshRenderingData* CreateSharedMeshRenderingData(MemLabelId label);
 
 // Equal when every field is; the update-in-place rule compares them.
 bool operator==(const GfxBufferDesc& a, const GfxBufferDesc& b);
-
-// One CPU skinning job record handed to the device.
-struct SkinMeshInfo
-{
-    int32_t boneCount;
-    Matrix4x4f* cachedPose;
-    JobFence jobFence;
-    SharedMeshData* sharedMeshData;
-    std::atomic<int32_t> refCount;
-
-    SkinMeshInfo();
-    // The last release waits for the job, drops the mesh data and frees the record.
-    void Release();
-    static void Deallocate(SkinMeshInfo* info);
-};
-
-SkinMeshInfo* CreateSkinMeshInfo();
