@@ -155,6 +155,8 @@ public:
     virtual void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) = 0;
     // Samplers travel with the textures unless a back end says otherwise.
     virtual void SetSamplers(ShaderType, int, const GfxSamplerParam*) {}
+    // The sampler state of one texture; the base keeps none.
+    virtual void SetTextureSamplingParams(TextureID, const GfxTextureSamplingParams&) {}
 
     // Programs.
     virtual GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,

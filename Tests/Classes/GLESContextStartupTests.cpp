@@ -97,7 +97,7 @@ TEST(GLESContextStartup, HeadlessPlayerMakesItsDataContextOnTheSurfacelessDispla
     // The OpenGL ES device starts on it: the built project asks for OpenGL
     // ES 3 first, which the driver has.
     EXPECT_NE(run.output.find("Renderer: llvmpipe"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(" graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "),
+    EXPECT_NE(run.output.find("OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "),
               std::string::npos) << run.output;
 }
 

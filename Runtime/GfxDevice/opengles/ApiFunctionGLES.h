@@ -11,7 +11,7 @@
 // Core OpenGL ES functions by the version that brings them.
 #define VORLA_GLES_CORE_FUNCTIONS(X)                                                                                        \
     X(glActiveTexture, 20) X(glAttachShader, 20) X(glBindAttribLocation, 20) X(glBindBuffer, 20)                         \
-    X(glBindFramebuffer, 20) X(glBindRenderbuffer, 20) X(glBindTexture, 20) X(glBlendColor, 20)                           \
+    X(glBindFramebuffer, 20) X(glBindRenderbuffer, 20) X(glBindTexture, 20) X(glBlendColor, 20) X(glBlendEquation, 20)    \
     X(glBlendEquationSeparate, 20) X(glBlendFuncSeparate, 20) X(glBufferData, 20) X(glBufferSubData, 20)                  \
     X(glCheckFramebufferStatus, 20) X(glClear, 20) X(glClearColor, 20) X(glClearDepthf, 20) X(glClearStencil, 20)         \
     X(glColorMask, 20) X(glCompileShader, 20) X(glCompressedTexImage2D, 20) X(glCompressedTexSubImage2D, 20)              \

@@ -745,6 +745,18 @@ void ApiGLES::DisableVertexArrayAttrib(GLuint attribute)
     glDisableVertexAttribArray(attribute);
 }
 
+void ApiGLES::DebugLabel(gl::ObjectType type, GLuint name, const char* text)
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    if (!caps.hasDebugLabel || text == nullptr || !IsUsableName(name))
+        return;
+    const GLenum kind = translate.ObjectType(type);
+    if (caps.hasDebugKHR && glObjectLabel != nullptr)
+        glObjectLabel(kind, name, -1, text);
+    else if (glLabelObjectEXT != nullptr)
+        glLabelObjectEXT(kind, name, 0, text);
+}
+
 void ApiGLES::BindStencilState(const GfxStencilState* state, int reference)
 {
     if (state == nullptr || (state == m_StencilState && reference == m_StencilReference))

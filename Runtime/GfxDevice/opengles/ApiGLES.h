@@ -51,6 +51,8 @@ public:
     const char* GetDriverString(gl::DriverQuery query) const;
     bool QueryExtension(const char* name) const;
     core::string GetExtensionString() const;
+    // Names a GL object for debuggers; nothing without the debug-label extension.
+    void DebugLabel(gl::ObjectType type, GLuint name, const char* text);
 
     void Enable(gl::EnabledCap cap);
     void Disable(gl::EnabledCap cap);

@@ -4,6 +4,7 @@
 // Thread that owns the GL context only.
 
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class DataBufferGLES;
@@ -44,6 +45,17 @@ public:
     // Null for buffers that are not compute buffers.
     ComputeDataGLES* GetComputeData() { return m_HasComputeData ? &m_ComputeData : nullptr; }
     ComputeBufferID GetComputeID() const { return desc.computeID; }
+    // The device swaps the data buffer when a write would stall the GPU.
+    void SetDataBuffer(DataBufferGLES* data) { m_Data = data; }
+
+    // The device's write in progress (BeginBufferWrite to EndBufferWrite).
+    struct WriteState
+    {
+        dynamic_array<uint8_t> staging{ kMemGfxDevice };
+        size_t offset = 0;
+        bool mapped = false;
+    };
+    WriteState& GetWriteState() { return m_Write; }
 
 private:
     int m_Usage = 0;
@@ -51,6 +63,7 @@ private:
     DataBufferGLES* m_Counter = nullptr;
     bool m_HasComputeData = false;
     ComputeDataGLES m_ComputeData;
+    WriteState m_Write;
 };
 
 // The DataBufferGLES usage of a buffer description.

@@ -3,20 +3,15 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
 
 DeviceStateGLES g_DeviceStateGLES;
 
 namespace
 {
-DeviceStateGLESHooks s_Hooks = {};
 const uint32_t kShaderCapsCompute = 1u << 14;
 const uint32_t kShaderCapsTessellation = 3u << 16;
 } // namespace
-
-void SetDeviceStateGLESHooks(const DeviceStateGLESHooks& hooks)
-{
-    s_Hooks = hooks;
-}
 
 namespace gles
 {
@@ -75,15 +70,32 @@ void Invalidate(GfxContextGLES& context, DeviceStateGLES& state)
         Invalidate(unit);
     state.unitsInUse = 0;
     state.activeUnit = -1;
-    if (s_Hooks.invalidateMarkers != nullptr)
-        s_Hooks.invalidateMarkers(state);
+    state.stencilReference = -1;
+    state.vertexInputChanged = true;
     InvalidatePipelineStates(context, state);
 }
 
 void InvalidatePipelineStates(GfxContextGLES& context, DeviceStateGLES& state)
 {
     state.api->Invalidate(context);
-    if (s_Hooks.resetPipelineStates != nullptr)
-        s_Hooks.resetPipelineStates(state);
+    GfxBlendState blend = {};
+    for (GfxBlendState::RenderTarget& target : blend.renderTargets)
+    {
+        target.writeMask = 15;
+        target.srcBlend = target.srcBlendAlpha = 1;
+    }
+    state.blendState = CreateBlendState(state, blend);
+    GfxStencilState stencil = {};
+    stencil.readMask = stencil.writeMask = 255;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
+    state.stencilState = CreateStencilState(state, stencil);
+    GfxRasterState raster = {};
+    raster.cullMode = kCullBack;
+    raster.depthClip = 1;
+    state.rasterState = CreateRasterState(state, raster);
+    // The wrapper leaves depth writes off and the test passing always: the
+    // current depth object must say so, or a later state equal to the old
+    // one would not be sent again.
+    state.depthState = CreateDepthState(state, GfxDepthState{ 0, 0 });
 }
 } // namespace gles

@@ -2,13 +2,18 @@
 // The GL device's own shadow state that the context layer resets and the
 // texture and program binds keep: texture units with their inline sampler
 // keys, the inline samplers made so far, the vertex-input flag and the
-// current render-state objects. Render thread (the GL context's owner) only.
+// current render-state objects with their sets. The GL context's owner only.
 
 #include <GLES3/gl32.h>
 
 #include <cstdint>
 
 class ApiGLES;
+struct DeviceBlendStateGLES;
+struct DeviceDepthStateGLES;
+struct DeviceStencilStateGLES;
+struct DeviceRasterState;
+struct RenderStateSetsGLES;
 
 struct TextureUnitStateGLES
 {
@@ -31,23 +36,19 @@ struct DeviceStateGLES
     GLuint samplers[kInlineSamplerCount] = {};
     // The program or the index buffer changed: the vertex input must be set again.
     bool vertexInputChanged = false;
-    // The device's current render-state objects (opaque until render state exists).
-    const void* blendState = nullptr;
-    const void* stencilState = nullptr;
-    const void* rasterState = nullptr;
+    // The current render-state objects (RenderStateGLES.h) and stencil
+    // reference (-1: not known).
+    const DeviceBlendStateGLES* blendState = nullptr;
+    const DeviceDepthStateGLES* depthState = nullptr;
+    const DeviceStencilStateGLES* stencilState = nullptr;
+    const DeviceRasterState* rasterState = nullptr;
+    int stencilReference = -1;
+    // Made by InitCommonState: no depth write and no test; no colour written.
+    const DeviceDepthStateGLES* defaultDepthState = nullptr;
+    const DeviceBlendStateGLES* noColorBlendState = nullptr;
+    // Every interned state object; made at the first creation.
+    RenderStateSetsGLES* renderStates = nullptr;
 };
-
-// What the device does for these resets that the device itself owns. Null
-// members do nothing.
-struct DeviceStateGLESHooks
-{
-    // Puts the device's remaining per-context markers back to invalid.
-    void (*invalidateMarkers)(DeviceStateGLES& state);
-    // Replaces the current blend, stencil and raster states by the defaults
-    // that match the GL state ApiGLES::Invalidate leaves.
-    void (*resetPipelineStates)(DeviceStateGLES& state);
-};
-void SetDeviceStateGLESHooks(const DeviceStateGLESHooks& hooks);
 
 class GfxContextGLES;
 
@@ -63,8 +64,11 @@ void UseGLSLProgram(DeviceStateGLES& state, GLuint program, bool hasTessellation
 void SetTexture(DeviceStateGLES& state, GLuint texture, GLenum target, int unit, uint32_t samplerKey);
 // Forgets what one texture unit holds.
 void Invalidate(TextureUnitStateGLES& unit);
-// After a context switch: forgets the texture units and the per-context
-// markers, then resets the wrapper's cache and the pipeline states.
+// After a context switch: forgets the texture units, the stencil reference
+// and the vertex input, then resets the wrapper's cache and the pipeline
+// states.
 void Invalidate(GfxContextGLES& context, DeviceStateGLES& state);
+// Resets the wrapper's cache; the current blend, depth, stencil and raster
+// objects become the defaults that match the GL state it leaves.
 void InvalidatePipelineStates(GfxContextGLES& context, DeviceStateGLES& state);
 } // namespace gles

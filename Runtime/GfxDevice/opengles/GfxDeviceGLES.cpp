@@ -1,18 +1,48 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramFactoryGLES.h"
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/GfxDevice/opengles/TransformFeedbackSkinningGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
+#include <algorithm>
+
 int g_RequestedGLLevel = kGfxLevelUninitialized;
 
+namespace
+{
+GfxDeviceGLES* s_Device = nullptr;
+// The default framebuffer's stereo draw buffers (desktop GL names).
+constexpr GLenum kBackLeft = 0x0402;
+constexpr GLenum kBackRight = 0x0403;
+} // namespace
+
+GfxFramebufferGLES& GfxDeviceGLES::GetFramebuffer()
+{
+    return *m_Context->GetFramebuffer();
+}
+
+GfxDeviceGLES* GetRealGfxDeviceGLES()
+{
+    return s_Device;
+}
+
 GfxDeviceGLES::GfxDeviceGLES()
-    : GfxDeviceRecording(kGfxRendererOpenGLES3x)
+    : GfxDeviceRecording(kGfxRendererOpenGLES3x), m_PendingMipGens(kMemGfxDevice), m_StereoGlobalsBuffers(kMemGfxDevice),
+      m_OverrideValues(kMemGfxDevice)
 {
 }
 
@@ -22,6 +52,13 @@ GfxDeviceGLES::~GfxDeviceGLES()
     PluginsSetGraphicsDevice(nullptr, m_Renderer, kGfxDeviceEventShutdown);
     if (m_Context != nullptr)
     {
+        TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
+        EndGeometryJobFrame();
+        CleanupSharedBuffers();
+        m_ConstantBuffers.Clear();
+        DeleteDynamicVBO();
+        ReleaseBufferManagerGLES();
+        m_VertexDeclarations.Clear();
         if (GetGraphicsCapsGLES().hasSamplerObject)
             for (GLuint& sampler : g_DeviceStateGLES.samplers)
                 if (sampler != 0)
@@ -35,7 +72,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
             m_BackBufferColor = m_BackBufferDepth = nullptr;
     }
     if (g_DeviceStateGLES.api == &m_Api)
+    {
+        gles::ClearRenderStates(g_DeviceStateGLES);
         g_DeviceStateGLES = DeviceStateGLES{};
+    }
+    if (s_Device == this)
+        s_Device = nullptr;
     ContextGLES::Destroy();
 }
 
@@ -57,25 +99,55 @@ bool GfxDeviceGLES::Init(int level)
     m_Context = VORLA_NEW(GfxContextGLES, kMemGfxDevice)();
     m_Api.Init(GetCurrentContextGLES(), level);
     g_DeviceStateGLES.api = &m_Api;
+    s_Device = this;
     SetActiveContext(reinterpret_cast<void*>(GfxContextGLES::kEngineContext));
-    const gl::LevelDesc* desc = gl::GetLevelDesc(level);
+    // The version is the context's own; the level may be lower.
+    const GraphicsCaps& caps = GetGraphicsCaps();
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                   IsGfxLevelES(level) ? " ES " : " ", desc != nullptr ? desc->major : 0, desc != nullptr ? desc->minor : 0,
+                   IsGfxLevelES(level) ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion,
                    GetGfxDeviceLevelString(level), static_cast<int>(m_Api.GetContext()));
+    gles::InitCommonState(*m_Context, g_DeviceStateGLES);
     InvalidateState();
     m_PrepareShadersOnCallingSide = true;
     m_GlobalDepthBiasFactor = 0.0f;
     m_GlobalDepthBiasUnits = 0.0f;
     m_UserBackfaceMode = false;
     m_RenderStateDirty = true;
+    m_SinglePassStereoSupport.InitSinglePassStereoSupport(this, this);
+    CreateDefaultVertexBuffers();
     PluginsSetGraphicsDevice(nullptr, m_Renderer, kGfxDeviceEventInitialize);
     return true;
+}
+
+int GfxDeviceGLES::GetDeviceLevel() const
+{
+    return GetGraphicsCaps().gles.featureLevel;
+}
+
+void GfxDeviceGLES::BeforePluginRender()
+{
+    GetFramebuffer().Prepare();
+    CheckErrorGLES(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginRender()
+{
+    CheckErrorGLES(&m_Api, "OPENGL NATIVE PLUG-IN ERROR", __FILE__, __LINE__);
+    InvalidateState();
+}
+
+void GfxDeviceGLES::RenderTargetBarrier()
+{
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.glBlendBarrier != nullptr)
+        m_Api.glBlendBarrier();
 }
 
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     m_Context->MakeCurrent(m_Api, reinterpret_cast<gl::ContextHandle>(context));
     gles::Invalidate(*m_Context, g_DeviceStateGLES);
+    ProcessPendingMipGens();
     ActiveContextFramebufferChanged();
 }
 
@@ -91,10 +163,274 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
     ContextGLES::Release();
 }
 
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    m_RenderStateDirty = true;
+    // The previous frame's contents need not be loaded.
+    GetFramebuffer().Activate(GfxFramebufferGLES::kBackBuffer, true);
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    GetFramebuffer().TryInvalidateDepthStencilBuffer(true, false);
+    GetBufferManagerGLES().AdvanceFrame();
+    EndFrameTextureUploads();
+    m_InsideFrame = false;
+    m_RenderStateDirty = true;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    ContextGLES::Present();
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return ContextGLES::IsValid();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    bool reload = false;
+    if (!ContextGLES::HandleInvalidState(&reload))
+        return false;
+    if (reload)
+        ReloadResources();
+    InvalidateState();
+    GetFramebuffer().UpdateDefaultFramebufferViewport();
+    return true;
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    GetBufferManagerGLES().InvalidateAll();
+    TransformFeedbackSkinning::CleanupTransformFeedbackShaders();
+    DeleteDynamicVBO();
+    GetDynamicVBO();
+    CommonReloadResources(7);
+    m_Context->Invalidate(m_Api);
+    InvalidateState();
+}
+
+void GfxDeviceGLES::Flush()
+{
+    m_Api.Submit(gl::kSubmitFlush);
+}
+
 void GfxDeviceGLES::FinishRendering()
 {
     m_Api.Submit(gl::kSubmitFinish);
-    GfxDeviceRecording::FinishRendering();
+}
+
+void GfxDeviceGLES::SetStereoTarget(StereoscopicEye eye)
+{
+    GfxFramebufferGLES& framebuffer = GetFramebuffer();
+    framebuffer.MakeCurrentFramebuffer(GfxFramebufferGLES::kBackBuffer);
+    const GLenum buffer = eye == kStereoscopicEyeLeft ? kBackLeft : kBackRight;
+    m_Api.BindFramebufferDrawBuffers(framebuffer.GetCurrentFramebufferName(), 1, &buffer);
+}
+
+void GfxDeviceGLES::EndStereoEye(StereoscopicEye)
+{
+    GetFramebuffer().TryInvalidateDepthStencilBuffer(false, false);
+}
+
+void GfxDeviceGLES::AddPendingMipGen(RenderSurfaceBase* surface)
+{
+    m_PendingMipGens.push_back(surface);
+}
+
+void GfxDeviceGLES::CancelPendingMipGen(RenderSurfaceBase* surface)
+{
+    m_PendingMipGens.erase(std::remove(m_PendingMipGens.begin(), m_PendingMipGens.end(), surface), m_PendingMipGens.end());
+}
+
+void GfxDeviceGLES::ProcessPendingMipGens()
+{
+    for (RenderSurfaceBase* surface : m_PendingMipGens)
+        GenerateRenderSurfaceMips(surface);
+    m_PendingMipGens.clear_dealloc_none();
+}
+
+void GfxDeviceGLES::GenerateRenderSurfaceMips(RenderSurfaceBase* surface)
+{
+    const GLESTexture* record = surface != nullptr ? gles::QueryTexture(surface->textureID) : nullptr;
+    if (record != nullptr && record->texture != 0)
+        m_Api.GenerateMipmap(record->texture, record->target);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    return VORLA_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, kGfxBufferModeDynamic, 0, 0);
+}
+
+GfxBuffer* GfxDeviceGLES::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)
+{
+    BufferGLES* buffer = VORLA_NEW(BufferGLES, kMemGfxDevice)(desc, initialData);
+    if (initialData != nullptr)
+        m_Stats.AddBufferUpload(static_cast<uint32_t>(desc.target), desc.size);
+    OnCreateBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    OnDeleteBuffer(buffer);
+    VORLA_DELETE(buffer, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::EnsureBuffer(BufferGLES& buffer, size_t size)
+{
+    DataBufferGLES* data = buffer.GetDataBuffer();
+    const int usage = buffer.GetUsage();
+    if (data != nullptr && (data->GetSize() < size || BufferUpdateCausesStallGLES(data)))
+    {
+        data->Release();
+        data = nullptr;
+    }
+    if (data == nullptr)
+        data = GetBufferManagerGLES().AcquireBuffer(size, usage,
+                                                    (static_cast<uint32_t>(buffer.desc.target) & BufferGLES::kComputeTargetMask) != 0);
+    if (usage == DataBufferGLES::kGPUWrittenVertex)
+        data->EnsureStorage(size);
+    buffer.SetDataBuffer(data);
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags)
+{
+    BufferGLES& gles = static_cast<BufferGLES&>(*buffer);
+    EnsureBuffer(gles, gles.GetBufferSize());
+    gles.GetDataBuffer()->Upload(0, gles.GetBufferSize(), data);
+    m_Stats.AddBufferUpload(static_cast<uint32_t>(buffer->desc.target), buffer->GetBufferSize());
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    BufferGLES& gles = static_cast<BufferGLES&>(*buffer);
+    BufferGLES::WriteState& write = gles.GetWriteState();
+    const size_t whole = gles.GetBufferSize();
+    if (size == 0)
+        size = offset < whole ? whole - offset : 0;
+    const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    if (caps.hasMapbufferRange)
+    {
+        GLbitfield access = 0;
+        if (gles.desc.mode == kGfxBufferModeDynamic)
+        {
+            EnsureBuffer(gles, offset + size);
+            access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        }
+        else if (gles.desc.mode == kGfxBufferModeCircular)
+        {
+            if (offset == 0)
+                EnsureBuffer(gles, whole);
+            access = GL_MAP_WRITE_BIT | GL_MAP_FLUSH_EXPLICIT_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+        }
+        else
+            return nullptr;
+        write.offset = offset;
+        write.mapped = true;
+        return gles.GetDataBuffer()->Map(offset, size, access);
+    }
+    if (write.staging.size() < whole)
+        write.staging.resize_uninitialized(whole);
+    write.offset = offset;
+    write.mapped = false;
+    return write.staging.data() + offset;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    BufferGLES& gles = static_cast<BufferGLES&>(*buffer);
+    BufferGLES::WriteState& write = gles.GetWriteState();
+    if (write.mapped)
+    {
+        DataBufferGLES* data = gles.GetDataBuffer();
+        data->FlushMappedRange(0, bytesWritten);
+        data->Unmap();
+        write.mapped = false;
+    }
+    else
+    {
+        EnsureBuffer(gles, write.offset + bytesWritten);
+        gles.GetDataBuffer()->Upload(write.offset, bytesWritten, write.staging.data() + write.offset);
+        if (gles.desc.mode == kGfxBufferModeImmutable)
+            write.staging.clear();
+    }
+    m_Stats.AddBufferUpload(static_cast<uint32_t>(buffer->desc.target), bytesWritten);
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsInfo& channels)
+{
+    return m_VertexDeclarations.GetVertexDecl(channels);
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(CbKey key, const void* data, unsigned long size)
+{
+    m_ConstantBuffers.UpdateCB(key, data, static_cast<uint32_t>(size));
+}
+
+void GfxDeviceGLES::AdjustInstancingConstantBufferBindings(const CbKey* from, const CbKey* to, unsigned long count,
+                                                           uint32_t value)
+{
+    for (unsigned long i = 0; i < count; ++i)
+    {
+        if (from[i] == to[i])
+            continue;
+        const int old = m_ConstantBuffers.FindCB(from[i]);
+        int next = m_ConstantBuffers.FindCB(to[i]);
+        if (next < 0)
+            next = m_ConstantBuffers.UpdateCB(to[i], nullptr, static_cast<uint32_t>(to[i] >> 32));
+        if (old >= 0)
+            m_ConstantBuffers.SwapBind(old, next);
+    }
+    m_InstancingValue = value;
+}
+
+void GfxDeviceGLES::SetStereoConstantBuffers(int left, int right, int combined, unsigned long size)
+{
+    m_ConstantBuffers.SetStereoCBs(static_cast<uint32_t>(left), static_cast<uint32_t>(right),
+                                   static_cast<uint32_t>(combined), static_cast<uint32_t>(size));
+}
+
+void GfxDeviceGLES::SetTextureName(TextureID id, const char* name)
+{
+    if (const GLESTexture* record = gles::QueryTexture(id))
+        m_Api.DebugLabel(gl::kObjectTexture, record->texture, name);
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase*, const char*)
+{
+}
+
+void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (buffer == nullptr || name == nullptr)
+        return;
+    m_Api.DebugLabel(gl::kObjectBuffer, static_cast<BufferGLES*>(buffer)->GetGLName(), name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr && name != nullptr && program->IsSupported())
+        static_cast<GlslGpuProgramGLES*>(program)->SetGpuProgramName(name);
+}
+
+RenderTextureFormat GfxDeviceGLES::GetDefaultHDRRTFormat() const
+{
+    return HasRenderTexture(static_cast<GraphicsFormat>(48), kMSAALevelNone, GetGraphicsCaps().formatCaps[48])
+               ? kRTFormatARGBHalf
+               : GetDefaultRTFormat();
+}
+
+void* GfxDeviceGLES::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<BufferGLES*>(buffer)->GetGLName()));
 }
 
 int GLESDeviceLevelForRenderer(GfxDeviceRenderer renderer, int selectedAPI)

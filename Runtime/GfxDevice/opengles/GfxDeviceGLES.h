@@ -6,18 +6,25 @@
 // the GL context only.
 
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexArrayGLES.h"
 
 class GfxContextGLES;
-struct GLESTexture;
 class GfxFramebufferGLES;
+struct GLESTexture;
+class GlslGpuProgramGLES;
+struct DeviceBlendStateGLES;
+struct DeviceDepthStateGLES;
+struct DeviceStencilStateGLES;
 
 // The level the device was asked for at creation (GfxDeviceLevelGL).
 extern int g_RequestedGLLevel;
 
-class GfxDeviceGLES : public GfxDeviceRecording
+class GfxDeviceGLES : public GfxDeviceRecording, public ISinglePassStereoImpl
 {
 public:
     // No GL call: the context layer is made by Init.
@@ -37,11 +44,130 @@ public:
     void FinishRendering() override;
 
     ApiGLES& GetApi() { return m_Api; }
+    ConstantBuffersGLES& GetConstantBuffers() { return m_ConstantBuffers; }
     GfxContextGLES* GetContext() { return m_Context; }
 
     // --- Frames, contexts, presentation, buffers, debug names (GfxDeviceGLES.cpp)
+    // The current context's framebuffer manager.
+    GfxFramebufferGLES& GetFramebuffer();
+    // The device state (the global g_DeviceStateGLES).
+    DeviceStateGLES& GetState() { return g_DeviceStateGLES; }
+    void OnDeviceCreated(bool) override {}
+    int GetDeviceLevel() const override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    void SetInvertProjectionMatrix(bool) override {}
+    void SetWireframe(bool) override {}
+    bool GetWireframe() const override { return false; }
+    void RenderTargetBarrier() override;
+    PresentMode GetPresentMode() override { return kPresentAfterDraw; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void Flush() override;
+    // Loses every GL object the engine made: buffers, the dynamic vertex
+    // buffer, textures and render textures are made again.
+    void ReloadResources();
+    void SetStereoTarget(StereoscopicEye eye) override;
+    void EndStereoEye(StereoscopicEye eye) override;
+    bool ActivateDisplay(uint32_t) override { return false; }
+    // Surfaces whose automatic mipmaps are generated at the next target change.
+    void AddPendingMipGen(RenderSurfaceBase* surface);
+    void CancelPendingMipGen(RenderSurfaceBase* surface);
+    void ProcessPendingMipGens();
+    size_t GetPendingMipGenCount() const { return m_PendingMipGens.size(); }
+    void GenerateRenderSurfaceMips(RenderSurfaceBase* surface) override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override;
+    // Null when the buffer's mode cannot be written in place.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
+    void AdjustInstancingConstantBufferBindings(const CbKey* from, const CbKey* to, unsigned long count,
+                                                uint32_t value) override;
+    void SetStereoConstantBuffers(int left, int right, int combined, unsigned long size) override;
+    void SetTextureName(TextureID id, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    RenderTextureFormat GetDefaultHDRRTFormat() const override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
 
     // --- Render state, programs, matrices and draw calls (GfxDeviceGLESState.cpp)
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    // Objects this device made only.
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int reference) override;
+    // Null re-applies the current one with the global depth bias and forced cull mode.
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetBackfaceMode(bool backface) override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    // At a render-target change: sRGB conversion is off for a target that
+    // is neither sRGB nor the back buffer.
+    void UpdateSRGBWriteForTarget(const GfxRenderTargetSetup& setup);
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_Viewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+    RectT<int> GetScissorRect() const override { return m_Scissor; }
+    void InvalidateState() override;
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void SetViewportPlatform(const RectT<int>& rect) override;
+    void EnableScissorRectsPlatform() override;
+    void SetScissorRectPlatform(const RectT<int>& rect) override;
+    void UpdateActiveConstantBuffersPlatform(MonoOrStereoscopicEye eye, bool secondEye) override;
+    void InitStereoGlobalsBuffersPlatform(int index, int nameID, unsigned long size, const void* data) override;
+    void SetStereoGlobalsBufferPlatform(int index, const void* data) override;
+    void SetStereoConstantPlatform(int index, unsigned int offset, const Matrix4x4f& value) override;
+    void SetStereoConstantPlatform(int index, unsigned int offset, const Vector4f& value) override;
+    void DrawBufferRangesPlatform(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
+                                  int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                  VertexDeclaration* declaration, ShaderChannelMask channels,
+                                  unsigned long largestVertexCount, bool stereoInstancing) override;
+
+    // A texture without a record binds texture 0 on its unit.
+    void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
+    // Dimensions 2 to 6 only; makes the record and its GL texture when missing.
+    void SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params) override;
+
+    // Only index 1 is read: it holds the whole GLSL program.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* values) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(ShaderType type) const override;
+    void DestroyGpuProgram(const GpuProgram* program) override;
+    GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
+
+    // Binds the pending target, the program and the built-in matrices. A
+    // GLSL program must be active.
+    void BeforeDrawCall() override;
+    void AfterDrawCall() override;
+    using GfxDevice::DrawBuffers;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     ShaderChannelMask channels) override;
+    void DrawBufferRanges(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                          const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                          ShaderChannelMask channels, unsigned long largestVertexCount, bool stereoInstancing);
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
 
     // --- Framebuffers and render surfaces (GfxDeviceGLESSurfaces.cpp, FrameBufferGLES)
 
@@ -160,8 +286,38 @@ private:
     GfxContextGLES* m_Context = nullptr;
 
     // --- Device core members
+    void SetFrontFace();
+    DynamicVBO* CreateDynamicVBO() override;
+    void EnsureBuffer(class BufferGLES& buffer, size_t size);
+
+    ConstantBuffersGLES m_ConstantBuffers;
+    dynamic_array<RenderSurfaceBase*> m_PendingMipGens;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
 
     // --- Render-state members
+    struct BuiltinMatrixEntry
+    {
+        bool present = false;
+        const GpuProgramParameters::InstanceMatrixSlot* slot = nullptr;
+    };
+    void ApplySRGBWrite();
+    void UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix);
+
+    GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+    const GpuProgramParameters* m_ActiveParameters = nullptr;
+    uint32_t m_ApplyCounter = 0;
+    uint32_t m_InstancingValue = 0;
+    BuiltinMatrixEntry m_BuiltinMatrices[6];
+    bool m_WorldMatrixChanged = true;
+    RectT<int> m_Viewport;
+    RectT<int> m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_InvertBackface = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_SRGBWriteApplied = false;
+    bool m_TargetNotSRGB = false;
+    dynamic_array<int> m_StereoGlobalsBuffers;
+    dynamic_array<uint8_t> m_OverrideValues;
 
     // --- Framebuffer members
     // False while the base's back-buffer surfaces are its own allocation.
@@ -180,6 +336,9 @@ private:
     // --- Compute and skinning members
     ComputeGLES m_Compute{ *this };
 };
+
+// The device Init made last; null before its Init and after its destruction.
+GfxDeviceGLES* GetRealGfxDeviceGLES();
 
 // The factory device creation calls for the OpenGL ES renderers: renderer
 // 8 gives level 1, 11 level 4 or the shell's selected API minus one (2 to

@@ -123,6 +123,7 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
     framebuffer.Activate(setup);
     if (bindNow)
         framebuffer.Prepare();
+    UpdateSRGBWriteForTarget(setup);
     if (m_SinglePassStereo != 0)
         m_SinglePassStereoSupport.SetSinglePassStereo(static_cast<SinglePassStereo>(m_SinglePassStereo));
 }

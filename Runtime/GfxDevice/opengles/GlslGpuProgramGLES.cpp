@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -614,6 +615,10 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const dynamic_array<uint8_t>& source, Cre
     m_UniformCache.Create(parameters, first.locations);
     for (const GpuProgramParameters::InstanceMatrixSlot& slot : parameters.m_InstanceMatrices)
         first.locations.push_back(slot.index);
+    // The device keeps the CPU copy of every block a program reads.
+    if (GfxDeviceGLES* device = GetRealGfxDeviceGLES())
+        for (const GpuProgramParameters::ConstantBuffer& buffer : parameters.m_ConstantBuffers)
+            device->UpdateConstantBuffer((static_cast<uint64_t>(buffer.size) << 32) | buffer.nameID, nullptr, buffer.size);
 
     if (static_cast<int>(parameters.m_TextureParams.size()) > GetGraphicsCapsGLES().maxTextureUnits)
     {
@@ -814,7 +819,7 @@ void GlslGpuProgramGLES::Bind(uint32_t applyCounter, const GpuProgramParameters&
         return;
     SwitchProgram(instancingArraySize);
     GLProgram& program = m_Programs[m_Current];
-    gGL->BindProgram(program.name, m_HasStage[kHull]);
+    gles::UseGLSLProgram(g_DeviceStateGLES, program.name, m_HasStage[kHull], m_PatchVertices, m_ClipDistanceMask);
     m_UniformCache.Submit(program.applyCounter, parameters, program.locations);
     program.applyCounter = applyCounter;
 }

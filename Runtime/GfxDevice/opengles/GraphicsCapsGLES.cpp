@@ -401,6 +401,9 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasSRGBReadWrite = notES2 || (has("GL_EXT_sRGB") && has("GL_EXT_pvrtc_sRGB"));
     caps.has32BitIndexBuffer = gles.has32BitIndexBuffer;
     caps.hasBlendMinMax = notES2 || has("GL_EXT_blend_minmax");
+    gles.hasBlendAdvanced = has("GL_KHR_blend_equation_advanced") || has("GL_NV_blend_equation_advanced");
+    gles.hasBlendAdvancedCoherent =
+        ext("GL_KHR_blend_equation_advanced_coherent") || ext("GL_NV_blend_equation_advanced_coherent");
     const int npot = !IsGfxLevelES2(level) ? 2 : (gles.isVideoCoreGpu || clamped) ? 1 : has("GL_OES_texture_npot") ? 2 : 1;
     caps.npotTextureSupport = npot;
     caps.npotRenderTextureSupport = npot;

@@ -145,6 +145,9 @@ struct GraphicsCapsGLES
     // Uploads wait for the GPU once a frame (glFinish before the first):
     // drivers whose uploads race the frame in flight need it; never set here.
     bool requiresTextureUploadFinish = false;
+    // Blend operations 21 to 35; without coherence a barrier separates draws.
+    bool hasBlendAdvanced = false;
+    bool hasBlendAdvancedCoherent = false;
 };
 
 GraphicsCapsGLES& GetGraphicsCapsGLES();

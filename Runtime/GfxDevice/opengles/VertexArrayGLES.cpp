@@ -45,3 +45,13 @@ void SetVertexStateGLES(ShaderChannelMask channelMask, const VertexDeclarationGL
         if ((setMask & (1u << unused)) == 0)
             gGL->DisableVertexArrayAttrib(unused);
 }
+
+VertexDeclaration* VertexDeclarationCacheGLES::CreateVertexDeclaration(const VertexChannelsInfo& info)
+{
+    return VORLA_NEW(VertexDeclarationGLES, kMemGfxDevice)(info);
+}
+
+void VertexDeclarationCacheGLES::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    VORLA_DELETE(declaration, kMemGfxDevice);
+}

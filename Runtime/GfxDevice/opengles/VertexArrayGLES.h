@@ -25,3 +25,14 @@ public:
 // disabled; attribute 0 never is.
 void SetVertexStateGLES(ShaderChannelMask channels, const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
     uint32_t firstVertex, int streamCount, size_t defaultCount, const VertexStreamSource& defaultStream);
+
+// The GL device's declarations: one VertexDeclarationGLES per channel layout.
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheGLES() override { Clear(); }
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& info) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@ void GL_APIENTRY CountUseProgram(GLuint program)
     ++s_UsePrograms;
     s_UseProgram(program);
 }
-std::string s_Order;
 
 GLint Get(GLenum name)
 {
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        SetDeviceStateGLESHooks(DeviceStateGLESHooks{});
+        gles::ClearRenderStates(m_State);
         m_Api->glUseProgram = s_UseProgram;
         m_Api.reset();
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
@@ -112,13 +112,10 @@ TEST_F(DeviceStateGLESTest, InvalidatingForgetsTheTextureUnitsThenResetsTheCache
     m_State.textures[63] = TextureUnitStateGLES{ 9, 7, GL_TEXTURE_3D };
     m_State.unitsInUse = 12;
     m_State.activeUnit = 4;
-    s_Order.clear();
-    DeviceStateGLESHooks hooks = {};
-    hooks.invalidateMarkers = [](DeviceStateGLES&) { s_Order += "markers "; };
-    hooks.resetPipelineStates = [](DeviceStateGLES& state) {
-        s_Order += state.api->IsCacheOn() ? "states-after-cache" : "states-before-cache";
-    };
-    SetDeviceStateGLESHooks(hooks);
+    m_State.stencilReference = 3;
+    m_State.vertexInputChanged = false;
+    GfxDepthState lessWrite = { 1, 2 };
+    m_State.depthState = gles::CreateDepthState(m_State, lessWrite);
     glEnable(GL_BLEND);
 
     gles::Invalidate(m_Contexts, m_State);
@@ -131,6 +128,29 @@ TEST_F(DeviceStateGLESTest, InvalidatingForgetsTheTextureUnitsThenResetsTheCache
     EXPECT_EQ(m_State.unitsInUse, 0u);
     EXPECT_EQ(m_State.activeUnit, -1);
     EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the wrapper's cache was reset";
-    EXPECT_EQ(s_Order, "markers states-after-cache");
+    EXPECT_EQ(m_State.stencilReference, -1);
+    EXPECT_TRUE(m_State.vertexInputChanged);
+
+    // The current objects now describe what the wrapper left in GL.
+    ASSERT_NE(m_State.blendState, nullptr);
+    EXPECT_FALSE(m_State.blendState->blendEnabled);
+    for (const GfxBlendState::RenderTarget& target : m_State.blendState->sourceState.renderTargets)
+        EXPECT_EQ(target.writeMask, 15);
+    ASSERT_NE(m_State.stencilState, nullptr);
+    EXPECT_EQ(m_State.stencilState->sourceState.stencilEnable, 0);
+    EXPECT_EQ(m_State.stencilState->sourceState.stencilFuncFront, 8);
+    EXPECT_EQ(m_State.stencilState->sourceState.writeMask, 255);
+    ASSERT_NE(m_State.rasterState, nullptr);
+    EXPECT_EQ(m_State.rasterState->sourceState.cullMode, kCullBack);
+    EXPECT_EQ(m_State.rasterState->sourceState.depthClip, 1);
+    ASSERT_NE(m_State.depthState, nullptr);
+    EXPECT_EQ(m_State.depthState->sourceState.depthWrite, 0);
+    EXPECT_EQ(Get(GL_DEPTH_FUNC), GL_ALWAYS);
+    // The depth state made before the reset is sent again.
+    gles::ApplyDepthState(m_State, gles::CreateDepthState(m_State, lessWrite));
+    EXPECT_EQ(Get(GL_DEPTH_FUNC), GL_LESS);
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(mask, GL_TRUE);
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,15 @@ protected:
         m_Level = requested;
         m_Api->Init(GetCurrentContextGLES(), m_Level);
         m_Api->Invalidate(GetCurrentContextGLES());
+        g_DeviceStateGLES.api = m_Api.get();
     }
     void TearDown() override
     {
         while (m_Api != nullptr && m_Api->glGetError() != GL_NO_ERROR)
             ;
         m_Api.reset();
+        gles::ClearRenderStates(g_DeviceStateGLES);
+        g_DeviceStateGLES = DeviceStateGLES{};
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
         GraphicsCaps::CleanupGraphicsCapsMemory();
         eagl::EAGLContext::SetCurrentContext(nullptr);

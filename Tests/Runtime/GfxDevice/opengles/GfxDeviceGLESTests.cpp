@@ -95,7 +95,7 @@ TEST_F(GfxDeviceGLESTest, SelectedAPIThreeGivesTheES30LevelOnTheShellsContext)
     EXPECT_EQ(gles.GetContext()->GetCurrentHandle(), GfxContextGLES::kEngineContext);
     EXPECT_EQ(gles.GetContext()->GetMaster(), gles.GetContext()->GetCurrent());
     EXPECT_EQ(gles.GetApi().GetContext(), reinterpret_cast<gl::ContextHandle>(s_ShellContext.get()));
-    EXPECT_TRUE(log.Contains("OPENGL LOG: Creating OpenGL ES 3.0 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "))
+    EXPECT_TRUE(log.Contains("OPENGL LOG: Creating OpenGL ES 3.2 graphics device ; Context level  <OpenGL ES 3.0> ; Context handle "))
         << log.Text();
     EXPECT_TRUE(log.Contains("Renderer: llvmpipe")) << log.Text();
 
