@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 #include "Runtime/Math/Matrix4x4.h"
+#include "Tests/Runtime/Graphics/ImageTestSupport.h"
 #include "Tests/Support/GLESDeviceHarness.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,28 +52,10 @@ Reference Rasterise(int width, int height, const float clear[4], const Matrix4x4
     for (const Vertex& v : vertices)
         Append(input, v);
 
-    char dir[] = "/tmp/gles-draw-XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string in = std::string(dir) + "/in.bin", out = std::string(dir) + "/out.bin";
-    FILE* f = std::fopen(in.c_str(), "wb");
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" + VORLA_SOURCE_DIR +
-                                "/Tests/Scripts/GfxDevice/rasterise_triangles.py' < '" + in + "' > '" + out + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    std::vector<uint8_t> result;
-    f = std::fopen(out.c_str(), "rb");
-    if (f != nullptr)
-    {
-        uint8_t buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
-            result.insert(result.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(dir);
+    std::ifstream script(std::string(VORLA_SOURCE_DIR) + "/Tests/Scripts/GfxDevice/rasterise_triangles.py");
+    std::stringstream program;
+    program << script.rdbuf();
+    const std::vector<uint8_t> result = imagetests::RunPython(program.str(), input);
     Reference reference;
     const size_t pixels = static_cast<size_t>(width) * height;
     if (result.size() != pixels * 5)
