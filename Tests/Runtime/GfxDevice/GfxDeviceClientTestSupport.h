@@ -1,5 +1,5 @@
 #pragma once
-// A client device built by hand around W20's recording device, in mode 1 or
+// A client device built by hand around the recording device, in mode 1 or
 // 2, with or without its worker, for the tests of the threaded device.
 
 #include "Runtime/GfxDevice/GfxCommands.h"

@@ -81,14 +81,14 @@ TEST(GpuProgramData, ShortAndOldEntriesGiveNoTypeAndAreRefused)
 TEST(GpuProgramData, OldestVersionReadsNoStructCountsAndThreeWordTextures)
 {
     Entry entry;
-    entry.Header(201609011, 4, {"W27_DATA_KEY"}, "abcde");
+    entry.Header(201609011, 4, {"TK_DATA_KEY"}, "abcde");
     entry.Word(1).Text("$Globals").Word(16).Word(1).Number("_Color", 1, 4, false, 0);
     entry.Word(1).Text("_MainTex").Word(0).Word(1).Word(0xFFFFFF02u);
     size_t codeOffset = 0;
     Record record = Load(entry, &codeOffset);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ(4, record->m_GpuProgramType);
-    EXPECT_TRUE(record->m_KeywordSet.IsEnabled(keywords::Create("W27_DATA_KEY")));
+    EXPECT_TRUE(record->m_KeywordSet.IsEnabled(keywords::Create("TK_DATA_KEY")));
     EXPECT_EQ(5u, record->m_ProgramCode.size());
     EXPECT_EQ('a', entry.bytes[codeOffset]);
     ASSERT_EQ(1u, record->m_VectorParams.size());
@@ -151,7 +151,7 @@ TEST(GpuProgramData, VertexInputsOrTheSourceMapIntoTheBoundSources)
 TEST(GpuProgramData, EveryTruncationIsRefused)
 {
     Entry entry;
-    entry.Header(201708220, 4, {"W27_DATA_KEY"});
+    entry.Header(201708220, 4, {"TK_DATA_KEY"});
     entry.Word(1).Text("$Globals").Word(16).Word(1).Number("_Color", 1, 4, false, 0).Word(0);
     entry.Word(1).Text("_MainTex").Word(0).Word(1).Word(0x002u).Word(0);
     ASSERT_NE(nullptr, Load(entry));

@@ -290,8 +290,8 @@ TEST(SerializedPass, NamesTravelThroughTheTableAndKeywordsByName)
     sub.SetConstBuffer("CB", 32);
     sub.AddMatrixParam("_M", 0, 0, 0, 4);
     sub.BindCB("CB", 0);
-    sub.m_KeywordSet.Enable(keywords::Create("W27_STORED_A"));
-    sub.m_KeywordSet.Enable(keywords::Create("W27_STORED_B"));
+    sub.m_KeywordSet.Enable(keywords::Create("TK_STORED_A"));
+    sub.m_KeywordSet.Enable(keywords::Create("TK_STORED_B"));
     pass.m_Programs[1].m_SubPrograms.push_back(sub);
 
     const std::vector<uint8_t> bytes = WriteValue(pass);

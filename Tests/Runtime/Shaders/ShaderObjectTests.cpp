@@ -28,7 +28,7 @@ std::string Hex(const uint8_t* data, size_t size)
 
 std::vector<uint8_t> TwoEntryBlob()
 {
-    return shaderwriter::Blob({shaderwriter::ProgramEntry(4, {"W27_A"}, "void main(){}"),
+    return shaderwriter::Blob({shaderwriter::ProgramEntry(4, {"TK_A"}, "void main(){}"),
                                shaderwriter::ProgramEntry(4, {}, std::string(300, 'x'))});
 }
 

@@ -279,14 +279,14 @@ struct StateFixture : ::testing::Test
 TEST_F(StateFixture, ValuesAreTruncatedAndClampedIntoTheirFields)
 {
     Lumaq::ShaderState state;
-    state.m_Blend.rt[0].srcBlend = Property("_W27Src");
-    state.m_Blend.rt[0].destBlend = Property("_W27Dst");
-    state.m_Blend.rt[0].blendOp = Property("_W27Op");
+    state.m_Blend.rt[0].srcBlend = Property("_TestSrc");
+    state.m_Blend.rt[0].destBlend = Property("_TestDst");
+    state.m_Blend.rt[0].blendOp = Property("_TestOp");
     state.m_Blend.rt[1].srcBlend = FloatVal(5);
     state.m_Stencil.stencilReadMask = FloatVal(511);
-    sheet.SetFloat(Lumaq::FastPropertyName("_W27Src"), 12.7f);
-    sheet.SetFloat(Lumaq::FastPropertyName("_W27Dst"), -3.0f);
-    sheet.SetFloat(Lumaq::FastPropertyName("_W27Op"), 40.0f);
+    sheet.SetFloat(Lumaq::FastPropertyName("_TestSrc"), 12.7f);
+    sheet.SetFloat(Lumaq::FastPropertyName("_TestDst"), -3.0f);
+    sheet.SetFloat(Lumaq::FastPropertyName("_TestOp"), 40.0f);
     const GfxBlendState& blend = Build(state).blend->sourceState;
     EXPECT_EQ(10, blend.renderTargets[0].srcBlend);
     EXPECT_EQ(0, blend.renderTargets[0].dstBlend);
@@ -325,13 +325,13 @@ TEST_F(StateFixture, StencilFacesFollowTheCullMode)
 TEST_F(StateFixture, UndeclaredPropertiesRebuildOnEveryApplication)
 {
     Lumaq::ShaderState state;
-    state.m_Raster.culling = Property("_W27Cull");
+    state.m_Raster.culling = Property("_TestCull");
     ShaderPropertySheet defaults(kMemShader);
     dynamic_array<int32_t> names;
     state.FindPropsAffectingStateBlocks(&defaults, names);
     EXPECT_TRUE(state.m_AlwaysRebuild);
     ASSERT_EQ(1u, names.size());
-    defaults.SetFloat(Lumaq::FastPropertyName("_W27Cull"), 1.0f);
+    defaults.SetFloat(Lumaq::FastPropertyName("_TestCull"), 1.0f);
     state.FindPropsAffectingStateBlocks(&defaults, names);
     EXPECT_FALSE(state.m_AlwaysRebuild);
     EXPECT_EQ(1u, names.size());
@@ -374,10 +374,10 @@ TEST(ShaderBuilder, ColourDefaultsAreStoredLinearInALinearProject)
     ScopedColorSpace linear(1);
     Shader* shader = NewTestShader("Test/Props");
     Lumaq::SerializedProperty color;
-    color.m_Name = "_W27Color";
+    color.m_Name = "_TestColor";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 0.5f;
     Lumaq::SerializedProperty vector = color;
-    vector.m_Name = "_W27Vector";
+    vector.m_Name = "_TestVector";
     vector.m_Type = 1;
     shader->GetParsedForm()->m_PropInfo.m_Props.push_back(color);
     shader->GetParsedForm()->m_PropInfo.m_Props.push_back(vector);
@@ -387,10 +387,10 @@ TEST(ShaderBuilder, ColourDefaultsAreStoredLinearInALinearProject)
     auto vectorOf = [defaults](const char* name) {
         return *static_cast<const Vector4f*>(Lumaq::shaderprops::GetVector(defaults, defaults, Lumaq::FastPropertyName(name)).data);
     };
-    const Vector4f c = vectorOf("_W27Color");
+    const Vector4f c = vectorOf("_TestColor");
     EXPECT_NEAR(0.214f, c.x, 0.001f);
     EXPECT_EQ(0.5f, c.w);
-    EXPECT_EQ(0.5f, vectorOf("_W27Vector").x);
+    EXPECT_EQ(0.5f, vectorOf("_TestVector").x);
     DestroySingleObject(shader);
 }
 
@@ -414,8 +414,8 @@ TEST(ShaderBuilder, ConstantBuffersAreRoundedAndLimitsRefuseVariants)
 {
     Lumaq::SerializedSubProgram record;
     record.m_GpuProgramType = 4;
-    record.SetConstBuffer("W27CB", 20);
-    record.AddVectorParam("_W27InCB", 0, 0, 0, 4);
+    record.SetConstBuffer("TestCB", 20);
+    record.AddVectorParam("_TestInCB", 0, 0, 0, 4);
     PropertyNamesSet names;
     Lumaq::SubProgram* sub = Lumaq::CreateFromSerializedSubProgram(record, names, nullptr);
     ASSERT_NE(nullptr, sub);
@@ -428,7 +428,7 @@ TEST(ShaderBuilder, ConstantBuffersAreRoundedAndLimitsRefuseVariants)
     Lumaq::SerializedSubProgram textures;
     textures.m_GpuProgramType = 4;
     for (int i = 0; i < 40; ++i)
-        textures.AddTextureParam(("_W27T" + std::to_string(i)).c_str(), i, i, false, 2);
+        textures.AddTextureParam(("_TestT" + std::to_string(i)).c_str(), i, i, false, 2);
     LogCapture log;
     EXPECT_EQ(nullptr, Lumaq::CreateFromSerializedSubProgram(textures, names, shader));
     EXPECT_EQ(nullptr, Lumaq::CreateFromSerializedSubProgram(textures, names, shader));
