@@ -41,19 +41,6 @@ void Present()
     GfxDevice* device = GetUncheckedRealGfxDevice();
     VorlaPresentContextCallback(device != nullptr ? &device->GetFrameStats() : nullptr);
 }
-
-bool IsValid()
-{
-    return true;
-}
-
-bool HandleInvalidState(bool* recreated)
-{
-    // A context is never lost here.
-    if (recreated != nullptr)
-        *recreated = false;
-    return true;
-}
 } // namespace
 
 void InstallContextGLES()
@@ -63,7 +50,5 @@ void InstallContextGLES()
     hooks.acquire = &Acquire;
     hooks.release = &Release;
     hooks.present = &Present;
-    hooks.isValid = &IsValid;
-    hooks.handleInvalidState = &HandleInvalidState;
     SetContextGLESHooks(hooks);
 }

@@ -31,9 +31,11 @@ bool Create(int api)
     return created;
 }
 
+// The shell's contexts are never lost, so they are always valid and never
+// need recreating.
 bool IsValid()
 {
-    return s_ContextHooks.isValid == nullptr || s_ContextHooks.isValid();
+    return true;
 }
 
 void Destroy()
@@ -48,7 +50,7 @@ bool HandleInvalidState(bool* recreated)
 {
     if (recreated != nullptr)
         *recreated = false;
-    return s_ContextHooks.handleInvalidState == nullptr || s_ContextHooks.handleInvalidState(recreated);
+    return true;
 }
 
 void Acquire()

@@ -23,11 +23,6 @@ struct ContextGLESHooks
     void (*destroy)();
     // Hands the drawn frame to the shell, which presents it. Null: nothing.
     void (*present)();
-    // Null: always valid.
-    bool (*isValid)();
-    // False when the contexts cannot be used; `recreated` tells whether
-    // resources must be reloaded. Null: true, nothing recreated.
-    bool (*handleInvalidState)(bool* recreated);
 };
 void SetContextGLESHooks(const ContextGLESHooks& hooks);
 const ContextGLESHooks& GetContextGLESHooks();
