@@ -41,7 +41,7 @@ GfxDeviceGLES* GetRealGfxDeviceGLES()
 }
 
 GfxDeviceGLES::GfxDeviceGLES()
-    : GfxDeviceRecording(kGfxRendererOpenGLES3x), m_PendingMipGens(kMemGfxDevice), m_StereoGlobalsBuffers(kMemGfxDevice),
+    : GfxThreadableDevice(kMemGfxDevice), m_PendingMipGens(kMemGfxDevice), m_StereoGlobalsBuffers(kMemGfxDevice),
       m_OverrideValues(kMemGfxDevice)
 {
 }
@@ -68,8 +68,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
                 }
         VORLA_DELETE(m_Context, kMemGfxDevice);
         // They lived in the context's framebuffers.
-        if (m_BackBufferFromFramebuffer)
-            m_BackBufferColor = m_BackBufferDepth = nullptr;
+        m_BackBufferColor = m_BackBufferDepth = nullptr;
     }
     if (g_DeviceStateGLES.api == &m_Api)
     {

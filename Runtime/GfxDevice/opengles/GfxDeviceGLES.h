@@ -1,11 +1,9 @@
 #pragma once
-// The OpenGL ES device (renderers 8, 11 and 17, always direct). Its
-// creation, its contexts and the call wrapper are its own; the drawing,
-// texture, framebuffer and render-state families are still the recording
-// device's, which it derives from until they exist. The thread that owns
-// the GL context only.
+// The OpenGL ES device (renderers 8, 11 and 17, always direct). Operations
+// it does not override keep the GfxDevice base behaviour. The thread that
+// owns the GL context only.
 
-#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
@@ -24,7 +22,7 @@ struct DeviceStencilStateGLES;
 // The level the device was asked for at creation (GfxDeviceLevelGL).
 extern int g_RequestedGLLevel;
 
-class GfxDeviceGLES : public GfxDeviceRecording, public ISinglePassStereoImpl
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     // No GL call: the context layer is made by Init.
@@ -318,10 +316,6 @@ private:
     bool m_TargetNotSRGB = false;
     dynamic_array<int> m_StereoGlobalsBuffers;
     dynamic_array<uint8_t> m_OverrideValues;
-
-    // --- Framebuffer members
-    // False while the base's back-buffer surfaces are its own allocation.
-    bool m_BackBufferFromFramebuffer = false;
 
     // --- Texture members
     bool m_TextureUploadFinishDone = false;

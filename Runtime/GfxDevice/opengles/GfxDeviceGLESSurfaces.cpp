@@ -130,13 +130,5 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
 
 void GfxDeviceGLES::ActiveContextFramebufferChanged()
 {
-    // The pair the base made before any context existed gives way to the
-    // framebuffer's own surfaces.
-    if (!m_BackBufferFromFramebuffer)
-    {
-        DeallocRenderSurface(m_BackBufferColor);
-        DeallocRenderSurface(m_BackBufferDepth);
-        m_BackBufferFromFramebuffer = true;
-    }
     m_Context->GetFramebuffer()->ActiveContextChanged(&m_BackBufferColor, &m_BackBufferDepth);
 }
