@@ -46,6 +46,11 @@ GfxDevice* GetUncheckedGfxDevice()
     return g_MainGfxDevice;
 }
 
+void SetGfxDevice(GfxDevice* device)
+{
+    g_MainGfxDevice = device;
+}
+
 GfxDevice& GetRealGfxDevice()
 {
     return *g_RealGfxDevice;

@@ -14,6 +14,9 @@ class GfxDevice;
 // answers true. Both require it.
 GfxDevice& GetGfxDevice();
 GfxDevice* GetUncheckedGfxDevice();
+// Harnesses that build a device by hand publish it (null forgets it);
+// InitializeGfxDevice does this itself.
+void SetGfxDevice(GfxDevice* device);
 GfxDevice& GetRealGfxDevice();
 GfxDevice* GetUncheckedRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);

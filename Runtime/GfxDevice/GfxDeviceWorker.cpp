@@ -185,6 +185,9 @@ void GfxDeviceWorker::Run()
     m_Device->OnDeviceCreated(true);
     m_MainQueue->SetConsumerWaitCallback(&WaitProfiler::Callback);
     RunExt(*m_MainQueue);
+    // The device is destroyed on the thread that joins this one; a GL
+    // context still current here could not be made current there.
+    m_Device->ReleaseThreadOwnership();
 }
 
 void GfxDeviceWorker::RunExt(ThreadedStreamBuffer& queue)

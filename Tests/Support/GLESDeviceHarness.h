@@ -62,11 +62,11 @@ void main() { o_Color = v_Color; }
 )";
     }
 
-    // Selected API 3 gives the OpenGL ES 3.0 level, 2 the ES 2.0 one.
-    void Start(int width, int height, int selectedAPI = 3)
+    // The shell's context and the hooks a GL device needs, without a device,
+    // for tests that make the device themselves. Selected API 3 gives the
+    // OpenGL ES 3.0 level, 2 the ES 2.0 one.
+    static void StartContext(int selectedAPI = 3)
     {
-        m_Width = width;
-        m_Height = height;
         s_Context.reset(eagl::EAGLContext::InitWithAPI(eagl::kEAGLRenderingAPIOpenGLES3));
         ASSERT_NE(s_Context, nullptr) << "EGL with Mesa's llvmpipe is required";
         s_SelectedAPI = selectedAPI;
@@ -85,6 +85,28 @@ void main() { o_Color = v_Color; }
         InitializeBuiltinShaderParamNames();
         TextureIdMap::Initialize();
         s_Presents = 0;
+    }
+
+    static void StopContext()
+    {
+        TextureIdMap::Cleanup();
+        CleanupBuiltinShaderParamNames();
+        SetGfxShaderPropertyHooks(GfxShaderPropertyHooks{});
+        SetContextGLESHooks(ContextGLESHooks{});
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
+        GetGraphicsCapsGLES() = GraphicsCapsGLES{};
+        GraphicsCaps::CleanupGraphicsCapsMemory();
+        eagl::EAGLContext::SetCurrentContext(nullptr);
+        s_Context.reset();
+    }
+
+    void Start(int width, int height, int selectedAPI = 3)
+    {
+        m_Width = width;
+        m_Height = height;
+        StartContext(selectedAPI);
+        if (s_Context == nullptr)
+            return;
 
         m_Device = static_cast<GfxDeviceGLES*>(CreateGLESGfxDevice(kGfxRendererOpenGLES3x));
         ASSERT_NE(m_Device, nullptr);
@@ -119,15 +141,7 @@ void main() { o_Color = v_Color; }
             m_Device->DestroyRenderSurface(m_Color);
             VORLA_DELETE(m_Device, kMemGfxDevice);
         }
-        TextureIdMap::Cleanup();
-        CleanupBuiltinShaderParamNames();
-        SetGfxShaderPropertyHooks(GfxShaderPropertyHooks{});
-        SetContextGLESHooks(ContextGLESHooks{});
-        SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
-        GetGraphicsCapsGLES() = GraphicsCapsGLES{};
-        GraphicsCaps::CleanupGraphicsCapsMemory();
-        eagl::EAGLContext::SetCurrentContext(nullptr);
-        s_Context.reset();
+        StopContext();
     }
 
     GfxDeviceGLES& Device() { return *m_Device; }
@@ -211,8 +225,17 @@ private:
         std::unique_ptr<GlslGpuProgramGLES> program;
     };
 
+    // As the shader layer's names: built-in names keep their built-in IDs,
+    // so prepared values read the built-ins from the main device.
     static int32_t InternName(const char* name)
     {
+        int index = 0;
+        if (IsVectorBuiltinParam(name, &index))
+            return kBuiltinVectorNameBit | index;
+        if (IsMatrixBuiltinParam(name, &index))
+            return kBuiltinMatrixNameBit | index;
+        if (IsTexEnvBuiltinParam(name, &index))
+            return kBuiltinTexEnvNameBits | index;
         static std::vector<std::string> names;
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == name)
