@@ -157,9 +157,10 @@ TEST(PlayerDisplay, HeadlessRunPrintsTheDeviceAndCapabilityLinesOnce)
     EXPECT_EQ(CountLines(run.output, "Renderer: llvmpipe"), 1);
     EXPECT_EQ(CountLines(run.output, "Version:  OpenGL ES 3.2"), 1);
 }
-// Frames 5 and 10 of two runs: the screen's size, one colour, byte for byte
-// the same, read by an independent reader.
-TEST(PlayerDisplay, ScreenshotsEveryFifthFrameAreWholeScreensAndRepeatable)
+// Frames 5 and 10 of two runs: the screen's size, opaque black (the back
+// buffer's clear at its first bind of a frame that draws nothing), byte for
+// byte the same, read by an independent reader.
+TEST(PlayerDisplay, ScreenshotsEveryFifthFrameAreOpaqueBlackAndRepeatable)
 {
     const std::string reader = VORLA_SOURCE_DIR "/Tests/Classes/UI/read_png.py";
     std::vector<std::string> folders;
@@ -177,16 +178,16 @@ TEST(PlayerDisplay, ScreenshotsEveryFifthFrameAreWholeScreensAndRepeatable)
                 break;
             const CommandRun decoded = Shell("python3 \"" + reader + "\" \"" + folder + file + "\" | sort | uniq -c");
             ASSERT_EQ(decoded.status, 0) << decoded.output.substr(0, 200);
-            // Two distinct lines: 2436 equal rows of one pixel repeated, then the header.
+            // Two distinct lines: 2436 equal rows, then the header.
             const size_t header = decoded.output.find("\n      1 1125 2436 8 6\n");
             ASSERT_NE(header, std::string::npos) << file << ": " << decoded.output.substr(0, 120);
             ASSERT_EQ(decoded.output.compare(0, 8, "   2436 "), 0) << file << ": " << decoded.output.substr(0, 120);
             const std::string row = decoded.output.substr(8, header - 8);
             ASSERT_EQ(row.size(), 1125u * 8u) << file;
-            std::string uniform;
+            std::string black;
             for (int x = 0; x < 1125; ++x)
-                uniform += row.substr(0, 8);
-            EXPECT_TRUE(row == uniform) << file << ": " << row.substr(0, 64);
+                black += "000000ff";
+            EXPECT_TRUE(row == black) << file << ": " << row.substr(0, 64);
             if (system("command -v pngfix >/dev/null 2>&1") == 0)
             {
                 EXPECT_EQ(Shell("pngfix -q \"" + folder + file + "\"").status, 0) << file;

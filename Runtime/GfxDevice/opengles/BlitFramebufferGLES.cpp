@@ -1,10 +1,10 @@
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/Word.h"
@@ -108,17 +108,16 @@ bool InitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad, BlitFramebufferAlp
     quad.indexBuffer = api.CreateBuffer(gl::kElementArrayBuffer, sizeof(kIndices), kIndices, GL_STATIC_DRAW);
     api.BindElementArrayBuffer(0);
 
-    GfxDevice& device = GetRealGfxDevice();
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kCompareDisabled;
-    quad.depthState = device.CreateDepthState(depth);
+    quad.depthState = gles::CreateDepthState(g_DeviceStateGLES, depth);
     GfxStencilState stencil = {};
     stencil.readMask = 255;
     stencil.writeMask = 255;
     stencil.stencilFuncFront = kCompareAlways;
     stencil.stencilFuncBack = kCompareAlways;
-    quad.stencilState = device.CreateStencilState(stencil);
+    quad.stencilState = gles::CreateStencilState(g_DeviceStateGLES, stencil);
     GfxBlendState blend = {};
     for (GfxBlendState::RenderTarget& target : blend.renderTargets)
     {
@@ -127,11 +126,11 @@ bool InitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad, BlitFramebufferAlp
         target.dstBlend = target.dstBlendAlpha = kBlendZero;
         target.blendOp = target.blendOpAlpha = kBlendOpAdd;
     }
-    quad.blendState = device.CreateBlendState(blend);
+    quad.blendState = gles::CreateBlendState(g_DeviceStateGLES, blend);
     GfxRasterState raster = {};
     raster.cullMode = kCullOff;
     raster.depthClip = 1;
-    quad.rasterState = device.CreateRasterState(raster);
+    quad.rasterState = gles::CreateRasterState(g_DeviceStateGLES, raster);
     return true;
 }
 

@@ -3,7 +3,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -81,29 +83,28 @@ namespace gles
 void ClearCurrentFramebuffer(ApiGLES& api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue,
                              float depthValue, int stencilValue)
 {
+    // The write masks are opened through the current state objects, so the
+    // device knows what GL holds and the next state set closes them again.
+    DeviceStateGLES& state = g_DeviceStateGLES;
     GLbitfield mask = 0;
     if (color)
     {
-        api.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        ApplyBlendState(state, UpdateColorMask(state, nullptr, 15), 1);
         mask |= GL_COLOR_BUFFER_BIT;
         if (api.QueryExtension("GL_NV_coverage_sample"))
             mask |= 0x8000; // GL_COVERAGE_BUFFER_BIT_NV
     }
     if (depth)
     {
-        api.glDepthMask(GL_TRUE);
+        ApplyDepthState(state, UpdateDepthTest(state, nullptr, true));
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (stencil)
     {
-        api.glStencilMask(0xFF);
+        // An unknown reference (-1) is 0 to GL, which clamps it.
+        ApplyStencilState(state, UpdateStencilMask(state, nullptr, 0xFF), std::max(state.stencilReference, 0));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    if (mask == 0)
-        return;
-    // The write masks stay open: the device's cached states no longer match.
-    g_DeviceStateGLES.blendState = nullptr;
-    g_DeviceStateGLES.stencilState = nullptr;
     const float values[4] = { colorValue.r, colorValue.g, colorValue.b, colorValue.a };
     api.Clear(mask, values, false, depthValue, stencilValue);
 }
@@ -535,6 +536,9 @@ void GfxFramebufferGLES::Prepare()
     if (!m_ChangePending)
         return;
     MakeCurrentFramebuffer(kPending);
+    GfxDeviceGLES* device = GetRealGfxDeviceGLES();
+    if (device != nullptr)
+        device->ProcessPendingMipGens();
 
     bool dontCareColor[kMaxSupportedRenderTargets] = {};
     bool dontCareDepth = false;
@@ -550,6 +554,10 @@ void GfxFramebufferGLES::Prepare()
             continue;
         dontCareColor[i] = color->loadAction == kGfxRTLoadActionDontCare;
         color->loadAction = kGfxRTLoadActionLoad;
+        // Generated once the target is no longer bound.
+        const uint32_t autoMips = kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips;
+        if (device != nullptr && (color->flags & autoMips) == autoMips)
+            device->AddPendingMipGen(color);
     }
 
     if (m_Features.invalidateOnDontCareLoad)
@@ -558,6 +566,11 @@ void GfxFramebufferGLES::Prepare()
         gles::ClearCurrentFramebuffer(m_Api, dontCareColor[0], dontCareDepth, dontCareDepth,
                                       ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
     m_ChangePending = false;
+}
+
+bool GfxFramebufferGLES::IsBackBufferPending() const
+{
+    return m_ChangePending && GLESRenderTargetSetup(m_PendingSetup) == GLESRenderTargetSetup(m_BackBufferSetup);
 }
 
 void GfxFramebufferGLES::MakeCurrentFramebuffer(Builtin builtin)
@@ -801,6 +814,8 @@ void GfxFramebufferGLES::ReleaseFramebuffer(RenderSurfaceBase* surface, GfxConte
     RenderSurfaceGLES* released = AsGLES(surface);
     if (context != nullptr)
         context->AddRenderSurfaceToDeferredFBOInvalidateList(surface);
+    if (GfxDeviceGLES* device = GetRealGfxDeviceGLES())
+        device->CancelPendingMipGen(surface);
 
     DeleteFramebuffersWhere([released](const GLESRenderTargetSetup& key, const gl::Handle&) {
         return KeyUsesSurface(key, *released);

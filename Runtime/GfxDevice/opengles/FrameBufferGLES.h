@@ -45,8 +45,9 @@ static_assert(sizeof(GLESRenderTargetSetup) == 96, "cache keys are 96 bytes");
 
 namespace gles
 {
-// One glClear of the bound framebuffer; the colour, depth and stencil write
-// masks are opened for it and stay open.
+// One glClear of the bound framebuffer; the current blend, depth and stencil
+// states become their variants that write every channel, depth and every
+// stencil bit, and stay current.
 void ClearCurrentFramebuffer(ApiGLES& api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue,
                              float depthValue, int stencilValue);
 } // namespace gles
@@ -149,6 +150,8 @@ public:
     gl::Handle GetPendingFramebufferName() const { return m_PendingFramebuffer; }
     gl::Handle GetDefaultFBO() const { return m_DefaultFramebuffer; }
     bool IsChangePending() const { return m_ChangePending; }
+    // The back buffer was asked for and is not bound yet.
+    bool IsBackBufferPending() const;
     bool IsCurrentValid() const { return m_CurrentValid; }
     bool IsPendingValid() const { return m_PendingValid; }
     size_t GetCachedFramebufferCount() const { return m_FramebufferMap.size(); }

@@ -172,7 +172,12 @@ void GfxDeviceGLES::BeginFrame()
 
 void GfxDeviceGLES::EndFrame()
 {
-    GetFramebuffer().TryInvalidateDepthStencilBuffer(true, false);
+    GfxFramebufferGLES& framebuffer = GetFramebuffer();
+    // A frame that drew nothing never bound its back buffer: without the
+    // bind's load clear the shell would present whatever the buffer held.
+    if (framebuffer.IsBackBufferPending())
+        framebuffer.Prepare();
+    framebuffer.TryInvalidateDepthStencilBuffer(true, false);
     GetBufferManagerGLES().AdvanceFrame();
     EndFrameTextureUploads();
     m_InsideFrame = false;

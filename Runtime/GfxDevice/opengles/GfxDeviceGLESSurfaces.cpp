@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Logging/LogAssert.h"
 
+#include <algorithm>
+
 namespace
 {
 RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
@@ -115,6 +117,14 @@ void GfxDeviceGLES::Clear(GfxClearFlags flags, const ColorRGBAf& color, float de
 
 void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
 {
+    // This back end reads load actions off the surfaces at the bind: a
+    // don't-care load the binding carries (moved there by the render
+    // texture's activation) goes back onto its surface, or it would be lost.
+    for (uint32_t i = 0; i < std::min<uint32_t>(setup.colorCount, kMaxSupportedRenderTargets); ++i)
+        if (setup.color[i] != nullptr && setup.colorLoadAction[i] == kGfxRTLoadActionDontCare)
+            setup.color[i]->loadAction = kGfxRTLoadActionDontCare;
+    if (setup.depth != nullptr && setup.depthLoadAction == kGfxRTLoadActionDontCare)
+        setup.depth->loadAction = kGfxRTLoadActionDontCare;
     GfxFramebufferGLES& framebuffer = *m_Context->GetFramebuffer();
     const bool bindNow = (setup.flags & 0x10) != 0;
     if (!bindNow && GLESRenderTargetSetup(setup) == GLESRenderTargetSetup(framebuffer.GetPendingSetup()))

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -39,6 +40,13 @@ bool IsImmutable(ApiGLES& api, const GLESTexture& texture)
     GLint immutable = GL_FALSE;
     api.glGetTexParameteriv(texture.target, GL_TEXTURE_IMMUTABLE_FORMAT, &immutable);
     return immutable == GL_TRUE;
+}
+
+// Shader writes into the destination become visible to the next kind of access.
+void Barrier(const GLESTexture& destination, gles::BarrierKind kind)
+{
+    if (ComputeGLES* compute = GetComputeGLES())
+        compute->MemoryBarrierImmediate(destination.writeTime, kind);
 }
 
 void ReleaseResolveSurface(GfxFramebufferGLES& framebuffer, GfxDevice& device, RenderSurfaceGLES* surface)
@@ -145,6 +153,7 @@ void GrabIntoRenderTexture(GfxFramebufferGLES& framebuffer, BlitFramebufferDrawQ
     RenderSurfaceGLES* resolved = nullptr;
     if (NeedsResolve(api, *source, destinationFormat))
     {
+        Barrier(*target, kBarrierFramebuffer);
         const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
         const ComponentDetails from = DetailsOf(sourceFormat), to = DetailsOf(destinationFormat);
         if (whole && (sourceFormat == destinationFormat || (from.Any() && to.Any() && from.Covers(to))))
@@ -160,6 +169,7 @@ void GrabIntoRenderTexture(GfxFramebufferGLES& framebuffer, BlitFramebufferDrawQ
     }
 
     BindTexture(*target, 0);
+    Barrier(*target, kBarrierTextureUpdate);
     const GLESTexture* sourceTexture = QueryTexture(source->textureID);
     if (sourceTexture != nullptr && sourceTexture->texture != 0 && !IsIntegerFormat(sourceFormat) &&
         InitializeBlitFramebuffer(quad, kBlitFramebufferAlphaFromTexture, kBlitFramebufferColorSpaceNone))
@@ -188,6 +198,7 @@ void GrabIntoRenderTexture(GfxFramebufferGLES& framebuffer, BlitFramebufferDrawQ
         }
         else
         {
+            Barrier(*target, kBarrierPixelBuffer);
             dynamic_array<uint8_t> pixels(kMemTempAlloc);
             pixels.resize_uninitialized(static_cast<size_t>(width) * height * 4);
             api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -845,4 +845,113 @@ TEST_F(FrameBufferGLESTest, TheBlitQuadIsMadeOnceAndDroppedWithTheCache)
     EXPECT_EQ(fb.GetCachedFramebufferCount(), 0u);
     EXPECT_FALSE(glIsProgram(program));
 }
+TEST_F(FrameBufferGLESTest, AutomaticMipmapsAreMadeWhenTheTargetIsLeftUnlessItDiesFirst)
+{
+    RenderSurfaceBase* color =
+        MakeColorTexture(8, 8, kRTFormatARGB32, kSurfaceCreateMipmap | kSurfaceCreateAutoGenMips);
+    GfxFramebufferGLES& fb = Framebuffer();
+    fb.Activate(ColorSetup(color));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_EQ(m_Device->GetPendingMipGenCount(), 1u) << "queued while it is bound";
+    fb.Activate(GfxFramebufferGLES::kBackBuffer, false);
+    fb.Prepare();
+    EXPECT_EQ(m_Device->GetPendingMipGenCount(), 0u);
+    // Level 2 (2 x 2) holds what level 0 was cleared to.
+    GfxRenderTargetSetup level2 = ColorSetup(color);
+    level2.mipLevel = 2;
+    fb.Activate(level2);
+    fb.Prepare();
+    EXPECT_EQ(ReadPixel(1, 1), (RGBA{ 0, 255, 0, 255 }));
+
+    // Queued again by that bind; destroying it takes it off the list.
+    EXPECT_EQ(m_Device->GetPendingMipGenCount(), 1u);
+    fb.Activate(GfxFramebufferGLES::kBackBuffer, false);
+    Destroy(color);
+    EXPECT_EQ(m_Device->GetPendingMipGenCount(), 0u);
+    fb.Prepare();
+}
+
+TEST_F(FrameBufferGLESTest, AClearLeavesItsWriteMasksInTheStateObjectsSoTheNextStatesCloseThem)
+{
+    MakeShellBackBuffer(8, 8);
+    Framebuffer().Activate(GfxFramebufferGLES::kBackBuffer, false);
+    GfxBlendState blend = {};
+    for (GfxBlendState::RenderTarget& target : blend.renderTargets)
+    {
+        target.writeMask = 8; // red only
+        target.srcBlend = target.srcBlendAlpha = 1;
+    }
+    const DeviceBlendState* redOnly = m_Device->CreateBlendState(blend);
+    const DeviceDepthState* noDepthWrite = m_Device->CreateDepthState(GfxDepthState{ 0, 4 });
+    GfxStencilState stencil = {};
+    stencil.readMask = 255;
+    stencil.stencilFuncFront = stencil.stencilFuncBack = 8;
+    const DeviceStencilState* noStencilWrite = m_Device->CreateStencilState(stencil);
+    auto setStates = [&] {
+        m_Device->SetBlendState(redOnly);
+        m_Device->SetDepthState(noDepthWrite);
+        m_Device->SetStencilState(noStencilWrite, 3);
+    };
+    auto expectClosed = [](const char* when) {
+        GLboolean color[4] = {};
+        glGetBooleanv(GL_COLOR_WRITEMASK, color);
+        EXPECT_EQ(std::vector<GLboolean>(color, color + 4), (std::vector<GLboolean>{ GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE }))
+            << when;
+        GLboolean depth = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depth);
+        EXPECT_EQ(depth, GL_FALSE) << when;
+        EXPECT_EQ(Get(GL_STENCIL_WRITEMASK) & 0xFF, 0) << when;
+    };
+    setStates();
+    expectClosed("before the clear");
+
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 0.5f, 7);
+    EXPECT_EQ(ReadPixel(3, 3), (RGBA{ 0, 0, 255, 255 })) << "every channel cleared";
+    EXPECT_EQ(Get(GL_STENCIL_REF), 3) << "the reference stays";
+    // The same objects again must reach GL: the clear's variants are current.
+    setStates();
+    expectClosed("after the clear");
+}
+
+TEST_F(FrameBufferGLESTest, AFrameThatDrawsNothingClearsItsBackBufferBeforeItEnds)
+{
+    MakeShellBackBuffer(8, 8);
+    // What an earlier frame left behind.
+    Api().BindFramebuffer(gl::kDrawFramebuffer, m_ShellFramebuffer);
+    glClearColor(1.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    m_Device->BeginFrame();
+    // The player makes the back buffer active again before the frame ends:
+    // the activation moves the surface's don't-care load into the binding.
+    SetActiveRenderTexture(nullptr, 0, -1, 0, 0);
+    EXPECT_EQ(Framebuffer().GetBackBufferColorSurface()->loadAction, kGfxRTLoadActionDontCare);
+    s_Clears.clear();
+    s_Invalidates.clear();
+    m_Device->EndFrame();
+    ASSERT_EQ(s_Clears.size(), 1u);
+    EXPECT_EQ(s_Clears[0].color, (std::array<float, 4>{ 0.0f, 0.0f, 0.0f, 1.0f }));
+    EXPECT_EQ(s_Invalidates, (std::vector<std::vector<GLenum>>{ { GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT } }));
+    EXPECT_EQ(ReadPixel(3, 3), (RGBA{ 0, 0, 0, 255 }));
+
+    // A frame that cleared its back buffer itself gets nothing more.
+    m_Device->BeginFrame();
+    m_Device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    s_Clears.clear();
+    m_Device->EndFrame();
+    EXPECT_TRUE(s_Clears.empty());
+    EXPECT_EQ(ReadPixel(3, 3), (RGBA{ 0, 255, 0, 255 }));
+
+    // Nor does one that ends on a render texture it never bound.
+    RenderSurfaceBase* color = MakeColorTexture(8, 8);
+    color->loadAction = kGfxRTLoadActionDontCare;
+    m_Device->BeginFrame();
+    Framebuffer().Activate(ColorSetup(color));
+    s_Clears.clear();
+    m_Device->EndFrame();
+    EXPECT_TRUE(s_Clears.empty());
+    Framebuffer().Activate(GfxFramebufferGLES::kBackBuffer, false);
+    Destroy(color);
+}
+
 } // namespace

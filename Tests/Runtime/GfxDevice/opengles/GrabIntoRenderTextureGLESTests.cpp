@@ -4,6 +4,7 @@
 
 #include "Tests/Runtime/GfxDevice/opengles/GLESDeviceTextureTest.h"
 
+#include "Runtime/GfxDevice/opengles/ComputeGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxContextGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
@@ -14,6 +15,7 @@ namespace
 {
 int s_Copies;
 int s_Draws;
+int s_Reads;
 GLenum s_ReadType;
 decltype(ApiGLES::glCopyTexSubImage2D) s_RealCopy;
 decltype(ApiGLES::glDrawElements) s_RealDraw;
@@ -28,7 +30,7 @@ protected:
         if (m_Device == nullptr)
             return;
         ApiGLES& api = Api();
-        s_Copies = s_Draws = 0;
+        s_Copies = s_Draws = s_Reads = 0;
         s_ReadType = 0;
         s_RealCopy = api.glCopyTexSubImage2D;
         s_RealDraw = api.glDrawElements;
@@ -44,6 +46,7 @@ protected:
         };
         api.glReadPixels = [](GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
             s_ReadType = type;
+            ++s_Reads;
             s_RealRead(x, y, width, height, format, type, pixels);
         };
     }
@@ -186,4 +189,47 @@ TEST_F(GrabIntoRenderTextureGLESTest, HalfFloatTargetsReadBackAsFloatsOrConverte
     for (int i = 0; i < 64 * 4; ++i)
         ASSERT_EQ(texels[i], i % 4 == 1 || i % 4 == 3 ? 1.0f : 0.0f) << i;
 }
+std::vector<GLbitfield> s_Barriers;
+decltype(ApiGLES::glMemoryBarrier) s_RealBarrier;
+
+TEST_F(GrabIntoRenderTextureGLESTest, EachPathWaitsForShaderWritesIntoTheDestinationFirst)
+{
+    ComputeGLES* compute = GetComputeGLES();
+    ASSERT_NE(compute, nullptr);
+    s_RealBarrier = Api().glMemoryBarrier;
+    Api().glMemoryBarrier = [](GLbitfield bits) {
+        s_Barriers.push_back(bits);
+        s_RealBarrier(bits);
+    };
+    // A fresh destination each: a write stays unseen by other kinds of access.
+    struct Case
+    {
+        const char* path;
+        RenderSurfaceGLES* source;
+        RenderSurfaceGLES* destination;
+        std::vector<GLbitfield> barriers;
+    };
+    const Case cases[] = {
+        { "an MSAA resolve", MakeColor(false, 4), MakeColor(true, 1), { GL_FRAMEBUFFER_BARRIER_BIT } },
+        { "a copy", MakeColor(false, 1), MakeColor(true, 1), { GL_TEXTURE_UPDATE_BARRIER_BIT } },
+        // Unsigned bytes into an integer target: read through the CPU.
+        { "a CPU read", MakeColor(false, 1), MakeColor(true, 1, kRTFormatARGBInt),
+          { GL_TEXTURE_UPDATE_BARRIER_BIT, GL_PIXEL_BUFFER_BARRIER_BIT } },
+    };
+    for (const Case& c : cases)
+    {
+        DrawInto(c.source, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        s_Barriers.clear();
+        const int reads = s_Reads;
+        m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(c.destination), RenderSurfaceHandle(), 0, 0, 8, 8);
+        EXPECT_TRUE(s_Barriers.empty()) << c.path << ": no shader wrote the destination";
+        gles::QueryTexture(c.destination->textureID)->writeTime = compute->WriteTime();
+        m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(c.destination), RenderSurfaceHandle(), 0, 0, 8, 8);
+        EXPECT_EQ(s_Barriers, c.barriers) << c.path;
+        EXPECT_EQ(s_Reads - reads, c.barriers.size() == 2 ? 2 : 0) << c.path;
+    }
+    Api().glMemoryBarrier = s_RealBarrier;
+    Framebuffer().Activate(GfxFramebufferGLES::kBackBuffer, false);
+}
+
 } // namespace
