@@ -12,6 +12,19 @@ struct ColorRGBA32
 
     bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
     bool operator!=(const ColorRGBA32& o) const { return !(*this == o); }
+
+    // Stored as the bytes "r", "g", "b" and "a" under the type name "ColorRGBA".
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(r, "r");
+        transfer.Transfer(g, "g");
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");
+    }
 };
 
 struct ColorRGBAf

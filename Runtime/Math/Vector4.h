@@ -15,4 +15,16 @@ struct Vector4f
 
     bool operator==(const Vector4f& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
     bool operator!=(const Vector4f& o) const { return !(*this == o); }
+
+    static const char* GetTypeString() { return "Vector4f"; }
+    static constexpr bool AllowTransferOptimization() { return true; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
 };

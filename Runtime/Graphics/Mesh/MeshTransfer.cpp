@@ -56,7 +56,9 @@ void SubMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(indexCount, "indexCount");
     int32_t stored = int32_t(topology);
     transfer.Transfer(stored, "topology");
-    topology = GfxPrimitiveType(stored);
+    // A stored value outside the enumeration is kept as invalid, which the
+    // mesh's checks refuse, rather than cast into the enum.
+    topology = stored >= kPrimitiveTriangles && stored <= kPrimitivePoints ? GfxPrimitiveType(stored) : kPrimitiveInvalid;
     transfer.Transfer(baseVertex, "baseVertex");
     transfer.Transfer(firstVertex, "firstVertex");
     transfer.Transfer(vertexCount, "vertexCount");
@@ -155,6 +157,8 @@ const char* CheckStoredMesh(const SharedMeshData& data)
     const size_t indexBytes = data.m_IndexBuffer.size();
     for (const SubMesh& sub : data.m_SubMeshes)
     {
+        if (sub.topology < kPrimitiveTriangles || sub.topology > kPrimitivePoints)
+            return "a sub-mesh has an unknown topology";
         if (uint64_t(sub.firstByte) + uint64_t(sub.indexCount) * stride > indexBytes)
             return "a sub-mesh reaches past the index buffer";
         const size_t first = sub.firstByte / stride;
@@ -163,6 +167,63 @@ const char* CheckStoredMesh(const SharedMeshData& data)
                 return "an index reaches past the vertices";
     }
     return nullptr;
+}
+
+// One array of an older stored mesh into its channel, as many elements as
+// both hold; a channel of another format or size keeps what it has.
+template<class T>
+void CopyLegacyChannel(VertexData& vd, int channel, uint8_t format, uint8_t dimension, const dynamic_array<T>& values)
+{
+    const ChannelInfo& info = vd.GetChannel(channel);
+    if (values.empty() || info.format != format || info.dimension != dimension)
+        return;
+    StrideIterator<T> out = vd.MakeStrideIterator<T>(channel);
+    if (out.IsNull())
+        return;
+    const size_t n = std::min<size_t>(values.size(), vd.GetVertexCount());
+    for (size_t i = 0; i < n; ++i)
+        out[i] = values[i];
+}
+
+// Meshes stored before the vertex record kept one array per channel.
+template<class TransferFunction>
+void TransferLegacyChannels(Mesh& mesh, TransferFunction& transfer)
+{
+    dynamic_array<Vector3f> vertices(kMemTempAlloc), normals(kMemTempAlloc);
+    dynamic_array<Vector2f> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    transfer.Transfer(vertices, "m_Vertices");
+    transfer.Transfer(uv0, "m_UV");
+    transfer.Transfer(uv1, "m_UV1");
+    transfer.Transfer(tangents, "m_Tangents");
+    transfer.Transfer(normals, "m_Normals");
+    transfer.Transfer(colors, "m_Colors");
+
+    ShaderChannelMask channels = 0;
+    if (!vertices.empty())
+        channels |= 1u << kShaderChannelPosition;
+    if (!normals.empty())
+        channels |= 1u << kShaderChannelNormal;
+    if (!tangents.empty())
+        channels |= 1u << kShaderChannelTangent;
+    if (!uv0.empty())
+        channels |= 1u << kShaderChannelTexCoord0;
+    if (!uv1.empty())
+        channels |= 1u << kShaderChannelTexCoord1;
+    if (!colors.empty())
+        channels |= 1u << kShaderChannelColor;
+    const uint32_t count = uint32_t(vertices.size());
+    if (count != mesh.GetVertexCount() || channels != mesh.GetAvailableChannels())
+        mesh.ResizeVertices(count, channels);
+
+    VertexData& vd = mesh.GetWritableSharedMeshData().m_VertexData;
+    CopyLegacyChannel(vd, kShaderChannelPosition, kVertexFormatFloat, 3, vertices);
+    CopyLegacyChannel(vd, kShaderChannelNormal, kVertexFormatFloat, 3, normals);
+    CopyLegacyChannel(vd, kShaderChannelTangent, kVertexFormatFloat, 4, tangents);
+    CopyLegacyChannel(vd, kShaderChannelTexCoord0, kVertexFormatFloat, 2, uv0);
+    CopyLegacyChannel(vd, kShaderChannelTexCoord1, kVertexFormatFloat, 2, uv1);
+    CopyLegacyChannel(vd, kShaderChannelColor, kVertexFormatColor, 4, colors);
 }
 
 // The collision arrays: never written from memory; read and dropped while
@@ -221,7 +282,12 @@ void Mesh::Transfer(TransferFunction& transfer)
         if (swap)
             ByteSwapIndices();
         transfer.Transfer(data.m_Skin, "m_Skin");
-        if (!oldChannels)
+        if (oldChannels)
+        {
+            if constexpr (TransferFunction::IsSafeBinaryRead())
+                TransferLegacyChannels(*this, transfer);
+        }
+        else
         {
             if (swap && !TransferFunction::IsReading())
                 data.m_VertexData.SwapEndianess();

@@ -327,6 +327,12 @@ TEST(MeshStoredForm, CorruptStoredMeshesLoadEmpty)
         { "base vertex past the vertices",
           "subs[0]['baseVertex'] = 1\nout = plain_mesh('bad', subs, [0, 1, 2], 1, 3, position_channels(), bytes(36))",
           "an index reaches past the vertices" },
+        { "topology beyond the enumeration",
+          "subs[0]['topology'] = 196608\nout = plain_mesh('bad', subs, [0, 1, 2], 1, 3, position_channels(), bytes(36))",
+          "a sub-mesh has an unknown topology" },
+        { "negative topology",
+          "subs[0]['topology'] = -1\nout = plain_mesh('bad', subs, [0, 1, 2], 1, 3, position_channels(), bytes(36))",
+          "a sub-mesh has an unknown topology" },
     };
     for (const Case& c : cases)
     {
@@ -401,6 +407,101 @@ TEST(MeshStoredForm, FirstSubMeshFormReadsItsStripFlag)
         EXPECT_EQ(5u, now.indexCount);
         EXPECT_EQ(4u, now.vertexCount);
     }
+}
+
+namespace
+{
+// The stored form up to version 5: one array per channel where the vertex
+// record now is.
+struct OldMesh
+{
+    core::string m_Name;
+    dynamic_array<SubMesh> m_SubMeshes;
+    int32_t m_IndexFormat = 0;
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<Vector3f> m_Vertices;
+    dynamic_array<Vector2f> m_UV, m_UV1;
+    dynamic_array<Vector4f> m_Tangents;
+    dynamic_array<Vector3f> m_Normals;
+    dynamic_array<ColorRGBA32> m_Colors;
+    static const char* GetTypeString() { return "Mesh"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_SubMeshes, "m_SubMeshes");
+        transfer.Transfer(m_IndexFormat, "m_IndexFormat");
+        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer");
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_UV1, "m_UV1");
+        transfer.Transfer(m_Tangents, "m_Tangents");
+        transfer.Transfer(m_Normals, "m_Normals");
+        transfer.Transfer(m_Colors, "m_Colors");
+    }
+};
+} // namespace
+
+TEST(MeshStoredForm, VersionFiveArraysFillTheirChannels)
+{
+    OldMesh old;
+    old.m_Name = "old";
+    SubMesh sub;
+    sub.indexCount = 3;
+    sub.vertexCount = 3;
+    old.m_SubMeshes.push_back(sub);
+    const uint16_t tri[3] = { 0, 1, 2 };
+    old.m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(tri), reinterpret_cast<const uint8_t*>(tri) + 6);
+    for (int i = 0; i < 4; ++i)
+        old.m_Vertices.push_back(Vector3f(float(i), 2.0f * i, 0));
+
+    // Positions and colours only.
+    old.m_Colors.push_back(ColorRGBA32(10, 20, 30, 40));
+    old.m_Colors.push_back(ColorRGBA32(50, 60, 70, 80));
+    old.m_Colors.push_back(ColorRGBA32(90, 100, 110, 120));
+    old.m_Colors.push_back(ColorRGBA32(1, 2, 3, 4));
+    {
+        TypeTree tree;
+        GenerateTree(old, tree);
+        MeshHolder m("before");
+        m->SetVertices(old.m_Vertices.data(), 2);
+        const Vector3f n[2] = { Vector3f(0, 0, 1), Vector3f(0, 0, 1) };
+        m->SetNormals(n, 2);
+        LogCapture log;
+        SafeReadValue(*m.mesh, tree, WriteValue(old));
+        EXPECT_FALSE(log.Contains("corrupt")) << log.Text();
+        EXPECT_STREQ("old", m->GetName());
+        EXPECT_EQ((1u << kShaderChannelPosition) | (1u << kShaderChannelColor), m->GetAvailableChannels());
+        ASSERT_EQ(4u, m->GetVertexCount());
+        Vector3f p[4];
+        m->ExtractVertexArray(p);
+        EXPECT_EQ(6.0f, p[3].y);
+        ColorRGBA32 c[4];
+        m->ExtractColorArray(c);
+        EXPECT_EQ(ColorRGBA32(90, 100, 110, 120), c[2]);
+        EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), c[3]);
+        dynamic_array<uint32_t> indices;
+        m->GetIndices(indices, 0, false);
+        ASSERT_EQ(3u, indices.size());
+        EXPECT_EQ(2u, indices[2]);
+    }
+
+    // Three UVs for four positions: the fourth vertex gets zero.
+    old.m_Colors.clear();
+    for (int i = 0; i < 3; ++i)
+        old.m_UV.push_back(Vector2f(0.25f * (i + 1), 0.5f));
+    TypeTree tree;
+    GenerateTree(old, tree);
+    MeshHolder m("before");
+    SafeReadValue(*m.mesh, tree, WriteValue(old));
+    EXPECT_EQ((1u << kShaderChannelPosition) | (1u << kShaderChannelTexCoord0), m->GetAvailableChannels());
+    float uv[8];
+    m->ExtractUvArray(0, uv, 2);
+    EXPECT_EQ(0.75f, uv[4]);
+    EXPECT_EQ(0.5f, uv[5]);
+    EXPECT_EQ(0.0f, uv[6]);
+    EXPECT_EQ(0.0f, uv[7]);
 }
 
 TEST(MeshStoredForm, OtherByteOrderSwapsEachIndexOnce)
