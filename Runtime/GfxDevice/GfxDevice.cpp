@@ -719,6 +719,19 @@ TextureID GfxDevice::CreateTextureID()
     return TextureID(s_TextureIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1);
 }
 
+TextureID CreateTextureID()
+{
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        return device->CreateTextureID();
+    return TextureID(s_TextureIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1);
+}
+
+void FreeTextureID(TextureID id)
+{
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        device->FreeTextureID(id);
+}
+
 void GfxDevice::RegisterNativeTexture(TextureID id, intptr_t nativeTexture, TextureDimension)
 {
     TextureIdMap::UpdateTexture(id, nativeTexture);

@@ -589,3 +589,9 @@ int GetApproximateShaderTargetLevelFromRequirementsMask(uint32_t requirements);
 int GetShaderModelNumericValueFromRequirementsMask(uint32_t requirements);
 // An aspect-preserving, centred fit of the source into the destination.
 RectT<int> GetDrawRect(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
+
+// A process-wide texture handle (never 0) from the real device, or from the
+// same counter while no device exists yet; any thread. Freeing goes to the
+// real device when there is one.
+TextureID CreateTextureID();
+void FreeTextureID(TextureID id);

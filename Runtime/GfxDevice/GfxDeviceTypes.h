@@ -38,14 +38,6 @@ enum TextureFilterMode
     kTexFilterTrilinear = 2,
 };
 
-enum TextureWrapMode
-{
-    kTexWrapRepeat = 0,
-    kTexWrapClamp = 1,
-    kTexWrapMirror = 2,
-    kTexWrapMirrorOnce = 3,
-};
-
 // How a depth texture is sampled: compared with a reference, plainly, or
 // left as the texture says.
 enum ShadowSamplingMode

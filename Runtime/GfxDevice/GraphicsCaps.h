@@ -96,6 +96,16 @@ struct GraphicsCaps
     // Non-power-of-two support: 0 none, 1 restricted, 2 full.
     int npotTextureSupport = 0;
     int npotRenderTextureSupport = 0;
+    // Under restricted support, compressed textures still need power-of-two sizes.
+    bool npotCompressedNeedsPOT = false;
+    // Filtering of half-float and float textures and of float and depth targets.
+    bool hasHalfTextureFilter = false;
+    bool hasFloatTextureFilter = false;
+    bool hasFloatRenderTextureFilter = false;
+    bool hasDepthRenderTextureFilter = false;
+    bool hasMirrorOnce = false;
+    // The OpenGL device allocates textures with immutable storage.
+    bool usesImmutableTextureStorage = false;
     // Sampling and writing sRGB, which linear rendering needs.
     bool hasSRGBReadWrite = false;
     bool hasLegacyDeferredLighting = false;

@@ -11,13 +11,6 @@
 
 class ImageReference;
 
-// Per axis: 0 repeats, any other value clamps.
-enum TextureWrapMode
-{
-    kTexWrapRepeat = 0,
-    kTexWrapClamp = 1,
-};
-
 extern const char* const kUnsupportedGetPixelOpFormatMessage;
 extern const char* const kUnsupportedSetPixelOpFormatMessage;
 
@@ -29,6 +22,7 @@ void WritePixel(uint8_t* destination, const ColorRGBAf& color, TextureFormat for
 void ReadPixelImpl(const uint8_t* source, TextureFormat format, ColorRGBA32& out);
 void ReadPixelImpl(const uint8_t* source, TextureFormat format, ColorRGBAf& out);
 
+// Per axis: repeat wraps, any other mode clamps.
 ColorRGBAf GetImagePixel(const uint8_t* data, int width, int height, TextureFormat format, TextureWrapMode wrapU, TextureWrapMode wrapV, int x,
                          int y);
 // Row y, column x of the view, without checks.

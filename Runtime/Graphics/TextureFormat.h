@@ -118,6 +118,15 @@ enum DepthBufferFormat
     kDepthFormatCount = 3,
 };
 
+// How a texture coordinate outside 0 to 1 is mapped, per axis.
+enum TextureWrapMode
+{
+    kTexWrapRepeat = 0,
+    kTexWrapClamp = 1,
+    kTexWrapMirror = 2,
+    kTexWrapMirrorOnce = 3,
+};
+
 // 1 (any) matches every dimension when a texture is looked up.
 enum TextureDimension
 {

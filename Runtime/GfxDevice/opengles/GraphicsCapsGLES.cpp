@@ -421,6 +421,14 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     const WrapperExtensions extensions(api);
     gles::InitFormatFeatures(extensions, clamped, gles);
     gles::InitFormatCaps(extensions, clamped, gles, caps.formatCaps);
+    // What the texture objects read of the texture features.
+    caps.npotCompressedNeedsPOT = npot < 2;
+    caps.hasHalfTextureFilter = gles.hasHalfTexture && (notES2 || has("GL_OES_texture_half_float_linear"));
+    caps.hasFloatTextureFilter = gles.hasFloatTexture && has("GL_OES_texture_float_linear");
+    caps.hasFloatRenderTextureFilter = caps.hasFloatTextureFilter;
+    caps.hasDepthRenderTextureFilter = gles.hasDepthTexture;
+    caps.hasMirrorOnce = gles.hasMirrorOnce;
+    caps.usesImmutableTextureStorage = gles.hasTextureStorage;
 
     // Every workaround keyed to PowerVR is active on this platform.
     gles.isPvrGpu = true;
