@@ -152,6 +152,8 @@ public:
     bool IsChangePending() const { return m_ChangePending; }
     // The back buffer was asked for and is not bound yet.
     bool IsBackBufferPending() const;
+    // The shell gave the default framebuffer its surfaces.
+    bool HasShellBackBuffer() const { return m_BackBufferColor.buffer != 0 || m_BackBufferColor.textureID.IsValid(); }
     bool IsCurrentValid() const { return m_CurrentValid; }
     bool IsPendingValid() const { return m_PendingValid; }
     size_t GetCachedFramebufferCount() const { return m_FramebufferMap.size(); }

@@ -175,7 +175,8 @@ void GfxDeviceGLES::EndFrame()
     GfxFramebufferGLES& framebuffer = GetFramebuffer();
     // A frame that drew nothing never bound its back buffer: without the
     // bind's load clear the shell would present whatever the buffer held.
-    if (framebuffer.IsBackBufferPending())
+    // Without the shell's surfaces there is nothing to present or bind.
+    if (framebuffer.IsBackBufferPending() && framebuffer.HasShellBackBuffer())
         framebuffer.Prepare();
     framebuffer.TryInvalidateDepthStencilBuffer(true, false);
     GetBufferManagerGLES().AdvanceFrame();
