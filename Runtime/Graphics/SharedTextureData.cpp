@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CrunchDecompression.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +65,29 @@ void SharedTextureData::Release() const
     VORLA_FREE(label, self);
 }
 
+bool SharedTextureData::GetCrunchDecompressedTextureData(const SharedTextureData& source)
+{
+    m_Format = source.m_Format;
+    m_Width = source.m_Width;
+    m_Height = source.m_Height;
+    m_MipCount = source.m_MipCount;
+    m_ImageCount = source.m_ImageCount;
+    uint32_t size = uint32_t(std::min<size_t>(source.GetDataSize(), UINT32_MAX));
+    TextureFormat format = m_Format;
+    uint8_t* decoded = DecompressCrunch(source.GetData(), size, format, m_MipCount, m_Width, m_Height, m_ImageCount,
+                                        kMemTempAlloc);
+    if (decoded == nullptr)
+    {
+        ErrorString("Decrunching failed.");
+        return false;
+    }
+    m_Format = format;
+    m_ImageSize = m_ImageCount > 0 ? size / uint32_t(m_ImageCount) : 0;
+    m_Data.assign(decoded, decoded + size);
+    VORLA_FREE(kMemTempAlloc, decoded);
+    return true;
+}
+
 bool SharedTextureData::GetImageReference(ImageReference* view, int image, int mip) const
 {
     if (m_Data.empty() || IsAnyCompressedTextureFormat(m_Format))
@@ -118,6 +143,14 @@ CompressedLevelBytes::~CompressedLevelBytes()
 bool TextureOp<SharedTextureData>::ExtractImage(const SharedTextureData& source, ImageReference& destination,
                                                 ImageReference::BlitMode mode, bool useMipMaps, int image)
 {
+    if (IsCompressedCrunchTextureFormat(source.GetFormat()))
+    {
+        SharedTextureData* decoded = SharedTextureData::Create(kMemTempAlloc);
+        const bool result = decoded->GetCrunchDecompressedTextureData(source)
+                            && ExtractImage(*decoded, destination, mode, useMipMaps, image);
+        decoded->Release();
+        return result;
+    }
     const int level = useMipMaps ? ChooseSourceLevel(source, destination.GetWidth(), destination.GetHeight()) : 0;
     const int width = std::max(source.GetWidth() >> level, 1);
     const int height = std::max(source.GetHeight() >> level, 1);

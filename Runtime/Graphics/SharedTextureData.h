@@ -42,6 +42,9 @@ struct SharedTextureData
 
     // One level of one image; false without bytes or for a compressed format.
     bool GetImageReference(ImageReference* view, int image, int mip) const;
+    // Fills this record with the decoded form of a crunched record; false
+    // (after "Decrunching failed.") when it does not decode.
+    bool GetCrunchDecompressedTextureData(const SharedTextureData& source);
 
 private:
     explicit SharedTextureData(MemLabelId label);

@@ -4,7 +4,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/CrunchDecompression.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/TextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -14,12 +16,6 @@
 
 namespace
 {
-// Crunched data is not decoded yet: its uploads fail.
-uint8_t* DecompressCrunchedUpload(const uint8_t*, uint64_t&, TextureFormat&, int, int, int, MemLabelId)
-{
-    return nullptr;
-}
-
 // One ARGB32 pixel sampled in place of a texture the device cannot hold.
 const uint8_t kDummyTextureData[4] = {0xFF, 0x80, 0x80, 0xFF};
 
@@ -131,8 +127,9 @@ bool UploadTexture2DData(const UploadTextureDataParams& params)
     {
         if (data == nullptr)
             return false;
-        decoded = DecompressCrunchedUpload(data, dataSize, format, params.mipCount, params.width, params.height,
-                                           decodedLabel);
+        uint32_t size = uint32_t(std::min<uint64_t>(dataSize, UINT32_MAX));
+        decoded = DecompressCrunch(data, size, format, params.mipCount, params.width, params.height, 1, decodedLabel);
+        dataSize = size;
         if (decoded == nullptr)
         {
             ErrorString(Format("Failed to decompress Crunch texture data (size %dx%d format %d mips %d)", params.width,
@@ -577,5 +574,13 @@ namespace
 const HasNoReferencesAttribute s_NoReferences;
 const ConstVariantRef s_Texture2DAttributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_NoReferences}};
 } // namespace
+
+void TextureOp<TextureData>::SetSize(TextureData* data, TextureFormat format, bool mipMaps, int width, int height)
+{
+    data->width = GetNextAllowedTextureSize(width, mipMaps, format);
+    data->height = GetNextAllowedTextureSize(height, mipMaps, format);
+    data->imageSize = mipMaps ? CalculateImageMipMapSize(data->width, data->height, format)
+                              : CalculateImageSize(data->width, data->height, format);
+}
 
 VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(Texture2D, 28, "", kNoClassCallbacks, s_Texture2DAttributes)

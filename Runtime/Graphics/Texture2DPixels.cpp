@@ -20,9 +20,13 @@ namespace
 {
 const uint32_t kLogAsError = 0x100;
 
-// Crunched data is not decoded yet.
-SharedTextureData* DecodeCrunchedStorage(const SharedTextureData&)
+// A temporary record of the decoded form; null when it does not decode.
+SharedTextureData* DecodeCrunchedStorage(const SharedTextureData& source)
 {
+    SharedTextureData* decoded = SharedTextureData::Create(kMemTempAlloc);
+    if (decoded->GetCrunchDecompressedTextureData(source))
+        return decoded;
+    decoded->Release();
     return nullptr;
 }
 

@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 
 #include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tools/CrnWriter/CrnWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -333,5 +335,99 @@ TEST_F(Texture2DTest, NativeTexturesHaveNoStorageAndWarnOnUpload)
     texture->UploadTexture(0);
     EXPECT_TRUE(log.Contains("You are trying to upload data for texture created with external texture pointer"));
     EXPECT_TRUE(Device().uploads.empty());
+    DestroyTexture(texture);
+}
+
+namespace
+{
+// An 8 x 8 texture of four blocks in the CRN writer's terms, with the plain
+// blocks the writer says a decoder must produce.
+std::vector<uint8_t> CrunchedFile(uint32_t crnFormat, const std::vector<crnwriter::CrnBlock>& blocks,
+                                  std::vector<uint8_t>* plain)
+{
+    crnwriter::CrnTexture crn;
+    crn.format = crnFormat;
+    crn.width = 8;
+    crn.height = 8;
+    crn.levels = 1;
+    crn.blocks.push_back(blocks);
+    for (const crnwriter::CrnBlock& block : blocks)
+    {
+        uint8_t bytes[16] = {};
+        crnwriter::CrnBlockToBytes(crnFormat, block, bytes);
+        plain->insert(plain->end(), bytes, bytes + crnwriter::CrnBlockBytes(crnFormat));
+    }
+    return crnwriter::WriteCrn(crn);
+}
+
+Texture2D* NewCrunchedTexture(TextureFormat format, const std::vector<uint8_t>& file)
+{
+    Texture2D* texture = NewTexture2D();
+    EXPECT_TRUE(texture->InitTexture(8, 8, format, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    EXPECT_EQ(texture->GetCompleteImageSize(), 0u);
+    EXPECT_TRUE(texture->LoadRawTextureData(file.data(), file.size()));
+    return texture;
+}
+} // namespace
+
+TEST_F(Texture2DTest, CrunchedDataUploadsDecodedWithTheDeviceCopyingIt)
+{
+    std::vector<crnwriter::CrnBlock> blocks;
+    for (uint8_t b = 0; b < 4; ++b)
+    {
+        const uint8_t dxt[8] = {uint8_t(0x1F * b), 0xF8, 0x00, uint8_t(0x07 + b), 0xE4, 0xE4, 0x1B, uint8_t(0x1B * b)};
+        blocks.push_back(crnwriter::CrnBlockFromDxt(0, dxt));
+    }
+    std::vector<uint8_t> plain;
+    const std::vector<uint8_t> file = CrunchedFile(0, blocks, &plain);
+    ASSERT_FALSE(file.empty());
+    Texture2D* texture = NewCrunchedTexture(kTexFormatDXT1Crunched, file);
+    texture->UploadTexture(0);
+    ASSERT_EQ(Device().uploads.size(), 1u);
+    const RecordedUpload& upload = Device().uploads[0];
+    // The decoded bytes are freed after the call: bit 0 (keep the bytes) is cleared.
+    EXPECT_EQ(upload.flags, 2u);
+    EXPECT_EQ(upload.format, GetGraphicsFormat(kTexFormatDXT1, kTexColorSpaceLinear));
+    // The decoder's buffer holds a whole chain; the level uploaded comes first.
+    EXPECT_EQ(upload.mipCount, 1);
+    ASSERT_GE(upload.bytes.size(), plain.size());
+    EXPECT_EQ(std::vector<uint8_t>(upload.bytes.begin(), upload.bytes.begin() + plain.size()), plain);
+
+    std::vector<uint8_t> broken(file);
+    broken[0] ^= 0xFF;
+    ASSERT_TRUE(texture->LoadRawTextureData(broken.data(), broken.size()));
+    LogCapture log;
+    texture->UploadTexture(0);
+    EXPECT_TRUE(log.Contains("Failed to decompress Crunch texture data (size 8x8 format 28 mips 1)"));
+    EXPECT_EQ(Device().uploads.size(), 1u);
+    DestroyTexture(texture);
+}
+
+TEST_F(Texture2DTest, CrunchedLevelsReadAsTheirDecodedPixels)
+{
+    std::vector<crnwriter::CrnBlock> blocks(4);
+    for (int b = 0; b < 4; ++b)
+    {
+        blocks[b].colorEndpoint = uint32_t(4 + 6 * b) | uint32_t(20 - 3 * b) << 8 | 9u << 16 | uint32_t(b) << 24;
+        blocks[b].colorSelector = 0x1B1B1B1Bu * uint32_t(b + 1);
+    }
+    std::vector<uint8_t> plain;
+    const std::vector<uint8_t> file = CrunchedFile(10, blocks, &plain);
+    ASSERT_FALSE(file.empty());
+    Texture2D* texture = NewCrunchedTexture(kTexFormatETC_RGB4Crunched, file);
+    std::vector<ColorRGBA32> pixels(64);
+    ASSERT_TRUE(texture->GetPixels32(0, pixels.data(), 64));
+    // The writer's plain ETC blocks decoded by the software decoder.
+    std::vector<uint32_t> expected(64);
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, kTexFormatRGBA32, 8, 8,
+                                              reinterpret_cast<const uint32_t*>(plain.data()), 8, 8, expected.data()));
+    EXPECT_EQ(std::memcmp(pixels.data(), expected.data(), 64 * 4), 0);
+
+    std::vector<uint8_t> broken(file);
+    broken[0] ^= 0xFF;
+    ASSERT_TRUE(texture->LoadRawTextureData(broken.data(), broken.size()));
+    LogCapture log;
+    EXPECT_FALSE(texture->GetPixels32(0, pixels.data(), 64));
+    EXPECT_TRUE(log.Contains("Decrunching failed."));
     DestroyTexture(texture);
 }
