@@ -1,0 +1,250 @@
+#include "Classes/VorlaAppController.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tools/ShaderWriter/ShaderWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Samples _MainTex at the fragment's own texel: a 1:1 copy of level 0.
+const char* kTexturedProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _MainTex;
+out vec4 o_Color;
+void main() { o_Color = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); }
+#endif
+)";
+
+std::string g_Folder;
+
+struct TextureCase
+{
+    const char* name;
+    int width, height;
+    bool mipMaps;
+    bool unscaled;
+    int readWidth = 0, readHeight = 0;
+};
+
+// Writes the resource file: each texture's level chain of pseudo-random
+// opaque pixels, back to back; returns each texture's offset.
+std::vector<uint32_t> WriteResourceFile(const std::string& path, std::vector<TextureCase>& cases)
+{
+    std::vector<uint32_t> offsets;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    uint32_t state = 12345, offset = 0;
+    for (TextureCase& c : cases)
+    {
+        const int mips = c.mipMaps ? CalculateMipMapCount3D(128, 64, 1) : 1;
+        const size_t bytes = size_t(c.mipMaps ? CalculateImageSizeWithMipCount(c.width, c.height, kTexFormatRGBA32, mips)
+                                              : CalculateImageSize(c.width, c.height, kTexFormatRGBA32));
+        std::vector<uint8_t> data(bytes);
+        for (size_t i = 0; i < bytes; ++i)
+        {
+            state = state * 1103515245u + 12345u;
+            data[i] = i % 4 == 3 ? 255 : uint8_t(state >> 16);
+        }
+        std::fwrite(data.data(), 1, bytes, file);
+        offsets.push_back(offset);
+        offset += uint32_t(bytes);
+    }
+    std::fclose(file);
+    return offsets;
+}
+
+class TextureDrawingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks == 3)
+            UploadDrawAndReadBack();
+    }
+
+    // Each texture's bytes come from the file the test wrote; the running
+    // player's device gets them through the texture's own upload.
+    void UploadDrawAndReadBack()
+    {
+        // Limited non-power-of-two support: a mip-mapped 100 x 60 texture
+        // gets a scaled and a padded copy.
+        GetGraphicsCaps().npotTextureSupport = 1;
+        const std::string resource = g_Folder + "/textures.resS";
+        const std::vector<uint32_t> offsets = WriteResourceFile(resource, cases);
+        FILE* file = std::fopen(resource.c_str(), "rb");
+        Shader* shader = MakeShader();
+        Lumaq::SubProgram* sub = shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        for (size_t i = 0; i < cases.size(); ++i)
+        {
+            TextureCase& c = cases[i];
+            Texture2D* texture = static_cast<Texture2D*>(
+                Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+            texture->Reset();
+            texture->SetName(c.name);
+            texture->InitTexture(c.width, c.height, kTexFormatRGBA32,
+                                 c.mipMaps ? Texture2D::kMipmapMask : Texture2D::kNoMipmap, 1, -1, 0, kTexDim2D);
+            std::vector<uint8_t> bytes(size_t(texture->GetCompleteImageSize()));
+            std::fseek(file, long(offsets[i]), SEEK_SET);
+            const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            const bool loaded = read && texture->LoadRawTextureData(bytes.data(), bytes.size());
+            texture->SetIsReadable(false);
+            texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+            const TextureID id = c.unscaled ? texture->GetUnscaledTextureID() : texture->GetTextureID();
+            c.readWidth = c.unscaled ? texture->GetGPUWidth() : c.width;
+            c.readHeight = c.unscaled ? texture->GetGPUHeight() : c.height;
+            const std::vector<uint8_t> pixels = Draw(*sub, id, c.readWidth, c.readHeight);
+            const std::string out = g_Folder + "/" + c.name + ".rgba";
+            FILE* written = std::fopen(out.c_str(), "wb");
+            std::fwrite(pixels.data(), 1, pixels.size(), written);
+            std::fclose(written);
+            std::fprintf(stderr, "texture %s: loaded=%d storage=%d unscaled=%d read %dx%d\n", c.name, loaded ? 1 : 0,
+                         texture->HasStorage() ? 1 : 0, texture->IsUnscaledUploaded() ? 1 : 0, c.readWidth, c.readHeight);
+        }
+        std::fclose(file);
+    }
+
+    Shader* MakeShader()
+    {
+        Shader* shader = static_cast<Shader*>(
+            Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        shader->GetParsedForm()->m_Name = "Test/Textured";
+        Lumaq::SerializedSubShader sub;
+        sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
+        shader->GetParsedForm()->m_SubShaders.push_back(sub);
+        const std::vector<uint8_t> blob =
+            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, kTexturedProgram)});
+        shader->SetBlob(blob.data(), blob.size());
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        return shader;
+    }
+
+    // Two triangles over the whole target, the texture on unit 0; the
+    // target's pixels, bottom row first.
+    std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width, int height)
+    {
+        GfxDevice& device = GetGfxDevice();
+        RenderSurfaceHandle color = device.CreateRenderColorSurface(TextureID(), width, height, 1, 1, kTexDim2D,
+                                                                    kRTFormatARGB32, 0);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectT<int>(0, 0, width, height));
+        device.DisableScissor();
+        // Opaque, unculled, no depth: whatever the frame left set.
+        GfxBlendState blend = {};
+        blend.renderTargets[0] = {15, 1, 0, 1, 0, 0, 0, 0};
+        device.SetBlendState(device.CreateBlendState(blend));
+        GfxRasterState raster = {};
+        raster.depthClip = 1;
+        device.SetRasterState(device.CreateRasterState(raster));
+        GfxDepthState depth = {0, 8};
+        device.SetDepthState(device.CreateDepthState(depth));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+        const uint8_t* values[kShaderTypeCount] = {};
+        programs[kShaderVertex] = sub.GetGpuProgram();
+        parameters[kShaderVertex] = &sub.GetParams();
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
+        const GfxTextureParam texture = {id, 0, -1, 0};
+        device.SetTextures(kShaderFragment, 1, &texture);
+
+        const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+        GfxBufferDesc desc = {};
+        desc.size = sizeof(quad);
+        desc.target = kGfxBufferTargetVertex;
+        desc.mode = kGfxBufferModeImmutable;
+        desc.stride = 12;
+        GfxBuffer* buffer = device.CreateBuffer(desc, quad, 0);
+        VertexChannelsInfo channels = {};
+        channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        const VertexStreamSource stream = {buffer, 12};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels), 1);
+
+        Image image(width, height, kTexFormatRGBA32);
+        device.ReadbackImage(image, 0, 0, width, height, 0, 0);
+        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + size_t(y) * size_t(width) * 4, image.GetRowPtr(y), size_t(width) * 4);
+
+        device.DeleteBuffer(buffer);
+        GfxRenderTargetSetup back;
+        back.color[0] = device.GetBackBufferColorSurface();
+        back.depth = device.GetBackBufferDepthSurface();
+        back.colorCount = 1;
+        device.SetRenderTargets(back);
+        device.DestroyRenderSurface(color);
+        return pixels;
+    }
+
+    std::vector<TextureCase> cases = {{"Plain", 64, 32, false, false}, {"Padded", 100, 60, true, true}};
+    int ticks = 0;
+};
+
+void BootAndDrawTheTextures()
+{
+    shellprocesstest::PrepareProcess();
+    TextureDrawingController* controller = new TextureDrawingController();
+    exit(shellprocesstest::RunApplication(*controller, 6));
+}
+
+// numpy: the plain texture reads back as the file's level 0; the padded one
+// as level 0 with its last column and row repeated out to 128 x 64.
+const char* kCompare = R"(
+import numpy as np, sys
+folder = sys.argv[1]
+raw = np.fromfile(folder + '/textures.resS', dtype=np.uint8)
+plain = raw[:64 * 32 * 4].reshape(32, 64, 4)
+start = 64 * 32 * 4
+padded = raw[start:start + 100 * 60 * 4].reshape(60, 100, 4)
+expected = np.pad(padded, ((0, 4), (0, 28), (0, 0)), mode='edge')
+ok1 = np.array_equal(np.fromfile(folder + '/Plain.rgba', dtype=np.uint8).reshape(32, 64, 4), plain)
+ok2 = np.array_equal(np.fromfile(folder + '/Padded.rgba', dtype=np.uint8).reshape(64, 128, 4), expected)
+print(int(ok1), int(ok2))
+)";
+} // namespace
+
+// Nothing drew a texture in the player before: two textures from a file,
+// uploaded by the running player's device and sampled 1:1, read back as the
+// file's pixels.
+TEST(TextureUploadStartupDeathTest, UploadedTexturesSampleBackAsTheirFilesPixels)
+{
+    char folder[] = "/tmp/vorla-texture-upload-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_Folder = folder;
+    EXPECT_EXIT(BootAndDrawTheTextures(), ::testing::ExitedWithCode(0),
+                "texture Plain: loaded=1 storage=0 unscaled=0 read 64x32\n"
+                "texture Padded: loaded=1 storage=0 unscaled=1 read 128x64\n");
+    const std::string command = std::string("/usr/bin/python3 -c \"") + kCompare + "\" " + folder;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
+    pclose(pipe);
+    EXPECT_STREQ(line, "1 1\n");
+}
