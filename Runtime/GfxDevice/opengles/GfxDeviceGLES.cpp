@@ -407,8 +407,14 @@ void GfxDeviceGLES::SetTextureName(TextureID id, const char* name)
         m_Api.DebugLabel(gl::kObjectTexture, record->texture, name);
 }
 
-void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase*, const char*)
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
+    if (surface == nullptr || name == nullptr || !GetGraphicsCapsGLES().hasDebugLabel || gles::IsDummySurface(surface))
+        return;
+    if (surface->textureID.IsValid())
+        SetTextureName(surface->textureID, name);
+    else
+        m_Api.DebugLabel(gl::kObjectRenderbuffer, static_cast<RenderSurfaceGLES*>(surface)->buffer, name);
 }
 
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name)

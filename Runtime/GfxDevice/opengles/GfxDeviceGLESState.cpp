@@ -529,6 +529,12 @@ void GfxDeviceGLES::BeforeDrawCall()
         return;
     for (int slot = 0; slot <= m_Compute.GetRandomWriteHighest(); ++slot)
     {
+        const TextureID texture = m_Compute.GetRandomWriteTexture(slot);
+        if (texture.IsValid())
+        {
+            m_Compute.SetImageTexture(texture, slot);
+            continue;
+        }
         const ComputeBufferID buffer = m_Compute.GetRandomWriteBuffer(slot);
         if (!buffer.IsValid())
             continue;

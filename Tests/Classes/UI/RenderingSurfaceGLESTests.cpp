@@ -29,10 +29,16 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
+#include "Tests/Runtime/Graphics/ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -575,4 +581,52 @@ TEST_F(ShellGLESTest, BackbufferChangeMakesTheSystemFramebufferTheDefaultOne)
     EXPECT_EQ(bound, static_cast<GLint>(s.systemFramebuffer));
     g_ViewInfo = ViewInfo();
 }
+// A render size smaller than the screen: the target is drawn over the
+// whole system framebuffer at present, read back against numpy's bilinear
+// sampling of the same texels.
+TEST_F(ShellGLESTest, SmallerTargetIsBlittedOverTheWholeScreen)
+{
+    Main().recreateSurface(Params(0, 375, 812));
+    VorlaDisplaySurfaceGLES& s = Record();
+    ASSERT_NE(s.targetColorTexture, 0u);
+    const int32_t size[4] = { 375, 812, 1125, 2436 };
+    std::vector<uint8_t> input(sizeof(size));
+    memcpy(input.data(), size, sizeof(size));
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < size_t(size[0]) * size[1] * 4; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        input.push_back(static_cast<uint8_t>(seed >> 24));
+    }
+    GLint previous = 0;
+    GL().glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GL().glBindTexture(GL_TEXTURE_2D, s.targetColorTexture);
+    GL().glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size[0], size[1], GL_RGBA, GL_UNSIGNED_BYTE, input.data() + sizeof(size));
+    GL().glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    ClearFramebuffer(s.systemFramebuffer, 0.0f, 0.0f, 1.0f, 0.0f);
+
+    PreparePresentGLES(&s);
+    EXPECT_EQ(s_Assertions, std::vector<std::string>{});
+    EXPECT_EQ(GL().glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<uint8_t> screen(size_t(size[2]) * size[3] * 4);
+    VorlaBindFramebuffer(1, s.systemFramebuffer);
+    GL().glReadPixels(0, 0, size[2], size[3], GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
+
+    std::ifstream script(VORLA_SOURCE_DIR "/Tests/Scripts/GfxDevice/blit_bilinear.py");
+    std::stringstream program;
+    program << script.rdbuf();
+    const std::vector<uint8_t> reference = imagetests::RunPython(program.str(), input);
+    ASSERT_EQ(reference.size(), screen.size());
+    // The filter's weights are rounded to the rasteriser's fixed point.
+    size_t off = 0, first = screen.size();
+    for (size_t i = 0; i < screen.size(); ++i)
+        if (std::abs(int(screen[i]) - int(reference[i])) > 2)
+        {
+            ++off;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(off, 0u) << "first at pixel " << first / 4 << " (x " << first / 4 % size[2] << ", y "
+                       << first / 4 / size[2] << "): " << int(screen[first]) << " against " << int(reference[first]);
+}
+
 } // namespace

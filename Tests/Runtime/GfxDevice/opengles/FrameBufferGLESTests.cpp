@@ -954,4 +954,32 @@ TEST_F(FrameBufferGLESTest, AFrameThatDrawsNothingClearsItsBackBufferBeforeItEnd
     Destroy(color);
 }
 
+TEST_F(FrameBufferGLESTest, NamedSurfacesLabelTheirTextureOrRenderbufferAndThenTheirFramebuffer)
+{
+    ASSERT_TRUE(GetGraphicsCapsGLES().hasDebugLabel) << "llvmpipe has GL_EXT_debug_label";
+    RenderSurfaceBase* color = MakeColorTexture(8, 8);
+    RenderSurfaceBase* depth = MakeDepthBuffer(8, 8);
+    m_Device->SetRenderSurfaceName(color, "Shadow pass");
+    m_Device->SetRenderSurfaceName(depth, "Shadow pass");
+    auto label = [&](GLenum kind, GLuint name) {
+        char text[64] = {};
+        Api().glGetObjectLabelEXT(kind, name, sizeof(text), nullptr, text);
+        return std::string(text);
+    };
+    EXPECT_EQ(label(GL_TEXTURE, gles::QueryTexture(color->textureID)->texture), "Shadow pass");
+    EXPECT_EQ(label(GL_RENDERBUFFER, static_cast<RenderSurfaceGLES*>(depth)->buffer), "Shadow pass");
+    // Attachments that agree name the framebuffer made for them.
+    EXPECT_EQ(label(GL_FRAMEBUFFER, Framebuffer().GetFramebufferName(ColorSetup(color, depth)).name), "Shadow pass");
+
+    RenderSurfaceDesc desc = { 8, 8, 1, 1, 0 };
+    RenderSurfaceGLES* dummy = gles::CreateDummySurface(true, desc);
+    m_Device->SetRenderSurfaceName(dummy, "Never attached");
+    m_Device->SetRenderSurfaceName(nullptr, "Nothing");
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    RenderSurfaceBase* dummyBase = dummy;
+    Destroy(dummyBase);
+    Destroy(color);
+    Destroy(depth);
+}
+
 } // namespace

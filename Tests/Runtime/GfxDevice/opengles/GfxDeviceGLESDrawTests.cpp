@@ -3,6 +3,7 @@
 // instance counts and index offsets that reach GL.
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Tests/Runtime/Graphics/ImageTestSupport.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,4 +150,75 @@ TEST_F(GfxDeviceGLESDrawTest, TrianglesDrawnThroughDrawBuffersMatchAnIndependent
     EXPECT_EQ(draws.primitives, 3u);
     EXPECT_EQ(draws.vertices, 9u);
 }
+// Writes its pixel's position into the image on unit 1 and draws white.
+const char* const kImageStoreProgram = R"(#version 310 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+layout(rgba8, binding = 1) writeonly uniform highp image2D target;
+out vec4 o_Color;
+void main()
+{
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    imageStore(target, p, vec4(float(p.x) / 7.0, float(p.y) / 7.0, 0.2, 1.0));
+    o_Color = vec4(1.0);
+}
+#endif
+)";
+
+TEST(GfxDeviceGLESRandomWriteTest, ATextureTargetTakesTheStoresOfADrawsFragmentProgram)
+{
+    // Level 4 (selected API 6): random-write targets in draws.
+    GLESDeviceHarness harness;
+    harness.Start(8, 8, 6);
+    GfxDeviceGLES& device = harness.Device();
+    ASSERT_TRUE(GetGraphicsCaps().hasRandomWriteTarget);
+    GlslGpuProgramGLES* program = harness.MakeProgram(kImageStoreProgram);
+    ASSERT_NE(program, nullptr);
+    harness.UseProgram(program);
+    const TextureID id = device.CreateTextureID();
+    std::vector<uint8_t> zeros(8 * 8 * 4, 0);
+    device.UploadTexture2D(id, kTexDim2D, zeros.data(), static_cast<int>(zeros.size()), 8, 8, kFormatRGBA8_UNorm, 1, 0);
+    device.SetRandomWriteTargetTexture(1, id);
+    GfxRasterState raster = {};
+    raster.cullMode = kCullOff;
+    raster.depthClip = 1;
+    device.SetRasterState(device.CreateRasterState(raster));
+    harness.Clear(0.0f, 0.0f, 0.0f, 1.0f);
+    const std::vector<GLESDeviceHarness::Vertex> quad = {
+        { -1, -1, 0, 0, 0, 0, 1 }, { 1, -1, 0, 0, 0, 0, 1 }, { 1, 1, 0, 0, 0, 0, 1 },
+        { -1, -1, 0, 0, 0, 0, 1 }, { 1, 1, 0, 0, 0, 0, 1 }, { -1, 1, 0, 0, 0, 0, 1 },
+    };
+    harness.DrawTriangles(quad, *program);
+    const GLESTexture* record = gles::QueryTexture(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(record->writeTime, 0u) << "stamped as written by shaders";
+    ApiGLES& api = harness.Api();
+    api.glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT);
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->texture, 0);
+    std::vector<uint8_t> texels(8 * 8 * 4, 0);
+    api.glReadPixels(0, 0, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    api.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    api.Invalidate(GetCurrentContextGLES());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const uint8_t* t = &texels[static_cast<size_t>((y * 8 + x) * 4)];
+            ASSERT_EQ(t[0], static_cast<uint8_t>(std::lround(x / 7.0 * 255.0))) << x << "," << y;
+            ASSERT_EQ(t[1], static_cast<uint8_t>(std::lround(y / 7.0 * 255.0))) << x << "," << y;
+            ASSERT_EQ(t[2], 51);
+            ASSERT_EQ(t[3], 255);
+        }
+    device.ClearRandomWriteTargets();
+    device.DeleteTexture(id);
+    harness.Stop();
+}
+
 } // namespace
