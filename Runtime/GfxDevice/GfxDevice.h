@@ -504,6 +504,9 @@ public:
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
     bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
     CullMode GetForceCullMode() const { return m_ForceCullMode; }
+    // Set only by threadable devices: shader application prepares the values
+    // and calls SetShadersThreadable instead of SetShadersMainThread.
+    bool PreparesShadersOnCallingSide() const { return m_PrepareShadersOnCallingSide; }
     uint32_t GetMatrixChangedBits() const { return m_MatrixChangedBits; }
     void ClearMatrixChangedBits() { m_MatrixChangedBits = 0; }
     int GetActiveCubemapFace() const { return m_ActiveCubemapFace; }

@@ -29,6 +29,8 @@ GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBuffe
       m_LastDrawStreams(kMemGfxDevice), m_DrawnRanges(kMemGfxDevice)
 {
     m_Renderer = renderer;
+    // As the back ends it stands in for: shaders arrive prepared.
+    m_PrepareShadersOnCallingSide = true;
     RenderSurfaceBase color = {};
     color.width = backBufferWidth;
     color.height = backBufferHeight;

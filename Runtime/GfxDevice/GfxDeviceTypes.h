@@ -320,7 +320,10 @@ struct GfxTextureParam
     TextureID textureID;
     int32_t textureUnit;
     int32_t samplerUnit;
-    uint32_t samplerState;
+    // 1 when the texture is bound multisampled.
+    uint8_t multisampled;
+    // Zero, so that streams holding the record are the same byte for byte.
+    uint8_t padding[3] = {};
 };
 
 // A sampler binding (8 bytes).

@@ -172,7 +172,6 @@ struct FullParameterPreparer
         GfxTextureParam record = {};
         record.textureUnit = t.textureUnit;
         record.samplerUnit = t.samplerUnit;
-        record.samplerState = 0;
         if (texEnv != nullptr && s_Hooks.prepareTexEnv != nullptr)
             s_Hooks.prepareTexEnv(texEnv, t.textureUnit, t.samplerUnit, t.multisampled, &record);
         return record;

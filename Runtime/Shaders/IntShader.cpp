@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderHash.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -170,6 +171,34 @@ uint32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, co
     if (out != nullptr)
         *out = SubPrograms();
     return 0xFFFFFFFFu;
+}
+
+uint32_t Pass::ComputePassValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet,
+                                     const Shader* shader)
+{
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    const Pass* self = this;
+    buffer.resize_uninitialized(sizeof(self) + sizeof(keywords.m_Bits));
+    std::memcpy(buffer.data(), &self, sizeof(self));
+    std::memcpy(buffer.data() + sizeof(self), keywords.m_Bits, sizeof(keywords.m_Bits));
+    if (m_State != nullptr)
+    {
+        uint32_t stageMask = 0;
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+            if (m_State->GetProgram(stage) != nullptr)
+                stageMask |= 1u << stage;
+        for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        {
+            Program* program = m_State->GetProgram(stage);
+            if (program == nullptr)
+                continue;
+            ShaderSnippetResult result = kShaderSnippetSuccess;
+            const SubProgram* sub = program->GetMatchingSubProgram(shader, this, keywords, stageMask, nullptr, result);
+            if (sub != nullptr)
+                sub->GetParams().PrepareOverridingValues(&sheet, buffer);
+        }
+    }
+    return ShaderHash(buffer.data(), buffer.size());
 }
 
 SubShader::SubShader() : m_Passes(kMemShader)

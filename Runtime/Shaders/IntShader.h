@@ -72,6 +72,11 @@ public:
                        Shader* shader, int subShaderIndex, void* grabPasses, SubPrograms* out,
                        const DeviceRenderStateBlock* block);
 
+    // Identifies, within one run, the values the sheet feeds to the programs
+    // this pass chooses for the keywords.
+    uint32_t ComputePassValuesHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& sheet,
+                                   const Shader* shader);
+
     ShaderState* GetState() { return m_State; }
     const ShaderState* GetState() const { return m_State; }
     PassType GetType() const { return m_Type; }

@@ -29,7 +29,11 @@ struct ShaderKeywordSet
             m_Bits[i] |= o.m_Bits[i];
         return *this;
     }
-    bool operator==(const ShaderKeywordSet& o) const { return std::memcmp(m_Bits, o.m_Bits, sizeof(m_Bits)) == 0; }
+    bool operator==(const ShaderKeywordSet& o) const
+    {
+        return ((m_Bits[0] ^ o.m_Bits[0]) | (m_Bits[1] ^ o.m_Bits[1]) | (m_Bits[2] ^ o.m_Bits[2]) |
+                (m_Bits[3] ^ o.m_Bits[3])) == 0;
+    }
     bool operator!=(const ShaderKeywordSet& o) const { return !(*this == o); }
     // XXH32 of the 32 bytes with the shader layer's seed.
     uint32_t Hash() const;

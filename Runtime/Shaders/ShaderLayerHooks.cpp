@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/PropertyNamesSet.h"
 #include "Runtime/Shaders/ShaderLayerStartup.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -209,6 +210,7 @@ void InstallShaderLayerHooks(void*)
     device.useSerializedSheet = &UseSerializedSheet;
     device.retainSheet = &RetainSheet;
     device.releaseSheet = &ReleaseSheet;
+    device.resolveSubPrograms = &ResolveSubPrograms;
     SetGfxDeviceShaderHooks(device);
 
     PlayerGraphicsHooks player = GetPlayerGraphicsHooks();

@@ -47,20 +47,23 @@ bool Contains(const dynamic_array<ShaderKeywordSet>& sets, const ShaderKeywordSe
             return true;
     return false;
 }
-
-Program::ShaderKeywordSetAndHash MakeKey(const ShaderKeywordSet& set)
-{
-    Program::ShaderKeywordSetAndHash key;
-    key.set = set;
-    key.hash = set.Hash();
-    return key;
-}
 } // namespace
 
 GfxDevice* GetShaderGfxDevice()
 {
     GfxDevice* device = GetUncheckedGfxDevice();
     return device != nullptr ? device : GetUncheckedRealGfxDevice();
+}
+
+void ResolveSubPrograms(const SubPrograms& chosen, GpuProgram** programs, const GpuProgramParameters** parameters)
+{
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        SubProgram* sub = chosen[stage];
+        GpuProgram* program = sub != nullptr ? sub->GetGpuProgram() : nullptr;
+        programs[stage] = program;
+        parameters[stage] = program != nullptr ? &sub->GetParams() : nullptr;
+    }
 }
 
 SubProgram::SubProgram(const core::string& name, ShaderGpuProgramType type, const dynamic_array<uint8_t>& data,
@@ -102,6 +105,7 @@ void SubProgram::Compile()
     output.names = &names;
     output.programName = &m_Name;
     std::memcpy(output.keywords, m_Keywords.m_Bits, sizeof(output.keywords));
+    output.pluginCompiles = VorlaShaderExtCanCompileGPUProgram(m_ProgramType);
     GpuProgram* program = device->CreateGpuProgram(m_ProgramType, m_ProgramData, output);
     if (program != nullptr && program->IsSupported())
         device->SetGpuProgramName(program, m_Name.c_str());
@@ -154,7 +158,7 @@ Program::Program(MemLabelId label, size_t expectedCount, ShaderType stage)
     ShaderKeywordSet all;
     for (uint64_t& word : all.m_Bits)
         word = ~uint64_t(0);
-    m_Cache.set_empty_key(MakeKey(all));
+    m_Cache.set_empty_key(all);
     m_Cache.max_load_factor(0.5f);
 }
 
@@ -195,17 +199,17 @@ void Program::ComputeSupportsShadows()
             m_SupportsShadows = true;
 }
 
-SubProgram* Program::MatchAndCache(const Shader*, const Pass*, const ShaderKeywordSetAndHash& key, uint32_t,
+SubProgram* Program::MatchAndCache(const Shader*, const Pass*, const ShaderKeywordSet& wanted, uint32_t,
                                    ShaderKeywordSet* failedKeywords, ShaderSnippetResult& result)
 {
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
-    SubProgram* sub = FindBestMatchingSubProgram(key.set);
+    SubProgram* sub = FindBestMatchingSubProgram(wanted);
     if (sub != nullptr)
-        EnsureCompiledAndMarkUnsupportedIfFailed(sub, key.set, failedKeywords, result);
+        EnsureCompiledAndMarkUnsupportedIfFailed(sub, wanted, failedKeywords, result);
     if (result == kShaderSnippetFailedOnDevice)
         return sub;
-    m_Cache[key] = sub;
+    m_Cache[wanted] = sub;
     return sub;
 }
 

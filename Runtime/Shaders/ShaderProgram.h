@@ -10,7 +10,9 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
+#include "Runtime/Shaders/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <atomic>
@@ -84,27 +86,24 @@ struct SubPrograms
     SubProgram* operator[](int stage) const { return programs[stage]; }
 };
 
+// Per stage the GPU program and parameter layout of the chosen sub-program;
+// both null where the stage has none or its program was not made.
+void ResolveSubPrograms(const SubPrograms& chosen, GpuProgram** programs, const GpuProgramParameters** parameters);
+
 // The best candidate for the wanted set, skipping unsupported ones; -1 when none.
 // Score: shared keywords minus 16 per keyword the candidate has and nobody wants.
 int FindBestMatchingShaderKeywordSet(const ShaderKeywordSet& wanted, const ShaderKeywordSet* candidates,
                                      size_t count, const dynamic_array<ShaderKeywordSet>* unsupported);
 
-// The match cache's key: a set with its XXH32.
-struct ShaderKeywordSetAndHash
-{
-    ShaderKeywordSet set;
-    uint32_t hash = 0;
-    bool operator==(const ShaderKeywordSetAndHash& o) const { return hash == o.hash && set == o.set; }
-};
+// The match cache hashes the wanted set itself (XXH32), so a lookup copies no key.
 struct ShaderKeywordHashFunctor
 {
-    size_t operator()(const ShaderKeywordSetAndHash& key) const { return key.hash; }
+    size_t operator()(const ShaderKeywordSet& set) const { return set.Hash(); }
 };
 
 class Program
 {
 public:
-    typedef Lumaq::ShaderKeywordSetAndHash ShaderKeywordSetAndHash;
     typedef Lumaq::ShaderKeywordHashFunctor ShaderKeywordHashFunctor;
 
     Program(MemLabelId label, size_t expectedCount, ShaderType stage);
@@ -127,13 +126,10 @@ public:
                                       ShaderSnippetResult& result)
     {
         result = kShaderSnippetSuccess;
-        ShaderKeywordSetAndHash key;
-        key.set = wanted;
-        key.hash = wanted.Hash();
-        MatchCache::const_iterator cached = m_Cache.find(key);
-        if (cached != m_Cache.end())
+        MatchCache::const_iterator cached = m_Cache.find(wanted);
+        if (cached != m_Cache.end() && !NeedsPluginVariant(wanted, cached->second))
             return cached->second;
-        return MatchAndCache(shader, pass, key, stageMask, failedKeywords, result);
+        return MatchAndCache(shader, pass, wanted, stageMask, failedKeywords, result);
     }
     SubProgram* FindBestMatchingSubProgram(const ShaderKeywordSet& wanted);
     void EnsureCompiledAndMarkUnsupportedIfFailed(SubProgram* sub, const ShaderKeywordSet& wanted,
@@ -153,9 +149,18 @@ public:
     size_t GetCacheSize() const { return m_Cache.size(); }
 
 private:
-    typedef google::dense_hash_map<ShaderKeywordSetAndHash, SubProgram*, ShaderKeywordHashFunctor> MatchCache;
+    typedef google::dense_hash_map<ShaderKeywordSet, SubProgram*, ShaderKeywordHashFunctor> MatchCache;
 
-    SubProgram* MatchAndCache(const Shader* shader, const Pass* pass, const ShaderKeywordSetAndHash& key,
+    // A cached variant without plug-in keywords does not serve a set with
+    // some while a plug-in asks for custom variants of this stage.
+    bool NeedsPluginVariant(const ShaderKeywordSet& wanted, const SubProgram* cached) const
+    {
+        return cached != nullptr && VorlaShaderExtPluginKeywordsEnabled(wanted) &&
+               VorlaShaderExtIsCustomPluginVariantNeeded(unsigned(m_Stage), 0) &&
+               !VorlaShaderExtPluginKeywordsEnabled(cached->GetKeywords());
+    }
+
+    SubProgram* MatchAndCache(const Shader* shader, const Pass* pass, const ShaderKeywordSet& wanted,
                               uint32_t stageMask, ShaderKeywordSet* failedKeywords, ShaderSnippetResult& result);
 
     MemLabelId m_Label;

@@ -43,8 +43,8 @@ PropertyLocation FindIn(const ShaderPropertySheet* sheet, Lumaq::FastPropertyNam
     return {sheet->GetValueData(offset), offset, ShaderPropertySheet::DescArraySize(desc), source};
 }
 
-PropertyLocation GetValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
-                          Lumaq::FastPropertyName name, ShaderPropertySheet::PropertyType type)
+PropertyLocation ResolveValue(const ShaderPropertySheet* local, const ShaderPropertySheet* global,
+                            Lumaq::FastPropertyName name, ShaderPropertySheet::PropertyType type)
 {
     if (!name.IsValid())
         return {DefaultValue(type), -1, 1, kPropertySourceUnset};
@@ -123,19 +123,10 @@ namespace Lumaq
 {
 namespace shaderprops
 {
-PropertyLocation GetFloat(const ShaderPropertySheet* local, const ShaderPropertySheet* global, FastPropertyName name)
+PropertyLocation GetValueSlow(const ShaderPropertySheet* local, const ShaderPropertySheet* global, FastPropertyName name,
+                              int type)
 {
-    return GetValue(local, global, name, ShaderPropertySheet::kFloat);
-}
-
-PropertyLocation GetVector(const ShaderPropertySheet* local, const ShaderPropertySheet* global, FastPropertyName name)
-{
-    return GetValue(local, global, name, ShaderPropertySheet::kVector);
-}
-
-PropertyLocation GetMatrix(const ShaderPropertySheet* local, const ShaderPropertySheet* global, FastPropertyName name)
-{
-    return GetValue(local, global, name, ShaderPropertySheet::kMatrix);
+    return ResolveValue(local, global, name, ShaderPropertySheet::PropertyType(type));
 }
 
 PropertyLocation GetComputeBuffer(const ShaderPropertySheet* local, const ShaderPropertySheet* global,

@@ -203,9 +203,22 @@ protected:
     static int FindNameIndex(const int32_t* names, int begin, int end, int32_t name)
     {
 #if defined(__SSE2__)
-        // Four ids per compare: a sheet's kinds are short, so this is the whole scan.
+        // Four ids per compare, sixteen per branch: a sheet's kinds are short,
+        // so this is the whole scan, and where the name sits costs no misprediction.
         const __m128i key = _mm_set1_epi32(name);
         int i = begin;
+        for (; i + 16 <= end; i += 16)
+        {
+            const __m128i* block = reinterpret_cast<const __m128i*>(names + i);
+            // Each all-ones or zero lane narrows to one byte: bit k of the mask is id i + k.
+            const __m128i low = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(block), key),
+                                                _mm_cmpeq_epi32(_mm_loadu_si128(block + 1), key));
+            const __m128i high = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(block + 2), key),
+                                                 _mm_cmpeq_epi32(_mm_loadu_si128(block + 3), key));
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+            if (mask != 0)
+                return i + __builtin_ctz(mask);
+        }
         for (; i + 4 <= end; i += 4)
         {
             const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));

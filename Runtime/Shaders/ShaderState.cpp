@@ -39,13 +39,35 @@ int Truncated(float value)
     return int(value);
 }
 
-// Threadable devices take programs prepared on this side; the others read the sheets themselves.
+// Devices that take prepared programs get one buffer of values, one stream
+// per stage; the others read the sheets themselves.
 void SetShadersOnDevice(GfxDevice& device, const SubPrograms& chosen, const ShaderPropertySheet* local,
                         const ShaderPropertySheet* global)
 {
-    if (dynamic_cast<GfxThreadableDevice*>(&device) != nullptr)
+    if (!device.PreparesShadersOnCallingSide())
+    {
+        device.SetShadersMainThread(chosen, local, global);
+        device.ClearMatrixChangedBits();
         return;
-    device.SetShadersMainThread(chosen, local, global);
+    }
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    ResolveSubPrograms(chosen, programs, parameters);
+    size_t offsets[kShaderTypeCount] = {};
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        offsets[stage] = buffer.size();
+        if (programs[stage] != nullptr)
+            parameters[stage]->PrepareValues(local, global, buffer, 0, nullptr, nullptr);
+    }
+    // Pointers only now: the buffer may have moved while it grew.
+    const uint8_t* values[kShaderTypeCount] = {};
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        if (programs[stage] != nullptr)
+            values[stage] = buffer.data() + offsets[stage];
+    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
+    device.ClearMatrixChangedBits();
 }
 
 int ConvertedTargetCount(const ShaderBlendStateDesc& desc)

@@ -63,9 +63,11 @@ void TexEnv::PrepareData(int textureUnit, int samplerUnit, bool samplerMultisamp
         else
             ErrorString("A multisampled texture being bound to a non-multisampled sampler. Disabling in order to avoid "
                         "undefined behavior. Please use Texture2DMS in the shader.");
+        out->multisampled = multisampled != 0 ? 1 : 0;
         out->textureID = defaultTexture();
         return;
     }
+    out->multisampled = samplerMultisampled ? 1 : 0;
     out->textureID = textureID.IsValid() ? textureID : defaultTexture();
 }
 } // namespace Lumaq

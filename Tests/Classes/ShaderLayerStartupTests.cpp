@@ -3,7 +3,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/ConstantBufferKeys.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -11,15 +13,19 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -117,6 +123,99 @@ TEST(ShaderLayerStartupDeathTest, PlayerLoadsTheBuiltinShadersWithTheirProgramsC
 {
     EXPECT_EXIT(BootAndReportTheBuiltinShaders(), ::testing::ExitedWithCode(0),
                 "renderer=11 error=Hidden/InternalErrorShader default-form=1 programs=1/1 clear-passes=8 mapped=1\n");
+}
+
+// The real device draws a shader's first pass as a full-screen triangle
+// from DrawNullGeometry, read back from the back buffer: the error shader,
+// then a shader made here with two keyword variants, drawn with the keyword
+// on and off.
+const char* const kVariantProgram = R"(#version 300 es
+#ifdef VERTEX
+void main()
+{
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = COLOR; }
+#endif
+)";
+
+std::string VariantProgram(const char* color)
+{
+    std::string text = kVariantProgram;
+    text.replace(text.find("COLOR"), 5, color);
+    return text;
+}
+
+Shader* MakeTwoVariantShader()
+{
+    Shader* shader =
+        static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
+    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/TwoVariants";
+    Lumaq::SerializedSubShader sub;
+    sub.m_Passes.push_back(shaderwriter::GlslPass("P", {0, 1}));
+    parsed.m_SubShaders.push_back(sub);
+    const std::vector<uint8_t> blob =
+        shaderwriter::Blob({shaderwriter::ProgramEntry(4, {"TK_RED"}, VariantProgram("vec4(1.0, 0.0, 0.0, 1.0)")),
+                            shaderwriter::ProgramEntry(4, {}, VariantProgram("vec4(0.0, 1.0, 0.0, 1.0)"))});
+    shader->SetBlob(blob.data(), blob.size());
+    // As loading does: the threaded step lets go of the default form.
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return shader;
+}
+
+// The centre pixel after the shader's first pass drew over the whole target.
+ColorRGBA32 DrawAndReadCentre(Shader* shader)
+{
+    GfxDevice& device = GetGfxDevice();
+    Lumaq::Pass* pass = shader->GetIntShader()->GetSubShaders()[0]->GetPass(0);
+    pass->ApplyPass(0, nullptr, *g_SharedPassContext, shader, 0, nullptr, nullptr, nullptr);
+    device.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+    Image image(1, 1, kTexFormatRGBA32);
+    ColorRGBA32 pixel(0, 0, 0, 0);
+    if (device.ReadbackImage(image, 500, 1200, 1, 1, 0, 0))
+        std::memcpy(&pixel, image.GetImageData(), 4);
+    return pixel;
+}
+
+class DrawingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks != 5)
+            return;
+        const ColorRGBA32 error = DrawAndReadCentre(Shader::GetDefault());
+        Shader* variants = MakeTwoVariantShader();
+        g_SharedPassContext->keywords.Enable(keywords::Create("TK_RED"));
+        const ColorRGBA32 on = DrawAndReadCentre(variants);
+        g_SharedPassContext->keywords.Disable(keywords::Create("TK_RED"));
+        const ColorRGBA32 off = DrawAndReadCentre(variants);
+        std::fprintf(stderr, "error=%d,%d,%d,%d on=%d,%d,%d off=%d,%d,%d queued=%d\n", error.r, error.g, error.b,
+                     error.a, on.r, on.g, on.b, off.r, off.g, off.b, int(Shader::GetShadersWithErrorsCount()));
+        DestroySingleObject(variants);
+    }
+    int ticks = 0;
+};
+
+void BootAndDraw()
+{
+    SetConsoleFile(stderr);
+    shellprocesstest::PrepareProcess();
+    DrawingController* controller = new DrawingController();
+    exit(shellprocesstest::RunApplication(*controller, 10));
+}
+
+TEST(ShaderLayerStartupDeathTest, TheErrorShaderDrawsMagentaAndKeywordsSelectTheirVariant)
+{
+    EXPECT_EXIT(BootAndDraw(), ::testing::ExitedWithCode(0), "error=255,0,255,255 on=255,0,0 off=0,255,0 queued=0\n");
 }
 
 // Once the device exists: a linear project on a device without sRGB.

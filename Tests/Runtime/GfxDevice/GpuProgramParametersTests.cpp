@@ -98,7 +98,7 @@ void TestPrepareTexEnv(const void* texEnv, int unit, int sampler, bool, GfxTextu
     out->textureID = static_cast<const TestTexEnv*>(texEnv)->id;
     out->textureUnit = unit;
     out->samplerUnit = sampler;
-    out->samplerState = 0x5A;
+    out->multisampled = 1;
 }
 
 const void* TestFindValue(const ShaderPropertySheet* sheet, int32_t id, ShaderPropertyKind kind, int32_t* size)
@@ -348,7 +348,7 @@ TEST_F(GpuProgramParametersTest, TexturesBuffersAndSamplers)
     StreamReader r{out};
     EXPECT_EQ(r.U32(), 0x0000FFFFu);
     EXPECT_EQ(r.U32(), 4u);
-    const uint32_t expectTex[4][4] = {{11, 0, 1, 0x5A}, {12, 1, uint32_t(-1), 0x5A}, {77, 2, uint32_t(-1), 0x5A},
+    const uint32_t expectTex[4][4] = {{11, 0, 1, 1}, {12, 1, uint32_t(-1), 1}, {77, 2, uint32_t(-1), 1},
                                       {0, 3, uint32_t(-1), 0}};
     for (const auto& t : expectTex)
         for (uint32_t word : t)

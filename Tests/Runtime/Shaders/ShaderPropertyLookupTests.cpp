@@ -152,12 +152,19 @@ TEST_F(ShaderPropertyLookup, PrepareDataBindsTheDefaultOnAMultisampleMismatch)
     EXPECT_EQ(out.textureID.m_ID, 11u);
     EXPECT_EQ(out.textureUnit, 2);
     EXPECT_EQ(out.samplerUnit, 3);
+    EXPECT_EQ(out.multisampled, 0);
     binding.PrepareData(2, 3, true, &out);
     EXPECT_EQ(out.textureID.m_ID, 0u);
+    EXPECT_EQ(out.multisampled, 0);
     EXPECT_TRUE(log.Contains("A non-multisampled texture being bound to a multisampled sampler."));
     binding.multisampled = 1;
     binding.PrepareData(2, 3, false, &out);
+    EXPECT_EQ(out.textureID.m_ID, 0u);
+    EXPECT_EQ(out.multisampled, 1);
     EXPECT_TRUE(log.Contains("A multisampled texture being bound to a non-multisampled sampler."));
+    binding.PrepareData(2, 3, true, &out);
+    EXPECT_EQ(out.textureID.m_ID, 11u);
+    EXPECT_EQ(out.multisampled, 1);
 }
 
 // The time built-ins from the player's own time manager.

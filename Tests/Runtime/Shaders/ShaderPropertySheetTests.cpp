@@ -1,3 +1,4 @@
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using Lumaq::FastPropertyName;
@@ -71,6 +73,33 @@ TEST(ShaderPropertySheet, KindsAreGroupedAndOneNameMayExistOncePerKind)
     // Values stay where they were added: the vector came first.
     EXPECT_EQ(sheet.FindVectorOffset(a), 0);
     EXPECT_EQ(sheet.FindFloatOffset(a), 16);
+}
+
+// Kinds longer than one scan block, starting off a block boundary: every
+// name is found at its place, only in its own kind.
+TEST(ShaderPropertySheet, LongKindsFindEveryNameAtItsPlace)
+{
+    Sheet sheet(kMemShader);
+    std::vector<FastPropertyName> floats, vectors;
+    for (int i = 0; i < 3; ++i)
+        floats.push_back(FastPropertyName(("_LongF" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 37; ++i)
+        vectors.push_back(FastPropertyName(("_LongV" + std::to_string(i)).c_str()));
+    for (size_t i = 0; i < floats.size(); ++i)
+        sheet.SetFloat(floats[i], float(i));
+    for (size_t i = 0; i < vectors.size(); ++i)
+        sheet.SetVector(vectors[i], Vector4f(float(i), 0, 0, 0));
+    for (size_t i = 0; i < vectors.size(); ++i)
+    {
+        EXPECT_EQ(sheet.FindVectorPropertyIndex(vectors[i]), int(i));
+        EXPECT_EQ(sheet.FindFloatPropertyIndex(vectors[i]), -1);
+        const PropertyLocation found = Lumaq::shaderprops::GetVector(nullptr, &sheet, vectors[i]);
+        ASSERT_EQ(found.sourceKind, kPropertySourceGlobal) << i;
+        EXPECT_EQ(static_cast<const Vector4f*>(found.data)->x, float(i));
+    }
+    for (size_t i = 0; i < floats.size(); ++i)
+        EXPECT_EQ(sheet.FindVectorPropertyIndex(floats[i]), -1);
+    EXPECT_EQ(sheet.FindVectorPropertyIndex(FastPropertyName("_LongMissing")), -1);
 }
 
 TEST(ShaderPropertySheet, GammaColoursAreStoredLinearAndReadBack)

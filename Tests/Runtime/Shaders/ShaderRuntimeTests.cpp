@@ -1,8 +1,10 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/DeviceRenderStateBlock.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderCompilerExtPluginConfigure.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderFromSerialized.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -216,6 +218,35 @@ TEST(ShaderVariants, ResultsAreCachedNullIncluded)
     program->Release();
 }
 
+// A plug-in that reserved a keyword and asks for custom vertex variants: a
+// cached variant without plug-in keywords is matched again, one with them is
+// served from the cache; without the plug-in's request the cache answers.
+TEST(ShaderVariants, PluginKeywordsBypassCachedVariantsWithoutThem)
+{
+    VorlaShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
+    configure.ReserveKeyword("TK_PLUGIN");
+    ASSERT_TRUE(VorlaShaderExtPluginKeywordsEnabled(Keywords({"VA", "TK_PLUGIN"})));
+    ASSERT_FALSE(VorlaShaderExtPluginKeywordsEnabled(Keywords({"VA"})));
+    Lumaq::Program* program = VORLA_NEW(Lumaq::Program, kMemShader)(kMemShader, 2, kShaderVertex);
+    Lumaq::SubProgram* plain = NewSub(Keywords({"VA"}));
+    program->AddSubProgram(plain);
+    Lumaq::ShaderSnippetResult result;
+    const ShaderKeywordSet wanted = Keywords({"VA", "TK_PLUGIN"});
+    ASSERT_EQ(plain, program->GetMatchingSubProgram(nullptr, nullptr, wanted, 0, nullptr, result));
+
+    // The variant a plug-in made arrives after the first match was cached.
+    Lumaq::SubProgram* custom = NewSub(wanted);
+    program->AddSubProgram(custom);
+    EXPECT_EQ(plain, program->GetMatchingSubProgram(nullptr, nullptr, wanted, 0, nullptr, result));
+    GetShaderExtPlugins().push_back(ShaderExtPluginDesc{{0, 0}, 0, 1u << kShaderVertex});
+    EXPECT_EQ(custom, program->GetMatchingSubProgram(nullptr, nullptr, wanted, 0, nullptr, result));
+    EXPECT_EQ(custom, program->GetMatchingSubProgram(nullptr, nullptr, wanted, 0, nullptr, result));
+    EXPECT_EQ(1u, program->GetCacheSize());
+    GetShaderExtPlugins().clear();
+    configure.Reset();
+    program->Release();
+}
+
 TEST(ShaderVariants, AFailingVariantIsNeverChosenAgain)
 {
     // A GL renderer with no GL programs: every compilation fails.
@@ -254,6 +285,34 @@ TEST(ShaderVariants, TenFailedRetriesDrawWithTheErrorShadersProgramsAndMarkTheSh
     EXPECT_EQ(1u, Shader::GetShadersWithErrorsCount());
     Shader::HandleShadersWithErrors();
     EXPECT_FALSE(shader->IsSupported());
+    DestroySingleObject(shader);
+}
+
+// The hash follows the pass, the keywords and the values the sheet gives the
+// chosen variants' parameters, and nothing else the sheet holds.
+TEST(ShaderVariants, PassValuesHashFollowsWhatTheChosenProgramsRead)
+{
+    SerializedPass withColor = TestPass("P", "ForwardBase", {{}, {"VA"}});
+    withColor.m_Programs[1].m_SubPrograms[1].AddVectorParam("_Color", 0, 0, 0, 4);
+    Shader* shader = BuiltShader("Test/PassValues", {Sub({withColor, withColor})});
+    Lumaq::SubShader& sub = *shader->GetIntShader()->GetSubShaders()[0];
+    Lumaq::Pass& pass = *sub.GetPass(0);
+    ShaderPropertySheet red(kMemShader), redAgain(kMemShader), green(kMemShader);
+    auto fill = [](ShaderPropertySheet& sheet, const Vector4f& color, float other) {
+        sheet.SetVector(Lumaq::FastPropertyName("_Color"), color);
+        sheet.SetFloat(Lumaq::FastPropertyName("_Other"), other);
+    };
+    fill(red, Vector4f(1, 0, 0, 1), 0);
+    fill(redAgain, Vector4f(1, 0, 0, 1), 5);
+    fill(green, Vector4f(0, 1, 0, 1), 0);
+    const ShaderKeywordSet withA = Keywords({"VA"}), none = Keywords({});
+    const uint32_t base = pass.ComputePassValuesHash(withA, red, shader);
+    EXPECT_EQ(base, pass.ComputePassValuesHash(withA, redAgain, shader));
+    EXPECT_NE(base, pass.ComputePassValuesHash(withA, green, shader));
+    // The variant without keywords reads no colour.
+    EXPECT_EQ(pass.ComputePassValuesHash(none, red, shader), pass.ComputePassValuesHash(none, green, shader));
+    EXPECT_NE(base, pass.ComputePassValuesHash(none, red, shader));
+    EXPECT_NE(base, sub.GetPass(1)->ComputePassValuesHash(withA, red, shader));
     DestroySingleObject(shader);
 }
 
