@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ReadWriteSpinLock.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -190,5 +191,29 @@ TEST(ShaderKeywordSet, BitsInFourWords)
     set.Disable(65);
     EXPECT_FALSE(set.IsEnabled(65));
     EXPECT_EQ(set.CountEnabled(), 2);
+}
+
+// The variant cache's hash: XXH32 of the four words in memory order, with the layer's seed.
+TEST(ShaderKeywordSet, HashIsXXH32OfTheWords)
+{
+    ShaderKeywordSet sets[3];
+    sets[1].Enable(3);
+    sets[1].Enable(200);
+    for (uint64_t& word : sets[2].m_Bits)
+        word = 0x0123456789ABCDEFull;
+    std::string words, ours;
+    for (const ShaderKeywordSet& set : sets)
+    {
+        for (uint64_t word : set.m_Bits)
+            words += std::to_string(word) + " ";
+        words += ",";
+        ours += std::to_string(set.Hash()) + " ";
+    }
+    const std::string script =
+        "import struct, sys, xxhash\n"
+        "for s in sys.argv[1].split(',')[:-1]:\n"
+        "    print(xxhash.xxh32(struct.pack('<4Q', *map(int, s.split())), seed=0x8F37154B).intdigest(), end=' ')\n"
+        "print()";
+    EXPECT_EQ(RunPython(script, words), ours);
 }
 } // namespace
