@@ -69,6 +69,24 @@ struct MinMax
 
 namespace
 {
+// count elements of kBytes each into an interleaved channel. Four a step
+// with the pointers stepped: the setters of meshes rebuilt every frame spend
+// their time here.
+template<size_t kBytes>
+void CopyStrided(uint8_t* out, size_t stride, const uint8_t* in, size_t count)
+{
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4, out += 4 * stride, in += 4 * kBytes)
+    {
+        memcpy(out, in, kBytes);
+        memcpy(out + stride, in + kBytes, kBytes);
+        memcpy(out + 2 * stride, in + 2 * kBytes, kBytes);
+        memcpy(out + 3 * stride, in + 3 * kBytes, kBytes);
+    }
+    for (; i < count; ++i, out += stride, in += kBytes)
+        memcpy(out, in, kBytes);
+}
+
 template<class T>
 void CopyInto(StrideIterator<T> out, const T* data, size_t count)
 {
@@ -79,16 +97,15 @@ void CopyInto(StrideIterator<T> out, const T* data, size_t count)
         memcpy(out.pointer, data, count * sizeof(T));
         return;
     }
-    for (size_t i = 0; i < count; ++i)
-        out[i] = data[i];
+    CopyStrided<sizeof(T)>(reinterpret_cast<uint8_t*>(out.pointer), out.stride, reinterpret_cast<const uint8_t*>(data),
+                           count);
 }
 
 // count vertices of kFloats floats each into a strided channel.
 template<int kFloats>
 void CopyFloats(uint8_t* out, size_t stride, const float* data, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        memcpy(out + i * stride, data + i * kFloats, sizeof(float) * kFloats);
+    CopyStrided<sizeof(float) * kFloats>(out, stride, reinterpret_cast<const uint8_t*>(data), count);
 }
 } // namespace
 

@@ -10,25 +10,122 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
-template<class T>
-uint32_t LargestIndex(const T* indices, size_t count)
+// The smallest and largest of count > 0 indices. UI meshes
+// set thousands of indices each frame, so the 32- and 16-bit scans take
+// eight indices a step in SSE2 lanes where it is there (SSE2 has no unsigned
+// 32-bit compare: the lanes are biased to signed; no unsigned 16-bit min or
+// max: saturating subtraction gives both).
+void IndexRange(const uint32_t* indices, size_t count, uint32_t& lo, uint32_t& hi)
 {
-    T largest = 0;
-    for (size_t i = 0; i < count; ++i)
-        largest = indices[i] > largest ? indices[i] : largest;
-    return largest;
+    uint32_t low = ~0u, high = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Indices below 65536 (every 16-bit mesh): biased into int16 lanes,
+    // packed and compared eight at once.
+    if (count >= 8)
+    {
+        const __m128i half = _mm_set1_epi32(32768);
+        __m128i any = _mm_setzero_si128(), low16 = _mm_set1_epi16(32767), high16 = _mm_set1_epi16(-32768);
+        size_t j = 0;
+        for (; j + 8 <= count; j += 8)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + j));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + j + 4));
+            any = _mm_or_si128(any, _mm_or_si128(a, b));
+            const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(a, half), _mm_sub_epi32(b, half));
+            low16 = _mm_min_epi16(low16, packed);
+            high16 = _mm_max_epi16(high16, packed);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(any, 16), _mm_setzero_si128())) == 0xFFFF)
+        {
+            alignas(16) int16_t lows[8], highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), low16);
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), high16);
+            for (int k = 0; k < 8; ++k)
+            {
+                low = std::min(low, uint32_t(lows[k] + 32768));
+                high = std::max(high, uint32_t(highs[k] + 32768));
+            }
+            i = j;
+        }
+    }
+    if (i == 0 && count >= 8)
+    {
+        const __m128i bias = _mm_set1_epi32(int(0x80000000u));
+        __m128i low0 = _mm_set1_epi32(0x7fffffff), high0 = bias, low1 = low0, high1 = bias;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m128i a = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), bias);
+            const __m128i b = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 4)), bias);
+            __m128i m = _mm_cmplt_epi32(a, low0);
+            low0 = _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, low0));
+            m = _mm_cmpgt_epi32(a, high0);
+            high0 = _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, high0));
+            m = _mm_cmplt_epi32(b, low1);
+            low1 = _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, low1));
+            m = _mm_cmpgt_epi32(b, high1);
+            high1 = _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, high1));
+        }
+        alignas(16) uint32_t lows[8], highs[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), _mm_xor_si128(low0, bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows + 4), _mm_xor_si128(low1, bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), _mm_xor_si128(high0, bias));
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs + 4), _mm_xor_si128(high1, bias));
+        for (int k = 0; k < 8; ++k)
+        {
+            low = std::min(low, lows[k]);
+            high = std::max(high, highs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        low = std::min(low, indices[i]);
+        high = std::max(high, indices[i]);
+    }
+    lo = low;
+    hi = high;
 }
 
-template<class T>
-void IndexRange(const T* indices, size_t count, uint32_t& lo, uint32_t& hi)
+void IndexRange(const uint16_t* indices, size_t count, uint32_t& lo, uint32_t& hi)
 {
-    T low = T(~T(0)), high = 0;
-    for (size_t i = 0; i < count; ++i)
+    uint16_t low = 0xFFFF, high = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (count >= 16)
     {
-        low = indices[i] < low ? indices[i] : low;
-        high = indices[i] > high ? indices[i] : high;
+        __m128i low0 = _mm_set1_epi16(-1), high0 = _mm_setzero_si128(), low1 = low0, high1 = high0;
+        for (; i + 16 <= count; i += 16)
+        {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i + 8));
+            low0 = _mm_sub_epi16(low0, _mm_subs_epu16(low0, a));
+            high0 = _mm_adds_epu16(_mm_subs_epu16(a, high0), high0);
+            low1 = _mm_sub_epi16(low1, _mm_subs_epu16(low1, b));
+            high1 = _mm_adds_epu16(_mm_subs_epu16(b, high1), high1);
+        }
+        alignas(16) uint16_t lows[16], highs[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows), low0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lows + 8), low1);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs), high0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highs + 8), high1);
+        for (int k = 0; k < 16; ++k)
+        {
+            low = std::min(low, lows[k]);
+            high = std::max(high, highs[k]);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        low = std::min(low, indices[i]);
+        high = std::max(high, indices[i]);
     }
     lo = low;
     hi = high;
@@ -78,7 +175,12 @@ void Mesh::SetIndexData(uint32_t subMesh, uint32_t count, const void* indices, G
     {
         const uint32_t* in = static_cast<const uint32_t*>(indices);
         uint16_t* narrow = reinterpret_cast<uint16_t*>(out);
-        for (uint32_t i = 0; i < count; ++i)
+        // Fixed-size blocks, which the compiler turns into vector packs.
+        uint32_t i = 0;
+        for (; i + 16 <= count; i += 16)
+            for (uint32_t k = 0; k < 16; ++k)
+                narrow[i + k] = uint16_t(in[i + k]);
+        for (; i < count; ++i)
             narrow[i] = uint16_t(in[i]);
     }
     else
@@ -120,13 +222,18 @@ bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMe
                           GetInstanceID());
         return false;
     }
-    if (!reserve && (flags & kSetIndicesDontCheckRange) == 0)
+    // The scan of the range check also gives the sub-mesh's vertex range.
+    uint32_t lowest = 0, largest = 0;
+    bool scanned = false;
+    if (!reserve && (flags & kSetIndicesDontCheckRange) == 0 && count != 0)
     {
-        const bool sixteen = (flags & kSetIndices16Bit) != 0;
+        if ((flags & kSetIndices16Bit) != 0)
+            IndexRange(static_cast<const uint16_t*>(indices), count, lowest, largest);
+        else
+            IndexRange(static_cast<const uint32_t*>(indices), count, lowest, largest);
+        scanned = true;
         const int64_t vertexCount = GetVertexCount();
-        const uint32_t largest = sixteen ? LargestIndex(static_cast<const uint16_t*>(indices), count)
-                                         : LargestIndex(static_cast<const uint32_t*>(indices), count);
-        if (count != 0 && int64_t(largest) + baseVertex >= vertexCount)
+        if (int64_t(largest) + baseVertex >= vertexCount)
         {
             ErrorStringObject(Format("Failed setting triangles. Some indices are referencing out of bounds "
                                      "vertices. IndexCount: %d, VertexCount: %d",
@@ -148,8 +255,16 @@ bool Mesh::SetIndicesComplex(const void* indices, uint32_t count, uint32_t subMe
     }
     else
     {
-        data.m_SubMeshes[subMesh].baseVertex = uint32_t(baseVertex);
-        UpdateSubMeshVertexRange(subMesh);
+        SubMesh& sub = data.m_SubMeshes[subMesh];
+        sub.baseVertex = uint32_t(baseVertex);
+        // Stored as given unless a 16-bit buffer cut them.
+        if (scanned && (data.m_IndexFormat == kIndexFormatUInt32 || largest <= 0xFFFF))
+        {
+            sub.firstVertex = lowest;
+            sub.vertexCount = largest - lowest + 1;
+        }
+        else
+            UpdateSubMeshVertexRange(subMesh);
         if ((flags & kSetIndicesDontRecalculateBounds) == 0)
             RecalculateSubmeshBounds(subMesh);
     }

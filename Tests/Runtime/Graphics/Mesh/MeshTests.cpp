@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -249,6 +250,82 @@ TEST(MeshIndices, LaterSubMeshesMoveAndRangesFollowTheIndices)
     m->SetSubMeshCount(0, false);
     EXPECT_EQ(0u, m->GetSubMeshCount());
     EXPECT_EQ(0u, m->GetTotalIndexCount());
+}
+
+// Long lists go through the lane-wise scans: their vertex range and the
+// refusal of an index past the vertices must match a plain scan, for both
+// index widths, both input widths, the lane edges and the scalar tail.
+TEST(MeshIndices, LongListsKeepTheirValuesRangeAndRangeCheck)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertices;
+        bool wideBuffer;
+        bool sixteenInput;
+        std::vector<uint32_t> indices;
+    };
+    auto spread = [](size_t count, uint32_t modulo, uint32_t offset) {
+        std::vector<uint32_t> v(count);
+        for (size_t i = 0; i < count; ++i)
+            v[i] = uint32_t(i * 7919 % modulo) + offset;
+        return v;
+    };
+    std::vector<Case> cases = {
+        { "16-bit, extremes in the lanes and the tail", 4000, false, false, spread(6003, 3000, 500) },
+        { "16-bit, the int16 bias edges", 65536, false, false, spread(1005, 40000, 12000) },
+        { "32-bit values above 65535", 70000, true, false, spread(999, 4000, 65000) },
+        { "16-bit input", 4000, false, true, spread(3003, 3999, 1) },
+        { "short list", 10, false, false, { 9, 3, 4 } },
+    };
+    cases[0].indices[5] = 0;
+    cases[0].indices[6002] = 3999;
+    cases[1].indices[8] = 32767;
+    cases[1].indices[9] = 32768;
+    cases[1].indices[1004] = 65535;
+    cases[2].indices[0] = 69999;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshHolder m;
+        const std::vector<Vector3f> positions(c.vertices, Vector3f(0, 0, 0));
+        m->SetVertices(positions.data(), positions.size());
+        if (c.wideBuffer)
+            m->GetWritableSharedMeshData().m_IndexFormat = kIndexFormatUInt32;
+        const std::vector<uint16_t> narrow(c.indices.begin(), c.indices.end());
+        auto set = [&](const std::vector<uint32_t>& wide, const std::vector<uint16_t>& sixteen) {
+            return c.sixteenInput ? m->SetIndicesComplex(sixteen.data(), uint32_t(sixteen.size()), 0, kPrimitiveTriangles,
+                                                         kSetIndices16Bit, 0)
+                                  : m->SetIndices(wide.data(), uint32_t(wide.size()), 0, kPrimitiveTriangles, false);
+        };
+        ASSERT_TRUE(set(c.indices, narrow));
+        dynamic_array<uint32_t> out;
+        m->GetIndices(out, 0, false);
+        EXPECT_EQ(c.indices, Values(out));
+        const auto range = std::minmax_element(c.indices.begin(), c.indices.end());
+        EXPECT_EQ(*range.first, m->GetSubMesh(0).firstVertex);
+        EXPECT_EQ(*range.second - *range.first + 1, m->GetSubMesh(0).vertexCount);
+
+        std::vector<uint32_t> past = c.indices;
+        past[past.size() * 2 / 3] = c.vertices;
+        const std::vector<uint16_t> pastNarrow(past.begin(), past.end());
+        LogCapture log;
+        EXPECT_FALSE(set(past, pastNarrow));
+        EXPECT_TRUE(log.Contains("Failed setting triangles. Some indices are referencing out of bounds vertices."));
+        m->GetIndices(out, 0, false);
+        EXPECT_EQ(c.indices, Values(out));
+    }
+
+    // A 16-bit buffer stores the low bits of larger indices; the range
+    // follows what is stored.
+    MeshHolder m;
+    const std::vector<Vector3f> positions(70000, Vector3f(0, 0, 0));
+    m->SetVertices(positions.data(), positions.size());
+    std::vector<uint32_t> cut = spread(1200, 900, 100);
+    cut[17] = 65536 + 7;
+    ASSERT_TRUE(m->SetIndices(cut.data(), uint32_t(cut.size()), 0, kPrimitiveTriangles, false));
+    EXPECT_EQ(7u, m->GetSubMesh(0).firstVertex);
+    EXPECT_EQ(999u - 7u + 1u, m->GetSubMesh(0).vertexCount);
 }
 
 TEST(MeshIndices, QuadsReadRawOrAsTriangles)
