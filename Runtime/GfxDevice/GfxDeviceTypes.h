@@ -196,6 +196,9 @@ struct GfxBufferDesc
     uint32_t stride;
     // The id compute buffers are bound by (CreateComputeBufferID); 0 for others.
     ComputeBufferID computeID{};
+    // 1 for the buffers of the engine's own meshes; kept last so that
+    // positional initialisers stay valid.
+    uint8_t internalMark = 0;
 };
 
 // A device buffer. The back end derives its own record; the device links

@@ -68,6 +68,10 @@ struct GraphicsCaps
     // Channels the mesh code supplies from a default stream when a shader
     // reads them and the mesh lacks them.
     uint32_t defaultVertexChannelMask = 4;
+    // Per vertex format (the 13 of VertexFormat), the component counts the
+    // device reads: bit d - 1 for d components. The mesh upload turns
+    // channels of other counts into floats. OpenGL ES reads 1 to 4 of each.
+    std::array<uint8_t, 13> vertexFormatDimensions = { 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF };
     float videoMemoryMB = 16.0f;
     int maxAnisoLevel = 1;
     int maxTextureUnits = 8;

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -14,18 +15,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
 RuntimeStatic<UniqueIDGenerator> s_MeshIDGenerator("MeshIDGenerator", "Mesh", kMemResource, 16,
                                                    kRuntimeStaticCreateOnFirstAccess, 0);
 
-GfxBufferDesc MakeDesc(uint32_t size, GfxBufferTarget target, bool dynamic, uint32_t stride)
+GfxBufferDesc MakeDesc(uint32_t size, GfxBufferTarget target, bool dynamic, bool internal, uint32_t stride)
 {
     GfxBufferDesc desc = {};
     desc.size = size;
     desc.target = target;
     desc.mode = dynamic ? kGfxBufferModeDynamic : kGfxBufferModeImmutable;
+    desc.internalMark = internal ? 1 : 0;
     desc.stride = stride;
     return desc;
 }
@@ -82,10 +85,12 @@ void ConvertSubMeshesToTriangles(dynamic_array<SubMesh>& subMeshes, dynamic_arra
     }
 }
 
-// The OpenGL ES devices read every vertex format in 1 to 4 components.
 bool DeviceReadsFormat(uint8_t format, uint8_t dimension)
 {
-    return format < kVertexFormatCount && dimension >= 1 && dimension <= 4;
+    const auto& dimensions = GetGraphicsCaps().vertexFormatDimensions;
+    static_assert(std::tuple_size_v<std::decay_t<decltype(dimensions)>> == kVertexFormatCount, "one mask per format");
+    return format < kVertexFormatCount && dimension >= 1 && dimension <= 4 &&
+           ((dimensions[format] >> (dimension - 1)) & 1) != 0;
 }
 
 void ExtractChannel(const VertexData& data, int channel, uint8_t format, uint8_t dimension, void* out)
@@ -180,6 +185,12 @@ void Mesh::CreateMesh()
     UnshareMeshRenderingData();
     GfxDevice& device = GetGfxDevice();
     const bool dynamic = (m_StateBits & kDynamic) != 0;
+    const bool internal = (m_StateBits & kInternalMesh) != 0;
+    // Handing the shared bytes by reference (flags 1) is only safe for a
+    // device that reads them inside the call: a client device may read them
+    // on its render thread after the reference below is dropped, so until
+    // devices take that reference themselves it gets copies.
+    const GfxUpdateBufferFlags shared = &device == GetUncheckedRealGfxDevice() ? 1 : 0;
 
     if ((m_StateBits & kVerticesDirty) != 0)
     {
@@ -194,17 +205,17 @@ void Mesh::CreateMesh()
                 continue;
             }
             const GfxBufferDesc desc =
-                MakeDesc(uint32_t(stream.stride) * vd.GetVertexCount(), kGfxBufferTargetVertex, dynamic, stream.stride);
+                MakeDesc(uint32_t(stream.stride) * vd.GetVertexCount(), kGfxBufferTargetVertex, dynamic, internal, stream.stride);
             const uint8_t* bytes = vd.GetDataPtr() + stream.offset;
             SharedMeshRenderingData::Stream& target = m_RenderData->vertexStreams[s];
             if (target.buffer != nullptr && target.buffer->desc == desc && desc.mode != kGfxBufferModeImmutable)
             {
-                device.UpdateBuffer(target.buffer, bytes, 1);
+                device.UpdateBuffer(target.buffer, bytes, shared);
                 continue;
             }
             if (target.buffer != nullptr)
                 device.DeleteBuffer(target.buffer);
-            target.buffer = device.CreateBuffer(desc, bytes, 1);
+            target.buffer = device.CreateBuffer(desc, bytes, shared);
             if (target.buffer != nullptr)
                 device.SetBufferName(target.buffer, GetName());
             target.stride = stream.stride;
@@ -223,14 +234,13 @@ void Mesh::CreateMesh()
         {
             const dynamic_array<uint8_t>& bytes = haveTriangleList ? triangleList : held->m_IndexBuffer;
             const uint32_t count = uint32_t(bytes.size() / stride);
-            const GfxBufferDesc desc = MakeDesc(count * stride, kGfxBufferTargetIndex, dynamic, stride);
-            m_RenderData->CreateOrUpdateIndexBuffer(desc, bytes.data(), haveTriangleList ? 0 : 1);
+            const GfxBufferDesc desc = MakeDesc(count * stride, kGfxBufferTargetIndex, dynamic, internal, stride);
+            m_RenderData->CreateOrUpdateIndexBuffer(desc, bytes.data(), haveTriangleList ? 0 : shared);
             if (m_RenderData->indexBuffer != nullptr)
                 device.SetBufferName(m_RenderData->indexBuffer, GetName());
         }
     }
 
-    // Both devices here consume the bytes inside the calls above.
     held->Release();
     m_StateBits &= ~uint32_t(kVerticesDirty | kIndicesDirty);
     InvalidateGpuSkinSourceBuffers();

@@ -25,7 +25,8 @@ void SharedMeshRenderingData::Release()
 
 bool operator==(const GfxBufferDesc& a, const GfxBufferDesc& b)
 {
-    return a.size == b.size && a.target == b.target && a.mode == b.mode && a.stride == b.stride;
+    return a.size == b.size && a.target == b.target && a.mode == b.mode && a.internalMark == b.internalMark &&
+           a.stride == b.stride && a.computeID == b.computeID;
 }
 
 void SharedMeshRenderingData::CreateOrUpdateIndexBuffer(const GfxBufferDesc& desc, const void* data,

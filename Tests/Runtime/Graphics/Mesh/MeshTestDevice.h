@@ -33,6 +33,18 @@ public:
         return m_Declarations.back().get();
     }
     int declarationsMade = 0;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* data, GfxUpdateBufferFlags flags) override
+    {
+        bufferFlags.push_back(flags);
+        return GfxDeviceRecording::CreateBuffer(desc, data, flags);
+    }
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override
+    {
+        bufferFlags.push_back(flags);
+        GfxDeviceRecording::UpdateBuffer(buffer, data, flags);
+    }
+    // The flags of every buffer creation and update, in order.
+    std::vector<GfxUpdateBufferFlags> bufferFlags;
 
 private:
     std::vector<std::unique_ptr<RecordedDeclaration>> m_Declarations;

@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
 #include "Runtime/Graphics/Mesh/MeshUtility.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -441,6 +444,81 @@ TEST_F(MeshUpload, DrawBuffersCarryTheStreamsAndADefaultStream)
     m->UnloadFromGfxDevice();
     EXPECT_FALSE(m->GetMeshBuffers(buffers, 0x05));
     EXPECT_EQ(0, buffers.vertexStreamCount);
+}
+
+TEST_F(MeshUpload, BuffersOfInternalMeshesCarryTheInternalMark)
+{
+    for (bool internal : { false, true })
+    {
+        MeshHolder m;
+        if (internal)
+            m->SetInternalMesh();
+        std::vector<Vector3f> v = Quad();
+        const uint32_t tri[6] = { 0, 1, 2, 0, 2, 3 };
+        m->SetVertices(v.data(), 4);
+        m->SetIndices(tri, 6, 0, kPrimitiveTriangles);
+        m->CreateMesh();
+        EXPECT_EQ(internal ? 1 : 0, m->GetRenderingData().indexBuffer->desc.internalMark);
+        EXPECT_EQ(internal ? 1 : 0, m->GetRenderingData().vertexStreams[0].buffer->desc.internalMark);
+    }
+    GfxBufferDesc a = {}, b = {};
+    b.internalMark = 1;
+    EXPECT_FALSE(a == b);
+    b.internalMark = 0;
+    b.computeID = ComputeBufferID(3);
+    EXPECT_FALSE(a == b);
+}
+
+// The shared bytes go by reference only to a device that reads them inside
+// the call; a client in front of the real device gets copies.
+TEST_F(MeshUpload, OnlyTheRealDeviceIsHandedTheSharedBytes)
+{
+    for (bool direct : { true, false })
+    {
+        MeshHolder m;
+        std::vector<Vector3f> v = Quad();
+        const uint32_t tri[6] = { 0, 1, 2, 0, 2, 3 };
+        m->SetVertices(v.data(), 4);
+        m->SetIndices(tri, 6, 0, kPrimitiveTriangles);
+        GfxDevice* real = GetUncheckedRealGfxDevice();
+        if (!direct)
+            SetRealGfxDevice(nullptr);
+        Device().bufferFlags.clear();
+        m->CreateMesh();
+        SetRealGfxDevice(real);
+        const uint32_t expected = direct ? 1 : 0;
+        EXPECT_EQ((std::vector<GfxUpdateBufferFlags>{ expected, expected }), Device().bufferFlags);
+    }
+}
+
+// A channel whose component count the device cannot read in its format is
+// rewritten as floats on upload; the others keep their format.
+TEST_F(MeshUpload, FormatsTheDeviceCannotReadBecomeFloats)
+{
+    const auto saved = GetGraphicsCaps().vertexFormatDimensions;
+    GetGraphicsCaps().vertexFormatDimensions[kVertexFormatColor] = 0x7;
+    MeshHolder m;
+    std::vector<Vector3f> v = Quad();
+    m->SetVertices(v.data(), 4);
+    const ColorRGBA32 colours[4] = { ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 51, 0, 255), ColorRGBA32(0, 0, 255, 0),
+                                     ColorRGBA32(255, 255, 255, 255) };
+    m->SetColors(colours, 4);
+    const float uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+    m->SetUv(0, uv, 2, 4);
+    m->UploadMeshData(false);
+    GetGraphicsCaps().vertexFormatDimensions = saved;
+
+    EXPECT_EQ(kVertexFormatFloat, m->GetVertexData().GetChannel(kShaderChannelColor).format);
+    EXPECT_EQ(4, m->GetVertexData().GetChannel(kShaderChannelColor).dimension);
+    StrideIterator<ColorRGBAf> c = m->GetChannelBegin<ColorRGBAf>(kShaderChannelColor, kVertexFormatFloat, 4);
+    ASSERT_FALSE(c.IsNull());
+    EXPECT_FLOAT_EQ(0.2f, c[1].g);
+    EXPECT_FLOAT_EQ(0.0f, c[2].a);
+    EXPECT_EQ(kVertexFormatFloat, m->GetVertexData().GetChannel(kShaderChannelTexCoord0).format);
+    float back[8];
+    m->ExtractUvArray(0, back, 2);
+    EXPECT_EQ(1.0f, back[5]);
+    EXPECT_EQ(0u, m->GetStateBits() & 3u);
 }
 
 TEST(Mesh, CopyTransformedScalesPositionsAndKeepsUnitDirections)
