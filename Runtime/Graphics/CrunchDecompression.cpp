@@ -66,7 +66,8 @@ uint8_t* DecompressCrunch(const void* data, uint32_t& size, TextureFormat& forma
     const TextureFormat blockFormat = BlockFormatOfCrn(info.m_format, format);
     const uint64_t faceSize = CalculateImageMipMapSize(width, height, blockFormat);
     const uint64_t total = faceSize * uint64_t(faces);
-    if (width < 1 || height < 1 || faceSize == 0 || total > 0xFFFFFFFFull)
+    // Without a level nothing would be written into the buffer handed back.
+    if (width < 1 || height < 1 || mipCount < 1 || faceSize == 0 || total > 0xFFFFFFFFull)
         return Fail(context, nullptr, label, "Failed unpacking crunch mip level.");
     uint8_t* buffer = static_cast<uint8_t*>(VORLA_MALLOC_ALIGNED(label, size_t(total), 16));
 

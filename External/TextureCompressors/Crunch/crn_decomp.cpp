@@ -16,7 +16,6 @@ const uint32_t cMagicValue = 0x1EF9CABD;
 const size_t cMaxAllocSize = 0x7FFF0000;
 const uint32_t cMaxCodeSize = 16;
 const uint32_t cMaxTableBits = 11;
-const uint32_t cMaxModelSymbols = 8192;
 const uint32_t cNumCodeLengthSymbols = 21;
 
 const uint8_t g_most_probable_codelength_codes[cNumCodeLengthSymbols] = { 17, 18, 19, 20, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15, 16 };
@@ -330,7 +329,7 @@ public:
             model.clear();
             return true;
         }
-        if (total_syms > cMaxModelSymbols || !model.init(total_syms))
+        if (!model.init(total_syms))
             return false;
 
         const uint32_t num_codelength_codes_to_send = get_bits(5);

@@ -173,6 +173,7 @@ TEST(DecompressCrunch, FailuresLogTheirErrorAndLeaveSizeAndFormat)
         { "first user word 2", &oldEncoder, 4, 1, "older version of Crunch" },
         { "DXT3 levels", &dxt3, 4, 1, "Failed unpacking crunch mip level." },
         { "more mips than the file", &good, 5, 1, "Failed unpacking crunch mip level." },
+        { "no mips", &good, 0, 1, "Failed unpacking crunch mip level." },
     };
     for (const Case& c : cases)
     {
