@@ -1,7 +1,9 @@
 // The main thread's cost of 10000 draw calls: straight to the recording
 // device, against through the threaded client, whose render thread replays
 // them on the same recording device. The render thread is drained outside
-// the timed part, so the threaded figure is what the main thread pays.
+// the timed part, so the threaded figure is what the main thread pays. The
+// device writes no text per call: formatting it would cost the direct side
+// ten times what a device that draws nothing costs and flatter the client.
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -38,6 +40,7 @@ struct Scene
 void BM_DirectDrawCalls(benchmark::State& state)
 {
     GfxDeviceRecording device(kGfxRendererMetal, 64, 32);
+    device.SetWritesText(false);
     Scene scene(device);
     for (auto _ : state)
     {
@@ -57,6 +60,7 @@ void BM_ThreadedDrawCalls(benchmark::State& state)
     SetGfxThreadingMode(kGfxThreadingModeThreaded);
     GfxDeviceClient* client = VORLA_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainQueueSize);
     GfxDeviceRecording* real = VORLA_NEW(GfxDeviceRecording, kMemGfxDevice)(kGfxRendererMetal, 64, 32);
+    real->SetWritesText(false);
     client->GetWorker()->SetRealDevice(real);
     client->SetRealDevice(real);
     client->GetWorker()->Startup();

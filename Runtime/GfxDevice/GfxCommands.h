@@ -502,3 +502,32 @@ struct GfxCmdSkinOnGPU
     uint8_t flush;
 };
 static_assert(sizeof(GfxCmdSkinOnGPU) == 56, "stream layout");
+
+// One buffer of UpdateComputeConstantBuffers: the client's cell or null.
+struct GfxCmdComputeConstantBuffer
+{
+    void* cell;
+    uint32_t size;
+    uint32_t offset;
+    int32_t bindPoint;
+};
+static_assert(sizeof(GfxCmdComputeConstantBuffer) == 24, "stream layout");
+
+// One texture of UpdateComputeResources.
+struct GfxCmdComputeTexture
+{
+    uint32_t id;
+    uint32_t dimension;
+    int32_t bind;
+};
+static_assert(sizeof(GfxCmdComputeTexture) == 12, "stream layout");
+
+// One buffer or random-write target of UpdateComputeResources.
+struct GfxCmdComputeBufferBinding
+{
+    uint32_t id;
+    int32_t bind;
+    int32_t counterBindIndex;
+    int32_t counterOffset;
+};
+static_assert(sizeof(GfxCmdComputeBufferBinding) == 16, "stream layout");

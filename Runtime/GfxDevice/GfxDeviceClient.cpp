@@ -877,6 +877,19 @@ void GfxDeviceClient::SetSamplers(ShaderType shaderType, int count, const GfxSam
     memcpy(destination, samplers, count * sizeof(GfxSamplerParam));
 }
 
+void GfxDeviceClient::SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params)
+{
+    if (!GateTS())
+    {
+        Real().SetTextureSamplingParams(id, params);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetTextureSamplingParams);
+    Write<uint32_t>(id.m_ID);
+    Write(params);
+    SubmitCommands();
+}
+
 // ---------------------------------------------------------------------------
 // Programs and shader values
 
@@ -2824,6 +2837,119 @@ void GfxDeviceClient::SetTargetQueueType(ComputeQueueType type)
     }
     WriteCommand(kGfxCmd_SetTargetQueueType);
     Write<uint32_t>(uint32_t(type));
+}
+
+// Compute constant buffers: one cell per buffer, handed out at once; the
+// render thread puts the real handle in it.
+void GfxDeviceClient::CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes,
+                                                   ConstantBufferHandle* handles)
+{
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        ComputeConstantBufferCell* cell = VORLA_NEW(ComputeConstantBufferCell, kMemGfxThread)();
+        cell->size = sizes[i];
+        handles[i] = ConstantBufferHandle(cell);
+    }
+    if (!m_Serialize)
+    {
+        dynamic_array<ConstantBufferHandle> real(count, kMemTempAlloc);
+        Real().CreateComputeConstantBuffers(count, sizes, real.data());
+        for (unsigned int i = 0; i < count; ++i)
+            static_cast<ComputeConstantBufferCell*>(handles[i].object)->realBuffer = real[i];
+        return;
+    }
+    WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+    Write<uint32_t>(count);
+    for (unsigned int i = 0; i < count; ++i)
+        WritePointer(handles[i].object);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles)
+{
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        Write<uint32_t>(count);
+        for (unsigned int i = 0; i < count; ++i)
+            WritePointer(handles[i].object);
+    }
+    else
+    {
+        dynamic_array<ConstantBufferHandle> real(count, kMemTempAlloc);
+        for (unsigned int i = 0; i < count; ++i)
+            real[i] = RealConstantBufferOf(handles[i]);
+        Real().DestroyComputeConstantBuffers(count, real.data());
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            ComputeConstantBufferCell* cell = static_cast<ComputeConstantBufferCell*>(handles[i].object);
+            if (cell != nullptr)
+                VORLA_DELETE(cell, kMemGfxThread);
+        }
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        handles[i].Reset();
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles,
+                                                   unsigned int dirtyMask, unsigned long dataSize,
+                                                   const unsigned char* data, const unsigned int* sizes,
+                                                   const unsigned int* offsets, const int* bindPoints)
+{
+    if (count == 0)
+        return;
+    if (!m_Serialize)
+    {
+        dynamic_array<ConstantBufferHandle> real(count, kMemTempAlloc);
+        for (unsigned int i = 0; i < count; ++i)
+            real[i] = RealConstantBufferOf(handles[i]);
+        Real().UpdateComputeConstantBuffers(count, real.data(), dirtyMask, dataSize, data, sizes, offsets, bindPoints);
+        return;
+    }
+    WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+    Write<uint32_t>(count);
+    Write<uint32_t>(dirtyMask);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        const GfxCmdComputeConstantBuffer entry = {handles[i].object, sizes[i], offsets[i], bindPoints[i]};
+        Write(entry);
+    }
+    const uint64_t sent = data != nullptr ? dataSize : 0;
+    Write<uint64_t>(sent);
+    Queue().WriteStreamingData(data, uint32_t(sent), 4, kStreamChunkSize);
+}
+
+void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
+                                             const TextureDimension* dimensions, const int* textureBinds,
+                                             const unsigned int* samplers, unsigned int bufferCount,
+                                             const ComputeBufferID* buffers, const int* bufferBinds,
+                                             const ComputeBufferCounter* bufferCounters,
+                                             unsigned int randomWriteCount, const ComputeBufferID* randomWrites,
+                                             const int* randomWriteBinds,
+                                             const ComputeBufferCounter* randomWriteCounters)
+{
+    if (!m_Serialize)
+    {
+        Real().UpdateComputeResources(textureCount, textures, dimensions, textureBinds, samplers, bufferCount,
+                                      buffers, bufferBinds, bufferCounters, randomWriteCount, randomWrites,
+                                      randomWriteBinds, randomWriteCounters);
+        return;
+    }
+    WriteCommand(kGfxCmd_UpdateComputeResources);
+    Write<uint32_t>(textureCount);
+    for (unsigned int i = 0; i < textureCount; ++i)
+        Write(GfxCmdComputeTexture{textures[i].m_ID, uint32_t(dimensions[i]), textureBinds[i]});
+    // One sampler value per texture.
+    Write<uint32_t>(textureCount);
+    for (unsigned int i = 0; i < textureCount; ++i)
+        Write<uint32_t>(samplers[i]);
+    Write<uint32_t>(bufferCount);
+    for (unsigned int i = 0; i < bufferCount; ++i)
+        Write(GfxCmdComputeBufferBinding{buffers[i].m_ID, bufferBinds[i], bufferCounters[i].bindIndex,
+                                         bufferCounters[i].offset});
+    Write<uint32_t>(randomWriteCount);
+    for (unsigned int i = 0; i < randomWriteCount; ++i)
+        Write(GfxCmdComputeBufferBinding{randomWrites[i].m_ID, randomWriteBinds[i],
+                                         randomWriteCounters[i].bindIndex, randomWriteCounters[i].offset});
 }
 
 // ---------------------------------------------------------------------------

@@ -150,6 +150,8 @@ public:
 
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers) override;
+    // Threaded-or-serialize gate.
+    void SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params) override;
 
     // Programs.
     GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& source,
@@ -326,6 +328,20 @@ public:
     void DispatchComputeProgram(ComputeProgramHandle handle, unsigned int x, unsigned int y, unsigned int z) override;
     void DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset) override;
     void SetTargetQueueType(ComputeQueueType type) override;
+    void CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes,
+                                      ConstantBufferHandle* handles) override;
+    // Clears all count handles.
+    void DestroyComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles) override;
+    void UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* handles, unsigned int dirtyMask,
+                                      unsigned long dataSize, const unsigned char* data, const unsigned int* sizes,
+                                      const unsigned int* offsets, const int* bindPoints) override;
+    void UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
+                                const TextureDimension* dimensions, const int* textureBinds,
+                                const unsigned int* samplers, unsigned int bufferCount,
+                                const ComputeBufferID* buffers, const int* bufferBinds,
+                                const ComputeBufferCounter* bufferCounters, unsigned int randomWriteCount,
+                                const ComputeBufferID* randomWrites, const int* randomWriteBinds,
+                                const ComputeBufferCounter* randomWriteCounters) override;
 
     // GPU skinning (threaded gate).
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;

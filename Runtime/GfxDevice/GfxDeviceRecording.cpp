@@ -25,7 +25,7 @@ const uint32_t kDynamicIndexBytes = 65536;
 GfxDeviceRecording::GfxDeviceRecording(GfxDeviceRenderer renderer, int backBufferWidth, int backBufferHeight)
     : GfxThreadableDevice(kMemGfxDevice), m_Record(kMemGfxDevice), m_PresentMode(kPresentAfterDraw), m_Valid(true),
       m_CanRecover(true), m_SyncAtEndOfFrame(true), m_SRGBWrite(false), m_Wireframe(false), m_ScissorEnabled(false),
-      m_SurfaceCreationFails(false), m_PresentCount(0), m_ActiveShaderStages(0),
+      m_SurfaceCreationFails(false), m_WritesText(true), m_PresentCount(0), m_ActiveShaderStages(0),
       m_LastDrawStreams(kMemGfxDevice), m_DrawnRanges(kMemGfxDevice)
 {
     m_Renderer = renderer;
@@ -61,6 +61,8 @@ const uint8_t* GfxDeviceRecording::BufferBytes(const GfxBuffer* buffer)
 
 void GfxDeviceRecording::Record(const char* format, ...)
 {
+    if (!m_WritesText)
+        return;
     va_list args;
     va_start(args, format);
     core::string entry = VFormat(format, args);
@@ -154,6 +156,12 @@ void GfxDeviceRecording::SetSamplers(ShaderType shaderType, int count, const Gfx
 {
     for (int i = 0; i < count; ++i)
         Record("SetSampler(%d,%d,%u)", int(shaderType), samplers[i].samplerUnit, samplers[i].samplerState);
+}
+
+void GfxDeviceRecording::SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params)
+{
+    Record("SetTextureSamplingParams(%u,%d,%d,%d,%d,%d,%g,%d)", id.m_ID, params.filter, params.wrapU, params.wrapV,
+           params.wrapW, params.anisoLevel, double(params.mipBias), params.hasMipMaps ? 1 : 0);
 }
 
 GfxBuffer* GfxDeviceRecording::CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags)

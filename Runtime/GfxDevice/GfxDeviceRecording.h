@@ -35,6 +35,7 @@ public:
     void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
     void SetTextures(ShaderType shaderType, int count, const GfxTextureParam* textures) override;
     void SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers) override;
+    void SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params) override;
     void SetBlendState(const DeviceBlendState* state) override;
     void SetRasterState(const DeviceRasterState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
@@ -121,6 +122,9 @@ public:
     void SetActiveShaderStages(uint32_t stages) { m_ActiveShaderStages = stages; }
     // Platform surface creation answers false while set.
     void SetSurfaceCreationFails(bool fails) { m_SurfaceCreationFails = fails; }
+    // While off, calls still count and draws keep their ranges, but no text
+    // is written: a direct device as cheap as one that draws nothing.
+    void SetWritesText(bool writes) { m_WritesText = writes; }
 
 protected:
     DynamicVBO* CreateDynamicVBO() override;
@@ -141,6 +145,7 @@ private:
     bool m_Wireframe;
     bool m_ScissorEnabled;
     bool m_SurfaceCreationFails;
+    bool m_WritesText;
     RectT<int> m_Viewport;
     RectT<int> m_Scissor;
     GfxRenderTargetSetup m_ActiveTargets;

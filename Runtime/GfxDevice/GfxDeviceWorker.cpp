@@ -52,6 +52,20 @@ const char* ReadName(ThreadedStreamBuffer& queue, uint32_t length)
     return static_cast<const char*>(queue.GetReadDataPointer(length, 4));
 }
 
+// A count, then per binding the buffer (or texture) id, its bind value and counter.
+void ReadComputeBufferBindings(ThreadedStreamBuffer& queue, dynamic_array<ComputeBufferID>& ids,
+                               dynamic_array<int>& binds, dynamic_array<ComputeBufferCounter>& counters)
+{
+    const uint32_t count = Read<uint32_t>(queue);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const GfxCmdComputeBufferBinding entry = Read<GfxCmdComputeBufferBinding>(queue);
+        ids.push_back(ComputeBufferID(entry.id));
+        binds.push_back(entry.bind);
+        counters.push_back(ComputeBufferCounter(entry.counterBindIndex, entry.counterOffset));
+    }
+}
+
 void* RunGfxDeviceWorker(void* worker)
 {
     static_cast<GfxDeviceWorker*>(worker)->Run();
@@ -405,6 +419,12 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             const GfxSamplerParam* samplers =
                 static_cast<const GfxSamplerParam*>(queue.GetReadDataPointer(count * sizeof(GfxSamplerParam), 4));
             device.SetSamplers(type, count, samplers);
+            break;
+        }
+        case kGfxCmd_SetTextureSamplingParams:
+        {
+            const TextureID id(Read<uint32_t>(queue));
+            device.SetTextureSamplingParams(id, Read<GfxTextureSamplingParams>(queue));
             break;
         }
         case kGfxCmd_SetShaderPropertiesCopied:
@@ -779,6 +799,93 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         case kGfxCmd_SetComputeProgram:
             device.SetComputeProgram(RealProgramOf(ComputeProgramHandle(Read<void*>(queue))));
             break;
+        case kGfxCmd_CreateComputeConstantBuffers:
+        {
+            const uint32_t count = Read<uint32_t>(queue);
+            dynamic_array<ComputeConstantBufferCell*> cells(count, kMemTempAlloc);
+            dynamic_array<unsigned int> sizes(count, kMemTempAlloc);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                cells[i] = ReadPointer<ComputeConstantBufferCell>(queue);
+                sizes[i] = cells[i]->size;
+            }
+            dynamic_array<ConstantBufferHandle> handles(count, kMemTempAlloc);
+            device.CreateComputeConstantBuffers(count, sizes.data(), handles.data());
+            for (uint32_t i = 0; i < count; ++i)
+                cells[i]->realBuffer = handles[i];
+            break;
+        }
+        case kGfxCmd_DestroyComputeConstantBuffers:
+        {
+            const uint32_t count = Read<uint32_t>(queue);
+            dynamic_array<ConstantBufferHandle> handles(count, kMemTempAlloc);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                ComputeConstantBufferCell* cell = ReadPointer<ComputeConstantBufferCell>(queue);
+                if (cell == nullptr)
+                    continue;
+                handles[i] = cell->realBuffer;
+                VORLA_DELETE(cell, kMemGfxThread);
+            }
+            device.DestroyComputeConstantBuffers(count, handles.data());
+            break;
+        }
+        case kGfxCmd_UpdateComputeConstantBuffers:
+        {
+            const uint32_t count = Read<uint32_t>(queue);
+            const uint32_t dirtyMask = Read<uint32_t>(queue);
+            dynamic_array<ConstantBufferHandle> handles(count, kMemTempAlloc);
+            dynamic_array<unsigned int> sizes(count, kMemTempAlloc);
+            dynamic_array<unsigned int> offsets(count, kMemTempAlloc);
+            dynamic_array<int> bindPoints(count, kMemTempAlloc);
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                const GfxCmdComputeConstantBuffer entry = Read<GfxCmdComputeConstantBuffer>(queue);
+                handles[i] = RealConstantBufferOf(ConstantBufferHandle(entry.cell));
+                sizes[i] = entry.size;
+                offsets[i] = entry.offset;
+                bindPoints[i] = entry.bindPoint;
+            }
+            const uint64_t size = Read<uint64_t>(queue);
+            m_Scratch.resize_uninitialized(size_t(size));
+            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+            device.UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, size,
+                                                size != 0 ? m_Scratch.data() : nullptr, sizes.data(), offsets.data(),
+                                                bindPoints.data());
+            m_Scratch.clear();
+            break;
+        }
+        case kGfxCmd_UpdateComputeResources:
+        {
+            const uint32_t textureCount = Read<uint32_t>(queue);
+            dynamic_array<TextureID> textures(textureCount, kMemTempAlloc);
+            dynamic_array<TextureDimension> dimensions(textureCount, kMemTempAlloc);
+            dynamic_array<int> textureBinds(textureCount, kMemTempAlloc);
+            for (uint32_t i = 0; i < textureCount; ++i)
+            {
+                const GfxCmdComputeTexture entry = Read<GfxCmdComputeTexture>(queue);
+                textures[i] = TextureID(entry.id);
+                dimensions[i] = TextureDimension(entry.dimension);
+                textureBinds[i] = entry.bind;
+            }
+            const uint32_t samplerCount = Read<uint32_t>(queue);
+            dynamic_array<unsigned int> samplers(std::max(samplerCount, textureCount), kMemTempAlloc);
+            for (uint32_t i = 0; i < samplerCount; ++i)
+                samplers[i] = Read<uint32_t>(queue);
+            dynamic_array<ComputeBufferID> buffers(kMemTempAlloc);
+            dynamic_array<int> bufferBinds(kMemTempAlloc);
+            dynamic_array<ComputeBufferCounter> bufferCounters(kMemTempAlloc);
+            ReadComputeBufferBindings(queue, buffers, bufferBinds, bufferCounters);
+            dynamic_array<ComputeBufferID> randomWrites(kMemTempAlloc);
+            dynamic_array<int> randomWriteBinds(kMemTempAlloc);
+            dynamic_array<ComputeBufferCounter> randomWriteCounters(kMemTempAlloc);
+            ReadComputeBufferBindings(queue, randomWrites, randomWriteBinds, randomWriteCounters);
+            device.UpdateComputeResources(textureCount, textures.data(), dimensions.data(), textureBinds.data(),
+                                          samplers.data(), uint32_t(buffers.size()), buffers.data(), bufferBinds.data(),
+                                          bufferCounters.data(), uint32_t(randomWrites.size()), randomWrites.data(),
+                                          randomWriteBinds.data(), randomWriteCounters.data());
+            break;
+        }
         case kGfxCmd_DispatchComputeProgram:
         {
             const ComputeProgramHandle program = RealProgramOf(ComputeProgramHandle(Read<void*>(queue)));

@@ -38,6 +38,20 @@ inline ComputeProgramHandle RealProgramOf(ComputeProgramHandle handle)
                             : ComputeProgramHandle();
 }
 
+// A compute constant buffer as the client hands it out: the real handle
+// (null until the render thread has made it) and the size asked for.
+struct ComputeConstantBufferCell
+{
+    ConstantBufferHandle realBuffer;
+    uint32_t size = 0;
+};
+
+inline ConstantBufferHandle RealConstantBufferOf(ConstantBufferHandle handle)
+{
+    return handle.IsValid() ? static_cast<ComputeConstantBufferCell*>(handle.object)->realBuffer
+                            : ConstantBufferHandle();
+}
+
 class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
 {
 public:

@@ -115,6 +115,21 @@ TEST(GfxDeviceClientStream, CommandsOfFixedValuesLieWordByWordInTheRing)
              c.SetStereoScissorRects(rects);
          }, {10029, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"CPU fence", [](GfxDeviceClient& c) { c.InsertCPUFence(); }, {10097}},
+        {"SetTextureSamplingParams", [](GfxDeviceClient& c) {
+             const GfxTextureSamplingParams params = {2, 1, 0, 1, 2, 4, 0.5f, true, 1, 3};
+             c.SetTextureSamplingParams(TextureID(12), params);
+         }, {10034, 12, 2, 1, 0, 1, 2, 4, Bits(0.5f), 1, 1, 3}},
+        {"UpdateComputeResources: textures, samplers, buffers, random-write targets", [](GfxDeviceClient& c) {
+             const TextureID texture(12);
+             const TextureDimension dimension = kTexDim3D;
+             const int textureBind = 5;
+             const unsigned int sampler = 0x60000;
+             const ComputeBufferID buffer(7), target(9);
+             const int bufferBind = 4, targetBind = int(0x80000001u);
+             const ComputeBufferCounter counter(2, 16), none;
+             c.UpdateComputeResources(1, &texture, &dimension, &textureBind, &sampler, 1, &buffer, &bufferBind, &counter,
+                                      1, &target, &targetBind, &none);
+         }, {10171, 1, 12, 3, 5, 1, 0x60000, 1, 7, 4, 2, 16, 1, 9, 0x80000001u, 0xFFFFFFFFu, 0xFFFFFFFFu}},
     };
     for (const Case& test : cases)
     {
@@ -126,6 +141,8 @@ TEST(GfxDeviceClientStream, CommandsOfFixedValuesLieWordByWordInTheRing)
         if (test.words[0] == 10093)
             for (size_t i = 1; i < words.size(); i += 4)
                 words[i] &= 0xFF;
+        if (test.words[0] == 10034)
+            words[9] &= 0xFF;
         EXPECT_EQ(test.words, words) << test.name;
         EXPECT_TRUE(harness.Real().GetRecord().empty()) << test.name;
     }
@@ -399,6 +416,20 @@ TEST(GfxDeviceClientThreaded, ThreadedGatesRecordEvenInsideAnOwnershipBracket)
     EXPECT_EQ(10079, harness.RingAt<int32_t>(80)) << "TS: recorded";
     EXPECT_EQ(10141, harness.RingAt<int32_t>(128));
     harness.Drain();
+}
+
+TEST(GfxDeviceClientThreaded, TextureSamplingParametersReachTheRealDeviceInEveryMode)
+{
+    for (GfxThreadingMode mode : {kGfxThreadingModeThreaded, kGfxThreadingModeNonThreadedClient})
+    {
+        ClientHarness harness(mode, 0, NewRecordingDevice());
+        const GfxTextureSamplingParams params = {2, 1, 0, 1, 2, 4, 0.5f, true, 1, 3};
+        harness.Client().SetTextureSamplingParams(TextureID(12), params);
+        harness.Sync();
+        const dynamic_array<core::string> record = harness.Real().RecordOf("SetTextureSamplingParams");
+        ASSERT_EQ(1u, record.size()) << "mode " << mode;
+        EXPECT_STREQ("SetTextureSamplingParams(12,1,0,1,2,4,0.5,1)", record[0].c_str());
+    }
 }
 
 TEST(GfxDeviceClientModes, ModeOneCallsTheRealDeviceAndFencesAnswerZero)
