@@ -27,6 +27,46 @@ const int kHeight = 48;
 
 typedef std::function<void(GpuProgram*, const GpuProgramParameters*)> BindProgram;
 
+// Position (x, y, z) then texture coordinate (u, v).
+struct TexturedVertex
+{
+    float x, y, z, u, v;
+};
+
+const char* TexturedProgramText()
+{
+    return R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+uniform mat4 vorla_ObjectToWorld;
+uniform mat4 vorla_MatrixVP;
+out vec2 v_UV;
+void main()
+{
+    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * _glesVertex);
+    v_UV = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+in vec2 v_UV;
+out vec4 o_Color;
+void main() { o_Color = texture(_MainTex, v_UV); }
+#endif
+)";
+}
+
+// Texel i of the 4 x 4 texture: a colour no other part of the scene has.
+void Texel(int i, uint8_t* rgba)
+{
+    rgba[0] = uint8_t(8 + i * 15);
+    rgba[1] = uint8_t(250 - i * 13);
+    rgba[2] = uint8_t((i & 1) != 0 ? 200 : 30);
+    rgba[3] = 255;
+}
+
 struct SceneResult
 {
     std::vector<uint8_t> pixels;
@@ -57,20 +97,27 @@ GfxBlendState AlphaBlend()
     return state;
 }
 
-// A frame that goes through most of what a renderer asks of a device: a
-// program made by the device, an engine render target, matrices, raster
+// A frame that goes through most of what a renderer asks of a device:
+// programs made by the device, an engine render target, matrices, raster
 // and blend states, a buffer with initial data and one written through
-// Begin/EndBufferWrite, a scissored clear, the read-back and a present.
+// Begin/EndBufferWrite, a texture with its sampling parameters, a
+// scissored clear, the read-back and a present.
+GpuProgram* MakeProgram(GfxDevice& device, const char* text, CreateGpuProgramOutput& output)
+{
+    dynamic_array<uint8_t> source(kMemTempAlloc);
+    source.assign(text, text + strlen(text));
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
+    EXPECT_NE(program, nullptr) << "the device made no program";
+    return program;
+}
+
 SceneResult DrawScene(GfxDevice& device, const BindProgram& bind)
 {
     SceneResult result;
-    const char* text = GLESDeviceHarness::ColorProgramText();
-    dynamic_array<uint8_t> source(kMemTempAlloc);
-    source.assign(text, text + strlen(text));
-    CreateGpuProgramOutput output;
-    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
-    EXPECT_NE(program, nullptr) << "the device made no program";
-    if (program == nullptr)
+    CreateGpuProgramOutput output, texturedOutput;
+    GpuProgram* program = MakeProgram(device, GLESDeviceHarness::ColorProgramText(), output);
+    GpuProgram* textured = MakeProgram(device, TexturedProgramText(), texturedOutput);
+    if (program == nullptr || textured == nullptr)
         return result;
 
     device.BeginFrame();
@@ -139,16 +186,57 @@ SceneResult DrawScene(GfxDevice& device, const BindProgram& bind)
     range.vertexCount = static_cast<uint32_t>(translucent.size());
     device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, declaration, channelMask);
 
+    // A texture uploaded through the device, sampled point-wise and clamped
+    // as its sampling parameters say, on a quad over the upper left.
+    const TextureID texture = device.CreateTextureID();
+    uint8_t texels[64];
+    for (int i = 0; i < 16; ++i)
+        Texel(i, &texels[i * 4]);
+    device.UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 4, 4, kFormatRGBA8_UNorm, 1, 0);
+    GfxTextureSamplingParams sampling = {};
+    sampling.dimension = kTexDim2D;
+    sampling.filter = kTexFilterNearest;
+    sampling.wrapU = sampling.wrapV = sampling.wrapW = kTexWrapClamp;
+    sampling.anisoLevel = 1;
+    device.SetTextureSamplingParams(texture, sampling);
+    bind(textured, texturedOutput.parameters);
+    const GfxTextureParam textureParam = { texture, 0, -1, 0 };
+    device.SetTextures(kShaderFragment, 1, &textureParam);
+    device.SetWorldMatrix(Translation(0.0f, 0.0f));
+    // Coordinates from -0.5 to 1.5: the clamped border shows the edge texels.
+    const std::vector<TexturedVertex> quad = {
+        { -0.95f, 0.05f, 0, -0.5f, -0.5f }, { -0.05f, 0.05f, 0, 1.5f, -0.5f }, { -0.05f, 0.95f, 0, 1.5f, 1.5f },
+        { -0.95f, 0.05f, 0, -0.5f, -0.5f }, { -0.05f, 0.95f, 0, 1.5f, 1.5f },  { -0.95f, 0.95f, 0, -0.5f, 1.5f },
+    };
+    desc.size = static_cast<uint32_t>(quad.size() * sizeof(TexturedVertex));
+    desc.mode = kGfxBufferModeImmutable;
+    desc.stride = sizeof(TexturedVertex);
+    GfxBuffer* third = device.CreateBuffer(desc, quad.data(), 0);
+    VertexChannelsInfo texturedChannels = {};
+    texturedChannels.channels[0] = ChannelInfo{ 0, 0, kVertexFormatFloat, 3 };
+    texturedChannels.channels[3] = ChannelInfo{ 0, 12, kVertexFormatFloat, 2 };
+    stream = { third, sizeof(TexturedVertex) };
+    range.vertexCount = static_cast<uint32_t>(quad.size());
+    device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(texturedChannels),
+                       (1u << 0) | (1u << 3));
+
     device.SetScissorRect(RectT<int>(40, 4, 16, 10));
     device.Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f), 1.0f, 0);
     device.DisableScissor();
 
     result.pixels.assign(static_cast<size_t>(kWidth) * kHeight * 4, 0);
     result.captured = device.CaptureScreenshot(0, 0, kWidth, kHeight, result.pixels.data());
+    // The frame ends on its own target: without a shell there is no
+    // framebuffer behind the back buffer to clear.
+    device.EndFrame();
+    const int presentsBefore = GLESDeviceHarness::PresentCount();
+    device.PresentFrame();
 
     bind(nullptr, nullptr);
     device.DeleteBuffer(first);
     device.DeleteBuffer(second);
+    device.DeleteBuffer(third);
+    device.DeleteTexture(texture);
     GfxRenderTargetSetup back;
     back.color[0] = device.GetBackBufferColorSurface();
     back.depth = device.GetBackBufferDepthSurface();
@@ -156,12 +244,11 @@ SceneResult DrawScene(GfxDevice& device, const BindProgram& bind)
     device.SetRenderTargets(back);
     device.DestroyRenderSurface(color);
     device.DestroyGpuProgram(program);
-    device.EndFrame();
-    const int presentsBefore = GLESDeviceHarness::PresentCount();
-    device.PresentFrame();
+    device.DestroyGpuProgram(textured);
     device.FinishRendering();
     result.presents = GLESDeviceHarness::PresentCount() - presentsBefore;
     delete output.parameters;
+    delete texturedOutput.parameters;
     return result;
 }
 
@@ -271,6 +358,20 @@ TEST_F(ThreadedClientGLESTest, SceneThroughTheRenderThreadReadsBackTheSamePixels
         colours.insert(value);
     }
     EXPECT_GE(colours.size(), 5u);
+    // Every texel shows: uploaded whole, and not filtered into its neighbours.
+    for (int i = 0; i < 16; ++i)
+    {
+        uint32_t texel;
+        uint8_t rgba[4];
+        Texel(i, rgba);
+        memcpy(&texel, rgba, 4);
+        EXPECT_EQ(colours.count(texel), 1u) << "texel " << i;
+    }
+    // Near the quad's lower left corner, at (-0.36, -0.21): clamped, not
+    // repeated into texel 14.
+    uint8_t corner[4];
+    Texel(0, corner);
+    EXPECT_EQ(memcmp(&direct.pixels[(size_t(27) * kWidth + 6) * 4], corner, 4), 0);
     const uint8_t* scissored = &direct.pixels[(size_t(8) * kWidth + 48) * 4];
     EXPECT_EQ(scissored[0], 255);
     EXPECT_EQ(scissored[1], 128);
