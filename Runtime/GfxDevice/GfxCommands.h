@@ -221,6 +221,18 @@ struct GfxCmdDrawBuffers
 };
 static_assert(sizeof(GfxCmdDrawBuffers) == 40, "stream layout");
 
+struct GfxCmdDrawBuffersIndirect
+{
+    void* indexBuffer;
+    int32_t streamCount;
+    void* declaration;
+    uint32_t channels;
+    uint32_t topology;
+    uint32_t arguments;
+    uint32_t offset;
+};
+static_assert(sizeof(GfxCmdDrawBuffersIndirect) == 40, "stream layout");
+
 struct GfxCmdUpdateBuffer
 {
     void* buffer;

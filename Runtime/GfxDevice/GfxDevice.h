@@ -191,6 +191,12 @@ public:
                              ShaderChannelMask channels);
     virtual void DrawNullGeometry(GfxPrimitiveType, int, int) {}
     virtual void DrawIndexedNullGeometry(GfxPrimitiveType, GfxBuffer*, int, int, int) {}
+    // Draws whose counts a compute buffer holds (arguments at the byte offset).
+    virtual void DrawBuffersIndirect(GfxBuffer* /*indexBuffer*/, const VertexStreamSource* /*streams*/, int /*streamCount*/,
+                                     VertexDeclaration* /*declaration*/, ShaderChannelMask /*channels*/,
+                                     GfxPrimitiveType /*topology*/, ComputeBufferID /*arguments*/, unsigned int /*offset*/) {}
+    virtual void DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, unsigned int) {}
+    virtual void DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, unsigned int) {}
     virtual void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                               unsigned count);
     virtual void ScheduleDynamicVBOGeometryJobsInternal(DynamicVBOGeometryJobFunc function,

@@ -1265,6 +1265,62 @@ void GfxDeviceClient::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuff
     Write<int32_t>(c);
 }
 
+void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                          VertexDeclaration* declaration, ShaderChannelMask channels,
+                                          GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    // Clamped to the local array of the direct path and the render thread.
+    streamCount = std::min<int>(streamCount, kMaxVertexStreams + 2);
+    if (!m_Threaded)
+    {
+        VertexStreamSource realStreams[kMaxVertexStreams + 2];
+        for (int i = 0; i < streamCount; ++i)
+        {
+            realStreams[i] = streams[i];
+            realStreams[i].buffer = RealBufferOf(streams[i].buffer);
+        }
+        Real().DrawBuffersIndirect(RealBufferOf(indexBuffer), realStreams, streamCount,
+                                   RealDeclarationOf(declaration, Real()), channels, topology, arguments, offset);
+        return;
+    }
+    ThreadedStreamBuffer& queue = Queue();
+    queue.WriteValueType<int32_t>(kGfxCmd_DrawBuffersIndirect);
+    GfxCmdDrawBuffersIndirect* args = queue.GetWritePointer<GfxCmdDrawBuffersIndirect>();
+    *args = GfxCmdDrawBuffersIndirect{indexBuffer, streamCount, declaration, channels, uint32_t(topology),
+                                      arguments.m_ID, offset};
+    memcpy(queue.GetWriteDataPointer(uint32_t(streamCount * sizeof(VertexStreamSource)), 8), streams,
+           streamCount * sizeof(VertexStreamSource));
+    queue.WriteSubmitData();
+}
+
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    if (!m_Serialize)
+    {
+        Real().DrawNullGeometryIndirect(topology, arguments, offset);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
+    Write<uint32_t>(uint32_t(topology));
+    Write<uint32_t>(arguments.m_ID);
+    Write<uint32_t>(offset);
+}
+
+void GfxDeviceClient::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                      ComputeBufferID arguments, unsigned int offset)
+{
+    if (!m_Serialize)
+    {
+        Real().DrawIndexedNullGeometryIndirect(topology, RealBufferOf(indexBuffer), arguments, offset);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawIndexedNullGeometryIndirect);
+    Write<uint32_t>(uint32_t(topology));
+    WritePointer(indexBuffer);
+    Write<uint32_t>(arguments.m_ID);
+    Write<uint32_t>(offset);
+}
+
 void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                                    unsigned count)
 {

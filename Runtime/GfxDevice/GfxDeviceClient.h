@@ -181,6 +181,12 @@ public:
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      ShaderChannelMask channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, ShaderChannelMask channels, GfxPrimitiveType topology,
+                             ComputeBufferID arguments, unsigned int offset) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         unsigned int offset) override;
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int a, int b, int c) override;
     void ScheduleGeometryJobsInternal(GeometryJobFunc function, const GeometryJobInstruction* instructions,
                                       unsigned count) override;

@@ -1150,6 +1150,24 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
                                args.channels);
             break;
         }
+        case kGfxCmd_DrawBuffersIndirect:
+        {
+            const GfxCmdDrawBuffersIndirect args = Read<GfxCmdDrawBuffersIndirect>(queue);
+            const VertexStreamSource* streams = static_cast<const VertexStreamSource*>(
+                queue.GetReadDataPointer(args.streamCount * sizeof(VertexStreamSource), 8));
+            VertexStreamSource realStreams[kMaxVertexStreams + 2];
+            const int streamCount = std::min<int>(args.streamCount, kMaxVertexStreams + 2);
+            for (int i = 0; i < streamCount; ++i)
+            {
+                realStreams[i] = streams[i];
+                realStreams[i].buffer = RealBufferOf(streams[i].buffer);
+            }
+            device.DrawBuffersIndirect(RealBufferOf(static_cast<GfxBuffer*>(args.indexBuffer)), realStreams, streamCount,
+                                       RealDeclarationOf(static_cast<VertexDeclaration*>(args.declaration), device),
+                                       args.channels, static_cast<GfxPrimitiveType>(args.topology),
+                                       ComputeBufferID(args.arguments), args.offset);
+            break;
+        }
         case kGfxCmd_ReleaseChunk:
         {
             const GfxCmdReleaseChunk args = Read<GfxCmdReleaseChunk>(queue);
@@ -1319,6 +1337,21 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             const int a = Read<int32_t>(queue);
             const int b = Read<int32_t>(queue);
             device.DrawIndexedNullGeometry(topology, indexBuffer, a, b, Read<int32_t>(queue));
+            break;
+        }
+        case kGfxCmd_DrawNullGeometryIndirect:
+        {
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<uint32_t>(queue));
+            const ComputeBufferID arguments(Read<uint32_t>(queue));
+            device.DrawNullGeometryIndirect(topology, arguments, Read<uint32_t>(queue));
+            break;
+        }
+        case kGfxCmd_DrawIndexedNullGeometryIndirect:
+        {
+            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(Read<uint32_t>(queue));
+            GfxBuffer* indexBuffer = RealBufferOf(ReadPointer<GfxBuffer>(queue));
+            const ComputeBufferID arguments(Read<uint32_t>(queue));
+            device.DrawIndexedNullGeometryIndirect(topology, indexBuffer, arguments, Read<uint32_t>(queue));
             break;
         }
         case kGfxCmd_DestroyGpuProgram:

@@ -843,6 +843,29 @@ void ApiGLES::DrawElements(int type, const void* indices, GLsizei count, GLint b
         glDrawElements(mode, count, indexType, indices);
 }
 
+void ApiGLES::BindDrawIndirectBuffer(GLuint buffer)
+{
+    if (m_CacheOn && m_Buffer[gl::kDrawIndirectBuffer] == buffer)
+        return;
+    m_Buffer[gl::kDrawIndirectBuffer] = buffer;
+    glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer);
+}
+
+void ApiGLES::DrawArraysIndirect(int type, GLuint buffer, GLintptr offset)
+{
+    BindDrawIndirectBuffer(buffer);
+    glDrawArraysIndirect(PrimitiveGL(type), reinterpret_cast<const void*>(offset));
+}
+
+void ApiGLES::DrawElementsIndirect(int type, GLuint buffer, GLintptr offset, int indexSize)
+{
+    BindDrawIndirectBuffer(buffer);
+    // The index type follows the bound index buffer: a fixed 16-bit type
+    // read 32-bit indices as pairs of wrong ones.
+    glDrawElementsIndirect(PrimitiveGL(type), indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(offset));
+}
+
 void ApiGLES::Clear(GLbitfield mask, const float color[4], bool alphaOnly, float depth, int stencil)
 {
     if (mask == 0)

@@ -176,6 +176,9 @@ public:
 
     // index size 2 or 4 bytes; GfxPrimitiveType as the engine numbers it.
     void DrawArrays(int type, GLint first, GLsizei count, GLsizei instances);
+    // The arguments come from the buffer, bound as the draw-indirect buffer.
+    void DrawArraysIndirect(int type, GLuint buffer, GLintptr offset);
+    void DrawElementsIndirect(int type, GLuint buffer, GLintptr offset, int indexSize);
     void DrawElements(int type, const void* indices, GLsizei count, GLint baseVertex, GLsizei instances, int indexSize);
     void Clear(GLbitfield mask, const float color[4], bool alphaOnly, float depth, int stencil);
     // Vertices from 0 captured into the bound transform-feedback buffers.
@@ -185,6 +188,8 @@ public:
     void DispatchIndirect(GLuint buffer, GLintptr offset);
 
 private:
+    void BindDrawIndirectBuffer(GLuint buffer);
+
     gl::ContextHandle m_Context = gl::kNoContext;
     std::thread::id m_Thread;
     bool m_CacheOn = false;

@@ -164,6 +164,12 @@ public:
                           const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                           ShaderChannelMask channels, unsigned long largestVertexCount, bool stereoInstancing);
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, ShaderChannelMask channels, GfxPrimitiveType topology,
+                             ComputeBufferID arguments, unsigned int offset) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID arguments,
+                                         unsigned int offset) override;
     void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
                                  int firstIndex) override;
 
@@ -300,6 +306,7 @@ private:
     };
     void ApplySRGBWrite();
     void UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix);
+    class BufferGLES* PrepareIndirectArguments(ComputeBufferID arguments);
 
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParameters = nullptr;

@@ -661,3 +661,75 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer
     m_Api.DrawElements(topology, reinterpret_cast<const void*>(static_cast<uintptr_t>(firstIndex) * indexSize), indexCount, 0,
                        instanceCount, indexSize);
 }
+
+// The arguments buffer of an indirect draw, its command barrier made pending
+// when a shader wrote it; null draws nothing.
+BufferGLES* GfxDeviceGLES::PrepareIndirectArguments(ComputeBufferID arguments)
+{
+    BufferGLES* buffer = m_Compute.FindComputeBuffer(arguments);
+    if (buffer == nullptr || buffer->GetDataBuffer() == nullptr)
+        return nullptr;
+    if (ComputeDataGLES* data = buffer->GetComputeData())
+        m_Compute.AddPendingBarrier(data->writeTime, gles::kBarrierCommand);
+    m_Compute.SetRelevantBarrierMask(gles::kBarrierMaskIndirectDraw);
+    return buffer;
+}
+
+void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                        VertexDeclaration* declaration, ShaderChannelMask channels,
+                                        GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    if (declaration == nullptr)
+        return;
+    BufferGLES* argumentsBuffer = PrepareIndirectArguments(arguments);
+    if (argumentsBuffer == nullptr)
+        return;
+    // The vertex count is unknown here: no default stream is read.
+    SetVertexStateGLES(channels, static_cast<const VertexDeclarationGLES&>(*declaration), streams, 0, streamCount, 0,
+                       VertexStreamSource{ nullptr, 0 });
+    BeforeDrawCall();
+    if (m_ActiveProgram != nullptr && m_ActiveProgram->HasStage(GlslGpuProgramGLES::kGeometry) &&
+        !TopologyMatches(static_cast<GLenum>(m_ActiveProgram->GetGeometryInputType()), topology))
+        ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+    argumentsBuffer->GetDataBuffer()->RecordRender();
+    if (indexBuffer != nullptr)
+    {
+        BufferGLES* index = static_cast<BufferGLES*>(indexBuffer);
+        m_Api.BindElementArrayBuffer(index->GetGLName());
+        m_Api.DrawElementsIndirect(topology, argumentsBuffer->GetGLName(), static_cast<GLintptr>(offset),
+                                   indexBuffer->desc.stride == 4 ? 4 : 2);
+        if (DataBufferGLES* data = index->GetDataBuffer())
+            data->RecordRender();
+    }
+    else
+        m_Api.DrawArraysIndirect(topology, argumentsBuffer->GetGLName(), static_cast<GLintptr>(offset));
+    m_ConstantBuffers.RecordRender();
+    for (int i = 0; i < streamCount; ++i)
+        if (streams[i].buffer != nullptr)
+            if (DataBufferGLES* data = static_cast<BufferGLES*>(streams[i].buffer)->GetDataBuffer())
+                data->RecordRender();
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    BufferGLES* argumentsBuffer = PrepareIndirectArguments(arguments);
+    if (argumentsBuffer == nullptr)
+        return;
+    BeforeDrawCall();
+    m_Api.DrawArraysIndirect(topology, argumentsBuffer->GetGLName(), static_cast<GLintptr>(offset));
+}
+
+void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer,
+                                                    ComputeBufferID arguments, unsigned int offset)
+{
+    if (indexBuffer == nullptr)
+        return;
+    BufferGLES* argumentsBuffer = PrepareIndirectArguments(arguments);
+    if (argumentsBuffer == nullptr)
+        return;
+    BeforeDrawCall();
+    m_Api.BindElementArrayBuffer(static_cast<BufferGLES*>(indexBuffer)->GetGLName());
+    m_Api.DrawElementsIndirect(topology, argumentsBuffer->GetGLName(), static_cast<GLintptr>(offset),
+                               indexBuffer->desc.stride == 4 ? 4 : 2);
+}
