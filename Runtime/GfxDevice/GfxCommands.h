@@ -341,6 +341,18 @@ struct GfxCmdRegisterNativeTexture
 };
 static_assert(sizeof(GfxCmdRegisterNativeTexture) == 24, "stream layout");
 
+// Both upload steps; the fence is used by the synchronous one only.
+struct GfxCmdAsyncResourceUpload
+{
+    int32_t timeSliceMs;
+    int32_t bufferSizeMB;
+    uint32_t textureID;
+    uint32_t padding;
+    void* fenceInstruction;
+    unsigned long long fenceValue;
+};
+static_assert(sizeof(GfxCmdAsyncResourceUpload) == 32, "stream layout");
+
 struct GfxCmdCreateSparseTexture
 {
     uint32_t textureID;

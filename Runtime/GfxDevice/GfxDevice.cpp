@@ -680,6 +680,18 @@ void GfxDevice::EndAsyncJobFrame()
         GetGPUFencePoolHooks().clearCompletedFences();
 }
 
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID textureID)
+{
+    if (GetGfxDeviceAsyncUploadHooks().asyncResourceUpload != nullptr)
+        GetGfxDeviceAsyncUploadHooks().asyncResourceUpload(*this, timeSliceMs, bufferSizeMB, textureID);
+}
+
+void GfxDevice::SyncAsyncResourceUpload(TextureID textureID, const AsyncFence& fence, int bufferSizeMB)
+{
+    if (GetGfxDeviceAsyncUploadHooks().syncAsyncResourceUpload != nullptr)
+        GetGfxDeviceAsyncUploadHooks().syncAsyncResourceUpload(*this, textureID, fence, bufferSizeMB);
+}
+
 int GfxDevice::GetActiveRenderTargets(RenderSurfaceHandle (&color)[kMaxSupportedRenderTargets],
                                       RenderSurfaceHandle& depth) const
 {

@@ -27,6 +27,7 @@
 #include <vector>
 
 class DrawImmediate;
+struct AsyncFence;
 class ImageReference;
 struct VorlaRenderingExtTextureUpdateParams;
 struct GfxStateObjectMaps;
@@ -350,6 +351,12 @@ public:
     virtual void EndTimerQueries() {}
     virtual bool TimerQueriesIsActive() { return false; }
     virtual void SetTextureName(TextureID, const char*) {}
+    // The asynchronous texture upload's per-frame step on the thread that owns
+    // the device (the threaded client records it); returns after the upload of
+    // `textureID` (0: none).
+    virtual void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID textureID);
+    // Repeats 2 ms steps and waits for the active read until the fence completes.
+    virtual void SyncAsyncResourceUpload(TextureID textureID, const AsyncFence& fence, int bufferSizeMB);
     virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
     virtual void SetBufferName(GfxBuffer*, const char*) {}
     virtual void SetGpuProgramName(GpuProgram*, const char*) {}

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PluginInterface/IVorlaInterface.h"
+#include "Runtime/PreloadManager/AsyncUploadHooks.h"
 
 #include <chrono>
 #include <cstring>
@@ -2470,6 +2471,33 @@ void GfxDeviceClient::SetTextureName(TextureID id, const char* name)
     Write<uint32_t>(id.m_ID);
     Write<uint32_t>(uint32_t(strlen(name) + 1));
     WriteName(name);
+}
+
+void GfxDeviceClient::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID textureID)
+{
+    if (!m_Serialize)
+    {
+        Real().AsyncResourceUpload(timeSliceMs, bufferSizeMB, textureID);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_AsyncResourceUpload);
+    GfxCmdAsyncResourceUpload args = {timeSliceMs, bufferSizeMB, textureID.m_ID, 0, nullptr, 0};
+    Write(args);
+}
+
+void GfxDeviceClient::SyncAsyncResourceUpload(TextureID textureID, const AsyncFence& fence, int bufferSizeMB)
+{
+    if (!m_Serialize)
+    {
+        Real().SyncAsyncResourceUpload(textureID, fence, bufferSizeMB);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_SyncAsyncResourceUpload);
+    GfxCmdAsyncResourceUpload args = {0, bufferSizeMB, textureID.m_ID, 0, fence.instruction, fence.fence};
+    Write(args);
+    SubmitAndWaitForCompletion();
 }
 
 void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)

@@ -307,6 +307,8 @@ public:
     void SetGlobalDepthBias(float factor, float units) override;
 
     void SetTextureName(TextureID id, const char* name) override;
+    void AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID textureID) override;
+    void SyncAsyncResourceUpload(TextureID textureID, const AsyncFence& fence, int bufferSizeMB) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;

@@ -10,6 +10,7 @@ GfxDeviceBackendHooks s_Backend = {};
 GfxDeviceTextureHooks s_Texture = {};
 GPUFencePoolHooks s_Fences = {};
 GfxDeviceShaderHooks s_Shader = {};
+GfxDeviceAsyncUploadHooks s_AsyncUpload = {};
 } // namespace
 
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks) { s_Shell = hooks; }
@@ -22,6 +23,8 @@ void SetGPUFencePoolHooks(const GPUFencePoolHooks& hooks) { s_Fences = hooks; }
 const GPUFencePoolHooks& GetGPUFencePoolHooks() { return s_Fences; }
 void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks) { s_Shader = hooks; }
 const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks() { return s_Shader; }
+void SetGfxDeviceAsyncUploadHooks(const GfxDeviceAsyncUploadHooks& hooks) { s_AsyncUpload = hooks; }
+const GfxDeviceAsyncUploadHooks& GetGfxDeviceAsyncUploadHooks() { return s_AsyncUpload; }
 
 void SetActiveRenderTexture(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 
 class GfxDevice;
+struct AsyncFence;
 class GpuProgram;
 class GpuProgramParameters;
 class RenderTexture;
@@ -97,6 +98,17 @@ struct GfxDeviceShaderHooks
 };
 void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks);
 const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks();
+
+// The asynchronous texture upload, which lives above the device: the bodies of
+// the device's AsyncResourceUpload and SyncAsyncResourceUpload, run on the
+// thread that owns the device. Null: there is nothing to upload.
+struct GfxDeviceAsyncUploadHooks
+{
+    void (*asyncResourceUpload)(GfxDevice& device, int timeSliceMs, int bufferSizeMB, TextureID textureID);
+    void (*syncAsyncResourceUpload)(GfxDevice& device, TextureID textureID, const AsyncFence& fence, int bufferSizeMB);
+};
+void SetGfxDeviceAsyncUploadHooks(const GfxDeviceAsyncUploadHooks& hooks);
+const GfxDeviceAsyncUploadHooks& GetGfxDeviceAsyncUploadHooks();
 
 // The calls above with their defaults.
 void SetActiveRenderTexture(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);

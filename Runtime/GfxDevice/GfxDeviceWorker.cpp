@@ -12,6 +12,7 @@
 #include "Runtime/Jobs/JobFence.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/PluginInterface/IVorlaInterface.h"
+#include "Runtime/PreloadManager/AsyncUploadHooks.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -1419,6 +1420,22 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         case kGfxCmd_CreateGpuProgram:
             m_ProgramQueue.DequeueAll(device);
             break;
+        case kGfxCmd_AsyncResourceUpload:
+        {
+            const GfxCmdAsyncResourceUpload args = Read<GfxCmdAsyncResourceUpload>(queue);
+            device.AsyncResourceUpload(args.timeSliceMs, args.bufferSizeMB, TextureID(args.textureID));
+            break;
+        }
+        case kGfxCmd_SyncAsyncResourceUpload:
+        {
+            const GfxCmdAsyncResourceUpload args = Read<GfxCmdAsyncResourceUpload>(queue);
+            AsyncFence fence;
+            fence.instruction = args.fenceInstruction;
+            fence.fence = args.fenceValue;
+            device.SyncAsyncResourceUpload(TextureID(args.textureID), fence, args.bufferSizeMB);
+            m_CompletionSemaphore.Signal();
+            break;
+        }
         case kGfxCmd_SetTextureName:
         {
             const TextureID textureID(Read<uint32_t>(queue));

@@ -47,6 +47,7 @@ enum ShaderRequirements : uint32_t
     kShaderRequireMRT4 = 1u << 4,
     kShaderRequireDeferredPaths = 1u << 7,
     kShaderRequire2DArray = 1u << 10,
+    kShaderRequireCubeArray = 1u << 13,
     kShaderRequireCompute = 1u << 14,
     kShaderRequireRandomWrite = 1u << 15,
     kShaderRequireMRT8 = 1u << 21,
@@ -141,6 +142,8 @@ struct GraphicsCaps
     // Render passes reach the back end; without them the base emulates them.
     bool hasNativeRenderPass = false;
     bool hasRandomWriteTarget = false;
+    // Volume textures; without them their uploads are skipped.
+    bool has3DTextures = false;
     // Skinning on the GPU through the device's pose buffers; no back end sets it.
     bool hasGPUSkinning = false;
     bool hasInstancing = false;

@@ -414,6 +414,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (gles.hasUniformBuffer)
         caps.maxConstantBufferSize = gles.maxUniformBlockSize;
     caps.hasRandomWriteTarget = (gles.shaderCaps & kShaderCapsRandomWrite) != 0;
+    caps.has3DTextures = gles.has3DTexture;
     // Skinning stays on the CPU on this platform.
     caps.hasGPUSkinning = false;
 

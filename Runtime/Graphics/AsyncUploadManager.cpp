@@ -1,0 +1,745 @@
+#include "Runtime/Graphics/AsyncUploadManager.h"
+
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncUploadRingBuffer.h"
+#include "Runtime/Graphics/AsyncUploadTextureUpload.h"
+#include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Jobs/JobSystem.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/TimeConversion.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace
+{
+constexpr int kPreallocatedRecords = 32;
+constexpr int kSyncTimeSliceMs = 2;
+constexpr int kDefaultTimeSliceMs = 2;
+constexpr int kDefaultBufferSizeMB = 4;
+// Regions above this can never be taken from a ring (its capacity is a
+// 32-bit power of two); such reads fail instead of blocking every later one.
+constexpr uint64_t kMaxRingRegion = 0x80000000ull;
+
+AsyncUploadManager* s_Manager = nullptr;
+
+uint64_t MonotonicNanoseconds()
+{
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch();
+    return TimeToNanoseconds(uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(ticks).count()));
+}
+
+FileAssetUploadInstruction* InstructionOf(AtomicNode* node)
+{
+    return reinterpret_cast<FileAssetUploadInstruction*>(node);
+}
+
+FileAssetUploadInstruction* PayloadOf(AtomicNode* node)
+{
+    return static_cast<FileAssetUploadInstruction*>(node->data[0]);
+}
+
+AtomicStack* MakeNodePool()
+{
+    AtomicStack* pool = CreateAtomicStack();
+    for (int i = 0; i < kPreallocatedRecords; ++i)
+    {
+        AtomicNode* node = static_cast<AtomicNode*>(VORLA_MALLOC_ALIGNED(kMemManager, sizeof(AtomicNode), 16));
+        *node = AtomicNode{};
+        pool->Push(node);
+    }
+    return pool;
+}
+
+void FreeNodePool(AtomicStack* pool)
+{
+    while (AtomicNode* node = pool->Pop())
+        VORLA_FREE(kMemManager, node);
+    DestroyAtomicStack(pool);
+}
+
+void DestroyInstruction(FileAssetUploadInstruction* instruction)
+{
+    // Without a job queue its jobs are over.
+    if (!instruction->jobFence.IsEmpty() && JobQueueCreated())
+        CompleteFenceInternal(instruction->jobFence);
+    if (instruction->decrunchedData != nullptr)
+        VORLA_FREE(kMemTempJobAlloc, instruction->decrunchedData);
+    VORLA_DELETE(instruction, kMemManager);
+}
+
+// The job runs at once on the calling thread when there are no workers.
+void ScheduleJobPrivate(JobFence& fence, JobFunc function, FileAssetUploadInstruction* instruction)
+{
+    if (JobSystem::GetJobQueueThreadCount() == 0)
+        function(instruction);
+    else
+        ScheduleJobInternal(fence, function, instruction);
+}
+
+bool IsPowerOfTwo(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+void TimeSlicedUpdateStep()
+{
+    if (AsyncUploadManager* manager = GetAsyncUploadManagerPtr())
+        manager->TimeSlicedUpdate();
+}
+
+void AsyncResourceUploadHook(GfxDevice& device, int timeSliceMs, int bufferSizeMB, TextureID textureID)
+{
+    if (AsyncUploadManager* manager = GetAsyncUploadManagerPtr())
+        manager->AsyncResourceUpload(device, timeSliceMs, bufferSizeMB, textureID);
+}
+
+void SyncAsyncResourceUploadHook(GfxDevice& device, TextureID textureID, const AsyncFence& fence, int bufferSizeMB)
+{
+    if (AsyncUploadManager* manager = GetAsyncUploadManagerPtr())
+        manager->SyncAsyncResourceUpload(device, textureID, fence, bufferSizeMB);
+}
+
+bool HasCompletedHook(const AsyncFence& fence)
+{
+    return AsyncUploadManager::HasCompleted(fence);
+}
+
+void InstallHooks(bool install)
+{
+    AsyncUploadHooks hooks = GetAsyncUploadHooks();
+    hooks.getAsyncFence = install ? &AsyncUploadManager::GetAsyncFence : nullptr;
+    hooks.hasCompleted = install ? &HasCompletedHook : nullptr;
+    hooks.timeSlicedUpdate = install ? &TimeSlicedUpdateStep : nullptr;
+    SetAsyncUploadHooks(hooks);
+
+    GfxDeviceAsyncUploadHooks device = GetGfxDeviceAsyncUploadHooks();
+    device.asyncResourceUpload = install ? &AsyncResourceUploadHook : nullptr;
+    device.syncAsyncResourceUpload = install ? &SyncAsyncResourceUploadHook : nullptr;
+    SetGfxDeviceAsyncUploadHooks(device);
+
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.asyncUploadTimeSlicedUpdate = install ? &TimeSlicedUpdateStep : nullptr;
+    SetPlayerEngineHooks(engine);
+}
+
+RegisterRuntimeInitializeAndCleanup s_Registration(&AsyncUploadManager::StaticInitialize, &AsyncUploadManager::StaticDestroy, 0);
+
+// The decrunch job: on failure the data stays as read and the 2D upload
+// decrunches again (reporting its own failure).
+void DoDeCruncherJob(void* userData)
+{
+    FileAssetUploadInstruction& instruction = *static_cast<FileAssetUploadInstruction*>(userData);
+    const int faces = instruction.GetDimension() == kTexDim2D ? 1 : 6;
+    uint64_t size = instruction.dataSize;
+    TextureFormat format = instruction.format;
+    uint8_t* decrunched = asyncupload::DecompressCrunchedData(instruction.data, size, format, instruction.GetMipCount(),
+                                                              instruction.width, instruction.height, faces, kMemTempJobAlloc);
+    if (decrunched == nullptr)
+    {
+        ErrorString("DoDeCruncherJob failed.");
+        return;
+    }
+    instruction.decrunchedData = decrunched;
+    instruction.dataSize = size;
+    instruction.format = format;
+    if (instruction.GetDimension() == kTexDimCUBE)
+        instruction.faceDataSize = size / 6;
+}
+
+void DoScaledPaddedJob(void* userData)
+{
+    FileAssetUploadInstruction& instruction = *static_cast<FileAssetUploadInstruction*>(userData);
+    TextureData source;
+    source.Reset();
+    source.data = instruction.data;
+    source.imageSize = instruction.dataSize;
+    source.width = instruction.dataWidth;
+    source.height = instruction.dataHeight;
+    source.imageCount = instruction.imageCount;
+    source.format = instruction.format;
+    source.mipCount = instruction.GetMipCount();
+    for (int image = 0; image < source.imageCount; ++image)
+    {
+        for (int mip = 0; mip < source.mipCount; ++mip)
+        {
+            if (instruction.GetUsageMode() != asyncupload::kUsageModeAlwaysPadded)
+                asyncupload::ExtractMipLevel(source, instruction.scaledImage, image, mip, false, true);
+            asyncupload::ExtractMipLevel(source, instruction.paddedImage, image, mip, true, false);
+        }
+    }
+}
+} // namespace
+
+FileAssetUploadInstruction::FileAssetUploadInstruction()
+    : fenceCounter(1)
+{
+    Reset();
+}
+
+void FileAssetUploadInstruction::Reset()
+{
+    link = AtomicNode{};
+    textureID = TextureID();
+    unscaledTextureID = TextureID();
+    dataSize = 0;
+    faceDataSize = 0;
+    sliceDataSize = 0;
+    imageCount = 0;
+    cubeCount = 0;
+    width = 0;
+    height = 0;
+    depth = 0;
+    dataWidth = 0;
+    dataHeight = 0;
+    uploadFlags = 0;
+    mipBias = 0.0f;
+    format = kTexFormatNone;
+    fallbackFormat = 0;
+    settings = 0;
+    flags = 0;
+    data = nullptr;
+    decrunchedData = nullptr;
+    paddedImage.Reset();
+    scaledImage.Reset();
+    texture = nullptr;
+    fileOffset = 0;
+    reservedRingBytes = 0;
+    mipLevelsToSkip = 0;
+    jobFence = JobFence();
+    path.clear();
+    name.clear();
+    jobKind = kNoJob;
+    readFailed = false;
+}
+
+AsyncUploadManager::AsyncUploadManager()
+    : m_ScheduledReads(0)
+    , m_CompletedUploads(0)
+    , m_QueuedInstructions(0)
+    , m_RingSize(0)
+    , m_RequestedRingSize(0)
+    , m_ReadSlotIndex(0)
+    , m_WriteSlotIndex(0)
+    , m_PendingQueue(CreateAtomicQueue(kMemManager))
+    , m_ReadyQueue(CreateAtomicQueue(kMemManager))
+    , m_HeldBackNode(nullptr)
+    , m_ReadSlots(nullptr)
+    , m_Ring(nullptr)
+    , m_PendingNodePool(MakeNodePool())
+    , m_ReadyNodePool(MakeNodePool())
+    , m_InstructionPool(CreateAtomicStack())
+    , m_UpdateCount(0)
+    , m_BeforeIdleReset(nullptr)
+    , m_BeforeIdleResetUserData(nullptr)
+{
+    void* slots = VORLA_MALLOC_ALIGNED(kMemManager, sizeof(AsyncReadCommand) * kReadSlotCount, alignof(AsyncReadCommand));
+    m_ReadSlots = static_cast<AsyncReadCommand*>(slots);
+    for (int i = 0; i < kReadSlotCount; ++i)
+    {
+        new (&m_ReadSlots[i]) AsyncReadCommand();
+        m_ReadSlots[i].path.set_memory_label(kMemManager);
+    }
+    for (int i = 0; i < kPreallocatedRecords; ++i)
+    {
+        FileAssetUploadInstruction* instruction = VORLA_NEW(FileAssetUploadInstruction, kMemManager)();
+        m_InstructionPool->Push(&instruction->link);
+    }
+}
+
+AsyncUploadManager::~AsyncUploadManager()
+{
+    // Reads in flight write into the ring: let them finish first.
+    for (int i = 0; i < kReadSlotCount; ++i)
+    {
+        AsyncReadCommand& slot = m_ReadSlots[i];
+        if (slot.status == AsyncReadCommand::kReadQueued)
+            AsyncReadWaitDone(slot);
+        if (slot.status != AsyncReadCommand::kReadNotRequested && slot.userData != nullptr)
+            DestroyInstruction(static_cast<FileAssetUploadInstruction*>(slot.userData));
+        slot.~AsyncReadCommand();
+    }
+    VORLA_FREE(kMemManager, m_ReadSlots);
+
+    if (m_HeldBackNode != nullptr)
+    {
+        DestroyInstruction(PayloadOf(m_HeldBackNode));
+        VORLA_FREE(kMemManager, m_HeldBackNode);
+    }
+    for (AtomicQueue* queue : {m_PendingQueue, m_ReadyQueue})
+    {
+        while (AtomicNode* node = queue->Dequeue())
+        {
+            DestroyInstruction(PayloadOf(node));
+            VORLA_FREE(kMemManager, node);
+        }
+        DestroyAtomicQueue(queue, kMemManager);
+    }
+    FreeNodePool(m_PendingNodePool);
+    FreeNodePool(m_ReadyNodePool);
+    while (AtomicNode* node = m_InstructionPool->Pop())
+        DestroyInstruction(InstructionOf(node));
+    DestroyAtomicStack(m_InstructionPool);
+    VORLA_DELETE(m_Ring, kMemGfxDevice);
+}
+
+void AsyncUploadManager::StaticInitialize(void*)
+{
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = VORLA_NEW(AsyncUploadManager, kMemManager)();
+    InstallHooks(true);
+}
+
+void AsyncUploadManager::StaticDestroy(void*)
+{
+    if (s_Manager == nullptr)
+        return;
+    InstallHooks(false);
+    VORLA_DELETE(s_Manager, kMemManager);
+}
+
+AsyncUploadManager* GetAsyncUploadManagerPtr()
+{
+    return s_Manager;
+}
+
+AsyncUploadManager& GetAsyncUploadManager()
+{
+    return *s_Manager;
+}
+
+AtomicNode* AsyncUploadManager::TakeNode(AtomicStack* pool)
+{
+    if (AtomicNode* node = pool->Pop())
+        return node;
+    AtomicNode* node = static_cast<AtomicNode*>(VORLA_MALLOC_ALIGNED(kMemManager, sizeof(AtomicNode), 16));
+    *node = AtomicNode{};
+    return node;
+}
+
+FileAssetUploadInstruction* AsyncUploadManager::CreateInstruction()
+{
+    FileAssetUploadInstruction* instruction = nullptr;
+    if (AtomicNode* node = m_InstructionPool->Pop())
+        instruction = InstructionOf(node);
+    else
+        instruction = VORLA_NEW(FileAssetUploadInstruction, kMemManager)();
+    instruction->Reset();
+    if (instruction->fenceCounter.load() == 0)
+        instruction->fenceCounter.store(1);
+    return instruction;
+}
+
+AsyncFence AsyncUploadManager::UploadStreamingTexture(FileAssetUploadInstruction* instruction)
+{
+    AtomicNode* node = TakeNode(m_PendingNodePool);
+    node->data[0] = instruction;
+    const uint32_t counter = instruction->fenceCounter.load();
+    m_PendingQueue->Enqueue(node);
+    m_QueuedInstructions.fetch_add(1);
+    AsyncFence fence;
+    fence.instruction = instruction;
+    fence.fence = counter;
+    return fence;
+}
+
+bool AsyncUploadManager::HasCompleted(const AsyncFence& fence)
+{
+    if (fence.instruction == nullptr || fence.fence == 0)
+        return true;
+    return static_cast<const FileAssetUploadInstruction*>(fence.instruction)->fenceCounter.load() != fence.fence;
+}
+
+AsyncFence AsyncUploadManager::GetAsyncFence(Object* object)
+{
+    return asyncupload::StoredTextureFence(object);
+}
+
+void AsyncUploadManager::TimeSlicedUpdate()
+{
+    if (!IsGfxDevice())
+        return;
+    int timeSliceMs = kDefaultTimeSliceMs;
+    int bufferSizeMB = kDefaultBufferSizeMB;
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        timeSliceMs = quality->GetCurrent().asyncUploadTimeSlice;
+        bufferSizeMB = quality->GetCurrent().asyncUploadBufferSize;
+    }
+    GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB, TextureID());
+}
+
+void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB, TextureID textureID)
+{
+    ++m_UpdateCount;
+    const uint64_t start = MonotonicNanoseconds();
+    const uint64_t budget = timeSliceMs > 0 ? uint64_t(timeSliceMs) * 1000000ull : 0;
+
+    HandleAsyncReadCommands();
+
+    while (MonotonicNanoseconds() - start < budget)
+    {
+        AtomicNode* node = m_ReadyQueue->Dequeue();
+        if (node == nullptr)
+            break;
+        FileAssetUploadInstruction& instruction = *PayloadOf(node);
+        m_ReadyNodePool->Push(node);
+        const TextureID uploaded = instruction.textureID;
+
+        if (instruction.readFailed)
+        {
+            printf_console("async texture load: failed to load %s from %s\n", instruction.name.c_str(),
+                           instruction.path.c_str());
+        }
+        else
+        {
+            if (!instruction.jobFence.IsEmpty())
+                CompleteFenceInternal(instruction.jobFence);
+            const bool success = UploadInstruction(device, instruction);
+            if (instruction.decrunchedData != nullptr)
+            {
+                VORLA_FREE(kMemTempJobAlloc, instruction.decrunchedData);
+                instruction.decrunchedData = nullptr;
+            }
+            if (!success)
+                ErrorString("AsyncResourceUpload failed.");
+            if (!instruction.name.empty())
+                device.SetTextureName(instruction.textureID, instruction.name.c_str());
+        }
+        FinishInstruction(instruction);
+        if (textureID.m_ID != 0 && uploaded == textureID)
+            break;
+    }
+
+    ManageTextureUploadRingBufferMemory(bufferSizeMB);
+    ScheduleAsyncReads();
+}
+
+void AsyncUploadManager::FinishInstruction(FileAssetUploadInstruction& instruction)
+{
+    ++m_CompletedUploads;
+    instruction.fenceCounter.fetch_add(1);
+    if (m_Ring != nullptr)
+        m_Ring->ReleaseReadPtr(instruction.reservedRingBytes);
+    instruction.reservedRingBytes = 0;
+    instruction.data = nullptr;
+    m_InstructionPool->Push(&instruction.link);
+}
+
+void AsyncUploadManager::SyncAsyncResourceUpload(GfxDevice& device, TextureID textureID, const AsyncFence& fence,
+                                                 int bufferSizeMB)
+{
+    while (!HasCompleted(fence))
+    {
+        AsyncResourceUpload(device, kSyncTimeSliceMs, bufferSizeMB, textureID);
+        WaitForActiveAsyncRead();
+    }
+}
+
+void AsyncUploadManager::WaitForActiveAsyncRead()
+{
+    if (m_QueuedInstructions.load() != 0)
+        AsyncReadWaitDone(m_ReadSlots[m_ReadSlotIndex]);
+}
+
+void AsyncUploadManager::EnqueueReady(FileAssetUploadInstruction& instruction)
+{
+    AtomicNode* node = TakeNode(m_ReadyNodePool);
+    node->data[0] = &instruction;
+    m_ReadyQueue->Enqueue(node);
+}
+
+void AsyncUploadManager::ResetSlot(AsyncReadCommand& slot)
+{
+    Mutex::AutoLock lock(m_SlotMutex);
+    slot.status = AsyncReadCommand::kReadNotRequested;
+    slot.cancel = 0;
+    slot.path.clear();
+    slot.waiting = false;
+    slot.buffer = nullptr;
+    slot.size = 0;
+    slot.userData = nullptr;
+}
+
+void AsyncUploadManager::HandleAsyncReadCommands()
+{
+    for (int i = 0; i < kReadSlotCount; ++i)
+    {
+        AsyncReadCommand& slot = m_ReadSlots[m_ReadSlotIndex];
+        const AsyncReadCommand::Status status = slot.status.load();
+        if (status == AsyncReadCommand::kReadQueued || status == AsyncReadCommand::kReadNotRequested)
+            return;
+        FileAssetUploadInstruction& instruction = *static_cast<FileAssetUploadInstruction*>(slot.userData);
+        if (status == AsyncReadCommand::kReadDone)
+        {
+            if (IsCompressedCrunchTextureFormat(instruction.format) || instruction.NeedsScaledPadded())
+            {
+                if (instruction.jobKind == FileAssetUploadInstruction::kNoJob)
+                {
+                    const bool scaledPadded = instruction.NeedsScaledPadded();
+                    instruction.jobKind = scaledPadded ? FileAssetUploadInstruction::kScaledPaddedJob
+                                                       : FileAssetUploadInstruction::kDecrunchJob;
+                    ScheduleJobPrivate(instruction.jobFence, scaledPadded ? &DoScaledPaddedJob : &DoDeCruncherJob,
+                                       &instruction);
+                }
+                if (!IsFenceDone(instruction.jobFence))
+                    return;
+            }
+        }
+        else
+        {
+            // Its ring bytes go back when the upload step reaches it, so the
+            // regions taken before it stay untouched until they are uploaded.
+            instruction.readFailed = true;
+            if (!instruction.jobFence.IsEmpty())
+                CompleteFenceInternal(instruction.jobFence);
+        }
+        EnqueueReady(instruction);
+        ResetSlot(slot);
+        m_ReadSlotIndex = (m_ReadSlotIndex + 1) % kReadSlotCount;
+    }
+}
+
+void AsyncUploadManager::ScheduleAsyncReads()
+{
+    if (m_Ring == nullptr)
+        return;
+    AtomicNode* node = m_HeldBackNode != nullptr ? m_HeldBackNode : m_PendingQueue->Dequeue();
+    while (node != nullptr)
+    {
+        AsyncReadCommand& candidate = m_ReadSlots[m_WriteSlotIndex];
+        AsyncReadCommand* slot = candidate.status == AsyncReadCommand::kReadNotRequested ? &candidate : nullptr;
+        if (!ScheduleAsyncRead(node, slot))
+            return;
+        m_WriteSlotIndex = (m_WriteSlotIndex + 1) % kReadSlotCount;
+        m_HeldBackNode = nullptr;
+        node = m_PendingQueue->Dequeue();
+    }
+}
+
+bool AsyncUploadManager::ScheduleAsyncRead(AtomicNode* node, AsyncReadCommand* slot)
+{
+    if (slot == nullptr)
+    {
+        m_HeldBackNode = node;
+        return false;
+    }
+    FileAssetUploadInstruction& instruction = *PayloadOf(node);
+    const uint64_t readSize = instruction.dataSize * uint64_t(std::max(instruction.imageCount, 0));
+    uint64_t scaledOffset = readSize + uint64_t(GetBytesForOnePixel(instruction.format));
+    uint64_t paddedOffset = scaledOffset;
+    uint64_t need = scaledOffset;
+    if (instruction.NeedsScaledPadded())
+    {
+        const TextureData& scaled = instruction.scaledImage;
+        const TextureData& padded = instruction.paddedImage;
+        paddedOffset = scaledOffset + scaled.imageSize * uint64_t(std::max(scaled.imageCount, 0)) +
+                       uint64_t(GetBytesForOnePixel(scaled.format));
+        need = paddedOffset + padded.imageSize * uint64_t(std::max(padded.imageCount, 0)) +
+               uint64_t(GetBytesForOnePixel(padded.format));
+    }
+    need = (need + 3) & ~uint64_t(3);
+
+    if (need > kMaxRingRegion)
+    {
+        // Fails like a read would, in its turn.
+        {
+            Mutex::AutoLock lock(m_SlotMutex);
+            slot->userData = &instruction;
+            slot->status = AsyncReadCommand::kReadFailed;
+        }
+        ++m_ScheduledReads;
+        m_PendingNodePool->Push(node);
+        return true;
+    }
+
+    const uint32_t need32 = uint32_t(need);
+    if (need32 >= m_RingSize)
+        m_RequestedRingSize = std::max(m_RequestedRingSize, need32);
+    uint8_t* destination = m_Ring->AcquireWritePtr(need32);
+    if (destination == nullptr)
+    {
+        m_HeldBackNode = node;
+        return false;
+    }
+
+    {
+        Mutex::AutoLock lock(m_SlotMutex);
+        instruction.reservedRingBytes = need32;
+        instruction.data = destination;
+        if (instruction.NeedsScaledPadded())
+        {
+            instruction.scaledImage.data = destination + scaledOffset;
+            instruction.paddedImage.data = destination + paddedOffset;
+        }
+        slot->buffer = destination;
+        slot->size = readSize;
+        slot->offset = instruction.fileOffset;
+        slot->path = instruction.path;
+        slot->userData = &instruction;
+        AsyncReadRequest(*slot);
+    }
+    ++m_ScheduledReads;
+    m_PendingNodePool->Push(node);
+    return true;
+}
+
+void AsyncUploadManager::ManageTextureUploadRingBufferMemory(int bufferSizeMB)
+{
+    if (m_ScheduledReads != m_CompletedUploads)
+        return;
+    if (m_BeforeIdleReset != nullptr)
+        m_BeforeIdleReset(m_BeforeIdleResetUserData);
+
+    // One compare-and-swap: an instruction queued by the loading thread after
+    // the reads were counted keeps its count and gets a ring next time.
+    uint32_t expected = m_ScheduledReads;
+    if (m_QueuedInstructions.compare_exchange_strong(expected, 0))
+    {
+        VORLA_DELETE(m_Ring, kMemGfxDevice);
+        m_RingSize = 0;
+        m_RequestedRingSize = 0;
+        m_ScheduledReads = 0;
+        m_CompletedUploads = 0;
+        return;
+    }
+
+    const uint64_t configured = uint64_t(std::max(bufferSizeMB, 0)) << 20;
+    m_RequestedRingSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(m_RequestedRingSize, configured), kMaxRingRegion));
+    if (m_RequestedRingSize > m_RingSize)
+    {
+        VORLA_DELETE(m_Ring, kMemGfxDevice);
+        m_RingSize = m_RequestedRingSize;
+        m_Ring = VORLA_NEW(AsyncUploadRingBuffer, kMemGfxDevice)(m_RingSize, kMemGfxDevice);
+    }
+}
+
+void AsyncUploadManager::SetBeforeIdleResetCallback(void (*callback)(void*), void* userData)
+{
+    m_BeforeIdleReset = callback;
+    m_BeforeIdleResetUserData = userData;
+}
+
+bool AsyncUploadManager::UploadInstruction(GfxDevice& device, FileAssetUploadInstruction& instruction)
+{
+    const asyncupload::SamplerSettings sampler{instruction.GetFilterMode(), instruction.GetAnisoLevel(), instruction.mipBias,
+                                               instruction.GetWrapU(), instruction.GetWrapV(), instruction.GetWrapW()};
+    const TextureDimension dimension = instruction.GetDimension();
+    const TextureColorSpace colorSpace = instruction.GetColorSpace();
+    const bool hasMips = instruction.HasMipMaps();
+    uint8_t* data = instruction.decrunchedData != nullptr ? instruction.decrunchedData : instruction.data;
+
+    switch (dimension)
+    {
+        case kTexDim2D:
+        {
+            auto upload = [&](TextureID id, const uint8_t* bytes, uint64_t size, int width, int height, TextureFormat format,
+                              bool padded) {
+                asyncupload::Upload2DParams params{id, bytes, size, width, height, instruction.GetMipCount(), format,
+                                                   instruction.fallbackFormat, instruction.uploadFlags,
+                                                   instruction.GetUsageMode(), colorSpace, padded,
+                                                   instruction.DownscaleFallback()};
+                device.DeleteTexture(id);
+                return asyncupload::UploadTexture2D(device, params);
+            };
+            bool success = true;
+            bool npot = false;
+            if (instruction.NeedsScaledPadded())
+            {
+                const TextureData& paddedImage = instruction.paddedImage;
+                const TextureData& scaledImage = instruction.scaledImage;
+                const bool padded = instruction.width < paddedImage.width || instruction.height < paddedImage.height;
+                if (instruction.GetUsageMode() == asyncupload::kUsageModeAlwaysPadded)
+                {
+                    success = upload(instruction.textureID, static_cast<const uint8_t*>(paddedImage.data), paddedImage.imageSize,
+                                     paddedImage.width, paddedImage.height, paddedImage.format, padded);
+                }
+                else
+                {
+                    success = upload(instruction.textureID, static_cast<const uint8_t*>(scaledImage.data), scaledImage.imageSize,
+                                     scaledImage.width, scaledImage.height, scaledImage.format, false);
+                    if (instruction.UploadsUnscaled())
+                    {
+                        success = upload(instruction.unscaledTextureID, static_cast<const uint8_t*>(paddedImage.data),
+                                         paddedImage.imageSize, paddedImage.width, paddedImage.height, paddedImage.format,
+                                         padded) && success;
+                        asyncupload::ApplySettings(device, sampler, instruction.format, instruction.unscaledTextureID,
+                                                   dimension, hasMips, colorSpace, false);
+                    }
+                }
+            }
+            else
+            {
+                npot = !IsPowerOfTwo(instruction.width) || !IsPowerOfTwo(instruction.height);
+                success = upload(instruction.textureID, data, instruction.dataSize, instruction.width, instruction.height,
+                                 instruction.format, false);
+                if (instruction.UploadsUnscaled())
+                {
+                    success = upload(instruction.unscaledTextureID, data, instruction.dataSize, instruction.width,
+                                     instruction.height, instruction.format, false) && success;
+                    asyncupload::ApplySettings(device, sampler, instruction.format, instruction.unscaledTextureID,
+                                               dimension, hasMips, colorSpace, npot);
+                }
+            }
+            asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
+                                       colorSpace, npot);
+            return success;
+        }
+        case kTexDim3D:
+            if (asyncupload::Supports3DTextures())
+            {
+                device.UploadTexture3D(instruction.textureID, instruction.data, int(instruction.dataSize), instruction.width,
+                                       instruction.height, instruction.depth, GetGraphicsFormat(instruction.format, colorSpace),
+                                       instruction.GetMipCount(), instruction.uploadFlags);
+                asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
+                                           colorSpace, false);
+            }
+            return true;
+        case kTexDimCUBE:
+        {
+            device.DeleteTexture(instruction.textureID);
+            const bool success = asyncupload::UploadCubemap(device, instruction.textureID, data, instruction.dataSize,
+                                                            instruction.faceDataSize, instruction.width,
+                                                            instruction.GetMipCount(), instruction.format,
+                                                            instruction.uploadFlags, colorSpace);
+            asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
+                                       colorSpace, false);
+            return success;
+        }
+        case kTexDim2DArray:
+            if (asyncupload::Supports2DArrayTextures())
+            {
+                device.UploadTexture2DArray(instruction.textureID, instruction.data, size_t(instruction.sliceDataSize),
+                                            instruction.width, instruction.height, instruction.depth,
+                                            asyncupload::ArrayGraphicsFormat(instruction.format, colorSpace),
+                                            instruction.GetMipCount(), instruction.uploadFlags);
+                asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
+                                           colorSpace, false);
+            }
+            return true;
+        case kTexDimCubeArray:
+            if (asyncupload::SupportsCubeArrayTextures())
+            {
+                device.UploadTextureCubeArray(instruction.textureID, instruction.data, size_t(instruction.sliceDataSize),
+                                              instruction.width, instruction.cubeCount,
+                                              asyncupload::ArrayGraphicsFormat(instruction.format, colorSpace),
+                                              instruction.GetMipCount(), instruction.uploadFlags);
+                asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
+                                           colorSpace, false);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
