@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/AsyncUploadRingBuffer.h"
 #include "Runtime/Graphics/AsyncUploadTextureUpload.h"
+#include "Runtime/Graphics/CrunchDecompression.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -141,10 +142,11 @@ void DoDeCruncherJob(void* userData)
 {
     FileAssetUploadInstruction& instruction = *static_cast<FileAssetUploadInstruction*>(userData);
     const int faces = instruction.GetDimension() == kTexDim2D ? 1 : 6;
-    uint64_t size = instruction.dataSize;
+    // The compressed size fits 32 bits: it came through the ring.
+    uint32_t size = uint32_t(instruction.dataSize);
     TextureFormat format = instruction.format;
-    uint8_t* decrunched = asyncupload::DecompressCrunchedData(instruction.data, size, format, instruction.GetMipCount(),
-                                                              instruction.width, instruction.height, faces, kMemTempJobAlloc);
+    uint8_t* decrunched = DecompressCrunch(instruction.data, size, format, instruction.GetMipCount(), instruction.width,
+                                           instruction.height, faces, kMemTempJobAlloc);
     if (decrunched == nullptr)
     {
         ErrorString("DoDeCruncherJob failed.");
@@ -174,8 +176,8 @@ void DoScaledPaddedJob(void* userData)
         for (int mip = 0; mip < source.mipCount; ++mip)
         {
             if (instruction.GetUsageMode() != asyncupload::kUsageModeAlwaysPadded)
-                asyncupload::ExtractMipLevel(source, instruction.scaledImage, image, mip, false, true);
-            asyncupload::ExtractMipLevel(source, instruction.paddedImage, image, mip, true, false);
+                TextureOp<TextureData>::ExtractMipLevel(source, instruction.scaledImage, image, mip, false, true);
+            TextureOp<TextureData>::ExtractMipLevel(source, instruction.paddedImage, image, mip, true, false);
         }
     }
 }

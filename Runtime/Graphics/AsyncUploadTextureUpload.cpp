@@ -52,15 +52,6 @@ GraphicsFormat ArrayGraphicsFormat(TextureFormat format, TextureColorSpace color
     return chosen;
 }
 
-uint8_t* DecompressCrunchedData(const uint8_t*, uint64_t&, TextureFormat&, int, int, int, int, MemLabelId)
-{
-    return nullptr;
-}
-
-void ExtractMipLevel(const TextureData&, TextureData&, int, int, bool, bool)
-{
-}
-
 AsyncFence StoredTextureFence(Object*)
 {
     return AsyncFence();

@@ -1,10 +1,9 @@
 #pragma once
-// What the upload step asks of the texture classes, the CRN decompression and
-// the capability record, gathered in one place for AsyncUploadManager.
+// What the upload step asks of the texture classes and the capability record,
+// gathered in one place for AsyncUploadManager.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureData.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/PreloadManager/AsyncUploadHooks.h"
 
@@ -58,11 +57,6 @@ bool Supports2DArrayTextures();
 bool SupportsCubeArrayTextures();
 // The (format, colour space) entry, or the linear one when the sRGB entry is none.
 GraphicsFormat ArrayGraphicsFormat(TextureFormat format, TextureColorSpace colorSpace);
-
-// Every face and mip of CRN data as plain blocks under `label`, or null.
-uint8_t* DecompressCrunchedData(const uint8_t* data, uint64_t& size, TextureFormat& format, int mipCount, int width,
-                                int height, int faces, MemLabelId label);
-void ExtractMipLevel(const TextureData& source, TextureData& destination, int image, int mip, bool compressedCopy, bool scale);
 
 // The fence a texture stored when it queued its upload; empty for anything else.
 AsyncFence StoredTextureFence(Object* object);

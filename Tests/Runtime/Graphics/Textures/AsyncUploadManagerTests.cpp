@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -282,6 +283,35 @@ TEST_F(AsyncUploadManagerTest, WithWorkersTheDecrunchJobCompletesBeforeTheUpload
     const AsyncFence fence = m_Manager.UploadStreamingTexture(MakeBrokenCrunched(m_Manager, WriteFile({Pattern(64, 1)})));
     ASSERT_TRUE(Pump(fence));
     EXPECT_EQ(1u, log.Count("DoDeCruncherJob failed."));
+}
+
+// A 6 x 6 texture on a device that needs 8 x 8: the job builds the scaled
+// copy for the texture and the padded one (edges repeated) for its unscaled twin.
+TEST_F(AsyncUploadManagerTest, ScaledAndPaddedCopiesGoToTheTextureAndItsUnscaledTwin)
+{
+    const std::vector<uint8_t> bytes = Pattern(6 * 6 * 4, 3);
+    FileAssetUploadInstruction* instruction = Make(11, 6, 6, WriteFile({bytes}), 0);
+    instruction->unscaledTextureID = TextureID(12);
+    instruction->SetNeedsScaledPadded(true);
+    instruction->SetUploadsUnscaled(true);
+    for (TextureData* image : {&instruction->paddedImage, &instruction->scaledImage})
+    {
+        image->width = image->height = 8;
+        image->format = kTexFormatRGBA32;
+        image->imageSize = 8 * 8 * 4;
+        image->imageCount = 1;
+        image->mipCount = 1;
+    }
+    ASSERT_TRUE(Pump(m_Manager.UploadStreamingTexture(instruction)));
+
+    ASSERT_EQ(8u * 8 * 4, m_Device.uploads[11].size());
+    const std::vector<uint8_t>& padded = m_Device.uploads[12];
+    ASSERT_EQ(8u * 8 * 4, padded.size());
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(bytes[(std::min(y, 5) * 6 + std::min(x, 5)) * 4 + c], padded[(y * 8 + x) * 4 + c])
+                    << x << "," << y;
 }
 
 // A failed read behind a completed one keeps its ring bytes until the upload
