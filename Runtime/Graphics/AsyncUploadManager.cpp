@@ -4,9 +4,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/AsyncUploadRingBuffer.h"
-#include "Runtime/Graphics/AsyncUploadTextureUpload.h"
 #include "Runtime/Graphics/CrunchDecompression.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
@@ -86,6 +89,71 @@ void ScheduleJobPrivate(JobFence& fence, JobFunc function, FileAssetUploadInstru
         function(instruction);
     else
         ScheduleJobInternal(fence, function, instruction);
+}
+
+// Usage mode 6: the texture is always sampled through its padded copy.
+constexpr int kUsageModeAlwaysPadded = 6;
+
+// Sampler settings from the instruction, cleared of what the format does not
+// support, applied after every upload.
+void ApplySettings(GfxDevice& device, const FileAssetUploadInstruction& instruction, TextureID textureID, bool npot)
+{
+    TextureSettings settings;
+    settings.Reset();
+    settings.m_FilterMode = instruction.GetFilterMode();
+    settings.m_Aniso = instruction.GetAnisoLevel();
+    settings.m_MipBias = instruction.mipBias;
+    settings.m_WrapU = instruction.GetWrapU();
+    settings.m_WrapV = instruction.GetWrapV();
+    settings.m_WrapW = instruction.GetWrapW();
+    settings.ClearUnsupportedSettingsForColorFormat(instruction.format);
+    settings.Apply(device, textureID, instruction.GetDimension(), instruction.HasMipMaps(), instruction.GetColorSpace(),
+                   kShadowSamplingRawDepth, npot);
+}
+
+// One 2D image through the shared upload step, the device texture deleted first.
+bool UploadImage2D(GfxDevice& device, const FileAssetUploadInstruction& instruction, TextureID textureID,
+                   const void* data, uint64_t dataSize, int width, int height, TextureFormat format, bool padded)
+{
+    device.DeleteTexture(textureID);
+    UploadTextureDataParams params;
+    params.textureID = textureID;
+    params.data = static_cast<const uint8_t*>(data);
+    params.dataSize = dataSize;
+    params.width = width;
+    params.height = height;
+    params.mipCount = instruction.GetMipCount();
+    params.format = format;
+    params.fallbackFormat = instruction.fallbackFormat;
+    params.uploadFlags = instruction.uploadFlags;
+    params.usageMode = instruction.GetUsageMode();
+    params.colorSpace = instruction.GetColorSpace();
+    params.mipLevelsToSkip = Texture::GetMasterTextureLimit();
+    params.device = &device;
+    params.keepOneMoreLevel = padded;
+    params.downscaleFallback = instruction.DownscaleFallback();
+    return UploadTexture2DData(params);
+}
+
+// The cube-map upload of the cube-map layer, which is not built yet: the
+// faces as they are.
+bool UploadCubemapData(GfxDevice& device, const FileAssetUploadInstruction& instruction, const uint8_t* data)
+{
+    if (data == nullptr)
+        return false;
+    device.UploadTextureCube(instruction.textureID, data, int(instruction.dataSize), int(instruction.faceDataSize),
+                             instruction.width, GetGraphicsFormat(instruction.format, instruction.GetColorSpace()),
+                             instruction.GetMipCount(), instruction.uploadFlags);
+    return true;
+}
+
+// The (format, colour space) entry, or the linear one when the sRGB entry is none.
+GraphicsFormat ArrayGraphicsFormat(TextureFormat format, TextureColorSpace colorSpace)
+{
+    const GraphicsFormat chosen = GetGraphicsFormat(format, colorSpace);
+    if (colorSpace != kTexColorSpaceLinear && chosen == kFormatNone)
+        return GetGraphicsFormat(format, kTexColorSpaceLinear);
+    return chosen;
 }
 
 bool IsPowerOfTwo(int value)
@@ -175,7 +243,7 @@ void DoScaledPaddedJob(void* userData)
     {
         for (int mip = 0; mip < source.mipCount; ++mip)
         {
-            if (instruction.GetUsageMode() != asyncupload::kUsageModeAlwaysPadded)
+            if (instruction.GetUsageMode() != kUsageModeAlwaysPadded)
                 TextureOp<TextureData>::ExtractMipLevel(source, instruction.scaledImage, image, mip, false, true);
             TextureOp<TextureData>::ExtractMipLevel(source, instruction.paddedImage, image, mip, true, false);
         }
@@ -365,7 +433,9 @@ bool AsyncUploadManager::HasCompleted(const AsyncFence& fence)
 
 AsyncFence AsyncUploadManager::GetAsyncFence(Object* object)
 {
-    return asyncupload::StoredTextureFence(object);
+    if (object == nullptr || !object->Is(Texture::GetTypeStatic()))
+        return AsyncFence();
+    return static_cast<Texture*>(object)->GetAsyncFence();
 }
 
 void AsyncUploadManager::TimeSlicedUpdate()
@@ -635,110 +705,85 @@ void AsyncUploadManager::SetBeforeIdleResetCallback(void (*callback)(void*), voi
 
 bool AsyncUploadManager::UploadInstruction(GfxDevice& device, FileAssetUploadInstruction& instruction)
 {
-    const asyncupload::SamplerSettings sampler{instruction.GetFilterMode(), instruction.GetAnisoLevel(), instruction.mipBias,
-                                               instruction.GetWrapU(), instruction.GetWrapV(), instruction.GetWrapW()};
-    const TextureDimension dimension = instruction.GetDimension();
+    const GraphicsCaps& caps = GetGraphicsCaps();
     const TextureColorSpace colorSpace = instruction.GetColorSpace();
-    const bool hasMips = instruction.HasMipMaps();
-    uint8_t* data = instruction.decrunchedData != nullptr ? instruction.decrunchedData : instruction.data;
-
-    switch (dimension)
+    switch (instruction.GetDimension())
     {
         case kTexDim2D:
         {
-            auto upload = [&](TextureID id, const uint8_t* bytes, uint64_t size, int width, int height, TextureFormat format,
-                              bool padded) {
-                asyncupload::Upload2DParams params{id, bytes, size, width, height, instruction.GetMipCount(), format,
-                                                   instruction.fallbackFormat, instruction.uploadFlags,
-                                                   instruction.GetUsageMode(), colorSpace, padded,
-                                                   instruction.DownscaleFallback()};
-                device.DeleteTexture(id);
-                return asyncupload::UploadTexture2D(device, params);
-            };
-            bool success = true;
-            bool npot = false;
-            if (instruction.NeedsScaledPadded())
+            const uint8_t* data = instruction.decrunchedData != nullptr ? instruction.decrunchedData : instruction.data;
+            if (!instruction.NeedsScaledPadded())
             {
-                const TextureData& paddedImage = instruction.paddedImage;
-                const TextureData& scaledImage = instruction.scaledImage;
-                const bool padded = instruction.width < paddedImage.width || instruction.height < paddedImage.height;
-                if (instruction.GetUsageMode() == asyncupload::kUsageModeAlwaysPadded)
-                {
-                    success = upload(instruction.textureID, static_cast<const uint8_t*>(paddedImage.data), paddedImage.imageSize,
-                                     paddedImage.width, paddedImage.height, paddedImage.format, padded);
-                }
-                else
-                {
-                    success = upload(instruction.textureID, static_cast<const uint8_t*>(scaledImage.data), scaledImage.imageSize,
-                                     scaledImage.width, scaledImage.height, scaledImage.format, false);
-                    if (instruction.UploadsUnscaled())
-                    {
-                        success = upload(instruction.unscaledTextureID, static_cast<const uint8_t*>(paddedImage.data),
-                                         paddedImage.imageSize, paddedImage.width, paddedImage.height, paddedImage.format,
-                                         padded) && success;
-                        asyncupload::ApplySettings(device, sampler, instruction.format, instruction.unscaledTextureID,
-                                                   dimension, hasMips, colorSpace, false);
-                    }
-                }
-            }
-            else
-            {
-                npot = !IsPowerOfTwo(instruction.width) || !IsPowerOfTwo(instruction.height);
-                success = upload(instruction.textureID, data, instruction.dataSize, instruction.width, instruction.height,
-                                 instruction.format, false);
+                const bool npot = !IsPowerOfTwo(instruction.width) || !IsPowerOfTwo(instruction.height);
+                bool success = UploadImage2D(device, instruction, instruction.textureID, data, instruction.dataSize,
+                                             instruction.width, instruction.height, instruction.format, false);
+                ApplySettings(device, instruction, instruction.textureID, npot);
                 if (instruction.UploadsUnscaled())
                 {
-                    success = upload(instruction.unscaledTextureID, data, instruction.dataSize, instruction.width,
-                                     instruction.height, instruction.format, false) && success;
-                    asyncupload::ApplySettings(device, sampler, instruction.format, instruction.unscaledTextureID,
-                                               dimension, hasMips, colorSpace, npot);
+                    success = UploadImage2D(device, instruction, instruction.unscaledTextureID, data, instruction.dataSize,
+                                            instruction.width, instruction.height, instruction.format, false) && success;
+                    ApplySettings(device, instruction, instruction.unscaledTextureID, npot);
                 }
+                return success;
             }
-            asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
-                                       colorSpace, npot);
+            // Each copy goes up in its own format: the scaled one is plain
+            // pixels when the data is compressed.
+            const TextureData& padded = instruction.paddedImage;
+            const TextureData& scaled = instruction.scaledImage;
+            const bool paddedBeyondSize = instruction.width < padded.width || instruction.height < padded.height;
+            if (instruction.GetUsageMode() == kUsageModeAlwaysPadded)
+            {
+                const bool success = UploadImage2D(device, instruction, instruction.textureID, padded.data, padded.imageSize,
+                                                   padded.width, padded.height, padded.format, paddedBeyondSize);
+                ApplySettings(device, instruction, instruction.textureID, false);
+                return success;
+            }
+            bool success = UploadImage2D(device, instruction, instruction.textureID, scaled.data, scaled.imageSize,
+                                         scaled.width, scaled.height, scaled.format, false);
+            ApplySettings(device, instruction, instruction.textureID, false);
+            if (instruction.UploadsUnscaled())
+            {
+                success = UploadImage2D(device, instruction, instruction.unscaledTextureID, padded.data, padded.imageSize,
+                                        padded.width, padded.height, padded.format, paddedBeyondSize) && success;
+                ApplySettings(device, instruction, instruction.unscaledTextureID, false);
+            }
             return success;
         }
         case kTexDim3D:
-            if (asyncupload::Supports3DTextures())
+            if (caps.has3DTextures)
             {
                 device.UploadTexture3D(instruction.textureID, instruction.data, int(instruction.dataSize), instruction.width,
                                        instruction.height, instruction.depth, GetGraphicsFormat(instruction.format, colorSpace),
                                        instruction.GetMipCount(), instruction.uploadFlags);
-                asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
-                                           colorSpace, false);
+                ApplySettings(device, instruction, instruction.textureID, false);
             }
             return true;
         case kTexDimCUBE:
         {
             device.DeleteTexture(instruction.textureID);
-            const bool success = asyncupload::UploadCubemap(device, instruction.textureID, data, instruction.dataSize,
-                                                            instruction.faceDataSize, instruction.width,
-                                                            instruction.GetMipCount(), instruction.format,
-                                                            instruction.uploadFlags, colorSpace);
-            asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
-                                       colorSpace, false);
+            const uint8_t* data = instruction.decrunchedData != nullptr ? instruction.decrunchedData : instruction.data;
+            const bool success = UploadCubemapData(device, instruction, data);
+            ApplySettings(device, instruction, instruction.textureID, false);
             return success;
         }
         case kTexDim2DArray:
-            if (asyncupload::Supports2DArrayTextures())
+            if ((caps.shaderCaps & kShaderRequire2DArray) != 0)
             {
                 device.UploadTexture2DArray(instruction.textureID, instruction.data, size_t(instruction.sliceDataSize),
                                             instruction.width, instruction.height, instruction.depth,
-                                            asyncupload::ArrayGraphicsFormat(instruction.format, colorSpace),
-                                            instruction.GetMipCount(), instruction.uploadFlags);
-                asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
-                                           colorSpace, false);
+                                            ArrayGraphicsFormat(instruction.format, colorSpace), instruction.GetMipCount(),
+                                            instruction.uploadFlags);
+                ApplySettings(device, instruction, instruction.textureID, false);
             }
             return true;
         case kTexDimCubeArray:
-            if (asyncupload::SupportsCubeArrayTextures())
+            if ((caps.shaderCaps & kShaderRequireCubeArray) != 0)
             {
                 device.UploadTextureCubeArray(instruction.textureID, instruction.data, size_t(instruction.sliceDataSize),
                                               instruction.width, instruction.cubeCount,
-                                              asyncupload::ArrayGraphicsFormat(instruction.format, colorSpace),
-                                              instruction.GetMipCount(), instruction.uploadFlags);
-                asyncupload::ApplySettings(device, sampler, instruction.format, instruction.textureID, dimension, hasMips,
-                                           colorSpace, false);
+                                              ArrayGraphicsFormat(instruction.format, colorSpace), instruction.GetMipCount(),
+                                              instruction.uploadFlags);
+                ApplySettings(device, instruction, instruction.textureID, false);
             }
             return true;
         default:

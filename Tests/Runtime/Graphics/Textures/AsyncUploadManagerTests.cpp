@@ -1,10 +1,12 @@
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/AsyncUploadRingBuffer.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tools/CrnWriter/CrnWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +32,24 @@ public:
     {
         GfxDeviceRecording::UploadTexture2D(id, dim, data, dataSize, width, height, format, mipCount, uploadFlags);
         uploads[id.m_ID].assign(data, data + dataSize);
+        formats[id.m_ID] = format;
         if (manager != nullptr && manager->GetRing() != nullptr)
             ringCapacityAtUpload = manager->GetRing()->GetCapacity();
+    }
+    void UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size, GraphicsFormat format,
+                           int mipCount, uint32_t uploadFlags) override
+    {
+        GfxDeviceRecording::UploadTextureCube(id, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags);
+        uploads[id.m_ID].assign(data, data + dataSize);
+        formats[id.m_ID] = format;
+        faceSizes[id.m_ID] = faceDataSize;
     }
     void SetTextureName(TextureID id, const char* name) override { names[id.m_ID] = name; }
 
     std::map<uint32_t, std::vector<uint8_t>> uploads;
     std::map<uint32_t, std::string> names;
+    std::map<uint32_t, GraphicsFormat> formats;
+    std::map<uint32_t, int> faceSizes;
     const AsyncUploadManager* manager = nullptr;
     uint32_t ringCapacityAtUpload = 0;
 };
@@ -56,10 +69,14 @@ protected:
     {
         InitializeAsyncReadManager();
         m_Folder = MakeTestFolder("asyncupload");
+        // Room for the large texture of the growth test.
+        m_SavedMaxTextureSize = GetGraphicsCaps().maxTextureSize;
+        GetGraphicsCaps().maxTextureSize = 4096;
         m_Device.manager = &m_Manager;
     }
     void TearDown() override
     {
+        GetGraphicsCaps().maxTextureSize = m_SavedMaxTextureSize;
         if (JobQueueCreated())
             DestroyJobQueue();
         CleanupAsyncReadManager();
@@ -110,6 +127,7 @@ protected:
 
     std::string m_Folder;
     int m_Files = 0;
+    int m_SavedMaxTextureSize = 0;
     AsyncUploadManager m_Manager;
     CapturingDevice m_Device;
 };
@@ -283,6 +301,71 @@ TEST_F(AsyncUploadManagerTest, WithWorkersTheDecrunchJobCompletesBeforeTheUpload
     const AsyncFence fence = m_Manager.UploadStreamingTexture(MakeBrokenCrunched(m_Manager, WriteFile({Pattern(64, 1)})));
     ASSERT_TRUE(Pump(fence));
     EXPECT_EQ(1u, log.Count("DoDeCruncherJob failed."));
+}
+
+// An 8 x 8 DXT1 texture with its four levels per face in CRN form, and the
+// plain blocks a decoder must give for it (the writer's own reference), faces
+// back to back, each with its chain.
+std::vector<uint8_t> CrunchedDxt1(int faces, std::vector<uint8_t>& plain)
+{
+    const int blocksPerLevel[4] = {4, 1, 1, 1};
+    crnwriter::CrnTexture texture;
+    texture.format = 0;
+    texture.width = texture.height = 8;
+    texture.levels = 4;
+    texture.faces = faces;
+    texture.blocks.resize(size_t(4 * faces));
+    for (int face = 0; face < faces; ++face)
+    {
+        for (int level = 0; level < 4; ++level)
+        {
+            std::vector<crnwriter::CrnBlock>& blocks = texture.blocks[size_t(level * faces + face)];
+            blocks.resize(size_t(blocksPerLevel[level]));
+            for (int i = 0; i < blocksPerLevel[level]; ++i)
+            {
+                const int n = level * 4 + i;
+                blocks[i].colorEndpoint = uint32_t(0xF800 + face * 64 + n * 2) | (uint32_t(0x001F + n * 32) << 16);
+                blocks[i].colorSelector = 0x1B1B1B1Bu * uint32_t(n + 1);
+                uint8_t bytes[8];
+                crnwriter::CrnBlockToBytes(0, blocks[i], bytes);
+                plain.insert(plain.end(), bytes, bytes + 8);
+            }
+        }
+    }
+    return crnwriter::WriteCrn(texture);
+}
+
+TEST_F(AsyncUploadManagerTest, CrunchedTexturesAreDecrunchedOnAWorkerAndUploadedInTheirBlockFormat)
+{
+    CreateJobQueue("Upload Test Jobs", "Upload Worker", 2);
+    struct Case
+    {
+        TextureDimension dimension;
+        int faces;
+    };
+    const Case cases[] = {{kTexDim2D, 1}, {kTexDimCUBE, 6}};
+    uint32_t id = 11;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.faces);
+        std::vector<uint8_t> plain;
+        const std::vector<uint8_t> crn = CrunchedDxt1(c.faces, plain);
+        ASSERT_FALSE(crn.empty());
+        FileAssetUploadInstruction* instruction = Make(id, 8, 8, WriteFile({crn}), 0);
+        instruction->format = kTexFormatDXT1Crunched;
+        instruction->dataSize = crn.size();
+        instruction->SetMipCount(4);
+        instruction->SetHasMipMaps(true);
+        instruction->SetDimension(c.dimension);
+        ASSERT_TRUE(Pump(m_Manager.UploadStreamingTexture(instruction)));
+        EXPECT_EQ(plain, m_Device.uploads[id]);
+        EXPECT_EQ(GetGraphicsFormat(kTexFormatDXT1, kTexColorSpaceLinear), m_Device.formats[id]);
+        if (c.dimension == kTexDimCUBE)
+        {
+            EXPECT_EQ(int(plain.size() / 6), m_Device.faceSizes[id]);
+        }
+        ++id;
+    }
 }
 
 // A 6 x 6 texture on a device that needs 8 x 8: the job builds the scaled
