@@ -1216,13 +1216,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const
 {
     if (!m_Threaded)
     {
-        VertexStreamSource realStreams[kMaxVertexStreams + 2];
-        const int count = std::min<int>(streamCount, kMaxVertexStreams + 2);
-        for (int i = 0; i < count; ++i)
-        {
-            realStreams[i] = streams[i];
-            realStreams[i].buffer = RealBufferOf(streams[i].buffer);
-        }
+        VertexStreamSource realStreams[kMaxDrawStreams];
+        const int count = RealStreamsOf(streams, streamCount, realStreams);
         Real().DrawBuffers(RealBufferOf(indexBuffer), indexStride, realStreams, count, ranges, rangeCount,
                            RealDeclarationOf(declaration, Real()), channels);
         return;
@@ -1271,15 +1266,11 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
                                           GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
     // Clamped to the local array of the direct path and the render thread.
-    streamCount = std::min<int>(streamCount, kMaxVertexStreams + 2);
+    streamCount = std::min<int>(streamCount, kMaxDrawStreams);
     if (!m_Threaded)
     {
-        VertexStreamSource realStreams[kMaxVertexStreams + 2];
-        for (int i = 0; i < streamCount; ++i)
-        {
-            realStreams[i] = streams[i];
-            realStreams[i].buffer = RealBufferOf(streams[i].buffer);
-        }
+        VertexStreamSource realStreams[kMaxDrawStreams];
+        RealStreamsOf(streams, streamCount, realStreams);
         Real().DrawBuffersIndirect(RealBufferOf(indexBuffer), realStreams, streamCount,
                                    RealDeclarationOf(declaration, Real()), channels, topology, arguments, offset);
         return;

@@ -1138,13 +1138,8 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
                 queue.GetReadDataPointer(args.streamCount * sizeof(VertexStreamSource), 8));
             const DrawBuffersRange* ranges = static_cast<const DrawBuffersRange*>(
                 queue.GetReadDataPointer(args.rangeCount * sizeof(DrawBuffersRange), 4));
-            VertexStreamSource realStreams[kMaxVertexStreams + 2];
-            const int streamCount = std::min<int>(args.streamCount, kMaxVertexStreams + 2);
-            for (int i = 0; i < streamCount; ++i)
-            {
-                realStreams[i] = streams[i];
-                realStreams[i].buffer = RealBufferOf(streams[i].buffer);
-            }
+            VertexStreamSource realStreams[kMaxDrawStreams];
+            const int streamCount = RealStreamsOf(streams, args.streamCount, realStreams);
             device.DrawBuffers(RealBufferOf(static_cast<GfxBuffer*>(args.indexBuffer)), args.indexStride, realStreams,
                                streamCount, ranges, args.rangeCount,
                                RealDeclarationOf(static_cast<VertexDeclaration*>(args.declaration), device),
@@ -1156,13 +1151,8 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             const GfxCmdDrawBuffersIndirect args = Read<GfxCmdDrawBuffersIndirect>(queue);
             const VertexStreamSource* streams = static_cast<const VertexStreamSource*>(
                 queue.GetReadDataPointer(args.streamCount * sizeof(VertexStreamSource), 8));
-            VertexStreamSource realStreams[kMaxVertexStreams + 2];
-            const int streamCount = std::min<int>(args.streamCount, kMaxVertexStreams + 2);
-            for (int i = 0; i < streamCount; ++i)
-            {
-                realStreams[i] = streams[i];
-                realStreams[i].buffer = RealBufferOf(streams[i].buffer);
-            }
+            VertexStreamSource realStreams[kMaxDrawStreams];
+            const int streamCount = RealStreamsOf(streams, args.streamCount, realStreams);
             device.DrawBuffersIndirect(RealBufferOf(static_cast<GfxBuffer*>(args.indexBuffer)), realStreams, streamCount,
                                        RealDeclarationOf(static_cast<VertexDeclaration*>(args.declaration), device),
                                        args.channels, static_cast<GfxPrimitiveType>(args.topology),

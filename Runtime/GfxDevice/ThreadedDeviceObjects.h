@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <atomic>
@@ -24,6 +25,22 @@ struct ThreadedBuffer : public GfxBuffer
 inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
+}
+
+// The most streams a draw passes through the client and the render thread.
+constexpr int kMaxDrawStreams = kMaxVertexStreams + 2;
+
+// The streams with their wrappers' real buffers, clamped to the local array;
+// returns how many were taken.
+inline int RealStreamsOf(const VertexStreamSource* streams, int count, VertexStreamSource (&real)[kMaxDrawStreams])
+{
+    const int taken = count < kMaxDrawStreams ? count : kMaxDrawStreams;
+    for (int i = 0; i < taken; ++i)
+    {
+        real[i] = streams[i];
+        real[i].buffer = RealBufferOf(streams[i].buffer);
+    }
+    return taken;
 }
 
 // A compute program as the client hands it out: the cell the real handle goes in.
