@@ -643,17 +643,28 @@ void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned i
     gGL->Dispatch(x, y, z);
 }
 
-void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset)
+BufferGLES* ComputeGLES::PrepareIndirectArguments(ComputeBufferID id, uint32_t relevantMask)
 {
-    BufferGLES* buffer = FindComputeBuffer(arguments);
-    if (!handle.IsValid() || buffer == nullptr || buffer->GetDataBuffer() == nullptr)
-        return;
-    gles::UseGLSLProgram(g_DeviceStateGLES, GetProgramName(handle), false, 0, 0);
-    // The group counts are read as commands: arguments a shader wrote need
-    // the command barrier first.
+    BufferGLES* buffer = FindComputeBuffer(id);
+    if (buffer == nullptr || buffer->GetDataBuffer() == nullptr)
+        return nullptr;
+    // The counts are read as commands: arguments a shader wrote need the
+    // command barrier first.
     if (ComputeDataGLES* data = buffer->GetComputeData())
         AddPendingBarrier(data->writeTime, gles::kBarrierCommand);
-    SetRelevantBarrierMask(gles::kBarrierMaskDispatch | gles::BarrierBit(gles::kBarrierCommand));
+    SetRelevantBarrierMask(relevantMask);
+    return buffer;
+}
+
+void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, ComputeBufferID arguments, unsigned int offset)
+{
+    if (!handle.IsValid())
+        return;
+    BufferGLES* buffer =
+        PrepareIndirectArguments(arguments, gles::kBarrierMaskDispatch | gles::BarrierBit(gles::kBarrierCommand));
+    if (buffer == nullptr)
+        return;
+    gles::UseGLSLProgram(g_DeviceStateGLES, GetProgramName(handle), false, 0, 0);
     DoMemoryBarriers();
     buffer->GetDataBuffer()->RecordRender();
     gGL->DispatchIndirect(buffer->GetGLName(), static_cast<GLintptr>(offset));

@@ -112,6 +112,10 @@ public:
     void RemoveComputeBuffer(ComputeBufferID id, BufferGLES* buffer);
     // Null for 0 or an id that names no compute buffer.
     BufferGLES* FindComputeBuffer(ComputeBufferID id) const;
+    // The arguments buffer of an indirect draw or dispatch, null when there is
+    // none to read; arguments a shader wrote make the command barrier pending,
+    // and the mask becomes the operation's.
+    BufferGLES* PrepareIndirectArguments(ComputeBufferID id, uint32_t relevantMask);
 
     // --- The atomic-counter staging buffer (made on first use) and its slots.
     void ClearAtomicCounterStaging();

@@ -306,7 +306,6 @@ private:
     };
     void ApplySRGBWrite();
     void UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix);
-    class BufferGLES* PrepareIndirectArguments(ComputeBufferID arguments);
 
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParameters = nullptr;

@@ -662,26 +662,13 @@ void GfxDeviceGLES::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer
                        instanceCount, indexSize);
 }
 
-// The arguments buffer of an indirect draw, its command barrier made pending
-// when a shader wrote it; null draws nothing.
-BufferGLES* GfxDeviceGLES::PrepareIndirectArguments(ComputeBufferID arguments)
-{
-    BufferGLES* buffer = m_Compute.FindComputeBuffer(arguments);
-    if (buffer == nullptr || buffer->GetDataBuffer() == nullptr)
-        return nullptr;
-    if (ComputeDataGLES* data = buffer->GetComputeData())
-        m_Compute.AddPendingBarrier(data->writeTime, gles::kBarrierCommand);
-    m_Compute.SetRelevantBarrierMask(gles::kBarrierMaskIndirectDraw);
-    return buffer;
-}
-
 void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                         VertexDeclaration* declaration, ShaderChannelMask channels,
                                         GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
     if (declaration == nullptr)
         return;
-    BufferGLES* argumentsBuffer = PrepareIndirectArguments(arguments);
+    BufferGLES* argumentsBuffer = m_Compute.PrepareIndirectArguments(arguments, gles::kBarrierMaskIndirectDraw);
     if (argumentsBuffer == nullptr)
         return;
     // The vertex count is unknown here: no default stream is read.
@@ -713,7 +700,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
 
 void GfxDeviceGLES::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
 {
-    BufferGLES* argumentsBuffer = PrepareIndirectArguments(arguments);
+    BufferGLES* argumentsBuffer = m_Compute.PrepareIndirectArguments(arguments, gles::kBarrierMaskIndirectDraw);
     if (argumentsBuffer == nullptr)
         return;
     BeforeDrawCall();
@@ -725,7 +712,7 @@ void GfxDeviceGLES::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, G
 {
     if (indexBuffer == nullptr)
         return;
-    BufferGLES* argumentsBuffer = PrepareIndirectArguments(arguments);
+    BufferGLES* argumentsBuffer = m_Compute.PrepareIndirectArguments(arguments, gles::kBarrierMaskIndirectDraw);
     if (argumentsBuffer == nullptr)
         return;
     BeforeDrawCall();
