@@ -306,6 +306,8 @@ private:
     };
     void ApplySRGBWrite();
     void UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix);
+    // Logs when the active geometry program expects another input topology.
+    void CheckGeometryTopology(GfxPrimitiveType topology) const;
 
     GlslGpuProgramGLES* m_ActiveProgram = nullptr;
     const GpuProgramParameters* m_ActiveParameters = nullptr;

@@ -583,6 +583,13 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const V
     AfterDrawCall();
 }
 
+void GfxDeviceGLES::CheckGeometryTopology(GfxPrimitiveType topology) const
+{
+    if (m_ActiveProgram != nullptr && m_ActiveProgram->HasStage(GlslGpuProgramGLES::kGeometry) &&
+        !TopologyMatches(static_cast<GLenum>(m_ActiveProgram->GetGeometryInputType()), topology))
+        ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+}
+
 void GfxDeviceGLES::DrawBufferRangesPlatform(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
                                              int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                                              VertexDeclaration* declaration, ShaderChannelMask channels,
@@ -614,9 +621,7 @@ void GfxDeviceGLES::DrawBufferRanges(GfxBuffer* indexBuffer, int indexStride, co
                                streamCount, largestVertexCount, VertexStreamSource{ defaults, stride });
             previousBaseVertex = range.baseVertex;
         }
-        if (m_ActiveProgram != nullptr && m_ActiveProgram->HasStage(GlslGpuProgramGLES::kGeometry) &&
-            !TopologyMatches(static_cast<GLenum>(m_ActiveProgram->GetGeometryInputType()), range.topology))
-            ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+        CheckGeometryTopology(range.topology);
         const GLsizei drawInstances = static_cast<GLsizei>(instances == 0 ? 1 : instances);
         uint64_t counted = 0;
         if (indexBuffer != nullptr)
@@ -675,9 +680,7 @@ void GfxDeviceGLES::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStre
     SetVertexStateGLES(channels, static_cast<const VertexDeclarationGLES&>(*declaration), streams, 0, streamCount, 0,
                        VertexStreamSource{ nullptr, 0 });
     BeforeDrawCall();
-    if (m_ActiveProgram != nullptr && m_ActiveProgram->HasStage(GlslGpuProgramGLES::kGeometry) &&
-        !TopologyMatches(static_cast<GLenum>(m_ActiveProgram->GetGeometryInputType()), topology))
-        ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+    CheckGeometryTopology(topology);
     argumentsBuffer->GetDataBuffer()->RecordRender();
     if (indexBuffer != nullptr)
     {
