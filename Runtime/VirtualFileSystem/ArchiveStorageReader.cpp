@@ -4,10 +4,16 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CompressionLzma.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/LocalFileSystem.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ArchiveStorageHeader;
 
@@ -35,7 +41,8 @@ bool IsStreamed(const StorageBlock& block)
 
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
     : ThreadSharedObject<ArchiveStorageReader>(label), m_UncompressedOffsets(label), m_CompressedOffsets(label),
-      m_DirectoryRead(false), m_DirectoryAccumulation(nullptr), m_FileBacked(true), m_DataOffset(0), m_UseCount(0),
+      m_DirectoryRead(false), m_DirectoryAccumulation(nullptr), m_Mapping(nullptr), m_MappingSize(0), m_FileBacked(true),
+      m_DataOffset(0), m_UseCount(0),
       m_KeyPrefix(label), m_FolderPath(label), m_SkipLength(false), m_CachedBlocks(label), m_NextStamp(0),
       m_Decompressors{}, m_BlockDecodeCount(0)
 {
@@ -49,6 +56,7 @@ ArchiveStorageReader::~ArchiveStorageReader()
     for (IDecompressor*& decompressor : m_Decompressors)
         if (decompressor)
             VORLA_DELETE(decompressor, kMemFile);
+    UnmapArchiveFile();
     m_File.Close();
 }
 
@@ -107,6 +115,7 @@ bool ArchiveStorageReader::MakeStorageUsed()
             ErrorString(Format("Unable to open archive file: %s", m_ArchiveEntry.m_Path).c_str());
             return false;
         }
+        MapArchiveFile();
     }
     return true;
 }
@@ -118,9 +127,55 @@ void ArchiveStorageReader::MakeStorageUnused()
     Mutex::AutoLock lock(m_StorageMutex);
     if (m_UseCount > 0 && --m_UseCount == 0)
     {
+        UnmapArchiveFile();
         m_File.Close();
         DestroyAllCachedBlocks();
     }
+}
+
+// Only files of the local file system are mapped; any other handler (memory
+// files, archives inside archives) is read through the accessor. A file that
+// cannot be mapped is read through the accessor as well.
+void ArchiveStorageReader::MapArchiveFile()
+{
+    if (m_Mapping != nullptr || dynamic_cast<LocalFileSystemHandler*>(m_ArchiveEntry.m_FileSystemHandler) == nullptr)
+        return;
+    int fd;
+    do
+        fd = ::open(m_ArchiveEntry.m_Path, O_RDONLY | O_CLOEXEC);
+    while (fd == -1 && errno == EINTR);
+    if (fd == -1)
+        return;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    {
+        void* mapping = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapping != MAP_FAILED)
+        {
+            m_Mapping = static_cast<const uint8_t*>(mapping);
+            m_MappingSize = uint64_t(info.st_size);
+        }
+    }
+    ::close(fd);
+}
+
+void ArchiveStorageReader::UnmapArchiveFile()
+{
+    if (m_Mapping == nullptr)
+        return;
+    ::munmap(const_cast<uint8_t*>(m_Mapping), size_t(m_MappingSize));
+    m_Mapping = nullptr;
+    m_MappingSize = 0;
+}
+
+const uint8_t* ArchiveStorageReader::MappedStoredBytes(uint64_t offset, uint64_t size) const
+{
+    // With the skipped length the stored bytes are not one run of the file:
+    // ReadFromStorage puts them together.
+    if (m_Mapping == nullptr || m_SkipLength)
+        return nullptr;
+    uint64_t position = m_DataOffset + offset;
+    return RangeFits(position, size, m_MappingSize) ? m_Mapping + position : nullptr;
 }
 
 int ArchiveStorageReader::ReadHeader(uint64_t baseOffset)
@@ -435,7 +490,19 @@ bool ArchiveStorageReader::ReadFromStorage(uint64_t offset, uint64_t size, void*
                 filePosition += 8;
         }
         uint64_t read = 0;
-        bool ok = m_File.Read(m_DataOffset + filePosition, piece, out + done, &read);
+        bool ok;
+        if (m_Mapping != nullptr)
+        {
+            // The end of the file ends the read, as the accessor's would.
+            uint64_t position = m_DataOffset + filePosition;
+            read = position < m_MappingSize ? std::min(piece, m_MappingSize - position) : 0;
+            std::memcpy(out + done, m_Mapping + position, size_t(read));
+            ok = read != 0;
+        }
+        else
+        {
+            ok = m_File.Read(m_DataOffset + filePosition, piece, out + done, &read);
+        }
         if (!ok || read == 0)
         {
             *count = done;
@@ -581,17 +648,22 @@ int ArchiveStorageReader::DecodeBlockInto(uint32_t block, uint8_t* destination)
 {
     const StorageBlock& info = Block(block);
     dynamic_array<uint8_t> input(kMemTempAlloc);
-    input.resize_uninitialized(info.compressedSize);
-    uint64_t read = 0;
-    if (!ReadFromStorage(m_CompressedOffsets[block], info.compressedSize, input.data(), &read))
-        return kCacheBlockReadFailed;
-    if (read != info.compressedSize)
-        return kCacheBlockNoMoreData;
+    const uint8_t* source = MappedStoredBytes(m_CompressedOffsets[block], info.compressedSize);
+    if (source == nullptr)
+    {
+        input.resize_uninitialized(info.compressedSize);
+        uint64_t read = 0;
+        if (!ReadFromStorage(m_CompressedOffsets[block], info.compressedSize, input.data(), &read))
+            return kCacheBlockReadFailed;
+        if (read != info.compressedSize)
+            return kCacheBlockNoMoreData;
+        source = input.data();
+    }
     IDecompressor* decompressor = GetDecompressor(BlockType(info));
     size_t sourceSize = info.compressedSize;
     size_t destinationSize = info.uncompressedSize;
     m_BlockDecodeCount.fetch_add(1);
-    if (decompressor == nullptr || !decompressor->DecompressMemory(input.data(), &sourceSize, destination, &destinationSize) ||
+    if (decompressor == nullptr || !decompressor->DecompressMemory(source, &sourceSize, destination, &destinationSize) ||
         destinationSize != info.uncompressedSize)
         return kCacheBlockDecodeFailed;
     return kCacheBlockFilled;
@@ -605,7 +677,8 @@ bool ArchiveStorageReader::CanDecodeDirectly(uint32_t block)
 }
 
 // A read that covers several whole blocks takes their stored bytes with one
-// read of the file and decodes each straight into the caller's buffer. How
+// read of the file (or in place from the mapping) and decodes each straight
+// into the caller's buffer. How
 // many blocks it decoded (their bytes in *bytes): 0 when fewer than two
 // qualify or the stored bytes could not all be read, so that the block-wise
 // path reports the failure; a block that fails to decode ends the run there.
@@ -617,7 +690,7 @@ uint32_t ArchiveStorageReader::DecodeWholeBlocksInto(uint32_t first, uint32_t ro
     uint64_t stored = 0;
     uint64_t decodedBytes = 0;
     while (end < blockCount && decodedBytes + Block(end).uncompressedSize <= room &&
-           stored + Block(end).compressedSize <= kMaxStoredBytes && CanDecodeDirectly(end))
+           (m_Mapping != nullptr || stored + Block(end).compressedSize <= kMaxStoredBytes) && CanDecodeDirectly(end))
     {
         stored += Block(end).compressedSize;
         decodedBytes += Block(end).uncompressedSize;
@@ -626,12 +699,16 @@ uint32_t ArchiveStorageReader::DecodeWholeBlocksInto(uint32_t first, uint32_t ro
     if (end - first < 2)
         return 0;
     dynamic_array<uint8_t> input(kMemTempAlloc);
-    input.resize_uninitialized(stored);
-    uint64_t read = 0;
-    if (!ReadFromStorage(m_CompressedOffsets[first], stored, input.data(), &read) || read != stored)
-        return 0;
+    const uint8_t* source = MappedStoredBytes(m_CompressedOffsets[first], stored);
+    if (source == nullptr)
+    {
+        input.resize_uninitialized(stored);
+        uint64_t read = 0;
+        if (!ReadFromStorage(m_CompressedOffsets[first], stored, input.data(), &read) || read != stored)
+            return 0;
+        source = input.data();
+    }
     *bytes = 0;
-    const uint8_t* source = input.data();
     for (uint32_t block = first; block < end; ++block)
     {
         const StorageBlock& info = Block(block);
@@ -666,17 +743,22 @@ int ArchiveStorageReader::FillChunkCachedBlock(CachedBlock& cached)
     }
     else
     {
-        cached.input.resize_uninitialized(info.compressedSize);
-        if (!ReadFromStorage(m_CompressedOffsets[cached.blockIndex], info.compressedSize, cached.input.data(), &read))
-            return kCacheBlockReadFailed;
-        if (read != info.compressedSize)
-            return kCacheBlockNoMoreData;
+        const uint8_t* source = MappedStoredBytes(m_CompressedOffsets[cached.blockIndex], info.compressedSize);
+        if (source == nullptr)
+        {
+            cached.input.resize_uninitialized(info.compressedSize);
+            if (!ReadFromStorage(m_CompressedOffsets[cached.blockIndex], info.compressedSize, cached.input.data(), &read))
+                return kCacheBlockReadFailed;
+            if (read != info.compressedSize)
+                return kCacheBlockNoMoreData;
+            source = cached.input.data();
+        }
         IDecompressor* decompressor = GetDecompressor(BlockType(info));
         size_t sourceSize = info.compressedSize;
         size_t destinationSize = info.uncompressedSize;
         m_BlockDecodeCount.fetch_add(1);
         if (decompressor == nullptr ||
-            !decompressor->DecompressMemory(cached.input.data(), &sourceSize, cached.data.data(), &destinationSize) ||
+            !decompressor->DecompressMemory(source, &sourceSize, cached.data.data(), &destinationSize) ||
             destinationSize != info.uncompressedSize)
             return kCacheBlockDecodeFailed;
     }

@@ -88,6 +88,13 @@ private:
     void TryToReadDirectoryFromBlockData(uint64_t offset, const void* data, uint64_t size);
     bool ReadBlock(uint32_t block, uint32_t offsetInBlock, uint32_t length, uint8_t* buffer, uint32_t* count);
     bool ReadFromStorage(uint64_t offset, uint64_t size, void* buffer, uint64_t* count);
+    // A local archive file is mapped read-only while the storage is in use, so
+    // that stored bytes are decoded where they lie instead of being read first.
+    void MapArchiveFile();
+    void UnmapArchiveFile();
+    // Stored bytes [offset, offset + size) of the data area in the mapping;
+    // null when the file is not mapped or the range is not whole there.
+    const uint8_t* MappedStoredBytes(uint64_t offset, uint64_t size) const;
     CachedBlock* AcquireCachedBlock(uint32_t block, uint32_t offsetInBlock);
     // Null with *raced set when another reader already holds the whole block: ask again.
     CachedBlock* AcquireAndPrefillUnusedBlock(uint32_t block, int* result, bool* raced);
@@ -114,6 +121,8 @@ private:
     MemoryFile* m_DirectoryAccumulation;
     FileSystemEntry m_ArchiveEntry;
     FileAccessor m_File;
+    const uint8_t* m_Mapping;
+    uint64_t m_MappingSize;
     bool m_FileBacked;
     uint64_t m_DataOffset;
     int m_UseCount;

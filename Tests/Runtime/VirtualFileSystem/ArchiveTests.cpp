@@ -8,8 +8,10 @@
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/HandlerChain.h"
 #include "Runtime/VirtualFileSystem/LocalFileSystem.h"
+#include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 using namespace archivetest;
@@ -203,6 +205,89 @@ TEST_F(ArchiveTest, ReadsOverManyWholeBlocksDecodeEachBlockOnce)
     EXPECT_TRUE(ReaderBytes(*reader, 12345, 150000) == all.substr(12345, 150000));
     reader->MakeStorageUnused();
     reader->Release();
+}
+
+namespace
+{
+// Whether the process has a mapping of the file (the kernel's own list).
+bool IsMapped(const std::string& path)
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
+}
+}
+
+// A local archive is decoded from a mapping of its file while in use; the
+// same bytes behind a memory file go through the accessor. Both read the
+// same, the web form's skipped length bytes included, and the mapping goes
+// when the storage is no longer used.
+TEST_F(ArchiveTest, MappedLocalArchivesReadLikeArchivesInMemory)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string data;
+    };
+    Options mixed;
+    mixed.blockTypes = {2, 0, 1, 2, 3, 0x41};
+    mixed.blockSize = 30000;
+    Options web;
+    web.webSignature = true;
+    web.blockTypes = {1};
+    web.blockSize = 40000;
+    std::vector<Entry> entries = SampleEntries();
+    std::vector<Entry> legacy = {{"level0", Pattern(90000, 11)}, {"sharedassets0.assets", Pattern(120000, 12)}};
+    const Case cases[] = {
+        {"mixed", WriteArchive(entries, mixed), ""},
+        {"web", WriteArchive(entries, web), ""},
+        {"legacyweb", WriteLegacyStreamed(legacy, true, 3), LegacyData(legacy)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string path = Save(std::string(c.name) + ".vorla3d", c.bytes);
+        int result = 0;
+        ArchiveStorageReader* mapped = OpenReader(path, &result);
+        ASSERT_NE(mapped, nullptr) << result;
+        EXPECT_TRUE(IsMapped(path));
+
+        std::string copy = c.bytes;
+        FileEntryData memoryEntry = MemoryFile::CreateFileSystemEntry(kMemTempAlloc, kFilePermissionRead, copy.data(), copy.size(), false);
+        ArchiveStorageReader* inMemory = VORLA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
+        ASSERT_EQ(inMemory->Initialize(memoryEntry, 0, false), 0);
+
+        uint64_t size = mapped->GetUncompressedSize();
+        ASSERT_EQ(size, inMemory->GetUncompressedSize());
+        const uint64_t offsets[] = {0, 3, 5, 13, 29999, 30000, 65536, size / 2, size - 1};
+        const uint64_t lengths[] = {1, 2, 9, 70000, size};
+        for (uint64_t offset : offsets)
+            for (uint64_t length : lengths)
+            {
+                uint64_t n = std::min(length, size - offset);
+                std::string expected = ReaderBytes(*inMemory, offset, n);
+                EXPECT_TRUE(ReaderBytes(*mapped, offset, n) == expected) << offset << " " << n;
+                if (!c.data.empty())
+                {
+                    EXPECT_TRUE(expected == c.data.substr(offset, n)) << offset << " " << n;
+                }
+            }
+        EXPECT_TRUE(ReaderBytes(*mapped, 0, size) == ReaderBytes(*inMemory, 0, size));
+
+        mapped->MakeStorageUnused();
+        EXPECT_FALSE(IsMapped(path));
+        EXPECT_TRUE(mapped->MakeStorageUsed());
+        EXPECT_TRUE(IsMapped(path));
+        EXPECT_TRUE(ReaderBytes(*mapped, 7, 5000) == ReaderBytes(*inMemory, 7, 5000));
+        mapped->MakeStorageUnused();
+        mapped->Release();
+        inMemory->Release();
+        EXPECT_FALSE(IsMapped(path));
+    }
 }
 
 TEST_F(ArchiveTest, StreamedLz4BlocksCannotBeDecoded)
