@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/JSONSerialize/JSONScriptCommands.h"
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Core/RuntimeInitialize.h"
@@ -127,6 +128,7 @@ namespace
 // JSON module is the list's last entry.
 void RegisterShellLinkedModules()
 {
+    RegisterModule_ImageConversion();
     RegisterModule_JSONSerialize();
 }
 } // namespace

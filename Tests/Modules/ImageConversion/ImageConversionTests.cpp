@@ -1,0 +1,590 @@
+// Files written by the encoders are read back by independent readers
+// (Pillow, pngcheck, exrheader, tinyexr's loader); files the loader reads
+// come from Pillow or from a few lines of Python zlib and struct.
+#include "Modules/ImageConversion/ImageConversion.h"
+
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/FloatToHalfConverter.h"
+#include "Tests/Runtime/Graphics/ImageTestSupport.h"
+#include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <tinyexr.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace texturetests;
+using imagetests::RunPython;
+
+namespace
+{
+class ImageConversionTest : public TextureDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        TextureDeviceTest::SetUp();
+        imagetests::EnsureHalfTables();
+    }
+};
+
+std::vector<uint8_t> Vec(const dynamic_array<uint8_t>& bytes)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::string Text(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Writes the bytes to a file and returns the tool's output on it.
+std::string RunTool(const std::string& tool, const std::vector<uint8_t>& bytes, const char* suffix)
+{
+    const std::string folder = MakeTestFolder("imagefile");
+    const std::string path = folder + "/file" + suffix;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    std::string output;
+    FILE* pipe = popen((tool + " '" + path + "' 2>&1").c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, n);
+    pclose(pipe);
+    return output;
+}
+
+// Stored pixel (x, y) of an 8-bit texture: (x * 40, y * 60, 7, 100 + x + y).
+uint8_t Channel(int x, int y, int c)
+{
+    const uint8_t values[4] = {uint8_t(x * 40), uint8_t(y * 60), 7, uint8_t(100 + x + y)};
+    return values[c];
+}
+
+Texture2D* NewPatternTexture(TextureFormat format, int width, int height)
+{
+    Texture2D* texture = NewTexture2D();
+    EXPECT_TRUE(texture->InitTexture(width, height, format, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    ImageReference view;
+    EXPECT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = view.GetRowPtr(y) + x * (format == kTexFormatRGB24 ? 3 : 4);
+            if (format == kTexFormatRGB24)
+                for (int c = 0; c < 3; ++c)
+                    p[c] = Channel(x, y, c);
+            else if (format == kTexFormatARGB32)
+                for (int c = 0; c < 4; ++c)
+                    p[c] = Channel(x, y, (c + 3) % 4);
+            else
+                for (int c = 0; c < 4; ++c)
+                    p[c] = Channel(x, y, c);
+        }
+    return texture;
+}
+
+// RGB24 (x * 10, y * 15, 128): a smooth ramp, little of which JPEG loses,
+// whose rows all differ.
+Texture2D* NewRampTexture(int width, int height)
+{
+    Texture2D* texture = NewTexture2D();
+    EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGB24, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    ImageReference view;
+    EXPECT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            uint8_t* p = view.GetRowPtr(y) + x * 3;
+            p[0] = uint8_t(x * 10);
+            p[1] = uint8_t(y * 15);
+            p[2] = 128;
+        }
+    return texture;
+}
+
+// The file's pixels as Pillow reads them, top row first: "mode w h" and the bytes.
+const char* kPillowDecode = R"(
+import io, sys
+from PIL import Image
+im = Image.open(io.BytesIO(sys.stdin.buffer.read()))
+im.load()
+sys.stdout.buffer.write(("%s %d %d\n" % (im.mode, im.width, im.height)).encode() + im.tobytes())
+)";
+
+struct Decoded
+{
+    std::string header;
+    std::vector<uint8_t> pixels;
+};
+
+Decoded DecodeWithPillow(const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> out = RunPython(kPillowDecode, file);
+    Decoded decoded;
+    auto newline = std::find(out.begin(), out.end(), uint8_t('\n'));
+    decoded.header.assign(out.begin(), newline);
+    if (newline != out.end())
+        decoded.pixels.assign(newline + 1, out.end());
+    return decoded;
+}
+} // namespace
+
+TEST_F(ImageConversionTest, PngKeepsTheChannelsAndPutsTheTopRowFirst)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int colorType;
+        const char* mode;
+        int channels;
+    };
+    const Case cases[] = {
+        {kTexFormatRGB24, 2, "RGB", 3},
+        {kTexFormatARGB32, 6, "RGBA", 4},
+        {kTexFormatRGBA32, 6, "RGBA", 4},
+    };
+    const int width = 5, height = 3;
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewPatternTexture(c.format, width, height);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        ASSERT_TRUE(Texture2D_EncodeTo(*texture, file, kTexEncodePNG, 0));
+        const std::vector<uint8_t> bytes = Vec(file);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[24], 8) << "bit depth";
+        EXPECT_EQ(bytes[25], c.colorType) << int(c.format);
+        const std::string check = RunTool("pngcheck -v", bytes, ".png");
+        EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+
+        const Decoded decoded = DecodeWithPillow(bytes);
+        EXPECT_EQ(decoded.header, std::string(c.mode) + " 5 3");
+        ASSERT_EQ(decoded.pixels.size(), size_t(width * height * c.channels));
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    ASSERT_EQ(decoded.pixels[(row * width + x) * c.channels + ch], Channel(x, height - 1 - row, ch))
+                        << "format " << int(c.format) << " row " << row << " x " << x << " channel " << ch;
+        DestroyTexture(texture);
+    }
+}
+
+TEST_F(ImageConversionTest, JpegQualityReachesTheQuantizationTables)
+{
+    // Pillow's quality-50 tables are the standard ones; the expected tables
+    // scale them as the quality rule does, without the 8-bit baseline cap.
+    const char* kTables = R"(
+import io, sys
+from PIL import Image
+data = sys.stdin.buffer.read()
+quality = int(data[:4].decode())
+ours = Image.open(io.BytesIO(data[4:]))
+ours.load()
+base = io.BytesIO()
+Image.new("RGB", (8, 8)).save(base, "JPEG", quality=50)
+standard = Image.open(io.BytesIO(base.getvalue())).quantization
+q = min(max(quality, 1), 100)
+scale = 5000 // q if q < 50 else 200 - 2 * q
+ok = all(list(ours.quantization[t]) == [min(max((v * scale + 50) // 100, 1), 32767) for v in standard[t]] for t in (0, 1))
+sys.stdout.write("%s %s %d %d" % ("same" if ok else "differ", ours.mode, ours.width, ours.height))
+)";
+    Texture2D* texture = NewPatternTexture(kTexFormatRGBA32, 6, 4);
+    for (int quality : {150, 100, 75, 20, 1, 0})
+    {
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        ASSERT_TRUE(Texture2D_EncodeTo(*texture, file, kTexEncodeJPG, quality));
+        char prefix[5];
+        std::snprintf(prefix, sizeof(prefix), "%4d", quality);
+        std::vector<uint8_t> input(prefix, prefix + 4);
+        input.insert(input.end(), file.begin(), file.end());
+        EXPECT_EQ(Text(RunPython(kTables, input)), "same RGB 6 4") << "quality " << quality;
+    }
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, JpegAtQuality100IsCloseToTheTextureTopRowFirst)
+{
+    const int width = 24, height = 16;
+    Texture2D* texture = NewRampTexture(width, height);
+    ImageReference view;
+    ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(Texture2D_EncodeTo(*texture, file, kTexEncodeJPG, 100));
+    const Decoded decoded = DecodeWithPillow(Vec(file));
+    EXPECT_EQ(decoded.header, "RGB 24 16");
+    ASSERT_EQ(decoded.pixels.size(), size_t(width * height * 3));
+    int worst = 0;
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width * 3; ++x)
+            worst = std::max(worst, std::abs(int(decoded.pixels[row * width * 3 + x]) -
+                                             int(view.GetRowPtr(height - 1 - row)[x])));
+    // Chroma is kept at half resolution even at quality 100.
+    EXPECT_LE(worst, 10);
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, CompressedFormatsAreRefusedExceptTheEtc3dsPair)
+{
+    const char* kCompressed =
+        "Unsupported texture format - Texture2D::EncodeTo functions do not support compressed texture formats.";
+    for (TextureFormat format : {kTexFormatDXT5, kTexFormatETC_RGB4, kTexFormatASTC_RGB_4x4})
+    {
+        Texture2D* texture = NewTexture2D();
+        ASSERT_TRUE(texture->InitTexture(8, 8, format, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+        for (TextureEncodeFormat encode : {kTexEncodePNG, kTexEncodeJPG, kTexEncodeEXR})
+        {
+            LogCapture log;
+            dynamic_array<uint8_t> file(kMemTempAlloc);
+            EXPECT_FALSE(Texture2D_EncodeTo(*texture, file, encode, 0)) << int(format);
+            EXPECT_TRUE(log.Contains(kCompressed)) << log.Text();
+            EXPECT_TRUE(file.empty());
+        }
+        DestroyTexture(texture);
+    }
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatETC_RGB4_3DS, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    LogCapture log;
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    EXPECT_TRUE(Texture2D_EncodeTo(*texture, file, kTexEncodePNG, 0)) << log.Text();
+    EXPECT_FALSE(log.Contains(kCompressed)) << log.Text();
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, EncodingNeedsCpuPixelsAndExrAnHdrFormat)
+{
+    Texture2D* empty = NewTexture2D();
+    {
+        LogCapture log;
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        EXPECT_FALSE(Texture2D_EncodeTo(*empty, file, kTexEncodePNG, 0));
+        EXPECT_TRUE(log.Contains("Unable to retrieve image reference")) << log.Text();
+    }
+    DestroyTexture(empty);
+
+    Texture2D* texture = NewPatternTexture(kTexFormatRGBA32, 4, 4);
+    LogCapture log;
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    EXPECT_FALSE(Texture2D_EncodeTo(*texture, file, kTexEncodeEXR, 0));
+    EXPECT_TRUE(log.Contains("Unsupported texture format - Texture2D::EncodeToEXR needs an uncompressed HDR texture format."))
+        << log.Text();
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, ExrChannelsPixelTypesAndCompressionFollowTheFlags)
+{
+    const int width = 3, height = 2;
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf] = true;
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(width, height, kTexFormatRGBAHalf, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    ImageReference view;
+    ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    // Stored pixel (x, y): (x, y, 0.5, 0.25 * (x + 1)), all exact in half.
+    auto value = [](int x, int y, int c) {
+        const float values[4] = {float(x), float(y), 0.5f, 0.25f * float(x + 1)};
+        return values[c];
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const uint16_t half = FloatToHalfConverter::Convert(value(x, y, c));
+                std::memcpy(view.GetRowPtr(y) + (x * 4 + c) * 2, &half, 2);
+            }
+    struct Case
+    {
+        int flags;
+        const char* compression;
+        const char* type;
+    };
+    const Case cases[] = {
+        {6, "zip, multi-scanline blocks", "16-bit floating-point"},
+        {0, "none", "16-bit floating-point"},
+        {1 | 4, "run-length encoding", "32-bit floating-point"},
+        // The library's PIZ writer overruns its buffer on noisy half data.
+        {8, "zip, multi-scanline blocks", "16-bit floating-point"},
+        {8 | 4, "run-length encoding", "16-bit floating-point"},
+        {1 | 8 | 2, "zip, multi-scanline blocks", "32-bit floating-point"},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        ASSERT_TRUE(Texture2D_EncodeTo(*texture, file, kTexEncodeEXR, c.flags));
+        const std::string header = RunTool("exrheader", Vec(file), ".exr");
+        EXPECT_NE(header.find(std::string("compression (type compression): ") + c.compression), std::string::npos)
+            << c.flags << "\n" << header;
+        const std::string channels = std::string("channels (type chlist):\n    A, ") + c.type + ", sampling 1 1\n    B, " +
+                                     c.type + ", sampling 1 1\n    G, " + c.type + ", sampling 1 1\n    R, " + c.type +
+                                     ", sampling 1 1\n";
+        EXPECT_NE(header.find(channels), std::string::npos) << c.flags << "\n" << header;
+
+        float* rgba = nullptr;
+        int readWidth = 0, readHeight = 0;
+        const char* error = nullptr;
+        ASSERT_EQ(LoadEXRFromMemory(&rgba, &readWidth, &readHeight, file.data(), file.size(), &error), TINYEXR_SUCCESS);
+        ASSERT_EQ(readWidth, width);
+        ASSERT_EQ(readHeight, height);
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x)
+                for (int ch = 0; ch < 4; ++ch)
+                    EXPECT_EQ(rgba[(row * width + x) * 4 + ch], value(x, height - 1 - row, ch))
+                        << "flags " << c.flags << " row " << row << " x " << x << " channel " << ch;
+        free(rgba);
+    }
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, GreyFourBitPngLoadsAsArgbWithOpaqueAlpha)
+{
+    // 3 x 2 grey, 4 bits, written with zlib and struct: top row 0, 5, 15;
+    // bottom row 10, 1, 7.
+    const char* kWriter = R"(
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+rows = [(0, 5, 15), (10, 1, 7)]
+raw = b"".join(b"\0" + bytes([(r[0] << 4) | r[1], r[2] << 4]) for r in rows)
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 3, 2, 4, 0, 0, 0, 0)) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
+sys.stdout.buffer.write(png)
+)";
+    const std::vector<uint8_t> png = RunPython(kWriter, {});
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, png.data(), png.size(), kLoadImageUncompressed, false));
+    ASSERT_EQ(texture->GetDataFormat(), kTexFormatARGB32);
+    ASSERT_EQ(texture->GetDataWidth(), 3);
+    ASSERT_EQ(texture->GetDataHeight(), 2);
+    const uint8_t* pixels = texture->GetTextureData()->GetData();
+    const int stored[2][3] = {{10, 1, 7}, {0, 5, 15}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+        {
+            const uint8_t* p = pixels + (y * 3 + x) * 4;
+            const uint8_t grey = uint8_t(stored[y][x] * 17);
+            EXPECT_EQ(p[0], 255) << x << "," << y;
+            EXPECT_EQ(p[1], grey) << x << "," << y;
+            EXPECT_EQ(p[2], grey) << x << "," << y;
+            EXPECT_EQ(p[3], grey) << x << "," << y;
+        }
+    EXPECT_TRUE(texture->GetIsReadable());
+    EXPECT_FALSE(Device().uploads.empty());
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, PillowFilesLoadBottomRowFirst)
+{
+    // An RGBA image, a palette image with a transparent entry, and a JPEG;
+    // Pillow writes each and hands back its own decode of the file.
+    const char* kWriter = R"(
+import io, sys
+from PIL import Image
+kind = sys.stdin.read().strip()
+im = Image.new("RGBA", (7, 5))
+for y in range(5):
+    for x in range(7):
+        im.putpixel((x, y), (x * 30, y * 50, 200, 60 + x * y))
+out = io.BytesIO()
+if kind == "rgba":
+    im.save(out, "PNG")
+elif kind == "palette":
+    p = im.convert("RGB").quantize(colors=8)
+    p.info["transparency"] = 0
+    p.save(out, "PNG", transparency=0)
+else:
+    im.convert("RGB").save(out, "JPEG", quality=90)
+data = out.getvalue()
+decoded = Image.open(io.BytesIO(data)).convert("RGBA").tobytes()
+sys.stdout.buffer.write(len(data).to_bytes(4, "little") + data + decoded)
+)";
+    struct Case
+    {
+        const char* kind;
+        TextureFormat format;
+        int tolerance;
+    };
+    const Case cases[] = {{"rgba", kTexFormatARGB32, 0}, {"palette", kTexFormatARGB32, 0}, {"jpeg", kTexFormatRGB24, 1}};
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> out = RunPython(kWriter, std::vector<uint8_t>(c.kind, c.kind + std::strlen(c.kind)));
+        ASSERT_GT(out.size(), 4u);
+        uint32_t length;
+        std::memcpy(&length, out.data(), 4);
+        const std::vector<uint8_t> file(out.begin() + 4, out.begin() + 4 + length);
+        const std::vector<uint8_t> reference(out.begin() + 4 + length, out.end());
+        ASSERT_EQ(reference.size(), 7u * 5u * 4u);
+
+        Texture2D* texture = NewTexture2D();
+        ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, file.data(), file.size(), kLoadImageUncompressed, false));
+        ASSERT_EQ(texture->GetDataFormat(), c.format) << c.kind;
+        ASSERT_EQ(texture->GetDataWidth(), 7);
+        ASSERT_EQ(texture->GetDataHeight(), 5);
+        const uint8_t* pixels = texture->GetTextureData()->GetData();
+        const int bpp = c.format == kTexFormatRGB24 ? 3 : 4;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+            {
+                const uint8_t* ours = pixels + (y * 7 + x) * bpp;
+                const uint8_t* theirs = reference.data() + ((4 - y) * 7 + x) * 4;
+                uint8_t rgba[4] = {ours[0], ours[1], ours[2], 255};
+                if (bpp == 4)
+                    rgba[0] = ours[1], rgba[1] = ours[2], rgba[2] = ours[3], rgba[3] = ours[0];
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_LE(std::abs(int(rgba[ch]) - int(theirs[ch])), c.tolerance)
+                        << c.kind << " pixel " << x << "," << y << " channel " << ch;
+            }
+        DestroyTexture(texture);
+    }
+}
+
+TEST_F(ImageConversionTest, UndecodableBytesGiveTheErrorImage)
+{
+    const std::vector<uint8_t> png = [] {
+        Texture2D* source = NewPatternTexture(kTexFormatRGBA32, 16, 16);
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        Texture2D_EncodeTo(*source, file, kTexEncodePNG, 0);
+        DestroyTexture(source);
+        return Vec(file);
+    }();
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool null;
+    };
+    const Case cases[] = {
+        {"text", {'h', 'e', 'l', 'l', 'o'}, false},
+        {"empty", {}, false},
+        {"null", {}, true},
+        {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, false},
+        {"truncated png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2), false},
+        {"jpeg marker only", {0xFF, 0xD8}, false},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = NewPatternTexture(kTexFormatRGBA32, 16, 16);
+        EXPECT_TRUE(LoadMemoryBufferIntoTexture(*texture, c.null ? nullptr : c.bytes.data(), c.bytes.size(),
+                                                kLoadImageUncompressed, false))
+            << c.name;
+        ASSERT_EQ(texture->GetDataFormat(), kTexFormatRGB24) << c.name;
+        ASSERT_EQ(texture->GetDataWidth(), 8) << c.name;
+        ASSERT_EQ(texture->GetDataHeight(), 8) << c.name;
+        EXPECT_EQ(texture->GetMipmapCount(), 1) << c.name;
+        const uint8_t* pixels = texture->GetTextureData()->GetData();
+        EXPECT_EQ(std::memcmp(pixels, GetDummyErrorImage(), 192), 0) << c.name;
+        DestroyTexture(texture);
+    }
+    // The question mark: red where the dot and the hook are, white elsewhere.
+    const uint8_t* image = GetDummyErrorImage();
+    auto isRed = [&](int x, int y) {
+        const uint8_t* p = image + (y * 8 + x) * 3;
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    };
+    auto isWhite = [&](int x, int y) {
+        const uint8_t* p = image + (y * 8 + x) * 3;
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    int red = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            EXPECT_TRUE(isRed(x, y) || isWhite(x, y));
+            red += isRed(x, y) ? 1 : 0;
+        }
+    EXPECT_EQ(red, 20);
+    EXPECT_TRUE(isRed(3, 0) && isRed(4, 0) && !isRed(3, 2) && isRed(1, 5) && isRed(6, 6) && isRed(2, 7) && isRed(5, 7));
+}
+
+TEST_F(ImageConversionTest, TruncatedJpegDecodesAsFarAsItGoes)
+{
+    Texture2D* source = NewPatternTexture(kTexFormatRGB24, 32, 32);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(Texture2D_EncodeTo(*source, file, kTexEncodeJPG, 90));
+    DestroyTexture(source);
+    Texture2D* texture = NewTexture2D();
+    EXPECT_TRUE(LoadMemoryBufferIntoTexture(*texture, file.data(), file.size() * 2 / 3, kLoadImageUncompressed, false));
+    EXPECT_EQ(texture->GetDataFormat(), kTexFormatRGB24);
+    EXPECT_EQ(texture->GetDataWidth(), 32);
+    EXPECT_EQ(texture->GetDataHeight(), 32);
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, JpegOfTheTexturesOwnSizeIsWrittenInPlace)
+{
+    Texture2D* source = NewRampTexture(12, 10);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(Texture2D_EncodeTo(*source, file, kTexEncodeJPG, 100));
+    DestroyTexture(source);
+
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(12, 10, kTexFormatRGB24, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    const SharedTextureData* before = texture->GetTextureData();
+    std::memset(const_cast<uint8_t*>(before->GetData()), 0, 12 * 10 * 3);
+    ASSERT_TRUE(LoadMemoryBufferIntoTextureInternal(*texture, file.data(), file.size(), kLoadImageUncompressed, false));
+    EXPECT_EQ(texture->GetTextureData(), before);
+    // The top-right pixel of the ramp, back where it was.
+    const uint8_t* topRight = before->GetData() + (9 * 12 + 11) * 3;
+    EXPECT_NEAR(topRight[0], 110, 10);
+    EXPECT_NEAR(topRight[1], 135, 10);
+    DestroyTexture(texture);
+}
+
+TEST_F(ImageConversionTest, MarkNonReadableDropsReadability)
+{
+    Texture2D* source = NewPatternTexture(kTexFormatRGBA32, 4, 4);
+    dynamic_array<uint8_t> file(kMemTempAlloc);
+    ASSERT_TRUE(Texture2D_EncodeTo(*source, file, kTexEncodePNG, 0));
+    DestroyTexture(source);
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, file.data(), file.size(), kLoadImageUncompressed, true));
+    EXPECT_FALSE(texture->GetIsReadable());
+    EXPECT_TRUE(texture->IsUnreloadable());
+    DestroyTexture(texture);
+}
+
+TEST(ImageConversionBuffer, WriteToBufferGrowsByHalfItsCapacity)
+{
+    dynamic_array<uint8_t> output(kMemTempAlloc);
+    output.reserve(100);
+    std::vector<uint8_t> piece(101, 7);
+    WriteToBufferFunc(&output, piece.data(), 10);
+    EXPECT_EQ(output.capacity(), 100u);
+    WriteToBufferFunc(&output, piece.data(), 91);
+    EXPECT_EQ(output.capacity(), 150u);
+    WriteToBufferFunc(&output, piece.data(), 101);
+    EXPECT_EQ(output.size(), 202u);
+    EXPECT_EQ(output.capacity(), 225u);
+}
+
+TEST_F(ImageConversionTest, ExrOfNoisyHalfDataAskedForPizStaysInItsBuffers)
+{
+    // Half bits that compress badly; tinyexr's PIZ writer overran its output
+    // buffer on exactly this 5 x 4 image and corrupted the heap.
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatRGBAHalf] = true;
+    Texture2D* texture = NewTexture2D();
+    ASSERT_TRUE(texture->InitTexture(5, 4, kTexFormatRGBAHalf, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    ImageReference view;
+    ASSERT_TRUE(texture->GetWriteImageReference(&view, 0, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int i = 0; i < view.GetRowBytes(); ++i)
+            view.GetRowPtr(y)[i] = uint8_t(i * 13 + y * 29);
+    for (int round = 0; round < 3; ++round)
+    {
+        dynamic_array<uint8_t> file(kMemTempAlloc);
+        ASSERT_TRUE(Texture2D_EncodeTo(*texture, file, kTexEncodeEXR, kEXRFlagsCompressPIZ));
+        float* rgba = nullptr;
+        int width = 0, height = 0;
+        const char* error = nullptr;
+        ASSERT_EQ(LoadEXRFromMemory(&rgba, &width, &height, file.data(), file.size(), &error), TINYEXR_SUCCESS);
+        EXPECT_EQ(width, 5);
+        EXPECT_EQ(height, 4);
+        free(rgba);
+    }
+    DestroyTexture(texture);
+}
