@@ -72,7 +72,9 @@ bool LoadMemoryBufferIntoTextureInternal(Texture2D& texture, const void* data, s
 // The error image's 192 bytes: white with a red question mark, bottom row first.
 const uint8_t* GetDummyErrorImage();
 
-// Module registration with the module manager; its callbacks do nothing.
+// Module registration with the module manager; its callbacks do nothing
+// (the internal calls enter the list of all internal calls at start-up).
 void RegisterModule_ImageConversion();
+void RegisterModuleICalls_ImageConversion();
 void InitializeModule_ImageConversion();
 void CleanupModule_ImageConversion();

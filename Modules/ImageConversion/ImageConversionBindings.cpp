@@ -3,7 +3,6 @@
 
 #include "Runtime/Core/Modules/ModuleManager.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/ModuleRegistrationStubs.h"
 #include "Runtime/Scripting/Bindings/CoreModuleBindings.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/InternalCalls.h"
@@ -97,6 +96,10 @@ void RegisterModule_ImageConversion()
     manager->GetRegisterInternalCallsCallbacks().Register(&RegisterModuleICalls_ImageConversion);
     manager->GetInitializeModuleCallbacks().Register(&InitializeModule_ImageConversion);
     manager->GetCleanupModuleCallbacks().Register(&CleanupModule_ImageConversion);
+}
+
+void RegisterModuleICalls_ImageConversion()
+{
 }
 
 void InitializeModule_ImageConversion()

@@ -8,7 +8,6 @@ void RegisterModuleICalls_Animation();
 void RegisterModuleICalls_Audio();
 void RegisterModuleICalls_CloudWebServices();
 void RegisterModuleICalls_GameCenter();
-void RegisterModuleICalls_ImageConversion();
 void RegisterModuleICalls_IMGUI();
 void RegisterModuleICalls_JSONSerialize();
 void RegisterModuleICalls_PerformanceReporting();
