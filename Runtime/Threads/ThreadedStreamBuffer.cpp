@@ -1,6 +1,7 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/AsymmetricBarrier.h"
 #include "Runtime/Threads/Semaphore.h"
 
 #include <cstdio>
@@ -230,7 +231,9 @@ void ThreadedStreamBuffer::HandleOutOfBufferToWriteTo(uint32_t& position, uint32
     while (end > m_Writer.end)
     {
         m_Reader.peerWaiting.fetch_add(1);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Pairs with the light barrier of ReadReleaseData: either the reader
+        // sees the raised count there, or its released total is seen here.
+        AsymmetricHeavyBarrier();
         if (m_ReadTotal.load() != seen)
         {
             if (m_Reader.peerWaiting.exchange(0) != 0)
@@ -266,7 +269,8 @@ void ThreadedStreamBuffer::HandleOutOfBufferToReadFrom(uint32_t& position, uint3
     while (end > m_Reader.end)
     {
         m_Writer.peerWaiting.fetch_add(1);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Pairs with the light barrier of WriteSubmitData.
+        AsymmetricHeavyBarrier();
         if (m_WriteTotal.load() != seen)
         {
             if (m_Writer.peerWaiting.exchange(0) != 0)
@@ -283,21 +287,24 @@ void ThreadedStreamBuffer::HandleOutOfBufferToReadFrom(uint32_t& position, uint3
     }
 }
 
+// Publishing runs once per draw: the release store orders the written bytes
+// before the total, and the waiting count is only exchanged when a sleeper
+// raised it. The light barrier keeps the store before that read; the
+// sleeper's heavy barrier (HandleOutOfBufferToReadFrom) makes the pair as
+// strong as full fences on both sides, so a sleeper is never missed.
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_WriteTotal.store(m_Writer.base + m_Writer.position, std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_Writer.peerWaiting.exchange(0) != 0)
+    AsymmetricLightBarrier();
+    if (m_Writer.peerWaiting.load(std::memory_order_relaxed) != 0 && m_Writer.peerWaiting.exchange(0) != 0)
         m_WriteSemaphore->Signal();
 }
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     m_ReadTotal.store(m_Reader.base + m_Reader.position, std::memory_order_release);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_Reader.peerWaiting.exchange(0) != 0)
+    AsymmetricLightBarrier();
+    if (m_Reader.peerWaiting.load(std::memory_order_relaxed) != 0 && m_Reader.peerWaiting.exchange(0) != 0)
         m_ReadSemaphore->Signal();
 }
 

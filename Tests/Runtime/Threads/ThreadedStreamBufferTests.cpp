@@ -345,3 +345,82 @@ TEST_P(StreamBufferPassBoundary, TwoThreadStressKeepsEveryRecordIntact)
     producer.join();
     EXPECT_EQ(0u, bad);
 }
+
+// Both sides keep reaching their sleeping path: the ring is small, and each
+// side pauses at random so that the other drains or fills it and goes to
+// sleep just as the next publish or release lands. A wake-up lost between
+// a side's publish and the other's decision to sleep would leave both
+// waiting; the watchdog counts such stalls and wakes both sides to go on.
+TEST_F(StreamBufferTest, NoSleeperIsMissedByAPublishOrRelease)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 256, kLabel);
+    buffer.SetProducerWaitCallback(ProducerWait);
+    buffer.SetConsumerWaitCallback(ConsumerWait);
+    const uint32_t kRecords = 40000;
+    auto sizeOf = [](uint32_t i) { return 4 + (i * 2654435761u >> 9) % 61; };
+    // A pause of 0 to 1.5 ms on one record in 32: longer than a side spins
+    // before it sleeps, at times, and shorter at others.
+    auto pause = [](uint32_t& state) {
+        state = state * 1664525u + 1013904223u;
+        if ((state >> 27) != 0)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds((state >> 4) % 1500000);
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    };
+    std::atomic<uint32_t> progress{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> stalls{0};
+
+    std::thread watchdog([&] {
+        uint32_t seen = 0;
+        auto last = std::chrono::steady_clock::now();
+        while (!done.load())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const uint32_t now = progress.load();
+            if (now != seen)
+            {
+                seen = now;
+                last = std::chrono::steady_clock::now();
+            }
+            else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(2))
+            {
+                stalls++;
+                buffer.SendWriteSignal();
+                buffer.SendReadSignal();
+                last = std::chrono::steady_clock::now();
+            }
+        }
+    });
+    std::thread producer([&] {
+        uint32_t state = 12345;
+        for (uint32_t i = 0; i < kRecords; i++)
+        {
+            const uint32_t size = sizeOf(i);
+            Fill(buffer.GetWriteDataPointer(size, 4), size, uint8_t(i));
+            pause(state);
+            buffer.WriteSubmitData();
+            progress++;
+        }
+    });
+    uint32_t bad = 0;
+    uint32_t state = 54321;
+    for (uint32_t i = 0; i < kRecords; i++)
+    {
+        const uint32_t size = sizeOf(i);
+        if (!Matches(buffer.GetReadDataPointer(size, 4), size, uint8_t(i)))
+            bad++;
+        pause(state);
+        buffer.ReadReleaseData();
+        progress++;
+    }
+    producer.join();
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(0u, bad);
+    EXPECT_EQ(0, stalls.load()) << "a side slept through the other's publish or release";
+    EXPECT_GT(g_ConsumerBlocks.load(), 20) << "the reader's sleeping path was exercised";
+    EXPECT_GT(g_ProducerBlocks.load(), 20) << "the writer's sleeping path was exercised";
+}
