@@ -680,6 +680,18 @@ void GfxDevice::EndAsyncJobFrame()
         GetGPUFencePoolHooks().clearCompletedFences();
 }
 
+void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (data != nullptr && GetGfxDeviceSharedDataHooks().releaseSharedMeshData != nullptr)
+        GetGfxDeviceSharedDataHooks().releaseSharedMeshData(data);
+}
+
+void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (data != nullptr && GetGfxDeviceSharedDataHooks().releaseSharedTextureData != nullptr)
+        GetGfxDeviceSharedDataHooks().releaseSharedTextureData(data);
+}
+
 void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID textureID)
 {
     if (GetGfxDeviceAsyncUploadHooks().asyncResourceUpload != nullptr)

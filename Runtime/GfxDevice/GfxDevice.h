@@ -39,7 +39,9 @@ struct GPUFenceInternals;
 struct CreateGpuProgramOutput;
 struct VertexChannelsInfo;
 namespace ScalableBufferManagerData { struct FrameData; }
-namespace Lumaq { struct SubPrograms; }
+namespace Lumaq { struct SubPrograms; class SubProgram; }
+class SharedMeshData;
+struct SharedTextureData;
 class ShaderPropertySheet;
 
 // What StoreContextData copies out of a device and ApplyContextData puts back.
@@ -170,6 +172,9 @@ public:
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) { SetShaderPropertiesCopied(sheet); }
     // Whether a program of the stage is bound; the base binds none.
     virtual bool IsShaderActive(ShaderType) const { return false; }
+    // Deletes the shader layer's sub-program and its GPU program (on the
+    // render thread in the threaded modes).
+    virtual void DestroySubProgram(Lumaq::SubProgram* subProgram) = 0;
     virtual void UpdateConstantBuffer(CbKey, const void*, unsigned long) {}
     virtual void AdjustInstancingConstantBufferBindings(const CbKey*, const CbKey*, unsigned long, uint32_t) {}
     // A temporary 16-byte aligned block of the requested size per buffer.
@@ -212,6 +217,10 @@ public:
     // Waits for every recorded asynchronous job, newest first.
     virtual void EndAsyncJobFrame();
     virtual void AddSetPassStat() { m_Stats.AddSetPass(); }
+    // Any thread: drop one reference of shared CPU data; the last one frees
+    // it. The threaded client drops it once the render thread has used it.
+    virtual void ReleaseSharedMeshData(SharedMeshData* data);
+    virtual void ReleaseSharedTextureData(SharedTextureData* data);
 
     // One dynamic batch of meshes transformed on the CPU into a chunk; the
     // batch is active only when the chunk was granted.
@@ -262,6 +271,14 @@ public:
     virtual void DeallocRenderSurface(RenderSurfaceBase* surface);
     virtual bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) = 0;
     virtual bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) = 0;
+    // Moves into or out of fast memory; the base has none.
+    virtual void SwitchColorRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase*, bool /*copyContents*/) {}
+    virtual void SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase*, bool /*copyContents*/) {}
+    virtual void SwitchColorRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase*, SurfaceUsage, FastMemoryFlags,
+                                                                bool /*copyContents*/, float /*residency*/) {}
+    virtual void SwitchDepthRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase*, bool, SurfaceUsage,
+                                                                FastMemoryFlags, bool /*copyContents*/,
+                                                                float /*residency*/) {}
     virtual void ResizeRenderSurface(RenderSurfaceBase*, float, float) {}
     virtual void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) = 0;
     virtual void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source);
@@ -360,6 +377,7 @@ public:
     virtual void SetRenderSurfaceName(RenderSurfaceBase*, const char*) {}
     virtual void SetBufferName(GfxBuffer*, const char*) {}
     virtual void SetGpuProgramName(GpuProgram*, const char*) {}
+    virtual void SetComputeProgramName(ComputeProgramHandle, const char*) {}
 
     virtual RenderTextureFormat GetDefaultRTFormat() const { return kRTFormatARGB32; }
     virtual RenderTextureFormat GetDefaultHDRRTFormat() const { return kRTFormatARGBHalf; }
@@ -424,6 +442,8 @@ public:
     virtual int GetMultiGPUCount() { return 1; }
     virtual int GetCurrentGPU() { return 0; }
     virtual bool ActivateDisplay(uint32_t) { return false; }
+    // Later draws and the back-buffer surfaces go to the display.
+    virtual bool SetDisplayTarget(uint32_t) { return false; }
 
     virtual void StoreContextData(GfxContextData* data) const;
     virtual void ApplyContextData(GfxContextData* data);

@@ -921,6 +921,18 @@ void GfxDeviceClient::DestroyGpuProgram(const GpuProgram* program)
     Real().DestroyGpuProgram(program);
 }
 
+void GfxDeviceClient::DestroySubProgram(Lumaq::SubProgram* subProgram)
+{
+    if (!m_Serialize)
+    {
+        Real().DestroySubProgram(subProgram);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_DestroySubProgram);
+    WritePointer(subProgram);
+}
+
 void GfxDeviceClient::SetShadersMainThread(const Lumaq::SubPrograms& programs, const ShaderPropertySheet* local,
                                            const ShaderPropertySheet* global)
 {
@@ -1393,6 +1405,31 @@ void GfxDeviceClient::AddSetPassStat()
         Real().AddSetPassStat();
 }
 
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (!m_Threaded)
+    {
+        Real().ReleaseSharedMeshData(data);
+        return;
+    }
+    // A replayed release would drop a reference that was taken once.
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_ReleaseSharedMeshData);
+    WritePointer(data);
+}
+
+void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    if (!m_Threaded)
+    {
+        Real().ReleaseSharedTextureData(data);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_ReleaseSharedTextureData);
+    WritePointer(data);
+}
+
 void GfxDeviceClient::BeginDynamicBatching(ShaderChannelMask channels, ShaderChannelMask availableChannels,
                                            uint32_t stride, VertexDeclaration* declaration, size_t maxVertices,
                                            size_t maxIndices, GfxPrimitiveType primitive)
@@ -1613,6 +1650,67 @@ bool GfxDeviceClient::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surfac
     }
     CopyDescription(surface);
     return Real().CreateDepthRenderSurfacePlatform(RealSurfaceOf(surface), format);
+}
+
+void GfxDeviceClient::SwitchColorRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents)
+{
+    if (!m_Serialize)
+    {
+        Real().SwitchColorRenderSurfaceOutOfFastMemoryPlatform(RealSurfaceOf(surface), copyContents);
+        return;
+    }
+    WriteCommand(kGfxCmd_SwitchColorRenderSurfaceOutOfFastMemoryPlatform);
+    WritePointer(surface);
+    WriteBool(copyContents);
+}
+
+void GfxDeviceClient::SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents)
+{
+    if (!m_Serialize)
+    {
+        Real().SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(RealSurfaceOf(surface), copyContents);
+        return;
+    }
+    WriteCommand(kGfxCmd_SwitchDepthRenderSurfaceOutOfFastMemoryPlatform);
+    WritePointer(surface);
+    WriteBool(copyContents);
+}
+
+void GfxDeviceClient::SwitchColorRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, SurfaceUsage usage,
+                                                                     FastMemoryFlags flags, bool copyContents,
+                                                                     float residency)
+{
+    if (!m_Serialize)
+    {
+        Real().SwitchColorRenderSurfaceIntoFastMemoryPlatform(RealSurfaceOf(surface), usage, flags, copyContents,
+                                                              residency);
+        return;
+    }
+    WriteCommand(kGfxCmd_SwitchColorRenderSurfaceIntoFastMemoryPlatform);
+    WritePointer(surface);
+    Write<uint32_t>(uint32_t(usage));
+    Write<uint32_t>(uint32_t(flags));
+    WriteBool(copyContents);
+    Write<float>(residency);
+}
+
+void GfxDeviceClient::SwitchDepthRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, bool first,
+                                                                     SurfaceUsage usage, FastMemoryFlags flags,
+                                                                     bool copyContents, float residency)
+{
+    if (!m_Serialize)
+    {
+        Real().SwitchDepthRenderSurfaceIntoFastMemoryPlatform(RealSurfaceOf(surface), first, usage, flags, copyContents,
+                                                              residency);
+        return;
+    }
+    WriteCommand(kGfxCmd_SwitchDepthRenderSurfaceIntoFastMemoryPlatform);
+    WritePointer(surface);
+    WriteBool(first);
+    Write<uint32_t>(uint32_t(usage));
+    Write<uint32_t>(uint32_t(flags));
+    WriteBool(copyContents);
+    Write<float>(residency);
 }
 
 void GfxDeviceClient::ResizeRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY)
@@ -2533,6 +2631,20 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     WriteName(name);
 }
 
+void GfxDeviceClient::SetComputeProgramName(ComputeProgramHandle handle, const char* name)
+{
+    if (!m_Serialize)
+    {
+        Real().SetComputeProgramName(RealProgramOf(handle), name);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_SetComputeProgramName);
+    GfxCmdSurfaceAndValue args = {handle.object, uint32_t(strlen(name) + 1)};
+    Write(args);
+    WriteName(name);
+}
+
 RenderTextureFormat GfxDeviceClient::GetDefaultRTFormat() const
 {
     return m_RealDevice->GetDefaultRTFormat();
@@ -2714,6 +2826,23 @@ bool GfxDeviceClient::HasActiveRandomWriteTarget() const
 int GfxDeviceClient::GetMultiGPUCount()
 {
     return Real().GetMultiGPUCount();
+}
+
+bool GfxDeviceClient::SetDisplayTarget(uint32_t display)
+{
+    if (!m_Serialize)
+    {
+        Real().SetDisplayTarget(display);
+        m_BackBufferColorWrapper.realSurface = Real().GetBackBufferColorSurface();
+        m_BackBufferDepthWrapper.realSurface = Real().GetBackBufferDepthSurface();
+        return true;
+    }
+    WriteCommand(kGfxCmd_SetDisplayTarget);
+    Write<uint32_t>(display);
+    WritePointer(&m_BackBufferColorWrapper);
+    WritePointer(&m_BackBufferDepthWrapper);
+    SubmitCommands();
+    return true;
 }
 
 void GfxDeviceClient::CopyContextDataFrom(const GfxDevice* other)

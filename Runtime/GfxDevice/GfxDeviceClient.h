@@ -162,6 +162,7 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(ShaderType type) const override;
+    void DestroySubProgram(Lumaq::SubProgram* subProgram) override;
     void UpdateConstantBuffer(CbKey key, const void* data, unsigned long size) override;
     void AdjustInstancingConstantBufferBindings(const CbKey* keysA, const CbKey* keysB, unsigned long count,
                                                 uint32_t flags) override;
@@ -198,6 +199,10 @@ public:
     void PutGeometryJobFence(UniqueSmallID id) override;
     void EndGeometryJobFrame() override;
     void AddSetPassStat() override;
+    // Threaded gate: the render thread drops the reference after the commands
+    // before it have used the data; such a recording plays once.
+    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
     void BeginDynamicBatching(ShaderChannelMask channels, ShaderChannelMask availableChannels, uint32_t stride,
                               VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
                               GfxPrimitiveType primitive) override;
@@ -233,6 +238,14 @@ public:
     void DeallocRenderSurface(RenderSurfaceBase* surface) override;
     bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, RenderTextureFormat format) override;
     bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, DepthBufferFormat format) override;
+    void SwitchColorRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents) override;
+    void SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents) override;
+    void SwitchColorRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, SurfaceUsage usage,
+                                                        FastMemoryFlags flags, bool copyContents,
+                                                        float residency) override;
+    void SwitchDepthRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, bool first, SurfaceUsage usage,
+                                                        FastMemoryFlags flags, bool copyContents,
+                                                        float residency) override;
     void ResizeRenderSurface(RenderSurfaceBase* surface, float scaleX, float scaleY) override;
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
@@ -312,6 +325,7 @@ public:
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void SetComputeProgramName(ComputeProgramHandle handle, const char* name) override;
 
     RenderTextureFormat GetDefaultRTFormat() const override;
     RenderTextureFormat GetDefaultHDRRTFormat() const override;
@@ -369,6 +383,8 @@ public:
 
     int GetMultiGPUCount() override;
     int GetCurrentGPU() override { return m_CurrentGPU; }
+    // True in every mode; the back-buffer wrappers follow the real device's.
+    bool SetDisplayTarget(uint32_t display) override;
     void CopyContextDataFrom(const GfxDevice* other) override;
     bool ShouldJobsSyncAtEndOfFrame() const override { return true; }
     void CreateGPUFence(GPUFenceInternals* fence, int stage) override;

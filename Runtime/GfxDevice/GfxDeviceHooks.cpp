@@ -11,6 +11,7 @@ GfxDeviceTextureHooks s_Texture = {};
 GPUFencePoolHooks s_Fences = {};
 GfxDeviceShaderHooks s_Shader = {};
 GfxDeviceAsyncUploadHooks s_AsyncUpload = {};
+GfxDeviceSharedDataHooks s_SharedData = {};
 } // namespace
 
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks) { s_Shell = hooks; }
@@ -25,6 +26,8 @@ void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks) { s_Shader = hoo
 const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks() { return s_Shader; }
 void SetGfxDeviceAsyncUploadHooks(const GfxDeviceAsyncUploadHooks& hooks) { s_AsyncUpload = hooks; }
 const GfxDeviceAsyncUploadHooks& GetGfxDeviceAsyncUploadHooks() { return s_AsyncUpload; }
+void SetGfxDeviceSharedDataHooks(const GfxDeviceSharedDataHooks& hooks) { s_SharedData = hooks; }
+const GfxDeviceSharedDataHooks& GetGfxDeviceSharedDataHooks() { return s_SharedData; }
 
 void SetActiveRenderTexture(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags)
 {
@@ -62,6 +65,12 @@ void SetActiveRenderTexture(RenderTexture* texture, int mipLevel, int cubeFace, 
             depth->loadAction = depth->storeAction = 0;
     }
     device.SetRenderTargets(setup);
+}
+
+void DeleteSubProgram(Lumaq::SubProgram* subProgram)
+{
+    if (subProgram != nullptr && s_Shader.destroySubProgram != nullptr)
+        s_Shader.destroySubProgram(subProgram);
 }
 
 bool GPUFencePoolExists()

@@ -17,7 +17,9 @@ class RenderTexture;
 class ShaderPropertySheet;
 struct CreateGpuProgramOutput;
 struct GPUFenceInternals;
-namespace Lumaq { struct SubPrograms; }
+namespace Lumaq { struct SubPrograms; class SubProgram; }
+class SharedMeshData;
+struct SharedTextureData;
 enum ShaderGpuProgramType : int;
 
 struct GfxDeviceShellHooks
@@ -95,9 +97,22 @@ struct GfxDeviceShaderHooks
     // Null: no stage has a program.
     void (*resolveSubPrograms)(const Lumaq::SubPrograms& programs, GpuProgram** gpuPrograms,
                                const GpuProgramParameters** parameters);
+    // Deletes a sub-program the shader layer handed to the device, on the
+    // thread that owns the device. Null: it is not deleted.
+    void (*destroySubProgram)(Lumaq::SubProgram* subProgram);
 };
 void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks);
 const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks();
+
+// The reference counts of the mesh and texture data that callers hand to the
+// device. Any thread. Null: the reference is not dropped.
+struct GfxDeviceSharedDataHooks
+{
+    void (*releaseSharedMeshData)(SharedMeshData* data);
+    void (*releaseSharedTextureData)(SharedTextureData* data);
+};
+void SetGfxDeviceSharedDataHooks(const GfxDeviceSharedDataHooks& hooks);
+const GfxDeviceSharedDataHooks& GetGfxDeviceSharedDataHooks();
 
 // The asynchronous texture upload, which lives above the device: the bodies of
 // the device's AsyncResourceUpload and SyncAsyncResourceUpload, run on the
@@ -113,3 +128,4 @@ const GfxDeviceAsyncUploadHooks& GetGfxDeviceAsyncUploadHooks();
 // The calls above with their defaults.
 void SetActiveRenderTexture(RenderTexture* texture, int mipLevel, int cubeFace, int depthSlice, uint32_t flags);
 bool GPUFencePoolExists();
+void DeleteSubProgram(Lumaq::SubProgram* subProgram);

@@ -414,6 +414,61 @@ bool GfxDeviceRecording::ActivateDisplay(uint32_t display)
     return display == 0;
 }
 
+bool GfxDeviceRecording::SetDisplayTarget(uint32_t display)
+{
+    Record("SetDisplayTarget(%u)", display);
+    return display == 0;
+}
+
+void GfxDeviceRecording::DestroySubProgram(Lumaq::SubProgram* subProgram)
+{
+    Record("DestroySubProgram");
+    DeleteSubProgram(subProgram);
+}
+
+void GfxDeviceRecording::SetComputeProgramName(ComputeProgramHandle handle, const char* name)
+{
+    Record("SetComputeProgramName(%s,%s)", handle.object != nullptr ? "program" : "null", name);
+}
+
+void GfxDeviceRecording::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    Record("ReleaseSharedMeshData");
+    GfxThreadableDevice::ReleaseSharedMeshData(data);
+}
+
+void GfxDeviceRecording::ReleaseSharedTextureData(SharedTextureData* data)
+{
+    Record("ReleaseSharedTextureData");
+    GfxThreadableDevice::ReleaseSharedTextureData(data);
+}
+
+void GfxDeviceRecording::SwitchColorRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents)
+{
+    Record("SwitchColorOutOfFastMemory(%dx%d,%d)", surface->width, surface->height, copyContents ? 1 : 0);
+}
+
+void GfxDeviceRecording::SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents)
+{
+    Record("SwitchDepthOutOfFastMemory(%dx%d,%d)", surface->width, surface->height, copyContents ? 1 : 0);
+}
+
+void GfxDeviceRecording::SwitchColorRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, SurfaceUsage usage,
+                                                                        FastMemoryFlags flags, bool copyContents,
+                                                                        float residency)
+{
+    Record("SwitchColorIntoFastMemory(%dx%d,%u,%u,%d,%g)", surface->width, surface->height, uint32_t(usage),
+           uint32_t(flags), copyContents ? 1 : 0, residency);
+}
+
+void GfxDeviceRecording::SwitchDepthRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, bool first,
+                                                                        SurfaceUsage usage, FastMemoryFlags flags,
+                                                                        bool copyContents, float residency)
+{
+    Record("SwitchDepthIntoFastMemory(%dx%d,%d,%u,%u,%d,%g)", surface->width, surface->height, first ? 1 : 0,
+           uint32_t(usage), uint32_t(flags), copyContents ? 1 : 0, residency);
+}
+
 void GfxDeviceRecording::OnDeviceCreated(bool threaded)
 {
     Record("OnDeviceCreated(%d)", threaded ? 1 : 0);

@@ -42,6 +42,8 @@ public:
     void SetStencilState(const DeviceStencilState* state, int reference) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(ShaderType type) const override { return (m_ActiveShaderStages & (1u << type)) != 0; }
+    void DestroySubProgram(Lumaq::SubProgram* subProgram) override;
+    void SetComputeProgramName(ComputeProgramHandle handle, const char* name) override;
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override;
@@ -89,6 +91,17 @@ public:
     void FinishRendering() override;
     void BeforeDrawCall() override;
     bool ActivateDisplay(uint32_t display) override;
+    bool SetDisplayTarget(uint32_t display) override;
+    void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(SharedTextureData* data) override;
+    void SwitchColorRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents) override;
+    void SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(RenderSurfaceBase* surface, bool copyContents) override;
+    void SwitchColorRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, SurfaceUsage usage,
+                                                        FastMemoryFlags flags, bool copyContents,
+                                                        float residency) override;
+    void SwitchDepthRenderSurfaceIntoFastMemoryPlatform(RenderSurfaceBase* surface, bool first, SurfaceUsage usage,
+                                                        FastMemoryFlags flags, bool copyContents,
+                                                        float residency) override;
     bool ShouldJobsSyncAtEndOfFrame() const override { return m_SyncAtEndOfFrame; }
     void OnDeviceCreated(bool threaded) override;
     // Writes the bound stages as a mask of the stages with a program.

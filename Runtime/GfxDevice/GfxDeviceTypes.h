@@ -259,6 +259,15 @@ enum SurfaceCreateFlags
     kSurfaceCreateFlippedRows = 0x8000,
 };
 
+// How a surface moved into fast (tile) memory is used, and how it moves
+// there; 32-bit values the device passes on (no back end here has such memory).
+enum SurfaceUsage : uint32_t
+{
+};
+enum FastMemoryFlags : uint32_t
+{
+};
+
 // The head of every back end's render-surface record.
 struct RenderSurfaceBase
 {

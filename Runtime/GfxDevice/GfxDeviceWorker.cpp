@@ -595,6 +595,40 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             device.AliasRenderSurfacePlatform(surface->realSurface, textureID);
             break;
         }
+        case kGfxCmd_SwitchColorRenderSurfaceOutOfFastMemoryPlatform:
+        case kGfxCmd_SwitchDepthRenderSurfaceOutOfFastMemoryPlatform:
+        {
+            RenderSurfaceBase* surface = RealSurfaceOf(ReadPointer<RenderSurfaceBase>(queue));
+            const bool copyContents = ReadBool(queue);
+            if (id == kGfxCmd_SwitchColorRenderSurfaceOutOfFastMemoryPlatform)
+                device.SwitchColorRenderSurfaceOutOfFastMemoryPlatform(surface, copyContents);
+            else
+                device.SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(surface, copyContents);
+            queue.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_SwitchColorRenderSurfaceIntoFastMemoryPlatform:
+        {
+            RenderSurfaceBase* surface = RealSurfaceOf(ReadPointer<RenderSurfaceBase>(queue));
+            const SurfaceUsage usage = static_cast<SurfaceUsage>(Read<uint32_t>(queue));
+            const FastMemoryFlags flags = static_cast<FastMemoryFlags>(Read<uint32_t>(queue));
+            const bool copyContents = ReadBool(queue);
+            device.SwitchColorRenderSurfaceIntoFastMemoryPlatform(surface, usage, flags, copyContents, Read<float>(queue));
+            queue.ReadReleaseData();
+            break;
+        }
+        case kGfxCmd_SwitchDepthRenderSurfaceIntoFastMemoryPlatform:
+        {
+            RenderSurfaceBase* surface = RealSurfaceOf(ReadPointer<RenderSurfaceBase>(queue));
+            const bool first = ReadBool(queue);
+            const SurfaceUsage usage = static_cast<SurfaceUsage>(Read<uint32_t>(queue));
+            const FastMemoryFlags flags = static_cast<FastMemoryFlags>(Read<uint32_t>(queue));
+            const bool copyContents = ReadBool(queue);
+            device.SwitchDepthRenderSurfaceIntoFastMemoryPlatform(surface, first, usage, flags, copyContents,
+                                                                  Read<float>(queue));
+            queue.ReadReleaseData();
+            break;
+        }
         case kGfxCmd_DestroyRenderSurfacePlatform:
             device.DestroyRenderSurfacePlatform(RealSurfaceOf(ReadPointer<RenderSurfaceBase>(queue)));
             break;
@@ -1348,6 +1382,25 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         case kGfxCmd_DestroyGpuProgram:
             device.DestroyGpuProgram(ReadPointer<const GpuProgram>(queue));
             break;
+        case kGfxCmd_DestroySubProgram:
+            device.DestroySubProgram(ReadPointer<Lumaq::SubProgram>(queue));
+            break;
+        case kGfxCmd_ReleaseSharedMeshData:
+            device.ReleaseSharedMeshData(ReadPointer<SharedMeshData>(queue));
+            break;
+        case kGfxCmd_ReleaseSharedTextureData:
+            device.ReleaseSharedTextureData(ReadPointer<SharedTextureData>(queue));
+            break;
+        case kGfxCmd_SetDisplayTarget:
+        {
+            const uint32_t display = Read<uint32_t>(queue);
+            ClientRenderSurface* color = ReadPointer<ClientRenderSurface>(queue);
+            ClientRenderSurface* depth = ReadPointer<ClientRenderSurface>(queue);
+            device.SetDisplayTarget(display);
+            color->realSurface = device.GetBackBufferColorSurface();
+            depth->realSurface = device.GetBackBufferDepthSurface();
+            break;
+        }
         case kGfxCmd_SetStereoTarget:
             device.SetStereoTarget(static_cast<StereoscopicEye>(Read<uint32_t>(queue)));
             break;
@@ -1436,6 +1489,7 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         case kGfxCmd_SetRenderSurfaceName:
         case kGfxCmd_SetBufferName:
         case kGfxCmd_SetGpuProgramName:
+        case kGfxCmd_SetComputeProgramName:
         {
             const GfxCmdSurfaceAndValue args = Read<GfxCmdSurfaceAndValue>(queue);
             const char* name = ReadName(queue, args.value);
@@ -1443,8 +1497,10 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
                 device.SetRenderSurfaceName(RealSurfaceOf(static_cast<RenderSurfaceBase*>(args.surface)), name);
             else if (id == kGfxCmd_SetBufferName)
                 device.SetBufferName(RealBufferOf(static_cast<GfxBuffer*>(args.surface)), name);
-            else
+            else if (id == kGfxCmd_SetGpuProgramName)
                 device.SetGpuProgramName(static_cast<GpuProgram*>(args.surface), name);
+            else
+                device.SetComputeProgramName(RealProgramOf(ComputeProgramHandle(args.surface)), name);
             break;
         }
         case kGfxCmd_CreateGPUFence:

@@ -17,7 +17,7 @@ bool PlayerGfxDeviceAdapter::IsInsideFrame() { return m_Device.IsInsideFrame(); 
 void PlayerGfxDeviceAdapter::PresentFrame(int argument) { m_Device.PresentFrame(static_cast<ShaderChannelMask>(argument)); }
 bool PlayerGfxDeviceAdapter::IsValidState() { return m_Device.IsValidState(); }
 bool PlayerGfxDeviceAdapter::HandleInvalidState() { return m_Device.HandleInvalidState(); }
-void PlayerGfxDeviceAdapter::SetDisplayTarget(int display) { m_Device.ActivateDisplay(static_cast<uint32_t>(display)); }
+void PlayerGfxDeviceAdapter::SetDisplayTarget(int display) { m_Device.SetDisplayTarget(static_cast<uint32_t>(display)); }
 
 void PlayerGfxDeviceAdapter::SetBackBufferActive()
 {

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -352,6 +353,10 @@ void InstallTextureLayerHooks(void*)
     GfxDeviceTextureHooks device = GetGfxDeviceTextureHooks();
     device.reloadAllTextures = [] { Texture::ReloadAll(true, true, false); };
     SetGfxDeviceTextureHooks(device);
+
+    GfxDeviceSharedDataHooks shared = GetGfxDeviceSharedDataHooks();
+    shared.releaseSharedTextureData = [](SharedTextureData* data) { data->Release(); };
+    SetGfxDeviceSharedDataHooks(shared);
 
     ShaderTextureHooks shader = GetShaderTextureHooks();
     shader.getTextureID = [](const Texture& t) { return t.GetTextureID(); };

@@ -40,17 +40,6 @@ TextureFormat FormatOrDefault(TextureFormat format)
     return format == TextureFormat(-1) ? kTexFormatARGB32 : format;
 }
 
-// The device releases its reference once the upload has been consumed; a
-// recording client is first made to consume what it holds.
-void ReleaseSharedTextureData(GfxDevice& device, SharedTextureData* data)
-{
-    if (data == nullptr)
-        return;
-    if (&device != GetUncheckedRealGfxDevice())
-        device.WaitOnCPUFence(device.InsertCPUFence());
-    data->Release();
-}
-
 template<class Offset>
 bool SkipMipLevels(int count, TextureFormat format, int mipCount, Offset advance, int* width, int* height, int* skipped,
                    bool keepOneMoreLevel)
@@ -422,7 +411,8 @@ void Texture2D::UploadTexture(int)
     m_TextureSettings.Apply(device, m_TexID, GetDimension(), scaled->GetMipCount() > 1, colorSpace,
                             GetShadowSamplingMode(), !IsPOT(scaled->GetWidth()) || !IsPOT(scaled->GetHeight()));
     m_Uploaded = true;
-    ReleaseSharedTextureData(device, scaled);
+    // The device drops this reference once the upload has read the bytes.
+    device.ReleaseSharedTextureData(scaled);
 
     if (m_UsageMode == kTexUsageAlwaysPadded || (m_Width == m_GPUWidth && m_Height == m_GPUHeight))
         padded->Release();
@@ -441,7 +431,7 @@ void Texture2D::UploadTexture(int)
         RegisterTextureID(m_UnscaledTexID, this);
         m_TextureSettings.Apply(device, m_UnscaledTexID, GetDimension(), padded->GetMipCount() > 1, colorSpace,
                                 GetShadowSamplingMode(), !IsPOT(padded->GetWidth()) || !IsPOT(padded->GetHeight()));
-        ReleaseSharedTextureData(device, padded);
+        device.ReleaseSharedTextureData(padded);
     }
 
     device.SetTextureName(m_TexID, GetName());

@@ -211,6 +211,7 @@ void InstallShaderLayerHooks(void*)
     device.retainSheet = &RetainSheet;
     device.releaseSheet = &ReleaseSheet;
     device.resolveSubPrograms = &ResolveSubPrograms;
+    device.destroySubProgram = [](SubProgram* sub) { VORLA_DELETE(sub, kMemShader); };
     SetGfxDeviceShaderHooks(device);
 
     PlayerGraphicsHooks player = GetPlayerGraphicsHooks();

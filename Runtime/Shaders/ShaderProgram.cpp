@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/PropertyNamesSet.h"
 
@@ -20,6 +21,17 @@ bool IsNullDevice()
 GfxDevice* Device()
 {
     return GetShaderGfxDevice();
+}
+
+// The device deletes it once nothing recorded before still names it (it
+// reaches back here through the shader hooks).
+void HandSubProgramToDevice(SubProgram* sub)
+{
+    GfxDevice* device = Device();
+    if (device != nullptr && GetGfxDeviceShaderHooks().destroySubProgram != nullptr)
+        device->DestroySubProgram(sub);
+    else
+        VORLA_DELETE(sub, kMemShader);
 }
 
 // Carry-save popcount over the four words.
@@ -165,7 +177,7 @@ Program::Program(MemLabelId label, size_t expectedCount, ShaderType stage)
 Program::~Program()
 {
     for (SubProgram* sub : m_SubPrograms)
-        VORLA_DELETE(sub, kMemShader);
+        HandSubProgramToDevice(sub);
 }
 
 void Program::Release()
@@ -271,7 +283,7 @@ void Program::RemoveVariants(const dynamic_array<ShaderKeywordSet>& sets)
                 ++i;
                 continue;
             }
-            VORLA_DELETE(m_SubPrograms[i], kMemShader);
+            HandSubProgramToDevice(m_SubPrograms[i]);
             m_SubPrograms[i] = m_SubPrograms.back();
             m_KeywordSets[i] = m_KeywordSets.back();
             m_SubPrograms.pop_back();

@@ -574,8 +574,8 @@ GLenum ApiGLES::BindMemoryBuffer(GLuint buffer, gl::BufferTarget target)
 {
     const GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
     const gl::BufferTarget used = caps.useMaliBufferTargets ? target : static_cast<gl::BufferTarget>(caps.bufferTarget);
-    if (used == gl::kElementArrayBuffer)
-        g_DeviceStateGLES.vertexInputChanged = true;
+    if (used == gl::kElementArrayBuffer && g_DeviceStateGLES != nullptr)
+        g_DeviceStateGLES->vertexInputChanged = true;
     if (!(m_CacheOn && m_Buffer[used] == buffer))
     {
         m_Buffer[used] = buffer;
@@ -594,7 +594,8 @@ void ApiGLES::UnbindMemoryBuffer(gl::BufferTarget target)
 
 void ApiGLES::BindElementArrayBuffer(GLuint buffer)
 {
-    g_DeviceStateGLES.vertexInputChanged = true;
+    if (g_DeviceStateGLES != nullptr)
+        g_DeviceStateGLES->vertexInputChanged = true;
     if (m_CacheOn && m_Buffer[gl::kElementArrayBuffer] == buffer)
         return;
     m_Buffer[gl::kElementArrayBuffer] = buffer;

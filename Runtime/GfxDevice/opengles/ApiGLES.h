@@ -18,8 +18,9 @@ struct GfxTextureSamplingParams;
 template<class T>
 struct RectT;
 
-// The device state the wrapper flags for the device.
-extern DeviceStateGLES g_DeviceStateGLES;
+// The GL device's own state, which the wrapper flags; null while no GL
+// device is initialised. Set in the device's Init only.
+extern DeviceStateGLES* g_DeviceStateGLES;
 
 class ApiGLES : public ApiFunctionGLES
 {

@@ -54,8 +54,8 @@ const char* OutputExpression(BlitFramebufferAlphaMode alphaMode, BlitFramebuffer
 
 void Draw(BlitFramebufferDrawQuad& quad, GfxDevice& device, TextureID texture, const float uvOffsetAndScale[4])
 {
-    ApiGLES& api = *g_DeviceStateGLES.api;
-    gles::UseGLSLProgram(g_DeviceStateGLES, quad.program, false, 0, 0);
+    ApiGLES& api = *g_DeviceStateGLES->api;
+    gles::UseGLSLProgram(*g_DeviceStateGLES, quad.program, false, 0, 0);
     api.SetVertexArrayAttrib(0, quad.vertexBuffer, kVertexFormatFloat, 4, 4 * sizeof(float), nullptr);
     api.BindElementArrayBuffer(quad.indexBuffer);
     if (const GLESTexture* record = gles::QueryTexture(texture))
@@ -78,7 +78,7 @@ bool InitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad, BlitFramebufferAlp
 {
     if (quad.program != 0)
         return true;
-    ApiGLES& api = *g_DeviceStateGLES.api;
+    ApiGLES& api = *g_DeviceStateGLES->api;
     const int level = GetGraphicsCapsGLES().featureLevel;
     const char* version = VersionLine(level);
     const char* defines = level == kGfxLevelES2 ? kDefinesES2 : kDefines;
@@ -111,13 +111,13 @@ bool InitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad, BlitFramebufferAlp
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kCompareDisabled;
-    quad.depthState = gles::CreateDepthState(g_DeviceStateGLES, depth);
+    quad.depthState = gles::CreateDepthState(*g_DeviceStateGLES, depth);
     GfxStencilState stencil = {};
     stencil.readMask = 255;
     stencil.writeMask = 255;
     stencil.stencilFuncFront = kCompareAlways;
     stencil.stencilFuncBack = kCompareAlways;
-    quad.stencilState = gles::CreateStencilState(g_DeviceStateGLES, stencil);
+    quad.stencilState = gles::CreateStencilState(*g_DeviceStateGLES, stencil);
     GfxBlendState blend = {};
     for (GfxBlendState::RenderTarget& target : blend.renderTargets)
     {
@@ -126,17 +126,17 @@ bool InitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad, BlitFramebufferAlp
         target.dstBlend = target.dstBlendAlpha = kBlendZero;
         target.blendOp = target.blendOpAlpha = kBlendOpAdd;
     }
-    quad.blendState = gles::CreateBlendState(g_DeviceStateGLES, blend);
+    quad.blendState = gles::CreateBlendState(*g_DeviceStateGLES, blend);
     GfxRasterState raster = {};
     raster.cullMode = kCullOff;
     raster.depthClip = 1;
-    quad.rasterState = gles::CreateRasterState(g_DeviceStateGLES, raster);
+    quad.rasterState = gles::CreateRasterState(*g_DeviceStateGLES, raster);
     return true;
 }
 
 void UninitializeBlitFramebuffer(BlitFramebufferDrawQuad& quad)
 {
-    if (ApiGLES* api = g_DeviceStateGLES.api)
+    if (ApiGLES* api = g_DeviceStateGLES != nullptr ? g_DeviceStateGLES->api : nullptr)
     {
         if (quad.program != 0)
             api->DeleteProgram(quad.program);

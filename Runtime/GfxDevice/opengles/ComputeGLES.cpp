@@ -237,7 +237,7 @@ void ComputeGLES::SetComputeBuffer(ComputeBufferID id, int bindPoint, ComputeBuf
             {
                 AddPendingBarrier(data->writeTime, gles::kBarrierTextureFetch);
                 if (const GLESTexture* record = gles::QueryTexture(texture))
-                    gles::SetTexture(g_DeviceStateGLES, record->texture, GL_TEXTURE_BUFFER, bindPoint & 0xFFFF, kNoInlineSampler);
+                    gles::SetTexture(*g_DeviceStateGLES, record->texture, GL_TEXTURE_BUFFER, bindPoint & 0xFFFF, kNoInlineSampler);
             }
             else
                 SetImageTexture(texture, bindPoint & 0x3FFFFFFF);
@@ -463,7 +463,7 @@ void ComputeGLES::ResolveComputeProgramResources(ComputeProgramHandle handle, Co
     }
     kernel.cbs.clear();
 
-    gles::UseGLSLProgram(g_DeviceStateGLES, program, false, 0, 0);
+    gles::UseGLSLProgram(*g_DeviceStateGLES, program, false, 0, 0);
     GpuProgramParameters params;
     gles::FillParamsBaseGLES(program, params, nullptr, nullptr, false);
     GLint groupSize[3] = { 0, 0, 0 };
@@ -637,7 +637,7 @@ void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, unsigned i
 {
     if (!handle.IsValid())
         return;
-    gles::UseGLSLProgram(g_DeviceStateGLES, GetProgramName(handle), false, 0, 0);
+    gles::UseGLSLProgram(*g_DeviceStateGLES, GetProgramName(handle), false, 0, 0);
     SetRelevantBarrierMask(gles::kBarrierMaskDispatch);
     DoMemoryBarriers();
     gGL->Dispatch(x, y, z);
@@ -664,7 +664,7 @@ void ComputeGLES::DispatchComputeProgram(ComputeProgramHandle handle, ComputeBuf
         PrepareIndirectArguments(arguments, gles::kBarrierMaskDispatch | gles::BarrierBit(gles::kBarrierCommand));
     if (buffer == nullptr)
         return;
-    gles::UseGLSLProgram(g_DeviceStateGLES, GetProgramName(handle), false, 0, 0);
+    gles::UseGLSLProgram(*g_DeviceStateGLES, GetProgramName(handle), false, 0, 0);
     DoMemoryBarriers();
     buffer->GetDataBuffer()->RecordRender();
     gGL->DispatchIndirect(buffer->GetGLName(), static_cast<GLintptr>(offset));
@@ -745,7 +745,7 @@ void ComputeGLES::UpdateComputeResources(unsigned int textureCount, const Textur
         if (record == nullptr)
             continue;
         AddPendingBarrier(record->writeTime, gles::kBarrierTextureFetch);
-        gles::SetTexture(g_DeviceStateGLES, record->texture, gGL->GetTextureTarget(dimensions[i], record->texture),
+        gles::SetTexture(*g_DeviceStateGLES, record->texture, gGL->GetTextureTarget(dimensions[i], record->texture),
             textureBinds[i] & 0xFFFF, samplers[i] >> 16);
     }
     for (unsigned int i = 0; i < bufferCount; ++i)

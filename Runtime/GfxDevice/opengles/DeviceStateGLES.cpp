@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderStateGLES.h"
 
-DeviceStateGLES g_DeviceStateGLES;
+DeviceStateGLES* g_DeviceStateGLES = nullptr;
 
 namespace
 {

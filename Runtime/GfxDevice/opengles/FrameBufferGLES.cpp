@@ -85,7 +85,7 @@ void ClearCurrentFramebuffer(ApiGLES& api, bool color, bool depth, bool stencil,
 {
     // The write masks are opened through the current state objects, so the
     // device knows what GL holds and the next state set closes them again.
-    DeviceStateGLES& state = g_DeviceStateGLES;
+    DeviceStateGLES& state = *g_DeviceStateGLES;
     GLbitfield mask = 0;
     if (color)
     {

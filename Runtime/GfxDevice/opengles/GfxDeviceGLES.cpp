@@ -60,7 +60,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
         ReleaseBufferManagerGLES();
         m_VertexDeclarations.Clear();
         if (GetGraphicsCapsGLES().hasSamplerObject)
-            for (GLuint& sampler : g_DeviceStateGLES.samplers)
+            for (GLuint& sampler : m_State.samplers)
                 if (sampler != 0)
                 {
                     m_Api.glDeleteSamplers(1, &sampler);
@@ -70,11 +70,10 @@ GfxDeviceGLES::~GfxDeviceGLES()
         // They lived in the context's framebuffers.
         m_BackBufferColor = m_BackBufferDepth = nullptr;
     }
-    if (g_DeviceStateGLES.api == &m_Api)
-    {
-        gles::ClearRenderStates(g_DeviceStateGLES);
-        g_DeviceStateGLES = DeviceStateGLES{};
-    }
+    if (m_State.api == &m_Api)
+        gles::ClearRenderStates(m_State);
+    if (g_DeviceStateGLES == &m_State)
+        g_DeviceStateGLES = nullptr;
     if (s_Device == this)
         s_Device = nullptr;
     ContextGLES::Destroy();
@@ -95,9 +94,10 @@ bool GfxDeviceGLES::Init(int level)
         m_Renderer = kGfxRendererOpenGLES3x;
     else if (IsGfxLevelCore(level))
         m_Renderer = kGfxRendererOpenGLCore;
+    g_DeviceStateGLES = &m_State;
     m_Context = VORLA_NEW(GfxContextGLES, kMemGfxDevice)();
     m_Api.Init(GetCurrentContextGLES(), level);
-    g_DeviceStateGLES.api = &m_Api;
+    m_State.api = &m_Api;
     s_Device = this;
     SetActiveContext(reinterpret_cast<void*>(GfxContextGLES::kEngineContext));
     // The version is the context's own; the level may be lower.
@@ -105,7 +105,7 @@ bool GfxDeviceGLES::Init(int level)
     printf_console("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                    IsGfxLevelES(level) ? " ES " : " ", caps.gles.majorVersion, caps.gles.minorVersion,
                    GetGfxDeviceLevelString(level), static_cast<int>(m_Api.GetContext()));
-    gles::InitCommonState(*m_Context, g_DeviceStateGLES);
+    gles::InitCommonState(*m_Context, m_State);
     InvalidateState();
     m_PrepareShadersOnCallingSide = true;
     m_GlobalDepthBiasFactor = 0.0f;
@@ -145,7 +145,7 @@ void GfxDeviceGLES::RenderTargetBarrier()
 void GfxDeviceGLES::SetActiveContext(void* context)
 {
     m_Context->MakeCurrent(m_Api, reinterpret_cast<gl::ContextHandle>(context));
-    gles::Invalidate(*m_Context, g_DeviceStateGLES);
+    gles::Invalidate(*m_Context, m_State);
     ProcessPendingMipGens();
     ActiveContextFramebufferChanged();
 }
@@ -284,7 +284,11 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     OnDeleteBuffer(buffer);
+    const ComputeBufferID computeID = buffer->desc.computeID;
+    const bool compute = (static_cast<uint32_t>(buffer->desc.target) & BufferGLES::kComputeTargetMask) != 0;
     VORLA_DELETE(buffer, kMemGfxDevice);
+    if (compute)
+        FreeComputeBufferID(computeID);
 }
 
 void GfxDeviceGLES::EnsureBuffer(BufferGLES& buffer, size_t size)

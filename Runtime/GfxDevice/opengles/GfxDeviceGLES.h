@@ -48,8 +48,8 @@ public:
     // --- Frames, contexts, presentation, buffers, debug names (GfxDeviceGLES.cpp)
     // The current context's framebuffer manager.
     GfxFramebufferGLES& GetFramebuffer();
-    // The device state (the global g_DeviceStateGLES).
-    DeviceStateGLES& GetState() { return g_DeviceStateGLES; }
+    // The device's render-state cache; g_DeviceStateGLES points here once Init ran.
+    DeviceStateGLES& GetState() { return m_State; }
     void OnDeviceCreated(bool) override {}
     int GetDeviceLevel() const override;
     void BeforePluginRender() override;
@@ -150,6 +150,7 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(ShaderType type) const override;
     void DestroyGpuProgram(const GpuProgram* program) override;
+    void DestroySubProgram(Lumaq::SubProgram* subProgram) override;
     GlslGpuProgramGLES* GetActiveProgram() const { return m_ActiveProgram; }
 
     // Binds the pending target, the program and the built-in matrices. A
@@ -288,6 +289,7 @@ public:
 private:
     ApiGLES m_Api;
     GfxContextGLES* m_Context = nullptr;
+    DeviceStateGLES m_State;
 
     // --- Device core members
     void SetFrontFace();

@@ -3,6 +3,7 @@
 
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -82,22 +83,22 @@ bool TopologyMatches(GLenum geometryInput, GfxPrimitiveType topology)
 
 DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
 {
-    return const_cast<DeviceBlendStateGLES*>(gles::CreateBlendState(g_DeviceStateGLES, state));
+    return const_cast<DeviceBlendStateGLES*>(gles::CreateBlendState(m_State, state));
 }
 
 DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
 {
-    return const_cast<DeviceDepthStateGLES*>(gles::CreateDepthState(g_DeviceStateGLES, state));
+    return const_cast<DeviceDepthStateGLES*>(gles::CreateDepthState(m_State, state));
 }
 
 DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
 {
-    return const_cast<DeviceStencilStateGLES*>(gles::CreateStencilState(g_DeviceStateGLES, state));
+    return const_cast<DeviceStencilStateGLES*>(gles::CreateStencilState(m_State, state));
 }
 
 DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
 {
-    return const_cast<DeviceRasterState*>(gles::CreateRasterState(g_DeviceStateGLES, state));
+    return const_cast<DeviceRasterState*>(gles::CreateRasterState(m_State, state));
 }
 
 void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
@@ -107,28 +108,28 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
         return;
     // A dummy colour target is never attached: nothing may be written to it.
     if (gles::IsDummySurface(GetFramebuffer().GetPendingSetup().color[0]))
-        blend = gles::UpdateColorMask(g_DeviceStateGLES, blend, 0);
+        blend = gles::UpdateColorMask(m_State, blend, 0);
     else if (blend->sourceState.renderTargets[0].writeMask == 0)
-        blend = g_DeviceStateGLES.noColorBlendState;
-    gles::ApplyBlendState(g_DeviceStateGLES, blend, GetActiveRenderTargetCount());
+        blend = m_State.noColorBlendState;
+    gles::ApplyBlendState(m_State, blend, GetActiveRenderTargetCount());
 }
 
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     const DeviceDepthStateGLES* depth = static_cast<const DeviceDepthStateGLES*>(state);
     if (gles::IsDummySurface(GetFramebuffer().GetPendingSetup().depth))
-        depth = g_DeviceStateGLES.defaultDepthState;
-    gles::ApplyDepthState(g_DeviceStateGLES, depth);
+        depth = m_State.defaultDepthState;
+    gles::ApplyDepthState(m_State, depth);
 }
 
 void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int reference)
 {
-    gles::ApplyStencilState(g_DeviceStateGLES, static_cast<const DeviceStencilStateGLES*>(state), reference);
+    gles::ApplyStencilState(m_State, static_cast<const DeviceStencilStateGLES*>(state), reference);
 }
 
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
-    DeviceStateGLES& device = g_DeviceStateGLES;
+    DeviceStateGLES& device = m_State;
     if (state == nullptr)
         state = device.rasterState;
     if (state == nullptr)
@@ -178,7 +179,7 @@ void GfxDeviceGLES::SetForceCullMode(CullMode mode)
         return;
     m_ForceCullMode = mode;
     m_RenderStateDirty = true;
-    SetRasterState(g_DeviceStateGLES.rasterState);
+    SetRasterState(m_State.rasterState);
 }
 
 void GfxDeviceGLES::SetFrontFace()
@@ -269,7 +270,7 @@ void GfxDeviceGLES::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_WorldMatrixChanged = true;
-    gles::Invalidate(*m_Context, g_DeviceStateGLES);
+    gles::Invalidate(*m_Context, m_State);
     // The wrapper's reset leaves the scissor test off.
     m_ScissorEnabled = false;
     SetFrontFace();
@@ -361,11 +362,11 @@ void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* te
         const GLESTexture* record = gles::QueryTexture(param.textureID);
         if (record == nullptr)
         {
-            gles::SetTexture(g_DeviceStateGLES, 0, GL_TEXTURE_2D, param.textureUnit, DeviceStateGLES::kInlineSamplerCount);
+            gles::SetTexture(m_State, 0, GL_TEXTURE_2D, param.textureUnit, DeviceStateGLES::kInlineSamplerCount);
             continue;
         }
         m_Compute.AddPendingBarrier(record->writeTime, gles::kBarrierTextureFetch);
-        gles::SetTexture(g_DeviceStateGLES, record->texture, record->target, param.textureUnit,
+        gles::SetTexture(m_State, record->texture, record->target, param.textureUnit,
                          DeviceStateGLES::kInlineSamplerCount);
     }
 }
@@ -377,7 +378,7 @@ void GfxDeviceGLES::SetTextureSamplingParams(TextureID id, const GfxTextureSampl
     const GLESTexture* record = gles::EnsureTexture(m_Api, id, gl::DefaultTextureTarget(params.dimension));
     if (record == nullptr)
         return;
-    gles::SetTexture(g_DeviceStateGLES, record->texture, record->target, 0, DeviceStateGLES::kInlineSamplerCount);
+    gles::SetTexture(m_State, record->texture, record->target, 0, DeviceStateGLES::kInlineSamplerCount);
     m_Api.TextureSampler(record->texture, record->target, params, static_cast<TextureColorSpace>(params.colorSpace));
 }
 
@@ -465,6 +466,11 @@ void GfxDeviceGLES::DestroyGpuProgram(const GpuProgram* program)
     }
     GpuProgram* owned = const_cast<GpuProgram*>(program);
     VORLA_DELETE(owned, kMemGfxDevice);
+}
+
+void GfxDeviceGLES::DestroySubProgram(Lumaq::SubProgram* subProgram)
+{
+    DeleteSubProgram(subProgram);
 }
 
 void GfxDeviceGLES::UploadBuiltinMatrix(int entry, const Matrix4x4f& matrix)

@@ -127,8 +127,8 @@ void GfxDeviceGLES::DeleteTexture(TextureID id)
     DeleteSparseTextureGLES(id);
     const int units = std::min(GetGraphicsCapsGLES().maxTextureUnits, static_cast<int>(DeviceStateGLES::kTextureUnitCount));
     for (int unit = 0; unit < units; ++unit)
-        if (g_DeviceStateGLES.textures[unit].texture == record->texture)
-            gles::Invalidate(g_DeviceStateGLES.textures[unit]);
+        if (m_State.textures[unit].texture == record->texture)
+            gles::Invalidate(m_State.textures[unit]);
     GLuint texture = record->texture;
     GLuint view = record->imageView;
     gles::EraseTexture(id);

@@ -819,7 +819,7 @@ void GlslGpuProgramGLES::Bind(uint32_t applyCounter, const GpuProgramParameters&
         return;
     SwitchProgram(instancingArraySize);
     GLProgram& program = m_Programs[m_Current];
-    gles::UseGLSLProgram(g_DeviceStateGLES, program.name, m_HasStage[kHull], m_PatchVertices, m_ClipDistanceMask);
+    gles::UseGLSLProgram(*g_DeviceStateGLES, program.name, m_HasStage[kHull], m_PatchVertices, m_ClipDistanceMask);
     m_UniformCache.Submit(program.applyCounter, parameters, program.locations);
     program.applyCounter = applyCounter;
 }

@@ -49,7 +49,9 @@ uint64_t ChainSize(GraphicsFormat format, int width, int height, int depth, bool
 
 void ForgetUnitsHolding(GLuint texture)
 {
-    for (TextureUnitStateGLES& unit : g_DeviceStateGLES.textures)
+    if (g_DeviceStateGLES == nullptr)
+        return;
+    for (TextureUnitStateGLES& unit : g_DeviceStateGLES->textures)
         if (unit.texture == texture)
             gles::Invalidate(unit);
 }
@@ -162,7 +164,7 @@ void EraseTexture(TextureID id)
 void BindTexture(const GLESTexture& record, int unit)
 {
     // The unit keeps its sampler: uploads and copies do not sample.
-    SetTexture(g_DeviceStateGLES, record.texture, record.target, unit, g_DeviceStateGLES.textures[unit].samplerKey);
+    SetTexture(*g_DeviceStateGLES, record.texture, record.target, unit, g_DeviceStateGLES->textures[unit].samplerKey);
 }
 
 bool UploadTexture(ApiGLES& api, GLESTexture& record, GraphicsFormat format, const uint8_t* data, size_t dataSize,
@@ -259,7 +261,7 @@ bool UploadTexture2DSubData(ApiGLES& api, GLuint texture, GraphicsFormat format,
 {
     if (width <= 0 || height <= 0 || data == nullptr)
         return false;
-    SetTexture(g_DeviceStateGLES, texture, GL_TEXTURE_2D, 0, g_DeviceStateGLES.textures[0].samplerKey);
+    SetTexture(*g_DeviceStateGLES, texture, GL_TEXTURE_2D, 0, g_DeviceStateGLES->textures[0].samplerKey);
     const uint64_t size = ComputeMipmapSize(width, height, format);
     if (!CheckSize(size, dataSize, width, height, format))
         return false;

@@ -218,7 +218,7 @@ const TFShader* FindOrCreateShader(ShaderChannelMask channels, int bonesPerVerte
         shader.boneLocation = api.glGetUniformLocation(program, "bones");
         if (kind == TFBoneDataMethod::kTexture)
         {
-            gles::UseGLSLProgram(g_DeviceStateGLES, program, false, 0, 0);
+            gles::UseGLSLProgram(*g_DeviceStateGLES, program, false, 0, 0);
             api.glUniform1i(shader.boneLocation, 0);
         }
     }
@@ -261,7 +261,7 @@ void SetSkinningVertexState(const DeferredSkinningOperation& op)
     for (GLuint i = attribute; i < static_cast<GLuint>(limit); ++i)
         api.DisableVertexArrayAttrib(i);
     // The next draw sets its own attributes again.
-    g_DeviceStateGLES.vertexInputChanged = true;
+    g_DeviceStateGLES->vertexInputChanged = true;
 }
 
 void Flush()
@@ -275,7 +275,7 @@ void Flush()
         DataBufferGLES* destination = static_cast<BufferGLES*>(op.destination)->GetDataBuffer();
         destination->EnsureStorage(destination->GetSize());
         api.BindTransformFeedbackBuffer(0, destination->GetBuffer());
-        gles::UseGLSLProgram(g_DeviceStateGLES, op.shader->program, false, 0, 0);
+        gles::UseGLSLProgram(*g_DeviceStateGLES, op.shader->program, false, 0, 0);
         TFBoneDataMethod* method = op.pose->GetMethod();
         method->BindForRendering(op.shader->boneLocation);
         SetSkinningVertexState(op);
@@ -428,7 +428,7 @@ void TextureTFMethod::UnmapBoneBuffer()
 
 void TextureTFMethod::BindForRendering(GLint)
 {
-    gles::SetTexture(g_DeviceStateGLES, m_Textures[m_Current], GL_TEXTURE_2D, 0, kNoInlineSampler);
+    gles::SetTexture(*g_DeviceStateGLES, m_Textures[m_Current], GL_TEXTURE_2D, 0, kNoInlineSampler);
 }
 
 void TextureTFMethod::DoneRendering()

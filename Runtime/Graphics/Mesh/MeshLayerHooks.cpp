@@ -1,8 +1,11 @@
 // Installs the mesh layer's side of the seams below it at start-up: the
 // player's graphics start-up and clean-up resolve and forget the default
 // vertex formats, the device's dynamic batching transforms vertices
-// through the mesh layer's routines, and the player registers the mesh class.
+// through the mesh layer's routines, the device drops references of mesh
+// data, and the player registers the mesh class.
 #include "Runtime/GfxDevice/DynamicBatching.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -42,4 +45,8 @@ void InstallMeshLayerHooks(void*)
     VertexTransformHooks transform = GetVertexTransformHooks();
     transform.transformVerticesStrided = &TransformVerticesStridedARM;
     SetVertexTransformHooks(transform);
+
+    GfxDeviceSharedDataHooks shared = GetGfxDeviceSharedDataHooks();
+    shared.releaseSharedMeshData = [](SharedMeshData* data) { data->Release(); };
+    SetGfxDeviceSharedDataHooks(shared);
 }

@@ -186,11 +186,9 @@ void Mesh::CreateMesh()
     GfxDevice& device = GetGfxDevice();
     const bool dynamic = (m_StateBits & kDynamic) != 0;
     const bool internal = (m_StateBits & kInternalMesh) != 0;
-    // Handing the shared bytes by reference (flags 1) is only safe for a
-    // device that reads them inside the call: a client device may read them
-    // on its render thread after the reference below is dropped, so until
-    // devices take that reference themselves it gets copies.
-    const GfxUpdateBufferFlags shared = &device == GetUncheckedRealGfxDevice() ? 1 : 0;
+    // The bytes go by reference (flags 1): the device drops the reference
+    // taken above once it has read them, on the render thread when threaded.
+    const GfxUpdateBufferFlags shared = 1;
 
     if ((m_StateBits & kVerticesDirty) != 0)
     {
@@ -241,7 +239,7 @@ void Mesh::CreateMesh()
         }
     }
 
-    held->Release();
+    device.ReleaseSharedMeshData(held);
     m_StateBits &= ~uint32_t(kVerticesDirty | kIndicesDirty);
     InvalidateGpuSkinSourceBuffers();
 }

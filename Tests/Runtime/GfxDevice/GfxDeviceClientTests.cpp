@@ -1,14 +1,17 @@
 #include "GfxDeviceClientTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxCommands.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ThreadedDeviceObjects.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -530,4 +533,116 @@ TEST(GfxDeviceClientThreaded, DestructionQuitsTheRenderThreadThenDestroysTheReal
     EXPECT_TRUE(state.destroyedOnMain) << "the worker joins, then destroys the real device on this thread";
     EXPECT_EQ(0, state.liveBuffersAtDestruction) << "buffer commands ran before the render thread left its loop";
     EXPECT_FALSE(state.declarationCacheAtDestruction) << "the declaration cache went first";
+}
+
+namespace
+{
+// What the device's release and destroy hooks were handed, in order.
+std::vector<const void*> g_HookCalls;
+
+class HookCapture
+{
+public:
+    HookCapture() : m_Shader(GetGfxDeviceShaderHooks()), m_Shared(GetGfxDeviceSharedDataHooks())
+    {
+        g_HookCalls.clear();
+        GfxDeviceShaderHooks shader = m_Shader;
+        shader.destroySubProgram = [](Lumaq::SubProgram* p) { g_HookCalls.push_back(p); };
+        SetGfxDeviceShaderHooks(shader);
+        GfxDeviceSharedDataHooks shared = m_Shared;
+        shared.releaseSharedMeshData = [](SharedMeshData* p) { g_HookCalls.push_back(p); };
+        shared.releaseSharedTextureData = [](SharedTextureData* p) { g_HookCalls.push_back(p); };
+        SetGfxDeviceSharedDataHooks(shared);
+    }
+    ~HookCapture()
+    {
+        SetGfxDeviceShaderHooks(m_Shader);
+        SetGfxDeviceSharedDataHooks(m_Shared);
+    }
+
+private:
+    GfxDeviceShaderHooks m_Shader;
+    GfxDeviceSharedDataHooks m_Shared;
+};
+} // namespace
+
+// The same calls in mode 1 (straight to the real device) and threaded (the
+// render thread runs them); the threaded client hands nothing over before
+// the render thread reaches the command.
+TEST(GfxDeviceClientModes, ReleasesDestroysAndSurfaceSwitchesReachTheRealDevice)
+{
+    for (const GfxThreadingMode mode : {kGfxThreadingModeNonThreadedClient, kGfxThreadingModeThreaded})
+    {
+        HookCapture hooks;
+        ClientHarness harness(mode, kGfxCreateDeviceNoWorker, NewRecordingDevice());
+        GfxDeviceClient& client = harness.Client();
+        const bool threaded = mode == kGfxThreadingModeThreaded;
+        int sub = 0, mesh = 0, texture = 0, program = 0;
+        ComputeProgramCell cell;
+        cell.realProgram = &program;
+        RenderSurfaceHandle color = client.CreateRenderColorSurface(TextureID(21), 16, 8, 1, 1, kTexDim2D,
+                                                                    kRTFormatARGB32, 0);
+        client.DestroySubProgram(reinterpret_cast<Lumaq::SubProgram*>(&sub));
+        client.ReleaseSharedMeshData(reinterpret_cast<SharedMeshData*>(&mesh));
+        client.ReleaseSharedTextureData(reinterpret_cast<SharedTextureData*>(&texture));
+        client.SwitchColorRenderSurfaceIntoFastMemoryPlatform(color.object, SurfaceUsage(2), FastMemoryFlags(5), true,
+                                                              0.75f);
+        client.SwitchDepthRenderSurfaceIntoFastMemoryPlatform(color.object, true, SurfaceUsage(1), FastMemoryFlags(3),
+                                                              false, 0.5f);
+        client.SwitchColorRenderSurfaceOutOfFastMemoryPlatform(color.object, true);
+        client.SwitchDepthRenderSurfaceOutOfFastMemoryPlatform(color.object, false);
+        client.SetComputeProgramName(ComputeProgramHandle(&cell), "skin");
+        EXPECT_EQ(threaded ? 0u : 3u, g_HookCalls.size()) << "mode " << mode;
+        if (threaded)
+            harness.Drain();
+        const std::vector<const void*> handed = {&sub, &mesh, &texture};
+        EXPECT_EQ(handed, g_HookCalls) << "mode " << mode;
+        const std::vector<std::string> expected = {
+            "DestroySubProgram",
+            "ReleaseSharedMeshData",
+            "ReleaseSharedTextureData",
+            "SwitchColorIntoFastMemory(16x8,2,5,1,0.75)",
+            "SwitchDepthIntoFastMemory(16x8,1,1,3,0,0.5)",
+            "SwitchColorOutOfFastMemory(16x8,1)",
+            "SwitchDepthOutOfFastMemory(16x8,0)",
+            "SetComputeProgramName(program,skin)",
+        };
+        std::vector<std::string> seen;
+        for (const char* prefix : {"Destroy", "Release", "Switch", "SetComputeProgramName"})
+            for (const core::string& entry : harness.Real().RecordOf(prefix))
+                seen.push_back(entry.c_str());
+        std::vector<std::string> sortedExpected = expected;
+        std::sort(sortedExpected.begin(), sortedExpected.end());
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(sortedExpected, seen) << "mode " << mode;
+        client.DestroyRenderSurface(color);
+        if (threaded)
+            harness.Drain();
+    }
+}
+
+TEST(GfxDeviceClientModes, SetDisplayTargetAnswersTrueAndTheBackBufferFollowsTheRealOne)
+{
+    for (const GfxThreadingMode mode : {kGfxThreadingModeNonThreadedClient, kGfxThreadingModeThreaded})
+    {
+        ClientHarness harness(mode, kGfxCreateDeviceNoWorker, NewRecordingDevice());
+        GfxDeviceClient& client = harness.Client();
+        ClientRenderSurface* color = static_cast<ClientRenderSurface*>(client.GetBackBufferColorSurface());
+        ClientRenderSurface* depth = static_cast<ClientRenderSurface*>(client.GetBackBufferDepthSurface());
+        color->realSurface = depth->realSurface = nullptr;
+        EXPECT_TRUE(client.SetDisplayTarget(1)) << "mode " << mode;
+        if (mode == kGfxThreadingModeThreaded)
+        {
+            EXPECT_EQ(10195, harness.RingAt<int32_t>(0));
+            EXPECT_EQ(1u, harness.RingAt<uint32_t>(4));
+            EXPECT_EQ(static_cast<void*>(color), harness.RingAt<void*>(8));
+            EXPECT_EQ(static_cast<void*>(depth), harness.RingAt<void*>(16));
+            harness.Drain();
+        }
+        const dynamic_array<core::string> switches = harness.Real().RecordOf("SetDisplayTarget");
+        ASSERT_EQ(1u, switches.size()) << "mode " << mode;
+        EXPECT_STREQ("SetDisplayTarget(1)", switches[0].c_str());
+        EXPECT_EQ(harness.Real().GetBackBufferColorSurface(), color->realSurface) << "mode " << mode;
+        EXPECT_EQ(harness.Real().GetBackBufferDepthSurface(), depth->realSurface) << "mode " << mode;
+    }
 }

@@ -113,6 +113,11 @@ TEST(GfxDisplayList, ANotReusableRecordingPlaysOnceAndHandsOutNothing)
          }},
         {"name", [](GfxDeviceClient& c) { c.SetTextureName(TextureID(11), "x"); }},
         {"texture copy", [](GfxDeviceClient& c) { c.CopyTexture(TextureID(11), TextureID(12)); }},
+        {"sub-program destruction", [](GfxDeviceClient& c) { c.DestroySubProgram(nullptr); }},
+        {"compute program name", [](GfxDeviceClient& c) { c.SetComputeProgramName(ComputeProgramHandle(), "k"); }},
+        // Played twice, a release would drop a reference taken once.
+        {"shared mesh release", [](GfxDeviceClient& c) { c.ReleaseSharedMeshData(nullptr); }},
+        {"shared texture release", [](GfxDeviceClient& c) { c.ReleaseSharedTextureData(nullptr); }},
     };
     for (const Case& test : cases)
     {

@@ -266,6 +266,25 @@ TEST(ShaderVariants, AFailingVariantIsNeverChosenAgain)
     program->Release();
 }
 
+// The device deletes removed variants and those of a released program, so a
+// threaded device can do it after the commands that still name them.
+TEST(ShaderVariants, RemovedAndReleasedVariantsAreHandedToTheDevice)
+{
+    ScopedRealDevice device(kGfxRendererMetal);
+    Lumaq::Program* program = VORLA_NEW(Lumaq::Program, kMemShader)(kMemShader, 3, kShaderVertex);
+    program->AddSubProgram(NewSub(Keywords({"VA"})));
+    program->AddSubProgram(NewSub(Keywords({"VB"})));
+    program->AddSubProgram(NewSub(Keywords({"VA"})));
+    dynamic_array<ShaderKeywordSet> removed(kMemTempAlloc);
+    removed.push_back(Keywords({"VA"}));
+    program->RemoveVariants(removed);
+    EXPECT_EQ(2u, device.Get().RecordOf("DestroySubProgram").size());
+    Lumaq::ShaderSnippetResult result;
+    EXPECT_NE(nullptr, program->GetMatchingSubProgram(nullptr, nullptr, Keywords({"VB"}), 0, nullptr, result));
+    program->Release();
+    EXPECT_EQ(3u, device.Get().RecordOf("DestroySubProgram").size());
+}
+
 // A built pass whose every variant fails on the device.
 TEST(ShaderVariants, TenFailedRetriesDrawWithTheErrorShadersProgramsAndMarkTheShader)
 {

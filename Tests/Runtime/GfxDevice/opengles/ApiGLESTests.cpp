@@ -195,11 +195,15 @@ TEST_F(ApiGLESTest, DeletingABufferUnbindsItEverywhere)
     m_Api->BindUniformBuffer(3, buffer);
     m_Api->BindTransformFeedbackBuffer(1, buffer);
     const GLuint deletedName = buffer;
-    g_DeviceStateGLES.vertexInputChanged = false;
+    // No device here: the wrapper flags the state it is pointed at.
+    DeviceStateGLES state;
+    g_DeviceStateGLES = &state;
+    state.vertexInputChanged = false;
     Reset();
     m_Api->DeleteBuffer(buffer);
+    g_DeviceStateGLES = nullptr;
     EXPECT_EQ(buffer, gl::kInvalidName);
-    EXPECT_TRUE(g_DeviceStateGLES.vertexInputChanged);
+    EXPECT_TRUE(state.vertexInputChanged);
     // Element-array and upload points were unbound through GL.
     EXPECT_EQ(s_Calls.buffers, (std::vector<GLuint>{ 0, 0 }));
     GLint bound = -1;

@@ -151,17 +151,17 @@ TEST_F(GfxDeviceGLESStateTest, ABlendStateWritingNoColourOnItsFirstTargetBecomes
     GfxBlendState silent = AlphaBlend();
     silent.renderTargets[0].writeMask = 0;
     device.SetBlendState(device.CreateBlendState(silent));
-    EXPECT_EQ(g_DeviceStateGLES.blendState, g_DeviceStateGLES.noColorBlendState);
+    EXPECT_EQ(g_DeviceStateGLES->blendState, g_DeviceStateGLES->noColorBlendState);
     EXPECT_FALSE(glIsEnabled(GL_BLEND)) << "the no-colour state does not blend";
     GLboolean mask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
     api.glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     EXPECT_EQ(mask[0] | mask[1] | mask[2] | mask[3], GL_FALSE);
 
     // The derived variants of the clears are interned too.
-    const DeviceBlendStateGLES* all = gles::UpdateColorMask(g_DeviceStateGLES, nullptr, 15);
-    EXPECT_NE(all, g_DeviceStateGLES.noColorBlendState);
-    EXPECT_EQ(gles::UpdateColorMask(g_DeviceStateGLES, all, 15), all) << "nothing to change: the same object";
-    gles::ApplyBlendState(g_DeviceStateGLES, all, 1);
+    const DeviceBlendStateGLES* all = gles::UpdateColorMask(*g_DeviceStateGLES, nullptr, 15);
+    EXPECT_NE(all, g_DeviceStateGLES->noColorBlendState);
+    EXPECT_EQ(gles::UpdateColorMask(*g_DeviceStateGLES, all, 15), all) << "nothing to change: the same object";
+    gles::ApplyBlendState(*g_DeviceStateGLES, all, 1);
     api.glGetBooleanv(GL_COLOR_WRITEMASK, mask);
     EXPECT_EQ(mask[0] & mask[1] & mask[2] & mask[3], GL_TRUE);
 }

@@ -89,7 +89,7 @@ TEST_F(GfxDeviceGLESTest, SelectedAPIThreeGivesTheES30LevelOnTheShellsContext)
     EXPECT_EQ(GetGraphicsCapsGLES().featureLevel, kGfxLevelES3) << "the 3.2 context keeps the level asked for";
     EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLES3x);
     EXPECT_EQ(gGL, &gles.GetApi());
-    EXPECT_EQ(g_DeviceStateGLES.api, &gles.GetApi());
+    EXPECT_EQ(g_DeviceStateGLES->api, &gles.GetApi());
     EXPECT_TRUE(gles.GetApi().IsCacheOn());
     ASSERT_NE(gles.GetContext(), nullptr);
     EXPECT_EQ(gles.GetContext()->GetCurrentHandle(), GfxContextGLES::kEngineContext);

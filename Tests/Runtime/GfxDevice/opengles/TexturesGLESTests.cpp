@@ -206,10 +206,10 @@ TEST_F(TexturesGLESTest, DeletingForgetsTheUnitsThatHeldTheTexture)
     m_Device->UploadTexture2D(id, kTexDim2D, texels.data(), static_cast<int>(texels.size()), 4, 4, kFormatRGBA8_UNorm, 1, 0);
     const GLuint name = gles::QueryTexture(id)->texture;
     gles::BindTexture(*gles::QueryTexture(id), 3);
-    ASSERT_EQ(g_DeviceStateGLES.textures[3].texture, name);
+    ASSERT_EQ(g_DeviceStateGLES->textures[3].texture, name);
     m_Device->DeleteTexture(id);
     EXPECT_EQ(gles::QueryTexture(id), nullptr);
-    EXPECT_EQ(g_DeviceStateGLES.textures[3].texture, gl::kInvalidName) << "the next bind on unit 3 goes to GL";
+    EXPECT_EQ(g_DeviceStateGLES->textures[3].texture, gl::kInvalidName) << "the next bind on unit 3 goes to GL";
     EXPECT_EQ(Api().glIsTexture(name), GL_FALSE);
     EXPECT_EQ(m_Device->GetNativeTexturePointer(id), 0);
     m_Device->DeleteTexture(id); // nothing without a record
