@@ -29,15 +29,19 @@ protected:
         m_Level = requested;
         m_Api->Init(GetCurrentContextGLES(), m_Level);
         m_Api->Invalidate(GetCurrentContextGLES());
-        g_DeviceStateGLES.api = m_Api.get();
+        // No device: the wrapper and the state helpers use this state.
+        m_State = DeviceStateGLES{};
+        m_State.api = m_Api.get();
+        g_DeviceStateGLES = &m_State;
     }
     void TearDown() override
     {
         while (m_Api != nullptr && m_Api->glGetError() != GL_NO_ERROR)
             ;
         m_Api.reset();
-        gles::ClearRenderStates(g_DeviceStateGLES);
-        g_DeviceStateGLES = DeviceStateGLES{};
+        gles::ClearRenderStates(m_State);
+        m_State = DeviceStateGLES{};
+        g_DeviceStateGLES = nullptr;
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
         GraphicsCaps::CleanupGraphicsCapsMemory();
         eagl::EAGLContext::SetCurrentContext(nullptr);
@@ -46,4 +50,5 @@ protected:
     std::unique_ptr<eagl::EAGLContext> m_Context;
     std::unique_ptr<ApiGLES> m_Api;
     int m_Level = 0;
+    DeviceStateGLES m_State;
 };
