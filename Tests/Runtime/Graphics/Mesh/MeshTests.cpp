@@ -469,9 +469,9 @@ TEST_F(MeshUpload, BuffersOfInternalMeshesCarryTheInternalMark)
     EXPECT_FALSE(a == b);
 }
 
-// The shared bytes go by reference only to a device that reads them inside
-// the call; a client in front of the real device gets copies.
-TEST_F(MeshUpload, OnlyTheRealDeviceIsHandedTheSharedBytes)
+// The shared bytes go by reference to the device, real or not: it holds a
+// reference of the shared data until it has read them and then gives it back.
+TEST_F(MeshUpload, TheDeviceIsHandedTheSharedBytesAndGivesItsReferenceBack)
 {
     for (bool direct : { true, false })
     {
@@ -484,10 +484,11 @@ TEST_F(MeshUpload, OnlyTheRealDeviceIsHandedTheSharedBytes)
         if (!direct)
             SetRealGfxDevice(nullptr);
         Device().bufferFlags.clear();
+        const int32_t references = m->GetSharedMeshData().GetRefCount();
         m->CreateMesh();
         SetRealGfxDevice(real);
-        const uint32_t expected = direct ? 1 : 0;
-        EXPECT_EQ((std::vector<GfxUpdateBufferFlags>{ expected, expected }), Device().bufferFlags);
+        EXPECT_EQ((std::vector<GfxUpdateBufferFlags>{ 1, 1 }), Device().bufferFlags);
+        EXPECT_EQ(references, m->GetSharedMeshData().GetRefCount());
     }
 }
 
