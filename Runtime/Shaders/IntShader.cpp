@@ -161,7 +161,7 @@ bool Pass::IsPassSupported(const char* shaderName) const
 }
 
 uint32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, const ShaderPassContext& context,
-                         Shader* shader, int, void*, SubPrograms* out, const DeviceRenderStateBlock* block)
+                         Shader* shader, int, const GrabPasses*, SubPrograms* out, const DeviceRenderStateBlock* block)
 {
     if (GfxDevice* device = GetShaderGfxDevice())
         device->AddSetPassStat();

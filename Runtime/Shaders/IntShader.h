@@ -24,6 +24,7 @@ struct ShaderPassContext;
 
 namespace Lumaq
 {
+class GrabPasses;
 struct SubPrograms;
 typedef std::map<ShaderTagID, ShaderTagID> TagMap;
 
@@ -69,7 +70,7 @@ public:
 
     // The vertex channel mask of the chosen vertex program; 0xFFFFFFFF when none.
     uint32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, const ShaderPassContext& context,
-                       Shader* shader, int subShaderIndex, void* grabPasses, SubPrograms* out,
+                       Shader* shader, int passIndex, const GrabPasses* grabPasses, SubPrograms* out,
                        const DeviceRenderStateBlock* block);
 
     // Identifies, within one run, the values the sheet feeds to the programs

@@ -8,6 +8,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderFromSerialized.h"
 #include "Runtime/Utilities/Compression.h"
@@ -304,6 +305,7 @@ void Shader::MainThreadCleanup()
     m_IntShader = nullptr;
     if (m_ParsedForm != nullptr)
         VORLA_DELETE(m_ParsedForm, kMemShader);
+    Material::ResetAllCachedMaterialData(this);
     Super::MainThreadCleanup();
 }
 
@@ -466,6 +468,7 @@ void Shader::HandleShadersWithErrors()
         shader->m_ShadowCasterPassIndex = 0;
     }
     s_ShadersWithErrors.clear();
+    Material::ResetAllCachedMaterialData(nullptr);
 }
 
 void CleanupShaders()

@@ -51,6 +51,8 @@ public:
     int GetActiveSubShaderIndex() const;
     int GetSubShaderWithTagValue(ShaderTagID tag, ShaderTagID value) const;
     Lumaq::Pass* GetShadowCasterPassToUse(int subShaderIndex, int& passIndex) const;
+    // The first shadow-caster pass of the runtime form, or null.
+    Lumaq::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
 
     Lumaq::IntShader* GetIntShader() const { return m_IntShader; }
     bool IsRuntimeFormPending() const { return m_RuntimeFormPending; }

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -142,6 +143,7 @@ void RegisterShaderClasses()
 {
     RegisterClass_Shader();
     RegisterClass_ScriptMapper();
+    RegisterClass_Material();
 }
 
 RegisterRuntimeInitializeAndCleanup s_HooksRegistration(&Lumaq::InstallShaderLayerHooks, nullptr, 0);
@@ -220,6 +222,7 @@ void InstallShaderLayerHooks(void*)
     player.updateGlobalShaderProperties = &UpdateGlobalShaderProperties;
     player.loadDefaultShaders = &Shader::LoadDefaultShaders;
     player.cleanupShaders = &CleanupShaders;
+    player.clearMaterialProperties = &ClearAllMaterialProperties;
     SetPlayerGraphicsHooks(player);
 
     PlayerEngineHooks engine = GetPlayerEngineHooks();

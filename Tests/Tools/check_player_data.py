@@ -38,6 +38,8 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 5: "TimeManager", 13: "InputMana
 # The only file the global managers refer to: the built-in resources, whose shaders the script mapper names.
 BUILTIN_RESOURCES = "Library/vorla default resources"
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear"}
+# What the script mapper names: the built-in shaders and the unlit colour shader.
+MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color"}
 
 
 class Fail(Exception):
@@ -488,8 +490,11 @@ def check_builtin_shaders(ck, files):
         return
     pairs = mapper[2].get("m_Shaders", {}).get("m_ObjectToName", [])
     named = {(p["first"]["m_FileID"], p["first"]["m_PathID"]): p["second"] for p in pairs}
-    ck.check(named == {(1, k): v for k, v in BUILTIN_SHADERS.items()}, "ScriptMapper names %r" % (named,))
+    ck.check(named == {(1, k): v for k, v in MAPPED_SHADERS.items()}, "ScriptMapper names %r" % (named,))
     resources = files["vorla default resources"]["values"]
+    colour = resources.get(10753)
+    ck.check(colour is not None and colour[0] == 48 and colour[2]["m_ParsedForm"]["m_Name"] == "Unlit/Color",
+             "vorla default resources: no Unlit/Color shader at 10753")
     for path_id, shader_name in BUILTIN_SHADERS.items():
         entry = resources.get(path_id)
         if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):

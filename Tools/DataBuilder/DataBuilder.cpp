@@ -82,6 +82,9 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
     return false;
 }
 
+constexpr int64_t kUnlitColorIdentifier = 10753;
+constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE";
+
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
 {
@@ -94,7 +97,29 @@ struct BuiltinShader
 BuiltinShader s_BuiltinShaders[] = {
     {17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", "Internal-ErrorShader.glsl", nullptr},
     {68, "Internal-Clear.shader", "Hidden/Internal-Clear", "Internal-Clear.glsl", nullptr},
+    {kUnlitColorIdentifier, "Unlit-Color.shader", "Unlit/Color", "Unlit-Color.glsl", nullptr},
 };
+
+// The unlit colour shader: "_Color" (white), and a full-screen-triangle
+// variant under its keyword for draws without a mesh.
+void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Color";
+    color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(color);
+    sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}));
+}
+
+std::vector<uint8_t> UnlitColorBlob(const std::string& code)
+{
+    std::string fullScreen = code;
+    fullScreen.insert(fullScreen.find('\n') + 1, std::string("#define ") + kUnlitColorFullScreenKeyword + " 1\n");
+    return shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, code),
+                               shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType,
+                                                          {kUnlitColorFullScreenKeyword}, fullScreen)});
+}
 
 // Clear pass i writes colour when bit 0 is set, depth for bit 1, stencil for bit 2.
 void MakeClearPasses(Lumaq::SerializedSubShader& sub)
@@ -132,11 +157,15 @@ bool MakeBuiltinShaders()
         Lumaq::SerializedSubShader sub;
         if (builtin.localIdentifier == 68)
             MakeClearPasses(sub);
+        else if (builtin.localIdentifier == kUnlitColorIdentifier)
+            MakeUnlitColor(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
         parsed.m_SubShaders.push_back(sub);
         const std::vector<uint8_t> blob =
-            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, code)});
+            builtin.localIdentifier == kUnlitColorIdentifier
+                ? UnlitColorBlob(code)
+                : shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, code)});
         ShaderPlatformBlobs* blobs = shaderwriter::CompressForPlatform(shaderwriter::kGLES3Platform, blob);
         if (blobs == nullptr)
             return false;

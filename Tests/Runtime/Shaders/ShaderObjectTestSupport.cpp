@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
@@ -10,6 +11,7 @@ void RegisterShaderTestClasses()
 {
     RegisterClass_Shader();
     RegisterClass_ScriptMapper();
+    RegisterClass_Material();
 }
 
 // Before any test asks for the player's classes.
