@@ -57,9 +57,51 @@ namespace
         static_cast<Semaphore*>(semaphore)->Signal();
     }
 
+    // Job nodes a thread gave back, kept for the groups it makes next: most
+    // jobs then cost no operation on the shared pool. Workers and the main
+    // thread keep one; a worker hands its nodes to the pool when it leaves,
+    // the main thread when it shuts a queue down. Other threads use the pool.
+    struct JobNodeCache
+    {
+        AtomicNode* first;
+        AtomicNode* last;
+        int count;
+        int state; // 0: not decided yet, 1: kept, -1: not kept
+    };
+    thread_local JobNodeCache t_JobNodes = {nullptr, nullptr, 0, 0};
+    // A full cache goes to the pool in one step.
+    const int kCachedJobNodes = 64;
+
+    JobNodeCache* ThreadJobNodes()
+    {
+        JobNodeCache& cache = t_JobNodes;
+        if (__builtin_expect(cache.state == 0, 0))
+            cache.state = Thread::CurrentThreadIsMainThread() ? 1 : -1;
+        return cache.state > 0 ? &cache : nullptr;
+    }
+
+    void FlushJobNodes(JobNodeCache& cache)
+    {
+        if (cache.first != nullptr)
+            g_JobPool->PushAll(cache.first, cache.last);
+        cache.first = nullptr;
+        cache.last = nullptr;
+        cache.count = 0;
+    }
+
     JobInfo* TakeJobInfo()
     {
-        JobInfo* job = static_cast<JobInfo*>(g_JobPool->Pop());
+        JobInfo* job = nullptr;
+        JobNodeCache* cache = ThreadJobNodes();
+        if (cache != nullptr && cache->first != nullptr)
+        {
+            job = static_cast<JobInfo*>(cache->first);
+            cache->first = AtomicLoad(&job->_next, kAtomicRelaxed);
+            if (--cache->count == 0)
+                cache->last = nullptr;
+        }
+        else
+            job = static_cast<JobInfo*>(g_JobPool->Pop());
         if (job == nullptr)
             job = static_cast<JobInfo*>(VORLA_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16));
         AtomicStore(&job->_next, (AtomicNode*)nullptr, kAtomicRelaxed);
@@ -70,7 +112,19 @@ namespace
 
     void ReturnJobInfo(AtomicNode* job)
     {
-        g_JobPool->Push(job);
+        JobNodeCache* cache = ThreadJobNodes();
+        if (cache == nullptr)
+        {
+            g_JobPool->Push(job);
+            return;
+        }
+        if (cache->count == kCachedJobNodes)
+            FlushJobNodes(*cache);
+        // Atomic: a stale pop of the pool may still read the link.
+        AtomicStore(&job->_next, cache->first, kAtomicRelaxed);
+        cache->first = job;
+        if (cache->count++ == 0)
+            cache->last = job;
     }
 
     void WaitForEvenTag(JobGroup* group)
@@ -95,6 +149,9 @@ void JobQueue::CreatePools()
 
 static void FreePooledNodes()
 {
+    // The calling thread's nodes are freed with the pool's.
+    if (g_JobPool != nullptr && t_JobNodes.state > 0)
+        FlushJobNodes(t_JobNodes);
     if (g_GroupPool != nullptr)
     {
         while (AtomicNode* node = g_GroupPool->Pop())
@@ -689,6 +746,7 @@ void* JobQueue::WorkLoop(void* queue)
 
 void JobQueue::ProcessJobs()
 {
+    t_JobNodes.state = 1;
     m_ActiveWorkerCount.fetch_add(1);
     while (m_ShutdownMode.load() != kShutdownImmediate)
     {
@@ -699,6 +757,8 @@ void JobQueue::ProcessJobs()
         if (!SpinForWork())
             SleepUntilWoken();
     }
+    FlushJobNodes(t_JobNodes);
+    t_JobNodes.state = -1;
     m_ActiveWorkerCount.fetch_sub(1);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Threads/Thread.h"
@@ -326,6 +328,69 @@ TEST(JobQueue, SleepingWorkersAreWokenForEachNewJob)
         queue->WaitForJobGroup(a);
         queue->WaitForJobGroup(b);
     }
+}
+
+namespace
+{
+    struct NodeChurn
+    {
+        JobQueue* queue;
+        std::atomic<int> runs[32];
+    };
+
+    struct ParentData
+    {
+        NodeChurn* churn;
+        int index;
+    };
+
+    void ChildJob(void* data)
+    {
+        ParentData* p = static_cast<ParentData*>(data);
+        p->churn->runs[p->index].fetch_add(1);
+    }
+
+    // Runs on a worker or on a waiting thread: either takes its child's node
+    // from its own cache of nodes.
+    void ParentJob(void* data)
+    {
+        ParentData* p = static_cast<ParentData*>(data);
+        JobGroupID child = p->churn->queue->ScheduleJob(ChildJob, p, JobGroupID{nullptr, 0}, JobQueue::kHighJobPriority);
+        p->churn->queue->WaitForJobGroup(child);
+    }
+}
+
+// Nodes made on one thread and given back on another keep circulating: every
+// job runs once, and after a warm-up no new nodes are made however long the
+// churn goes on. High priority only: a group a waiter claims while its node is
+// still queued comes back only once a worker dequeues that node.
+TEST(JobQueue, JobNodesCirculateBetweenThreadsWithoutGrowing)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(3));
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    NodeChurn churn;
+    churn.queue = queue.get();
+    ParentData parents[32];
+    int warmAllocations = 0;
+    for (int round = 0; round < 2000; round++)
+    {
+        if (round == 100)
+            warmAllocations = allocator->GetNumberOfAllocations();
+        for (std::atomic<int>& runs : churn.runs)
+            runs.store(0);
+        JobGroupID ids[32];
+        for (int i = 0; i < 32; i++)
+        {
+            parents[i] = ParentData{&churn, i};
+            ids[i] = queue->ScheduleJob(ParentJob, &parents[i], kNoDependency, JobQueue::kHighJobPriority);
+        }
+        for (JobGroupID id : ids)
+            queue->WaitForJobGroup(id);
+        for (int i = 0; i < 32; i++)
+            ASSERT_EQ(churn.runs[i].load(), 1) << "round " << round << " job " << i;
+    }
+    // The three workers' and this thread's caches hold 64 nodes each at most.
+    EXPECT_LE(allocator->GetNumberOfAllocations() - warmAllocations, 4 * 64);
 }
 
 TEST(JobQueue, JobOnTheOnlyWorkerCanWaitForJobsItScheduled)
