@@ -692,6 +692,25 @@ void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
         GetGfxDeviceSharedDataHooks().releaseSharedTextureData(data);
 }
 
+void GfxDevice::ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* arg)
+{
+    if (arg != nullptr)
+        arg->Release();
+}
+
+void GfxDevice::ExecuteAsync(int count, GfxDeviceAsyncCommand::Function function,
+                             GfxDeviceAsyncCommand::ArgScratch** scratches, const GfxDeviceAsyncCommand::Arg* arg,
+                             const JobFence& fence)
+{
+    SyncFenceNoClear(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        scratches[i]->device = this;
+        function(scratches[i], arg);
+        scratches[i]->ThreadedCleanup();
+    }
+}
+
 void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB, TextureID textureID)
 {
     if (GetGfxDeviceAsyncUploadHooks().asyncResourceUpload != nullptr)

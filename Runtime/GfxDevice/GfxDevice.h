@@ -12,6 +12,7 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/GfxDevice/DynamicBatching.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -221,6 +222,7 @@ public:
     // it. The threaded client drops it once the render thread has used it.
     virtual void ReleaseSharedMeshData(SharedMeshData* data);
     virtual void ReleaseSharedTextureData(SharedTextureData* data);
+    virtual void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* arg);
 
     // One dynamic batch of meshes transformed on the CPU into a chunk; the
     // batch is active only when the chunk was granted.
@@ -452,6 +454,12 @@ public:
     // True (the base) when jobs synchronise at the end of the frame.
     virtual bool ShouldJobsSyncAtEndOfFrame() const { return true; }
     virtual void UpdateDeviceThreadID(pthread_t) {}
+    // Waits for the fence (without clearing it), then runs the function once
+    // per scratch record with this device set in it, each followed by the
+    // record's ThreadedCleanup.
+    virtual void ExecuteAsync(int count, GfxDeviceAsyncCommand::Function function,
+                              GfxDeviceAsyncCommand::ArgScratch** scratches, const GfxDeviceAsyncCommand::Arg* arg,
+                              const JobFence& fence);
     virtual void CreateGPUFence(GPUFenceInternals*, int) {}
     virtual void WaitOnGPUFence(GPUFenceInternals*, int) {}
 

@@ -1430,6 +1430,18 @@ void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
     WritePointer(data);
 }
 
+void GfxDeviceClient::ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* arg)
+{
+    if (!m_Threaded)
+    {
+        Real().ReleaseAsyncCommandHeader(arg);
+        return;
+    }
+    MarkNotReusable();
+    WriteCommand(kGfxCmd_ReleaseAsyncCommandHeader);
+    WritePointer(arg);
+}
+
 void GfxDeviceClient::BeginDynamicBatching(ShaderChannelMask channels, ShaderChannelMask availableChannels,
                                            uint32_t stride, VertexDeclaration* declaration, size_t maxVertices,
                                            size_t maxIndices, GfxPrimitiveType primitive)

@@ -203,6 +203,7 @@ public:
     // before it have used the data; such a recording plays once.
     void ReleaseSharedMeshData(SharedMeshData* data) override;
     void ReleaseSharedTextureData(SharedTextureData* data) override;
+    void ReleaseAsyncCommandHeader(GfxDeviceAsyncCommand::Arg* arg) override;
     void BeginDynamicBatching(ShaderChannelMask channels, ShaderChannelMask availableChannels, uint32_t stride,
                               VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
                               GfxPrimitiveType primitive) override;

@@ -1391,6 +1391,9 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         case kGfxCmd_ReleaseSharedTextureData:
             device.ReleaseSharedTextureData(ReadPointer<SharedTextureData>(queue));
             break;
+        case kGfxCmd_ReleaseAsyncCommandHeader:
+            device.ReleaseAsyncCommandHeader(ReadPointer<GfxDeviceAsyncCommand::Arg>(queue));
+            break;
         case kGfxCmd_SetDisplayTarget:
         {
             const uint32_t display = Read<uint32_t>(queue);

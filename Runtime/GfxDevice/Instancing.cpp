@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyHooks.h"
@@ -225,6 +226,37 @@ void InstancingBatcher::FindCBUpperBoundKonsts()
             m_UpperBounds[c.bufferIndex] = i;
         }
     }
+}
+
+void InstancingBatcher::BuildFrom(const Lumaq::SubPrograms& programs, Object* context)
+{
+    GpuProgram* gpuPrograms[kShaderTypeCount] = {};
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    const GfxDeviceShaderHooks& hooks = GetGfxDeviceShaderHooks();
+    if (hooks.resolveSubPrograms != nullptr)
+        hooks.resolveSubPrograms(programs, gpuPrograms, parameters);
+    BuildFrom(parameters, kShaderTypeCount, context);
+}
+
+bool InstancingBatcher::IsInstanceable(const ShaderPropertySheet& sheet) const
+{
+    const GfxInstancingHooks& hooks = GetGfxInstancingHooks();
+    if (hooks.sheetProperty == nullptr)
+        return true;
+    int32_t nameID = 0, kind = 0, arraySize = 0;
+    for (int i = 0; hooks.sheetProperty(&sheet, i, &nameID, &kind, &arraySize); ++i)
+    {
+        if (kind != kShaderPropertyFloat && kind != kShaderPropertyVector && kind != kShaderPropertyMatrix)
+            return false;
+        if (arraySize != 1)
+            return false;
+        const auto found = m_PropertyTypes.find(nameID);
+        if (found == m_PropertyTypes.end())
+            continue;
+        if (found->second == kBatchWide || int32_t(found->second) != kind)
+            return false;
+    }
+    return true;
 }
 
 void InstancingBatcher::BuildFrom(const GpuProgramParameters* const* stages, unsigned count, Object*)

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class Object;
+namespace Lumaq { struct SubPrograms; }
 
 class GfxDevice;
 class ShaderPropertySheet;
@@ -98,6 +99,10 @@ struct GfxInstancingHooks
     // when source is given, the source's properties the batcher marks batch-wide.
     void (*applyInstancingProperties)(GfxDevice& device, const class InstancingBatcher& batcher,
                                       const ShaderPropertySheet* source, float baseInstanceID);
+    // Property `index` of a sheet: its name id, kind (ShaderPropertyKind) and
+    // array size; false past the last one. Null: a sheet holds nothing.
+    bool (*sheetProperty)(const ShaderPropertySheet* sheet, int index, int32_t* nameID, int32_t* kind,
+                          int32_t* arraySize);
 };
 void SetGfxInstancingHooks(const GfxInstancingHooks& hooks);
 const GfxInstancingHooks& GetGfxInstancingHooks();
@@ -199,6 +204,12 @@ public:
     // The stages' parameters, null for absent stages. `context` names the
     // object in warnings and may be null.
     void BuildFrom(const GpuProgramParameters* const* stages, unsigned count, Object* context);
+    // The same from the parameters of the six stages a pass application chose.
+    void BuildFrom(const Lumaq::SubPrograms& programs, Object* context);
+    // Whether an object whose own sheet is this may join the batch: only
+    // single floats, vectors and matrices, none the pass reads batch-wide or
+    // as another kind.
+    bool IsInstanceable(const ShaderPropertySheet& sheet) const;
 
     // -1: nothing declared per instance, the pass is not instanced.
     int GetMaxInstanceCount() const { return m_MaxInstances; }

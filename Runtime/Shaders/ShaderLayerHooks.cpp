@@ -202,6 +202,18 @@ void InstallShaderLayerHooks(void*)
 
     GfxInstancingHooks instancing = GetGfxInstancingHooks();
     instancing.applyInstancingProperties = &ApplyInstancingProperties;
+    instancing.sheetProperty = [](const ShaderPropertySheet* sheet, int index, int32_t* nameID, int32_t* kind,
+                                  int32_t* arraySize) {
+        if (index < 0 || index >= sheet->GetPropertyCount())
+            return false;
+        *nameID = sheet->GetName(index).index;
+        int type = 0;
+        while (index >= sheet->GetRangeEnd(ShaderPropertySheet::PropertyType(type)))
+            ++type;
+        *kind = type;
+        *arraySize = ShaderPropertySheet::DescArraySize(sheet->GetDescriptor(index));
+        return true;
+    };
     SetGfxInstancingHooks(instancing);
 
     GfxDeviceShaderHooks device = GetGfxDeviceShaderHooks();
