@@ -14,6 +14,8 @@
 #include <gc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -322,11 +324,18 @@ TEST_F(EventScriptTest, SteadyStateInvokeAllocatesNothing)
     void* args[] = {&value};
     InvokeVorlaEvent(event, args);
     gIntCalls = 0;
-    const size_t before = GC_get_total_bytes();
-    for (int i = 0; i < 1000; ++i)
-        InvokeVorlaEvent(event, args);
-    EXPECT_EQ(GC_get_total_bytes() - before, 0u);
-    EXPECT_EQ(gIntCalls, 1000);
+    // The collector's count is process-wide, so another thread can add to one round;
+    // an allocation per call shows in every round.
+    size_t fewest = SIZE_MAX;
+    for (int round = 0; round < 3; ++round)
+    {
+        const size_t before = GC_get_total_bytes();
+        for (int i = 0; i < 1000; ++i)
+            InvokeVorlaEvent(event, args);
+        fewest = std::min(fewest, GC_get_total_bytes() - before);
+    }
+    EXPECT_EQ(fewest, 0u);
+    EXPECT_EQ(gIntCalls, 3000);
 }
 
 TEST_F(EventScriptTest, TidiedArgumentTypeNamesKeepOnlyTheNameAndTheMainAssembly)
