@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/BlitFramebufferGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -63,9 +64,7 @@ int VorlaGetSRGBRequested()
 
 int VorlaGetWideColorRequested()
 {
-    // The fixed device's screen has no wide gamut, so the engine never
-    // activates one here.
-    return 0;
+    return GetActiveColorGamut() == 3 ? 1 : 0;
 }
 
 RenderSurfaceBase* VorlaCreateExternalSurfaceGLES(RenderSurfaceBase* surface, bool isColor, uint32_t texture,

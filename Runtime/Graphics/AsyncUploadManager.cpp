@@ -1,11 +1,13 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 
+#include "Platform/UIKit/ColorGamut.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/AsyncUploadRingBuffer.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CrunchDecompression.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -16,7 +18,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -133,27 +137,6 @@ bool UploadImage2D(GfxDevice& device, const FileAssetUploadInstruction& instruct
     params.keepOneMoreLevel = padded;
     params.downscaleFallback = instruction.DownscaleFallback();
     return UploadTexture2DData(params);
-}
-
-// The cube-map upload of the cube-map layer, which is not built yet: the
-// faces as they are.
-bool UploadCubemapData(GfxDevice& device, const FileAssetUploadInstruction& instruction, const uint8_t* data)
-{
-    if (data == nullptr)
-        return false;
-    device.UploadTextureCube(instruction.textureID, data, int(instruction.dataSize), int(instruction.faceDataSize),
-                             instruction.width, GetGraphicsFormat(instruction.format, instruction.GetColorSpace()),
-                             instruction.GetMipCount(), instruction.uploadFlags);
-    return true;
-}
-
-// The (format, colour space) entry, or the linear one when the sRGB entry is none.
-GraphicsFormat ArrayGraphicsFormat(TextureFormat format, TextureColorSpace colorSpace)
-{
-    const GraphicsFormat chosen = GetGraphicsFormat(format, colorSpace);
-    if (colorSpace != kTexColorSpaceLinear && chosen == kFormatNone)
-        return GetGraphicsFormat(format, kTexColorSpaceLinear);
-    return chosen;
 }
 
 bool IsPowerOfTwo(int value)
@@ -442,14 +425,39 @@ void AsyncUploadManager::TimeSlicedUpdate()
 {
     if (!IsGfxDevice())
         return;
-    int timeSliceMs = kDefaultTimeSliceMs;
-    int bufferSizeMB = kDefaultBufferSizeMB;
-    if (QualitySettings* quality = GetQualitySettingsPtr())
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const int timeSliceMs = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : kDefaultTimeSliceMs;
+    GetGfxDevice().AsyncResourceUpload(timeSliceMs, GetCurrentBufferSizeMB(), TextureID());
+}
+
+int AsyncUploadManager::GetCurrentBufferSizeMB()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().asyncUploadBufferSize : kDefaultBufferSizeMB;
+}
+
+int GetActiveColorGamut()
+{
+    static int s_Gamut = 0;
+    static int s_Frame = -2;
+    const TimeManager* time = GetTimeManagerPtr();
+    const int frame = time != nullptr ? time->GetFrameCount() : -1;
+    if (frame == s_Frame)
+        return s_Gamut;
+    s_Frame = frame;
+    s_Gamut = 0;
+    if (const PlayerSettings* settings = GetPlayerSettingsPtr())
     {
-        timeSliceMs = quality->GetCurrent().asyncUploadTimeSlice;
-        bufferSizeMB = quality->GetCurrent().asyncUploadBufferSize;
+        for (int32_t gamut : settings->m_ColorGamuts)
+        {
+            if (PlatformIsColorGamutSupported(gamut))
+            {
+                s_Gamut = gamut;
+                break;
+            }
+        }
     }
-    GetGfxDevice().AsyncResourceUpload(timeSliceMs, bufferSizeMB, TextureID());
+    return s_Gamut;
 }
 
 void AsyncUploadManager::AsyncResourceUpload(GfxDevice& device, int timeSliceMs, int bufferSizeMB, TextureID textureID)
@@ -762,7 +770,10 @@ bool AsyncUploadManager::UploadInstruction(GfxDevice& device, FileAssetUploadIns
         {
             device.DeleteTexture(instruction.textureID);
             const uint8_t* data = instruction.decrunchedData != nullptr ? instruction.decrunchedData : instruction.data;
-            const bool success = UploadCubemapData(device, instruction, data);
+            const bool success = UploadCubemapData(instruction.textureID, data, instruction.dataSize,
+                                                   instruction.faceDataSize, instruction.width, instruction.height,
+                                                   instruction.GetMipCount(), instruction.format,
+                                                   instruction.uploadFlags, colorSpace, device);
             ApplySettings(device, instruction, instruction.textureID, false);
             return success;
         }
@@ -771,7 +782,7 @@ bool AsyncUploadManager::UploadInstruction(GfxDevice& device, FileAssetUploadIns
             {
                 device.UploadTexture2DArray(instruction.textureID, instruction.data, size_t(instruction.sliceDataSize),
                                             instruction.width, instruction.height, instruction.depth,
-                                            ArrayGraphicsFormat(instruction.format, colorSpace), instruction.GetMipCount(),
+                                            GetCubeOrArrayGraphicsFormat(instruction.format, colorSpace), instruction.GetMipCount(),
                                             instruction.uploadFlags);
                 ApplySettings(device, instruction, instruction.textureID, false);
             }
@@ -781,7 +792,7 @@ bool AsyncUploadManager::UploadInstruction(GfxDevice& device, FileAssetUploadIns
             {
                 device.UploadTextureCubeArray(instruction.textureID, instruction.data, size_t(instruction.sliceDataSize),
                                               instruction.width, instruction.cubeCount,
-                                              ArrayGraphicsFormat(instruction.format, colorSpace), instruction.GetMipCount(),
+                                              GetCubeOrArrayGraphicsFormat(instruction.format, colorSpace), instruction.GetMipCount(),
                                               instruction.uploadFlags);
                 ApplySettings(device, instruction, instruction.textureID, false);
             }

@@ -167,6 +167,8 @@ public:
     static bool HasCompleted(const AsyncFence& fence);
     // The fence a texture stored when it queued its upload; empty for anything else.
     static AsyncFence GetAsyncFence(Object* object);
+    // Main thread: the current quality level's "asyncUploadBufferSize" (MiB).
+    static int GetCurrentBufferSizeMB();
 
     // Introspection for the player and tests.
     uint32_t GetScheduledReads() const { return m_ScheduledReads; }
@@ -215,3 +217,8 @@ private:
 // Null before StaticInitialize and after StaticDestroy.
 AsyncUploadManager* GetAsyncUploadManagerPtr();
 AsyncUploadManager& GetAsyncUploadManager();
+
+// The first gamut of the player settings' "m_ColorGamuts" that the display
+// supports, 0 (sRGB) when none or without player settings; computed again
+// only when the time manager's frame count changes. Main thread.
+int GetActiveColorGamut();

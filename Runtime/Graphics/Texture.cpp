@@ -6,12 +6,17 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/TextureQueries.h"
@@ -262,9 +267,37 @@ void Texture::UnregisterTextureID(TextureID id)
         s_TextureIDMap->erase(id.m_ID);
 }
 
-void Texture::CreateFileTextureUploadInstruction(uint32_t, unsigned int)
+void Texture::CreateFileTextureUploadInstruction(uint32_t uploadFlags, unsigned int count)
 {
-    // The upload manager is not there yet: nothing is queued.
+    if (m_StreamData.path.empty())
+        return;
+    AsyncUploadManager* manager = GetAsyncUploadManagerPtr();
+    if (manager == nullptr)
+        return;
+    FileAssetUploadInstruction* instruction = manager->CreateInstruction();
+    instruction->textureID = m_TexID;
+    instruction->paddedImage.Reset();
+    instruction->scaledImage.Reset();
+    instruction->name = GetName();
+    instruction->fallbackFormat = m_ForcedFallbackFormat;
+    instruction->SetDownscaleFallback(m_DownscaleFallback);
+    instruction->dataWidth = GetDataWidth();
+    instruction->dataHeight = GetDataHeight();
+    instruction->uploadFlags = uploadFlags;
+    instruction->mipBias = m_TextureSettings.m_MipBias;
+    instruction->SetMipCount(GetMipmapCount());
+    instruction->SetAnisoLevel(m_TextureSettings.m_Aniso);
+    instruction->SetDimension(GetDimension());
+    instruction->SetUsageMode(int(m_UsageMode));
+    instruction->SetFilterMode(m_TextureSettings.m_FilterMode);
+    instruction->SetWrapU(m_TextureSettings.m_WrapU);
+    instruction->SetWrapV(m_TextureSettings.m_WrapV);
+    instruction->SetWrapW(m_TextureSettings.m_WrapW);
+    instruction->SetColorSpace(GetActiveTextureColorSpace());
+    instruction->mipLevelsToSkip = count;
+    instruction->texture = this;
+    UpdateFileTextureUploadInstruction(instruction, count);
+    m_AsyncFence = manager->UploadStreamingTexture(instruction);
 }
 
 bool Texture::VerifyFileTextureUploadCompletion()
@@ -273,7 +306,13 @@ bool Texture::VerifyFileTextureUploadCompletion()
         return false;
     RegisterTextureID(m_TexID, this);
     if (m_AsyncFence.instruction != nullptr)
+    {
+        if (!AsyncUploadManager::HasCompleted(m_AsyncFence))
+        {
+            GetGfxDevice().SyncAsyncResourceUpload(m_TexID, m_AsyncFence, AsyncUploadManager::GetCurrentBufferSizeMB());
+        }
         return true;
+    }
     ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.",
                       GetInstanceID());
     return true;
@@ -300,6 +339,18 @@ bool Texture::ReloadFromStorageIfNeeded(const void* data, bool readable)
     ApplySettings();
     return true;
 }
+
+// The stored base: the fallback preferences after the name.
+template<class TransferFunction>
+void Texture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_ForcedFallbackFormat, "m_ForcedFallbackFormat");
+    transfer.Transfer(m_DownscaleFallback, "m_DownscaleFallback");
+    transfer.Align();
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
 namespace
 {
@@ -332,6 +383,10 @@ void RegisterTextureClasses()
         s_RegisterOtherClasses();
     RegisterClass_Texture();
     RegisterClass_Texture2D();
+    RegisterClass_Cubemap();
+    RegisterClass_CubemapArray();
+    RegisterClass_Texture2DArray();
+    RegisterClass_Texture3D();
 }
 
 RegisterRuntimeInitializeAndCleanup s_TextureHooksRegistration(&InstallTextureLayerHooks, nullptr, 0);

@@ -32,6 +32,7 @@ enum TextureUsageMode
 class Texture : public NamedObject
 {
     VORLA_DECLARE_OBJECT(Texture, NamedObject)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Texture)
 public:
     enum AnisotropicFiltering
     {

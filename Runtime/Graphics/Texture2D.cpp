@@ -4,12 +4,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CrunchDecompression.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,6 +104,15 @@ int GetNextAllowedTextureSize(int size, bool mipMaps, TextureFormat format)
     if (!IsNPOTTextureAllowed(mipMaps))
         size = NextPowerOfTwo(size);
     return size;
+}
+
+void ReleaseSharedTextureData(GfxDevice& device, SharedTextureData* data)
+{
+    if (data == nullptr)
+        return;
+    if (&device != GetUncheckedRealGfxDevice())
+        device.WaitOnCPUFence(device.InsertCPUFence());
+    data->Release();
 }
 
 bool UploadTexture2DData(const UploadTextureDataParams& params)
@@ -493,8 +504,67 @@ bool Texture2D::VerifyFileTextureUploadCompletion()
     return handled;
 }
 
-void Texture2D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction*, unsigned int)
+void Texture2D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int count)
 {
+    const TextureFormat format = m_TextureFormat;
+    int mipCount = m_MipCount;
+    int width = m_Width;
+    int height = m_Height;
+    uint64_t offset = m_StreamData.offset;
+    if (count != 0 && m_TextureDimension != kTexDimCUBE)
+    {
+        int skipped = 0;
+        SkipMipLevelsForTextureUpload(int(count), format, mipCount, &offset, &width, &height, &skipped, false);
+        mipCount -= skipped;
+    }
+    instruction->SetMipCount(mipCount);
+    instruction->format = format;
+    instruction->paddedImage.format = format;
+    FileSystem* fileSystem = GetFileSystemPtr();
+    instruction->path = fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    instruction->fileOffset = offset;
+    instruction->width = width;
+    instruction->height = height;
+    instruction->mipLevelsToSkip = count;
+    const bool mipMaps = HasMipMap();
+    if (IsCompressedCrunchTextureFormat(format))
+        instruction->dataSize = m_StreamData.size;
+    else
+        instruction->dataSize = mipMaps ? CalculateImageSizeWithMipCount(width, height, format, mipCount)
+                                        : CalculateImageSize(width, height, format);
+    instruction->imageCount = m_ImageCount;
+    instruction->SetHasMipMaps(mipMaps);
+
+    const int multiple = GetTextureSizeAllowedMultiple(format);
+    if (width % multiple == 0 && height % multiple == 0 && (m_PowerOfTwo || IsNPOTAllowed()))
+        SetTexelSize(1.0f / float(m_Width), 1.0f / float(m_Height));
+    else
+    {
+        instruction->SetNeedsScaledPadded(true);
+        TextureData& padded = instruction->paddedImage;
+        TextureData& scaled = instruction->scaledImage;
+        scaled.format = IsAnyCompressedTextureFormat(format) ? kTexFormatRGBA32 : format;
+        TextureOp<TextureData>::SetSize(&padded, padded.format, mipMaps, width, height);
+        TextureOp<TextureData>::SetSize(&scaled, scaled.format, mipMaps, width, height);
+        padded.imageCount = scaled.imageCount = m_ImageCount;
+        if (m_UsageMode == kTexUsageAlwaysPadded)
+        {
+            m_GPUWidth = scaled.width;
+            m_GPUHeight = scaled.height;
+        }
+    }
+    instruction->paddedImage.mipCount = instruction->scaledImage.mipCount = mipCount;
+    const int allowedWidth = GetNextAllowedTextureSize(width, mipMaps, format);
+    const int allowedHeight = GetNextAllowedTextureSize(height, mipMaps, format);
+    if ((allowedWidth != width || allowedHeight != height) && m_UsageMode != kTexUsageAlwaysPadded)
+    {
+        instruction->SetUploadsUnscaled(true);
+        instruction->unscaledTextureID = m_UnscaledTexID;
+        m_UnscaledUploaded = true;
+    }
+    if (m_UsageMode == kTexUsageAlwaysPadded)
+        SetTexelSize(1.0f / float(m_GPUWidth), 1.0f / float(m_GPUHeight));
+    m_Uploaded = true;
 }
 
 void Texture2D::DeleteGfxTexture()

@@ -36,6 +36,9 @@ struct UploadTextureDataParams
 // uploads the one-pixel dummy when even the last level is too large. False
 // when crunched data is missing or does not decode.
 bool UploadTexture2DData(const UploadTextureDataParams& params);
+// Hands an upload's storage reference back once the device has consumed the
+// upload (a recording client is made to consume what it holds first).
+void ReleaseSharedTextureData(GfxDevice& device, SharedTextureData* data);
 // Skips count top levels (never below an 8 x 8 top, one fewer with
 // keepOneMoreLevel), then more while the top exceeds the device maximum.
 // True when the remaining top fits the device.
@@ -51,6 +54,7 @@ bool IsNPOTTextureAllowed(bool mipMaps);
 class Texture2D : public Texture
 {
     VORLA_DECLARE_OBJECT(Texture2D, Texture)
+    VORLA_DECLARE_SERIALIZE_OBJECT(Texture2D)
 public:
     enum EInitFlags
     {
@@ -141,9 +145,11 @@ public:
     void SetIsUnreloadable(bool unreloadable) { m_Unreloadable = unreloadable; }
 
 private:
-    TextureFormat GetStorageFormat() const;
     template<class Color>
     bool GetPixelsImpl(int x, int y, int blockWidth, int blockHeight, int mip, Color* colors, int image) const;
+
+protected:
+    TextureFormat GetStorageFormat() const;
 
     int m_TextureDimension;
     int m_Width;
@@ -161,5 +167,9 @@ private:
     bool m_Unreloadable;
     TextureID m_UnscaledTexID;
 };
+
+// Swaps the 16-bit units of 16-bit pixel formats (2, 7, 13) and the 32-bit
+// units of format 6; other formats stay as they are.
+void ConvertTextureEndianessRead(int format, unsigned char* data, int size);
 
 void RegisterClass_Texture2D();

@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -124,7 +126,9 @@ public:
         std::fclose(file);
     }
 
-    Shader* MakeShader()
+    Shader* MakeShader() { return MakeShaderFrom(kTexturedProgram); }
+
+    Shader* MakeShaderFrom(const char* program)
     {
         Shader* shader = static_cast<Shader*>(
             Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -133,7 +137,7 @@ public:
         sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
         shader->GetParsedForm()->m_SubShaders.push_back(sub);
         const std::vector<uint8_t> blob =
-            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, kTexturedProgram)});
+            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, program)});
         shader->SetBlob(blob.data(), blob.size());
         shader->AwakeFromLoadThreaded();
         shader->AwakeFromLoad(kDefaultAwakeFromLoad);
@@ -247,4 +251,278 @@ TEST(TextureUploadStartupDeathTest, UploadedTexturesSampleBackAsTheirFilesPixels
     ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
     pclose(pipe);
     EXPECT_STREQ(line, "1 1\n");
+}
+
+namespace
+{
+// Textures whose pixels stay in a side file: the plain one is queued and
+// waited for over the player's frames, the crunched one (from the
+// independent writer) completes at once through the decrunch job.
+class StreamedTextureController : public TextureDrawingController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks == 3)
+            QueuePlain();
+        else if (plain != nullptr && !drawn && AsyncUploadManager::HasCompleted(plain->GetAsyncFence()))
+        {
+            waitedFrames = ticks - 3;
+            DrawBoth();
+            drawn = true;
+        }
+    }
+
+    Texture2D* NewStreamed(const char* name, int width, int height, TextureFormat format, int mips, uint32_t offset,
+                           uint32_t size)
+    {
+        Texture2D* texture = static_cast<Texture2D*>(
+            Object::Produce(TypeOf<Texture2D>(), TypeOf<Texture2D>(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->SetName(name);
+        texture->InitTexture(width, height, format, mips > 1 ? Texture2D::kMipmapMask : Texture2D::kNoMipmap, 1, mips, 0,
+                             kTexDim2D);
+        texture->SetIsReadable(false);
+        StreamingInfo stream;
+        stream.offset = offset;
+        stream.size = size;
+        stream.path = (g_Folder + "/streamed.resS").c_str();
+        texture->SetStreamData(stream);
+        return texture;
+    }
+
+    void QueuePlain()
+    {
+        plain = NewStreamed("StreamedPlain", 64, 32, kTexFormatRGBA32, 1, 0, 64 * 32 * 4);
+        plain->AwakeFromLoadThreaded();
+        queued = !plain->GetAsyncFence().IsEmpty() && !AsyncUploadManager::HasCompleted(plain->GetAsyncFence());
+    }
+
+    void DrawBoth()
+    {
+        plain->AwakeFromLoad(kDidLoadFromDisk);
+        FILE* crn = std::fopen((g_Folder + "/dxt1.crn").c_str(), "rb");
+        std::fseek(crn, 0, SEEK_END);
+        const uint32_t crnSize = uint32_t(std::ftell(crn));
+        std::fclose(crn);
+        Texture2D* crunched = NewStreamed("StreamedCrunched", 20, 12, kTexFormatDXT1Crunched, 2, 64 * 32 * 4, crnSize);
+        crunched->AwakeFromLoadThreaded();
+        crunched->AwakeFromLoad(kDidLoadFromDisk);
+        const bool crunchedDone = AsyncUploadManager::HasCompleted(crunched->GetAsyncFence());
+
+        Shader* shader = MakeShader();
+        Lumaq::SubProgram* sub = shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        const struct
+        {
+            Texture2D* texture;
+            int width, height;
+        } draws[] = {{plain, 64, 32}, {crunched, 20, 12}};
+        for (const auto& d : draws)
+        {
+            const std::vector<uint8_t> pixels = Draw(*sub, d.texture->GetTextureID(), d.width, d.height);
+            FILE* written = std::fopen((g_Folder + "/" + d.texture->GetName() + ".rgba").c_str(), "wb");
+            std::fwrite(pixels.data(), 1, pixels.size(), written);
+            std::fclose(written);
+        }
+        std::fprintf(stderr, "streamed: queued=%d waited=%d storage=%d crunched=%d storage=%d\n", queued ? 1 : 0,
+                     waitedFrames > 0 ? 1 : 0, plain->HasStorage() ? 1 : 0, crunchedDone ? 1 : 0,
+                     crunched->HasStorage() ? 1 : 0);
+    }
+
+    Texture2D* plain = nullptr;
+    bool queued = false;
+    bool drawn = false;
+    int waitedFrames = 0;
+};
+
+void BootAndDrawTheStreamedTextures()
+{
+    shellprocesstest::PrepareProcess();
+    StreamedTextureController* controller = new StreamedTextureController();
+    exit(shellprocesstest::RunApplication(*controller, 12));
+}
+
+// The side file: 64 x 32 pseudo-random RGBA32 pixels, then the independent
+// writer's crunched 20 x 12 DXT1 file.
+const char* kWriteSideFile = R"(
+import numpy as np, subprocess, sys
+folder = sys.argv[1]
+subprocess.check_call([sys.executable, sys.argv[2], 'write', folder])
+rng = np.random.default_rng(28)
+plain = rng.integers(0, 256, (32, 64, 4), dtype=np.uint8)
+plain[..., 3] = 255
+open(folder + '/streamed.resS', 'wb').write(plain.tobytes() + open(folder + '/dxt1.crn', 'rb').read())
+)";
+
+// numpy: both read back as the file's pixels; the crunched one as the
+// writer's decoded level 0 within 1, as the GPU's DXT1 decoder rounds its
+// interpolated colours its own way (the blocks themselves are checked
+// exactly against the writer's elsewhere).
+const char* kCompareStreamed = R"(
+import numpy as np, sys
+folder = sys.argv[1]
+raw = np.fromfile(folder + '/streamed.resS', dtype=np.uint8)
+plain = raw[:64 * 32 * 4].reshape(32, 64, 4)
+ok1 = np.array_equal(np.fromfile(folder + '/StreamedPlain.rgba', dtype=np.uint8).reshape(32, 64, 4), plain)
+decoded = np.fromfile(folder + '/dxt1.rgba', dtype=np.uint8).reshape(12, 20, 4)
+drawn = np.fromfile(folder + '/StreamedCrunched.rgba', dtype=np.uint8).reshape(12, 20, 4)
+ok2 = np.abs(drawn.astype(int) - decoded.astype(int)).max() <= 1
+print(int(ok1), int(ok2))
+)";
+
+std::string RunPythonLine(const std::string& program, const std::string& arguments)
+{
+    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + program + "\" " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::string();
+    char line[64] = {};
+    const bool read = std::fgets(line, sizeof(line), pipe) != nullptr;
+    pclose(pipe);
+    return read ? std::string(line) : std::string();
+}
+} // namespace
+
+// Side-file textures in the running player: the loading hook queues the
+// read, the player's per-frame upload step completes the fence, and a
+// crunched texture's awake completes it through the decrunch job; both read
+// back 1:1 as the file's pixels.
+TEST(TextureUploadStartupDeathTest, StreamedTexturesUploadThroughTheRingAndSampleAsTheirFile)
+{
+    char folder[] = "/tmp/vorla-texture-stream-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_Folder = folder;
+    RunPythonLine(kWriteSideFile, std::string(folder) + " " VORLA_SOURCE_DIR "/Tests/External/TextureCompressors/crn_reference_writer.py");
+    EXPECT_EXIT(BootAndDrawTheStreamedTextures(), ::testing::ExitedWithCode(0),
+                "streamed: queued=1 waited=1 storage=0 crunched=1 storage=0\n");
+    EXPECT_EQ(RunPythonLine(kCompareStreamed, folder), "1 1\n");
+    std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+namespace
+{
+// Samples face FACE of the cube on unit 0 at the fragment's own texel: the
+// direction whose face coordinates hit that texel's centre.
+const char* kCubeFaceProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp samplerCube _MainTex;
+out vec4 o_Color;
+void main()
+{
+    vec2 st = gl_FragCoord.xy / vec2(16.0) * 2.0 - 1.0;
+    float sc = st.x, tc = st.y;
+    vec3 d;
+    if (FACE == 0) d = vec3(1.0, -tc, -sc);
+    else if (FACE == 1) d = vec3(-1.0, -tc, sc);
+    else if (FACE == 2) d = vec3(sc, 1.0, tc);
+    else if (FACE == 3) d = vec3(sc, -1.0, -tc);
+    else if (FACE == 4) d = vec3(sc, -tc, 1.0);
+    else d = vec3(-sc, -tc, -1.0);
+    o_Color = texture(_MainTex, d);
+}
+#endif
+)";
+
+// A 16 x 16 cube map whose six faces lie in a side file: queued by its
+// loading hook, read into the ring and uploaded by the player's per-frame
+// step, then each face drawn 1:1.
+class CubemapController : public TextureDrawingController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks == 3)
+            Queue();
+        else if (cube != nullptr && !drawn && AsyncUploadManager::HasCompleted(cube->GetAsyncFence()))
+        {
+            DrawFaces();
+            drawn = true;
+        }
+    }
+
+    void Queue()
+    {
+        cube = static_cast<Cubemap*>(
+            Object::Produce(TypeOf<Cubemap>(), TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
+        cube->Reset();
+        cube->SetName("StreamedCube");
+        cube->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kNoMipmap, 6, 1, 0, kTexDimCUBE);
+        cube->SetIsReadable(false);
+        cube->GetSettings().m_FilterMode = 0;
+        StreamingInfo stream;
+        stream.offset = 8;
+        stream.size = 6 * 16 * 16 * 4;
+        stream.path = (g_Folder + "/cube.resS").c_str();
+        cube->SetStreamData(stream);
+        cube->AwakeFromLoadThreaded();
+    }
+
+    void DrawFaces()
+    {
+        cube->AwakeFromLoad(kDidLoadFromDisk);
+        for (int face = 0; face < 6; ++face)
+        {
+            const std::string program = std::string(kCubeFaceProgram)
+                                            .replace(std::string(kCubeFaceProgram).find("precision"), 0,
+                                                     "#define FACE " + std::to_string(face) + "\n");
+            Shader* shader = MakeShaderFrom(program.c_str());
+            Lumaq::SubProgram* sub =
+                shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+            const std::vector<uint8_t> pixels = Draw(*sub, cube->GetTextureID(), 16, 16);
+            FILE* written = std::fopen((g_Folder + "/face" + std::to_string(face) + ".rgba").c_str(), "wb");
+            std::fwrite(pixels.data(), 1, pixels.size(), written);
+            std::fclose(written);
+        }
+        std::fprintf(stderr, "cube: uploaded=%d storage=%d wrap=%d\n", cube->IsUploaded() ? 1 : 0,
+                     cube->HasStorage() ? 1 : 0, cube->GetSettings().m_WrapU);
+    }
+
+    Cubemap* cube = nullptr;
+    bool drawn = false;
+};
+
+void BootAndDrawTheCubemap()
+{
+    shellprocesstest::PrepareProcess();
+    CubemapController* controller = new CubemapController();
+    exit(shellprocesstest::RunApplication(*controller, 10));
+}
+
+// Eight bytes of something else, then six faces of distinct numpy noise.
+const char* kWriteCube = R"(
+import numpy as np, sys
+rng = np.random.default_rng(29)
+faces = rng.integers(0, 256, (6, 16, 16, 4), dtype=np.uint8)
+faces[..., 3] = 255
+open(sys.argv[1] + '/cube.resS', 'wb').write(bytes(8) + faces.tobytes())
+)";
+
+const char* kCompareCube = R"(
+import numpy as np, sys
+folder = sys.argv[1]
+faces = np.fromfile(folder + '/cube.resS', dtype=np.uint8)[8:].reshape(6, 16, 16, 4)
+print(''.join(str(int(np.array_equal(np.fromfile(folder + '/face%d.rgba' % f, dtype=np.uint8).reshape(16, 16, 4), faces[f]))) for f in range(6)))
+)";
+} // namespace
+
+// A cube map stored in a side file reaches the running player's device
+// through the ring; each face samples back as stored, and its wraps are clamp.
+TEST(TextureUploadStartupDeathTest, StreamedCubemapFacesSampleBackAsStored)
+{
+    char folder[] = "/tmp/vorla-texture-cube-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_Folder = folder;
+    RunPythonLine(kWriteCube, folder);
+    EXPECT_EXIT(BootAndDrawTheCubemap(), ::testing::ExitedWithCode(0), "cube: uploaded=1 storage=0 wrap=1\n");
+    EXPECT_EQ(RunPythonLine(kCompareCube, folder), "111111\n");
+    std::system((std::string("rm -rf ") + folder).c_str());
 }

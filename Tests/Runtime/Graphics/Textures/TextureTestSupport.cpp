@@ -2,7 +2,10 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -19,6 +22,10 @@ void EnsureTextureClasses()
     RegisterAllClasses();
     RegisterClass_Texture();
     RegisterClass_Texture2D();
+    RegisterClass_Cubemap();
+    RegisterClass_CubemapArray();
+    RegisterClass_Texture2DArray();
+    RegisterClass_Texture3D();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -38,6 +38,27 @@ struct RecordedUpload
     std::vector<uint8_t> bytes;
 };
 
+// A cube, volume, array or cube-array upload: its kind (the dimension), the
+// size arguments as given and the bytes the device could read.
+struct RecordedVolumeUpload
+{
+    int dimension;
+    uint32_t id;
+    uint64_t size;
+    uint64_t elementSize;
+    int width, height, depth;
+    GraphicsFormat format;
+    int mipCount;
+    uint32_t flags;
+    std::vector<uint8_t> bytes;
+};
+
+struct RecordedCopy
+{
+    uint32_t source, destination;
+    std::vector<int> arguments;
+};
+
 struct RecordedReadback
 {
     int x, y, width, height, destX, destY;
@@ -58,6 +79,44 @@ public:
         uploads.push_back({id.m_ID, dataSize, width, height, format, mipCount, uploadFlags,
                            std::vector<uint8_t>(data, data + dataSize)});
         GfxDeviceRecording::UploadTexture2D(id, dim, data, dataSize, width, height, format, mipCount, uploadFlags);
+    }
+    void UploadTextureCube(TextureID id, const uint8_t* data, int dataSize, int faceDataSize, int size,
+                           GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+    {
+        Volume(kTexDimCUBE, id, data, uint64_t(dataSize), uint64_t(faceDataSize), size, size, 6, format, mipCount,
+               uploadFlags);
+    }
+    void UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+    {
+        Volume(kTexDim3D, id, data, uint64_t(dataSize), 0, width, height, depth, format, mipCount, uploadFlags);
+    }
+    void UploadTexture2DArray(TextureID id, const uint8_t* data, size_t sliceSize, int width, int height, int depth,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+    {
+        Volume(kTexDim2DArray, id, data, sliceSize * size_t(depth), sliceSize, width, height, depth, format, mipCount,
+               uploadFlags);
+    }
+    void UploadTextureCubeArray(TextureID id, const uint8_t* data, size_t faceSize, int width, int cubeCount,
+                                GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+    {
+        Volume(kTexDimCubeArray, id, data, faceSize * size_t(cubeCount) * 6, faceSize, width, width, cubeCount, format,
+               mipCount, uploadFlags);
+    }
+    void CopyTexture(TextureID source, TextureID destination) override { copies.push_back({source.m_ID, destination.m_ID, {}}); }
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMips, TextureID destination,
+                     int destinationElement, int destinationMip, int destinationMips) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID,
+                          {sourceElement, sourceMip, sourceMips, destinationElement, destinationMip, destinationMips}});
+    }
+    void CopyTexture(TextureID source, int sourceElement, int sourceMip, int sourceMips, int x, int y, int width,
+                     int height, TextureID destination, int destinationElement, int destinationMip, int destinationMips,
+                     int destinationX, int destinationY) override
+    {
+        copies.push_back({source.m_ID, destination.m_ID,
+                          {sourceElement, sourceMip, sourceMips, x, y, width, height, destinationElement, destinationMip,
+                           destinationMips, destinationX, destinationY}});
     }
     void DeleteTexture(TextureID id) override
     {
@@ -82,6 +141,8 @@ public:
     }
     void ClearTextureRecords()
     {
+        volumes.clear();
+        copies.clear();
         sampling.clear();
         uploads.clear();
         deleted.clear();
@@ -94,6 +155,16 @@ public:
     std::vector<uint32_t> deleted;
     std::vector<std::string> names;
     std::vector<RecordedReadback> readbacks;
+    std::vector<RecordedVolumeUpload> volumes;
+    std::vector<RecordedCopy> copies;
+
+private:
+    void Volume(int dimension, TextureID id, const uint8_t* data, uint64_t size, uint64_t elementSize, int width,
+                int height, int depth, GraphicsFormat format, int mipCount, uint32_t flags)
+    {
+        volumes.push_back({dimension, id.m_ID, size, elementSize, width, height, depth, format, mipCount, flags,
+                           data != nullptr ? std::vector<uint8_t>(data, data + size) : std::vector<uint8_t>()});
+    }
 };
 
 // Registers the player's classes with the texture classes once.

@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -9,10 +11,13 @@
 #include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace texturetests;
 
@@ -399,5 +404,130 @@ TEST_F(TextureBaseTest, AStreamPathWithoutAPendingUploadReportsTheMissingData)
     EXPECT_TRUE(Device().uploads.empty());
     EXPECT_FALSE(texture->HasStorage());
     EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+    DestroyTexture(texture);
+}
+
+namespace
+{
+// A side file: `lead` filler bytes, then the texture's bytes (pseudo-random).
+std::vector<uint8_t> WriteSideFile(const std::string& path, size_t lead, size_t size)
+{
+    std::vector<uint8_t> bytes(lead + size);
+    uint32_t state = 99;
+    for (uint8_t& b : bytes)
+    {
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 16);
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return std::vector<uint8_t>(bytes.begin() + long(lead), bytes.end());
+}
+
+// The file reader the upload manager reads through, for one test.
+struct ReaderScope
+{
+    ReaderScope() { InitializeAsyncReadManager(); }
+    ~ReaderScope() { CleanupAsyncReadManager(); }
+};
+
+Texture2D* NewStreamedTexture(int width, int height, Texture2D::EInitFlags flags, const std::string& path, uint32_t offset)
+{
+    Texture2D* texture = NewTexture2D("streamed");
+    texture->InitTexture(width, height, kTexFormatRGBA32, flags, 1, -1, 0, kTexDim2D);
+    texture->SetIsReadable(false);
+    StreamingInfo stream;
+    stream.offset = offset;
+    stream.size = uint32_t(texture->GetCompleteImageSize());
+    stream.path = path.c_str();
+    texture->SetStreamData(stream);
+    return texture;
+}
+} // namespace
+
+// The loading thread's hook queues the side file's range with the texture's
+// settings; the main thread's hook completes it synchronously, the device
+// gets the file's bytes and the texture keeps no CPU copy.
+TEST_F(TextureBaseTest, AStreamedTextureQueuesItsRangeAndCompletesOnAwake)
+{
+    ASSERT_NE(GetAsyncUploadManagerPtr(), nullptr);
+    ReaderScope reader;
+    const std::string folder = MakeTestFolder("streamed");
+    const std::string path = folder + "/side.resS";
+    const std::vector<uint8_t> expected = WriteSideFile(path, 12, 16 * 8 * 4);
+    Texture2D* texture = NewStreamedTexture(16, 8, Texture2D::kNoMipmap, path, 12);
+    texture->GetSettings().m_FilterMode = 0;
+    texture->GetSettings().m_Aniso = 3;
+    texture->GetSettings().m_WrapU = kTexWrapClamp;
+
+    texture->AwakeFromLoadThreaded();
+    const AsyncFence fence = texture->GetAsyncFence();
+    ASSERT_NE(fence.instruction, nullptr);
+    ASSERT_FALSE(AsyncUploadManager::HasCompleted(fence));
+    const FileAssetUploadInstruction& instruction = *static_cast<const FileAssetUploadInstruction*>(fence.instruction);
+    EXPECT_EQ(instruction.path, core::string(path.c_str()));
+    EXPECT_EQ(instruction.fileOffset, 12u);
+    EXPECT_EQ(instruction.dataSize, expected.size());
+    EXPECT_EQ(instruction.width, 16);
+    EXPECT_EQ(instruction.height, 8);
+    EXPECT_EQ(instruction.imageCount, 1);
+    EXPECT_EQ(instruction.GetMipCount(), 1);
+    EXPECT_EQ(instruction.GetDimension(), kTexDim2D);
+    EXPECT_EQ(instruction.GetFilterMode(), 0);
+    EXPECT_EQ(instruction.GetAnisoLevel(), 3);
+    EXPECT_EQ(instruction.GetWrapU(), int(kTexWrapClamp));
+    EXPECT_EQ(instruction.uploadFlags, 1u);
+    EXPECT_EQ(instruction.texture, texture);
+    EXPECT_EQ(instruction.name, core::string("streamed"));
+    EXPECT_FALSE(instruction.NeedsScaledPadded());
+    EXPECT_FALSE(instruction.UploadsUnscaled());
+
+    Device().ClearTextureRecords();
+    texture->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_TRUE(AsyncUploadManager::HasCompleted(fence));
+    ASSERT_EQ(Device().uploads.size(), 1u);
+    EXPECT_EQ(Device().uploads[0].id, texture->GetTextureID().m_ID);
+    EXPECT_EQ(Device().uploads[0].bytes, expected);
+    EXPECT_FALSE(texture->HasStorage());
+    EXPECT_TRUE(texture->IsUploaded());
+    EXPECT_EQ(Texture::FindTextureByID(texture->GetTextureID()), texture);
+    DestroyTexture(texture);
+}
+
+// Without full non-power-of-two support a mip-mapped 100 x 60 streamed
+// texture is read once and goes up as its scaled copy plus a padded twin.
+TEST_F(TextureBaseTest, AStreamedNPOTTextureUploadsScaledAndPaddedCopies)
+{
+    GetGraphicsCaps().npotTextureSupport = 1;
+    ReaderScope reader;
+    const std::string folder = MakeTestFolder("streamed");
+    const std::string path = folder + "/side.resS";
+    const uint64_t size = CalculateImageSizeWithMipCount(100, 60, kTexFormatRGBA32, 8);
+    const std::vector<uint8_t> expected = WriteSideFile(path, 0, size_t(size));
+    Texture2D* texture = NewStreamedTexture(100, 60, Texture2D::kMipmapMask, path, 0);
+    ASSERT_EQ(texture->GetMipmapCount(), 8);
+    texture->AwakeFromLoadThreaded();
+    const FileAssetUploadInstruction& instruction =
+        *static_cast<const FileAssetUploadInstruction*>(texture->GetAsyncFence().instruction);
+    EXPECT_TRUE(instruction.NeedsScaledPadded());
+    EXPECT_TRUE(instruction.UploadsUnscaled());
+    EXPECT_EQ(instruction.unscaledTextureID, texture->GetUnscaledTextureID());
+    EXPECT_EQ(instruction.scaledImage.width, 128);
+    EXPECT_EQ(instruction.paddedImage.height, 64);
+
+    Device().ClearTextureRecords();
+    texture->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_EQ(Device().uploads.size(), 2u);
+    EXPECT_EQ(Device().uploads[0].width, 128);
+    EXPECT_EQ(Device().uploads[1].id, texture->GetUnscaledTextureID().m_ID);
+    // The padded level 0: the file's rows, each edge-extended to 128.
+    const std::vector<uint8_t>& padded = Device().uploads[1].bytes;
+    for (int y : {0, 59, 63})
+        for (int x : {0, 99, 127})
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(padded[size_t((y * 128 + x) * 4 + c)],
+                          expected[size_t((std::min(y, 59) * 100 + std::min(x, 99)) * 4 + c)]) << x << "," << y;
+    EXPECT_EQ(Texture::FindTextureByID(texture->GetUnscaledTextureID()), texture);
     DestroyTexture(texture);
 }

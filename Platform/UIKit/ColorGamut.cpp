@@ -1,0 +1,6 @@
+#include "Platform/UIKit/ColorGamut.h"
+
+bool PlatformIsColorGamutSupported(int gamut)
+{
+    return gamut == 0;
+}
