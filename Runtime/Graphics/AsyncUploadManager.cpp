@@ -423,11 +423,13 @@ AsyncFence AsyncUploadManager::GetAsyncFence(Object* object)
 
 void AsyncUploadManager::TimeSlicedUpdate()
 {
-    if (!IsGfxDevice())
+    // Player harnesses may stand in a player device without a graphics device.
+    GfxDevice* device = IsGfxDevice() ? GetUncheckedGfxDevice() : nullptr;
+    if (device == nullptr)
         return;
     QualitySettings* quality = GetQualitySettingsPtr();
     const int timeSliceMs = quality != nullptr ? quality->GetCurrent().asyncUploadTimeSlice : kDefaultTimeSliceMs;
-    GetGfxDevice().AsyncResourceUpload(timeSliceMs, GetCurrentBufferSizeMB(), TextureID());
+    device->AsyncResourceUpload(timeSliceMs, GetCurrentBufferSizeMB(), TextureID());
 }
 
 int AsyncUploadManager::GetCurrentBufferSizeMB()
