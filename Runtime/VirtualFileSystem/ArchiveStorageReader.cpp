@@ -133,16 +133,17 @@ void ArchiveStorageReader::MakeStorageUnused()
     }
 }
 
-// Only files of the local file system are mapped; any other handler (memory
-// files, archives inside archives) is read through the accessor. A file that
-// cannot be mapped is read through the accessor as well.
+// Only files the local file system opened are mapped (the entry's handler may
+// be a chain in front of it); any other handler (memory files, archives inside
+// archives) is read through the accessor, as is a file that cannot be mapped.
 void ArchiveStorageReader::MapArchiveFile()
 {
-    if (m_Mapping != nullptr || dynamic_cast<LocalFileSystemHandler*>(m_ArchiveEntry.m_FileSystemHandler) == nullptr)
+    const FileEntryData& opened = m_File.Entry();
+    if (m_Mapping != nullptr || dynamic_cast<LocalFileSystemHandler*>(opened.m_AccessorHandler) == nullptr)
         return;
     int fd;
     do
-        fd = ::open(m_ArchiveEntry.m_Path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(opened.m_Path, O_RDONLY | O_CLOEXEC);
     while (fd == -1 && errno == EINTR);
     if (fd == -1)
         return;

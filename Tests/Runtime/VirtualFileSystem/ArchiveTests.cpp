@@ -787,6 +787,12 @@ TEST_F(ArchiveTest, TheDataArchiveStandsOverTheDataFolder)
     EXPECT_EQ(ReadAll((data + "/level0").c_str()), "from archive");
     EXPECT_EQ(ReadAll((data + "/globalgamemanagers").c_str()), "ggm");
     EXPECT_EQ(ReadAll((data + "/only-on-disk").c_str()), "disk only");
+    // The archive's own entry goes through the chain too: its file is still mapped while read.
+    FileAccessor open;
+    ASSERT_TRUE(open.Open((data + "/level0").c_str(), kFilePermissionRead));
+    EXPECT_TRUE(IsMapped(data + "/data.vorla3d"));
+    EXPECT_TRUE(open.Close());
+    EXPECT_FALSE(IsMapped(data + "/data.vorla3d"));
     FileSystemEntry disk((data + "/only-on-disk").c_str());
     EXPECT_EQ(disk.Size(), 9u);
     EXPECT_FALSE(disk.IsDir());
