@@ -137,6 +137,19 @@ namespace
     {
         g_GroupPool->Push(group->node);
     }
+
+    // A queued group whose jobs were claimed (running or complete): its node
+    // holds nothing to run. Any node's payload is a group or null, and group
+    // records live as long as the pool, so a stale word is safe to read.
+    bool IsClaimedGroup(const void* data0)
+    {
+        const JobGroup* group = static_cast<const JobGroup*>(data0);
+        if (group == nullptr)
+            return false;
+        uint64_t tag;
+        AtomicNode* first = group->jobList.LoadGrowingTag(tag);
+        return first == nullptr || (tag & 1) != 0;
+    }
 }
 
 void JobQueue::CreatePools()
@@ -639,6 +652,23 @@ int JobQueue::RunDequeuedGroup(JobGroup* group, AtomicNode* node)
     return 0;
 }
 
+// Groups that waiters ran while their nodes were still queued hold their
+// records back from the pool until the nodes are dequeued; with the workers
+// busy on the ready stack that can take arbitrarily long. A waiter whose
+// group is queued behind such nodes drops them first, taking no work.
+bool JobQueue::DropClaimedGroups()
+{
+    bool dropped = false;
+    while (AtomicNode* node = m_GroupQueue->DequeueIf(IsClaimedGroup))
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->node = node;
+        ReleaseQueuedMark(group);
+        dropped = true;
+    }
+    return dropped;
+}
+
 bool JobQueue::ExecuteOneJob()
 {
     return ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue();
@@ -675,7 +705,11 @@ void JobQueue::WaitForJobGroup(JobGroupID id)
         // no other thread has to touch the group again.
         AtomicNode* node = nullptr;
         if (head != nullptr && (group->remaining.load(std::memory_order_relaxed) & JobGroup::kQueuedMark) != 0)
+        {
             node = m_GroupQueue->DequeueIfFirst(group);
+            if (node == nullptr && DropClaimedGroups())
+                node = m_GroupQueue->DequeueIfFirst(group);
+        }
         if (node != nullptr)
         {
             if (RunDequeuedGroup(group, node) == 1)

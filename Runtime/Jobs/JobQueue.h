@@ -150,6 +150,9 @@ private:
     // The group of a node just taken off the group queue: claims and runs it
     // (Steal's result) or drops the queue's hold on it (0).
     int RunDequeuedGroup(JobGroup* group, AtomicNode* node);
+    // Drops the nodes of claimed groups from the head of the group queue;
+    // whether there were any.
+    bool DropClaimedGroups();
     int Steal(JobGroup* group, AtomicNode* first, uint64_t tag, uint32_t countAdjustment, bool runOne);
     int Exec(JobInfo* job, uint64_t completionTag, uint32_t countAdjustment);
     void ScheduleDependencies(JobGroup* group, AtomicNode* first, AtomicNode* last);

@@ -50,15 +50,20 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
-    return DequeueMatching(nullptr, false);
+    return DequeueMatching(nullptr, false, nullptr);
 }
 
 AtomicNode* AtomicQueue::DequeueIfFirst(const void* data0)
 {
-    return DequeueMatching(data0, true);
+    return DequeueMatching(data0, true, nullptr);
 }
 
-AtomicNode* AtomicQueue::DequeueMatching(const void* data0, bool match)
+AtomicNode* AtomicQueue::DequeueIf(bool (*accept)(const void* data0))
+{
+    return DequeueMatching(nullptr, false, accept);
+}
+
+AtomicNode* AtomicQueue::DequeueMatching(const void* data0, bool match, bool (*accept)(const void*))
 {
     atomic_word2 cur = AtomicLoad2Guess(&m_Head);
     void* payload[3];
@@ -74,7 +79,7 @@ AtomicNode* AtomicQueue::DequeueMatching(const void* data0, bool match)
             payload[1] = AtomicLoad(&next->data[1], kAtomicRelaxed);
             payload[2] = AtomicLoad(&next->data[2], kAtomicRelaxed);
         }
-        if (next == nullptr || (match && payload[0] != data0))
+        if (next == nullptr || (match && payload[0] != data0) || (accept != nullptr && !accept(payload[0])))
         {
             // The head read may be stale (that node already recycled and
             // re-enqueued with a null link, or another element now first):

@@ -25,13 +25,18 @@ public:
     // Dequeue, but only when the first element's payload word 0 is `data0`;
     // null otherwise.
     AtomicNode* DequeueIfFirst(const void* data0);
+    // Dequeue, but only when `accept` says yes to the first element's payload
+    // word 0; null otherwise. It may also be asked about a word the first
+    // element held a moment ago, so it must be safe on any value that word
+    // ever holds.
+    AtomicNode* DequeueIf(bool (*accept)(const void* data0));
 
     MemLabelId GetLabel() const { return m_Label; }
     // The current dummy node.
     AtomicNode* Head() const;
 
 private:
-    AtomicNode* DequeueMatching(const void* data0, bool match);
+    AtomicNode* DequeueMatching(const void* data0, bool match, bool (*accept)(const void*));
 
     mutable volatile atomic_word2 m_Head; // lo = head (dummy) node, hi = counter
     AtomicNode* volatile m_Tail;

@@ -342,6 +342,7 @@ namespace
     {
         NodeChurn* churn;
         int index;
+        JobQueue::JobQueuePriority childPriority;
     };
 
     void ChildJob(void* data)
@@ -355,7 +356,7 @@ namespace
     void ParentJob(void* data)
     {
         ParentData* p = static_cast<ParentData*>(data);
-        JobGroupID child = p->churn->queue->ScheduleJob(ChildJob, p, JobGroupID{nullptr, 0}, JobQueue::kHighJobPriority);
+        JobGroupID child = p->churn->queue->ScheduleJob(ChildJob, p, JobGroupID{nullptr, 0}, p->childPriority);
         p->churn->queue->WaitForJobGroup(child);
     }
 }
@@ -381,7 +382,7 @@ TEST(JobQueue, JobNodesCirculateBetweenThreadsWithoutGrowing)
         JobGroupID ids[32];
         for (int i = 0; i < 32; i++)
         {
-            parents[i] = ParentData{&churn, i};
+            parents[i] = ParentData{&churn, i, JobQueue::kHighJobPriority};
             ids[i] = queue->ScheduleJob(ParentJob, &parents[i], kNoDependency, JobQueue::kHighJobPriority);
         }
         for (JobGroupID id : ids)
@@ -391,6 +392,39 @@ TEST(JobQueue, JobNodesCirculateBetweenThreadsWithoutGrowing)
     }
     // The three workers' and this thread's caches hold 64 nodes each at most.
     EXPECT_LE(allocator->GetNumberOfAllocations() - warmAllocations, 4 * 64);
+}
+
+// A thread that waits for a normal group not first in the queue runs it
+// itself and leaves its node queued. Such nodes are dropped by the next
+// waiter queued behind them, so their groups come back to the pool even
+// while the workers stay busy on the ready stack.
+TEST(JobQueue, GroupsClaimedWhileQueuedComeBackToThePool)
+{
+    std::unique_ptr<JobQueue> queue(MakeQueue(3));
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemThread);
+    NodeChurn churn;
+    churn.queue = queue.get();
+    ParentData parents[32];
+    int warmAllocations = 0;
+    for (int round = 0; round < 2000; round++)
+    {
+        if (round == 100)
+            warmAllocations = allocator->GetNumberOfAllocations();
+        for (std::atomic<int>& runs : churn.runs)
+            runs.store(0);
+        JobGroupID ids[32];
+        for (int i = 0; i < 32; i++)
+        {
+            parents[i] = ParentData{&churn, i, JobQueue::JobQueuePriority(i % 2)};
+            ids[i] = queue->ScheduleJob(ParentJob, &parents[i], kNoDependency, JobQueue::JobQueuePriority((i + round) % 2));
+        }
+        for (JobGroupID id : ids)
+            queue->WaitForJobGroup(id);
+        for (int i = 0; i < 32; i++)
+            ASSERT_EQ(churn.runs[i].load(), 1) << "round " << round << " job " << i;
+    }
+    // Groups and nodes in flight, and the caches of the job nodes.
+    EXPECT_LE(allocator->GetNumberOfAllocations() - warmAllocations, 4 * 64 + 2 * 64);
 }
 
 TEST(JobQueue, JobOnTheOnlyWorkerCanWaitForJobsItScheduled)
