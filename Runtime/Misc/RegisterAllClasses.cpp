@@ -11,7 +11,6 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DelayedCallManager.h"
-#include "Runtime/Misc/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -43,5 +42,4 @@ void RegisterAllClasses()
     RegisterClass_Behaviour();
     RegisterClass_ResourceManager();
     RegisterClass_PreloadData();
-    RegisterClass_GraphicsSettings();
 }

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -36,7 +36,10 @@ namespace
 const std::vector<const Vorla::Type*>& Classes()
 {
     static const std::vector<const Vorla::Type*> s_Classes = [] {
-        InitializeFuzzObjectModel(&RegisterAllClasses);
+        InitializeFuzzObjectModel([] {
+            RegisterAllClasses();
+            RegisterClass_GraphicsSettings();
+        });
         MessageHandler::Get().Initialize(TypeOf<Object>());
         TypeManager::Get().CallInitializeTypes();
         return std::vector<const Vorla::Type*>{

@@ -17,7 +17,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
-#include "Runtime/Misc/GraphicsSettings.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
@@ -205,7 +206,15 @@ bool WriteGlobalGameManagers(const std::string& data)
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
     writer.AddObject(*MakeScriptMapper(writer), kScriptMapper + 1);
-    writer.AddObject(*New<GraphicsSettings>(), kGraphicsSettings + 1);
+    // Every tier renders forward.
+    GraphicsSettings* graphics = New<GraphicsSettings>();
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+    {
+        TierGraphicsSettings settings;
+        settings.renderingPath = 1;
+        graphics->SetTierSettings(tier, settings);
+    }
+    writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
     writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);
 
@@ -336,6 +345,8 @@ int main(int argc, char** argv)
     RegisterScriptingClasses();
     RegisterClass_Shader();
     RegisterClass_ScriptMapper();
+    RegisterClass_GraphicsSettings();
+    RegisterClass_Camera();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -49,9 +49,11 @@ void SetRaycastInterface(IRaycast* module) { gRaycast = module; }
 ITerrainManager* GetITerrainManager() { return gTerrainManager; }
 void SetIUISystem(IUISystem* module) { gUISystem = module; }
 IUmbra* GetIUmbra() { return gUmbra; }
+void SetIUmbra(IUmbra* module) { gUmbra = module; }
 IVehicles* GetIVehicles() { return gVehicles; }
 IVideo* GetIVideo() { return gVideo; }
 IVRDevice* GetIVRDevice() { return gVRDevice; }
+void SetIVRDevice(IVRDevice* module) { gVRDevice = module; }
 
 namespace TextRendering
 {

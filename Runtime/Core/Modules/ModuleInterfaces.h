@@ -48,9 +48,11 @@ void SetRaycastInterface(IRaycast* module);
 ITerrainManager* GetITerrainManager();
 void SetIUISystem(IUISystem* module);
 IUmbra* GetIUmbra();
+void SetIUmbra(IUmbra* module);
 IVehicles* GetIVehicles();
 IVideo* GetIVideo();
 IVRDevice* GetIVRDevice();
+void SetIVRDevice(IVRDevice* module);
 
 namespace TextRendering
 {

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -33,6 +34,7 @@ void RegisterPlayerClasses()
 {
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
+    RegisterClass_GraphicsSettings();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -1,0 +1,51 @@
+#pragma once
+// What cameras ask of code that is not part of the camera layer yet: the
+// render loop behind Camera::Render, the renderer scene and its
+// intermediate-renderer lists, the render textures of the texture layer and
+// the materials of the material layer. Each owner installs its members at
+// start-up; with a null member the camera renders nothing, culls an empty
+// scene, keeps no intermediate renderers and has no render-texture target.
+// Main thread.
+
+#include <cstdint>
+
+class Camera;
+class Material;
+class RenderTexture;
+class Shader;
+struct CullResults;
+struct RendererCullData;
+
+struct CameraRenderHooks
+{
+    // The render loop of one culled camera, between the fence sync and the clean-up.
+    void (*renderCamera)(Camera& camera, CullResults& results, int renderFlags);
+    // The render loop's, depth textures' and command buffers' clean-up after a render.
+    void (*cleanupAfterRendering)(Camera& camera, const CullResults* results);
+
+    // The renderer scene: queued changes applied around each camera, the
+    // renderer update step, and its lists for culling (static, dynamic and
+    // scene intermediate renderers into out[0..2]).
+    void (*beginCameraRender)();
+    void (*applyPendingAddRemoveNodes)();
+    void (*updateAllRenderers)();
+    void (*getRendererCullData)(RendererCullData* out);
+    // The renderer scene's visibility update when a cull is ready.
+    void (*cullingOutputReady)(CullResults& results);
+    // Intermediate renderers of a camera: its list for culling, clearing and removal.
+    void (*getCameraIntermediateRenderers)(int32_t cameraInstanceID, RendererCullData& out);
+    void (*clearIntermediateRenderers)(int32_t cameraInstanceID, int start);
+    void (*removeIntermediateRenderers)(int32_t cameraInstanceID);
+    void (*clearAllIntermediateRenderers)();
+
+    // The render texture of an instance ID, null when it is none.
+    RenderTexture* (*resolveRenderTexture)(int32_t instanceID);
+    // The material layer: a built-in feature's material slot on a shader
+    // (created with hide flags 61, or switched to the shader), and the
+    // warm-up of a shader variant collection by instance ID.
+    void (*createMaterialIfNeeded)(Material** slot, Shader& shader);
+    void (*warmupShaderVariantCollection)(int32_t instanceID);
+};
+
+void SetCameraRenderHooks(const CameraRenderHooks& hooks);
+const CameraRenderHooks& GetCameraRenderHooks();

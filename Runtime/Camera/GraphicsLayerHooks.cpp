@@ -1,0 +1,95 @@
+// Installs the camera layer's side of the seams below it at start-up: the
+// player registers the camera and graphics-settings classes, its frame
+// renders the cameras and runs the rendering steps of the player loop, its
+// graphics start-up asks the graphics settings, and the screen manager
+// reports window size changes to the cameras.
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
+#include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+void InstallGraphicsLayerHooks(void*);
+
+namespace
+{
+void (*s_RegisterOtherGraphicsClasses)() = nullptr;
+
+void RegisterCameraClasses()
+{
+    if (s_RegisterOtherGraphicsClasses != nullptr)
+        s_RegisterOtherGraphicsClasses();
+    RegisterClass_GraphicsSettings();
+    RegisterClass_Camera();
+}
+
+template<void (RenderManager::*Step)()>
+void OnRenderManager()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        (manager->*Step)();
+}
+
+bool CamerasUseMotionVectors()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr && manager->AreCamerasUsingMotionVectors();
+}
+
+void RenderDisplayCameras(int display)
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->RenderCameras(display, nullptr);
+}
+
+bool GraphicsSettingsExist()
+{
+    return GetGraphicsSettingsPtr() != nullptr;
+}
+
+void WarmupPreloadedShaders()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->WarmupPreloadedShaders();
+}
+
+void InitShaderDefines()
+{
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->InitShaderDefines();
+}
+
+// After the order-0 installers, whose class registration it extends.
+RegisterRuntimeInitializeAndCleanup s_GraphicsHooksRegistration(&InstallGraphicsLayerHooks, nullptr, 1);
+} // namespace
+
+void InstallGraphicsLayerHooks(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerGraphicsClasses != &RegisterCameraClasses)
+        s_RegisterOtherGraphicsClasses = startup.registerGraphicsClasses;
+    startup.registerGraphicsClasses = &RegisterCameraClasses;
+    SetPlayerStartupHooks(startup);
+
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.camerasUseMotionVectors = &CamerasUseMotionVectors;
+    engine.advanceMotionVectorFrame = &OnRenderManager<&RenderManager::UpdatePreviousFrameMatrices>;
+    engine.updateAllRenderers = &OnRenderManager<&RenderManager::UpdateAllRenderers>;
+    engine.batchModeUpdate = &OnRenderManager<&RenderManager::BatchModeUpdate>;
+    engine.renderOffscreenCameras = &OnRenderManager<&RenderManager::RenderOffscreenCameras>;
+    engine.renderDisplayCameras = &RenderDisplayCameras;
+    SetPlayerEngineHooks(engine);
+
+    PlayerGraphicsHooks graphics = GetPlayerGraphicsHooks();
+    graphics.graphicsSettingsExist = &GraphicsSettingsExist;
+    graphics.warmupPreloadedShaders = &WarmupPreloadedShaders;
+    graphics.initShaderDefines = &InitShaderDefines;
+    SetPlayerGraphicsHooks(graphics);
+
+    ScreenManagerPlatformHooks screen = GetScreenManagerPlatformHooks();
+    screen.onWindowSizeHasChanged = &OnRenderManager<&RenderManager::OnWindowSizeHasChanged>;
+    SetScreenManagerPlatformHooks(screen);
+}
