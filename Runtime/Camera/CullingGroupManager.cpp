@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Transform/Transform.h"
@@ -14,6 +15,7 @@
 namespace
 {
 CullingGroupManager* s_CullingGroupManager = nullptr;
+CullingGroupEventsObserver s_EventsObserver = nullptr;
 
 void InitializeCullingGroupManager(void*)
 {
@@ -205,8 +207,15 @@ void CullingGroup::NotifyInvisible()
     SendEvents(events.data(), int(events.size()));
 }
 
+void SetCullingGroupEventsObserver(CullingGroupEventsObserver observer)
+{
+    s_EventsObserver = observer;
+}
+
 void CullingGroup::SendEvents(const CullingGroupEvent* events, int count)
 {
+    if (s_EventsObserver != nullptr)
+        s_EventsObserver(*this, events, count);
     const CoreScriptingClasses* classes = PeekCoreScriptingClasses();
     if (classes == nullptr || classes->sendEvents == nullptr)
         return;
@@ -330,6 +339,14 @@ void ScheduleCullingAllGroups(JobFence& fence, const SceneCullingParameters& par
     for (CullingGroup* group : groups)
         AddGroupToWorkload(workload, uint64_t(group->GetBoundingSphereCount()), data->ranges, data->groupIndices);
     const int scheduled = int(workload.currentJob) + 1;
+    if (!JobQueueCreated())
+    {
+        // No job queue (no workers): culled here.
+        for (int i = 0; i < scheduled; ++i)
+            CullingGroupsJob(data, unsigned(i));
+        CullingGroupsCleanupJob(data);
+        return;
+    }
     ScheduleJobForEachDependsInternal(fence, &CullingGroupsJob, data, scheduled, dependsOn, &CullingGroupsCleanupJob,
                                       kHighJobPriority);
 }

@@ -102,6 +102,10 @@ private:
 
 CullingGroupManager* GetCullingGroupManagerPtr();
 
+// Sees every batch of events before it goes to the script side, empty ones too.
+using CullingGroupEventsObserver = void (*)(CullingGroup& group, const CullingGroupEvent* events, int count);
+void SetCullingGroupEventsObserver(CullingGroupEventsObserver observer);
+
 // Sets `bit` in states[i] for spheres inside all planes; clears it for the
 // others only when clearWhenOutside.
 void CullBoundingSpheresWithoutUmbra(const CullingParameters& parameters, const Vector4f* spheres, int begin, int end,

@@ -4,6 +4,7 @@
 // the parameters that camera, shadow and culling-group culling share. All
 // are filled in place; nothing here allocates per node.
 
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Graphics/LODParameters.h"
@@ -95,7 +96,6 @@ enum LayerCullMode
 };
 
 constexpr int kMaxCullingPlanes = 10;
-constexpr int kNumLayers = 32;
 
 struct CullingParameters
 {

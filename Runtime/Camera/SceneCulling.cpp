@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 
 #include <algorithm>
@@ -278,7 +279,9 @@ void CullDynamicScene(JobFence& fence, const JobFence& dependsOn, const SceneCul
     if (listsWithEntries == 0)
         return;
 
-    BeginJobSet(fence, listsWithEntries);
+    const bool queue = JobQueueCreated();
+    if (queue)
+        BeginJobSet(fence, listsWithEntries);
     for (int i = 0; i < kVisibleListCount; ++i)
     {
         const RendererCullData& list = parameters.renderers[i];
@@ -297,9 +300,18 @@ void CullDynamicScene(JobFence& fence, const JobFence& dependsOn, const SceneCul
                              ? 1
                              : CalculateJobCountWithMinIndicesPerJob(count, kMinimumNodesPerCullingJob);
         job->rangeCount = ConfigureBlockRanges(job->ranges, count, std::min(jobs, kMaxCullingJobsPerList));
+        if (!queue)
+        {
+            // No job queue (no workers): the one block is culled here.
+            for (int r = 0; r < job->rangeCount; ++r)
+                SceneCullingJob(job, unsigned(r));
+            SceneCullingCombineJob(job);
+            continue;
+        }
         ScheduleJobForEachJobSetInternal(fence, &SceneCullingJob, job, job->rangeCount, dependsOn, &SceneCullingCombineJob);
     }
-    EndJobSet(fence);
+    if (queue)
+        EndJobSet(fence);
 }
 
 namespace
@@ -360,5 +372,11 @@ void CullStaticSceneWithUmbra(JobFence& fence, const SceneCullingParameters& par
     std::memset(job->results, 0, sizeof(job->results));
     if (!fence.IsEmpty())
         CompleteFenceInternal(fence);
+    if (!JobQueueCreated())
+    {
+        PortalCullingJob(job, 0);
+        PortalCullingCombineJob(job);
+        return;
+    }
     ScheduleJobForEachInternal(fence, &PortalCullingJob, job, jobCount, &PortalCullingCombineJob);
 }

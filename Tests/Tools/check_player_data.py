@@ -31,7 +31,7 @@ for _word in COMMON_LIST:
 
 
 # Persistent class IDs and the class names their stored layouts carry.
-CLASS_NAMES = {1: "GameObject", 4: "Transform", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
+CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper"}
@@ -478,6 +478,42 @@ def check_contents(ck, files):
         rotation = t.get("m_LocalRotation", {})
         ck.check(abs(sum(rotation.get(a, 0.0) ** 2 for a in "xyzw") - 1.0) < 1e-5,
                  "level0: transform %d rotation %r not unit" % (k, rotation))
+
+    check_camera(ck, files["level0"], game_objects)
+
+
+def check_camera(ck, level, game_objects):
+    """The scene's one camera, on "Main", read from its bytes at the fixed
+    offsets of the stored form alone (not through its type tree), with the
+    values of a new camera."""
+    cameras = [o for o in level["objects"] if o["type"]["class_id"] == 20]
+    if not ck.check(len(cameras) == 1, "level0: %d cameras" % len(cameras)):
+        return
+    o = cameras[0]
+    e, data, at = level["e"], level["data"], o["start"]
+    layout = ("iqB3x" "I4f4f" "3f?3x" "2fI" "i" "iq" "2i" "5?3x" "2f")
+    ck.check(o["size"] == struct.calcsize(e + layout), "level0: camera stored in %d bytes" % o["size"])
+    if o["size"] != struct.calcsize(e + layout):
+        return
+    v = struct.unpack_from(e + layout, data, at)
+    (go_file, go_path, enabled, clear, r, g, b, a, x, y, w, h, near, far, fov, ortho, size, depth, mask, path,
+     tex_file, tex_path, display, eye, hdr, msaa, dynamic, force_rt, occlusion, convergence, separation) = v
+    ck.check(go_file == 0 and game_objects.get(go_path, {}).get("m_Name") == "Main" and enabled == 1,
+             "level0: camera on %r (%d) enabled %d" % (game_objects.get(go_path, {}).get("m_Name"), go_file, enabled))
+    approx = lambda p, q: abs(p - q) < 1e-6
+    ck.check(clear == 1 and all(map(approx, (r, g, b, a), (49 / 255, 77 / 255, 121 / 255, 0))),
+             "level0: camera clear %d colour %r" % (clear, (r, g, b, a)))
+    ck.check((x, y, w, h) == (0, 0, 1, 1), "level0: camera viewport %r" % ((x, y, w, h),))
+    ck.check(approx(near, 0.3) and far == 1000 and fov == 60 and not ortho and size == 5 and depth == 0,
+             "level0: camera projection %r" % ((near, far, fov, ortho, size, depth),))
+    ck.check(mask == 0xFFFFFFFF and path == -1 and (tex_file, tex_path) == (0, 0) and display == 0 and eye == 3,
+             "level0: camera mask %x path %d target %r display %d eye %d" % (mask, path, (tex_file, tex_path), display, eye))
+    ck.check((hdr, msaa, dynamic, force_rt, occlusion) == (True, True, False, False, True),
+             "level0: camera flags %r" % ((hdr, msaa, dynamic, force_rt, occlusion),))
+    ck.check(convergence == 10 and approx(separation, 0.022), "level0: camera stereo %r" % ((convergence, separation),))
+    fields = [n for t, n in field_names(o["type"]["tree"])]
+    ck.check(fields[:3] == ["m_GameObject", "m_Enabled", "m_ClearFlags"] and fields[-1] == "m_StereoSeparation" and
+             o["type"]["tree"][0]["version"] == 2, "level0: camera fields %r" % fields)
 
 
 def check_builtin_shaders(ck, files):

@@ -244,7 +244,8 @@ bool WriteGlobalGameManagers(const std::string& data)
     return Write(writer, data + "/globalgamemanagers");
 }
 
-// A root with two children, each game object active with its transform, and
+// A root with two children, each game object active with its transform (the
+// root "Main" with a camera), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
 // plug-in's script component.
 bool WriteLevel0(const std::string& data)
@@ -262,10 +263,19 @@ bool WriteLevel0(const std::string& data)
             root = transform;
         else
             transform->SetParent(root, Transform::kSetParentKeepLocalPose);
+        Camera* camera = nullptr;
+        if (root == transform)
+        {
+            // The scene's viewpoint, with a new camera's values.
+            camera = New<Camera>();
+            gameObject->AddComponentInternal(camera);
+        }
         // Stored active, as a scene's objects are: loading activates them.
         gameObject->Activate();
         writer.AddObject(*gameObject, pathID++);
         writer.AddObject(*transform, pathID++);
+        if (camera != nullptr)
+            writer.AddObject(*camera, pathID++);
     }
 
     GameObject* plugin = New<GameObject>();
