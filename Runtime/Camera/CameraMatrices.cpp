@@ -64,9 +64,9 @@ RectT<int> GetCameraTargetRect(const Camera& camera, bool scaled)
         }
         return RectT<int>(0, 0, width, height);
     }
-    if (IsGfxDevice())
+    if (GfxDevice* device = GetUncheckedGfxDevice())
     {
-        if (RenderSurfaceBase* backBuffer = GetGfxDevice().GetBackBufferColorSurface())
+        if (RenderSurfaceBase* backBuffer = device->GetBackBufferColorSurface())
         {
             if (backBuffer->width > 0 && backBuffer->height > 0)
                 return RectT<int>(0, 0, backBuffer->width, backBuffer->height);
@@ -350,10 +350,10 @@ bool Camera::GetStereoSingleCullEnabled() const
 void Camera::InitializePreviousViewProjectionMatrix()
 {
     Matrix4x4f projection = GetProjectionMatrix();
-    if (IsGfxDevice())
+    if (GfxDevice* device = GetUncheckedGfxDevice())
     {
         const bool openGLDepth = GetGraphicsCaps().usesOpenGLTextureCoords;
-        GetGfxDevice().CalculateDeviceProjectionMatrix(projection, openGLDepth, !openGLDepth);
+        device->CalculateDeviceProjectionMatrix(projection, openGLDepth, !openGLDepth);
     }
     m_PreviousViewProjection = Multiply(projection, GetWorldToCameraMatrix());
     m_LastViewProjection = m_PreviousViewProjection;
