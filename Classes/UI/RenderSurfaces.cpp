@@ -2,6 +2,7 @@
 
 #include "Classes/VorlaAppController.h"
 #include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Modules/ICaptureScreenshot.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -102,13 +103,13 @@ void VorlaDestroyExternalSurface(RenderSurfaceBase* surface)
     device->DeallocRenderSurface(surface);
 }
 
-void VorlaDisableRenderBuffers(RenderSurfaceBase*, RenderSurfaceBase*)
+void VorlaDisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {
-    // There are no cameras yet to point back at the back buffer; the GPU
-    // still has to be done with the buffers before they go.
+    // The GPU has to be done with the buffers before the cameras let go of them.
     const int api = VorlaSelectedRenderingAPI();
     if ((api == apiOpenGLES2 || api == apiOpenGLES3) && gGL != nullptr)
         gGL->glFinish();
+    Camera::DisableRenderBuffers(color, depth);
 }
 
 void VorlaSetRenderTarget(RenderSurfaceBase* color, RenderSurfaceBase* depth)

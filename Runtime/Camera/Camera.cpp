@@ -395,6 +395,21 @@ void Camera::OnRenderTextureDestroyed(RenderTexture* texture, int32_t textureID)
     }
 }
 
+void Camera::DisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    dynamic_array<Camera*>& cameras = GetAllCameras();
+    for (size_t i = 0; i < cameras.size(); ++i)
+    {
+        Camera& camera = *cameras[i];
+        const bool colorTarget = color != nullptr && camera.m_State.targetColorBuffers[0].object == color;
+        const bool depthTarget = depth != nullptr && camera.m_State.targetDepthBuffer.object == depth;
+        if (!colorTarget && !depthTarget)
+            continue;
+        RenderSurfaceHandle none;
+        camera.SetTargetTextureBuffers(nullptr, 0, 1, &none, RenderSurfaceHandle(), nullptr);
+    }
+}
+
 void Camera::OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture)
 {
     for (Camera* camera : GetAllCameras())

@@ -224,6 +224,9 @@ public:
     // The texture layer's notices (static: every camera is asked).
     static void OnRenderTextureDestroyed(RenderTexture* texture, int32_t textureID);
     static void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);
+    // Cameras whose first colour target is `color` or whose depth target is
+    // `depth` render into the back buffer again (non-null ones compared).
+    static void DisableRenderBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 
     // Pixel rectangles.
     Rectf GetCameraRect(bool firstFlag, bool scaled) const;

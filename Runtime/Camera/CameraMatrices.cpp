@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/Ray.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -88,35 +89,6 @@ Rectf ClampRect(const Rectf& rect, const Rectf& bounds)
     return out;
 }
 
-RectT<int> CameraRectToRectInt(const Rectf& rect)
-{
-    auto roundOrigin = [](float v) {
-        float shifted = v + 0.5f;
-        if (shifted < 0.0f)
-            shifted = shifted - 0.99999994f;
-        return int(shifted);
-    };
-    auto edge = [](float v) { return v > 0.0f ? int(uint32_t(v)) : 0; };
-    const int x = roundOrigin(rect.x);
-    const int y = roundOrigin(rect.y);
-    return RectT<int>(x, y, edge(rect.x + rect.width + 0.5f) - x, edge(rect.y + rect.height + 0.5f) - y);
-}
-
-void ExtractCameraProjectionPlanes(const Matrix4x4f& m, Plane planes[6])
-{
-    // Left, right, bottom, top, near, far: row 3 plus or minus rows 0, 1, 2.
-    for (int i = 0; i < 6; ++i)
-    {
-        const int row = i / 2;
-        const float sign = (i & 1) ? -1.0f : 1.0f;
-        const Vector3f n(m.Get(3, 0) + sign * m.Get(row, 0), m.Get(3, 1) + sign * m.Get(row, 1),
-                         m.Get(3, 2) + sign * m.Get(row, 2));
-        const float d = m.Get(3, 3) + sign * m.Get(row, 3);
-        const float length = Magnitude(n);
-        planes[i] = Plane(n / length, d / length);
-    }
-}
-
 Rectf Camera::GetCameraRect(bool, bool scaled) const
 {
     const RectT<int> target = GetCameraTargetRect(*this, scaled);
@@ -129,7 +101,7 @@ Rectf Camera::GetCameraRect(bool, bool scaled) const
 
 RectT<int> Camera::GetScreenViewportRectInt(bool scaled) const
 {
-    return CameraRectToRectInt(GetCameraRect(true, scaled));
+    return RectfToRectInt(GetCameraRect(true, scaled));
 }
 
 Rectf Camera::GetRenderRectangle() const
@@ -503,7 +475,7 @@ Ray Camera::ScreenPointToRay(const Vector2f& point) const
 void Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix, float farDistance,
                                     float& baseFarDistance, bool force) const
 {
-    ExtractCameraProjectionPlanes(cullingMatrix, planes);
+    ExtractProjectionPlanes(cullingMatrix, planes);
     if (!m_State.implicitWorldToCameraMatrix && !force)
     {
         baseFarDistance = planes[5].distance - farDistance;

@@ -9,10 +9,6 @@
 
 // Clamps rect to bounds; the far edges use the old origin, sizes not below 0.
 Rectf ClampRect(const Rectf& rect, const Rectf& bounds);
-// Origin rounded to nearest, size from the rounded far edges (negative edges become 0).
-RectT<int> CameraRectToRectInt(const Rectf& rect);
-// Left, right, bottom, top, near, far with unit normals.
-void ExtractCameraProjectionPlanes(const Matrix4x4f& m, Plane planes[6]);
 
 // World point to pixels of viewport, z the distance along the view
 // direction; false (and 0) when the point lies on the camera plane.

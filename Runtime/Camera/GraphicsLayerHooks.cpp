@@ -2,17 +2,21 @@
 // player registers the camera and graphics-settings classes, its frame
 // renders the cameras and runs the rendering steps of the player loop, its
 // graphics start-up asks the graphics settings, and the screen manager
-// reports window size changes to the cameras.
+// reports window size changes to the cameras; the materials and textures
+// ask the cameras about themselves and make the settings' materials.
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 void InstallGraphicsLayerHooks(void*);
+void InstallCameraQueryAnswers();
 
 namespace
 {
@@ -56,6 +60,14 @@ void WarmupPreloadedShaders()
         settings->WarmupPreloadedShaders();
 }
 
+// A hidden material on the shader, made once per slot (again when the shader changed).
+void CreateMaterialIfNeeded(Material** slot, Shader& shader)
+{
+    if (*slot != nullptr && (*slot)->GetShader() == &shader)
+        return;
+    *slot = Material::CreateMaterial(shader, Object::kHideAndDontSave);
+}
+
 void InitShaderDefines()
 {
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
@@ -92,4 +104,10 @@ void InstallGraphicsLayerHooks(void*)
     ScreenManagerPlatformHooks screen = GetScreenManagerPlatformHooks();
     screen.onWindowSizeHasChanged = &OnRenderManager<&RenderManager::OnWindowSizeHasChanged>;
     SetScreenManagerPlatformHooks(screen);
+
+    CameraRenderHooks render = GetCameraRenderHooks();
+    if (render.createMaterialIfNeeded == nullptr)
+        render.createMaterialIfNeeded = &CreateMaterialIfNeeded;
+    SetCameraRenderHooks(render);
+    InstallCameraQueryAnswers();
 }

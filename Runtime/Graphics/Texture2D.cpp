@@ -379,7 +379,11 @@ void Texture2D::UploadTexture(int)
     }
     if (m_Width == 0 || m_Height == 0)
         return;
-    GfxDevice& device = GetGfxDevice();
+    // A player whose device is a stand-in has no main device to upload into.
+    GfxDevice* mainDevice = GetUncheckedGfxDevice();
+    if (mainDevice == nullptr)
+        return;
+    GfxDevice& device = *mainDevice;
 
     SharedTextureData* scaled = nullptr;
     SharedTextureData* padded = nullptr;

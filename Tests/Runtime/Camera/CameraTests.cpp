@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/CameraQueries.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -133,4 +134,54 @@ TEST_F(CameraComponentTest, DestroyedTargetTextureIsReportedOnlyForEnabledCamera
     log.Clear();
     Camera::OnRenderTextureDestroyed(texture, 99);
     EXPECT_EQ("", log.Text());
+}
+
+TEST_F(CameraComponentTest, DisabledRenderBuffersSendCamerasBackToTheBackBuffer)
+{
+    Camera* onColor = NewCamera("color");
+    Camera* onDepth = NewCamera("depth");
+    Camera* other = NewCamera("other");
+    RenderSurfaceBase color = {}, depth = {}, elsewhere = {};
+    color.colorSurface = true;
+    elsewhere.colorSurface = true;
+    RenderSurfaceHandle colorHandle(&color), elsewhereHandle(&elsewhere);
+    onColor->SetTargetTextureBuffers(nullptr, 0, 1, &colorHandle, RenderSurfaceHandle(), nullptr);
+    onDepth->SetTargetTextureBuffers(nullptr, 0, 1, &elsewhereHandle, RenderSurfaceHandle(&depth), nullptr);
+    other->SetTargetTextureBuffers(nullptr, 0, 1, &elsewhereHandle, RenderSurfaceHandle(), nullptr);
+
+    Camera::DisableRenderBuffers(&color, &depth);
+    EXPECT_EQ(nullptr, onColor->GetTargetColorBuffers()[0].object);
+    EXPECT_EQ(nullptr, onDepth->GetTargetColorBuffers()[0].object);
+    EXPECT_EQ(nullptr, onDepth->GetTargetDepthBuffer().object);
+    EXPECT_EQ(&elsewhere, other->GetTargetColorBuffers()[0].object);
+}
+
+TEST_F(CameraComponentTest, CamerasAnswerTheLayersBelow)
+{
+    // Installed at start-up by the camera layer.
+    const CameraQueryHooks& queries = GetCameraQueryHooks();
+    ASSERT_NE(nullptr, queries.getCurrentCamera);
+    Camera* camera = NewCamera("asked");
+    RenderSurfaceBase color = {};
+    color.width = 200;
+    color.height = 100;
+    color.colorSurface = true;
+    RenderSurfaceHandle handle(&color);
+    camera->SetTargetTextureBuffers(nullptr, 0, 1, &handle, RenderSurfaceHandle(), nullptr);
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+
+    GetRenderManager().SetCurrentCameraAndStackState(camera, nullptr);
+    EXPECT_EQ(camera, GetCurrentCameraPtr());
+    const RectT<int> rect = queries.getScreenViewportRectInt(*camera);
+    EXPECT_EQ(100, rect.width);
+    EXPECT_EQ(100, rect.height);
+    EXPECT_EQ(int(kRenderPathForward), queries.calculateRenderingPath(*camera));
+    EXPECT_FALSE(queries.usesStereoRenderTarget(*camera, nullptr, nullptr));
+    EXPECT_EQ(nullptr, queries.getBuiltinRenderTexture(2));
+
+    // Its surface going away leaves the camera on the back buffer.
+    queries.onRenderSurfaceDestroyed(handle, nullptr);
+    EXPECT_EQ(nullptr, camera->GetTargetColorBuffers()[0].object);
+    GetRenderManager().SetCurrentCameraAndStackState(nullptr, nullptr);
+    EXPECT_EQ(nullptr, GetCurrentCameraPtr());
 }
