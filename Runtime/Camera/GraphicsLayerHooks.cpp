@@ -37,6 +37,16 @@ void OnRenderManager()
         (manager->*Step)();
 }
 
+// The step installed before this layer's (the renderers' frame counter), then the cameras' previous matrices.
+void (*s_OtherAdvanceMotionVectorFrame)() = nullptr;
+
+void AdvanceMotionVectorFrame()
+{
+    if (s_OtherAdvanceMotionVectorFrame != nullptr)
+        s_OtherAdvanceMotionVectorFrame();
+    OnRenderManager<&RenderManager::UpdatePreviousFrameMatrices>();
+}
+
 bool CamerasUseMotionVectors()
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -88,7 +98,9 @@ void InstallGraphicsLayerHooks(void*)
 
     PlayerEngineHooks engine = GetPlayerEngineHooks();
     engine.camerasUseMotionVectors = &CamerasUseMotionVectors;
-    engine.advanceMotionVectorFrame = &OnRenderManager<&RenderManager::UpdatePreviousFrameMatrices>;
+    if (engine.advanceMotionVectorFrame != &AdvanceMotionVectorFrame)
+        s_OtherAdvanceMotionVectorFrame = engine.advanceMotionVectorFrame;
+    engine.advanceMotionVectorFrame = &AdvanceMotionVectorFrame;
     engine.updateAllRenderers = &OnRenderManager<&RenderManager::UpdateAllRenderers>;
     engine.batchModeUpdate = &OnRenderManager<&RenderManager::BatchModeUpdate>;
     engine.renderOffscreenCameras = &OnRenderManager<&RenderManager::RenderOffscreenCameras>;
