@@ -24,6 +24,25 @@ void RemoveScratch()
 }
 } // namespace
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORLA_FUZZ_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VORLA_FUZZ_LEAK_CHECKED 1
+#endif
+
+#ifdef VORLA_FUZZ_LEAK_CHECKED
+// The known leaks. A managed object's monitor record is freed by the object's
+// finalizer; an object alive at exit is held only from the collector's heap,
+// which the leak checker does not scan.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:DravikMonitor.cpp\n";
+}
+#endif
+
 bool SaveFuzzSeed(const std::string& folder, const std::string& name, const void* data, size_t size)
 {
     FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
