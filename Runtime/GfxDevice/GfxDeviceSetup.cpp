@@ -214,7 +214,7 @@ GfxDevice* InitializeGfxDevice()
     if (textures.initializeRenderTextureMap != nullptr)
         textures.initializeRenderTextureMap();
     const GPUFencePoolHooks& fences = GetGPUFencePoolHooks();
-    if (GetGraphicsCaps().hasGPUFence && fences.initialize != nullptr)
+    if (fences.initialize != nullptr)
         fences.initialize();
     SetActiveRenderTexture(nullptr, 0, -1, 0, 0);
     gPlayerLoopCallbacks.PreLateUpdate.EndGraphicsJobsLate = &GfxDevice::EndGraphicsJobsLate;

@@ -1,0 +1,448 @@
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshBuffers.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Transform/Transform.h"
+
+#include <cmath>
+#include <limits>
+
+// Describes the extra motion-vector stream.
+DefaultMeshVertexFormat gMotionVectorRenderFormat(2);
+
+namespace
+{
+MeshRenderNodeHooks gMeshRenderNodeHooks;
+}
+
+void SetMeshRenderNodeHooks(const MeshRenderNodeHooks& hooks)
+{
+    gMeshRenderNodeHooks = hooks;
+}
+
+const MeshRenderNodeHooks& GetMeshRenderNodeHooks()
+{
+    return gMeshRenderNodeHooks;
+}
+
+void MeshRenderingData::Init(Mesh* mesh, Mesh* additional, int value_, GfxBuffer* overrideBuffer,
+                             GfxBuffer* extraBuffer)
+{
+    sharedMeshData = mesh->AcquireSharedMeshData();
+    renderingData = mesh->AcquireSharedMeshRenderingData();
+    additionalSharedMeshData = additional != nullptr ? additional->AcquireSharedMeshData() : nullptr;
+    additionalRenderingData = additional != nullptr ? additional->AcquireSharedMeshRenderingData() : nullptr;
+    value = value_;
+    overrideVertexBuffer = overrideBuffer;
+    extraVertexBuffer = extraBuffer;
+}
+
+void MeshRenderingData::Release()
+{
+    if (sharedMeshData != nullptr)
+        sharedMeshData->Release();
+    if (renderingData != nullptr)
+        renderingData->Release();
+    if (additionalSharedMeshData != nullptr)
+        additionalSharedMeshData->Release();
+    if (additionalRenderingData != nullptr)
+        additionalRenderingData->Release();
+    sharedMeshData = additionalSharedMeshData = nullptr;
+    renderingData = additionalRenderingData = nullptr;
+}
+
+bool MeshRenderingData::ExtractMeshBuffers(ShaderChannelMask channels, MeshBuffers& buffers, bool streamsOnly,
+                                           bool extraStream) const
+{
+    const SharedMeshRenderingData& render = *renderingData;
+    const uint32_t vertexCount = sharedMeshData->m_VertexData.GetVertexCount();
+    if (render.vertexFormat == nullptr || vertexCount == 0)
+    {
+        buffers = MeshBuffers();
+        return false;
+    }
+    if (!streamsOnly)
+    {
+        buffers.indexBuffer = render.indexBuffer;
+        buffers.vertexStreamCount = 0;
+    }
+    for (int s = 0; s < SharedMeshRenderingData::kMaxStreams && buffers.vertexStreamCount < MeshBuffers::kMaxStreams; ++s)
+    {
+        if (render.vertexStreams[s].buffer == nullptr)
+            break;
+        buffers.vertexStreams[buffers.vertexStreamCount++] = {render.vertexStreams[s].buffer, render.vertexStreams[s].stride};
+    }
+    if (overrideVertexBuffer != nullptr)
+    {
+        buffers.vertexStreams[0].buffer = overrideVertexBuffer;
+        if (buffers.vertexStreamCount < 1)
+            buffers.vertexStreamCount = 1;
+    }
+
+    ShaderChannelMask available = sharedMeshData->m_VertexData.GetChannelMask();
+    const MeshVertexFormat* second = nullptr;
+    if (additionalRenderingData != nullptr)
+    {
+        // Streams beyond the four entries of MeshBuffers are dropped.
+        const SharedMeshRenderingData& extra = *additionalRenderingData;
+        bool appended = false;
+        for (int s = 0; s < SharedMeshRenderingData::kMaxStreams && buffers.vertexStreamCount < MeshBuffers::kMaxStreams; ++s)
+        {
+            if (extra.vertexStreams[s].buffer == nullptr)
+                break;
+            buffers.vertexStreams[buffers.vertexStreamCount++] = {extra.vertexStreams[s].buffer, extra.vertexStreams[s].stride};
+            appended = true;
+        }
+        if (appended)
+        {
+            available |= additionalSharedMeshData->m_VertexData.GetChannelMask();
+            second = extra.vertexFormat;
+        }
+    }
+    if (extraStream && extraVertexBuffer != nullptr && buffers.vertexStreamCount < MeshBuffers::kMaxStreams)
+    {
+        buffers.vertexStreams[buffers.vertexStreamCount].buffer = extraVertexBuffer;
+        buffers.vertexStreams[buffers.vertexStreamCount].stride = buffers.vertexStreams[0].stride;
+        ++buffers.vertexStreamCount;
+        channels |= 2;
+        available |= 2;
+        second = gMotionVectorRenderFormat.GetVertexFormat();
+    }
+    if (!streamsOnly)
+    {
+        AddDefaultStreamsToMeshBuffers(GetGfxDevice(), buffers, vertexCount, channels, available);
+        buffers.vertexDecl = render.vertexFormat->GetVertexDeclaration(channels, second, false);
+    }
+    return buffers.indexBuffer != nullptr || buffers.vertexStreamCount > 0;
+}
+
+bool MeshRenderingData::ExtractMeshBuffersAndDrawRange(ShaderChannelMask channels, int subMeshIndex,
+                                                       MeshBuffers& buffers, DrawBuffersRange& range,
+                                                       bool streamsOnly) const
+{
+    if (!ExtractMeshBuffers(channels, buffers, streamsOnly, false))
+        return false;
+    const dynamic_array<SubMesh>& subMeshes = sharedMeshData->m_SubMeshes;
+    if (subMeshes.empty())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool tessellation = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+    const size_t index = subMeshIndex < 0 || size_t(subMeshIndex) >= subMeshes.size() ? subMeshes.size() - 1
+                                                                                       : size_t(subMeshIndex);
+    const SubMesh& subMesh = subMeshes[index];
+    range = DrawBuffersRange();
+    range.topology = subMesh.topology;
+    range.firstIndexByte = subMesh.firstByte;
+    range.indexCount = subMesh.indexCount;
+    range.baseVertex = subMesh.baseVertex;
+    range.firstVertex = subMesh.firstVertex;
+    range.vertexCount = subMesh.vertexCount;
+    if ((subMesh.topology == kPrimitiveTriangleStrip && tessellation) ||
+        (subMesh.topology == kPrimitiveQuads && !tessellation))
+    {
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = subMesh.triangleListFirstByte;
+        range.indexCount = subMesh.triangleListIndexCount;
+    }
+    return true;
+}
+
+MeshRenderer::MeshRenderer(MemLabelId label, ObjectCreationMode mode) : Super(kRendererMesh, label, mode)
+{
+    UpdateLocalAABB();
+}
+
+MeshRenderer::~MeshRenderer()
+{
+}
+
+namespace
+{
+bool MeshNeedsUpload(const Mesh* mesh)
+{
+    return mesh != nullptr && (mesh->GetStateBits() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0;
+}
+}
+
+void MeshRenderer::InitializeClass()
+{
+    MessageHandler& handler = MessageHandler::Get();
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kDidModifyMeshBounds, &MeshRenderer::OnDidModifyBounds,
+                                    nullptr);
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kDidModifyMeshDelete, &MeshRenderer::OnDidDeleteMesh,
+                                    TypeOf<Mesh>());
+    handler.RegisterMessageCallback(TypeOf<MeshRenderer>(), kDidModifyMesh, &MeshRenderer::OnDidModifyMesh,
+                                    nullptr);
+    RegisterPrepareRenderNodesCallback(kRendererMesh, &PrepareMeshRenderNodes<false>, &PrepareMeshRenderNodes<true>);
+    if (RendererUpdateManager* manager = GetRendererUpdateManagerPtr())
+        manager->RegisterDispatchUpdate_Internal(kRendererMesh, &MeshRendererTransformChangedJob,
+                                                 &RendererUpdateManager::DefaultPrepareDispatchBoundsUpdate,
+                                                 &RendererUpdateManager::DefaultPrepareSingleRendererBoundsUpdate,
+                                                 &RendererUpdateManager::DefaultFinalizeBoundsUpdate);
+}
+
+void MeshRenderer::OnDidModifyBounds(void* receiver, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB();
+}
+
+void MeshRenderer::OnDidDeleteMesh(void* receiver, int, MessageData&)
+{
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(receiver);
+    renderer.m_CachedMesh = nullptr;
+    renderer.m_CachedAdditionalVertexStreams = nullptr;
+    renderer.UpdateLocalAABB();
+}
+
+void MeshRenderer::OnDidModifyMesh(void* receiver, int, MessageData&)
+{
+    static_cast<MeshRenderer*>(receiver)->UpdateLocalAABB();
+}
+
+void MeshRenderer::UnlinkMeshUsers()
+{
+    if (m_CachedMesh != nullptr)
+        m_CachedMesh->RemoveObjectUser(this);
+    if (m_CachedAdditionalVertexStreams != nullptr)
+        m_CachedAdditionalVertexStreams->RemoveObjectUser(this);
+}
+
+void MeshRenderer::MainThreadCleanup()
+{
+    UnlinkMeshUsers();
+    Super::MainThreadCleanup();
+}
+
+void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+}
+
+int MeshRenderer::GetStaticBatchIndex() const
+{
+    if (m_CachedMesh != nullptr && m_RendererData.staticBatchInfo.subMeshCount != 0)
+        return m_CachedMesh->GetInstanceID();
+    return 0;
+}
+
+void MeshRenderer::SetSharedMesh(PPtr<Mesh> mesh)
+{
+    m_Mesh = mesh;
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::SetAdditionalVertexStreams(PPtr<Mesh> mesh)
+{
+    m_AdditionalVertexStreams = mesh;
+    UpdateCachedMesh();
+}
+
+void MeshRenderer::UpdateCachedMesh()
+{
+    Mesh* mesh = m_Mesh;
+    if (mesh != m_CachedMesh)
+    {
+        if (m_CachedMesh != nullptr)
+        {
+            ResetStaticBatchInfo();
+            m_CachedMesh->RemoveObjectUser(this);
+        }
+        m_CachedMesh = mesh;
+        if (mesh != nullptr)
+            mesh->AddObjectUser(this);
+    }
+    Mesh* additional = m_AdditionalVertexStreams;
+    if (additional != m_CachedAdditionalVertexStreams)
+    {
+        if (m_CachedAdditionalVertexStreams != nullptr)
+            m_CachedAdditionalVertexStreams->RemoveObjectUser(this);
+        m_CachedAdditionalVertexStreams = additional;
+        if (additional != nullptr)
+            additional->AddObjectUser(this);
+    }
+    UpdateLocalAABB();
+}
+
+void MeshRenderer::UpdateLocalAABB()
+{
+    AABB& local = m_RendererData.transformInfo.localAABB;
+    if (m_CachedMesh != nullptr)
+        CalculateLocalAABB(local, *this, *m_CachedMesh);
+    else
+        local = AABB::zero;
+    BoundsChanged();
+}
+
+void MeshRenderer::CalculateLocalAABB(AABB& out, const MeshRenderer& renderer, const Mesh& mesh)
+{
+    const StaticBatchInfo info = renderer.GetStaticBatchInfo();
+    if (info.subMeshCount == 0)
+    {
+        out = mesh.GetLocalAABB();
+        return;
+    }
+    if (info.subMeshCount == 1)
+    {
+        out = mesh.GetSubMesh(info.firstSubMesh).localAABB;
+        return;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    Vector3f minimum(inf, inf, inf);
+    Vector3f maximum(-inf, -inf, -inf);
+    for (uint32_t i = info.firstSubMesh; i < uint32_t(info.firstSubMesh) + info.subMeshCount; ++i)
+    {
+        const AABB& box = mesh.GetSubMesh(i).localAABB;
+        const Vector3f low = box.m_Center - box.m_Extent;
+        const Vector3f high = box.m_Center + box.m_Extent;
+        minimum = Vector3f(std::fmin(minimum.x, low.x), std::fmin(minimum.y, low.y), std::fmin(minimum.z, low.z));
+        maximum = Vector3f(std::fmax(maximum.x, high.x), std::fmax(maximum.y, high.y), std::fmax(maximum.z, high.z));
+    }
+    out.m_Center = (minimum + maximum) * 0.5f;
+    out.m_Extent = (maximum - minimum) * 0.5f;
+}
+
+int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    if (m_CachedMesh == nullptr)
+        return -1;
+    if (MeshNeedsUpload(m_CachedMesh))
+        m_CachedMesh->CreateMesh();
+    const int index = FlattenToRenderQueue(queue, source);
+    RenderNode& node = queue.GetNode(index);
+    node.meshUniqueIndex = int32_t(m_CachedMesh->GetMeshID());
+    MeshRenderingData* data = static_cast<MeshRenderingData*>(source.ReserveAdditionalData(sizeof(MeshRenderingData)));
+    data->Init(m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), nullptr, nullptr);
+    node.rendererData = data;
+    node.executeBatchedCallback = gMeshRenderNodeHooks.renderMultipleMeshes;
+    node.executeCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+    node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+    return index;
+}
+
+template<bool kFromJob>
+void PrepareMeshRenderNodes(RenderNodeQueuePrepareThreadContext& thread)
+{
+    const uint32_t flags = thread.prepareContext != nullptr ? thread.prepareContext->flags : 0;
+    for (; thread.index < thread.end; ++thread.index)
+    {
+        const SceneNode& sceneNode = thread.CurrentSceneNode();
+        BaseRenderer* base = sceneNode.renderer;
+        if (base == nullptr || base->GetRendererType() != kRendererMesh)
+            break;
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(*base);
+        Mesh* mesh = renderer.GetCachedMesh();
+        if ((sceneNode.flags & kSceneNodeRemovalPending) != 0 || mesh == nullptr)
+            continue;
+        Mesh* additional = renderer.GetCachedAdditionalVertexStreams();
+        if (MeshNeedsUpload(mesh) || MeshNeedsUpload(additional))
+        {
+            if (kFromJob)
+            {
+                QueuePrepareNodeToMainThread(thread);
+                continue;
+            }
+            if (MeshNeedsUpload(mesh))
+                mesh->CreateMesh();
+            if (MeshNeedsUpload(additional))
+                additional->CreateMesh();
+        }
+
+        RenderNode& node = thread.nodes[thread.writeIndex];
+        BaseRenderer::FlattenCommonData(renderer, renderer.GetTransformInfo(), 0.0f, node);
+        if (flags & kExtractionFlattenProbeData)
+            BaseRenderer::FlattenProbeData(renderer, renderer.GetTransformInfo(),
+                                           thread.prepareContext->lightProbeContext, node);
+        if (!BaseRenderer::FlattenSharedMaterialData<kFromJob>(renderer, thread.pageAllocator, node))
+        {
+            ReleaseRenderNodeReferences(node);
+            QueuePrepareNodeToMainThread(thread);
+            continue;
+        }
+        node.meshUniqueIndex = int32_t(mesh->GetMeshID());
+        MeshRenderingData* data =
+            static_cast<MeshRenderingData*>(AllocateFromPages(thread.pageAllocator, sizeof(MeshRenderingData), 8));
+        data->Init(mesh, additional, renderer.GetInstanceID(), nullptr, nullptr);
+        node.rendererData = data;
+        node.batchingFlags = renderer.GetBatchingFlagOverride() ? 0u : 1u;
+        if (renderer.GetStaticBatchInfo().subMeshCount == 0)
+            node.batchingFlags |= 2u;
+        node.auxCallback = nullptr;
+        node.executeBatchedCallback = gMeshRenderNodeHooks.renderMultipleMeshes;
+        node.executeCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
+        node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
+        ++thread.writeIndex;
+    }
+}
+
+template void PrepareMeshRenderNodes<false>(RenderNodeQueuePrepareThreadContext&);
+template void PrepareMeshRenderNodes<true>(RenderNodeQueuePrepareThreadContext&);
+
+void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAccessReadOnly* transforms,
+                                     const uint64_t*, unsigned count)
+{
+    BoundsJobData& data = *static_cast<BoundsJobData*>(userData);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const TransformAccessReadOnly access = transforms[i];
+        Transform* transform = access.hierarchy->transforms[access.index];
+        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        MeshRenderer* renderer = go != nullptr ? go->QueryComponent<MeshRenderer>() : nullptr;
+        if (renderer == nullptr)
+            continue;
+        TransformAccessReadOnly source = access;
+        if (renderer->GetStaticBatchInfo().subMeshCount != 0)
+            source = renderer->GetTransform().GetTransformAccess();
+
+        const Matrix4x4f world = CalculateGlobalMatrix(source);
+        TransformInfo& info = renderer->GetWritableTransformInfo();
+        info.transformType = CalculateHierarchyTransformType(source);
+        if (data.frameIndex != renderer->m_TransformChangeFrame)
+        {
+            info.prevWorldMatrix = renderer->m_TransformChangeFrame == -1 ? world : info.worldMatrix;
+            renderer->m_TransformChangeFrame = data.frameIndex;
+        }
+        info.worldMatrix = world;
+        info.worldMatrix.m_Data[3] = info.worldMatrix.m_Data[7] = info.worldMatrix.m_Data[11] = 0.0f;
+        info.worldMatrix.m_Data[15] = 1.0f;
+
+        const AABB& local = info.localAABB;
+        AABB box;
+        box.m_Center = info.worldMatrix.MultiplyPoint3(local.m_Center);
+        for (int row = 0; row < 3; ++row)
+        {
+            box.m_Extent[row] = std::fabs(info.worldMatrix.Get(row, 0)) * local.m_Extent.x +
+                                std::fabs(info.worldMatrix.Get(row, 1)) * local.m_Extent.y +
+                                std::fabs(info.worldMatrix.Get(row, 2)) * local.m_Extent.z;
+        }
+        info.worldAABB = box;
+        data.sceneBounds[renderer->GetSceneHandle()] = box;
+    }
+}
+
+template<class TransferFunction>
+void MeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AdditionalVertexStreams, "m_AdditionalVertexStreams", 1);
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(MeshRenderer)
+VORLA_IMPLEMENT_REGISTER_CLASS(MeshRenderer, 23, "", kHasInitializeClass)

@@ -1,0 +1,121 @@
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+
+#include <gtest/gtest.h>
+
+namespace graphicstests
+{
+std::vector<std::string> g_MessageLog;
+
+MessageRecorder::MessageRecorder(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
+{
+}
+
+MessageRecorder::~MessageRecorder()
+{
+}
+
+VORLA_IMPLEMENT_REGISTER_CLASS(MessageRecorder, 90201, "", kHasInitializeClass)
+
+namespace
+{
+template<const MessageIdentifier* Message>
+void Record(void* receiver, int, MessageData&)
+{
+    MessageRecorder& recorder = *static_cast<MessageRecorder*>(receiver);
+    g_MessageLog.push_back(std::string(recorder.GetGameObject().GetName()) + " " + Message->messageName);
+}
+
+// Other test files of this binary install their own list of extra classes
+// before main; this one runs after them and adds the classes they left out.
+void (*s_OtherClasses)() = nullptr;
+
+template<void (*Register)()>
+void RegisterOnce(int32_t persistentTypeID)
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
+        Register();
+}
+
+void RegisterMoreClasses()
+{
+    if (s_OtherClasses != nullptr)
+        s_OtherClasses();
+    RegisterOnce<&RegisterClass_TagManager>(78);
+    RegisterOnce<&RegisterClass_Shader>(48);
+    RegisterOnce<&RegisterClass_Material>(21);
+    RegisterOnce<&RegisterClass_Mesh>(43);
+    RegisterOnce<&RegisterClass_Renderer>(25);
+    RegisterOnce<&RegisterClass_MeshRenderer>(23);
+    RegisterOnce<&RegisterClass_MeshFilter>(33);
+    RegisterOnce<&RegisterClass_MessageRecorder>(90201);
+}
+
+// Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.
+class GraphicsObjectClasses : public ::testing::Environment
+{
+public:
+    void SetUp() override { EnsureGraphicsObjectClasses(); }
+};
+[[maybe_unused]] ::testing::Environment* const s_Environment =
+    ::testing::AddGlobalTestEnvironment(new GraphicsObjectClasses);
+}
+
+void MessageRecorder::InitializeClass()
+{
+    MessageHandler& handler = MessageHandler::Get();
+    handler.RegisterMessageCallback(TypeOf<MessageRecorder>(), kBecameVisible, &Record<&kBecameVisible>, nullptr);
+    handler.RegisterMessageCallback(TypeOf<MessageRecorder>(), kBecameInvisible, &Record<&kBecameInvisible>, nullptr);
+    handler.RegisterMessageCallback(TypeOf<MessageRecorder>(), kMeshFilterChanged, &Record<&kMeshFilterChanged>,
+                                    nullptr);
+}
+
+void EnsureGraphicsObjectClasses()
+{
+    static bool s_Done = false;
+    if (s_Done)
+        return;
+    s_Done = true;
+    if (g_RegisterMorePlayerTestClasses != &RegisterMoreClasses)
+    {
+        s_OtherClasses = g_RegisterMorePlayerTestClasses;
+        g_RegisterMorePlayerTestClasses = &RegisterMoreClasses;
+    }
+    EnsurePlayerObjectClasses();
+    TypeManager::Get().CallPostInitializeTypes();
+    if (!IsBatchDeleteInitialized())
+        InitializeBatchDelete();
+}
+
+GameObject* NewActiveGameObject(const char* name)
+{
+    EnsureGraphicsObjectClasses();
+    GameObject* go = NewPlayerTestGameObject(name);
+    AddNew<MessageRecorder>(*go);
+    go->Activate();
+    return go;
+}
+
+void DestroyGameObject(GameObject* go)
+{
+    DestroyObjectHighLevel(go);
+}
+
+Mesh* NewMesh(const char* name)
+{
+    EnsureGraphicsObjectClasses();
+    Mesh* mesh = NewPlayerTestObject<Mesh>();
+    mesh->Reset();
+    mesh->SetName(name);
+    return mesh;
+}
+} // namespace graphicstests
