@@ -1,0 +1,218 @@
+// A stored mesh renderer or mesh filter read as a file's object is: the first
+// byte picks the streamed reader (plain field order) or the typed reader with a
+// type tree taken from the input, the component read, whether a mesh waits on
+// the game object and whether that game object is active. The component's
+// references are then cleared (a file's references are checked against their
+// class by the file; here they would name any object of the process), it joins
+// a game object and awakes, the renderers are updated and the component writes
+// itself again.
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Misc/RegisterAllClasses.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+namespace
+{
+enum : uint8_t
+{
+    kTypedReader = 1 << 0,
+    kReadFilter = 1 << 1,
+    kWithMesh = 1 << 2,
+    kActive = 1 << 3,
+};
+
+void RegisterRendererClasses()
+{
+    RegisterAllClasses();
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_Mesh();
+    RegisterClass_Renderer();
+    RegisterClass_MeshRenderer();
+    RegisterClass_MeshFilter();
+}
+
+void Prepare()
+{
+    static const bool ready = [] {
+        InitializeFuzzObjectModel(&RegisterRendererClasses);
+        MessageHandler::Get().Initialize(TypeOf<Object>());
+        TypeManager::Get().CallInitializeTypes();
+        MessageHandler::Get().ResolveCallbacks();
+        TypeManager::Get().CallPostInitializeTypes();
+        if (!IsBatchDeleteInitialized())
+            InitializeBatchDelete();
+        return true;
+    }();
+    (void)ready;
+}
+
+Mesh* NewQuadMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject,
+                                                    kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(-1, 1, 0), Vector3f(1, 1, 0.5f)};
+    mesh->SetVertices(corners, 4);
+    const uint32_t triangles[6] = {0, 1, 2, 1, 3, 2};
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    return mesh;
+}
+
+Vorla::Component* NewComponent(const Vorla::Type* type)
+{
+    Object* object = Object::Produce(TypeOf<Vorla::Component>(), type, 0, kMemBaseObject, kCreateObjectDefault);
+    Vorla::Component* component = static_cast<Vorla::Component*>(object);
+    component->Reset();
+    return component;
+}
+
+void Store(Object& object, dynamic_array<uint8_t>& out)
+{
+    MemoryCacheWriter writer(out, 64);
+    StreamedBinaryWrite<false> transfer;
+    CachedWriter& cache = transfer.Init(0);
+    cache.InitWrite(writer);
+    object.VirtualRedirectTransfer(transfer);
+    cache.CompleteWriting();
+}
+
+class ClearReferences : public GenerateIDFunctor
+{
+public:
+    int32_t GenerateInstanceID(int32_t, uint32_t) override { return 0; }
+};
+
+// False when the type tree of the input cannot be read.
+bool Read(Object& object, const uint8_t* data, size_t size, bool typed)
+{
+    if (!typed)
+    {
+        MemoryCacheReader reader(data, size, 64);
+        StreamedBinaryRead<false> transfer;
+        CachedReader& cache = transfer.Init(0);
+        cache.InitRead(reader, 0, size);
+        object.VirtualRedirectTransfer(transfer);
+        cache.End();
+        return true;
+    }
+    const uint8_t* cursor = data;
+    TypeTree tree(kMemTempAlloc);
+    if (!tree.BlobRead(cursor, data + size, 17, false))
+        return false;
+    const size_t length = size_t(data + size - cursor);
+    MemoryCacheReader reader(cursor, length, 64);
+    SafeBinaryRead transfer;
+    CachedReader& cache = transfer.Init(tree.Root(), 0, length, 0, kMemTempAlloc);
+    cache.InitRead(reader, 0, length);
+    object.VirtualRedirectTransfer(transfer);
+    cache.End();
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QuietFuzzLog();
+    Prepare();
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    const Vorla::Type* type = (mode & kReadFilter) != 0 ? TypeOf<MeshFilter>() : TypeOf<MeshRenderer>();
+    Vorla::Component* component = NewComponent(type);
+    if (!Read(*component, data + 1, size - 1, (mode & kTypedReader) != 0))
+    {
+        DestroySingleObject(component);
+        return 0;
+    }
+    ClearReferences clear;
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&clear);
+    component->VirtualRedirectTransfer(remap);
+
+    GameObject& go = CreateGameObjectWithHideFlags(core::string("fuzz"), false, Object::kHideFlagsNone, "Transform",
+                                                   nullptr);
+    Mesh* mesh = (mode & kWithMesh) != 0 ? NewQuadMesh() : nullptr;
+    if (mesh != nullptr && type == TypeOf<MeshRenderer>())
+        static_cast<MeshFilter*>(AddComponentUnchecked(go, TypeOf<MeshFilter>()))->SetSharedMesh(mesh);
+    go.AddComponentInternal(component);
+    component->AwakeFromLoad(kDidLoadFromDisk);
+    if (mesh != nullptr && type == TypeOf<MeshFilter>())
+        static_cast<MeshFilter*>(component)->SetSharedMesh(mesh);
+    if ((mode & kActive) != 0)
+        go.Activate();
+
+    GetRendererUpdateManager().UpdateAll(GetRendererScene());
+    if (MeshRenderer* renderer = go.QueryComponent<MeshRenderer>())
+    {
+        AABB box;
+        renderer->GetWorldAABB(box);
+        (void)renderer->GetSubsetIndex(0);
+        (void)renderer->GetGlobalLayeringData(0);
+    }
+    dynamic_array<uint8_t> again(kMemTempAlloc);
+    Store(*component, again);
+    DestroyObjectHighLevel(&go);
+    GetRendererScene().ApplyPendingAddRemoveNodes();
+    if (mesh != nullptr)
+        DestroySingleObject(mesh);
+    return 0;
+}
+
+bool WriteFuzzSeeds(const std::string& folder)
+{
+    Prepare();
+    bool ok = true;
+    for (const Vorla::Type* type : {TypeOf<MeshRenderer>(), TypeOf<MeshFilter>()})
+    {
+        Vorla::Component* component = NewComponent(type);
+        if (MeshRenderer* renderer = dynamic_pptr_cast<MeshRenderer>(component))
+        {
+            renderer->SetMaterialCount(3);
+            renderer->SetStaticBatchInfo(1, 2);
+            renderer->SetSortingOrder(-7);
+        }
+        dynamic_array<uint8_t> stored(kMemTempAlloc);
+        Store(*component, stored);
+        const uint8_t readFilter = type == TypeOf<MeshFilter>() ? kReadFilter : 0;
+        const char* name = type == TypeOf<MeshFilter>() ? "filter" : "renderer";
+
+        dynamic_array<uint8_t> streamed(kMemTempAlloc);
+        streamed.push_back(readFilter | kWithMesh | kActive);
+        streamed.insert(streamed.end(), stored.begin(), stored.end());
+
+        TypeTree tree(kMemTempAlloc);
+        SerializedFile::GenerateTypeTree(*component, tree, 0);
+        dynamic_array<uint8_t> typed(kMemTempAlloc);
+        typed.push_back(readFilter | kTypedReader | kWithMesh | kActive);
+        tree.BlobWrite(typed, false);
+        typed.insert(typed.end(), stored.begin(), stored.end());
+        DestroySingleObject(component);
+
+        const std::string base(name);
+        ok = ok && SaveFuzzSeed(folder, base + "-streamed", streamed.data(), streamed.size()) &&
+             SaveFuzzSeed(folder, base + "-typed", typed.data(), typed.size()) &&
+             SaveFuzzSeed(folder, base + "-truncated", streamed.data(), streamed.size() / 2);
+        streamed[0] = readFilter;
+        ok = ok && SaveFuzzSeed(folder, base + "-inactive", streamed.data(), streamed.size());
+    }
+    return ok;
+}
