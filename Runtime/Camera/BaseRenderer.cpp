@@ -233,7 +233,8 @@ bool BaseRenderer::FlattenSharedMaterialData(BaseRenderer& renderer, PerThreadPa
         else if (!kFromJob || slot.IsNull())
         {
             Material* fallback = Material::GetDefault();
-            data = fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr;
+            if (fallback != nullptr)
+                data = kFromJob ? fallback->AcquireSharedMaterialDataFromJob() : fallback->AcquireSharedMaterialData();
         }
 
         if (kFromJob && data == nullptr)

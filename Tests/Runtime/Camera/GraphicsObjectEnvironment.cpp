@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,7 @@ void RegisterMoreClasses()
         s_OtherClasses();
     RegisterOnce<&RegisterClass_TagManager>(78);
     RegisterOnce<&RegisterClass_Shader>(48);
+    RegisterOnce<&RegisterClass_ScriptMapper>(94);
     RegisterOnce<&RegisterClass_Material>(21);
     RegisterOnce<&RegisterClass_Mesh>(43);
     RegisterOnce<&RegisterClass_Renderer>(25);
