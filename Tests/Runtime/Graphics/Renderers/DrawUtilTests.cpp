@@ -1,0 +1,199 @@
+#include "Runtime/Graphics/DrawUtil.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace graphicstests;
+
+namespace
+{
+constexpr ShaderChannelMask kPositionOnly = 1u << 0;
+constexpr ShaderChannelMask kPositionNormalUV = (1u << 0) | (1u << 1) | (1u << 3);
+
+class DrawUtilTest : public meshtests::RecordingDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGraphicsObjectClasses();
+        meshtests::RecordingDeviceTest::SetUp();
+    }
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Meshes)
+            DestroySingleObject(mesh);
+        meshtests::RecordingDeviceTest::TearDown();
+    }
+
+    // Four corners; sub-mesh i (of count) is the triangle list {0,1,2, 1,3,2}
+    // or, when quads, the one quad {0,1,3,2}.
+    Mesh* CornerMesh(int subMeshes, GfxPrimitiveType topology = kPrimitiveTriangles)
+    {
+        Mesh* mesh = NewMesh("corners");
+        m_Meshes.push_back(mesh);
+        const Vector3f p[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 1, 0)};
+        mesh->SetVertices(p, 4);
+        mesh->SetSubMeshCount(uint32_t(subMeshes), false);
+        const uint32_t triangles[6] = {0, 1, 2, 1, 3, 2};
+        const uint32_t quad[4] = {0, 1, 3, 2};
+        for (int i = 0; i < subMeshes; ++i)
+        {
+            if (topology == kPrimitiveQuads)
+                mesh->SetIndices(quad, 4, uint32_t(i), kPrimitiveQuads);
+            else
+                mesh->SetIndices(triangles, 6, uint32_t(i), kPrimitiveTriangles);
+        }
+        return mesh;
+    }
+
+    std::vector<Mesh*> m_Meshes;
+};
+
+Matrix4x4f Translation(float x, float y, float z)
+{
+    Matrix4x4f m;
+    m.SetTranslate(Vector3f(x, y, z));
+    return m;
+}
+} // namespace
+
+TEST_F(DrawUtilTest, MinusOneDrawsEverySubMeshAndRestoresTheWorldMatrix)
+{
+    Mesh* mesh = CornerMesh(3);
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f before = Translation(5, 6, 7);
+    device.SetWorldMatrix(before);
+    Device().ClearRecord();
+    DrawUtil::DrawMesh(kPositionOnly, *mesh, -1, Translation(1, 2, 3), TransformType(1));
+    EXPECT_EQ(Device().GetDrawnRanges().size(), 3u);
+    EXPECT_EQ(std::memcmp(device.GetWorldMatrix().GetPtr(), before.GetPtr(), sizeof(float) * 16), 0);
+
+    Device().ClearRecord();
+    DrawUtil::DrawMesh(kPositionOnly, *mesh, Translation(1, 2, 3), 1);
+    EXPECT_EQ(Device().GetDrawnRanges().size(), 1u);
+    EXPECT_EQ(std::memcmp(device.GetWorldMatrix().GetPtr(), before.GetPtr(), sizeof(float) * 16), 0);
+}
+
+TEST_F(DrawUtilTest, ASubMeshIndexPastTheLastDrawsTheLast)
+{
+    Mesh* mesh = CornerMesh(2);
+    const DrawBuffersRange last = mesh->GetSubMeshDrawBuffersRange(1, false);
+    Device().ClearRecord();
+    DrawUtil::DrawMeshRaw(kPositionOnly, *mesh, 9);
+    ASSERT_EQ(Device().GetDrawnRanges().size(), 1u);
+    EXPECT_EQ(Device().GetDrawnRanges()[0].firstIndexByte, last.firstIndexByte);
+    EXPECT_EQ(Device().GetDrawnRanges()[0].indexCount, last.indexCount);
+}
+
+TEST_F(DrawUtilTest, AQuadSubMeshIsDrawnAsATriangleList)
+{
+    Mesh* mesh = CornerMesh(1, kPrimitiveQuads);
+    Device().ClearRecord();
+    DrawUtil::DrawMeshRaw(kPositionOnly, *mesh, 0);
+    ASSERT_EQ(Device().GetDrawnRanges().size(), 1u);
+    EXPECT_EQ(Device().GetDrawnRanges()[0].topology, kPrimitiveTriangles);
+    EXPECT_EQ(Device().GetDrawnRanges()[0].indexCount, 6u);
+}
+
+TEST_F(DrawUtilTest, AnEmptyMeshDrawsNothing)
+{
+    Mesh* mesh = NewMesh("empty");
+    m_Meshes.push_back(mesh);
+    Device().ClearRecord();
+    DrawUtil::DrawMesh(kPositionOnly, *mesh, -1, Translation(0, 0, 0), TransformType(1));
+    DrawUtil::DrawMeshRaw(kPositionOnly, *mesh, 0);
+    EXPECT_TRUE(Device().GetDrawnRanges().empty());
+}
+
+TEST_F(DrawUtilTest, ProceduralDrawsOfSeveralInstancesNeedInstancing)
+{
+    const bool saved = GetGraphicsCaps().hasInstancing;
+    GetGraphicsCaps().hasInstancing = false;
+    GfxDeviceStats::Draws& draws = GetGfxDevice().GetFrameStats().m_Draws;
+    const auto callsBefore = draws.calls;
+    {
+        LogCapture log;
+        DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 2);
+        EXPECT_TRUE(log.Contains("Can't do instanced Graphics.DrawProcedural"));
+    }
+    EXPECT_EQ(draws.calls, callsBefore);
+    DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ(draws.calls, callsBefore + 1);
+    GetGraphicsCaps().hasInstancing = saved;
+}
+
+namespace
+{
+// The Metal renderer, whose text meshes go through the dynamic buffer.
+class MetalDrawUtilTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGraphicsObjectClasses();
+        m_SavedShell = GetGfxDeviceShellHooks();
+        m_SavedBackend = GetGfxDeviceBackendHooks();
+        GfxDeviceShellHooks shell = m_SavedShell;
+        shell.getSelectedRenderingAPI = [] { return 3; };
+        SetGfxDeviceShellHooks(shell);
+        // Made through the direct path of the GLES renderers, answering as Metal.
+        GfxDeviceBackendHooks backend = m_SavedBackend;
+        backend.createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice* {
+            return VORLA_NEW(meshtests::DeclaringRecordingDevice, kMemGfxDevice)(kGfxRendererMetal);
+        };
+        SetGfxDeviceBackendHooks(backend);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        ASSERT_EQ(GetGfxDevice().GetRenderer(), kGfxRendererMetal);
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(m_SavedShell);
+        SetGfxDeviceBackendHooks(m_SavedBackend);
+    }
+    GfxDeviceRecording& Device() { return static_cast<GfxDeviceRecording&>(GetGfxDevice()); }
+
+    GfxDeviceShellHooks m_SavedShell;
+    GfxDeviceBackendHooks m_SavedBackend;
+};
+} // namespace
+
+// The default text layout (position, normal, UV: 32 bytes a vertex) is wider
+// than a mesh of positions only (12 bytes): the copy stops at the mesh's own
+// bytes and the rest of the chunk is zero.
+TEST_F(MetalDrawUtilTest, ATextMeshNarrowerThanTheDefaultLayoutIsCopiedOnlyAsFarAsItsBytes)
+{
+    Mesh* mesh = NewMesh("text");
+    const Vector3f p[4] = {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9), Vector3f(10, 11, 12)};
+    mesh->SetVertices(p, 4);
+    const uint32_t triangles[6] = {0, 1, 2, 1, 3, 2};
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    const SharedMeshData& shared = mesh->GetSharedMeshData();
+    const size_t available = shared.m_VertexData.GetDataSize();
+    ASSERT_LT(available, size_t(4 * 32));
+
+    DefaultMeshVertexFormat format(kPositionNormalUV);
+    Device().ClearRecord();
+    DrawUtil::DrawTextMeshRaw(kPositionNormalUV, *mesh, format);
+    ASSERT_EQ(Device().GetDrawnRanges().size(), 1u);
+    ASSERT_FALSE(Device().GetLastDrawStreams().empty());
+    const VertexStreamSource& stream = Device().GetLastDrawStreams()[0];
+    EXPECT_EQ(stream.stride, 32u);
+    const DrawBuffersRange& range = Device().GetDrawnRanges()[0];
+    EXPECT_EQ(range.indexCount, 6u);
+    const uint8_t* bytes = GfxDeviceRecording::BufferBytes(stream.buffer);
+    ASSERT_NE(bytes, nullptr);
+    const uint8_t* chunk = bytes + size_t(range.baseVertex + range.firstVertex) * stream.stride;
+    EXPECT_EQ(std::memcmp(chunk, shared.m_VertexData.GetDataPtr(), available), 0);
+    for (size_t i = available; i < size_t(4 * 32); ++i)
+        ASSERT_EQ(chunk[i], 0) << i;
+    DestroySingleObject(mesh);
+}
