@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 
 #include <gtest/gtest.h>
@@ -119,5 +120,38 @@ Mesh* NewMesh(const char* name)
     mesh->Reset();
     mesh->SetName(name);
     return mesh;
+}
+
+Shader* NewBuiltShader(const char* name, int passCount)
+{
+    EnsureGraphicsObjectClasses();
+    Shader* shader = NewPlayerTestObject<Shader>();
+    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = name;
+    Lumaq::SerializedSubShader subShader;
+    for (int i = 0; i < passCount; ++i)
+    {
+        Lumaq::SerializedPass pass;
+        pass.m_Name = "P";
+        pass.m_State.m_Name = "P";
+        pass.m_State.stencilOp.comp.val = 8;
+        pass.m_State.stencilOpFront.comp.val = 8;
+        pass.m_State.stencilOpBack.comp.val = 8;
+        pass.m_State.stencilReadMask.val = 255;
+        pass.m_State.stencilWriteMask.val = 255;
+        pass.m_State.rtBlend[0].colMask.val = float(i & 15);
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            Lumaq::SerializedSubProgram sub;
+            sub.m_GpuProgramType = 4;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(subShader);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return shader;
 }
 } // namespace graphicstests

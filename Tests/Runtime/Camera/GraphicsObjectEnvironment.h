@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
 #include <string>
@@ -40,4 +41,7 @@ T* AddNew(GameObject& go)
 GameObject* NewActiveGameObject(const char* name);
 void DestroyGameObject(GameObject* go);
 Mesh* NewMesh(const char* name = "mesh");
+// A built shader of one sub-shader with the passes, each of a vertex and a
+// fragment sub-program; pass i writes colour mask i & 15.
+Shader* NewBuiltShader(const char* name, int passCount);
 } // namespace graphicstests

@@ -3,10 +3,10 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererScripting.h"
+#include "Runtime/Shaders/CameraQueries.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Allocator/AtomicPageAllocator.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 
@@ -18,42 +18,13 @@ using namespace graphicstests;
 
 namespace
 {
-// A built shader with one pass of a vertex and a fragment sub-program.
-Shader* NewBuiltShader()
-{
-    Shader* shader = NewPlayerTestObject<Shader>();
-    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
-    parsed.m_Name = "Test/Flatten";
-    Lumaq::SerializedPass pass;
-    pass.m_Name = "P";
-    pass.m_State.m_Name = "P";
-    pass.m_State.stencilOp.comp.val = 8;
-    pass.m_State.stencilOpFront.comp.val = 8;
-    pass.m_State.stencilOpBack.comp.val = 8;
-    pass.m_State.stencilReadMask.val = 255;
-    pass.m_State.stencilWriteMask.val = 255;
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        Lumaq::SerializedSubProgram sub;
-        sub.m_GpuProgramType = 4;
-        pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-    }
-    Lumaq::SerializedSubShader subShader;
-    subShader.m_Passes.push_back(pass);
-    parsed.m_SubShaders.push_back(subShader);
-    shader->AwakeFromLoadThreaded();
-    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-    return shader;
-}
-
 class RendererFlattenTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         EnsureGraphicsObjectClasses();
-        m_Shader = NewBuiltShader();
+        m_Shader = NewBuiltShader("Test/Flatten", 1);
         m_Object = NewActiveGameObject("flatten");
         m_Renderer = AddNew<MeshRenderer>(*m_Object);
     }
@@ -178,4 +149,50 @@ TEST_F(RendererFlattenTest, ProxyVolumeProbeUsageWithoutAVolumeBlendsProbes)
         if (c.usage == 1)
             EXPECT_EQ(node.lightProbeCoords.tetIndex, -1);
     }
+}
+
+namespace
+{
+Material* s_PipelineDefault = nullptr;
+}
+
+TEST_F(RendererFlattenTest, ScriptsGetMaterialMakesOneInstanceOfTheDefaultMaterialAndReusesIt)
+{
+    s_PipelineDefault = NewMaterial();
+    s_PipelineDefault->SetName("Fallback");
+    const CameraQueryHooks saved = GetCameraQueryHooks();
+    CameraQueryHooks hooks = saved;
+    hooks.getRenderPipelineDefaultMaterial = [] { return s_PipelineDefault; };
+    SetCameraQueryHooks(hooks);
+
+    m_Renderer->SetMaterialCount(0);
+    EXPECT_EQ(RendererScripting::GetSharedMaterial(m_Renderer), nullptr);
+    Material* first = RendererScripting::GetMaterial(m_Renderer);
+    ASSERT_NE(first, nullptr);
+    m_Materials.push_back(first);
+    EXPECT_NE(first, s_PipelineDefault);
+    EXPECT_STREQ(first->GetName(), "Fallback (Instance)");
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(RendererScripting::GetMaterial(m_Renderer), first);
+    EXPECT_EQ(RendererScripting::GetSharedMaterial(m_Renderer), first);
+    SetCameraQueryHooks(saved);
+}
+
+TEST_F(RendererFlattenTest, ScriptsGetMaterialCopiesASharedMaterialOnceAndSetMaterialMakesASlot)
+{
+    Material* shared = NewMaterial();
+    shared->SetName("Shared");
+    m_Renderer->SetMaterialCount(0);
+    RendererScripting::SetMaterial(m_Renderer, shared);
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 1);
+    EXPECT_EQ(RendererScripting::GetSharedMaterial(m_Renderer), shared);
+    Material* copy = RendererScripting::GetMaterial(m_Renderer);
+    ASSERT_NE(copy, nullptr);
+    m_Materials.push_back(copy);
+    EXPECT_NE(copy, shared);
+    EXPECT_STREQ(copy->GetName(), "Shared (Instance)");
+    EXPECT_EQ(RendererScripting::GetMaterial(m_Renderer), copy);
+    RendererScripting::SetMaterial(m_Renderer, nullptr);
+    EXPECT_EQ(m_Renderer->GetMaterialCount(), 1);
+    EXPECT_TRUE(m_Renderer->GetMaterial(0).IsNull());
 }
