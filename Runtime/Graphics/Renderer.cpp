@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Renderer.h"
 
+#include "Runtime/2D/Renderer/SortingGroup.h"
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -88,10 +90,27 @@ void Renderer::CleanupClass()
         VORLA_DELETE(gRendererCountOnGameObjects, kMemRenderer);
 }
 
-void Renderer::HandleParentHierarchyChanges(const TransformAccess*, uint32_t)
+void Renderer::HandleParentHierarchyChanges(const TransformAccess* transforms, uint32_t count)
 {
-    // Sorting-group membership is found again under the new parents; no
-    // sorting group registers in this player, so there is nothing to clear.
+    // Sorting-group membership is found again under the new parents.
+    if (GetSortingGroupManagerPtr() == nullptr)
+        return;
+    dynamic_array<Vorla::Component*> renderers(kMemTempAlloc);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = transforms[i].hierarchy->transforms[transforms[i].index];
+        GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (go == nullptr)
+            continue;
+        renderers.clear();
+        GetComponentsInChildren(*go, true, TypeOf<Renderer>(), renderers);
+        for (Vorla::Component* component : renderers)
+        {
+            Renderer& renderer = *static_cast<Renderer*>(component);
+            ClearSortingGroupStatusForRenderer(renderer);
+            UpdateSortingGroupStatusForRenderer(renderer);
+        }
+    }
 }
 
 void Renderer::OnLayerChangedMessage(void* receiver, int, MessageData&)
@@ -401,6 +420,8 @@ void Renderer::SetupSortingOverride()
 {
     m_RendererData.globalLayeringData.layerAndOrder =
         uint32_t(int32_t(m_SortingLayer) * 65536 + int32_t(m_SortingOrder)) + 0x80008000u;
+    if (GetSortingGroupID(0) != kInvalidSortingGroupID)
+        UpdateSortingGroupStatusForRenderer(*this);
 }
 
 void Renderer::SetShadowCastingMode(int mode)

@@ -1,7 +1,11 @@
 // Installs the renderers' side of the seams below them at start-up: the
-// player registers the renderer classes, its frame updates the renderers'
-// bounds, visibility and one-frame renderers, and the device core gets its
+// player registers the renderer classes, its frame (or, with cameras, the
+// render manager) updates the renderers' bounds, visibility and one-frame
+// renderers, cameras cull the renderer scene, and the device core gets its
 // GPU fence pool.
+#include "Runtime/2D/Renderer/SortingGroup.h"
+#include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -25,6 +29,7 @@ void RegisterRendererClasses()
     RegisterClass_Renderer();
     RegisterClass_MeshRenderer();
     RegisterClass_MeshFilter();
+    RegisterClass_SortingGroup();
 }
 
 void UpdateAllRenderers()
@@ -55,6 +60,40 @@ void AdvanceMotionVectorFrame()
         manager->IncrementFrameCounter();
 }
 
+void BeginCameraRender()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->BeginCameraRender();
+}
+
+void ApplyPendingAddRemoveNodes()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ApplyPendingAddRemoveNodes();
+}
+
+// Static, dynamic and the scene's intermediate renderers.
+void GetRendererCullData(RendererCullData* out)
+{
+    RendererScene* scene = GetRendererScenePtr();
+    if (scene == nullptr)
+    {
+        for (int i = 0; i < 3; ++i)
+            out[i] = RendererCullData();
+        return;
+    }
+    out[kStaticRenderers] = {scene->GetStaticBoundingBoxes(), scene->GetStaticSceneNodes(),
+                             size_t(scene->GetStaticObjectCount())};
+    out[kDynamicRenderers] = {scene->GetDynamicBoundingBoxes(), scene->GetDynamicSceneNodes(),
+                              size_t(scene->GetDynamicObjectCount())};
+    out[2] = scene->GetIntermediateRenderers().GetCullData();
+}
+
+void CullingOutputReady(CullResults& results)
+{
+    RendererScene::SceneAfterCullingOutputReady(results.cullingOutput.visible, nullptr);
+}
+
 RegisterRuntimeInitializeAndCleanup s_RendererHooksRegistration(&InstallRendererLayerHooks, nullptr, 0);
 } // namespace
 
@@ -72,6 +111,16 @@ void InstallRendererLayerHooks(void*)
     engine.clearImmediateRenderers = &ClearImmediateRenderers;
     engine.advanceMotionVectorFrame = &AdvanceMotionVectorFrame;
     SetPlayerEngineHooks(engine);
+
+    // Once cameras render, their render manager drives the same steps.
+    CameraRenderHooks camera = GetCameraRenderHooks();
+    camera.beginCameraRender = &BeginCameraRender;
+    camera.applyPendingAddRemoveNodes = &ApplyPendingAddRemoveNodes;
+    camera.updateAllRenderers = &UpdateAllRenderers;
+    camera.getRendererCullData = &GetRendererCullData;
+    camera.cullingOutputReady = &CullingOutputReady;
+    camera.clearAllIntermediateRenderers = &ClearImmediateRenderers;
+    SetCameraRenderHooks(camera);
 
     InstallGPUFencePoolHooks(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 
+#include "Runtime/2D/Renderer/SortingGroup.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -60,6 +61,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_Renderer>(25);
     RegisterOnce<&RegisterClass_MeshRenderer>(23);
     RegisterOnce<&RegisterClass_MeshFilter>(33);
+    RegisterOnce<&RegisterClass_SortingGroup>(210);
     RegisterOnce<&RegisterClass_MessageRecorder>(90201);
 }
 
