@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -65,6 +66,7 @@ Renderer::~Renderer()
 
 void Renderer::InitializeClass()
 {
+    InitializeRendererAnimationBindingInterface();
     MessageHandler& handler = MessageHandler::Get();
     handler.RegisterMessageCallback(TypeOf<Renderer>(), kCullSceneChanged, &Renderer::OnCullSceneChangedMessage, nullptr);
     handler.RegisterMessageCallback(TypeOf<Renderer>(), kLayersChanged, &Renderer::OnLayerChangedMessage, nullptr);
@@ -82,6 +84,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    CleanupRendererAnimationBindingInterface();
     gIdentityTransform = nullptr;
     if (gTransformHierarchyChangeDispatch != nullptr && kSystemParentHierarchy != -1)
         gTransformHierarchyChangeDispatch->UnregisterSystem(kSystemParentHierarchy);

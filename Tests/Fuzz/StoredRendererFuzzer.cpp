@@ -1,11 +1,12 @@
-// A stored mesh renderer or mesh filter read as a file's object is: the first
-// byte picks the streamed reader (plain field order) or the typed reader with a
-// type tree taken from the input, the component read, whether a mesh waits on
-// the game object and whether that game object is active. The component's
+// A stored mesh renderer, mesh filter or sorting group read as a file's object
+// is: the first byte picks the streamed reader (plain field order) or the typed
+// reader with a type tree taken from the input, the component read, whether a
+// mesh waits on the game object and whether that game object is active. The component's
 // references are then cleared (a file's references are checked against their
 // class by the file; here they would name any object of the process), it joins
 // a game object and awakes, the renderers are updated and the component writes
 // itself again.
+#include "Runtime/2D/Renderer/SortingGroup.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -37,7 +38,15 @@ enum : uint8_t
     kReadFilter = 1 << 1,
     kWithMesh = 1 << 2,
     kActive = 1 << 3,
+    kReadSortingGroup = 1 << 4,
 };
+
+const Vorla::Type* ComponentType(uint8_t mode)
+{
+    if ((mode & kReadSortingGroup) != 0)
+        return TypeOf<SortingGroup>();
+    return (mode & kReadFilter) != 0 ? TypeOf<MeshFilter>() : TypeOf<MeshRenderer>();
+}
 
 void RegisterRendererClasses()
 {
@@ -48,6 +57,7 @@ void RegisterRendererClasses()
     RegisterClass_Renderer();
     RegisterClass_MeshRenderer();
     RegisterClass_MeshFilter();
+    RegisterClass_SortingGroup();
 }
 
 void Prepare()
@@ -136,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    const Vorla::Type* type = (mode & kReadFilter) != 0 ? TypeOf<MeshFilter>() : TypeOf<MeshRenderer>();
+    const Vorla::Type* type = ComponentType(mode);
     Vorla::Component* component = NewComponent(type);
     if (!Read(*component, data + 1, size - 1, (mode & kTypedReader) != 0))
     {
@@ -151,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameObject& go = CreateGameObjectWithHideFlags(core::string("fuzz"), false, Object::kHideFlagsNone, "Transform",
                                                    nullptr);
     Mesh* mesh = (mode & kWithMesh) != 0 ? NewQuadMesh() : nullptr;
-    if (mesh != nullptr && type == TypeOf<MeshRenderer>())
+    if (mesh != nullptr && type != TypeOf<MeshFilter>())
         static_cast<MeshFilter*>(AddComponentUnchecked(go, TypeOf<MeshFilter>()))->SetSharedMesh(mesh);
     go.AddComponentInternal(component);
     component->AwakeFromLoad(kDidLoadFromDisk);
@@ -160,7 +170,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((mode & kActive) != 0)
         go.Activate();
 
+    if (type == TypeOf<SortingGroup>())
+        AddComponentUnchecked(go, TypeOf<MeshRenderer>());
     GetRendererUpdateManager().UpdateAll(GetRendererScene());
+    if (SortingGroupManager* groups = GetSortingGroupManagerPtr())
+    {
+        groups->Update();
+        dynamic_array<SortingGroupData> records(kMemTempAlloc);
+        groups->CopyTo(records);
+    }
     if (MeshRenderer* renderer = go.QueryComponent<MeshRenderer>())
     {
         AABB box;
@@ -181,7 +199,7 @@ bool WriteFuzzSeeds(const std::string& folder)
 {
     Prepare();
     bool ok = true;
-    for (const Vorla::Type* type : {TypeOf<MeshRenderer>(), TypeOf<MeshFilter>()})
+    for (const Vorla::Type* type : {TypeOf<MeshRenderer>(), TypeOf<MeshFilter>(), TypeOf<SortingGroup>()})
     {
         Vorla::Component* component = NewComponent(type);
         if (MeshRenderer* renderer = dynamic_pptr_cast<MeshRenderer>(component))
@@ -190,10 +208,16 @@ bool WriteFuzzSeeds(const std::string& folder)
             renderer->SetStaticBatchInfo(1, 2);
             renderer->SetSortingOrder(-7);
         }
+        if (SortingGroup* group = dynamic_pptr_cast<SortingGroup>(component))
+            group->SetSortingOrder(12);
         dynamic_array<uint8_t> stored(kMemTempAlloc);
         Store(*component, stored);
-        const uint8_t readFilter = type == TypeOf<MeshFilter>() ? kReadFilter : 0;
-        const char* name = type == TypeOf<MeshFilter>() ? "filter" : "renderer";
+        const uint8_t readFilter = type == TypeOf<MeshFilter>()     ? kReadFilter
+                                   : type == TypeOf<SortingGroup>() ? kReadSortingGroup
+                                                                    : 0;
+        const char* name = type == TypeOf<MeshFilter>()     ? "filter"
+                           : type == TypeOf<SortingGroup>() ? "sortinggroup"
+                                                            : "renderer";
 
         dynamic_array<uint8_t> streamed(kMemTempAlloc);
         streamed.push_back(readFilter | kWithMesh | kActive);

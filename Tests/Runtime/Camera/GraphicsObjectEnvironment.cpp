@@ -124,12 +124,27 @@ Mesh* NewMesh(const char* name)
     return mesh;
 }
 
-Shader* NewBuiltShader(const char* name, int passCount)
+Shader* NewBuiltShader(const char* name, int passCount, bool withProperties)
 {
     EnsureGraphicsObjectClasses();
     Shader* shader = NewPlayerTestObject<Shader>();
     Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
     parsed.m_Name = name;
+    if (withProperties)
+    {
+        Lumaq::SerializedProperty color;
+        color.m_Name = "_Color";
+        color.m_Type = 0;
+        const float colorDefault[4] = {1, 0.5f, 0.25f, 1};
+        for (int i = 0; i < 4; ++i)
+            color.m_DefValue[i] = colorDefault[i];
+        parsed.m_PropInfo.m_Props.push_back(color);
+        Lumaq::SerializedProperty gloss;
+        gloss.m_Name = "_Glossiness";
+        gloss.m_Type = 2;
+        gloss.m_DefValue[0] = 0.5f;
+        parsed.m_PropInfo.m_Props.push_back(gloss);
+    }
     Lumaq::SerializedSubShader subShader;
     for (int i = 0; i < passCount; ++i)
     {

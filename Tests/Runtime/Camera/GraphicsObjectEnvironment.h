@@ -42,6 +42,7 @@ GameObject* NewActiveGameObject(const char* name);
 void DestroyGameObject(GameObject* go);
 Mesh* NewMesh(const char* name = "mesh");
 // A built shader of one sub-shader with the passes, each of a vertex and a
-// fragment sub-program; pass i writes colour mask i & 15.
-Shader* NewBuiltShader(const char* name, int passCount);
+// fragment sub-program; pass i writes colour mask i & 15. With properties:
+// "_Color" (colour, (1, 0.5, 0.25, 1)) and "_Glossiness" (float, 0.5).
+Shader* NewBuiltShader(const char* name, int passCount, bool withProperties = false);
 } // namespace graphicstests

@@ -1,0 +1,136 @@
+#include "Runtime/Graphics/RendererAnimationBinding.h"
+
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using namespace graphicstests;
+using namespace RendererAnimationBinding;
+
+TEST(RendererAnimationBinding, MaterialPropertyPathsGiveKindAndComponent)
+{
+    EnsureGraphicsObjectClasses();
+    uint32_t attribute = 0;
+    ASSERT_TRUE(GenerateMaterialPropertyBinding(core::string("material._Color.a"), false, attribute));
+    EXPECT_EQ(MaterialPropertyKindOf(attribute), uint32_t(kMaterialPropertyColor));
+    EXPECT_EQ(MaterialPropertyComponentOf(attribute), 3);
+    EXPECT_EQ(MaterialPropertyNameOf(attribute), Lumaq::GenerateFastPropertyName28BitHash("_Color"));
+
+    ASSERT_TRUE(GenerateMaterialPropertyBinding(core::string("material._MainTex_ST.z"), false, attribute));
+    EXPECT_EQ(MaterialPropertyKindOf(attribute), uint32_t(kMaterialPropertyVector));
+    EXPECT_EQ(MaterialPropertyComponentOf(attribute), 2);
+
+    ASSERT_TRUE(GenerateMaterialPropertyBinding(core::string("material._Glossiness"), false, attribute));
+    EXPECT_EQ(attribute >> 28, 0x8u);
+    EXPECT_EQ(MaterialPropertyNameOf(attribute), Lumaq::GenerateFastPropertyName28BitHash("_Glossiness"));
+    const uint32_t bound = BindMaterialProperty(attribute);
+    EXPECT_EQ(int32_t(MaterialPropertyNameOf(bound)), Lumaq::FastPropertyName("_Glossiness").index);
+    EXPECT_EQ(bound >> 28, 0x8u);
+
+    for (const char* refused : {"material._Color.ab", "material._Color.q", "materials._Color", "m_Color"})
+        EXPECT_FALSE(GenerateMaterialPropertyBinding(core::string(refused), false, attribute)) << refused;
+    EXPECT_FALSE(GenerateMaterialPropertyBinding(core::string("material._Color.a"), true, attribute));
+}
+
+TEST(RendererAnimationBinding, MaterialSlotPathsNeedAnObjectCurveAndAnIndex)
+{
+    uint32_t attribute = 0;
+    ASSERT_TRUE(GenerateMaterialSlotBinding(core::string("m_Materials.Array.data[2]"), true, attribute));
+    EXPECT_EQ(attribute, 2u);
+    EXPECT_FALSE(GenerateMaterialSlotBinding(core::string("m_Materials.Array.data[-1]"), true, attribute));
+    EXPECT_FALSE(GenerateMaterialSlotBinding(core::string("m_Materials.Array.data[2"), true, attribute));
+    EXPECT_FALSE(GenerateMaterialSlotBinding(core::string("m_Materials.Array.data[2]"), false, attribute));
+}
+
+namespace
+{
+class RendererBindingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGraphicsObjectClasses();
+        m_Shader = NewBuiltShader("Test/Animated", 1, true);
+        m_Material = NewPlayerTestObject<Material>();
+        m_Material->Reset();
+        m_Material->SetShader(m_Shader);
+        for (const char* name : {"a", "b"})
+        {
+            GameObject* go = NewActiveGameObject(name);
+            m_Objects.push_back(go);
+            MeshRenderer* renderer = AddNew<MeshRenderer>(*go);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(m_Material, 0);
+            m_Renderers.push_back(renderer);
+        }
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObject(go);
+        DestroySingleObject(m_Material);
+        DestroySingleObject(m_Shader);
+    }
+    static uint32_t Bound(const char* path)
+    {
+        uint32_t attribute = 0;
+        EXPECT_TRUE(GenerateMaterialPropertyBinding(core::string(path), false, attribute));
+        return BindMaterialProperty(attribute);
+    }
+
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<MeshRenderer*> m_Renderers;
+};
+} // namespace
+
+TEST_F(RendererBindingTest, AnimatingRedMakesASheetForThatRendererOnly)
+{
+    MeshRenderer& a = *m_Renderers[0];
+    MeshRenderer& b = *m_Renderers[1];
+    ASSERT_EQ(a.GetCustomProperties(), nullptr);
+    const uint32_t red = Bound("material._Color.r");
+    EXPECT_FLOAT_EQ(GetMaterialPropertyValue(a, red), 1.0f); // the shared material's value
+    SetMaterialPropertyValue(a, red, 0.25f);
+    ASSERT_NE(a.GetCustomProperties(), nullptr);
+    EXPECT_EQ(b.GetCustomProperties(), nullptr);
+    EXPECT_FLOAT_EQ(GetMaterialPropertyValue(a, red), 0.25f);
+    EXPECT_FLOAT_EQ(GetMaterialPropertyValue(b, red), 1.0f);
+    EXPECT_FLOAT_EQ(m_Material->GetColor(Lumaq::FastPropertyName("_Color")).r, 1.0f);
+
+    // A float never written reads the first material that has it.
+    const uint32_t gloss = Bound("material._Glossiness");
+    EXPECT_FLOAT_EQ(GetMaterialPropertyValue(a, gloss), 0.5f);
+    SetMaterialPropertyValue(a, gloss, 0.75f);
+    EXPECT_FLOAT_EQ(GetMaterialPropertyValue(a, gloss), 0.75f);
+    EXPECT_FLOAT_EQ(GetMaterialPropertyValue(b, gloss), 0.5f);
+}
+
+TEST_F(RendererBindingTest, ReceiveShadowsIsSetOutsideTheSmallBand)
+{
+    MeshRenderer& r = *m_Renderers[0];
+    SetReceiveShadowsValue(r, -1.0f);
+    EXPECT_TRUE(r.GetReceiveShadows());
+    EXPECT_FLOAT_EQ(GetReceiveShadowsValue(r), 1.0f);
+    SetReceiveShadowsValue(r, 0.0005f);
+    EXPECT_FALSE(r.GetReceiveShadows());
+    EXPECT_FLOAT_EQ(GetReceiveShadowsValue(r), 0.0f);
+    SetReceiveShadowsValue(r, 0.002f);
+    EXPECT_TRUE(r.GetReceiveShadows());
+}
+
+TEST_F(RendererBindingTest, MaterialSlotCurvesReachOnlyExistingSlots)
+{
+    MeshRenderer& r = *m_Renderers[0];
+    EXPECT_EQ(GetMaterialSlotValue(r, 0), m_Material->GetInstanceID());
+    EXPECT_EQ(GetMaterialSlotValue(r, 3), 0);
+    SetMaterialSlotValue(r, 3, m_Material->GetInstanceID());
+    EXPECT_EQ(r.GetMaterialCount(), 1);
+    SetMaterialSlotValue(r, 0, 0);
+    EXPECT_TRUE(r.GetMaterial(0).IsNull());
+}
