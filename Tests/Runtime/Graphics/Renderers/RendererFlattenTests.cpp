@@ -196,3 +196,40 @@ TEST_F(RendererFlattenTest, ScriptsGetMaterialCopiesASharedMaterialOnceAndSetMat
     EXPECT_EQ(m_Renderer->GetMaterialCount(), 1);
     EXPECT_TRUE(m_Renderer->GetMaterial(0).IsNull());
 }
+
+TEST_F(RendererFlattenTest, AChangedMeshSendsAJobSideNodeToTheMainThread)
+{
+    Mesh* mesh = NewMesh("changed");
+    const Vector3f p[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    mesh->SetVertices(p, 3);
+    const uint32_t triangle[3] = {0, 1, 2};
+    mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+    m_Renderer->SetSharedMesh(mesh);
+    m_Renderer->SetMaterialCount(0);
+    ASSERT_NE(mesh->GetStateBits() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty), 0u);
+
+    SceneNode sceneNode;
+    sceneNode.renderer = m_Renderer;
+    sceneNode.flags = 0;
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    const int visible[1] = {0};
+    RenderNode nodes[1];
+    RenderNodeQueuePrepareThreadContext thread;
+    thread.nodes = nodes;
+    thread.listIndex = kDynamicRenderers;
+    thread.indices = visible;
+    thread.end = 1;
+    thread.reservedSize = 1;
+    thread.bounds = &bounds;
+    thread.sceneNodes = &sceneNode;
+    thread.count = 1;
+    thread.pageAllocator.Initialize(m_Pages);
+    GetRenderNodeCallbacks(kRendererMesh).jobCallback(thread);
+    ASSERT_EQ(thread.mainThreadNodes.size(), 1u);
+    EXPECT_EQ(thread.mainThreadNodes[0].listIndex, int(kDynamicRenderers));
+    EXPECT_EQ(thread.mainThreadNodes[0].visibleIndex, 0);
+    EXPECT_EQ(thread.writeIndex, 0);
+
+    m_Renderer->SetSharedMesh(PPtr<Mesh>());
+    DestroySingleObject(mesh);
+}
