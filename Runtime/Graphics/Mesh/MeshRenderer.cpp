@@ -404,7 +404,9 @@ void MeshRendererTransformChangedJob(void* userData, unsigned, const TransformAc
         const TransformAccessReadOnly access = transforms[i];
         Transform* transform = access.hierarchy->transforms[access.index];
         GameObject* go = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        MeshRenderer* renderer = go != nullptr ? go->QueryComponent<MeshRenderer>() : nullptr;
+        // No class derives from the mesh renderer: the exact-type search is enough.
+        MeshRenderer* renderer =
+            go != nullptr ? static_cast<MeshRenderer*>(go->QueryComponentByExactType(TypeOf<MeshRenderer>())) : nullptr;
         if (renderer == nullptr)
             continue;
         TransformAccessReadOnly source = access;
