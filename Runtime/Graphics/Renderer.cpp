@@ -77,7 +77,7 @@ void Renderer::InitializeClass()
 
 void Renderer::PostInitializeClass()
 {
-    GameObject& go = CreateGameObjectWithHideFlags("InternalIdentityTransform", true, Object::HideFlags(125),
+    GameObject& go = CreateGameObjectWithHideFlags("InternalIdentityTransform", false, Object::HideFlags(125),
                                                    "Transform", nullptr);
     gIdentityTransform = go.QueryComponent<Transform>();
 }
