@@ -4,7 +4,7 @@
 
 // How a texture's pixels are stored; 0 is none. Values 0 to 65 map to
 // graphics formats; 1000 and up are CPU-only formats of the image code.
-enum TextureFormat
+enum TextureFormat : int
 {
     kTexFormatNone = 0,
     kTexFormatAlpha8 = 1,

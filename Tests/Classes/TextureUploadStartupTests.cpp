@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -524,5 +525,115 @@ TEST(TextureUploadStartupDeathTest, StreamedCubemapFacesSampleBackAsStored)
     RunPythonLine(kWriteCube, folder);
     EXPECT_EXIT(BootAndDrawTheCubemap(), ::testing::ExitedWithCode(0), "cube: uploaded=1 storage=0 wrap=1\n");
     EXPECT_EQ(RunPythonLine(kCompareCube, folder), "111111\n");
+    std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+namespace
+{
+// Fetches layer LAYER of the 2D array on unit 0 at the fragment's own texel.
+const char* kArrayLayerProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2DArray _MainTex;
+out vec4 o_Color;
+void main() { o_Color = texelFetch(_MainTex, ivec3(ivec2(gl_FragCoord.xy), LAYER), 0); }
+#endif
+)";
+
+// A 16 x 8 array of three slices whose pixels lie in a side file: queued by
+// its loading hook and uploaded whole through the ring, then each slice
+// drawn 1:1.
+class ArrayController : public TextureDrawingController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks == 3)
+            Queue();
+        else if (array != nullptr && !drawn && AsyncUploadManager::HasCompleted(array->GetAsyncFence()))
+        {
+            DrawSlices();
+            drawn = true;
+        }
+    }
+
+    void Queue()
+    {
+        array = static_cast<Texture2DArray*>(
+            Object::Produce(TypeOf<Texture2DArray>(), TypeOf<Texture2DArray>(), 0, kMemBaseObject, kCreateObjectDefault));
+        array->Reset();
+        array->SetName("StreamedArray");
+        supported = array->InitTexture(16, 8, 3, kTexFormatRGBA32, false);
+        array->SetIsReadable(false);
+        StreamingInfo stream;
+        stream.offset = 12;
+        stream.size = 3 * 16 * 8 * 4;
+        stream.path = (g_Folder + "/array.resS").c_str();
+        array->SetStreamData(stream);
+        array->AwakeFromLoadThreaded();
+    }
+
+    void DrawSlices()
+    {
+        array->AwakeFromLoad(kDidLoadFromDisk);
+        for (int layer = 0; layer < 3; ++layer)
+        {
+            std::string program = kArrayLayerProgram;
+            program.insert(program.find("precision"), "#define LAYER " + std::to_string(layer) + "\n");
+            Shader* shader = MakeShaderFrom(program.c_str());
+            Lumaq::SubProgram* sub =
+                shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+            const std::vector<uint8_t> pixels = Draw(*sub, array->GetTextureID(), 16, 8);
+            FILE* written = std::fopen((g_Folder + "/slice" + std::to_string(layer) + ".rgba").c_str(), "wb");
+            std::fwrite(pixels.data(), 1, pixels.size(), written);
+            std::fclose(written);
+        }
+        std::fprintf(stderr, "array: supported=%d uploaded=%d\n", supported ? 1 : 0, array->IsUploaded() ? 1 : 0);
+    }
+
+    Texture2DArray* array = nullptr;
+    bool supported = false;
+    bool drawn = false;
+};
+
+void BootAndDrawTheArray()
+{
+    shellprocesstest::PrepareProcess();
+    ArrayController* controller = new ArrayController();
+    exit(shellprocesstest::RunApplication(*controller, 10));
+}
+
+const char* kWriteArray = R"(
+import numpy as np, sys
+rng = np.random.default_rng(30)
+slices = rng.integers(0, 256, (3, 8, 16, 4), dtype=np.uint8)
+slices[..., 3] = 255
+open(sys.argv[1] + '/array.resS', 'wb').write(bytes(12) + slices.tobytes())
+)";
+
+const char* kCompareArray = R"(
+import numpy as np, sys
+folder = sys.argv[1]
+slices = np.fromfile(folder + '/array.resS', dtype=np.uint8)[12:].reshape(3, 8, 16, 4)
+print(''.join(str(int(np.array_equal(np.fromfile(folder + '/slice%d.rgba' % s, dtype=np.uint8).reshape(8, 16, 4), slices[s]))) for s in range(3)))
+)";
+} // namespace
+
+// A 2D array stored in a side file reaches the running player's device
+// through the ring in one read; each slice fetches back as stored.
+TEST(TextureUploadStartupDeathTest, StreamedArraySlicesFetchBackAsStored)
+{
+    char folder[] = "/tmp/vorla-texture-array-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_Folder = folder;
+    RunPythonLine(kWriteArray, folder);
+    EXPECT_EXIT(BootAndDrawTheArray(), ::testing::ExitedWithCode(0), "array: supported=1 uploaded=1\n");
+    EXPECT_EQ(RunPythonLine(kCompareArray, folder), "111\n");
     std::system((std::string("rm -rf ") + folder).c_str());
 }
