@@ -5,7 +5,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -244,6 +247,61 @@ Texture2D* BuildDitherMask2D()
     return texture;
 }
 
+Texture* BuildEmptyCubeTexture(const char* name, uint8_t value)
+{
+    Cubemap* cube = CreateObjectFromCode<Cubemap>();
+    if (cube == nullptr)
+        return nullptr;
+    cube->SetHideFlags(kBuiltinHideFlags);
+    if (!cube->InitTexture(1, 1, kTexFormatRGBA32, Texture2D::kNoMipmap, 6, -1, 0, kTexDimCUBE))
+        return cube;
+    cube->SetStoredColorSpace(kTexColorSpaceSRGB);
+    cube->SetName(name);
+    for (int face = 0; face < 6; ++face)
+    {
+        ImageReference view;
+        if (cube->GetWriteImageReference(&view, face, 0) && view.IsValid())
+            std::memset(view.GetImageData(), value, 4);
+    }
+    cube->UpdateImageDataDontTouchMipmap();
+    cube->SetWrapMode(kTexWrapClamp);
+    cube->ApplySettings();
+    return cube;
+}
+
+// One texel (or one per cube face) of 128 grey, sRGB, no mips.
+template<class T>
+T* BuildDefaultLayered(const char* name, T* texture, bool initialised)
+{
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetHideFlags(kBuiltinHideFlags);
+    if (!initialised)
+        return texture;
+    texture->SetStoredColorSpace(kTexColorSpaceSRGB);
+    texture->SetName(name);
+    std::memset(texture->GetData(), 128, size_t(texture->GetDataSize()));
+    texture->UpdateImageData(false);
+    return texture;
+}
+
+Texture3D* BuildDitherMask3D()
+{
+    Texture3D* texture = CreateObjectFromCode<Texture3D>();
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetHideFlags(kBuiltinHideFlags);
+    if (!texture->InitTexture(4, 4, 16, kTexFormatAlpha8, false))
+        return texture;
+    texture->SetStoredColorSpace(kTexColorSpaceLinear);
+    texture->SetName("VorlaDitherMask3D");
+    FillDitherLayers(texture->GetData());
+    texture->SetFilterMode(0);
+    texture->SetAnisoLevel(0);
+    texture->UpdateImageData(false);
+    return texture;
+}
+
 TextureID IDOf(const Texture* texture)
 {
     return texture != nullptr ? texture->GetTextureID() : TextureID();
@@ -278,9 +336,29 @@ void GenerateBuiltinTextures()
     Clamp(t.halo);
     t.attenuation = BuildTexture("VorlaAttenuation", 1024, 1, r16, &Attenuation, kTexColorSpaceLinear, false);
     Clamp(t.attenuation);
+    t.blackCube = BuildEmptyCubeTexture("VorlaBlackCube", 0);
     Texture2D* default2D = BuildTexture("VorlaDefault2D", 16, 16, kTexFormatRGBA32, &SolidColor<128, 128, 128, 128>,
                                         kTexColorSpaceSRGB, false);
     t.defaults[kTexDim2D] = default2D;
+    if (caps.has3DTextures)
+    {
+        Texture3D* volume = CreateObjectFromCode<Texture3D>();
+        t.defaults[kTexDim3D] = BuildDefaultLayered("VorlaDefault3D", volume,
+                                                    volume != nullptr && volume->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
+    }
+    if ((caps.shaderCaps & kShaderRequire2DArray) != 0)
+    {
+        Texture2DArray* array = CreateObjectFromCode<Texture2DArray>();
+        t.defaults[kTexDim2DArray] = BuildDefaultLayered(
+            "VorlaDefault2DArray", array, array != nullptr && array->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
+    }
+    if ((caps.shaderCaps & kShaderRequireCubeArray) != 0)
+    {
+        CubemapArray* cubes = CreateObjectFromCode<CubemapArray>();
+        t.defaults[kTexDimCubeArray] = BuildDefaultLayered(
+            "VorlaDefaultCubeArray", cubes, cubes != nullptr && cubes->InitTexture(1, 1, 1, kTexFormatRGBA32, false));
+    }
+    t.defaults[kTexDimCUBE] = BuildEmptyCubeTexture("VorlaDefaultCube", 128);
 
     for (int dimension = 0; dimension < kDimensionCount; ++dimension)
         s_DefaultTexEnvs[dimension].SetTextureInfo(IDOf(t.defaults[dimension]), TextureDimension(dimension), 0, 0,
@@ -288,6 +366,8 @@ void GenerateBuiltinTextures()
     s_MultisampledTexEnv.SetTextureInfo(IDOf(default2D), kTexDim2D, 0, 1, Lumaq::FastPropertyName("default TexEnvs"));
 
     t.ditherMask2D = BuildDitherMask2D();
+    if (caps.has3DTextures)
+        t.ditherMask3D = BuildDitherMask3D();
     if (t.ditherMask2D != nullptr)
         t.ditherMask2D->UpdateImageDataDontTouchMipmap();
     t.specularLookup = BuildTexture("VorlaNHxRoughness", 256, 64, r16, &SpecularLookup, kTexColorSpaceLinear, false);

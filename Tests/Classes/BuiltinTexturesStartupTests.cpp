@@ -111,6 +111,15 @@ public:
     void ReadBackBuiltins()
     {
         std::fprintf(stderr, "built-ins generated=%d\n", builtintex::AreBuiltinTexturesGenerated() ? 1 : 0);
+        // The cube and volume built-ins the GL device can hold, by dimension.
+        dynamic_array<Object*> all(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<Texture>(), all);
+        for (const char* name : {"VorlaBlackCube", "VorlaDefaultCube", "VorlaDefault3D", "VorlaDitherMask3D"})
+            for (Object* object : all)
+                if (std::strcmp(object->GetName(), name) == 0)
+                    std::fprintf(stderr, "%s dimension=%d bound=%d\n", name,
+                                 int(static_cast<Texture*>(object)->GetDimension()),
+                                 static_cast<Texture*>(object)->GetTextureID().m_ID != 0 ? 1 : 0);
         Shader* shader = MakeShader();
         Lumaq::SubProgram* sub =
             shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
@@ -286,6 +295,10 @@ TEST(BuiltinTexturesStartupDeathTest, BuiltinsReadBackAsNumpyRendersThemAndNativ
     g_Folder = folder;
     EXPECT_EXIT(BootAndReadTheBuiltins(), ::testing::ExitedWithCode(0),
                 "built-ins generated=1\n"
+                "VorlaBlackCube dimension=4 bound=1\n"
+                "VorlaDefaultCube dimension=4 bound=1\n"
+                "VorlaDefault3D dimension=3 bound=1\n"
+                "VorlaDitherMask3D dimension=3 bound=1\n"
                 "VorlaHalo 64x64\n"
                 "VorlaRandomRotation 16x16\n"
                 "(.|\n)*loaded=1 readable=0 refused: Texture 'Photo' is not readable, the texture memory can not be "

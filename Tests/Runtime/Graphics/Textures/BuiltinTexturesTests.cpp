@@ -3,9 +3,13 @@
 // default-texture bindings.
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Graphics/ImageTestSupport.h"
 #include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
@@ -53,6 +57,13 @@ protected:
         for (Object* object : Generated())
             if (std::string(object->GetName()) == name)
                 return static_cast<Texture2D*>(object);
+        return nullptr;
+    }
+    static Texture* FindAny(const char* name)
+    {
+        for (Object* object : Generated())
+            if (std::string(object->GetName()) == name)
+                return static_cast<Texture*>(object);
         return nullptr;
     }
     static std::vector<uint8_t> Level0(const Texture2D& texture)
@@ -254,4 +265,69 @@ TEST_F(BuiltinTexturesTest, GeneratedOnceUntilCleanedUpThenAnewWithTheGeneratorG
         static_cast<const Texture2D*>(Texture::FindTextureByID(Binding("vorla_RandomRotation16").textureID));
     ASSERT_NE(rotation, nullptr);
     EXPECT_EQ(Level0(*rotation), Reference(state));
+}
+
+TEST_F(BuiltinTexturesTest, CubesVolumesAndArraysFollowTheCapabilities)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.has3DTextures = true;
+    caps.shaderCaps |= kShaderRequire2DArray | kShaderRequireCubeArray;
+    caps.maxTextureArraySlices = 64;
+    builtintex::GenerateBuiltinTextures();
+    struct Case
+    {
+        const char* name;
+        TextureDimension dimension;
+        uint8_t value;
+    };
+    const Case cases[] = {
+        {"VorlaBlackCube", kTexDimCUBE, 0},
+        {"VorlaDefaultCube", kTexDimCUBE, 128},
+        {"VorlaDefault3D", kTexDim3D, 128},
+        {"VorlaDefault2DArray", kTexDim2DArray, 128},
+        {"VorlaDefaultCubeArray", kTexDimCubeArray, 128},
+    };
+    for (const Case& c : cases)
+    {
+        Texture* texture = FindAny(c.name);
+        ASSERT_NE(texture, nullptr) << c.name;
+        EXPECT_EQ(texture->GetDimension(), c.dimension) << c.name;
+        EXPECT_EQ(int(texture->GetHideFlags()), 61) << c.name;
+        EXPECT_EQ(texture->GetStoredColorSpace(), kTexColorSpaceSRGB) << c.name;
+        EXPECT_EQ(texture->GetDataWidth(), 1) << c.name;
+        std::vector<uint8_t> bytes;
+        if (c.dimension == kTexDimCUBE)
+        {
+            const SharedTextureData* data = static_cast<Texture2D*>(texture)->GetTextureData();
+            bytes.assign(data->GetData(), data->GetData() + 24);
+            EXPECT_EQ(texture->GetSettings().m_WrapU, kTexWrapClamp) << c.name;
+        }
+        else if (c.dimension == kTexDim3D)
+            bytes.assign(static_cast<Texture3D*>(texture)->GetData(), static_cast<Texture3D*>(texture)->GetData() + 4);
+        else if (c.dimension == kTexDim2DArray)
+            bytes.assign(static_cast<Texture2DArray*>(texture)->GetData(),
+                         static_cast<Texture2DArray*>(texture)->GetData() + 4);
+        else
+            bytes.assign(static_cast<CubemapArray*>(texture)->GetData(),
+                         static_cast<CubemapArray*>(texture)->GetData() + 24);
+        EXPECT_EQ(bytes, std::vector<uint8_t>(bytes.size(), c.value)) << c.name;
+        if (c.value != 0)
+        {
+            EXPECT_EQ(builtintex::GetDefaultTexture(c.dimension), texture->GetTextureID()) << c.name;
+        }
+    }
+    EXPECT_EQ(builtintex::GetBlackCube(), FindAny("VorlaBlackCube"));
+    EXPECT_EQ(builtintex::GetBlackCubeTextureID(), FindAny("VorlaBlackCube")->GetTextureID());
+    for (const char* property : {"blackCube", "vorla_SpecCube0"})
+    {
+        EXPECT_EQ(Binding(property).textureID, FindAny("VorlaBlackCube")->GetTextureID()) << property;
+        EXPECT_EQ(Binding(property).dimension, kTexDimCUBE) << property;
+    }
+    Texture3D* mask = static_cast<Texture3D*>(FindAny("VorlaDitherMask3D"));
+    ASSERT_NE(mask, nullptr);
+    EXPECT_EQ(mask->GetDepth(), 16);
+    EXPECT_EQ(mask->GetFormat(), kTexFormatAlpha8);
+    EXPECT_EQ(std::vector<uint8_t>(mask->GetData(), mask->GetData() + 256), Reference("dither"));
+    EXPECT_EQ(Binding("_DitherMaskLOD").textureID, mask->GetTextureID());
+    EXPECT_EQ(Binding("_DitherMaskLOD").dimension, kTexDim3D);
 }
