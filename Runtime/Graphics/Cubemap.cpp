@@ -98,7 +98,11 @@ void Cubemap::UploadTexture(int)
     if (GetGPUWidth() != GetGPUHeight() || m_TexData == nullptr || m_TexData->GetImageCount() != 6)
         ErrorStringObject("GetGPUWidth() != GetGPUHeight() || GetImageCount() != 6", GetInstanceID());
     UnshareTextureData();
-    GfxDevice& device = GetGfxDevice();
+    // A player whose device is a stand-in has no main device to upload into.
+    GfxDevice* mainDevice = GetUncheckedGfxDevice();
+    if (mainDevice == nullptr)
+        return;
+    GfxDevice& device = *mainDevice;
     SharedTextureData* data = m_TexData;
     TextureFormat format = m_TextureFormat == TextureFormat(-1) ? kTexFormatARGB32 : m_TextureFormat;
     const uint8_t* bytes = nullptr;
@@ -273,7 +277,11 @@ void CubemapArray::UploadTexture()
 {
     if ((GetGraphicsCaps().shaderCaps & kShaderRequireCubeArray) == 0 || m_Data == nullptr || m_FaceSize == 0)
         return;
-    GfxDevice& device = GetGfxDevice();
+    // A player whose device is a stand-in has no main device to upload into.
+    GfxDevice* mainDevice = GetUncheckedGfxDevice();
+    if (mainDevice == nullptr)
+        return;
+    GfxDevice& device = *mainDevice;
     device.UploadTextureCubeArray(m_TexID, m_Data, m_FaceSize, m_Width, m_CubemapCount,
                                   GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
     RegisterTextureID(m_TexID, this);

@@ -130,7 +130,11 @@ void Texture2DArray::UploadTexture()
                           GetInstanceID());
         return;
     }
-    GfxDevice& device = GetGfxDevice();
+    // A player whose device is a stand-in has no main device to upload into.
+    GfxDevice* mainDevice = GetUncheckedGfxDevice();
+    if (mainDevice == nullptr)
+        return;
+    GfxDevice& device = *mainDevice;
     device.UploadTexture2DArray(m_TexID, m_Data, size_t(m_SliceSize), m_Width, m_Height, m_Depth,
                                 GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
     FinishUpload(device);

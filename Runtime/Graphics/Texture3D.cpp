@@ -144,7 +144,11 @@ void Texture3D::UploadTexture()
                           GetInstanceID());
         return;
     }
-    GfxDevice& device = GetGfxDevice();
+    // A player whose device is a stand-in has no main device to upload into.
+    GfxDevice* mainDevice = GetUncheckedGfxDevice();
+    if (mainDevice == nullptr)
+        return;
+    GfxDevice& device = *mainDevice;
     device.UploadTexture3D(m_TexID, m_Data, int(m_DataSize), m_Width, m_Height, m_Depth,
                            GetGraphicsFormat(m_Format, kTexColorSpaceLinear), GetMipmapCount(), 0);
     FinishUpload(device);
