@@ -228,6 +228,7 @@ public:
         RegisterClass_NamedObject();
         RegisterClass_GameManager();
         RegisterClass_GlobalGameManager();
+        RegisterClass_LevelGameManager();
         RegisterClass_DelayedCallManager();
         RegisterClass_TimeManager();
         RegisterClass_Behaviour();
