@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -132,6 +133,9 @@ void DrawPreloadedMeshes(int display)
     for (Object* object : meshes)
     {
         Mesh& mesh = static_cast<Mesh&>(*object);
+        // The shared assets' two quads; the scene's own quad is its renderers' to draw.
+        if (std::strcmp(mesh.GetName(), "PlainQuad") != 0 && std::strcmp(mesh.GetName(), "PackedQuad") != 0)
+            continue;
         MeshBuffers buffers;
         if (!mesh.GetMeshBuffers(buffers, s_Program->GetChannelMask()))
             continue;

@@ -31,7 +31,7 @@ for _word in COMMON_LIST:
 
 
 # Persistent class IDs and the class names their stored layouts carry.
-CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
+CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer", 33: "MeshFilter", 43: "Mesh", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper"}
@@ -480,6 +480,18 @@ def check_contents(ck, files):
                  "level0: transform %d rotation %r not unit" % (k, rotation))
 
     check_camera(ck, files["level0"], game_objects)
+    # The quad drawers in front of and behind the camera: each a mesh filter
+    # naming the scene's mesh, and a renderer.
+    filters = {v[2]["m_GameObject"]["m_PathID"]: v[2] for k, v in scene.items() if v[0] == 33}
+    renderers = {v[2]["m_GameObject"]["m_PathID"] for k, v in scene.items() if v[0] == 23}
+    named = {go.get("m_Name"): k for k, go in game_objects.items()}
+    for name, z in (("Left", 5.0), ("Right", -5.0)):
+        go = named.get(name)
+        mesh = filters.get(go, {}).get("m_Mesh", {})
+        ck.check(go in renderers and mesh.get("m_FileID") == 0 and scene.get(mesh.get("m_PathID"), (0,))[0] == 43,
+                 "level0: %s has no mesh filter on the scene's mesh and renderer" % name)
+        own = [t for t in transforms.values() if t["m_GameObject"]["m_PathID"] == go]
+        ck.check(len(own) == 1 and own[0]["m_LocalPosition"]["z"] == z, "level0: %s not at z %g" % (name, z))
 
 
 def check_camera(ck, level, game_objects):

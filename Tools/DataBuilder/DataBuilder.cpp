@@ -13,6 +13,9 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -244,8 +247,27 @@ bool WriteGlobalGameManagers(const std::string& data)
     return Write(writer, data + "/globalgamemanagers");
 }
 
+// A coloured quad of two triangles with UVs, at the given x.
+Mesh* NewQuadMesh(const char* name, float x, uint8_t compression)
+{
+    Mesh* mesh = New<Mesh>();
+    mesh->SetName(name);
+    const Vector3f positions[4] = { Vector3f(x, 0, 0), Vector3f(x + 1, 0, 0), Vector3f(x + 1, 1, 0), Vector3f(x, 1, 0) };
+    mesh->SetVertices(positions, 4);
+    const float uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+    mesh->SetUv(0, uv, 2, 4);
+    const ColorRGBA32 colours[4] = { ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                     ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255) };
+    mesh->SetColors(colours, 4);
+    const uint32_t triangles[6] = { 0, 1, 2, 0, 2, 3 };
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    mesh->SetMeshCompression(compression);
+    return mesh;
+}
+
 // A root with two children, each game object active with its transform (the
-// root "Main" with a camera), and
+// root "Main" with a camera looking down +z; "Left" 5 units in front of it
+// and "Right" 5 behind, each drawing the scene's quad), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
 // plug-in's script component.
 bool WriteLevel0(const std::string& data)
@@ -253,6 +275,9 @@ bool WriteLevel0(const std::string& data)
     SerializedFileWriter writer(true);
     Transform* root = nullptr;
     int64_t pathID = 1;
+    // The quad the children draw, centred on their origin.
+    Mesh* quad = NewQuadMesh("SceneQuad", -0.5f, 0);
+    writer.AddObject(*quad, pathID++);
     for (const char* name : { "Main", "Left", "Right" })
     {
         GameObject* gameObject = New<GameObject>();
@@ -264,11 +289,22 @@ bool WriteLevel0(const std::string& data)
         else
             transform->SetParent(root, Transform::kSetParentKeepLocalPose);
         Camera* camera = nullptr;
+        MeshFilter* filter = nullptr;
+        MeshRenderer* renderer = nullptr;
         if (root == transform)
         {
             // The scene's viewpoint, with a new camera's values.
             camera = New<Camera>();
             gameObject->AddComponentInternal(camera);
+        }
+        else
+        {
+            transform->SetLocalPosition(Vector3f(0, 0, std::string(name) == "Left" ? 5.0f : -5.0f));
+            filter = New<MeshFilter>();
+            gameObject->AddComponentInternal(filter);
+            filter->SetSharedMesh(PPtr<Mesh>(quad));
+            renderer = New<MeshRenderer>();
+            gameObject->AddComponentInternal(renderer);
         }
         // Stored active, as a scene's objects are: loading activates them.
         gameObject->Activate();
@@ -276,6 +312,11 @@ bool WriteLevel0(const std::string& data)
         writer.AddObject(*transform, pathID++);
         if (camera != nullptr)
             writer.AddObject(*camera, pathID++);
+        if (filter != nullptr)
+        {
+            writer.AddObject(*filter, pathID++);
+            writer.AddObject(*renderer, pathID++);
+        }
     }
 
     GameObject* plugin = New<GameObject>();
@@ -305,24 +346,6 @@ bool WriteAssetsWithPreloadData(const std::string& path)
     SerializedFileWriter writer(true);
     writer.AddObject(*New<PreloadData>(), 1);
     return Write(writer, path);
-}
-
-// A coloured quad of two triangles with UVs, at the given x.
-Mesh* NewQuadMesh(const char* name, float x, uint8_t compression)
-{
-    Mesh* mesh = New<Mesh>();
-    mesh->SetName(name);
-    const Vector3f positions[4] = { Vector3f(x, 0, 0), Vector3f(x + 1, 0, 0), Vector3f(x + 1, 1, 0), Vector3f(x, 1, 0) };
-    mesh->SetVertices(positions, 4);
-    const float uv[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
-    mesh->SetUv(0, uv, 2, 4);
-    const ColorRGBA32 colours[4] = { ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
-                                     ColorRGBA32(0, 0, 255, 255), ColorRGBA32(255, 255, 255, 255) };
-    mesh->SetColors(colours, 4);
-    const uint32_t triangles[6] = { 0, 1, 2, 0, 2, 3 };
-    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
-    mesh->SetMeshCompression(compression);
-    return mesh;
 }
 
 // The first scene's shared assets: the preload data listing the two meshes.
@@ -357,6 +380,9 @@ int main(int argc, char** argv)
     RegisterClass_ScriptMapper();
     RegisterClass_GraphicsSettings();
     RegisterClass_Camera();
+    RegisterClass_Renderer();
+    RegisterClass_MeshRenderer();
+    RegisterClass_MeshFilter();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
