@@ -21,6 +21,14 @@ constexpr std::array<bool, kRTFormatCount> FilledRTFormatTable(bool value)
     return table;
 }
 
+constexpr std::array<uint32_t, kRTFormatCount> FilledRTFormatMask(uint32_t value)
+{
+    std::array<uint32_t, kRTFormatCount> table {};
+    for (uint32_t& entry : table)
+        entry = value;
+    return table;
+}
+
 // Bits of the per-format usage masks.
 enum FormatUsage
 {
@@ -142,6 +150,29 @@ struct GraphicsCaps
     // Render passes reach the back end; without them the base emulates them.
     bool hasNativeRenderPass = false;
     bool hasRandomWriteTarget = false;
+    // Render textures: target kinds, depth and shadow-map textures, mips,
+    // multisampling (bit k of a mask: 2^k samples) and orientation.
+    bool hasRenderToCubemap = false;
+    bool hasRenderToCubemapDepth = false;
+    bool hasRenderToCubemapArray = false;
+    bool hasRenderTo2DArray = false;
+    bool hasRenderTo3D = false;
+    bool hasNativeDepthTexture = false;
+    bool hasNativeShadowMap = false;
+    bool hasSampleableDepthBuffer = false;
+    bool hasMipMappedRenderTextures = false;
+    bool refusesVolumeRenderTextureMips = false;
+    bool hasMultiSample = false;
+    bool hasMultiSample2DArray = false;
+    bool hasMultiSampleAutoResolve = false;
+    bool hasMultiSample2DArrayAutoResolve = false;
+    bool hasMultisampleMemoryless = false;
+    bool hasDynamicResolution = false;
+    // Render targets are stored flipped relative to textures (OpenGL ES).
+    bool renderTargetsFlippedVertically = true;
+    std::array<uint32_t, kRTFormatCount> rtSampleCountMask = FilledRTFormatMask(1u);
+    std::array<uint32_t, kRTFormatCount> rtSampleCountMaskSRGB = FilledRTFormatMask(1u);
+    uint32_t depthSampleCountMask[3] = {0xFFFFFFFFu, 1u, 1u};
     // Volume textures; without them their uploads are skipped.
     bool has3DTextures = false;
     // Skinning on the GPU through the device's pose buffers; no back end sets it.

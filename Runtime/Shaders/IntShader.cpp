@@ -1,4 +1,5 @@
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/GrabPasses.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -160,14 +161,21 @@ bool Pass::IsPassSupported(const char* shaderName) const
     return m_State->IsShaderStateSupported();
 }
 
-uint32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, const ShaderPassContext& context,
-                         Shader* shader, int, const GrabPasses*, SubPrograms* out, const DeviceRenderStateBlock* block)
+uint32_t Pass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context,
+                         Shader* shader, int, const GrabPasses* grabPasses, SubPrograms* out,
+                         const DeviceRenderStateBlock* block)
 {
     if (GfxDevice* device = GetShaderGfxDevice())
         device->AddSetPassStat();
     if (m_Type == kPassNormal)
         return m_State->ApplyShaderState(stateKey, local, context, shader, this, out, block);
-    // Grab passes copy nothing until the grab-pass textures exist.
+    if (m_Type == kPassGrab)
+    {
+        if (grabPasses != nullptr)
+            GrabPasses::ApplyGrabPass(m_GrabTextureName, context, *grabPasses);
+        else
+            GrabPasses::ApplyGrabPassMainThread(m_GrabTextureName, context);
+    }
     if (out != nullptr)
         *out = SubPrograms();
     return 0xFFFFFFFFu;

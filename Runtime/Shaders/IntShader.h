@@ -68,8 +68,10 @@ public:
     void SetupPassOptions();
     bool IsPassSupported(const char* shaderName) const;
 
-    // The vertex channel mask of the chosen vertex program; 0xFFFFFFFF when none.
-    uint32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, const ShaderPassContext& context,
+    // The vertex channel mask of the chosen vertex program; 0xFFFFFFFF when
+    // none. A grab pass grabs and publishes into the context's global sheet:
+    // from the prepared set when given, else at once.
+    uint32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet* local, ShaderPassContext& context,
                        Shader* shader, int passIndex, const GrabPasses* grabPasses, SubPrograms* out,
                        const DeviceRenderStateBlock* block);
 

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
@@ -144,6 +146,7 @@ void RegisterShaderClasses()
     RegisterClass_Shader();
     RegisterClass_ScriptMapper();
     RegisterClass_Material();
+    RegisterClass_ShaderVariantCollection();
 }
 
 RegisterRuntimeInitializeAndCleanup s_HooksRegistration(&Lumaq::InstallShaderLayerHooks, nullptr, 0);
@@ -235,6 +238,8 @@ void InstallShaderLayerHooks(void*)
     player.loadDefaultShaders = &Shader::LoadDefaultShaders;
     player.cleanupShaders = &CleanupShaders;
     player.clearMaterialProperties = &ClearAllMaterialProperties;
+    player.grabPassesDidClearAllTempRenderTextures = &GrabPasses::DidClearAllTempRenderTextures;
+    player.warmupPreloadedShaders = &WarmupPreloadedShaders;
     SetPlayerGraphicsHooks(player);
 
     PlayerEngineHooks engine = GetPlayerEngineHooks();

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
 namespace
@@ -12,6 +13,7 @@ void RegisterShaderTestClasses()
     RegisterClass_Shader();
     RegisterClass_ScriptMapper();
     RegisterClass_Material();
+    RegisterClass_ShaderVariantCollection();
 }
 
 // Before any test asks for the player's classes.
