@@ -12,7 +12,9 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 void InstallGraphicsLayerHooks(void*);
@@ -120,6 +122,17 @@ void InstallGraphicsLayerHooks(void*)
     CameraRenderHooks render = GetCameraRenderHooks();
     if (render.createMaterialIfNeeded == nullptr)
         render.createMaterialIfNeeded = &CreateMaterialIfNeeded;
+    if (render.resolveRenderTexture == nullptr)
+        render.resolveRenderTexture = [](int32_t instanceID) -> RenderTexture* {
+            Object* object = InstanceIDToObject(instanceID);
+            return object != nullptr && object->Is<RenderTexture>() ? static_cast<RenderTexture*>(object) : nullptr;
+        };
+    if (render.warmupShaderVariantCollection == nullptr)
+        render.warmupShaderVariantCollection = [](int32_t instanceID) {
+            Object* object = InstanceIDToObject(instanceID);
+            if (object != nullptr && object->Is<ShaderVariantCollection>())
+                static_cast<ShaderVariantCollection*>(object)->WarmupShaders();
+        };
     SetCameraRenderHooks(render);
     InstallCameraQueryAnswers();
 }

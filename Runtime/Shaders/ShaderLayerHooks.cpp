@@ -239,7 +239,6 @@ void InstallShaderLayerHooks(void*)
     player.cleanupShaders = &CleanupShaders;
     player.clearMaterialProperties = &ClearAllMaterialProperties;
     player.grabPassesDidClearAllTempRenderTextures = &GrabPasses::DidClearAllTempRenderTextures;
-    player.warmupPreloadedShaders = &WarmupPreloadedShaders;
     SetPlayerGraphicsHooks(player);
 
     PlayerEngineHooks engine = GetPlayerEngineHooks();

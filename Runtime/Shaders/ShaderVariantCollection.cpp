@@ -20,8 +20,6 @@ constexpr uint32_t kWarmupChannelMask = 159;
 constexpr uint32_t kWarmupVertexStride = 60;
 constexpr int kInstancingKeyword = 26;
 
-dynamic_array<ShaderVariantCollection*>* s_Preloaded = nullptr;
-
 VertexChannelsInfo WarmupChannels()
 {
     VertexChannelsInfo info;
@@ -175,22 +173,6 @@ void ShaderVariantCollection::WarmupShadersImpl(PerPassFunction function, Dynami
                     function(shader, pass.first, pass.second, variant.keywords, vbo, userData, context);
         }
     }
-}
-
-void SetPreloadedShaderVariantCollections(const dynamic_array<ShaderVariantCollection*>& collections)
-{
-    if (s_Preloaded == nullptr)
-        s_Preloaded = VORLA_NEW(dynamic_array<ShaderVariantCollection*>, kMemShader)(kMemShader);
-    s_Preloaded->assign(collections.begin(), collections.end());
-}
-
-void WarmupPreloadedShaders()
-{
-    if (s_Preloaded == nullptr)
-        return;
-    for (ShaderVariantCollection* collection : *s_Preloaded)
-        if (collection != nullptr)
-            collection->WarmupShaders();
 }
 
 VORLA_IMPLEMENT_REGISTER_CLASS(ShaderVariantCollection, 200, "", kNoClassCallbacks)

@@ -59,9 +59,4 @@ bool DrawVBOChunkWithPass(Shader& shader, Lumaq::Pass& pass, ShaderPassContext& 
 // The three zeroed vertices, drawable; null on the null device or when refused.
 DynamicVBO* GetDummyVBOChunk(DynamicVBOChunkHandle& chunk);
 
-// The graphics settings' preloaded collections, warmed up in order when the
-// first scene loads. Not owned.
-void SetPreloadedShaderVariantCollections(const dynamic_array<ShaderVariantCollection*>& collections);
-void WarmupPreloadedShaders();
-
 void RegisterClass_ShaderVariantCollection();
