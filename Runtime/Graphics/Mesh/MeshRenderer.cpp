@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/BatchRendering.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -21,21 +22,6 @@
 
 // Describes the extra motion-vector stream.
 DefaultMeshVertexFormat gMotionVectorRenderFormat(2);
-
-namespace
-{
-MeshRenderNodeHooks gMeshRenderNodeHooks;
-}
-
-void SetMeshRenderNodeHooks(const MeshRenderNodeHooks& hooks)
-{
-    gMeshRenderNodeHooks = hooks;
-}
-
-const MeshRenderNodeHooks& GetMeshRenderNodeHooks()
-{
-    return gMeshRenderNodeHooks;
-}
 
 void MeshRenderingData::Init(Mesh* mesh, Mesh* additional, int value_, GfxBuffer* overrideBuffer,
                              GfxBuffer* extraBuffer)
@@ -331,7 +317,7 @@ int MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSource
     MeshRenderingData* data = static_cast<MeshRenderingData*>(source.ReserveAdditionalData(sizeof(MeshRenderingData)));
     data->Init(m_CachedMesh, m_CachedAdditionalVertexStreams, GetInstanceID(), nullptr, nullptr);
     node.rendererData = data;
-    node.executeBatchedCallback = gMeshRenderNodeHooks.renderMultipleMeshes;
+    node.executeBatchedCallback = &RenderMultipleMeshes;
     node.executeCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
     node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
     return index;
@@ -385,7 +371,7 @@ void PrepareMeshRenderNodes(RenderNodeQueuePrepareThreadContext& thread)
         if (renderer.GetStaticBatchInfo().subMeshCount == 0)
             node.batchingFlags |= 2u;
         node.auxCallback = nullptr;
-        node.executeBatchedCallback = gMeshRenderNodeHooks.renderMultipleMeshes;
+        node.executeBatchedCallback = &RenderMultipleMeshes;
         node.executeCallback = &DrawUtil::DrawMeshRawFromNodeQueue;
         node.cleanupCallback = &DrawUtil::CleanupDrawMeshRawFromNodeQueue;
         ++thread.writeIndex;

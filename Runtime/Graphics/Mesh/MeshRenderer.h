@@ -74,16 +74,6 @@ private:
 
 void RegisterClass_MeshRenderer();
 
-// The batched draw of mesh nodes lives with the batch renderer, which
-// installs it at start-up. Null: mesh nodes carry no batched callback and
-// are drawn one by one through their draw callback.
-struct MeshRenderNodeHooks
-{
-    RenderNodeExecuteBatchedCallback renderMultipleMeshes;
-};
-void SetMeshRenderNodeHooks(const MeshRenderNodeHooks& hooks);
-const MeshRenderNodeHooks& GetMeshRenderNodeHooks();
-
 // Render-node extraction of type 1: the first on the main thread, the second
 // in extraction jobs.
 template<bool kFromJob>
