@@ -190,7 +190,7 @@ enum FormatSwizzle : uint32_t
     kFormatSwizzle1 = 5,
 };
 
-enum TextureColorSpace
+enum TextureColorSpace : int
 {
     kTexColorSpaceLinear = 0,
     kTexColorSpaceSRGB = 1,

@@ -23,7 +23,7 @@ struct FileAssetUploadInstruction;
 struct SharedTextureData;
 
 // How the contents are encoded for the shaders; 6 always takes the padded form.
-enum TextureUsageMode
+enum TextureUsageMode : int
 {
     kTexUsageNone = 0,
     kTexUsageAlwaysPadded = 6,

@@ -128,7 +128,7 @@ enum TextureWrapMode
 };
 
 // 1 (any) matches every dimension when a texture is looked up.
-enum TextureDimension
+enum TextureDimension : int
 {
     kTexDimUnknown = -1,
     kTexDimNone = 0,
