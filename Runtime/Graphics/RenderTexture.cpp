@@ -54,14 +54,6 @@ int ChooseSampleCount(int wanted, uint32_t colorMask, uint32_t depthMask)
     return 1;
 }
 
-int HighestPowerOfTwoNotAbove(int v)
-{
-    int p = 1;
-    while (p * 2 <= v)
-        p *= 2;
-    return p;
-}
-
 int MipCountOfSurface(const RenderSurfaceBase* surface)
 {
     if (surface == nullptr || surface->backBuffer || (surface->flags & kSurfaceCreateMipmap) == 0)
