@@ -284,15 +284,10 @@ void CubemapArray::UploadTexture()
     GfxDevice& device = *mainDevice;
     device.UploadTextureCubeArray(m_TexID, m_Data, m_FaceSize, m_Width, m_CubemapCount,
                                   GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
-    RegisterTextureID(m_TexID, this);
-    ApplySettings();
-    device.SetTextureName(m_TexID, GetName());
+    const bool freeData = CompleteUpload(device, m_IsReadable);
     m_DeviceTextureCreated = true;
-    if (!m_IsReadable)
+    if (freeData)
     {
-        // The device has consumed the block before it goes.
-        if (&device != GetUncheckedRealGfxDevice())
-            device.WaitOnCPUFence(device.InsertCPUFence());
         FreeData();
         m_DataSize = 0;
     }

@@ -255,6 +255,18 @@ Texture* Texture::FindTextureByID(TextureID id)
     return it != s_TextureIDMap->end() ? it->second : nullptr;
 }
 
+bool Texture::CompleteUpload(GfxDevice& device, bool readable)
+{
+    RegisterTextureID(m_TexID, this);
+    ApplySettings();
+    device.SetTextureName(m_TexID, GetName());
+    if (readable)
+        return false;
+    if (&device != GetUncheckedRealGfxDevice())
+        device.WaitOnCPUFence(device.InsertCPUFence());
+    return true;
+}
+
 void Texture::RegisterTextureID(TextureID id, Texture* texture)
 {
     if (s_TextureIDMap != nullptr && id.IsValid())

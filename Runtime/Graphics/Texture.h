@@ -29,6 +29,8 @@ enum TextureUsageMode : int
     kTexUsageAlwaysPadded = 6,
 };
 
+class GfxDevice;
+
 class Texture : public NamedObject
 {
     VORLA_DECLARE_OBJECT(Texture, NamedObject)
@@ -131,6 +133,10 @@ protected:
     // The handle registry.
     static void RegisterTextureID(TextureID id, Texture* texture);
     static void UnregisterTextureID(TextureID id);
+    // After an upload of the whole texture: its ID answers for it, with its
+    // settings and name. True when the caller may free its CPU copy: a texture
+    // that is not readable, once the device has consumed the block.
+    bool CompleteUpload(GfxDevice& device, bool readable);
     virtual void ThreadedCleanup() {}
     void SetTexelSize(float x, float y)
     {

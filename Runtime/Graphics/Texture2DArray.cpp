@@ -142,15 +142,10 @@ void Texture2DArray::UploadTexture()
 
 void Texture2DArray::FinishUpload(GfxDevice& device)
 {
-    RegisterTextureID(m_TexID, this);
-    ApplySettings();
-    device.SetTextureName(m_TexID, GetName());
+    const bool freeData = CompleteUpload(device, m_IsReadable);
     m_Uploaded = true;
-    if (!m_IsReadable)
+    if (freeData)
     {
-        // The device has consumed the block before it goes.
-        if (&device != GetUncheckedRealGfxDevice())
-            device.WaitOnCPUFence(device.InsertCPUFence());
         FreeData();
         m_DataSize = 0;
     }
