@@ -213,7 +213,8 @@ void UserDefaults::Load()
             value.objCType = encoding;
             m_Values[key] = value;
         }
-        else if (std::strchr(kIntegerEncodings, encoding) != nullptr)
+        // strchr finds the terminator too: a NUL type byte is no integer encoding
+        else if (encoding != '\0' && std::strchr(kIntegerEncodings, encoding) != nullptr)
             m_Values[key] = DefaultsValue::Integer(std::strtoll(payload.c_str(), nullptr, 10), encoding);
     }
 }
