@@ -166,8 +166,9 @@ void SpecularLookup(uint8_t* texel, int x, int y, int width, int height, Texture
 {
     const float n = std::pow(float(x) / float(width - 1), 0.25f);
     const float r = float(y) / (float(height) - 0.5f);
-    const float spec = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
-    const float p = spec * spec * 0.25f;
+    // Roughness r mapped to a specular power.
+    const float power = 10.0f / std::log2((1.0f - r) * 0.968f + 0.03f);
+    const float p = power * power * 0.25f;
     float v = std::clamp(std::pow(n, p) * (p + 2.0f) / (2.0f * float(M_PI)) / 445.72195f, 0.0f, 1.0f);
     v = LinearToSRGB(v);
     if (x >= width - 1 && r <= 0.05f)
