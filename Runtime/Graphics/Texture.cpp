@@ -432,6 +432,7 @@ void InstallTextureLayerHooks(void*)
     shader.getVRUsage = [](const Texture& t) { return t.GetVRUsage(); };
     shader.isBoundMultisampled = [](const Texture& t) { return t.IsBoundMultisampled(); };
     shader.isMemoryless = [](const Texture& t) { return t.IsMemoryless(); };
+    shader.findTextureByID = &Texture::FindTextureByID;
     shader.getGPUWidth = [](const Texture& t) { return t.GetGPUWidth(); };
     shader.getGPUHeight = [](const Texture& t) { return t.GetGPUHeight(); };
     shader.getDataWidth = [](const Texture& t) { return t.GetDataWidth(); };

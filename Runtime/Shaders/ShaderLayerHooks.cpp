@@ -9,6 +9,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -147,6 +148,7 @@ void RegisterShaderClasses()
     RegisterClass_ScriptMapper();
     RegisterClass_Material();
     RegisterClass_ShaderVariantCollection();
+    RegisterClass_ComputeShader();
 }
 
 RegisterRuntimeInitializeAndCleanup s_HooksRegistration(&Lumaq::InstallShaderLayerHooks, nullptr, 0);

@@ -20,6 +20,8 @@ struct ShaderTextureHooks
     int (*getVRUsage)(const Texture& texture);
     bool (*isBoundMultisampled)(const Texture& texture);
     bool (*isMemoryless)(const Texture& texture);
+    // Null when no texture has the id.
+    Texture* (*findTextureByID)(TextureID id);
     int (*getGPUWidth)(const Texture& texture);
     int (*getGPUHeight)(const Texture& texture);
     int (*getDataWidth)(const Texture& texture);

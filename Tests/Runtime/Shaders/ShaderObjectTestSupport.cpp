@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
@@ -14,6 +15,7 @@ void RegisterShaderTestClasses()
     RegisterClass_ScriptMapper();
     RegisterClass_Material();
     RegisterClass_ShaderVariantCollection();
+    RegisterClass_ComputeShader();
 }
 
 // Before any test asks for the player's classes.
