@@ -178,6 +178,8 @@ struct GraphicsCaps
     // Skinning on the GPU through the device's pose buffers; no back end sets it.
     bool hasGPUSkinning = false;
     bool hasInstancing = false;
+    // Default opaque cameras sort without the coarse distance bands.
+    bool noDistanceSortForDefaultOpaque = false;
     int maxConstantBufferSize = 16384;
     // The OpenGL program types the device compiles.
     int supportedGLProgramTypes[kMaxSupportedGLProgramTypes] = {};

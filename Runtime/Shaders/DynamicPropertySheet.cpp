@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/DynamicPropertySheet.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cstring>
@@ -39,9 +40,52 @@ void DynamicPropertySheet::SetFloatQueued(Lumaq::FastPropertyName name, float va
     SetQueued(name, kFloat, &value, sizeof(value));
 }
 
-void DynamicPropertySheet::SetVectorQueued(Lumaq::FastPropertyName name, const Vector4f& value, uint32_t)
+void DynamicPropertySheet::SetVectorQueued(Lumaq::FastPropertyName name, const Vector4f& value, uint32_t flags)
 {
-    SetQueued(name, kVector, &value, sizeof(value));
+    const bool color = (flags & kSetFlagGamma) != 0;
+    const bool linear = GetActiveColorSpace() == 1;
+    auto converted = [&](const Vector4f& v) {
+        if (!linear)
+            return v;
+        return Vector4f(GammaToLinearSpace(v.x), GammaToLinearSpace(v.y), GammaToLinearSpace(v.z), v.w);
+    };
+    if ((flags & kSetFlagAppend) == 0 && GetPropertyCount() != 0)
+    {
+        const int index = FindPropertyIndex(name, kVector);
+        if (index >= 0)
+        {
+            uint32_t& desc = m_Descs[size_t(m_Bounds[kVector] + index)];
+            if (color)
+                desc |= kColorFlag;
+            const Vector4f stored = (desc & kColorFlag) != 0 ? converted(value) : value;
+            std::memcpy(m_Values.data() + DescOffset(desc), &stored, sizeof(stored));
+            return;
+        }
+    }
+    for (QueueItem& item : m_Queue)
+    {
+        if (item.type == kVector && item.name == name)
+        {
+            if (color)
+                item.desc |= kColorFlag;
+            const Vector4f stored = (item.desc & kColorFlag) != 0 ? converted(value) : value;
+            std::memcpy(m_Values.data() + DescOffset(item.desc), &stored, sizeof(stored));
+            return;
+        }
+    }
+    const size_t offset = m_Values.size();
+    if (offset >= kMaxValueBufferSize)
+    {
+        ErrorString(Format("Property (%s) cannot be added: a property sheet holds at most %d bytes of values.",
+                           name.GetName(), int(kMaxValueBufferSize))
+                        .c_str());
+        return;
+    }
+    const Vector4f stored = color ? converted(value) : value;
+    m_Values.resize_uninitialized(offset + sizeof(stored));
+    std::memcpy(m_Values.data() + offset, &stored, sizeof(stored));
+    m_Queue.push_back(QueueItem{int32_t(kVector), name,
+                                uint32_t(offset) | (1u << kArraySizeShift) | (color ? uint32_t(kColorFlag) : 0u)});
 }
 
 void DynamicPropertySheet::SetMatrixQueued(Lumaq::FastPropertyName name, const Matrix4x4f& value, uint32_t)

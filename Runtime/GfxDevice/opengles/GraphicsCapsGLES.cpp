@@ -393,6 +393,8 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.gles.majorVersion = major;
     caps.gles.minorVersion = minor;
     caps.defaultVertexChannelMask = 134;
+    // Tile-based GPUs gain nothing from coarse front-to-back bands.
+    caps.noDistanceSortForDefaultOpaque = true;
     caps.maxAnisoLevel = gles.maxAnisoLevel;
     caps.maxTextureUnits = gles.maxTextureUnits;
     caps.maxCubeMapSize = api.Get(GL_MAX_CUBE_MAP_TEXTURE_SIZE);

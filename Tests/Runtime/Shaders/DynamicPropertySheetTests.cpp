@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ConstantBufferKeys.h"
 #include "Runtime/Shaders/DynamicPropertySheet.h"
+#include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,3 +109,41 @@ TEST(ConstantBufferKeys, SizeAboveNameID)
     }
 }
 } // namespace
+
+namespace
+{
+Vector4f QueuedVector(DynamicPropertySheet& sheet, const char* name)
+{
+    sheet.FlushQueue();
+    Vector4f v;
+    std::memcpy(&v, sheet.GetValueData(sheet.FindVectorOffset(FastPropertyName(name))), 16);
+    return v;
+}
+} // namespace
+
+TEST(DynamicPropertySheet, QueuedColoursAreStoredLinearInALinearProject)
+{
+    ScopedColorSpace linear(1);
+    DynamicPropertySheet sheet(kMemShader);
+    sheet.SetVectorQueued(FastPropertyName("_QC"), Vector4f(0.5f, 2.0f, 1.0f, 0.5f), Sheet::kSetFlagGamma);
+    const Vector4f colour = QueuedVector(sheet, "_QC");
+    EXPECT_NEAR(colour.x, 0.21404f, 1e-4f);
+    EXPECT_NEAR(colour.y, 4.59479f, 1e-4f); // 2^2.2
+    EXPECT_EQ(colour.z, 1.0f);
+    EXPECT_EQ(colour.w, 0.5f); // alpha is never converted
+    EXPECT_NE(sheet.GetDescriptor(sheet.GetRangeBegin(Sheet::kVector)) & Sheet::kColorFlag, 0u);
+
+    // A plain vector is stored raw; once marked a colour, later plain writes convert too.
+    sheet.SetVectorQueued(FastPropertyName("_QV"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(QueuedVector(sheet, "_QV"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    sheet.SetVectorQueued(FastPropertyName("_QC"), Vector4f(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_NEAR(QueuedVector(sheet, "_QC").x, 0.21404f, 1e-4f);
+}
+
+TEST(DynamicPropertySheet, QueuedColoursAreStoredAsGivenInAGammaProject)
+{
+    ScopedColorSpace gamma(0);
+    DynamicPropertySheet sheet(kMemShader);
+    sheet.SetVectorQueued(FastPropertyName("_QG"), Vector4f(0.5f, 2.0f, 1.0f, 0.5f), Sheet::kSetFlagGamma);
+    EXPECT_EQ(QueuedVector(sheet, "_QG"), Vector4f(0.5f, 2.0f, 1.0f, 0.5f));
+}

@@ -1,0 +1,648 @@
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/QSortInternal.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+enum SubShaderSlot
+{
+    kSlotVertexLit = 0,
+    kSlotVertexLitLightmapped = 1,
+    kSlotForward = 2,
+};
+
+constexpr uint32_t kRenderOptionSoftVegetation = 1u << 0;
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+uint32_t LightmapWord(const RenderNode& node)
+{
+    return uint32_t(node.lightmapIndex) | uint32_t(node.realtimeLightmapIndex) << 16;
+}
+
+int PassType(uint32_t key)
+{
+    return int((key >> kForwardPassTypeShift) & 0xFFu);
+}
+
+bool IsLightmapped(const RenderNode& node)
+{
+    return node.lightmapIndex < 0xFFFE;
+}
+
+// -1, 0 or 1 when the static-batching step decides; 2 when it does not.
+int CompareStaticBatching(const RenderObjectData& ra, const RenderObjectData& rb, const RenderNode& na,
+                          const RenderNode& nb)
+{
+    const bool a = na.staticBatchInfo.subMeshCount != 0;
+    const bool b = nb.staticBatchInfo.subMeshCount != 0;
+    if (a && b)
+    {
+        if (ra.materialSortKey != rb.materialSortKey)
+            return ra.materialSortKey < rb.materialSortKey ? 1 : 0;
+        if (na.meshUniqueIndex != nb.meshUniqueIndex)
+            return na.meshUniqueIndex < nb.meshUniqueIndex ? 1 : 0;
+        return na.staticBatchInfo.firstSubMesh < nb.staticBatchInfo.firstSubMesh ? 1 : 0;
+    }
+    if (a != b)
+        return a ? 1 : 0;
+    return 2;
+}
+
+int ShaderID(const Shader* shader)
+{
+    return shader != nullptr ? shader->GetInstanceID() : 0;
+}
+
+// The state of the last object a render job drew.
+struct ForwardShaderRenderState
+{
+    const SharedMaterialData* material = nullptr;
+    Shader* shader = nullptr;
+    Lumaq::Pass* pass = nullptr;
+    uint32_t word = 0;
+    LightmapIndices lightmapIndices = {0xFFFF, 0xFFFF};
+    const ForwardLightsBlock* lights = nullptr;
+
+    enum : uint32_t
+    {
+        kSubShaderMask = 0x7FFFu,
+        kOddNegativeScale = 1u << 15,
+        kLODFade = 1u << 16,
+        kLODFadeNegative = 1u << 17,
+        kShadowRange = 1u << 18,
+    };
+
+    int IsDifferentFromWithCause(const ForwardShaderRenderState& other) const
+    {
+        if (material != other.material)
+            return kBatchBreakMaterial;
+        if (pass != other.pass)
+            return kBatchBreakPass;
+        if ((word ^ other.word) & kOddNegativeScale)
+            return kBatchBreakOddNegativeScale;
+        if ((word ^ other.word) & kShadowRange)
+            return kBatchBreakShadowRange;
+        if (word != other.word)
+            return kBatchBreakPerObjectValue;
+        if (lightmapIndices.baked != other.lightmapIndices.baked ||
+            lightmapIndices.realtime != other.lightmapIndices.realtime)
+            return kBatchBreakLightmapIndices;
+        if (lights == nullptr || other.lights == nullptr || !lights->Compare(*other.lights))
+            return kBatchBreakLights;
+        return kBatchBreakNone;
+    }
+};
+
+struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit ForwardShaderRenderLoopScratch(MemLabelId label) : ArgScratch(label), pass(label) {}
+    ~ForwardShaderRenderLoopScratch() override { ReleaseContext(); }
+    void ThreadedCleanup() override
+    {
+        ReleaseContext();
+        ArgScratch::ThreadedCleanup();
+    }
+    void ReleaseContext()
+    {
+        if (context != nullptr)
+            context->Release();
+        context = nullptr;
+    }
+
+    ShaderPassContext pass;
+    size_t first = 0;
+    size_t end = 0;
+    RenderLoopContext* context = nullptr;
+    int projectorCursor = 0;
+    int startQueue = 0;
+    int endQueue = 0;
+    int surfaceWidth = 0;
+    int surfaceHeight = 0;
+    bool lastJob = false;
+    bool shadowMaskMixing = false;
+};
+
+void AppendEmptyLightBlock(dynamic_array<uint8_t>& blocks)
+{
+    const size_t offset = blocks.size();
+    blocks.resize_uninitialized(offset + sizeof(ForwardLightsBlock));
+    ForwardLightsBlock block = {};
+    block.sh.SetZero();
+    std::memcpy(blocks.data() + offset, &block, sizeof(block));
+}
+
+// Calls the projector nodes from the cursor whose queue is at most `queue`.
+void CallProjectorNodes(const RenderNodeQueue& queue, int& cursor, int upToQueue, bool inclusive)
+{
+    const int count = queue.GetNodesCount();
+    while (cursor < count)
+    {
+        const RenderNode& node = queue.GetNode(cursor);
+        const int q = GetProjectorNodeQueue(node);
+        if (inclusive ? q > upToQueue : q >= upToQueue)
+            break;
+        if (node.auxCallback != nullptr)
+            node.auxCallback(queue, cursor);
+        ++cursor;
+    }
+}
+
+void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const GfxDeviceAsyncCommand::Arg* baseArg)
+{
+    ForwardShaderRenderLoopScratch& scratch = *static_cast<ForwardShaderRenderLoopScratch*>(baseScratch);
+    const ForwardShaderRenderLoop& loop = *static_cast<const ForwardShaderRenderLoop*>(baseArg);
+    RenderLoopContext& context = *loop.context;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
+    ShaderPassContext& pass = scratch.pass;
+
+    const bool scissor = device.IsScissorEnabled();
+    const RectT<int> scissorRect = device.GetScissorRect();
+
+    RenderLoopStats stats;
+    BatchRenderer renderer(stats, queue, (loop.flags & ForwardShaderRenderLoop::kDynamicBatching) != 0,
+                           (loop.flags & ForwardShaderRenderLoop::kInstancing) != 0);
+    SHConstantCache shCache(renderer, pass, stats);
+    LightmapSTCache lightmapCache(renderer, stats);
+    LODFadeCache lodCache(renderer);
+    ForwardShaderRenderState previous;
+    bool hasPrevious = false;
+    bool previousWasForwardAdd = false;
+
+    const bool drawProjectors = !context.skipProjectorNodes;
+    int cursor = scratch.projectorCursor;
+    if (drawProjectors)
+        CallProjectorNodes(queue, cursor, scratch.startQueue, false);
+
+    int currentQueue = scratch.startQueue;
+    for (size_t i = scratch.first; i < scratch.end; ++i)
+    {
+        const ForwardRenderPassData& data = loop.passData[i];
+        const RenderObjectData& record = loop.objects[data.objectIndex];
+        const RenderNode& node = queue.GetNode(int(record.nodeIndex));
+        if (record.renderQueue > currentQueue)
+        {
+            renderer.Flush(kBatchBreakNone);
+            if (drawProjectors)
+            {
+                pass.keywords.Disable(kKeywordInstancingOn);
+                CallProjectorNodes(queue, cursor, record.renderQueue, true);
+                hasPrevious = false;
+            }
+            currentQueue = record.renderQueue;
+        }
+
+        ForwardShaderRenderState state;
+        state.material = node.materials[record.materialIndex].sharedMaterialData;
+        state.shader = record.shader;
+        state.pass = data.pass;
+        state.word = uint32_t(record.subShaderIndex) & ForwardShaderRenderState::kSubShaderMask;
+        if ((node.transformType & kOddNegativeScaleTransform) != 0)
+            state.word |= ForwardShaderRenderState::kOddNegativeScale;
+        if (node.lodFade != 0.0f)
+            state.word |= ForwardShaderRenderState::kLODFade;
+        if (node.lodFade < 0.0f)
+            state.word |= ForwardShaderRenderState::kLODFadeNegative;
+        state.lightmapIndices = {node.lightmapIndex, node.realtimeLightmapIndex};
+        state.lights = &loop.LightBlock(data.objectIndex);
+        uint32_t batchingFlags = node.batchingFlags;
+        if ((data.key & kForwardPassLightmappedOrProbesBit) != 0)
+            batchingFlags &= ~uint32_t(kBatchingInstancing);
+
+        const int passType = PassType(data.key);
+        bool changed = true;
+        if (passType != Lumaq::kPassForwardAdd && !previousWasForwardAdd && hasPrevious)
+            changed = state.IsDifferentFromWithCause(previous) != 0 || renderer.CanBatch(node, batchingFlags) != 0;
+        previousWasForwardAdd = passType == Lumaq::kPassForwardAdd;
+
+        if (changed)
+        {
+            renderer.Flush(kBatchBreakNone);
+            previous = state;
+            hasPrevious = true;
+            const int fadeMode = (state.word & ForwardShaderRenderState::kLODFade) == 0
+                                     ? 0
+                                     : ((state.word & ForwardShaderRenderState::kLODFadeNegative) != 0 ? -1 : 1);
+            SetupLODFadeKeyword(pass, fadeMode);
+            SetupOddNegativeScale(device, (state.word & ForwardShaderRenderState::kOddNegativeScale) != 0);
+        }
+
+        lightmapCache.Apply(node);
+        if (passType == Lumaq::kPassVertexLM)
+            lightmapCache.ApplyLegacyVertexLitMatrix(node, device);
+        lodCache.ApplyValueOnly(node.lodFade);
+
+        if (passType == Lumaq::kPassForwardBase)
+        {
+            const ForwardLightsBlock& block = *state.lights;
+            if (block.shType != shCache.currentType ||
+                std::memcmp(block.sh.sh, shCache.current.sh, sizeof(block.sh.sh)) != 0)
+            {
+                shCache.current = block.sh;
+                shCache.currentType = block.shType;
+                SetSHConstants(renderer, pass, block.sh, block.shType != 0);
+            }
+        }
+        else if (shCache.currentType != 0 || std::memcmp(shCache.current.sh, shCache.zero.sh, sizeof(shCache.zero.sh)) != 0)
+        {
+            shCache.current = shCache.zero;
+            shCache.currentType = 0;
+            SetSHConstants(renderer, pass, shCache.zero, false);
+        }
+
+        const BatchInstanceData instance = {record.nodeIndex, record.subMeshIndex};
+        if (passType == Lumaq::kPassForwardAdd)
+        {
+            // Additional lights come with the light layer; without them a
+            // forward-add pass has nothing to light.
+            continue;
+        }
+        if (changed)
+        {
+            SetupObjectLightmaps(state.lightmapIndices, pass);
+            renderer.ApplyShaderPass(pass, *state.material, state.shader, data.pass, int(data.key & kForwardPassIndexMask),
+                                     batchingFlags, (data.key & kForwardPassSeveralBit) != 0, loop.grabPasses, nullptr);
+        }
+        renderer.Add(instance);
+    }
+
+    renderer.EndLoopFlush();
+    pass.keywords.Disable(kKeywordInstancingOn);
+    if (scissor)
+        device.SetScissorRect(scissorRect);
+    else
+        device.DisableScissor();
+    if (scratch.lastJob && drawProjectors)
+        CallProjectorNodes(queue, cursor, scratch.endQueue, false);
+}
+
+ShaderPassContext& SharedPassContextOrDefault()
+{
+    if (g_SharedPassContext != nullptr)
+        return *g_SharedPassContext;
+    static ShaderPassContext s_Default(kMemShader);
+    return s_Default;
+}
+} // namespace
+
+bool ForwardLightsBlock::Compare(const ForwardLightsBlock& other) const
+{
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
+    if (mainLight != other.mainLight || !near(mainLightFade, other.mainLightFade) ||
+        vertexLightCount != other.vertexLightCount || additionalLightCount != other.additionalLightCount)
+        return false;
+    const int lights = vertexLightCount + additionalLightCount;
+    const void* const* mine = reinterpret_cast<const void* const*>(this + 1);
+    const void* const* theirs = reinterpret_cast<const void* const*>(&other + 1);
+    for (int i = 0; i < lights; ++i)
+        if (mine[i] != theirs[i])
+            return false;
+    return near(lastAdditionalLightFade, other.lastAdditionalLightFade) && near(followingFade, other.followingFade);
+}
+
+int GetProjectorNodeQueue(const RenderNode& node)
+{
+    if (node.materialCount > 0 && node.materials != nullptr && node.materials[0].customRenderQueue >= 0)
+        return node.materials[0].customRenderQueue;
+    return kGeometryQueueIndexMax;
+}
+
+bool IsPassSuitable(uint32_t currentOptions, uint32_t passOptions, int passType, bool lightmapped, bool vertexLit,
+                    bool hasAdditionalLights, const SharedMaterialData& material, const Lumaq::Pass&)
+{
+    if ((passOptions & kRenderOptionSoftVegetation) != 0 && (currentOptions & kRenderOptionSoftVegetation) == 0)
+        return false;
+    bool suitable;
+    if (vertexLit)
+        suitable = passType == Lumaq::kPassAlways || (passType == Lumaq::kPassVertex && !lightmapped) ||
+                   (passType == Lumaq::kPassVertexLM && lightmapped);
+    else
+        suitable = passType == Lumaq::kPassAlways || passType == Lumaq::kPassForwardBase ||
+                   (passType == Lumaq::kPassForwardAdd && hasAdditionalLights);
+    if (!suitable)
+        return false;
+    const ShaderTagID tag = shadertag::kPassLightModeTagNameIDs[passType];
+    for (const ShaderTagID& disabled : material.disabledPasses)
+        if (disabled == tag)
+            return false;
+    return true;
+}
+
+template<bool kOpaque>
+bool ForwardShaderRenderLoop::RenderObjectSorter<kOpaque>::operator()(const ForwardRenderPassData& a,
+                                                                      const ForwardRenderPassData& b) const
+{
+    const RenderObjectData& ra = loop->objects[a.objectIndex];
+    const RenderObjectData& rb = loop->objects[b.objectIndex];
+    const RenderNodeQueue& queue = *loop->context->nodeQueue;
+    const RenderNode& na = queue.GetNode(int(ra.nodeIndex));
+    const RenderNode& nb = queue.GetNode(int(rb.nodeIndex));
+
+    if (ra.globalLayeringData != rb.globalLayeringData)
+        return ra.globalLayeringData < rb.globalLayeringData;
+    if (ra.renderQueue != rb.renderQueue)
+        return ra.renderQueue < rb.renderQueue;
+    const uint32_t firstA = a.key & kForwardPassFirstBit;
+    const uint32_t firstB = b.key & kForwardPassFirstBit;
+
+    if (!kOpaque)
+    {
+        if (ra.sortDistance != rb.sortDistance)
+            return ra.sortDistance < rb.sortDistance;
+        if (ra.sortingGroupKey != rb.sortingGroupKey &&
+            !(ra.sortingGroupKey >= 0xFFFFF000u && rb.sortingGroupKey >= 0xFFFFF000u))
+            return ra.sortingGroupKey < rb.sortingGroupKey;
+        if (na.canvasSortOrder != nb.canvasSortOrder)
+            return na.canvasSortOrder < nb.canvasSortOrder;
+        if (ra.nodeIndex == rb.nodeIndex && ra.materialSortKey != rb.materialSortKey)
+            return ra.materialIndex < rb.materialIndex;
+    }
+    if (firstA != firstB)
+        return firstA != 0;
+    const int batched = CompareStaticBatching(ra, rb, na, nb);
+    if (batched != 2)
+        return batched == 1;
+    if (sortByDistance)
+    {
+        const uint32_t da = FloatBits(ra.sortDistance) >> 24;
+        const uint32_t db = FloatBits(rb.sortDistance) >> 24;
+        if (da != db)
+            return da < db;
+    }
+    const uint32_t la = LightmapWord(na), lb = LightmapWord(nb);
+    if (la != lb)
+        return la < lb;
+    if (ra.shader != rb.shader)
+        return ShaderID(ra.shader) < ShaderID(rb.shader);
+    if (ra.materialSortKey != rb.materialSortKey)
+        return ra.materialSortKey < rb.materialSortKey;
+    const uint32_t pa = a.key & kForwardPassIndexMask, pb = b.key & kForwardPassIndexMask;
+    if (pa != pb)
+        return pa < pb;
+    if (kOpaque)
+    {
+        if (ra.meshSortKey != rb.meshSortKey)
+            return ra.meshSortKey > rb.meshSortKey;
+        if (ra.sortDistance != rb.sortDistance)
+            return ra.sortDistance > rb.sortDistance;
+        if (na.canvasSortOrder != nb.canvasSortOrder)
+            return na.canvasSortOrder > nb.canvasSortOrder;
+    }
+    return a.objectIndex < b.objectIndex;
+}
+
+template struct ForwardShaderRenderLoop::RenderObjectSorter<true>;
+template struct ForwardShaderRenderLoop::RenderObjectSorter<false>;
+
+ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& inContext)
+    : Arg(kMemTempJobAlloc), context(&inContext), objects(kMemTempJobAlloc), cold(kMemTempJobAlloc),
+      lightBlocks(kMemTempJobAlloc), passData(kMemTempJobAlloc),
+      grabPasses(VORLA_NEW(Lumaq::GrabPasses, kMemTempJobAlloc)(kMemTempJobAlloc))
+{
+    inContext.AddRef();
+}
+
+ForwardShaderRenderLoop::~ForwardShaderRenderLoop()
+{
+    VORLA_DELETE(grabPasses, kMemTempJobAlloc);
+    context->Release();
+}
+
+void ForwardShaderRenderLoop::SortRenderPassData(JobFence& fence, bool opaque, bool sortByDistance)
+{
+    ForwardRenderPassData* first = passData.data();
+    ForwardRenderPassData* end = first + passData.size();
+    if (opaque)
+        qsort_internal::ScheduleSortJob(fence, first, end, RenderObjectSorter<true>{this, sortByDistance});
+    else
+        qsort_internal::ScheduleSortJob(fence, first, end, RenderObjectSorter<false>{this, sortByDistance});
+}
+
+void ForwardShaderRenderLoop::StartRenderJobs(JobFence& fence, bool opaque, bool shadowMaskMixing,
+                                              ShaderPassContext& pass)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int startQueue = opaque ? kQueueIndexMin : kGeometryQueueIndexMax + 1;
+    const int endQueue = opaque ? kGeometryQueueIndexMax + 1 : kQueueIndexMax;
+    const size_t count = passData.size();
+    const int jobCount = CalculateRenderJobCount();
+    const size_t perJob = std::max<size_t>(size_t(device.GetMinimumNodesPerGraphicsJob()), count / size_t(jobCount) + 1);
+    const RenderNodeQueue& queue = *context->nodeQueue;
+    const int regularNodes = queue.GetNodesCount() - queue.GetProjectorNodeCount();
+
+    dynamic_array<GfxDeviceAsyncCommand::ArgScratch*> scratches(kMemTempJobAlloc);
+    size_t start = 0;
+    for (;;)
+    {
+        ForwardShaderRenderLoopScratch* scratch =
+            VORLA_NEW(ForwardShaderRenderLoopScratch, kMemTempJobAlloc)(kMemTempJobAlloc);
+        scratch->pass.CopyFrom(pass);
+        context->AddRef();
+        scratch->context = context;
+        scratch->first = start;
+        scratch->end = std::min(start + perJob, count);
+        scratch->projectorCursor = regularNodes;
+        scratch->startQueue = startQueue;
+        scratch->endQueue = endQueue;
+        scratch->shadowMaskMixing = shadowMaskMixing;
+        scratch->surfaceWidth = device.GetActiveRenderSurfaceWidth();
+        scratch->surfaceHeight = device.GetActiveRenderSurfaceHeight();
+        scratches.push_back(scratch);
+        start = scratch->end;
+        if (start >= count)
+        {
+            scratch->lastJob = true;
+            break;
+        }
+    }
+
+    // Several jobs with projectors: each job's cursor and start queue follow
+    // the sorted records before it.
+    if (scratches.size() > 1 && count > 0 && queue.GetProjectorNodeCount() > 0)
+    {
+        SyncFenceNoClear(fence);
+        int cursor = regularNodes;
+        int runningQueue = startQueue;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const RenderObjectData& record = objects[passData[i].objectIndex];
+            if (i % perJob == 0)
+            {
+                ForwardShaderRenderLoopScratch* scratch =
+                    static_cast<ForwardShaderRenderLoopScratch*>(scratches[i / perJob]);
+                scratch->projectorCursor = cursor;
+                scratch->startQueue = runningQueue;
+            }
+            if (record.renderQueue > runningQueue)
+            {
+                if (!context->skipProjectorNodes)
+                    while (cursor < queue.GetNodesCount() && GetProjectorNodeQueue(queue.GetNode(cursor)) <= record.renderQueue)
+                        ++cursor;
+                runningQueue = record.renderQueue;
+            }
+        }
+    }
+
+    device.ExecuteAsync(int(scratches.size()), &ForwardRenderLoopJob, scratches.data(), this, fence);
+    for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
+        scratch->Release();
+}
+
+void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDynamicBatching, bool, bool opaque,
+                                               int)
+{
+    GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& pass = SharedPassContextOrDefault();
+    device.SetViewMatrix(context->worldToCamera);
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    if (hooks.setupAmbient != nullptr)
+        hooks.setupAmbient(pass);
+    if (!disableDynamicBatching)
+        flags |= kDynamicBatching;
+    if (context->cameraType != 4)
+        flags |= kInstancing;
+    StartRenderJobs(fence, opaque, true, pass);
+    device.SetViewMatrix(context->worldToCamera);
+    CleanupAfterRendering();
+}
+
+void ForwardShaderRenderLoop::CleanupAfterRendering()
+{
+    GetGfxDevice().ReleaseAsyncCommandHeader(this);
+}
+
+int ForwardShaderRenderLoop::CalculateRenderJobCount() const
+{
+    if ((flags & kGrabPassAdded) != 0)
+        return 1;
+    return std::max(1, GetGfxDevice().GetNumGraphicsJobs(passData.size()));
+}
+
+bool ShouldSortOpaqueByDistance(const Camera& camera)
+{
+    const int mode = camera.GetState().opaqueSortMode;
+    if (mode == 0)
+        return !GetGraphicsCaps().noDistanceSortForDefaultOpaque;
+    return mode == 1;
+}
+
+void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& list)
+{
+    objects.assign(list.begin(), list.end());
+    cold.reserve(list.size());
+    lightBlocks.reserve(list.size() * (sizeof(ForwardLightsBlock) + 2 * sizeof(void*)));
+    const uint32_t renderOptions = GetCurrentRenderOptions();
+    const RenderNodeQueue& queue = *context->nodeQueue;
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    const bool vertexLitFrame = context->camera->GetRenderingPathInUse() == kRenderPathVertex;
+
+    for (size_t r = 0; r < list.size(); ++r)
+    {
+        RenderObjectData& record = list[r];
+        const RenderNode& node = queue.GetNode(int(record.nodeIndex));
+        const bool lightmapped = IsLightmapped(node);
+        cold.push_back(RenderObjectDataCold{uint32_t(lightBlocks.size())});
+        if (hooks.findForwardLightsForObject != nullptr)
+            hooks.findForwardLightsForObject(lightBlocks, node);
+        else
+            AppendEmptyLightBlock(lightBlocks);
+
+        Shader* shader = record.shader;
+        if (shader == nullptr || shader->GetIntShader() == nullptr)
+            continue;
+        const Lumaq::IntShader& intShader = *shader->GetIntShader();
+        bool vertexLit = false;
+        int subShader = record.subShaderIndex;
+        if (subShader == -1)
+        {
+            const int forward = intShader.GetSubShaderIndexForRenderPath(kSlotForward);
+            if (vertexLitFrame || forward == -1)
+            {
+                vertexLit = true;
+                subShader = intShader.GetSubShaderIndexForRenderPath(lightmapped ? kSlotVertexLitLightmapped
+                                                                                 : kSlotVertexLit);
+                if (subShader == -1)
+                    continue;
+            }
+            else
+            {
+                subShader = forward;
+            }
+            record.subShaderIndex = int16_t(subShader);
+            objects[r].subShaderIndex = int16_t(subShader);
+        }
+        if (subShader < 0 || size_t(subShader) >= intShader.GetSubShaders().size())
+            continue;
+        const Lumaq::SubShader& sub = *intShader.GetSubShaders()[size_t(subShader)];
+        const SharedMaterialData* material = node.materials[record.materialIndex].sharedMaterialData;
+        if (material == nullptr)
+            continue;
+        const ForwardLightsBlock& block = LightBlock(uint32_t(r));
+        const bool additionalLights = block.additionalLightCount > 0;
+
+        int suitable = 0;
+        for (int p = 0; p < sub.GetPassCount() && suitable < 2; ++p)
+        {
+            const Lumaq::Pass& pass = *sub.GetPass(p);
+            if (IsPassSuitable(renderOptions, pass.GetOptions(), pass.GetLightMode(), lightmapped, vertexLit,
+                               additionalLights, *material, pass))
+                ++suitable;
+        }
+        bool first = true;
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            Lumaq::Pass* pass = sub.GetPass(p);
+            if (!IsPassSuitable(renderOptions, pass->GetOptions(), pass->GetLightMode(), lightmapped, vertexLit,
+                                additionalLights, *material, *pass))
+                continue;
+            uint32_t key = uint32_t(p) | uint32_t(pass->GetLightMode()) << kForwardPassTypeShift;
+            if (pass->GetType() == Lumaq::Pass::kPassGrab && grabPasses->Add(*pass, *context->camera))
+            {
+                flags |= kGrabPassAdded;
+                key |= kForwardPassGrabBit;
+            }
+            if (first)
+                key |= kForwardPassFirstBit;
+            if (suitable >= 2)
+                key |= kForwardPassSeveralBit;
+            if (lightmapped || (block.shType & (kLightProbeCoefficientBaked | kLightProbeCoefficientRealtime)) != 0)
+                key |= kForwardPassLightmappedOrProbesBit;
+            first = false;
+            passData.push_back(ForwardRenderPassData{pass, uint32_t(r), key});
+        }
+    }
+}
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults&,
+                               bool opaque, bool disableDynamicBatching, bool clearCamera, int renderFlags)
+{
+    ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(context);
+    loop->CollectPassData(list);
+    JobFence fence;
+    loop->SortRenderPassData(fence, opaque, ShouldSortOpaqueByDistance(*context.camera));
+    loop->PerformRendering(fence, disableDynamicBatching, clearCamera, opaque, renderFlags);
+    CompleteFenceInternal(fence);
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Draws one list of render-object records with forward lighting. The main
+// thread picks each object's sub-shader and suitable passes and builds one
+// small pass record per object and pass; one job sorts them; render jobs run
+// through the device's ExecuteAsync over consecutive ranges of the sorted
+// records, each with its own batch renderer and caches.
+
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+
+#include <cstdint>
+
+class SharedMaterialData;
+struct RenderNode;
+namespace Lumaq
+{
+class GrabPasses;
+class Pass;
+} // namespace Lumaq
+
+// One object's forward lights; the light pointers follow in the block buffer.
+struct ForwardLightsBlock
+{
+    const void* mainLight;
+    float mainLightFade;
+    int32_t vertexLightCount;
+    int32_t additionalLightCount;
+    float lastAdditionalLightFade;
+    float followingFade;
+    SphericalHarmonicsL2 sh;
+    int32_t shType; // LightProbeCoefficientType
+
+    bool Compare(const ForwardLightsBlock& other) const;
+};
+
+enum ForwardPassKeyBits : uint32_t
+{
+    kForwardPassIndexMask = 0xFFu,
+    kForwardPassTypeShift = 8,
+    kForwardPassFirstBit = 1u << 24,
+    kForwardPassSeveralBit = 1u << 25,
+    kForwardPassGrabBit = 1u << 26,
+    kForwardPassLightmappedOrProbesBit = 1u << 27,
+};
+
+struct ForwardRenderPassData
+{
+    Lumaq::Pass* pass;
+    uint32_t objectIndex;
+    uint32_t key;
+};
+
+struct RenderObjectDataCold
+{
+    uint32_t lightBlockOffset;
+};
+
+bool IsPassSuitable(uint32_t currentOptions, uint32_t passOptions, int passType, bool lightmapped, bool vertexLit,
+                    bool hasAdditionalLights, const SharedMaterialData& material, const Lumaq::Pass& pass);
+
+struct alignas(16) ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
+{
+    enum Flags : uint8_t
+    {
+        kShadowMapUsed = 1u << 0,
+        kDynamicBatching = 1u << 1,
+        kInstancing = 1u << 2,
+        kSoftShadows = 1u << 3,
+        kGrabPassAdded = 1u << 4,
+    };
+
+    explicit ForwardShaderRenderLoop(RenderLoopContext& context);
+    ~ForwardShaderRenderLoop() override;
+
+    template<bool kOpaque>
+    struct RenderObjectSorter
+    {
+        const ForwardShaderRenderLoop* loop;
+        bool sortByDistance;
+        bool operator()(const ForwardRenderPassData& a, const ForwardRenderPassData& b) const;
+    };
+
+    // Copies the list and builds the pass records (main thread); writes the
+    // chosen sub-shader back into the caller's records.
+    void CollectPassData(dynamic_array<RenderObjectData>& list);
+    void SortRenderPassData(JobFence& fence, bool opaque, bool sortByDistance);
+    // One job when a grab pass was added, else the device's graphics-job count.
+    int CalculateRenderJobCount() const;
+    void PerformRendering(JobFence& fence, bool disableDynamicBatching, bool clearCamera, bool opaque, int renderFlags);
+    void StartRenderJobs(JobFence& fence, bool opaque, bool shadowMaskMixing, ShaderPassContext& pass);
+    void CleanupAfterRendering();
+
+    const ForwardLightsBlock& LightBlock(uint32_t objectIndex) const
+    {
+        return *reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + cold[objectIndex].lightBlockOffset);
+    }
+
+    RenderLoopContext* context;
+    dynamic_array<RenderObjectData> objects;
+    dynamic_array<RenderObjectDataCold> cold;
+    dynamic_array<uint8_t> lightBlocks;
+    dynamic_array<ForwardRenderPassData> passData;
+    Lumaq::GrabPasses* grabPasses;
+    uint8_t flags = 0;
+};
+
+// The camera's opaque sort mode: 1 yes, 0 yes unless the device turns it off, else no.
+bool ShouldSortOpaqueByDistance(const Camera& camera);
+
+// The render queue a projector node draws at.
+int GetProjectorNodeQueue(const RenderNode& node);
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
+                               CullResults& results, bool opaque, bool disableDynamicBatching, bool clearCamera,
+                               int renderFlags);

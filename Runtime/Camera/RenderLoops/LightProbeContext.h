@@ -1,0 +1,76 @@
+#pragma once
+// The per-frame snapshot of the light probe data render nodes sample, and
+// the sampling and interpolation the render loops use. Without baked probes
+// every lookup gives the neutral value (zero coefficients, occlusion 1).
+
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+
+#include <cstdint>
+
+struct LightProbeSamplingCoordinates;
+
+// Per probe: four light indices, their occlusion and shadow-mask channel (-1 none).
+struct LightProbeOcclusion
+{
+    int32_t lightIndex[4];
+    float occlusion[4];
+    int8_t channel[4];
+};
+
+struct LightProbeTetrahedron
+{
+    int32_t indices[4]; // a negative fourth index: an outer cell of three probes
+};
+
+enum LightProbeCoefficientType
+{
+    kLightProbeCoefficientNone = 0,
+    kLightProbeCoefficientAmbient = 1,
+    kLightProbeCoefficientBaked = 2,
+    kLightProbeCoefficientRealtime = 4,
+};
+
+class LightProbeContext
+{
+public:
+    enum Flags : uint32_t
+    {
+        kBaked = 1u << 0,
+        kHasTetrahedraAndBaked = 1u << 1,
+    };
+
+    LightProbeContext();
+    // From the lighting settings' probes and the scene's ambient probe, as
+    // the render-loop hooks give them; without them zero ambient and no probes.
+    void Init();
+
+    SphericalHarmonicsL2 ambientProbe;
+    float realtimeProbeWeight = 1.0f;
+    const LightProbeTetrahedron* tetrahedra = nullptr;
+    int tetrahedronCount = 0;
+    const SphericalHarmonicsL2* bakedCoefficients = nullptr;
+    int bakedCount = 0;
+    const LightProbeOcclusion* occlusion = nullptr;
+    int occlusionCount = 0;
+    const SphericalHarmonicsL2* realtimeCoefficients = nullptr;
+    int realtimeCount = 0;
+    uint32_t flags = 0;
+};
+
+bool CalculateLightProbeSamplingCoordinates(const LightProbeContext& context, const Vector3f& position,
+                                            int startTetrahedron, LightProbeSamplingCoordinates& out);
+void CalculateExplicitLightProbeCoordinates(int probeIndex, LightProbeSamplingCoordinates& out);
+void GetCombinedProbe(const LightProbeContext& context, int probeIndex, int type, SphericalHarmonicsL2& out);
+void GetNonInterpolatedLightProbe(const LightProbeContext& context, int probeIndex, int type, SphericalHarmonicsL2& out);
+void InterpolateLightProbeCoefficients(const LightProbeContext& context, const LightProbeSamplingCoordinates& coords,
+                                       int type, SphericalHarmonicsL2& out);
+// A probe index past the occlusion records gives (1, 1, 1, 1).
+Vector4f GetNonInterpolatedLightOcclusionMask(const LightProbeContext& context, int probeIndex);
+// Channels the cell's probes do not name keep the incoming value.
+void GetInterpolatedLightOcclusionMask(const LightProbeContext& context, const LightProbeSamplingCoordinates& coords,
+                                       Vector4f& inOut);
+float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSamplingCoordinates& coords,
+                                    int lightIndex);
+float GetNonInterpolatedLightOcclusion(const LightProbeContext& context, int probeIndex, int lightIndex);

@@ -1,0 +1,404 @@
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <atomic>
+#include <cmath>
+#include <new>
+
+namespace
+{
+constexpr int kKeywordLightmapOn = 11;
+constexpr int kKeywordDynamicLightmapOn = 13;
+constexpr uint32_t kNoSortingGroup = 0xFFFFF;
+
+// Puts the device's wireframe state back on every path out of the frame.
+struct WireframeScope
+{
+    GfxDevice& device;
+    bool wireframe;
+    explicit WireframeScope(GfxDevice& d) : device(d), wireframe(d.GetWireframe()) {}
+    ~WireframeScope() { device.SetWireframe(wireframe); }
+};
+
+uint32_t ShaderIDBits(const SharedMaterialData& material)
+{
+    return uint32_t(material.materialInstanceID) << 20;
+}
+
+int ShaderRenderQueue(const Shader* shader)
+{
+    return shader != nullptr && shader->GetIntShader() != nullptr ? shader->GetIntShader()->GetRenderQueue() : 2000;
+}
+
+int ReplacementRenderQueue(const Shader* shader, int subShader)
+{
+    return shader != nullptr && shader->GetIntShader() != nullptr ? shader->GetIntShader()->GetRenderQueue(subShader)
+                                                                  : 2000;
+}
+
+void BuildObjectLists(RenderLoopContext& context, const CullResults& results)
+{
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const SharedRendererScene& scene = *context.scene;
+    const ShaderReplaceData& replace = results.shaderReplace;
+    const int count = queue.GetNodesCount() - queue.GetProjectorNodeCount();
+    context.opaqueObjects.reserve(size_t(count > 0 ? count : 0));
+    for (int n = 0; n < count; ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        if (((node.rendererFlags & kShadowCastingMask) >> kShadowCastingShift) == 3)
+            continue;
+        AABB bounds = node.worldAABB;
+        uint32_t layering = node.globalLayeringData.layerAndOrder;
+        const uint32_t groupID = node.globalLayeringData.sortingGroup >> 12;
+        if (groupID != kNoSortingGroup && groupID < scene.sortingGroups.size())
+        {
+            bounds = scene.sortingGroups[groupID].bounds;
+            layering = scene.sortingGroups[groupID].layering;
+        }
+        float sortDistance = 0.0f, viewZ = 0.0f;
+        EvaluateObjectDepth(context, bounds, node.sortingBias, sortDistance, viewZ);
+
+        for (int j = 0; j < node.materialCount; ++j)
+        {
+            const RenderNodeMaterial& slot = node.materials[j];
+            if (slot.sharedMaterialData == nullptr)
+                continue;
+            const SharedMaterialData& material = *slot.sharedMaterialData;
+            Shader* shader = material.cachedShader;
+            int subShader = -1;
+            if (replace.replacementShader != nullptr)
+            {
+                subShader = CalculateSubShaderIndexToUse(shader, replace, material);
+                if (subShader < 0)
+                    continue;
+            }
+            int renderQueue = slot.customRenderQueue;
+            if (renderQueue < 0)
+                renderQueue = replace.replacementShader != nullptr
+                                  ? ReplacementRenderQueue(replace.replacementShader, subShader)
+                                  : ShaderRenderQueue(shader);
+            dynamic_array<RenderObjectData>& list =
+                renderQueue < kGeometryQueueIndexMax + 1 ? context.opaqueObjects : context.transparentObjects;
+            RenderObjectData& record = list.emplace_back();
+            record.shader = replace.replacementShader != nullptr ? replace.replacementShader : shader;
+            const bool instancingVariants = (material.flags & SharedMaterialData::kInstancingVariants) != 0;
+            record.materialSortKey =
+                ShaderIDBits(material) | (instancingVariants ? 0u : (node.customPropertiesHash[0] & 0xFFFFFu));
+            record.nodeIndex = uint32_t(n);
+            record.renderQueue = int16_t(renderQueue);
+            const uint16_t first = node.staticBatchInfo.firstSubMesh;
+            const uint16_t subMeshes = node.staticBatchInfo.subMeshCount;
+            record.subMeshIndex = uint16_t(subMeshes != 0 && j >= subMeshes ? first + subMeshes - 1 : first + j);
+            record.subShaderIndex = int16_t(subShader);
+            record.materialIndex = uint16_t(j);
+            record.sortDistance = sortDistance;
+            record.viewDepth = -viewZ;
+            record.meshSortKey = (uint32_t(node.meshUniqueIndex) & 0xFFFFu) << 16 | record.subMeshIndex;
+            record.globalLayeringData = layering;
+            record.sortingGroupKey = node.globalLayeringData.sortingGroup;
+        }
+    }
+}
+
+void DrawDeferredStyle(int path, RenderLoopContext& context, CullResults& results)
+{
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    auto loop = path == kRenderPathDeferred ? hooks.doDeferredRenderLoop : hooks.doPrePassRenderLoop;
+    if (loop == nullptr)
+    {
+        DoForwardShaderRenderLoop(context, context.opaqueObjects, results, true, false, true, 0);
+        return;
+    }
+    dynamic_array<RenderObjectData> remaining(path == kRenderPathDeferred ? kMemTempJobAlloc : kMemTempAlloc);
+    RenderTexture* depth = nullptr;
+    RenderTexture* depthNormals = nullptr;
+    bool depthResolved = false;
+    loop(context, context.opaqueObjects, remaining, results, depth, depthNormals, depthResolved);
+    RenderRemainingObjectsThatCantHandleDeferred(path, context, results, depthResolved, depth, depthNormals,
+                                                 remaining);
+}
+} // namespace
+
+RenderLoopContext::RenderLoopContext(MemLabelId label)
+    : memLabel(label), refCount(1), opaqueObjects(kMemTempJobAlloc), transparentObjects(kMemTempJobAlloc)
+{
+}
+
+void RenderLoopContext::Release()
+{
+    if (refCount.fetch_sub(1, std::memory_order_release) != 1)
+        return;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (scene != nullptr)
+        scene->Release();
+    const MemLabelId label = memLabel;
+    RenderLoopContext* self = this;
+    VORLA_DELETE(self, label);
+}
+
+void RenderLoopContext::PrepareFrame(bool skipProjectors, bool hasReplacement)
+{
+    worldToCamera = camera->GetWorldToCameraMatrix();
+    cameraPosition = camera->GetPosition();
+    cameraRect = camera->GetRenderRectangle();
+    cameraType = camera->GetCameraType();
+    const Camera::CopiableState& state = camera->GetState();
+    if (state.useProjectTransparencySorting && GetGraphicsSettingsPtr() != nullptr)
+    {
+        transparencySortMode = GetGraphicsSettings().GetTransparencySortMode();
+        sortAxis = GetGraphicsSettings().GetTransparencySortAxis();
+    }
+    else
+    {
+        transparencySortMode = state.transparencySortMode;
+        sortAxis = state.transparencySortAxis;
+    }
+    if (transparencySortMode == kTransparencySortDefault)
+        transparencySortMode = camera->GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+    skipProjectorNodes = skipProjectors;
+    hasReplacementShader = hasReplacement;
+}
+
+RenderLoop* CreateRenderLoop(Camera&)
+{
+    return VORLA_NEW(RenderLoop, kMemRenderer)();
+}
+
+void DeleteRenderLoop(RenderLoop* loop)
+{
+    VORLA_DELETE(loop, kMemRenderer);
+}
+
+ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop)
+{
+    return loop.imageFilters;
+}
+
+void InitializeRenderLoopContext(Camera& camera, SharedRendererScene& scene, RenderLoop& loop)
+{
+    RenderLoopContext* context = VORLA_NEW(RenderLoopContext, kMemTempJobAlloc)(kMemTempJobAlloc);
+    loop.context = context;
+    scene.AddRef();
+    context->camera = &camera;
+    context->renderLoop = &loop;
+    context->scene = &scene;
+    context->nodeQueue = &scene.renderNodeQueue;
+    context->eventNodeQueue = &scene.commandBufferNodeQueue;
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr && manager->GetCurrentCameraStackState() != nullptr)
+        context->cameraTargetType = manager->GetCurrentCameraStackState()->GetTargetType();
+}
+
+void EvaluateObjectDepth(const RenderLoopContext& context, const AABB& bounds, float bias, float& outSortDistance,
+                         float& outViewZ)
+{
+    const Vector3f c = bounds.m_Center;
+    const Matrix4x4f& m = context.worldToCamera;
+    const float z = m.Get(2, 0) * c.x + m.Get(2, 1) * c.y + m.Get(2, 2) * c.z + m.Get(2, 3);
+    switch (context.transparencySortMode)
+    {
+        case kTransparencySortOrthographic:
+            outViewZ = z;
+            outSortDistance = z - bias;
+            break;
+        case kTransparencySortPerspective:
+        {
+            outViewZ = z;
+            const Vector3f d = c - context.cameraPosition;
+            const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (bias == 0.0f)
+            {
+                outSortDistance = -d2;
+                break;
+            }
+            const float l = std::sqrt(d2) + bias;
+            outSortDistance = -(l * l * (l < 0.0f ? -1.0f : 1.0f));
+            break;
+        }
+        case kTransparencySortCustomAxis:
+            outViewZ = z;
+            outSortDistance = -(c.x * context.sortAxis.x + c.y * context.sortAxis.y + c.z * context.sortAxis.z + bias);
+            break;
+        default:
+            break;
+    }
+}
+
+void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, ShadowMapCache* shadowMapCache,
+                  bool skipProjectorNodes)
+{
+    RenderLoopContext* context = loop.context;
+    if (context == nullptr || context->camera == nullptr || context->scene == nullptr)
+        return;
+    if (results.shadowCullData != nullptr)
+    {
+        context->shadowJobData.shadowDistance = results.shadowCullData->shadowDistance;
+        context->shadowJobData.shadowProjection = results.shadowCullData->shadowProjection;
+        if (results.shadowCullData->sceneCullParameters != nullptr)
+            context->sceneCullParameters = *results.shadowCullData->sceneCullParameters;
+    }
+    context->shadowMapCache = shadowMapCache;
+
+    GfxDevice& device = GetGfxDevice();
+    WireframeScope wireframe(device);
+    context->PrepareFrame(skipProjectorNodes, results.shaderReplace.replacementShader != nullptr);
+    BuildObjectLists(*context, results);
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+
+    Camera& camera = *context->camera;
+    if (renderPath == kRenderPathDeferred || renderPath == kRenderPathPrePass)
+        DrawDeferredStyle(renderPath, *context, results);
+    else
+        DoForwardShaderRenderLoop(*context, context->opaqueObjects, results, true, false, true, 0);
+
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    if (hooks.doMotionVectorRenderLoop != nullptr)
+        hooks.doMotionVectorRenderLoop(*context);
+    RenderHalos(results, camera);
+    RenderImageFilters(loop, true);
+    ApplyPerspectiveMatrix(camera, false);
+    DoForwardShaderRenderLoop(*context, context->transparentObjects, results, false, false, false, 0);
+    if (g_SharedPassContext != nullptr)
+        UpdateCameraDepthTextures(*context, nullptr, nullptr, context->transparentObjects, false, false, false,
+                                  *g_SharedPassContext);
+    ApplyPerspectiveMatrix(camera, true);
+}
+
+void CleanupAfterRenderLoop(RenderLoop& loop)
+{
+    Lumaq::ClearGrabPassFrameState();
+    if (loop.context != nullptr)
+        loop.context->Release();
+    loop.context = nullptr;
+}
+
+void ApplyPerspectiveMatrix(Camera& camera, bool jittered)
+{
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f& projection = jittered ? camera.GetProjectionMatrix() : camera.GetNonJitteredProjectionMatrix();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+}
+
+void RenderImageFilters(RenderLoop& loop, bool afterOpaque)
+{
+    if (loop.context == nullptr || loop.context->camera == nullptr)
+        return;
+    Camera& camera = *loop.context->camera;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    RenderTexture* next = afterOpaque ? loop.imageFilters.ApplyAfterOpaqueFilters(camera, target)
+                                      : loop.imageFilters.ApplyAfterTransparentFilters(camera, target);
+    camera.SetCurrentTargetTexture(next);
+}
+
+void RenderHalos(const CullResults& results, Camera& camera)
+{
+    if (GetRenderLoopHooks().renderHalos != nullptr)
+        GetRenderLoopHooks().renderHalos(results, camera);
+}
+
+void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture,
+                               RenderTexture* depthNormalsTexture, const dynamic_array<RenderObjectData>& objects,
+                               bool, bool skipDepth, bool, ShaderPassContext& pass)
+{
+    if (depthTexture == nullptr || objects.empty())
+        return;
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    const uint32_t mode = context.camera->GetDepthTextureMode();
+    if (!skipDepth && (mode & 1u) != 0 && hooks.renderSceneDepthPass != nullptr)
+        hooks.renderSceneDepthPass(objects, context, false, pass);
+    if (depthNormalsTexture != nullptr && (mode & 2u) != 0 && hooks.renderSceneShaderReplacement != nullptr)
+        hooks.renderSceneShaderReplacement(objects, context, pass);
+}
+
+void RenderRemainingObjectsThatCantHandleDeferred(int renderPath, RenderLoopContext& context, CullResults& results,
+                                                  bool depthResolved, RenderTexture* depthTexture,
+                                                  RenderTexture* depthNormalsTexture,
+                                                  dynamic_array<RenderObjectData>& objects)
+{
+    if (objects.empty())
+        return;
+    const RenderLoopHooks& hooks = GetRenderLoopHooks();
+    const bool fogOff = renderPath == kRenderPathDeferred && hooks.getUseFog != nullptr &&
+                        hooks.setUseFogNoDirty != nullptr;
+    const bool fog = fogOff ? hooks.getUseFog() : false;
+    if (fogOff)
+        hooks.setUseFogNoDirty(false);
+    DoForwardShaderRenderLoop(context, objects, results, true, true, false, 128);
+    if (g_SharedPassContext != nullptr)
+        UpdateCameraDepthTextures(context, depthTexture, depthNormalsTexture, objects, depthResolved, true, true,
+                                  *g_SharedPassContext);
+    if (fogOff)
+        hooks.setUseFogNoDirty(fog);
+}
+
+int CalculateSubShaderIndexToUse(const Shader* shader, const Shader* replacementShader, ShaderTagID tag,
+                                 ShaderTagID materialTagValue)
+{
+    if (replacementShader == nullptr)
+        return shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+    if (tag.id < 1)
+        return 0;
+    ShaderTagID value = materialTagValue;
+    if (value.id < 1)
+    {
+        value = shader != nullptr && shader->GetIntShader() != nullptr ? shader->GetIntShader()->GetTag(tag, true)
+                                                                       : ShaderTagID();
+        if (value.id < 1)
+            return -1;
+    }
+    return replacementShader->GetSubShaderWithTagValue(tag, value);
+}
+
+int CalculateSubShaderIndexToUse(const Shader* shader, const ShaderReplaceData& replace,
+                                 const SharedMaterialData& material)
+{
+    if (replace.replacementShader == nullptr)
+        return shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
+    ShaderTagID value;
+    auto it = material.overrideTags.find(replace.replacementTagID);
+    if (it != material.overrideTags.end())
+        value = it->second;
+    return CalculateSubShaderIndexToUse(shader, replace.replacementShader, replace.replacementTagID, value);
+}
+
+void SetupObjectMatrix(const Matrix4x4f& matrix, uint32_t transformType)
+{
+    GetGfxDevice().SetWorldMatrixAndType(matrix, TransformType(transformType));
+}
+
+uint32_t GetCurrentRenderOptions()
+{
+    return 0;
+}
+
+void SetupObjectLightmaps(LightmapIndices indices, ShaderPassContext& pass)
+{
+    // Without lightmap data every index past the (empty) arrays takes the empty record.
+    if (indices.baked >= 0xFFFE)
+        pass.keywords.Disable(kKeywordLightmapOn);
+    else
+        pass.keywords.Enable(kKeywordLightmapOn);
+    if (indices.realtime >= 0xFFFE)
+        pass.keywords.Disable(kKeywordDynamicLightmapOn);
+    else
+        pass.keywords.Enable(kKeywordDynamicLightmapOn);
+}

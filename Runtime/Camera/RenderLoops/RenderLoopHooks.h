@@ -1,0 +1,62 @@
+#pragma once
+// What the render loops ask of the rendering features that come later: the
+// deferred and light pre-pass loops, motion vectors, halos, the depth
+// passes, image filters, lens flares, the scene's render settings, lights,
+// shadows, probes and lightmaps. Each owner installs its members at start-up;
+// a null member is the least default: the deferred-style paths draw their
+// opaque list forward, the rest add nothing (no skybox, no ambient, no
+// lights, no shadows, no probes, no lightmaps). Main thread.
+
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Containers/dynamic_array.h"
+
+class Camera;
+class ImageFilters;
+class LightProbeContext;
+class Material;
+class RenderTexture;
+struct CullResults;
+struct ForwardLightsBlock;
+struct RenderNode;
+struct ShaderPassContext;
+
+struct RenderLoopHooks
+{
+    // A deferred-style loop (path 3 deferred, path 2 light pre-pass): draws
+    // the opaque objects it can, appends the rest to `remaining` and gives
+    // its depth textures.
+    void (*doDeferredRenderLoop)(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
+                                 dynamic_array<RenderObjectData>& remaining, CullResults& results,
+                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
+                                 bool& depthResolved);
+    void (*doPrePassRenderLoop)(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
+                                dynamic_array<RenderObjectData>& remaining, CullResults& results,
+                                RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
+                                bool& depthResolved);
+    void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
+    // Halos of the cull, drawn with the given view matrix.
+    void (*renderHalos)(const CullResults& results, Camera& camera);
+    // The objects into the camera's depth or depth-normals target.
+    void (*renderSceneDepthPass)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
+                                 bool useAllObjects, ShaderPassContext& pass);
+    void (*renderSceneShaderReplacement)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
+                                         ShaderPassContext& pass);
+    // Runs a filter list; returns the texture the camera renders into next.
+    RenderTexture* (*applyImageFilters)(const ImageFilters& filters, Camera& camera, bool afterOpaque,
+                                        RenderTexture* target);
+    void (*renderLensFlares)(Camera& camera);
+
+    // Render settings.
+    Material* (*getSkyboxMaterial)();
+    void (*setupAmbient)(ShaderPassContext& pass);
+    bool (*getUseFog)();
+    void (*setUseFogNoDirty)(bool fog);
+
+    // Forward lights of one node, appended to the block buffer.
+    void (*findForwardLightsForObject)(dynamic_array<uint8_t>& blocks, const RenderNode& node);
+    // The probe and lightmap data of the frame.
+    void (*initLightProbeContext)(LightProbeContext& context);
+};
+
+void SetRenderLoopHooks(const RenderLoopHooks& hooks);
+const RenderLoopHooks& GetRenderLoopHooks();

@@ -1,0 +1,34 @@
+#pragma once
+// The immutable snapshot of one camera's cull that render loops and render
+// jobs read: the extracted render nodes, the command-buffer queue, the
+// sorting groups and the light probe data. Reference-counted from 1 (the
+// cull's reference); the last holder destroys and frees it.
+
+#include "Runtime/2D/Renderer/SortingGroup.h"
+#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Containers/dynamic_array.h"
+
+#include <atomic>
+
+struct alignas(16) SharedRendererScene
+{
+    explicit SharedRendererScene(MemLabelId label)
+        : memLabel(label), refCount(1), renderNodeQueue(label), commandBufferNodeQueue(label), sortingGroups(label)
+    {
+    }
+    ~SharedRendererScene() { renderNodeQueue.SyncDependentJobs(); }
+    SharedRendererScene(const SharedRendererScene&) = delete;
+    SharedRendererScene& operator=(const SharedRendererScene&) = delete;
+
+    void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Any thread; the last release destroys and frees the snapshot.
+    void Release();
+
+    MemLabelId memLabel;
+    std::atomic<int32_t> refCount;
+    RenderNodeQueue renderNodeQueue;
+    RenderNodeQueue commandBufferNodeQueue;
+    dynamic_array<SortingGroupData> sortingGroups;
+    LightProbeContext lightProbeContext;
+};

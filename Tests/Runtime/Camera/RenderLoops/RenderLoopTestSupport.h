@@ -1,0 +1,43 @@
+#pragma once
+// A camera, a shared scene of hand-made render nodes and the recording
+// device, for driving the render loops without a cull. Node draws are
+// recorded as "single N" and "batch N,M,..." in draw order.
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+
+#include <string>
+#include <vector>
+
+namespace renderlooptests
+{
+extern std::vector<std::string> g_Draws;
+
+class RenderLoopTest : public meshtests::RecordingDeviceTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A material over a built shader with `passes` passes (light mode "Always").
+    Material* NewMaterial(int passes = 1, int customQueue = -1);
+    // A node at the centre with the materials; shadowCasting 3 casts shadows only.
+    int AddNode(const std::vector<Material*>& materials, const Vector3f& center, uint32_t shadowCasting = 1,
+                uint16_t staticFirst = 0, uint16_t staticCount = 0);
+    // The frame on the forward path; the records are copied out before the clean-up.
+    void RenderFrame(int path = kRenderPathForward);
+
+    Camera* m_Camera = nullptr;
+    GameObject* m_CameraObject = nullptr;
+    SharedRendererScene* m_Scene = nullptr;
+    RenderLoop* m_Loop = nullptr;
+    std::vector<Material*> m_Materials;
+    std::vector<Shader*> m_Shaders;
+    std::vector<const SharedMaterialData*> m_Shared;
+    std::vector<std::vector<RenderNodeMaterial>> m_NodeMaterials;
+    std::vector<RenderObjectData> m_Opaque, m_Transparent;
+};
+} // namespace renderlooptests

@@ -1,0 +1,252 @@
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/QSortInternal.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GrabPasses.h"
+#include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace renderlooptests;
+
+TEST_F(RenderLoopTest, QueuesUpTo2500AreOpaqueAndShadowOnlyNodesGiveNoRecords)
+{
+    Material* opaque = NewMaterial(1, 2500);
+    Material* transparent = NewMaterial(1, 2501);
+    AddNode({opaque, transparent}, Vector3f(0, 0, 5));
+    AddNode({opaque, transparent}, Vector3f(0, 0, 6), 3);
+    RenderFrame();
+    ASSERT_EQ(1u, m_Opaque.size());
+    ASSERT_EQ(1u, m_Transparent.size());
+    EXPECT_EQ(2500, m_Opaque[0].renderQueue);
+    EXPECT_EQ(2501, m_Transparent[0].renderQueue);
+    EXPECT_EQ(0u, m_Opaque[0].nodeIndex);
+    EXPECT_EQ(0u, m_Transparent[0].nodeIndex);
+    EXPECT_EQ(1, m_Transparent[0].materialIndex);
+}
+
+TEST_F(RenderLoopTest, MaterialsPastAStaticBatchUseItsLastSubMesh)
+{
+    Material* m = NewMaterial();
+    AddNode({m, m, m}, Vector3f(0, 0, 5), 1, 4, 2);
+    AddNode({m, m}, Vector3f(0, 0, 6));
+    RenderFrame();
+    std::vector<int> subMeshes;
+    for (const RenderObjectData& record : m_Opaque)
+        subMeshes.push_back(record.subMeshIndex);
+    EXPECT_EQ((std::vector<int>{4, 5, 5, 0, 1}), subMeshes);
+    EXPECT_EQ((1u << 16) | 5u, m_Opaque[2].meshSortKey);
+}
+
+TEST_F(RenderLoopTest, ObjectDepthBySortMode)
+{
+    RenderLoopContext context(kMemTempAlloc);
+    context.worldToCamera = Matrix4x4f::identity;
+    context.cameraPosition = Vector3f(0, 0, 0);
+    context.sortAxis = Vector3f(0, 1, 0);
+    const AABB bounds(Vector3f(3, 4, 0), Vector3f(1, 1, 1)); // 5 from the camera
+    struct Case
+    {
+        int mode;
+        float bias;
+        float sortDistance;
+    } cases[] = {
+        {kTransparencySortPerspective, 0.0f, -25.0f},
+        {kTransparencySortPerspective, 1.0f, -36.0f},
+        {kTransparencySortPerspective, -10.0f, 25.0f}, // l = -5
+        {kTransparencySortOrthographic, 2.0f, -2.0f},
+        {kTransparencySortCustomAxis, 1.0f, -5.0f},
+    };
+    for (const Case& c : cases)
+    {
+        context.transparencySortMode = c.mode;
+        float distance = 123.0f, viewZ = 123.0f;
+        EvaluateObjectDepth(context, bounds, c.bias, distance, viewZ);
+        EXPECT_FLOAT_EQ(c.sortDistance, distance) << c.mode << " " << c.bias;
+        EXPECT_FLOAT_EQ(0.0f, viewZ);
+    }
+    context.transparencySortMode = kTransparencySortDefault;
+    float distance = 123.0f, viewZ = 123.0f;
+    EvaluateObjectDepth(context, bounds, 0.0f, distance, viewZ);
+    EXPECT_EQ(123.0f, distance);
+    EXPECT_EQ(123.0f, viewZ);
+}
+
+TEST_F(RenderLoopTest, DefaultSortModeFollowsTheProjection)
+{
+    AddNode({NewMaterial()}, Vector3f(0, 0, 5));
+    RenderFrame();
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    m_Loop->context->PrepareFrame(false, false);
+    EXPECT_EQ(kTransparencySortPerspective, m_Loop->context->transparencySortMode);
+    m_Camera->SetOrthographic(true);
+    m_Loop->context->PrepareFrame(false, false);
+    EXPECT_EQ(kTransparencySortOrthographic, m_Loop->context->transparencySortMode);
+    CleanupAfterRenderLoop(*m_Loop);
+}
+
+TEST_F(RenderLoopTest, ForwardDrawsGoThroughTheNodesBatchedCallback)
+{
+    Material* m = NewMaterial();
+    AddNode({m}, Vector3f(0, 0, 5));
+    AddNode({m}, Vector3f(0, 0, 6));
+    AddNode({m}, Vector3f(0, 0, 7));
+    RenderFrame();
+    ASSERT_EQ(1u, g_Draws.size());
+    EXPECT_EQ("batch 0,1,2", g_Draws[0]);
+}
+
+TEST_F(RenderLoopTest, TwoSuitablePassesMarkBothRecordsAndOnlyTheFirstAsFirst)
+{
+    AddNode({NewMaterial(2)}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial(1)}, Vector3f(0, 0, 6));
+    RenderFrame();
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    dynamic_array<RenderObjectData> list(kMemTempAlloc);
+    list.assign(m_Opaque.begin(), m_Opaque.end());
+    for (RenderObjectData& record : list)
+        record.subShaderIndex = -1;
+    ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(*m_Loop->context);
+    loop->CollectPassData(list);
+    ASSERT_EQ(3u, loop->passData.size());
+    EXPECT_EQ(kForwardPassFirstBit | kForwardPassSeveralBit, loop->passData[0].key & 0x0F000000u);
+    EXPECT_EQ(kForwardPassSeveralBit, loop->passData[1].key & 0x0F000000u);
+    EXPECT_EQ(1u, loop->passData[1].key & kForwardPassIndexMask);
+    EXPECT_EQ(kForwardPassFirstBit, loop->passData[2].key & 0x0F000000u);
+    EXPECT_EQ(0, list[0].subShaderIndex); // the chosen sub-shader is written back
+    loop->Release();
+    CleanupAfterRenderLoop(*m_Loop);
+}
+
+namespace
+{
+// Sorted record numbers of the loop's pass data under one comparator.
+template<bool kOpaque>
+std::vector<uint32_t> SortedObjects(ForwardShaderRenderLoop& loop, bool byDistance)
+{
+    qsort_internal::QSort(loop.passData.begin(), loop.passData.end(),
+                          ForwardShaderRenderLoop::RenderObjectSorter<kOpaque>{&loop, byDistance});
+    std::vector<uint32_t> order;
+    for (const ForwardRenderPassData& data : loop.passData)
+        order.push_back(data.objectIndex);
+    return order;
+}
+} // namespace
+
+TEST_F(RenderLoopTest, TransparentQueue2999DrawsBefore3000WhateverTheDistance)
+{
+    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 50)); // far: would go first by distance
+    AddNode({NewMaterial(1, 2999)}, Vector3f(0, 0, 2));
+    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 3));
+    RenderFrame();
+    ASSERT_EQ(3u, m_Transparent.size());
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    dynamic_array<RenderObjectData> list(kMemTempAlloc);
+    list.assign(m_Transparent.begin(), m_Transparent.end());
+    ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(*m_Loop->context);
+    loop->CollectPassData(list);
+    EXPECT_EQ((std::vector<uint32_t>{1, 0, 2}), SortedObjects<false>(*loop, true));
+    loop->Release();
+    CleanupAfterRenderLoop(*m_Loop);
+}
+
+TEST_F(RenderLoopTest, OpaqueDistanceBandsAndTheGLESCapability)
+{
+    Material* m = NewMaterial();
+    AddNode({m}, Vector3f(0, 0, 500)); // far band
+    AddNode({m}, Vector3f(0, 0, 2));   // near band
+    RenderFrame();
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    dynamic_array<RenderObjectData> list(kMemTempAlloc);
+    list.assign(m_Opaque.begin(), m_Opaque.end());
+    ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(*m_Loop->context);
+    loop->CollectPassData(list);
+    EXPECT_EQ((std::vector<uint32_t>{1, 0}), SortedObjects<true>(*loop, true));
+    // Without bands the same mesh and material fall to the exact distance, nearest first.
+    EXPECT_EQ((std::vector<uint32_t>{1, 0}), SortedObjects<true>(*loop, false));
+    loop->Release();
+    CleanupAfterRenderLoop(*m_Loop);
+
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved = caps.noDistanceSortForDefaultOpaque;
+    Camera::CopiableState& state = const_cast<Camera::CopiableState&>(m_Camera->GetState());
+    struct Case
+    {
+        int mode;
+        bool capability;
+        bool expected;
+    } cases[] = {{0, false, true}, {0, true, false}, {1, true, true}, {2, false, false}, {5, false, false}};
+    for (const Case& c : cases)
+    {
+        state.opaqueSortMode = c.mode;
+        caps.noDistanceSortForDefaultOpaque = c.capability;
+        EXPECT_EQ(c.expected, ShouldSortOpaqueByDistance(*m_Camera)) << c.mode << " " << c.capability;
+    }
+    caps.noDistanceSortForDefaultOpaque = saved;
+    state.opaqueSortMode = 0;
+}
+
+TEST_F(RenderLoopTest, ComparatorsOrderTenThousandRecords)
+{
+    std::mt19937 random(3);
+    Material* materials[3] = {NewMaterial(), NewMaterial(), NewMaterial(1, 3000)};
+    for (int i = 0; i < 300; ++i)
+        AddNode({materials[i % 3]}, Vector3f(float(random() % 100), 0, float(random() % 1000)));
+    RenderFrame();
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    for (bool opaque : {true, false})
+    {
+        dynamic_array<RenderObjectData> list(kMemTempAlloc);
+        const std::vector<RenderObjectData>& source = opaque ? m_Opaque : m_Transparent;
+        ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(*m_Loop->context);
+        list.assign(source.begin(), source.end());
+        loop->CollectPassData(list);
+        const dynamic_array<ForwardRenderPassData> base(loop->passData);
+        // 10 000 keys over the objects, then sorted, reversed and organ-pipe inputs.
+        loop->passData.clear();
+        for (int i = 0; i < 10000; ++i)
+            loop->passData.push_back(base[size_t(random()) % base.size()]);
+        for (int shape = 0; shape < 3; ++shape)
+        {
+            if (opaque)
+                SortedObjects<true>(*loop, true);
+            else
+                SortedObjects<false>(*loop, true);
+            if (shape == 1)
+                std::reverse(loop->passData.begin(), loop->passData.end());
+            if (shape == 2)
+                std::reverse(loop->passData.begin() + 5000, loop->passData.end());
+            if (opaque)
+            {
+                const ForwardShaderRenderLoop::RenderObjectSorter<true> less{loop, true};
+                SortedObjects<true>(*loop, true);
+                EXPECT_TRUE(std::is_sorted(loop->passData.begin(), loop->passData.end(), less)) << shape;
+            }
+            else
+            {
+                const ForwardShaderRenderLoop::RenderObjectSorter<false> less{loop, true};
+                SortedObjects<false>(*loop, true);
+                EXPECT_TRUE(std::is_sorted(loop->passData.begin(), loop->passData.end(), less)) << shape;
+            }
+        }
+        loop->Release();
+    }
+    CleanupAfterRenderLoop(*m_Loop);
+}
+
+TEST_F(RenderLoopTest, AGrabPassForcesOneRenderJob)
+{
+    AddNode({NewMaterial()}, Vector3f(0, 0, 5));
+    RenderFrame();
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(*m_Loop->context);
+    loop->passData.resize_initialized(5000, ForwardRenderPassData{nullptr, 0, 0});
+    const int jobs = loop->CalculateRenderJobCount();
+    EXPECT_EQ(std::max(1, GetGfxDevice().GetNumGraphicsJobs(5000)), jobs);
+    loop->flags |= ForwardShaderRenderLoop::kGrabPassAdded;
+    EXPECT_EQ(1, loop->CalculateRenderJobCount());
+    loop->Release();
+    CleanupAfterRenderLoop(*m_Loop);
+}
