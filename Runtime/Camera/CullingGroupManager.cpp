@@ -11,11 +11,14 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
 CullingGroupManager* s_CullingGroupManager = nullptr;
 CullingGroupEventsObserver s_EventsObserver = nullptr;
+std::mutex s_HandedOverMutex;
+dynamic_array<CullingGroup*> s_HandedOverGroups(kMemCulling);
 
 void InitializeCullingGroupManager(void*)
 {
@@ -242,6 +245,7 @@ void CullingGroupManager::InitializeClass()
 
 void CullingGroupManager::CleanupClass()
 {
+    DestroyHandedOverGroups();
     VORLA_DELETE(s_CullingGroupManager, kMemCulling);
 }
 
@@ -265,6 +269,7 @@ void CullingGroupManager::RemoveCullingGroup(CullingGroup* group)
 void CullingGroupManager::CullAndSendEvents(const SceneCullingParameters& parameters, int cameraID,
                                             const CullingOutput& output, const JobFence& dependsOn)
 {
+    DestroyHandedOverGroups();
     JobFence fence;
     ScheduleCullingAllGroups(fence, parameters, cameraID, output, m_Groups, dependsOn);
     CompleteFenceInternal(fence);
@@ -276,6 +281,23 @@ void CullingGroupManager::CullAndSendEvents(const SceneCullingParameters& parame
         group->NotifyVisible();
         group->NotifyInvisible();
     }
+}
+
+void CullingGroupManager::DestroyOnMainThread(CullingGroup* group)
+{
+    std::lock_guard<std::mutex> lock(s_HandedOverMutex);
+    s_HandedOverGroups.push_back(group);
+}
+
+void CullingGroupManager::DestroyHandedOverGroups()
+{
+    dynamic_array<CullingGroup*> groups(kMemCulling);
+    {
+        std::lock_guard<std::mutex> lock(s_HandedOverMutex);
+        groups.swap(s_HandedOverGroups);
+    }
+    for (CullingGroup* group : groups)
+        VORLA_DELETE(group, kMemCulling);
 }
 
 void CullBoundingSpheresWithoutUmbra(const CullingParameters& parameters, const Vector4f* spheres, int begin, int end,

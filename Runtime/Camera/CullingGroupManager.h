@@ -93,8 +93,16 @@ public:
     void RemoveCullingGroup(CullingGroup* group);
     const dynamic_array<CullingGroup*>& GetGroups() const { return m_Groups; }
 
+    // Destroys the groups handed over from other threads first.
     void CullAndSendEvents(const SceneCullingParameters& parameters, int cameraID, const CullingOutput& output,
                            const JobFence& dependsOn);
+
+    // Any thread (the finalizer's): a group must not leave the manager while
+    // the main thread culls, so it is destroyed on the main thread at the
+    // start of the next culling-group pass (or at clean-up).
+    static void DestroyOnMainThread(CullingGroup* group);
+    // Main thread: destroys every group handed over so far.
+    static void DestroyHandedOverGroups();
 
 private:
     dynamic_array<CullingGroup*> m_Groups{kMemCulling};

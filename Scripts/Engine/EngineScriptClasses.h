@@ -61,6 +61,8 @@ std::span<const DravikClassDefinition> GetTransformScriptClasses();
 std::span<const DravikClassDefinition> GetInputScriptClasses();
 std::span<const DravikClassDefinition> GetPlayerConnectionScriptClasses();
 std::span<const DravikClassDefinition> GetImageConversionScriptClasses();
+std::span<const DravikClassDefinition> GetTextureScriptClasses();
+std::span<const DravikClassDefinition> GetRenderingScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts

@@ -1,6 +1,6 @@
 // VorlaEngine.ImageConversion: the script side of image encoding and
 // decoding; each stub resolves its internal call once and returns the
-// native result unchanged. The natives come with the texture classes.
+// native result unchanged.
 
 #include "Scripts/Engine/EngineScriptClasses.h"
 
@@ -33,10 +33,7 @@ const DravikMethodDefinition kImageConversionMethods[] = {
     {"LoadImage", "System.Boolean", "VorlaEngine.Texture2D,System.Byte[],System.Boolean", kPublicStatic, DravikThunkFor<&LoadImage>},
 };
 
-// Incomplete: the texture classes as far as these signatures need them.
 const DravikClassDefinition kImageConversionClasses[] = {
-    {"VorlaEngine", "Texture", "VorlaEngine.Object", kDravikClassPublic | kDravikClassAbstract, sizeof(ObjectScript)},
-    {"VorlaEngine", "Texture2D", "VorlaEngine.Texture", kDravikClassPublic | kDravikClassSealed, sizeof(ObjectScript)},
     {"VorlaEngine", "ImageConversion", nullptr, kDravikClassPublic | kDravikClassAbstract | kDravikClassSealed, sizeof(DravikObject), {},
      kImageConversionMethods},
 };

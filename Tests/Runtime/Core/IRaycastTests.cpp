@@ -44,8 +44,9 @@ TEST(ModuleInterfaces, AbsentUntilSetAndSetBackToNull)
 {
     EXPECT_EQ(GetRaycastInterface(), nullptr);
     EXPECT_EQ(GetIPhysics(), nullptr);
-    struct Raycast : IRaycast
+    struct NoHits : IRaycast
     {
+        int32_t Raycast(const Ray&, float, uint32_t) override { return 0; }
     } r;
     SetRaycastInterface(&r);
     EXPECT_EQ(GetRaycastInterface(), &r);
