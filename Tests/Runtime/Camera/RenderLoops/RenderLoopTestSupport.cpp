@@ -14,16 +14,20 @@
 namespace renderlooptests
 {
 std::vector<std::string> g_Draws;
+int g_ProgramChannels = 1;
+std::vector<std::thread::id> g_DrawThreads;
 
 namespace
 {
 void RecordSingle(const RenderNodeQueue&, int nodeIndex, ShaderChannelMask, int)
 {
+    g_DrawThreads.push_back(std::this_thread::get_id());
     g_Draws.push_back("single " + std::to_string(nodeIndex));
 }
 
 void RecordBatch(const RenderNodeQueue&, const RenderMultipleData& data, ShaderChannelMask)
 {
+    g_DrawThreads.push_back(std::this_thread::get_id());
     std::string text = "batch ";
     for (size_t i = 0; i < data.count; ++i)
         text += (i != 0 ? "," : "") + std::to_string(data.instances[i].nodeIndex);
@@ -36,15 +40,16 @@ void RenderLoopTest::SetUp()
     graphicstests::EnsureGraphicsObjectClasses();
     EnsureCameraClasses();
     meshtests::RecordingDeviceTest::SetUp();
-    // Programs that read positions and run on the recording device.
+    // Programs with the channel mask of g_ProgramChannels that run on the recording device.
     GfxDeviceBackendHooks backends = GetGfxDeviceBackendHooks();
     backends.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
                                     CreateGpuProgramOutput& output) -> GpuProgram* {
-        output.backendResult = 1;
+        output.backendResult = g_ProgramChannels;
         return VORLA_NEW(GpuProgram, kMemGfxDevice)();
     };
     SetGfxDeviceBackendHooks(backends);
     g_Draws.clear();
+    g_DrawThreads.clear();
     m_CameraObject = NewPlayerTestGameObject("Camera");
     m_Camera = NewPlayerTestObject<Camera>();
     m_Camera->Reset();

@@ -10,11 +10,16 @@
 #include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace renderlooptests
 {
 extern std::vector<std::string> g_Draws;
+// The vertex channels the test shaders' programs read (1: positions), read when a program is first used.
+extern int g_ProgramChannels;
+// The thread of each recorded draw.
+extern std::vector<std::thread::id> g_DrawThreads;
 
 class RenderLoopTest : public meshtests::RecordingDeviceTest
 {

@@ -96,6 +96,8 @@ TEST_F(RenderLoopTest, ForwardDrawsGoThroughTheNodesBatchedCallback)
     RenderFrame();
     ASSERT_EQ(1u, g_Draws.size());
     EXPECT_EQ("batch 0,1,2", g_Draws[0]);
+    // The device runs the render jobs on the calling thread.
+    EXPECT_EQ(std::this_thread::get_id(), g_DrawThreads[0]);
 }
 
 TEST_F(RenderLoopTest, TwoSuitablePassesMarkBothRecordsAndOnlyTheFirstAsFirst)
