@@ -1,9 +1,11 @@
 #include "Runtime/Graphics/SpriteMeshGenerator.h"
 
 #include "Platform/Tess2/Tess2.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/SystemInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -855,6 +857,29 @@ dynamic_array<Vector2f> SpriteMeshGenerator::GetOptimizedPath(size_t index) cons
 }
 
 // ---- sprite entry points
+
+void SetupMaskingStencilState(GfxDevice& device, const DeviceStencilState* state)
+{
+    device.SetStencilState(state, 1);
+}
+
+uint32_t GetSpriteDeviceColor(const ColorRGBAf& color)
+{
+    float channels[4] = {color.r, color.g, color.b, color.a};
+    if (GetActiveColorSpace() == 1)
+        for (int i = 0; i < 3; ++i)
+        {
+            const float x = channels[i];
+            channels[i] = x <= 0.04045f ? x / 12.92f
+                          : x < 1.0f    ? std::pow((x + 0.055f) / 1.055f, 2.4f)
+                          : x == 1.0f   ? 1.0f
+                                        : std::pow(x, 2.2f);
+        }
+    uint32_t packed = 0;
+    for (int i = 0; i < 4; ++i)
+        packed |= uint32_t(std::lround(std::clamp(channels[i], 0.0f, 1.0f) * 255.0f)) << (8 * i);
+    return packed;
+}
 
 bool GetSpriteMeshRectPixelBounds(int textureWidth, int textureHeight, const Rectf& rect, int& minX, int& minY,
                                   int& maxX, int& maxY)

@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <vector>
 
+class GfxDevice;
 class SharedMeshData;
 class Texture2D;
+struct DeviceStencilState;
 
 class SpriteMeshGenerator
 {
@@ -109,6 +111,12 @@ bool GetSpriteMeshRectPixelBounds(int textureWidth, int textureHeight, const Rec
 void SetSpriteMeshVertexCount(SharedMeshData& mesh, uint32_t count);
 // 16-bit indices.
 void SetSpriteMeshIndexCount(SharedMeshData& mesh, uint32_t count);
+
+// The sprite mask's stencil state on the device, reference value 1.
+void SetupMaskingStencilState(GfxDevice& device, const DeviceStencilState* state);
+// The 32-bit vertex colour (r in the lowest byte) of a sprite draw: linear
+// projects convert r, g and b from sRGB first.
+uint32_t GetSpriteDeviceColor(const ColorRGBAf& color);
 
 // Outlines (and optionally the mesh, bounds and UV transform) of a sprite's
 // rectangle of the texture. Outlines given non-empty are used instead of the

@@ -128,6 +128,8 @@ void BlendShapeData::Transfer(TransferFunction& transfer)
 }
 
 VORLA_INSTANTIATE_TRANSFER(SubMesh)
+// Arrays of sub-meshes read elsewhere (sprites) measure their elements with it.
+template void SubMesh::Transfer(MinimumSizeTransfer&);
 VORLA_INSTANTIATE_TRANSFER(BoneWeights4)
 VORLA_INSTANTIATE_TRANSFER(BlendShapeVertex)
 VORLA_INSTANTIATE_TRANSFER(BlendShape)

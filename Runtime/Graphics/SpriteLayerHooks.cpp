@@ -1,0 +1,35 @@
+// Installs the sprites' side of the seams below them at start-up: the player
+// registers the sprite class, and texture reloading reloads every sprite.
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+void InstallSpriteLayerHooks(void*);
+
+namespace
+{
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterSpriteClasses()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterClass_Sprite();
+}
+
+RegisterRuntimeInitializeAndCleanup s_SpriteHooksRegistration(&InstallSpriteLayerHooks, nullptr, 0);
+} // namespace
+
+void InstallSpriteLayerHooks(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterSpriteClasses)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterSpriteClasses;
+    SetPlayerStartupHooks(startup);
+
+    TextureReloadHooks reload = GetTextureReloadHooks();
+    reload.reloadAllSprites = &ReloadAllSprites;
+    SetTextureReloadHooks(reload);
+}
