@@ -56,7 +56,7 @@ void BaseRenderer::RendererCullingCallback()
 {
     // The callbacks of a renderer type take no arguments in this engine's
     // callback arrays, so neither the renderer nor a culling matrix travels.
-    GlobalCallbacks::Get().rendererCullCallbacks[GetRendererType() % GlobalCallbacks::kRendererTypeCount].Invoke();
+    GlobalCallbacks::Get().rendererCullCallbacks[int(GetRendererType()) % int(GlobalCallbacks::kRendererTypeCount)].Invoke();
 }
 
 void BaseRenderer::RendererBecameVisible()

@@ -33,15 +33,6 @@ protected:
     RenderSurfaceBase m_Color;
 };
 
-Eigen::Matrix4d ToEigen(const Matrix4x4f& m)
-{
-    Eigen::Matrix4d out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out(r, c) = m.Get(r, c);
-    return out;
-}
-
 void ExpectNear(const Eigen::Matrix4d& expected, const Matrix4x4f& actual, double tolerance)
 {
     for (int r = 0; r < 4; ++r)

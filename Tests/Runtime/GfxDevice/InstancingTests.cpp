@@ -410,7 +410,7 @@ TEST_F(InstancingFillTest, RenderLoopDrawsSplitAtSubMeshChangesAndAtTheMappedMax
         {{0, 0, 0, 1, 1}, 8, {"12*0:3@0", "12*1:2@3"}, 1},
         {{0, 0, 0, 0, 0}, 2, {"12*0:2@0", "12*0:2@0", "12*0:1@0"}, 3},
     };
-    SetGfxInstancingHooks(GfxInstancingHooks{RecordApplied});
+    SetGfxInstancingHooks(GfxInstancingHooks{RecordApplied, nullptr});
     for (const Case& c : cases)
     {
         g_Applied.clear();
@@ -482,7 +482,7 @@ TEST_F(InstancingFillTest, ExplicitDrawsTakeTheSheetsArraysThenTheFallbackAndNee
     EXPECT_EQ(0x3C00, colors[1]);
     EXPECT_EQ(0x3800, colors[2]);
 
-    SetGfxInstancingHooks(GfxInstancingHooks{RecordApplied});
+    SetGfxInstancingHooks(GfxInstancingHooks{RecordApplied, nullptr});
     g_Applied.clear();
     batcher.RenderInstances(*m_Device, *sheet.Get(), mesh, 1);
     EXPECT_EQ((std::vector<std::string>{std::to_string(0.0f) + "+sheet"}), g_Applied);

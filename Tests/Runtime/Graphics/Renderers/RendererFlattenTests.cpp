@@ -147,7 +147,9 @@ TEST_F(RendererFlattenTest, ProxyVolumeProbeUsageWithoutAVolumeBlendsProbes)
         EXPECT_EQ(node.anchorProbeIndex, -1);
         EXPECT_EQ(std::memcmp(&node.probeSampleBounds, &node.worldAABB, sizeof(AABB)), 0);
         if (c.usage == 1)
+        {
             EXPECT_EQ(node.lightProbeCoords.tetIndex, -1);
+        }
     }
 }
 
