@@ -433,6 +433,26 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasMirrorOnce = gles.hasMirrorOnce;
     caps.usesImmutableTextureStorage = gles.hasTextureStorage;
 
+    // Render textures: what the framebuffer objects of this level can target.
+    caps.hasRenderToCubemap = true;
+    caps.hasRenderToCubemapDepth = gles.hasDepthTexture && (notES2 || has("GL_OES_depth_texture_cube_map"));
+    caps.hasRenderTo2DArray = (gles.shaderCaps & kShaderCaps2DArray) != 0;
+    caps.hasRenderToCubemapArray = (gles.shaderCaps & kShaderCapsCubeArray) != 0;
+    caps.hasRenderTo3D = gles.has3DTexture && notES2;
+    caps.hasNativeDepthTexture = gles.hasDepthTexture;
+    caps.hasNativeShadowMap = gles.hasDepthTexture && (notES2 || gles.hasShadowSamplers);
+    caps.hasSampleableDepthBuffer = gles.hasDepthTexture;
+    caps.hasMipMappedRenderTextures = gles.hasRenderToMipLevels;
+    caps.hasMultiSample = gles.hasMultisample;
+    caps.hasMultiSampleAutoResolve = autoResolve;
+    // Bit k: 2^k samples, up to the driver's maximum.
+    uint32_t sampleMask = 1u;
+    if (gles.hasMultisample)
+        for (int samples = 2; samples <= std::min(gles.maxSamples, 8); samples *= 2)
+            sampleMask |= uint32_t(samples);
+    caps.rtSampleCountMask = FilledRTFormatMask(sampleMask);
+    caps.rtSampleCountMaskSRGB = FilledRTFormatMask(caps.hasSRGBReadWrite ? sampleMask : 1u);
+
     // Every workaround keyed to PowerVR is active on this platform.
     gles.isPvrGpu = true;
 }

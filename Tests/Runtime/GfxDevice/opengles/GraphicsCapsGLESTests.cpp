@@ -156,6 +156,20 @@ TEST_F(GraphicsCapsGLESTest, LlvmpipeKeepsTheRequestedES3LevelAndPrintsItsString
     EXPECT_EQ(caps.defaultVertexChannelMask, 134u);
     EXPECT_GT(caps.maxTextureArraySlices, 1);
     EXPECT_LE(caps.maxTextureUnits, 32);
+
+    // Render textures of every kind an ES 3 context can attach.
+    EXPECT_TRUE(caps.hasRenderToCubemap);
+    EXPECT_TRUE(caps.hasRenderToCubemapDepth);
+    EXPECT_TRUE(caps.hasRenderTo2DArray);
+    EXPECT_TRUE(caps.hasRenderTo3D);
+    EXPECT_TRUE(caps.hasNativeDepthTexture);
+    EXPECT_TRUE(caps.hasNativeShadowMap);
+    EXPECT_TRUE(caps.hasMipMappedRenderTextures);
+    EXPECT_TRUE(caps.hasMultiSample);
+    // 1, 2, 4 (and 8) samples as far as the driver's maximum goes; llvmpipe stops at 4.
+    const uint32_t samples = m_Api->Get(GL_MAX_SAMPLES) >= 8 ? 0xFu : 0x7u;
+    EXPECT_EQ(caps.rtSampleCountMask[kRTFormatARGB32], samples);
+    EXPECT_EQ(caps.rtSampleCountMaskSRGB[kRTFormatARGB32], samples);
 }
 
 TEST_F(GraphicsCapsGLESTest, HigherLevelsOnTheSameContext)
@@ -186,6 +200,8 @@ TEST_F(GraphicsCapsGLESTest, ES2LevelBranches)
     EXPECT_TRUE(gles.hasHighpFloatInFragment);
     EXPECT_EQ(gles.maxVertexUniforms, m_Api->Get(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4);
     EXPECT_EQ(gles.shaderCaps & (1u << 10), 0u) << "no 2D arrays on ES 2.0";
+    EXPECT_FALSE(GetGraphicsCaps().hasRenderTo2DArray);
+    EXPECT_FALSE(GetGraphicsCaps().hasRenderTo3D) << "no layered attachments before ES 3.0";
     EXPECT_FALSE(gles.isES2Gpu);
 
     struct Case
