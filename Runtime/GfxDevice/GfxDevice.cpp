@@ -832,6 +832,20 @@ ComputeBufferID GfxDevice::CreateComputeBufferID()
     return ComputeBufferID(s_ComputeBufferIDGenerator.fetch_add(1, std::memory_order_seq_cst) + 1);
 }
 
+void GfxDevice::ComputeSkinning(const VertexStreamSource& source, GfxBuffer* skin, ComputeSkinPoseBuffer* pose,
+                                GfxBuffer* output, int vertexCount, int bonesPerVertex, ShaderChannelMask channels)
+{
+    constexpr ShaderChannelMask kPosition = 1u << 0, kNormal = 1u << 1, kTangent = 1u << 7;
+    if ((channels & kPosition) == 0 || (channels & ~(kPosition | kNormal | kTangent)) != 0)
+        return;
+    const GfxDeviceShaderHooks& hooks = GetGfxDeviceShaderHooks();
+    if (hooks.dispatchComputeSkinning == nullptr)
+        return;
+    const int kernel = (bonesPerVertex / 2) * 4 + ((channels & kNormal) != 0 ? 1 : 0) + ((channels & kTangent) != 0 ? 2 : 0);
+    auto id = [](const GfxBuffer* buffer) { return buffer != nullptr ? buffer->desc.computeID : ComputeBufferID(); };
+    hooks.dispatchComputeSkinning(kernel, vertexCount, id(pose), id(source.buffer), id(skin), id(output));
+}
+
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)

@@ -38,6 +38,8 @@ class GpuProgram;
 class GpuProgramParameters;
 struct GPUFenceInternals;
 struct CreateGpuProgramOutput;
+// The bone matrices of a compute-skinned mesh, 64 bytes each.
+typedef GfxBuffer ComputeSkinPoseBuffer;
 struct VertexChannelsInfo;
 namespace ScalableBufferManagerData { struct FrameData; }
 namespace Lumaq { struct SubPrograms; class SubProgram; }
@@ -436,6 +438,11 @@ public:
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, SkinMeshInfo*) {}
+    // Skins with the built-in compute shader: positions, with normals
+    // (channel 1) and tangents (channel 7) when asked; other channel sets
+    // are not skinned. The pose buffer holds the bone matrices.
+    virtual void ComputeSkinning(const VertexStreamSource& source, GfxBuffer* skin, ComputeSkinPoseBuffer* pose,
+                                 GfxBuffer* output, int vertexCount, int bonesPerVertex, ShaderChannelMask channels);
     // source stream, skin buffer, pose buffer, destination, vertex count,
     // bones per vertex, channels, flush.
     virtual void SkinOnGPU(const VertexStreamSource&, GfxBuffer*, GPUSkinPoseBuffer*, GfxBuffer*, int, int, ShaderChannelMask,

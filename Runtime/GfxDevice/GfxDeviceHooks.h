@@ -100,6 +100,10 @@ struct GfxDeviceShaderHooks
     // Deletes a sub-program the shader layer handed to the device, on the
     // thread that owns the device. Null: it is not deleted.
     void (*destroySubProgram)(Lumaq::SubProgram* subProgram);
+    // Runs the built-in skinning kernel over the vertices, main thread.
+    // Null: nothing is skinned.
+    void (*dispatchComputeSkinning)(int kernel, int vertexCount, ComputeBufferID bones, ComputeBufferID source,
+                                    ComputeBufferID skin, ComputeBufferID output);
 };
 void SetGfxDeviceShaderHooks(const GfxDeviceShaderHooks& hooks);
 const GfxDeviceShaderHooks& GetGfxDeviceShaderHooks();

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ComputeSkinning.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -231,6 +232,10 @@ void InstallShaderLayerHooks(void*)
     device.releaseSheet = &ReleaseSheet;
     device.resolveSubPrograms = &ResolveSubPrograms;
     device.destroySubProgram = [](SubProgram* sub) { VORLA_DELETE(sub, kMemShader); };
+    device.dispatchComputeSkinning = [](int kernel, int vertexCount, ComputeBufferID bones, ComputeBufferID source,
+                                        ComputeBufferID skin, ComputeBufferID output) {
+        DispatchBuiltinComputeSkinning(kernel, vertexCount, bones, source, skin, output);
+    };
     SetGfxDeviceShaderHooks(device);
 
     PlayerGraphicsHooks player = GetPlayerGraphicsHooks();

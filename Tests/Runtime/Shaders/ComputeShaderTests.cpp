@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/ComputeSkinning.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -400,4 +401,35 @@ TEST(ComputeBuffer, CountersAreSetAndCopiedOnlyForCounterTypesOnLiveBuffers)
     }
     EXPECT_TRUE(ComputeBuffer::GetComputeBuffers().empty());
     SetGfxDevice(nullptr);
+}
+
+TEST_F(ComputeShaderTest, SkinningSetsTheCountBindsTheFourBuffersAndDispatchesAGroupPer64Vertices)
+{
+    ComputeShaderKernel kernel;
+    for (const char* name : {"g_mBones", "g_SourceVBO", "g_SourceSkin"})
+        kernel.buffers.push_back(ComputeShaderKernel::BufferBinding{Lumaq::FastPropertyName(name).index, 0, -1, -1});
+    kernel.images.push_back(Named("g_MeshVertsOut", 3));
+    std::vector<ComputeShaderKernel> kernels(3);
+    kernels.push_back(kernel);
+    Fill({Buffer("Globals", 16, {Param("g_VertCount", 0, 0, 1, 1)})}, kernels);
+    struct Case
+    {
+        int vertexCount;
+        uint32_t groups;
+    };
+    for (const Case c : {Case{65, 2}, Case{64, 1}, Case{1, 1}, Case{129, 3}})
+    {
+        m_Device.calls.clear();
+        m_Device.resources.clear();
+        ASSERT_TRUE(DispatchComputeSkinning(*m_Shader, 3, c.vertexCount, ComputeBufferID(11), ComputeBufferID(12),
+                                            ComputeBufferID(13), ComputeBufferID(14)));
+        EXPECT_EQ(m_Device.calls.back(), "dispatch " + std::to_string(c.groups) + " 1 1");
+        int32_t count = 0;
+        std::memcpy(&count, m_Shader->GetConstantBufferData(), 4);
+        EXPECT_EQ(count, c.vertexCount);
+        ASSERT_EQ(m_Device.resources.size(), 1u);
+        EXPECT_EQ(m_Device.resources[0].bufferIDs, (std::vector<uint32_t>{11, 12, 13}));
+        EXPECT_EQ(m_Device.resources[0].readWriteIDs, (std::vector<uint32_t>{14}));
+    }
+    EXPECT_FALSE(DispatchComputeSkinning(*m_Shader, 4, 10, {}, {}, {}, {})) << "a kernel the shader lacks";
 }
