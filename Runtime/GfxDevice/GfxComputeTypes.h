@@ -45,6 +45,8 @@ enum ComputeQueueType
 {
     kComputeQueueTypeBackground = 0,
     kComputeQueueTypeUrgent = 1,
+    // The ordinary graphics queue.
+    kComputeQueueTypeGraphics = 3,
 };
 
 // A value parameter of a compute shader; name is a property-name id.

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
@@ -57,6 +58,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_Shader>(48);
     RegisterOnce<&RegisterClass_ScriptMapper>(94);
     RegisterOnce<&RegisterClass_Material>(21);
+    RegisterOnce<&RegisterClass_ComputeShader>(72);
     RegisterOnce<&RegisterClass_Mesh>(43);
     RegisterOnce<&RegisterClass_Renderer>(25);
     RegisterOnce<&RegisterClass_MeshRenderer>(23);
