@@ -29,7 +29,7 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
         kEngineScriptClasses,        GetLoggingScriptClasses(), GetObjectScriptClasses(), GetGameObjectScriptClasses(),
         GetCoroutineScriptClasses(), GetAttributeScriptClasses(), GetEventScriptClasses(), GetMathScriptClasses(),
         GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(), GetPlayerConnectionScriptClasses(),
-        GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(),
+        GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(), GetMeshScriptClasses(), GetPlayableScriptClasses(), GetMouseEventScriptClasses(),
     };
     return groups;
 }

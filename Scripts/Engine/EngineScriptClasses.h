@@ -63,6 +63,9 @@ std::span<const DravikClassDefinition> GetPlayerConnectionScriptClasses();
 std::span<const DravikClassDefinition> GetImageConversionScriptClasses();
 std::span<const DravikClassDefinition> GetTextureScriptClasses();
 std::span<const DravikClassDefinition> GetRenderingScriptClasses();
+std::span<const DravikClassDefinition> GetMeshScriptClasses();
+std::span<const DravikClassDefinition> GetPlayableScriptClasses();
+std::span<const DravikClassDefinition> GetMouseEventScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts

@@ -2,6 +2,7 @@
 
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/Engine/CoroutineScripts.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 
 namespace VorlaEngineScripts
 {
@@ -334,6 +335,7 @@ DravikArray* ExtractArrayFromList(DravikObject* list)
 
 const DravikMethodDefinition kNoAllocHelpersMethods[] = {
     {"ExtractArrayFromList", "System.Array", "System.Object", kInternalStatic, DravikThunkFor<&ExtractArrayFromList>},
+    {"SafeLength", "System.Int32", "System.Array", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&NoAllocHelpersSafeLength>},
 };
 
 constexpr uint32_t kClass = kDravikClassPublic;
@@ -349,6 +351,16 @@ const DravikClassDefinition kGameObjectClasses[] = {
      "System.Int32"},
 };
 } // namespace
+
+int32_t NoAllocHelpersSafeLength(DravikArray* values)
+{
+    return values != nullptr ? int32_t(dravik_array_length(values)) : 0;
+}
+
+int32_t NoAllocHelpersSafeListLength(DravikObject* list)
+{
+    return list != nullptr ? dravik_list_count(list) : 0;
+}
 
 GameObjectScript* NewGameObject(DravikString* name)
 {

@@ -124,4 +124,8 @@ void GetComponentsInParent(GameObjectScript* gameObject, bool includeInactive, D
 {
     GetComponentsInternal(gameObject, ScriptTypeOf<T>(), true, true, includeInactive, true, results);
 }
+
+// NoAllocHelpers: the length of an array and the count of a list, 0 for null.
+int32_t NoAllocHelpersSafeLength(DravikArray* values);
+int32_t NoAllocHelpersSafeListLength(DravikObject* list);
 } // namespace VorlaEngineScripts

@@ -36,6 +36,7 @@ DravikObject* DelegateInvoke(const DravikMethod*, void* target, void** arguments
 // ---- Camera ----
 
 void CameraConstruct(CameraScript*) {}
+} // namespace
 
 float CameraFarClipPlane(CameraScript* self)
 {
@@ -74,6 +75,8 @@ RectScript CameraPixelRect(CameraScript* self)
     return value;
 }
 
+namespace
+{
 Vector3Script CameraScreenToViewportPoint(CameraScript* self, Vector3Script position)
 {
     Vector3Script value{};
@@ -254,6 +257,7 @@ int32_t SortingLayerGetLayerValueFromID(int32_t id)
 }
 
 void GUIElementConstruct(GUIElementScript*) {}
+} // namespace
 
 GUIElementScript* GUILayerHitTest(GUILayerScript* self, Vector3Script position)
 {
@@ -261,6 +265,8 @@ GUIElementScript* GUILayerHitTest(GUILayerScript* self, Vector3Script position)
                                Object(self), &position);
 }
 
+namespace
+{
 // ---- CullingGroup ----
 
 void CullingGroupFinalizerFailure(CullingGroupScript* self)

@@ -95,6 +95,13 @@ RenderPipelineManagerStatics& RenderPipelines();
 
 // Camera.
 float CameraNearClipPlane(CameraScript* self);
+float CameraFarClipPlane(CameraScript* self);
+float CameraDepth(CameraScript* self);
+int32_t CameraEventMask(CameraScript* self);
+int32_t CameraClearFlags(CameraScript* self);
+int32_t CameraTargetDisplay(CameraScript* self);
+DravikObject* CameraTargetTexture(CameraScript* self);
+RectScript CameraPixelRect(CameraScript* self);
 int32_t CameraCullingMask(CameraScript* self);
 Vector3Script CameraWorldToScreenPoint(CameraScript* self, Vector3Script position);
 RayScript CameraScreenPointToRay(CameraScript* self, Vector3Script position);
@@ -118,6 +125,7 @@ void MaterialSetColor(MaterialScript* self, int32_t id, ColorScript value);
 
 // Renderer.
 int32_t RendererSortingOrder(RendererScript* self);
+GUIElementScript* GUILayerHitTest(GUILayerScript* self, Vector3Script position);
 void RendererSetSortingOrder(RendererScript* self, int32_t order);
 
 // CullingGroup.

@@ -38,6 +38,18 @@ void ExecuteSynchronizationTasks()
     InvokeStatic(&CoreScriptingClasses::executeTasks);
 }
 
+// Once per frame: the mouse messages of what each camera's view of the mouse hits.
+void SendMouseEvents(int argument)
+{
+    ScriptingMethodPtr method = CoreMethod(&CoreScriptingClasses::doSendMouseEvents);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
 void InvokeOnBeforeRender()
 {
     InvokeStatic(&CoreScriptingClasses::invokeOnBeforeRender);
@@ -70,6 +82,7 @@ void SetCallbacks(bool install)
     PlayerEngineHooks engine = GetPlayerEngineHooks();
     engine.callLowMemory = install ? &CallLowMemory : nullptr;
     engine.executeSynchronizationTasks = install ? &ExecuteSynchronizationTasks : nullptr;
+    engine.sendMouseEvents = install ? &SendMouseEvents : nullptr;
     engine.invokeOnBeforeRender = install ? &InvokeOnBeforeRender : nullptr;
     SetPlayerEngineHooks(engine);
 

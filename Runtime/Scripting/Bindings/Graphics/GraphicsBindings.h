@@ -1,7 +1,8 @@
 #pragma once
 // Internal calls of the rendering objects (cameras, materials and shaders,
 // meshes, renderers, textures, sprites, culling groups, curves and
-// gradients), one table per group of classes. The library enters them into
+// gradients), of the Java bridge (stubs) and of web requests, one table per
+// group of classes. The library enters them into
 // the list of all internal calls from its start-up registration, before the
 // runtime starts; each Register function also stands alone for tests.
 
@@ -11,6 +12,9 @@ void RegisterMeshBindings();
 void RegisterRendererBindings();
 void RegisterTextureBindings();
 void RegisterGraphicsObjectBindings();
+// The Java bridge's stubs and the web-request calls.
+void RegisterJavaBridgeBindings();
+void RegisterWebRequestBindings();
 
 // Every group above.
 void RegisterGraphicsBindings();

@@ -11,6 +11,8 @@ void RegisterGraphicsBindings()
     RegisterRendererBindings();
     RegisterTextureBindings();
     RegisterGraphicsObjectBindings();
+    RegisterJavaBridgeBindings();
+    RegisterWebRequestBindings();
 }
 
 // Enters the calls into the list of all internal calls before the runtime
