@@ -194,8 +194,9 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
 
     const bool drawProjectors = !context.skipProjectorNodes;
     int cursor = scratch.projectorCursor;
-    if (drawProjectors)
-        CallProjectorNodes(queue, cursor, scratch.startQueue, false);
+    // Projectors below the job's range belong to earlier jobs or passes.
+    while (cursor < queue.GetNodesCount() && GetProjectorNodeQueue(queue.GetNode(cursor)) < scratch.startQueue)
+        ++cursor;
 
     int currentQueue = scratch.startQueue;
     for (size_t i = scratch.first; i < scratch.end; ++i)
@@ -297,6 +298,47 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         device.DisableScissor();
     if (scratch.lastJob && drawProjectors)
         CallProjectorNodes(queue, cursor, scratch.endQueue, false);
+}
+
+struct AssignProjectorQueuesData
+{
+    explicit AssignProjectorQueuesData(MemLabelId label) : scratches(label) {}
+    const ForwardShaderRenderLoop* loop = nullptr;
+    dynamic_array<ForwardShaderRenderLoopScratch*> scratches;
+    size_t perJob = 1;
+    int regularNodes = 0;
+    int startQueue = 0;
+};
+
+void AssignProjectorQueuesJob(void* userData)
+{
+    AssignProjectorQueuesData* data = static_cast<AssignProjectorQueuesData*>(userData);
+    const ForwardShaderRenderLoop& loop = *data->loop;
+    const RenderNodeQueue& queue = *loop.context->nodeQueue;
+    int cursor = data->regularNodes;
+    int runningQueue = data->startQueue;
+    for (size_t i = 0; i < loop.passData.size(); ++i)
+    {
+        const RenderObjectData& record = loop.objects[loop.passData[i].objectIndex];
+        if (i % data->perJob == 0 && i / data->perJob < data->scratches.size())
+        {
+            ForwardShaderRenderLoopScratch* scratch = data->scratches[i / data->perJob];
+            scratch->projectorCursor = cursor;
+            scratch->startQueue = runningQueue;
+        }
+        if (record.renderQueue > runningQueue)
+        {
+            if (!loop.context->skipProjectorNodes)
+                while (cursor < queue.GetNodesCount() &&
+                       GetProjectorNodeQueue(queue.GetNode(cursor)) <= record.renderQueue)
+                    ++cursor;
+            runningQueue = record.renderQueue;
+        }
+    }
+    for (ForwardShaderRenderLoopScratch* scratch : data->scratches)
+        scratch->Release();
+    loop.Release();
+    VORLA_DELETE(data, kMemTempJobAlloc);
 }
 
 ShaderPassContext& SharedPassContextOrDefault()
@@ -479,36 +521,40 @@ void ForwardShaderRenderLoop::StartRenderJobs(JobFence& fence, bool opaque, bool
         }
     }
 
-    // Several jobs with projectors: each job's cursor and start queue follow
-    // the sorted records before it.
-    if (scratches.size() > 1 && count > 0 && queue.GetProjectorNodeCount() > 0)
+    // Several jobs with projectors: after the sort a job gives each render
+    // job the projector cursor and start queue of the records before it.
+    JobFence projectorFence;
+    const bool assignProjectors = scratches.size() > 1 && count > 0 && queue.GetProjectorNodeCount() > 0;
+    if (assignProjectors)
     {
-        SyncFenceNoClear(fence);
-        int cursor = regularNodes;
-        int runningQueue = startQueue;
-        for (size_t i = 0; i < count; ++i)
+        AssignProjectorQueuesData* data = VORLA_NEW(AssignProjectorQueuesData, kMemTempJobAlloc)(kMemTempJobAlloc);
+        data->loop = this;
+        AddRef();
+        for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
         {
-            const RenderObjectData& record = objects[passData[i].objectIndex];
-            if (i % perJob == 0)
-            {
-                ForwardShaderRenderLoopScratch* scratch =
-                    static_cast<ForwardShaderRenderLoopScratch*>(scratches[i / perJob]);
-                scratch->projectorCursor = cursor;
-                scratch->startQueue = runningQueue;
-            }
-            if (record.renderQueue > runningQueue)
-            {
-                if (!context->skipProjectorNodes)
-                    while (cursor < queue.GetNodesCount() && GetProjectorNodeQueue(queue.GetNode(cursor)) <= record.renderQueue)
-                        ++cursor;
-                runningQueue = record.renderQueue;
-            }
+            scratch->AddRef();
+            data->scratches.push_back(static_cast<ForwardShaderRenderLoopScratch*>(scratch));
+        }
+        data->perJob = perJob;
+        data->regularNodes = regularNodes;
+        data->startQueue = startQueue;
+        if (JobQueueCreated())
+        {
+            ScheduleJobDependsInternal(projectorFence, &AssignProjectorQueuesJob, data, fence);
+        }
+        else
+        {
+            SyncFenceNoClear(fence);
+            AssignProjectorQueuesJob(data);
         }
     }
 
-    device.ExecuteAsync(int(scratches.size()), &ForwardRenderLoopJob, scratches.data(), this, fence);
+    device.ExecuteAsync(int(scratches.size()), &ForwardRenderLoopJob, scratches.data(), this,
+                        assignProjectors ? projectorFence : fence);
     for (GfxDeviceAsyncCommand::ArgScratch* scratch : scratches)
         scratch->Release();
+    if (!projectorFence.IsEmpty())
+        CompleteFenceInternal(projectorFence);
 }
 
 void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDynamicBatching, bool, bool opaque,

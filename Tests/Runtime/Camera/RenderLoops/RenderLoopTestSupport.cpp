@@ -16,6 +16,7 @@ namespace renderlooptests
 std::vector<std::string> g_Draws;
 int g_ProgramChannels = 1;
 std::vector<std::thread::id> g_DrawThreads;
+std::vector<bool> g_BatchDynamic;
 
 namespace
 {
@@ -28,6 +29,7 @@ void RecordSingle(const RenderNodeQueue&, int nodeIndex, ShaderChannelMask, int)
 void RecordBatch(const RenderNodeQueue&, const RenderMultipleData& data, ShaderChannelMask)
 {
     g_DrawThreads.push_back(std::this_thread::get_id());
+    g_BatchDynamic.push_back(data.allowDynamicBatching);
     std::string text = "batch ";
     for (size_t i = 0; i < data.count; ++i)
         text += (i != 0 ? "," : "") + std::to_string(data.instances[i].nodeIndex);
@@ -50,6 +52,7 @@ void RenderLoopTest::SetUp()
     SetGfxDeviceBackendHooks(backends);
     g_Draws.clear();
     g_DrawThreads.clear();
+    g_BatchDynamic.clear();
     m_CameraObject = NewPlayerTestGameObject("Camera");
     m_Camera = NewPlayerTestObject<Camera>();
     m_Camera->Reset();

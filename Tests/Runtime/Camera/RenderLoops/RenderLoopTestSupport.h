@@ -20,6 +20,8 @@ extern std::vector<std::string> g_Draws;
 extern int g_ProgramChannels;
 // The thread of each recorded draw.
 extern std::vector<std::thread::id> g_DrawThreads;
+// Per batched draw: whether dynamic batching was allowed.
+extern std::vector<bool> g_BatchDynamic;
 
 class RenderLoopTest : public meshtests::RecordingDeviceTest
 {

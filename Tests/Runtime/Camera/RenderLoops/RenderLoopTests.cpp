@@ -98,6 +98,17 @@ TEST_F(RenderLoopTest, ForwardDrawsGoThroughTheNodesBatchedCallback)
     EXPECT_EQ("batch 0,1,2", g_Draws[0]);
     // The device runs the render jobs on the calling thread.
     EXPECT_EQ(std::this_thread::get_id(), g_DrawThreads[0]);
+    EXPECT_EQ(std::vector<bool>{true}, g_BatchDynamic);
+}
+
+TEST_F(RenderLoopTest, ObjectsWithTwoPassesDrawEachPassAsARunWithoutDynamicBatching)
+{
+    Material* m = NewMaterial(2);
+    AddNode({m}, Vector3f(0, 0, 5));
+    AddNode({m}, Vector3f(0, 0, 6));
+    RenderFrame();
+    EXPECT_EQ((std::vector<std::string>{"batch 0,1", "batch 0,1"}), g_Draws);
+    EXPECT_EQ((std::vector<bool>{false, false}), g_BatchDynamic);
 }
 
 TEST_F(RenderLoopTest, TwoSuitablePassesMarkBothRecordsAndOnlyTheFirstAsFirst)
@@ -251,4 +262,30 @@ TEST_F(RenderLoopTest, AGrabPassForcesOneRenderJob)
     EXPECT_EQ(1, loop->CalculateRenderJobCount());
     loop->Release();
     CleanupAfterRenderLoop(*m_Loop);
+}
+
+namespace
+{
+void RecordProjector(const RenderNodeQueue&, int nodeIndex)
+{
+    g_Draws.push_back("projector " + std::to_string(nodeIndex));
+}
+} // namespace
+
+TEST_F(RenderLoopTest, ProjectorNodesDrawBetweenObjectsAtTheirQueue)
+{
+    AddNode({NewMaterial(1, 2000)}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial(1, 2450)}, Vector3f(0, 0, 6));
+    const int early = AddNode({NewMaterial(1, 2100)}, Vector3f(0, 0, 7));
+    const int late = AddNode({NewMaterial(1, 2600)}, Vector3f(0, 0, 8)); // past the opaque range
+    for (int projector : {early, late})
+    {
+        m_Scene->renderNodeQueue.GetNode(projector).auxCallback = &RecordProjector;
+        m_Scene->renderNodeQueue.GetNode(projector).executeCallback = nullptr;
+        m_Scene->renderNodeQueue.GetNode(projector).executeBatchedCallback = nullptr;
+    }
+    m_Scene->renderNodeQueue.SetProjectorNodeCount(2);
+    RenderFrame();
+    EXPECT_EQ(2u, m_Opaque.size());
+    EXPECT_EQ((std::vector<std::string>{"single 0", "projector 2", "single 1", "projector 3"}), g_Draws);
 }

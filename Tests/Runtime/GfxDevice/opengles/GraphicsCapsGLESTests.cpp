@@ -154,6 +154,7 @@ TEST_F(GraphicsCapsGLESTest, LlvmpipeKeepsTheRequestedES3LevelAndPrintsItsString
     EXPECT_TRUE(caps.hasSRGBReadWrite);
     EXPECT_EQ(caps.npotTextureSupport, 2);
     EXPECT_EQ(caps.defaultVertexChannelMask, 134u);
+    EXPECT_TRUE(caps.noDistanceSortForDefaultOpaque);
     EXPECT_GT(caps.maxTextureArraySlices, 1);
     EXPECT_LE(caps.maxTextureUnits, 32);
 
