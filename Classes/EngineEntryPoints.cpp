@@ -28,6 +28,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -129,6 +130,7 @@ namespace
 void RegisterShellLinkedModules()
 {
     RegisterModule_ImageConversion();
+    UI::RegisterModule_UI();
     RegisterModule_JSONSerialize();
 }
 } // namespace

@@ -8,6 +8,8 @@
 
 // The unused-asset collection's marking state (player library).
 struct GarbageCollectorThreadState;
+// A camera rendered on demand (cameras).
+class Camera;
 // Device events sent to native plug-ins (plug-in interface).
 enum GfxDeviceEventType : int;
 
@@ -53,7 +55,7 @@ struct GlobalCallbacks
     CallbackArray exitPlayModeAfterOnEnableInEditMode;   // 37
     CallbackArray playerLoadFirstScenePreAwake;          // 38
     CallbackArray beforeCameraRender;                    // 39
-    CallbackArray cameraRenderOutsideRenderLoop;         // 40
+    CallbackArray1<Camera*> cameraRenderOutsideRenderLoop; // 40 (the camera)
     CallbackArray sceneCullingBegin;                     // 41
     // One per renderer type; the type's low 6 bits select the array.
     enum { kRendererTypeCount = 12 };
