@@ -1,6 +1,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 #include "Scripts/Engine/ModuleScriptClasses.h"
+#include "Scripts/Engine/UIModuleScripts.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 
@@ -48,4 +49,5 @@ void RegisterEngineScriptClasses()
     }();
     (void)registered;
     RegisterModuleScriptClasses();
+    RegisterUIModuleScriptClasses();
 }
