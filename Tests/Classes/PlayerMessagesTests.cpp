@@ -182,9 +182,10 @@ void RunSixtyFrames()
         "OnApplicationQuit after 60 frames",
         "terminated",
     };
-    // The root, its two children and the meter plug-in's object hear each one.
+    // The root, its two children, the canvas tree's seven objects and the
+    // meter plug-in's object hear each one.
     const std::map<std::string, int> deliveries = {
-        { "OnApplicationFocus", 8 }, { "OnApplicationPause", 4 }, { "OnApplicationQuit", 4 } };
+        { "OnApplicationFocus", 22 }, { "OnApplicationPause", 11 }, { "OnApplicationQuit", 11 } };
     ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 60, "sixty display-link frames");

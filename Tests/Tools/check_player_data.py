@@ -449,12 +449,13 @@ def check_contents(ck, files):
         ck.check(all(a["m_FileID"] == 0 and a["m_PathID"] in files[name]["values"] for a in assets),
                  "%s: preload data names missing objects" % name)
 
-    # The first scene: named game objects, each with one transform naming it
-    # back, the hierarchy's root and the meter plug-in's object as roots, and
-    # every parent link naming a transform of the scene.
+    # The first scene: named game objects, each with one transform (plain or
+    # rect) naming it back, the hierarchy's root, the canvas tree's root and
+    # the meter plug-in's object as roots, and every parent link naming a
+    # transform of the scene.
     scene = files["level0"]["values"]
     game_objects = {k: v[2] for k, v in scene.items() if v[0] == 1}
-    transforms = {k: v[2] for k, v in scene.items() if v[0] == 4}
+    transforms = {k: v[2] for k, v in scene.items() if v[0] in (4, 224)}
     ck.check(len(game_objects) >= 2 and len(game_objects) == len(transforms),
              "level0: %d game objects, %d transforms" % (len(game_objects), len(transforms)))
     for path_id, go in game_objects.items():
@@ -467,7 +468,7 @@ def check_contents(ck, files):
             ck.check(transforms[t]["m_GameObject"]["m_PathID"] == path_id,
                      "level0: transform %d names game object %d" % (t, transforms[t]["m_GameObject"]["m_PathID"]))
     roots = [k for k, t in transforms.items() if t["m_Father"]["m_PathID"] == 0]
-    ck.check(len(roots) == 2, "level0: %d root transforms" % len(roots))
+    ck.check(len(roots) == 3, "level0: %d root transforms" % len(roots))
     ck.check("BleMeterPlugin#" in [go.get("m_Name") for go in game_objects.values()], "level0: no BleMeterPlugin#")
     for k, t in transforms.items():
         father = t["m_Father"]["m_PathID"]

@@ -35,7 +35,11 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
+#include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -46,6 +50,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -266,11 +271,70 @@ Mesh* NewQuadMesh(const char* name, float x, uint8_t compression)
     return mesh;
 }
 
+namespace
+{
+// One UI object: a game object with a rect transform under the parent, active.
+GameObject* NewUIObject(const char* name, UI::RectTransform* parent, std::vector<Object*>& objects)
+{
+    GameObject* gameObject = New<GameObject>();
+    gameObject->SetName(name);
+    UI::RectTransform* rect = New<UI::RectTransform>();
+    gameObject->AddComponentInternal(rect);
+    if (parent != nullptr)
+        rect->SetParent(parent, Transform::kSetParentKeepLocalPose);
+    objects.push_back(gameObject);
+    objects.push_back(rect);
+    return gameObject;
+}
+
+template<class T>
+T* AddUIComponent(GameObject& gameObject, std::vector<Object*>& objects)
+{
+    T* component = New<T>();
+    gameObject.AddComponentInternal(component);
+    objects.push_back(component);
+    return component;
+}
+
+// The overlay canvas "Canvas" with the children A (a canvas renderer), the
+// nested canvas N holding C, B, and the nested canvas S that sorts by
+// itself with order 5, holding D.
+void WriteCanvasTree(SerializedFileWriter& writer, int64_t& pathID)
+{
+    std::vector<Object*> objects;
+    GameObject* root = NewUIObject("Canvas", nullptr, objects);
+    UI::RectTransform* rootRect = root->QueryComponent<UI::RectTransform>();
+    AddUIComponent<UI::Canvas>(*root, objects)->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+    root->Activate();
+    auto element = [&](const char* name, GameObject* parent) {
+        GameObject* gameObject = NewUIObject(name, parent->QueryComponent<UI::RectTransform>(), objects);
+        AddUIComponent<UI::CanvasRenderer>(*gameObject, objects);
+        gameObject->Activate();
+    };
+    element("A", root);
+    GameObject* nested = NewUIObject("N", rootRect, objects);
+    AddUIComponent<UI::Canvas>(*nested, objects);
+    nested->Activate();
+    element("C", nested);
+    element("B", root);
+    GameObject* sorting = NewUIObject("S", rootRect, objects);
+    UI::Canvas* sortingCanvas = AddUIComponent<UI::Canvas>(*sorting, objects);
+    sorting->Activate();
+    // The builder delivers no messages: the canvas finds its parent here.
+    sortingCanvas->SyncTransformParent();
+    sortingCanvas->SetOverrideSorting(true);
+    sortingCanvas->SetSortingOrder(5);
+    element("D", sorting);
+    for (Object* object : objects)
+        writer.AddObject(*object, pathID++);
+}
+} // namespace
+
 // A root with two children, each game object active with its transform (the
 // root "Main" with a camera looking down +z; "Left" 5 units in front of it
 // and "Right" 5 behind, each drawing the scene's quad), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
-// plug-in's script component.
+// plug-in's script component, and the canvas tree.
 bool WriteLevel0(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -319,6 +383,8 @@ bool WriteLevel0(const std::string& data)
             writer.AddObject(*renderer, pathID++);
         }
     }
+
+    WriteCanvasTree(writer, pathID);
 
     GameObject* plugin = New<GameObject>();
     plugin->SetName("BleMeterPlugin#");
@@ -384,6 +450,9 @@ int main(int argc, char** argv)
     RegisterClass_Renderer();
     RegisterClass_MeshRenderer();
     RegisterClass_MeshFilter();
+    UI::RegisterClass_Canvas();
+    UI::RegisterClass_CanvasRenderer();
+    UI::RegisterClass_CanvasGroup();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

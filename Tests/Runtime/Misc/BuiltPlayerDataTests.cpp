@@ -81,7 +81,8 @@ TEST(BuiltPlayerData, FirstSceneHoldsGameObjectsWithTransforms)
     for (const auto& entry : ClassIDs(*file))
     {
         gameObjects += entry.second == 1;
-        transforms += entry.second == 4;
+        // Plain transforms and the canvas tree's rect transforms.
+        transforms += entry.second == 4 || entry.second == 224;
     }
     EXPECT_GE(gameObjects, 2);
     EXPECT_EQ(gameObjects, transforms);
