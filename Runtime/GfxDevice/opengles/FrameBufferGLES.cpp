@@ -659,9 +659,12 @@ void GfxFramebufferGLES::Clear(GfxClearFlags flags, const ColorRGBAf& color, flo
 {
     if (m_Features.clearOnDontCareLoad && m_ChangePending)
     {
-        // A clear of the whole target replaces the clear of its don't-care loads.
+        // A colour clear of the whole target replaces the clear of its
+        // don't-care loads; one that leaves the colour (a stencil-only clear)
+        // keeps it, or the colour would keep what the last frame left.
         RenderSurfaceBase* first = CountedColors(m_PendingSetup) > 0 ? m_PendingSetup.color[0] : nullptr;
-        if (first != nullptr && m_RequestedViewport == RectT<int>(0, 0, first->width, first->height))
+        if (first != nullptr && (flags & kGfxClearColor) != 0 &&
+            m_RequestedViewport == RectT<int>(0, 0, first->width, first->height))
         {
             first->loadAction = kGfxRTLoadActionLoad;
             if (m_PendingSetup.depth != nullptr)

@@ -325,11 +325,15 @@ TEST_F(FrameBufferGLESTest, AFullTargetClearRightAfterActivationClearsOnce)
     struct Case
     {
         RectT<int> viewport;
+        GfxClearFlags flags;
         size_t clears;
     };
     const Case cases[] = {
-        { RectT<int>(0, 0, 32, 16), 1 },
-        { RectT<int>(0, 0, 16, 16), 2 },
+        { RectT<int>(0, 0, 32, 16), kGfxClearAll, 1 },
+        { RectT<int>(0, 0, 16, 16), kGfxClearAll, 2 },
+        // A stencil-only clear of the whole target keeps the don't-care clear
+        // of the colour and depth.
+        { RectT<int>(0, 0, 32, 16), kGfxClearStencil, 2 },
     };
     for (const Case& c : cases)
     {
@@ -338,9 +342,18 @@ TEST_F(FrameBufferGLESTest, AFullTargetClearRightAfterActivationClearsOnce)
         fb.Activate(ColorSetup(color, depth));
         fb.SetViewport(c.viewport);
         s_Clears.clear();
-        m_Device->Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        m_Device->Clear(c.flags, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         EXPECT_EQ(s_Clears.size(), c.clears) << c.viewport.width;
         ASSERT_FALSE(s_Clears.empty());
+        if (c.flags == kGfxClearStencil)
+        {
+            EXPECT_NE(s_Clears.front().mask & GL_COLOR_BUFFER_BIT, 0u);
+            EXPECT_NE(s_Clears.front().mask & GL_DEPTH_BUFFER_BIT, 0u);
+            EXPECT_EQ(s_Clears.back().mask, GLbitfield(GL_STENCIL_BUFFER_BIT));
+            EXPECT_NE(ReadPixel(3, 3), (RGBA{ 255, 0, 0, 255 }));
+            fb.Activate(GfxFramebufferGLES::kBackBuffer, false);
+            continue;
+        }
         EXPECT_EQ(s_Clears.back().color, (std::array<float, 4>{ 1.0f, 0.0f, 0.0f, 1.0f }));
         EXPECT_EQ(ReadPixel(3, 3), (RGBA{ 255, 0, 0, 255 }));
         // Back to the back buffer so the next round activates afresh.
