@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 
@@ -213,6 +214,20 @@ void InstallGraphicsDevice()
     scripting.maxTextureSize = [] { return GetGraphicsCaps().maxTextureSize; };
     SetScriptingPlatformHooks(scripting);
 }
+
+// The engine's splash screen, which the start-up stages begin and the frame
+// hands the first scene over from.
+void InstallSplashScreen()
+{
+    EngineEntryHooks entry = GetEngineEntryHooks();
+    entry.shouldShowSplashScreen = &GetShouldShowSplashScreen;
+    entry.beginSplashScreen = &BeginSplashScreen;
+    entry.isSplashScreenFinished = &IsSplashScreenFinished;
+    entry.isSplashScreenFadeComplete = &IsSplashScreenFadeComplete;
+    entry.beginSplashScreenFade = &BeginSplashScreenFade;
+    entry.setSplashScreenStatePaused = &SetSplashScreenStatePaused;
+    SetEngineEntryHooks(entry);
+}
 } // namespace
 
 void VorlaInstallShellPieces()
@@ -225,4 +240,5 @@ void VorlaInstallShellPieces()
     InstallKeyboard();
     InstallSensors();
     InstallGraphicsDevice();
+    InstallSplashScreen();
 }

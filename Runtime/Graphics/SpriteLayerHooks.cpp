@@ -1,8 +1,11 @@
 // Installs the sprites' side of the seams below them at start-up: the player
-// registers the sprite class, and texture reloading reloads every sprite.
+// registers the sprite class, texture reloading reloads every sprite, and the
+// frame draws the splash screen while it shows.
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 void InstallSpriteLayerHooks(void*);
@@ -32,4 +35,8 @@ void InstallSpriteLayerHooks(void*)
     TextureReloadHooks reload = GetTextureReloadHooks();
     reload.reloadAllSprites = &ReloadAllSprites;
     SetTextureReloadHooks(reload);
+
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.drawSplashFrame = &DrawSplashFrame;
+    SetPlayerEngineHooks(engine);
 }

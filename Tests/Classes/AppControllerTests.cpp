@@ -21,8 +21,10 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/PlatformEvents.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
@@ -299,6 +301,8 @@ void SplashPaused(bool paused)
 
 void FirstSceneLoadsBehindTheSplash()
 {
+    // After the shell's installers, which put the engine's own splash in.
+    PrepareProcess();
     EngineEntryHooks hooks = GetEngineEntryHooks();
     hooks.shouldShowSplashScreen = &SplashShown;
     hooks.beginSplashScreen = &SplashBegin;
@@ -308,7 +312,6 @@ void FirstSceneLoadsBehindTheSplash()
     hooks.setSplashScreenStatePaused = &SplashPaused;
     SetEngineEntryHooks(hooks);
     s_SplashFadeCompleteAtTick = 3;
-    PrepareProcess();
     s_SplashController = new DrivenController();
     uikit::UIApplication& app = uikit::UIApplication::Shared();
     LaunchOrExit(*s_SplashController, 100000);
@@ -328,6 +331,26 @@ TEST(AppControllerDeathTest, FirstSceneActivatesOnlyOnceTheSplashLogosAreDone)
 {
     // Held at the start of the fade until the scene is in, then released.
     EXPECT_EXIT(FirstSceneLoadsBehindTheSplash(), ::testing::ExitedWithCode(0), "splash: begin fade@3 hold release \n");
+}
+
+void ShellInstallsTheEnginesSplash()
+{
+    PrepareProcess();
+    const EngineEntryHooks& hooks = GetEngineEntryHooks();
+    if (hooks.shouldShowSplashScreen != &GetShouldShowSplashScreen || hooks.beginSplashScreen != &BeginSplashScreen ||
+        hooks.isSplashScreenFinished != &IsSplashScreenFinished ||
+        hooks.isSplashScreenFadeComplete != &IsSplashScreenFadeComplete ||
+        hooks.beginSplashScreenFade != &BeginSplashScreenFade ||
+        hooks.setSplashScreenStatePaused != &SetSplashScreenStatePaused)
+        exit(11);
+    if (GetPlayerEngineHooks().drawSplashFrame != &DrawSplashFrame)
+        exit(12);
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, TheShellDrivesTheEnginesSplashAndTheFrameDrawsIt)
+{
+    EXPECT_EXIT(ShellInstallsTheEnginesSplash(), ::testing::ExitedWithCode(0), "");
 }
 
 void PauseAndResumeScheduling()

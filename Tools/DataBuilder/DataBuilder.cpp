@@ -49,6 +49,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,10 +208,14 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
     return mapper;
 }
 
-bool WriteGlobalGameManagers(const std::string& data)
+// The engine's splash holds the first scene back for its logos, so a folder
+// shows it only when asked to.
+bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
 {
     SerializedFileWriter writer(true);
-    writer.AddObject(*New<PlayerSettings>(), kPlayerSettings + 1);
+    PlayerSettings* settings = New<PlayerSettings>();
+    settings->GetSplashScreenSettings().m_ShowVorlaSplashScreen = showSplashScreen;
+    writer.AddObject(*settings, kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
     writer.AddObject(*MakeScriptMapper(writer), kScriptMapper + 1);
@@ -433,11 +438,13 @@ bool WriteSharedAssets(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool showSplashScreen = argc == 3 && std::strcmp(argv[1], "--splash") == 0;
+    if (argc != 2 && !showSplashScreen)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--splash] <application folder>\n");
         return 1;
     }
+    const char* folder = argv[argc - 1];
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     // With the classes of the libraries that installed their registration
@@ -457,14 +464,14 @@ int main(int argc, char** argv)
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
 
-    const std::string data = std::string(argv[1]) + "/Data";
-    if (!MakeFolder(argv[1]) || !MakeFolder(data) || !MakeFolder(data + "/Managed"))
+    const std::string data = std::string(folder) + "/Data";
+    if (!MakeFolder(folder) || !MakeFolder(data) || !MakeFolder(data + "/Managed"))
     {
         std::fprintf(stderr, "vorla-databuilder: could not make %s\n", data.c_str());
         return 1;
     }
     const bool ok = MakeBuiltinShaders() && WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") &&
-                    WriteGlobalGameManagers(data) &&
+                    WriteGlobalGameManagers(data, showSplashScreen) &&
                     WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
                     WriteSharedAssets(data + "/sharedassets0.assets") &&
                     WriteLevel0(data) && WriteBuiltinResources(data);
