@@ -37,7 +37,7 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper"}
 # The only file the global managers refer to: the built-in resources, whose shaders the script mapper names.
 BUILTIN_RESOURCES = "Library/vorla default resources"
-BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear"}
+BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
 MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color"}
 

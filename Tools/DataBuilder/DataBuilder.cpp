@@ -94,6 +94,7 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 
 constexpr int64_t kUnlitColorIdentifier = 10753;
 constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE";
+constexpr int64_t kBlitCopyIdentifier = 10754;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -108,6 +109,7 @@ BuiltinShader s_BuiltinShaders[] = {
     {17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", "Internal-ErrorShader.glsl", nullptr},
     {68, "Internal-Clear.shader", "Hidden/Internal-Clear", "Internal-Clear.glsl", nullptr},
     {kUnlitColorIdentifier, "Unlit-Color.shader", "Unlit/Color", "Unlit-Color.glsl", nullptr},
+    {kBlitCopyIdentifier, "Internal-BlitCopy.shader", "Hidden/BlitCopy", "Internal-BlitCopy.glsl", nullptr},
 };
 
 // The unlit colour shader: "_Color" (white), and a full-screen-triangle
@@ -120,6 +122,27 @@ void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
     sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}));
+}
+
+// The copy of blits: "_MainTex" (white) tinted by "_Color" (white), drawn
+// without depth writes.
+void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty mainTex;
+    mainTex.m_Name = "_MainTex";
+    mainTex.m_Description = "Texture";
+    mainTex.m_Type = 4;
+    mainTex.m_DefTexture.m_DefaultName = "white";
+    mainTex.m_DefTexture.m_TexDim = 2;
+    parsed.m_PropInfo.m_Props.push_back(mainTex);
+    Lumaq::SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Tint";
+    color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(color);
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0});
+    pass.m_State.zWrite.val = 0;
+    sub.m_Passes.push_back(pass);
 }
 
 std::vector<uint8_t> UnlitColorBlob(const std::string& code)
@@ -169,6 +192,8 @@ bool MakeBuiltinShaders()
             MakeClearPasses(sub);
         else if (builtin.localIdentifier == kUnlitColorIdentifier)
             MakeUnlitColor(parsed, sub);
+        else if (builtin.localIdentifier == kBlitCopyIdentifier)
+            MakeBlitCopy(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
         parsed.m_SubShaders.push_back(sub);
