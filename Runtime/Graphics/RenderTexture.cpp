@@ -6,11 +6,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/CameraQueries.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -73,6 +76,8 @@ void RegisterRenderTextureClasses()
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
     RegisterClass_RenderTexture();
+    RegisterClass_LowerResBlitTexture();
+    RegisterClass_CustomRenderTexture();
 }
 
 void InstallRenderTextureHooks(void*)
@@ -1028,4 +1033,51 @@ void RenderTexture::CorrectVerticalTexelSize(bool positive)
     m_TexelSizeY = positive ? magnitude : -magnitude;
 }
 
-VORLA_IMPLEMENT_REGISTER_CLASS(RenderTexture, 84, "", kHasInitializeAndCleanupClass)
+namespace
+{
+const HasNoReferencesAttribute s_NoReferences;
+const ConstVariantRef s_Attributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_NoReferences}};
+
+// One stored byte per creation flag; reading replaces only that bit.
+template<class TransferFunction>
+void TransferCreationFlag(TransferFunction& transfer, uint32_t& flags, uint32_t bit, const char* name)
+{
+    bool on = (flags & bit) != 0;
+    transfer.Transfer(on, name);
+    flags = on ? (flags | bit) : (flags & ~bit);
+}
+} // namespace
+
+// Only the description is stored: no surfaces, shadow sampling, VR usage,
+// memoryless mode or the other creation flags.
+template<class TransferFunction>
+void RenderTexture::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    RenderTextureDesc& d = m_Desc;
+    transfer.Transfer(d.width, "m_Width");
+    transfer.Transfer(d.height, "m_Height");
+    transfer.Transfer(d.antiAliasing, "m_AntiAliasing");
+    int depthFormat = int(d.depthFormat);
+    transfer.Transfer(depthFormat, "m_DepthFormat");
+    d.depthFormat = DepthBufferFormat(depthFormat);
+    int colorFormat = int(d.colorFormat);
+    transfer.Transfer(colorFormat, "m_ColorFormat");
+    d.colorFormat = RenderTextureFormat(colorFormat);
+    TransferCreationFlag(transfer, d.flags, kMipMap, "m_MipMap");
+    TransferCreationFlag(transfer, d.flags, kAutoGenerateMips, "m_GenerateMips");
+    TransferCreationFlag(transfer, d.flags, kSRGB, "m_SRGB");
+    TransferCreationFlag(transfer, d.flags, kDynamicScale, "m_UseDynamicScale");
+    bool bindMS = d.bindMS != 0;
+    transfer.Transfer(bindMS, "m_BindMS");
+    d.bindMS = bindMS ? 1 : 0;
+    transfer.Align();
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    int dimension = int(d.dimension);
+    transfer.Transfer(dimension, "m_Dimension");
+    d.dimension = TextureDimension(dimension);
+    transfer.Transfer(d.volumeDepth, "m_VolumeDepth");
+}
+
+VORLA_IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
+VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(RenderTexture, 84, "", kHasInitializeAndCleanupClass, s_Attributes)

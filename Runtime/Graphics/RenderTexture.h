@@ -33,6 +33,7 @@ struct RenderTextureDesc
 class RenderTexture : public Texture
 {
     VORLA_DECLARE_OBJECT(RenderTexture, Texture)
+    VORLA_DECLARE_SERIALIZE_OBJECT(RenderTexture)
 public:
     enum CreationFlags : uint32_t
     {

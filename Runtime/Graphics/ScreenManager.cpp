@@ -6,24 +6,21 @@
 
 ScreenManager* gScreenManager = nullptr;
 
-namespace
-{
-Object* NoBlitTexture() { return nullptr; }
-Object* (*s_CreateBlitTexture)() = &NoBlitTexture;
-} // namespace
-
-void SetLowerResBlitTextureFactory(Object* (*create)())
-{
-    s_CreateBlitTexture = create != nullptr ? create : &NoBlitTexture;
-}
-
+// The texture class lives with the textures above this library: it is made
+// through the type registry, and there is none while it is not registered.
 Object* ScreenManager::GetBlitTexture()
 {
     if (m_BlitTexture == nullptr)
     {
-        m_BlitTexture = s_CreateBlitTexture();
-        if (m_BlitTexture != nullptr)
-            m_BlitTexture->SetHideFlags(Object::kHideAndDontSave);
+        const Vorla::Type* type = Vorla::Type::FindTypeByName("LowerResBlitTexture");
+        if (type == nullptr || type->IsAbstract())
+            return nullptr;
+        m_BlitTexture = Object::Produce(type, type, 0, kMemTexture, kCreateObjectDefault);
+        if (m_BlitTexture == nullptr)
+            return nullptr;
+        m_BlitTexture->Reset();
+        m_BlitTexture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        m_BlitTexture->SetHideFlags(Object::kHideAndDontSave);
     }
     return m_BlitTexture;
 }

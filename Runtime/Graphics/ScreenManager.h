@@ -99,8 +99,8 @@ public:
     int GetEnabledOrientations() const { return m_EnabledOrientations; }
     bool IsOrientationEnabled(ScreenOrientation orientation) const;
     ScreenOrientation GetRequestedOrientation() const { return m_RequestedOrientation; }
-    // The lower-resolution blit texture, made on first call (hidden and never
-    // saved) and kept; null while no texture maker is installed.
+    // The lower-resolution blit texture, made from code on first call (hidden
+    // and never saved) and kept; null while its class is not registered.
     Object* GetBlitTexture();
 
     // Player settings index 0 .. 3 to portrait, upside down, landscape right,
@@ -134,6 +134,3 @@ void ReleaseScreenManager();
 ScreenManager& GetScreenManager();
 ScreenManager* GetScreenManagerPtr();
 
-// The textures library installs the maker of the blit texture (a registered
-// object created from code); until then there is none.
-void SetLowerResBlitTextureFactory(Object* (*create)());

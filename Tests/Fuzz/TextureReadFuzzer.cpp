@@ -1,5 +1,6 @@
 // The stored texture forms read by the streamed reader: the first byte picks
-// the class (2D texture, cube map, cube-map array, 2D array, volume), the
+// the class (2D texture, cube map, cube-map array, 2D array, volume, render
+// texture), the
 // rest is its stored form with whatever sizes, formats, counts and pixel
 // bytes it holds. Each is then uploaded to the null device and its pixels
 // are read back where it keeps them.
@@ -8,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -31,6 +33,7 @@ void RegisterTextureClasses()
     RegisterClass_CubemapArray();
     RegisterClass_Texture2DArray();
     RegisterClass_Texture3D();
+    RegisterClass_RenderTexture();
 }
 
 void Prepare()
@@ -54,7 +57,8 @@ void Prepare()
 const Vorla::Type* const* Kinds()
 {
     static const Vorla::Type* kinds[] = {TypeOf<Texture2D>(), TypeOf<Cubemap>(), TypeOf<CubemapArray>(),
-                                         TypeOf<Texture2DArray>(), TypeOf<Texture3D>()};
+                                         TypeOf<Texture2DArray>(), TypeOf<Texture3D>(),
+                                         TypeOf<RenderTexture>()};
     return kinds;
 }
 
@@ -83,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Prepare();
     if (size < 1)
         return 0;
-    Texture* texture = NewTexture(Kinds()[(data[0] & 0x7F) % 5]);
+    Texture* texture = NewTexture(Kinds()[(data[0] & 0x7F) % 6]);
     {
         MemoryCacheReader reader(data + 1, size - 1, 64);
         StreamedBinaryRead<false> transfer;
@@ -142,5 +146,14 @@ bool WriteFuzzSeeds(const std::string& folder)
     volume->InitTexture(4, 4, 2, kTexFormatRGBA32, true);
     ok = SaveFuzzSeed(folder, "texture3d", Store(4, *volume)) && ok;
     DestroySingleObject(volume);
+
+    RenderTexture* target = static_cast<RenderTexture*>(NewTexture(TypeOf<RenderTexture>()));
+    target->SetWidth(16);
+    target->SetHeight(8);
+    target->SetDimension(kTexDim3D);
+    target->SetVolumeDepth(2);
+    target->SetMipMap(true);
+    ok = SaveFuzzSeed(folder, "render-texture", Store(5, *target)) && ok;
+    DestroySingleObject(target);
     return ok;
 }

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Shaders/CameraQueries.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -360,4 +361,51 @@ TEST_F(RenderTextureTest, UnderAnActiveRenderTextureTheGrabTakesItsSize)
               "GrabIntoRenderTexture(" + std::to_string(grabbed->GetColorSurfaceHandle().object->textureID.m_ID) +
                   ",0,0,512,256)");
     RenderTexture::SetActive(nullptr);
+}
+
+// One pooled texture for both eyes, or one per eye for VR usage 1; a second
+// allocation is logged and keeps the first textures; releasing
+// nothing is logged; going out of scope gives the textures back.
+TEST_F(RenderTextureTest, StereoTargetsTakeOneTextureOrOnePerEyeFromThePool)
+{
+    RenderTextureDesc desc;
+    desc.width = 32;
+    desc.height = 16;
+    desc.depthFormat = kDepthFormatNone;
+    struct Case
+    {
+        int vrUsage;
+        bool perEye;
+    } cases[] = {{1, true}, {2, false}, {0, false}};
+    for (const Case& c : cases)
+    {
+        desc.vrUsage = c.vrUsage;
+        StereoRenderTexture stereo;
+        EXPECT_TRUE(stereo.IsEmpty());
+        stereo.AllocateTemp(desc);
+        ASSERT_FALSE(stereo.IsEmpty()) << c.vrUsage;
+        RenderTexture* left = stereo.GetEyeTexture(kStereoscopicEyeLeft);
+        RenderTexture* right = stereo.GetEyeTexture(kStereoscopicEyeRight);
+        EXPECT_EQ(left != right, c.perEye) << c.vrUsage;
+        EXPECT_EQ(GetRenderBufferManager().GetInUseCount(), c.perEye ? 2 : 1);
+        {
+            LogCapture log;
+            stereo.AllocateTemp(desc);
+            EXPECT_EQ(log.Count("StereoRenderTexture already allocated."), 1u);
+        }
+        EXPECT_EQ(stereo.GetEyeTexture(kStereoscopicEyeLeft), left);
+        EXPECT_EQ(GetRenderBufferManager().GetInUseCount(), c.perEye ? 2 : 1);
+        stereo.ReleaseTemp();
+        EXPECT_TRUE(stereo.IsEmpty());
+        EXPECT_EQ(GetRenderBufferManager().GetInUseCount(), 0);
+        LogCapture log;
+        stereo.ReleaseTemp();
+        EXPECT_EQ(log.Count("Can't release a temp StereoRenderTexture that is not allocated."), 1u);
+    }
+    {
+        StereoRenderTexture held;
+        held.AllocateTemp(desc);
+        EXPECT_EQ(GetRenderBufferManager().GetInUseCount(), 1);
+    }
+    EXPECT_EQ(GetRenderBufferManager().GetInUseCount(), 0);
 }

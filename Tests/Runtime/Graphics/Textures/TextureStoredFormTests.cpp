@@ -1,4 +1,7 @@
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -444,4 +447,132 @@ out = cubemap('sky', 2, 16, 4, 1, bytes(range(96)))
     EXPECT_EQ(cube->GetTextureData()->GetData()[95], 95);
     EXPECT_EQ(Write(*cube), stored);
     DestroyTexture(cube);
+}
+
+namespace
+{
+// The render texture's form before "m_UseDynamicScale", for its type tree.
+struct OldRenderTexture
+{
+    static const char* GetTypeString() { return "RenderTexture"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        core::string name;
+        int fallback = 0, value = 0;
+        bool flag = false;
+        TextureSettings settings;
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(fallback, "m_ForcedFallbackFormat");
+        transfer.Transfer(flag, "m_DownscaleFallback");
+        transfer.Align();
+        for (const char* field : {"m_Width", "m_Height", "m_AntiAliasing", "m_DepthFormat", "m_ColorFormat"})
+            transfer.Transfer(value, field);
+        for (const char* field : {"m_MipMap", "m_GenerateMips", "m_SRGB", "m_BindMS"})
+            transfer.Transfer(flag, field);
+        transfer.Align();
+        transfer.Transfer(settings, "m_TextureSettings");
+        transfer.Transfer(value, "m_Dimension");
+        transfer.Transfer(value, "m_VolumeDepth");
+    }
+};
+} // namespace
+
+// The independent writer's render texture reads into the description and
+// writes back byte for byte; loading then raises a zero size and
+// anti-aliasing to 1.
+TEST_F(TextureStoredFormTest, RenderTextureReadsWhatTheIndependentWriterStoresAndWritesItBack)
+{
+    const std::vector<uint8_t> stored = PythonTexture(R"(
+out = render_texture('target', 0, 32, 0, 2, 11, True, False, True, True, True, 5, 3, filter_mode=0, wraps=(0, 1, 0))
+)");
+    RenderTexture* texture = NewTexture<RenderTexture>("other");
+    Read(*texture, stored);
+    EXPECT_STREQ(texture->GetName(), "target");
+    EXPECT_EQ(texture->GetWidth(), 0);
+    EXPECT_EQ(texture->GetHeight(), 32);
+    EXPECT_EQ(texture->GetAntiAliasing(), 0);
+    EXPECT_EQ(texture->GetDepthFormat(), DepthBufferFormat(2));
+    EXPECT_EQ(texture->GetColorFormat(), RenderTextureFormat(11));
+    EXPECT_EQ(texture->GetCreationFlags(), 0x80u | 0x1u | 0x4u | 0x400u);
+    EXPECT_EQ(texture->GetDesc().bindMS, 1);
+    EXPECT_EQ(texture->GetSettings().m_FilterMode, 0);
+    EXPECT_EQ(texture->GetSettings().m_WrapV, 1);
+    EXPECT_EQ(texture->GetDimension(), TextureDimension(5));
+    EXPECT_EQ(texture->GetVolumeDepth(), 3);
+    EXPECT_EQ(Write(*texture), stored);
+    texture->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(texture->GetWidth(), 1);
+    EXPECT_EQ(texture->GetAntiAliasing(), 1);
+    DestroyTexture(texture);
+}
+
+// Older data without "m_UseDynamicScale": the type-tree reader keeps bit 10
+// as it was and reads every field after it.
+TEST_F(TextureStoredFormTest, RenderTextureWithoutTheDynamicScaleFieldKeepsBitTenClear)
+{
+    const std::vector<uint8_t> stored = PythonTexture(R"(
+out = render_texture('old', 64, 16, 4, 1, 2, False, True, False, None, False, 3, 8)
+)");
+    OldRenderTexture old;
+    TypeTree tree;
+    GenerateTree(old, tree);
+    RenderTexture* texture = NewTexture<RenderTexture>("x");
+    SafeReadValue(*texture, tree, stored);
+    EXPECT_STREQ(texture->GetName(), "old");
+    EXPECT_EQ(texture->GetWidth(), 64);
+    EXPECT_EQ(texture->GetAntiAliasing(), 4);
+    EXPECT_EQ(texture->GetCreationFlags() & RenderTexture::kDynamicScale, 0u);
+    EXPECT_EQ(texture->GetCreationFlags() & RenderTexture::kAutoGenerateMips, RenderTexture::kAutoGenerateMips);
+    EXPECT_EQ(texture->GetDimension(), kTexDim3D);
+    EXPECT_EQ(texture->GetVolumeDepth(), 8);
+    DestroyTexture(texture);
+}
+
+// Random write (bit 4) stays in memory only: the stored bytes are those of
+// the same texture without it, and a fresh copy has the default bits, less
+// automatic mips when that was stored false.
+TEST_F(TextureStoredFormTest, RenderTextureCreationBitsOutsideTheFiveAreNotStored)
+{
+    RenderTexture* texture = NewTexture<RenderTexture>("rw");
+    texture->SetWidth(8);
+    texture->SetHeight(4);
+    texture->SetCreationFlag(RenderTexture::kRandomWrite, true);
+    texture->SetVRUsage(1);
+    texture->SetMemorylessMode(1);
+    const std::vector<uint8_t> written = Write(*texture);
+    EXPECT_NE(texture->GetCreationFlags() & RenderTexture::kRandomWrite, 0u);
+    EXPECT_EQ(written, PythonTexture(R"(
+out = render_texture('rw', 8, 4, 1, 2, 0, False, True, False, False, False, 2, 1, wraps=(1, 1, 1))
+)"));
+    RenderTexture* copy = NewTexture<RenderTexture>("copy");
+    Read(*copy, written);
+    EXPECT_EQ(copy->GetCreationFlags(), 0x82u);
+    EXPECT_EQ(copy->GetVRUsage(), 0);
+    EXPECT_EQ(copy->GetMemorylessMode(), 0u);
+    texture->SetAutoGenerateMips(false);
+    Read(*copy, Write(*texture));
+    EXPECT_EQ(copy->GetCreationFlags(), 0x80u);
+    DestroyTexture(texture);
+    DestroyTexture(copy);
+}
+
+// The screen's blit texture: made from code once through the registry, a 2D
+// texture with nothing readable and no storage.
+TEST_F(TextureStoredFormTest, TheScreensBlitTextureIsATwoDimensionalTextureWithoutStorage)
+{
+    ScreenManagerIPhone screen;
+    Object* object = screen.GetBlitTexture();
+    LowerResBlitTexture* texture = dynamic_cast<LowerResBlitTexture*>(object);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(screen.GetBlitTexture(), object);
+    EXPECT_EQ(object->GetHideFlags(), Object::kHideAndDontSave);
+    EXPECT_EQ(texture->GetDimension(), kTexDim2D);
+    EXPECT_EQ(texture->GetStorageMemorySize(), 0);
+    Image image(4, 4, kTexFormatRGBA32);
+    ImageReference view = image;
+    EXPECT_FALSE(texture->ExtractImageImpl(&view, ImageReference::BLIT_COPY, false, 0));
+    DestroySingleObject(texture);
 }

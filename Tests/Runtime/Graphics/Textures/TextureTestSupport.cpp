@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/CustomRenderTexture.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2DArray.h"
@@ -28,6 +30,8 @@ void EnsureTextureClasses()
     RegisterClass_Texture2DArray();
     RegisterClass_Texture3D();
     RegisterClass_RenderTexture();
+    RegisterClass_LowerResBlitTexture();
+    RegisterClass_CustomRenderTexture();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

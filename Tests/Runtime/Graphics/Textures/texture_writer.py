@@ -130,3 +130,20 @@ def texture3d(name, width, height, depth, fmt, mips, data_size, readable, data, 
     out.typeless(data)
     stream(out, *side)
     return bytes(out.b)
+
+
+def render_texture(name, width, height, anti_aliasing, depth_format, color_format, mip_map, generate_mips, srgb,
+                   dynamic_scale, bind_ms, dimension, volume_depth, filter_mode=1, wraps=(1, 1, 1)):
+    # dynamic_scale None leaves "m_UseDynamicScale" out, as older data does.
+    out = Out()
+    base(out, name)
+    for v in (width, height, anti_aliasing, depth_format, color_format):
+        out.i32(v)
+    for flag in (mip_map, generate_mips, srgb, dynamic_scale, bind_ms):
+        if flag is not None:
+            out.boolean(flag)
+    out.align()
+    settings(out, filter_mode=filter_mode, wraps=wraps)
+    out.i32(dimension)
+    out.i32(volume_depth)
+    return bytes(out.b)
