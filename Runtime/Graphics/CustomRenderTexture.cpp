@@ -128,6 +128,8 @@ void CustomRenderTexture::MainThreadCleanup()
 void CustomRenderTexture::SetUpdateMaterial(Material* material)
 {
     m_UpdateMaterial = material;
+    if (s_Manager != nullptr && material != nullptr)
+        s_Manager->PreAllocateMaterial(*this);
 }
 
 Material* CustomRenderTexture::GetUpdateMaterial() const
@@ -604,7 +606,7 @@ void CustomRenderTextureManager::PreAllocateMaterial(CustomRenderTexture& textur
         return;
     const Vector4f zeros[CustomRenderTexture::kMaxZonesPerPass] = {};
     const float zero[CustomRenderTexture::kMaxZonesPerPass] = {};
-    const PropertyNames& names = s_Manager->m_Names;
+    const PropertyNames& names = m_Names;
     material->SetVectorArray(names.centers, zeros, CustomRenderTexture::kMaxZonesPerPass);
     material->SetVectorArray(names.sizesAndRotations, zeros, CustomRenderTexture::kMaxZonesPerPass);
     material->SetFloatArray(names.primitiveIDs, zero, CustomRenderTexture::kMaxZonesPerPass);

@@ -180,6 +180,9 @@ public:
 
     // Every texture after all those it depends on.
     static void SortByDependencies(TextureList& list);
+    // Gives the update material's zone arrays their largest size, so that
+    // no later pass has to grow them.
+    void PreAllocateMaterial(CustomRenderTexture& texture);
 
     Material* GetBlitMaterial() const;
     const DeviceDepthState* GetDepthState() const { return m_DepthState; }
@@ -192,7 +195,6 @@ public:
     const PropertyNames& GetNames() const { return m_Names; }
 
 private:
-    static void PreAllocateMaterial(CustomRenderTexture& texture);
     static void InitializeList(TextureList& list);
     static void UpdateList(TextureList& list, bool sort);
 

@@ -51,7 +51,7 @@ void SetupRenderTarget(RenderTexture* destination, int depthSlice, BlitFlags fla
     const bool multisampled = active != nullptr && active->GetAntiAliasing() > 1;
     if ((flags & kBlitSetRenderTarget) == 0 && !multisampled)
         return;
-    uint32_t activeFlags = (flags & kBlitKeepViewport) != 0 ? RenderTexture::kSetActiveKeepViewport : 0;
+    uint32_t activeFlags = (flags & kBlitKeepViewport) != 0 ? uint32_t(RenderTexture::kSetActiveKeepViewport) : 0u;
     if (multisampled)
         activeFlags |= RenderTexture::kSetActiveResolveKept;
     RenderTexture::SetActive(destination, 0, cubeFace, depthSlice, activeFlags);
@@ -103,7 +103,7 @@ void Blit(ShaderPassContext& context, Texture* source, RenderTexture* destinatio
     Material* material = GetBlitCopyMaterial();
     if (material == nullptr)
         return;
-    const BlitFlags flags = BlitFlags(kBlitSetRenderTarget | (keepViewport ? kBlitKeepViewport : 0));
+    const BlitFlags flags = BlitFlags(kBlitSetRenderTarget | (keepViewport ? uint32_t(kBlitKeepViewport) : 0u));
     Blit(context, source, destination, depthSlice, material, -1, flags, -1, scale, offset);
 }
 
