@@ -5,7 +5,6 @@
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
-#include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -596,7 +595,8 @@ void CustomRenderTextureManager::RecreateResources()
     GfxDepthState depth = {};
     depth.depthWrite = 0;
     depth.depthFunc = kDepthFuncAlways;
-    m_DepthState = IsGfxDevice() ? GetGfxDevice().CreateDepthState(depth) : nullptr;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    m_DepthState = device != nullptr ? device->CreateDepthState(depth) : nullptr;
 }
 
 void CustomRenderTextureManager::PreAllocateMaterial(CustomRenderTexture& texture)
@@ -768,8 +768,9 @@ namespace
 void InstallCustomRenderTextureHooks(void*)
 {
     PlayerEngineHooks engine = GetPlayerEngineHooks();
+    // Harnesses that publish only the player's device draw nothing here.
     engine.updateCustomRenderTextures = [] {
-        if (s_Manager != nullptr)
+        if (s_Manager != nullptr && GetUncheckedGfxDevice() != nullptr)
             s_Manager->Update(false);
     };
     SetPlayerEngineHooks(engine);
