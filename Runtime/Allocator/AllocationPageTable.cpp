@@ -14,12 +14,16 @@
 // Bits and child pointers are atomics because lookups read them without the
 // stripe lock; every write is made under it or by the stripe's owner, one
 // writer at a time. Counts are read only by that writer.
+// 512 bits in the one 64-byte line that starts inside the node, so that an
+// update or a lookup touches a single line of it. No count: a leaf is empty
+// when its line is (checked only when a word empties).
 struct AllocationPageTable::Leaf
 {
-    std::atomic<uint64_t> bits[16]; // 32 bits used per word
-    uint64_t count;
+    unsigned char raw[136];
 };
 
+// Counts are the number of children: they change only when nodes come and
+// go, never on the common path.
 struct AllocationPageTable::Level3
 {
     std::atomic<Leaf*> child[32];
@@ -69,6 +73,22 @@ Index Split(const void* p)
     i.word = unsigned(a >> 9) & 15;
     i.bit = unsigned(a >> 4) & 31;
     return i;
+}
+
+// Any node of at least 8-byte alignment holds a 64-byte aligned line that ends
+// by its byte 120.
+inline std::atomic<uint32_t>* LeafBits(const AllocationPageTable::Leaf* leaf)
+{
+    uintptr_t a = (reinterpret_cast<uintptr_t>(leaf) + 63) & ~uintptr_t(63);
+    return reinterpret_cast<std::atomic<uint32_t>*>(a);
+}
+
+// By the leaf's one writer, so a plain read of the line races with nothing.
+inline bool LeafEmpty(const std::atomic<uint32_t>* bits)
+{
+    uint64_t words[8];
+    std::memcpy(words, static_cast<const void*>(bits), sizeof(words));
+    return (words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0;
 }
 
 template<class T>
@@ -175,55 +195,96 @@ constexpr int kMostTakeBacks = 12;
 
 } // namespace
 
-// Nodes taken out of the tree wait here until no lookup can be reading them;
-// the remover that brings them to kReclaimAt frees them after releasing its
-// stripe. Their bytes leave the bookkeeping when they leave the tree.
+// Nodes taken out of the tree wait in their remover's list until no lookup
+// can be reading them; a remover whose list reaches kReclaimAt frees it after
+// releasing its stripe. Each thread slot has a list of its own, so removers
+// share no line; threads without a slot share one list under a lock. Bytes
+// leave the bookkeeping when their nodes leave the tree.
 struct AllocationPageTable::RetiredNodes
 {
-    static constexpr int kReclaimAt = 512;
+    static constexpr int kReclaimAt = 256;
     // Every remover adds at most three nodes before it reclaims.
     static constexpr int kCapacity = 2 * kReclaimAt;
+    struct List
+    {
+        std::atomic<int> count{0};
+        void* nodes[kCapacity];
+    };
+    // Written by the slot's thread alone (made on its first retirement).
+    List* slots[AllocatorThreadSlot::kCount] = {};
     AllocatorSpinLock lock;
-    std::atomic<int> count{0};
-    void* nodes[kCapacity];
+    List shared;
 };
+
+namespace
+{
+void FreeList(void* const* nodes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        MemoryManager::LowLevelFree(nodes[i]);
+}
+} // namespace
 
 template<class T>
 void AllocationPageTable::RetireNode(T* n, Stripe* s)
 {
     Stripe::Add(s->bookKeeping, -int64_t(sizeof(T)));
     RetiredNodes& r = *m_Retired;
-    AllocatorSpinLock::AutoLock lock(r.lock);
-    int count = r.count.load(std::memory_order_relaxed);
+    int slot = AllocatorThreadSlot::Current();
+    RetiredNodes::List* list = slot >= 0 ? r.slots[slot] : nullptr;
+    if (slot >= 0 && list == nullptr)
+    {
+        // Plain system memory, as the table's own.
+        if (void* memory = std::malloc(sizeof(RetiredNodes::List)))
+            list = r.slots[slot] = new (memory) RetiredNodes::List();
+    }
+    bool shared = list == nullptr;
+    if (shared)
+    {
+        list = &r.shared;
+        r.lock.Lock();
+    }
+    int count = list->count.load(std::memory_order_relaxed);
     if (count == RetiredNodes::kCapacity)
     {
         WaitForLookups(m_ProcessBarrier);
-        for (int i = 0; i < count; ++i)
-            MemoryManager::LowLevelFree(r.nodes[i]);
+        FreeList(list->nodes, count);
         count = 0;
     }
-    r.nodes[count] = n;
-    r.count.store(count + 1, std::memory_order_relaxed);
+    list->nodes[count] = n;
+    list->count.store(count + 1, std::memory_order_relaxed);
+    if (shared)
+        r.lock.Unlock();
 }
 
 void AllocationPageTable::ReclaimRetired()
 {
     RetiredNodes& r = *m_Retired;
-    if (__builtin_expect(r.count.load(std::memory_order_relaxed) < RetiredNodes::kReclaimAt, 1))
+    int slot = AllocatorThreadSlot::Current();
+    if (RetiredNodes::List* list = slot >= 0 ? r.slots[slot] : nullptr)
+    {
+        int count = list->count.load(std::memory_order_relaxed);
+        if (count < RetiredNodes::kReclaimAt)
+            return;
+        WaitForLookups(m_ProcessBarrier);
+        FreeList(list->nodes, count);
+        list->count.store(0, std::memory_order_relaxed);
+        return;
+    }
+    if (r.shared.count.load(std::memory_order_relaxed) < RetiredNodes::kReclaimAt)
         return;
     void* batch[RetiredNodes::kCapacity];
     int count;
     {
         AllocatorSpinLock::AutoLock lock(r.lock);
-        count = r.count.load(std::memory_order_relaxed);
+        count = r.shared.count.load(std::memory_order_relaxed);
         if (count < RetiredNodes::kReclaimAt)
             return;
-        std::memcpy(batch, r.nodes, sizeof(void*) * size_t(count));
-        r.count.store(0, std::memory_order_relaxed);
+        std::memcpy(batch, r.shared.nodes, sizeof(void*) * size_t(count));
+        r.shared.count.store(0, std::memory_order_relaxed);
     }
     WaitForLookups(m_ProcessBarrier);
-    for (int i = 0; i < count; ++i)
-        MemoryManager::LowLevelFree(batch[i]);
+    FreeList(batch, count);
 }
 
 AllocationPageTable::AllocationPageTable()
@@ -269,14 +330,19 @@ AllocationPageTable::~AllocationPageTable()
         std::free(region);
         m_Regions[r].store(nullptr);
     }
-    for (int i = 0; i < m_Retired->count.load(std::memory_order_relaxed); ++i)
-        MemoryManager::LowLevelFree(m_Retired->nodes[i]);
+    for (RetiredNodes::List* list : m_Retired->slots)
+        if (list)
+        {
+            FreeList(list->nodes, list->count.load(std::memory_order_relaxed));
+            std::free(list);
+        }
+    FreeList(m_Retired->shared.nodes, m_Retired->shared.count.load(std::memory_order_relaxed));
     m_Retired->~RetiredNodes();
     std::free(m_Retired);
 }
 
 // Entry 0 belongs to the low 4 GiB; a high address only ever uses entries 1-4.
-int AllocationPageTable::FindRegion(uint32_t key) const
+[[gnu::always_inline]] inline int AllocationPageTable::FindRegion(uint32_t key) const
 {
     if (key == 0)
         return m_Regions[0].load(std::memory_order_acquire) ? 0 : -1;
@@ -366,7 +432,7 @@ AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool
 // the stripe back clears the owner, then issues the process-wide barrier and
 // waits while the owner is busy. So either the owner sees it is no longer the
 // owner, or the other thread waits for the owner's update to end.
-AllocationPageTable::Stripe* AllocationPageTable::EnterOwnedStripe(const void* p, int slot) const
+[[gnu::always_inline]] inline AllocationPageTable::Stripe* AllocationPageTable::EnterOwnedStripe(const void* p, int slot) const
 {
     Index i = Split(p);
     int r = FindRegion(i.key);
@@ -432,12 +498,12 @@ RegionDataT* RegionOf(AllocationPageTable::Stripe* s, unsigned l1)
 // Nodes and bits are published with release stores: a lookup that finds a
 // node sees it zero-filled, and one that finds a bit of a re-keyed region
 // sees the region's new key.
-bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
+[[gnu::always_inline]] inline bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
 {
     Index i = Split(p);
     Root& root = RegionOf<RegionData>(s, i.l1)->root;
     Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
-    if (!l2)
+    if (__builtin_expect(!l2, 0))
     {
         if (!(l2 = NewNode<Level2>(s)))
             return false;
@@ -445,31 +511,30 @@ bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
         __atomic_fetch_add(&root.count, 1, __ATOMIC_RELAXED);
     }
     Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
-    if (!l3)
+    if (__builtin_expect(!l3, 0))
     {
         if (!(l3 = NewNode<Level3>(s)))
             return false;
         l2->child[i.l2].store(l3, std::memory_order_release);
+        l2->count++;
     }
     Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
-    if (!leaf)
+    if (__builtin_expect(!leaf, 0))
     {
         if (!(leaf = NewNode<Leaf>(s)))
             return false;
         l3->child[i.l3].store(leaf, std::memory_order_release);
+        l3->count++;
     }
-    uint64_t mask = uint64_t(1) << i.bit;
-    uint64_t word = leaf->bits[i.word].load(std::memory_order_relaxed);
-    if (word & mask)
-        return true;
-    leaf->bits[i.word].store(word | mask, std::memory_order_release);
-    leaf->count++;
-    l3->count++;
-    l2->count++;
+    std::atomic<uint32_t>& bits = LeafBits(leaf)[i.word];
+    uint32_t mask = uint32_t(1) << i.bit;
+    uint32_t word = bits.load(std::memory_order_relaxed);
+    if (!(word & mask))
+        bits.store(word | mask, std::memory_order_release);
     return true;
 }
 
-bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p)
+[[gnu::always_inline]] inline bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p, bool& retired)
 {
     Index i = Split(p);
     Root& root = RegionOf<RegionData>(s, i.l1)->root;
@@ -480,29 +545,29 @@ bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p)
     if (!l3)
         return false;
     Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
-    uint64_t mask = uint64_t(1) << i.bit;
     if (!leaf)
         return false;
-    uint64_t word = leaf->bits[i.word].load(std::memory_order_relaxed);
+    std::atomic<uint32_t>* bits = LeafBits(leaf);
+    uint32_t mask = uint32_t(1) << i.bit;
+    uint32_t word = bits[i.word].load(std::memory_order_relaxed);
     if (!(word & mask))
         return false;
-    leaf->bits[i.word].store(word & ~mask, std::memory_order_release);
-    if (--leaf->count == 0)
-    {
-        l3->child[i.l3].store(nullptr, std::memory_order_relaxed);
-        RetireNode(leaf, s);
-    }
-    if (--l3->count == 0)
-    {
-        l2->child[i.l2].store(nullptr, std::memory_order_relaxed);
-        RetireNode(l3, s);
-    }
-    if (--l2->count == 0)
-    {
-        root.child[i.l1].store(nullptr, std::memory_order_relaxed);
-        RetireNode(l2, s);
-        __atomic_fetch_sub(&root.count, 1, __ATOMIC_RELAXED);
-    }
+    word &= ~mask;
+    bits[i.word].store(word, std::memory_order_release);
+    if (__builtin_expect(word != 0, 1) || !LeafEmpty(bits))
+        return true;
+    retired = true;
+    l3->child[i.l3].store(nullptr, std::memory_order_relaxed);
+    RetireNode(leaf, s);
+    if (--l3->count != 0)
+        return true;
+    l2->child[i.l2].store(nullptr, std::memory_order_relaxed);
+    RetireNode(l3, s);
+    if (--l2->count != 0)
+        return true;
+    root.child[i.l1].store(nullptr, std::memory_order_relaxed);
+    RetireNode(l2, s);
+    __atomic_fetch_sub(&root.count, 1, __ATOMIC_RELAXED);
     return true;
 }
 
@@ -518,7 +583,7 @@ bool TestBit(const RootT& root, const Index& i)
     if (!l3)
         return false;
     auto* leaf = l3->child[i.l3].load(std::memory_order_acquire);
-    return leaf && (leaf->bits[i.word].load(std::memory_order_acquire) & (uint64_t(1) << i.bit)) != 0;
+    return leaf && (LeafBits(leaf)[i.word].load(std::memory_order_acquire) & (uint32_t(1) << i.bit)) != 0;
 }
 } // namespace
 
@@ -554,10 +619,11 @@ bool AllocationPageTable::Remove(const void* p)
 {
     int slot = AllocatorThreadSlot::Current();
     bool removed;
+    bool retired = false;
     Stripe* s = slot >= 0 ? EnterOwnedStripe(p, slot) : nullptr;
     if (s)
     {
-        removed = RemoveLocked(s, p);
+        removed = RemoveLocked(s, p, retired);
         LeaveOwnedStripe(s);
     }
     else
@@ -569,11 +635,12 @@ bool AllocationPageTable::Remove(const void* p)
         s = LockStripe(p, false, slot);
         if (!s)
             return false;
-        removed = RemoveLocked(s, p);
+        removed = RemoveLocked(s, p, retired);
         NoteLockedUpdate(s, slot);
         UnlockStripe(s);
     }
-    ReclaimRetired();
+    if (__builtin_expect(retired, 0))
+        ReclaimRetired();
     return removed;
 }
 

@@ -84,7 +84,8 @@ private:
     void TakeBack(Stripe* const* stripes, int count) const;
     void NoteLockedUpdate(Stripe* s, int slot) const;
     bool AddLocked(Stripe* s, const void* p);
-    bool RemoveLocked(Stripe* s, const void* p);
+    // retired: set when nodes left the tree (the caller reclaims after unlocking).
+    bool RemoveLocked(Stripe* s, const void* p, bool& retired);
     bool ContainsLocked(const Stripe* s, const void* p) const;
 
     int FindRegion(uint32_t key) const;
