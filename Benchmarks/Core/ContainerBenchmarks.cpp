@@ -1,5 +1,6 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/Core/String.h"
 
 #include <absl/container/flat_hash_map.h>
@@ -54,6 +55,21 @@ void BM_StdVector_PushBack(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPushCount);
 }
 BENCHMARK(BM_StdVector_PushBack)->Unit(benchmark::kMillisecond);
+
+// The same growth over the same allocator as the engine's array: what is left
+// is the two containers' own code, whatever state the C library's heap is in.
+void BM_StdVector_PushBack_EngineAllocator(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::vector<int, stl_allocator<int, kMemDynamicArrayId, alignof(int)>> a;
+        for (int i = 0; i < kPushCount; ++i)
+            a.push_back(i);
+        benchmark::DoNotOptimize(a.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPushCount);
+}
+BENCHMARK(BM_StdVector_PushBack_EngineAllocator)->Unit(benchmark::kMillisecond);
 
 void BM_HashMap_InsertFind(benchmark::State& state)
 {

@@ -376,29 +376,35 @@ private:
 
     void reallocate(size_t n)
     {
-        if (!owns_data())
+        m_data = relocated(m_data, m_size, m_capacity, n, m_label);
+        m_capacity = n;
+    }
+
+    // The storage of n elements holding the first size ones; the old storage
+    // is freed unless it was a view. Out of line and given plain values, so
+    // that the array's fields stay in registers in a loop that fills it.
+    [[gnu::noinline]] static T* relocated(T* data, size_t size, size_t capacityField, size_t n, MemLabelId label)
+    {
+        if (capacityField & kExternalBit)
         {
-            T* block = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
-            std::uninitialized_copy(m_data, m_data + m_size, block);
-            m_data = block;
+            T* block = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+            std::uninitialized_copy(data, data + size, block);
+            return block;
         }
-        else if (m_data == nullptr)
+        if (data == nullptr)
+            return static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+        if constexpr (std::is_trivially_copyable_v<T>)
         {
-            m_data = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
-        }
-        else if constexpr (std::is_trivially_copyable_v<T>)
-        {
-            m_data = static_cast<T*>(realloc_internal(m_data, n * sizeof(T), kAllocAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+            return static_cast<T*>(realloc_internal(data, n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
         }
         else
         {
-            T* block = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
-            std::uninitialized_move(m_data, m_data + m_size, block);
-            destroy_range(m_data, m_data + m_size);
-            free_alloc_internal(m_data, m_label);
-            m_data = block;
+            T* block = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+            std::uninitialized_move(data, data + size, block);
+            destroy_range(data, data + size);
+            free_alloc_internal(data, label);
+            return block;
         }
-        m_capacity = n;
     }
 
     // Destroys owned elements, keeping the storage; a view is dropped.
