@@ -8,6 +8,7 @@
 #include <linux/membarrier.h>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,10 +44,18 @@ struct AllocationPageTable::Root
     uint64_t count;
 };
 
+// leaves: every leaf of the tree by address bits 13-31, so that the common
+// path reads one entry instead of walking three levels (null when the
+// reservation failed: then the tree is walked). Written with the tree, by
+// the same writer; address space reserved, pages made as entries are set.
 struct AllocationPageTable::RegionData
 {
+    static constexpr size_t kLeafCount = size_t(1) << 19;
+    static constexpr size_t kLeavesBytes = kLeafCount * sizeof(std::atomic<Leaf*>);
+
     Stripe stripes[kStripeCount];
     Root root;
+    std::atomic<Leaf*>* leaves;
 };
 
 static_assert(sizeof(AllocationPageTable::Root) == 1032);
@@ -60,6 +69,7 @@ struct Index
 {
     uint32_t key;
     unsigned l1, l2, l3, word, bit;
+    unsigned leaf; // l1, l2 and l3 together
 };
 
 Index Split(const void* p)
@@ -72,6 +82,7 @@ Index Split(const void* p)
     i.l3 = unsigned(a >> 13) & 31;
     i.word = unsigned(a >> 9) & 15;
     i.bit = unsigned(a >> 4) & 31;
+    i.leaf = unsigned(a >> 13) & 0x7FFFF;
     return i;
 }
 
@@ -83,11 +94,11 @@ inline std::atomic<uint32_t>* LeafBits(const AllocationPageTable::Leaf* leaf)
     return reinterpret_cast<std::atomic<uint32_t>*>(a);
 }
 
-// By the leaf's one writer, so a plain read of the line races with nothing.
+// By the leaf's one writer, so plain reads of the line race with nothing.
 inline bool LeafEmpty(const std::atomic<uint32_t>* bits)
 {
-    uint64_t words[8];
-    std::memcpy(words, static_cast<const void*>(bits), sizeof(words));
+    typedef uint64_t __attribute__((may_alias)) Word;
+    const Word* words = reinterpret_cast<const Word*>(bits);
     return (words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0;
 }
 
@@ -327,6 +338,8 @@ AllocationPageTable::~AllocationPageTable()
             }
             FreeNode(l2, s);
         }
+        if (region->leaves)
+            munmap(region->leaves, RegionData::kLeavesBytes);
         std::free(region);
         m_Regions[r].store(nullptr);
     }
@@ -371,6 +384,8 @@ int AllocationPageTable::ClaimRegion(uint32_t key) const
             return -1;
         std::memset(memory, 0, kRegionBytes);
         RegionData* region = new (memory) RegionData();
+        void* leaves = mmap(nullptr, RegionData::kLeavesBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        region->leaves = leaves == MAP_FAILED ? nullptr : static_cast<std::atomic<Leaf*>*>(leaves);
         m_RegionBytes.fetch_add(int64_t(sizeof(RegionData)), std::memory_order_relaxed);
         m_Keys[e].store(key, std::memory_order_relaxed);
         m_Regions[e].store(region, std::memory_order_release);
@@ -498,34 +513,88 @@ RegionDataT* RegionOf(AllocationPageTable::Stripe* s, unsigned l1)
 // Nodes and bits are published with release stores: a lookup that finds a
 // node sees it zero-filled, and one that finds a bit of a re-keyed region
 // sees the region's new key.
-[[gnu::always_inline]] inline bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
+// The pointer's leaf, made with the nodes above it as needed (null when a
+// node could not be made).
+AllocationPageTable::Leaf* AllocationPageTable::MakeLeaf(Stripe* s, const void* p)
 {
     Index i = Split(p);
-    Root& root = RegionOf<RegionData>(s, i.l1)->root;
+    RegionData* region = RegionOf<RegionData>(s, i.l1);
+    Root& root = region->root;
     Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
-    if (__builtin_expect(!l2, 0))
+    if (!l2)
     {
         if (!(l2 = NewNode<Level2>(s)))
-            return false;
+            return nullptr;
         root.child[i.l1].store(l2, std::memory_order_release);
         __atomic_fetch_add(&root.count, 1, __ATOMIC_RELAXED);
     }
     Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
-    if (__builtin_expect(!l3, 0))
+    if (!l3)
     {
         if (!(l3 = NewNode<Level3>(s)))
-            return false;
+            return nullptr;
         l2->child[i.l2].store(l3, std::memory_order_release);
         l2->count++;
     }
     Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
-    if (__builtin_expect(!leaf, 0))
+    if (!leaf)
     {
         if (!(leaf = NewNode<Leaf>(s)))
-            return false;
+            return nullptr;
         l3->child[i.l3].store(leaf, std::memory_order_release);
         l3->count++;
+        if (region->leaves)
+            region->leaves[i.leaf].store(leaf, std::memory_order_release);
     }
+    return leaf;
+}
+
+// Takes the emptied leaf of the pointer out of the tree, with the nodes above
+// it that it leaves empty.
+void AllocationPageTable::RetireLeaf(Stripe* s, const void* p)
+{
+    Index i = Split(p);
+    RegionData* region = RegionOf<RegionData>(s, i.l1);
+    Root& root = region->root;
+    Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
+    Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
+    Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
+    l3->child[i.l3].store(nullptr, std::memory_order_relaxed);
+    if (region->leaves)
+        region->leaves[i.leaf].store(nullptr, std::memory_order_relaxed);
+    RetireNode(leaf, s);
+    if (--l3->count != 0)
+        return;
+    l2->child[i.l2].store(nullptr, std::memory_order_relaxed);
+    RetireNode(l3, s);
+    if (--l2->count != 0)
+        return;
+    root.child[i.l1].store(nullptr, std::memory_order_relaxed);
+    RetireNode(l2, s);
+    __atomic_fetch_sub(&root.count, 1, __ATOMIC_RELAXED);
+}
+
+namespace
+{
+template<class RegionDataT>
+[[gnu::always_inline]] inline auto* FindLeaf(const RegionDataT& region, const Index& i, std::memory_order order)
+{
+    if (__builtin_expect(region.leaves != nullptr, 1))
+        return region.leaves[i.leaf].load(order);
+    auto* l2 = region.root.child[i.l1].load(order);
+    if (!l2)
+        return decltype(region.leaves[0].load())(nullptr);
+    auto* l3 = l2->child[i.l2].load(order);
+    return l3 ? l3->child[i.l3].load(order) : nullptr;
+}
+} // namespace
+
+[[gnu::always_inline]] inline bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
+{
+    Index i = Split(p);
+    Leaf* leaf = FindLeaf(*RegionOf<RegionData>(s, i.l1), i, std::memory_order_relaxed);
+    if (__builtin_expect(!leaf, 0) && !(leaf = MakeLeaf(s, p)))
+        return false;
     std::atomic<uint32_t>& bits = LeafBits(leaf)[i.word];
     uint32_t mask = uint32_t(1) << i.bit;
     uint32_t word = bits.load(std::memory_order_relaxed);
@@ -537,14 +606,7 @@ RegionDataT* RegionOf(AllocationPageTable::Stripe* s, unsigned l1)
 [[gnu::always_inline]] inline bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p, bool& retired)
 {
     Index i = Split(p);
-    Root& root = RegionOf<RegionData>(s, i.l1)->root;
-    Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
-    if (!l2)
-        return false;
-    Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
-    if (!l3)
-        return false;
-    Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
+    Leaf* leaf = FindLeaf(*RegionOf<RegionData>(s, i.l1), i, std::memory_order_relaxed);
     if (!leaf)
         return false;
     std::atomic<uint32_t>* bits = LeafBits(leaf);
@@ -557,32 +619,16 @@ RegionDataT* RegionOf(AllocationPageTable::Stripe* s, unsigned l1)
     if (__builtin_expect(word != 0, 1) || !LeafEmpty(bits))
         return true;
     retired = true;
-    l3->child[i.l3].store(nullptr, std::memory_order_relaxed);
-    RetireNode(leaf, s);
-    if (--l3->count != 0)
-        return true;
-    l2->child[i.l2].store(nullptr, std::memory_order_relaxed);
-    RetireNode(l3, s);
-    if (--l2->count != 0)
-        return true;
-    root.child[i.l1].store(nullptr, std::memory_order_relaxed);
-    RetireNode(l2, s);
-    __atomic_fetch_sub(&root.count, 1, __ATOMIC_RELAXED);
+    RetireLeaf(s, p);
     return true;
 }
 
 namespace
 {
-template<class RootT>
-bool TestBit(const RootT& root, const Index& i)
+template<class RegionDataT>
+bool TestBit(const RegionDataT& region, const Index& i)
 {
-    auto* l2 = root.child[i.l1].load(std::memory_order_acquire);
-    if (!l2)
-        return false;
-    auto* l3 = l2->child[i.l2].load(std::memory_order_acquire);
-    if (!l3)
-        return false;
-    auto* leaf = l3->child[i.l3].load(std::memory_order_acquire);
+    auto* leaf = FindLeaf(region, i, std::memory_order_acquire);
     return leaf && (LeafBits(leaf)[i.word].load(std::memory_order_acquire) & (uint32_t(1) << i.bit)) != 0;
 }
 } // namespace
@@ -593,7 +639,7 @@ bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
     if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
     Index i = Split(p);
-    return TestBit(RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1)->root, i);
+    return TestBit(*RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1), i);
 }
 
 bool AllocationPageTable::Add(const void* p)
@@ -666,7 +712,7 @@ bool AllocationPageTable::Contains(const void* p) const
     bool found = false;
     int r = FindRegion(i.key);
     if (r >= 0)
-        found = TestBit(m_Regions[r].load(std::memory_order_acquire)->root, i) && m_Keys[r].load(std::memory_order_acquire) == i.key;
+        found = TestBit(*m_Regions[r].load(std::memory_order_acquire), i) && m_Keys[r].load(std::memory_order_acquire) == i.key;
     LeaveLookup(slot);
     return found;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Records which caller pointers an allocator handed out: one bit per 16-byte
 // granule in a four-level tree per 4 GiB region. Recorded pointers are
-// 16-byte aligned (every system block and caller pointer here is).
+// 16-byte aligned (every system block and caller pointer here is). Each
+// region also indexes its leaves by address in 4 MiB of reserved address
+// space, so that recording, clearing and finding a bit read one entry
+// instead of walking the tree; the pages the system makes for it (one per
+// 4 MiB of heap with leaves) are not counted as bookkeeping, the nodes are.
 //
 // Thread-safe. Add and Remove take the lock of the pointer's root slot (32
 // MiB of address space), each on a cache line of its own, so threads whose
@@ -84,6 +88,8 @@ private:
     void TakeBack(Stripe* const* stripes, int count) const;
     void NoteLockedUpdate(Stripe* s, int slot) const;
     bool AddLocked(Stripe* s, const void* p);
+    Leaf* MakeLeaf(Stripe* s, const void* p);
+    void RetireLeaf(Stripe* s, const void* p);
     // retired: set when nodes left the tree (the caller reclaims after unlocking).
     bool RemoveLocked(Stripe* s, const void* p, bool& retired);
     bool ContainsLocked(const Stripe* s, const void* p) const;

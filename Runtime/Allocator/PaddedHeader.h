@@ -25,7 +25,14 @@ inline void* Write(void* systemBlock, size_t size, size_t alignment)
     size_t pad = PaddingFor(systemBlock, alignment);
     char* base = static_cast<char*>(systemBlock);
     char* user = base + pad + 8;
-    if (pad != 0)
+    if (pad == 8)
+    {
+        // The usual case (16-byte alignment on a 16-byte aligned system
+        // block): four 0xAA bytes and P, without a call to memset.
+        const uint32_t fill[2] = {0xAAAAAAAAu, 8u};
+        std::memcpy(base, fill, 8);
+    }
+    else if (pad != 0)
     {
         std::memset(base, 0xAA, pad);
         uint32_t p32 = uint32_t(pad);
