@@ -2,6 +2,9 @@
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GrabPasses.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +291,96 @@ TEST_F(RenderLoopTest, ProjectorNodesDrawBetweenObjectsAtTheirQueue)
     RenderFrame();
     EXPECT_EQ(2u, m_Opaque.size());
     EXPECT_EQ((std::vector<std::string>{"single 0", "projector 2", "single 1", "projector 3"}), g_Draws);
+}
+
+TEST_F(RenderLoopTest, SubShaderUnderReplacement)
+{
+    const ShaderTagID renderType = shadertag::GetShaderTagID("RenderType");
+    const ShaderTagID opaque = shadertag::GetShaderTagID("Opaque");
+    const ShaderTagID cutout = shadertag::GetShaderTagID("TransparentCutout");
+    Shader* tagged = NewMaterial()->GetShader();
+    tagged->GetIntShader()->GetSubShaders()[0]->m_Tags[renderType] = opaque;
+    Shader* untagged = NewMaterial()->GetShader();
+    Shader* replacement = NewMaterial()->GetShader();
+    replacement->GetIntShader()->GetSubShaders()[0]->m_Tags[renderType] = opaque;
+    struct Case
+    {
+        const char* what;
+        Shader* shader;
+        Shader* replacement;
+        ShaderTagID tag;
+        ShaderTagID materialValue;
+        int expected;
+    } cases[] = {
+        {"no replacement", untagged, nullptr, renderType, ShaderTagID(), 0},
+        {"replacement without a tag", untagged, replacement, ShaderTagID(), ShaderTagID(), 0},
+        {"the material's value", untagged, replacement, renderType, opaque, 0},
+        {"the shader's own value", tagged, replacement, renderType, ShaderTagID(), 0},
+        {"no value anywhere", untagged, replacement, renderType, ShaderTagID(), -1},
+        {"a value the replacement lacks", tagged, replacement, renderType, cutout, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CalculateSubShaderIndexToUse(c.shader, c.replacement, c.tag, c.materialValue)) << c.what;
+}
+
+TEST_F(RenderLoopTest, PassSuitabilityByLightModeAndDisabledPasses)
+{
+    Material* material = NewMaterial();
+    const SharedMaterialData& plain = *material->AcquireSharedMaterialData();
+    m_Shared.push_back(&plain);
+    SharedMaterialData* disabling = SharedMaterialData::CreateCopy(kMemTempAlloc, plain);
+    disabling->disabledPasses.push_back(shadertag::kPassLightModeTagNameIDs[Lumaq::kPassForwardBase]);
+    const Lumaq::Pass& pass = *material->GetShader()->GetIntShader()->GetSubShaders()[0]->GetPass(0);
+    struct Case
+    {
+        int passType;
+        bool lightmapped;
+        bool vertexLit;
+        bool additionalLights;
+        const SharedMaterialData* material;
+        uint32_t passOptions;
+        bool expected;
+    } cases[] = {
+        {Lumaq::kPassAlways, false, false, false, &plain, 0, true},
+        {Lumaq::kPassForwardBase, false, false, false, &plain, 0, true},
+        {Lumaq::kPassForwardBase, false, false, false, disabling, 0, false},
+        {Lumaq::kPassForwardAdd, false, false, false, &plain, 0, false},
+        {Lumaq::kPassForwardAdd, false, false, true, &plain, 0, true},
+        {Lumaq::kPassVertex, false, false, false, &plain, 0, false},
+        {Lumaq::kPassVertex, false, true, false, &plain, 0, true},
+        {Lumaq::kPassVertex, true, true, false, &plain, 0, false},
+        {Lumaq::kPassVertexLM, true, true, false, &plain, 0, true},
+        {Lumaq::kPassForwardBase, false, true, false, &plain, 0, false},
+        {Lumaq::kPassShadowCaster, false, false, false, &plain, 0, false},
+        {Lumaq::kPassAlways, false, false, false, &plain, 1, false}, // needs soft vegetation
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, IsPassSuitable(0, c.passOptions, c.passType, c.lightmapped, c.vertexLit,
+                                             c.additionalLights, *c.material, pass))
+            << c.passType << " " << c.lightmapped << c.vertexLit << c.additionalLights;
+    disabling->Release();
+}
+
+TEST_F(RenderLoopTest, LightBlocksCompareLightsAndFadesNotHarmonics)
+{
+    struct Block
+    {
+        ForwardLightsBlock header;
+        const void* lights[2];
+    };
+    int a = 0, b = 0;
+    Block first = {};
+    first.header.mainLight = &a;
+    first.header.additionalLightCount = 2;
+    first.lights[0] = &a;
+    first.lights[1] = &b;
+    Block second = first;
+    second.header.sh.sh[0] = 5.0f;
+    second.header.mainLightFade = 5e-7f;
+    EXPECT_TRUE(first.header.Compare(second.header));
+    second.lights[1] = &a;
+    EXPECT_FALSE(first.header.Compare(second.header));
+    second = first;
+    second.header.lastAdditionalLightFade = 1e-5f;
+    EXPECT_FALSE(first.header.Compare(second.header));
 }
