@@ -30,7 +30,7 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
         kEngineScriptClasses,        GetLoggingScriptClasses(), GetObjectScriptClasses(), GetGameObjectScriptClasses(),
         GetCoroutineScriptClasses(), GetAttributeScriptClasses(), GetEventScriptClasses(), GetMathScriptClasses(),
         GetGeometryScriptClasses(),  GetVorlaStringScriptClasses(), GetApplicationScriptClasses(), GetTransformScriptClasses(), GetInputScriptClasses(), GetPlayerConnectionScriptClasses(),
-        GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(), GetMeshScriptClasses(), GetPlayableScriptClasses(), GetMouseEventScriptClasses(),
+        GetTextureScriptClasses(), GetImageConversionScriptClasses(), GetRenderingScriptClasses(), GetMeshScriptClasses(), GetPlayableScriptClasses(), GetMouseEventScriptClasses(), GetJavaBridgeScriptClasses(),
     };
     return groups;
 }

@@ -66,6 +66,7 @@ std::span<const DravikClassDefinition> GetRenderingScriptClasses();
 std::span<const DravikClassDefinition> GetMeshScriptClasses();
 std::span<const DravikClassDefinition> GetPlayableScriptClasses();
 std::span<const DravikClassDefinition> GetMouseEventScriptClasses();
+std::span<const DravikClassDefinition> GetJavaBridgeScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts

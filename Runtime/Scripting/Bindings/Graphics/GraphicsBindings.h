@@ -11,6 +11,7 @@ void RegisterMaterialBindings();
 void RegisterMeshBindings();
 void RegisterRendererBindings();
 void RegisterTextureBindings();
+void RegisterSpriteBindings();
 void RegisterGraphicsObjectBindings();
 // The Java bridge's stubs and the web-request calls.
 void RegisterJavaBridgeBindings();

@@ -10,6 +10,7 @@ void RegisterGraphicsBindings()
     RegisterMeshBindings();
     RegisterRendererBindings();
     RegisterTextureBindings();
+    RegisterSpriteBindings();
     RegisterGraphicsObjectBindings();
     RegisterJavaBridgeBindings();
     RegisterWebRequestBindings();
