@@ -100,6 +100,49 @@ public:
         custom->SetInitializationColor(ColorRGBAf(0, 0, 0, 1));
         custom->SetUpdateMaterial(colorMaterial);
         custom->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+        // A zone naming a pass the shader lacks draws nothing: the clear stays.
+        zoned = MakeCustom("Zoned", ColorRGBAf(0, 1, 0, 1));
+        CustomRenderTexture::UpdateZoneInfo zone;
+        zone.center = Vector3f(0.5f, 0.5f, 0.5f);
+        zone.size = Vector3f(1, 1, 1);
+        zone.passIndex = 7;
+        zoned->SetUpdateZones(&zone, 1);
+        zoned->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+        // Double buffered in real time: each update draws into the second
+        // buffer after copying it into the texture, so a frame later the
+        // texture holds the colour too.
+        doubled = MakeCustom("Doubled", ColorRGBAf(0, 0, 0, 1));
+        doubled->SetDoubleBuffered(true);
+        doubled->SetUpdateMode(CustomRenderTexture::kUpdateRealtime);
+        doubled->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    }
+
+    CustomRenderTexture* MakeCustom(const char* name, const ColorRGBAf& initColor)
+    {
+        CustomRenderTexture* texture = Make<CustomRenderTexture>();
+        texture->SetName(name);
+        texture->SetWidth(kTarget);
+        texture->SetHeight(kTarget);
+        texture->SetColorFormat(kRTFormatARGB32);
+        texture->SetDepthFormat(kDepthFormatNone);
+        texture->SetInitializationColor(initColor);
+        texture->SetUpdateMaterial(colorMaterial);
+        return texture;
+    }
+
+    // A render texture's first pixel and whether every pixel equals it.
+    void Report(const char* what, RenderTexture* texture)
+    {
+        RenderTexture::SetActive(texture);
+        ColorRGBA32 pixels[kTarget * kTarget];
+        ReadTarget(pixels);
+        int same = 0;
+        for (const ColorRGBA32& p : pixels)
+            same += p.r == pixels[0].r && p.g == pixels[0].g && p.b == pixels[0].b && p.a == pixels[0].a;
+        std::fprintf(stderr, "%s: %s color=%d,%d,%d,%d uniform=%d\n", what, texture != nullptr ? texture->GetName() : "-",
+                     pixels[0].r, pixels[0].g, pixels[0].b, pixels[0].a, int(same == kTarget * kTarget));
     }
 
     void ReadCustomRenderTexture()
@@ -112,8 +155,13 @@ public:
             same += p.r == pixels[0].r && p.g == pixels[0].g && p.b == pixels[0].b && p.a == pixels[0].a;
         std::fprintf(stderr, "custom: created=%d color=%d,%d,%d,%d uniform=%d\n", int(custom->IsCreated()),
                      pixels[0].r, pixels[0].g, pixels[0].b, pixels[0].a, int(same == kTarget * kTarget));
+        Report("zoned", zoned);
+        Report("doubled", doubled);
+        Report("doubled buffer", doubled->GetDoubleBuffer());
         RenderTexture::SetActive(nullptr);
         DestroySingleObject(custom);
+        DestroySingleObject(zoned);
+        DestroySingleObject(doubled);
         DestroySingleObject(colorMaterial);
     }
 
@@ -174,6 +222,8 @@ public:
     int ticks = 0;
     Material* colorMaterial = nullptr;
     CustomRenderTexture* custom = nullptr;
+    CustomRenderTexture* zoned = nullptr;
+    CustomRenderTexture* doubled = nullptr;
 };
 
 void BootAndBlit()
@@ -189,13 +239,18 @@ void BootAndBlit()
 // render texture it binds; a material blit draws the material's own texture
 // with its tint; a pass past the material's count is logged and draws nothing.
 // A custom render texture over the colour shader is initialised and updated
-// in the player's own step and reads back the shader's colour.
+// in the player's own step and reads back the shader's colour; a zone naming
+// a pass the shader lacks draws nothing; a double-buffered one in real time
+// holds the colour in both buffers a frame later.
 TEST(RenderTargetsStartupDeathTest, BlitsDrawTheCopyMaterialIntoTheTarget)
 {
     EXPECT_EXIT(BootAndBlit(), ::testing::ExitedWithCode(0),
                 "blit texture: made=1 dimension=2 storage=0 flags=61 same=1\n(.|\n)*copy: bound=1 wrong=0\n(.|\n)*tinted: wrong=0\n(.|\n)*"
                 "Invalid pass number \\(3\\) for Graphics.Blit \\(Material \"Hidden/BlitCopy\" with 1 passes\\)"
                 "(.|\n)*bad pass: black=1\n(.|\n)*"
-                "custom: created=1 color=64,128,255,255 uniform=1\n");
+                "custom: created=1 color=64,128,255,255 uniform=1\n"
+                "zoned: Zoned color=0,255,0,255 uniform=1\n"
+                "doubled: Doubled color=64,128,255,255 uniform=1\n"
+                "doubled buffer: Doubled_2 color=64,128,255,255 uniform=1\n");
 }
 } // namespace
