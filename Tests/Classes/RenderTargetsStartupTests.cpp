@@ -117,6 +117,18 @@ public:
         doubled->SetDoubleBuffered(true);
         doubled->SetUpdateMode(CustomRenderTexture::kUpdateRealtime);
         doubled->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+
+        // Initialised from a texture tinted by the colour, through the copy
+        // material; no update material, so nothing draws over it.
+        pattern = Make<Texture2D>();
+        pattern->InitTexture(2, 2, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D);
+        pattern->SetFilterMode(0);
+        pattern->SetPixels32(0, kSource, 4);
+        pattern->Apply(false, false);
+        tinted = MakeCustom("Tinted", ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f));
+        tinted->SetUpdateMaterial(nullptr);
+        tinted->SetInitializationTexture(pattern);
+        tinted->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
     }
 
     CustomRenderTexture* MakeCustom(const char* name, const ColorRGBAf& initColor)
@@ -158,10 +170,15 @@ public:
         Report("zoned", zoned);
         Report("doubled", doubled);
         Report("doubled buffer", doubled->GetDoubleBuffer());
+        RenderTexture::SetActive(tinted);
+        ReadTarget(pixels);
+        std::fprintf(stderr, "tinted init: wrong=%d\n", CountMismatches(pixels, 128));
         RenderTexture::SetActive(nullptr);
         DestroySingleObject(custom);
         DestroySingleObject(zoned);
         DestroySingleObject(doubled);
+        DestroySingleObject(tinted);
+        DestroySingleObject(pattern);
         DestroySingleObject(colorMaterial);
     }
 
@@ -224,6 +241,8 @@ public:
     CustomRenderTexture* custom = nullptr;
     CustomRenderTexture* zoned = nullptr;
     CustomRenderTexture* doubled = nullptr;
+    CustomRenderTexture* tinted = nullptr;
+    Texture2D* pattern = nullptr;
 };
 
 void BootAndBlit()
@@ -241,7 +260,8 @@ void BootAndBlit()
 // A custom render texture over the colour shader is initialised and updated
 // in the player's own step and reads back the shader's colour; a zone naming
 // a pass the shader lacks draws nothing; a double-buffered one in real time
-// holds the colour in both buffers a frame later.
+// holds the colour in both buffers a frame later; one initialised from a
+// texture holds it tinted by its colour.
 TEST(RenderTargetsStartupDeathTest, BlitsDrawTheCopyMaterialIntoTheTarget)
 {
     EXPECT_EXIT(BootAndBlit(), ::testing::ExitedWithCode(0),
@@ -251,6 +271,7 @@ TEST(RenderTargetsStartupDeathTest, BlitsDrawTheCopyMaterialIntoTheTarget)
                 "custom: created=1 color=64,128,255,255 uniform=1\n"
                 "zoned: Zoned color=0,255,0,255 uniform=1\n"
                 "doubled: Doubled color=64,128,255,255 uniform=1\n"
-                "doubled buffer: Doubled_2 color=64,128,255,255 uniform=1\n");
+                "doubled buffer: Doubled_2 color=64,128,255,255 uniform=1\n"
+                "tinted init: wrong=0\n");
 }
 } // namespace
