@@ -16,10 +16,13 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 
+class Material;
 class RenderTexture;
 class Shader;
 class Transform;
 struct CullResults;
+struct SharedRendererScene;
+struct ShaderPassContext;
 struct CameraCullingParameters;
 struct CameraRenderingParams;
 class VorlaScene;
@@ -291,8 +294,66 @@ public:
     void CalculateCullingParameters(CullingParameters& out) const;
     CameraRenderingParams ExtractCameraRenderingParams() const;
 
-    // Renders a culled camera: the render loop (when installed), then the clean-up.
-    void Render(CullResults& results, int renderFlags, void (*postRender)(Camera&));
+    enum RenderFlag
+    {
+        kRenderFlagStandalone = 1,
+        kRenderFlagSinglePassStereoSideBySide = 2,
+        kRenderFlagSetRenderTarget = 4,
+        kRenderFlagDontRestoreRenderState = 0x10,
+        kRenderFlagKeepDepthTexture = 0x20,
+        kRenderFlagExplicitShaderReplace = 0x40,
+        kRenderFlagRenderRemainingForward = 0x80,
+        kRenderFlagSinglePassStereoInstancing = 0x100,
+        kRenderFlagSinglePassStereoMultiview = 0x200,
+        kRenderFlagSinglePassStereoMask = 0x302,
+    };
+    typedef void (*PostRenderCallback)(Camera& camera);
+
+    // Draws the culled scene: (camera, rendering path, cull results).
+    class PerformRenderFunction
+    {
+    public:
+        virtual ~PerformRenderFunction() {}
+        virtual void operator()(Camera& camera, RenderingPath path, CullResults& results) = 0;
+    };
+    // The render loop of the camera's path.
+    class DefaultPerformRenderFunction : public PerformRenderFunction
+    {
+    public:
+        static DefaultPerformRenderFunction& Instance();
+        void operator()(Camera& camera, RenderingPath path, CullResults& results) override;
+    };
+
+    // Renders a culled camera through its render loop.
+    void Render(CullResults& results, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender);
+    void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* parameters, int renderFlags,
+                PostRenderCallback postRender);
+    void CustomRender(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* parameters,
+                      int renderFlags, PerformRenderFunction* render, PostRenderCallback postRender);
+    void DoRender(CullResults& results, const SharedRendererScene& scene, int renderFlags, PerformRenderFunction* render);
+    // Culls and renders on demand, also when disabled; the device state is
+    // kept unless flag 0x10 says otherwise.
+    void StandaloneRender(int renderFlags, Shader* replacement, const core::string& tag);
+    void StandaloneCustomRender(int renderFlags, Shader* replacement, const core::string& tag,
+                                PerformRenderFunction* render);
+    void SetupRender(ShaderPassContext& context, int renderFlags);
+    void SetupRender(ShaderPassContext& context, const CameraRenderingParams& parameters, int renderFlags);
+    void SetRenderTargetAndViewport();
+    // True when the bound colour surface is a back buffer.
+    bool ApplyRenderTexture();
+    void SetActiveVRUsage();
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& parameters);
+    static void CalculateMatrixShaderProps(const Matrix4x4f& view, Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld);
+    void ClearNoSkybox(bool colorOnly);
+    // Mode 4 clears nothing; bits as the clear flags and the skybox decide.
+    static void ClearFramebuffer(int mode, const Rectf& rect, const ColorRGBAf& color, bool hasSkybox, bool colorOnly);
+    void RenderSkybox();
+    Material* GetSkyboxMaterial() const;
+    void DoRenderPostLayers(const CullResults* results, ShaderPassContext& context, int renderFlags,
+                            PostRenderCallback postRender);
+    void DoRenderGUILayer(ShaderPassContext& context, int renderFlags);
+    bool IsRenderingIntoHDR() const { return m_RenderingIntoHDR; }
+    bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
 
     void UpdateVelocity();
     void WindowSizeHasChanged();
@@ -306,6 +367,8 @@ private:
     void PrepareCullingParameters(const CameraCullingParameters& parameters, RenderingPath path, CullResults& results);
     void PrepareCullingParametersRendererArrays(CullResults& results);
     void PrepareLODCullingData(CullResults& results);
+    void PreMultiCustomRender(CullResults& results, int renderFlags);
+    void PostMultiCustomRender(int renderFlags);
     void MarkProjectionsDirty()
     {
         m_State.dirtyProjectionMatrix = true;
@@ -320,6 +383,7 @@ private:
     bool m_HasNonJitteredProjection = false;
     bool m_RenderLoopFlag = true;
     bool m_TargetTextureApplied = false;
+    bool m_RenderingIntoHDR = false;
     int m_RenderingPathInUse = kRenderPathForward;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection = Matrix4x4f::identity;

@@ -265,15 +265,3 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
     m_IsCulling = false;
 }
 
-void Camera::Render(CullResults& results, int renderFlags, void (*postRender)(Camera&))
-{
-    SyncFenceCullResults(results);
-    m_CurrentlyRendering = true;
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.renderCamera != nullptr)
-        hooks.renderCamera(*this, results, renderFlags);
-    if (postRender != nullptr)
-        postRender(*this);
-    m_CurrentlyRendering = false;
-    CleanupAfterRendering(&results);
-}

@@ -15,6 +15,7 @@ CullResults::~CullResults()
 {
     SyncFenceCullResults(*this);
     CompleteFenceInternal(prepareNodesFence);
+    DestroySharedRendererScene();
     if (cullingOutput.occlusionVisibility != nullptr)
     {
         if (IUmbra* umbra = GetIUmbra())

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 
 class Shader;
+struct SharedRendererScene;
 
 enum
 {
@@ -49,6 +50,7 @@ struct CullResults
     ShaderReplaceData shaderReplace;
     dynamic_array<int> lightIndexMap{kMemTempJobAlloc};
     bool isValid = false;
+    SharedRendererScene* sharedRendererScene = nullptr;
 
     CullResults();
     ~CullResults();
@@ -60,6 +62,12 @@ struct CullResults
     // Sizes the visible lists to the renderer lists (the static one only
     // when no occlusion visibility fills it).
     void InitDynamic(const RendererCullData* renderers);
+
+    // The camera render's snapshot: made (nodes extracted) on the first
+    // call, the same one afterwards. Main thread.
+    SharedRendererScene* GetOrCreateSharedRendererScene();
+    // Drops the cull's reference.
+    void DestroySharedRendererScene();
 };
 
 struct ScriptableCullingParameters;

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Misc/PlayerDisplayManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 #include <vector>
@@ -167,7 +168,7 @@ void RenderManager::RenderCameraList(CameraContainer& list, bool offscreen, int 
                 if (camera->GetEnabled())
                 {
                     camera->UpdateVelocity();
-                    camera->Render(results, 4, offscreen ? nullptr : postRender);
+                    camera->Render(results, *g_SharedPassContext, 4, offscreen ? nullptr : postRender);
                 }
             }
             EndCameraRender(*camera);

@@ -135,3 +135,32 @@ const RenderNodeCallbacks& GetRenderNodeCallbacks(int rendererType);
 
 // Hands the entry at the thread's `index` to the main-thread pass.
 void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& thread);
+
+class JobBatchDispatcher;
+struct CullResults;
+
+// Starts the extraction of the visible entries of the five lists into the
+// queue: jobs of at least 128 entries each, a combine job that closes the
+// gaps skipped entries leave. Null when nothing is visible.
+RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue, const RendererCullData* renderers,
+                                                          const CullingOutput& output, const LODDataArray* lodData,
+                                                          uint32_t flags, JobBatchDispatcher* dispatcher = nullptr);
+// Waits for the jobs, prepares the entries they left to the main thread and
+// frees the context. True when the node count differs from the queue's
+// previous prepared count; false for a null context.
+bool EndRenderQueueExtraction(RenderNodeQueuePrepareContext* context);
+bool ExtractRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNodeQueue& queue);
+
+// The job-side stand-in for types without a main-thread callback: queues the
+// entry at `index` and the following ones of the same type.
+void PrepareRenderNodesQueueToMainThread(RenderNodeQueuePrepareThreadContext& thread);
+// The main-thread path of such types: each renderer adds its own node.
+void PrepareRenderNodesOnMainThreadDeprecated(RenderNodeQueuePrepareThreadContext& thread);
+
+namespace RenderNodeQueueInternal
+{
+// The combine step: moves nodes from the end of the last non-empty blocks
+// into the gaps behind earlier blocks; returns the dense count.
+int CopyNodesIntoJobGaps(RenderNode* nodes, const RenderNodeQueuePrepareContext::BlockRange* blocks,
+                         const int* writtenCounts, int blockCount);
+}

@@ -15,8 +15,11 @@ enum BuiltinShaderVectorParam
     kShaderVecLightPosition0 = 8,
     kShaderVecSpotDirection0 = 16,
     kShaderVecLightAtten0 = 24,
+    kShaderVecWorldSpaceCameraPos = 36,
     kShaderVecProjectionParams = 38,
     kShaderVecScreenParams = 39,
+    kShaderVecZBufferParams = 40,
+    kShaderVecOrthoParams = 41,
     kBuiltinVectorParamCount = 117,
 };
 
@@ -26,7 +29,11 @@ enum BuiltinShaderMatrixParam
     kShaderMatView = 1,
     kShaderMatInvView = 2,
     kShaderMatViewProj = 3,
+    kShaderMatWorldToCamera = 4,
+    kShaderMatCameraToWorld = 5,
     kShaderMatWorldToShadow = 6,
+    kShaderMatCameraProjection = 16,
+    kShaderMatCameraInvProjection = 17,
     kBuiltinMatrixParamCount = 22,
 };
 

@@ -49,10 +49,13 @@ enum BuiltinShaderKeyword
     kKeywordPointCookie = 4,
     kKeywordShadowsDepth = 5,
     kKeywordEmission = 20,
+    kKeywordHDROn = 23,
     kKeywordLodFadePercentage = 24,
     kKeywordLodFadeCrossfade = 25,
     kKeywordInstancingOn = 26,
     kKeywordSinglePassStereo = 28,
+    kKeywordStereoInstancingOn = 30,
+    kKeywordStereoMultiviewOn = 31,
     kKeywordEditorVisualization = 32,
     kBuiltinKeywordCount = 33,
 };

@@ -5,7 +5,7 @@
 // stored plainly and one compressed), "level0" and "vorla default resources"
 // (the built-in error and clear shaders, whose GLSL ES 3.00 programs come
 // from the source tree's Data/Shaders).
-// Usage: vorla-databuilder <application folder>
+// Usage: vorla-databuilder [--splash | --without-camera] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,6 +21,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -360,12 +361,16 @@ void WriteCanvasTree(SerializedFileWriter& writer, int64_t& pathID)
 }
 } // namespace
 
+// The colour the scene's quads are drawn in.
+const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
+
 // A root with two children, each game object active with its transform (the
-// root "Main" with a camera looking down +z; "Left" 5 units in front of it
-// and "Right" 5 behind, each drawing the scene's quad), and
+// root "Main" with a camera looking down +z, unless withCamera is false;
+// "Left" 5 units in front of it and "Right" 5 behind, each drawing the
+// scene's quad with a material over the unlit colour shader), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
 // plug-in's script component, and the canvas tree.
-bool WriteLevel0(const std::string& data)
+bool WriteLevel0(const std::string& data, bool withCamera)
 {
     SerializedFileWriter writer(true);
     Transform* root = nullptr;
@@ -373,6 +378,18 @@ bool WriteLevel0(const std::string& data)
     // The quad the children draw, centred on their origin.
     Mesh* quad = NewQuadMesh("SceneQuad", -0.5f, 0);
     writer.AddObject(*quad, pathID++);
+    Shader* unlitColor = nullptr;
+    for (const BuiltinShader& builtin : s_BuiltinShaders)
+        if (builtin.localIdentifier == kUnlitColorIdentifier)
+            unlitColor = builtin.shader;
+    FileIdentifier resources;
+    resources.pathName = BuiltinResourceManager::kResourcePath;
+    writer.AddExternalReference(unlitColor->GetInstanceID(), writer.AddExternal(resources), kUnlitColorIdentifier);
+    Material* material = New<Material>();
+    material->SetName("SceneQuadMaterial");
+    material->SetShader(unlitColor);
+    material->SetColor(Lumaq::FastPropertyName("_Color"), kSceneQuadColor);
+    writer.AddObject(*material, pathID++);
     for (const char* name : { "Main", "Left", "Right" })
     {
         GameObject* gameObject = New<GameObject>();
@@ -388,9 +405,12 @@ bool WriteLevel0(const std::string& data)
         MeshRenderer* renderer = nullptr;
         if (root == transform)
         {
-            // The scene's viewpoint, with a new camera's values.
-            camera = New<Camera>();
-            gameObject->AddComponentInternal(camera);
+            if (withCamera)
+            {
+                // The scene's viewpoint, with a new camera's values.
+                camera = New<Camera>();
+                gameObject->AddComponentInternal(camera);
+            }
         }
         else
         {
@@ -400,6 +420,8 @@ bool WriteLevel0(const std::string& data)
             filter->SetSharedMesh(PPtr<Mesh>(quad));
             renderer = New<MeshRenderer>();
             gameObject->AddComponentInternal(renderer);
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(PPtr<Material>(material), 0);
         }
         // Stored active, as a scene's objects are: loading activates them.
         gameObject->Activate();
@@ -464,9 +486,11 @@ bool WriteSharedAssets(const std::string& path)
 int main(int argc, char** argv)
 {
     const bool showSplashScreen = argc == 3 && std::strcmp(argv[1], "--splash") == 0;
-    if (argc != 2 && !showSplashScreen)
+    // --without-camera: the scene has no camera, so frames stay undrawn.
+    const bool withCamera = !(argc == 3 && std::strcmp(argv[1], "--without-camera") == 0);
+    if (argc != 2 && !showSplashScreen && withCamera)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--splash] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--splash | --without-camera] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
@@ -485,6 +509,7 @@ int main(int argc, char** argv)
     UI::RegisterClass_Canvas();
     UI::RegisterClass_CanvasRenderer();
     UI::RegisterClass_CanvasGroup();
+    RegisterClass_Material();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
@@ -499,6 +524,6 @@ int main(int argc, char** argv)
                     WriteGlobalGameManagers(data, showSplashScreen) &&
                     WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
                     WriteSharedAssets(data + "/sharedassets0.assets") &&
-                    WriteLevel0(data) && WriteBuiltinResources(data);
+                    WriteLevel0(data, withCamera) && WriteBuiltinResources(data);
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
 
@@ -78,4 +79,10 @@ void CameraTest::Destroy(Camera* camera)
         DestroySingleObject(component);
     }
     DestroySingleObject(gameObject);
+}
+
+void CameraRecordingDevice::Start()
+{
+    ShaderPassContextInitialize();
+    meshtests::RecordingDeviceTest::SetUp();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -26,4 +27,14 @@ protected:
 
     std::vector<GameObject*> m_GameObjects;
     int m_Workers = 2;
+};
+
+// The recording device as the main device, and the shared pass context, for
+// tests that render cameras.
+struct CameraRecordingDevice : meshtests::RecordingDeviceTest
+{
+    void TestBody() override {}
+    void Start();
+    using meshtests::RecordingDeviceTest::Device;
+    using meshtests::RecordingDeviceTest::TearDown;
 };

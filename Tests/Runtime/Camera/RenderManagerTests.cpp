@@ -28,6 +28,7 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
+        m_Device.Start();
         m_Saved = GetCameraRenderHooks();
         CameraRenderHooks hooks = {};
         hooks.renderCamera = &RecordRender;
@@ -38,6 +39,7 @@ protected:
     void TearDown() override
     {
         SetCameraRenderHooks(m_Saved);
+        m_Device.TearDown();
         CameraTest::TearDown();
     }
     Camera* At(const char* name, float depth)
@@ -63,6 +65,7 @@ protected:
         return s_Rendered;
     }
     CameraRenderHooks m_Saved;
+    CameraRecordingDevice m_Device;
 };
 
 typedef std::vector<std::string> Names;

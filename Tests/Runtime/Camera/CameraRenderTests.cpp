@@ -1,0 +1,250 @@
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace
+{
+int s_PreRenders = 0;
+int s_PostRenders = 0;
+Camera* s_RenderAgain = nullptr;
+Camera* s_InvalidateOnPreRender = nullptr;
+
+// "OnPreRender" reaches every component of the camera's object; a script
+// there may render the camera again or make it unrenderable.
+void OnPreRender(void*, int, MessageData&)
+{
+    ++s_PreRenders;
+    if (Camera* camera = s_RenderAgain)
+    {
+        CullResults inner;
+        camera->Cull(inner);
+        camera->Render(inner, *g_SharedPassContext, 0, nullptr);
+    }
+    if (s_InvalidateOnPreRender != nullptr)
+        s_InvalidateOnPreRender->SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+}
+
+void OnPostRender(void*, int, MessageData&)
+{
+    ++s_PostRenders;
+}
+
+// Counts the draws of the culled scene and the flags' standalone bit.
+struct CountingRender : Camera::PerformRenderFunction
+{
+    int calls = 0;
+    void operator()(Camera&, RenderingPath, CullResults&) override { ++calls; }
+};
+
+class CameraRenderTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        static bool registered = false;
+        if (!registered)
+        {
+            registered = true;
+            MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), kPreRender, &OnPreRender, nullptr);
+            MessageHandler::Get().RegisterMessageCallback(TypeOf<Transform>(), kPostRender, &OnPostRender, nullptr);
+            MessageHandler::Get().ResolveCallbacks();
+        }
+        s_PreRenders = s_PostRenders = 0;
+        s_RenderAgain = s_InvalidateOnPreRender = nullptr;
+        m_Device.Start();
+    }
+    void TearDown() override
+    {
+        m_Device.TearDown();
+        if (m_Player != nullptr)
+        {
+            SetManagerPtrInContext(kPlayerSettings, nullptr);
+            DestroySingleObject(m_Player);
+        }
+        CameraTest::TearDown();
+    }
+    // The clears the device recorded.
+    std::vector<std::string> Clears()
+    {
+        std::vector<std::string> clears;
+        for (const core::string& entry : m_Device.Device().GetRecord())
+            if (entry.find("Clear(") == 0)
+                clears.push_back(entry.c_str());
+        return clears;
+    }
+    void UseColorSpace(int space)
+    {
+        m_Player = NewPlayerTestObject<PlayerSettings>();
+        m_Player->m_ActiveColorSpace = space;
+        SetManagerPtrInContext(kPlayerSettings, m_Player);
+    }
+
+    CameraRecordingDevice m_Device;
+    PlayerSettings* m_Player = nullptr;
+};
+} // namespace
+
+TEST_F(CameraRenderTest, RenderingTheCameraFromItsOwnPreRenderWarnsAndTheOuterRenderCompletes)
+{
+    Camera* camera = NewCamera("again");
+    s_RenderAgain = camera;
+    CountingRender render;
+    LogCapture log;
+    CullResults results;
+    camera->Cull(results);
+    camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, nullptr);
+    EXPECT_EQ(1u, log.Count("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this."))
+        << log.Text();
+    EXPECT_EQ(1, render.calls);
+    EXPECT_EQ(1, s_PreRenders);
+    EXPECT_EQ(1, s_PostRenders);
+    EXPECT_FALSE(camera->IsCurrentlyRendering());
+}
+
+TEST_F(CameraRenderTest, ACameraInvalidatedByItsPreRenderDrawsNothingAndRendersAgainLater)
+{
+    Camera* camera = NewCamera("invalid");
+    s_InvalidateOnPreRender = camera;
+    CountingRender render;
+    LogCapture log;
+    {
+        CullResults results;
+        camera->Cull(results);
+        camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, nullptr);
+    }
+    EXPECT_EQ(1u, log.Count("After executing OnPreRender callback Camera is no longer valid to render.")) << log.Text();
+    EXPECT_EQ(0, render.calls);
+    EXPECT_EQ(0, s_PostRenders);
+    EXPECT_FALSE(camera->IsCurrentlyRendering());
+
+    s_InvalidateOnPreRender = nullptr;
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+    CullResults results;
+    camera->Cull(results);
+    camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, nullptr);
+    EXPECT_EQ(1, render.calls);
+}
+
+TEST_F(CameraRenderTest, ADisabledCameraRendersOnlyStandalone)
+{
+    Camera* camera = NewCamera("disabled");
+    camera->SetEnabled(false);
+    CountingRender render;
+    CullResults results;
+    camera->Cull(results);
+    camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, nullptr);
+    EXPECT_EQ(0, render.calls);
+
+    camera->StandaloneCustomRender(0, nullptr, core::string(), &render);
+    EXPECT_EQ(1, render.calls);
+    EXPECT_EQ(1, s_PreRenders);
+    EXPECT_EQ(1, s_PostRenders);
+    EXPECT_FALSE(camera->IsStandaloneRendering());
+}
+
+TEST_F(CameraRenderTest, AReplacementRenderSendsNeitherPreNorPostRender)
+{
+    Camera* camera = NewCamera("replaced");
+    Shader* replacement = NewPlayerTestObject<Shader>();
+    CountingRender render;
+    camera->StandaloneCustomRender(0, replacement, core::string("RenderType"), &render);
+    EXPECT_EQ(1, render.calls);
+    EXPECT_EQ(0, s_PreRenders);
+    EXPECT_EQ(0, s_PostRenders);
+    DestroySingleObject(replacement);
+}
+
+TEST_F(CameraRenderTest, ClearsTakeTheBackgroundByClearFlagsAndColourSpace)
+{
+    struct Case
+    {
+        int clearFlags;
+        int colorSpace;
+        bool colorOnly;
+        const char* expected; // null: no clear
+    };
+    const Case cases[] = {
+        {1, 0, false, "Clear(7,0.5,0.25,1,1,1,0)"},        // no skybox material: all three bits
+        {2, 0, false, "Clear(7,0.5,0.25,1,1,1,0)"},
+        {3, 0, false, "Clear(6,0.5,0.25,1,1,1,0)"},
+        {4, 0, false, nullptr},
+        {2, 0, true, "Clear(1,0.5,0.25,1,1,1,0)"},
+        {2, 1, false, "Clear(7,0.214041,0.0508761,1,1,1,0)"}, // gamma-to-linear, alpha kept
+    };
+    for (const Case& c : cases)
+    {
+        Camera* camera = NewCamera("clear");
+        if (c.colorSpace == 1 && m_Player == nullptr)
+            UseColorSpace(1);
+        camera->SetClearFlags(c.clearFlags);
+        camera->SetBackgroundColor(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+        m_Device.Device().ClearRecord();
+        camera->ClearNoSkybox(c.colorOnly);
+        const std::vector<std::string> clears = Clears();
+        if (c.expected == nullptr)
+            EXPECT_TRUE(clears.empty()) << c.clearFlags;
+        else
+            EXPECT_EQ(clears, std::vector<std::string>{c.expected}) << c.clearFlags << " " << c.colorSpace;
+    }
+}
+
+TEST_F(CameraRenderTest, CameraShaderValuesMatchNumpyForNearPoint3AndFar1000)
+{
+    Camera* camera = NewCamera("values", Vector3f(1, 2, 3));
+    camera->SetNear(0.3f);
+    camera->SetFar(1000.0f);
+    camera->SetupRender(*g_SharedPassContext, 0);
+    const BuiltinShaderParamValues& values = m_Device.Device().GetBuiltinParamValues();
+    const Rectf rect = camera->GetCameraRect(true, true);
+
+    char input[128];
+    std::snprintf(input, sizeof(input), "%.9g %.9g %.9g %.9g\n", 0.3f, 1000.0f, rect.width, rect.height);
+    const std::string program = R"(
+import sys, numpy as np
+n, f, w, h = [np.float32(v) for v in sys.stdin.read().split()]
+one = np.float32(1)
+r = f * (one / n)
+values = [1, n, f, one / f,  w, h, one + one / w, one + one / h,  one - r, r, (one - r) / f, r / f]
+sys.stdout.buffer.write(np.array(values, dtype=np.float32).tobytes())
+)";
+    const std::vector<float> expected =
+        meshtests::As<float>(meshtests::RunPython(program, std::vector<uint8_t>(input, input + std::strlen(input))));
+    ASSERT_EQ(expected.size(), 12u);
+    const Vector4f got[3] = {values.GetVectorParam(kShaderVecProjectionParams),
+                             values.GetVectorParam(kShaderVecScreenParams),
+                             values.GetVectorParam(kShaderVecZBufferParams)};
+    const char* names[3] = {"_ProjectionParams", "_ScreenParams", "_ZBufferParams"};
+    for (int v = 0; v < 3; ++v)
+    {
+        EXPECT_STREQ(GetBuiltinVectorParamName(v == 0 ? kShaderVecProjectionParams
+                                               : v == 1 ? kShaderVecScreenParams
+                                                        : kShaderVecZBufferParams),
+                     names[v]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(got[v][i], expected[size_t(v * 4 + i)], std::fabs(expected[size_t(v * 4 + i)]) * 1e-6f)
+                << names[v] << "[" << i << "]";
+    }
+    const Vector4f position = values.GetVectorParam(kShaderVecWorldSpaceCameraPos);
+    EXPECT_EQ(position, Vector4f(1, 2, 3, 0));
+    EXPECT_STREQ(GetBuiltinMatrixParamName(kShaderMatWorldToCamera), "vorla_WorldToCamera");
+    EXPECT_STREQ(GetBuiltinMatrixParamName(kShaderMatCameraInvProjection), "vorla_CameraInvProjection");
+    // The camera looks down +z: world-to-camera flips z back, so a point in front has positive z.
+    const Vector3f front = values.GetMatrixParam(kShaderMatWorldToCamera).MultiplyPoint3(Vector3f(1, 2, 8));
+    EXPECT_NEAR(front.z, 5.0f, 1e-5f);
+    EXPECT_FALSE(g_SharedPassContext->keywords.IsEnabled(kKeywordHDROn));
+}
