@@ -188,6 +188,7 @@ public:
     bool GetHDR() const { return m_State.hdr; }
     void SetHDR(bool hdr) { m_State.hdr = hdr; }
     bool GetAllowMSAA() const { return m_State.allowMSAA; }
+    void SetForceIntoRenderTexture(bool force) { m_State.forceIntoRT = force; }
     bool GetAllowDynamicResolution() const { return m_State.allowDynamicResolution; }
     bool GetOcclusionCulling() const { return m_State.occlusionCulling; }
     void SetOcclusionCulling(bool on) { m_State.occlusionCulling = on; }

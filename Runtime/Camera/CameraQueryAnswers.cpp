@@ -33,15 +33,14 @@ RenderTexture* BuiltinRenderTexture(int type)
     Camera* camera = CurrentCamera();
     switch (type)
     {
+        case 1: return RenderTexture::GetActive(0);
         case 2: return camera != nullptr ? camera->GetCurrentTargetTexture() : nullptr;
-        // The active render texture and the depth textures belong to the render loop, which has none yet.
-        case 1:
-        case 3:
-        case 4: return nullptr;
         default:
         {
+            // The stack's texture of that type once something made it (the
+            // depth textures come with the depth passes).
             CameraStackRenderingState* state = CurrentStackState();
-            return state != nullptr ? state->GetTargetTexture() : nullptr;
+            return state != nullptr ? state->GetBuiltinRT(type) : nullptr;
         }
     }
 }

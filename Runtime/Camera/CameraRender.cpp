@@ -307,19 +307,7 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
     if (restore)
         StoreRenderState(old);
 
-    // The stack state of a camera rendered on its own.
-    CameraStackRenderingState state;
-    CameraStack stack;
-    stack.cameras.set_memory_label(kMemTempAlloc);
-    stack.cameras.push_back(PPtr<Camera>(this));
-    stack.targets = GetTargetsFromCamera(*this);
-    state.BeginRenderingStack(stack, true);
-    state.SetCurrentCamera(this);
-    CameraStackRenderingState* previousState = manager != nullptr ? manager->GetCurrentCameraStackState() : nullptr;
-    Camera* previousCamera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (manager != nullptr)
-        manager->SetCurrentCameraAndStackState(this, &state);
-
+    AutoScopedCameraStackRenderingState stackState(*this);
     if (m_State.implicitAspect)
         ResetAspect();
     GfxDevice& device = GetGfxDevice();
@@ -332,8 +320,6 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
         {
             m_IsStandaloneRendering = false;
             device.EndFrame();
-            if (manager != nullptr)
-                manager->SetCurrentCameraAndStackState(previousCamera, previousState);
             return;
         }
     }
@@ -356,8 +342,6 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
     }
     if (frameBegun)
         device.EndFrame();
-    if (manager != nullptr)
-        manager->SetCurrentCameraAndStackState(previousCamera, previousState);
     if (restore)
         RestoreRenderState(old, *g_SharedPassContext);
     m_IsStandaloneRendering = false;

@@ -1,10 +1,18 @@
 #include "Runtime/Camera/CameraStack.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstring>
@@ -103,8 +111,15 @@ int CameraStackRenderingState::CalculateCameraTargetType() const
 {
     if (m_Targets.stereo)
         return kCameraTargetStereoIntermediate;
-    if (m_Targets.targetTexture != nullptr)
+    if (RenderTexture* texture = m_Targets.targetTexture)
+    {
+        const RenderTextureFormat format = texture->GetColorFormat();
+        if (!IsHDRRTFormat(format) && format != kRTFormatDefaultHDR && !IsDepthRTFormat(format) && m_HDR)
+            return kCameraTargetIntermediate;
+        if (m_Deferred && texture->GetAntiAliasing() > 1)
+            return kCameraTargetIntermediate;
         return kCameraTargetTexture;
+    }
     if (!m_Deferred && m_Targets.colorSurfaceCount > 0)
         return kCameraTargetTexture;
     if (m_NeedsIntermediateTexture || m_HDR || m_Deferred)
@@ -112,7 +127,142 @@ int CameraStackRenderingState::CalculateCameraTargetType() const
     return m_DynamicResolution ? kCameraTargetIntermediate : kCameraTargetBackBuffer;
 }
 
-RenderTexture* CameraStackRenderingState::GetTargetTexture() const
+RenderTexture* CameraStackRenderingState::GetTargetTexture()
 {
-    return m_TargetType == kCameraTargetTexture ? m_Targets.targetTexture : nullptr;
+    switch (m_TargetType)
+    {
+        case kCameraTargetTexture: return m_Targets.targetTexture;
+        case kCameraTargetIntermediate:
+            if (m_Intermediate == nullptr)
+                if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+                    m_Intermediate = pool->GetTempBuffer(GetCameraStackTempTextureDesc());
+            return m_Intermediate;
+        // No VR device: the stereo types never occur.
+        default: return nullptr;
+    }
+}
+
+void CameraStackRenderingState::BeginRenderingOneCamera(Camera& camera)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const bool tierHDR = settings != nullptr && settings->GetActiveTierSettings().useHDR;
+    const int path = camera.CalculateRenderingPath();
+    m_FirstStack = true;
+    // Image filters are the render loop's; a camera asks for the intermediate texture through "m_ForceIntoRT".
+    m_NeedsIntermediateTexture = camera.GetState().forceIntoRT;
+    m_HDR = camera.GetHDR() && tierHDR;
+    m_Deferred = path == kRenderPathPrePass || path == kRenderPathDeferred;
+    m_MSAA = !m_Deferred && camera.GetAllowMSAA() && CalculateDesiredAntiAliasingForStack() > 1;
+    m_DynamicResolution = false;
+    m_HasCommandBuffers = false;
+    m_Targets = GetTargetsFromCamera(camera);
+    m_CurrentCamera = m_FirstCamera = m_LastCamera = &camera;
+    m_TargetType = CalculateCameraTargetType();
+    camera.SetCurrentTargetTexture(GetTargetTexture());
+}
+
+RenderTextureDesc CameraStackRenderingState::GetCameraStackTempTextureDesc() const
+{
+    RenderTextureDesc desc;
+    desc.width = -1;
+    desc.height = -1;
+    desc.antiAliasing = m_MSAA ? CalculateDesiredAntiAliasingForStack() : 1;
+    desc.volumeDepth = 1;
+    desc.colorFormat = GetRenderTextureColorFormat(m_HDR, m_Deferred, true);
+    desc.depthFormat = DepthBufferFormat(2);
+    desc.dimension = kTexDim2D;
+    desc.shadowSamplingMode = ShadowSamplingMode(2);
+    desc.vrUsage = 0;
+    desc.flags = IsRenderingToScalableBuffer() ? 0x486 : 0x86;
+    desc.memoryless = 0;
+    return desc;
+}
+
+bool CameraStackRenderingState::IsRenderingToScalableBuffer() const
+{
+    // No device here scales render targets dynamically.
+    return false;
+}
+
+RenderTexture* CameraStackRenderingState::GetOrCreateBuiltinRT(int type, int width, int height,
+                                                               DepthBufferFormat depthFormat,
+                                                               RenderTextureFormat colorFormat, uint32_t flags,
+                                                               int readWrite, int vrUsage, int antiAliasing)
+{
+    if (type == 1)
+        return RenderTexture::GetActive(0);
+    if (type < 0 || type >= kBuiltinRenderTextureTypeCount)
+        return nullptr;
+    if (m_BuiltinRTs[type] != nullptr)
+        return m_BuiltinRTs[type];
+    if (IsRenderingToScalableBuffer())
+        flags |= 0x40;
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    RenderTexture* texture =
+        pool != nullptr ? pool->GetTempBuffer(width, height, depthFormat, colorFormat, flags, 1, readWrite, vrUsage,
+                                              antiAliasing, 0)
+                        : nullptr;
+    if (texture == nullptr)
+        WarningString(Format("Failed to create temporary builtin render texture (type %i size %ix%i color format %i "
+                             "depth format %i)",
+                             type, width, height, int(colorFormat), int(depthFormat))
+                          .c_str());
+    m_BuiltinRTs[type] = texture;
+    return texture;
+}
+
+RenderTexture* CameraStackRenderingState::GetBuiltinRT(int type) const
+{
+    return type >= 0 && type < kBuiltinRenderTextureTypeCount ? m_BuiltinRTs[type] : nullptr;
+}
+
+void CameraStackRenderingState::ReleaseResources()
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (RenderTexture*& texture : m_BuiltinRTs)
+    {
+        if (texture != nullptr && pool != nullptr)
+            pool->ReleaseTempBuffer(texture);
+        texture = nullptr;
+    }
+    if (m_Intermediate != nullptr && pool != nullptr)
+        pool->ReleaseTempBuffer(m_Intermediate);
+    m_Intermediate = nullptr;
+}
+
+RenderTextureFormat GetRenderTextureColorFormat(bool hdr, bool deferred, bool skipFormat8)
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (settings != nullptr && settings->GetActiveTierSettings().useHDR && hdr &&
+        !(deferred && IsGfxDevice() && GetGfxDevice().GetRenderer() == kGfxRendererOpenGLES20))
+    {
+        const int mode = settings->GetActiveTierSettings().hdrMode;
+        if (mode == 1 && caps.supportsRenderTextureFormat[2])
+            return RenderTextureFormat(2);
+        if (mode == 2 && caps.supportsRenderTextureFormat[22])
+            return RenderTextureFormat(22);
+        if (caps.supportsRenderTextureFormat[2])
+            return RenderTextureFormat(2);
+    }
+    if (!skipFormat8 && caps.supportsRenderTextureFormat[8])
+        return RenderTextureFormat(8);
+    return RenderTextureFormat(7);
+}
+
+AutoScopedCameraStackRenderingState::AutoScopedCameraStackRenderingState(Camera& camera)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    m_PreviousCamera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+    m_PreviousState = manager != nullptr ? manager->GetCurrentCameraStackState() : nullptr;
+    if (manager != nullptr)
+        manager->SetCurrentCameraAndStackState(&camera, &m_State);
+    m_State.BeginRenderingOneCamera(camera);
+}
+
+AutoScopedCameraStackRenderingState::~AutoScopedCameraStackRenderingState()
+{
+    m_State.ReleaseResources();
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCameraAndStackState(m_PreviousCamera, m_PreviousState);
 }

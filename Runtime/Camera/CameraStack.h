@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Rect.h"
 
 #include <vector>
@@ -46,6 +47,9 @@ struct CameraStack
 void FindCameraStacks(const dynamic_array<PPtr<Camera>>& cameras, std::vector<CameraStack>& out);
 // 1 without multisampled render textures, else the quality level's anti-aliasing in 1..8.
 int CalculateDesiredAntiAliasingForStack();
+// The colour format of the stack's textures.
+RenderTextureFormat GetRenderTextureColorFormat(bool hdr, bool deferred, bool skipFormat8);
+
 
 enum CameraTargetType
 {
@@ -57,23 +61,46 @@ enum CameraTargetType
     kCameraTargetStereoTextureArray = 5,
 };
 
+enum { kBuiltinRenderTextureTypeCount = 20 };
+
 class CameraStackRenderingState
 {
 public:
+    CameraStackRenderingState() = default;
+    ~CameraStackRenderingState() { ReleaseResources(); }
+    CameraStackRenderingState(const CameraStackRenderingState&) = delete;
+    CameraStackRenderingState& operator=(const CameraStackRenderingState&) = delete;
+
     void BeginRenderingStack(const CameraStack& stack, bool firstStack);
+    // A camera rendered on its own (standalone renders).
+    void BeginRenderingOneCamera(Camera& camera);
     void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
     Camera* GetCurrentCamera() const { return m_CurrentCamera; }
     bool IsRenderingLastCamera() const { return m_CurrentCamera == m_LastCamera; }
     void UpdateCameraTargetTexture(RenderTexture* texture) { m_Targets.targetTexture = texture; }
     // The texture the current camera renders into; null for the back buffer.
-    RenderTexture* GetTargetTexture() const;
+    // Type 0 allocates the stack's intermediate texture on first use.
+    RenderTexture* GetTargetTexture();
     int GetTargetType() const { return m_TargetType; }
     int CalculateCameraTargetType() const;
+    // A temporary texture of the stack per built-in type (1: the active
+    // texture), made on first request; a failure warns and stays null.
+    RenderTexture* GetOrCreateBuiltinRT(int type, int width, int height, DepthBufferFormat depthFormat,
+                                        RenderTextureFormat colorFormat, uint32_t flags, int readWrite, int vrUsage,
+                                        int antiAliasing);
+    // The built-in texture of the type made so far, or null.
+    RenderTexture* GetBuiltinRT(int type) const;
+    RenderTexture* GetIntermediateTexture() const { return m_Intermediate; }
+    RenderTextureDesc GetCameraStackTempTextureDesc() const;
+    bool IsRenderingToScalableBuffer() const;
     // Stereo hand-over to the VR device; nothing without one.
     void EndStereoRendering() {}
-    void ReleaseResources() {}
+    // Returns the built-in and intermediate textures to the temporary pool.
+    void ReleaseResources();
 
 private:
+    RenderTexture* m_BuiltinRTs[kBuiltinRenderTextureTypeCount] = {};
+    RenderTexture* m_Intermediate = nullptr;
     int m_TargetType = 0;
     Camera* m_CurrentCamera = nullptr;
     Camera* m_FirstCamera = nullptr;
@@ -86,4 +113,19 @@ private:
     bool m_DynamicResolution = false;
     bool m_FirstStack = false;
     bool m_HasCommandBuffers = false;
+};
+
+// Makes a one-camera stack state current for its lifetime (standalone renders).
+class AutoScopedCameraStackRenderingState
+{
+public:
+    explicit AutoScopedCameraStackRenderingState(Camera& camera);
+    ~AutoScopedCameraStackRenderingState();
+    AutoScopedCameraStackRenderingState(const AutoScopedCameraStackRenderingState&) = delete;
+    AutoScopedCameraStackRenderingState& operator=(const AutoScopedCameraStackRenderingState&) = delete;
+
+private:
+    Camera* m_PreviousCamera;
+    CameraStackRenderingState* m_PreviousState;
+    CameraStackRenderingState m_State;
 };

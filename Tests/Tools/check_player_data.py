@@ -34,7 +34,8 @@ for _word in COMMON_LIST:
 CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer", 33: "MeshFilter", 43: "Mesh", 5: "TimeManager", 13: "InputManager", 30: "GraphicsSettings",
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
-               114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper"}
+               114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper",
+               21: "Material"}
 # The only file the global managers refer to: the built-in resources, whose shaders the script mapper names.
 BUILTIN_RESOURCES = "Library/vorla default resources"
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
@@ -291,7 +292,8 @@ def check_folder(folder):
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
         externals = [e[2] for e in f["externals"]]
-        ck.check(externals == ([BUILTIN_RESOURCES] if name == "globalgamemanagers" else []) and f["scripts"] == [],
+        ck.check(externals == ([BUILTIN_RESOURCES] if name in ("globalgamemanagers", "level0") else []) and
+                 f["scripts"] == [],
                  "%s: unexpected externals %r or script types" % (name, externals))
         ids = [o["path_id"] for o in f["objects"]]
         ck.check(ids == sorted(ids) and len(set(ids)) == len(ids), "%s: path IDs not ascending and unique" % name)
@@ -493,6 +495,16 @@ def check_contents(ck, files):
                  "level0: %s has no mesh filter on the scene's mesh and renderer" % name)
         own = [t for t in transforms.values() if t["m_GameObject"]["m_PathID"] == go]
         ck.check(len(own) == 1 and own[0]["m_LocalPosition"]["z"] == z, "level0: %s not at z %g" % (name, z))
+    # Both draw with one material over the unlit colour shader of the built-in resources.
+    for renderer in (v[2] for v in scene.values() if v[0] == 23):
+        slots = renderer.get("m_Materials", [])
+        material = scene.get(slots[0]["m_PathID"], (0, "", {}))[2] if len(slots) == 1 else {}
+        ck.check(len(slots) == 1 and slots[0]["m_FileID"] == 0 and
+                 material.get("m_Shader") == {"m_FileID": 1, "m_PathID": 10753},
+                 "level0: renderer materials %r" % (slots,))
+        colours = {p["first"]: p["second"] for p in material.get("m_SavedProperties", {}).get("m_Colors", [])}
+        ck.check(colours.get("_Color") == {"r": 1.0, "g": 0.5, "b": 0.25, "a": 1.0},
+                 "level0: material colours %r" % (colours,))
 
 
 def check_camera(ck, level, game_objects):

@@ -388,7 +388,8 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     Material* material = New<Material>();
     material->SetName("SceneQuadMaterial");
     material->SetShader(unlitColor);
-    material->SetColor(Lumaq::FastPropertyName("_Color"), kSceneQuadColor);
+    // Stored as a saved colour: the shader is not built here to take it through SetColor.
+    material->GetSavedProperties().m_Colors[Lumaq::FastPropertyName("_Color")] = kSceneQuadColor;
     writer.AddObject(*material, pathID++);
     for (const char* name : { "Main", "Left", "Right" })
     {

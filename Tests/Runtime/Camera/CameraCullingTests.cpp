@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableCulling.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
@@ -274,4 +275,43 @@ TEST_F(CameraCullTest, BlitMaterialNeedsItsShader)
     }
     EXPECT_EQ(1u, log.Count("Unable to use Blit. Shader is not yet initialized!")) << log.Text();
     EXPECT_EQ(nullptr, ScriptableRenderContext::GetBlitMaterial());
+}
+
+TEST_F(CameraCullTest, StackTargetTypesFollowTheStacksNeeds)
+{
+    Camera* a = NewCamera("A");
+    Camera* b = NewCamera("B");
+    dynamic_array<PPtr<Camera>> list(kMemTempAlloc);
+    list.push_back(PPtr<Camera>(a));
+    list.push_back(PPtr<Camera>(b));
+    std::vector<CameraStack> stacks;
+    FindCameraStacks(list, stacks);
+    ASSERT_EQ(1u, stacks.size());
+    {
+        CameraStackRenderingState state;
+        state.BeginRenderingStack(stacks[0], true);
+        EXPECT_EQ(kCameraTargetBackBuffer, state.GetTargetType());
+        EXPECT_EQ(nullptr, state.GetTargetTexture());
+    }
+    // One camera forced into a render texture sends the whole stack through the intermediate texture.
+    b->SetForceIntoRenderTexture(true);
+    FindCameraStacks(list, stacks);
+    ASSERT_EQ(1u, stacks.size());
+    CameraStackRenderingState state;
+    state.BeginRenderingStack(stacks[0], true);
+    EXPECT_EQ(kCameraTargetIntermediate, state.GetTargetType());
+
+}
+
+TEST_F(CameraCullTest, AFailedBuiltinTextureWarnsAndStaysNull)
+{
+    // No temporary pool in this process: every request fails.
+    ASSERT_EQ(nullptr, GetRenderBufferManagerPtr());
+    CameraStackRenderingState state;
+    LogCapture log;
+    EXPECT_EQ(nullptr, state.GetOrCreateBuiltinRT(4, 64, 32, DepthBufferFormat(0), RenderTextureFormat(7), 0, 0, 0, 1));
+    EXPECT_EQ(1u, log.Count("Failed to create temporary builtin render texture (type 4 size 64x32 color format 7 depth "
+                            "format 0)"))
+        << log.Text();
+    EXPECT_EQ(nullptr, state.GetBuiltinRT(4));
 }
