@@ -1,5 +1,6 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BitField.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
@@ -209,9 +210,7 @@ void Camera::AddToManager()
 
 void Camera::RemoveFromManager()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.clearIntermediateRenderers != nullptr)
-        hooks.clearIntermediateRenderers(GetInstanceID(), 0);
+    GetIntermediateRendererManager().ClearIntermediateRenderers(GetInstanceID(), 0);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
 }
@@ -238,9 +237,8 @@ void Camera::MainThreadCleanup()
             break;
         }
     }
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (GetInstanceID() != 0 && hooks.removeIntermediateRenderers != nullptr)
-        hooks.removeIntermediateRenderers(GetInstanceID());
+    if (GetInstanceID() != 0)
+        GetIntermediateRendererManager().RemoveIntermediateRenderers(GetInstanceID());
     Super::MainThreadCleanup();
 }
 

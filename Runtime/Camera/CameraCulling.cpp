@@ -2,6 +2,7 @@
 // parameters and renderer lists, LOD data and the scene cull; and its render.
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -168,8 +169,7 @@ void Camera::PrepareCullingParametersRendererArrays(CullResults& results)
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
     if (!GetRenderImmediateObjects() && hooks.getRendererCullData != nullptr)
         hooks.getRendererCullData(scene.renderers);
-    if (hooks.getCameraIntermediateRenderers != nullptr)
-        hooks.getCameraIntermediateRenderers(GetInstanceID(), scene.renderers[kCameraIntermediateRenderers]);
+    scene.renderers[kCameraIntermediateRenderers] = GetIntermediateRendererManager().GetCullData(GetInstanceID());
     results.InitDynamic(scene.renderers);
     PrepareLODCullingData(results);
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -182,7 +183,8 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
 void Camera::CustomRender(CullResults& results, ShaderPassContext& context, const CameraRenderingParams*,
                           int renderFlags, PerformRenderFunction* render, PostRenderCallback postRender)
 {
-    if (!IsValidToRender() || !results.isValid)
+    // Processes without a graphics device (tools, harnesses) draw nothing.
+    if (!IsValidToRender() || !results.isValid || GetUncheckedGfxDevice() == nullptr)
         return;
     if (m_CurrentlyRendering)
     {
@@ -291,7 +293,7 @@ void Camera::StandaloneRender(int renderFlags, Shader* replacement, const core::
 void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const core::string& tag,
                                     PerformRenderFunction* render)
 {
-    if (m_IsStandaloneRendering)
+    if (m_IsStandaloneRendering || GetUncheckedGfxDevice() == nullptr)
         return;
     m_IsStandaloneRendering = true;
     RenderManager* manager = GetRenderManagerPtr();
@@ -336,9 +338,7 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
         if (replacement != nullptr)
             flags |= kRenderFlagExplicitShaderReplace;
         CustomRender(results, *g_SharedPassContext, nullptr, flags, render, nullptr);
-        const CameraRenderHooks& hooks = GetCameraRenderHooks();
-        if (hooks.clearIntermediateRenderers != nullptr)
-            hooks.clearIntermediateRenderers(GetInstanceID(), 0);
+        GetIntermediateRendererManager().ClearIntermediateRenderers(GetInstanceID(), 0);
     }
     if (frameBegun)
         device.EndFrame();

@@ -32,10 +32,6 @@ struct CameraRenderHooks
     void (*getRendererCullData)(RendererCullData* out);
     // The renderer scene's visibility update when a cull is ready.
     void (*cullingOutputReady)(CullResults& results);
-    // Intermediate renderers of a camera: its list for culling, clearing and removal.
-    void (*getCameraIntermediateRenderers)(int32_t cameraInstanceID, RendererCullData& out);
-    void (*clearIntermediateRenderers)(int32_t cameraInstanceID, int start);
-    void (*removeIntermediateRenderers)(int32_t cameraInstanceID);
     void (*clearAllIntermediateRenderers)();
 
     // The render texture of an instance ID, null when it is none.

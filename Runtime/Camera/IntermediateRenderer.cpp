@@ -16,6 +16,12 @@ IntermediateRenderer::~IntermediateRenderer()
     }
 }
 
+void IntermediateRenderer::Destroy()
+{
+    IntermediateRenderer* self = this;
+    VORLA_DELETE(self, kMemRenderer);
+}
+
 void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material,
                                       int layer, uint64_t sceneMask, ShadowCastingMode shadowCasting,
                                       bool receiveShadows)
@@ -67,7 +73,7 @@ void IntermediateRenderers::Clear(size_t first)
     {
         IntermediateRenderer* renderer = static_cast<IntermediateRenderer*>(m_SceneNodes[i].renderer);
         if (renderer != nullptr)
-            VORLA_DELETE(renderer, kMemRenderer);
+            renderer->Destroy();
     }
     m_SceneNodes.resize_uninitialized(first);
     m_BoundingBoxes.resize_uninitialized(first);

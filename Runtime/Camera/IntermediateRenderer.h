@@ -20,6 +20,8 @@ class IntermediateRenderer : public BaseRenderer
 public:
     explicit IntermediateRenderer(RendererType type = kRendererIntermediate);
     ~IntermediateRenderer() override;
+    // Destroys and frees the renderer the way it was made (VORLA_NEW under kMemRenderer by default).
+    virtual void Destroy();
 
     // A layer outside 0..31 becomes 0. Marks the renderer visible.
     void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Material> material, int layer,

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -37,9 +38,7 @@ void BeginCameraRender()
 
 void EndCameraRender(Camera& camera)
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.clearIntermediateRenderers != nullptr)
-        hooks.clearIntermediateRenderers(camera.GetInstanceID(), 0);
+    GetIntermediateRendererManager().ClearIntermediateRenderers(camera.GetInstanceID(), 0);
 }
 
 void ApplyPendingAddRemoveNodes()

@@ -20,6 +20,9 @@ enum BuiltinShaderVectorParam
     kShaderVecScreenParams = 39,
     kShaderVecZBufferParams = 40,
     kShaderVecOrthoParams = 41,
+    kShaderVecBillboardNormal = 106,
+    kShaderVecBillboardTangent = 107,
+    kShaderVecBillboardCameraParams = 108,
     kBuiltinVectorParamCount = 117,
 };
 
