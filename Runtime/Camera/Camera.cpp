@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LODGroupManager.h"
@@ -104,11 +105,13 @@ void Camera::CopiableState::Reset()
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
+    m_RenderLoop = CreateRenderLoop(*this);
     GetAllCameras().push_back(this);
 }
 
 Camera::~Camera()
 {
+    DeleteRenderLoop(m_RenderLoop);
 }
 
 void Camera::InitializeClass()
@@ -451,9 +454,10 @@ void Camera::WindowSizeHasChanged()
 
 void Camera::CleanupAfterRendering(const CullResults* results)
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.cleanupAfterRendering != nullptr)
-        hooks.cleanupAfterRendering(*this, results);
+    // The depth textures and command buffers come with their passes; the
+    // shadow map cache with the shadows.
+    (void)results;
+    CleanupAfterRenderLoop(*m_RenderLoop);
 }
 
 void GetCoreCameraValues(const Camera& camera, CoreCameraValues& out)

@@ -18,6 +18,7 @@
 
 class Material;
 class RenderTexture;
+struct RenderLoop;
 class Shader;
 class Transform;
 struct CullResults;
@@ -359,6 +360,7 @@ public:
     void UpdateVelocity();
     void WindowSizeHasChanged();
     void CleanupAfterRendering(const CullResults* results);
+    RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
 
     static dynamic_array<Camera*>& GetAllCameras();
 
@@ -386,6 +388,7 @@ private:
     bool m_TargetTextureApplied = false;
     bool m_RenderingIntoHDR = false;
     int m_RenderingPathInUse = kRenderPathForward;
+    RenderLoop* m_RenderLoop = nullptr;
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection = Matrix4x4f::identity;
     Matrix4x4f m_LastViewProjection = Matrix4x4f::identity;

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -162,11 +163,10 @@ Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Inst
     return *s_Instance;
 }
 
-void Camera::DefaultPerformRenderFunction::operator()(Camera& camera, RenderingPath, CullResults& results)
+void Camera::DefaultPerformRenderFunction::operator()(Camera& camera, RenderingPath path, CullResults& results)
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.renderCamera != nullptr)
-        hooks.renderCamera(camera, results, 0);
+    // No shadow map cache: shadows are not part of this player.
+    DoRenderLoop(camera.GetRenderLoop(), int(path), results, nullptr, false);
 }
 
 void Camera::Render(CullResults& results, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender)
@@ -238,6 +238,7 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
         if (results.shaderReplace.replacementShader == nullptr)
             DoRenderPostLayers(nullptr, context, renderFlags, postRender);
         SetActiveVRUsage();
+        RenderImageFilters(*m_RenderLoop, false);
         EndSinglePassStereo(device, context, renderFlags);
     }
     if (!m_IsRenderingStereo)
@@ -254,10 +255,12 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
     CleanupAfterRendering(&results);
 }
 
-void Camera::DoRender(CullResults& results, const SharedRendererScene&, int renderFlags, PerformRenderFunction* render)
+void Camera::DoRender(CullResults& results, const SharedRendererScene& scene, int renderFlags,
+                      PerformRenderFunction* render)
 {
     if (!IsValidToRender())
         return;
+    InitializeRenderLoopContext(*this, const_cast<SharedRendererScene&>(scene), *m_RenderLoop);
     PreMultiCustomRender(results, renderFlags);
     if (render != nullptr)
         (*render)(*this, RenderingPath(results.sceneCullParameters.renderPath), results);

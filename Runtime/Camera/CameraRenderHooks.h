@@ -18,11 +18,6 @@ struct RendererCullData;
 
 struct CameraRenderHooks
 {
-    // The render loop of one culled camera, between the fence sync and the clean-up.
-    void (*renderCamera)(Camera& camera, CullResults& results, int renderFlags);
-    // The render loop's, depth textures' and command buffers' clean-up after a render.
-    void (*cleanupAfterRendering)(Camera& camera, const CullResults* results);
-
     // The renderer scene: queued changes applied around each camera, the
     // renderer update step, and its lists for culling (static, dynamic and
     // scene intermediate renderers into out[0..2]).

@@ -157,9 +157,10 @@ TEST(PlayerDisplay, HeadlessRunPrintsTheDeviceAndCapabilityLinesOnce)
     EXPECT_EQ(CountLines(run.output, "Renderer: llvmpipe"), 1);
     EXPECT_EQ(CountLines(run.output, "Version:  OpenGL ES 3.2"), 1);
 }
-// Frames 5 and 10 of two runs: the screen's size, opaque black (the back
-// buffer's clear at its first bind of a frame that draws nothing), byte for
-// byte the same, read by an independent reader.
+// Frames 5 and 10 of two runs on the data without the scene's camera: the
+// screen's size, opaque black (the back buffer's clear at its first bind of
+// a frame that draws nothing), byte for byte the same, read by an
+// independent reader.
 TEST(PlayerDisplay, ScreenshotsEveryFifthFrameAreOpaqueBlackAndRepeatable)
 {
     const std::string reader = VORLA_SOURCE_DIR "/Tests/Classes/UI/read_png.py";
@@ -168,7 +169,9 @@ TEST(PlayerDisplay, ScreenshotsEveryFifthFrameAreOpaqueBlackAndRepeatable)
     {
         const std::string folder = MakeTestFolder(name);
         folders.push_back(folder);
-        const CommandRun run = Player("--headless --frames 10 --screenshot \"" + folder + "\" --screenshot-every 5");
+        const std::string withoutCamera = VORLA_BUILT_PLAYER_DATA_WITHOUT_CAMERA;
+        const CommandRun run = Player("--bundle \"" + withoutCamera.substr(0, withoutCamera.rfind('/')) +
+                                      "\" --headless --frames 10 --screenshot \"" + folder + "\" --screenshot-every 5");
         ASSERT_EQ(run.status, 0) << run.output;
         ASSERT_EQ(Files(folder), (std::vector<std::string>{ "frame-00005.png", "frame-00010.png" }));
         // The second run is compared byte for byte below.

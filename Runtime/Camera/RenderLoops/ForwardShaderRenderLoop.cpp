@@ -557,10 +557,12 @@ void ForwardShaderRenderLoop::StartRenderJobs(JobFence& fence, bool opaque, bool
         CompleteFenceInternal(projectorFence);
 }
 
-void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDynamicBatching, bool, bool opaque,
-                                               int)
+void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDynamicBatching, bool clearCamera,
+                                               bool opaque, int)
 {
     GfxDevice& device = GetGfxDevice();
+    if (clearCamera && context->camera != nullptr)
+        context->camera->ClearNoSkybox(false);
     ShaderPassContext& pass = SharedPassContextOrDefault();
     device.SetViewMatrix(context->worldToCamera);
     const RenderLoopHooks& hooks = GetRenderLoopHooks();

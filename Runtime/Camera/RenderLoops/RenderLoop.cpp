@@ -268,6 +268,7 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
         DrawDeferredStyle(renderPath, *context, results);
     else
         DoForwardShaderRenderLoop(*context, context->opaqueObjects, results, true, false, true, 0);
+    camera.RenderSkybox();
 
     const RenderLoopHooks& hooks = GetRenderLoopHooks();
     if (hooks.doMotionVectorRenderLoop != nullptr)

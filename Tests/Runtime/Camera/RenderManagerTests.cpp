@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 
 #include <cmath>
@@ -11,8 +12,10 @@ namespace
 std::vector<std::string> s_Rendered;
 std::function<void(Camera&)> s_DuringRender;
 
-void RecordRender(Camera& camera, CullResults&, int)
+// Cameras announce each render to the engine-wide callbacks as current camera.
+void RecordRender()
 {
+    Camera& camera = GetRenderManager().GetCurrentCamera();
     s_Rendered.push_back(camera.GetGameObject().GetName());
     if (s_DuringRender)
     {
@@ -30,14 +33,14 @@ protected:
         CameraTest::SetUp();
         m_Device.Start();
         m_Saved = GetCameraRenderHooks();
-        CameraRenderHooks hooks = {};
-        hooks.renderCamera = &RecordRender;
-        SetCameraRenderHooks(hooks);
+        SetCameraRenderHooks(CameraRenderHooks{});
+        GlobalCallbacks::Get().beforeCameraRender.Register(&RecordRender);
         s_Rendered.clear();
         s_DuringRender = nullptr;
     }
     void TearDown() override
     {
+        GlobalCallbacks::Get().beforeCameraRender.Unregister(&RecordRender);
         SetCameraRenderHooks(m_Saved);
         m_Device.TearDown();
         CameraTest::TearDown();
