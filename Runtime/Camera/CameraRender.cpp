@@ -22,12 +22,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BillboardBatchManager.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -305,7 +307,7 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
     if (GetCameraType() != 4)
     {
         PlayerUpdateCanvases();
-        GlobalCallbacks::Get().cameraRenderOutsideRenderLoop.Invoke();
+        GlobalCallbacks::Get().cameraRenderOutsideRenderLoop.Invoke(this);
     }
     CameraRenderOldState old;
     const bool restore = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
@@ -372,7 +374,12 @@ void Camera::SetupRender(ShaderPassContext& context, const CameraRenderingParams
     device.SetProjectionMatrix(parameters.projection);
     device.SetViewMatrix(parameters.worldToCamera);
     SetCameraShaderProps(context, parameters);
-    // Billboards face the camera through the values the billboard renderer sets.
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool faceCameraPosition = quality != nullptr && !quality->GetQualitySettings().empty() &&
+                                    quality->GetCurrent().billboardsFaceCameraPosition;
+    BillboardBatchManager::SetBillboardShaderProps(context.keywords, device.GetBuiltinParamValues(),
+                                                   faceCameraPosition, parameters.worldToCamera,
+                                                   parameters.worldPosition);
 }
 
 void Camera::SetRenderTargetAndViewport()

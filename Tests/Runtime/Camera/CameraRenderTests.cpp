@@ -247,4 +247,10 @@ sys.stdout.buffer.write(np.array(values, dtype=np.float32).tobytes())
     const Vector3f front = values.GetMatrixParam(kShaderMatWorldToCamera).MultiplyPoint3(Vector3f(1, 2, 8));
     EXPECT_NEAR(front.z, 5.0f, 1e-5f);
     EXPECT_FALSE(g_SharedPassContext->keywords.IsEnabled(kKeywordHDROn));
+    // Billboards turn to the camera: the tangent is its right, the normal points back at it.
+    EXPECT_EQ(values.GetVectorParam(kShaderVecBillboardTangent), Vector4f(1, 0, 0, 0));
+    EXPECT_EQ(values.GetVectorParam(kShaderVecBillboardNormal), Vector4f(0, 0, -1, 0));
+    const Vector4f billboardCamera = values.GetVectorParam(kShaderVecBillboardCameraParams);
+    EXPECT_EQ(Vector3f(billboardCamera.x, billboardCamera.y, billboardCamera.z), Vector3f(1, 2, 3));
+    EXPECT_NEAR(billboardCamera.w, 4.712389f, 1e-5f);
 }
