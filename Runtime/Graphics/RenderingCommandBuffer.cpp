@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -743,6 +744,48 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             }
             return;
         }
+        case kRenderCommandBlit:
+        {
+            rc::Blit r;
+            read(r);
+            Texture* source = m_Textures.Get(r.source);
+            if (source == nullptr && r.sourceType != 1)
+            {
+                // A source that is not found blits from null.
+                RenderTexture* found = nullptr;
+                GetAndCheckRT(r.sourceType, Name(r.sourceName), "Blit source", &found);
+                source = found;
+            }
+            Shader* shader = r.material < m_Shaders.size() ? m_Shaders[r.material] : nullptr;
+            const SharedMaterialData* data = r.material < m_SharedMaterials.size() ? m_SharedMaterials[r.material] : nullptr;
+            // Decided before a type-1 source is looked up: such a source never sets the main texture.
+            uint32_t blitFlags = ImageFilters::kBlitSetRenderTarget;
+            if (source != nullptr && data != nullptr && data->GetProperties().HasProperty(Lumaq::FastPropertyName("_MainTex")))
+                blitFlags |= ImageFilters::kBlitSetMainTexture;
+            if (source == nullptr && r.sourceType == 1)
+            {
+                RenderTexture* active = nullptr;
+                GetAndCheckRT(1, Name(r.sourceName), "Blit source", &active);
+                source = active;
+            }
+            RenderTexture* destination = m_RenderTextures.Get(r.destination);
+            if (!GetAndCheckRT(r.destinationType, Name(r.destinationName), "Blit destination", &destination))
+                return;
+            int depthSlice = 0;
+            if (r.destinationType == 1)
+                depthSlice = device.GetActiveDepthSlice();
+            else if (source != nullptr && destination != nullptr && source->GetDimension() == kTexDim2DArray &&
+                     destination->GetDimension() == kTexDim2DArray && source->GetVRUsage() == 2 && destination->GetVRUsage() == 2)
+                depthSlice = -1;
+            if (data == nullptr)
+                ImageFilters::Blit(run.context, source, destination, depthSlice, Vector2f(r.scale[0], r.scale[1]),
+                    Vector2f(r.offset[0], r.offset[1]), false);
+            else
+                ImageFilters::Blit(run.context, source, destination, depthSlice, data, "(Unknown material)", shader, r.pass,
+                    ImageFilters::BlitFlags(blitFlags), -1, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+            run.renderTargetChanged = true;
+            return;
+        }
         case kRenderCommandClear:
         {
             rc::Clear r;
@@ -956,7 +999,7 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             return;
         }
         default:
-            // Indirect and instanced draws, blits and custom blits are not run yet.
+            // Indirect and instanced draws and custom blits are not run yet.
             return;
     }
 }

@@ -116,6 +116,15 @@ public:
         Append(kRenderCommandSetViewport, rendercommands::SetViewport{x, y, width, height});
     }
     void CopyTexture(const rendercommands::CopyTexture& record) { Append(kRenderCommandCopyTexture, record); }
+    // A null material blits with the copy material and the scale and offset.
+    void Blit(Object* source, int32_t sourceType, int32_t sourceName, Object* destination, int32_t destinationType,
+              int32_t destinationName, Object* material, int16_t pass, const Vector2f& scale = Vector2f(1.0f, 1.0f),
+              const Vector2f& offset = Vector2f(0.0f, 0.0f))
+    {
+        Append(kRenderCommandBlit, rendercommands::Blit{TextureIndex(source), sourceType, sourceName, RenderTextureIndex(destination),
+                                                        destinationType, destinationName, MaterialIndex(material), pass, 0,
+                                                        {scale.x, scale.y}, {offset.x, offset.y}});
+    }
     void Clear(int32_t flags, const float (&color)[4], float depth, uint32_t stencil)
     {
         Append(kRenderCommandClear, rendercommands::Clear{{color[0], color[1], color[2], color[3]}, flags, depth, stencil});

@@ -579,3 +579,13 @@ TEST_F(CommandBufferDrawTest, TheMaterialsKeywordsHoldOnlyForItsDraw)
     EXPECT_EQ(DrawnIndexCounts(), std::vector<int>{3});
     EXPECT_TRUE(m_Context.keywords == before);
 }
+
+TEST_F(CommandBufferDrawTest, ABlitWithAPassPastTheMaterialsCountLogsTheBlitMessage)
+{
+    CommandBufferRecorder(*m_Buffer).Blit(nullptr, 0, -1, nullptr, 0, -1, m_Material, 5);
+    LogCapture log;
+    RunAndClean();
+    EXPECT_EQ(log.Count("Invalid pass number (5) for Graphics.Blit (Material \"(Unknown material)\" with 2 passes)"), 1u)
+        << log.Text();
+    EXPECT_TRUE(DrawnIndexCounts().empty());
+}
