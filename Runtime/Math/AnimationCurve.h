@@ -21,6 +21,20 @@ struct KeyframeTpl
     KeyframeTpl() = default;
     KeyframeTpl(float inTime, const T& inValue) : time(inTime), value(inValue), inSlope(0), outSlope(0) {}
     KeyframeTpl(float inTime, const T& inValue, const T& in, const T& out) : time(inTime), value(inValue), inSlope(in), outSlope(out) {}
+
+    // Stored version 2: the four members by name.
+    static const char* GetTypeString() { return "Keyframe"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
 };
 
 enum WrapMode : int32_t
@@ -77,6 +91,24 @@ public:
     int GetPostInfinity() const { return m_PostInfinity; }
     void SetPreInfinity(int mode) { m_PreInfinity = mode; InvalidateCache(); }
     void SetPostInfinity(int mode) { m_PostInfinity = mode; InvalidateCache(); }
+
+    // Stored version 2: the keys, then the wrap modes and the rotation order.
+    // A read replaces the keys as stored and drops what evaluation cached.
+    static const char* GetTypeString() { return "AnimationCurve"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Curve, "m_Curve");
+        transfer.Align();
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        if constexpr (TransferFunction::IsReading())
+            InvalidateCache();
+    }
 
     // The default cache, for callers that inspect what evaluation cached.
     const Cache& GetCache() const { return m_Cache; }

@@ -12,6 +12,8 @@
 //   static void InvokeMethod(args, info);
 //   static void TransferField_LinearCollection(args, info);
 
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/RectOffset.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ScriptValueTypes.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
@@ -41,7 +43,7 @@ ScriptingCommandGroupFunctions BlittableRow(bool fixedBuffer)
     return row;
 }
 
-// Wrapper classes over a native value (RectOffset): the value is transferred
+// Wrapper classes over a native value (AnimationCurve, Gradient, RectOffset): the value is transferred
 // through its own Transfer; readers give a null field a new wrapper.
 template<class TransferFunction, class Native, bool kArray>
 void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info);
@@ -74,6 +76,10 @@ ScriptingTraitsFunctions MakeScriptingTraitsFunctions()
     f.rows[kGroupColor32] = BlittableRow<TF, ScriptColor32>(false);
     f.rows[kGroupLayerMask] = BlittableRow<TF, ScriptBitField>(false);
     f.rows[kGroupPropertyName] = BlittableRow<TF, ScriptPropertyName>(false);
+    f.rows[kGroupAnimationCurve] = ScriptingCommandGroupFunctions{&Transfer_SimpleNativeClass<TF, AnimationCurve, false>,
+                                                                  &Transfer_SimpleNativeClass<TF, AnimationCurve, true>, nullptr};
+    f.rows[kGroupGradient] = ScriptingCommandGroupFunctions{&Transfer_SimpleNativeClass<TF, Gradient, false>,
+                                                            &Transfer_SimpleNativeClass<TF, Gradient, true>, nullptr};
     f.rows[kGroupRectOffset] = ScriptingCommandGroupFunctions{&Transfer_SimpleNativeClass<TF, RectOffset, false>,
                                                               &Transfer_SimpleNativeClass<TF, RectOffset, true>, nullptr};
     f.rows[kGroupSByte] = BlittableRow<TF, int8_t>(true);

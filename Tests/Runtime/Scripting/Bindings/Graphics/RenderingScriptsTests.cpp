@@ -156,8 +156,11 @@ TEST_F(RenderingScriptsTest, CameraCallbacksRunTheirHandlersInTheOrderAdded)
     // The native pre-cull message reaches the script callback through the engine-class table.
     ASSERT_NE(nullptr, GetCoreScriptingClasses().fireOnPreCull);
     s_Calls.clear();
+    // Culling runs its jobs on the culling queue, as in the player.
+    CreateJobQueue("Culling Jobs", "Culling Worker", 1);
     CullResults results;
     Drawable(camera).Cull(results);
+    DestroyJobQueue();
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), s_Calls);
 }
 
