@@ -40,7 +40,7 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
 BUILTIN_RESOURCES = "Library/vorla default resources"
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
-MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color"}
+MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture"}
 
 
 class Fail(Exception):

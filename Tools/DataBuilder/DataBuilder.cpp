@@ -24,6 +24,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
@@ -94,6 +96,12 @@ bool Write(SerializedFileWriter& writer, const std::string& path)
 }
 
 constexpr int64_t kUnlitColorIdentifier = 10753;
+constexpr int64_t kGUITextureIdentifier = 9000;
+// The engine logo the splash shows: its texture and its sprite.
+constexpr int64_t kSplashLogoTextureIdentifier = 10403;
+constexpr int64_t kSplashLogoSpriteIdentifier = 10404;
+constexpr const char* kSplashLogoName = "VorlaSplash-cube.png";
+constexpr int kSplashLogoSize = 128;
 constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE";
 constexpr int64_t kBlitCopyIdentifier = 10754;
 
@@ -111,7 +119,59 @@ BuiltinShader s_BuiltinShaders[] = {
     {68, "Internal-Clear.shader", "Hidden/Internal-Clear", "Internal-Clear.glsl", nullptr},
     {kUnlitColorIdentifier, "Unlit-Color.shader", "Unlit/Color", "Unlit-Color.glsl", nullptr},
     {kBlitCopyIdentifier, "Internal-BlitCopy.shader", "Hidden/BlitCopy", "Internal-BlitCopy.glsl", nullptr},
+    {kGUITextureIdentifier, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", "Internal-GUITexture.glsl",
+     nullptr},
 };
+
+// The GUI texture shader: "_MainTex" (white), blended by alpha over
+// whatever is drawn, without depth and from both sides.
+void MakeGUITexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty texture;
+    texture.m_Name = "_MainTex";
+    texture.m_Description = "Texture";
+    texture.m_Type = 4;
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = kTexDim2D;
+    parsed.m_PropInfo.m_Props.push_back(texture);
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0});
+    pass.m_State.rtBlend[0].srcBlend.val = 5.0f;
+    pass.m_State.rtBlend[0].destBlend.val = 10.0f;
+    pass.m_State.rtBlend[0].srcBlendAlpha.val = 5.0f;
+    pass.m_State.rtBlend[0].destBlendAlpha.val = 10.0f;
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    sub.m_Passes.push_back(pass);
+}
+
+// A plain cube seen from a corner: a lighter top face and two side faces,
+// on a transparent ground.
+Texture2D* MakeSplashLogoTexture()
+{
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName(kSplashLogoName);
+    const int n = kSplashLogoSize;
+    if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return nullptr;
+    dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
+    pixels.resize_initialized(size_t(n) * n, ColorRGBA32(0, 0, 0, 0));
+    const float c = n / 2.0f, r = n * 0.45f, h = r * 0.5f;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            // Centred, y up; the hexagon's corners at (0, +-r) and (+-r cos 30, +-h).
+            const float px = (x + 0.5f - c) / (r * 0.8660254f), py = (y + 0.5f - c) / r;
+            const float ax = std::fabs(px);
+            if (ax > 1.0f || std::fabs(py) > 1.0f - ax * 0.5f)
+                continue;
+            // The top face lies above the two edges from the centre to the upper corners.
+            const uint8_t grey = py >= 0.5f * ax ? 255 : px < 0.0f ? 200 : 150;
+            pixels[size_t(y) * n + x] = ColorRGBA32(grey, grey, grey, 255);
+        }
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    return texture;
+}
 
 // The unlit colour shader: "_Color" (white), and a full-screen-triangle
 // variant under its keyword for draws without a mesh.
@@ -195,6 +255,8 @@ bool MakeBuiltinShaders()
             MakeUnlitColor(parsed, sub);
         else if (builtin.localIdentifier == kBlitCopyIdentifier)
             MakeBlitCopy(parsed, sub);
+        else if (builtin.localIdentifier == kGUITextureIdentifier)
+            MakeGUITexture(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
         parsed.m_SubShaders.push_back(sub);
@@ -216,6 +278,18 @@ bool WriteBuiltinResources(const std::string& data)
     SerializedFileWriter writer(true);
     for (const BuiltinShader& builtin : s_BuiltinShaders)
         writer.AddObject(*builtin.shader, builtin.localIdentifier);
+    Texture2D* logo = MakeSplashLogoTexture();
+    if (logo == nullptr)
+    {
+        std::fprintf(stderr, "vorla-databuilder: could not make the splash logo\n");
+        return false;
+    }
+    Sprite* sprite = New<Sprite>();
+    sprite->SetName(kSplashLogoName);
+    sprite->Initialize(logo, Rectf(0, 0, kSplashLogoSize, kSplashLogoSize), Vector2f(0.5f, 0.5f), 100, 0,
+                       kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1, false, nullptr, nullptr, false);
+    writer.AddObject(*logo, kSplashLogoTextureIdentifier);
+    writer.AddObject(*sprite, kSplashLogoSpriteIdentifier);
     return Write(writer, data + "/vorla default resources");
 }
 
@@ -240,7 +314,11 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
 {
     SerializedFileWriter writer(true);
     PlayerSettings* settings = New<PlayerSettings>();
-    settings->GetSplashScreenSettings().m_ShowVorlaSplashScreen = showSplashScreen;
+    PlayerSettingsSplashScreen& splash = settings->GetSplashScreenSettings();
+    splash.m_ShowVorlaSplashScreen = showSplashScreen;
+    // With the engine's logo, fully overlaid.
+    splash.m_ReservedFlag = showSplashScreen;
+    splash.m_ReservedValue = showSplashScreen ? 1.0f : 0.0f;
     writer.AddObject(*settings, kPlayerSettings + 1);
     writer.AddObject(*New<InputManager>(), kInputManager + 1);
     writer.AddObject(*New<TagManager>(), kTagManager + 1);
@@ -507,6 +585,7 @@ int main(int argc, char** argv)
     RegisterClass_Renderer();
     RegisterClass_MeshRenderer();
     RegisterClass_MeshFilter();
+    RegisterClass_Sprite();
     UI::RegisterClass_Canvas();
     UI::RegisterClass_CanvasRenderer();
     UI::RegisterClass_CanvasGroup();
