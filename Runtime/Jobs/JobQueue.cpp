@@ -32,6 +32,8 @@ namespace
     // Between polls the spin gives the processor away this often, so a
     // spinning thread does not hold back a thread it waits for.
     const int kSpinsPerYield = 256;
+    // Longest gap, in pauses, between a spinning worker's polls for work.
+    const int kMaxPollGap = 128;
 
     void SpinPause(int spin)
     {
@@ -782,32 +784,48 @@ void JobQueue::ProcessJobs()
 {
     t_JobNodes.state = 1;
     m_ActiveWorkerCount.fetch_add(1);
+    // Kept across spins: a worker that saw work but lost it to another
+    // thread (usually the one that queued it and now waits on it) goes on
+    // polling as seldom as before.
+    int gap = 1;
     while (m_ShutdownMode.load() != kShutdownImmediate)
     {
         if (ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue())
+        {
+            gap = 1;
             continue;
+        }
         if (m_ShutdownMode.load() == kShutdownFinishWork)
             break;
-        if (!SpinForWork())
+        if (!SpinForWork(gap))
+        {
             SleepUntilWoken();
+            gap = 1;
+        }
     }
     FlushJobNodes(t_JobNodes);
     t_JobNodes.state = -1;
     m_ActiveWorkerCount.fetch_sub(1);
 }
 
-bool JobQueue::SpinForWork()
+bool JobQueue::SpinForWork(int& gap)
 {
     m_SpinningWorkers.fetch_add(1);
     bool found = false;
-    for (int spin = 0; spin < kIdleSpinsBeforeSleep; spin++)
+    // The gap between polls doubles: a worker that polled the queue's lines
+    // on every pause would pull them away from the thread that schedules and
+    // claims its own short jobs, which then pays a transfer for each.
+    for (int spin = 0; spin < kIdleSpinsBeforeSleep;)
     {
         if (HasWorkHint() || m_ShutdownMode.load(std::memory_order_relaxed) != kShutdownRunning)
         {
             found = true;
             break;
         }
-        SpinPause(spin);
+        for (int i = 0; i < gap; i++)
+            SpinPause(spin++);
+        if (gap < kMaxPollGap)
+            gap *= 2;
     }
     m_SpinningWorkers.fetch_sub(1);
     return found;

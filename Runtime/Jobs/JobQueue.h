@@ -165,7 +165,7 @@ private:
     // Takes up to count workers off the sleeping count; how many it took.
     int32_t ClaimSleepers(int32_t count);
     // True when work (or shutdown) showed up within the spin.
-    bool SpinForWork();
+    bool SpinForWork(int& gap);
     void SleepUntilWoken();
 
     AtomicStack* m_ReadyStack;
