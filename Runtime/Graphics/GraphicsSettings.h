@@ -90,7 +90,7 @@ public:
     static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode) override {}
-    void SmartReset();
+    void SmartReset() override;
 
     // Values outside 0..7 select the deferred-shading setting.
     BuiltinShaderSettings& GetBuiltinShaderSettings(int type);

@@ -13,7 +13,7 @@ struct SharedMeshRenderingData;
 struct MeshBuffers;
 struct DrawBuffersRange;
 struct RenderNodeQueuePrepareThreadContext;
-class GfxBuffer;
+struct GfxBuffer;
 
 // A render node's references to a mesh's shared CPU and GPU data, carved
 // from the node queue's pages; released by the node's clean-up callback.
