@@ -190,8 +190,7 @@ VORLA_IMPLEMENT_OBJECT_SERIALIZE(Cubemap)
 VORLA_IMPLEMENT_REGISTER_CLASS(Cubemap, 89, "", kNoClassCallbacks)
 
 CubemapArray::CubemapArray(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_Width(0), m_CubemapCount(0), m_Format(kTexFormatARGB32), m_Data(nullptr), m_DataSize(0),
-      m_FaceSize(0), m_DeviceTextureCreated(false), m_IsReadable(true)
+    : LayeredTexture(label, mode), m_Width(0), m_CubemapCount(0), m_DataSize(0), m_FaceSize(0)
 {
 }
 
@@ -199,13 +198,6 @@ CubemapArray::~CubemapArray()
 {
     FreeData();
     DeleteGfxTexture();
-}
-
-void CubemapArray::FreeData()
-{
-    if (m_Data != nullptr)
-        VORLA_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
 }
 
 void CubemapArray::Reset()
@@ -285,7 +277,7 @@ void CubemapArray::UploadTexture()
     device.UploadTextureCubeArray(m_TexID, m_Data, m_FaceSize, m_Width, m_CubemapCount,
                                   GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
     const bool freeData = CompleteUpload(device, m_IsReadable);
-    m_DeviceTextureCreated = true;
+    m_Uploaded = true;
     if (freeData)
     {
         FreeData();
@@ -328,36 +320,6 @@ bool CubemapArray::ExtractImageImpl(ImageReference* destination, ImageReference:
     return true;
 }
 
-void CubemapArray::DeleteGfxTexture()
-{
-    if (!m_DeviceTextureCreated)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_DeviceTextureCreated = false;
-}
-
-void CubemapArray::MainThreadCleanup()
-{
-    DeleteGfxTexture();
-    Super::MainThreadCleanup();
-}
-
-void CubemapArray::AwakeFromLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeFromLoad(mode);
-    if ((mode == kDefaultAwakeFromLoad || mode == kInstantiateOrCreateFromCodeAwakeFromLoad) && m_Data == nullptr)
-        return;
-    if (!VerifyFileTextureUploadCompletion())
-        UploadTexture();
-}
-
-void CubemapArray::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    CreateFileTextureUploadInstruction(0, unsigned(m_MipCount));
-}
-
 void CubemapArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
     instruction->format = m_Format;
@@ -377,24 +339,7 @@ void CubemapArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction
     instruction->SetNeedsScaledPadded(false);
     instruction->SetUploadsUnscaled(false);
     instruction->SetHasMipMaps(HasMipMap());
-    m_DeviceTextureCreated = true;
-}
-
-void CubemapArray::UnloadFromGfxDevice(bool)
-{
-    DeleteGfxTexture();
-}
-
-void CubemapArray::UploadToGfxDevice()
-{
-    if (ReloadFromStorageIfNeeded(m_Data, m_IsReadable))
-        return;
-    UploadTexture();
-}
-
-bool CubemapArray::CanReuploadDataToGfxDevice() const
-{
-    return m_Data != nullptr || QueryPersistentManagerForDataAvailability();
+    m_Uploaded = true;
 }
 
 template<class TransferFunction>

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Graphics/LayeredTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 // Uploads six faces (crunched data decoded first, upload flag bit 0 then
@@ -41,26 +42,19 @@ private:
     dynamic_array<PPtr<Texture2D>> m_SourceTextures;
 };
 
-class CubemapArray : public Texture
+class CubemapArray : public LayeredTexture
 {
     VORLA_DECLARE_OBJECT(CubemapArray, Texture)
     VORLA_DECLARE_SERIALIZE_OBJECT(CubemapArray)
 public:
-    void MainThreadCleanup() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
-    void AwakeFromLoadThreaded() override;
     void Reset() override;
     int64_t GetRuntimeMemorySize() const override { return int64_t(m_DataSize); }
 
-    bool CanReuploadDataToGfxDevice() const override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Width; }
     int GetTextureLayerCount() const override { return 6 * m_CubemapCount; }
     TextureDimension GetDimension() const override { return kTexDimCubeArray; }
     void UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int count) override;
-    bool GetIsReadable() const override { return m_IsReadable; }
-    void UnloadFromGfxDevice(bool force) override;
-    void UploadToGfxDevice() override;
     bool ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool useMipMaps,
                           int image) const override;
     virtual int GetCubemapCount() const { return m_CubemapCount; }
@@ -69,30 +63,18 @@ public:
     // sizes outside the device's limits and totals of 2 GiB or more; the
     // texture keeps its contents then. New storage is all 0xFF.
     bool InitTexture(int width, int height, int cubemapCount, TextureFormat format, bool mipMaps);
-    void UploadTexture();
+    void UploadTexture() override;
     void UpdateImageData(bool rebuildMipMaps);
     void RebuildMipMap();
-    void DeleteGfxTexture();
 
-    TextureFormat GetFormat() const { return m_Format; }
-    uint8_t* GetData() { return m_Data; }
-    const uint8_t* GetData() const { return m_Data; }
     uint32_t GetDataSize() const { return m_DataSize; }
     uint32_t GetFaceSize() const { return m_FaceSize; }
-    bool IsUploaded() const { return m_DeviceTextureCreated; }
-    void SetIsReadable(bool readable) { m_IsReadable = readable; }
 
 private:
-    void FreeData();
-
     int m_Width;
     int m_CubemapCount;
-    TextureFormat m_Format;
-    uint8_t* m_Data;
     uint32_t m_DataSize;
     uint32_t m_FaceSize;
-    bool m_DeviceTextureCreated;
-    bool m_IsReadable;
 };
 
 void RegisterClass_Cubemap();

@@ -33,8 +33,8 @@ bool SizesAreSane(int width, int height, int depth, int mipCount)
 } // namespace
 
 Texture2DArray::Texture2DArray(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_Width(0), m_Height(0), m_Depth(0), m_Format(kTexFormatARGB32), m_Data(nullptr),
-      m_DataSize(0), m_SliceSize(0), m_Uploaded(false), m_IsReadable(true), m_Unreloadable(false)
+    : LayeredTexture(label, mode), m_Width(0), m_Height(0), m_Depth(0),
+      m_DataSize(0), m_SliceSize(0)
 {
 }
 
@@ -42,13 +42,6 @@ Texture2DArray::~Texture2DArray()
 {
     FreeData();
     DeleteGfxTexture();
-}
-
-void Texture2DArray::FreeData()
-{
-    if (m_Data != nullptr)
-        VORLA_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
 }
 
 void Texture2DArray::Reset()
@@ -201,36 +194,6 @@ bool Texture2DArray::ExtractImageImpl(ImageReference* destination, ImageReferenc
     return true;
 }
 
-void Texture2DArray::DeleteGfxTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture2DArray::MainThreadCleanup()
-{
-    DeleteGfxTexture();
-    Super::MainThreadCleanup();
-}
-
-void Texture2DArray::AwakeFromLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeFromLoad(mode);
-    if ((int(mode) & ~int(kInstantiateOrCreateFromCodeAwakeFromLoad)) == 0 && m_Data == nullptr)
-        return;
-    if (!VerifyFileTextureUploadCompletion())
-        UploadTexture();
-}
-
-void Texture2DArray::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    CreateFileTextureUploadInstruction(0, unsigned(GetMipmapCount()));
-}
-
 void Texture2DArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
     instruction->format = m_Format;
@@ -251,27 +214,6 @@ void Texture2DArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstructi
     instruction->SetUploadsUnscaled(false);
     instruction->SetHasMipMaps(HasMipMap());
     m_Uploaded = true;
-}
-
-void Texture2DArray::UnloadFromGfxDevice(bool force)
-{
-    if (m_Unreloadable && !force)
-        return;
-    DeleteGfxTexture();
-}
-
-void Texture2DArray::UploadToGfxDevice()
-{
-    if (m_Unreloadable)
-        return;
-    if (ReloadFromStorageIfNeeded(m_Data, m_IsReadable))
-        return;
-    UploadTexture();
-}
-
-bool Texture2DArray::CanReuploadDataToGfxDevice() const
-{
-    return m_Data != nullptr || QueryPersistentManagerForDataAvailability();
 }
 
 template<class TransferFunction>

@@ -46,8 +46,8 @@ uint64_t CalculateMipOffset3D(int mipCount, int width, int height, int depth, Te
 }
 
 Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode)
-    : Super(label, mode), m_Width(0), m_Height(0), m_Depth(0), m_Format(kTexFormatARGB32), m_Data(nullptr),
-      m_DataSize(0), m_Uploaded(false), m_IsReadable(true), m_Unreloadable(false)
+    : LayeredTexture(label, mode), m_Width(0), m_Height(0), m_Depth(0),
+      m_DataSize(0)
 {
 }
 
@@ -55,13 +55,6 @@ Texture3D::~Texture3D()
 {
     FreeData();
     DeleteGfxTexture();
-}
-
-void Texture3D::FreeData()
-{
-    if (m_Data != nullptr)
-        VORLA_FREE(kMemTexture, m_Data);
-    m_Data = nullptr;
 }
 
 void Texture3D::Reset()
@@ -210,36 +203,6 @@ bool Texture3D::ExtractImageImpl(ImageReference* destination, ImageReference::Bl
     return true;
 }
 
-void Texture3D::DeleteGfxTexture()
-{
-    if (!m_Uploaded)
-        return;
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        device->DeleteTexture(m_TexID);
-    m_Uploaded = false;
-}
-
-void Texture3D::MainThreadCleanup()
-{
-    DeleteGfxTexture();
-    Super::MainThreadCleanup();
-}
-
-void Texture3D::AwakeFromLoad(AwakeFromLoadMode mode)
-{
-    Super::AwakeFromLoad(mode);
-    if ((int(mode) & ~int(kInstantiateOrCreateFromCodeAwakeFromLoad)) == 0 && m_Data == nullptr)
-        return;
-    if (!VerifyFileTextureUploadCompletion())
-        UploadTexture();
-}
-
-void Texture3D::AwakeFromLoadThreaded()
-{
-    Super::AwakeFromLoadThreaded();
-    CreateFileTextureUploadInstruction(0, unsigned(GetMipmapCount()));
-}
-
 void Texture3D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
     instruction->format = m_Format;
@@ -258,27 +221,6 @@ void Texture3D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* i
     instruction->SetUploadsUnscaled(false);
     instruction->SetHasMipMaps(HasMipMap());
     m_Uploaded = true;
-}
-
-void Texture3D::UnloadFromGfxDevice(bool force)
-{
-    if (m_Unreloadable && !force)
-        return;
-    DeleteGfxTexture();
-}
-
-void Texture3D::UploadToGfxDevice()
-{
-    if (m_Unreloadable)
-        return;
-    if (ReloadFromStorageIfNeeded(m_Data, m_IsReadable))
-        return;
-    UploadTexture();
-}
-
-bool Texture3D::CanReuploadDataToGfxDevice() const
-{
-    return m_Data != nullptr || QueryPersistentManagerForDataAvailability();
 }
 
 template<class TransferFunction>

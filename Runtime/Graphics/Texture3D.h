@@ -4,48 +4,33 @@
 // AwakeFromLoadThreaded and UpdateFileTextureUploadInstruction (loading
 // thread).
 
-#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/LayeredTexture.h"
 
 // Bytes of the first mipCount levels of a volume; 0 for a count below 1.
 uint64_t CalculateMipOffset3D(int mipCount, int width, int height, int depth, TextureFormat format);
 
-class Texture3D : public Texture
+class Texture3D : public LayeredTexture
 {
     VORLA_DECLARE_OBJECT(Texture3D, Texture)
     VORLA_DECLARE_SERIALIZE_OBJECT(Texture3D)
 public:
     TextureDimension GetDimension() const override { return kTexDim3D; }
-    void MainThreadCleanup() override;
-    void AwakeFromLoad(AwakeFromLoadMode mode) override;
-    void AwakeFromLoadThreaded() override;
     void Reset() override;
     int64_t GetRuntimeMemorySize() const override { return int64_t(m_DataSize); }
-    bool CanReuploadDataToGfxDevice() const override;
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetTextureLayerCount() const override { return m_Depth; }
     void UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int count) override;
-    bool GetIsReadable() const override { return m_IsReadable; }
-    void UnloadFromGfxDevice(bool force) override;
-    void UploadToGfxDevice() override;
     // Level 0 of slice 0 into the destination; false without data.
     bool ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool useMipMaps,
                           int image) const override;
 
-    void UploadTexture();
+    void UploadTexture() override;
     void UpdateImageData(bool rebuildMipMaps);
     void RebuildMipMap();
-    void DeleteGfxTexture();
 
     int GetDepth() const { return m_Depth; }
-    TextureFormat GetFormat() const { return m_Format; }
-    uint8_t* GetData() { return m_Data; }
-    const uint8_t* GetData() const { return m_Data; }
     uint64_t GetDataSize() const { return m_DataSize; }
-    bool IsUploaded() const { return m_Uploaded; }
-    void SetIsReadable(bool readable) { m_IsReadable = readable; }
-    bool IsUnreloadable() const { return m_Unreloadable; }
-    void SetIsUnreloadable(bool unreloadable) { m_Unreloadable = unreloadable; }
 
     // False (with a message, contents kept) for sizes the device cannot take
     // without non-power-of-two support, invalid or compressed formats, sizes
@@ -55,18 +40,12 @@ public:
     static uint8_t* AllocateTextureData(int size, TextureFormat format, bool fill);
 
 private:
-    void FreeData();
     void FinishUpload(GfxDevice& device);
 
     int m_Width;
     int m_Height;
     int m_Depth;
-    TextureFormat m_Format;
-    uint8_t* m_Data;
     uint64_t m_DataSize;
-    bool m_Uploaded;
-    bool m_IsReadable;
-    bool m_Unreloadable;
 };
 
 void RegisterClass_Texture3D();
