@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -280,12 +281,15 @@ void MeshRenderer::UpdateLocalAABB()
 void MeshRenderer::CalculateLocalAABB(AABB& out, const MeshRenderer& renderer, const Mesh& mesh)
 {
     const StaticBatchInfo info = renderer.GetStaticBatchInfo();
-    if (info.subMeshCount == 0)
+    // A stored batch range may name sub-meshes the mesh does not have (a
+    // damaged file, or a mesh replaced since): only those it has count.
+    const uint32_t end = std::min(uint32_t(info.firstSubMesh) + info.subMeshCount, mesh.GetSubMeshCount());
+    if (info.subMeshCount == 0 || info.firstSubMesh >= end)
     {
         out = mesh.GetLocalAABB();
         return;
     }
-    if (info.subMeshCount == 1)
+    if (end - info.firstSubMesh == 1)
     {
         out = mesh.GetSubMesh(info.firstSubMesh).localAABB;
         return;
@@ -293,7 +297,7 @@ void MeshRenderer::CalculateLocalAABB(AABB& out, const MeshRenderer& renderer, c
     const float inf = std::numeric_limits<float>::infinity();
     Vector3f minimum(inf, inf, inf);
     Vector3f maximum(-inf, -inf, -inf);
-    for (uint32_t i = info.firstSubMesh; i < uint32_t(info.firstSubMesh) + info.subMeshCount; ++i)
+    for (uint32_t i = info.firstSubMesh; i < end; ++i)
     {
         const AABB& box = mesh.GetSubMesh(i).localAABB;
         const Vector3f low = box.m_Center - box.m_Extent;

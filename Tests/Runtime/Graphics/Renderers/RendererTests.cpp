@@ -407,3 +407,27 @@ TEST_F(RendererTest, AStoredMeshFilterMatchesAnIndependentWriter)
     EXPECT_EQ(filter->GetSharedMesh().GetInstanceID(), 4242);
     EXPECT_EQ(WriteStreamed(*filter), bytes);
 }
+
+// A stored batch range past the mesh's sub-meshes (a damaged file, or a mesh
+// with fewer sub-meshes since) bounds only with the sub-meshes there are.
+TEST_F(RendererTest, AStaticBatchRangePastTheMeshsSubMeshesReadsOnlyThoseItHas)
+{
+    GameObject* go = NewObject("short");
+    MeshFilter* filter = AddNew<MeshFilter>(*go);
+    MeshRenderer* r = AddNew<MeshRenderer>(*go);
+    Mesh* mesh = BoxMesh(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    filter->SetSharedMesh(mesh);
+    ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+    struct Case
+    {
+        uint16_t first, count;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 1}, Case{3, 2}, Case{0xFFFF, 0xFFFF}})
+    {
+        r->SetStaticBatchInfo(c.first, c.count);
+        AABB box;
+        MeshRenderer::CalculateLocalAABB(box, *r, *mesh);
+        EXPECT_FLOAT_EQ(box.m_Extent.x, 1.0f) << c.first << "+" << c.count;
+        EXPECT_FLOAT_EQ(box.m_Center.x, 0.0f) << c.first << "+" << c.count;
+    }
+}
