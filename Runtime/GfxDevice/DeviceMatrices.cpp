@@ -13,9 +13,21 @@ namespace
 // The clipping planes' first built-in vector; the other five follow it.
 constexpr int kClipPlanesFirstVector = 88;
 
+// Pixel coordinates past this (or NaN, from a damaged or degenerate camera)
+// are clamped first: converting them to int is undefined, and a difference of
+// two clamped values still fits in one.
+constexpr float kPixelLimit = 536870912.0f;
+
+float ClampPixel(float v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return v < -kPixelLimit ? -kPixelLimit : (v > kPixelLimit ? kPixelLimit : v);
+}
+
 int RoundToNearest(float v)
 {
-    float shifted = v + 0.5f;
+    float shifted = ClampPixel(v) + 0.5f;
     if (shifted < 0.0f)
         shifted -= 0.99999994f;
     return int(shifted);
@@ -24,7 +36,7 @@ int RoundToNearest(float v)
 // The far edge, truncated as an unsigned value: a negative edge is 0.
 int TruncatedEdge(float edge)
 {
-    const float shifted = edge + 0.5f;
+    const float shifted = ClampPixel(edge) + 0.5f;
     return shifted <= 0.0f ? 0 : int(uint32_t(shifted));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <Eigen/Dense>
 
 namespace
@@ -35,6 +37,9 @@ TEST(DeviceMatrices, RectfToRectIntRoundsOriginAndFarEdges)
         {Rectf(0.5f, 0.5f, 1.0f, 1.0f), RectT<int>(1, 1, 1, 1)},
         {Rectf(-3.0f, -2.0f, 2.0f, 1.0f), RectT<int>(-3, -2, 3, 2)},
         {Rectf(0, 0, 1125, 2436), RectT<int>(0, 0, 1125, 2436)},
+        // Values no int holds (a damaged camera's viewport): clamped, NaN as 0.
+        {Rectf(std::nanf(""), std::nanf(""), 4, 4), RectT<int>(0, 0, 0, 0)},
+        {Rectf(-INFINITY, 0, INFINITY, 1e30f), RectT<int>(-536870912, 0, 536870912, 536870912)},
     };
     for (const Case& c : cases)
     {
