@@ -73,56 +73,6 @@ void Prepare()
     (void)ready;
 }
 
-Vorla::Component* NewComponent(const Vorla::Type* type)
-{
-    Object* object = Object::Produce(TypeOf<Vorla::Component>(), type, 0, kMemBaseObject, kCreateObjectDefault);
-    Vorla::Component* component = static_cast<Vorla::Component*>(object);
-    component->Reset();
-    return component;
-}
-
-void Store(Object& object, dynamic_array<uint8_t>& out)
-{
-    MemoryCacheWriter writer(out, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-}
-
-class ClearReferences : public GenerateIDFunctor
-{
-public:
-    int32_t GenerateInstanceID(int32_t, uint32_t) override { return 0; }
-};
-
-// False when the type tree of the input cannot be read.
-bool Read(Object& object, const uint8_t* data, size_t size, bool typed)
-{
-    if (!typed)
-    {
-        MemoryCacheReader reader(data, size, 64);
-        StreamedBinaryRead<false> transfer;
-        CachedReader& cache = transfer.Init(0);
-        cache.InitRead(reader, 0, size);
-        object.VirtualRedirectTransfer(transfer);
-        cache.End();
-        return true;
-    }
-    const uint8_t* cursor = data;
-    TypeTree tree(kMemTempAlloc);
-    if (!tree.BlobRead(cursor, data + size, 17, false))
-        return false;
-    const size_t length = size_t(data + size - cursor);
-    MemoryCacheReader reader(cursor, length, 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, length, 0, kMemTempAlloc);
-    cache.InitRead(reader, 0, length);
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -132,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    Vorla::Component* component = NewComponent(ComponentType(mode));
-    if (!Read(*component, data + 1, size - 1, (mode & kTypedReader) != 0))
+    Vorla::Component* component = NewFuzzComponent(ComponentType(mode));
+    if (!ReadFuzzObject(*component, data + 1, size - 1, (mode & kTypedReader) != 0))
     {
         DestroySingleObject(component);
         return 0;
     }
-    ClearReferences clear;
+    ClearFuzzReferences clear;
     RemapPPtrTransfer remap(0, true);
     remap.SetGenerateIDFunctor(&clear);
     component->VirtualRedirectTransfer(remap);
@@ -161,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         manager->UpdateRootCanvases();
     }
     dynamic_array<uint8_t> again(kMemTempAlloc);
-    Store(*component, again);
+    StoreFuzzObject(*component, again);
     DestroyObjectHighLevel(&go);
     DestroyObjectHighLevel(&root);
     return 0;
@@ -173,7 +123,7 @@ bool WriteFuzzSeeds(const std::string& folder)
     bool ok = true;
     for (const Vorla::Type* type : {TypeOf<UI::Canvas>(), TypeOf<UI::CanvasRenderer>(), TypeOf<UI::CanvasGroup>()})
     {
-        Vorla::Component* component = NewComponent(type);
+        Vorla::Component* component = NewFuzzComponent(type);
         if (UI::Canvas* canvas = dynamic_pptr_cast<UI::Canvas>(component))
         {
             canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
@@ -184,7 +134,7 @@ bool WriteFuzzSeeds(const std::string& folder)
         if (UI::CanvasGroup* group = dynamic_pptr_cast<UI::CanvasGroup>(component))
             group->SetAlpha(0.5f);
         dynamic_array<uint8_t> stored(kMemTempAlloc);
-        Store(*component, stored);
+        StoreFuzzObject(*component, stored);
         const uint8_t which = type == TypeOf<UI::CanvasRenderer>() ? kReadRenderer
                               : type == TypeOf<UI::CanvasGroup>() ? kReadGroup
                                                                   : 0;

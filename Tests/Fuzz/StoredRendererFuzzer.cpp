@@ -87,56 +87,6 @@ Mesh* NewQuadMesh()
     return mesh;
 }
 
-Vorla::Component* NewComponent(const Vorla::Type* type)
-{
-    Object* object = Object::Produce(TypeOf<Vorla::Component>(), type, 0, kMemBaseObject, kCreateObjectDefault);
-    Vorla::Component* component = static_cast<Vorla::Component*>(object);
-    component->Reset();
-    return component;
-}
-
-void Store(Object& object, dynamic_array<uint8_t>& out)
-{
-    MemoryCacheWriter writer(out, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-}
-
-class ClearReferences : public GenerateIDFunctor
-{
-public:
-    int32_t GenerateInstanceID(int32_t, uint32_t) override { return 0; }
-};
-
-// False when the type tree of the input cannot be read.
-bool Read(Object& object, const uint8_t* data, size_t size, bool typed)
-{
-    if (!typed)
-    {
-        MemoryCacheReader reader(data, size, 64);
-        StreamedBinaryRead<false> transfer;
-        CachedReader& cache = transfer.Init(0);
-        cache.InitRead(reader, 0, size);
-        object.VirtualRedirectTransfer(transfer);
-        cache.End();
-        return true;
-    }
-    const uint8_t* cursor = data;
-    TypeTree tree(kMemTempAlloc);
-    if (!tree.BlobRead(cursor, data + size, 17, false))
-        return false;
-    const size_t length = size_t(data + size - cursor);
-    MemoryCacheReader reader(cursor, length, 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, length, 0, kMemTempAlloc);
-    cache.InitRead(reader, 0, length);
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -147,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     const Vorla::Type* type = ComponentType(mode);
-    Vorla::Component* component = NewComponent(type);
-    if (!Read(*component, data + 1, size - 1, (mode & kTypedReader) != 0))
+    Vorla::Component* component = NewFuzzComponent(type);
+    if (!ReadFuzzObject(*component, data + 1, size - 1, (mode & kTypedReader) != 0))
     {
         DestroySingleObject(component);
         return 0;
     }
-    ClearReferences clear;
+    ClearFuzzReferences clear;
     RemapPPtrTransfer remap(0, true);
     remap.SetGenerateIDFunctor(&clear);
     component->VirtualRedirectTransfer(remap);
@@ -187,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)renderer->GetGlobalLayeringData(0);
     }
     dynamic_array<uint8_t> again(kMemTempAlloc);
-    Store(*component, again);
+    StoreFuzzObject(*component, again);
     DestroyObjectHighLevel(&go);
     GetRendererScene().ApplyPendingAddRemoveNodes();
     if (mesh != nullptr)
@@ -201,7 +151,7 @@ bool WriteFuzzSeeds(const std::string& folder)
     bool ok = true;
     for (const Vorla::Type* type : {TypeOf<MeshRenderer>(), TypeOf<MeshFilter>(), TypeOf<SortingGroup>()})
     {
-        Vorla::Component* component = NewComponent(type);
+        Vorla::Component* component = NewFuzzComponent(type);
         if (MeshRenderer* renderer = dynamic_pptr_cast<MeshRenderer>(component))
         {
             renderer->SetMaterialCount(3);
@@ -211,7 +161,7 @@ bool WriteFuzzSeeds(const std::string& folder)
         if (SortingGroup* group = dynamic_pptr_cast<SortingGroup>(component))
             group->SetSortingOrder(12);
         dynamic_array<uint8_t> stored(kMemTempAlloc);
-        Store(*component, stored);
+        StoreFuzzObject(*component, stored);
         const uint8_t readFilter = type == TypeOf<MeshFilter>()     ? kReadFilter
                                    : type == TypeOf<SortingGroup>() ? kReadSortingGroup
                                                                     : 0;

@@ -51,47 +51,6 @@ Sprite* NewSprite()
     return sprite;
 }
 
-void Store(Object& object, dynamic_array<uint8_t>& out)
-{
-    MemoryCacheWriter writer(out, 64);
-    StreamedBinaryWrite<false> transfer;
-    CachedWriter& cache = transfer.Init(0);
-    cache.InitWrite(writer);
-    object.VirtualRedirectTransfer(transfer);
-    cache.CompleteWriting();
-}
-
-class ClearReferences : public GenerateIDFunctor
-{
-public:
-    int32_t GenerateInstanceID(int32_t, uint32_t) override { return 0; }
-};
-
-bool Read(Object& object, const uint8_t* data, size_t size, bool typed)
-{
-    if (!typed)
-    {
-        MemoryCacheReader reader(data, size, 64);
-        StreamedBinaryRead<false> transfer;
-        CachedReader& cache = transfer.Init(0);
-        cache.InitRead(reader, 0, size);
-        object.VirtualRedirectTransfer(transfer);
-        cache.End();
-        return true;
-    }
-    const uint8_t* cursor = data;
-    TypeTree tree(kMemTempAlloc);
-    if (!tree.BlobRead(cursor, data + size, 17, false))
-        return false;
-    const size_t length = size_t(data + size - cursor);
-    MemoryCacheReader reader(cursor, length, 64);
-    SafeBinaryRead transfer;
-    CachedReader& cache = transfer.Init(tree.Root(), 0, length, 0, kMemTempAlloc);
-    cache.InitRead(reader, 0, length);
-    object.VirtualRedirectTransfer(transfer);
-    cache.End();
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -101,9 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     Sprite* sprite = NewSprite();
-    if (Read(*sprite, data + 1, size - 1, (data[0] & kTypedReader) != 0))
+    if (ReadFuzzObject(*sprite, data + 1, size - 1, (data[0] & kTypedReader) != 0))
     {
-        ClearReferences clear;
+        ClearFuzzReferences clear;
         RemapPPtrTransfer remap(0, true);
         remap.SetGenerateIDFunctor(&clear);
         sprite->VirtualRedirectTransfer(remap);
@@ -115,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SpriteOutlines outlines;
         sprite->GenerateOutline(0.5f, 0, true, outlines, -1);
         dynamic_array<uint8_t> again(kMemTempAlloc);
-        Store(*sprite, again);
+        StoreFuzzObject(*sprite, again);
     }
     DestroySingleObject(sprite);
     return 0;
@@ -130,7 +89,7 @@ bool WriteFuzzSeeds(const std::string& folder)
     rd.GenerateQuadMesh(Rectf(0, 0, 32, 16), Vector2f(4, 2), 100);
     sprite->GetAtlasTags().push_back(core::string("ui"));
     dynamic_array<uint8_t> stored(kMemTempAlloc);
-    Store(*sprite, stored);
+    StoreFuzzObject(*sprite, stored);
 
     dynamic_array<uint8_t> streamed(kMemTempAlloc);
     streamed.push_back(0);
