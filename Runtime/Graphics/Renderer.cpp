@@ -421,8 +421,9 @@ void Renderer::SetSortingOrder(int16_t order)
 
 void Renderer::SetupSortingOverride()
 {
+    // Unsigned: a stored layer or order past 16 bits wraps instead of overflowing.
     m_RendererData.globalLayeringData.layerAndOrder =
-        uint32_t(int32_t(m_SortingLayer) * 65536 + int32_t(m_SortingOrder)) + 0x80008000u;
+        uint32_t(int32_t(m_SortingLayer)) * 65536u + uint32_t(int32_t(m_SortingOrder)) + 0x80008000u;
     if (GetSortingGroupID(0) != kInvalidSortingGroupID)
         UpdateSortingGroupStatusForRenderer(*this);
 }
