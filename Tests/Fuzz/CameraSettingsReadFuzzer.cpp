@@ -86,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         GraphicsSettings* settings = NewObject<GraphicsSettings>();
         Read(*settings, data + 1, size - 1);
-        volatile int sink = settings->GetActiveTierSettings().renderingPath + settings->GetBuiltinShaderSettings(8).m_Mode +
-                            int(settings->GetShaderDefinesPerShaderCompiler().size());
+        volatile unsigned sink = unsigned(settings->GetActiveTierSettings().renderingPath) +
+                                 unsigned(settings->GetBuiltinShaderSettings(8).m_Mode) +
+                                 unsigned(settings->GetShaderDefinesPerShaderCompiler().size());
         settings->InitShaderDefines(9);
         (void)sink;
         DestroySingleObject(settings);
