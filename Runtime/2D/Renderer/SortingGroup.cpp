@@ -43,6 +43,7 @@ void GroupsBelow(SortingGroup& group, dynamic_array<Vorla::Component*>& out)
             break;
         }
 }
+
 } // namespace
 
 void InitializeSortingGroupManager(void*)
@@ -237,6 +238,22 @@ void SortingGroup::Update()
     m_SortNode.RemoveFromList();
 }
 
+// The registered groups below this one, which came or went, find their
+// enclosing group again and are sorted anew.
+void SortingGroup::RefreshGroupsBelow(SortingGroupManager& manager)
+{
+    dynamic_array<Vorla::Component*> inner(kMemTempAlloc);
+    GroupsBelow(*this, inner);
+    for (Vorla::Component* component : inner)
+    {
+        SortingGroup& below = *static_cast<SortingGroup*>(component);
+        if (below.GetIndex() == kInvalidSortingGroupID)
+            continue;
+        below.RefreshEnclosingGroup();
+        manager.SetSortingGroupNeedsSorting(below.GetIndex());
+    }
+}
+
 void SortingGroup::AddToManager()
 {
     SortingGroupManager* manager = GetSortingGroupManagerPtr();
@@ -246,16 +263,7 @@ void SortingGroup::AddToManager()
     RefreshEnclosingGroup();
     m_NeedsSorting = 1;
     manager->QueueForSorting(*this);
-    dynamic_array<Vorla::Component*> inner(kMemTempAlloc);
-    GroupsBelow(*this, inner);
-    for (Vorla::Component* component : inner)
-    {
-        SortingGroup& group = *static_cast<SortingGroup*>(component);
-        if (group.GetIndex() == kInvalidSortingGroupID)
-            continue;
-        group.RefreshEnclosingGroup();
-        manager->SetSortingGroupNeedsSorting(group.GetIndex());
-    }
+    RefreshGroupsBelow(*manager);
 }
 
 void SortingGroup::RemoveFromManager()
@@ -271,16 +279,7 @@ void SortingGroup::RemoveFromManager()
     m_Index = kInvalidSortingGroupID;
     m_EnclosingGroupID = kInvalidSortingGroupID;
     m_NeedsSorting = 0;
-    dynamic_array<Vorla::Component*> inner(kMemTempAlloc);
-    GroupsBelow(*this, inner);
-    for (Vorla::Component* component : inner)
-    {
-        SortingGroup& group = *static_cast<SortingGroup*>(component);
-        if (group.GetIndex() == kInvalidSortingGroupID)
-            continue;
-        group.RefreshEnclosingGroup();
-        manager->SetSortingGroupNeedsSorting(group.GetIndex());
-    }
+    RefreshGroupsBelow(*manager);
     for (Vorla::Component* component : renderers)
         UpdateSortingGroupStatusForRenderer(*static_cast<Renderer*>(component));
 }

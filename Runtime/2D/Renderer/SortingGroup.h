@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class Renderer;
+class SortingGroupManager;
 
 constexpr uint32_t kInvalidSortingGroupID = 0xFFFFF;
 
@@ -53,6 +54,7 @@ public:
 private:
     friend class SortingGroupManager;
     void RefreshEnclosingGroup();
+    void RefreshGroupsBelow(SortingGroupManager& manager);
 
     int m_SortingLayerID = 0;
     int16_t m_SortingLayer = 0;
