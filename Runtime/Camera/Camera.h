@@ -15,6 +15,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 class Material;
 class RenderTexture;
@@ -367,6 +368,9 @@ public:
 private:
     Transform* GetTransformPtr() const;
     bool SendOnPreCullMessage(const CameraCullingParameters& parameters);
+    // Calls one of the script camera class's static callback raisers with this
+    // camera; nothing when the script runtime lacks it.
+    void FireScriptCallback(ScriptingMethodPtr fire);
     void PrepareCullingParameters(const CameraCullingParameters& parameters, RenderingPath path, CullResults& results);
     void PrepareCullingParametersRendererArrays(CullResults& results);
     void PrepareLODCullingData(CullResults& results);

@@ -52,6 +52,19 @@ void Camera::StandaloneCull(Shader* replacement, const core::string& tag, CullRe
     CustomCull(parameters, results, true);
 }
 
+void Camera::FireScriptCallback(ScriptingMethodPtr fire)
+{
+    if (fire == nullptr)
+        return;
+    if (ScriptingObjectPtr object = Scripting::ScriptingWrapperFor(this))
+    {
+        ScriptingInvocation invocation(fire);
+        invocation.AddObject(object);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+}
+
 bool Camera::SendOnPreCullMessage(const CameraCullingParameters& parameters)
 {
     RenderManager* manager = GetRenderManagerPtr();
@@ -63,17 +76,8 @@ bool Camera::SendOnPreCullMessage(const CameraCullingParameters& parameters)
         MessageData data;
         SendMessageAny(kPreCull, data);
     }
-    const CoreScriptingClasses* classes = PeekCoreScriptingClasses();
-    if (classes != nullptr && classes->fireOnPreCull != nullptr)
-    {
-        if (ScriptingObjectPtr object = Scripting::ScriptingWrapperFor(this))
-        {
-            ScriptingInvocation invocation(classes->fireOnPreCull);
-            invocation.AddObject(object);
-            ScriptingExceptionPtr exception = nullptr;
-            invocation.Invoke(&exception);
-        }
-    }
+    if (const CoreScriptingClasses* classes = PeekCoreScriptingClasses())
+        FireScriptCallback(classes->fireOnPreCull);
 
     GameObject* gameObject = GetGameObjectPtr();
     const bool active = gameObject != nullptr && gameObject->IsActive() && GetEnabled();

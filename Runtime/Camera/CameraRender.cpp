@@ -31,6 +31,7 @@
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -206,6 +207,10 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
         RendererScene* scene = GetRendererScenePtr();
         if (scene != nullptr)
             scene->SetPreventAddRemoveRenderer(true);
+        // Scripts answering the message must not destroy the camera under us.
+        const bool wasUndestroyable = TestHideFlag(kDontAllowDestruction);
+        if (!wasUndestroyable)
+            SetHideFlags(HideFlags(GetHideFlags() | kDontAllowDestruction));
         RenderTexture* target = m_CurrentTargetTexture;
         if (GameObject* gameObject = GetGameObjectPtr())
         {
@@ -214,6 +219,10 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
         }
         if (m_CurrentTargetTexture != target)
             SetRenderTargetAndViewport();
+        if (const CoreScriptingClasses* classes = PeekCoreScriptingClasses())
+            FireScriptCallback(classes->fireOnPreRender);
+        if (!wasUndestroyable)
+            SetHideFlags(HideFlags(GetHideFlags() & ~kDontAllowDestruction));
         if (scene != nullptr)
             scene->SetPreventAddRemoveRenderer(false);
     }
@@ -283,6 +292,8 @@ void Camera::PostMultiCustomRender(int renderFlags)
             MessageData data;
             gameObject->SendMessageAny(kPostRender, data);
         }
+        if (const CoreScriptingClasses* classes = PeekCoreScriptingClasses())
+            FireScriptCallback(classes->fireOnPostRender);
     }
     GfxDevice& device = GetGfxDevice();
     EndSinglePassStereo(device, *g_SharedPassContext, renderFlags);

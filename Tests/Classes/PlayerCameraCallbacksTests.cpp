@@ -112,11 +112,10 @@ void RunTenFrames()
             frames.back() += c;
     }
     // Each frame culls, then renders the camera: pre-cull, pre-render,
-    // post-render. The render step's two calls come with the camera's render
-    // step itself; until it makes them a frame hears pre-cull alone.
+    // post-render, once each.
     bool ordered = frames.size() >= size_t(kFrames);
     for (int i = 0; ordered && i < kFrames; ++i)
-        ordered = frames[i] == frames[0] && (frames[i] == "crp" || frames[i] == "c");
+        ordered = frames[i] == "crp";
     std::fprintf(stderr, "status=%d added=%d cameras=%d calls=%s\n", status, controller->added, s_CamerasFound, calls.c_str());
     std::exit(status == 0 && controller->added && controller->addedAt == 1 && s_CamerasFound == 1 && ordered ? 0 : 1);
 }

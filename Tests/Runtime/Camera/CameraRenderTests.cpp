@@ -1,3 +1,4 @@
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
@@ -21,6 +22,8 @@ int s_PreRenders = 0;
 int s_PostRenders = 0;
 Camera* s_RenderAgain = nullptr;
 Camera* s_InvalidateOnPreRender = nullptr;
+Camera* s_DestroyOnPreRender = nullptr;
+bool s_DestroyAllowed = true;
 
 // "OnPreRender" reaches every component of the camera's object; a script
 // there may render the camera again or make it unrenderable.
@@ -35,6 +38,8 @@ void OnPreRender(void*, int, MessageData&)
     }
     if (s_InvalidateOnPreRender != nullptr)
         s_InvalidateOnPreRender->SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+    if (s_DestroyOnPreRender != nullptr)
+        s_DestroyAllowed = CheckAllowDestruction(s_DestroyOnPreRender);
 }
 
 void OnPostRender(void*, int, MessageData&)
@@ -64,7 +69,8 @@ protected:
             MessageHandler::Get().ResolveCallbacks();
         }
         s_PreRenders = s_PostRenders = 0;
-        s_RenderAgain = s_InvalidateOnPreRender = nullptr;
+        s_RenderAgain = s_InvalidateOnPreRender = s_DestroyOnPreRender = nullptr;
+        s_DestroyAllowed = true;
         m_Device.Start();
     }
     void TearDown() override
@@ -114,6 +120,21 @@ TEST_F(CameraRenderTest, RenderingTheCameraFromItsOwnPreRenderWarnsAndTheOuterRe
     EXPECT_EQ(1, s_PreRenders);
     EXPECT_EQ(1, s_PostRenders);
     EXPECT_FALSE(camera->IsCurrentlyRendering());
+}
+
+TEST_F(CameraRenderTest, APreRenderScriptCannotDestroyTheCameraAndTheMarkGoesAfterwards)
+{
+    Camera* camera = NewCamera("kept");
+    s_DestroyOnPreRender = camera;
+    CountingRender render;
+    LogCapture log;
+    CullResults results;
+    camera->Cull(results);
+    camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, nullptr);
+    EXPECT_FALSE(s_DestroyAllowed);
+    EXPECT_EQ(1u, log.Count("Destroying object \"kept\" is not allowed at this time.")) << log.Text();
+    EXPECT_EQ(1, render.calls);
+    EXPECT_TRUE(CheckAllowDestruction(camera));
 }
 
 TEST_F(CameraRenderTest, ACameraInvalidatedByItsPreRenderDrawsNothingAndRendersAgainLater)
