@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -66,6 +67,17 @@ bool StoredSizesFit(const char* name, int width, int height, int format, int64_t
     }
     return true;
 }
+
+// What a stream can deliver: the part of its declared range its file holds.
+uint64_t StreamedBytesAvailable(const StreamingInfo& info)
+{
+    if (info.size == 0 || info.path.empty())
+        return 0;
+    const int64_t length = GetFileLength(info.path);
+    if (length <= 0 || uint64_t(length) <= info.offset)
+        return 0;
+    return std::min<uint64_t>(info.size, uint64_t(length) - info.offset);
+}
 } // namespace
 
 template<class TransferFunction>
@@ -112,7 +124,24 @@ void Texture2D::Transfer(TransferFunction& transfer)
         uint32_t byteCount = 0;
         transfer.TransferTypeless(&byteCount, "image data", 1);
         const bool keep = !SupportsAsyncUpload(transfer);
-        const bool fits = StoredSizesFit(GetName(), width, height, format, imageSize, imageCount, mipCount);
+        // Without inline bytes the pixels are streamed, and the streamed size follows them.
+        if (byteCount == 0)
+        {
+            transfer.TransferTypelessData(0, nullptr, 1);
+            transfer.TransferResourceImage(kResourceImageStreamed, "m_StreamData", m_StreamData);
+        }
+        bool fits = StoredSizesFit(GetName(), width, height, format, imageSize, imageCount, mipCount);
+        // Storage is made only as large as the file can fill: a short damaged file could
+        // otherwise declare gigabytes that are allocated and cleared before its few bytes arrive.
+        const uint64_t storage = uint64_t(std::max(imageSize, 0)) * uint64_t(std::max(imageCount, 0));
+        const uint64_t delivered = byteCount != 0 ? uint64_t(byteCount) : StreamedBytesAvailable(m_StreamData);
+        if (fits && (byteCount != 0 || keep) && delivered < storage)
+        {
+            ErrorString(Format("Texture '%s' declares %llu bytes of image data but its file holds %llu; it is kept "
+                               "without pixel data",
+                               GetName(), (unsigned long long)storage, (unsigned long long)delivered).c_str());
+            fits = false;
+        }
 
         m_Width = fits ? width : 0;
         m_Height = fits ? height : 0;
@@ -150,13 +179,14 @@ void Texture2D::Transfer(TransferFunction& transfer)
         else
         {
             transfer.TransferTypelessData(byteCount, destination, 1);
-            // Bytes the file left out stay defined.
+            // Bytes the file left out (the slack pixel, or pixels still to stream) stay defined.
             if (destination != nullptr && byteCount < capacity)
                 std::memset(destination + byteCount, 0, capacity - byteCount);
         }
         if (destination != nullptr && transfer.ConvertEndianess())
             ConvertTextureEndianessRead(format, destination, int(std::min<size_t>(byteCount, capacity)));
-        transfer.TransferResourceImage(kResourceImageStreamed, "m_StreamData", m_StreamData);
+        if (byteCount != 0)
+            transfer.TransferResourceImage(kResourceImageStreamed, "m_StreamData", m_StreamData);
     }
     else
     {

@@ -233,6 +233,53 @@ out = texture2d('liar', 64, 64, 16, 4, 1, True, 1, bytes(16))
     DestroyTexture(texture);
 }
 
+// Storage is only made as large as the file can fill, inline or streamed: a few
+// damaged bytes must not make the reader allocate and clear what they declare.
+TEST_F(TextureStoredFormTest, StorageTheFileCannotFillIsNotMade)
+{
+    struct Case
+    {
+        const char* writer;
+        bool storage;
+        const char* message;
+    } cases[] = {
+        // 1000 images of 4 MiB each, with 16 bytes of them in the file
+        {"out = texture2d('huge', 1024, 1024, 4194304, 4, 1, True, 1000, bytes(16))", false,
+         "Texture 'huge' declares 4194304000 bytes of image data but its file holds 16"},
+        {"out = texture2d('short', 4, 4, 64, 4, 1, True, 1, bytes(16))", false,
+         "Texture 'short' declares 64 bytes of image data but its file holds 16; it is kept without pixel data"},
+        // a stream file of 160 bytes: 32 of them past offset 128, none past 192
+        {"out = texture2d('thin', 4, 4, 64, 4, 1, True, 1, b'', side=(128, 64, STREAM))", false,
+         "Texture 'thin' declares 64 bytes of image data but its file holds 32"},
+        {"out = texture2d('away', 4, 4, 64, 4, 1, True, 1, b'', side=(0, 64, STREAM + '.missing'))", false,
+         "Texture 'away' declares 64 bytes of image data but its file holds 0"},
+        {"out = texture2d('streamed', 4, 4, 64, 4, 1, True, 1, b'', side=(96, 64, STREAM))", true, nullptr},
+    };
+    const std::string stream = MakeTestFolder("texture-stream") + "/stored.resS";
+    FILE* file = std::fopen(stream.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(std::string(160, 'x').data(), 1, 160, file);
+    std::fclose(file);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.writer);
+        Texture2D* texture = NewTexture<Texture2D>("case");
+        LogCapture log;
+        Read(*texture, PythonTexture("STREAM = '" + stream + "'\n" + c.writer));
+        EXPECT_EQ(texture->HasStorage(), c.storage);
+        if (c.message != nullptr)
+            EXPECT_TRUE(log.Contains(c.message));
+        if (c.storage)
+        {
+            EXPECT_EQ(texture->GetStreamData().offset, 96u);
+            EXPECT_EQ(texture->GetStreamData().size, 64u);
+            EXPECT_EQ(texture->GetStreamData().path, core::string(stream.c_str()));
+        }
+        DestroyTexture(texture);
+    }
+    std::remove(stream.c_str());
+}
+
 // More stored bytes than the storage holds: what fits is kept, the rest skipped.
 TEST_F(TextureStoredFormTest, ImageDataBeyondTheStorageIsSkipped)
 {
