@@ -1,6 +1,7 @@
 // Installs the sprites' side of the seams below them at start-up: the player
-// registers the sprite class, texture reloading reloads every sprite, and the
-// frame draws the splash screen while it shows.
+// registers the sprite and atlas classes, texture reloading reloads every
+// sprite, and the frame draws the splash screen while it shows.
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture.h"
@@ -19,6 +20,7 @@ void RegisterSpriteClasses()
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
     RegisterClass_Sprite();
+    RegisterClass_SpriteAtlas();
 }
 
 RegisterRuntimeInitializeAndCleanup s_SpriteHooksRegistration(&InstallSpriteLayerHooks, nullptr, 0);

@@ -250,6 +250,25 @@ uint32_t GetSpriteTransformFlags(uint16_t flipWord, bool generateNormal, bool ge
     return flags;
 }
 
+const DeviceStencilState* GetSpriteMaskInteractionStencilState(GfxDevice& device, uint32_t maskInteraction)
+{
+    // Compare functions: 4 less-or-equal (reference 1 <= stencil: inside a
+    // mask), 5 greater (stencil 0: outside); the masks' bits are only read.
+    uint8_t function;
+    if (maskInteraction == 1)
+        function = 4;
+    else if (maskInteraction == 2)
+        function = 5;
+    else
+        return nullptr;
+    GfxStencilState state = {};
+    state.stencilEnable = 1;
+    state.readMask = 255;
+    state.writeMask = 0;
+    state.stencilFuncFront = state.stencilFuncBack = function;
+    return device.CreateStencilState(state);
+}
+
 void DrawSpriteRawFromNodeQueue(const RenderNodeQueue& queue, int nodeIndex, ShaderChannelMask requested, int)
 {
     const RenderNode& node = queue.GetNode(nodeIndex);
@@ -291,6 +310,9 @@ void DrawSpriteRawFromNodeQueue(const RenderNodeQueue& queue, int nodeIndex, Sha
     vbo.ReleaseChunk(handle, vertexCount, indexCount);
     if (node.customProperties != nullptr)
         device.SetShaderPropertiesShared(*node.customProperties);
+    if (data->maskInteraction != 0)
+        if (const DeviceStencilState* stencil = GetSpriteMaskInteractionStencilState(device, data->maskInteraction))
+            SetupMaskingStencilState(device, stencil);
     device.SetWorldMatrixAndType(node.worldMatrix, TransformType(node.transformType));
     vbo.DrawChunk(handle, requested, streamChannels, declaration, nullptr, 0);
 }

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <vector>
 
+class GfxDevice;
 class MeshVertexFormat;
 class RenderNodeQueue;
+struct DeviceStencilState;
 class SharedMeshData;
 class SharedMeshRenderingData;
 class Texture2D;
@@ -119,6 +121,9 @@ struct SpriteRenderNodeData
 MeshVertexFormat* GetSpriteVertexFormat(ShaderChannelMask requested);
 // The vertex transform flags of a sprite draw.
 uint32_t GetSpriteTransformFlags(uint16_t flipWord, bool generateNormal, bool generateTangent);
+// The stencil test of a mask interaction against the sprite masks' reference
+// 1: 1 draws only inside a mask, 2 only outside every mask; null for none.
+const DeviceStencilState* GetSpriteMaskInteractionStencilState(GfxDevice& device, uint32_t maskInteraction);
 // Draws one sprite node through the device's dynamic buffer; nothing when no
 // chunk is available.
 void DrawSpriteRawFromNodeQueue(const RenderNodeQueue& queue, int nodeIndex, ShaderChannelMask requested, int unused);

@@ -43,6 +43,9 @@ SpriteAtlas::SpriteAtlas(MemLabelId label, ObjectCreationMode mode)
 
 SpriteAtlas::~SpriteAtlas() = default;
 
+// No listed class carries this identity; the atlas has no stored form here.
+VORLA_IMPLEMENT_REGISTER_CLASS(SpriteAtlas, 214, "", kNoClassCallbacks)
+
 const SpriteAtlasData* SpriteAtlas::GetRuntimeRenderData(const Sprite* sprite) const
 {
     if (sprite == nullptr)

@@ -52,6 +52,8 @@ private:
     RenderDataMap m_RenderDataMap;
 };
 
+void RegisterClass_SpriteAtlas();
+
 // The atlas the reference names, or null (also when it names another class).
 SpriteAtlas* ResolveSpriteAtlas(PPtr<SpriteAtlas> atlas);
 

@@ -1,5 +1,8 @@
 #include "Runtime/2D/Common/SpriteRenderData.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -14,13 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
 using namespace texturetests;
-
-// The atlas class has no stored form; tests give it an identity of their own.
-VORLA_IMPLEMENT_REGISTER_CLASS(SpriteAtlas, 90301, "", kNoClassCallbacks)
 
 namespace
 {
@@ -274,6 +275,87 @@ TEST_F(SpriteTest, SpriteVertexFormatsAndTransformFlags)
     EXPECT_EQ(0xe2u, GetSpriteTransformFlags(0x0101, false, false));
     EXPECT_EQ(0x22u, GetSpriteTransformFlags(0, false, false));
     EXPECT_EQ(0x2bu | 0x80u, GetSpriteTransformFlags(0x0100, true, true));
+}
+
+namespace
+{
+struct SpriteDrawTest : TextureDeviceTest
+{
+    void SetUp() override
+    {
+        TextureDeviceTest::SetUp();
+        EnsureSpriteClasses();
+        InitializeMeshVertexFormatManager();
+    }
+};
+} // namespace
+
+// A flipped, tinted quad node drawn through the dynamic buffer: one chunk of
+// 4 vertices and 6 indices, x mirrored, the colour as bytes, a generated
+// normal widening the stream, and the stencil test its mask interaction names.
+TEST_F(SpriteDrawTest, ASpriteNodeIsDrawnFromTheDynamicBufferWithItsMaskStencil)
+{
+    SpriteRenderData rd;
+    rd.GenerateQuadMesh(Rectf(16, 16, 64, 32), Vector2f(0, 0), 100);
+    SpriteRenderNodeData data{rd.GetMeshData(), ColorRGBAf(1.0f, 0.5f, 0.0f, 0.25f), 0x0001, 0};
+    RenderNodeQueue queue(kMemTempAlloc);
+    RenderNode node{};
+    node.worldMatrix = Matrix4x4f::identity;
+    node.rendererData = &data;
+    queue.GetNodes().push_back(node);
+
+    const ShaderChannelMask requested = 0x0d;
+    struct Case
+    {
+        uint32_t maskInteraction;
+        int stencilFunction; // 0: no stencil state set
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 4}, Case{2, 5}, Case{3, 0}})
+    {
+        data.maskInteraction = c.maskInteraction;
+        Device().ClearRecord();
+        DrawSpriteRawFromNodeQueue(queue, 0, requested, 0);
+        ASSERT_EQ(1u, Device().GetDrawnRanges().size()) << c.maskInteraction;
+        EXPECT_EQ(c.stencilFunction != 0 ? 1u : 0u, Device().RecordOf("SetStencilState(1,1)").size()) << c.maskInteraction;
+        const DeviceStencilState* state = GetSpriteMaskInteractionStencilState(Device(), c.maskInteraction);
+        EXPECT_EQ(c.stencilFunction, state != nullptr ? int(state->sourceState.stencilFuncFront) : 0);
+        if (state != nullptr)
+        {
+            EXPECT_EQ(state->sourceState.stencilFuncFront, state->sourceState.stencilFuncBack);
+            EXPECT_EQ(0, state->sourceState.writeMask);
+        }
+    }
+
+    const DrawBuffersRange& range = Device().GetDrawnRanges()[0];
+    EXPECT_EQ(6u, range.indexCount);
+    EXPECT_EQ(4u, range.vertexCount);
+    const VertexStreamSource& stream = Device().GetLastDrawStreams()[0];
+    // Position (12 bytes), colour (4), first UV (8).
+    ASSERT_EQ(24u, stream.stride);
+    const uint8_t* chunk =
+        GfxDeviceRecording::BufferBytes(stream.buffer) + size_t(range.baseVertex + range.firstVertex) * stream.stride;
+    const Vector3f mirrored[4] = {Vector3f(0.32f, 0.16f, 0), Vector3f(-0.32f, 0.16f, 0), Vector3f(0.32f, -0.16f, 0),
+                                  Vector3f(-0.32f, -0.16f, 0)};
+    for (int i = 0; i < 4; ++i)
+    {
+        Vector3f position;
+        std::memcpy(&position, chunk + i * stream.stride, sizeof(position));
+        ExpectNear(mirrored[i], position);
+        const uint8_t* color = chunk + i * stream.stride + 12;
+        EXPECT_EQ((std::vector<int>{255, 128, 0, 64}), (std::vector<int>{color[0], color[1], color[2], color[3]})) << i;
+    }
+
+    // A normal the mesh lacks is generated into the stream.
+    Device().ClearRecord();
+    DrawSpriteRawFromNodeQueue(queue, 0, requested | (1u << kShaderChannelNormal), 0);
+    ASSERT_EQ(1u, Device().GetDrawnRanges().size());
+    EXPECT_EQ(36u, Device().GetLastDrawStreams()[0].stride);
+
+    // A node without a mesh draws nothing.
+    data.mesh = nullptr;
+    Device().ClearRecord();
+    DrawSpriteRawFromNodeQueue(queue, 0, requested, 0);
+    EXPECT_TRUE(Device().GetDrawnRanges().empty());
 }
 
 TEST_F(SpriteTest, NarrowSpritesAreQuadsAndWideEnoughOnesAreTraced)
