@@ -335,7 +335,11 @@ DravikArray* ExtractArrayFromList(DravikObject* list)
 
 const DravikMethodDefinition kNoAllocHelpersMethods[] = {
     {"ExtractArrayFromList", "System.Array", "System.Object", kInternalStatic, DravikThunkFor<&ExtractArrayFromList>},
-    {"SafeLength", "System.Int32", "System.Array", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&NoAllocHelpersSafeLength>},
+    {"SafeLength", "System.Int32", "System.Array", kDravikMethodPublic | kDravikMethodStatic,
+     DravikThunkFor<static_cast<int32_t (*)(DravikArray*)>(&NoAllocHelpersSafeLength)>},
+    // SafeLength<T>(List<T>): one body serves every instance.
+    {"SafeLength", "System.Int32", "System.Collections.Generic.List`1<!0>", kDravikMethodPublic | kDravikMethodStatic,
+     DravikThunkFor<&NoAllocHelpersSafeListLength>, {}, 1},
 };
 
 constexpr uint32_t kClass = kDravikClassPublic;

@@ -128,4 +128,10 @@ void GetComponentsInParent(GameObjectScript* gameObject, bool includeInactive, D
 // NoAllocHelpers: the length of an array and the count of a list, 0 for null.
 int32_t NoAllocHelpersSafeLength(DravikArray* values);
 int32_t NoAllocHelpersSafeListLength(DravikObject* list);
+// The generic form over a List<T>; the count does not depend on T.
+template<class T>
+int32_t NoAllocHelpersSafeLength(DravikObject* list)
+{
+    return NoAllocHelpersSafeListLength(list);
+}
 } // namespace VorlaEngineScripts

@@ -78,6 +78,12 @@ bool PlayableHandleIsValid(PlayableHandleScript handle);
 DravikObject* PlayableHandleGetPlayableType(PlayableHandleScript handle);
 // Whether the registered type is the very type of T (a subclass is not).
 bool PlayableHandleIsPlayableOfType(PlayableHandleScript handle, DravikObject* type);
+// The generic form: T is a script class with its kScriptClassName.
+template<class T>
+bool PlayableHandleIsPlayableOfType(PlayableHandleScript handle)
+{
+    return PlayableHandleIsPlayableOfType(handle, ScriptTypeOf<T>());
+}
 PlayableScript PlayableNull();
 void PlayableAssetInternalCreatePlayable(PlayableAssetScript* asset, PlayableGraphScript graph, DravikObject* owner, void* result);
 void PlayableAssetInternalGetPlayableAssetDuration(PlayableAssetScript* asset, void* result);

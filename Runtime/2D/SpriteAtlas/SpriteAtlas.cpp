@@ -2,6 +2,9 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/SpookyV2.h"
 #include "Runtime/Utilities/Hash128.h"
@@ -12,8 +15,6 @@
 
 namespace
 {
-SpriteAtlasScriptHooks s_ScriptHooks = {};
-
 void SpriteAtlasManagerUpdate();
 
 RuntimeStatic<SpriteAtlasManager> s_SpriteAtlasManager("SpriteAtlasManager", "Managers", kMemSpriteAtlas, 16,
@@ -196,14 +197,24 @@ void SpriteAtlasManager::RequestAtlasViaScript()
     if (m_RequestedTags.empty())
         return;
     m_RequestedTags.sort_clear_duplicates();
+    const CoreScriptingClasses* classes = PeekCoreScriptingClasses();
+    const ScriptingMethodPtr requestAtlas = classes != nullptr ? classes->requestAtlas : nullptr;
     bool all = true;
     for (const core::string& tag : m_RequestedTags)
     {
-        bool raised = false;
-        const bool answered = s_ScriptHooks.requestAtlas != nullptr && s_ScriptHooks.requestAtlas(tag, &raised);
-        if (raised)
+        bool answered = false;
+        ScriptingExceptionPtr exception = nullptr;
+        if (requestAtlas != nullptr)
+        {
+            ScriptingInvocation invocation(requestAtlas);
+            invocation.AddString(tag.c_str());
+            invocation.logException = false;
+            answered = invocation.Invoke<bool>(&exception);
+        }
+        if (exception != nullptr)
         {
             ErrorString("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.");
+            Scripting::LogException(exception, 0);
             all = answered;
             break;
         }
@@ -229,9 +240,4 @@ SpriteAtlasManager& GetSpriteAtlasManager()
 SpriteAtlasManager* GetSpriteAtlasManagerPtr()
 {
     return s_SpriteAtlasManager.GetPtr();
-}
-
-void SetSpriteAtlasScriptHooks(const SpriteAtlasScriptHooks& hooks)
-{
-    s_ScriptHooks = hooks;
 }

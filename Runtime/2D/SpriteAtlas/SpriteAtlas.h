@@ -2,7 +2,8 @@
 // Sprite atlases at run time: an atlas holds, by render-data key, the packed
 // render data of the sprites it contains; the manager keeps the registered
 // atlases by tag, hands loading sprites their atlas, and asks script code
-// once per tag for atlases nobody registered yet. Main thread only.
+// (SpriteAtlasManager.RequestAtlas) once per tag for atlases nobody
+// registered yet. Main thread only.
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -96,12 +97,3 @@ private:
 
 SpriteAtlasManager& GetSpriteAtlasManager();
 SpriteAtlasManager* GetSpriteAtlasManagerPtr();
-
-// The script side's atlas request: false when nobody listens (and sets
-// raised when the listener threw). The script layer installs it; null
-// answers false.
-struct SpriteAtlasScriptHooks
-{
-    bool (*requestAtlas)(const core::string& tag, bool* raised);
-};
-void SetSpriteAtlasScriptHooks(const SpriteAtlasScriptHooks& hooks);

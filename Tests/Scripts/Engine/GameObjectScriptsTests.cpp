@@ -1,3 +1,4 @@
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -213,4 +214,27 @@ TEST_F(ResourcesScriptTest, LoadFindsTheLowerCasedPathAndTheAskedType)
     DestroyObjectHighLevel(holder);
     DestroySingleObject(text);
     DestroySingleObject(manager);
+}
+
+// The two lengths of NoAllocHelpers: an array's and a list's, 0 for null;
+// the list form is a generic definition in the class's metadata.
+TEST(NoAllocHelpersScripts, SafeLengthOfArraysAndListsAndNull)
+{
+    DravikObject* list = dravik_list_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), 8);
+    for (int32_t value : {4, 5, 6})
+        dravik_list_add(list, &value);
+    EXPECT_EQ(3, NoAllocHelpersSafeLength<int32_t>(list));
+    EXPECT_EQ(0, NoAllocHelpersSafeLength<int32_t>(nullptr));
+    EXPECT_EQ(0, NoAllocHelpersSafeLength(static_cast<DravikArray*>(nullptr)));
+    EXPECT_EQ(8, int(dravik_array_length(dravik_list_get_items(list))));
+    EXPECT_EQ(8, NoAllocHelpersSafeLength(dravik_list_get_items(list)));
+
+    DravikClass* helpers = dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", "NoAllocHelpers");
+    ASSERT_NE(nullptr, helpers);
+    int generic = 0, plain = 0;
+    for (DravikMethod* method : dravik_class_get_methods(helpers))
+        if (std::string(dravik_method_get_name(method)) == "SafeLength")
+            ++(dravik_method_is_generic(method) ? generic : plain);
+    EXPECT_EQ(1, generic);
+    EXPECT_EQ(1, plain);
 }

@@ -88,6 +88,7 @@ TEST(PlayableScripts, HandlesAreEqualOnlyWithTheSameVersion)
     EXPECT_FALSE(PlayableHandleIsValid(ten));
     EXPECT_EQ(nullptr, PlayableHandleGetPlayableType(ten));
     EXPECT_FALSE(PlayableHandleIsPlayableOfType(ten, dravik_class_get_type_object(AssetClass())));
+    EXPECT_FALSE(PlayableHandleIsPlayableOfType<PlayableAssetScript>(ten));
 }
 
 TEST(PlayableScripts, AnAssetCreatesItsPlayableAndADestroyedOneWritesTheNullPlayable)

@@ -3,9 +3,12 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Tests/Support/LogCapture.h"
 #include "Scripts/Engine/TextureScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
@@ -34,6 +37,25 @@ void OnAtlasRequested(DravikString*, DravikObject* action)
     s_Actions.push_back(action);
 }
 
+// The atlas manager's listener: records each tag and hands back, through the
+// action it is given, the atlas set aside for that tag.
+std::vector<std::string> s_RequestedTags;
+std::vector<std::pair<std::string, Object*>> s_Supplied;
+bool s_RaiseOnRequest = false;
+void SupplyAtlas(DravikString* tag, DravikObject* action)
+{
+    const std::string text = dravik_string_to_utf8(tag);
+    s_RequestedTags.push_back(text);
+    if (s_RaiseOnRequest)
+        dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "Exception", "no atlas here"));
+    for (const auto& [supplied, atlas] : s_Supplied)
+        if (supplied == text)
+        {
+            void* params[] = {Scripting::ScriptingWrapperFor(atlas)};
+            dravik_delegate_invoke(action, params, nullptr);
+        }
+}
+
 // The full creation call, from managed code so that its exceptions reach the caller.
 DravikObject* CreateFull(DravikObject* texture, RectScript rect, float pixelsPerUnit)
 {
@@ -50,6 +72,8 @@ const DravikMethodDefinition kHandlerMethods[] = {
      DravikThunkFor<&CreateFull>},
     {"OnAtlasRequested", "System.Void", "System.String,System.Action`1<VorlaEngine.U2D.SpriteAtlas>",
      kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&OnAtlasRequested>},
+    {"SupplyAtlas", "System.Void", "System.String,System.Action`1<VorlaEngine.U2D.SpriteAtlas>",
+     kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&SupplyAtlas>},
 };
 const DravikClassDefinition kTestClasses[] = {
     {"SpriteTests", "Handler", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kHandlerMethods},
@@ -147,4 +171,162 @@ TEST(SpriteAtlasRequests, NoHandlerAnswersFalseAndHandlersShareOneCachedAction)
     EXPECT_NE(nullptr, s_Actions[0]);
     EXPECT_EQ(s_Actions[0], s_Actions[1]);
     SpriteAtlasRequests().atlasRequested = nullptr;
+}
+
+namespace
+{
+// The manager's requests go to the script method of the core class table;
+// the listener is a script delegate on SpriteAtlasManager.atlasRequested.
+class SpriteAtlasManagerTest : public BatchDeleteTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchDeleteTest::SetUp();
+        s_RequestedTags.clear();
+        s_Supplied.clear();
+        s_RaiseOnRequest = false;
+        Listen(true);
+    }
+    void TearDown() override
+    {
+        Listen(false);
+        GetSpriteAtlasManager().Update();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroySingleObject(*it);
+        GetSpriteAtlasManager().CleanupInvalidAtlases();
+        BatchDeleteTest::TearDown();
+    }
+    static void Listen(bool on)
+    {
+        DravikClass* callback = dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine.U2D",
+                                                       "SpriteAtlasManager/RequestAtlasCallback");
+        SpriteAtlasRequests().atlasRequested =
+            on ? dravik_delegate_new(callback, nullptr, dravik_class_get_method_from_name(HandlerClass(), "SupplyAtlas", 2))
+               : nullptr;
+    }
+    template<class T>
+    T* NewObject(const char* name)
+    {
+        T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+        object->Reset();
+        object->SetName(name);
+        m_Objects.push_back(object);
+        return object;
+    }
+    SpriteAtlas* NewAtlas(const char* tag)
+    {
+        SpriteAtlas* atlas = NewObject<SpriteAtlas>(tag);
+        atlas->SetTag(tag);
+        return atlas;
+    }
+    Sprite* NewTaggedSprite(const char* name, std::initializer_list<const char*> tags)
+    {
+        Sprite* sprite = NewObject<Sprite>(name);
+        for (const char* tag : tags)
+            sprite->GetAtlasTags().push_back(core::string(tag));
+        return sprite;
+    }
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(SpriteAtlasManagerTest, TheAtlasClassHasItsOwnIdentityAndTheRequestMethodIsInTheClassTable)
+{
+    EXPECT_EQ(214, TypeOf<SpriteAtlas>()->GetPersistentTypeID());
+    EXPECT_EQ(TypeOf<SpriteAtlas>(), TypeManager::Get().FindTypeByPersistentTypeID(214));
+    const CoreScriptingClasses* classes = PeekCoreScriptingClasses();
+    ASSERT_NE(nullptr, classes);
+    EXPECT_NE(nullptr, classes->requestAtlas);
+}
+
+TEST_F(SpriteAtlasManagerTest, SeveralMatchingAtlasesWarnAndTheSmallestIDWins)
+{
+    SpriteAtlas* a = NewAtlas("one");
+    SpriteAtlas* b = NewAtlas("two");
+    SpriteAtlas* low = a->GetInstanceID() < b->GetInstanceID() ? a : b;
+    SpriteAtlas* high = low == a ? b : a;
+    // The higher instance ID registered first, listed first by the sprite: the lower still wins.
+    SpriteAtlasManager& manager = GetSpriteAtlasManager();
+    manager.Register(high);
+    manager.Register(low);
+    Sprite* sprite = NewTaggedSprite("both", {high->GetTag().c_str(), low->GetTag().c_str()});
+    LogCapture log;
+    EXPECT_EQ(low, manager.GetAtlas(sprite));
+    const std::string expected = "Sprite both matches more than one atlases (" + std::string(low->GetTag().c_str()) +
+                                 "," + high->GetTag().c_str() + ",). Default to first atlas.";
+    EXPECT_EQ(1u, log.Count(expected));
+    // Registering nothing does nothing.
+    manager.Register(PPtr<SpriteAtlas>());
+}
+
+// Both tags asked of the script listener once, in order; the atlas it hands
+// back through the cached action binds the sprite waiting for that tag.
+TEST_F(SpriteAtlasManagerTest, MissingTagsAreRequestedOnceInOrderAndBoundThroughTheListenersAction)
+{
+    SpriteAtlasManager& manager = GetSpriteAtlasManager();
+    Sprite* sprite = NewTaggedSprite("waiting", {"b", "a"});
+    Sprite* other = NewTaggedSprite("also", {"a"});
+    SpriteAtlas* atlas = NewAtlas("b");
+    SpriteAtlasData data;
+    data.textureRect = Rectf(1, 2, 3, 4);
+    data.settingsRaw = 3;
+    atlas->GetRenderDataMap().insert(sprite->GetRenderDataKey(), data);
+    s_Supplied.push_back({"b", atlas});
+
+    EXPECT_EQ(nullptr, manager.GetAtlas(sprite));
+    EXPECT_EQ(nullptr, manager.GetAtlas(other));
+    EXPECT_EQ(2u, manager.GetWaitingSpriteCount(core::string("a")));
+    manager.Update();
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), s_RequestedTags);
+    EXPECT_TRUE(manager.GetRequestedTags().empty());
+    manager.Update();
+    EXPECT_EQ(2u, s_RequestedTags.size());
+
+    EXPECT_EQ(0u, manager.GetWaitingSpriteCount(core::string("b")));
+    EXPECT_EQ(2u, manager.GetWaitingSpriteCount(core::string("a")));
+    EXPECT_EQ(atlas->GetInstanceID(), sprite->GetSpriteAtlas().GetInstanceID());
+    EXPECT_EQ(Rectf(1, 2, 3, 4), sprite->GetRenderData().textureRect);
+    EXPECT_EQ(3u, sprite->GetRenderData().settingsRaw);
+}
+
+TEST_F(SpriteAtlasManagerTest, AnUnansweredRequestWarnsAndKeepsEveryTag)
+{
+    SpriteAtlasManager& manager = GetSpriteAtlasManager();
+    Listen(false);
+    Sprite* sprite = NewTaggedSprite("lonely", {"x", "y"});
+    EXPECT_EQ(nullptr, manager.GetAtlas(sprite));
+    LogCapture log;
+    manager.Update();
+    EXPECT_TRUE(s_RequestedTags.empty());
+    EXPECT_EQ(1u, log.Count("SpriteAtlasManager.atlasRequested wasn't listened to while x requested."));
+    EXPECT_EQ(0u, log.Count("SpriteAtlasManager.atlasRequested wasn't listened to while y requested."));
+    EXPECT_EQ(2u, manager.GetRequestedTags().size());
+    EXPECT_FALSE(manager.IsRequestPending());
+    // Asked again, from the first tag, only after a new tag arrives.
+    manager.Update();
+    EXPECT_EQ(1u, log.Count("SpriteAtlasManager.atlasRequested wasn't listened to while x requested."));
+    Listen(true);
+    Sprite* late = NewTaggedSprite("late", {"z"});
+    manager.GetAtlas(late);
+    manager.Update();
+    EXPECT_EQ((std::vector<std::string>{"x", "y", "z"}), s_RequestedTags);
+    EXPECT_TRUE(manager.GetRequestedTags().empty());
+}
+
+// A listener that throws: the manager's message and the exception are
+// logged, the call reported no success, so the tags stay listed.
+TEST_F(SpriteAtlasManagerTest, AListenerThatRaisesIsLoggedAndKeepsTheTags)
+{
+    SpriteAtlasManager& manager = GetSpriteAtlasManager();
+    s_RaiseOnRequest = true;
+    Sprite* sprite = NewTaggedSprite("unlucky", {"p", "q"});
+    EXPECT_EQ(nullptr, manager.GetAtlas(sprite));
+    LogCapture log;
+    manager.Update();
+    EXPECT_EQ((std::vector<std::string>{"p"}), s_RequestedTags);
+    EXPECT_EQ(1u, log.Count("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback."));
+    EXPECT_TRUE(log.Contains("no atlas here"));
+    EXPECT_EQ(2u, manager.GetRequestedTags().size());
+    s_RaiseOnRequest = false;
 }
