@@ -1,64 +1,80 @@
 #pragma once
-// A canvas's batching result and the scheduling of its batch jobs. Batching,
-// the geometry jobs and drawing are not built yet: the batches stay empty,
-// scheduling only records what it was asked, and nothing is drawn.
+// A canvas's batching result: batches (one material each) cut into
+// sub-batches (one draw call each, with its property sheet), the bounds of
+// everything drawn, and the device buffers the geometry job fills. Written
+// by the canvas's batch jobs; the main thread reads it only after
+// completing the batch fence.
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 #include <cstdint>
 
+class ShaderPropertySheet;
+class SharedMeshData;
+class VertexDeclaration;
+
 namespace UI
 {
-struct UIInstruction;
+struct CanvasBuffers;
+struct RenderableUIInstruction;
 
-// The settings of one canvas update's batch jobs.
-struct CanvasJobData
+struct Batch
 {
-    bool screenSpace = false;
-    float bucketNormalizedSize = 0.0f;
-    int32_t minimumBucketSize = 0;
-    int32_t shaderChannelFlags = 0;
+    bool nestedCanvas = false;
+    int32_t material = 0;
+    int32_t firstSubBatch = 0;
+    int32_t subBatchCount = 0;
+};
+
+struct SubBatch
+{
+    // Reference counted; camera renderers may hold it too.
+    ShaderPropertySheet* sheet = nullptr;
+    DrawBuffersRange range = {GfxPrimitiveType(-1), 0, 0, 0, 0, 0, 0, 0};
+
+    void Destroy();
 };
 
 struct Batches
 {
+    dynamic_array<Batch> batches{kMemRenderer};
+    // Slots are reused from frame to frame; the first subBatchesInUse are this frame's.
+    dynamic_array<SubBatch> subBatches{kMemRenderer};
+    uint32_t subBatchesInUse = 0;
     MinMaxAABB bounds;
+    CanvasBuffers* buffers = nullptr;
+    uint32_t vertexStride = 0;
+    VertexDeclaration* vertexDeclaration = nullptr;
     JobFence batchFence;
     uint32_t geometryJobID = 0;
 
-    void Destroy() {}
+    // Callers complete the batch fence first.
+    void Destroy();
 };
 
-void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
-                                   float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
-                                   CanvasJobData* settings);
-
-// What the last scheduling call was given, and how many calls there were.
-struct ScheduledUIJobs
+// What the geometry job writes for one renderable, in sorted order.
+struct TransformGeometryInstruction
 {
-    int callCount = 0;
-    unsigned instructionCount = 0;
-    float alpha = 0.0f;
-    unsigned totalVertexCount = 0;
-    unsigned totalIndexCount = 0;
-    CanvasJobData settings;
+    SharedMeshData* meshData;
+    uint32_t firstVertex;
+    uint32_t vertexCount;
+    uint32_t firstIndexByte;
+    uint32_t indexCount;
+    Matrix4x4f transform;
+    ColorRGBAf colorMultiplier;
+    uint32_t subBatchBaseVertex;
+    bool valid;
 };
-const ScheduledUIJobs& GetScheduledUIJobs();
-void ResetScheduledUIJobs();
 
-// Which canvases were handed to which cameras, as instance-ID pairs.
-struct EmittedCanvasGeometry
-{
-    int canvas;
-    int camera;
-    bool force;
-};
-void RecordEmittedGeometry(int canvas, int camera, bool force);
-const dynamic_array<EmittedCanvasGeometry>& GetEmittedGeometry();
-void ResetEmittedGeometry();
+// Cuts the sorted renderables into batches and fills one geometry record per renderable.
+void PrepareBatches(Batches& batches, const RenderableUIInstruction* sorted, TransformGeometryInstruction* geometry,
+                    int count, ColorRGBAf canvasColor);
 
-// |a x b|, capped below 2^31, truncated.
-int ComputeSortGridBucketSize(float a, float b);
+// The sRGB curve of one component, as the canvas applies it in linear colour space.
+float CanvasGammaToLinear(float value);
 } // namespace UI

@@ -12,6 +12,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/UI/Batches.h"
+#include "Runtime/UI/UIGeometryJobs.h"
 #include "Runtime/UI/CanvasData.h"
 
 #include <cstdint>

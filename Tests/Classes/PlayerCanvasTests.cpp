@@ -9,7 +9,7 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
-#include "Runtime/UI/Batches.h"
+#include "Runtime/UI/UIGeometryJobs.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"

@@ -1,0 +1,118 @@
+#pragma once
+// Reorders a canvas's drawn sub-meshes so that those able to share a draw
+// call become neighbours without changing what is seen: an element moves
+// past another only where the two do not overlap in canvas space. Runs in
+// the canvas's batch jobs, on data no other thread touches meanwhile.
+
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/hash_map.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/UI/CanvasData.h"
+
+#include <cstdint>
+
+namespace UI
+{
+// One drawn sub-mesh of an instruction.
+struct RenderableUIInstruction
+{
+    int32_t material;
+    TextureID texture;
+    TextureID alphaTexture;
+    Vector4f texelSize;
+    // One reference held while valid (none for a nested-canvas placeholder).
+    SharedMeshData* meshData;
+    SubMesh subMesh;
+    // Position in the array the renderable sits in.
+    int32_t index;
+    Matrix4x4f transform;
+    VectorizedBox canvasBox;
+    MinMaxAABB canvasBounds;
+    ColorRGBAf color;
+    float inheritedAlpha;
+    Rectf clipRect;
+    bool alphaOnlyTexture;
+    bool clipping;
+    bool nestedCanvas;
+    bool flat;
+    bool valid;
+};
+
+// Strict: boxes that only touch do not overlap.
+inline bool Overlaps(const VectorizedBox& a, const VectorizedBox& b)
+{
+    return a.high.x > b.low.x && a.high.y > b.low.y && a.high.z > b.low.z && a.high.w > b.low.w;
+}
+
+enum BatchBreakReason
+{
+    kBreakNotFlat = 1,
+    kBreakNestedCanvas = 2,
+    kBreakMaterial = 4,
+    kBreakClipping = 8,
+    kBreakTexture = 16,
+    kBreakAlphaOnly = 32,
+    kBreakClipRect = 64,
+};
+
+// 0 when b may follow a in the same batch, else the first reason found.
+int BreaksBatch(const RenderableUIInstruction& a, const RenderableUIInstruction& b);
+
+struct DepthSortEntry
+{
+    int32_t instructionIndex;
+    int32_t depth;
+    int32_t materialID;
+    TextureID texture;
+
+    bool operator<(const DepthSortEntry& o) const
+    {
+        if (depth != o.depth)
+            return depth < o.depth;
+        if (materialID != o.materialID)
+            return materialID < o.materialID;
+        if (texture.m_ID != o.texture.m_ID)
+            return texture.m_ID < o.texture.m_ID;
+        return instructionIndex < o.instructionIndex;
+    }
+};
+
+// One grid cell: its entries and, index for index, their canvas boxes.
+struct DepthSortLayer
+{
+    dynamic_array<DepthSortEntry> entries{kMemTempJobAlloc};
+    dynamic_array<VectorizedBox> boxes{kMemTempJobAlloc};
+
+    int GetDepthFor(const RenderableUIInstruction& r, const RenderableUIInstruction* all) const;
+};
+
+// Cells of the bucket size over canvas space, for one sort.
+class DepthSortGrid
+{
+public:
+    DepthSortGrid();
+    ~DepthSortGrid();
+    DepthSortGrid(const DepthSortGrid&) = delete;
+    DepthSortGrid& operator=(const DepthSortGrid&) = delete;
+
+    int AddAndGetDepthFor(const RenderableUIInstruction& r, const RenderableUIInstruction* all, int bucketSize);
+    // Empties every cell; the base depth then counts from the value given.
+    void Reset(int baseDepth);
+    int GetBaseDepth() const { return m_BaseDepth; }
+
+private:
+    core::hash_map<uint64_t, DepthSortLayer*> m_Cells;
+    dynamic_array<DepthSortLayer*> m_Covered{kMemTempJobAlloc};
+    int m_BaseDepth = 0;
+};
+
+// Copies the count renderables of input into output in drawing order.
+void SortForBatching(const RenderableUIInstruction* input, unsigned count, RenderableUIInstruction* output,
+                     int bucketSize);
+} // namespace UI
