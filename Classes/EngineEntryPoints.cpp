@@ -31,6 +31,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/UI/UIScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
@@ -187,6 +188,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
         FailStage("DRAVIK intialization failed");
     InstallScriptingPlatformServices();
     RegisterEngineScriptClasses();
+    RegisterUIScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();

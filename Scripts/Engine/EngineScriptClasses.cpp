@@ -2,6 +2,7 @@
 
 #include "Scripts/Engine/ModuleScriptClasses.h"
 #include "Scripts/Engine/UIModuleScripts.h"
+#include "Scripts/Engine/UISystemProfilerApiScripts.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 
@@ -50,4 +51,5 @@ void RegisterEngineScriptClasses()
     (void)registered;
     RegisterModuleScriptClasses();
     RegisterUIModuleScriptClasses();
+    RegisterUIModuleUtilityScriptClasses();
 }

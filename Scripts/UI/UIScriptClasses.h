@@ -1,0 +1,40 @@
+#pragma once
+// The UI framework's script classes (namespace VorlaEngine.UI), registered as
+// one image, "VorlaEngine.UI.dll", above the engine's script classes. Each
+// group keeps its class table beside its code and lists it here. Main thread.
+
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+
+#include <span>
+
+namespace UIScripts
+{
+extern const char* const kUIAssembly;
+extern const char* const kUINamespace;
+
+// A class of the UI image by simple name ("IndexedSet`1", "CanvasUpdateRegistry").
+DravikClass* UIClass(const char* name);
+// A class of the UI image in another namespace of it.
+DravikClass* UIClassIn(const char* nameSpace, const char* name);
+// The method of the class (or an interface) by name and parameter count.
+DravikMethod* UIMethod(const char* className, const char* method, int parameters);
+
+// Calls the override the target's class uses; a managed exception keeps
+// unwinding into the managed caller.
+DravikObject* CallVirtual(DravikMethod* method, DravikObject* target, void** arguments = nullptr);
+// The same, with the exception caught and returned (null when none).
+DravikObject* CallVirtualCatching(DravikMethod* method, DravikObject* target, void** arguments, DravikObject*& result);
+bool UnboxBool(DravikObject* boxed);
+
+std::span<const DravikClassDefinition> GetUIBehaviourScriptClasses();
+std::span<const DravikClassDefinition> GetIndexedSetScriptClasses();
+std::span<const DravikClassDefinition> GetPoolScriptClasses();
+std::span<const DravikClassDefinition> GetPropertySetterScriptClasses();
+std::span<const DravikClassDefinition> GetTweenScriptClasses();
+std::span<const DravikClassDefinition> GetClippingScriptClasses();
+std::span<const DravikClassDefinition> GetCanvasUpdateScriptClasses();
+} // namespace UIScripts
+
+// Registers the image once; the engine's script classes must be registered.
+void RegisterUIScriptClasses();

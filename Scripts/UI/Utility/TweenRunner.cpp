@@ -1,0 +1,372 @@
+#include "Scripts/UI/Utility/TweenRunner.h"
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/Engine/LoggingScripts.h"
+#include "Scripts/UI/UIScriptClasses.h"
+
+#include <algorithm>
+#include <array>
+
+namespace UIScripts
+{
+namespace
+{
+using namespace VorlaEngineScripts;
+
+constexpr const char* kTweenNamespace = "VorlaEngine.UI.CoroutineTween";
+
+DravikClass* TweenClass(const char* name)
+{
+    return UIClassIn(kTweenNamespace, name);
+}
+
+float Clamp01(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+float Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+VorlaEventScript* NewCallback(const char* className)
+{
+    auto* event = reinterpret_cast<VorlaEventScript*>(dravik_object_new(TweenClass(className)));
+    ConstructVorlaEvent(event);
+    return event;
+}
+
+void ConstructCallback(VorlaEventScript* self)
+{
+    ConstructVorlaEvent(self);
+}
+
+// The coroutine of one tween: a boxed copy of the record, the time so far and
+// its step (0 before the first, 1 running, 2 done).
+struct TweenIteratorScript
+{
+    DravikObject header;
+    DravikObject* tween;
+    float elapsed;
+    int32_t state;
+};
+
+bool IsColorTween(DravikObject* boxed)
+{
+    return dravik_object_get_class(boxed) == ScriptClassOf<ColorTweenScript>();
+}
+
+void Apply(DravikObject* boxed, float percentage)
+{
+    if (IsColorTween(boxed))
+        ColorTweenValue(*static_cast<ColorTweenScript*>(dravik_object_unbox(boxed)), percentage);
+    else
+        FloatTweenValue(*static_cast<FloatTweenScript*>(dravik_object_unbox(boxed)), percentage);
+}
+
+bool IteratorMoveNext(TweenIteratorScript* self)
+{
+    DravikObject* boxed = self->tween;
+    const bool color = IsColorTween(boxed);
+    const ColorTweenScript* colorTween = color ? static_cast<ColorTweenScript*>(dravik_object_unbox(boxed)) : nullptr;
+    const FloatTweenScript* floatTween = color ? nullptr : static_cast<FloatTweenScript*>(dravik_object_unbox(boxed));
+    const bool validTarget = color ? colorTween->m_Target != nullptr : floatTween->m_Target != nullptr;
+    const float duration = color ? colorTween->m_Duration : floatTween->m_Duration;
+    const bool ignoreTimeScale = color ? colorTween->m_IgnoreTimeScale : floatTween->m_IgnoreTimeScale;
+    if (self->state == 2)
+        return false;
+    if (self->state == 0)
+    {
+        if (!validTarget)
+        {
+            self->state = 2;
+            return false;
+        }
+        self->elapsed = 0.0f;
+        self->state = 1;
+    }
+    if (self->elapsed < duration)
+    {
+        self->elapsed += ignoreTimeScale ? VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_unscaledDeltaTime()")
+                                         : VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
+        Apply(boxed, Clamp01(self->elapsed / duration));
+        return true;
+    }
+    Apply(boxed, 1.0f);
+    self->state = 2;
+    return false;
+}
+
+DravikObject* IteratorCurrent(TweenIteratorScript*)
+{
+    return nullptr;
+}
+
+void IteratorReset(TweenIteratorScript*)
+{
+    dravik_raise_exception(dravik_get_exception_not_supported("A tween cannot be reset."));
+}
+
+DravikClass* Tween(TweenRunnerScript* runner)
+{
+    return dravik_class_get_generic_arguments(dravik_object_get_class(&runner->header))[0];
+}
+
+void StartBoxed(TweenRunnerScript* runner, DravikObject* boxed)
+{
+    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(runner->m_CoroutineContainer), nullptr))
+    {
+        DebugLogText(kScriptLogWarning, "No container behaviour to run the tween on.");
+        return;
+    }
+    TweenRunnerStopTween(runner);
+    GameObjectScript* gameObject = GetGameObject(reinterpret_cast<ComponentScript*>(runner->m_CoroutineContainer));
+    if (!GetActiveInHierarchy(gameObject))
+    {
+        Apply(boxed, 1.0f);
+        return;
+    }
+    auto* iterator = reinterpret_cast<TweenIteratorScript*>(dravik_object_new(TweenClass("TweenCoroutine")));
+    iterator->tween = boxed;
+    runner->m_Tween = &iterator->header;
+    StartCoroutine(runner->m_CoroutineContainer, runner->m_Tween);
+}
+
+DravikObject* StartTweenThunk(const DravikMethod*, void* target, void** arguments)
+{
+    auto* runner = static_cast<TweenRunnerScript*>(target);
+    StartBoxed(runner, dravik_value_box(Tween(runner), arguments[0]));
+    return nullptr;
+}
+
+TweenRunnerScript* NewRunner(DravikClass* tweenClass)
+{
+    DravikClass* klass = dravik_class_inflate(TweenClass("TweenRunner`1"), std::array<DravikClass*, 1>{tweenClass});
+    auto* runner = reinterpret_cast<TweenRunnerScript*>(dravik_object_new(klass));
+    return runner;
+}
+
+// Managed members of the records.
+void ColorTweenValueManaged(ColorTweenScript* self, float percentage) { ColorTweenValue(*self, percentage); }
+void FloatTweenValueManaged(FloatTweenScript* self, float percentage) { FloatTweenValue(*self, percentage); }
+void ColorAddManaged(ColorTweenScript* self, DravikObject* action) { ColorTweenAddOnChangedCallback(*self, action); }
+void FloatAddManaged(FloatTweenScript* self, DravikObject* action) { FloatTweenAddOnChangedCallback(*self, action); }
+bool ColorValidTarget(ColorTweenScript* self) { return self->m_Target != nullptr; }
+bool FloatValidTarget(FloatTweenScript* self) { return self->m_Target != nullptr; }
+ColorScript GetStartColor(ColorTweenScript* self) { return self->m_StartColor; }
+void SetStartColor(ColorTweenScript* self, ColorScript value) { self->m_StartColor = value; }
+ColorScript GetTargetColor(ColorTweenScript* self) { return self->m_TargetColor; }
+void SetTargetColor(ColorTweenScript* self, ColorScript value) { self->m_TargetColor = value; }
+int32_t GetTweenMode(ColorTweenScript* self) { return self->m_TweenMode; }
+void SetTweenMode(ColorTweenScript* self, int32_t value) { self->m_TweenMode = value; }
+template<class T> float GetDuration(T* self) { return self->m_Duration; }
+template<class T> void SetDuration(T* self, float value) { self->m_Duration = value; }
+template<class T> bool GetIgnoreTimeScale(T* self) { return self->m_IgnoreTimeScale; }
+template<class T> void SetIgnoreTimeScale(T* self, bool value) { self->m_IgnoreTimeScale = value; }
+float GetStartValue(FloatTweenScript* self) { return self->m_StartValue; }
+void SetStartValue(FloatTweenScript* self, float value) { self->m_StartValue = value; }
+float GetTargetValue(FloatTweenScript* self) { return self->m_TargetValue; }
+void SetTargetValue(FloatTweenScript* self, float value) { self->m_TargetValue = value; }
+
+void RunnerInitManaged(TweenRunnerScript* self, MonoBehaviourScript* container) { TweenRunnerInit(self, container); }
+void RunnerStopManaged(TweenRunnerScript* self) { TweenRunnerStopTween(self); }
+void RunnerConstruct(TweenRunnerScript*) {}
+
+constexpr uint32_t kPublic = kDravikMethodPublic;
+constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
+constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+constexpr uint32_t kInterfaceAccessor = kInterfaceMember | kDravikMethodSpecialName;
+constexpr uint32_t kAbstract = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodAbstract | kDravikMethodNewSlot;
+constexpr uint32_t kAbstractAccessor = kAbstract | kDravikMethodSpecialName;
+
+const DravikMethodDefinition kTweenValueMethods[] = {
+    {"TweenValue", "System.Void", "System.Single", kAbstract, nullptr},
+    {"get_ignoreTimeScale", "System.Boolean", "", kAbstractAccessor, nullptr},
+    {"get_duration", "System.Single", "", kAbstractAccessor, nullptr},
+    {"ValidTarget", "System.Boolean", "", kAbstract, nullptr},
+};
+
+const DravikFieldDefinition kColorTweenFields[] = {
+    {"m_Target", "VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenCallback", offsetof(ColorTweenScript, m_Target), kDravikFieldPrivate},
+    {"m_StartColor", "VorlaEngine.Color", offsetof(ColorTweenScript, m_StartColor), kDravikFieldPrivate},
+    {"m_TargetColor", "VorlaEngine.Color", offsetof(ColorTweenScript, m_TargetColor), kDravikFieldPrivate},
+    {"m_TweenMode", "VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenMode", offsetof(ColorTweenScript, m_TweenMode), kDravikFieldPrivate},
+    {"m_Duration", "System.Single", offsetof(ColorTweenScript, m_Duration), kDravikFieldPrivate},
+    {"m_IgnoreTimeScale", "System.Boolean", offsetof(ColorTweenScript, m_IgnoreTimeScale), kDravikFieldPrivate},
+};
+const DravikMethodDefinition kColorTweenMethods[] = {
+    {"get_startColor", "VorlaEngine.Color", "", kAccessor, DravikInstanceThunkFor<&GetStartColor>},
+    {"set_startColor", "System.Void", "VorlaEngine.Color", kAccessor, DravikInstanceThunkFor<&SetStartColor>},
+    {"get_targetColor", "VorlaEngine.Color", "", kAccessor, DravikInstanceThunkFor<&GetTargetColor>},
+    {"set_targetColor", "System.Void", "VorlaEngine.Color", kAccessor, DravikInstanceThunkFor<&SetTargetColor>},
+    {"get_tweenMode", "VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenMode", "", kAccessor, DravikInstanceThunkFor<&GetTweenMode>},
+    {"set_tweenMode", "System.Void", "VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenMode", kAccessor,
+     DravikInstanceThunkFor<&SetTweenMode>},
+    {"get_duration", "System.Single", "", kInterfaceAccessor, DravikInstanceThunkFor<&GetDuration<ColorTweenScript>>},
+    {"set_duration", "System.Void", "System.Single", kAccessor, DravikInstanceThunkFor<&SetDuration<ColorTweenScript>>},
+    {"get_ignoreTimeScale", "System.Boolean", "", kInterfaceAccessor, DravikInstanceThunkFor<&GetIgnoreTimeScale<ColorTweenScript>>},
+    {"set_ignoreTimeScale", "System.Void", "System.Boolean", kAccessor, DravikInstanceThunkFor<&SetIgnoreTimeScale<ColorTweenScript>>},
+    {"TweenValue", "System.Void", "System.Single", kInterfaceMember, DravikInstanceThunkFor<&ColorTweenValueManaged>},
+    {"AddOnChangedCallback", "System.Void", "VorlaEngine.Events.VorlaAction`1<VorlaEngine.Color>", kPublic,
+     DravikInstanceThunkFor<&ColorAddManaged>},
+    {"GetIgnoreTimescale", "System.Boolean", "", kPublic, DravikInstanceThunkFor<&GetIgnoreTimeScale<ColorTweenScript>>},
+    {"GetDuration", "System.Single", "", kPublic, DravikInstanceThunkFor<&GetDuration<ColorTweenScript>>},
+    {"ValidTarget", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&ColorValidTarget>},
+};
+const DravikFieldDefinition kColorTweenModeFields[] = {
+    VORLA_ENUM_MEMBER("VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenMode", "All", 0),
+    VORLA_ENUM_MEMBER("VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenMode", "RGB", 1),
+    VORLA_ENUM_MEMBER("VorlaEngine.UI.CoroutineTween.ColorTween/ColorTweenMode", "Alpha", 2),
+};
+const DravikFieldDefinition kFloatTweenFields[] = {
+    {"m_Target", "VorlaEngine.UI.CoroutineTween.FloatTween/FloatTweenCallback", offsetof(FloatTweenScript, m_Target), kDravikFieldPrivate},
+    {"m_StartValue", "System.Single", offsetof(FloatTweenScript, m_StartValue), kDravikFieldPrivate},
+    {"m_TargetValue", "System.Single", offsetof(FloatTweenScript, m_TargetValue), kDravikFieldPrivate},
+    {"m_Duration", "System.Single", offsetof(FloatTweenScript, m_Duration), kDravikFieldPrivate},
+    {"m_IgnoreTimeScale", "System.Boolean", offsetof(FloatTweenScript, m_IgnoreTimeScale), kDravikFieldPrivate},
+};
+const DravikMethodDefinition kFloatTweenMethods[] = {
+    {"get_startValue", "System.Single", "", kAccessor, DravikInstanceThunkFor<&GetStartValue>},
+    {"set_startValue", "System.Void", "System.Single", kAccessor, DravikInstanceThunkFor<&SetStartValue>},
+    {"get_targetValue", "System.Single", "", kAccessor, DravikInstanceThunkFor<&GetTargetValue>},
+    {"set_targetValue", "System.Void", "System.Single", kAccessor, DravikInstanceThunkFor<&SetTargetValue>},
+    {"get_duration", "System.Single", "", kInterfaceAccessor, DravikInstanceThunkFor<&GetDuration<FloatTweenScript>>},
+    {"set_duration", "System.Void", "System.Single", kAccessor, DravikInstanceThunkFor<&SetDuration<FloatTweenScript>>},
+    {"get_ignoreTimeScale", "System.Boolean", "", kInterfaceAccessor, DravikInstanceThunkFor<&GetIgnoreTimeScale<FloatTweenScript>>},
+    {"set_ignoreTimeScale", "System.Void", "System.Boolean", kAccessor, DravikInstanceThunkFor<&SetIgnoreTimeScale<FloatTweenScript>>},
+    {"TweenValue", "System.Void", "System.Single", kInterfaceMember, DravikInstanceThunkFor<&FloatTweenValueManaged>},
+    {"AddOnChangedCallback", "System.Void", "VorlaEngine.Events.VorlaAction`1<System.Single>", kPublic,
+     DravikInstanceThunkFor<&FloatAddManaged>},
+    {"GetIgnoreTimescale", "System.Boolean", "", kPublic, DravikInstanceThunkFor<&GetIgnoreTimeScale<FloatTweenScript>>},
+    {"GetDuration", "System.Single", "", kPublic, DravikInstanceThunkFor<&GetDuration<FloatTweenScript>>},
+    {"ValidTarget", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&FloatValidTarget>},
+};
+const DravikMethodDefinition kCallbackMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructCallback>},
+};
+const DravikFieldDefinition kRunnerFields[] = {
+    {"m_CoroutineContainer", "VorlaEngine.MonoBehaviour", offsetof(TweenRunnerScript, m_CoroutineContainer), kDravikFieldFamily},
+    {"m_Tween", "System.Collections.IEnumerator", offsetof(TweenRunnerScript, m_Tween), kDravikFieldFamily},
+};
+const DravikMethodDefinition kRunnerMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&RunnerConstruct>},
+    {"Init", "System.Void", "VorlaEngine.MonoBehaviour", kPublic, DravikInstanceThunkFor<&RunnerInitManaged>},
+    {"StartTween", "System.Void", "!0", kPublic, &StartTweenThunk},
+    {"StopTween", "System.Void", "", kPublic, DravikInstanceThunkFor<&RunnerStopManaged>},
+};
+const DravikFieldDefinition kIteratorFields[] = {
+    {"tweenInfo", "System.Object", offsetof(TweenIteratorScript, tween), kDravikFieldPrivate},
+    {"elapsedTime", "System.Single", offsetof(TweenIteratorScript, elapsed), kDravikFieldPrivate},
+    {"state", "System.Int32", offsetof(TweenIteratorScript, state), kDravikFieldPrivate},
+};
+const DravikMethodDefinition kIteratorMethods[] = {
+    {"MoveNext", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&IteratorMoveNext>},
+    {"get_Current", "System.Object", "", kInterfaceAccessor, DravikInstanceThunkFor<&IteratorCurrent>},
+    {"Reset", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&IteratorReset>},
+};
+
+const char* const kTweenInterfaces[] = {"VorlaEngine.UI.CoroutineTween.ITweenValue"};
+const char* const kEnumerator[] = {"System.Collections.IEnumerator"};
+constexpr uint32_t kInterface = kDravikClassPublic | kDravikClassInterface | kDravikClassAbstract;
+constexpr uint32_t kValue = kDravikClassPublic | kDravikClassSequentialLayout | kDravikClassSealed;
+constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSealed;
+
+const DravikClassDefinition kClasses[] = {
+    {kTweenNamespace, "ITweenValue", nullptr, kInterface, 0, {}, kTweenValueMethods},
+    {kTweenNamespace, "ColorTween", "System.ValueType", kValue, sizeof(ColorTweenScript), kColorTweenFields, kColorTweenMethods, {},
+     kTweenInterfaces},
+    {kTweenNamespace, "ColorTweenMode", "System.Enum", kNested, 0, kColorTweenModeFields, {}, {}, {}, "VorlaEngine.UI.CoroutineTween.ColorTween",
+     0, "System.Int32"},
+    {kTweenNamespace, "ColorTweenCallback", "VorlaEngine.Events.VorlaEvent`1<VorlaEngine.Color>", kNested, sizeof(VorlaEventScript), {},
+     kCallbackMethods, {}, {}, "VorlaEngine.UI.CoroutineTween.ColorTween"},
+    {kTweenNamespace, "FloatTween", "System.ValueType", kValue, sizeof(FloatTweenScript), kFloatTweenFields, kFloatTweenMethods, {},
+     kTweenInterfaces},
+    {kTweenNamespace, "FloatTweenCallback", "VorlaEngine.Events.VorlaEvent`1<System.Single>", kNested, sizeof(VorlaEventScript), {},
+     kCallbackMethods, {}, {}, "VorlaEngine.UI.CoroutineTween.FloatTween"},
+    {kTweenNamespace, "TweenRunner`1", nullptr, kDravikClassPublic, sizeof(TweenRunnerScript), kRunnerFields, kRunnerMethods, {}, {}, nullptr,
+     0, nullptr, 1},
+    {kTweenNamespace, "TweenCoroutine", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(TweenIteratorScript), kIteratorFields,
+     kIteratorMethods, {}, kEnumerator},
+};
+} // namespace
+
+void ColorTweenValue(ColorTweenScript& tween, float percentage)
+{
+    if (tween.m_Target == nullptr)
+        return;
+    const float t = Clamp01(percentage);
+    const ColorScript& a = tween.m_StartColor;
+    const ColorScript& b = tween.m_TargetColor;
+    ColorScript c{Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
+    if (tween.m_TweenMode == kColorTweenRGB)
+        c.a = a.a;
+    else if (tween.m_TweenMode == kColorTweenAlpha)
+        c.r = a.r, c.g = a.g, c.b = a.b;
+    void* arguments[] = {&c};
+    InvokeVorlaEvent(tween.m_Target, arguments);
+}
+
+void FloatTweenValue(FloatTweenScript& tween, float percentage)
+{
+    if (tween.m_Target == nullptr)
+        return;
+    float value = Lerp(tween.m_StartValue, tween.m_TargetValue, Clamp01(percentage));
+    void* arguments[] = {&value};
+    InvokeVorlaEvent(tween.m_Target, arguments);
+}
+
+void ColorTweenAddOnChangedCallback(ColorTweenScript& tween, DravikObject* action)
+{
+    if (tween.m_Target == nullptr)
+        tween.m_Target = NewCallback("ColorTween/ColorTweenCallback");
+    AddVorlaEventListener(tween.m_Target, action);
+}
+
+void FloatTweenAddOnChangedCallback(FloatTweenScript& tween, DravikObject* action)
+{
+    if (tween.m_Target == nullptr)
+        tween.m_Target = NewCallback("FloatTween/FloatTweenCallback");
+    AddVorlaEventListener(tween.m_Target, action);
+}
+
+TweenRunnerScript* NewColorTweenRunner()
+{
+    return NewRunner(ScriptClassOf<ColorTweenScript>());
+}
+
+TweenRunnerScript* NewFloatTweenRunner()
+{
+    return NewRunner(ScriptClassOf<FloatTweenScript>());
+}
+
+void TweenRunnerInit(TweenRunnerScript* runner, MonoBehaviourScript* container)
+{
+    runner->m_CoroutineContainer = container;
+}
+
+void TweenRunnerStartTween(TweenRunnerScript* runner, const ColorTweenScript& info)
+{
+    StartBoxed(runner, dravik_value_box(ScriptClassOf<ColorTweenScript>(), &info));
+}
+
+void TweenRunnerStartTween(TweenRunnerScript* runner, const FloatTweenScript& info)
+{
+    StartBoxed(runner, dravik_value_box(ScriptClassOf<FloatTweenScript>(), &info));
+}
+
+void TweenRunnerStopTween(TweenRunnerScript* runner)
+{
+    if (runner->m_Tween == nullptr)
+        return;
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.MonoBehaviour::StopCoroutineViaEnumerator_Auto(System.Collections.IEnumerator)",
+                        runner->m_CoroutineContainer, runner->m_Tween);
+    runner->m_Tween = nullptr;
+}
+
+std::span<const DravikClassDefinition> GetTweenScriptClasses()
+{
+    return kClasses;
+}
+} // namespace UIScripts
