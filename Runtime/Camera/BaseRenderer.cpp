@@ -1,6 +1,8 @@
 #include "Runtime/Camera/BaseRenderer.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/ReflectionProbeSampling.h"
+#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -9,21 +11,6 @@
 #include "Runtime/Transform/Transform.h"
 
 #include <cstring>
-
-namespace
-{
-RendererProbeHooks gProbeHooks;
-}
-
-void SetRendererProbeHooks(const RendererProbeHooks& hooks)
-{
-    gProbeHooks = hooks;
-}
-
-const RendererProbeHooks& GetRendererProbeHooks()
-{
-    return gProbeHooks;
-}
 
 SharedRendererData::SharedRendererData(RendererType type)
     : staticBatchInfo{0, 0}, globalLayeringData{0x80008000u, 0xFFFFF000u}, customProperties(nullptr),
@@ -147,22 +134,13 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
 void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&, const LightProbeContext* context,
                                     RenderNode& node)
 {
-    const RendererProbeHooks& hooks = gProbeHooks;
     Transform* anchor = static_cast<Transform*>(Object::IDToPointer(renderer.m_ProbeAnchor.GetInstanceID()));
-    if (hooks.findReflectionProbeFromAnchor != nullptr)
-        hooks.findReflectionProbeFromAnchor(anchor, node.worldAABB, node.probeSampleBounds, node.anchorProbeIndex,
-                                            node.anchorProbeImportance);
-    else
-    {
-        node.probeSampleBounds = node.worldAABB;
-        node.anchorProbeIndex = -1;
-        node.anchorProbeImportance = -1;
-    }
+    FindReflectionProbeFromAnchor(anchor, node.worldAABB, node.probeSampleBounds, node.anchorProbeIndex,
+                                  node.anchorProbeImportance);
 
-    node.lppvHandle = int16_t(hooks.getLightProbeProxyVolumeHandle != nullptr
-                                  ? hooks.getLightProbeProxyVolumeHandle(renderer)
-                                  : -1);
-    if (node.lppvHandle == -1 && node.GetLightProbeUsage() == 2)
+    // No proxy volume component exists to give a handle.
+    node.lppvHandle = -1;
+    if (node.GetLightProbeUsage() == 2)
         node.rendererFlags = (node.rendererFlags & ~uint32_t(kLightProbeUsageMask)) | (1u << kLightProbeUsageShift);
 
     const int usage = node.GetLightProbeUsage();
@@ -172,20 +150,13 @@ void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
     SharedRendererData& data = renderer.m_RendererData;
     if (data.rendererFlags & kExplicitLightProbeBit)
     {
-        if (hooks.calculateExplicitLightProbeCoordinates != nullptr)
-            hooks.calculateExplicitLightProbeCoordinates(data.lightProbeTetIndex, node.lightProbeCoords);
-        else
-        {
-            std::memset(&node.lightProbeCoords, 0, sizeof(node.lightProbeCoords));
-            node.lightProbeCoords.tetIndex = data.lightProbeTetIndex;
-        }
+        CalculateExplicitLightProbeCoordinates(data.lightProbeTetIndex, node.lightProbeCoords);
         return;
     }
 
     const Vector3f position = anchor != nullptr ? anchor->GetPosition() : data.transformInfo.worldAABB.m_Center;
-    if (hooks.calculateLightProbeSamplingCoordinates != nullptr)
-        hooks.calculateLightProbeSamplingCoordinates(context, position, data.lightProbeTetIndex,
-                                                     node.lightProbeCoords);
+    if (context != nullptr)
+        CalculateLightProbeSamplingCoordinates(*context, position, data.lightProbeTetIndex, node.lightProbeCoords);
     else
     {
         std::memset(&node.lightProbeCoords, 0, sizeof(node.lightProbeCoords));

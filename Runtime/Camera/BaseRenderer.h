@@ -109,21 +109,3 @@ public:
 
 // Resolves through the object map only: no loading, no thread check.
 Material* PPtrToObjectDontLoadNoThreadCheck(PPtr<Material> material);
-
-// The light-probe and reflection-probe queries of flattening. Null members
-// answer as a scene without probes.
-struct RendererProbeHooks
-{
-    // Null: sample bounds = the world box, index and importance -1.
-    void (*findReflectionProbeFromAnchor)(Transform* anchor, const AABB& worldAABB, AABB& sampleBounds,
-                                          int16_t& probeIndex, int16_t& probeImportance);
-    // Null: -1 (no proxy volume).
-    int (*getLightProbeProxyVolumeHandle)(const BaseRenderer& renderer);
-    // Null: weights 0 and the given index.
-    void (*calculateExplicitLightProbeCoordinates)(int probeIndex, LightProbeSamplingCoordinates& coords);
-    // Null: index -1, false.
-    bool (*calculateLightProbeSamplingCoordinates)(const LightProbeContext* context, const Vector3f& position,
-                                                   int startTetrahedron, LightProbeSamplingCoordinates& coords);
-};
-void SetRendererProbeHooks(const RendererProbeHooks& hooks);
-const RendererProbeHooks& GetRendererProbeHooks();

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Misc/PlayerDisplayManager.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -63,11 +64,13 @@ void RenderManager::InitializeClass()
 {
     if (s_RenderManager == nullptr)
         s_RenderManager = VORLA_NEW(RenderManager, kMemRenderer)();
+    ReflectionProbes::InitializeClass();
 }
 
 void RenderManager::CleanupClass()
 {
     VORLA_DELETE(s_RenderManager, kMemRenderer);
+    ReflectionProbes::CleanupClass();
 }
 
 void RenderManager::AddCamera(Camera* camera)
@@ -186,6 +189,9 @@ void RenderManager::RenderOffscreenCameras()
     if (ScriptableRenderContext::ShouldUseRenderPipeline())
         return;
     RenderCameraList(m_OffScreenCameras, true, 0, nullptr);
+    // Realtime probes refresh here too; with no probe component only the table is rebuilt.
+    if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        probes->UpdateSampleData();
 }
 
 void RenderManager::RenderCameras(int display, CameraPostRenderCallback postRender)

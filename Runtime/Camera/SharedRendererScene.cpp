@@ -1,6 +1,23 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Geometry/Intersection.h"
+
+namespace
+{
+// A probe of another scene is never visible; the others by their box
+// against the camera's culling planes.
+void MarkVisibleReflectionProbes(const SceneCullingParameters& parameters, ReflectionProbesContext& context)
+{
+    for (size_t i = 0; i < context.cubeInfos.size(); ++i)
+    {
+        ReflectionProbesContext::ReflectionProbeCubeInfo& info = context.cubeInfos[i];
+        info.visible = (info.sceneCullMask & parameters.sceneMask) != 0 &&
+                       IntersectAABBPlaneBounds(context.probeBounds[i], parameters.cullingPlanes,
+                                                parameters.cullingPlaneCount);
+    }
+}
+} // namespace
 
 void SharedRendererScene::Release()
 {
@@ -19,9 +36,12 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     SharedRendererScene* scene = VORLA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
     sharedRendererScene = scene;
     ExtractRenderNodeQueue(*this, kExtractionAppendProjectors | kExtractionFlattenProbeData, scene->renderNodeQueue);
-    // Lights, per-object lights, reflection probes, proxy volumes and
-    // lightmaps: this player has none of them, so the snapshot carries none.
+    // Lights, per-object lights, proxy volumes and lightmaps: this player
+    // has none of them, so the snapshot carries none.
     CompleteFenceInternal(lightsFence);
+    if (const ReflectionProbes* probes = GetReflectionProbesPtr())
+        scene->reflectionProbes.CopyFrom(probes->GetContext());
+    MarkVisibleReflectionProbes(sceneCullParameters, scene->reflectionProbes);
     if (SortingGroupManager* groups = GetSortingGroupManagerPtr())
         groups->CopyTo(scene->sortingGroups);
     return scene;

@@ -1,10 +1,11 @@
 #pragma once
 // The immutable snapshot of one camera's cull that render loops and render
 // jobs read: the extracted render nodes, the command-buffer queue, the
-// sorting groups and the light probe data. Reference-counted from 1 (the
+// reflection probe table, the sorting groups and the light probe data. Reference-counted from 1 (the
 // cull's reference); the last holder destroys and frees it.
 
 #include "Runtime/2D/Renderer/SortingGroup.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -14,7 +15,8 @@
 struct alignas(16) SharedRendererScene
 {
     explicit SharedRendererScene(MemLabelId label)
-        : memLabel(label), refCount(1), renderNodeQueue(label), commandBufferNodeQueue(label), sortingGroups(label)
+        : memLabel(label), refCount(1), renderNodeQueue(label), commandBufferNodeQueue(label), reflectionProbes(label),
+          sortingGroups(label)
     {
     }
     ~SharedRendererScene() { renderNodeQueue.SyncDependentJobs(); }
@@ -29,6 +31,8 @@ struct alignas(16) SharedRendererScene
     std::atomic<int32_t> refCount;
     RenderNodeQueue renderNodeQueue;
     RenderNodeQueue commandBufferNodeQueue;
+    // A copy of the live table with each probe's visibility for this camera.
+    ReflectionProbesContext reflectionProbes;
     dynamic_array<SortingGroupData> sortingGroups;
     LightProbeContext lightProbeContext;
 };

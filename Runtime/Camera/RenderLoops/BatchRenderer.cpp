@@ -11,6 +11,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,4 +466,68 @@ void ApplySH(SHConstantCache& cache, const LightProbeContext& context, const Ren
     cache.current = value;
     cache.currentType = newType;
     SetSHConstants(cache.renderer, cache.pass, value, newType != 0);
+}
+
+namespace
+{
+// Vector i of probe p: HDR, BoxMax, BoxMin, ProbePosition.
+template<class Write>
+void ForEachReflectionVector(const ReflectionSample& sample, Write write)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        const ReflectionSample::Entry& entry = sample.entries[p];
+        const Vector3f high = entry.bounds.GetMax(), low = entry.bounds.GetMin();
+        const int base = kShaderVecSpecCube0HDR + 4 * p;
+        write(base, entry.hdrDecodeValues);
+        write(base + 1, Vector4f(high.x, high.y, high.z, 1.0f));
+        write(base + 2, Vector4f(low.x, low.y, low.z, p == 0 ? sample.blend : 1.0f));
+        write(base + 3, Vector4f(entry.probePosition.x, entry.probePosition.y, entry.probePosition.z, entry.boxProjection));
+    }
+}
+
+void BindReflectionCubemaps(BuiltinShaderParamValues& values, const ReflectionSample& sample)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        const int index = p == 0 ? kShaderTexSpecCube0 : kShaderTexSpecCube1;
+        Lumaq::FastPropertyName name;
+        name.index = int32_t(uint32_t(kBuiltinTexEnvNameBits) + uint32_t(index));
+        Lumaq::TexEnv* binding = reinterpret_cast<Lumaq::TexEnv*>(&values.texEnvs[index]);
+        binding->SetTextureInfo(sample.entries[p].texture, kTexDimCUBE, 0, 0, name);
+        values.isDirty = true;
+    }
+}
+} // namespace
+
+ReflectionProbeCache::ReflectionProbeCache(BatchRenderer& inRenderer, const ReflectionSample& defaultSample)
+    : current(defaultSample), renderer(inRenderer)
+{
+    ApplyReflectionProbeVectorParams(*renderer.GetBuiltins().values, defaultSample);
+    BindReflectionCubemaps(*renderer.GetBuiltins().values, defaultSample);
+}
+
+void ApplyReflectionProbeVectorParams(BuiltinShaderParamValues& values, const ReflectionSample& sample)
+{
+    ForEachReflectionVector(sample, [&](int index, const Vector4f& value) {
+        values.GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
+    });
+}
+
+void ApplyReflectionProbeVectorParams(BatchRenderer& renderer, const ReflectionSample& sample)
+{
+    ForEachReflectionVector(sample, [&](int index, const Vector4f& value) { renderer.SetBuiltinVector(index, value); });
+}
+
+void SetReflections(BatchRenderer& renderer, const ReflectionSample& sample)
+{
+    renderer.Flush(kBatchBreakReflectionProbes);
+    ApplyReflectionProbeVectorParams(renderer, sample);
+    BindReflectionCubemaps(*renderer.GetBuiltins().values, sample);
+    for (int p = 0; p < 2; ++p)
+    {
+        Lumaq::FastPropertyName name;
+        name.index = int32_t(uint32_t(kBuiltinTexEnvNameBits) + uint32_t(p == 0 ? kShaderTexSpecCube0 : kShaderTexSpecCube1));
+        renderer.GetProperties().SetTextureWithNoAuxiliaryProperties(name, sample.entries[p].texture, kTexDimCUBE, 0);
+    }
 }

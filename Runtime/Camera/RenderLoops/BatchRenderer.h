@@ -7,6 +7,7 @@
 // earlier objects keep theirs. One batch renderer and its caches belong to
 // one render job on one thread.
 
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Instancing.h"
@@ -63,8 +64,11 @@ enum
     kShaderVecLightmapST = 65,
     kShaderVecDynamicLightmapST = 66,
     kShaderVecSHAr = 67,
+    kShaderVecSpecCube0HDR = 98, // then BoxMax, BoxMin, ProbePosition, and the same for SpecCube1
     kShaderVecWorldTransformParams = 37,
     kShaderMatLightmapMatrix = 10,
+    kShaderTexSpecCube0 = 20,
+    kShaderTexSpecCube1 = 21,
 };
 
 // The loops' statistics; nothing counts into them yet.
@@ -204,3 +208,20 @@ public:
 void ApplySH(SHConstantCache& cache, const LightProbeContext& context, const RenderNode& node, int coefficientType);
 void SetSHConstants(BatchRenderer& renderer, ShaderPassContext& pass, const SphericalHarmonicsL2& sh, bool enable);
 void SetSHConstants(BuiltinShaderParamValues& values, const SphericalHarmonicsL2& sh);
+
+// The reflection probe values of the job's current sample.
+class ReflectionProbeCache
+{
+public:
+    // Applies the default sample to the device and its two cubemaps.
+    ReflectionProbeCache(BatchRenderer& renderer, const ReflectionSample& defaultSample);
+
+    ReflectionSample current;
+    BatchRenderer& renderer;
+};
+// SpecCube0/1 HDR, box corners (BoxMin w carries the blend; 1 for the
+// second probe) and probe positions.
+void ApplyReflectionProbeVectorParams(BuiltinShaderParamValues& values, const ReflectionSample& sample);
+void ApplyReflectionProbeVectorParams(BatchRenderer& renderer, const ReflectionSample& sample);
+// Draws the pending batch, then sets the vectors and both cubemaps.
+void SetReflections(BatchRenderer& renderer, const ReflectionSample& sample);

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ReflectionProbeSampling.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
@@ -186,6 +187,9 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
     BatchRenderer renderer(stats, queue, (loop.flags & ForwardShaderRenderLoop::kDynamicBatching) != 0,
                            (loop.flags & ForwardShaderRenderLoop::kInstancing) != 0);
     SHConstantCache shCache(renderer, pass, stats);
+    const ReflectionProbesContext& reflections = context.scene->reflectionProbes;
+    ReflectionProbeCache reflectionCache(renderer, reflections.defaultSample);
+    ReflectionSample reflection;
     LightmapSTCache lightmapCache(renderer, stats);
     LODFadeCache lodCache(renderer);
     ForwardShaderRenderState previous;
@@ -272,6 +276,13 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
             shCache.current = shCache.zero;
             shCache.currentType = 0;
             SetSHConstants(renderer, pass, shCache.zero, false);
+        }
+
+        GetReflectionSample(reflections, node, reflections.defaultSample, reflection);
+        if (reflection != reflectionCache.current)
+        {
+            reflectionCache.current = reflection;
+            SetReflections(renderer, reflection);
         }
 
         const BatchInstanceData instance = {record.nodeIndex, record.subMeshIndex};
@@ -612,6 +623,8 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
         RenderObjectData& record = list[r];
         const RenderNode& node = queue.GetNode(int(record.nodeIndex));
         const bool lightmapped = IsLightmapped(node);
+        // Without lightmap data realtime lightmaps are off.
+        const int coefficients = GetLightProbesCoefficientType(context->scene->lightProbeContext, node, false);
         cold.push_back(RenderObjectDataCold{uint32_t(lightBlocks.size())});
         if (hooks.findForwardLightsForObject != nullptr)
             hooks.findForwardLightsForObject(lightBlocks, node);
@@ -676,7 +689,7 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
                 key |= kForwardPassFirstBit;
             if (suitable >= 2)
                 key |= kForwardPassSeveralBit;
-            if (lightmapped || (block.shType & (kLightProbeCoefficientBaked | kLightProbeCoefficientRealtime)) != 0)
+            if (lightmapped || (coefficients & (kLightProbeCoefficientBaked | kLightProbeCoefficientRealtime)) != 0)
                 key |= kForwardPassLightmappedOrProbesBit;
             first = false;
             passData.push_back(ForwardRenderPassData{pass, uint32_t(r), key});

@@ -2,6 +2,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -237,8 +239,24 @@ TEST_F(RenderNodeExtraction, TheSharedSceneIsMadeOnceAndHoldsTheExtractedNodes)
         results.sceneCullParameters.renderers[i] = m_Renderers[i];
         std::swap(results.cullingOutput.visible[i], m_Output.visible[i]);
     }
+    const bool ownProbes = GetReflectionProbesPtr() == nullptr;
+    if (ownProbes)
+        ReflectionProbes::InitializeClass();
+    GetReflectionProbesPtr()->UpdateSampleData();
     SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
+    if (ownProbes)
+        ReflectionProbes::CleanupClass();
     ASSERT_NE(scene, nullptr);
+    // No probe slots: every renderer gets the default reflection, which
+    // covers everything with the black cube's neutral decode values.
+    EXPECT_EQ(0u, scene->reflectionProbes.GetSlotCount());
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const ReflectionSample::Entry& entry : scene->reflectionProbes.defaultSample.entries)
+    {
+        EXPECT_EQ(Vector3f(inf, inf, inf), entry.bounds.m_Extent);
+        EXPECT_EQ(builtintex::GetBlackCubeTextureID(), entry.texture);
+        EXPECT_EQ(Vector4f(1, 1, 0, 0), entry.hdrDecodeValues);
+    }
     EXPECT_EQ(scene->renderNodeQueue.GetNodesCount(), 5);
     EXPECT_EQ(scene->commandBufferNodeQueue.GetNodesCount(), 0);
     EXPECT_EQ(scene->refCount.load(), 1);

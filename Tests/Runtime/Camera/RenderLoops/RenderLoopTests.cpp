@@ -1,5 +1,8 @@
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -102,6 +105,58 @@ TEST_F(RenderLoopTest, ForwardDrawsGoThroughTheNodesBatchedCallback)
     // The device runs the render jobs on the calling thread.
     EXPECT_EQ(std::this_thread::get_id(), g_DrawThreads[0]);
     EXPECT_EQ(std::vector<bool>{true}, g_BatchDynamic);
+}
+
+namespace
+{
+// Per draw: the first reflection probe's texture and decode x on the device.
+std::vector<std::pair<uint32_t, float>> s_DrawnReflections;
+
+void RecordReflection()
+{
+    const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    s_DrawnReflections.emplace_back(uint32_t(values.texEnvs[kShaderTexSpecCube0].words[0]),
+                                    values.GetVectorParam(BuiltinShaderVectorParam(kShaderVecSpecCube0HDR)).x);
+}
+} // namespace
+
+TEST_F(RenderLoopTest, ARendererWithAnotherReflectionSampleDrawsInAnotherBatch)
+{
+    Material* m = NewMaterial();
+    for (int i = 0; i < 3; ++i)
+    {
+        RenderNode& node = m_Scene->renderNodeQueue.GetNode(AddNode({m}, Vector3f(0, 0, float(5 + i))));
+        // The first two blend probes; the last uses none and gets the default sample.
+        node.rendererFlags |= uint32_t(i < 2 ? 1 : 0) << kReflectionProbeUsageShift;
+        node.probeSampleBounds = node.worldAABB;
+        node.anchorProbeIndex = -1;
+        node.executeCallback = [](const RenderNodeQueue&, int, ShaderChannelMask, int) { RecordReflection(); };
+        node.executeBatchedCallback = [](const RenderNodeQueue&, const RenderMultipleData&, ShaderChannelMask) {
+            RecordReflection();
+        };
+    }
+    ReflectionProbesContext& probes = m_Scene->reflectionProbes;
+    probes.probeBounds.push_back(AABB(Vector3f(0, 0, 6), Vector3f(4, 4, 4)));
+    ReflectionProbesContext::ReflectionProbeCubeInfo info = {};
+    info.texture = TextureID(77);
+    info.hdrDecodeValues = Vector4f(2, 1, 0, 0);
+    info.localToWorld = Matrix4x4f::identity;
+    probes.cubeInfos.push_back(info);
+    for (ReflectionSample::Entry& entry : probes.defaultSample.entries)
+    {
+        entry.texture = TextureID(55);
+        entry.hdrDecodeValues = Vector4f(1, 1, 0, 0);
+    }
+
+    s_DrawnReflections.clear();
+    RenderFrame();
+    EXPECT_EQ((std::vector<std::pair<uint32_t, float>>{{77, 2.0f}, {55, 1.0f}}), s_DrawnReflections);
+
+    // One sample for all: one draw.
+    m_Scene->renderNodeQueue.GetNode(2).rendererFlags |= 1u << kReflectionProbeUsageShift;
+    s_DrawnReflections.clear();
+    RenderFrame();
+    EXPECT_EQ((std::vector<std::pair<uint32_t, float>>{{77, 2.0f}}), s_DrawnReflections);
 }
 
 TEST_F(RenderLoopTest, ObjectsWithTwoPassesDrawEachPassAsARunWithoutDynamicBatching)
