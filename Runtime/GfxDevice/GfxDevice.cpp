@@ -99,6 +99,7 @@ void GfxDevice::OnCreate()
 {
     m_Stats = GfxDeviceStats();
     m_SavedStats = GfxDeviceStats();
+    m_RenderTextureBytes = 0;
     m_WorldMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_WorldViewMatrix.SetIdentity();

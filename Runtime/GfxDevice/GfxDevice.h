@@ -545,6 +545,9 @@ public:
     BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
     const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
     GfxDeviceStats& GetFrameStats() { return m_Stats; }
+    // Bytes of the render textures created on this device; main thread.
+    void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
     const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -588,6 +591,7 @@ protected:
     float m_GlobalDepthBiasUnits;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;
+    int64_t m_RenderTextureBytes;
     bool m_RenderStateDirty;
     bool m_PrepareShadersOnCallingSide;
     GfxBuffer* m_DefaultVertexBuffers[kGfxDefaultVertexBufferCount];

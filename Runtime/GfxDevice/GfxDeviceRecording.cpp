@@ -228,6 +228,12 @@ void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
     }
 }
 
+void GfxDeviceRecording::AdjustInstancingConstantBufferBindings(const CbKey*, const CbKey*, unsigned long count,
+                                                                uint32_t instances)
+{
+    Record("AdjustInstancingConstantBufferBindings(%lu,%u)", count, instances);
+}
+
 void GfxDeviceRecording::EndAsyncJobFrame()
 {
     Record("EndAsyncJobFrame");

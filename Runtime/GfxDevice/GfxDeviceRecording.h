@@ -44,6 +44,9 @@ public:
     bool IsShaderActive(ShaderType type) const override { return (m_ActiveShaderStages & (1u << type)) != 0; }
     void DestroySubProgram(Lumaq::SubProgram* subProgram) override;
     void SetComputeProgramName(ComputeProgramHandle handle, const char* name) override;
+    // Writes the buffer count and the instance count the bindings are sized for.
+    void AdjustInstancingConstantBufferBindings(const CbKey* from, const CbKey* to, unsigned long count,
+                                                uint32_t instances) override;
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, GfxUpdateBufferFlags flags) override;
     void UpdateBuffer(GfxBuffer* buffer, const void* data, GfxUpdateBufferFlags flags) override;

@@ -38,6 +38,7 @@ public:
     {
         uint32_t shadowCasters;
         uint64_t renderTextureChanges;
+        uint32_t grabs;
         uint64_t clearTicks;
     };
     struct Timing

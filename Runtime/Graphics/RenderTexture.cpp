@@ -27,7 +27,6 @@ namespace
 List<ListNode<RenderTexture>> s_RenderTextures;
 typedef std::unordered_map<const RenderSurfaceBase*, RenderTexture*> SurfaceToTextureMap;
 SurfaceToTextureMap* s_RenderTextureMap = nullptr;
-int64_t s_CreatedBytes = 0;
 
 const int kColorBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4,
                                                  4, 2, 1, 16, 8, 4, 4, 4, 4, 4, 8, 2, 8, 4};
@@ -158,11 +157,6 @@ void RenderTexture::InitializeClass()
 
 void RenderTexture::CleanupClass()
 {
-}
-
-int64_t RenderTexture::GetCreatedRenderTextureBytes()
-{
-    return s_CreatedBytes;
 }
 
 bool RenderTexture::IsDepthTexture() const
@@ -452,7 +446,7 @@ bool RenderTexture::Create(RenderSurfaceHandle aliasColor, RenderSurfaceHandle a
         return false;
     }
     m_RegisteredSizeForStats = GetRuntimeMemorySize();
-    s_CreatedBytes += m_RegisteredSizeForStats;
+    device.AddRenderTextureBytes(m_RegisteredSizeForStats);
     RegisterTextureID(m_TexID, this);
     if (m_SecondaryTextureIsDepth)
         RegisterTextureID(m_SecondaryTexID, this);
@@ -474,9 +468,9 @@ void RenderTexture::DestroySurfaces()
     RenderTextureMap::Remove(m_ColorHandle.object);
     RenderTextureMap::Remove(m_ResolvedColorHandle.object);
     RenderTextureMap::Remove(m_DepthHandle.object);
-    s_CreatedBytes -= m_RegisteredSizeForStats;
-    m_RegisteredSizeForStats = 0;
     GfxDevice& device = GetGfxDevice();
+    device.AddRenderTextureBytes(-m_RegisteredSizeForStats);
+    m_RegisteredSizeForStats = 0;
     const CameraQueryHooks& cameras = GetCameraQueryHooks();
     for (RenderSurfaceHandle* handle : {&m_ColorHandle, &m_ResolvedColorHandle, &m_DepthHandle})
     {
@@ -672,12 +666,14 @@ void RenderTexture::GrabPixels(int x, int y, int width, int height)
     if (!target.IsValid())
         return;
     FitGivenRect(x, y, width, height);
-    GetGfxDevice().GrabIntoRenderTexture(target, m_DepthHandle, x, y, width, height);
+    GrabPixels(target, m_DepthHandle, x, y, width, height);
 }
 
 void RenderTexture::GrabPixels(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
 {
-    GetGfxDevice().GrabIntoRenderTexture(color, depth, x, y, width, height);
+    GfxDevice& device = GetGfxDevice();
+    device.GrabIntoRenderTexture(color, depth, x, y, width, height);
+    ++device.GetFrameStats().m_Client.grabs;
 }
 
 int RenderTexture::GetScaledWidth() const

@@ -144,9 +144,6 @@ public:
     bool CalculateNeedsInvertedProjection() const;
     void CorrectVerticalTexelSize(bool positive);
 
-    // The device's render-texture bytes, counted at creation.
-    static int64_t GetCreatedRenderTextureBytes();
-
 private:
     void OnUpdateExtents(bool mipmapped);
     bool RefuseWhenCreated(const char* message);

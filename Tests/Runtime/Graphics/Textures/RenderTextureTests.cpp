@@ -216,6 +216,33 @@ TEST_F(RenderTextureTest, GrabbedRectanglesAreClippedToTheTexture)
                   ",0,0,64,50)");
 }
 
+// The device counts what creation made and forgets it with the surfaces;
+// each grab counts once in its frame statistics.
+TEST_F(RenderTextureTest, TheDeviceTotalsCreatedTexturesAndCountsGrabs)
+{
+    GfxDevice& device = Device();
+    const int64_t before = device.GetRenderTextureBytes();
+    RenderTexture* small = NewRenderTexture(64, 32);
+    RenderTexture* large = NewRenderTexture(256, 256, kRTFormatARGBHalf);
+    ASSERT_TRUE(small->Create());
+    ASSERT_TRUE(large->Create());
+    // 64 x 32 x 4 colour bytes, 256 x 256 x 8, and 4 depth bytes a texel for both.
+    EXPECT_EQ(small->GetRuntimeMemorySize(), 64 * 32 * 8);
+    EXPECT_EQ(large->GetRuntimeMemorySize(), 256 * 256 * 12);
+    EXPECT_EQ(device.GetRenderTextureBytes() - before, 64 * 32 * 8 + 256 * 256 * 12);
+    large->Release();
+    EXPECT_EQ(device.GetRenderTextureBytes() - before, 64 * 32 * 8);
+    large->Release();
+    EXPECT_EQ(device.GetRenderTextureBytes() - before, 64 * 32 * 8) << "a second release subtracts nothing";
+
+    const uint32_t grabs = device.GetFrameStats().m_Client.grabs;
+    small->GrabPixels(0, 0, 8, 8);
+    RenderTexture::GrabPixels(small->GetColorSurfaceHandle(), RenderSurfaceHandle(), 0, 0, 8, 8);
+    EXPECT_EQ(device.GetFrameStats().m_Client.grabs - grabs, 2u);
+    small->Release();
+    EXPECT_EQ(device.GetRenderTextureBytes(), before);
+}
+
 TEST_F(RenderTextureTest, TheSizeEstimateCountsMipsAndDepth)
 {
     // 256 x 256 x 4 bytes, a third more for the mips, 4 bytes of 24-bit depth.
