@@ -22,11 +22,11 @@ inline std::string BuiltBundle()
     return data.substr(0, data.rfind('/'));
 }
 
-// Start time, folders, system info and the runtime's start-up.
-inline void StartRuntimeOnBuiltBundle()
+// Start time, folders, system info and the runtime's start-up, on the
+// built folder or another one the build made.
+inline void StartRuntimeOnBuiltBundle(const std::string& bundle = BuiltBundle())
 {
     VorlaInitStartupTime();
-    const std::string bundle = BuiltBundle();
     SetShellApplicationDir(bundle.c_str());
     VorlaSetApplicationDir(bundle.c_str());
     InstallShellSystemInfo();
@@ -46,9 +46,9 @@ inline void InstallShell()
     VorlaInstallShellPieces();
 }
 
-inline void PrepareProcess()
+inline void PrepareProcess(const std::string& bundle = BuiltBundle())
 {
-    StartRuntimeOnBuiltBundle();
+    StartRuntimeOnBuiltBundle(bundle);
     InstallShell();
 }
 // Launches the application with the frame limit and runs it: the run's exit
