@@ -10,7 +10,9 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/Touch.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Tests/Runtime/Input/LoadedInputManager.h"
@@ -19,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace EngineScriptTests;
@@ -172,4 +176,182 @@ TEST_F(MouseEventsTest, WithNoCamerasOnlyExitsAreLeftToSend)
     Frame(false);
     EXPECT_EQ(0, m_Raycast.casts);
     EXPECT_EQ(nullptr, Last());
+}
+
+namespace
+{
+// Script components that write down every mouse message their game object
+// receives, as "object:message".
+std::vector<std::string> s_Messages;
+std::vector<std::pair<const void*, std::string>> s_RecorderNames;
+
+struct MouseRecorderScript
+{
+    MonoBehaviourScript base;
+};
+
+template<const char* const* Message>
+void Record(MouseRecorderScript* self)
+{
+    for (const auto& [recorder, name] : s_RecorderNames)
+        if (recorder == self)
+            s_Messages.push_back(name + ":" + *Message);
+}
+
+const char* const kDown = kMouseDownMessage;
+const char* const kDrag = kMouseDragMessage;
+const char* const kUpAsButton = kMouseUpAsButtonMessage;
+const char* const kUp = kMouseUpMessage;
+const char* const kOver = kMouseOverMessage;
+const char* const kEnter = kMouseEnterMessage;
+const char* const kExit = kMouseExitMessage;
+
+const DravikMethodDefinition kRecorderMethods[] = {
+    {kMouseDownMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kDown>>},
+    {kMouseDragMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kDrag>>},
+    {kMouseUpAsButtonMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kUpAsButton>>},
+    {kMouseUpMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kUp>>},
+    {kMouseOverMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kOver>>},
+    {kMouseEnterMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kEnter>>},
+    {kMouseExitMessage, "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&Record<&kExit>>},
+};
+const DravikClassDefinition kRecorderClasses[] = {
+    {"MouseTests", "MouseRecorder", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(MouseRecorderScript), {}, kRecorderMethods},
+};
+
+DravikObject* RecorderType()
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kRecorderClasses);
+    (void)registered;
+    return dravik_class_get_type_object(dravik_class_from_name(dravik_image_loaded("ScriptingTests.dll"), "MouseTests", "MouseRecorder"));
+}
+
+// Answers each camera's cast in turn from a list: one entry per camera.
+struct PerCameraRaycast : IRaycast
+{
+    int32_t Raycast(const Ray&, float, uint32_t) override
+    {
+        const int32_t hit = next < hits.size() ? hits[next] : 0;
+        ++next;
+        return hit;
+    }
+    std::vector<int32_t> hits;
+    size_t next = 0;
+};
+
+const char kView = 0;
+
+// A finger in a 500 x 1000 point view on a 1000 x 2000 pixel screen, near
+// the bottom-left corner, inside the cameras' 64 x 64 pixel rectangle.
+PlatformTouch Finger(int phase, double timestamp)
+{
+    PlatformTouch t{};
+    t.identity = reinterpret_cast<const void*>(uintptr_t(0x3000));
+    t.view = &kView;
+    t.phase = phase;
+    t.timestamp = timestamp;
+    t.tapCount = 1;
+    t.inOwnView.location = Vector2f(10, 990);
+    t.inOwnView.previousLocation = t.inOwnView.location;
+    t.inOwnView.boundsSize = Vector2f(500.0f, 1000.0f);
+    t.inMainView = t.inOwnView;
+    return t;
+}
+
+class MouseMessagesTest : public MouseEventsTest
+{
+protected:
+    void SetUp() override
+    {
+        MouseEventsTest::SetUp();
+        SetRaycastInterface(&m_PerCamera);
+        g_ViewInfo.width = 1000;
+        g_ViewInfo.height = 2000;
+        InputInit();
+        InputProcess();
+        InputProcess();
+        s_Messages.clear();
+        s_RecorderNames.clear();
+    }
+    void TearDown() override
+    {
+        InputInit();
+        InputProcess();
+        InputProcess();
+        MouseEventsTest::TearDown();
+    }
+    GameObjectScript* MakeListener(const char* name)
+    {
+        GameObjectScript* go = MakeGameObject(name);
+        DravikObject* recorder = reinterpret_cast<DravikObject*>(AddComponent(go, RecorderType()));
+        s_RecorderNames.push_back({recorder, name});
+        return go;
+    }
+    int32_t IDOf(GameObjectScript* go) { return go != nullptr ? NativeOf<GameObject>(go)->GetInstanceID() : 0; }
+    // One frame: the finger's event (if any), the input step that turns
+    // touches into the mouse, then the mouse pass; the messages it sent.
+    std::vector<std::string> Pass(std::vector<int32_t> hits, const PlatformTouch* finger = nullptr)
+    {
+        if (finger != nullptr)
+        {
+            const void* all[] = {finger->identity};
+            iphone::OnProcessTouchEvents(finger, 1, all, 1);
+        }
+        InputProcess();
+        m_PerCamera.hits = std::move(hits);
+        m_PerCamera.next = 0;
+        s_Messages.clear();
+        SendMouseEventsDoSendMouseEvents(0);
+        m_Input.Get().InputEndFrame();
+        return s_Messages;
+    }
+    PerCameraRaycast m_PerCamera;
+};
+} // namespace
+
+// The finger presses on a and lifts over b: a gets its release but no
+// release-as-button, b is entered and hovered; a press and release on one
+// object is a button release.
+TEST_F(MouseMessagesTest, APressOnOneObjectReleasedOverAnotherIsNoButtonRelease)
+{
+    MakeCamera(1);
+    GameObjectScript* a = MakeListener("a");
+    GameObjectScript* b = MakeListener("b");
+    const PlatformTouch began = Finger(kTouchBegan, 1.0), moved = Finger(kTouchMoved, 1.1), ended = Finger(kTouchEnded, 1.2);
+    typedef std::vector<std::string> Messages;
+    EXPECT_EQ((Messages{"a:OnMouseDown", "a:OnMouseEnter", "a:OnMouseOver"}), Pass({IDOf(a)}, &began));
+    EXPECT_EQ((Messages{"a:OnMouseDrag", "a:OnMouseExit", "b:OnMouseEnter", "b:OnMouseOver"}), Pass({IDOf(b)}, &moved));
+    EXPECT_EQ((Messages{"a:OnMouseUp", "b:OnMouseOver"}), Pass({IDOf(b)}, &ended));
+
+    const PlatformTouch again = Finger(kTouchBegan, 2.0), lifted = Finger(kTouchEnded, 2.1);
+    EXPECT_EQ((Messages{"b:OnMouseDown", "b:OnMouseOver"}), Pass({IDOf(b)}, &again));
+    EXPECT_EQ((Messages{"b:OnMouseUpAsButton", "b:OnMouseUp", "b:OnMouseOver"}), Pass({IDOf(b)}, &lifted));
+}
+
+// Something else used the mouse: that pass casts nothing and leaves the
+// hovered object; a later skybox camera that hits nothing hides what the
+// earlier one hit, a depth-only one does not; with no camera only exits go.
+TEST_F(MouseMessagesTest, UsedMouseLaterOpaqueCamerasAndNoCamerasSendExits)
+{
+    typedef std::vector<std::string> Messages;
+    CameraScript* first = MakeCamera(1);
+    GameObjectScript* a = MakeListener("a");
+    EXPECT_EQ((Messages{"a:OnMouseEnter", "a:OnMouseOver"}), Pass({IDOf(a)}));
+    SendMouseEventsSetMouseMoved();
+    EXPECT_EQ((Messages{"a:OnMouseExit"}), Pass({IDOf(a)}));
+    EXPECT_EQ(0u, m_PerCamera.next);
+    EXPECT_EQ((Messages{"a:OnMouseEnter", "a:OnMouseOver"}), Pass({IDOf(a)}));
+
+    CameraScript* second = MakeCamera(1);
+    NativeOf<Camera>(second)->SetDepth(NativeOf<Camera>(first)->GetDepth() + 1);
+    GetRenderManager().AddRemoveCamerasDelayed();
+    EXPECT_EQ((Messages{"a:OnMouseExit"}), Pass({IDOf(a), 0}));
+    NativeOf<Camera>(second)->SetClearFlags(3);
+    EXPECT_EQ((Messages{"a:OnMouseEnter", "a:OnMouseOver"}), Pass({IDOf(a), 0}));
+
+    NativeOf<Camera>(first)->SetEnabled(false);
+    NativeOf<Camera>(second)->SetEnabled(false);
+    GetRenderManager().AddRemoveCamerasDelayed();
+    EXPECT_EQ((Messages{"a:OnMouseExit"}), Pass({}));
+    EXPECT_EQ((Messages{}), Pass({}));
 }
