@@ -119,6 +119,9 @@ struct GraphicsCaps
     bool hasMirrorOnce = false;
     // The OpenGL device allocates textures with immutable storage.
     bool usesImmutableTextureStorage = false;
+    // Textures written piecewise (font atlases) go through their CPU image and
+    // a whole upload instead of device sub-uploads.
+    bool updateTexturesThroughImage = false;
     // Sampling and writing sRGB, which linear rendering needs.
     bool hasSRGBReadWrite = false;
     bool hasLegacyDeferredLighting = false;

@@ -1,0 +1,31 @@
+// Installs the text-rendering classes into the player's class registration at
+// start-up, after the classes registered before them.
+#include "Runtime/Misc/Player.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+void InstallTextRenderingLayerHooks(void*);
+
+namespace
+{
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterTextRenderingClasses()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    TextRendering::RegisterClass_Font();
+}
+
+// After the order-0 installers, whose class registration it extends.
+RegisterRuntimeInitializeAndCleanup s_TextRenderingHooksRegistration(&InstallTextRenderingLayerHooks, nullptr, 1);
+} // namespace
+
+void InstallTextRenderingLayerHooks(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterTextRenderingClasses)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterTextRenderingClasses;
+    SetPlayerStartupHooks(startup);
+}
