@@ -1,5 +1,7 @@
 #include "Tests/Runtime/TextRendering/TextRenderingTestSupport.h"
 
+#include "Runtime/TextRendering/DynamicFontFreeType.h"
+
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <cstdio>
@@ -53,6 +55,9 @@ void FontTest::SetUp()
     }();
     (void)s_Registered;
     TextureDeviceTest::SetUp();
+    // Every test starts from an empty system-font cache.
+    TextRenderingPrivate::CleanupFreeType();
+    TextRenderingPrivate::InitializeFreeType();
 }
 
 void FontTest::TearDown()
