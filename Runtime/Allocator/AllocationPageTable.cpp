@@ -94,14 +94,6 @@ inline std::atomic<uint32_t>* LeafBits(const AllocationPageTable::Leaf* leaf)
     return reinterpret_cast<std::atomic<uint32_t>*>(a);
 }
 
-// By the leaf's one writer, so plain reads of the line race with nothing.
-inline bool LeafEmpty(const std::atomic<uint32_t>* bits)
-{
-    typedef uint64_t __attribute__((may_alias)) Word;
-    const Word* words = reinterpret_cast<const Word*>(bits);
-    return (words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0;
-}
-
 template<class T>
 T* NewNode(AllocationPageTable::Stripe* s)
 {
@@ -204,6 +196,15 @@ void WaitForLookups(bool processBarrier)
 constexpr int kOwnAfter = 64;
 constexpr int kMostTakeBacks = 12;
 
+std::atomic<uint64_t> g_OwnerSerial{1};
+std::atomic<uint64_t> g_TableSerial{0};
+
+// -1 for none.
+inline int OwnerSlot(uint64_t owner)
+{
+    return int(owner & 0xFF) - 1;
+}
+
 } // namespace
 
 // Nodes taken out of the tree wait in their remover's list until no lookup
@@ -300,6 +301,7 @@ void AllocationPageTable::ReclaimRetired()
 
 AllocationPageTable::AllocationPageTable()
     : m_ProcessBarrier(UseProcessBarrier())
+    , m_Serial(g_TableSerial.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     for (int r = 0; r < kRegionCount; ++r)
     {
@@ -434,8 +436,8 @@ AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool
         s->lock.Lock();
         if (m_Keys[r].load(std::memory_order_relaxed) == i.key)
         {
-            int owner = s->owner.load(std::memory_order_relaxed);
-            if (owner != 0 && owner != slot + 1)
+            uint64_t owner = s->owner.load(std::memory_order_relaxed);
+            if (owner != 0 && OwnerSlot(owner) != slot)
                 TakeBack(&s, 1);
             return s;
         }
@@ -454,11 +456,11 @@ AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool
     if (r < 0)
         return nullptr;
     Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
-    if (s->owner.load(std::memory_order_relaxed) != slot + 1)
+    if (OwnerSlot(s->owner.load(std::memory_order_relaxed)) != slot)
         return nullptr;
     s->busy.store(1, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (s->owner.load(std::memory_order_relaxed) == slot + 1 && m_Keys[r].load(std::memory_order_relaxed) == i.key)
+    if (OwnerSlot(s->owner.load(std::memory_order_relaxed)) == slot && m_Keys[r].load(std::memory_order_relaxed) == i.key)
         return s;
     LeaveOwnedStripe(s);
     return nullptr;
@@ -496,7 +498,7 @@ void AllocationPageTable::NoteLockedUpdate(Stripe* s, int slot) const
         s->streak = 0;
     }
     if (++s->streak >= (kOwnAfter << s->takeBacks) && s->owner.load(std::memory_order_relaxed) == 0)
-        s->owner.store(slot + 1, std::memory_order_relaxed);
+        s->owner.store((g_OwnerSerial.fetch_add(1, std::memory_order_relaxed) << 8) | uint64_t(slot + 1), std::memory_order_relaxed);
 }
 
 namespace
@@ -559,6 +561,7 @@ void AllocationPageTable::RetireLeaf(Stripe* s, const void* p)
     Level2* l2 = root.child[i.l1].load(std::memory_order_relaxed);
     Level3* l3 = l2->child[i.l2].load(std::memory_order_relaxed);
     Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
+    ForgetCachedLeaf(p);
     l3->child[i.l3].store(nullptr, std::memory_order_relaxed);
     if (region->leaves)
         region->leaves[i.leaf].store(nullptr, std::memory_order_relaxed);
@@ -589,18 +592,18 @@ template<class RegionDataT>
 }
 } // namespace
 
-[[gnu::always_inline]] inline bool AllocationPageTable::AddLocked(Stripe* s, const void* p)
+[[gnu::always_inline]] inline AllocationPageTable::Leaf* AllocationPageTable::AddLocked(Stripe* s, const void* p)
 {
     Index i = Split(p);
     Leaf* leaf = FindLeaf(*RegionOf<RegionData>(s, i.l1), i, std::memory_order_relaxed);
     if (__builtin_expect(!leaf, 0) && !(leaf = MakeLeaf(s, p)))
-        return false;
+        return nullptr;
     std::atomic<uint32_t>& bits = LeafBits(leaf)[i.word];
     uint32_t mask = uint32_t(1) << i.bit;
     uint32_t word = bits.load(std::memory_order_relaxed);
     if (!(word & mask))
         bits.store(word | mask, std::memory_order_release);
-    return true;
+    return leaf;
 }
 
 [[gnu::always_inline]] inline bool AllocationPageTable::RemoveLocked(Stripe* s, const void* p, bool& retired)
@@ -614,9 +617,9 @@ template<class RegionDataT>
     uint32_t word = bits[i.word].load(std::memory_order_relaxed);
     if (!(word & mask))
         return false;
-    word &= ~mask;
-    bits[i.word].store(word, std::memory_order_release);
-    if (__builtin_expect(word != 0, 1) || !LeafEmpty(bits))
+    bool rest = OtherBitsInLine(bits, i.word, mask);
+    bits[i.word].store(word & ~mask, std::memory_order_release);
+    if (__builtin_expect(rest, 1) || !LineEmpty(bits))
         return true;
     retired = true;
     RetireLeaf(s, p);
@@ -642,26 +645,61 @@ bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
     return TestBit(*RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1), i);
 }
 
-bool AllocationPageTable::Add(const void* p)
+void AllocationPageTable::CacheLeaf(const void* p, Stripe* s, const Leaf* leaf) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    CachedLeaf& c = t_CachedLeaves[(a >> 13) & (kCachedLeaves - 1)];
+    c.page = a >> 13;
+    c.table = m_Serial;
+    c.stripe = s;
+    c.bits = LeafBits(leaf);
+    c.owner = s->owner.load(std::memory_order_relaxed);
+}
+
+void AllocationPageTable::ForgetCachedLeaf(const void* p) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    CachedLeaf& c = t_CachedLeaves[(a >> 13) & (kCachedLeaves - 1)];
+    if (c.page == (a >> 13) && c.table == m_Serial)
+        c.page = 0;
+}
+
+void AllocationPageTable::ForgetCachedLeaves()
+{
+    for (CachedLeaf& c : t_CachedLeaves)
+        c = CachedLeaf{};
+}
+
+bool AllocationPageTable::RetireOwnedLeaf(Stripe* s, const void* p)
+{
+    RetireLeaf(s, p);
+    LeaveOwnedStripe(s);
+    ReclaimRetired();
+    return true;
+}
+
+bool AllocationPageTable::AddUncached(const void* p)
 {
     int slot = AllocatorThreadSlot::Current();
     if (slot >= 0)
         if (Stripe* s = EnterOwnedStripe(p, slot))
         {
-            bool added = AddLocked(s, p);
+            Leaf* leaf = AddLocked(s, p);
+            if (leaf)
+                CacheLeaf(p, s, leaf);
             LeaveOwnedStripe(s);
-            return added;
+            return leaf != nullptr;
         }
     Stripe* s = LockStripe(p, true, slot);
     if (!s)
         return false;
-    bool added = AddLocked(s, p);
+    bool added = AddLocked(s, p) != nullptr;
     NoteLockedUpdate(s, slot);
     UnlockStripe(s);
     return added;
 }
 
-bool AllocationPageTable::Remove(const void* p)
+bool AllocationPageTable::RemoveUncached(const void* p)
 {
     int slot = AllocatorThreadSlot::Current();
     bool removed;

@@ -35,9 +35,12 @@ public:
     {
         AllocatorSpinLock lock;
         std::atomic<int64_t> bookKeeping; // this stripe's nodes (changed by the lock holder or the owner)
-        // Slot + 1 of the thread that updates the stripe without the lock, 0
-        // for none; set under the lock, cleared by a thread that takes it back.
-        std::atomic<int> owner;
+        // The thread that updates the stripe without the lock: its slot + 1
+        // in the low byte and above it a serial new with every grant, so
+        // that a thread's cached leaves of the stripe are known stale once
+        // it lost the stripe, even when it got it back since; 0 for none.
+        // Set under the lock, cleared by a thread that takes it back.
+        std::atomic<uint64_t> owner;
         // Non-zero while the owner updates without the lock (written by the owner only).
         std::atomic<int> busy;
         // Under the lock: the slot of the last locked update, how many came
@@ -57,9 +60,13 @@ public:
     // Add is false when the pointer would need a region beyond the five
     // (nothing recorded) or a node could not be made; Remove is false when
     // the pointer was not recorded.
-    bool Add(const void* p);
-    bool Remove(const void* p);
+    [[gnu::always_inline]] bool Add(const void* p);
+    [[gnu::always_inline]] bool Remove(const void* p);
     bool Contains(const void* p) const;
+
+    // Drops the calling thread's cached leaves: a thread gives them up with
+    // its slot, since the next holder of the slot owns its stripes.
+    static void ForgetCachedLeaves();
 
     // Nodes and region roots (a racy snapshot while others allocate).
     int64_t SumBookKeeping() const;
@@ -72,6 +79,53 @@ public:
 private:
     struct RegionData;
     struct RetiredNodes;
+
+    // Per thread, the leaves of stripes the thread owns, by address: while
+    // the stripe's owner is still the one seen when the entry was made, the
+    // leaf is the pointer's and only this thread changes it, so the common
+    // path needs neither the region, nor the leaf index, nor the lock. An
+    // entry is dropped when its owner retires the leaf.
+    struct CachedLeaf
+    {
+        uintptr_t page; // address >> 13
+        uint64_t table; // m_Serial of the table
+        Stripe* stripe;
+        std::atomic<uint32_t>* bits;
+        uint64_t owner;
+    };
+    static constexpr int kCachedLeaves = 256;
+    static inline thread_local CachedLeaf t_CachedLeaves[kCachedLeaves];
+    [[gnu::always_inline]] CachedLeaf* FindCachedLeaf(uintptr_t a) const
+    {
+        CachedLeaf* c = &t_CachedLeaves[(a >> 13) & (kCachedLeaves - 1)];
+        return c->page == (a >> 13) && c->table == m_Serial ? c : nullptr;
+    }
+    void CacheLeaf(const void* p, Stripe* s, const Leaf* leaf) const;
+
+    // By the line's one writer. Whether a word empties is as good as random,
+    // so the common test is the whole line, read before the bit is cleared
+    // (a wide load of a word just stored would wait for the store): true
+    // when a bit other than the pointer's own position is set anywhere; when
+    // false, the line is tested again once the bit is cleared.
+    [[gnu::always_inline]] static bool OtherBitsInLine(const std::atomic<uint32_t>* line, unsigned index, uint32_t mask)
+    {
+        typedef uint64_t __attribute__((may_alias)) Word;
+        const Word* w = reinterpret_cast<const Word*>(line);
+        uint64_t all = w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7];
+        return (all & ~(uint64_t(mask) << ((index & 1) * 32))) != 0;
+    }
+    static bool LineEmpty(const std::atomic<uint32_t>* line)
+    {
+        typedef uint64_t __attribute__((may_alias)) Word;
+        const Word* w = reinterpret_cast<const Word*>(line);
+        return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0;
+    }
+    void ForgetCachedLeaf(const void* p) const;
+
+    bool AddUncached(const void* p);
+    bool RemoveUncached(const void* p);
+    // Owner's path of a removal that emptied the leaf (the stripe is busy).
+    bool RetireOwnedLeaf(Stripe* s, const void* p);
 
     template<class T> void RetireNode(T* n, Stripe* s);
     void ReclaimRetired();
@@ -87,7 +141,8 @@ private:
     static void LeaveOwnedStripe(Stripe* s) { s->busy.store(0, std::memory_order_release); }
     void TakeBack(Stripe* const* stripes, int count) const;
     void NoteLockedUpdate(Stripe* s, int slot) const;
-    bool AddLocked(Stripe* s, const void* p);
+    // The pointer's leaf, null when it could not be made.
+    Leaf* AddLocked(Stripe* s, const void* p);
     Leaf* MakeLeaf(Stripe* s, const void* p);
     void RetireLeaf(Stripe* s, const void* p);
     // retired: set when nodes left the tree (the caller reclaims after unlocking).
@@ -107,4 +162,61 @@ private:
     mutable std::atomic<int64_t> m_RegionBytes{0};
     RetiredNodes* m_Retired;
     const bool m_ProcessBarrier;
+    // Never reused in the process: cached leaves of a table gone never match a new one.
+    const uint64_t m_Serial;
 };
+
+// The owner's common path: one cached entry, the stripe's owner checked
+// after marking the stripe busy (see EnterOwnedStripe), one bit word.
+inline bool AllocationPageTable::Add(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (CachedLeaf* c = FindCachedLeaf(a))
+    {
+        Stripe* s = c->stripe;
+        s->busy.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (__builtin_expect(s->owner.load(std::memory_order_relaxed) == c->owner, 1))
+        {
+            std::atomic<uint32_t>& bits = c->bits[(a >> 9) & 15];
+            bits.store(bits.load(std::memory_order_relaxed) | (uint32_t(1) << ((a >> 4) & 31)), std::memory_order_release);
+            s->busy.store(0, std::memory_order_release);
+            return true;
+        }
+        s->busy.store(0, std::memory_order_release);
+    }
+    return AddUncached(p);
+}
+
+inline bool AllocationPageTable::Remove(const void* p)
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (CachedLeaf* c = FindCachedLeaf(a))
+    {
+        Stripe* s = c->stripe;
+        s->busy.store(1, std::memory_order_relaxed);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (__builtin_expect(s->owner.load(std::memory_order_relaxed) == c->owner, 1))
+        {
+            std::atomic<uint32_t>* line = c->bits;
+            unsigned index = unsigned(a >> 9) & 15;
+            uint32_t mask = uint32_t(1) << ((a >> 4) & 31);
+            uint32_t word = line[index].load(std::memory_order_relaxed);
+            if (!(word & mask))
+            {
+                s->busy.store(0, std::memory_order_release);
+                return false;
+            }
+            bool rest = OtherBitsInLine(line, index, mask);
+            line[index].store(word & ~mask, std::memory_order_release);
+            if (__builtin_expect(rest, 1) || !LineEmpty(line))
+            {
+                s->busy.store(0, std::memory_order_release);
+                return true;
+            }
+            return RetireOwnedLeaf(s, p);
+        }
+        s->busy.store(0, std::memory_order_release);
+    }
+    return RemoveUncached(p);
+}

@@ -1,5 +1,7 @@
 #include "Runtime/Allocator/AllocatorThreadSlot.h"
 
+#include "Runtime/Allocator/AllocationPageTable.h"
+
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
@@ -15,6 +17,7 @@ void Release(void* value)
 {
     int slot = int(reinterpret_cast<intptr_t>(value)) - 1;
     AllocatorThreadSlot::Detail::t_Slot = -1;
+    AllocationPageTable::ForgetCachedLeaves();
     g_Taken.fetch_and(~(uint64_t(1) << slot), std::memory_order_release);
 }
 

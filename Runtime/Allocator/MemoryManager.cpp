@@ -8,7 +8,7 @@
 #include "Runtime/Allocator/StackAllocator.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
-#include "Runtime/Allocator/VorlaDefaultAllocator.h"
+#include "Runtime/Allocator/VorlaDefaultAllocatorImpl.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
@@ -118,7 +118,7 @@ MemoryManager::MemoryManager()
         m_CustomAllocators[i] = uintptr_t(i + 1);
     m_BootstrapAllocator = ArenaNew<DynamicHeapAllocator>(size_t(0x100000), size_t(0), true, nullptr, "ALLOC_FALLBACK");
     for (LabelInfo& info : m_LabelInfo)
-        info = LabelInfo{m_BootstrapAllocator, 0};
+        info = LabelInfo{m_BootstrapAllocator, 0, false};
 #if VORLA_USE_MIMALLOC
     // Freed pages go back to the system after 5 s unused rather than after
     // 25 ms: memory freed and taken again soon (a hash map's rehash, buffers
@@ -166,6 +166,8 @@ void MemoryManager::InitializeDefaultAllocators()
     for (int id : {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId})
         m_LabelInfo[id].allocator = profiler;
     m_LabelInfo[kMemBootstrapId].allocator = m_BootstrapAllocator;
+    for (LabelInfo& info : m_LabelInfo)
+        info.defaultHeap = info.allocator == defaultAllocator || info.allocator == gameObject || info.allocator == gfx || info.allocator == profiler;
 }
 
 // The switch's first character picks the guard: '0' none, '1' read-only,
@@ -182,7 +184,7 @@ void MemoryManager::InitializeDebugAllocator()
         debug->SetBufferOverrunProtectionMode(DebugAllocator::kGuardInaccessible);
     AddAllocator(debug);
     for (LabelInfo& info : m_LabelInfo)
-        info.allocator = debug;
+        info = LabelInfo{debug, info.correspondingThreadLabel, false};
 }
 
 void MemoryManager::InitializeMainThreadAllocators()
@@ -195,7 +197,7 @@ void MemoryManager::InitializeMainThreadAllocators()
     else
         InitializeDefaultAllocators();
     m_FrontAllocator = ArenaNew<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
-    m_LabelInfo[kMemTempAllocId] = LabelInfo{m_FrontAllocator, kMemTempJobAllocId};
+    m_LabelInfo[kMemTempAllocId] = LabelInfo{m_FrontAllocator, kMemTempJobAllocId, false};
     AddAllocator(m_FrontAllocator);
     m_IsInitializedMainThreadAllocators = true;
     m_IsActive = true;
@@ -231,7 +233,7 @@ void MemoryManager::ThreadCleanupInternal()
     }
     m_NumAllocators = 0;
     for (LabelInfo& info : m_LabelInfo)
-        info = LabelInfo{m_BootstrapAllocator, 0};
+        info = LabelInfo{m_BootstrapAllocator, 0, false};
 }
 
 void MemoryManager::StaticInitialize()
@@ -325,6 +327,18 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) const
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    // The common request: a built-in label of a default heap, plain alignment.
+    int32_t fastId = label.identifier;
+    if (__builtin_expect(fastId >= 0 && fastId < kMemLabelCount && alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && m_LabelInfo[fastId].defaultHeap && m_IsActive)
+    {
+        if (void* p = static_cast<VorlaDefaultAllocator*>(m_LabelInfo[fastId].allocator)->AllocateInline(size, 16))
+            return p;
+        if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, 16, label, line, file);
+        return nullptr;
+    }
+#endif
     if (size == 0)
         size = 1;
     if (alignment == 0)
@@ -449,6 +463,12 @@ void MemoryManager::Deallocate(void* p, MemLabelId label)
         return;
     }
     int32_t id = label.identifier;
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount, 1) && m_LabelInfo[id].defaultHeap)
+    {
+        if (!static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryDeallocateInline(p))
+            Deallocate(p);
+        return;
+    }
     if (id == kMemTempAllocId)
     {
         if (m_FrontAllocator->TryDeallocate(p))

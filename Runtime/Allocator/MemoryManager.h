@@ -70,6 +70,9 @@ private:
     {
         BaseAllocator* allocator;
         int32_t correspondingThreadLabel;
+        // The allocator is a VorlaDefaultAllocator: called without the
+        // virtual call (in what was padding, so the manager keeps its size).
+        bool defaultHeap;
     };
 
     BaseAllocator* RoutedAllocator(int32_t identifier) const;

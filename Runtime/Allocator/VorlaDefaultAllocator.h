@@ -24,6 +24,11 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
+    // Allocate and TryDeallocate without the virtual call, for the memory
+    // manager's common path.
+    [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment);
+    [[gnu::always_inline]] inline bool TryDeallocateInline(void* p);
+
     // Counts and bytes are kept per thread (AllocatorThreadSlot) and summed
     // here. Each thread folds its bytes into a shared total once they move by
     // kFoldBytes, and raises the peak whenever its own bytes reach a new high:
@@ -47,11 +52,9 @@ private:
     };
 
     // False (nothing recorded) when the page table cannot take the pointer.
-    bool RegisterAllocation(const void* p, size_t size);
-    // False when the pointer is not one of ours (nothing changed).
-    bool RegisterDeallocation(const void* p);
-    void CountAllocation(int64_t size);
-    void CountDeallocation(int64_t size);
+    [[gnu::always_inline]] inline bool RegisterAllocation(const void* p, size_t size);
+    [[gnu::always_inline]] inline void CountAllocation(int64_t size);
+    [[gnu::always_inline]] inline void CountDeallocation(int64_t size);
     void Fold(ThreadCounters& c, int64_t bytes);
     void RaisePeak(int64_t allocated);
     int64_t SumBytes() const;

@@ -61,7 +61,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::Fold(ThreadCounters& c, int64_t bytes)
 
 // The owner of a slot is its only writer: loads and stores, no locked instructions.
 template<class LLAlloc>
-void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
+inline void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
 {
     int slot = AllocatorThreadSlot::Current();
     if (__builtin_expect(slot < 0, 0))
@@ -87,7 +87,7 @@ void VorlaDefaultAllocatorT<LLAlloc>::CountAllocation(int64_t size)
 }
 
 template<class LLAlloc>
-void VorlaDefaultAllocatorT<LLAlloc>::CountDeallocation(int64_t size)
+inline void VorlaDefaultAllocatorT<LLAlloc>::CountDeallocation(int64_t size)
 {
     int slot = AllocatorThreadSlot::Current();
     if (__builtin_expect(slot < 0, 0))
@@ -123,7 +123,7 @@ int64_t VorlaDefaultAllocatorT<LLAlloc>::SumCount() const
 }
 
 template<class LLAlloc>
-bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t size)
+inline bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t size)
 {
     if (!m_PageTable.Add(p))
         return false;
@@ -132,18 +132,13 @@ bool VorlaDefaultAllocatorT<LLAlloc>::RegisterAllocation(const void* p, size_t s
 }
 
 template<class LLAlloc>
-bool VorlaDefaultAllocatorT<LLAlloc>::RegisterDeallocation(const void* p)
+void* VorlaDefaultAllocatorT<LLAlloc>::Allocate(size_t size, size_t alignment)
 {
-    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
-        return false;
-    if (!m_PageTable.Remove(p))
-        return false;
-    CountDeallocation(int64_t(PaddedHeader::Size(p)));
-    return true;
+    return AllocateInline(size, alignment);
 }
 
 template<class LLAlloc>
-void* VorlaDefaultAllocatorT<LLAlloc>::Allocate(size_t size, size_t alignment)
+inline void* VorlaDefaultAllocatorT<LLAlloc>::AllocateInline(size_t size, size_t alignment)
 {
     void* block = LLAlloc::Malloc(PaddedHeader::SystemSize(size, alignment));
     if (block == nullptr)
@@ -187,10 +182,22 @@ void VorlaDefaultAllocatorT<LLAlloc>::Deallocate(void* p)
 template<class LLAlloc>
 bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocate(void* p)
 {
+    return TryDeallocateInline(p);
+}
+
+template<class LLAlloc>
+inline bool VorlaDefaultAllocatorT<LLAlloc>::TryDeallocateInline(void* p)
+{
     if (p == nullptr)
         return true;
-    if (!RegisterDeallocation(p))
+    if ((reinterpret_cast<uintptr_t>(p) & 15) != 0)
         return false;
+    // The header is read once the page table has the pointer: fetch its line
+    // meanwhile (a prefetch is safe on a pointer that turns out not to be ours).
+    __builtin_prefetch(static_cast<char*>(p) - 8);
+    if (!m_PageTable.Remove(p))
+        return false;
+    CountDeallocation(int64_t(PaddedHeader::Size(p)));
     LLAlloc::Free(PaddedHeader::SystemBlock(p));
     return true;
 }

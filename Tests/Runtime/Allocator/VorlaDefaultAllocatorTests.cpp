@@ -388,6 +388,41 @@ TEST(AllocationPageTable, StripeOwnerAndAnotherThreadShareLeafWords)
     }
 }
 
+// The owner of a stripe works through the leaves it knows; once another
+// thread took the stripe back and emptied a leaf, the old owner must not
+// write into the leaf it knew (gone from the tree) but into the new one.
+TEST(AllocationPageTable, LeafKnownToAFormerOwnerIsNotReusedAfterATakeBack)
+{
+    AllocationPageTable table;
+    const uint64_t base = 0x7f4000000000ull;
+    auto granule = [&](int k) { return Address(base + uint64_t(k) * 16); };
+    // Enough updates in a row from this thread to own the stripe.
+    for (int round = 0; round < 256; ++round)
+    {
+        ASSERT_TRUE(table.Add(granule(round % 32)));
+        ASSERT_TRUE(table.Remove(granule(round % 32)));
+    }
+    for (int k = 0; k < 8; ++k)
+        ASSERT_TRUE(table.Add(granule(k)));
+    std::thread([&] {
+        for (int k = 0; k < 8; ++k)
+            EXPECT_TRUE(table.Remove(granule(k)));
+    }).join();
+    // Own the stripe again, through another leaf of it.
+    for (int round = 0; round < 4096; ++round)
+    {
+        ASSERT_TRUE(table.Add(granule(4096 + round % 32)));
+        ASSERT_TRUE(table.Remove(granule(4096 + round % 32)));
+    }
+    EXPECT_FALSE(table.Remove(granule(1)));
+    ASSERT_TRUE(table.Add(granule(0)));
+    std::thread([&] {
+        EXPECT_TRUE(table.Contains(granule(0)));
+        EXPECT_FALSE(table.Contains(granule(1)));
+    }).join();
+    EXPECT_TRUE(table.Remove(granule(0)));
+}
+
 #include "Runtime/Allocator/VorlaDefaultAllocatorImpl.h"
 
 #include <sys/mman.h>
