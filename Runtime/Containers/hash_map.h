@@ -20,6 +20,18 @@ namespace core
 // Tags of the shared empty bucket (all empty); large enough for any node alignment.
 alignas(64) extern const uint32_t kHashMapEmptyBucket[16];
 
+namespace hash_map_detail
+{
+// Bucket arrays from this size on are backed by huge pages where the system
+// offers them: every page of a table is written when it is made, so they
+// cost no memory, and they spare the translation miss that random probes
+// into many small pages pay on almost every lookup. The advice is taken back
+// before the array is freed, so the heap's later use of the range is left as
+// it was.
+constexpr size_t kHugePageTableBytes = size_t(4) << 20;
+void AdviseHugePages(void* p, size_t bytes, bool on);
+} // namespace hash_map_detail
+
 // Elements are std::pair<Key, Value>; the key of a stored pair must not be changed.
 template<class Key, class Value, class Hash = core::hash<Key>, class Equal = std::equal_to<Key>>
 class hash_map
@@ -315,15 +327,32 @@ private:
         --m_size;
     }
 
+    static size_t bytes_of(uint32_t count) { return size_t(count) * sizeof(node); }
+
+    void free_buckets(node* buckets, uint32_t count)
+    {
+        if (bytes_of(count) >= hash_map_detail::kHugePageTableBytes)
+            hash_map_detail::AdviseHugePages(buckets, bytes_of(count), false);
+        free_alloc_internal(buckets, m_label);
+    }
+
     void rehash(uint32_t count)
     {
-        node* fresh = static_cast<node*>(malloc_internal(size_t(count) * sizeof(node), alignof(node), m_label, kAllocateOptionNone, __FILE__, __LINE__));
-        for (uint32_t i = 0; i < count; ++i)
-            fresh[i].tag = kEmptyTag;
+        node* fresh = static_cast<node*>(malloc_internal(bytes_of(count), alignof(node), m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        if (bytes_of(count) >= hash_map_detail::kHugePageTableBytes)
+            hash_map_detail::AdviseHugePages(fresh, bytes_of(count), true);
+        // All bytes 0xFF: every tag reads empty (an empty bucket's pair is raw storage).
+        static_assert(kEmptyTag == 0xFFFFFFFFu);
+        std::memset(static_cast<void*>(fresh), 0xFF, bytes_of(count));
         uint32_t mask = (count - 1) * kUnit;
         node* oldEnd = buckets_end();
+        // The moves write at random into the new buckets: fetch the home
+        // bucket of a node some way ahead while this one moves.
+        constexpr ptrdiff_t kAhead = 8;
         for (node* n = m_buckets; n != oldEnd; ++n)
         {
+            if (oldEnd - n > kAhead && n[kAhead].tag < kDeletedTag)
+                __builtin_prefetch(fresh + (n[kAhead].tag & mask) / kUnit, 1);
             if (n->tag >= kDeletedTag)
                 continue;
             uint32_t p = n->tag & mask;
@@ -340,7 +369,7 @@ private:
             n->value.~value_type();
         }
         if (!uses_static_bucket())
-            free_alloc_internal(m_buckets, m_label);
+            free_buckets(m_buckets, uint32_t(bucket_count()));
         m_buckets = fresh;
         m_mask = mask;
         m_free = capacity_of(count) - m_size;
@@ -351,7 +380,9 @@ private:
         if (other.uses_static_bucket())
             return;
         uint32_t count = uint32_t(other.bucket_count());
-        m_buckets = static_cast<node*>(malloc_internal(size_t(count) * sizeof(node), alignof(node), m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        m_buckets = static_cast<node*>(malloc_internal(bytes_of(count), alignof(node), m_label, kAllocateOptionNone, __FILE__, __LINE__));
+        if (bytes_of(count) >= hash_map_detail::kHugePageTableBytes)
+            hash_map_detail::AdviseHugePages(m_buckets, bytes_of(count), true);
         for (uint32_t i = 0; i < count; ++i)
         {
             m_buckets[i].tag = other.m_buckets[i].tag;
@@ -371,7 +402,7 @@ private:
         for (node* n = m_buckets; n != end; ++n)
             if (n->tag < kDeletedTag)
                 n->value.~value_type();
-        free_alloc_internal(m_buckets, m_label);
+        free_buckets(m_buckets, uint32_t(bucket_count()));
     }
 
     void reset_to_empty()
