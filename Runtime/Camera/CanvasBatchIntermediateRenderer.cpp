@@ -18,23 +18,11 @@
 
 namespace
 {
-CanvasBatchHooks s_Hooks = {};
-
 constexpr const char* kClipKeyword = "VORLA_UI_CLIP_RECT";
 
 RegisterRuntimeInitializeAndCleanup s_PoolRegistration(&CanvasBatchIntermediateRenderer::StaticInitialize,
                                                        &CanvasBatchIntermediateRenderer::StaticDestroy, -1);
 } // namespace
-
-void SetCanvasBatchHooks(const CanvasBatchHooks& hooks)
-{
-    s_Hooks = hooks;
-}
-
-const CanvasBatchHooks& GetCanvasBatchHooks()
-{
-    return s_Hooks;
-}
 
 void AssetUsers::Add(AssetUser* user)
 {
@@ -138,19 +126,18 @@ CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
     m_Users = nullptr;
 }
 
-void CanvasBatchIntermediateRenderer::Initialize(UI::Canvas* canvas, UI::CanvasBuffers* buffers,
+void CanvasBatchIntermediateRenderer::Initialize(AssetUsers* canvasUsers, UI::CanvasBuffers* buffers,
                                                  VertexDeclaration* declaration, uint32_t stride,
                                                  const Matrix4x4f& matrix, uint16_t sortOrder, const AABB& localBounds,
                                                  PPtr<Material> material, int layer, ShadowCastingMode shadowCasting,
                                                  bool receiveShadows, bool requiresClipping)
 {
-    if (canvas != nullptr && s_Hooks.getCanvasAssetUsers != nullptr)
+    if (canvasUsers != nullptr)
     {
         if (m_Users != nullptr)
             m_Users->Remove(this);
-        m_Users = s_Hooks.getCanvasAssetUsers(*canvas);
-        if (m_Users != nullptr)
-            m_Users->Add(this);
+        m_Users = canvasUsers;
+        m_Users->Add(this);
     }
     m_SortOrder = sortOrder;
     m_RequiresClipping = requiresClipping ? 1 : 0;
@@ -275,7 +262,7 @@ void CanvasBatchIntermediateRenderer_Cleanup(RenderNodeQueue& queue, int nodeInd
     }
 }
 
-CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(UI::Canvas* canvas, UI::CanvasBuffers* buffers,
+CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(AssetUsers* canvasUsers, UI::CanvasBuffers* buffers,
                                                                VertexDeclaration* declaration, uint32_t stride,
                                                                const Matrix4x4f& matrix, uint16_t sortOrder,
                                                                const AABB& localBounds, PPtr<Material> material,
@@ -284,7 +271,7 @@ CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(UI::Canvas* canva
                                                                bool requiresClipping)
 {
     CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create();
-    renderer->Initialize(canvas, buffers, declaration, stride, matrix, sortOrder, localBounds, material, layer,
+    renderer->Initialize(canvasUsers, buffers, declaration, stride, matrix, sortOrder, localBounds, material, layer,
                          shadowCasting, receiveShadows, requiresClipping);
     if (camera != nullptr)
         GetIntermediateRendererManager().GetIntermediateRenderers(camera->GetInstanceID()).Add(renderer);

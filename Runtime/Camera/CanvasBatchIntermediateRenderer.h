@@ -52,15 +52,6 @@ struct CanvasBuffers
 };
 } // namespace UI
 
-// What batch renderers ask of a canvas, installed by the canvas code.
-// Null: no canvas has a users list, so batches are never told of deletions.
-struct CanvasBatchHooks
-{
-    AssetUsers* (*getCanvasAssetUsers)(UI::Canvas& canvas);
-};
-void SetCanvasBatchHooks(const CanvasBatchHooks& hooks);
-const CanvasBatchHooks& GetCanvasBatchHooks();
-
 class CanvasBatchIntermediateRenderer : public IntermediateRenderer, public AssetUser
 {
 public:
@@ -86,7 +77,8 @@ public:
     static CanvasBatchIntermediateRenderer* Create();
     void Destroy() override;
 
-    void Initialize(UI::Canvas* canvas, UI::CanvasBuffers* buffers, VertexDeclaration* declaration, uint32_t stride,
+    // canvasUsers: the asset-users list of the canvas the batch comes from (may be null).
+    void Initialize(AssetUsers* canvasUsers, UI::CanvasBuffers* buffers, VertexDeclaration* declaration, uint32_t stride,
                     const Matrix4x4f& matrix, uint16_t sortOrder, const AABB& localBounds, PPtr<Material> material,
                     int layer, ShadowCastingMode shadowCasting, bool receiveShadows, bool requiresClipping);
     void AddSubBatch(const DrawBuffersRange& range, const ShaderPropertySheet* sheet);
@@ -121,7 +113,7 @@ void CanvasBatchIntermediateRenderer_Render(const RenderNodeQueue& queue, int no
 void CanvasBatchIntermediateRenderer_Cleanup(RenderNodeQueue& queue, int nodeIndex);
 
 // A canvas batch for this frame: in the camera's list, or the scene's without a camera.
-CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(UI::Canvas* canvas, UI::CanvasBuffers* buffers,
+CanvasBatchIntermediateRenderer* AddCanvasIntermediateRenderer(AssetUsers* canvasUsers, UI::CanvasBuffers* buffers,
                                                                VertexDeclaration* declaration, uint32_t stride,
                                                                const Matrix4x4f& matrix, uint16_t sortOrder,
                                                                const AABB& localBounds, PPtr<Material> material,

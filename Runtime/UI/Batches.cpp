@@ -8,6 +8,7 @@
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/DepthSort.h"
+#include "Runtime/UI/UIShaderNames.h"
 
 #include <cmath>
 #include <limits>
@@ -18,12 +19,12 @@ namespace
 {
 struct SubBatchPropertyNames
 {
-    Lumaq::FastPropertyName mainTex{"_MainTex"};
-    Lumaq::FastPropertyName mainTexTexelSize{"_MainTex_TexelSize"};
-    Lumaq::FastPropertyName alphaTex{"_AlphaTex"};
-    Lumaq::FastPropertyName textureSampleAdd{"_TextureSampleAdd"};
-    Lumaq::FastPropertyName useClipRect{"_UseClipRect"};
-    Lumaq::FastPropertyName clipRect{"_ClipRect"};
+    Lumaq::FastPropertyName mainTex{kMainTex};
+    Lumaq::FastPropertyName mainTexTexelSize{kMainTexTexelSize};
+    Lumaq::FastPropertyName alphaTex{kAlphaTex};
+    Lumaq::FastPropertyName textureSampleAdd{kTextureSampleAdd};
+    Lumaq::FastPropertyName useClipRect{kUseClipRect};
+    Lumaq::FastPropertyName clipRect{kClipRect};
 };
 
 const SubBatchPropertyNames& Names()

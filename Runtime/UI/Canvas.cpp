@@ -728,11 +728,6 @@ float Canvas::CalculateCanvasAlpha() const
     return CalculateNestedAlpha(own, nullptr, 1.0f);
 }
 
-void Canvas::EmitWorldGeometry(Camera* camera, uint16_t&, bool force)
-{
-    RecordEmittedGeometry(GetInstanceID(), camera != nullptr ? camera->GetInstanceID() : 0, force);
-}
-
 // ---- life cycle ----
 
 void Canvas::AwakeFromLoad(AwakeFromLoadMode awakeMode)
@@ -850,11 +845,13 @@ void Canvas::MainThreadCleanup()
 {
     ClearCanvasData(m_Batches.batchFence, m_CanvasData);
     m_Batches.Destroy();
+    m_AssetUsers.NotifyAndClear(0);
     Super::MainThreadCleanup();
 }
 
 void Canvas::UnloadFromGfxDevice()
 {
+    WaitOnBatchGeneration();
     m_Batches.Destroy();
     SetRebuildAll();
 }

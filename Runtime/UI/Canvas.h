@@ -11,6 +11,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/UI/Batches.h"
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Runtime/UI/CanvasData.h"
@@ -134,11 +135,23 @@ public:
     int CalculateMinBucketSize();
     float CalculateCanvasAlpha() const;
 
-    // Drawing is not built yet: these draw nothing; emitting only records
-    // the canvas and the camera.
-    void WaitOnBatchGeneration() {}
-    void RenderOverlays() {}
+    // Completes the batch jobs and the geometry job; every draw or emit starts with it.
+    void WaitOnBatchGeneration();
+    // Draws the batches on the device, nested canvases where their placeholders stand.
+    void RenderOverlays();
+    void SetupOverlayMatrices();
+    // Pixels of the target display through the top canvas's transform.
+    Matrix4x4f GetProjectionMatrix() const;
+    void DrawRawMesh(Batch& batch, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer);
+    bool BatchRequiresClipping(Batch& batch);
+    // One batch renderer per batch for the camera (the scene's list without
+    // one); force emits for a camera that is not active and enabled.
     void EmitWorldGeometry(Camera* camera, uint16_t& counter, bool force);
+    void DrawIntermediateRenderer(Batch& batch, Matrix4x4f matrix, int layer, Camera* camera, uint16_t counter);
+    // This canvas's batches' bounds united with its nested canvases', cached.
+    MinMaxAABB EncapsulateChildrenMeshBounds();
+    // The batch renderers that refer to this canvas this frame.
+    AssetUsers& GetAssetUsers() { return m_AssetUsers; }
 
 private:
     void SetRebuildAll() { m_CanvasData.SetFlags(kRebuildAll); }
@@ -176,6 +189,7 @@ private:
     float m_LastBucketSize;
     int16_t m_SortingLayerValue;
     dynamic_array<Canvas*> m_NestedCanvases;
+    AssetUsers m_AssetUsers;
 };
 
 void RegisterClass_Canvas();

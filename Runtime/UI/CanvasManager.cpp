@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIShaderNames.h"
 
 #include <algorithm>
 
@@ -33,8 +34,8 @@ void SetGUIZTestMode(float mode)
 {
     if (g_SharedPassContext == nullptr)
         return;
-    static const Lumaq::FastPropertyName kGUIZTestMode("vorla_GUIZTestMode");
-    g_SharedPassContext->properties.SetFloat(kGUIZTestMode, mode);
+    static const Lumaq::FastPropertyName zTestMode(kGUIZTestMode);
+    g_SharedPassContext->properties.SetFloat(zTestMode, mode);
 }
 
 template<void (CanvasManager::*Step)()>

@@ -1,50 +1,93 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Misc/PlayerGfxDevice.h"
+#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/CanvasData.h"
+#include "Runtime/UI/DepthSort.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace UI
 {
 namespace
 {
-ScheduledUIJobs s_Scheduled;
-dynamic_array<EmittedCanvasGeometry> s_Emitted(kMemDynamicArray);
+enum
+{
+    kTexCoord1 = 1,
+    kTexCoord2 = 2,
+    kTexCoord3 = 4,
+    kNormal = 8,
+    kTangent = 16,
+};
+
+template<class T>
+T* NewJobArray(size_t count)
+{
+    return static_cast<T*>(VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(T) * (count == 0 ? 1 : count), alignof(T)));
 }
 
-void RecordEmittedGeometry(int canvas, int camera, bool force)
+void FreeJobMemory(void* block)
 {
-    s_Emitted.push_back(EmittedCanvasGeometry{canvas, camera, force});
+    VORLA_FREE(kMemTempJobAlloc, block);
 }
 
-const dynamic_array<EmittedCanvasGeometry>& GetEmittedGeometry()
+void Encapsulate(MinMaxAABB& bounds, const MinMaxAABB& other)
 {
-    return s_Emitted;
+    bounds.m_Min = min(bounds.m_Min, other.m_Min);
+    bounds.m_Max = max(bounds.m_Max, other.m_Max);
 }
 
-void ResetEmittedGeometry()
+bool MaterialIsLoaded(int32_t instanceID)
 {
-    s_Emitted.clear();
+    return instanceID != 0 && InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) != nullptr;
 }
 
-void ScheduleUIJobsForInstructions(Batches&, unsigned instructionCount, const UIInstruction*, float alpha,
-                                   unsigned totalVertexCount, unsigned totalIndexCount, CanvasJobData* settings)
+uint8_t ToByte(float value)
 {
-    ++s_Scheduled.callCount;
-    s_Scheduled.instructionCount = instructionCount;
-    s_Scheduled.alpha = alpha;
-    s_Scheduled.totalVertexCount = totalVertexCount;
-    s_Scheduled.totalIndexCount = totalIndexCount;
-    s_Scheduled.settings = settings != nullptr ? *settings : CanvasJobData();
+    const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return uint8_t(clamped * 255.0f + 0.5f);
 }
 
-const ScheduledUIJobs& GetScheduledUIJobs()
+float Linearise(float value, bool linear)
 {
-    return s_Scheduled;
+    return linear ? CanvasGammaToLinear(value) : value;
 }
 
-void ResetScheduledUIJobs()
+void ExpandJob(void* data, unsigned block)
 {
-    s_Scheduled = ScheduledUIJobs();
+    GenerateRenderableUIInstructionJob(static_cast<PreprocessUIInstructionsData*>(data), block);
 }
+void CombineJob(void* data)
+{
+    GenerateRenderableUIInstructionCombineJob(static_cast<PreprocessUIInstructionsData*>(data));
+}
+void SortJob(void* data)
+{
+    SortForBatchingJob(static_cast<SortingJobData*>(data));
+}
+void BatchJob(void* data)
+{
+    PrepareBatchesJob(static_cast<PrepareBatchesJobData*>(data));
+}
+void GeometryJob(GeometryJobData* data)
+{
+    UIGeometryJob(reinterpret_cast<UIGeometryJobData*>(data));
+}
+void GeometryJobWithoutDevice(void* data)
+{
+    UIGeometryJob(static_cast<UIGeometryJobData*>(data));
+}
+} // namespace
 
 int ComputeSortGridBucketSize(float a, float b)
 {
@@ -54,5 +97,446 @@ int ComputeSortGridBucketSize(float a, float b)
     if (!(size <= kCap))
         size = kCap;
     return int(size);
+}
+
+ShaderChannelMask CalculateShaderChannelMask(int flags)
+{
+    ShaderChannelMask mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    if (flags & kNormal)
+        mask |= 1u << kShaderChannelNormal;
+    if (flags & kTexCoord1)
+        mask |= 1u << kShaderChannelTexCoord1;
+    if (flags & kTexCoord2)
+        mask |= 1u << kShaderChannelTexCoord2;
+    if (flags & kTexCoord3)
+        mask |= 1u << kShaderChannelTexCoord3;
+    if (flags & kTangent)
+        mask |= 1u << kShaderChannelTangent;
+    return mask;
+}
+
+uint32_t CalculateVertexStride(int flags)
+{
+    uint32_t stride = 24;
+    if (flags & kNormal)
+        stride += 12;
+    if (flags & kTexCoord1)
+        stride += 8;
+    if (flags & kTexCoord2)
+        stride += 8;
+    if (flags & kTexCoord3)
+        stride += 8;
+    if (flags & kTangent)
+        stride += 16;
+    return stride;
+}
+
+void PrepareOutput(Batches& batches, unsigned vertexCount, unsigned indexCount, int flags)
+{
+    const ShaderChannelMask mask = CalculateShaderChannelMask(flags);
+    VertexChannelsInfo channels = {};
+    batches.vertexStride = BuildSingleStreamChannelInfo(mask, VertexLayouts::kVertexChannelsDefault, channels.channels);
+    // Declarations are the device's; without one nothing is drawn anyway.
+    batches.vertexDeclaration =
+        IsGfxDevice() ? GetMeshVertexFormatManager().GetMeshVertexFormat(channels)->GetVertexDeclaration(mask, nullptr, false)
+                      : nullptr;
+
+    const uint32_t vertexBytes = batches.vertexStride * vertexCount;
+    const uint32_t indexBytes = 2 * indexCount;
+    if (CanvasBuffers* buffers = batches.buffers)
+    {
+        const bool fits = buffers->refCount == 1 && buffers->vertexBuffer != nullptr && buffers->indexBuffer != nullptr &&
+                          buffers->vertexBuffer->GetBufferSize() >= vertexBytes &&
+                          buffers->indexBuffer->GetBufferSize() >= indexBytes;
+        if (fits)
+            return;
+        buffers->Release();
+        batches.buffers = nullptr;
+    }
+    if ((vertexBytes == 0 && indexBytes == 0) || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    CanvasBuffers* buffers = VORLA_NEW(CanvasBuffers, kMemRenderer)(kMemRenderer);
+    buffers->vertexBuffer = device.CreateBuffer(
+        GfxBufferDesc{std::max(vertexBytes, 1u), kGfxBufferTargetVertex, kGfxBufferModeDynamic, batches.vertexStride},
+        nullptr, 0);
+    buffers->indexBuffer =
+        device.CreateBuffer(GfxBufferDesc{std::max(indexBytes, 1u), kGfxBufferTargetIndex, kGfxBufferModeDynamic, 2},
+                            nullptr, 0);
+    batches.buffers = buffers;
+}
+
+void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool screenSpace)
+{
+    if (in.nestedCanvas)
+    {
+        r.material = 0;
+        r.texture = TextureID();
+        r.alphaTexture = TextureID();
+        r.texelSize = Vector4f(0, 0, 0, 0);
+        r.meshData = in.meshData;
+        r.subMesh = SubMesh();
+        r.transform = in.transform;
+        r.canvasBox = in.canvasBox;
+        r.canvasBounds = in.canvasBounds;
+        r.color = in.color;
+        r.inheritedAlpha = in.inheritedAlpha;
+        r.clipRect = in.clipRect;
+        r.alphaOnlyTexture = false;
+        r.clipping = false;
+        r.nestedCanvas = true;
+        r.flat = in.flat;
+        r.valid = true;
+        return;
+    }
+    r.valid = false;
+    const int materials = std::min<int>(in.materialCount, kMaxUISubMeshes);
+    if (in.culled || in.meshData == nullptr || n < 0 || n >= materials)
+        return;
+    if (screenSpace && !(in.canvasBounds.m_Min.x < in.canvasBounds.m_Max.x &&
+                         in.canvasBounds.m_Min.y < in.canvasBounds.m_Max.y))
+        return;
+    if (!(in.inheritedAlpha > 0.0f) || !(in.color.a > 0.0f))
+        return;
+    const SubMesh& subMesh = in.subMeshes[n];
+    // 16-bit indices reach no further.
+    if (subMesh.vertexCount == 0 || subMesh.indexCount == 0 || subMesh.vertexCount >= 65536)
+        return;
+    const int32_t material = in.materials[n].GetInstanceID();
+    if (!MaterialIsLoaded(material))
+        return;
+    r.material = material;
+    r.texture = in.texture;
+    r.alphaTexture = in.alphaTexture;
+    r.texelSize = in.texelSize;
+    r.meshData = in.meshData;
+    r.subMesh = subMesh;
+    r.transform = in.transform;
+    r.canvasBox = in.canvasBox;
+    r.canvasBounds = in.canvasBounds;
+    r.color = in.color;
+    r.inheritedAlpha = in.inheritedAlpha;
+    r.clipRect = in.clipRect;
+    r.alphaOnlyTexture = in.alphaOnlyTexture;
+    r.clipping = in.clipping;
+    r.nestedCanvas = false;
+    r.flat = in.flat;
+    r.valid = true;
+    in.meshData->AddRef();
+}
+
+void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsigned block)
+{
+    const BlockRange& range = data->ranges[block];
+    RenderableUIInstruction* region = data->shared->renderables + kRenderablesPerInstruction * range.startIndex;
+    uint32_t produced = 0, vertices = 0, indices = 0;
+    MinMaxAABB bounds;
+    for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    {
+        const UIInstruction& instruction = data->instructions[i];
+        const int slots = std::max(1, std::min<int>(instruction.materialCount, kMaxUISubMeshes));
+        for (int n = 0; n < slots; ++n)
+        {
+            RenderableUIInstruction& r = region[produced];
+            Populate(r, instruction, n, data->screenSpace);
+            r.index = int32_t(produced);
+            if (!r.valid)
+                continue;
+            ++produced;
+            vertices += r.subMesh.vertexCount;
+            indices += r.subMesh.indexCount;
+            Encapsulate(bounds, r.canvasBounds);
+        }
+    }
+    data->renderableCounts[block] = produced;
+    data->vertexSums[block] = vertices;
+    data->indexSums[block] = indices;
+    data->bounds[block] = bounds;
+}
+
+void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* data)
+{
+    BatchPreparationData& shared = *data->shared;
+    uint32_t count = 0;
+    for (int block = 0; block < data->rangeCount; ++block)
+    {
+        const RenderableUIInstruction* source =
+            shared.renderables + kRenderablesPerInstruction * data->ranges[block].startIndex;
+        const uint32_t n = data->renderableCounts[block];
+        if (n != 0 && source != shared.renderables + count)
+            std::memmove(static_cast<void*>(shared.renderables + count), source, sizeof(RenderableUIInstruction) * n);
+        count += n;
+        shared.totalVertexCount += data->vertexSums[block];
+        shared.totalIndexCount += data->indexSums[block];
+        if (data->vertexSums[block] != 0)
+            Encapsulate(shared.bounds, data->bounds[block]);
+    }
+    shared.renderableCount = count;
+    for (uint32_t i = 0; i < count; ++i)
+        shared.renderables[i].index = int32_t(i);
+    FreeJobMemory(data);
+}
+
+void SortForBatchingJob(SortingJobData* data)
+{
+    BatchPreparationData& shared = *data->shared;
+    shared.sorted = NewJobArray<RenderableUIInstruction>(shared.renderableCount);
+    int bucket = 120;
+    const MinMaxAABB& b = shared.bounds;
+    const bool empty = (b.m_Min.x == INFINITY && b.m_Min.y == INFINITY && b.m_Min.z == INFINITY) ||
+                       (b.m_Max.x == -INFINITY && b.m_Max.y == -INFINITY && b.m_Max.z == -INFINITY);
+    if (shared.renderableCount != 0 && !empty)
+        bucket = ComputeSortGridBucketSize(std::max(b.m_Max.x - b.m_Min.x, b.m_Max.y - b.m_Min.y),
+                                           data->bucketNormalizedSize);
+    if (data->minimumBucketSize > bucket)
+        bucket = data->minimumBucketSize;
+    SortForBatching(shared.renderables, shared.renderableCount, shared.sorted, bucket);
+    FreeJobMemory(shared.renderables);
+    shared.renderables = nullptr;
+    FreeJobMemory(data);
+}
+
+void PrepareBatchesJob(PrepareBatchesJobData* data)
+{
+    BatchPreparationData& shared = *data->shared;
+    shared.geometry = NewJobArray<TransformGeometryInstruction>(shared.renderableCount);
+    const ColorRGBA32 c = data->canvasColor;
+    PrepareBatches(*data->batches, shared.sorted, shared.geometry, int(shared.renderableCount),
+                   ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f));
+    FreeJobMemory(shared.sorted);
+    shared.sorted = nullptr;
+    FreeJobMemory(data);
+}
+
+namespace
+{
+// Per-channel byte offsets of the canvas vertex layout, -1 where absent.
+struct OutputLayout
+{
+    int normal = -1, color = -1, uv[4] = {-1, -1, -1, -1}, tangent = -1;
+
+    explicit OutputLayout(int flags)
+    {
+        int at = 12;
+        if (flags & kNormal)
+        {
+            normal = at;
+            at += 12;
+        }
+        color = at;
+        at += 4;
+        uv[0] = at;
+        at += 8;
+        const int uvFlags[3] = {kTexCoord1, kTexCoord2, kTexCoord3};
+        for (int i = 0; i < 3; ++i)
+            if (flags & uvFlags[i])
+            {
+                uv[i + 1] = at;
+                at += 8;
+            }
+        if (flags & kTangent)
+            tangent = at;
+    }
+};
+
+Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
+{
+    return Vector3f(m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z,
+                    m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z,
+                    m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z);
+}
+
+// Whether the record's vertex and index ranges lie inside its mesh data.
+bool RecordFitsMesh(const TransformGeometryInstruction& record)
+{
+    const SharedMeshData& mesh = *record.meshData;
+    const uint32_t stride = mesh.GetIndexStride();
+    return uint64_t(record.firstVertex) + record.vertexCount <= mesh.m_VertexData.GetVertexCount() &&
+           record.firstIndexByte % stride == 0 &&
+           uint64_t(record.firstIndexByte) / stride + record.indexCount <= mesh.GetTotalIndexCount();
+}
+
+void WriteVertices(const TransformGeometryInstruction& record, const OutputLayout& layout, uint32_t stride, bool linear,
+                   uint8_t* out)
+{
+    const VertexDataInfo& vertices = record.meshData->m_VertexData;
+    const Matrix4x4f& m = record.transform;
+    const uint32_t first = record.firstVertex;
+    StrideIterator<Vector3f> position = vertices.MakeStrideIterator<Vector3f>(kShaderChannelVertex, first);
+    StrideIterator<Vector3f> normal = vertices.MakeStrideIterator<Vector3f>(kShaderChannelNormal, first);
+    StrideIterator<Vector4f> tangent = vertices.MakeStrideIterator<Vector4f>(kShaderChannelTangent, first);
+    const int colorFormat = vertices.HasChannel(kShaderChannelColor) ? vertices.GetChannel(kShaderChannelColor).format : -1;
+    StrideIterator<uint8_t> color = vertices.MakeStrideIterator<uint8_t>(kShaderChannelColor, first);
+    StrideIterator<Vector2f> uv[4];
+    for (int i = 0; i < 4; ++i)
+        uv[i] = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0 + i, first);
+    const ColorRGBAf& tint = record.colorMultiplier;
+
+    for (uint32_t v = 0; v < record.vertexCount; ++v, out += stride)
+    {
+        const Vector3f p = position.IsNull() ? Vector3f(0, 0, 0) : position[v];
+        const Vector3f world = Rotate(m, p) + Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3));
+        std::memcpy(out, &world, 12);
+        if (layout.normal >= 0)
+        {
+            const Vector3f n = normal.IsNull() ? Vector3f(0, 0, -1) : Rotate(m, normal[v]);
+            std::memcpy(out + layout.normal, &n, 12);
+        }
+        float rgba[4] = {1, 1, 1, 1};
+        if (colorFormat == kVertexFormatColor)
+        {
+            const uint8_t* bytes = &color[v];
+            for (int k = 0; k < 4; ++k)
+                rgba[k] = bytes[k] / 255.0f;
+        }
+        else if (colorFormat == kVertexFormatFloat)
+        {
+            float floats[4];
+            std::memcpy(floats, &color[v], sizeof(floats));
+            for (int k = 0; k < 4; ++k)
+                rgba[k] = ToByte(floats[k]) / 255.0f;
+        }
+        const uint8_t written[4] = {ToByte(Linearise(rgba[0], linear) * tint.r), ToByte(Linearise(rgba[1], linear) * tint.g),
+                                    ToByte(Linearise(rgba[2], linear) * tint.b), ToByte(rgba[3] * tint.a)};
+        std::memcpy(out + layout.color, written, 4);
+        for (int i = 0; i < 4; ++i)
+        {
+            if (layout.uv[i] < 0)
+                continue;
+            const Vector2f t = uv[i].IsNull() ? Vector2f(0, 0) : uv[i][v];
+            std::memcpy(out + layout.uv[i], &t, 8);
+        }
+        if (layout.tangent >= 0)
+        {
+            Vector4f t(1, 0, 0, -1);
+            if (!tangent.IsNull())
+            {
+                const Vector4f source = tangent[v];
+                const Vector3f xyz = Rotate(m, Vector3f(source.x, source.y, source.z));
+                t = Vector4f(xyz.x, xyz.y, xyz.z, source.w);
+            }
+            std::memcpy(out + layout.tangent, &t, 16);
+        }
+    }
+}
+} // namespace
+
+void UIGeometryJob(UIGeometryJobData* data)
+{
+    if (!data->batchFence.IsEmpty())
+        SyncFenceNoClear(data->batchFence);
+    BatchPreparationData& shared = *data->shared;
+    uint8_t* vertexOut = static_cast<uint8_t*>(data->header.vertexData);
+    uint16_t* indexOut = static_cast<uint16_t*>(data->header.indexData);
+    if (vertexOut != nullptr && indexOut != nullptr && shared.renderableCount != 0)
+    {
+        const OutputLayout layout(data->shaderChannelFlags);
+        const uint32_t stride = data->stride;
+        const uint32_t vertexCapacity = stride == 0 ? 0 : data->header.vertexByteCount / stride;
+        const uint32_t indexCapacity = data->header.indexByteCount / 2;
+        uint32_t vertexAt = 0, indexAt = 0;
+        for (uint32_t i = 0; i < shared.renderableCount; ++i)
+        {
+            const TransformGeometryInstruction& record = shared.geometry[i];
+            if (!record.valid || !RecordFitsMesh(record))
+                continue;
+            // The buffers are sized for the canvas's totals; never write past them.
+            if (uint64_t(vertexAt) + record.vertexCount > vertexCapacity ||
+                uint64_t(indexAt) + record.indexCount > indexCapacity)
+                break;
+            WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
+            const SharedMeshData& mesh = *record.meshData;
+            const size_t firstIndex = record.firstIndexByte / mesh.GetIndexStride();
+            const uint32_t shift = vertexAt - record.subBatchBaseVertex;
+            for (uint32_t k = 0; k < record.indexCount; ++k)
+                indexOut[indexAt + k] = uint16_t(shift + (mesh.GetIndex(firstIndex + k) - record.firstVertex));
+            vertexAt += record.vertexCount;
+            indexAt += record.indexCount;
+        }
+    }
+    for (uint32_t i = 0; i < shared.renderableCount; ++i)
+        if (shared.geometry[i].valid)
+            shared.geometry[i].meshData->Release();
+    FreeJobMemory(shared.geometry);
+    VORLA_FREE(kMemTempJobAlloc, data->shared);
+    FreeJobMemory(data);
+}
+
+void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
+                                   float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
+                                   CanvasJobData* settings)
+{
+    const bool device = IsGfxDevice();
+    if (batches.geometryJobID != 0 && device)
+        GetGfxDevice().PutGeometryJobFence(batches.geometryJobID);
+    batches.geometryJobID = 0;
+    batches.batches.clear();
+    batches.subBatchesInUse = 0;
+    batches.bounds = MinMaxAABB();
+    const int flags = settings != nullptr ? settings->shaderChannelFlags : 0;
+    PrepareOutput(batches, totalVertexCount, totalIndexCount, flags);
+    if (instructionCount == 0 || totalVertexCount == 0 || totalIndexCount == 0)
+        return;
+
+    const uint8_t alphaByte = uint8_t(std::floor(alpha * 255.0f + 0.5f));
+    BatchPreparationData* shared = static_cast<BatchPreparationData*>(
+        VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(BatchPreparationData), alignof(BatchPreparationData)));
+    new (shared) BatchPreparationData{0, 0, 0, nullptr, nullptr, nullptr, MinMaxAABB()};
+    shared->renderables = NewJobArray<RenderableUIInstruction>(size_t(instructionCount) * kRenderablesPerInstruction);
+
+    PreprocessUIInstructionsData* expand = NewJobArray<PreprocessUIInstructionsData>(1);
+    new (expand) PreprocessUIInstructionsData();
+    expand->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(expand->ranges, int(instructionCount), 1024);
+    expand->shared = shared;
+    expand->instructions = instructions;
+    expand->screenSpace = settings != nullptr && settings->screenSpace;
+    JobFence expanded;
+    ScheduleJobForEachInternal(expanded, &ExpandJob, expand, expand->rangeCount, &CombineJob);
+
+    SortingJobData* sort = NewJobArray<SortingJobData>(1);
+    *sort = SortingJobData{shared, settings != nullptr ? settings->bucketNormalizedSize : 0.1f,
+                           settings != nullptr ? settings->minimumBucketSize : 1};
+    JobFence sorted;
+    ScheduleJobDependsInternal(sorted, &SortJob, sort, expanded);
+
+    PrepareBatchesJobData* prepare = NewJobArray<PrepareBatchesJobData>(1);
+    *prepare = PrepareBatchesJobData{ColorRGBA32(255, 255, 255, alphaByte), shared, &batches};
+    ScheduleJobDependsInternal(batches.batchFence, &BatchJob, prepare, sorted);
+
+    UIGeometryJobData* geometry = NewJobArray<UIGeometryJobData>(1);
+    new (geometry) UIGeometryJobData();
+    geometry->headerValue0 = 0;
+    geometry->headerValue2 = 2;
+    geometry->shared = shared;
+    geometry->linearColorSpace = GetActiveColorSpace() == 1;
+    geometry->shaderChannelFlags = flags;
+    geometry->stride = CalculateVertexStride(flags);
+    if (device && batches.buffers != nullptr)
+    {
+        geometry->batchFence = batches.batchFence;
+        GfxDevice& gfx = GetGfxDevice();
+        batches.geometryJobID = gfx.CreateGeometryJobFence();
+        const GeometryJobInstruction instruction{batches.geometryJobID,
+                                                 &geometry->header,
+                                                 batches.buffers->vertexBuffer,
+                                                 0,
+                                                 geometry->stride * totalVertexCount,
+                                                 batches.buffers->indexBuffer,
+                                                 0,
+                                                 2 * totalIndexCount};
+        gfx.ScheduleGeometryJobsInternal(&GeometryJob, &instruction, 1);
+    }
+    else
+    {
+        // Nowhere to write: the job only releases the chain's references, and
+        // the batch fence covers it.
+        geometry->header = GeometryJobData{nullptr, nullptr, 0, 0};
+        JobFence prepared = batches.batchFence;
+        ClearFenceWithoutSync(batches.batchFence);
+        ScheduleJobDependsInternal(batches.batchFence, &GeometryJobWithoutDevice, geometry, prepared);
+        ClearFenceWithoutSync(prepared);
+    }
+    ClearFenceWithoutSync(expanded);
+    ClearFenceWithoutSync(sorted);
 }
 } // namespace UI

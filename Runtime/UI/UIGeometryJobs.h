@@ -1,9 +1,14 @@
 #pragma once
-// The chain of jobs that turns a canvas's instructions into batches and
-// writes their vertices and indices. Scheduling is not built yet: it only
-// records what it was asked, and emitting only records canvas and camera.
+// The chain of jobs one canvas update schedules: expand the instructions
+// into one renderable per drawn sub-mesh in parallel blocks, combine the
+// blocks, depth-sort, cut into batches, and, as a geometry job of the
+// device, write every element's vertices and indices into the canvas's own
+// buffers. Only the main thread schedules; it completes the canvas's batch
+// fence before it reads the batches again.
 
-#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/UI/Batches.h"
 
 #include <cstdint>
@@ -11,6 +16,7 @@
 namespace UI
 {
 struct UIInstruction;
+struct RenderableUIInstruction;
 
 // The settings of one canvas update's batch jobs.
 struct CanvasJobData
@@ -25,30 +31,76 @@ void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, 
                                    float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
                                    CanvasJobData* settings);
 
-// What the last scheduling call was given, and how many calls there were.
-struct ScheduledUIJobs
-{
-    int callCount = 0;
-    unsigned instructionCount = 0;
-    float alpha = 0.0f;
-    unsigned totalVertexCount = 0;
-    unsigned totalIndexCount = 0;
-    CanvasJobData settings;
-};
-const ScheduledUIJobs& GetScheduledUIJobs();
-void ResetScheduledUIJobs();
+// The vertex layout and the buffers for the totals; buffers a camera
+// renderer still holds are never reused.
+void PrepareOutput(Batches& batches, unsigned vertexCount, unsigned indexCount, int shaderChannelFlags);
+ShaderChannelMask CalculateShaderChannelMask(int shaderChannelFlags);
+// Bytes of one vertex: 24 plus the optional channels.
+uint32_t CalculateVertexStride(int shaderChannelFlags);
 
-// Which canvases were handed to which cameras, as instance-ID pairs.
-struct EmittedCanvasGeometry
-{
-    int canvas;
-    int camera;
-    bool force;
-};
-void RecordEmittedGeometry(int canvas, int camera, bool force);
-const dynamic_array<EmittedCanvasGeometry>& GetEmittedGeometry();
-void ResetEmittedGeometry();
+// Fills r from sub-mesh slot n of the instruction; r.valid says whether it is drawn.
+void Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int n, bool screenSpace);
 
 // |a x b|, capped below 2^31, truncated.
 int ComputeSortGridBucketSize(float a, float b);
+
+enum { kMaxUIJobBlocks = 16, kRenderablesPerInstruction = 8 };
+
+// Records of one chain, all from the job-temporary allocator; each is freed
+// by the job that uses it last.
+struct BatchPreparationData
+{
+    uint32_t totalVertexCount;
+    uint32_t totalIndexCount;
+    uint32_t renderableCount;
+    RenderableUIInstruction* renderables;
+    RenderableUIInstruction* sorted;
+    TransformGeometryInstruction* geometry;
+    MinMaxAABB bounds;
+};
+
+struct PreprocessUIInstructionsData
+{
+    BlockRange ranges[kMaxUIJobBlocks];
+    int rangeCount;
+    uint32_t renderableCounts[kMaxUIJobBlocks];
+    uint32_t vertexSums[kMaxUIJobBlocks];
+    uint32_t indexSums[kMaxUIJobBlocks];
+    MinMaxAABB bounds[kMaxUIJobBlocks];
+    BatchPreparationData* shared;
+    const UIInstruction* instructions;
+    bool screenSpace;
+};
+
+struct SortingJobData
+{
+    BatchPreparationData* shared;
+    float bucketNormalizedSize;
+    int32_t minimumBucketSize;
+};
+
+struct PrepareBatchesJobData
+{
+    ColorRGBA32 canvasColor;
+    BatchPreparationData* shared;
+    Batches* batches;
+};
+
+struct UIGeometryJobData
+{
+    GeometryJobData header;
+    uint32_t headerValue0;
+    uint32_t headerValue2;
+    JobFence batchFence;
+    BatchPreparationData* shared;
+    bool linearColorSpace;
+    int32_t shaderChannelFlags;
+    uint32_t stride;
+};
+
+void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsigned block);
+void GenerateRenderableUIInstructionCombineJob(PreprocessUIInstructionsData* data);
+void SortForBatchingJob(SortingJobData* data);
+void PrepareBatchesJob(PrepareBatchesJobData* data);
+void UIGeometryJob(UIGeometryJobData* data);
 } // namespace UI

@@ -9,7 +9,8 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
-#include "Runtime/UI/UIGeometryJobs.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/UI/UIDefaultMaterials.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -25,13 +26,23 @@
 namespace
 {
 int s_HandlerCalls = 0;
-// The scheduling calls made before the handler's first call.
-int s_ScheduledBeforeFirstCall = -1;
+// The root canvas's geometry job at the handler's first call: every
+// scheduling takes a fresh one.
+uint32_t s_JobAtFirstCall = 0;
+
+GameObject* Named(const char* name);
+
+uint32_t CanvasGeometryJob()
+{
+    GameObject* go = Named("Canvas");
+    UI::Canvas* canvas = go != nullptr ? go->QueryComponent<UI::Canvas>() : nullptr;
+    return canvas != nullptr ? canvas->GetBatches().geometryJobID : 0;
+}
 
 void OnWillRenderCanvases()
 {
     if (s_HandlerCalls++ == 0)
-        s_ScheduledBeforeFirstCall = UI::GetScheduledUIJobs().callCount;
+        s_JobAtFirstCall = CanvasGeometryJob();
 }
 
 void ThrowOnWillRenderCanvases()
@@ -79,6 +90,20 @@ int Depth(const char* name)
     return renderer != nullptr ? renderer->GetAbsoluteDepth() : -99;
 }
 
+void GiveQuad(UI::CanvasRenderer& renderer)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 50, 0), Vector3f(50, 50, 0), Vector3f(50, 0, 0)};
+    mesh->SetVertices(corners, 4);
+    mesh->SetSubMeshCount(1, false);
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    renderer.SetMesh(mesh);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(UI::GetDefaultUIMaterial(), 0);
+}
+
 class CanvasReportingController : public VorlaAppController
 {
 public:
@@ -90,16 +115,22 @@ public:
             Subscribe("OnWillRenderCanvases");
             Subscribe("ThrowOnWillRenderCanvases");
         }
-        // A change every frame, so that every frame's canvas update schedules.
+        // A drawn element changed every frame, so that every frame's canvas update schedules.
         if (GameObject* a = Named("A"))
-            a->QueryComponent<UI::CanvasRenderer>()->SetColor(ColorRGBAf(1, 1, 1, 0.5f + 0.1f * ticks));
+        {
+            UI::CanvasRenderer* renderer = a->QueryComponent<UI::CanvasRenderer>();
+            if (ticks == 0)
+                GiveQuad(*renderer);
+            renderer->SetColor(ColorRGBAf(1, 1, 1, 0.5f + 0.1f * ticks));
+        }
         const int callsBefore = s_HandlerCalls;
-        const int scheduledBefore = UI::GetScheduledUIJobs().callCount;
+        const uint32_t jobBefore = CanvasGeometryJob();
         if (ticks == 0)
-            scheduledAtStart = scheduledBefore;
+            jobAtStart = jobBefore;
         VorlaAppController::repaintDisplayLink();
         onceEveryFrame = onceEveryFrame && s_HandlerCalls == callsBefore + 1;
-        scheduledEveryFrame = scheduledEveryFrame && UI::GetScheduledUIJobs().callCount > scheduledBefore;
+        const uint32_t jobAfter = CanvasGeometryJob();
+        scheduledEveryFrame = scheduledEveryFrame && jobAfter != 0 && jobAfter != jobBefore;
         if (++ticks != 3)
             return;
         GameObject* canvasObject = Named("Canvas");
@@ -115,12 +146,12 @@ public:
                      "first before scheduling=%d scheduled every frame=%d thrown logged=%d\n",
                      rect->GetSizeDelta().x, rect->GetSizeDelta().y, position.x, position.y, position.z, roots.c_str(),
                      Depth("A"), Depth("C"), Depth("B"), Depth("D"), onceEveryFrame ? 1 : 0,
-                     s_ScheduledBeforeFirstCall == scheduledAtStart ? 1 : 0, scheduledEveryFrame ? 1 : 0,
+                     s_JobAtFirstCall == jobAtStart ? 1 : 0, scheduledEveryFrame ? 1 : 0,
                      log.Contains("a failing canvas handler") ? 1 : 0);
     }
     LogCapture log;
     int ticks = 0;
-    int scheduledAtStart = -1;
+    uint32_t jobAtStart = 0;
     bool onceEveryFrame = true;
     bool scheduledEveryFrame = true;
 };

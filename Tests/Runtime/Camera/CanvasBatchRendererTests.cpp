@@ -20,13 +20,6 @@ using namespace graphicstests;
 
 namespace
 {
-AssetUsers* s_CanvasUsers = nullptr;
-
-AssetUsers* CanvasUsers(UI::Canvas&)
-{
-    return s_CanvasUsers;
-}
-
 DrawBuffersRange Range(uint32_t firstIndexByte, uint32_t indexCount)
 {
     DrawBuffersRange range = {};
@@ -54,21 +47,18 @@ protected:
                                                       nullptr, GfxUpdateBufferFlags(0));
         m_Buffers->indexBuffer = device.CreateBuffer({64, kGfxBufferTargetIndex, kGfxBufferModeDynamic, 2}, nullptr,
                                                      GfxUpdateBufferFlags(0));
-        m_SavedHooks = GetCanvasBatchHooks();
         m_Queue.GetNodes().resize_uninitialized(1);
         std::memset(static_cast<void*>(&m_Queue.GetNode(0)), 0, sizeof(RenderNode));
     }
     void TearDown() override
     {
-        SetCanvasBatchHooks(m_SavedHooks);
-        s_CanvasUsers = nullptr;
         m_Buffers->Release();
         DestroySingleObject(m_Material);
         DestroySingleObject(m_Shader);
         m_Device.TearDown();
     }
 
-    CanvasBatchIntermediateRenderer* NewBatch(bool clipping, UI::Canvas* canvas = nullptr)
+    CanvasBatchIntermediateRenderer* NewBatch(bool clipping, AssetUsers* canvas = nullptr)
     {
         CanvasBatchIntermediateRenderer* batch = CanvasBatchIntermediateRenderer::Create();
         Matrix4x4f m;
@@ -100,7 +90,6 @@ protected:
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     UI::CanvasBuffers* m_Buffers = nullptr;
-    CanvasBatchHooks m_SavedHooks = {};
     AtomicPageAllocator m_Pages{"canvas", kMemTempAlloc};
     PerThreadPageAllocator m_Thread{m_Pages};
     RenderNodeQueue m_Queue{kMemTempAlloc};
@@ -190,9 +179,7 @@ TEST_F(CanvasBatchRendererTest, TheNodeCarriesTheBuffersAndACopyOfTheSubBatchesW
 TEST_F(CanvasBatchRendererTest, ADeletedCanvasLeavesItsBatchesWithNothingToDraw)
 {
     AssetUsers users;
-    s_CanvasUsers = &users;
-    SetCanvasBatchHooks({&CanvasUsers});
-    UI::Canvas* canvas = reinterpret_cast<UI::Canvas*>(&users); // only passed to the hook
+    AssetUsers* canvas = &users;
     ShaderPropertySheet* sheet = VORLA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
     CanvasBatchIntermediateRenderer* batch = NewBatch(false, canvas);
     CanvasBatchIntermediateRenderer* other = NewBatch(false, canvas);

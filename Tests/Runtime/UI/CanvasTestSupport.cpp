@@ -5,11 +5,15 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 
@@ -86,9 +90,8 @@ void EnsureCanvasClasses()
 void CanvasTest::SetUp()
 {
     EnsureCanvasClasses();
+    CreateJobQueue("Canvas Jobs", "Canvas Worker", m_Workers);
     SetScreenSize(1125, 2436);
-    UI::ResetScheduledUIJobs();
-    UI::ResetEmittedGeometry();
 }
 
 void CanvasTest::TearDown()
@@ -97,8 +100,12 @@ void CanvasTest::TearDown()
         DestroyObjectHighLevel(*it);
     for (Mesh* mesh : m_Meshes)
         DestroySingleObject(mesh);
+    for (auto it = m_Assets.rbegin(); it != m_Assets.rend(); ++it)
+        DestroySingleObject(*it);
     m_Roots.clear();
     m_Meshes.clear();
+    m_Assets.clear();
+    DestroyJobQueue();
 }
 
 void CanvasTest::SetScreenSize(int width, int height)
@@ -169,8 +176,143 @@ Mesh* CanvasTest::NewMesh(int subMeshes)
     return mesh;
 }
 
+Mesh* CanvasTest::NewQuadMesh(const Rectf& r, const ColorRGBA32* colors)
+{
+    Mesh* mesh = NewPlayerTestObject<Mesh>();
+    mesh->Reset();
+    mesh->SetName("quad");
+    const Vector3f corners[4] = {Vector3f(r.x, r.y, 0), Vector3f(r.x, r.y + r.height, 0),
+                                 Vector3f(r.x + r.width, r.y + r.height, 0), Vector3f(r.x + r.width, r.y, 0)};
+    mesh->SetVertices(corners, 4);
+    const ColorRGBA32 white[4] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255),
+                                  ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    mesh->SetColors(colors != nullptr ? colors : white, 4);
+    const float uv[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    mesh->SetUv(0, uv, 2, 4);
+    mesh->SetSubMeshCount(1, false);
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    m_Meshes.push_back(mesh);
+    return mesh;
+}
+
+Material* CanvasTest::NewMaterial(const char* name)
+{
+    Shader* shader = NewPlayerTestObject<Shader>();
+    shader->Reset();
+    m_Assets.push_back(shader);
+    Material* material = NewPlayerTestObject<Material>();
+    material->Reset();
+    material->SetName(name);
+    material->SetShader(shader);
+    m_Assets.push_back(material);
+    return material;
+}
+
+UI::CanvasRenderer* CanvasTest::NewDrawnElement(GameObject& parent, const Rectf& rect, Material* material)
+{
+    UI::CanvasRenderer* renderer = NewRenderer("drawn", &parent);
+    renderer->SetMesh(NewQuadMesh(rect));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material != nullptr ? material : NewMaterial(), 0);
+    return renderer;
+}
+
 void CanvasTest::UpdateCanvases()
 {
     UI::GetCanvasManager().UpdateRootCanvases();
+}
+
+Material* CanvasRecordingDevice::s_Watched = nullptr;
+std::vector<bool> CanvasRecordingDevice::s_ClipKeywordAtDraws;
+
+void CanvasRecordingDevice::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams,
+                                        int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                        VertexDeclaration* declaration, ShaderChannelMask channels)
+{
+    if (s_Watched != nullptr)
+        s_ClipKeywordAtDraws.push_back(s_Watched->IsKeywordEnabled("VORLA_UI_CLIP_RECT"));
+    GfxDeviceRecording::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, declaration,
+                                    channels);
+}
+
+void CanvasDeviceTest::SetUp()
+{
+    CanvasTest::SetUp();
+    ShaderPassContextInitialize();
+    m_SavedShell = GetGfxDeviceShellHooks();
+    m_SavedBackend = GetGfxDeviceBackendHooks();
+    GfxDeviceShellHooks shell = m_SavedShell;
+    shell.getSelectedRenderingAPI = [] { return 3; };
+    SetGfxDeviceShellHooks(shell);
+    GfxDeviceBackendHooks backend = m_SavedBackend;
+    backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+        return VORLA_NEW(CanvasRecordingDevice, kMemGfxDevice)(renderer);
+    };
+    // Programs of the test shaders that run on the recording device: position, colour, UV0.
+    backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
+                                   CreateGpuProgramOutput& output) -> GpuProgram* {
+        output.backendResult = 1 | 4 | 8;
+        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+    };
+    SetGfxDeviceBackendHooks(backend);
+    ASSERT_NE(InitializeGfxDevice(), nullptr);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
+        caps.supportedGLProgramTypes[caps.supportedGLProgramTypeCount++] = 4;
+    CanvasRecordingDevice::s_Watched = nullptr;
+    CanvasRecordingDevice::s_ClipKeywordAtDraws.clear();
+}
+
+void CanvasDeviceTest::TearDown()
+{
+    CanvasTest::TearDown();
+    CanvasRecordingDevice::s_Watched = nullptr;
+    DestroyGfxDevice();
+    SetGfxDeviceShellHooks(m_SavedShell);
+    SetGfxDeviceBackendHooks(m_SavedBackend);
+}
+
+Shader* CanvasDeviceTest::NewPassShader(const char* name, int passes)
+{
+    Shader* shader = NewPlayerTestObject<Shader>();
+    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = name;
+    Lumaq::SerializedSubShader subShader;
+    for (int i = 0; i < passes; ++i)
+    {
+        Lumaq::SerializedPass pass;
+        pass.m_Name = "P";
+        pass.m_State.m_Name = "P";
+        pass.m_State.stencilOp.comp.val = 8;
+        pass.m_State.stencilOpFront.comp.val = 8;
+        pass.m_State.stencilOpBack.comp.val = 8;
+        pass.m_State.stencilReadMask.val = 255;
+        pass.m_State.stencilWriteMask.val = 255;
+        pass.m_State.rtBlend[0].colMask.val = 15;
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            Lumaq::SerializedSubProgram sub;
+            sub.m_GpuProgramType = 4;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(subShader);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    m_Assets.push_back(shader);
+    return shader;
+}
+
+Material* CanvasDeviceTest::NewDrawingMaterial(const char* name)
+{
+    Material* material = NewPlayerTestObject<Material>();
+    material->Reset();
+    material->SetName(name);
+    material->SetShader(NewPassShader(name));
+    m_Assets.push_back(material);
+    return material;
 }
 } // namespace canvastests

@@ -13,9 +13,13 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
+
+class Material;
 
 namespace canvastests
 {
@@ -52,6 +56,14 @@ protected:
     Camera* NewCamera(const char* name, GameObject* parent = nullptr);
     // subMeshes sub-meshes of one triangle (three vertices) each.
     Mesh* NewMesh(int subMeshes);
+    // A quad over rect (x, y, width, height) in the element's own space,
+    // vertex colours (255, 255, 255, 255) unless given.
+    Mesh* NewQuadMesh(const Rectf& rect, const ColorRGBA32* colors = nullptr);
+    // A material over a plain shader, destroyed with the fixture.
+    Material* NewMaterial(const char* name = "ui material");
+    // An element under parent whose renderer draws a quad over rect with
+    // the material (a new one when null).
+    UI::CanvasRenderer* NewDrawnElement(GameObject& parent, const Rectf& rect, Material* material = nullptr);
     // What the canvas step of a frame does after the script event.
     void UpdateCanvases();
     void SetScreenSize(int width, int height);
@@ -59,5 +71,37 @@ protected:
 
     std::vector<GameObject*> m_Roots;
     std::vector<Mesh*> m_Meshes;
+    std::vector<Object*> m_Assets;
+    // Workers of the job queue the fixture makes.
+    int m_Workers = 2;
+};
+
+// The recording device on the OpenGL ES 3 renderer as the main device; at
+// every draw it notes whether the watched material had the clip keyword.
+class CanvasRecordingDevice : public meshtests::DeclaringRecordingDevice
+{
+public:
+    explicit CanvasRecordingDevice(GfxDeviceRenderer renderer) : DeclaringRecordingDevice(renderer) {}
+    using GfxDeviceRecording::DrawBuffers;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     ShaderChannelMask channels) override;
+    static Material* s_Watched;
+    static std::vector<bool> s_ClipKeywordAtDraws;
+};
+
+class CanvasDeviceTest : public CanvasTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    CanvasRecordingDevice& Device() { return static_cast<CanvasRecordingDevice&>(GetGfxDevice()); }
+    // A shader of the passes, each of a vertex and a fragment program the
+    // recording device accepts.
+    Shader* NewPassShader(const char* name, int passes = 1);
+    Material* NewDrawingMaterial(const char* name = "drawing material");
+
+    GfxDeviceShellHooks m_SavedShell;
+    GfxDeviceBackendHooks m_SavedBackend;
 };
 } // namespace canvastests

@@ -2,6 +2,8 @@
 // the rect transform it drives, its stored form against an independent
 // writer, and the canvas manager's root list and frame steps.
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -342,28 +344,33 @@ TEST_F(CanvasTest, ACameraCanvasIsEmittedOnlyForItsOwnCamera)
     Camera* other = NewCamera("other");
     UI::Canvas* canvas = NewCanvas("camera canvas", nullptr, UI::kRenderModeScreenSpaceCamera);
     canvas->SetCamera(mine);
+    NewDrawnElement(canvas->GetGameObject(), Rectf(0, 0, 100, 100));
+    UpdateCanvases();
     UI::GetCanvasManager().EmitWorldScreenspaceCameraGeometry(UI::kCanvasOnScreenCameras | UI::kCanvasOffScreenCameras, -1);
+    IntermediateRenderers& mineList = GetIntermediateRendererManager().GetIntermediateRenderers(mine->GetInstanceID());
+    IntermediateRenderers& otherList = GetIntermediateRendererManager().GetIntermediateRenderers(other->GetInstanceID());
+    EXPECT_EQ(mineList.GetRendererCount(), 1u);
+    EXPECT_EQ(otherList.GetRendererCount(), 0u);
+    EXPECT_EQ(canvas->GetAssetUsers().GetCount(), 1u);
+
     UI::GetCanvasManager().EmitGeometryForCamera(other);
-    const dynamic_array<UI::EmittedCanvasGeometry>& emitted = UI::GetEmittedGeometry();
-    ASSERT_EQ(emitted.size(), 1u);
-    EXPECT_EQ(emitted[0].canvas, canvas->GetInstanceID());
-    EXPECT_EQ(emitted[0].camera, mine->GetInstanceID());
+    EXPECT_EQ(otherList.GetRendererCount(), 0u);
+    mineList.Clear(0);
+    EXPECT_EQ(canvas->GetAssetUsers().GetCount(), 0u);
 }
 
-TEST_F(CanvasTest, TheBatchStepGetsTheDefaultBucketSizeAndNoInstructionsWhenTransparent)
+TEST_F(CanvasTest, ATransparentCanvasSchedulesNothingAndKeepsItsBatchesEmpty)
 {
     UI::Canvas* canvas = NewCanvas("batches");
-    NewRenderer("element", &canvas->GetGameObject());
+    NewDrawnElement(canvas->GetGameObject(), Rectf(0, 0, 100, 100));
     UpdateCanvases();
-    ASSERT_GE(UI::GetScheduledUIJobs().callCount, 1);
-    EXPECT_EQ(UI::GetScheduledUIJobs().settings.bucketNormalizedSize, 0.1f);
-    EXPECT_TRUE(UI::GetScheduledUIJobs().settings.screenSpace);
-    EXPECT_EQ(UI::GetScheduledUIJobs().instructionCount, 1u);
+    canvas->WaitOnBatchGeneration();
+    EXPECT_EQ(canvas->GetBatches().batches.size(), 1u);
 
     UI::CanvasGroup* group = Add<UI::CanvasGroup>(canvas->GetGameObject());
     group->SetAlpha(0);
     canvas->GetCanvasData().SetFlags(UI::kRebuildBatches);
     UpdateCanvases();
-    EXPECT_EQ(UI::GetScheduledUIJobs().instructionCount, 0u);
-    EXPECT_EQ(UI::GetScheduledUIJobs().alpha, 0.0f);
+    EXPECT_TRUE(canvas->GetBatches().batchFence.IsEmpty());
+    EXPECT_TRUE(canvas->GetBatches().batches.empty());
 }

@@ -1,0 +1,332 @@
+// The canvas's job chain on the recording device: vertex layouts of the
+// channel flags, expansion blocks, the bytes the geometry job writes
+// against a numpy computation, and what transparent canvases and empty
+// elements leave behind.
+#include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/DepthSort.h"
+#include "Runtime/UI/UIGeometryJobs.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Runtime/UI/CanvasTestSupport.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+using namespace canvastests;
+
+namespace
+{
+class UIGeometryJobsTest : public CanvasDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Batches.Destroy();
+        for (SharedMeshData* data : m_Shared)
+            data->Release();
+        if (m_Settings != nullptr)
+        {
+            SetManagerPtrInContext(kPlayerSettings, nullptr);
+            DestroySingleObject(m_Settings);
+        }
+        CanvasDeviceTest::TearDown();
+    }
+    void UseColorSpace(int space)
+    {
+        m_Settings = NewPlayerTestObject<PlayerSettings>();
+        m_Settings->m_ActiveColorSpace = space;
+        SetManagerPtrInContext(kPlayerSettings, m_Settings);
+    }
+    // An instruction drawing the mesh's first sub-mesh with the material.
+    UI::UIInstruction InstructionFor(Mesh& mesh, Material& material, const Matrix4x4f& transform)
+    {
+        SharedMeshData* data = mesh.AcquireSharedMeshData();
+        m_Shared.push_back(data);
+        UI::UIInstruction instruction;
+        instruction.materials[0] = PPtr<Material>(&material);
+        instruction.materialCount = 1;
+        instruction.subMeshes[0] = data->m_SubMeshes[0];
+        instruction.meshData = data;
+        instruction.transform = transform;
+        MinMaxAABB bounds;
+        const StrideIterator<Vector3f> p = data->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelVertex);
+        for (uint32_t v = 0; v < data->m_VertexData.GetVertexCount(); ++v)
+            bounds.Encapsulate(transform.MultiplyPoint3(p[v]));
+        instruction.canvasBounds = bounds;
+        instruction.canvasBox = UI::VectorizedBox::FromBounds(bounds);
+        return instruction;
+    }
+    // Schedules, waits and returns the written vertex and index bytes.
+    void Run(const std::vector<UI::UIInstruction>& list, uint32_t vertices, uint32_t indices, int flags,
+             float alpha = 1.0f)
+    {
+        UI::CanvasJobData settings;
+        settings.screenSpace = true;
+        settings.bucketNormalizedSize = 0.1f;
+        settings.minimumBucketSize = 1;
+        settings.shaderChannelFlags = flags;
+        UI::ScheduleUIJobsForInstructions(m_Batches, unsigned(list.size()), list.data(), alpha, vertices, indices,
+                                          &settings);
+        CompleteFenceInternal(m_Batches.batchFence);
+        GetGfxDevice().PutGeometryJobFence(m_Batches.geometryJobID);
+    }
+    const uint8_t* VertexBytes() const { return GfxDeviceRecording::BufferBytes(m_Batches.buffers->vertexBuffer); }
+    const uint16_t* IndexValues() const
+    {
+        return reinterpret_cast<const uint16_t*>(GfxDeviceRecording::BufferBytes(m_Batches.buffers->indexBuffer));
+    }
+
+    UI::Batches m_Batches;
+    std::vector<SharedMeshData*> m_Shared;
+    PlayerSettings* m_Settings = nullptr;
+};
+
+Matrix4x4f TRS(const Vector3f& translation, float degrees, float scale)
+{
+    const float a = degrees * float(M_PI) / 180.0f, c = std::cos(a), s = std::sin(a);
+    Matrix4x4f m = Matrix4x4f::identity;
+    m.Get(0, 0) = c * scale;
+    m.Get(0, 1) = -s * scale;
+    m.Get(1, 0) = s * scale;
+    m.Get(1, 1) = c * scale;
+    m.Get(2, 2) = scale;
+    m.Get(0, 3) = translation.x;
+    m.Get(1, 3) = translation.y;
+    m.Get(2, 3) = translation.z;
+    return m;
+}
+
+std::string RunPython(const std::string& script, const std::string& input)
+{
+    const std::string path = std::string(VORLA_SOURCE_DIR) + "/Tests/Runtime/UI/" + script;
+    const std::string inputPath = testing::TempDir() + "ui_geometry_scene.json";
+    FILE* file = std::fopen(inputPath.c_str(), "w");
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return "";
+    std::fputs(input.c_str(), file);
+    std::fclose(file);
+    FILE* pipe = popen(("/usr/bin/python3 '" + path + "' < '" + inputPath + "'").c_str(), "r");
+    if (pipe == nullptr)
+        return "";
+    std::string out;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    return out;
+}
+} // namespace
+
+TEST_F(UIGeometryJobsTest, ChannelFlagsGiveTheStrideAndChannelMaskOfTheLayout)
+{
+    struct Case
+    {
+        int flags;
+        uint32_t stride;
+        ShaderChannelMask mask;
+    };
+    const Case cases[] = {
+        {0, 24, 1 | 4 | 8},
+        {25, 60, 1 | 2 | 4 | 8 | 16 | 128},
+        {1 | 2 | 4, 48, 1 | 4 | 8 | 16 | 32 | 64},
+        {31, 76, 255},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(UI::CalculateShaderChannelMask(c.flags), c.mask) << c.flags;
+        EXPECT_EQ(UI::CalculateVertexStride(c.flags), c.stride) << c.flags;
+        UI::PrepareOutput(m_Batches, 4, 6, c.flags);
+        EXPECT_EQ(m_Batches.vertexStride, c.stride) << c.flags;
+        EXPECT_NE(m_Batches.vertexDeclaration, nullptr) << c.flags;
+        EXPECT_GE(m_Batches.buffers->vertexBuffer->GetBufferSize(), 4 * c.stride) << c.flags;
+        EXPECT_GE(m_Batches.buffers->indexBuffer->GetBufferSize(), 12u) << c.flags;
+    }
+}
+
+TEST_F(UIGeometryJobsTest, InstructionsExpandInBlocksOf1024AtLeastAndComeBackInOrder)
+{
+    BlockRange ranges[UI::kMaxUIJobBlocks];
+    ASSERT_EQ(ConfigureBlockRangesWithMinIndicesPerJob(ranges, 2500, 1024), 3);
+    EXPECT_EQ(ranges[0].rangeSize, 834u);
+    EXPECT_EQ(ranges[1].rangeSize, 834u);
+    EXPECT_EQ(ranges[2].rangeSize, 832u);
+    EXPECT_EQ(ConfigureBlockRangesWithMinIndicesPerJob(ranges, 1000, 1024), 1);
+
+    // 2500 apart quads of one material: every block's renderables land in
+    // order, one quad after another.
+    Mesh* quad = NewQuadMesh(Rectf(0, 0, 1, 1));
+    Material* material = NewMaterial();
+    std::vector<UI::UIInstruction> list;
+    for (int i = 0; i < 2500; ++i)
+        list.push_back(InstructionFor(*quad, *material, TRS(Vector3f(float(2 * (i % 50)), float(2 * (i / 50)), 0), 0, 1)));
+    Run(list, 4 * 2500, 6 * 2500, 0);
+    ASSERT_EQ(m_Batches.batches.size(), 1u);
+    ASSERT_EQ(m_Batches.subBatchesInUse, 1u);
+    EXPECT_EQ(m_Batches.subBatches[0].range.vertexCount, 10000u);
+    const uint8_t* bytes = VertexBytes();
+    const uint16_t* indices = IndexValues();
+    for (int i = 0; i < 2500; ++i)
+    {
+        Vector3f first;
+        std::memcpy(&first, bytes + size_t(4 * i) * 24, sizeof(first));
+        ASSERT_EQ(first, Vector3f(float(2 * (i % 50)), float(2 * (i / 50)), 0)) << i;
+        ASSERT_EQ(indices[6 * i + 2], 4 * i + 2) << i;
+    }
+}
+
+TEST_F(UIGeometryJobsTest, WrittenVerticesAndIndicesMatchNumpy)
+{
+    UseColorSpace(1);
+    Material* material = NewMaterial();
+    const ColorRGBA32 grey[4] = {ColorRGBA32(128, 128, 128, 128), ColorRGBA32(128, 128, 128, 128),
+                                 ColorRGBA32(128, 128, 128, 128), ColorRGBA32(200, 30, 90, 255)};
+    Mesh* coloured = NewQuadMesh(Rectf(0, 0, 4, 2), grey);
+
+    Mesh* plain = NewPlayerTestObject<Mesh>();
+    m_Meshes.push_back(plain);
+    plain->Reset();
+    const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(0, 3, 0), Vector3f(3, 0, 0)};
+    const Vector3f normals[3] = {Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+    const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(0, 1, 0, -1), Vector4f(0, 0, 1, 1)};
+    const float uv0[6] = {0, 0, 0, 1, 1, 0}, uv1[6] = {0.5f, 0.25f, 0.75f, 1, 0.125f, 0};
+    plain->SetVertices(points, 3);
+    plain->SetNormals(normals, 3);
+    plain->SetTangents(tangents, 3);
+    plain->SetUv(0, uv0, 2, 3);
+    plain->SetUv(1, uv1, 2, 3);
+    plain->SetSubMeshCount(1, false);
+    const uint32_t triangle[3] = {2, 0, 1};
+    plain->SetIndices(triangle, 3, 0, kPrimitiveTriangles);
+
+    std::vector<UI::UIInstruction> list = {InstructionFor(*coloured, *material, TRS(Vector3f(10, 20, 0), 90, 2)),
+                                           InstructionFor(*plain, *material, TRS(Vector3f(100, 5, 1), 30, 0.5f))};
+    list[1].color = ColorRGBAf(1, 0.5f, 0.25f, 0.8f);
+    list[1].inheritedAlpha = 0.5f;
+    Run(list, 7, 9, 25, 0.9f);
+
+    const std::string scene = R"({"linear": true, "canvasAlpha": 0.9, "elements": [
+        {"translation": [10, 20, 0], "angle": 90, "scale": 2, "color": [1, 1, 1, 1],
+         "positions": [[0, 0, 0], [0, 2, 0], [4, 2, 0], [4, 0, 0]],
+         "colors": [[128, 128, 128, 128], [128, 128, 128, 128], [128, 128, 128, 128], [200, 30, 90, 255]],
+         "uv0": [[0, 0], [0, 1], [1, 1], [1, 0]], "indices": [0, 1, 2, 2, 3, 0]},
+        {"translation": [100, 5, 1], "angle": 30, "scale": 0.5, "color": [1, 0.5, 0.25, 0.8], "inheritedAlpha": 0.5,
+         "positions": [[0, 0, 0], [0, 3, 0], [3, 0, 0]],
+         "normals": [[0, 0, -1], [0, 1, 0], [1, 0, 0]],
+         "tangents": [[1, 0, 0, 1], [0, 1, 0, -1], [0, 0, 1, 1]],
+         "uv0": [[0, 0], [0, 1], [1, 0]], "uv1": [[0.5, 0.25], [0.75, 1], [0.125, 0]], "indices": [2, 0, 1]}]})";
+    std::istringstream expected(RunPython("ui_geometry_reference.py", scene));
+    const uint8_t* bytes = VertexBytes();
+    for (int v = 0; v < 7; ++v)
+    {
+        const uint8_t* vertex = bytes + size_t(v) * 60;
+        float floats[6];
+        std::memcpy(floats, vertex, 24);
+        for (int k = 0; k < 6; ++k)
+        {
+            double want = 0;
+            expected >> want;
+            EXPECT_NEAR(floats[k], want, 1e-4) << "vertex " << v << " float " << k;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            double want = 0;
+            expected >> want;
+            EXPECT_NEAR(double(vertex[24 + k]), want, 1.0) << "vertex " << v << " colour " << k;
+        }
+        float rest[8];
+        std::memcpy(rest, vertex + 28, 32);
+        for (int k = 0; k < 8; ++k)
+        {
+            double want = 0;
+            expected >> want;
+            EXPECT_NEAR(rest[k], want, 1e-4) << "vertex " << v << " uv/tangent " << k;
+        }
+    }
+    // Linear (128, 128, 128, 128) with a white multiplier: about (55, 55, 55), alpha 128 x 0.9.
+    EXPECT_EQ(bytes[24], 55);
+    EXPECT_EQ(bytes[27], uint8_t(std::floor(128 * 0.9 + 0.5)));
+    const uint16_t* indices = IndexValues();
+    for (int i = 0; i < 9; ++i)
+    {
+        int want = -1;
+        expected >> want;
+        EXPECT_EQ(indices[i], want) << i;
+    }
+    ASSERT_FALSE(expected.fail());
+}
+
+TEST_F(UIGeometryJobsTest, ATransparentCanvasSchedulesNothingButKeepsItsBuffers)
+{
+    UI::Canvas* canvas = NewCanvas("overlay");
+    NewDrawnElement(canvas->GetGameObject(), Rectf(0, 0, 100, 100));
+    UpdateCanvases();
+    canvas->WaitOnBatchGeneration();
+    UI::CanvasBuffers* buffers = canvas->GetBatches().buffers;
+    ASSERT_NE(buffers, nullptr);
+    ASSERT_EQ(canvas->GetBatches().batches.size(), 1u);
+
+    Add<UI::CanvasGroup>(canvas->GetGameObject())->SetAlpha(0);
+    canvas->GetCanvasData().SetFlags(UI::kRebuildBatches);
+    UpdateCanvases();
+    EXPECT_TRUE(canvas->GetBatches().batchFence.IsEmpty());
+    EXPECT_EQ(canvas->GetBatches().geometryJobID, 0u);
+    EXPECT_TRUE(canvas->GetBatches().batches.empty());
+    EXPECT_EQ(canvas->GetBatches().buffers, buffers);
+    EXPECT_GE(buffers->vertexBuffer->GetBufferSize(), 4u * canvas->GetBatches().vertexStride);
+    Device().ClearRecord();
+    UI::GetCanvasManager().RenderOverlays(0);
+    EXPECT_TRUE(Device().GetDrawnRanges().empty());
+}
+
+TEST_F(UIGeometryJobsTest, AnElementWithoutWidthIsDroppedOnScreenAndDrawnInTheWorld)
+{
+    for (int mode : {UI::kRenderModeScreenSpaceOverlay, UI::kRenderModeWorldSpace})
+    {
+        UI::Canvas* canvas = NewCanvas("canvas", nullptr, mode);
+        NewDrawnElement(canvas->GetGameObject(), Rectf(5, 0, 0, 10));
+        UpdateCanvases();
+        canvas->WaitOnBatchGeneration();
+        EXPECT_EQ(canvas->GetBatches().batches.size(), mode == UI::kRenderModeWorldSpace ? 1u : 0u) << mode;
+        canvas->GetGameObject().Deactivate();
+    }
+}
+
+TEST_F(UIGeometryJobsTest, ElementsWithoutAlphaOrALoadedMaterialAreNotDrawn)
+{
+    Mesh* quad = NewQuadMesh(Rectf(0, 0, 1, 1));
+    Material* material = NewMaterial();
+    struct Case
+    {
+        const char* name;
+        void (*change)(UI::UIInstruction&);
+    };
+    const Case cases[] = {
+        {"drawn", [](UI::UIInstruction&) {}},
+        {"colour alpha 0", [](UI::UIInstruction& i) { i.color.a = 0; }},
+        {"inherited alpha 0", [](UI::UIInstruction& i) { i.inheritedAlpha = 0; }},
+        {"culled", [](UI::UIInstruction& i) { i.culled = true; }},
+        {"no material", [](UI::UIInstruction& i) { i.materials[0] = PPtr<Material>(); }},
+        {"material slot past the count", [](UI::UIInstruction& i) { i.materialCount = 0; }},
+        {"empty sub-mesh", [](UI::UIInstruction& i) { i.subMeshes[0].indexCount = 0; }},
+    };
+    for (const Case& c : cases)
+    {
+        UI::UIInstruction instruction = InstructionFor(*quad, *material, Matrix4x4f::identity);
+        c.change(instruction);
+        UI::RenderableUIInstruction r = {};
+        const int32_t before = instruction.meshData->GetRefCount();
+        UI::Populate(r, instruction, 0, true);
+        EXPECT_EQ(r.valid, std::string(c.name) == "drawn") << c.name;
+        EXPECT_EQ(instruction.meshData->GetRefCount(), before + (r.valid ? 1 : 0)) << c.name;
+        if (r.valid)
+            r.meshData->Release();
+    }
+}
