@@ -11,10 +11,14 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroupManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/SceneNodePreparation.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableCulling.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -204,11 +208,22 @@ void Camera::PrepareLODCullingData(CullResults& results)
 void CullScene(SceneCullingParameters& parameters, const ScriptableCullingParameters&, CullResults& results)
 {
     CullDynamicScene(results.sceneCullFence, results.occlusionFence, parameters, results.cullingOutput);
+    // The node search splits the final visible lists into blocks.
     CompleteFenceInternal(results.sceneCullFence);
+    PrepareSceneNodes(results);
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
     if (hooks.cullingOutputReady != nullptr)
         hooks.cullingOutputReady(results);
     CompleteFenceInternal(results.prepareNodesFence);
+    InvokeOnWillRenderObject(results.willRenderObjectRenderers);
+    RendererUpdateManager* updates = GetRendererUpdateManagerPtr();
+    RendererScene* scene = GetRendererScenePtr();
+    if (updates != nullptr && scene != nullptr)
+        updates->UpdateAll(*scene);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    for (int type = 0; type < kRendererTypeCallbackCount; ++type)
+        if (!results.visibleRenderersByType[type].empty())
+            callbacks.rendererCullCallbacks[type].Invoke();
 }
 
 void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& results, bool sendPreCull)

@@ -84,6 +84,8 @@ void MessageRecorder::InitializeClass()
     handler.RegisterMessageCallback(TypeOf<MessageRecorder>(), kBecameInvisible, &Record<&kBecameInvisible>, nullptr);
     handler.RegisterMessageCallback(TypeOf<MessageRecorder>(), kMeshFilterChanged, &Record<&kMeshFilterChanged>,
                                     nullptr);
+    handler.RegisterMessageCallback(TypeOf<MessageRecorder>(), kWillRenderObject, &Record<&kWillRenderObject>,
+                                    nullptr);
 }
 
 void EnsureGraphicsObjectClasses()

@@ -1,7 +1,9 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/SceneNodePreparation.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -267,4 +269,62 @@ TEST_F(RenderNodeExtraction, TheSharedSceneIsMadeOnceAndHoldsTheExtractedNodes)
     EXPECT_EQ(results.sharedRendererScene, nullptr);
     EXPECT_EQ(scene->refCount.load(), 1); // a render job still holds it
     scene->Release();
+}
+
+namespace
+{
+void TypeBCulled()
+{
+}
+} // namespace
+
+TEST_F(RenderNodeExtraction, NodePreparationFindsWillRenderAndCallbackRenderersInListAndVisibleOrder)
+{
+    // Enough entries for several blocks per list; every third static
+    // renderer handles OnWillRenderObject, only type B has culling callbacks.
+    for (int i = 0; i < 1300; ++i)
+        m_Lists[kStaticRenderers].Add(kTypeA, i % 3 == 0 ? uint32_t(kSceneNodeWillRenderObject) : 0u);
+    for (int i = 0; i < 1100; ++i)
+        m_Lists[kDynamicRenderers].Add(i % 4 == 1 ? kTypeB : kTypeA, i % 5 == 0 ? uint32_t(kSceneNodeWillRenderObject) : 0u);
+    Cull();
+    const int slotB = int(kTypeB) % int(GlobalCallbacks::kRendererTypeCount);
+    GlobalCallbacks::Get().rendererCullCallbacks[slotB].Register(&TypeBCulled);
+
+    CullResults results;
+    std::vector<BaseRenderer*> will, typeB;
+    for (int list = 0; list < kVisibleListCount; ++list)
+    {
+        results.sceneCullParameters.renderers[list] = m_Renderers[list];
+        // Only the odd entries are visible.
+        IndexList& visible = m_Output.visible[list];
+        int kept = 0;
+        for (int k = 0; k < visible.size; ++k)
+        {
+            if (visible.indices[k] % 2 == 0)
+                continue;
+            const SceneNode& node = m_Lists[list].nodes[size_t(visible.indices[k])];
+            visible.indices[kept++] = visible.indices[k];
+            if (node.flags & kSceneNodeWillRenderObject)
+                will.push_back(node.renderer);
+            if (node.renderer->GetRendererType() == kTypeB)
+                typeB.push_back(node.renderer);
+        }
+        visible.size = kept;
+        std::swap(results.cullingOutput.visible[list], visible);
+    }
+    PrepareSceneNodes(results);
+    CompleteFenceInternal(results.prepareNodesFence);
+    GlobalCallbacks::Get().rendererCullCallbacks[slotB].Unregister(&TypeBCulled);
+
+    EXPECT_FALSE(will.empty());
+    EXPECT_EQ(will, std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(),
+                                               results.willRenderObjectRenderers.end()));
+    EXPECT_FALSE(typeB.empty());
+    for (int slot = 0; slot < kRendererTypeCallbackCount; ++slot)
+    {
+        const dynamic_array<BaseRenderer*>& found = results.visibleRenderersByType[slot];
+        EXPECT_EQ(slot == slotB ? typeB : std::vector<BaseRenderer*>(),
+                  std::vector<BaseRenderer*>(found.begin(), found.end()))
+            << slot;
+    }
 }

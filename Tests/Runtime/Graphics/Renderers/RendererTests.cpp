@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SceneNodePreparation.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
@@ -60,6 +61,20 @@ protected:
     std::vector<GameObject*> m_Objects;
     std::vector<Mesh*> m_Meshes;
 };
+}
+
+TEST_F(RendererTest, OnWillRenderObjectReachesEachRenderersObjectInOrder)
+{
+    MeshRenderer* a = AddNew<MeshRenderer>(*NewObject("a"));
+    MeshRenderer* b = AddNew<MeshRenderer>(*NewObject("b"));
+    dynamic_array<BaseRenderer*> renderers(kMemTempAlloc);
+    renderers.push_back(b);
+    renderers.push_back(a);
+    renderers.push_back(b);
+    g_MessageLog.clear();
+    InvokeOnWillRenderObject(renderers);
+    EXPECT_EQ((std::vector<std::string>{"b OnWillRenderObject", "a OnWillRenderObject", "b OnWillRenderObject"}),
+              g_MessageLog);
 }
 
 TEST_F(RendererTest, SubsetIndexFollowsTheStaticBatchRange)
