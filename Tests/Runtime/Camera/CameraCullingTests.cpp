@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableCulling.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
@@ -301,6 +302,48 @@ TEST_F(CameraCullTest, StackTargetTypesFollowTheStacksNeeds)
     state.BeginRenderingStack(stacks[0], true);
     EXPECT_EQ(kCameraTargetIntermediate, state.GetTargetType());
 
+}
+
+TEST_F(CameraCullTest, AMultisampledTargetUnderADeferredCameraRendersThroughTheIntermediateTexture)
+{
+    CameraRenderHooks hooks = GetCameraRenderHooks();
+    hooks.resolveRenderTexture = [](int32_t id) -> RenderTexture* {
+        return dynamic_instanceID_cast<RenderTexture>(id);
+    };
+    SetCameraRenderHooks(hooks);
+    GetGraphicsCaps().hasDeferredShading = true;
+    struct Case
+    {
+        int path;
+        int samples;
+        int targetType;
+    } cases[] = {
+        {kRenderPathDeferred, 4, kCameraTargetIntermediate},
+        {kRenderPathDeferred, 1, kCameraTargetTexture},
+        {kRenderPathForward, 4, kCameraTargetTexture},
+    };
+    for (const Case& c : cases)
+    {
+        RenderTexture* texture = NewPlayerTestObject<RenderTexture>();
+        texture->SetWidth(64);
+        texture->SetHeight(32);
+        texture->SetAntiAliasing(c.samples);
+        Camera* camera = NewCamera("target");
+        camera->SetTargetTextureBuffers(texture, texture->GetInstanceID(), 0, nullptr, RenderSurfaceHandle(), nullptr);
+        camera->SetRenderingPath(c.path);
+        camera->SetHDR(false);
+        ASSERT_EQ(texture, camera->GetTargetTexture());
+        dynamic_array<PPtr<Camera>> list(kMemTempAlloc);
+        list.push_back(PPtr<Camera>(camera));
+        std::vector<CameraStack> stacks;
+        FindCameraStacks(list, stacks);
+        ASSERT_EQ(1u, stacks.size());
+        CameraStackRenderingState state;
+        state.BeginRenderingStack(stacks[0], true);
+        EXPECT_EQ(c.targetType, state.GetTargetType()) << c.path << " " << c.samples;
+        Destroy(camera);
+        DestroySingleObject(texture);
+    }
 }
 
 TEST_F(CameraCullTest, AFailedBuiltinTextureWarnsAndStaysNull)

@@ -7,6 +7,9 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -50,6 +53,13 @@ void RegisterOnce(int32_t persistentTypeID)
         Register();
 }
 
+// Render textures need the real texture classes, not the stand-ins.
+void RegisterTextureClasses()
+{
+    RegisterOnce<&RegisterClass_Texture>(27);
+    RegisterOnce<&RegisterClass_Texture2D>(28);
+}
+
 void RegisterMoreClasses()
 {
     if (s_OtherClasses != nullptr)
@@ -64,6 +74,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_MeshRenderer>(23);
     RegisterOnce<&RegisterClass_MeshFilter>(33);
     RegisterOnce<&RegisterClass_SortingGroup>(210);
+    RegisterOnce<&RegisterClass_RenderTexture>(84);
     RegisterOnce<&RegisterClass_MessageRecorder>(90201);
 }
 
@@ -94,6 +105,7 @@ void EnsureGraphicsObjectClasses()
     if (s_Done)
         return;
     s_Done = true;
+    g_RegisterRealPlayerTestClasses = &RegisterTextureClasses;
     if (g_RegisterMorePlayerTestClasses != &RegisterMoreClasses)
     {
         s_OtherClasses = g_RegisterMorePlayerTestClasses;

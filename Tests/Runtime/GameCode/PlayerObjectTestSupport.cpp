@@ -132,6 +132,10 @@ namespace
 template<class Tag, class Class = NamedStandIn<Tag>>
 void RegisterNamedStandIn(const char* name, int32_t persistentTypeID, const Vorla::Type* base, bool isAbstract)
 {
+    // A class registered without its base leaves a hole in the type table.
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) != nullptr ||
+        base->persistentTypeID < 0 || TypeManager::Get().FindTypeByPersistentTypeID(base->persistentTypeID) != base)
+        return;
     TypeRegistrationDesc desc{};
     desc.init.base = base;
     desc.init.factory = isAbstract ? &detail::ProduceAbstractObject : &detail::ProduceObject<Class>;
@@ -145,6 +149,7 @@ void RegisterNamedStandIn(const char* name, int32_t persistentTypeID, const Vorl
 }
 
 void (*g_RegisterMorePlayerTestClasses)() = nullptr;
+void (*g_RegisterRealPlayerTestClasses)() = nullptr;
 
 void EnsurePlayerObjectClasses()
 {
@@ -176,6 +181,8 @@ void EnsurePlayerObjectClasses()
     RegisterClass_TestAsset();
     RegisterClass_ResourceManager();
     RegisterClass_PreloadData();
+    if (g_RegisterRealPlayerTestClasses != nullptr)
+        g_RegisterRealPlayerTestClasses();
     RegisterNamedStandIn<TextureStandInTag>("Texture", 27, TypeOf<NamedObject>(), true);
     RegisterNamedStandIn<Texture2DStandInTag>("Texture2D", 28, TypeOf<TextureStandInTag>(), false);
     RegisterNamedStandIn<FontStandInTag>("Font", 128, TypeOf<NamedObject>(), false);

@@ -117,6 +117,9 @@ void EnsurePlayerObjectClasses();
 // Set before the first EnsurePlayerObjectClasses by test programs of higher
 // libraries: registers their classes with the others.
 extern void (*g_RegisterMorePlayerTestClasses)();
+// Likewise, but before the stand-ins: a real class registered here keeps
+// the stand-in of its ID (and the stand-ins derived from it) out.
+extern void (*g_RegisterRealPlayerTestClasses)();
 
 template<class T>
 T* NewPlayerTestObject()
