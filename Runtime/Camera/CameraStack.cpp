@@ -142,6 +142,33 @@ RenderTexture* CameraStackRenderingState::GetTargetTexture()
     }
 }
 
+RenderTexture* CameraStackRenderingState::GetImageEffectTexture(bool source)
+{
+    switch (m_TargetType)
+    {
+        case kCameraTargetTexture:
+            if (m_Targets.targetTexture != nullptr)
+                return m_Targets.targetTexture;
+            if (m_CurrentCamera != nullptr && !IsRenderingLastCamera())
+                return m_CurrentCamera->GetState().targetColorRenderTextures[0];
+            return nullptr;
+        case kCameraTargetIntermediate:
+            if (!source && IsRenderingLastCamera() && m_CurrentCamera != nullptr)
+                return m_CurrentCamera->GetTargetTexture();
+            return GetTargetTexture();
+        // The back buffer; without a VR device the stereo types never occur.
+        default: return nullptr;
+    }
+}
+
+RenderTexture* CameraStackRenderingState::GetAfterFinalCameraTarget() const
+{
+    if (m_TargetType == kCameraTargetBackBuffer || m_TargetType >= kCameraTargetStereoIntermediate ||
+        m_CurrentCamera == nullptr)
+        return nullptr;
+    return m_CurrentCamera->GetTargetTexture();
+}
+
 void CameraStackRenderingState::BeginRenderingOneCamera(Camera& camera)
 {
     GraphicsSettings* settings = GetGraphicsSettingsPtr();

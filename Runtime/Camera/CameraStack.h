@@ -91,6 +91,13 @@ public:
     // The built-in texture of the type made so far, or null.
     RenderTexture* GetBuiltinRT(int type) const;
     RenderTexture* GetIntermediateTexture() const { return m_Intermediate; }
+    // What image filters read from and write to (null: the back buffer): the
+    // last camera of a stack rendered through the intermediate texture
+    // writes into its own target.
+    RenderTexture* GetSrcTextureForImageFilters() { return GetImageEffectTexture(true); }
+    RenderTexture* GetDstTextureForImageFilters() { return GetImageEffectTexture(false); }
+    // Where the last camera renders after its final image filters.
+    RenderTexture* GetAfterFinalCameraTarget() const;
     RenderTextureDesc GetCameraStackTempTextureDesc() const;
     bool IsRenderingToScalableBuffer() const;
     // Stereo hand-over to the VR device; nothing without one.
@@ -99,6 +106,8 @@ public:
     void ReleaseResources();
 
 private:
+    RenderTexture* GetImageEffectTexture(bool source);
+
     RenderTexture* m_BuiltinRTs[kBuiltinRenderTextureTypeCount] = {};
     RenderTexture* m_Intermediate = nullptr;
     int m_TargetType = 0;

@@ -1,6 +1,10 @@
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderLoops/ImageFilterBlit.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 ImageFilters::ImageFilters() : m_AfterOpaque(kMemRenderer), m_AfterEverything(kMemRenderer)
 {
@@ -37,7 +41,15 @@ RenderTexture* ImageFilters::ApplyAfterOpaqueFilters(Camera& camera, RenderTextu
 
 RenderTexture* ImageFilters::ApplyAfterTransparentFilters(Camera& camera, RenderTexture* target)
 {
-    if (m_AfterEverything.empty() || GetRenderLoopHooks().applyImageFilters == nullptr)
+    if (!m_AfterEverything.empty() && GetRenderLoopHooks().applyImageFilters != nullptr)
+        return GetRenderLoopHooks().applyImageFilters(*this, camera, false, target);
+    RenderManager* manager = GetRenderManagerPtr();
+    CameraStackRenderingState* state = manager != nullptr ? manager->GetCurrentCameraStackState() : nullptr;
+    if (state == nullptr || g_SharedPassContext == nullptr)
         return target;
-    return GetRenderLoopHooks().applyImageFilters(*this, camera, false, target);
+    // Without filters the chain is a copy: a stack drawn into its
+    // intermediate texture reaches the last camera's target here.
+    BlitImageFilterChain(*g_SharedPassContext, state->GetSrcTextureForImageFilters(),
+                         state->GetDstTextureForImageFilters(), *state);
+    return state->IsRenderingLastCamera() ? state->GetAfterFinalCameraTarget() : state->GetTargetTexture();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The image effects a camera runs after opaque geometry and at the end of
 // its frame. The lists are filled by AddImageFilter; applying a list hands
-// it to the render-loop hooks' image-filter pass, and an empty list (or no
-// pass installed) leaves the camera's target as it is.
+// it to the render-loop hooks' image-filter pass. An empty after-opaque list
+// leaves the camera's target as it is; an empty final list copies the
+// stack's image-effect source into its destination.
 
 #include "Runtime/Containers/dynamic_array.h"
 

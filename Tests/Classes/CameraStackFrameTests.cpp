@@ -1,0 +1,81 @@
+// The whole player on llvmpipe with the first scene's camera forced into a
+// render texture: the stack draws into its intermediate texture and copies
+// it to the back buffer at the end, so the screenshot still shows what
+// numpy draws from the camera's matrices.
+#include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/ScreenshotCapture.h"
+#include "Classes/VorlaAppController.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+uint64_t s_Frame = 0;
+int s_IntermediateFrames = 0;
+
+// Notes, as each camera renders, whether its stack draws through the intermediate texture.
+void BeforeCamera()
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    const CameraStackRenderingState* state = manager != nullptr ? manager->GetCurrentCameraStackState() : nullptr;
+    if (state != nullptr && state->GetTargetType() == kCameraTargetIntermediate)
+        ++s_IntermediateFrames;
+}
+
+class ForcedIntoTextureController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++s_Frame;
+        for (Camera* camera : Camera::GetAllCameras())
+            camera->SetForceIntoRenderTexture(true);
+        VorlaAppController::repaintDisplayLink();
+    }
+    static uint64_t Frame() { return s_Frame; }
+};
+
+void RunForcedIntoTexture(std::string folder)
+{
+    shellprocesstest::PrepareProcess();
+    std::string error;
+    if (!ConfigureScreenshotOptions(folder.c_str(), "5", &ForcedIntoTextureController::Frame,
+                                    &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(2);
+    }
+    GlobalCallbacks::Get().beforeCameraRender.Register(&BeforeCamera);
+    const int status = shellprocesstest::RunApplication(*new ForcedIntoTextureController(), 6);
+    std::fprintf(stderr, "intermediate frames %d\n", s_IntermediateFrames);
+    std::exit(status == 0 && s_IntermediateFrames >= 5 ? 0 : 1);
+}
+
+TEST(CameraStackFrameDeathTest, AStackDrawnIntoItsIntermediateTextureReachesTheBackBuffer)
+{
+    const std::string folder = MakeTestFolder("stack-frames");
+    EXPECT_EXIT(RunForcedIntoTexture(folder), ::testing::ExitedWithCode(0), "");
+    FILE* pipe = popen((std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/camera_frame_reference.py' '" +
+                        folder + "/frame-00005.png' 2>&1")
+                           .c_str(),
+                       "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        output.append(buffer, n);
+    EXPECT_EQ(0, pclose(pipe)) << output;
+    EXPECT_NE(output.find(" quad 177662"), std::string::npos) << output;
+}
+} // namespace
