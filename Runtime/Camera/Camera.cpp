@@ -221,6 +221,7 @@ void Camera::RemoveFromManager()
 void Camera::MainThreadCleanup()
 {
     CleanupAfterRendering(nullptr);
+    m_RenderEvents.RemoveAllCommandBuffers();
     CoreCameraValues values;
     GetCoreCameraValues(*this, values);
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
@@ -458,6 +459,12 @@ void Camera::CleanupAfterRendering(const CullResults* results)
     // shadow map cache with the shadows.
     (void)results;
     CleanupAfterRenderLoop(*m_RenderLoop);
+    m_RenderEvents.CleanupCommandBuffers();
+}
+
+void Camera::InvokeRenderEventCB(int event, ShaderPassContext& context, RenderNodeQueue& queue)
+{
+    m_RenderEvents.ExecuteCommandBuffers(event, 0xFFFFFFFFu, context, queue, nullptr, GetInstanceID());
 }
 
 void GetCoreCameraValues(const Camera& camera, CoreCameraValues& out)

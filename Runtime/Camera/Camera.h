@@ -11,6 +11,7 @@
 #include "Runtime/Core/String.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -20,6 +21,7 @@
 class Material;
 class RenderTexture;
 struct RenderLoop;
+class RenderNodeQueue;
 class Shader;
 class Transform;
 struct CullResults;
@@ -362,6 +364,10 @@ public:
     void WindowSizeHasChanged();
     void CleanupAfterRendering(const CullResults* results);
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
+    // The command buffers attached to the camera's events.
+    RenderEventsContext& GetRenderEventsContext() { return m_RenderEvents; }
+    // Runs the command buffers of the event, for all eyes.
+    void InvokeRenderEventCB(int event, ShaderPassContext& context, RenderNodeQueue& queue);
 
     static dynamic_array<Camera*>& GetAllCameras();
 
@@ -393,6 +399,7 @@ private:
     bool m_RenderingIntoHDR = false;
     int m_RenderingPathInUse = kRenderPathForward;
     RenderLoop* m_RenderLoop = nullptr;
+    RenderEventsContext m_RenderEvents{RenderEventsContext::kCameraEventCount};
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection = Matrix4x4f::identity;
     Matrix4x4f m_LastViewProjection = Matrix4x4f::identity;

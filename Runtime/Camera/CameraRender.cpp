@@ -13,6 +13,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -256,11 +257,17 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
         m_CurrentTargetTexture = GetTargetTexture();
     m_CurrentlyRendering = false;
 
-    if (IsEnabledForRender(*this, renderFlags) && (renderFlags & kRenderFlagExplicitShaderReplace) == 0)
+    if (IsEnabledForRender(*this, renderFlags))
     {
-        BeginSinglePassStereo(device, context, renderFlags);
-        DoRenderGUILayer(context, renderFlags);
-        EndSinglePassStereo(device, context, renderFlags);
+        if ((renderFlags & kRenderFlagExplicitShaderReplace) == 0)
+        {
+            BeginSinglePassStereo(device, context, renderFlags);
+            DoRenderGUILayer(context, renderFlags);
+            EndSinglePassStereo(device, context, renderFlags);
+        }
+        RenderNodeQueue queue(kMemTempAlloc);
+        InvokeRenderEventCB(RenderEventsContext::kCameraEventAfterEverything, context, queue);
+        queue.Cleanup();
     }
     SyncFenceCullResults(results);
     CleanupAfterRendering(&results);

@@ -17,6 +17,8 @@ class RenderEventsContext
 public:
     // A camera's events 0 to 24; lights use 0 to 5.
     static constexpr int kCameraEventCount = 25;
+    // The camera event after everything it renders, its GUI layer included.
+    static constexpr int kCameraEventAfterEverything = 20;
     // The mask of a light's whole shadow map by light type.
     static constexpr uint32_t kPointLightPasses = 0x3F;
     static constexpr uint32_t kDirectionalLightPasses = 0x3C0;

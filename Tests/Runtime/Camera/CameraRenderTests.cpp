@@ -4,6 +4,8 @@
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/RenderEventsContext.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -11,10 +13,12 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
+#include "Tests/Support/CommandBufferRecorder.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -274,4 +278,60 @@ sys.stdout.buffer.write(np.array(values, dtype=np.float32).tobytes())
     const Vector4f billboardCamera = values.GetVectorParam(kShaderVecBillboardCameraParams);
     EXPECT_EQ(Vector3f(billboardCamera.x, billboardCamera.y, billboardCamera.z), Vector3f(1, 2, 3));
     EXPECT_NEAR(billboardCamera.w, 4.712389f, 1e-5f);
+}
+
+namespace
+{
+std::vector<int> s_Events;
+void RecordEvent(int eventID)
+{
+    s_Events.push_back(eventID);
+}
+
+RenderingCommandBuffer* EventBuffer(int eventID)
+{
+    RenderingCommandBuffer* buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "Camera event");
+    CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordEvent, eventID);
+    return buffer;
+}
+} // namespace
+
+// Buffers of the after-everything event run once per render, also for a
+// replacement render, those with pass mask 0 never; each is cleaned up after
+// the render, and the camera's clean-up drops its references.
+TEST_F(CameraRenderTest, TheAfterEverythingEventRunsItsBuffersAndTheCameraCleansThemUp)
+{
+    Camera* camera = NewCamera("events");
+    RenderingCommandBuffer* runs = EventBuffer(20);
+    RenderingCommandBuffer* never = EventBuffer(99);
+    RenderingCommandBuffer* otherEvent = EventBuffer(11);
+    RenderEventsContext& events = camera->GetRenderEventsContext();
+    events.AddCommandBuffer(RenderEventsContext::kCameraEventAfterEverything, runs, 1);
+    events.AddCommandBuffer(RenderEventsContext::kCameraEventAfterEverything, never, 0);
+    events.AddCommandBuffer(11, otherEvent, 1);
+
+    s_Events.clear();
+    CountingRender render;
+    CullResults results;
+    camera->Cull(results);
+    camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, nullptr);
+    EXPECT_EQ(s_Events, std::vector<int>{20});
+    {
+        LogCapture log;
+        EXPECT_EQ(runs->FindTempRTPair(Lumaq::FastPropertyName("_Any")), nullptr);
+        EXPECT_EQ(log.Count("FindTempRTPair _Any called while command buffer is not setup for execution"), 1u)
+            << "cleaned up after the render";
+    }
+    Shader* replacement = NewPlayerTestObject<Shader>();
+    camera->StandaloneCustomRender(0, replacement, core::string("RenderType"), &render);
+    EXPECT_EQ(s_Events, (std::vector<int>{20, 20}));
+    DestroySingleObject(replacement);
+
+    EXPECT_EQ(runs->GetRefCount(), 2);
+    Destroy(camera);
+    for (RenderingCommandBuffer* buffer : {runs, never, otherEvent})
+    {
+        EXPECT_EQ(buffer->GetRefCount(), 1);
+        buffer->Release();
+    }
 }
