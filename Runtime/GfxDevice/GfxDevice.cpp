@@ -358,6 +358,12 @@ GpuProgram* GfxDevice::CreateGpuProgram(ShaderGpuProgramType type, const dynamic
     return ::CreateGpuProgram(type, source, output);
 }
 
+void GfxDevice::InsertCustomBlitCallbackAndData(void (*callback)(int, void*), VorlaRenderingExtCustomBlitParams& params)
+{
+    const int kCustomBlitEvent = 6;
+    InsertCustomMarkerCallbackAndData(callback, kCustomBlitEvent, &params, 0);
+}
+
 void GfxDevice::DestroyGpuProgram(const GpuProgram* program)
 {
     if (program == nullptr)

@@ -30,6 +30,7 @@
 class DrawImmediate;
 struct AsyncFence;
 class ImageReference;
+struct VorlaRenderingExtCustomBlitParams;
 struct VorlaRenderingExtTextureUpdateParams;
 struct GfxStateObjectMaps;
 class DynamicVBO;
@@ -397,6 +398,8 @@ public:
     virtual void InsertCustomMarkerCallback(void (*callback)(int), int eventID);
     // A native plug-in rewrites a texture's level 0 (events 7 and 8 around it).
     virtual void InsertPluginTextureUpdateCallback(void (*)(int, void*), VorlaRenderingExtTextureUpdateParams&) {}
+    // A native plug-in's blit: the callback gets event 6 and the parameters.
+    virtual void InsertCustomBlitCallbackAndData(void (*callback)(int, void*), VorlaRenderingExtCustomBlitParams& params);
     // Native plug-ins' render events for the id, on the real device's thread.
     virtual void InsertCustomMarker(int eventID);
 

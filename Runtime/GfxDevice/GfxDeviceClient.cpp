@@ -2950,6 +2950,22 @@ void GfxDeviceClient::InsertPluginTextureUpdateCallback(void (*callback)(int, vo
     SubmitCommands();
 }
 
+void GfxDeviceClient::InsertCustomBlitCallbackAndData(void (*callback)(int, void*),
+                                                      VorlaRenderingExtCustomBlitParams& params)
+{
+    if (!m_Serialize)
+    {
+        VorlaRenderingExtCustomBlitParams real = params;
+        real.destination = RealSurfaceOf(static_cast<RenderSurfaceBase*>(params.destination));
+        Real().InsertCustomBlitCallbackAndData(callback, real);
+        return;
+    }
+    WriteCommand(kGfxCmd_InsertCustomBlitCallbackAndData);
+    WritePointer(reinterpret_cast<const void*>(callback));
+    Write(params);
+    SubmitCommands();
+}
+
 // ---------------------------------------------------------------------------
 // Compute programs
 

@@ -340,6 +340,8 @@ public:
     void InsertCustomMarker(int eventID) override;
     void InsertPluginTextureUpdateCallback(void (*callback)(int, void*),
                                            VorlaRenderingExtTextureUpdateParams& params) override;
+    // The destination is a client surface; the real device gets its real one.
+    void InsertCustomBlitCallbackAndData(void (*callback)(int, void*), VorlaRenderingExtCustomBlitParams& params) override;
 
     // Compute: the client hands out its own cells, filled by the device's owner.
     ComputeProgramHandle CreateComputeProgram(const unsigned char* code, unsigned long size) override;

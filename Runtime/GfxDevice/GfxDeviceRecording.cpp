@@ -228,6 +228,26 @@ void GfxDeviceRecording::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, co
     }
 }
 
+void GfxDeviceRecording::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    Record("DrawNullGeometry(%d,%d,%d)", int(topology), vertexCount, instanceCount);
+}
+
+void GfxDeviceRecording::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments,
+                                                  unsigned int offset)
+{
+    Record("DrawNullGeometryIndirect(%d,%u,%u)", int(topology), arguments.m_ID, offset);
+}
+
+void GfxDeviceRecording::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams,
+                                             int streamCount, VertexDeclaration*, ShaderChannelMask channels,
+                                             GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset)
+{
+    m_LastDrawStreams.assign(streams, streams + streamCount);
+    Record("DrawBuffersIndirect(%d,%d,%d,%u,%u,%u)", indexBuffer != nullptr ? 1 : 0, streamCount, int(topology),
+           channels, arguments.m_ID, offset);
+}
+
 void GfxDeviceRecording::AdjustInstancingConstantBufferBindings(const CbKey*, const CbKey*, unsigned long count,
                                                                 uint32_t instances)
 {

@@ -57,6 +57,11 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                      ShaderChannelMask channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int offset) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                             VertexDeclaration* declaration, ShaderChannelMask channels, GfxPrimitiveType topology,
+                             ComputeBufferID arguments, unsigned int offset) override;
     void EndAsyncJobFrame() override;
 
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;

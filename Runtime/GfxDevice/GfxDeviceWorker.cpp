@@ -803,6 +803,14 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             device.InsertPluginTextureUpdateCallback(callback, params);
             break;
         }
+        case kGfxCmd_InsertCustomBlitCallbackAndData:
+        {
+            void (*callback)(int, void*) = reinterpret_cast<void (*)(int, void*)>(Read<void*>(queue));
+            VorlaRenderingExtCustomBlitParams params = Read<VorlaRenderingExtCustomBlitParams>(queue);
+            params.destination = RealSurfaceOf(static_cast<RenderSurfaceBase*>(params.destination));
+            device.InsertCustomBlitCallbackAndData(callback, params);
+            break;
+        }
         case kGfxCmd_CreateComputeProgram:
         {
             ComputeProgramCell* cell = ReadPointer<ComputeProgramCell>(queue);

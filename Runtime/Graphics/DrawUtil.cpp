@@ -150,4 +150,28 @@ void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCoun
     draws.vertices += total;
 }
 
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int argumentsOffset)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasInstancing || (caps.shaderCaps & kShaderRequireCompute) == 0)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (arguments.m_ID == 0)
+    {
+        ErrorString("Graphics.DrawProceduralIndirect with invalid buffer");
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    device.DrawNullGeometryIndirect(topology, arguments, argumentsOffset);
+    // The counts are the GPU's: each counter takes one.
+    GfxDeviceStats::Draws& draws = device.GetFrameStats().m_Draws;
+    ++draws.calls;
+    ++draws.ranges;
+    ++draws.triangles;
+    ++draws.primitives;
+    ++draws.vertices;
+}
+
 } // namespace DrawUtil

@@ -24,4 +24,6 @@ void DrawMeshRawFromNodeQueue(const RenderNodeQueue& queue, int nodeIndex, Shade
 void CleanupDrawMeshRawFromNodeQueue(RenderNodeQueue& queue, int nodeIndex);
 void DrawTextMeshRaw(ShaderChannelMask channels, Mesh& mesh, const DefaultMeshVertexFormat& format);
 void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
+// The counts come from the compute buffer's arguments at the byte offset.
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID arguments, unsigned int argumentsOffset);
 } // namespace DrawUtil

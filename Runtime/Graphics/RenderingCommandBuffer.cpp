@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Instancing.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/CopyTexture.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -45,6 +46,8 @@ constexpr size_t kStreamGrowthStep = 1024;
 constexpr uint32_t kNoCommand = kRenderCommandCount;
 constexpr int kBuiltinVectorTag = 1;
 constexpr int kBuiltinMatrixTag = 2;
+constexpr int kInstancingKeyword = 26;
+constexpr int kProceduralInstancingKeyword = 27;
 
 size_t AlignUp(size_t value, size_t alignment)
 {
@@ -128,6 +131,8 @@ namespace rendercommands
 RecordShape GetRecordShape(uint32_t id)
 {
     static_assert(sizeof(DrawRenderer) == 12 && sizeof(DrawMesh) == 80 && sizeof(DrawProcedural) == 88, "draw records");
+    static_assert(sizeof(DrawProceduralIndirect) == 88 && sizeof(DrawMeshInstanced) == 16, "draw records");
+    static_assert(sizeof(DrawMeshInstancedIndirect) == 24, "draw records");
     static_assert(sizeof(SetComputeValueParam) == 12 && sizeof(SetComputeTextureParam) == 24, "compute records");
     static_assert(sizeof(SetComputeBufferParam) == 16 && sizeof(DispatchCompute) == 28 && sizeof(CopyCount) == 24, "compute");
     static_assert(sizeof(SetRenderTarget) == 24 && sizeof(SetRenderTargetBuffers) == 124, "target records");
@@ -369,7 +374,7 @@ void RenderingCommandBuffer::ResolveNodes(RenderNodeQueue& queue)
 
 template<class Draw>
 void RenderingCommandBuffer::MaterialDraw(uint32_t material, int pass, const char* command, ShaderPassContext& context,
-                                          Draw&& draw)
+                                          Draw&& draw, int builtinKeyword)
 {
     Shader* shader = material < m_Shaders.size() ? m_Shaders[material] : nullptr;
     const SharedMaterialData* data = material < m_SharedMaterials.size() ? m_SharedMaterials[material] : nullptr;
@@ -378,6 +383,8 @@ void RenderingCommandBuffer::MaterialDraw(uint32_t material, int pass, const cha
     Lumaq::SubShader& subShader = shader->GetIntShader()->GetActiveSubShader();
     const ShaderKeywordSet saved = context.keywords;
     context.keywords |= data->GetKeywords();
+    if (builtinKeyword >= 0)
+        context.keywords.Enable(builtinKeyword);
     int first = 0, end = 0;
     if (PassRange(pass, subShader.GetPassCount(), command, first, end))
     {
@@ -387,7 +394,7 @@ void RenderingCommandBuffer::MaterialDraw(uint32_t material, int pass, const cha
             const uint32_t channels = subShader.GetPass(i)->ApplyPass(data->GetStateKey(), &data->GetProperties(), context,
                                                                       shader, i, nullptr, &programs, nullptr);
             if (channels != 0xFFFFFFFFu)
-                draw(ShaderChannelMask(channels));
+                draw(ShaderChannelMask(channels), programs);
         }
     }
     context.keywords = saved;
@@ -529,7 +536,7 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             if (count != 0 && subMesh >= count)
                 subMesh = count - 1;
             const int subset = subMesh + rendered.staticBatchInfo.firstSubMesh;
-            MaterialDraw(r.material, r.pass, "DrawRenderer", run.context, [&](ShaderChannelMask channels) {
+            MaterialDraw(r.material, r.pass, "DrawRenderer", run.context, [&](ShaderChannelMask channels, const Lumaq::SubPrograms&) {
                 if (rendered.executeCallback != nullptr)
                     rendered.executeCallback(run.queue, node, channels, subset);
             });
@@ -545,7 +552,7 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             const MeshRenderingData* data = static_cast<const MeshRenderingData*>(run.queue.GetNode(node).rendererData);
             ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
             SetupObjectMatrix(r.matrix, ComputeTransformType(r.matrix, 0.00001f));
-            MaterialDraw(r.material, r.pass, "DrawMesh", run.context, [&](ShaderChannelMask channels) {
+            MaterialDraw(r.material, r.pass, "DrawMesh", run.context, [&](ShaderChannelMask channels, const Lumaq::SubPrograms&) {
                 if (sheet != nullptr)
                     device.SetShaderPropertiesShared(*sheet);
                 MeshBuffers buffers;
@@ -565,11 +572,95 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
                 return;
             ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
             SetupObjectMatrix(r.matrix, TransformType(1));
-            MaterialDraw(r.material, r.pass, "DrawProcedural", run.context, [&](ShaderChannelMask) {
+            MaterialDraw(r.material, r.pass, "DrawProcedural", run.context, [&](ShaderChannelMask, const Lumaq::SubPrograms&) {
                 if (sheet != nullptr)
                     device.SetShaderPropertiesShared(*sheet);
                 DrawUtil::DrawProcedural(GfxPrimitiveType(r.topology), r.vertexCount, r.instanceCount);
             });
+            return;
+        }
+        case kRenderCommandDrawProceduralIndirect:
+        {
+            rc::DrawProceduralIndirect r;
+            read(r);
+            if (r.material >= m_SharedMaterials.size() || m_SharedMaterials[r.material] == nullptr)
+                return;
+            ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            SetupObjectMatrix(r.matrix, TransformType(1));
+            MaterialDraw(r.material, r.pass, "DrawProceduralIndirect", run.context,
+                         [&](ShaderChannelMask, const Lumaq::SubPrograms&) {
+                             if (sheet != nullptr)
+                                 device.SetShaderPropertiesShared(*sheet);
+                             DrawUtil::DrawProceduralIndirect(GfxPrimitiveType(r.topology), ComputeBufferID(r.arguments),
+                                                              r.argumentsOffset);
+                         });
+            return;
+        }
+        case kRenderCommandDrawMeshInstanced:
+        {
+            rc::DrawMeshInstanced r;
+            read(r);
+            const int node = r.node < m_NodeIndices.size() ? int(m_NodeIndices[r.node]) : -1;
+            if (node < 0)
+                return;
+            const MeshRenderingData* data = static_cast<const MeshRenderingData*>(run.queue.GetNode(node).rendererData);
+            ShaderPropertySheet* instances = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            const SharedMaterialData* material = r.material < m_SharedMaterials.size() ? m_SharedMaterials[r.material] : nullptr;
+            Shader* shader = r.material < m_Shaders.size() ? m_Shaders[r.material] : nullptr;
+            if (data == nullptr)
+                return;
+            MaterialDraw(r.material, r.pass, "DrawMeshInstanced", run.context,
+                         [&](ShaderChannelMask channels, const Lumaq::SubPrograms& programs) {
+                             if (instances == nullptr)
+                                 return;
+                             InstancedMeshDraw mesh = {};
+                             MeshBuffers buffers;
+                             mesh.range.topology = kPrimitiveInvalid;
+                             if (!data->ExtractMeshBuffersAndDrawRange(channels, r.subMesh, buffers, mesh.range, false))
+                                 return;
+                             InstancingBatcher batcher;
+                             batcher.BuildFrom(programs, shader);
+                             batcher.m_FallbackSheet = &material->GetProperties();
+                             if (batcher.GetMaxInstanceCount() <= 0)
+                                 return;
+                             mesh.indexBuffer = buffers.indexBuffer;
+                             mesh.indexStride = buffers.indexBuffer != nullptr && buffers.indexBuffer->desc.stride != 0
+                                                    ? int(buffers.indexBuffer->desc.stride)
+                                                    : 2;
+                             mesh.streamCount = buffers.vertexStreamCount;
+                             for (int s = 0; s < buffers.vertexStreamCount; ++s)
+                                 mesh.streams[s] = buffers.vertexStreams[s];
+                             mesh.declaration = buffers.vertexDecl;
+                             batcher.RenderInstances(device, *instances, mesh, channels);
+                         },
+                         kInstancingKeyword);
+            return;
+        }
+        case kRenderCommandDrawMeshInstancedIndirect:
+        {
+            rc::DrawMeshInstancedIndirect r;
+            read(r);
+            const int node = r.node < m_NodeIndices.size() ? int(m_NodeIndices[r.node]) : -1;
+            if (node < 0)
+                return;
+            const MeshRenderingData* data = static_cast<const MeshRenderingData*>(run.queue.GetNode(node).rendererData);
+            ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            if (data == nullptr)
+                return;
+            MaterialDraw(r.material, r.pass, "DrawMeshInstancedIndirect", run.context,
+                         [&](ShaderChannelMask channels, const Lumaq::SubPrograms&) {
+                             if (sheet != nullptr)
+                                 device.SetShaderPropertiesShared(*sheet);
+                             MeshBuffers buffers;
+                             DrawBuffersRange range = {};
+                             range.topology = kPrimitiveInvalid;
+                             if (data->ExtractMeshBuffersAndDrawRange(channels, r.subMesh, buffers, range, false))
+                                 device.DrawBuffersIndirect(buffers.indexBuffer, buffers.vertexStreams,
+                                                            buffers.vertexStreamCount, buffers.vertexDecl, channels,
+                                                            GfxPrimitiveType(range.topology), ComputeBufferID(r.arguments),
+                                                            r.argumentsOffset);
+                         },
+                         kProceduralInstancingKeyword);
             return;
         }
         case kRenderCommandSetComputeValueParam:
@@ -998,8 +1089,24 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             device.InsertPluginTextureUpdateCallback(r.callback, params);
             return;
         }
+        case kRenderCommandInsertCustomBlitCallbackAndData:
+        {
+            rc::InsertCustomBlitCallbackAndData r;
+            read(r);
+            if (r.callback == nullptr)
+                return;
+            RenderTexture* source = RetrieveRenderTexture(r.source, "Plugin Custom Blit Source");
+            RenderTexture* destination = RetrieveRenderTexture(r.destination, "Plugin Custom Blit Destination");
+            VorlaRenderingExtCustomBlitParams params = {};
+            params.source = source != nullptr ? source->GetTextureID().m_ID : 0;
+            params.destination = destination != nullptr ? destination->GetColorSurfaceHandle().object : nullptr;
+            params.command = r.command;
+            params.commandParam = r.parameter;
+            params.commandFlags = r.flags;
+            device.InsertCustomBlitCallbackAndData(reinterpret_cast<void (*)(int, void*)>(r.callback), params);
+            return;
+        }
         default:
-            // Indirect and instanced draws and custom blits are not run yet.
             return;
     }
 }

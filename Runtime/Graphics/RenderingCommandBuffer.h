@@ -182,10 +182,12 @@ private:
     void RunCommand(uint32_t id, const uint8_t* record, size_t& position, RunState& run);
     void ResolveNodes(RenderNodeQueue& queue);
     // Applies the passes of the material entry and calls draw with the
-    // channels of each pass that draws; the material's keywords are added
+    // channels and the chosen sub-programs of each pass that draws; the
+    // material's keywords, and the built-in keyword when not -1, are added
     // for the draw only.
     template<class Draw>
-    void MaterialDraw(uint32_t material, int pass, const char* command, ShaderPassContext& context, Draw&& draw);
+    void MaterialDraw(uint32_t material, int pass, const char* command, ShaderPassContext& context, Draw&& draw,
+                      int builtinKeyword = -1);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};

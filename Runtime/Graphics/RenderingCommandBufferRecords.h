@@ -20,6 +20,18 @@ struct DrawProcedural
     Matrix4x4f matrix; uint32_t material; int32_t pass; uint32_t topology; int32_t vertexCount; int32_t instanceCount;
     uint32_t sheet;
 };
+struct DrawProceduralIndirect
+{
+    Matrix4x4f matrix; uint32_t material; int32_t pass; uint32_t topology; uint32_t arguments; uint32_t argumentsOffset;
+    uint32_t sheet;
+};
+// The sheet holds the instances' data.
+struct DrawMeshInstanced { uint32_t material; int16_t subMesh; int16_t pass; uint32_t sheet; uint32_t node; };
+struct DrawMeshInstancedIndirect
+{
+    uint32_t material; int16_t subMesh; int16_t pass; uint32_t arguments; uint32_t argumentsOffset; uint32_t sheet;
+    uint32_t node;
+};
 struct SetComputeValueParam { int32_t shader; int32_t name; int32_t byteCount; };
 struct SetComputeTextureParam { int32_t shader; uint32_t kernel; int32_t name; int32_t texture; int32_t type; int32_t tempName; };
 struct SetComputeBufferParam { int32_t shader; uint32_t kernel; int32_t name; uint32_t buffer; };

@@ -74,4 +74,17 @@ struct VorlaRenderingExtTextureUpdateParams
 };
 static_assert(sizeof(VorlaRenderingExtTextureUpdateParams) == 32, "the record plug-ins see");
 
+// What a custom-blit callback is told (event 6): the source texture (0 for
+// none), the destination's colour surface (null for none) and the values the
+// command buffer recorded.
+struct VorlaRenderingExtCustomBlitParams
+{
+    uint32_t source;
+    void* destination;
+    uint32_t command;
+    uint32_t commandParam;
+    uint32_t commandFlags;
+};
+static_assert(sizeof(VorlaRenderingExtCustomBlitParams) == 32, "the record plug-ins see");
+
 constexpr VorlaInterfaceGUID kIVorlaGraphicsGUID = {0x7CBA0A9CA4DDB544ull, 0x8C5AD4926EB17B11ull};

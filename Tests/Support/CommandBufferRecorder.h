@@ -60,6 +60,35 @@ public:
                rendercommands::DrawProcedural{matrix, MaterialIndex(material), pass, uint32_t(topology), vertexCount, instanceCount,
                                               SheetIndex(sheet)});
     }
+    void DrawProceduralIndirect(const Matrix4x4f& matrix, Object* material, int32_t pass, GfxPrimitiveType topology,
+                                ComputeBufferID arguments, uint32_t argumentsOffset, ShaderPropertySheet* sheet = nullptr)
+    {
+        Append(kRenderCommandDrawProceduralIndirect,
+               rendercommands::DrawProceduralIndirect{matrix, MaterialIndex(material), pass, uint32_t(topology), arguments.m_ID,
+                                                      argumentsOffset, SheetIndex(sheet)});
+    }
+    // The node entry asks for a material that enables instancing (flag 1).
+    void DrawMeshInstanced(Object* mesh, Object* material, int16_t subMesh, int16_t pass, ShaderPropertySheet* instances)
+    {
+        const uint32_t m = MaterialIndex(material);
+        Append(kRenderCommandDrawMeshInstanced,
+               rendercommands::DrawMeshInstanced{m, subMesh, pass, SheetIndex(instances), NodeIndex(nullptr, mesh, m, 1)});
+    }
+    void DrawMeshInstancedIndirect(Object* mesh, Object* material, int16_t subMesh, int16_t pass, ComputeBufferID arguments,
+                                   uint32_t argumentsOffset, ShaderPropertySheet* sheet = nullptr)
+    {
+        const uint32_t m = MaterialIndex(material);
+        Append(kRenderCommandDrawMeshInstancedIndirect,
+               rendercommands::DrawMeshInstancedIndirect{m, subMesh, pass, arguments.m_ID, argumentsOffset, SheetIndex(sheet),
+                                                         NodeIndex(nullptr, mesh, m, 1)});
+    }
+    void InsertCustomBlitCallbackAndData(void (*callback)(int, void*), uint32_t command, const RenderTextureParam& source,
+                                         const RenderTextureParam& destination, uint32_t parameter, uint32_t flags)
+    {
+        Append(kRenderCommandInsertCustomBlitCallbackAndData,
+               rendercommands::InsertCustomBlitCallbackAndData{reinterpret_cast<void*>(callback), command, source, destination,
+                                                               parameter, flags, 0});
+    }
     void SetComputeValueParam(int32_t shader, const char* name, const void* data, int32_t byteCount)
     {
         rendercommands::SetComputeValueParam r{shader, Name(name), byteCount};

@@ -6,6 +6,15 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/PluginInterface/IVorlaInterface.h"
+#include "Runtime/GfxDevice/Instancing.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
@@ -119,6 +128,10 @@ cmd(15, '')
 cmd(23, 'i4f', nb, 1.0, 2.0, 3.0, 4.0)
 cmd(37, 'Qi4x', 0, 2, align=8)
 cmd(24, 'i16f', na, *m0)
+cmd(3, '16fIiIIII', *m0, 0, -1, 3, 21, 8, 0xFFFFFFFF)
+cmd(4, 'IhhII', 1, 2, 1, 0xFFFFFFFF, 0)
+cmd(5, 'IhhIIII', 2, 0, -1, 21, 20, 0xFFFFFFFF, 1)
+cmd(41, 'QI3i3iIII', 0x6000, 3, 2, na, 0, 0, -1, 77, 9, 4, 0, align=8)
 sys.stdout.buffer.write(out)
 )PY";
 
@@ -170,6 +183,12 @@ void RecordStream(RenderingCommandBuffer& buffer)
     r.SetGlobalVector(CommandBufferRecorder::Name("_B"), Vector4f(1.0f, 2.0f, 3.0f, 4.0f));
     r.GPUFence(kRenderCommandCreateGPUFence, nullptr, 2);
     r.SetGlobalMatrix(CommandBufferRecorder::Name("_A"), m0);
+    r.DrawProceduralIndirect(m0, nullptr, -1, GfxPrimitiveType(3), ComputeBufferID(21), 8);
+    r.DrawMeshInstanced(nullptr, nullptr, 2, 1, nullptr);
+    r.DrawMeshInstancedIndirect(nullptr, nullptr, 0, -1, ComputeBufferID(21), 20);
+    r.InsertCustomBlitCallbackAndData(reinterpret_cast<void (*)(int, void*)>(0x6000), 3,
+                                      RenderTextureParam{2, CommandBufferRecorder::Name("_A"), 0}, RenderTextureParam{0, -1, 77},
+                                      9, 4);
 }
 } // namespace
 
@@ -588,4 +607,190 @@ TEST_F(CommandBufferDrawTest, ABlitWithAPassPastTheMaterialsCountLogsTheBlitMess
     EXPECT_EQ(log.Count("Invalid pass number (5) for Graphics.Blit (Material \"(Unknown material)\" with 2 passes)"), 1u)
         << log.Text();
     EXPECT_TRUE(DrawnIndexCounts().empty());
+}
+
+TEST_F(CommandBufferDrawTest, IndirectProceduralDrawsTakeTheirBufferAndOffsetForEachPass)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasInstancing = true;
+    caps.shaderCaps |= kShaderRequireCompute;
+    CommandBufferRecorder(*m_Buffer).DrawProceduralIndirect(Matrix4x4f::identity, m_Material, -1, kPrimitiveTriangles,
+                                                            ComputeBufferID(9), 12);
+    RunAndClean();
+    const std::string drawn = "DrawNullGeometryIndirect(" + std::to_string(int(kPrimitiveTriangles)) + ",9,12)";
+    const dynamic_array<core::string> draws = Device().RecordOf("DrawNullGeometryIndirect");
+    ASSERT_EQ(draws.size(), 2u) << "one per pass";
+    EXPECT_EQ(std::string(draws[1].c_str()), drawn);
+
+    m_Buffer->ClearCommands();
+    CommandBufferRecorder(*m_Buffer).DrawProceduralIndirect(Matrix4x4f::identity, m_Material, 2, kPrimitiveTriangles,
+                                                            ComputeBufferID(9), 12);
+    LogCapture log;
+    RunAndClean();
+    RunAndClean();
+    EXPECT_EQ(log.Count("RenderingCommandBuffer: invalid pass index 2 in DrawProceduralIndirect"), 1u) << log.Text();
+    EXPECT_TRUE(Device().RecordOf("DrawNullGeometryIndirect").empty());
+    caps = saved;
+}
+
+// An instanced draw's node needs a material that enables instancing; the
+// indirect form then draws each pass from the arguments buffer.
+TEST_F(CommandBufferDrawTest, InstancedMeshDrawsNeedAMaterialThatEnablesInstancing)
+{
+    m_Material->SetName("Plain");
+    ShaderPropertySheet* instances = VORLA_NEW(ShaderPropertySheet, kMemRenderer)(kMemRenderer);
+    {
+        CommandBufferRecorder r(*m_Buffer);
+        r.DrawMeshInstanced(m_Mesh, m_Material, 0, 0, instances);
+        r.DrawMeshInstancedIndirect(m_Mesh, m_Material, 1, -1, ComputeBufferID(4), 20);
+    }
+    instances->Release();
+    const ShaderKeywordSet before = m_Context.keywords;
+    LogCapture log;
+    RunAndClean();
+    EXPECT_EQ(log.Count("CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable "
+                        "instancing."),
+              1u)
+        << log.Text();
+    EXPECT_TRUE(Device().RecordOf("DrawBuffers").empty());
+
+    m_Material->SetEnableInstancingVariants(true);
+    RunAndClean();
+    const dynamic_array<core::string> indirect = Device().RecordOf("DrawBuffersIndirect");
+    ASSERT_EQ(indirect.size(), 2u) << "one per pass";
+    EXPECT_EQ(std::string(indirect[0].c_str()).substr(0, 24), "DrawBuffersIndirect(1,1,");
+    EXPECT_EQ(std::string(indirect[0].c_str()).substr(std::string(indirect[0].c_str()).size() - 6), ",4,20)");
+    EXPECT_TRUE(Device().RecordOf("DrawBuffers(").empty()) << "without per-instance parameters nothing is instanced";
+    EXPECT_TRUE(m_Context.keywords == before) << "the instancing keywords hold for the draws only";
+}
+
+namespace
+{
+// One pass whose "INSTANCING_ON" vertex program holds a run-time sized
+// instancing buffer of one 64-byte matrix per instance.
+Shader* NewInstancedShader()
+{
+    Shader* shader = NewPlayerTestObject<Shader>();
+    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/CommandInstanced";
+    Lumaq::SerializedPass pass;
+    pass.m_Name = pass.m_State.m_Name = "P";
+    pass.m_State.stencilOp.comp.val = pass.m_State.stencilOpFront.comp.val = pass.m_State.stencilOpBack.comp.val = 8;
+    pass.m_State.stencilReadMask.val = pass.m_State.stencilWriteMask.val = 255;
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    pass.m_HasInstancingVariant = true;
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        Lumaq::SerializedSubProgram plain;
+        plain.m_GpuProgramType = kShaderGpuProgramGLES3;
+        Lumaq::SerializedSubProgram instanced = plain;
+        instanced.m_KeywordSet.Enable(keywords::Create("INSTANCING_ON"));
+        if (stage == 1)
+        {
+            Lumaq::SerializedSubProgram::MatrixParameter matrix;
+            matrix.m_Name = "vorla_ObjectToWorldArray";
+            matrix.m_RowCount = 4;
+            Lumaq::SerializedSubProgram::StructParameter perInstance;
+            perInstance.m_Name = "PerDraw";
+            perInstance.m_ArraySize = 2;
+            perInstance.m_StructSize = 64;
+            perInstance.m_MatrixMembers.push_back(matrix);
+            Lumaq::SerializedSubProgram::ConstantBuffer buffer;
+            buffer.m_Name = "VorlaInstancing_PerDraw0";
+            buffer.m_Size = 128;
+            buffer.m_StructParams.push_back(perInstance);
+            instanced.m_ConstantBuffers.push_back(buffer);
+        }
+        pass.m_Programs[stage].m_SubPrograms.push_back(plain);
+        pass.m_Programs[stage].m_SubPrograms.push_back(instanced);
+    }
+    Lumaq::SerializedSubShader subShader;
+    subShader.m_Passes.push_back(pass);
+    parsed.m_SubShaders.push_back(subShader);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return shader;
+}
+} // namespace
+
+// On a GL ES 3 device whose programs carry their stored parameters: 100
+// instances fit a 6400-byte buffer, so 130 matrices draw 100, then 30.
+TEST_F(CommandBufferDrawTest, InstancedMeshDrawsSplitTheInstancesByWhatTheBufferHolds)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps savedCaps = caps;
+    const GfxDeviceBackendHooks savedBackend = GetGfxDeviceBackendHooks();
+    GfxDeviceBackendHooks backend = savedBackend;
+    backend.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&, CreateGpuProgramOutput&) -> GpuProgram* {
+        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+    };
+    SetGfxDeviceBackendHooks(backend);
+    SetRealGfxDevice(&Device());
+    caps.supportedGLProgramTypes[0] = kShaderGpuProgramGLES3;
+    caps.supportedGLProgramTypeCount = 1;
+    caps.hasInstancing = true;
+    caps.maxConstantBufferSize = 6400;
+    Instancing::OnGraphicsCapsChanged();
+
+    Shader* shader = NewInstancedShader();
+    Material* material = NewPlayerTestObject<Material>();
+    material->Reset();
+    material->SetShader(shader);
+    material->SetEnableInstancingVariants(true);
+    ShaderPropertySheet* instances = VORLA_NEW(ShaderPropertySheet, kMemRenderer)(kMemRenderer);
+    std::vector<float> matrices;
+    for (int i = 0; i < 130; ++i)
+        matrices.insert(matrices.end(), Matrix4x4f::identity.GetPtr(), Matrix4x4f::identity.GetPtr() + 16);
+    instances->SetArrayProperty(Lumaq::FastPropertyName("vorla_ObjectToWorldArray"), ShaderPropertySheet::kMatrix,
+                                matrices.data(), 130);
+    CommandBufferRecorder(*m_Buffer).DrawMeshInstanced(m_Mesh, material, 2, 0, instances);
+    instances->Release();
+    // The instances' data is written by a job.
+    CreateJobQueue("Instancing Jobs", "Instancing Worker", 1);
+    RunAndClean();
+    DestroyJobQueue();
+    std::vector<uint32_t> counts;
+    for (const DrawBuffersRange& range : Device().GetDrawnRanges())
+        counts.push_back(range.instanceCount);
+    EXPECT_EQ(counts, (std::vector<uint32_t>{100, 30}));
+    EXPECT_EQ(DrawnIndexCounts(), (std::vector<int>{9, 9})) << "sub-mesh 2 each time";
+
+    m_Buffer->CleanupCommandBuffer();
+    m_Queue.Cleanup();
+    DestroySingleObject(material);
+    DestroySingleObject(shader);
+    SetRealGfxDevice(&m_NullDevice);
+    SetGfxDeviceBackendHooks(savedBackend);
+    caps = savedCaps;
+    Instancing::OnGraphicsCapsChanged();
+}
+
+namespace
+{
+VorlaRenderingExtCustomBlitParams s_Blit;
+int s_BlitEvent = -1;
+void RecordBlit(int eventID, void* data)
+{
+    s_BlitEvent = eventID;
+    std::memcpy(&s_Blit, data, sizeof(s_Blit));
+}
+} // namespace
+
+// The device gets event 6 with the recorded values; missing textures give
+// texture 0 and no surface (the whole-player test passes real ones).
+TEST_F(CommandBufferTest, ACustomBlitHandsThePluginEventSixAndTheRecordedValues)
+{
+    CommandBufferRecorder(*m_Buffer).InsertCustomBlitCallbackAndData(&RecordBlit, 5, RenderTextureParam{0, -1, 0},
+                                                                    RenderTextureParam{0, -1, 0}, 1, 2);
+    s_Blit.source = 99;
+    s_Blit.destination = &s_Blit;
+    s_BlitEvent = -1;
+    Run();
+    EXPECT_EQ(s_BlitEvent, 6);
+    EXPECT_EQ(s_Blit.source, 0u);
+    EXPECT_EQ(s_Blit.destination, nullptr);
+    EXPECT_EQ(s_Blit.command, 5u);
+    EXPECT_EQ(s_Blit.commandParam, 1u);
+    EXPECT_EQ(s_Blit.commandFlags, 2u);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/DrawUtil.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace graphicstests;
 
@@ -128,6 +130,53 @@ TEST_F(DrawUtilTest, ProceduralDrawsOfSeveralInstancesNeedInstancing)
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 3, 1);
     EXPECT_EQ(draws.calls, callsBefore + 1);
     GetGraphicsCaps().hasInstancing = saved;
+}
+
+// Indirect draws need instancing and compute together and a real buffer;
+// one that draws counts one of everything, the GPU holding the real counts.
+TEST_F(DrawUtilTest, IndirectProceduralDrawsNeedInstancingComputeAndABuffer)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    struct Case
+    {
+        bool instancing, compute;
+        uint32_t buffer;
+        const char* error;
+    };
+    const Case cases[] = {
+        {false, true, 5, "Can't do indirect Graphics.DrawProcedural"},
+        {true, false, 5, "Can't do indirect Graphics.DrawProcedural"},
+        {true, true, 0, "Graphics.DrawProceduralIndirect with invalid buffer"},
+        {true, true, 5, nullptr},
+    };
+    GfxDeviceStats::Draws& draws = GetGfxDevice().GetFrameStats().m_Draws;
+    for (const Case& c : cases)
+    {
+        caps.hasInstancing = c.instancing;
+        caps.shaderCaps = c.compute ? (saved.shaderCaps | kShaderRequireCompute) : (saved.shaderCaps & ~kShaderRequireCompute);
+        const GfxDeviceStats::Draws before = draws;
+        Device().ClearRecord();
+        LogCapture log;
+        DrawUtil::DrawProceduralIndirect(kPrimitiveLines, ComputeBufferID(c.buffer), 16);
+        const dynamic_array<core::string> drawn = Device().RecordOf("DrawNullGeometryIndirect");
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(log.Count(c.error), 1u) << log.Text();
+            EXPECT_TRUE(drawn.empty());
+            EXPECT_EQ(draws.calls, before.calls);
+            continue;
+        }
+        EXPECT_EQ(log.Text(), "");
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_EQ(std::string(drawn[0].c_str()), "DrawNullGeometryIndirect(" + std::to_string(int(kPrimitiveLines)) + ",5,16)");
+        EXPECT_EQ(draws.calls, before.calls + 1);
+        EXPECT_EQ(draws.ranges, before.ranges + 1);
+        EXPECT_EQ(draws.triangles, before.triangles + 1);
+        EXPECT_EQ(draws.primitives, before.primitives + 1);
+        EXPECT_EQ(draws.vertices, before.vertices + 1);
+    }
+    caps = saved;
 }
 
 namespace
