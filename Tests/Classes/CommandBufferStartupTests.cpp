@@ -1,6 +1,7 @@
 // The whole player on llvmpipe runs a recorded command buffer every frame in
 // place of the cameras: it sets a 64 x 32 render texture as the target,
-// clears it and draws a mesh into its left half. With that texture active,
+// clears it and draws a mesh into its left half, and a plug-in's custom
+// blit is handed the texture. With that texture active,
 // ReadPixels into a Texture2D, glReadPixels and a numpy rendering agree, and
 // the frame's screenshot of the back buffer shows none of it.
 
@@ -8,6 +9,7 @@
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
+#include "Runtime/PluginInterface/IVorlaInterface.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -26,6 +29,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +63,27 @@ T* NewObject()
     return object;
 }
 
+// What the custom blit callback saw, on the thread that runs the device.
+struct SeenBlit
+{
+    uint32_t expectedSource = 0;
+    void* expectedDestination = nullptr;
+    std::atomic<int> calls{0};
+    std::atomic<bool> matched{true};
+};
+SeenBlit s_Blit;
+
+void SeeBlit(int eventID, void* data)
+{
+    const VorlaRenderingExtCustomBlitParams& params = *static_cast<const VorlaRenderingExtCustomBlitParams*>(data);
+    const bool matches = eventID == 6 && params.source == s_Blit.expectedSource &&
+                         params.destination == s_Blit.expectedDestination && params.command == 7 &&
+                         params.commandParam == 1 && params.commandFlags == 2;
+    if (!matches)
+        s_Blit.matched = false;
+    ++s_Blit.calls;
+}
+
 bool Record()
 {
     Shader* shader = GetScriptMapper().FindShader(core::string("Unlit/Color"));
@@ -79,6 +104,11 @@ bool Record()
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
     o.mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
 
+    // The plug-in sees the device's own surface, behind the threaded client's.
+    o.target->Create();
+    s_Blit.expectedSource = o.target->GetTextureID().m_ID;
+    s_Blit.expectedDestination = GetGfxDevice().GetNativeRenderSurfacePointer(o.target->GetColorSurfaceHandle().object);
+
     o.buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "Offscreen");
     o.queue = VORLA_NEW(RenderNodeQueue, kMemRenderer)(kMemRenderer);
     CommandBufferRecorder r(*o.buffer);
@@ -87,6 +117,8 @@ bool Record()
     const Matrix4x4f identity = Matrix4x4f::identity;
     r.SetViewProjection(&identity, &identity);
     r.DrawMesh(o.mesh, identity, o.material, 0, 0);
+    const RenderTextureParam target{0, -1, o.target->GetInstanceID()};
+    r.InsertCustomBlitCallbackAndData(&SeeBlit, 7, target, target, 1, 2);
     return true;
 }
 
@@ -141,6 +173,9 @@ void RunOffscreenBuffer(int display)
         const bool restored = RenderTexture::GetActive(0) == nullptr;
         Capture();
         std::fprintf(stderr, "captured on frame 3, back buffer active=%s\n", restored ? "yes" : "no");
+        GetGfxDevice().FinishRendering();
+        std::fprintf(stderr, "custom blits run=%s, each given the target=%s\n", s_Blit.calls.load() > 0 ? "yes" : "no",
+                     s_Blit.matched ? "yes" : "no");
     }
 }
 
@@ -229,7 +264,8 @@ std::vector<uint8_t> DecodePNG(const std::string& path, int& width, int& height)
 TEST(CommandBufferStartupDeathTest, ARecordedBufferRendersIntoItsTargetAndNotOntoTheScreen)
 {
     const std::string folder = MakeTestFolder("command-buffer");
-    EXPECT_EXIT(BootAndRunTheBuffer(folder), ::testing::ExitedWithCode(0), "captured on frame 3, back buffer active=yes\n");
+    EXPECT_EXIT(BootAndRunTheBuffer(folder), ::testing::ExitedWithCode(0),
+                "captured on frame 3, back buffer active=yes\ncustom blits run=yes, each given the target=yes\n");
 
     const std::vector<uint8_t> readPixels = ReadBytes(folder + "/readpixels.bin");
     const std::vector<uint8_t> gl = ReadBytes(folder + "/glreadpixels.bin");
