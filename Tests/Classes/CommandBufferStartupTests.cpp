@@ -1,7 +1,8 @@
 // The whole player on llvmpipe runs a recorded command buffer every frame in
 // place of the cameras: it sets a 64 x 32 render texture as the target,
-// clears it and draws a mesh into its left half, and a plug-in's custom
-// blit is handed the texture. With that texture active,
+// clears it and draws a mesh into its left half; a plug-in's custom blit is
+// handed the texture, and a compute texture without a texture takes the
+// built-in black one. With that texture active,
 // ReadPixels into a Texture2D, glReadPixels and a numpy rendering agree, and
 // the frame's screenshot of the back buffer shows none of it.
 
@@ -11,6 +12,8 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
@@ -18,6 +21,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/PluginInterface/IVorlaInterface.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -48,6 +52,7 @@ struct Offscreen
     RenderTexture* target = nullptr;
     Material* material = nullptr;
     Mesh* mesh = nullptr;
+    ComputeShader* compute = nullptr;
     RenderingCommandBuffer* buffer = nullptr;
     RenderNodeQueue* queue = nullptr;
     uint64_t frame = 0;
@@ -109,6 +114,20 @@ bool Record()
     s_Blit.expectedSource = o.target->GetTextureID().m_ID;
     s_Blit.expectedDestination = GetGfxDevice().GetNativeRenderSurfacePointer(o.target->GetColorSurfaceHandle().object);
 
+    // One kernel reading one texture, for the device the player runs on; it
+    // is never dispatched, so it needs no program.
+    o.compute = NewObject<ComputeShader>();
+    ComputeShaderVariant variant;
+    variant.renderer = GetGfxDevice().GetRenderer();
+    variant.deviceLevel = GetGraphicsCaps().gles.featureLevel;
+    ComputeShaderKernel kernel;
+    kernel.textures.push_back(ComputeShaderKernel::Binding{Lumaq::FastPropertyName("_Source").index, 0});
+    kernel.builtinSamplers.resize_initialized(1);
+    variant.kernels.push_back(kernel);
+    o.compute->GetVariants().push_back(variant);
+    const ComputeProgramHandle noProgram;
+    o.compute->BindKernelStates(&noProgram, 1);
+
     o.buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "Offscreen");
     o.queue = VORLA_NEW(RenderNodeQueue, kMemRenderer)(kMemRenderer);
     CommandBufferRecorder r(*o.buffer);
@@ -119,6 +138,7 @@ bool Record()
     r.DrawMesh(o.mesh, identity, o.material, 0, 0);
     const RenderTextureParam target{0, -1, o.target->GetInstanceID()};
     r.InsertCustomBlitCallbackAndData(&SeeBlit, 7, target, target, 1, 2);
+    r.SetComputeTextureParam(o.compute->GetInstanceID(), 0, "_Source", 0);
     return true;
 }
 
@@ -176,6 +196,9 @@ void RunOffscreenBuffer(int display)
         GetGfxDevice().FinishRendering();
         std::fprintf(stderr, "custom blits run=%s, each given the target=%s\n", s_Blit.calls.load() > 0 ? "yes" : "no",
                      s_Blit.matched ? "yes" : "no");
+        const TextureID bound = o.compute->GetKernelState(0).textureIDs[0];
+        std::fprintf(stderr, "compute texture is the black texture=%s\n",
+                     bound.m_ID != 0 && bound == builtintex::GetBlackTextureID() ? "yes" : "no");
     }
 }
 
@@ -265,7 +288,8 @@ TEST(CommandBufferStartupDeathTest, ARecordedBufferRendersIntoItsTargetAndNotOnt
 {
     const std::string folder = MakeTestFolder("command-buffer");
     EXPECT_EXIT(BootAndRunTheBuffer(folder), ::testing::ExitedWithCode(0),
-                "captured on frame 3, back buffer active=yes\ncustom blits run=yes, each given the target=yes\n");
+                "captured on frame 3, back buffer active=yes\ncustom blits run=yes, each given the target=yes\n"
+                "compute texture is the black texture=yes\n");
 
     const std::vector<uint8_t> readPixels = ReadBytes(folder + "/readpixels.bin");
     const std::vector<uint8_t> gl = ReadBytes(folder + "/glreadpixels.bin");
