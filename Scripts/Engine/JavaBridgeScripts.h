@@ -54,5 +54,19 @@ DravikString* JavaSignature(DravikObject* valueOrType);
 // "(" the arguments' signatures ")" the result type's signature.
 DravikString* JavaMethodSignature(DravikArray* arguments, DravikObject* resultType);
 
+// The generic members of AndroidJavaObject (Call<T>, CallStatic<T>, Get<T>)
+// and of _AndroidJNIHelper (ConvertFromJNIArray<T>) over T given as its
+// script class: a value comes boxed, a zero Java reference as null; types
+// the bridge cannot convert raise.
+DravikObject* AndroidJavaObjectCall(AndroidJavaObjectScript* self, DravikClass* resultClass, DravikString* method, DravikArray* arguments);
+DravikObject* AndroidJavaObjectCallStatic(AndroidJavaObjectScript* self, DravikClass* resultClass, DravikString* method,
+                                          DravikArray* arguments);
+DravikObject* AndroidJavaObjectGet(AndroidJavaObjectScript* self, DravikClass* fieldClass, DravikString* field);
+DravikArray* JavaConvertFromJNIArray(DravikClass* arrayClass, intptr_t array);
+// CreateJNIArgArray and DeleteJNIArgArray: the jvalue[] of an argument list,
+// and the release of the local references it made.
+DravikArray* JavaCreateJNIArgArray(DravikArray* arguments);
+void JavaDeleteJNIArgArray(DravikArray* arguments, DravikArray* values);
+
 std::span<const DravikClassDefinition> GetJavaBridgeScriptClasses();
 } // namespace VorlaEngineScripts
