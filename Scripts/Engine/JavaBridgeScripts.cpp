@@ -776,6 +776,7 @@ DravikArray* HelperConvertFromJNIArray(DravikClass* arrayClass, intptr_t array)
 
 // ---- AndroidReflection ----
 
+// The class's statics, filled on first use (the class initialiser's work).
 struct AndroidReflectionStatics
 {
     intptr_t s_ReflectionHelperClass;
@@ -797,11 +798,6 @@ AndroidReflectionStatics& ReflectionStatics()
                 statics.s_ReflectionHelperClass, dravik_string_new(kReflectionMethods[i][0]), dravik_string_new(kReflectionMethods[i][1]));
     }
     return statics;
-}
-
-void ReflectionClassConstructor()
-{
-    ReflectionStatics();
 }
 
 bool ReflectionIsPrimitive(DravikObject* type)
@@ -915,6 +911,7 @@ intptr_t HelperGetFieldID(intptr_t klass, DravikString* name, DravikString* sign
 
 // ---- AndroidJavaProxy and runnables ----
 
+// Filled on first use, as for AndroidReflection.
 struct AndroidJavaProxyStatics
 {
     intptr_t s_JavaProxyClass;
@@ -935,11 +932,6 @@ AndroidJavaProxyStatics& ProxyStatics()
                                                                           dravik_string_new(kProxySignature));
     }
     return statics;
-}
-
-void ProxyClassConstructor()
-{
-    ProxyStatics();
 }
 
 void ProxyConstructFromClass(AndroidJavaProxyScript* self, AndroidJavaClassScript* javaInterface)
@@ -1344,7 +1336,6 @@ const DravikFieldDefinition kProxyFields[] = {
     {"s_JavaProxyCreate", "System.IntPtr", offsetof(AndroidJavaProxyStatics, s_JavaProxyCreate), kDravikFieldPrivate | kDravikFieldStatic},
 };
 const DravikMethodDefinition kProxyMethods[] = {
-    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName, DravikThunkFor<&ProxyClassConstructor>},
     {".ctor", "System.Void", "System.String", kCtor, DravikInstanceThunkFor<&ProxyConstructFromName>},
     {".ctor", "System.Void", "VorlaEngine.AndroidJavaClass", kCtor, DravikInstanceThunkFor<&ProxyConstructFromClass>},
     {"GetProxy", "VorlaEngine.AndroidJavaObject", "", kPublic, DravikInstanceThunkFor<&ProxyGetProxy>},
@@ -1369,8 +1360,6 @@ const DravikFieldDefinition kReflectionFields[] = {
      kDravikFieldPrivate | kDravikFieldStatic},
 };
 const DravikMethodDefinition kReflectionMethodsTable[] = {
-    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName,
-     DravikThunkFor<&ReflectionClassConstructor>},
     {"IsPrimitive", "System.Boolean", "System.Type", kPublicStatic, DravikThunkFor<&ReflectionIsPrimitive>},
     {"IsAssignableFrom", "System.Boolean", "System.Type,System.Type", kPublicStatic, DravikThunkFor<&ReflectionIsAssignableFrom>},
     {"GetMethodMember", "System.IntPtr", "System.IntPtr,System.String,System.String,System.Boolean", kPublicStatic,
