@@ -217,7 +217,11 @@ TEST(PlayerSplashDeathTest, TheLogoFrameMatchesPILAndInputWaitsForTheSplash)
     char buffer[512];
     while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
         output += buffer;
-    EXPECT_EQ(0, pclose(pipe)) << output;
-    EXPECT_NE(std::string::npos, output.find("match")) << output;
+    const int status = pclose(pipe);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_NE(std::string::npos, output.find("\nmatch\n")) << output;
+    // The frame is 11 MB: kept only for a failure to be looked at.
+    if (status == 0)
+        std::system(("rm -rf '" + g_Folder + "'").c_str());
 }
 } // namespace
