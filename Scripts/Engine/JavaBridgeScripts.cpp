@@ -510,6 +510,16 @@ void JavaClassConstructFromName(AndroidJavaClassScript* self, DravikString* clas
 
 // ---- _AndroidJNIHelper.GetSignature ----
 
+// The primitives besides the eight Java has.
+bool IsOtherPrimitive(DravikClass* klass)
+{
+    static constexpr const char* kOtherPrimitives[] = {"SByte", "UInt16", "UInt32", "UInt64", "IntPtr", "UIntPtr"};
+    for (const char* other : kOtherPrimitives)
+        if (klass == CorlibClass(other))
+            return true;
+    return false;
+}
+
 std::string SignatureOf(DravikObject* valueOrType)
 {
     if (valueOrType == nullptr)
@@ -527,13 +537,11 @@ std::string SignatureOf(DravikObject* valueOrType)
         {"Int32", "I"}, {"Boolean", "Z"}, {"Byte", "B"},  {"Int16", "S"}, {"Int64", "J"},
         {"Single", "F"}, {"Double", "D"}, {"Char", "C"},
     };
-    static constexpr const char* kOtherPrimitives[] = {"SByte", "UInt16", "UInt32", "UInt64", "IntPtr", "UIntPtr"};
     for (const Primitive& primitive : kPrimitives)
         if (klass == CorlibClass(primitive.name))
             return primitive.code;
-    for (const char* other : kOtherPrimitives)
-        if (klass == CorlibClass(other))
-            return "";
+    if (IsOtherPrimitive(klass))
+        return "";
     if (klass == CorlibClass("String"))
         return kStringSignature;
     if (klass == CoreClass("AndroidJavaRunnable"))
@@ -646,8 +654,8 @@ DravikArray* HelperCreateJNIArgArray(DravikArray* arguments)
         case kJavaChar: value.c = *static_cast<const char16_t*>(data); continue;
         case kJavaNotPrimitive: break;
         }
-        if (dravik_class_is_valuetype(klass) && !dravik_class_is_enum(klass) && dravik_class_get_namespace(klass) == std::string("System"))
-            continue; // another primitive: left empty
+        if (IsOtherPrimitive(klass))
+            continue; // a primitive Java has no value for: left empty
         if (klass == CorlibClass("String"))
             value.l = SafeCall<&JNINewStringUTF>::Call(reinterpret_cast<DravikString*>(argument));
         else if (klass == ScriptClassOf<AndroidJavaClassScript>())
