@@ -28,6 +28,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
@@ -132,6 +133,7 @@ void RegisterShellLinkedModules()
 {
     RegisterModule_ImageConversion();
     UI::RegisterModule_UI();
+    RegisterModule_TextRendering();
     RegisterModule_JSONSerialize();
 }
 } // namespace

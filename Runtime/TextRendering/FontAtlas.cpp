@@ -420,10 +420,6 @@ void FontImpl::InvokeFontTextureRebuiltCallback()
         Scripting::LogException(exception, m_Font->GetInstanceID());
 }
 
-void ApplyToMeshes()
-{
-}
-
 void FontImpl::LoadAllFonts()
 {
     dynamic_array<Object*> fonts(kMemTempAlloc);

@@ -2,6 +2,7 @@
 // start-up, after the classes registered before them.
 #include "Runtime/Misc/Player.h"
 #include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 void InstallTextRenderingLayerHooks(void*);
@@ -15,6 +16,7 @@ void RegisterTextRenderingClasses()
     if (s_RegisterOtherClasses != nullptr)
         s_RegisterOtherClasses();
     TextRendering::RegisterClass_Font();
+    TextRenderingPrivate::RegisterClass_TextMesh();
 }
 
 // After the order-0 installers, whose class registration it extends.

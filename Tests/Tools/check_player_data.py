@@ -5,6 +5,7 @@ each serialized file (format 17, platform 9), decodes every object through its
 stored type tree and checks what start-up relies on. Usage:
 check_player_data.py DATA_FOLDER. Prints one line per failed check and exits 1
 when any failed."""
+import io
 import struct
 import sys
 
@@ -35,7 +36,7 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
                47: "QualitySettings", 78: "TagManager", 98: "DelayedCallManager", 129: "PlayerSettings",
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper",
-               21: "Material"}
+               21: "Material", 28: "Texture2D", 128: "Font"}
 # The only file the global managers refer to: the built-in resources, whose shaders the script mapper names.
 BUILTIN_RESOURCES = "Library/vorla default resources"
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
@@ -188,7 +189,7 @@ def decode(nodes, i, c, base):
         element = kids[1]
         value = [decode(nodes, element, c, base) for _ in range(count)]
         if nodes[element]["type"] == "char":
-            value = bytes(value).decode("utf-8")
+            value = bytes(value)
     elif n["type"] == "TypelessData":
         count = c.take("i")
         value = bytes(c.data[c.pos:c.pos + count])
@@ -209,6 +210,9 @@ def decode(nodes, i, c, base):
         value = fields
         if len(kids) == 1 and nodes[kids[0]]["array"]:
             value = fields[nodes[kids[0]]["name"]]
+            # Characters are text only inside a string; other char arrays stay bytes.
+            if n["type"] == "string":
+                value = value.decode("utf-8")
     if n["flags"] & 0x4000:
         c.align(base)
     return value
@@ -437,6 +441,7 @@ def check_contents(ck, files):
             ck.check(keys == ["return", "enter", "escape"], "InputManager interface keys %r" % keys)
 
     check_builtin_shaders(ck, files)
+    check_builtin_font(ck, files)
 
     # Both assets files open with their preload data.
     for name in ("globalgamemanagers.assets", "sharedassets0.assets"):
@@ -583,6 +588,28 @@ def check_builtin_shaders(ck, files):
                      "shader %d entry %d is not a GLSL ES 3.00 program" % (path_id, i))
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == (8 if path_id == 68 else 1), "shader %d has %d passes" % (path_id, len(passes)))
+
+
+def check_builtin_font(ck, files):
+    """The built-in dynamic font: its file opens in FreeType, its descent
+    follows the face's metrics, and its material and atlas texture are the
+    objects beside it."""
+    import freetype
+    resources = files["vorla default resources"]["values"]
+    entry = resources.get(10102)
+    if not ck.check(entry is not None and entry[0] == 128, "vorla default resources: no Font at 10102"):
+        return
+    font = entry[2]
+    ck.check(font["m_Name"] == "Arial.ttf" and font["m_FontNames"] == ["Arial"] and font["m_FontSize"] == 16,
+             "font named %r, names %r, size %r" % (font["m_Name"], font["m_FontNames"], font["m_FontSize"]))
+    ck.check(font["m_DefaultMaterial"] == {"m_FileID": 0, "m_PathID": 10100} and
+             font["m_Texture"] == {"m_FileID": 0, "m_PathID": 10103}, "font material %r texture %r" %
+             (font["m_DefaultMaterial"], font["m_Texture"]))
+    ck.check(resources.get(10100, (0,))[0] == 21 and resources.get(10103, (0,))[0] == 28,
+             "font material or texture missing")
+    face = freetype.Face(io.BytesIO(bytes(font["m_FontData"])))
+    ck.check(face.num_glyphs > 0 and abs(font["m_Descent"] - face.descender * 16 / face.units_per_EM) < 1e-4,
+             "font file with %d glyphs, descent %r" % (face.num_glyphs, font["m_Descent"]))
 
 
 if __name__ == "__main__":

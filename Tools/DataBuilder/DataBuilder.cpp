@@ -4,7 +4,7 @@
 // "sharedassets0.assets" (with two meshes the first scene preloads, one
 // stored plainly and one compressed), "level0" and "vorla default resources"
 // (the built-in error and clear shaders, whose GLSL ES 3.00 programs come
-// from the source tree's Data/Shaders).
+// from the source tree's Data/Shaders, and the built-in font).
 // Usage: vorla-databuilder [--splash | --without-camera] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -40,6 +40,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -48,11 +50,15 @@
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -273,6 +279,67 @@ bool MakeBuiltinShaders()
     return true;
 }
 
+// The built-in font "Arial.ttf": a dynamic font over DejaVu Sans at size 16,
+// its Alpha8 atlas and its material. The ascent and line spacing come from
+// the face when the font loads; the descent is stored from its descender.
+constexpr int64_t kFontMaterialIdentifier = 10100;
+constexpr int64_t kFontShaderIdentifier = 10101;
+constexpr int64_t kFontIdentifier = 10102;
+constexpr int64_t kFontTextureIdentifier = 10103;
+constexpr const char* kBuiltinFontName = "Arial.ttf";
+constexpr const char* kBuiltinFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kBuiltinFontSize = 16;
+
+bool AddBuiltinFont(SerializedFileWriter& writer)
+{
+    std::ifstream file(kBuiltinFontFile, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (bytes.empty() || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), FT_Long(bytes.size()), 0, &face) != 0)
+    {
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+        std::fprintf(stderr, "vorla-databuilder: could not read %s\n", kBuiltinFontFile);
+        return false;
+    }
+    const float descent = float(face->descender) * float(kBuiltinFontSize) / float(face->units_per_EM);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName(kBuiltinFontName);
+    if (!texture->InitTexture(256, 256, kTexFormatAlpha8, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return false;
+    // The font's own shader when the built-in shaders have it, else the GUI texture shader.
+    Shader* shader = nullptr;
+    for (const BuiltinShader& builtin : s_BuiltinShaders)
+        if (builtin.localIdentifier == kFontShaderIdentifier ||
+            (shader == nullptr && builtin.localIdentifier == kGUITextureIdentifier))
+            shader = builtin.shader;
+    Material* material = New<Material>();
+    material->SetName(kBuiltinFontName);
+    material->SetShader(shader);
+    material->GetSavedProperties().m_TexEnvs[Lumaq::FastPropertyName("_MainTex")].m_Texture.instanceID =
+        texture->GetInstanceID();
+    TextRendering::Font* font = New<TextRendering::Font>();
+    font->SetName(kBuiltinFontName);
+    font->SetFontSize(kBuiltinFontSize);
+    font->SetTexture(PPtr<Texture>(texture->GetInstanceID()));
+    font->SetMaterial(PPtr<Material>(material->GetInstanceID()));
+    TextRenderingPrivate::FontImpl& impl = font->GetImpl();
+    impl.m_ConvertCase = TextRenderingPrivate::FontImpl::kDynamicFont;
+    impl.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    impl.m_FontNames.push_back(core::string("Arial", kMemFont));
+    impl.m_Ascent = 0.0f;
+    impl.m_Descent = descent;
+    writer.AddObject(*material, kFontMaterialIdentifier);
+    writer.AddObject(*font, kFontIdentifier);
+    writer.AddObject(*texture, kFontTextureIdentifier);
+    return true;
+}
+
 bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -290,6 +357,8 @@ bool WriteBuiltinResources(const std::string& data)
                        kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1, false, nullptr, nullptr, false);
     writer.AddObject(*logo, kSplashLogoTextureIdentifier);
     writer.AddObject(*sprite, kSplashLogoSpriteIdentifier);
+    if (!AddBuiltinFont(writer))
+        return false;
     return Write(writer, data + "/vorla default resources");
 }
 
@@ -590,6 +659,7 @@ int main(int argc, char** argv)
     UI::RegisterClass_CanvasRenderer();
     UI::RegisterClass_CanvasGroup();
     RegisterClass_Material();
+    TextRendering::RegisterClass_Font();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

@@ -17,7 +17,7 @@ IPhysics* gPhysics;
 IPhysics2D* gPhysics2D;
 IRaycast* gRaycast;
 ITerrainManager* gTerrainManager;
-ITextRendering* gTextRendering;
+TextRendering::ITextRendering* gTextRendering;
 IUISystem* gUISystem;
 IUmbra* gUmbra;
 IVehicles* gVehicles;

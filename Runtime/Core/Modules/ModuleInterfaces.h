@@ -17,7 +17,6 @@ class IPhysics;
 class IPhysics2D;
 class IRaycast;
 class ITerrainManager;
-class ITextRendering;
 class IUISystem;
 class IUmbra;
 class IVehicles;
@@ -56,6 +55,7 @@ void SetIVRDevice(IVRDevice* module);
 
 namespace TextRendering
 {
+class ITextRendering;
 ITextRendering* GetITextRendering();
 void SetITextRendering(ITextRendering* module);
 }

@@ -1,6 +1,8 @@
 #include "Tests/Runtime/TextRendering/TextRenderingTestSupport.h"
 
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/TextRendering/DynamicFontFreeType.h"
+#include "Runtime/TextRendering/TextMesh.h"
 
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -51,6 +53,8 @@ void FontTest::SetUp()
     static const bool s_Registered = [] {
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         TextRendering::RegisterClass_Font();
+        TextRenderingPrivate::RegisterClass_TextMesh();
+        RegisterClass_Mesh();
         return true;
     }();
     (void)s_Registered;

@@ -1,0 +1,135 @@
+#pragma once
+// Lays out one text with one font: a quad of four UI vertices per character,
+// lines broken at the box width and aligned, stacked with the font's vertical
+// metrics, the legacy markup applied, per-character cursor positions and
+// advances and per-line records kept, and the bounds measured. Pixels, x to
+// the right and y downward. Lives for one layout run. Main thread.
+
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Core/UTF16String.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/TextRendering/TextFormat.h"
+#include "Runtime/UI/UIVertex.h"
+
+#include <cstdint>
+
+namespace TextRenderingPrivate
+{
+class FontImpl;
+
+struct LineInfo
+{
+    int32_t startCharIdx;
+    int32_t height;
+    float topY;
+    float leading;
+};
+static_assert(sizeof(LineInfo) == 16);
+
+struct CharInfo
+{
+    Vector2f cursorPos;
+    float charWidth;
+};
+static_assert(sizeof(CharInfo) == 12);
+
+class NativeTextGenerator
+{
+public:
+    static constexpr int kMaxMaterials = 8;
+    static constexpr int kMaxCharacters = 16382;
+
+    // The output's size when given sets the maximum number of characters.
+    NativeTextGenerator(const UTF16String& text, FontImpl* font, ColorRGBA32 color, int fontSize, float scaleFactor,
+                        Vector2f extents, bool richText, int style, float lineSpacing, int alignment, int tabSize,
+                        bool pixelCorrect, float pixelsPerUnit, float sizeRatio, bool generateOutOfBounds,
+                        bool alignByGeometry, dynamic_array<UI::UIVertex>* output);
+    NativeTextGenerator(const NativeTextGenerator&) = delete;
+    NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;
+
+    bool Setup();
+    // True when every character was placed without breaking a word and every
+    // line fits the height. The error word (may be null) gets the font's bits.
+    bool ProcessString(uint32_t* error);
+    Rectf GetBounds() const;
+    void OffsetCharacters(Vector2f offset, UI::UIVertex* firstVertex, Vector2f* firstCursor, int count);
+
+    int GetMaxCharacters() const { return m_MaxCharacters; }
+    int GetMaterialCount() const { return m_MaterialCount; }
+    // Vertices written from the start of the output.
+    size_t GetVertexCount() const { return m_WritePosition; }
+    const dynamic_array<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
+    const dynamic_array<float>& GetAdvances() const { return m_Advances; }
+    const dynamic_array<LineInfo>& GetLines() const { return m_Lines; }
+    const dynamic_array<uint16_t>& GetIndices(int material) const { return m_Indices[material]; }
+    dynamic_array<uint16_t>& GetIndices(int material) { return m_Indices[material]; }
+    const dynamic_array<TextFormatChange>& GetFormatChanges() const { return m_FormatChanges; }
+    int GetPixelSize() const { return m_PixelSize; }
+
+private:
+    float Snap(float value) const;
+    float ScaledMetric(float metric, float size) const;
+    float Ascent(float size) const;
+    float Descent(float size) const;
+    float LineHeight(float size) const;
+    const TextFormat& Format() const { return m_FormatStack.Top(); }
+    UI::UIVertex* Quad(int index) { return m_Output->data() + size_t(index) * 4; }
+    void WritePointQuad();
+    void AddTriangles(int material);
+
+    bool ProcessFormatForPosition();
+    bool InsertCharacter(uint16_t character, uint32_t* error);
+    void InsertSpace();
+    bool InsertTab();
+    bool InsertLineBreak();
+    bool WordWrap();
+    bool RegisterNewLine(int first, int end);
+    void FixLineHorizontalOffset(int lineStart, int lastCharacter, int lastVisible);
+    float KerningOf(int previous, uint16_t character, int size) const;
+
+    UTF16String m_Text;
+    FontImpl* m_Font;
+    ColorRGBA32 m_Color;
+    int m_FontSize;
+    float m_ScaleFactor;
+    Vector2f m_Extents;
+    bool m_RichText;
+    int m_Style;
+    float m_LineSpacing;
+    int m_Alignment;
+    int m_TabSize;
+    bool m_PixelCorrect;
+    float m_PixelsPerUnit;
+    float m_SizeRatio;
+    bool m_GenerateOutOfBounds;
+    bool m_AlignByGeometry;
+    dynamic_array<UI::UIVertex>* m_Output;
+
+    dynamic_array<TextFormatChange> m_FormatChanges;
+    dynamic_array<uint16_t> m_Indices[kMaxMaterials];
+    int m_PixelSize;
+    FormatStack m_FormatStack;
+    size_t m_NextFormatChange;
+    int m_CharacterIndex;
+    int m_PreviousCharacter;
+    int m_WordStart, m_LineStart, m_LastVisibleCharacter;
+    int m_MaxCharacters;
+    int m_MaterialCount;
+    float m_Top, m_Bottom;
+    float m_PreviousDescent;
+    float m_LineWidth, m_WordWidth, m_WordStartX;
+    int m_SpaceCount;
+    float m_WidestLine;
+    Vector3f m_Pen;
+    bool m_Fits;
+    float m_TabPixels;
+    dynamic_array<Vector2f> m_CursorPositions;
+    dynamic_array<float> m_Advances;
+    dynamic_array<float> m_CharacterSizes;
+    dynamic_array<LineInfo> m_Lines;
+    size_t m_WritePosition;
+};
+} // namespace TextRenderingPrivate

@@ -1,0 +1,130 @@
+#include "Runtime/TextRendering/ScriptingTextGenerator.h"
+
+#include "Runtime/Core/UTF16String.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontImpl.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace TextRenderingPrivate
+{
+namespace
+{
+constexpr int kMaxFontSize = 500;
+
+int ScaledSize(int size, float scaleFactor)
+{
+    return std::min(int(std::floor(float(size) * scaleFactor)), kMaxFontSize);
+}
+} // namespace
+
+ScriptingTextGenerator::ScriptingTextGenerator()
+    : vertices(kMemFont), characters(kMemFont), lines(kMemFont), generated(false), extents(0.0f, 0.0f)
+{
+}
+
+Vector3f ScriptingTextGenerator::GetTextOffset(Vector2f rect, const Rectf& bounds, int anchor, Vector2f pivot,
+                                               bool pixelCorrect)
+{
+    float x = 0.0f, y = 0.0f;
+    switch (anchor)
+    {
+        case 1: case 4: case 7: x = rect.x * 0.5f; break;
+        case 2: case 5: case 8: x = rect.x; break;
+        default: break;
+    }
+    x -= pivot.x * rect.x;
+    switch (anchor)
+    {
+        case 0: case 1: case 2: y = -bounds.y; break;
+        case 3: case 4: case 5: y = (rect.y - bounds.height) * 0.5f - bounds.y; break;
+        case 6: case 7: case 8: y = rect.y - (bounds.y + bounds.height); break;
+        default: break;
+    }
+    y -= (1.0f - pivot.y) * rect.y;
+    if (pixelCorrect)
+    {
+        x = std::floor(x + 0.5f);
+        y = std::floor(y + 0.5f);
+    }
+    return Vector3f(x, y, 0.0f);
+}
+
+void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* font, ColorRGBA32 color, int fontSize,
+                                                 float scaleFactor, float lineSpacing, int style, bool richText,
+                                                 bool resizeForBestFit, int minSize, int maxSize, int verticalMode,
+                                                 int horizontalMode, bool updateBounds, int anchor, Vector2f rect,
+                                                 Vector2f pivot, bool generateOutOfBounds, bool alignByGeometry,
+                                                 uint32_t* error)
+{
+    if (error != nullptr)
+        *error = 0;
+    generated = false;
+    if (font == nullptr)
+    {
+        if (error != nullptr)
+            *error = 4;
+        return;
+    }
+    const int alignment = (anchor >= 0 && anchor <= 8) ? anchor % 3 : 0;
+    const float boxWidth = rect.x * scaleFactor + 0.0001f;
+    const float boxHeight = rect.y * scaleFactor + 0.0001f;
+    const Vector2f layoutBox(horizontalMode == kHorizontalOverflow ? FLT_MAX : boxWidth,
+                             verticalMode == kVerticalOverflow ? FLT_MAX : boxHeight);
+    const bool bestFit = resizeForBestFit && !(verticalMode == kVerticalOverflow && horizontalMode == kHorizontalOverflow);
+    if (fontSize == 0 && font->IsDynamic())
+        fontSize = font->GetFont().GetFontSize();
+    const int size = ScaledSize(fontSize, scaleFactor);
+    int minimum = ScaledSize(minSize, scaleFactor);
+    int maximum = ScaledSize(std::max(minSize, maxSize), scaleFactor);
+    const int baseSize = bestFit ? std::clamp(size, minimum, std::max(minimum, maximum)) : size;
+
+    UTF16String utf16(text, kMemFont);
+    const size_t utf8Length = std::strlen(text);
+    int current = baseSize;
+    for (;;)
+    {
+        vertices.clear();
+        vertices.resize_initialized(utf8Length * 4 + 4, UI::UIVertex());
+        NativeTextGenerator generator(utf16, font, color, baseSize, scaleFactor, layoutBox, richText, style, lineSpacing,
+                                      alignment, 4, true, 1.0f, baseSize != 0 ? float(current) / float(baseSize) : 1.0f,
+                                      generateOutOfBounds, alignByGeometry, &vertices);
+        generator.Setup();
+        const bool fits = generator.ProcessString(error);
+        if (bestFit && minimum < maximum)
+        {
+            if (fits)
+                minimum = current;
+            else
+                maximum = current - 1;
+            current = (minimum + maximum + 1) / 2;
+            continue;
+        }
+        const Rectf bounds = generator.GetBounds();
+        extents.x = horizontalMode == kHorizontalOverflow && updateBounds ? bounds.width : boxWidth;
+        extents.y = verticalMode == kVerticalOverflow && updateBounds ? bounds.height : boxHeight;
+        const Vector3f offset = GetTextOffset(extents, bounds, anchor, pivot, true);
+        const size_t written = std::min(generator.GetVertexCount(), vertices.size());
+        vertices.resize_uninitialized(written);
+        for (UI::UIVertex& vertex : vertices)
+        {
+            vertex.position.x += offset.x;
+            vertex.position.y = -(vertex.position.y + offset.y);
+        }
+        const dynamic_array<Vector2f>& cursors = generator.GetCursorPositions();
+        const dynamic_array<float>& advances = generator.GetAdvances();
+        characters.clear();
+        for (size_t i = 0; i < cursors.size(); ++i)
+            characters.push_back(CharInfo{Vector2f(cursors[i].x + offset.x, -(cursors[i].y + offset.y)),
+                                          i < advances.size() ? advances[i] : 0.0f});
+        lines = generator.GetLines();
+        for (LineInfo& line : lines)
+            line.topY = -(line.topY + offset.y);
+        generated = true;
+        return;
+    }
+}
+} // namespace TextRenderingPrivate

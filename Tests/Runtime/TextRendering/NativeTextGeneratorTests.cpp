@@ -1,0 +1,207 @@
+// Layout of the native text generator and its script-side driver: vertices
+// per character, tab stops, wrapping, the character limit, materials, best
+// fit and images at the character limit.
+#include "Runtime/Core/UTF16String.h"
+#include "Runtime/TextRendering/NativeTextGenerator.h"
+#include "Runtime/TextRendering/ScriptingTextGenerator.h"
+#include "Tests/Runtime/TextRendering/TextRenderingTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+using namespace texttests;
+using TextRenderingPrivate::FontImpl;
+using TextRenderingPrivate::NativeTextGenerator;
+using TextRenderingPrivate::ScriptingTextGenerator;
+
+namespace
+{
+class TextGeneratorTest : public FontTest
+{
+protected:
+    // A static font of size 16: space 5, 'a' 23, 'b' 10, 'c' 7 pixels wide, ascent 12, descent -4, line spacing 18.
+    TextRendering::Font* NewStaticFont()
+    {
+        TextRendering::Font* font = NewFont("static");
+        font->SetFontSize(16);
+        font->SetLineSpacing(18.0f);
+        FontImpl& impl = Impl(*font);
+        impl.m_Ascent = 12.0f;
+        impl.m_Descent = -4.0f;
+        for (auto [character, advance] : {std::pair<char, float>{' ', 5}, {'a', 23}, {'b', 10}, {'c', 7}})
+        {
+            FontImpl::CharacterInfo glyph;
+            glyph.index = uint32_t(character);
+            glyph.uv = Rectf(0.0f, 0.5f, 0.25f, -0.25f);
+            glyph.vert = Rectf(1.0f, 11.0f, advance - 2.0f, -12.0f);
+            glyph.advance = advance;
+            impl.m_CharacterRects.push_back(glyph);
+        }
+        impl.CacheRects();
+        return font;
+    }
+
+    struct Layout
+    {
+        dynamic_array<UI::UIVertex> vertices{kMemTempAlloc};
+        std::vector<Vector2f> cursors;
+        std::vector<float> advances;
+        size_t written = 0;
+        int maxCharacters = 0;
+        bool fits = false;
+        Rectf bounds;
+    };
+    Layout Run(TextRendering::Font& font, const std::string& text, float width = 0.0f, bool rich = false,
+               int alignment = 0, size_t outputSize = 0)
+    {
+        Layout layout;
+        UTF16String utf16(text.c_str(), kMemTempAlloc);
+        layout.vertices.resize_initialized(outputSize != 0 ? outputSize : size_t(utf16.GetLength()) * 4 + 4, UI::UIVertex());
+        NativeTextGenerator generator(utf16, &Impl(font), ColorRGBA32(255, 255, 255, 255), 0, 1.0f,
+                                      Vector2f(width, FLT_MAX), rich, 0, 1.0f, alignment, 4, true, 1.0f, 1.0f, false,
+                                      false, &layout.vertices);
+        generator.Setup();
+        layout.fits = generator.ProcessString(nullptr);
+        layout.written = generator.GetVertexCount();
+        layout.maxCharacters = generator.GetMaxCharacters();
+        layout.cursors.assign(generator.GetCursorPositions().begin(), generator.GetCursorPositions().end());
+        layout.advances.assign(generator.GetAdvances().begin(), generator.GetAdvances().end());
+        layout.bounds = generator.GetBounds();
+        return layout;
+    }
+};
+} // namespace
+
+TEST_F(TextGeneratorTest, EveryCharacterGetsAQuadAndTheEndOfTextOneOnAPoint)
+{
+    TextRendering::Font* font = NewStaticFont();
+    const Layout layout = Run(*font, "abc ab");
+    EXPECT_TRUE(layout.fits);
+    EXPECT_EQ(layout.written, 4u * 7u);
+    EXPECT_EQ(layout.cursors.size(), 7u);
+    const UI::UIVertex* end = &layout.vertices[24];
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(end[i].position, end[0].position);
+    // Glyph edges: 'a' at pen 0 on the baseline 12 (the first line's ascent).
+    EXPECT_EQ(layout.vertices[0].position, Vector3f(1.0f, 1.0f, 0.0f));
+    EXPECT_EQ(layout.vertices[2].position, Vector3f(22.0f, 13.0f, 0.0f));
+    EXPECT_EQ(layout.cursors[1], Vector2f(23.0f, 0.0f));
+    EXPECT_EQ(layout.bounds, Rectf(0.0f, 0.0f, 78.0f, 16.0f));
+
+    const Layout empty = Run(*font, "");
+    EXPECT_EQ(empty.written, 4u);
+    EXPECT_EQ(empty.cursors.size(), 1u);
+}
+
+TEST_F(TextGeneratorTest, TabsStopAtMultiplesOfFourSpaces)
+{
+    TextRendering::Font* font = NewStaticFont();
+    // Space 5: stops every 20 pixels; a tab at 23 goes to 40 and one at 40 to 60.
+    const Layout layout = Run(*font, "a\t\tb");
+    EXPECT_EQ(layout.cursors[2].x, 40.0f);
+    EXPECT_EQ(layout.advances[1], 17.0f);
+    EXPECT_EQ(layout.cursors[3].x, 60.0f);
+    EXPECT_EQ(layout.advances[2], 20.0f);
+}
+
+TEST_F(TextGeneratorTest, WordsWrapAndAlignOnTheWordNotItsTrailingSpace)
+{
+    TextRendering::Font* font = NewStaticFont();
+    // "bbb bbb": 30 + 5 + 30; a box of 40 holds the first word, the space and one more letter.
+    const Layout right = Run(*font, "bbb bbb", 40.0f, false, 2);
+    EXPECT_TRUE(right.fits);
+    // Right-aligned on the word: the first line ends at 0, the space ignored.
+    EXPECT_EQ(right.cursors[2].x + right.advances[2], 0.0f);
+    EXPECT_EQ(right.cursors[4].y, right.cursors[0].y + 18.0f);
+    EXPECT_EQ(right.cursors[6].x + right.advances[6], 0.0f);
+    // The widest line counts the space.
+    EXPECT_EQ(right.bounds.width, 35.0f);
+
+    // One word wider than the box breaks before the letter that does not fit.
+    const Layout split = Run(*font, "bbbbb", 25.0f);
+    EXPECT_FALSE(split.fits);
+    EXPECT_EQ(split.cursors[2].x, 0.0f);
+    EXPECT_EQ(split.cursors[2].y, 18.0f);
+}
+
+TEST_F(TextGeneratorTest, OverlongTextIsCutAtTheIndexLimit)
+{
+    TextRendering::Font* font = NewStaticFont();
+    LogCapture log;
+    const Layout layout = Run(*font, std::string(16383, 'c'));
+    EXPECT_TRUE(log.Contains("String too long for TextMeshGenerator. Cutting off characters."));
+    EXPECT_EQ(layout.maxCharacters, 16382);
+    EXPECT_EQ(layout.written, 4u * 16383u);
+    EXPECT_EQ(layout.cursors.size(), 16383u);
+}
+
+TEST_F(TextGeneratorTest, AnImageTagAtTheLimitIsNotPlacedPastTheArrays)
+{
+    TextRendering::Font* font = NewStaticFont();
+    LogCapture log;
+    // The tag starts where the characters are cut off: its image would take
+    // the slot of the closing break.
+    const Layout layout = Run(*font, std::string(16382, 'c') + "<quad size=16 width=2 height=1>", 0.0f, true);
+    EXPECT_EQ(layout.maxCharacters, 16382);
+    EXPECT_EQ(layout.cursors.size(), 16383u);
+    EXPECT_EQ(layout.written, 4u * 16383u);
+
+    // Below the limit it is one character: 32 wide and 16 high on the baseline.
+    const Layout image = Run(*font, "a<quad size=16 width=2 height=1>b", 0.0f, true);
+    const UI::UIVertex* quad = &image.vertices[4];
+    EXPECT_EQ(quad[0].position, Vector3f(23.0f, -4.0f, 0.0f));
+    EXPECT_EQ(quad[2].position, Vector3f(55.0f, 12.0f, 0.0f));
+    EXPECT_EQ(image.cursors.back().x, 23.0f + 32.0f + 10.0f);
+}
+
+TEST_F(TextGeneratorTest, MaterialsBeyondEightAreRefused)
+{
+    TextRendering::Font* font = NewStaticFont();
+    LogCapture log;
+    UTF16String text("<material=9>a</material><material=3>b</material>", kMemTempAlloc);
+    dynamic_array<UI::UIVertex> vertices(size_t(text.GetLength()) * 4 + 4, UI::UIVertex(), kMemTempAlloc);
+    NativeTextGenerator generator(text, &Impl(*font), ColorRGBA32(255, 255, 255, 255), 0, 1.0f, Vector2f(0, FLT_MAX),
+                                  true, 0, 1.0f, 0, 4, true, 1.0f, 1.0f, false, false, &vertices);
+    generator.Setup();
+    EXPECT_TRUE(log.Contains("Only 8 materials are allowed per TextMesh."));
+    EXPECT_EQ(generator.GetMaterialCount(), 4);
+    generator.ProcessString(nullptr);
+    EXPECT_EQ(generator.GetIndices(0).size(), 6u);
+    EXPECT_EQ(generator.GetIndices(3).size(), 6u);
+}
+
+TEST_F(TextGeneratorTest, BestFitEndsOnTheLargestSizeThatFits)
+{
+    TextRendering::Font* font = NewDynamicFont(kDejaVuSans, 16);
+    FontImpl& impl = Impl(*font);
+    // One line fits while snapped ascent minus snapped descent stays within the height.
+    auto lineHeight = [&](int s) {
+        return std::floor(impl.m_Ascent * float(s) / 16.0f + 0.5f) - std::floor(impl.m_Descent * float(s) / 16.0f + 0.5f);
+    };
+    ASSERT_LT(lineHeight(33), lineHeight(34));
+    struct Case
+    {
+        float height;
+        int expected;
+    };
+    for (const Case& c : {Case{lineHeight(33), 33}, Case{2.0f, 10}})
+    {
+        ScriptingTextGenerator generator;
+        uint32_t error = 0;
+        generator.GetStringRenderInfo("Hello", &impl, ColorRGBA32(255, 255, 255, 255), 16, 1.0f, 1.0f, 0, false, true,
+                                      10, 40, 0, 1, false, 0, Vector2f(400.0f, c.height), Vector2f(0.5f, 0.5f), true,
+                                      false, &error);
+        ASSERT_TRUE(generator.generated);
+        ASSERT_EQ(generator.lines.size(), 1u);
+        EXPECT_EQ(generator.lines[0].height, int(font->GetLineSpacing() * float(c.expected) / 16.0f)) << c.height;
+    }
+
+    ScriptingTextGenerator none;
+    uint32_t error = 0;
+    none.GetStringRenderInfo("x", nullptr, ColorRGBA32(255, 255, 255, 255), 16, 1.0f, 1.0f, 0, false, false, 10, 40,
+                             0, 0, false, 0, Vector2f(10, 10), Vector2f(0.5f, 0.5f), false, false, &error);
+    EXPECT_EQ(error, 4u);
+    EXPECT_FALSE(none.generated);
+}
