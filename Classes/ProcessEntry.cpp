@@ -12,6 +12,7 @@
 #include "Platform/UIKit/SystemMethods.h"
 #include "Platform/UIKit/UIScreen.h"
 #include "Platform/UIKit/UIView.h"
+#include "PlatformDependent/CommonApple/PlatformFonts.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
+#include "Runtime/TextRendering/TextRenderingPlatformHooks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -228,6 +230,26 @@ void InstallSplashScreen()
     entry.setSplashScreenStatePaused = &SetSplashScreenStatePaused;
     SetEngineEntryHooks(entry);
 }
+
+SystemFontDescription ResolveSystemFont(const core::string& family, bool bold, bool italic)
+{
+    const FontDescription found = PlatformResolveFontByFamilyName(family, bold, italic);
+    SystemFontDescription description;
+    description.family = found.family;
+    description.path = found.path;
+    description.bold = found.bold;
+    description.italic = found.italic;
+    return description;
+}
+
+// Dynamic fonts find installed fonts by family and the system's fallback families.
+void InstallTextRendering()
+{
+    TextRenderingPlatformHooks hooks = GetTextRenderingPlatformHooks();
+    hooks.resolveFontByFamilyName = &ResolveSystemFont;
+    hooks.getFontFallbacks = &iphone::GetFontFallbacks;
+    SetTextRenderingPlatformHooks(hooks);
+}
 } // namespace
 
 void VorlaInstallShellPieces()
@@ -241,4 +263,5 @@ void VorlaInstallShellPieces()
     InstallSensors();
     InstallGraphicsDevice();
     InstallSplashScreen();
+    InstallTextRendering();
 }

@@ -1,0 +1,271 @@
+// The running player on the built application folder: the built-in font
+// loads from the built-in resources, the text generator lays out
+// "Vorla 25.0" with it, and its quads drawn on the real device with the
+// glyph atlas read back as numpy composes python3-freetype's bitmaps of the
+// same file at the same size.
+#include "Classes/VorlaAppController.h"
+#include "Runtime/Core/UTF16String.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontImpl.h"
+#include "Runtime/TextRendering/NativeTextGenerator.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tools/ShaderWriter/ShaderWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr int kWidth = 128;
+constexpr int kHeight = 32;
+
+// Pixel positions in, the atlas texel under the fragment out in all four channels.
+const char* kGlyphProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec2 _glesMultiTexCoord0;
+out vec2 v_UV;
+void main() { gl_Position = vec4(_glesVertex.xy / vec2(64.0, 16.0) - 1.0, 0.0, 1.0); v_UV = _glesMultiTexCoord0; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _MainTex;
+in vec2 v_UV;
+out vec4 o_Color;
+void main() { float a = texelFetch(_MainTex, ivec2(floor(v_UV * vec2(textureSize(_MainTex, 0)))), 0).a; o_Color = vec4(a); }
+#endif
+)";
+
+std::string g_Folder;
+
+struct Vertex
+{
+    float x, y, z, u, v;
+};
+
+class TextController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks == 3)
+            DrawText();
+    }
+
+    void DrawText()
+    {
+        TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
+        if (font == nullptr)
+        {
+            std::fprintf(stderr, "no built-in font\n");
+            return;
+        }
+        std::fprintf(stderr, "built-in font dynamic=%d\n", font->IsDynamic() ? 1 : 0);
+        UTF16String text("Vorla 25.0", kMemTempAlloc);
+        dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+        vertices.resize_initialized(size_t(text.GetLength()) * 4 + 4);
+        TextRenderingPrivate::NativeTextGenerator generator(text, font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f,
+                                                            Vector2f(0.0f, FLT_MAX), false, 0, 1.0f, 0, 4, true, 1.0f,
+                                                            1.0f, false, false, &vertices);
+        if (!generator.Setup() || !generator.ProcessString(nullptr))
+        {
+            std::fprintf(stderr, "layout failed\n");
+            return;
+        }
+        // The quads of the ten characters (lines run down), moved to start
+        // four pixels in from the target's left and below its top.
+        const size_t count = size_t(text.GetLength()) * 4;
+        float left = FLT_MAX, top = FLT_MAX;
+        for (size_t i = 0; i < count; ++i)
+        {
+            left = std::min(left, vertices[i].position.x);
+            top = std::min(top, vertices[i].position.y);
+        }
+        Texture* atlas = font->GetFont().GetTexture();
+        if (atlas == nullptr)
+        {
+            std::fprintf(stderr, "no atlas\n");
+            return;
+        }
+        // Without padding the generator widens each quad by half a pixel on
+        // every side and its texture rectangle by half a texel, which linear
+        // filtering blends; drawn here with whole texels, the quads are
+        // narrowed back to the glyphs' own pixels.
+        const float du = 0.5f / float(atlas->GetDataWidth()), dv = 0.5f / float(atlas->GetDataHeight());
+        std::vector<Vertex> triangles;
+        for (size_t quad = 0; quad < count; quad += 4)
+        {
+            const UI::UIVertex* q = &vertices[quad];
+            if (q[1].position.x <= q[0].position.x || q[3].position.y <= q[0].position.y)
+                continue;
+            const float su = q[1].uv0.x > q[0].uv0.x ? du : -du, sv = q[3].uv0.y > q[0].uv0.y ? dv : -dv;
+            for (size_t corner : {0, 1, 2, 2, 3, 0})
+            {
+                const bool right = corner == 1 || corner == 2, bottom = corner >= 2;
+                const UI::UIVertex& v = q[corner];
+                const float x = v.position.x + (right ? -0.5f : 0.5f), y = v.position.y + (bottom ? -0.5f : 0.5f);
+                triangles.push_back({x - left + 4.0f, float(kHeight - 4) - (y - top), 0.0f,
+                                     v.uv0.x + (right ? -su : su), v.uv0.y + (bottom ? -sv : sv)});
+            }
+        }
+        const std::vector<uint8_t> pixels = Draw(triangles, atlas->GetTextureID());
+        FILE* file = std::fopen((g_Folder + "/text.rgba").c_str(), "wb");
+        std::fwrite(pixels.data(), 1, pixels.size(), file);
+        std::fclose(file);
+        std::fprintf(stderr, "drew %d triangles\n", int(triangles.size() / 3));
+    }
+
+    Shader* MakeShader()
+    {
+        Shader* shader = static_cast<Shader*>(
+            Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        shader->GetParsedForm()->m_Name = "Test/Glyphs";
+        Lumaq::SerializedSubShader sub;
+        sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
+        shader->GetParsedForm()->m_SubShaders.push_back(sub);
+        const std::vector<uint8_t> blob =
+            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, kGlyphProgram)});
+        shader->SetBlob(blob.data(), blob.size());
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        return shader;
+    }
+
+    // The triangles over a cleared target; its pixels, bottom row first.
+    std::vector<uint8_t> Draw(const std::vector<Vertex>& triangles, TextureID id)
+    {
+        Shader* shader = MakeShader();
+        Lumaq::SubProgram& sub =
+            *shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        GfxDevice& device = GetGfxDevice();
+        RenderSurfaceHandle color = device.CreateRenderColorSurface(TextureID(), kWidth, kHeight, 1, 1, kTexDim2D,
+                                                                    kRTFormatARGB32, 0);
+        GfxRenderTargetSetup setup;
+        setup.color[0] = color.object;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectT<int>(0, 0, kWidth, kHeight));
+        device.DisableScissor();
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        GfxBlendState blend = {};
+        // Overlapping glyphs keep the larger coverage, as numpy's maximum does.
+        blend.renderTargets[0] = {15, 1, 1, 1, 1, 4, 4, 0};
+        device.SetBlendState(device.CreateBlendState(blend));
+        GfxRasterState raster = {};
+        raster.depthClip = 1;
+        device.SetRasterState(device.CreateRasterState(raster));
+        GfxDepthState depth = {0, 8};
+        device.SetDepthState(device.CreateDepthState(depth));
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+        const uint8_t* values[kShaderTypeCount] = {};
+        programs[kShaderVertex] = sub.GetGpuProgram();
+        parameters[kShaderVertex] = &sub.GetParams();
+        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
+        const GfxTextureParam texture = {id, 0, -1, 0};
+        device.SetTextures(kShaderFragment, 1, &texture);
+
+        GfxBufferDesc desc = {};
+        desc.size = uint32_t(triangles.size() * sizeof(Vertex));
+        desc.target = kGfxBufferTargetVertex;
+        desc.mode = kGfxBufferModeImmutable;
+        desc.stride = sizeof(Vertex);
+        GfxBuffer* buffer = device.CreateBuffer(desc, triangles.data(), 0);
+        VertexChannelsInfo channels = {};
+        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kVertexFormatFloat, 2};
+        const VertexStreamSource stream = {buffer, sizeof(Vertex)};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = uint32_t(triangles.size());
+        device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels),
+                           (1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0));
+
+        Image image(kWidth, kHeight, kTexFormatRGBA32);
+        device.ReadbackImage(image, 0, 0, kWidth, kHeight, 0, 0);
+        std::vector<uint8_t> pixels(size_t(kWidth) * size_t(kHeight) * 4);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(pixels.data() + size_t(y) * size_t(kWidth) * 4, image.GetRowPtr(y), size_t(kWidth) * 4);
+
+        device.DeleteBuffer(buffer);
+        GfxRenderTargetSetup back;
+        back.color[0] = device.GetBackBufferColorSurface();
+        back.depth = device.GetBackBufferDepthSurface();
+        back.colorCount = 1;
+        device.SetRenderTargets(back);
+        device.DestroyRenderSurface(color);
+        return pixels;
+    }
+
+    int ticks = 0;
+};
+
+void BootAndDrawText()
+{
+    shellprocesstest::PrepareProcess();
+    TextController* controller = new TextController();
+    exit(shellprocesstest::RunApplication(*controller, 6));
+}
+
+// python3-freetype renders each glyph of the same file at 16 pixels without
+// hinting (the font's default rendering mode); numpy places them on the pen,
+// advances rounded to whole pixels, and the two images are compared exactly
+// over their inked boxes, which the origin cannot move.
+const char* kCompare = R"(
+import sys
+import numpy as np
+import freetype
+folder = sys.argv[1]
+capture = np.fromfile(folder + '/text.rgba', dtype=np.uint8).reshape(32, 128, 4)[::-1, :, 3]
+face = freetype.Face('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')
+face.set_pixel_sizes(0, 16)
+canvas = np.zeros((64, 256), dtype=np.uint8)
+pen, baseline = 8, 40
+for ch in 'Vorla 25.0':
+    face.load_char(ch, freetype.FT_LOAD_RENDER | freetype.FT_LOAD_NO_HINTING)
+    g = face.glyph
+    b = g.bitmap
+    if b.rows and b.width:
+        img = np.array(b.buffer, dtype=np.uint8).reshape(b.rows, b.pitch)[:, :b.width]
+        y, x = baseline - g.bitmap_top, pen + g.bitmap_left
+        canvas[y:y + b.rows, x:x + b.width] = np.maximum(canvas[y:y + b.rows, x:x + b.width], img)
+    pen += int(np.floor(g.advance.x / 64.0 + 0.5))
+def ink(a):
+    ys, xs = np.nonzero(a)
+    return a[ys.min():ys.max() + 1, xs.min():xs.max() + 1] if len(ys) else a[:0, :0]
+a, r = ink(capture), ink(canvas)
+same = a.shape == r.shape and np.array_equal(a, r)
+print(int(same), a.shape[1], r.shape[1])
+)";
+} // namespace
+
+TEST(TextRenderingStartupDeathTest, TheBuiltinFontDrawsTextAsFreeTypeComposesIt)
+{
+    char folder[] = "/tmp/vorla-text-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    g_Folder = folder;
+    EXPECT_EXIT(BootAndDrawText(), ::testing::ExitedWithCode(0), "built-in font dynamic=1\ndrew 18 triangles\n");
+    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kCompare + "\" " + folder;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
+    pclose(pipe);
+    EXPECT_EQ(std::string(line).substr(0, 2), "1 ") << line;
+}
