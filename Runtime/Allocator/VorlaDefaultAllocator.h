@@ -62,8 +62,9 @@ private:
 
     AllocationPageTable m_PageTable;
     ThreadCounters* m_Threads;
-    // Threads without a slot count here, atomically.
-    std::atomic<int64_t> m_SharedCount{0};
+    // Threads without a slot count here, atomically. On a line of their own:
+    // folds and new peaks write them, and every request reads the fields above.
+    alignas(64) std::atomic<int64_t> m_SharedCount{0};
     std::atomic<int64_t> m_Allocated{0}; // folded bytes
     std::atomic<int64_t> m_Peak{0};
 };

@@ -147,6 +147,82 @@ TEST(HashMap, ProbesInTriangularSteps)
     EXPECT_EQ(offsets, (std::vector<ptrdiff_t>{0, 1, 3, 6, 10}));
 }
 
+// Tables of several MiB (moved with their targets fetched ahead, on huge
+// pages where offered): every key sits where the plain algorithm puts it,
+// modelled here on bare arrays, through each growth and in a copy.
+TEST(HashMap, LargeTablesPlaceEveryKeyWhereTheModelDoes)
+{
+    struct Model
+    {
+        std::vector<uint32_t> tags = std::vector<uint32_t>(64, 0xFFFFFFFFu);
+        std::vector<int> keys = std::vector<int>(64);
+        size_t free = 42;
+
+        // Positions in units of 4 bytes (12-byte nodes); a position p is bucket p / 4.
+        size_t Slot(uint32_t tag) const
+        {
+            size_t mask = (tags.size() - 1) * 4, p = tag & mask;
+            for (size_t step = 4; tags[p / 4] != 0xFFFFFFFFu; step += 4)
+                p = (p + step) & mask;
+            return p / 4;
+        }
+        void Insert(int key)
+        {
+            if (free == 0)
+            {
+                Model bigger;
+                bigger.tags.assign(tags.size() * 2, 0xFFFFFFFFu);
+                bigger.keys.resize(tags.size() * 2);
+                size_t live = 0;
+                for (size_t i = 0; i < tags.size(); ++i)
+                    if (tags[i] != 0xFFFFFFFFu)
+                    {
+                        size_t p = bigger.Slot(tags[i]);
+                        bigger.tags[p] = tags[i];
+                        bigger.keys[p] = keys[i];
+                        ++live;
+                    }
+                bigger.free = bigger.tags.size() * 2 / 3 - live;
+                *this = std::move(bigger);
+            }
+            uint32_t tag = ReferenceJenkins(uint32_t(key)) & ~3u;
+            size_t p = Slot(tag);
+            tags[p] = tag;
+            keys[p] = key;
+            --free;
+        }
+    };
+    // 400 000 distinct keys: the last tables hold 2^19 and 2^20 buckets of 12 bytes.
+    Model model;
+    core::hash_map<int, int> map(kMemTempAlloc);
+    for (int i = 0; i < 400000; ++i)
+    {
+        int key = int(uint32_t(i) * 2654435761u);
+        model.Insert(key);
+        map.insert(key, i);
+    }
+    ASSERT_EQ(map.bucket_count(), model.tags.size());
+    ASSERT_EQ(map.free_slots(), model.free);
+    size_t firstLive = 0;
+    while (model.tags[firstLive] == 0xFFFFFFFFu)
+        ++firstLive;
+    core::hash_map<int, int> copy(map);
+    for (const core::hash_map<int, int>* m : {&map, &copy})
+    {
+        // Bucket order: the same keys at the same distances from the first live bucket.
+        const core::hash_map<int, int>::node* first = m->begin().get_node();
+        size_t seen = 0;
+        for (auto it = m->begin(); it != m->end(); ++it, ++seen)
+        {
+            size_t bucket = firstLive + size_t(it.get_node() - first);
+            ASSERT_LT(bucket, model.tags.size());
+            ASSERT_NE(model.tags[bucket], 0xFFFFFFFFu);
+            ASSERT_EQ(model.keys[bucket], it->first);
+        }
+        EXPECT_EQ(seen, 400000u);
+    }
+}
+
 TEST(HashMap, StringKeysAgainstAReferenceMap)
 {
     core::hash_map<core::string, int> map(kMemTempAlloc);
