@@ -325,20 +325,30 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) const
     return nullptr;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
 #if !VORLA_USE_SYSTEM_ALLOCATOR
     // The common request: a built-in label of a default heap, plain alignment.
-    int32_t fastId = label.identifier;
-    if (__builtin_expect(fastId >= 0 && fastId < kMemLabelCount && alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && m_LabelInfo[fastId].defaultHeap && m_IsActive)
+    int32_t id = label.identifier;
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount && alignment <= 16 && size - 1 < (size_t(1) << 40), 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
     {
-        if (void* p = static_cast<VorlaDefaultAllocator*>(m_LabelInfo[fastId].allocator)->AllocateInline(size, 16))
+        if (void* p = static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->AllocateInline(size, 16))
             return p;
         if (!(options & kAllocateOptionReturnNullIfOutOfMemory))
             OutOfMemoryError(size, 16, label, line, file);
         return nullptr;
     }
 #endif
+    return AllocateRouted(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    return AllocateInline(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateRouted(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
     if (size == 0)
         size = 1;
     if (alignment == 0)
@@ -449,7 +459,26 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
 #endif
 }
 
+inline void MemoryManager::DeallocateInline(void* p, MemLabelId label)
+{
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    int32_t id = label.identifier;
+    if (__builtin_expect(id >= 0 && id < kMemLabelCount && p != nullptr, 1) && m_LabelInfo[id].defaultHeap && m_IsActive)
+    {
+        if (!static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryDeallocateInline(p))
+            Deallocate(p);
+        return;
+    }
+#endif
+    DeallocateRouted(p, label);
+}
+
 void MemoryManager::Deallocate(void* p, MemLabelId label)
+{
+    DeallocateInline(p, label);
+}
+
+void MemoryManager::DeallocateRouted(void* p, MemLabelId label)
 {
     if (p == nullptr)
         return;
@@ -463,12 +492,6 @@ void MemoryManager::Deallocate(void* p, MemLabelId label)
         return;
     }
     int32_t id = label.identifier;
-    if (__builtin_expect(id >= 0 && id < kMemLabelCount, 1) && m_LabelInfo[id].defaultHeap)
-    {
-        if (!static_cast<VorlaDefaultAllocator*>(m_LabelInfo[id].allocator)->TryDeallocateInline(p))
-            Deallocate(p);
-        return;
-    }
     if (id == kMemTempAllocId)
     {
         if (m_FrontAllocator->TryDeallocate(p))
@@ -595,7 +618,7 @@ void MemoryManager::OutOfMemoryStop()
 
 void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
-    void* p = GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+    void* p = GetMemoryManager().AllocateInline(size, alignment, label, options, file, line);
     if (__builtin_expect(p == nullptr, 0) && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         MemoryManager::OutOfMemoryStop();
     return p;
@@ -612,7 +635,7 @@ void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId labe
 
 void free_alloc_internal(void* ptr, MemLabelId label)
 {
-    GetMemoryManager().Deallocate(ptr, label);
+    GetMemoryManager().DeallocateInline(ptr, label);
 }
 
 // Never null: a constructor must not run on a failed request.

@@ -75,6 +75,15 @@ private:
         bool defaultHeap;
     };
 
+    // The labelled entry points inline the common path (a built-in label of a
+    // default heap) and call the routed path for everything else.
+    [[gnu::always_inline]] inline void* AllocateInline(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    [[gnu::always_inline]] inline void DeallocateInline(void* p, MemLabelId label);
+    void* AllocateRouted(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    void DeallocateRouted(void* p, MemLabelId label);
+    friend void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
+    friend void free_alloc_internal(void* ptr, MemLabelId label);
+
     BaseAllocator* RoutedAllocator(int32_t identifier) const;
     void* ReallocateTemp(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void AddAllocator(BaseAllocator* allocator);
