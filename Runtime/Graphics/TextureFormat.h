@@ -77,7 +77,7 @@ enum TextureFormat : int
 
 // Render-target formats; 7 and 9 stand for the device's default colour and
 // HDR formats, 1 and 3 for its depth and shadow-map formats.
-enum RenderTextureFormat
+enum RenderTextureFormat : int
 {
     kRTFormatARGB32 = 0,
     kRTFormatDepth = 1,
@@ -110,7 +110,7 @@ enum RenderTextureFormat
     kRTFormatCount = 28,
 };
 
-enum DepthBufferFormat
+enum DepthBufferFormat : int
 {
     kDepthFormatNone = 0,
     kDepthFormatMin16bits_NoStencil = 1,
