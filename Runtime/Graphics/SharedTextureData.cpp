@@ -172,8 +172,19 @@ bool TextureOp<SharedTextureData>::ExtractImage(const SharedTextureData& source,
         view = decoded.ClipImage(0, 0, width, height);
     }
     else
+    {
+        // Filtering reads one pixel past the level: storage that does not hold both (no
+        // images, or an image size below the level's) is not read.
+        const size_t offset = size_t(std::max(image, 0)) * size_t(source.GetImageSize())
+                              + size_t(CalculateMipMapOffset(source.GetWidth(), source.GetHeight(), format, level));
+        const size_t needed = size_t(GetRowBytesFromWidthAndFormat(width, format)) * size_t(height)
+                              + size_t(GetBytesForOnePixel(format));
+        if (image < 0 || image >= std::max(source.GetImageCount(), 0) || offset > source.GetDataSize()
+            || needed > source.GetDataSize() - offset)
+            return false;
         view = ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, format), format,
                               const_cast<uint8_t*>(data));
+    }
     destination.BlitImage(view, mode);
     if (mode == ImageReference::BLIT_COPY)
         PadImageBorder(destination, width, height);
