@@ -312,12 +312,7 @@ void CubemapArray::RebuildMipMap()
 
 bool CubemapArray::ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool, int) const
 {
-    if (m_Data == nullptr || IsAnyCompressedTextureFormat(m_Format)
-        || CalculateImageSize(m_Width, m_Width, m_Format) > m_DataSize)
-        return false;
-    ImageReference source(m_Width, m_Width, GetRowBytesFromWidthAndFormat(m_Width, m_Format), m_Format, m_Data);
-    destination->BlitImage(source, mode);
-    return true;
+    return ExtractFirstLayer(destination, mode, m_Width, m_Width, m_DataSize);
 }
 
 void CubemapArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)

@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureFormatInfo.h"
 
 LayeredTexture::LayeredTexture(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode), m_Format(kTexFormatARGB32), m_Data(nullptr), m_Uploaded(false), m_IsReadable(true),
@@ -66,4 +68,16 @@ void LayeredTexture::UploadToGfxDevice()
 bool LayeredTexture::CanReuploadDataToGfxDevice() const
 {
     return m_Data != nullptr || QueryPersistentManagerForDataAvailability();
+}
+
+bool LayeredTexture::ExtractFirstLayer(ImageReference* destination, ImageReference::BlitMode mode, int width, int height,
+                                       uint64_t dataSize) const
+{
+    // Sizes come from stored files: past the largest texture their byte counts overflow.
+    if (m_Data == nullptr || IsAnyCompressedTextureFormat(m_Format) || !IsValidTextureFormat(m_Format) || width < 1
+        || height < 1 || width > 16384 || height > 16384 || uint64_t(CalculateImageSize(width, height, m_Format)) > dataSize)
+        return false;
+    ImageReference source(width, height, GetRowBytesFromWidthAndFormat(width, m_Format), m_Format, m_Data);
+    destination->BlitImage(source, mode);
+    return true;
 }

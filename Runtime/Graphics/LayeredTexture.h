@@ -33,6 +33,10 @@ public:
 
 protected:
     void FreeData();
+    // The first layer's top level into `destination`, when the stored sizes are ones a
+    // texture can have and the data holds that level.
+    bool ExtractFirstLayer(ImageReference* destination, ImageReference::BlitMode mode, int width, int height,
+                           uint64_t dataSize) const;
 
     TextureFormat m_Format;
     uint8_t* m_Data;

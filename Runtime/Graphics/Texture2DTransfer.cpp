@@ -154,7 +154,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
         m_GPUHeight = GetNextAllowedTextureSize(m_Height, mipMaps, m_TextureFormat);
 
         DestroyTexture();
-        if (fits && (byteCount != 0 || keep))
+        // Without images there is nothing to hold, and a level read would start past the storage.
+        if (fits && (byteCount != 0 || keep) && storage != 0)
         {
             const MemLabelId label = GetMemoryLabel().identifier == kMemTextureCacheId ? GetMemoryLabel() : kMemTexture;
             m_TexData = SharedTextureData::Create(label, m_Width, m_Height, m_TextureFormat, uint64_t(imageSize),

@@ -195,12 +195,7 @@ void Texture3D::RebuildMipMap()
 
 bool Texture3D::ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool, int) const
 {
-    if (m_Data == nullptr || IsAnyCompressedTextureFormat(m_Format) || m_Width < 1 || m_Height < 1
-        || CalculateImageSize(m_Width, m_Height, m_Format) > m_DataSize)
-        return false;
-    ImageReference source(m_Width, m_Height, GetRowBytesFromWidthAndFormat(m_Width, m_Format), m_Format, m_Data);
-    destination->BlitImage(source, mode);
-    return true;
+    return ExtractFirstLayer(destination, mode, m_Width, m_Height, m_DataSize);
 }
 
 void Texture3D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)

@@ -162,11 +162,11 @@ Texture2D* MakeSplashLogoTexture()
         return nullptr;
     dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
     pixels.resize_initialized(size_t(n) * n, ColorRGBA32(0, 0, 0, 0));
-    const float c = n / 2.0f, r = n * 0.45f, h = r * 0.5f;
+    const float c = n / 2.0f, r = n * 0.45f;
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
         {
-            // Centred, y up; the hexagon's corners at (0, +-r) and (+-r cos 30, +-h).
+            // Centred, y up; the hexagon's corners at (0, +-r) and (+-r cos 30, +-r / 2).
             const float px = (x + 0.5f - c) / (r * 0.8660254f), py = (y + 0.5f - c) / r;
             const float ax = std::fabs(px);
             if (ax > 1.0f || std::fabs(py) > 1.0f - ax * 0.5f)

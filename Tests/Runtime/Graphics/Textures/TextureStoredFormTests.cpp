@@ -248,6 +248,7 @@ TEST_F(TextureStoredFormTest, StorageTheFileCannotFillIsNotMade)
          "Texture 'huge' declares 4194304000 bytes of image data but its file holds 16"},
         {"out = texture2d('short', 4, 4, 64, 4, 1, True, 1, bytes(16))", false,
          "Texture 'short' declares 64 bytes of image data but its file holds 16; it is kept without pixel data"},
+        {"out = texture2d('empty', 4, 4, 64, 4, 1, True, 0, b'')", false, nullptr},
         // a stream file of 160 bytes: 32 of them past offset 128, none past 192
         {"out = texture2d('thin', 4, 4, 64, 4, 1, True, 1, b'', side=(128, 64, STREAM))", false,
          "Texture 'thin' declares 64 bytes of image data but its file holds 32"},
@@ -268,7 +269,9 @@ TEST_F(TextureStoredFormTest, StorageTheFileCannotFillIsNotMade)
         Read(*texture, PythonTexture("STREAM = '" + stream + "'\n" + c.writer));
         EXPECT_EQ(texture->HasStorage(), c.storage);
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message));
+        }
         if (c.storage)
         {
             EXPECT_EQ(texture->GetStreamData().offset, 96u);
