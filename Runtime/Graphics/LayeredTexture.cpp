@@ -5,6 +5,8 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 
+#include <cstring>
+
 LayeredTexture::LayeredTexture(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode), m_Format(kTexFormatARGB32), m_Data(nullptr), m_Uploaded(false), m_IsReadable(true),
       m_Unreloadable(false)
@@ -77,7 +79,19 @@ bool LayeredTexture::ExtractFirstLayer(ImageReference* destination, ImageReferen
     if (m_Data == nullptr || IsAnyCompressedTextureFormat(m_Format) || !IsValidTextureFormat(m_Format) || width < 1
         || height < 1 || width > 16384 || height > 16384 || uint64_t(CalculateImageSize(width, height, m_Format)) > dataSize)
         return false;
-    ImageReference source(width, height, GetRowBytesFromWidthAndFormat(width, m_Format), m_Format, m_Data);
+    // Filtering reads one pixel past the level; a level that ends the data is read from a padded copy.
+    const size_t bytes = size_t(CalculateImageSize(width, height, m_Format));
+    const size_t spare = size_t(GetBytesForOnePixel(m_Format));
+    const uint8_t* pixels = m_Data;
+    dynamic_array<uint8_t> padded(kMemTempAlloc);
+    if (bytes + spare > dataSize)
+    {
+        padded.resize_initialized(bytes + spare, 0);
+        std::memcpy(padded.data(), m_Data, bytes);
+        pixels = padded.data();
+    }
+    ImageReference source(width, height, GetRowBytesFromWidthAndFormat(width, m_Format), m_Format,
+                          const_cast<uint8_t*>(pixels));
     destination->BlitImage(source, mode);
     return true;
 }
