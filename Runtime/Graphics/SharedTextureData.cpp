@@ -36,7 +36,7 @@ SharedTextureData* SharedTextureData::Create(MemLabelId label, int width, int he
     {
         const size_t bytes = size_t(imageSize) * size_t(imageCount) + size_t(GetBytesForOnePixel(format));
         data->m_Data.resize_uninitialized(bytes, kExactResize);
-        if (fill)
+        if (fill && bytes != 0)
             std::memset(data->m_Data.data(), 0xCD, bytes);
     }
     return data;
