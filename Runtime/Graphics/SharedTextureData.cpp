@@ -206,6 +206,10 @@ void TextureOp<SharedTextureData>::ExtractMipLevel(const SharedTextureData& sour
         return;
     if (copyCompressed && IsAnyCompressedTextureFormat(destination.GetFormat()))
     {
+        // Crunched data is no grid of blocks, and storage of no bytes holds no level.
+        if (IsCompressedCrunchTextureFormat(source.GetFormat()) || IsCompressedCrunchTextureFormat(destination.GetFormat())
+            || destination.GetData() == nullptr || destination.GetDataSize() == 0)
+            return;
         uint8_t* level = const_cast<uint8_t*>(LevelData(destination, image, mip));
         ExtractCompressedImage(source, level, std::max(destination.GetWidth() >> mip, 1),
                                std::max(destination.GetHeight() >> mip, 1), image);
