@@ -371,6 +371,13 @@ void PadImageBorder(ImageReference& image, int contentWidth, int contentHeight)
     }
 }
 
+uint64_t CompressedBlockBytes(TextureFormat format, int width, int height)
+{
+    const uint64_t blockBytes = OneOf(format, { 10, 26, 34, 35, 41, 42, 45, 46 }) ? 8 : 16;
+    const int side = ASTCBlockSide(format) != 0 ? ASTCBlockSide(format) : 4;
+    return Blocks(uint64_t(std::max(width, 0)), side) * Blocks(uint64_t(std::max(height, 0)), side) * blockBytes;
+}
+
 void BlitCopyCompressedImage(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,
                              int destinationWidth, int destinationHeight, bool clearRest)
 {

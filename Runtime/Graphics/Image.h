@@ -100,6 +100,8 @@ void CreateMipMap(uint8_t* buffer, int width, int height, int depth, TextureForm
 // Repeats the content rectangle's edge pixels over the rest of the image.
 void PadImageBorder(ImageReference& image, int contentWidth, int contentHeight);
 // Copies compressed block rows into a destination at least as large in blocks.
+// CompressedBlockBytes is what it reads of a source, or writes of a destination, of that size.
+uint64_t CompressedBlockBytes(TextureFormat format, int width, int height);
 void BlitCopyCompressedImage(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight, uint8_t* destination,
                              int destinationWidth, int destinationHeight, bool clearRest);
 // The high-quality rescale of one image into another of the same format.

@@ -192,11 +192,24 @@ bool TextureOp<SharedTextureData>::ExtractImage(const SharedTextureData& source,
 }
 
 void TextureOp<SharedTextureData>::ExtractCompressedImage(const SharedTextureData& source, uint8_t* destination,
-                                                          int width, int height, int image)
+                                                          size_t destinationBytes, int width, int height, int image)
 {
+    const TextureFormat format = source.GetFormat();
     const int level = ChooseSourceLevel(source, width, height);
-    BlitCopyCompressedImage(source.GetFormat(), LevelData(source, image, level), std::max(source.GetWidth() >> level, 1),
-                            std::max(source.GetHeight() >> level, 1), destination, width, height, true);
+    const int sourceWidth = std::max(source.GetWidth() >> level, 1);
+    const int sourceHeight = std::max(source.GetHeight() >> level, 1);
+    // Whole source block rows are copied into whole destination rows: both levels must lie
+    // inside their storage, and the source may not be wider or taller in blocks.
+    const uint64_t offset = uint64_t(std::max(image, 0)) * source.GetImageSize()
+                            + uint64_t(CalculateMipMapOffset(source.GetWidth(), source.GetHeight(), format, level));
+    if (image < 0 || image >= source.GetImageCount() || offset > source.GetDataSize()
+        || CompressedBlockBytes(format, sourceWidth, sourceHeight) > source.GetDataSize() - offset
+        || CompressedBlockBytes(format, width, height) > destinationBytes
+        || CompressedBlockBytes(format, sourceWidth, 1) > CompressedBlockBytes(format, width, 1)
+        || CompressedBlockBytes(format, 1, sourceHeight) > CompressedBlockBytes(format, 1, height))
+        return;
+    BlitCopyCompressedImage(format, LevelData(source, image, level), sourceWidth, sourceHeight, destination, width, height,
+                            true);
 }
 
 void TextureOp<SharedTextureData>::ExtractMipLevel(const SharedTextureData& source, SharedTextureData& destination,
@@ -206,12 +219,17 @@ void TextureOp<SharedTextureData>::ExtractMipLevel(const SharedTextureData& sour
         return;
     if (copyCompressed && IsAnyCompressedTextureFormat(destination.GetFormat()))
     {
-        // Crunched data is no grid of blocks, and storage of no bytes holds no level.
-        if (IsCompressedCrunchTextureFormat(source.GetFormat()) || IsCompressedCrunchTextureFormat(destination.GetFormat())
+        // Blocks copy only between equal formats; crunched data is no grid of blocks.
+        if (IsCompressedCrunchTextureFormat(source.GetFormat()) || source.GetFormat() != destination.GetFormat()
             || destination.GetData() == nullptr || destination.GetDataSize() == 0)
             return;
+        const uint64_t offset = uint64_t(std::max(image, 0)) * destination.GetImageSize()
+                                + uint64_t(CalculateMipMapOffset(destination.GetWidth(), destination.GetHeight(),
+                                                                 destination.GetFormat(), mip));
+        if (image < 0 || image >= destination.GetImageCount() || offset >= destination.GetDataSize())
+            return;
         uint8_t* level = const_cast<uint8_t*>(LevelData(destination, image, mip));
-        ExtractCompressedImage(source, level, std::max(destination.GetWidth() >> mip, 1),
+        ExtractCompressedImage(source, level, destination.GetDataSize() - size_t(offset), std::max(destination.GetWidth() >> mip, 1),
                                std::max(destination.GetHeight() >> mip, 1), image);
         return;
     }

@@ -93,8 +93,8 @@ struct TextureOp<SharedTextureData>
     static bool ExtractImage(const SharedTextureData& source, ImageReference& destination, ImageReference::BlitMode mode,
                              bool useMipMaps, int image);
     // Whole blocks of the chosen level, the border repeated.
-    static void ExtractCompressedImage(const SharedTextureData& source, uint8_t* destination, int width, int height,
-                                       int image);
+    static void ExtractCompressedImage(const SharedTextureData& source, uint8_t* destination, size_t destinationBytes,
+                                       int width, int height, int image);
     // Fills one level of one image of the destination: blocks, a rescale
     // (scale) or a copy padded by its edge.
     static void ExtractMipLevel(const SharedTextureData& source, SharedTextureData& destination, int image, int mip,
