@@ -579,12 +579,19 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
     const RenderLoopHooks& hooks = GetRenderLoopHooks();
     if (hooks.setupAmbient != nullptr)
         hooks.setupAmbient(pass);
+    Camera* camera = context->camera;
+    if (camera != nullptr && context->eventNodeQueue != nullptr)
+        camera->InvokeRenderEventCB(opaque ? kRenderEventForwardOpaqueStart : kRenderEventForwardTransparentStart, pass,
+                                    *context->eventNodeQueue);
     if (!disableDynamicBatching)
         flags |= kDynamicBatching;
     if (context->cameraType != 4)
         flags |= kInstancing;
     StartRenderJobs(fence, opaque, true, pass);
     device.SetViewMatrix(context->worldToCamera);
+    if (camera != nullptr && context->eventNodeQueue != nullptr)
+        camera->InvokeRenderEventCB(opaque ? kRenderEventForwardOpaqueEnd : kRenderEventForwardTransparentEnd, pass,
+                                    *context->eventNodeQueue);
     CleanupAfterRendering();
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -304,10 +305,22 @@ void RenderImageFilters(RenderLoop& loop, bool afterOpaque)
     if (loop.context == nullptr || loop.context->camera == nullptr)
         return;
     Camera& camera = *loop.context->camera;
+    ShaderPassContext* pass = g_SharedPassContext;
+    RenderNodeQueue queue(kMemTempAlloc);
+    if (pass != nullptr)
+        camera.InvokeRenderEventCB(afterOpaque ? kRenderEventOpaqueFiltersStart : kRenderEventFinalFiltersStart, *pass,
+                                   queue);
     RenderTexture* target = camera.GetCurrentTargetTexture();
     RenderTexture* next = afterOpaque ? loop.imageFilters.ApplyAfterOpaqueFilters(camera, target)
                                       : loop.imageFilters.ApplyAfterTransparentFilters(camera, target);
     camera.SetCurrentTargetTexture(next);
+    if (pass != nullptr)
+    {
+        camera.SetupRender(*pass, Camera::kRenderFlagSetRenderTarget);
+        camera.InvokeRenderEventCB(afterOpaque ? kRenderEventOpaqueFiltersEnd : kRenderEventFinalFiltersEnd, *pass,
+                                   queue);
+    }
+    queue.Cleanup();
 }
 
 void RenderHalos(const CullResults& results, Camera& camera)

@@ -122,6 +122,20 @@ void CleanupAfterRenderLoop(RenderLoop& loop);
 void EvaluateObjectDepth(const RenderLoopContext& context, const AABB& bounds, float bias, float& outSortDistance,
                          float& outViewZ);
 void ApplyPerspectiveMatrix(Camera& camera, bool jittered);
+// The camera events the render loops raise around forward drawing and image filters.
+enum RenderLoopCameraEvent
+{
+    kRenderEventForwardOpaqueStart = 10,
+    kRenderEventForwardOpaqueEnd = 11,
+    kRenderEventOpaqueFiltersStart = 12,
+    kRenderEventOpaqueFiltersEnd = 13,
+    kRenderEventForwardTransparentStart = 16,
+    kRenderEventForwardTransparentEnd = 17,
+    kRenderEventFinalFiltersStart = 18,
+    kRenderEventFinalFiltersEnd = 19,
+};
+// Raises the start event, runs the filters into the camera's next target,
+// sets that target and its viewport up and raises the end event.
 void RenderImageFilters(RenderLoop& loop, bool afterOpaque);
 void RenderHalos(const CullResults& results, Camera& camera);
 void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture,

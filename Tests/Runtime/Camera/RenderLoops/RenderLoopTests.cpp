@@ -4,11 +4,15 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderEventsContext.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Tests/Support/CommandBufferRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -438,4 +442,54 @@ TEST_F(RenderLoopTest, LightBlocksCompareLightsAndFadesNotHarmonics)
     second = first;
     second.header.lastAdditionalLightFade = 1e-5f;
     EXPECT_FALSE(first.header.Compare(second.header));
+}
+
+namespace
+{
+// Per camera event run: the event, the node draws and the viewports set so far.
+std::vector<std::string> s_Events;
+
+void RecordEvent(int eventID)
+{
+    const size_t viewports = static_cast<GfxDeviceRecording&>(GetGfxDevice()).RecordOf("SetViewport").size();
+    s_Events.push_back(std::to_string(eventID) + " draws " + std::to_string(g_Draws.size()) + " viewports " +
+                       std::to_string(viewports));
+}
+} // namespace
+
+// Forward drawing raises 10 and 11 around the opaque draws and 16 and 17
+// around the transparent ones; the image filters after opaque geometry and
+// the final ones raise 12/13 and 18/19 with the camera's target and
+// viewport set up in between. Events nobody raised here stay silent.
+TEST_F(RenderLoopTest, CameraEventsRunAroundForwardDrawsAndImageFilters)
+{
+    ShaderPassContextInitialize();
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (int eventID = 0; eventID < RenderEventsContext::kCameraEventCount; ++eventID)
+    {
+        RenderingCommandBuffer* buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "event");
+        CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordEvent, eventID);
+        m_Camera->GetRenderEventsContext().AddCommandBuffer(eventID, buffer, 1);
+        buffers.push_back(buffer);
+    }
+    AddNode({NewMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 6));
+    s_Events.clear();
+    Device().ClearRecord();
+    CullResults results;
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    DoRenderLoop(*m_Loop, kRenderPathForward, results, nullptr, false);
+    RenderImageFilters(*m_Loop, false);
+    CleanupAfterRenderLoop(*m_Loop);
+
+    const std::vector<std::string> expected = {
+        "10 draws 0 viewports 0", "11 draws 1 viewports 0", "12 draws 1 viewports 0", "13 draws 1 viewports 1",
+        "16 draws 1 viewports 1", "17 draws 2 viewports 1", "18 draws 2 viewports 1", "19 draws 2 viewports 2"};
+    EXPECT_EQ(s_Events, expected);
+    m_Camera->GetRenderEventsContext().RemoveAllCommandBuffers();
+    for (RenderingCommandBuffer* buffer : buffers)
+    {
+        EXPECT_EQ(buffer->GetRefCount(), 1);
+        buffer->Release();
+    }
 }
