@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -118,5 +119,34 @@ void RenderQuadChunk(GfxDevice& device, ShaderChannelMask channels, const Dynami
                                      format != nullptr ? format->GetVertexDeclaration(channels, nullptr, false)
                                                        : nullptr,
                                      nullptr, 0);
+}
+
+void SetRenderTargets(GfxDevice& device, int colorCount, const RenderSurfaceHandle* colors,
+                      RenderSurfaceHandle depth, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags)
+{
+    GfxRenderTargetSetup setup;
+    setup.colorCount = uint32_t(std::clamp(colorCount, 0, int(kMaxSupportedRenderTargets)));
+    for (uint32_t i = 0; i < setup.colorCount; ++i)
+    {
+        RenderSurfaceBase* surface = colors[i].object;
+        setup.color[i] = surface;
+        if (surface == nullptr)
+            continue;
+        setup.colorLoadAction[i] = surface->loadAction;
+        setup.colorStoreAction[i] = surface->storeAction;
+        surface->loadAction = surface->storeAction = 0;
+    }
+    setup.depth = depth.object;
+    if (setup.depth != nullptr)
+    {
+        setup.depthLoadAction = setup.depth->loadAction;
+        setup.depthStoreAction = setup.depth->storeAction;
+        setup.depth->loadAction = setup.depth->storeAction = 0;
+    }
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubemapFace;
+    setup.depthSlice = depthSlice;
+    setup.flags = flags;
+    device.SetRenderTargets(setup);
 }
 } // namespace GraphicsHelper

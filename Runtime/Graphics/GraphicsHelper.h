@@ -1,12 +1,14 @@
 #pragma once
 // Clears of the current render target (through the device, or by drawing a
-// quad when the device cannot clear the region) and screen quads built and
-// drawn through the dynamic vertex buffer. Main thread (the thread that
-// drives the device).
+// quad when the device cannot clear the region), screen quads built and
+// drawn through the dynamic vertex buffer, render-target binding with the
+// surfaces' pending actions, and (from the shader layer) prepared parameters.
+// Main thread (the thread that drives the device).
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/ShaderParameterBuffer.h"
 
 class GfxDevice;
 class Shader;
@@ -43,4 +45,10 @@ void ClearByDrawingQuadWithShader(Shader* clearShader, GfxClearFlags flags, cons
 // coordinates (v flipped when asked); false when no chunk is available.
 bool CreateQuadChunk(GfxDevice& device, bool flipV, const RectT<float>& uvRect, DynamicVBOChunkHandle* chunk);
 void RenderQuadChunk(GfxDevice& device, ShaderChannelMask channels, const DynamicVBOChunkHandle& chunk);
+
+// Binds up to eight colour surfaces (the count clamped to 0..8) and the depth
+// surface (null: none). Each surface's pending load and store actions move
+// into the binding and are cleared on the surface, so they apply once.
+void SetRenderTargets(GfxDevice& device, int colorCount, const RenderSurfaceHandle* colors,
+                      RenderSurfaceHandle depth, int mipLevel, int cubemapFace, int depthSlice, uint32_t flags);
 } // namespace GraphicsHelper

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderHash.h"
+#include "Runtime/Shaders/ShaderParameterBuffer.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -52,20 +53,9 @@ void SetShadersOnDevice(GfxDevice& device, const SubPrograms& chosen, const Shad
     }
     GpuProgram* programs[kShaderTypeCount] = {};
     const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-    ResolveSubPrograms(chosen, programs, parameters);
-    size_t offsets[kShaderTypeCount] = {};
-    dynamic_array<uint8_t> buffer(kMemTempAlloc);
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-    {
-        offsets[stage] = buffer.size();
-        if (programs[stage] != nullptr)
-            parameters[stage]->PrepareValues(local, global, buffer, 0, nullptr, nullptr);
-    }
-    // Pointers only now: the buffer may have moved while it grew.
     const uint8_t* values[kShaderTypeCount] = {};
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
-        if (programs[stage] != nullptr)
-            values[stage] = buffer.data() + offsets[stage];
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    GraphicsHelper::PrepareShaderParameterBuffer(buffer, programs, parameters, values, chosen, local, global);
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
     device.ClearMatrixChangedBits();
 }

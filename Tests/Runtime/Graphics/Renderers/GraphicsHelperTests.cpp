@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 
+#include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace graphicstests;
 
@@ -113,4 +115,82 @@ TEST_F(GraphicsHelperTest, APartialViewportClearTheDeviceCannotDoDrawsTheClearSh
     EXPECT_TRUE(Device().GetDrawnRanges().empty());
     DestroySingleObject(wrong);
     DestroySingleObject(clear);
+}
+
+TEST_F(GraphicsHelperTest, BindingTargetsMovesEachSurfacesPendingActionsIntoTheBindingOnce)
+{
+    GfxDeviceRecording& device = Device();
+    RenderSurfaceHandle colors[9];
+    for (RenderSurfaceHandle& color : colors)
+        color = device.CreateRenderColorSurface(device.CreateTextureID(), 16, 16, 1, 1, kTexDim2D, kRTFormatARGB32, 0);
+    RenderSurfaceHandle depth = device.CreateRenderDepthSurface(device.CreateTextureID(), 16, 16, 1, 1, kTexDim2D,
+                                                                kDepthFormatMin24bits_Stencil, 0);
+    auto pend = [&] {
+        for (int i = 0; i < 9; ++i)
+        {
+            colors[i].object->loadAction = uint8_t(1 + i % 2);
+            colors[i].object->storeAction = uint8_t(1 + i % 3);
+        }
+        depth.object->loadAction = kGfxRTLoadActionClear;
+        depth.object->storeAction = kGfxRTStoreActionDontCare;
+    };
+    struct Case
+    {
+        int count;
+        bool withDepth;
+        int bound;
+    };
+    for (const Case& c : {Case{3, true, 3}, Case{12, false, 8}, Case{-2, true, 0}})
+    {
+        SCOPED_TRACE(c.count);
+        pend();
+        GraphicsHelper::SetRenderTargets(device, c.count, colors, c.withDepth ? depth : RenderSurfaceHandle(), 2, 4, 5,
+                                         0x11u);
+        const GfxRenderTargetSetup& setup = device.GetActiveTargets();
+        EXPECT_EQ(int(setup.colorCount), c.bound);
+        EXPECT_EQ(setup.mipLevel, 2);
+        EXPECT_EQ(setup.cubemapFace, 4);
+        EXPECT_EQ(setup.depthSlice, 5);
+        EXPECT_EQ(setup.flags, 0x11u);
+        for (int i = 0; i < 9; ++i)
+        {
+            const bool used = i < c.bound;
+            if (i < kMaxSupportedRenderTargets)
+            {
+                EXPECT_EQ(setup.color[i], used ? colors[i].object : nullptr) << i;
+                EXPECT_EQ(int(setup.colorLoadAction[i]), used ? 1 + i % 2 : 0) << i;
+                EXPECT_EQ(int(setup.colorStoreAction[i]), used ? 1 + i % 3 : 0) << i;
+            }
+            EXPECT_EQ(int(colors[i].object->loadAction), used ? 0 : 1 + i % 2) << i;
+            EXPECT_EQ(int(colors[i].object->storeAction), used ? 0 : 1 + i % 3) << i;
+        }
+        EXPECT_EQ(setup.depth, c.withDepth ? depth.object : nullptr);
+        EXPECT_EQ(int(setup.depthLoadAction), c.withDepth ? int(kGfxRTLoadActionClear) : 0);
+        EXPECT_EQ(int(setup.depthStoreAction), c.withDepth ? int(kGfxRTStoreActionDontCare) : 0);
+        EXPECT_EQ(int(depth.object->loadAction), c.withDepth ? 0 : int(kGfxRTLoadActionClear));
+    }
+    // Taken once: binding the same surfaces again carries no actions.
+    pend();
+    GraphicsHelper::SetRenderTargets(device, 2, colors, depth, 0, -1, 0, 0);
+    GraphicsHelper::SetRenderTargets(device, 2, colors, depth, 0, -1, 0, 0);
+    const GfxRenderTargetSetup& again = device.GetActiveTargets();
+    EXPECT_EQ(again.colorLoadAction[0] | again.colorStoreAction[1] | again.depthLoadAction | again.depthStoreAction, 0);
+    for (RenderSurfaceHandle& color : colors)
+        device.DestroyRenderSurface(color);
+    device.DestroyRenderSurface(depth);
+}
+
+TEST(MatrixStacks, AllNineStartAtDepthOneWithTheIdentity)
+{
+    std::vector<MatrixStack*> stacks = {&g_WorldMatrixStack, &g_ViewMatrixStack, &g_ProjectionMatrixStack};
+    for (MatrixStack& stereo : g_MatrixStackStereo)
+        stacks.push_back(&stereo);
+    ASSERT_EQ(stacks.size(), 9u);
+    for (MatrixStack* stack : stacks)
+    {
+        EXPECT_EQ(stack->GetDepth(), 1);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(stack->GetMatrix().m_Data[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+    }
+    static_assert(sizeof(MatrixStack) == 16 * sizeof(Matrix4x4f) + 4);
 }
