@@ -1,6 +1,9 @@
 // Installs the text-rendering classes into the player's class registration at
-// start-up, after the classes registered before them.
+// start-up, after the classes registered before them, and adds the script
+// Font's internal calls to the runtime's registrations.
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Scripting/InternalCalls.h"
+#include "Runtime/TextRendering/FontBindings.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -30,4 +33,5 @@ void InstallTextRenderingLayerHooks(void*)
         s_RegisterOtherClasses = startup.registerMoreClasses;
     startup.registerMoreClasses = &RegisterTextRenderingClasses;
     SetPlayerStartupHooks(startup);
+    AddInternalCallRegistration(&RegisterFontBindings);
 }

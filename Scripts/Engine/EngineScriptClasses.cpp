@@ -1,6 +1,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 #include "Scripts/Engine/ModuleScriptClasses.h"
+#include "Scripts/Engine/TextRenderingModuleScripts.h"
 #include "Scripts/Engine/UIModuleScripts.h"
 #include "Scripts/Engine/UISystemProfilerApiScripts.h"
 
@@ -52,4 +53,5 @@ void RegisterEngineScriptClasses()
     RegisterModuleScriptClasses();
     RegisterUIModuleScriptClasses();
     RegisterUIModuleUtilityScriptClasses();
+    RegisterTextRenderingModuleScriptClasses();
 }

@@ -2,8 +2,16 @@
 // loads from the built-in resources, the text generator lays out
 // "Vorla 25.0" with it, and its quads drawn on the real device with the
 // glyph atlas read back as numpy composes python3-freetype's bitmaps of the
-// same file at the same size.
+// same file at the same size. The script Font answers for the built-in font
+// and its atlas-rebuilt event reaches a script handler.
 #include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -254,6 +262,111 @@ same = a.shape == r.shape and np.array_equal(a, r)
 print(int(same), a.shape[1], r.shape[1])
 )";
 } // namespace
+
+namespace
+{
+int g_Rebuilt = 0;
+DravikObject* g_RebuiltFont = nullptr;
+
+void HeardTextureRebuilt(DravikObject* font)
+{
+    ++g_Rebuilt;
+    g_RebuiltFont = font;
+}
+
+const DravikMethodDefinition kListenerMethods[] = {
+    {"Heard", "System.Void", "VorlaEngine.Font", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&HeardTextureRebuilt>},
+};
+const DravikClassDefinition kListenerClasses[] = {
+    {"TextTests", "Listener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
+};
+
+struct Outcome
+{
+    DravikObject* result = nullptr;
+    DravikObject* exception = nullptr;
+};
+
+Outcome CallFont(const char* method, void* target, std::vector<void*> arguments, const char* first = nullptr)
+{
+    Outcome outcome;
+    DravikClass* font = dravik_class_from_name(dravik_image_loaded("VorlaEngine.TextRenderingModule.dll"), "VorlaEngine", "Font");
+    for (DravikMethod* m : dravik_class_get_methods(font))
+    {
+        if (std::string(dravik_method_get_name(m)) != method || dravik_method_get_param_count(m) != int(arguments.size()) ||
+            (first != nullptr && dravik_type_get_name(dravik_method_get_param_type(m, 0)) != std::string(first)))
+            continue;
+        outcome.result = dravik_runtime_invoke(m, target, arguments.empty() ? nullptr : arguments.data(), &outcome.exception);
+        return outcome;
+    }
+    std::fprintf(stderr, "no Font.%s\n", method);
+    return outcome;
+}
+
+class FontScriptController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks == 3)
+            AskTheScriptFont();
+    }
+
+    void AskTheScriptFont()
+    {
+        TextRenderingPrivate::FontImpl* impl = TextRenderingPrivate::GetBuiltinFontImpl();
+        if (impl == nullptr)
+            return;
+        DravikObject* font = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(&impl->GetFont()));
+        // The wrapper's class comes from the type's module, which the type
+        // registry leaves at "Core" for every class: the calls go to the
+        // Font class's methods directly.
+        const Outcome size = CallFont("get_fontSize", font, {});
+        const Outcome dynamic = CallFont("get_dynamic", font, {});
+        uint16_t v = 'V';
+        const Outcome has = CallFont("HasCharacter", font, {&v});
+        std::fprintf(stderr, "size=%d dynamic=%d hasV=%d\n", *static_cast<int32_t*>(dravik_object_unbox(size.result)),
+                     *static_cast<bool*>(dravik_object_unbox(dynamic.result)) ? 1 : 0,
+                     *static_cast<bool*>(dravik_object_unbox(has.result)) ? 1 : 0);
+        const TextRenderingScriptingClasses* classes = GetTextRenderingScriptingClassesPtr();
+        std::fprintf(stderr, "rebuilt entry=%d\n", classes != nullptr && classes->invokeTextureRebuilt_Internal != nullptr ? 1 : 0);
+
+        // A handler on the event, then more large characters than the atlas holds.
+        dravik_image_add_classes(dravik_image_register("TextTests.dll"), kListenerClasses);
+        DravikClass* listener = dravik_class_from_name(dravik_image_loaded("TextTests.dll"), "TextTests", "Listener");
+        DravikClass* action = dravik_class_from_type(dravik_type_from_name("System.Action`1<VorlaEngine.Font>", nullptr));
+        DravikObject* handler = dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(listener, "Heard", 1));
+        CallFont("add_textureRebuilt", nullptr, {handler});
+        std::string many;
+        for (char c = '!'; c <= '~'; ++c)
+            many.push_back(c);
+        DravikString* text = dravik_string_new(many.c_str());
+        int32_t large = 96;
+        const Outcome request = CallFont("RequestCharactersInTexture", font, {text, &large}, "System.String");
+        uint32_t flags = 0;
+        std::fprintf(stderr, "request exception=%d rebuilt=%d same=%d cached=%d\n", request.exception != nullptr ? 1 : 0,
+                     g_Rebuilt, g_RebuiltFont == font ? 1 : 0,
+                     impl->HasCharacterInTexture('~', large, 0, 1.0f, &flags) ? 1 : 0);
+    }
+
+    int ticks = 0;
+};
+
+void BootAndAskTheScriptFont()
+{
+    shellprocesstest::PrepareProcess();
+    FontScriptController* controller = new FontScriptController();
+    exit(shellprocesstest::RunApplication(*controller, 6));
+}
+} // namespace
+
+TEST(TextRenderingStartupDeathTest, TheScriptFontAnswersAndHearsTheAtlasRebuilt)
+{
+    EXPECT_EXIT(BootAndAskTheScriptFont(), ::testing::ExitedWithCode(0),
+                "size=16 dynamic=1 hasV=1\nrebuilt entry=1\n"
+                "request exception=0 rebuilt=1 same=1 cached=1\n");
+}
 
 TEST(TextRenderingStartupDeathTest, TheBuiltinFontDrawsTextAsFreeTypeComposesIt)
 {
