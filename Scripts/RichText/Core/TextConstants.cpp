@@ -1,0 +1,58 @@
+#include "Scripts/RichText/Core/TextConstants.h"
+
+#include <array>
+
+namespace Scrivo
+{
+const char* const kSettingsResourcePath = "Scrivo Settings";
+const char* const kDefaultFontAssetResourcePath = "Fonts & Materials/DejaVuSans SDF";
+const char* const kDefaultSpriteAssetResourcePath = "Sprite Assets/Default Sprite Asset";
+const char* const kDefaultStyleSheetResourcePath = "Style Sheets/Default Style Sheet";
+const char* const kFontAssetFolder = "Fonts & Materials/";
+const char* const kSpriteAssetFolder = "Sprite Assets/";
+const char* const kColorGradientFolder = "Color Gradients/";
+const char* const kVersion = "1.0.0";
+
+const char* const kDuplicateKerningWarning[3] = {"Kerning Key for [", "] and [", "] already exists."};
+const char* const kMissingCharacterWarning[2] = {"The character with code ", " was not found in any font asset and was replaced by a space."};
+
+namespace
+{
+// Latin-1: A-Z and À-Þ (but ×) fold down by 32; a-z and à-þ (but ÷) up.
+constexpr bool IsUpper(int c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
+constexpr bool IsLower(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+}
+
+constexpr std::array<char16_t, kCaseTableLength> MakeTable(bool lower)
+{
+    std::array<char16_t, kCaseTableLength> table{};
+    for (int c = 0; c < kCaseTableLength; ++c)
+    {
+        int mapped = c;
+        if (lower && IsUpper(c))
+            mapped = c + 32;
+        else if (!lower && IsLower(c))
+            mapped = c - 32;
+        table[c] = static_cast<char16_t>(mapped);
+    }
+    return table;
+}
+constexpr auto kLower = MakeTable(true);
+constexpr auto kUpper = MakeTable(false);
+} // namespace
+
+const std::array<char16_t, kCaseTableLength>& LowerCaseTable()
+{
+    return kLower;
+}
+
+const std::array<char16_t, kCaseTableLength>& UpperCaseTable()
+{
+    return kUpper;
+}
+} // namespace Scrivo

@@ -1,0 +1,32 @@
+#pragma once
+// The texts and tables the rich-text engine chooses for itself, in one place:
+// resources paths, folder prefixes, the version, warning texts and the
+// Latin-1 case tables. The data builder writes the assets under these paths.
+
+#include <array>
+#include <cstdint>
+
+namespace Scrivo
+{
+// Resources paths (no extension) of the assets loaded by path.
+extern const char* const kSettingsResourcePath;          // "Scrivo Settings"
+extern const char* const kDefaultFontAssetResourcePath;  // "Fonts & Materials/DejaVuSans SDF"
+extern const char* const kDefaultSpriteAssetResourcePath;
+extern const char* const kDefaultStyleSheetResourcePath;
+// Folder prefixes the markup parser puts before a tag's asset name.
+extern const char* const kFontAssetFolder;
+extern const char* const kSpriteAssetFolder;
+extern const char* const kColorGradientFolder;
+extern const char* const kVersion;
+
+// Duplicate kerning pair: piece 0, first code, piece 1, second code, piece 2.
+extern const char* const kDuplicateKerningWarning[3];
+// A character found in no font asset: piece 0, code, piece 1.
+extern const char* const kMissingCharacterWarning[2];
+
+// 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
+// letters map within Latin-1 (ÿ keeps its case, whose upper form lies outside).
+constexpr int kCaseTableLength = 256;
+const std::array<char16_t, kCaseTableLength>& LowerCaseTable();
+const std::array<char16_t, kCaseTableLength>& UpperCaseTable();
+} // namespace Scrivo

@@ -1,0 +1,32 @@
+#include "Scripts/RichText/RichTextScriptClasses.h"
+
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/UI/UIScriptClasses.h"
+
+namespace Scrivo
+{
+const char* const kRichTextAssembly = "Scrivo.dll";
+const char* const kRichTextNamespace = "Scrivo";
+
+DravikClass* RichTextClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), kRichTextNamespace, name);
+}
+} // namespace Scrivo
+
+void RegisterRichTextScriptClasses()
+{
+    static const bool registered = [] {
+        using namespace Scrivo;
+        RegisterUIScriptClasses();
+        DravikImage* image = dravik_image_register(kRichTextAssembly);
+        const std::span<const DravikClassDefinition> groups[] = {
+            GetTextUtilitiesScriptClasses(),
+        };
+        bool ok = true;
+        for (std::span<const DravikClassDefinition> group : groups)
+            ok = dravik_image_add_classes(image, group) && ok;
+        return ok;
+    }();
+    (void)registered;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The rich-text engine's script classes (namespace Scrivo), registered as one
+// image, "Scrivo.dll", above the UI framework's. Each group keeps its class
+// table beside its code and lists it here. Main thread.
+
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
+
+#include <span>
+
+namespace Scrivo
+{
+extern const char* const kRichTextAssembly;
+extern const char* const kRichTextNamespace;
+
+// A class of the rich-text image by simple name ("SCV_TextUtilities").
+DravikClass* RichTextClass(const char* name);
+
+std::span<const DravikClassDefinition> GetTextUtilitiesScriptClasses();
+} // namespace Scrivo
+
+// Registers the image once; the UI framework's classes are registered first.
+void RegisterRichTextScriptClasses();
