@@ -111,25 +111,19 @@ public:
             std::fprintf(stderr, "no atlas\n");
             return;
         }
-        // Without padding the generator widens each quad by half a pixel on
-        // every side and its texture rectangle by half a texel, which linear
-        // filtering blends; drawn here with whole texels, the quads are
-        // narrowed back to the glyphs' own pixels.
-        const float du = 0.5f / float(atlas->GetDataWidth()), dv = 0.5f / float(atlas->GetDataHeight());
+        // The font's one-pixel padding is inside each quad and its texture
+        // rectangle alike, so every pixel centre falls on its texel's centre.
         std::vector<Vertex> triangles;
         for (size_t quad = 0; quad < count; quad += 4)
         {
             const UI::UIVertex* q = &vertices[quad];
             if (q[1].position.x <= q[0].position.x || q[3].position.y <= q[0].position.y)
                 continue;
-            const float su = q[1].uv0.x > q[0].uv0.x ? du : -du, sv = q[3].uv0.y > q[0].uv0.y ? dv : -dv;
             for (size_t corner : {0, 1, 2, 2, 3, 0})
             {
-                const bool right = corner == 1 || corner == 2, bottom = corner >= 2;
                 const UI::UIVertex& v = q[corner];
-                const float x = v.position.x + (right ? -0.5f : 0.5f), y = v.position.y + (bottom ? -0.5f : 0.5f);
-                triangles.push_back({x - left + 4.0f, float(kHeight - 4) - (y - top), 0.0f,
-                                     v.uv0.x + (right ? -su : su), v.uv0.y + (bottom ? -sv : sv)});
+                triangles.push_back({v.position.x - left + 4.0f, float(kHeight - 4) - (v.position.y - top), 0.0f,
+                                     v.uv0.x, v.uv0.y});
             }
         }
         const std::vector<uint8_t> pixels = Draw(triangles, atlas->GetTextureID());
