@@ -1,0 +1,63 @@
+// The whole player on llvmpipe with a command buffer on each event of the
+// first scene's camera: on a frame the camera's render raises the forward,
+// image-filter and after-everything events once each, in drawing order.
+#include "Classes/VorlaAppController.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/RenderEventsContext.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/CommandBufferRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+uint64_t s_Frame = 0;
+std::string s_FrameEvents[8];
+
+void RecordEvent(int eventID)
+{
+    if (s_Frame < 8)
+        s_FrameEvents[s_Frame] += " " + std::to_string(eventID);
+}
+
+class CameraEventController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++s_Frame;
+        dynamic_array<Camera*>& cameras = Camera::GetAllCameras();
+        if (s_Frame == 2 && !cameras.empty())
+        {
+            for (int eventID = 0; eventID < RenderEventsContext::kCameraEventCount; ++eventID)
+            {
+                RenderingCommandBuffer* buffer =
+                    VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "Camera event");
+                CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordEvent, eventID);
+                cameras[0]->GetRenderEventsContext().AddCommandBuffer(eventID, buffer, 1);
+                buffer->Release();
+            }
+        }
+        VorlaAppController::repaintDisplayLink();
+    }
+};
+
+void RunWithEventBuffers()
+{
+    shellprocesstest::PrepareProcess();
+    const int status = shellprocesstest::RunApplication(*new CameraEventController(), 5);
+    std::fprintf(stderr, "frame 3 events:%s\nframe 4 events:%s\n", s_FrameEvents[3].c_str(), s_FrameEvents[4].c_str());
+    std::exit(status);
+}
+
+TEST(CameraEventFrameDeathTest, ACameraRaisesItsDrawingEventsOnceAFrameInOrder)
+{
+    EXPECT_EXIT(RunWithEventBuffers(), ::testing::ExitedWithCode(0),
+                "frame 3 events: 10 11 12 13 16 17 18 19 20\nframe 4 events: 10 11 12 13 16 17 18 19 20\n");
+}
+} // namespace
