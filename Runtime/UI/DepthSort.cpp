@@ -94,8 +94,8 @@ void DepthSortGrid::Reset(int baseDepth)
     // Cells stay allocated: an empty layer answers as a missing one.
     for (auto& cell : m_Cells)
     {
-        cell.second->entries.clear();
-        cell.second->boxes.clear();
+        cell.second->entries.clear_dealloc_none();
+        cell.second->boxes.clear_dealloc_none();
     }
     m_BaseDepth = baseDepth;
 }
@@ -111,7 +111,7 @@ int DepthSortGrid::AddAndGetDepthFor(const RenderableUIInstruction& r, const Ren
     const int x0 = FloorDiv(minX, bucketSize), x1 = CeilDiv(maxX, bucketSize);
     const int y0 = FloorDiv(minY, bucketSize), y1 = CeilDiv(maxY, bucketSize);
 
-    m_Covered.clear();
+    m_Covered.clear_dealloc_none();
     int depth = 0;
     for (int x = x0; x < x1; ++x)
     {

@@ -47,9 +47,26 @@ void Encapsulate(MinMaxAABB& bounds, const MinMaxAABB& other)
     bounds.m_Max = max(bounds.m_Max, other.m_Max);
 }
 
-bool MaterialIsLoaded(int32_t instanceID)
+bool MaterialIsLoaded(int32_t instanceID, LoadedMaterials* loaded)
 {
-    return instanceID != 0 && InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) != nullptr;
+    if (instanceID == 0)
+        return false;
+    if (loaded != nullptr)
+    {
+        for (int32_t id : loaded->ids)
+        {
+            if (id == instanceID)
+                return true;
+        }
+    }
+    if (InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) == nullptr)
+        return false;
+    if (loaded != nullptr)
+    {
+        loaded->ids[loaded->next] = instanceID;
+        loaded->next = (loaded->next + 1) % LoadedMaterials::kSize;
+    }
+    return true;
 }
 
 uint8_t ToByte(float value)
@@ -166,7 +183,7 @@ void PrepareOutput(Batches& batches, unsigned vertexCount, unsigned indexCount, 
     batches.buffers = buffers;
 }
 
-void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool screenSpace)
+void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool screenSpace, LoadedMaterials* loaded)
 {
     if (in.nestedCanvas)
     {
@@ -203,7 +220,7 @@ void Populate(RenderableUIInstruction& r, const UIInstruction& in, int n, bool s
     if (subMesh.vertexCount == 0 || subMesh.indexCount == 0 || subMesh.vertexCount >= 65536)
         return;
     const int32_t material = in.materials[n].GetInstanceID();
-    if (!MaterialIsLoaded(material))
+    if (!MaterialIsLoaded(material, loaded))
         return;
     r.material = material;
     r.texture = in.texture;
@@ -231,6 +248,7 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
     RenderableUIInstruction* region = data->shared->renderables + kRenderablesPerInstruction * range.startIndex;
     uint32_t produced = 0, vertices = 0, indices = 0;
     MinMaxAABB bounds;
+    LoadedMaterials loaded;
     for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
     {
         const UIInstruction& instruction = data->instructions[i];
@@ -238,7 +256,7 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
         for (int n = 0; n < slots; ++n)
         {
             RenderableUIInstruction& r = region[produced];
-            Populate(r, instruction, n, data->screenSpace);
+            Populate(r, instruction, n, data->screenSpace, &loaded);
             r.index = int32_t(produced);
             if (!r.valid)
                 continue;
@@ -371,6 +389,8 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
     for (int i = 0; i < 4; ++i)
         uv[i] = vertices.MakeStrideIterator<Vector2f>(kShaderChannelTexCoord0 + i, first);
     const ColorRGBAf& tint = record.colorMultiplier;
+    const float tintChannels[4] = {tint.r, tint.g, tint.b, tint.a};
+    const bool unitTint[4] = {tint.r == 1.0f, tint.g == 1.0f, tint.b == 1.0f, tint.a == 1.0f};
 
     for (uint32_t v = 0; v < record.vertexCount; ++v, out += stride)
     {
@@ -382,6 +402,17 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
             const Vector3f n = normal.IsNull() ? Vector3f(0, 0, -1) : Rotate(m, normal[v]);
             std::memcpy(out + layout.normal, &n, 12);
         }
+        if (colorFormat == kVertexFormatColor && !linear)
+        {
+            // Bytes under a unit tint come out as they went in.
+            const uint8_t* bytes = &color[v];
+            uint8_t written[4];
+            for (int k = 0; k < 4; ++k)
+                written[k] = unitTint[k] ? bytes[k] : ToByte(bytes[k] / 255.0f * tintChannels[k]);
+            std::memcpy(out + layout.color, written, 4);
+        }
+        else
+        {
         float rgba[4] = {1, 1, 1, 1};
         if (colorFormat == kVertexFormatColor)
         {
@@ -399,6 +430,7 @@ void WriteVertices(const TransformGeometryInstruction& record, const OutputLayou
         const uint8_t written[4] = {ToByte(Linearise(rgba[0], linear) * tint.r), ToByte(Linearise(rgba[1], linear) * tint.g),
                                     ToByte(Linearise(rgba[2], linear) * tint.b), ToByte(rgba[3] * tint.a)};
         std::memcpy(out + layout.color, written, 4);
+        }
         for (int i = 0; i < 4; ++i)
         {
             if (layout.uv[i] < 0)

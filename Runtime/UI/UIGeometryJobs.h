@@ -39,7 +39,16 @@ ShaderChannelMask CalculateShaderChannelMask(int shaderChannelFlags);
 uint32_t CalculateVertexStride(int shaderChannelFlags);
 
 // Fills r from sub-mesh slot n of the instruction; r.valid says whether it is drawn.
-void Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int n, bool screenSpace);
+// The materials found loaded so far in one block of instructions, so each is
+// looked up once per block.
+struct LoadedMaterials
+{
+    static constexpr int kSize = 8;
+    int32_t ids[kSize] = {};
+    int next = 0;
+};
+void Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int n, bool screenSpace,
+              LoadedMaterials* loaded = nullptr);
 
 // |a x b|, capped below 2^31, truncated.
 int ComputeSortGridBucketSize(float a, float b);

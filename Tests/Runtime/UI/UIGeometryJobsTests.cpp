@@ -112,7 +112,7 @@ std::string RunPython(const std::string& script, const std::string& input)
         return "";
     std::fputs(input.c_str(), file);
     std::fclose(file);
-    FILE* pipe = popen(("/usr/bin/python3 '" + path + "' < '" + inputPath + "'").c_str(), "r");
+    FILE* pipe = popen((std::string(VORLA_NUMPY_PYTHON) + " '" + path + "' < '" + inputPath + "'").c_str(), "r");
     if (pipe == nullptr)
         return "";
     std::string out;
