@@ -51,7 +51,7 @@ void RegisterEngineScriptClasses()
     }();
     (void)registered;
     RegisterModuleScriptClasses();
+    RegisterTextRenderingModuleScriptClasses();
     RegisterUIModuleScriptClasses();
     RegisterUIModuleUtilityScriptClasses();
-    RegisterTextRenderingModuleScriptClasses();
 }

@@ -27,6 +27,30 @@ FontStatics& Statics()
     return *static_cast<FontStatics*>(dravik_class_get_static_data(klass));
 }
 
+struct UIVertexStatics
+{
+    Color32Script s_DefaultColor;
+    Vector4Script s_DefaultTangent;
+    UIVertexScript simpleVert;
+};
+
+UIVertexStatics& VertexStatics()
+{
+    return *static_cast<UIVertexStatics*>(dravik_class_get_static_data(ScriptClassOf<UIVertexScript>()));
+}
+
+void UIVertexClassConstructor()
+{
+    UIVertexStatics& s = VertexStatics();
+    s.s_DefaultColor = Color32Script{255, 255, 255, 255};
+    s.s_DefaultTangent = Vector4Script{1.0f, 0.0f, 0.0f, -1.0f};
+    UIVertexScript v{};
+    v.normal = Vector3Script{0.0f, 0.0f, -1.0f};
+    v.color = s.s_DefaultColor;
+    v.tangent = s.s_DefaultTangent;
+    s.simpleVert = v;
+}
+
 void FontConstruct(FontScript*) {}
 
 void AddTextureRebuilt(DravikObject* handler)
@@ -119,6 +143,28 @@ const DravikMethodDefinition kFontMethods[] = {
      DravikInstanceThunkFor<&FontRequestCharactersAtFontSize>},
 };
 
+constexpr uint32_t kPrivateStatic = kDravikFieldPrivate | kDravikFieldStatic;
+constexpr uint32_t kStruct = kDravikClassPublic | kDravikClassSealed | kDravikClassSequentialLayout |
+                             kDravikClassSerializable | kDravikClassBeforeFieldInit;
+
+const DravikFieldDefinition kUIVertexFields[] = {
+    {"position", "VorlaEngine.Vector3", offsetof(UIVertexScript, position), kDravikFieldPublic},
+    {"normal", "VorlaEngine.Vector3", offsetof(UIVertexScript, normal), kDravikFieldPublic},
+    {"color", "VorlaEngine.Color32", offsetof(UIVertexScript, color), kDravikFieldPublic},
+    {"uv0", "VorlaEngine.Vector2", offsetof(UIVertexScript, uv0), kDravikFieldPublic},
+    {"uv1", "VorlaEngine.Vector2", offsetof(UIVertexScript, uv1), kDravikFieldPublic},
+    {"uv2", "VorlaEngine.Vector2", offsetof(UIVertexScript, uv2), kDravikFieldPublic},
+    {"uv3", "VorlaEngine.Vector2", offsetof(UIVertexScript, uv3), kDravikFieldPublic},
+    {"tangent", "VorlaEngine.Vector4", offsetof(UIVertexScript, tangent), kDravikFieldPublic},
+    {"s_DefaultColor", "VorlaEngine.Color32", offsetof(UIVertexStatics, s_DefaultColor), kPrivateStatic},
+    {"s_DefaultTangent", "VorlaEngine.Vector4", offsetof(UIVertexStatics, s_DefaultTangent), kPrivateStatic},
+    {"simpleVert", "VorlaEngine.UIVertex", offsetof(UIVertexStatics, simpleVert), kDravikFieldPublic | kDravikFieldStatic},
+};
+const DravikMethodDefinition kUIVertexMethods[] = {
+    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName,
+     DravikThunkFor<&UIVertexClassConstructor>},
+};
+
 #define ENUM_MEMBER(name, value) VORLA_ENUM_MEMBER("VorlaEngine.FontStyle", name, value)
 const DravikFieldDefinition kFontStyleFields[] = {
     ENUM_MEMBER("Normal", 0), ENUM_MEMBER("Bold", 1), ENUM_MEMBER("Italic", 2), ENUM_MEMBER("BoldAndItalic", 3),
@@ -130,6 +176,8 @@ const DravikClassDefinition kTextRenderingClasses[] = {
      nullptr, 0, "System.Int32"},
     {"VorlaEngine", "Font", "VorlaEngine.Object", kDravikClassPublic | kDravikClassSealed, sizeof(FontScript), kFontFields,
      kFontMethods, {}, {}, nullptr, sizeof(FontStatics)},
+    {"VorlaEngine", "UIVertex", "System.ValueType", kStruct, sizeof(UIVertexScript), kUIVertexFields, kUIVertexMethods, {},
+     {}, nullptr, sizeof(UIVertexStatics)},
 };
 } // namespace
 } // namespace VorlaEngineScripts
