@@ -16,6 +16,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIDefaultMaterials.h"
 #include "Runtime/UI/UIVertex.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -47,6 +48,14 @@ bool Canvas_Get_Custom_PropIsRootCanvas(ScriptingObjectPtr self)
 ScriptingObjectPtr Canvas_Get_Custom_PropWorldCamera(ScriptingObjectPtr self)
 {
     return Scripting::GetScriptingWrapperForInstanceID(Self<UI::Canvas>(self).GetCamera());
+}
+ScriptingObjectPtr Canvas_CUSTOM_GetDefaultCanvasMaterial()
+{
+    return Scripting::ScriptingWrapperFor(UI::GetDefaultUIMaterial());
+}
+ScriptingObjectPtr Canvas_CUSTOM_GetETC1SupportedCanvasMaterial()
+{
+    return Scripting::ScriptingWrapperFor(UI::GetETC1SupportedCanvasMaterial());
 }
 float Canvas_Get_Custom_PropScaleFactor(ScriptingObjectPtr self) { return Self<UI::Canvas>(self).GetScaleFactor(); }
 void Canvas_Set_Custom_PropScaleFactor(ScriptingObjectPtr self, float value) { Self<UI::Canvas>(self).SetScaleFactor(value); }
@@ -359,6 +368,9 @@ const InternalCallEntry kCanvasCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Canvas::get_additionalShaderChannels", Canvas_Get_Custom_PropAdditionalShaderChannels),
     VORLA_ICALL_ENTRY("VorlaEngine.Canvas::set_additionalShaderChannels", Canvas_Set_Custom_PropAdditionalShaderChannels),
     VORLA_ICALL_ENTRY("VorlaEngine.Canvas::get_rootCanvas", Canvas_Get_Custom_PropRootCanvas),
+    VORLA_ICALL_ENTRY("VorlaEngine.Canvas::GetDefaultCanvasMaterial", Canvas_CUSTOM_GetDefaultCanvasMaterial),
+    VORLA_ICALL_ENTRY("VorlaEngine.Canvas::GetETC1SupportedCanvasMaterial",
+                      Canvas_CUSTOM_GetETC1SupportedCanvasMaterial),
     VORLA_ICALL_ENTRY("VorlaEngine.CanvasGroup::get_alpha", CanvasGroup_Get_Custom_PropAlpha),
     VORLA_ICALL_ENTRY("VorlaEngine.CanvasGroup::set_alpha", CanvasGroup_Set_Custom_PropAlpha),
     VORLA_ICALL_ENTRY("VorlaEngine.CanvasGroup::get_interactable", CanvasGroup_Get_Custom_PropInteractable),

@@ -13,6 +13,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIDefaultMaterials.h"
 #include "Runtime/UI/UIVertex.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/TextRenderingModuleScripts.h"
@@ -201,6 +202,16 @@ TEST_F(CanvasScriptTest, CanvasMembersReachTheNativeCanvasAndUnregisteredCallsRa
     EXPECT_EQ(Call(canvas, "get_rootCanvas", n).result, Wrap(root));
     EXPECT_FLOAT_EQ(Call(canvas, "get_scaleFactor", n).Float(), 2.5f);
     EXPECT_FLOAT_EQ(Call(canvas, "get_referencePixelsPerUnit", n).Float(), 64.0f);
+    // The static default materials are the canvas module's own, kept between calls.
+    for (const auto& [method, material] : {std::pair{"GetDefaultCanvasMaterial", UI::GetDefaultUIMaterial()},
+                                           std::pair{"GetETC1SupportedCanvasMaterial",
+                                                     UI::GetETC1SupportedCanvasMaterial()}})
+    {
+        Outcome got = Call(canvas, method, nullptr);
+        EXPECT_EQ(got.exception, nullptr) << method;
+        EXPECT_EQ(got.result, Wrap(material)) << method;
+        EXPECT_EQ(Call(canvas, method, nullptr).result, got.result) << method;
+    }
 
     // The low 16 bits, sign kept.
     int32_t order = 40000;
