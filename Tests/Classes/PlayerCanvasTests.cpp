@@ -170,6 +170,6 @@ void RunThreeFramesAndReport()
 TEST(PlayerCanvasDeathTest, TheFirstScenesCanvasesAreLaidOutOrderedAndRebuiltEveryFrame)
 {
     EXPECT_EXIT(RunThreeFramesAndReport(), ::testing::ExitedWithCode(0),
-                "size=1125x2436 position=562.5,1218,0 roots=Canvas,S depths A=0 C=1 B=2 D=0 handler once per frame=1 "
-                "first before scheduling=1 scheduled every frame=1 thrown logged=1\n");
+                "size=1125x2436 position=562.5,1218,0 roots=Canvas,S,WorldCanvas depths A=0 C=1 B=2 D=0 "
+                "handler once per frame=1 first before scheduling=1 scheduled every frame=1 thrown logged=1\n");
 }

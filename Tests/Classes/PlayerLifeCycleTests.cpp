@@ -136,7 +136,7 @@ void RunTenFrames()
 
     const std::vector<std::string> expected = {
         "playerQuit",
-        "beforeCleanupAllObjects: sharedassets0.assets root Main of 2 preloaded",
+        "beforeCleanupAllObjects: sharedassets0.assets root Main of 3 preloaded",
         "afterCleanupAllObjects empty managed runtime up",
         "device shutdown after the render surfaces",
         "runtimeCleanup",

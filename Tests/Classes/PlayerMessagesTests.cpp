@@ -182,10 +182,10 @@ void RunSixtyFrames()
         "OnApplicationQuit after 60 frames",
         "terminated",
     };
-    // The root, its two children, the canvas tree's seven objects and the
-    // meter plug-in's object hear each one.
+    // The root, its two children, the canvas tree's seven objects, the
+    // meter plug-in's object and the world-space canvas's two hear each one.
     const std::map<std::string, int> deliveries = {
-        { "OnApplicationFocus", 22 }, { "OnApplicationPause", 11 }, { "OnApplicationQuit", 11 } };
+        { "OnApplicationFocus", 26 }, { "OnApplicationPause", 13 }, { "OnApplicationQuit", 13 } };
     ChildChecks check;
     check(status == 0, "exit status 0");
     check(controller->ticks == 60, "sixty display-link frames");

@@ -41,7 +41,14 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
 BUILTIN_RESOURCES = "Library/vorla default resources"
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
-MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture"}
+# The UI, legacy-text and rich-text shaders: name, variant count, and whether
+# their pass carries the stencil and colour-mask properties.
+UI_SHADERS = {10770: ("UI/Default", 4, True), 10771: ("UI/DefaultETC1", 4, True), 10101: ("Hidden/Font", 1, False),
+              10772: ("Scrivane/Distance Field", 48, True), 10773: ("Scrivane/Sprite", 4, True)}
+STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_StencilReadMask", "_StencilWriteMask",
+                      "_ColorWriteMask"]
+MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
+                  **{k: v[0] for k, v in UI_SHADERS.items()}}
 
 
 class Fail(Exception):
@@ -475,7 +482,9 @@ def check_contents(ck, files):
             ck.check(transforms[t]["m_GameObject"]["m_PathID"] == path_id,
                      "level0: transform %d names game object %d" % (t, transforms[t]["m_GameObject"]["m_PathID"]))
     roots = [k for k, t in transforms.items() if t["m_Father"]["m_PathID"] == 0]
-    ck.check(len(roots) == 3, "level0: %d root transforms" % len(roots))
+    ck.check(len(roots) == 4, "level0: %d root transforms" % len(roots))
+    root_names = sorted(game_objects[transforms[k]["m_GameObject"]["m_PathID"]].get("m_Name") for k in roots)
+    ck.check(root_names == ["BleMeterPlugin#", "Canvas", "Main", "WorldCanvas"], "level0: roots %r" % (root_names,))
     ck.check("BleMeterPlugin#" in [go.get("m_Name") for go in game_objects.values()], "level0: no BleMeterPlugin#")
     for k, t in transforms.items():
         father = t["m_Father"]["m_PathID"]
@@ -588,6 +597,37 @@ def check_builtin_shaders(ck, files):
                      "shader %d entry %d is not a GLSL ES 3.00 program" % (path_id, i))
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == (8 if path_id == 68 else 1), "shader %d has %d passes" % (path_id, len(passes)))
+    for path_id, (shader_name, variants, stencil) in UI_SHADERS.items():
+        entry = resources.get(path_id)
+        if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):
+            continue
+        shader = entry[2]
+        ck.check(shader["m_ParsedForm"]["m_Name"] == shader_name, "shader %d named %r" % (path_id, shader["m_ParsedForm"]["m_Name"]))
+        start, size = shader["offsets"][0], shader["compressedLengths"][0]
+        data = lz4.block.decompress(bytes(shader["compressedBlob"])[start:start + size],
+                                    uncompressed_size=shader["decompressedLengths"][0])
+        count = struct.unpack_from("<I", data, 0)[0]
+        ck.check(count == variants, "shader %d has %d variants, not %d" % (path_id, count, variants))
+        seen = set()
+        for i in range(count):
+            offset = struct.unpack_from("<I", data, 4 + 8 * i)[0]
+            at = offset + 24
+            keywords = []
+            for _ in range(struct.unpack_from("<I", data, at)[0]):
+                length = struct.unpack_from("<I", data, at + 4)[0]
+                keywords.append(data[at + 8:at + 8 + length].decode())
+                at += 4 + (length + 3) // 4 * 4
+            at += 4
+            code_size = struct.unpack_from("<I", data, at)[0]
+            code = data[at + 4:at + 4 + code_size].decode()
+            # Each variant is the source with exactly its own keywords defined.
+            defined = [line.split()[1] for line in code.splitlines() if line.startswith("#define VORLA_")]
+            ck.check(sorted(defined) == sorted(keywords + (["VORLA_ETC1_ALPHA"] if path_id == 10771 else [])),
+                     "shader %d entry %d keywords %r defines %r" % (path_id, i, keywords, defined))
+            seen.add(tuple(sorted(keywords)))
+        ck.check(len(seen) == count, "shader %d repeats a keyword set" % path_id)
+        names = [p["m_Name"] for p in shader["m_ParsedForm"]["m_PropInfo"]["m_Props"]]
+        ck.check(not stencil or all(n in names for n in STENCIL_PROPERTIES), "shader %d properties %r" % (path_id, names))
 
 
 def check_builtin_font(ck, files):

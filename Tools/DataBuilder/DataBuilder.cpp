@@ -49,6 +49,7 @@
 #include "Runtime/Utilities/VorlaVersion.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
+#include "Tools/ShaderWriter/UIShaders.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -128,6 +129,19 @@ BuiltinShader s_BuiltinShaders[] = {
     {kGUITextureIdentifier, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", "Internal-GUITexture.glsl",
      nullptr},
 };
+// The UI, legacy-text and rich-text shaders, made from their definitions.
+std::vector<BuiltinShader> s_UIShaders;
+
+// Every built-in shader, the UI ones last.
+std::vector<const BuiltinShader*> AllBuiltinShaders()
+{
+    std::vector<const BuiltinShader*> all;
+    for (const BuiltinShader& builtin : s_BuiltinShaders)
+        all.push_back(&builtin);
+    for (const BuiltinShader& builtin : s_UIShaders)
+        all.push_back(&builtin);
+    return all;
+}
 
 // The GUI texture shader: "_MainTex" (white), blended by alpha over
 // whatever is drawn, without depth and from both sides.
@@ -276,6 +290,29 @@ bool MakeBuiltinShaders()
         shader->SetBlobsForWriting(blobs);
         builtin.shader = shader;
     }
+    for (const shaderwriter::UIShaderDefinition& definition : shaderwriter::UIShaderDefinitions())
+    {
+        const std::string code = shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + definition.source);
+        if (code.empty())
+        {
+            std::fprintf(stderr, "vorla-databuilder: could not read %s\n", definition.source);
+            return false;
+        }
+        Shader* shader = New<Shader>();
+        shader->NamedObject::SetName(definition.resourceName);
+        Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = definition.shaderName;
+        Lumaq::SerializedSubShader sub;
+        shaderwriter::MakeUIShader(definition, parsed, sub);
+        parsed.m_SubShaders.push_back(sub);
+        ShaderPlatformBlobs* blobs =
+            shaderwriter::CompressForPlatform(shaderwriter::kGLES3Platform, shaderwriter::UIShaderBlob(definition, code));
+        if (blobs == nullptr)
+            return false;
+        shader->SetBlobsForWriting(blobs);
+        s_UIShaders.push_back(
+            {definition.localIdentifier, definition.resourceName, definition.shaderName, definition.source, shader});
+    }
     return true;
 }
 
@@ -343,8 +380,8 @@ bool AddBuiltinFont(SerializedFileWriter& writer)
 bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
-    for (const BuiltinShader& builtin : s_BuiltinShaders)
-        writer.AddObject(*builtin.shader, builtin.localIdentifier);
+    for (const BuiltinShader* builtin : AllBuiltinShaders())
+        writer.AddObject(*builtin->shader, builtin->localIdentifier);
     Texture2D* logo = MakeSplashLogoTexture();
     if (logo == nullptr)
     {
@@ -369,10 +406,10 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
     const int32_t fileIndex = writer.AddExternal(resources);
-    for (const BuiltinShader& builtin : s_BuiltinShaders)
+    for (const BuiltinShader* builtin : AllBuiltinShaders())
     {
-        mapper->AddShader(builtin.shader, core::string(builtin.shaderName));
-        writer.AddExternalReference(builtin.shader->GetInstanceID(), fileIndex, builtin.localIdentifier);
+        mapper->AddShader(builtin->shader, core::string(builtin->shaderName));
+        writer.AddExternalReference(builtin->shader->GetInstanceID(), fileIndex, builtin->localIdentifier);
     }
     return mapper;
 }
@@ -507,6 +544,27 @@ void WriteCanvasTree(SerializedFileWriter& writer, int64_t& pathID)
     for (Object* object : objects)
         writer.AddObject(*object, pathID++);
 }
+
+// "WorldCanvas", a world-space canvas 2 units in front of the scene's camera
+// (at the origin, looking down +z), 100 canvas units square at 0.01, with one
+// renderer "WorldQuad" filling it; scripts give the renderer its geometry.
+void WriteWorldCanvas(SerializedFileWriter& writer, int64_t& pathID)
+{
+    std::vector<Object*> objects;
+    GameObject* root = NewUIObject("WorldCanvas", nullptr, objects);
+    UI::RectTransform* rect = root->QueryComponent<UI::RectTransform>();
+    rect->SetLocalPosition(Vector3f(0, 0, 2));
+    rect->SetLocalScale(Vector3f(0.01f, 0.01f, 0.01f));
+    rect->SetSizeDelta(Vector2f(100, 100));
+    AddUIComponent<UI::Canvas>(*root, objects)->SetRenderMode(UI::kRenderModeWorldSpace);
+    root->Activate();
+    GameObject* quad = NewUIObject("WorldQuad", rect, objects);
+    quad->QueryComponent<UI::RectTransform>()->SetSizeDelta(Vector2f(100, 100));
+    AddUIComponent<UI::CanvasRenderer>(*quad, objects);
+    quad->Activate();
+    for (Object* object : objects)
+        writer.AddObject(*object, pathID++);
+}
 } // namespace
 
 // The colour the scene's quads are drawn in.
@@ -517,7 +575,7 @@ const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
 // scene's quad with a material over the unlit colour shader), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
-// plug-in's script component, and the canvas tree.
+// plug-in's script component, the canvas tree and the world-space canvas.
 bool WriteLevel0(const std::string& data, bool withCamera)
 {
     SerializedFileWriter writer(true);
@@ -586,6 +644,7 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     }
 
     WriteCanvasTree(writer, pathID);
+    WriteWorldCanvas(writer, pathID);
 
     GameObject* plugin = New<GameObject>();
     plugin->SetName("BleMeterPlugin#");

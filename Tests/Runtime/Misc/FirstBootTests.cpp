@@ -167,10 +167,10 @@ void BootRunAndQuit(bool async)
     {
         Check(scene->GetSharedAssetsPath() == "sharedassets0.assets",
               "shared assets " + std::string(scene->GetSharedAssetsPath().c_str()));
-        // Main, the canvas tree's "Canvas" and the meter plug-in's
+        // Main, the canvas tree's "Canvas", the meter plug-in's
         // "BleMeterPlugin#" (its script component needs the scripting layer,
-        // which this test does not start).
-        Check(scene->GetRootCount() == 3, "three roots, not " + std::to_string(scene->GetRootCount()));
+        // which this test does not start) and the world-space canvas.
+        Check(scene->GetRootCount() == 4, "four roots, not " + std::to_string(scene->GetRootCount()));
         Transform* root = scene->GetFirstRoot();
         Check(root != nullptr && Name(*root) == "Main" && root->GetChildrenCount() == 2, "root Main with two children");
         if (root != nullptr && root->GetChildrenCount() == 2)

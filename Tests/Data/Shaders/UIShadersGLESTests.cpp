@@ -1,0 +1,452 @@
+// The UI and text shaders on the OpenGL ES device (llvmpipe): every variant
+// compiles and links; the UI pass's stencil and colour-mask state, read
+// from material properties as drawing reads it, tests and writes the
+// stencil; the distance-field text shader inks a numpy-made disc where numpy
+// puts its edge, with and without an outline.
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderState.h"
+#include "Runtime/UI/UIShaderNames.h"
+#include "Tests/Support/GLESDeviceHarness.h"
+#include "Tools/ShaderWriter/ShaderWriter.h"
+#include "Tools/ShaderWriter/UIShaders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using Lumaq::FastPropertyName;
+using shaderwriter::UIShaderDefinition;
+
+namespace
+{
+std::string Source(const UIShaderDefinition& shader)
+{
+    return shaderwriter::ReadTextFile(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders/" + shader.source);
+}
+
+const UIShaderDefinition& Definition(const char* shaderName)
+{
+    for (const UIShaderDefinition& shader : shaderwriter::UIShaderDefinitions())
+        if (std::string(shader.shaderName) == shaderName)
+            return shader;
+    ADD_FAILURE() << shaderName;
+    return shaderwriter::UIShaderDefinitions()[0];
+}
+
+Lumaq::FloatVal Value(const Lumaq::SerializedShaderFloatValue& stored)
+{
+    Lumaq::FloatVal value(stored.val);
+    if (stored.name.IsValid())
+        value.name = stored.name;
+    return value;
+}
+
+// A position, a colour and two texture coordinates.
+struct Vertex
+{
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+    float u1, v1;
+};
+
+// Two triangles over the clip-space rectangle, uv 0-1 across it.
+std::vector<Vertex> Quad(float x0, float y0, float x1, float y1, float packedScale = 1.0f)
+{
+    auto at = [&](float x, float y, float u, float v) {
+        return Vertex{x, y, 0, 1, 1, 1, 1, u, v, 0, packedScale};
+    };
+    return {at(x0, y0, 0, 0), at(x1, y0, 1, 0), at(x1, y1, 1, 1),
+            at(x0, y0, 0, 0), at(x1, y1, 1, 1), at(x0, y1, 0, 1)};
+}
+
+class UIShadersGLES : public ::testing::Test
+{
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override
+    {
+        // The shaders' state binds property names, which need the registry.
+        Lumaq::CommonPropertyNames::StaticInitialize();
+        m_Harness.Start(kSize, kSize);
+        GfxDeviceGLES& device = m_Harness.Device();
+        m_Depth = device.CreateRenderDepthSurface(TextureID(), kSize, kSize, 1, 1, kTexDim2D,
+                                                  kDepthFormatMin24bits_Stencil, 0);
+        ASSERT_TRUE(m_Depth.IsValid());
+        GfxRenderTargetSetup setup;
+        setup.color[0] = device.GetActiveRenderColorSurface(0).object;
+        setup.depth = m_Depth.object;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectT<int>(0, 0, kSize, kSize));
+        // Clip-space geometry, from both sides, without depth: only the
+        // stencil and colour states are looked at here.
+        Matrix4x4f identity;
+        identity.SetIdentity();
+        device.SetViewMatrix(identity);
+        device.SetProjectionMatrix(identity);
+        device.UpdateViewProjectionMatrix();
+        device.SetWorldMatrix(identity);
+        GfxRasterState raster = {};
+        raster.cullMode = kCullOff;
+        raster.depthClip = 1;
+        device.SetRasterState(device.CreateRasterState(raster));
+        device.SetDepthState(device.CreateDepthState(GfxDepthState{0, 8}));
+    }
+    void TearDown() override
+    {
+        if (m_Texture != 0)
+            m_Harness.Api().glDeleteTextures(1, &m_Texture);
+        m_Harness.Device().DestroyRenderSurface(m_Depth);
+        m_Harness.Stop();
+    }
+
+    GlslGpuProgramGLES* Program(const char* shaderName, const std::vector<std::string>& keywords = {})
+    {
+        const UIShaderDefinition& shader = Definition(shaderName);
+        const GpuProgramParameters* parameters = nullptr;
+        GlslGpuProgramGLES* program =
+            m_Harness.MakeProgram(shaderwriter::UIShaderVariantText(shader, Source(shader), keywords), &parameters);
+        EXPECT_NE(program, nullptr) << shaderName;
+        m_Parameters[program] = parameters;
+        return program;
+    }
+
+    // Values handed to the program with its next draws, as prepared values
+    // are; names the program lacks are skipped.
+    void Uniform(GlslGpuProgramGLES* program, const char* name, float x, float y = 0, float z = 0, float w = 0)
+    {
+        m_Values[program].push_back({GetGfxShaderPropertyHooks().nameToID(name), {x, y, z, w}});
+    }
+
+    // The texture on unit 0, RGBA8 with linear filtering.
+    void BindTexture(int width, int height, const std::vector<uint8_t>& rgba)
+    {
+        ApiGLES& api = m_Harness.Api();
+        api.glGenTextures(1, &m_Texture);
+        api.glActiveTexture(GL_TEXTURE0);
+        api.glBindTexture(GL_TEXTURE_2D, m_Texture);
+        api.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    void Draw(const std::vector<Vertex>& vertices, GlslGpuProgramGLES& program)
+    {
+        GfxDeviceGLES& device = m_Harness.Device();
+        // The prepared-value stream: (index | count << 16, the value) per
+        // uniform and an end mark, then empty lists per constant buffer, of
+        // textures, buffers and samplers.
+        const GpuProgramParameters& parameters = *m_Parameters[&program];
+        std::vector<uint8_t>& stream = m_Streams[&program];
+        stream.clear();
+        auto word = [&](uint32_t value) {
+            stream.insert(stream.end(), reinterpret_cast<uint8_t*>(&value), reinterpret_cast<uint8_t*>(&value) + 4);
+        };
+        // Every property the program reads gets a value, 0 unless given, as
+        // sheets give theirs; the device's own built-ins are left to it.
+        for (size_t i = 0; i < parameters.m_ValueParams.size(); ++i)
+        {
+            const GpuProgramParameters::ValueParameter& param = parameters.m_ValueParams[i];
+            if (param.nameID < 0 || (param.flags & GpuProgramParameters::ValueParameter::kMatrixFlag) != 0)
+                continue;
+            float given[4] = {0, 0, 0, 0};
+            for (const NamedValue& value : m_Values[&program])
+                if (value.nameID == param.nameID)
+                    std::memcpy(given, value.value, sizeof(given));
+            word(uint32_t(i) | (1u << 16));
+            for (int k = 0; k < (param.colCount == 1 ? 1 : 4); ++k)
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &given[k], 4);
+                word(bits);
+            }
+        }
+        word(0xFFFF);
+        for (size_t i = 0; i < parameters.m_ConstantBuffers.size(); ++i)
+            word(0xFFFF);
+        // No textures (the test binds its own), no buffers, no samplers.
+        word(0);
+        word(kBufferSectionEnd);
+        word(0);
+        GpuProgram* programs[kShaderTypeCount] = {};
+        const GpuProgramParameters* params[kShaderTypeCount] = {};
+        const uint8_t* values[kShaderTypeCount] = {};
+        programs[kShaderVertex] = &program;
+        params[kShaderVertex] = &parameters;
+        values[kShaderVertex] = stream.data();
+        device.SetShadersThreadable(programs, params, values);
+        // Making programs binds textures of their own: the test's goes back on unit 0.
+        if (m_Texture != 0)
+        {
+            m_Harness.Api().glActiveTexture(GL_TEXTURE0);
+            m_Harness.Api().glBindTexture(GL_TEXTURE_2D, m_Texture);
+        }
+        GfxBufferDesc desc = {};
+        desc.size = uint32_t(vertices.size() * sizeof(Vertex));
+        desc.target = kGfxBufferTargetVertex;
+        desc.mode = kGfxBufferModeImmutable;
+        desc.stride = sizeof(Vertex);
+        GfxBuffer* buffer = device.CreateBuffer(desc, vertices.data(), 0);
+        VertexChannelsInfo channels = {};
+        channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+        channels.channels[2] = ChannelInfo{0, 12, kVertexFormatFloat, 4};
+        channels.channels[3] = ChannelInfo{0, 28, kVertexFormatFloat, 2};
+        channels.channels[4] = ChannelInfo{0, 36, kVertexFormatFloat, 2};
+        VertexDeclaration* declaration = device.GetVertexDeclaration(channels);
+        const VertexStreamSource source = {buffer, sizeof(Vertex)};
+        DrawBuffersRange range = {};
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = uint32_t(vertices.size());
+        device.DrawBuffers(nullptr, 2, &source, 1, &range, 1, declaration, program.GetChannelMask());
+        device.DeleteBuffer(buffer);
+    }
+
+    // The UI pass's stencil, colour-mask and blend state for these property
+    // values, as drawing turns the pass's state into device state.
+    void ApplyUIPassState(const ShaderPropertySheet& properties, bool blend)
+    {
+        Lumaq::SerializedShader parsed;
+        Lumaq::SerializedSubShader sub;
+        shaderwriter::MakeUIShader(Definition(UI::kDefaultShader), parsed, sub);
+        const Lumaq::SerializedShaderState& state = sub.m_Passes[0].m_State;
+        Lumaq::ShaderStencilStateDesc stencil;
+        stencil.stencilReadMask = Value(state.stencilReadMask);
+        stencil.stencilWriteMask = Value(state.stencilWriteMask);
+        auto op = [](const Lumaq::SerializedStencilOp& in, Lumaq::ShaderStencilStateDesc::OpDesc& out) {
+            out.comp = Value(in.comp);
+            out.pass = Value(in.pass);
+            out.fail = Value(in.fail);
+            out.zFail = Value(in.zFail);
+        };
+        op(state.stencilOp, stencil.general);
+        op(state.stencilOpFront, stencil.front);
+        op(state.stencilOpBack, stencil.back);
+        // Which faces take the general operation follows the pass's culling.
+        Lumaq::ShaderRasterStateDesc rasterDesc;
+        rasterDesc.culling = Value(state.culling);
+        GfxRasterState raster = Lumaq::DefaultGfxRasterState();
+        rasterDesc.ToGfxRasterState(&properties, nullptr, raster);
+        GfxStencilState gfxStencil = Lumaq::DefaultGfxStencilState();
+        stencil.ToGfxStencilState(&properties, nullptr, raster, gfxStencil);
+        const int reference = int(Value(state.stencilRef).Read(&properties, nullptr));
+
+        Lumaq::ShaderBlendStateDesc blendDesc;
+        const auto& target = state.rtBlend[0];
+        blendDesc.rt[0].srcBlend = Value(blend ? target.srcBlend : Lumaq::SerializedShaderFloatValue(1));
+        blendDesc.rt[0].destBlend = Value(blend ? target.destBlend : Lumaq::SerializedShaderFloatValue(0));
+        blendDesc.rt[0].srcBlendAlpha = Value(blend ? target.srcBlendAlpha : Lumaq::SerializedShaderFloatValue(1));
+        blendDesc.rt[0].destBlendAlpha = Value(blend ? target.destBlendAlpha : Lumaq::SerializedShaderFloatValue(0));
+        blendDesc.rt[0].colMask = Value(target.colMask);
+        GfxBlendState gfxBlend = Lumaq::DefaultGfxBlendState();
+        blendDesc.ToGfxBlendState(&properties, nullptr, gfxBlend);
+
+        GfxDeviceGLES& device = m_Harness.Device();
+        device.SetStencilState(device.CreateStencilState(gfxStencil), reference);
+        device.SetBlendState(device.CreateBlendState(gfxBlend));
+    }
+
+    struct NamedValue
+    {
+        int32_t nameID;
+        float value[4];
+    };
+    std::map<GlslGpuProgramGLES*, std::vector<NamedValue>> m_Values;
+    std::map<GlslGpuProgramGLES*, const GpuProgramParameters*> m_Parameters;
+    std::map<GlslGpuProgramGLES*, std::vector<uint8_t>> m_Streams;
+    GLESDeviceHarness m_Harness;
+    RenderSurfaceHandle m_Depth;
+    GLuint m_Texture = 0;
+};
+
+struct Pixel
+{
+    uint8_t r, g, b, a;
+};
+
+Pixel At(const std::vector<uint8_t>& pixels, int x, int y, int width)
+{
+    const uint8_t* p = &pixels[(size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+} // namespace
+
+TEST_F(UIShadersGLES, EveryVariantOfEveryShaderLinks)
+{
+    for (const UIShaderDefinition& shader : shaderwriter::UIShaderDefinitions())
+    {
+        const std::string code = Source(shader);
+        ASSERT_FALSE(code.empty()) << shader.source;
+        for (const std::vector<std::string>& keywords : shaderwriter::UIShaderVariants(shader))
+        {
+            std::string set;
+            for (const std::string& k : keywords)
+                set += k + " ";
+            EXPECT_NE(m_Harness.MakeProgram(shaderwriter::UIShaderVariantText(shader, code, keywords)), nullptr)
+                << shader.shaderName << " with " << set;
+        }
+    }
+}
+
+TEST_F(UIShadersGLES, AStencilEqualOneDrawsOnlyWhereAReplaceWroteOneAndColourMaskZeroKeepsColour)
+{
+    GlslGpuProgramGLES* program = Program(UI::kDefaultShader);
+    ASSERT_NE(program, nullptr);
+    // No texture is bound: the sample reads (0, 0, 0, 1); the add makes it white.
+    Uniform(program, UI::kTextureSampleAdd, 1, 1, 1, 0);
+    Uniform(program, UI::kColor, 1, 1, 1, 1);
+    GfxDeviceGLES& device = m_Harness.Device();
+    device.Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+
+    // The left half: replace with 1, every colour channel masked.
+    ShaderPropertySheet write(kMemTempAlloc);
+    write.SetFloat(FastPropertyName(UI::kStencilRef), 1, 0);
+    write.SetFloat(FastPropertyName(UI::kStencilOp), 2, 0);
+    write.SetFloat(FastPropertyName(UI::kStencilComp), 8, 0);
+    write.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    write.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+    write.SetFloat(FastPropertyName(UI::kColorMask), 0, 0);
+    ApplyUIPassState(write, false);
+    Draw(Quad(-1, -1, 0, 1), *program);
+    const std::vector<uint8_t> masked = m_Harness.ReadPixels();
+    for (int x : {5, 40})
+    {
+        const Pixel p = At(masked, x, 32, kSize);
+        EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 255) << "colour mask 0 wrote colour at x " << x;
+    }
+
+    // The whole target: equal to 1, colour on.
+    ShaderPropertySheet test(kMemTempAlloc);
+    test.SetFloat(FastPropertyName(UI::kStencilRef), 1, 0);
+    test.SetFloat(FastPropertyName(UI::kStencilOp), 0, 0);
+    test.SetFloat(FastPropertyName(UI::kStencilComp), 3, 0);
+    test.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    test.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+    test.SetFloat(FastPropertyName(UI::kColorMask), 15, 0);
+    ApplyUIPassState(test, false);
+    Draw(Quad(-1, -1, 1, 1), *program);
+    const std::vector<uint8_t> pixels = m_Harness.ReadPixels();
+    int white = 0, blue = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const Pixel p = At(pixels, x, y, kSize);
+            const bool isWhite = p.r == 255 && p.g == 255 && p.b == 255;
+            const bool isBlue = p.r == 0 && p.g == 0 && p.b == 255;
+            EXPECT_TRUE(x < kSize / 2 ? isWhite : isBlue) << x << ", " << y;
+            white += isWhite;
+            blue += isBlue;
+        }
+    EXPECT_EQ(white, kSize * kSize / 2);
+    EXPECT_EQ(blue, kSize * kSize / 2);
+}
+
+namespace
+{
+// numpy's disc: alpha 0.5 + (radius - r) / (2 x gradient scale), clipped,
+// in bytes; and, for an alpha read-back, the largest distance from
+// numpy's edge radius of a pixel whose inked state (alpha >= 0.5) differs
+// from lying inside that radius.
+const char* kDiscProgram = R"(
+import sys, numpy as np
+size, radius, scale = int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
+c = (np.arange(size) + 0.5) - size / 2.0
+r = np.hypot(*np.meshgrid(c, c))
+if sys.argv[1] == 'field':
+    a = np.clip(0.5 + (radius - r) / (2.0 * scale), 0.0, 1.0)
+    rgba = np.zeros((size, size, 4), np.uint8)
+    rgba[..., 3] = np.round(a * 255.0)
+    sys.stdout.buffer.write(rgba.tobytes())
+else:
+    edge = float(sys.argv[5])
+    alpha = np.frombuffer(open(sys.argv[6], 'rb').read(), np.uint8).reshape(size, size, 4)[..., 3]
+    wrong = (alpha >= 128) != (r <= edge)
+    print('%.3f %d' % (np.abs(r[wrong] - edge).max() if wrong.any() else 0.0, int((alpha >= 128).sum())))
+)";
+
+std::string RunPython(const std::string& arguments, std::vector<uint8_t>* bytes = nullptr)
+{
+    setenv("VORLA_DISC_PROGRAM", kDiscProgram, 1);
+    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"$VORLA_DISC_PROGRAM\" " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string text;
+    if (pipe == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+    {
+        if (bytes != nullptr)
+            bytes->insert(bytes->end(), buffer, buffer + n);
+        else
+            text.append(buffer, n);
+    }
+    pclose(pipe);
+    return text;
+}
+} // namespace
+
+TEST_F(UIShadersGLES, TheDistanceFieldDiscInksWithinAPixelOfNumpysEdgeAndAnOutlineMovesItWhereNumpyPutsIt)
+{
+    constexpr float kRadius = 18, kGradientScale = 5;
+    std::vector<uint8_t> field;
+    RunPython("field " + std::to_string(kSize) + " " + std::to_string(kRadius) + " " + std::to_string(kGradientScale),
+              &field);
+    ASSERT_EQ(field.size(), size_t(kSize) * kSize * 4);
+    BindTexture(kSize, kSize, field);
+    GfxDeviceGLES& device = m_Harness.Device();
+    ShaderPropertySheet none(kMemTempAlloc);
+    none.SetFloat(FastPropertyName(UI::kStencilComp), 8, 0);
+    none.SetFloat(FastPropertyName(UI::kColorMask), 15, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilReadMask), 255, 0);
+    none.SetFloat(FastPropertyName(UI::kStencilWriteMask), 255, 0);
+
+    struct Case
+    {
+        float outline, weightBold, packedScale;
+        // Where numpy puts the edge: outwards by half the outline and by a
+        // quarter of the weight, in gradient ranges of 5 texels (ratio A 1).
+        float edge;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f, kRadius},
+        {0.8f, 0.0f, 1.0f, kRadius + kGradientScale * 0.4f},
+        {0.0f, 1.6f, -1.0f, kRadius + kGradientScale * 0.4f},
+    };
+    for (const Case& c : cases)
+    {
+        GlslGpuProgramGLES* program = Program(UI::kDistanceFieldShader);
+        ASSERT_NE(program, nullptr);
+        Uniform(program, UI::kFaceColor, 1, 1, 1, 1);
+        Uniform(program, UI::kOutlineColor, 1, 0, 0, 1);
+        Uniform(program, UI::kOutlineWidth, c.outline);
+        Uniform(program, UI::kWeightBold, c.weightBold);
+        Uniform(program, UI::kScaleRatioA, 1);
+        Uniform(program, UI::kGradientScale, kGradientScale);
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ApplyUIPassState(none, false);
+        Draw(Quad(-1, -1, 1, 1, c.packedScale), *program);
+        const std::vector<uint8_t> pixels = m_Harness.ReadPixels();
+        const std::string path = std::string(getenv("HOME")) + "/disc.rgba";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+        const std::string answer = RunPython("check " + std::to_string(kSize) + " " + std::to_string(kRadius) + " " +
+                                             std::to_string(kGradientScale) + " " + std::to_string(c.edge) + " " + path);
+        float error = 99;
+        int inked = 0;
+        ASSERT_EQ(std::sscanf(answer.c_str(), "%f %d", &error, &inked), 2) << answer;
+        EXPECT_LE(error, 1.0f) << "outline " << c.outline << " bold " << c.weightBold << ": " << answer;
+        // The inked area is the disc of numpy's edge radius, to a pixel's ring.
+        EXPECT_NEAR(std::sqrt(inked / 3.14159265f), c.edge, 1.0f) << answer;
+    }
+}
