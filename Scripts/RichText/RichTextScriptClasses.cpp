@@ -22,6 +22,8 @@ void RegisterRichTextScriptClasses()
         DravikImage* image = dravik_image_register(kRichTextAssembly);
         const std::span<const DravikClassDefinition> groups[] = {
             GetTextUtilitiesScriptClasses(),
+            GetTextPoolScriptClasses(),
+            GetCompatibilityScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -17,6 +17,8 @@ extern const char* const kRichTextNamespace;
 DravikClass* RichTextClass(const char* name);
 
 std::span<const DravikClassDefinition> GetTextUtilitiesScriptClasses();
+std::span<const DravikClassDefinition> GetTextPoolScriptClasses();
+std::span<const DravikClassDefinition> GetCompatibilityScriptClasses();
 } // namespace Scrivo
 
 // Registers the image once; the UI framework's classes are registered first.
