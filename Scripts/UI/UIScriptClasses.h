@@ -34,6 +34,10 @@ std::span<const DravikClassDefinition> GetPropertySetterScriptClasses();
 std::span<const DravikClassDefinition> GetTweenScriptClasses();
 std::span<const DravikClassDefinition> GetClippingScriptClasses();
 std::span<const DravikClassDefinition> GetCanvasUpdateScriptClasses();
+std::span<const DravikClassDefinition> GetLayoutElementScriptClasses();
+std::span<const DravikClassDefinition> GetLayoutRebuilderScriptClasses();
+std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses();
+std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.

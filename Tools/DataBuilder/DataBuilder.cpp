@@ -453,13 +453,15 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
 
     // The engine's script assemblies: the main one (which forwards to its
-    // modules) first, then the core module, the canvas module and the text module.
+    // modules) first, then the core module, the canvas module, the text module
+    // and the UI framework above them.
     MonoManager* scripts = New<MonoManager>();
     dynamic_array<core::string> assemblies(kMemTempAlloc);
     assemblies.push_back(core::string("VorlaEngine.dll"));
     assemblies.push_back(core::string("VorlaEngine.CoreModule.dll"));
     assemblies.push_back(core::string("VorlaEngine.UIModule.dll"));
     assemblies.push_back(core::string("VorlaEngine.TextRenderingModule.dll"));
+    assemblies.push_back(core::string("VorlaEngine.UI.dll"));
     assemblies.push_back(core::string(kApplicationAssembly));
     scripts->SetAssemblyNames(assemblies);
     dynamic_array<int32_t> types(kMemTempAlloc);

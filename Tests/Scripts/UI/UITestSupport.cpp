@@ -8,11 +8,13 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 
 namespace UITests
 {
 namespace
 {
+using UIScripts::kUIAssembly;
 using VorlaEngineScripts::TransformScript;
 
 std::vector<std::string> gEvents;
@@ -58,6 +60,28 @@ DravikString* ElementToString(RecordingElement* self)
     return dravik_string_new(("element " + std::to_string(self->tag)).c_str());
 }
 
+void WatcherBeforeParentChanged(DravikObject*)
+{
+    gEvents.push_back("BeforeParentChanged");
+}
+
+void WatcherParentChanged(DravikObject*)
+{
+    gEvents.push_back("ParentChanged");
+}
+
+void WatcherDimensionsChange(DravikObject*)
+{
+    gEvents.push_back("DimensionsChange");
+}
+
+constexpr uint32_t kMessageOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
+const DravikMethodDefinition kWatcherMethods[] = {
+    {"OnBeforeTransformParentChanged", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&WatcherBeforeParentChanged>},
+    {"OnTransformParentChanged", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&WatcherParentChanged>},
+    {"OnRectTransformDimensionsChange", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&WatcherDimensionsChange>},
+};
+
 constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
 const DravikFieldDefinition kElementFields[] = {
     {"transform", "VorlaEngine.Transform", offsetof(RecordingElement, transform)},
@@ -78,6 +102,8 @@ const DravikClassDefinition kClasses[] = {
     {"UITests", "RecordingElement", nullptr, kDravikClassPublic, sizeof(RecordingElement), kElementFields, kElementMethods, {},
      kElementInterfaces},
     {"UITests", "PlainBehaviour", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(VorlaEngineScripts::MonoBehaviourScript)},
+    {"UITests", "WatchingBehaviour", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(VorlaEngineScripts::MonoBehaviourScript), {},
+     kWatcherMethods},
 };
 } // namespace
 
@@ -98,7 +124,10 @@ void EnsureUIClasses()
 {
     static const bool done = [] {
         RegisterUIScriptClasses();
-        return dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses);
+        const bool added = dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses);
+        // Components of UI classes resolve their scripts through the listed assemblies.
+        ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll", kUIAssembly, "ScriptingTests.dll"});
+        return added;
     }();
     (void)done;
 }

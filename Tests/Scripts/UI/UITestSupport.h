@@ -1,7 +1,7 @@
 #pragma once
 // What the UI framework's tests share: the UI image registered, test script
-// classes in "ScriptingTests.dll" (a UI behaviour, a canvas element that
-// records its calls), UI game objects with rect transforms, and managed calls.
+// classes in "ScriptingTests.dll" (a UI behaviour, one recording its
+// transform messages, a canvas element that records its calls), UI game objects with rect transforms, and managed calls.
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/TransformScripts.h"

@@ -1,8 +1,10 @@
-// The UI behaviour base on real components: activity and destruction.
+// The UI behaviour base on real components: activity, destruction and the
+// engine's transform messages reaching its overrides.
 #include "Scripts/UI/Events/UIBehaviour.h"
 
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
 using namespace UITests;
@@ -34,5 +36,25 @@ TEST_F(UIBehaviourTest, IsDestroyedOnlyOnceTheEngineObjectIsGone)
 
     DestroyNow(go);
     EXPECT_TRUE(UIScripts::IsDestroyed(behaviour));
+}
+
+TEST_F(UIBehaviourTest, OverridesHearReparentingAndResizing)
+{
+    GameObject& first = NewUIObject("first");
+    GameObject& second = NewUIObject("second");
+    GameObject& child = NewUIObject("child", &first);
+    ASSERT_NE(AddScript(child, TestClass("WatchingBehaviour")), nullptr);
+    auto* rect = static_cast<UI::RectTransform*>(child.QueryComponent<Transform>());
+
+    Events().clear();
+    rect->SetParent(second.QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    EXPECT_EQ(JoinedEvents(), "BeforeParentChanged,ParentChanged");
+
+    Events().clear();
+    rect->SetSizeDelta(Vector2f(40.0f, 30.0f));
+    EXPECT_EQ(JoinedEvents(), "DimensionsChange");
+
+    DestroyNow(first);
+    DestroyNow(second);
 }
 } // namespace

@@ -1,0 +1,251 @@
+#include "Scripts/UI/Core/VertexHelper.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/UI/UIScriptClasses.h"
+#include "Scripts/UI/Utility/ObjectPool.h"
+
+#include <cstring>
+
+namespace UIScripts
+{
+namespace
+{
+using namespace VorlaEngineScripts;
+
+constexpr Vector3Script kDefaultNormal{0.0f, 0.0f, -1.0f};
+constexpr Vector4Script kDefaultTangent{1.0f, 0.0f, 0.0f, -1.0f};
+constexpr int32_t kMaxVertices = 65000;
+
+// Appends in place while the backing array has room; the list grows through
+// the runtime otherwise.
+template<class T>
+void Append(DravikObject* list, const T& value)
+{
+    auto* l = reinterpret_cast<CorlibList*>(list);
+    if (l->items != nullptr && static_cast<uint32_t>(l->size) < dravik_array_length(l->items))
+    {
+        dravik_array_data<T>(l->items)[l->size++] = value;
+        ++l->version;
+        return;
+    }
+    dravik_list_add(list, const_cast<T*>(&value));
+}
+
+template<class T>
+T& At(DravikObject* list, int32_t i)
+{
+    void* slot = dravik_list_element_addr(list, i);
+    if (slot == nullptr)
+        dravik_raise_exception(dravik_get_exception_argument_out_of_range("index"));
+    return *static_cast<T*>(slot);
+}
+
+DravikClass* MeshClass()
+{
+    static DravikClass* const klass = ScriptClassOf<MeshScript>();
+    return klass;
+}
+
+DravikMethod* MeshMethod(const char* name, int parameters)
+{
+    return dravik_class_get_method_from_name(MeshClass(), name, parameters);
+}
+
+void CallMesh(DravikMethod* method, MeshScript* mesh, std::initializer_list<void*> arguments)
+{
+    void* params[4] = {};
+    size_t n = 0;
+    for (void* a : arguments)
+        params[n++] = a;
+    dravik_runtime_invoke(method, mesh, n != 0 ? params : nullptr, nullptr);
+}
+
+// ---- managed members ----
+
+void Construct(VertexHelperScript* self)
+{
+    self->m_Positions = ListPool<Vector3Script>::Get();
+    self->m_Colors = ListPool<Color32Script>::Get();
+    self->m_Uv0S = ListPool<Vector2Script>::Get();
+    self->m_Uv1S = ListPool<Vector2Script>::Get();
+    self->m_Uv2S = ListPool<Vector2Script>::Get();
+    self->m_Uv3S = ListPool<Vector2Script>::Get();
+    self->m_Normals = ListPool<Vector3Script>::Get();
+    self->m_Tangents = ListPool<Vector4Script>::Get();
+    self->m_Indices = ListPool<Int32Element>::Get();
+}
+
+void AddVertFull(VertexHelperScript* self, Vector3Script position, Color32Script color, Vector2Script uv0, Vector2Script uv1,
+                 Vector3Script normal, Vector4Script tangent)
+{
+    VertexHelperAddVert(self, position, color, uv0, uv1, normal, tangent);
+}
+
+void AddVertShort(VertexHelperScript* self, Vector3Script position, Color32Script color, Vector2Script uv0)
+{
+    VertexHelperAddVert(self, position, color, uv0);
+}
+
+constexpr uint32_t kPublic = kDravikMethodPublic;
+constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
+#define VORLA_LIST(type) "System.Collections.Generic.List`1<" type ">"
+
+const DravikFieldDefinition kFields[] = {
+    {"m_Positions", VORLA_LIST("VorlaEngine.Vector3"), offsetof(VertexHelperScript, m_Positions), kDravikFieldPrivate},
+    {"m_Colors", VORLA_LIST("VorlaEngine.Color32"), offsetof(VertexHelperScript, m_Colors), kDravikFieldPrivate},
+    {"m_Uv0S", VORLA_LIST("VorlaEngine.Vector2"), offsetof(VertexHelperScript, m_Uv0S), kDravikFieldPrivate},
+    {"m_Uv1S", VORLA_LIST("VorlaEngine.Vector2"), offsetof(VertexHelperScript, m_Uv1S), kDravikFieldPrivate},
+    {"m_Uv2S", VORLA_LIST("VorlaEngine.Vector2"), offsetof(VertexHelperScript, m_Uv2S), kDravikFieldPrivate},
+    {"m_Uv3S", VORLA_LIST("VorlaEngine.Vector2"), offsetof(VertexHelperScript, m_Uv3S), kDravikFieldPrivate},
+    {"m_Normals", VORLA_LIST("VorlaEngine.Vector3"), offsetof(VertexHelperScript, m_Normals), kDravikFieldPrivate},
+    {"m_Tangents", VORLA_LIST("VorlaEngine.Vector4"), offsetof(VertexHelperScript, m_Tangents), kDravikFieldPrivate},
+    {"m_Indices", VORLA_LIST("System.Int32"), offsetof(VertexHelperScript, m_Indices), kDravikFieldPrivate},
+};
+const DravikMethodDefinition kMethods[] = {
+    {".ctor", "System.Void", "", kAccessor, DravikInstanceThunkFor<&Construct>},
+    {"Clear", "System.Void", "", kPublic, DravikInstanceThunkFor<&VertexHelperClear>},
+    {"get_currentVertCount", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&VertexHelperVertCount>},
+    {"get_currentIndexCount", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&VertexHelperIndexCount>},
+    {"FillMesh", "System.Void", "VorlaEngine.Mesh", kPublic, DravikInstanceThunkFor<&VertexHelperFillMesh>},
+    {"Dispose", "System.Void", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot,
+     DravikInstanceThunkFor<&VertexHelperDispose>},
+    {"AddVert", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Color32,VorlaEngine.Vector2,VorlaEngine.Vector2,VorlaEngine.Vector3,VorlaEngine.Vector4",
+     kPublic, DravikInstanceThunkFor<&AddVertFull>},
+    {"AddVert", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Color32,VorlaEngine.Vector2", kPublic, DravikInstanceThunkFor<&AddVertShort>},
+    {"AddTriangle", "System.Void", "System.Int32,System.Int32,System.Int32", kPublic, DravikInstanceThunkFor<&VertexHelperAddTriangle>},
+};
+#undef VORLA_LIST
+const char* const kInterfaces[] = {"System.IDisposable"};
+const DravikClassDefinition kClasses[] = {
+    {kUINamespace, "VertexHelper", nullptr, kDravikClassPublic, sizeof(VertexHelperScript), kFields, kMethods, {}, kInterfaces},
+};
+} // namespace
+
+VertexHelperScript* NewVertexHelper()
+{
+    auto* vh = reinterpret_cast<VertexHelperScript*>(dravik_object_new(UIClass("VertexHelper")));
+    Construct(vh);
+    return vh;
+}
+
+void VertexHelperDispose(VertexHelperScript* vh)
+{
+    ListPool<Vector3Script>::Release(vh->m_Positions);
+    ListPool<Color32Script>::Release(vh->m_Colors);
+    ListPool<Vector2Script>::Release(vh->m_Uv0S);
+    ListPool<Vector2Script>::Release(vh->m_Uv1S);
+    ListPool<Vector2Script>::Release(vh->m_Uv2S);
+    ListPool<Vector2Script>::Release(vh->m_Uv3S);
+    ListPool<Vector3Script>::Release(vh->m_Normals);
+    ListPool<Vector4Script>::Release(vh->m_Tangents);
+    ListPool<Int32Element>::Release(vh->m_Indices);
+    vh->m_Positions = vh->m_Colors = vh->m_Uv0S = vh->m_Uv1S = vh->m_Uv2S = vh->m_Uv3S = nullptr;
+    vh->m_Normals = vh->m_Tangents = vh->m_Indices = nullptr;
+}
+
+void VertexHelperClear(VertexHelperScript* vh)
+{
+    for (DravikObject* list : {vh->m_Positions, vh->m_Colors, vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S, vh->m_Normals, vh->m_Tangents,
+                               vh->m_Indices})
+        dravik_list_clear(list);
+}
+
+int32_t VertexHelperVertCount(VertexHelperScript* vh)
+{
+    return dravik_list_count(vh->m_Positions);
+}
+
+int32_t VertexHelperIndexCount(VertexHelperScript* vh)
+{
+    return dravik_list_count(vh->m_Indices);
+}
+
+void VertexHelperAddVert(VertexHelperScript* vh, Vector3Script position, Color32Script color, Vector2Script uv0, Vector2Script uv1,
+                         Vector3Script normal, Vector4Script tangent)
+{
+    constexpr Vector2Script zero{0.0f, 0.0f};
+    Append(vh->m_Positions, position);
+    Append(vh->m_Colors, color);
+    Append(vh->m_Uv0S, uv0);
+    Append(vh->m_Uv1S, uv1);
+    Append(vh->m_Uv2S, zero);
+    Append(vh->m_Uv3S, zero);
+    Append(vh->m_Normals, normal);
+    Append(vh->m_Tangents, tangent);
+}
+
+void VertexHelperAddVert(VertexHelperScript* vh, Vector3Script position, Color32Script color, Vector2Script uv0)
+{
+    VertexHelperAddVert(vh, position, color, uv0, {0.0f, 0.0f}, kDefaultNormal, kDefaultTangent);
+}
+
+void VertexHelperAddVert(VertexHelperScript* vh, const UIVertexScript& v)
+{
+    VertexHelperAddVert(vh, v.position, v.color, v.uv0, v.uv1, v.normal, v.tangent);
+}
+
+void VertexHelperAddTriangle(VertexHelperScript* vh, int32_t idx0, int32_t idx1, int32_t idx2)
+{
+    Append(vh->m_Indices, idx0);
+    Append(vh->m_Indices, idx1);
+    Append(vh->m_Indices, idx2);
+}
+
+void VertexHelperPopulateUIVertex(VertexHelperScript* vh, UIVertexScript& v, int32_t i)
+{
+    v.position = At<Vector3Script>(vh->m_Positions, i);
+    v.color = At<Color32Script>(vh->m_Colors, i);
+    v.uv0 = At<Vector2Script>(vh->m_Uv0S, i);
+    v.uv1 = At<Vector2Script>(vh->m_Uv1S, i);
+    v.uv2 = At<Vector2Script>(vh->m_Uv2S, i);
+    v.uv3 = At<Vector2Script>(vh->m_Uv3S, i);
+    v.normal = At<Vector3Script>(vh->m_Normals, i);
+    v.tangent = At<Vector4Script>(vh->m_Tangents, i);
+}
+
+void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& v, int32_t i)
+{
+    At<Vector3Script>(vh->m_Positions, i) = v.position;
+    At<Color32Script>(vh->m_Colors, i) = v.color;
+    At<Vector2Script>(vh->m_Uv0S, i) = v.uv0;
+    At<Vector2Script>(vh->m_Uv1S, i) = v.uv1;
+    At<Vector2Script>(vh->m_Uv2S, i) = v.uv2;
+    At<Vector2Script>(vh->m_Uv3S, i) = v.uv3;
+    At<Vector3Script>(vh->m_Normals, i) = v.normal;
+    At<Vector4Script>(vh->m_Tangents, i) = v.tangent;
+}
+
+void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)
+{
+    static DravikMethod* const clear = MeshMethod("Clear", 0);
+    static DravikMethod* const setVertices = MeshMethod("SetVertices", 1);
+    static DravikMethod* const setColors = MeshMethod("SetColors", 1);
+    static DravikMethod* const setUVs = MeshMethod("SetUVs", 2);
+    static DravikMethod* const setNormals = MeshMethod("SetNormals", 1);
+    static DravikMethod* const setTangents = MeshMethod("SetTangents", 1);
+    static DravikMethod* const setTriangles = MeshMethod("SetTriangles", 2);
+    static DravikMethod* const recalculateBounds = MeshMethod("RecalculateBounds", 0);
+    dravik_raise_if_null(mesh);
+    CallMesh(clear, mesh, {});
+    if (VertexHelperVertCount(vh) >= kMaxVertices)
+        dravik_raise_exception(dravik_get_exception_argument(nullptr, "Mesh can not have more than 65000 vertices"));
+    CallMesh(setVertices, mesh, {vh->m_Positions});
+    CallMesh(setColors, mesh, {vh->m_Colors});
+    DravikObject* uvs[] = {vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S};
+    for (int32_t channel = 0; channel < 4; ++channel)
+        CallMesh(setUVs, mesh, {&channel, uvs[channel]});
+    CallMesh(setNormals, mesh, {vh->m_Normals});
+    CallMesh(setTangents, mesh, {vh->m_Tangents});
+    int32_t subMesh = 0;
+    CallMesh(setTriangles, mesh, {vh->m_Indices, &subMesh});
+    CallMesh(recalculateBounds, mesh, {});
+}
+
+std::span<const DravikClassDefinition> GetVertexHelperScriptClasses()
+{
+    return kClasses;
+}
+} // namespace UIScripts

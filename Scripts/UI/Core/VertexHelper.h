@@ -1,0 +1,70 @@
+#pragma once
+// VertexHelper: the builder of UI meshes. One pooled list per vertex channel
+// plus a triangle index list; FillMesh copies them into a mesh. Graphics
+// share one instance, cleared before each use. Main thread, not re-entrant.
+
+#include "Runtime/UI/UIVertex.h"
+#include "Scripts/Engine/GeometryScripts.h"
+#include "Scripts/Engine/MeshScripts.h"
+
+#include <cstdint>
+
+namespace UIScripts
+{
+// The script-side view of the 76-byte UI vertex record.
+struct UIVertexScript
+{
+    VorlaEngineScripts::Vector3Script position;
+    VorlaEngineScripts::Vector3Script normal;
+    VorlaEngineScripts::Color32Script color;
+    VorlaEngineScripts::Vector2Script uv0;
+    VorlaEngineScripts::Vector2Script uv1;
+    VorlaEngineScripts::Vector2Script uv2;
+    VorlaEngineScripts::Vector2Script uv3;
+    VorlaEngineScripts::Vector4Script tangent;
+    static constexpr const char* kScriptClassName = "VorlaEngine.UIVertex";
+};
+static_assert(sizeof(UIVertexScript) == sizeof(UI::UIVertex));
+static_assert(offsetof(UIVertexScript, color) == offsetof(UI::UIVertex, color));
+static_assert(offsetof(UIVertexScript, uv2) == offsetof(UI::UIVertex, uv2));
+static_assert(offsetof(UIVertexScript, tangent) == offsetof(UI::UIVertex, tangent));
+
+struct VertexHelperScript
+{
+    DravikObject header;
+    DravikObject* m_Positions;   // List<Vector3>
+    DravikObject* m_Colors;      // List<Color32>
+    DravikObject* m_Uv0S;        // List<Vector2>
+    DravikObject* m_Uv1S;
+    DravikObject* m_Uv2S;
+    DravikObject* m_Uv3S;
+    DravikObject* m_Normals;     // List<Vector3>
+    DravikObject* m_Tangents;    // List<Vector4>
+    DravikObject* m_Indices;     // List<int>
+    static constexpr const char* kScriptClassName = "VorlaEngine.UI.VertexHelper";
+};
+
+// With its lists taken from the list pools.
+VertexHelperScript* NewVertexHelper();
+// Gives the lists back to their pools; the helper must not be used again.
+void VertexHelperDispose(VertexHelperScript* vh);
+void VertexHelperClear(VertexHelperScript* vh);
+int32_t VertexHelperVertCount(VertexHelperScript* vh);
+int32_t VertexHelperIndexCount(VertexHelperScript* vh);
+
+void VertexHelperAddVert(VertexHelperScript* vh, VorlaEngineScripts::Vector3Script position, VorlaEngineScripts::Color32Script color,
+                         VorlaEngineScripts::Vector2Script uv0, VorlaEngineScripts::Vector2Script uv1, VorlaEngineScripts::Vector3Script normal,
+                         VorlaEngineScripts::Vector4Script tangent);
+// uv1 zero, the default normal (0, 0, -1) and tangent (1, 0, 0, -1).
+void VertexHelperAddVert(VertexHelperScript* vh, VorlaEngineScripts::Vector3Script position, VorlaEngineScripts::Color32Script color,
+                         VorlaEngineScripts::Vector2Script uv0);
+// The record's uv2 and uv3 are not kept: zero is stored.
+void VertexHelperAddVert(VertexHelperScript* vh, const UIVertexScript& vertex);
+void VertexHelperAddTriangle(VertexHelperScript* vh, int32_t idx0, int32_t idx1, int32_t idx2);
+void VertexHelperPopulateUIVertex(VertexHelperScript* vh, UIVertexScript& vertex, int32_t i);
+void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& vertex, int32_t i);
+
+// Clears the mesh; 65000 vertices or more raise an argument error with the
+// mesh left empty.
+void VertexHelperFillMesh(VertexHelperScript* vh, VorlaEngineScripts::MeshScript* mesh);
+} // namespace UIScripts

@@ -1,0 +1,319 @@
+#include "Scripts/UI/Layout/LayoutRebuilder.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Events/UIBehaviour.h"
+#include "Scripts/UI/Layout/LayoutInterfaces.h"
+#include "Scripts/UI/UIScriptClasses.h"
+#include "Scripts/UI/Utility/ObjectPool.h"
+
+namespace UIScripts
+{
+namespace
+{
+using namespace VorlaEngineScripts;
+
+struct LayoutRebuilderStatics
+{
+    ObjectPoolScript* s_Rebuilders;   // ObjectPool<LayoutRebuilder>
+};
+
+DravikClass* RebuilderClass()
+{
+    static DravikClass* const klass = UIClass("LayoutRebuilder");
+    return klass;
+}
+
+DravikObject* AsObject(void* object)
+{
+    return static_cast<DravikObject*>(object);
+}
+
+bool IsNull(void* object)
+{
+    return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
+}
+
+int32_t HashOf(DravikObject* object)
+{
+    static DravikMethod* const getHashCode =
+        dravik_class_get_method_from_name(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), "GetHashCode", 0);
+    return *static_cast<int32_t*>(dravik_object_unbox(CallVirtual(getHashCode, object)));
+}
+
+void ClearRebuilder(DravikObject* element)
+{
+    auto* rebuilder = reinterpret_cast<LayoutRebuilderScript*>(element);
+    rebuilder->m_Root = nullptr;
+    rebuilder->m_RootHash = 0;
+}
+
+void ReapplyDrivenProperties(RectTransformScript* driven)
+{
+    MarkLayoutForRebuild(driven);
+}
+
+// Made on the first use of the class: the pool, and the handler of the
+// driven-properties event.
+LayoutRebuilderStatics& Statics()
+{
+    auto& statics = *static_cast<LayoutRebuilderStatics*>(dravik_class_get_static_data(RebuilderClass()));
+    if (statics.s_Rebuilders == nullptr)
+    {
+        statics.s_Rebuilders = NewObjectPool(RebuilderClass(), nullptr, &ClearRebuilder);
+        DravikClass* rectTransform = ScriptClassOf<RectTransformScript>();
+        DravikObject* handler =
+            dravik_delegate_new(dravik_class_from_name(dravik_class_get_image(rectTransform), "VorlaEngine", "RectTransform/ReapplyDrivenProperties"),
+                                nullptr, dravik_class_get_method_from_name(RebuilderClass(), "ReapplyDrivenProperties", 1));
+        void* arguments[] = {handler};
+        dravik_runtime_invoke(dravik_class_get_method_from_name(rectTransform, "add_reapplyDrivenProperties", 1), nullptr, arguments, nullptr);
+    }
+    return statics;
+}
+
+ObjectPoolScript* Pool()
+{
+    return Statics().s_Rebuilders;
+}
+
+DravikObject* Element(DravikObject* list, int32_t index)
+{
+    return *static_cast<DravikObject**>(dravik_list_element_addr(list, index));
+}
+
+void ListRelease(DravikObject* list)
+{
+    ListPool<ComponentScript>::Release(list);
+}
+
+// A component of the interface on the rect that is an active and enabled behaviour.
+bool HasActiveBehaviour(RectTransformScript* rect, DravikObject* interfaceType, DravikObject* list)
+{
+    GetComponentsOfType(GetGameObject(&rect->base.base), interfaceType, list);
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+    {
+        BehaviourScript* behaviour = AsBehaviour(*static_cast<DravikObject**>(dravik_list_element_addr(list, i)));
+        if (behaviour != nullptr && IsActiveAndEnabled(behaviour))
+            return true;
+    }
+    return false;
+}
+
+void MarkLayoutRootForRebuild(RectTransformScript* root)
+{
+    if (root == nullptr)
+        return;
+    auto* rebuilder = reinterpret_cast<LayoutRebuilderScript*>(ObjectPoolGet(Pool()));
+    rebuilder->m_Root = root;
+    rebuilder->m_RootHash = HashOf(AsObject(root));
+    if (!TryRegisterCanvasElementForLayoutRebuild(&rebuilder->header))
+        ObjectPoolRelease(Pool(), &rebuilder->header);
+}
+
+
+template<class Each>
+void ForEachChild(RectTransformScript* rect, Each each)
+{
+    TransformScript* transform = &rect->base;
+    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
+        each(AsRectTransform(TransformGetChild(transform, i)));
+}
+
+void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
+{
+    if (IsNull(rect))
+        return;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
+    if (dravik_list_count(list) == 0 &&
+        GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
+    {
+        ListRelease(list);
+        return;
+    }
+    ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+        CallVirtual(step, Element(list, i));
+    ListRelease(list);
+}
+
+void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
+{
+    if (IsNull(rect))
+        return;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutControllerTag>(), list);
+    if (dravik_list_count(list) > 0)
+    {
+        DravikClass* selfController = ScriptClassOf<ILayoutSelfControllerTag>();
+        for (int32_t i = 0; i < dravik_list_count(list); ++i)
+            if (dravik_object_isinst(Element(list, i), selfController) != nullptr)
+                CallVirtual(step, Element(list, i));
+        for (int32_t i = 0; i < dravik_list_count(list); ++i)
+            if (dravik_object_isinst(Element(list, i), selfController) == nullptr)
+                CallVirtual(step, Element(list, i));
+        ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutControl(child, step); });
+    }
+    ListRelease(list);
+}
+
+// ---- managed members ----
+
+void Construct(LayoutRebuilderScript*) {}
+
+void Rebuild(LayoutRebuilderScript* self, int32_t executing)
+{
+    if (executing != kCanvasUpdateLayout)
+        return;
+    static DravikMethod* const calculateHorizontal = UIMethod("ILayoutElement", "CalculateLayoutInputHorizontal", 0);
+    static DravikMethod* const calculateVertical = UIMethod("ILayoutElement", "CalculateLayoutInputVertical", 0);
+    static DravikMethod* const setHorizontal = UIMethod("ILayoutController", "SetLayoutHorizontal", 0);
+    static DravikMethod* const setVertical = UIMethod("ILayoutController", "SetLayoutVertical", 0);
+    PerformLayoutCalculation(self->m_Root, calculateHorizontal);
+    PerformLayoutControl(self->m_Root, setHorizontal);
+    PerformLayoutCalculation(self->m_Root, calculateVertical);
+    PerformLayoutControl(self->m_Root, setVertical);
+}
+
+TransformScript* GetTransformOfRoot(LayoutRebuilderScript* self)
+{
+    return self->m_Root != nullptr ? &self->m_Root->base : nullptr;
+}
+
+bool IsDestroyed(LayoutRebuilderScript* self)
+{
+    return IsNull(self->m_Root);
+}
+
+void LayoutComplete(LayoutRebuilderScript* self)
+{
+    ObjectPoolRelease(Pool(), &self->header);
+}
+
+void GraphicUpdateComplete(LayoutRebuilderScript*) {}
+
+bool Equals(LayoutRebuilderScript* self, DravikObject* other)
+{
+    return other != nullptr && HashOf(other) == self->m_RootHash;
+}
+
+int32_t GetHashCode(LayoutRebuilderScript* self)
+{
+    return self->m_RootHash;
+}
+
+DravikString* ToString(LayoutRebuilderScript* self)
+{
+    static DravikMethod* const toString =
+        dravik_class_get_method_from_name(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), "ToString", 0);
+    DravikString* root = self->m_Root != nullptr ? reinterpret_cast<DravikString*>(CallVirtual(toString, AsObject(self->m_Root)))
+                                                 : dravik_string_empty();
+    return dravik_string_concat(dravik_string_new("(Layout Rebuilder for) "), root);
+}
+
+constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual;
+constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
+
+const DravikFieldDefinition kFields[] = {
+    {"m_Root", "VorlaEngine.RectTransform", offsetof(LayoutRebuilderScript, m_Root), kDravikFieldPrivate},
+    {"m_RootHash", "System.Int32", offsetof(LayoutRebuilderScript, m_RootHash), kDravikFieldPrivate},
+    {"s_Rebuilders", "VorlaEngine.UI.ObjectPool`1<VorlaEngine.UI.LayoutRebuilder>", offsetof(LayoutRebuilderStatics, s_Rebuilders),
+     kDravikFieldPrivate | kDravikFieldStatic},
+};
+const DravikMethodDefinition kMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
+    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&Rebuild>},
+    {"get_transform", "VorlaEngine.Transform", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&GetTransformOfRoot>},
+    {"IsDestroyed", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&IsDestroyed>},
+    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&LayoutComplete>},
+    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&GraphicUpdateComplete>},
+    {"Equals", "System.Boolean", "System.Object", kOverride, DravikInstanceThunkFor<&Equals>},
+    {"GetHashCode", "System.Int32", "", kOverride, DravikInstanceThunkFor<&GetHashCode>},
+    {"ToString", "System.String", "", kOverride, DravikInstanceThunkFor<&ToString>},
+    {"MarkLayoutForRebuild", "System.Void", "VorlaEngine.RectTransform", kPublicStatic, DravikThunkFor<&MarkLayoutForRebuild>},
+    {"ForceRebuildLayoutImmediate", "System.Void", "VorlaEngine.RectTransform", kPublicStatic, DravikThunkFor<&ForceRebuildLayoutImmediate>},
+    {"ReapplyDrivenProperties", "System.Void", "VorlaEngine.RectTransform", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikThunkFor<&ReapplyDrivenProperties>},
+};
+const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
+const DravikClassDefinition kClasses[] = {
+    {kUINamespace, "LayoutRebuilder", nullptr, kDravikClassPublic, sizeof(LayoutRebuilderScript), kFields, kMethods, {}, kInterfaces,
+     nullptr, sizeof(LayoutRebuilderStatics)},
+};
+} // namespace
+
+RectTransformScript* AsRectTransform(TransformScript* transform)
+{
+    if (transform == nullptr)
+        return nullptr;
+    return reinterpret_cast<RectTransformScript*>(dravik_object_isinst(AsObject(transform), ScriptClassOf<RectTransformScript>()));
+}
+
+void GetActiveComponents(ComponentScript* on, DravikObject* interfaceType, DravikObject* list)
+{
+    GetComponentsOfType(GetGameObject(on), interfaceType, list);
+    CorlibList* items = reinterpret_cast<CorlibList*>(list);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < items->size; ++i)
+    {
+        DravikObject* element = Element(list, i);
+        BehaviourScript* behaviour = AsBehaviour(element);
+        if (behaviour != nullptr && !IsActiveAndEnabled(behaviour))
+            continue;
+        dravik_array_set_ref(items->items, static_cast<uint32_t>(kept++), element);
+    }
+    for (int32_t i = kept; i < items->size; ++i)
+        dravik_array_set_ref(items->items, static_cast<uint32_t>(i), nullptr);
+    items->size = kept;
+    ++items->version;
+}
+
+void GetComponentsOfType(GameObjectScript* gameObject, DravikObject* type, DravikObject* list)
+{
+    dravik_list_clear(list);
+    GetComponentsInternal(gameObject, type, false, false, true, false, list);
+}
+
+void MarkLayoutForRebuild(RectTransformScript* rect)
+{
+    if (IsNull(rect) || IsNull(GetGameObject(&rect->base.base)))
+        return;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    RectTransformScript* layoutRoot = rect;
+    RectTransformScript* parent = AsRectTransform(TransformGetParent(&rect->base));
+    while (!IsNull(parent) && !IsNull(GetGameObject(&parent->base.base)))
+    {
+        if (!HasActiveBehaviour(parent, ScriptTypeOf<ILayoutGroupTag>(), list))
+            break;
+        layoutRoot = parent;
+        parent = AsRectTransform(TransformGetParent(&parent->base));
+    }
+    if (layoutRoot == rect && !HasActiveBehaviour(rect, ScriptTypeOf<ILayoutControllerTag>(), list))
+    {
+        ListRelease(list);
+        return;
+    }
+    MarkLayoutRootForRebuild(layoutRoot);
+    ListRelease(list);
+}
+
+void ForceRebuildLayoutImmediate(RectTransformScript* layoutRoot)
+{
+    auto* rebuilder = reinterpret_cast<LayoutRebuilderScript*>(ObjectPoolGet(Pool()));
+    rebuilder->m_Root = layoutRoot;
+    rebuilder->m_RootHash = layoutRoot != nullptr ? HashOf(AsObject(layoutRoot)) : 0;
+    Rebuild(rebuilder, kCanvasUpdateLayout);
+    ObjectPoolRelease(Pool(), &rebuilder->header);
+}
+
+std::span<const DravikClassDefinition> GetLayoutRebuilderScriptClasses()
+{
+    return kClasses;
+}
+} // namespace UIScripts

@@ -1,0 +1,255 @@
+// Layout roots, the rebuild traversal and size resolution, with test
+// controllers and elements that record their calls.
+#include "Scripts/UI/Layout/LayoutRebuilder.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutUtility.h"
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Events/UIBehaviour.h"
+#include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Scripts/UI/UITestSupport.h"
+
+using namespace UITests;
+using namespace UIScripts;
+using VorlaEngineScripts::RectTransformScript;
+
+namespace
+{
+struct TestLayoutScript
+{
+    UIBehaviourScript base;
+    int32_t tag;
+    float minWidth;
+    float preferredWidth;
+    int32_t priority;
+};
+
+template<const char* What>
+void Record(TestLayoutScript* self)
+{
+    Events().push_back(std::to_string(self->tag) + ":" + What);
+}
+float MinWidth(TestLayoutScript* self) { return self->minWidth; }
+float PreferredWidth(TestLayoutScript* self) { return self->preferredWidth; }
+float NoOpinion(TestLayoutScript*) { return -1.0f; }
+int32_t Priority(TestLayoutScript* self) { return self->priority; }
+
+constexpr char kCalcH[] = "CalcH";
+constexpr char kCalcV[] = "CalcV";
+constexpr char kSetH[] = "SetH";
+constexpr char kSetV[] = "SetV";
+constexpr char kSelfH[] = "SelfH";
+constexpr char kSelfV[] = "SelfV";
+
+constexpr uint32_t kMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+constexpr uint32_t kGetter = kMember | kDravikMethodSpecialName;
+#define VORLA_ELEMENT_MEMBERS                                                                                 \
+    {"CalculateLayoutInputHorizontal", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kCalcH>>}, \
+        {"CalculateLayoutInputVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kCalcV>>}, \
+        {"get_minWidth", "System.Single", "", kGetter, DravikInstanceThunkFor<&MinWidth>},                    \
+        {"get_preferredWidth", "System.Single", "", kGetter, DravikInstanceThunkFor<&PreferredWidth>},        \
+        {"get_flexibleWidth", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},              \
+        {"get_minHeight", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},                  \
+        {"get_preferredHeight", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},            \
+        {"get_flexibleHeight", "System.Single", "", kGetter, DravikInstanceThunkFor<&NoOpinion>},             \
+        {"get_layoutPriority", "System.Int32", "", kGetter, DravikInstanceThunkFor<&Priority>}
+
+const DravikFieldDefinition kFields[] = {
+    {"tag", "System.Int32", offsetof(TestLayoutScript, tag)},
+};
+const DravikMethodDefinition kGroupMethods[] = {
+    VORLA_ELEMENT_MEMBERS,
+    {"SetLayoutHorizontal", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSetH>>},
+    {"SetLayoutVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSetV>>},
+};
+const DravikMethodDefinition kSelfMethods[] = {
+    {"SetLayoutHorizontal", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSelfH>>},
+    {"SetLayoutVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSelfV>>},
+};
+const DravikMethodDefinition kSizesMethods[] = {VORLA_ELEMENT_MEMBERS};
+#undef VORLA_ELEMENT_MEMBERS
+const char* const kGroupInterfaces[] = {"VorlaEngine.UI.ILayoutElement", "VorlaEngine.UI.ILayoutGroup"};
+const char* const kSelfInterfaces[] = {"VorlaEngine.UI.ILayoutSelfController"};
+const char* const kSizesInterfaces[] = {"VorlaEngine.UI.ILayoutElement"};
+const DravikClassDefinition kClasses[] = {
+    {"UITests", "TestGroup", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(TestLayoutScript), kFields, kGroupMethods, {},
+     kGroupInterfaces},
+    {"UITests", "TestSelfController", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(TestLayoutScript), kFields, kSelfMethods, {},
+     kSelfInterfaces},
+    {"UITests", "TestSizes", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(TestLayoutScript), kFields, kSizesMethods, {},
+     kSizesInterfaces},
+};
+
+struct LayoutTest : ::testing::Test
+{
+    std::vector<GameObject*> objects;
+
+    void SetUp() override
+    {
+        InitializeBatchDelete();
+        static const bool registered = (EnsureUIClasses(), dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses));
+        (void)registered;
+        Pass();
+        Events().clear();
+    }
+    void TearDown() override
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyNow(**it);
+        Pass();
+        CleanupBatchDelete();
+    }
+    static void Pass() { CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance()); }
+    GameObject& Object(const char* name, GameObject* parent = nullptr)
+    {
+        objects.push_back(&NewUIObject(name, parent));
+        return *objects.back();
+    }
+    TestLayoutScript* Add(GameObject& go, const char* className, int32_t tag)
+    {
+        auto* script = reinterpret_cast<TestLayoutScript*>(AddScript(go, TestClass(className)));
+        script->tag = tag;
+        return script;
+    }
+    LayoutElementScript* AddElement(GameObject& go)
+    {
+        return reinterpret_cast<LayoutElementScript*>(AddScript(go, UIScripts::UIClass("LayoutElement")));
+    }
+    // The roots of the queued rebuilders.
+    static std::vector<RectTransformScript*> QueuedRoots()
+    {
+        std::vector<RectTransformScript*> roots;
+        IndexedSetScript* queue = CanvasUpdateRegistryInstance()->m_LayoutRebuildQueue;
+        for (int32_t i = 0; i < IndexedSetCount(queue); ++i)
+            roots.push_back(reinterpret_cast<LayoutRebuilderScript*>(IndexedSetGet(queue, i))->m_Root);
+        return roots;
+    }
+};
+
+TEST_F(LayoutTest, TheOutermostActiveGroupIsTheRoot)
+{
+    GameObject& outer = Object("outer");
+    GameObject& inner = Object("inner", &outer);
+    GameObject& text = Object("text", &inner);
+    TestLayoutScript* outerGroup = Add(outer, "TestGroup", 1);
+    Add(inner, "TestGroup", 2);
+    Add(text, "TestSizes", 3);
+
+    MarkLayoutForRebuild(RectOf(text));
+    MarkLayoutForRebuild(RectOf(text));
+    EXPECT_EQ(QueuedRoots(), (std::vector<RectTransformScript*>{RectOf(outer)}));
+    Pass();
+
+    VorlaEngineScripts::SetEnabled(&outerGroup->base.base.base, false);
+    Events().clear();
+    MarkLayoutForRebuild(RectOf(text));
+    EXPECT_EQ(QueuedRoots(), (std::vector<RectTransformScript*>{RectOf(inner)}));
+    Pass();
+    EXPECT_EQ(JoinedEvents(), "3:CalcH,2:CalcH,2:SetH,3:CalcV,2:CalcV,2:SetV");
+}
+
+TEST_F(LayoutTest, ALoneElementQueuesNothingAndASelfControllerQueuesItself)
+{
+    GameObject& lone = Object("lone");
+    Add(lone, "TestSizes", 1);
+    MarkLayoutForRebuild(RectOf(lone));
+    EXPECT_TRUE(QueuedRoots().empty());
+
+    GameObject& fitted = Object("fitted");
+    Add(fitted, "TestSelfController", 2);
+    MarkLayoutForRebuild(RectOf(fitted));
+    EXPECT_EQ(QueuedRoots(), (std::vector<RectTransformScript*>{RectOf(fitted)}));
+}
+
+TEST_F(LayoutTest, SizesComeUpFromTheChildrenAndPositionsGoDownHorizontalFirst)
+{
+    GameObject& root = Object("root");
+    GameObject& child = Object("child", &root);
+    GameObject& leaf = Object("leaf", &child);
+    Add(root, "TestGroup", 1);
+    Add(root, "TestSelfController", 2);
+    Add(child, "TestGroup", 3);
+    Add(leaf, "TestSizes", 4);
+    ForceRebuildLayoutImmediate(RectOf(root));
+    EXPECT_EQ(JoinedEvents(), "4:CalcH,3:CalcH,1:CalcH,2:SelfH,1:SetH,3:SetH,"
+                              "4:CalcV,3:CalcV,1:CalcV,2:SelfV,1:SetV,3:SetV");
+}
+
+TEST_F(LayoutTest, RectsWithoutElementsGroupsOrControllersEndTheWalks)
+{
+    GameObject& root = Object("root");
+    GameObject& plain = Object("plain", &root);
+    GameObject& below = Object("below", &plain);
+    Add(root, "TestGroup", 1);
+    Add(below, "TestGroup", 2);
+    ForceRebuildLayoutImmediate(RectOf(root));
+    EXPECT_EQ(JoinedEvents(), "1:CalcH,1:SetH,1:CalcV,1:SetV");
+}
+
+TEST_F(LayoutTest, TheHighestPriorityWithAnOpinionWins)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, float>> elements;   // LayoutElement priority and preferred width
+        float testSizesWidth;                              // at priority 0; < 0 for none
+        float preferred;
+    };
+    const Case cases[] = {
+        {"priority 1 beats a larger value at 0", {{1, 50.0f}}, 100.0f, 50.0f},
+        {"equal priorities take the largest", {{1, 50.0f}, {1, 80.0f}}, -1.0f, 80.0f},
+        {"no opinion is skipped", {{1, -1.0f}}, 30.0f, 30.0f},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& go = Object(c.name);
+        for (auto [priority, width] : c.elements)
+        {
+            LayoutElementScript* element = AddElement(go);
+            DravikClass* klass = dravik_object_get_class(&element->base.base.base.base.base.header);
+            EXPECT_EQ(Call(klass, "set_layoutPriority", element, {&priority}).exception, nullptr);
+            EXPECT_EQ(Call(klass, "set_preferredWidth", element, {&width}).exception, nullptr);
+        }
+        if (c.testSizesWidth >= 0.0f)
+        {
+            TestLayoutScript* sizes = Add(go, "TestSizes", 9);
+            sizes->preferredWidth = c.testSizesWidth;
+            sizes->minWidth = -1.0f;
+        }
+        EXPECT_EQ(LayoutUtilityGetPreferredSize(RectOf(go), 0), c.preferred) << c.name;
+    }
+}
+
+TEST_F(LayoutTest, ThePreferredSizeIsAtLeastTheMinSize)
+{
+    GameObject& go = Object("element");
+    LayoutElementScript* element = AddElement(go);
+    EXPECT_EQ(element->m_LayoutPriority, 1);
+    EXPECT_EQ(element->m_MinWidth, -1.0f);
+    element->m_MinWidth = 120.0f;
+    element->m_PreferredWidth = 100.0f;
+    EXPECT_EQ(LayoutUtilityGetMinSize(RectOf(go), 0), 120.0f);
+    EXPECT_EQ(LayoutUtilityGetPreferredSize(RectOf(go), 0), 120.0f);
+    EXPECT_EQ(LayoutUtilityGetPreferredSize(RectOf(go), 1), 0.0f);
+}
+
+// A changed layout element marks the group above it.
+TEST_F(LayoutTest, ALayoutElementsChangeQueuesTheGroupAbove)
+{
+    GameObject& group = Object("group");
+    GameObject& item = Object("item", &group);
+    Add(group, "TestGroup", 1);
+    LayoutElementScript* element = AddElement(item);
+    Pass();
+    float width = 40.0f;
+    DravikClass* klass = dravik_object_get_class(&element->base.base.base.base.base.header);
+    Call(klass, "set_preferredWidth", element, {&width});
+    EXPECT_EQ(QueuedRoots(), (std::vector<RectTransformScript*>{RectOf(group)}));
+    Pass();
+    Call(klass, "set_preferredWidth", element, {&width});
+    EXPECT_TRUE(QueuedRoots().empty());
+}
+} // namespace
