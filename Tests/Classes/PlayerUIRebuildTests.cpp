@@ -1,0 +1,169 @@
+// The whole player on the built data folder, for the UI script library's
+// rebuild scheduler: an element registered for layout and graphic rebuild in
+// one frame runs the layout phases, its layout completion, the graphic phases
+// and its graphic completion within that frame's will-render event, before
+// the canvases schedule their batches; registered again, it runs again in
+// the next frame only.
+#include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIDefaultMaterials.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+struct PlayerElement
+{
+    DravikObject header;
+};
+
+GameObject* Named(const char* name);
+
+std::string s_Events;
+bool s_PhaseRan = false;
+// The root canvas's geometry job when the frame's first phase ran: every
+// scheduling of the canvas takes a fresh one.
+uint32_t s_JobAtFirstPhase = 0;
+
+uint32_t CanvasGeometryJob()
+{
+    GameObject* go = Named("Canvas");
+    UI::Canvas* canvas = go != nullptr ? go->QueryComponent<UI::Canvas>() : nullptr;
+    return canvas != nullptr ? canvas->GetBatches().geometryJobID : 0;
+}
+
+void Rebuild(PlayerElement*, int32_t phase)
+{
+    if (!s_PhaseRan)
+        s_JobAtFirstPhase = CanvasGeometryJob();
+    s_PhaseRan = true;
+    s_Events += std::to_string(phase);
+}
+
+DravikObject* NoTransform(PlayerElement*)
+{
+    return nullptr;
+}
+
+void LayoutComplete(PlayerElement*)
+{
+    s_Events += "L";
+}
+
+void GraphicUpdateComplete(PlayerElement*)
+{
+    s_Events += "G";
+}
+
+bool NotDestroyed(PlayerElement*)
+{
+    return false;
+}
+
+constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+const DravikMethodDefinition kElementMethods[] = {
+    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&Rebuild>},
+    {"get_transform", "VorlaEngine.Transform", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&NoTransform>},
+    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&LayoutComplete>},
+    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&GraphicUpdateComplete>},
+    {"IsDestroyed", "System.Boolean", "", kInterfaceMember, DravikInstanceThunkFor<&NotDestroyed>},
+};
+const char* const kElementInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
+const DravikClassDefinition kClasses[] = {
+    {"PlayerUITests", "Element", nullptr, kDravikClassPublic, sizeof(PlayerElement), {}, kElementMethods, {}, kElementInterfaces},
+};
+
+GameObject* Named(const char* name)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    for (Object* object : gameObjects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+// A quad for the first scene's renderer "A", so that its canvas has
+// something to schedule.
+void GiveQuad(UI::CanvasRenderer& renderer)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 50, 0), Vector3f(50, 50, 0), Vector3f(50, 0, 0)};
+    mesh->SetVertices(corners, 4);
+    mesh->SetSubMeshCount(1, false);
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    renderer.SetMesh(mesh);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(UI::GetDefaultUIMaterial(), 0);
+}
+
+class RebuildReportingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        if (ticks == 0)
+        {
+            dravik_image_add_classes(dravik_image_register("PlayerUITests.dll"), kClasses);
+            element = dravik_object_new(dravik_class_from_name(dravik_image_loaded("PlayerUITests.dll"), "PlayerUITests", "Element"));
+            handle = dravik_gchandle_new(element, false);
+            UIScripts::TryRegisterCanvasElementForLayoutRebuild(element);
+            UIScripts::TryRegisterCanvasElementForGraphicRebuild(element);
+        }
+        if (ticks == 1)
+            UIScripts::TryRegisterCanvasElementForGraphicRebuild(element);
+        // A drawn element changed every frame, so that every frame's canvas schedules.
+        if (GameObject* a = Named("A"))
+        {
+            UI::CanvasRenderer* renderer = a->QueryComponent<UI::CanvasRenderer>();
+            if (ticks == 0)
+                GiveQuad(*renderer);
+            renderer->SetColor(ColorRGBAf(1, 1, 1, 0.5f + 0.1f * ticks));
+        }
+        s_Events.clear();
+        s_PhaseRan = false;
+        const uint32_t jobBefore = CanvasGeometryJob();
+        VorlaAppController::repaintDisplayLink();
+        const uint32_t jobAfter = CanvasGeometryJob();
+        const bool before = !s_PhaseRan || (s_JobAtFirstPhase == jobBefore && jobAfter != 0 && jobAfter != jobBefore);
+        report += std::string(ticks == 0 ? "" : " ") + "frame" + std::to_string(ticks) + "=" + s_Events + (before ? "" : "(late)");
+        if (++ticks != 3)
+            return;
+        dravik_gchandle_free(handle);
+        std::fprintf(stderr, "%s\n", report.c_str());
+    }
+    int ticks = 0;
+    DravikObject* element = nullptr;
+    uint32_t handle = 0;
+    std::string report;
+};
+
+void RunThreeFramesAndReport()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    RebuildReportingController* controller = new RebuildReportingController();
+    const int status = shellprocesstest::RunApplication(*controller, 3);
+    exit(status);
+}
+} // namespace
+
+TEST(PlayerUIRebuildDeathTest, ARegisteredElementRebuildsInPhaseOrderWithinItsFrameBeforeTheCanvasesSchedule)
+{
+    EXPECT_EXIT(RunThreeFramesAndReport(), ::testing::ExitedWithCode(0), "frame0=012L34G frame1=34G frame2=\n");
+}
