@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -26,9 +27,14 @@ ScriptingClassPtr FindScriptingClassForClassName(const char* className, const ch
     return nullptr;
 }
 
+// The type's module assembly first; a type registered in a native namespace
+// named after a module (UI) is looked for in that module's assembly too.
 ScriptingClassPtr FindScriptingClassForNativeType(const Vorla::Type* type, ScriptingClassPtr objectClass)
 {
     ScriptingClassPtr klass = FindScriptingClassForClassName(type->GetName(), type->GetModule());
+    const char* nameSpace = type->GetNamespace();
+    if (klass == nullptr && nameSpace != nullptr && nameSpace[0] != '\0' && std::strcmp(nameSpace, type->GetModule()) != 0)
+        klass = FindScriptingClassForClassName(type->GetName(), nameSpace);
     if (klass == nullptr || objectClass == nullptr)
         return nullptr;
     return klass == objectClass || scripting_class_is_subclass_of(klass, objectClass) ? klass : nullptr;
