@@ -38,6 +38,7 @@ std::span<const DravikClassDefinition> GetLayoutElementScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutRebuilderScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses();
 std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
+std::span<const DravikClassDefinition> GetGraphicScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.

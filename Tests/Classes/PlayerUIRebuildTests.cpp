@@ -1,19 +1,27 @@
-// The whole player on the built data folder, for the UI script library's
-// rebuild scheduler: an element registered for layout and graphic rebuild in
-// one frame runs the layout phases, its layout completion, the graphic phases
-// and its graphic completion within that frame's will-render event, before
-// the canvases schedule their batches; registered again, it runs again in
-// the next frame only.
+// The whole player on the built data folder, for the UI script library: an
+// element registered for layout and graphic rebuild in one frame runs the
+// layout phases, its layout completion, the graphic phases and its graphic
+// completion within that frame's will-render event, before the canvases
+// schedule their batches (registered again, it runs again in the next frame
+// only); and a graphic added under the first scene's canvas gives its canvas
+// renderer the default quad of its rectangle.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIDefaultMaterials.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Core/Graphic.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +91,10 @@ const DravikMethodDefinition kElementMethods[] = {
 const char* const kElementInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
 const DravikClassDefinition kClasses[] = {
     {"PlayerUITests", "Element", nullptr, kDravikClassPublic, sizeof(PlayerElement), {}, kElementMethods, {}, kElementInterfaces},
+};
+// A graphic keeping every default, in a loaded assembly of the player.
+const DravikClassDefinition kGraphicClasses[] = {
+    {"", "PlayerTestGraphic", "VorlaEngine.UI.Graphic", kDravikClassPublic, sizeof(UIScripts::GraphicScript)},
 };
 
 GameObject* Named(const char* name)
@@ -161,7 +173,61 @@ void RunThreeFramesAndReport()
     const int status = shellprocesstest::RunApplication(*controller, 3);
     exit(status);
 }
+
+// At the first frame a graphic 100 by 50 at (100, 200) joins the canvas; after
+// three frames its renderer holds one quad around its pivot.
+class GraphicReportingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        if (ticks == 0)
+        {
+            dravik_image_add_classes(dravik_image_loaded(BleMeter::kBleMeterAssembly), kGraphicClasses);
+            GameObject* canvas = Named("Canvas");
+            if (canvas != nullptr)
+            {
+                graphic = &CreateGameObject("Graphic", "RectTransform", nullptr);
+                auto* rect = static_cast<UI::RectTransform*>(graphic->QueryComponent<Transform>());
+                rect->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+                rect->SetSizeDelta(Vector2f(100, 50));
+                rect->SetAnchoredPosition(Vector2f(100, 200));
+                DravikClass* klass = dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", "PlayerTestGraphic");
+                VorlaEngineScripts::AddComponent(reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(graphic)),
+                                                 dravik_class_get_type_object(klass));
+            }
+        }
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks != 3)
+            return;
+        UI::CanvasRenderer* renderer = graphic != nullptr ? graphic->QueryComponent<UI::CanvasRenderer>() : nullptr;
+        SharedMeshData* data = renderer != nullptr ? renderer->GetMeshData() : nullptr;
+        std::string indices;
+        for (uint32_t i = 0; data != nullptr && i < data->GetTotalIndexCount(); ++i)
+            indices += std::to_string(data->GetIndex(i));
+        const MinMaxAABB bounds = renderer != nullptr ? renderer->GetMeshBounds() : MinMaxAABB();
+        std::fprintf(stderr, "renderer=%d indices=%s bounds=%g,%g..%g,%g\n", renderer != nullptr ? 1 : 0, indices.c_str(), bounds.m_Min.x,
+                     bounds.m_Min.y, bounds.m_Max.x, bounds.m_Max.y);
+    }
+    int ticks = 0;
+    GameObject* graphic = nullptr;
+};
+
+void RunGraphicForThreeFrames()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    GraphicReportingController* controller = new GraphicReportingController();
+    const int status = shellprocesstest::RunApplication(*controller, 3);
+    exit(status);
+}
 } // namespace
+
+TEST(PlayerUIGraphicDeathTest, AGraphicUnderTheFirstScenesCanvasGivesItsRendererTheDefaultQuad)
+{
+    EXPECT_EXIT(RunGraphicForThreeFrames(), ::testing::ExitedWithCode(0), "renderer=1 indices=012230 bounds=-50,-25..50,25\n");
+}
 
 TEST(PlayerUIRebuildDeathTest, ARegisteredElementRebuildsInPhaseOrderWithinItsFrameBeforeTheCanvasesSchedule)
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 
@@ -102,6 +103,7 @@ const DravikClassDefinition kClasses[] = {
     {"UITests", "RecordingElement", nullptr, kDravikClassPublic, sizeof(RecordingElement), kElementFields, kElementMethods, {},
      kElementInterfaces},
     {"UITests", "PlainBehaviour", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(VorlaEngineScripts::MonoBehaviourScript)},
+    {"UITests", "TestGraphic", "VorlaEngine.UI.Graphic", kDravikClassPublic, sizeof(UIScripts::GraphicScript)},
     {"UITests", "WatchingBehaviour", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(VorlaEngineScripts::MonoBehaviourScript), {},
      kWatcherMethods},
 };
