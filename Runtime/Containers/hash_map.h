@@ -347,11 +347,13 @@ private:
         uint32_t mask = (count - 1) * kUnit;
         node* oldEnd = buckets_end();
         // The moves write at random into the new buckets: fetch the home
-        // bucket of a node some way ahead while this one moves.
-        constexpr ptrdiff_t kAhead = 8;
+        // bucket of a node some way ahead while this one moves (whether that
+        // node is live or not: an empty tag names a bucket too, and the test
+        // would cost more than the fetch).
+        constexpr ptrdiff_t kAhead = 16;
         for (node* n = m_buckets; n != oldEnd; ++n)
         {
-            if (oldEnd - n > kAhead && n[kAhead].tag < kDeletedTag)
+            if (oldEnd - n > kAhead)
                 __builtin_prefetch(fresh + (n[kAhead].tag & mask) / kUnit, 1);
             if (n->tag >= kDeletedTag)
                 continue;
