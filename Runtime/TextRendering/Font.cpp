@@ -7,6 +7,8 @@
 #include "Runtime/TextRendering/DynamicFontFreeType.h"
 #include "Runtime/TextRendering/FontImpl.h"
 
+#include <algorithm>
+
 namespace TextRendering
 {
 Font::Font(MemLabelId label, ObjectCreationMode mode)
@@ -67,11 +69,12 @@ void Font::Transfer(TransferFunction& transfer)
         if (transfer.IsOldVersion(1))
             m_LineSpacing += 1.0f;
     }
-    // The size is stored as a float; a read value is truncated toward zero.
+    // The size is stored as a float; a read value is truncated toward zero, and one no
+    // int holds (NaN, or past its range) is first brought into it.
     float fontSize = float(m_FontSize);
     transfer.Transfer(fontSize, "m_FontSize", 1);
     if constexpr (TransferFunction::IsReading())
-        m_FontSize = int(fontSize);
+        m_FontSize = fontSize == fontSize ? int(std::clamp(fontSize, -1.0e9f, 1.0e9f)) : 0;
     transfer.Transfer(m_Texture, "m_Texture", 1);
     transfer.Align();
     m_Impl->Transfer(transfer);
