@@ -95,6 +95,11 @@ bool SharedTextureData::GetImageReference(ImageReference* view, int image, int m
     const int width = std::max(m_Width >> mip, 1);
     const int height = std::max(m_Height >> mip, 1);
     const size_t offset = size_t(image) * size_t(m_ImageSize) + size_t(CalculateMipMapOffset(m_Width, m_Height, m_Format, mip));
+    // A level that does not lie inside the storage (sizes from a damaged file) has no view.
+    const size_t bytes = size_t(GetRowBytesFromWidthAndFormat(width, m_Format)) * size_t(height);
+    if (image < 0 || mip < 0 || image >= std::max(m_ImageCount, 1) || offset > m_Data.size()
+        || bytes > m_Data.size() - offset)
+        return false;
     *view = ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, m_Format), m_Format,
                            const_cast<uint8_t*>(m_Data.data()) + offset);
     return true;

@@ -149,7 +149,7 @@ void FontImpl::Transfer(TransferFunction& transfer)
                         info.advance = 1.0f;
                         for (const auto& pair : perCharacterKerning)
                         {
-                            if (pair.first - m_AsciiStartOffset == i)
+                            if (int64_t(pair.first) - int64_t(m_AsciiStartOffset) == int64_t(i))
                                 info.advance = pair.second;
                         }
                         m_CharacterRects.push_back(info);
@@ -206,7 +206,7 @@ uint32_t FontImpl::GetGlyphNo(uint32_t character) const
             low += 32;
         else if (m_ConvertCase == 1 && low >= 'a' && low <= 'z')
             low -= 32;
-        return uint32_t(int32_t(int8_t(uint8_t(low))) - m_AsciiStartOffset);
+        return uint32_t(int32_t(int8_t(uint8_t(low)))) - uint32_t(m_AsciiStartOffset);
     }
     return character - uint32_t(m_AsciiStartOffset);
 }
