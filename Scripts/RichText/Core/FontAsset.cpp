@@ -105,6 +105,9 @@ SCV_Glyph* SCV_FontAsset::NewGlyph(const SCV_Glyph& from)
 
 void SCV_FontAsset::ClearGlyphs()
 {
+    // The lookups point into the records: they go with them until the next read.
+    m_characterDictionary.clear();
+    m_characterDictionaryBuilt = false;
     for (SCV_Glyph*& glyph : m_glyphInfoList)
         VORLA_DELETE(glyph, kMemRichText);
     m_glyphInfoList.clear();
@@ -121,6 +124,8 @@ void SCV_FontAsset::AddKerningInfo(const KerningTable& table)
 {
     if (m_kerningInfo == nullptr)
         m_kerningInfo = VORLA_NEW(KerningTable, kMemRichText)();
+    m_kerningDictionary.clear();
+    m_kerningDictionaryBuilt = false;
     m_kerningInfo->kerningPairs = table.kerningPairs;
 }
 

@@ -172,3 +172,29 @@ TEST(FontAsset, PresenceTestsThroughFallbacksEndOnCycles)
     EXPECT_FALSE(bare.HasCharacters(empty, 0));
     EXPECT_TRUE(a.HasCharacters(empty, 0));
 }
+
+TEST(FontAsset, NewGlyphOrKerningListsDropTheOldLookups)
+{
+    // The lookups point into the records they were built from; replacing the
+    // records must not leave them pointing at freed ones.
+    SCV_FontAsset asset;
+    Fill(asset, {Glyph('A', 1, 1)});
+    KerningTable table;
+    table.AddKerningPair(65, 86, -1.0f);
+    asset.AddKerningInfo(table);
+    asset.ReadFontDefinition();
+    EXPECT_TRUE(asset.HasCharacter('A'));
+    ASSERT_NE(asset.kerningDictionary(), nullptr);
+
+    const SCV_Glyph replacement[] = {Glyph('B', 1, 1)};
+    asset.AddGlyphInfo(replacement, 1);
+    EXPECT_FALSE(asset.HasCharacter('A'));
+    EXPECT_EQ(asset.FindGlyph('B'), nullptr);   // unread until the next read
+    for (int i = 0; i < 64; ++i)
+        table.AddKerningPair(100 + i, 200, 1.0f);
+    asset.AddKerningInfo(table);
+    EXPECT_EQ(asset.kerningDictionary(), nullptr);
+    ASSERT_NE(asset.characterDictionary(), nullptr);
+    EXPECT_EQ(asset.FindGlyph('B')->id, 'B');
+    EXPECT_EQ(asset.kerningDictionary()->size(), 65u);
+}
