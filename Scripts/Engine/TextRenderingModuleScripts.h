@@ -1,9 +1,9 @@
 #pragma once
 // The script side of the text module (assembly
-// "VorlaEngine.TextRenderingModule.dll"). Incomplete: only Font, with its
-// atlas-rebuilt event that native code raises, its size and kind, and the
-// character queries over internal calls, and the UI vertex record. Main
-// thread.
+// "VorlaEngine.TextRenderingModule.dll"): Font, with its atlas-rebuilt event
+// that native code raises, its size and kind, and the character queries over
+// internal calls; the UI vertex, character and line records; TextGenerator
+// with its settings record. Main thread.
 
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GeometryScripts.h"
@@ -16,6 +16,7 @@ namespace VorlaEngineScripts
 struct FontScript
 {
     ObjectScript base;
+    DravikObject* m_FontTextureRebuildCallback;
     static constexpr const char* kScriptClassName = "VorlaEngine.Font";
 };
 
@@ -44,6 +45,82 @@ static_assert(offsetof(UIVertexScript, uv1) == 36);
 static_assert(offsetof(UIVertexScript, uv2) == 44);
 static_assert(offsetof(UIVertexScript, uv3) == 52);
 static_assert(offsetof(UIVertexScript, tangent) == 60);
+
+// VorlaEngine.UICharInfo and VorlaEngine.UILineInfo: the native character and
+// line records, copied record by record.
+struct UICharInfoScript
+{
+    Vector2Script cursorPos;
+    float charWidth;
+    static constexpr const char* kScriptClassName = "VorlaEngine.UICharInfo";
+};
+static_assert(sizeof(UICharInfoScript) == 12);
+
+struct UILineInfoScript
+{
+    int32_t startCharIdx;
+    int32_t height;
+    float topY;
+    float leading;
+    static constexpr const char* kScriptClassName = "VorlaEngine.UILineInfo";
+};
+static_assert(sizeof(UILineInfoScript) == 16);
+
+struct TextGenerationSettingsScript
+{
+    FontScript* font;
+    ColorScript color;
+    int32_t fontSize;
+    float lineSpacing;
+    bool richText;
+    float scaleFactor;
+    int32_t fontStyle;
+    int32_t anchor;
+    bool alignByGeometry;
+    bool resizeTextForBestFit;
+    int32_t resizeTextMinSize;
+    int32_t resizeTextMaxSize;
+    bool updateBounds;
+    int32_t verticalOverflow;
+    int32_t horizontalOverflow;
+    Vector2Script extents;
+    Vector2Script pivot;
+    bool generateOutOfBounds;
+    static constexpr const char* kScriptClassName = "VorlaEngine.TextGenerationSettings";
+};
+
+// generateOutOfBounds takes no part.
+bool SettingsEqual(const TextGenerationSettingsScript& a, const TextGenerationSettingsScript& b);
+
+// VorlaEngine.TextGenerator: the native record, the last input and its error
+// word, and the result lists filled lazily from the record.
+struct TextGeneratorScript
+{
+    DravikObject header;
+    void* m_Ptr;
+    DravikString* m_LastString;
+    TextGenerationSettingsScript m_LastSettings;
+    bool m_HasGenerated;
+    uint32_t m_LastValid;
+    DravikObject* m_Verts;
+    DravikObject* m_Characters;
+    DravikObject* m_Lines;
+    bool m_CachedVerts;
+    bool m_CachedCharacters;
+    bool m_CachedLines;
+    static constexpr const char* kScriptClassName = "VorlaEngine.TextGenerator";
+};
+static_assert(offsetof(TextGeneratorScript, m_Ptr) == 16);
+
+void TextGeneratorConstruct(TextGeneratorScript* self, int32_t capacity);
+void TextGeneratorDispose(TextGeneratorScript* self);
+void TextGeneratorInvalidate(TextGeneratorScript* self);
+bool TextGeneratorPopulate(TextGeneratorScript* self, DravikString* text, TextGenerationSettingsScript settings);
+uint32_t TextGeneratorPopulateWithError(TextGeneratorScript* self, DravikString* text,
+                                        TextGenerationSettingsScript settings);
+DravikObject* TextGeneratorVerts(TextGeneratorScript* self);
+int32_t TextGeneratorCharacterCount(TextGeneratorScript* self);
+int32_t TextGeneratorLineCount(TextGeneratorScript* self);
 } // namespace VorlaEngineScripts
 
 // Registers the classes once; the runtime must have started.
