@@ -1,0 +1,117 @@
+// The whole player drawing a UI graphic: at the first frame a graphic of a
+// test class keeping the default quad, material and texture joins the first
+// scene's overlay canvas, 100 by 50 at (100, 200) in orange; the capture of
+// frame 3 is compared with a PIL drawing of the rectangle.
+#include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/ScreenshotCapture.h"
+#include "Classes/VorlaAppController.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/UI/Core/Graphic.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+uint64_t s_Frame = 0;
+
+const DravikClassDefinition kClasses[] = {
+    {"", "DrawnTestGraphic", "VorlaEngine.UI.Graphic", kDravikClassPublic, sizeof(UIScripts::GraphicScript)},
+};
+
+GameObject* Named(const char* name)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    for (Object* object : gameObjects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+void AddGraphic()
+{
+    dravik_image_add_classes(dravik_image_loaded(BleMeter::kBleMeterAssembly), kClasses);
+    GameObject* canvas = Named("Canvas");
+    if (canvas == nullptr)
+    {
+        std::fprintf(stderr, "no canvas\n");
+        return;
+    }
+    GameObject& go = CreateGameObject("Drawn Graphic", "RectTransform", nullptr);
+    auto* rect = static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());
+    rect->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    rect->SetSizeDelta(Vector2f(100, 50));
+    rect->SetAnchoredPosition(Vector2f(100, 200));
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", "DrawnTestGraphic");
+    auto* graphic = reinterpret_cast<UIScripts::GraphicScript*>(VorlaEngineScripts::AddComponent(
+        reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&go)), dravik_class_get_type_object(klass)));
+    if (graphic != nullptr)
+        UIScripts::GraphicSetColor(graphic, {1.0f, 128 / 255.0f, 0.0f, 1.0f});
+}
+
+class DrawingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        if (++s_Frame == 1)
+            AddGraphic();
+        VorlaAppController::repaintDisplayLink();
+    }
+    static uint64_t Frame() { return s_Frame; }
+};
+
+void RunAndCapture(std::string folder)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    std::string error;
+    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &DrawingController::Frame, &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        exit(2);
+    }
+    exit(shellprocesstest::RunApplication(*new DrawingController(), 3));
+}
+
+std::string Compare(const std::string& png, int& status)
+{
+    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
+                                "/Tests/Classes/ui_graphic_frame_reference.py' '" + png + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (pipe == nullptr)
+        return out;
+    char buffer[1024];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+} // namespace
+
+TEST(PlayerUIGraphicDrawingDeathTest, AGraphicsDefaultQuadDrawsWhereAPILRectangleIs)
+{
+    const std::string folder = MakeTestFolder("ui-graphic-frames");
+    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "");
+    int status = -1;
+    const std::string out = Compare(folder + "/frame-00003.png", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("inside mismatched 0 of "), std::string::npos) << out;
+}
