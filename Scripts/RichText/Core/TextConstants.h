@@ -19,9 +19,9 @@ extern const char* const kSpriteAssetFolder;
 extern const char* const kColorGradientFolder;
 extern const char* const kVersion;
 
-// Duplicate kerning pair: piece 0, first code, piece 1, second code, piece 2.
+// Duplicate kerning pair: text 0, first code, text 1, second code, text 2.
 extern const char* const kDuplicateKerningWarning[3];
-// A character found in no font asset: piece 0, code, piece 1.
+// A character found in no font asset: text 0, code, text 1.
 extern const char* const kMissingCharacterWarning[2];
 
 // 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
