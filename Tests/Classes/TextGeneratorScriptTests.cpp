@@ -11,12 +11,14 @@
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Scripts/Engine/TextRenderingModuleScripts.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,31 @@ public:
         const bool noFont = populate(text, none);
         std::fprintf(stderr, "no font=%d verts=%d\n", noFont ? 1 : 0, dravik_list_count(verts));
 
+        TextGenerationSettingsScript noFontContext = none;
+        std::fprintf(stderr, "with errors=%d\n",
+                     Unbox<bool>(Call("TextGenerator", "PopulateWithErrors", object, {text, &noFontContext, nullptr})) ? 1 : 0);
+
+        // A font without glyphs on demand lays out at its own size, without best fit.
+        auto* fixed = static_cast<TextRendering::Font*>(Object::Produce(
+            TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+        fixed->Reset();
+        fixed->SetName("fixed");
+        TextGenerationSettingsScript overrides = base;
+        overrides.font = reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(fixed));
+        overrides.fontSize = 14;
+        overrides.resizeTextForBestFit = true;
+        {
+            LogCapture log;
+            populate(text, overrides);
+            const std::string logged = log.Text();
+            std::fprintf(stderr, "size warning=%d best-fit warning=%d\n",
+                         logged.find("Font size and style overrides are only supported for dynamic fonts. Font 'fixed' "
+                                     "is not dynamic.") != std::string::npos ? 1 : 0,
+                         logged.find("BestFit is only supported for dynamic fonts. Font 'fixed' is not dynamic.") !=
+                                 std::string::npos ? 1 : 0);
+        }
+        DestroySingleObject(fixed);
+
         populate(dravik_string_new(""), base);
         std::fprintf(stderr, "empty visible=%d\n",
                      Unbox<int32_t>(Call("TextGenerator", "get_characterCountVisible", object, {})));
@@ -208,6 +235,8 @@ TEST(TextGeneratorStartupDeathTest, TheScriptGeneratorLaysOutOnceAndReportsItsEr
                 "populated=1 verts=44 characters=11 lines=1\n"
                 "text laid out=1 reads filled=0,1\n"
                 "no font=0 verts=24\n"
+                "with errors=0\n"
+                "size warning=1 best-fit warning=1\n"
                 "empty visible=0\n"
                 "null list=ArgumentException:The results list cannot be null\n"
                 "dispose=none,none after=NullReferenceException:GetRef\n"
