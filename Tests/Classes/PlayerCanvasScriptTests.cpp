@@ -1,5 +1,6 @@
 // A test script in the whole player gives the first scene's overlay canvas
-// renderers quads through the script classes alone: meshes built by script,
+// renderers quads through the script classes alone (the renderers found by
+// GetComponent, the meshes built by script),
 // the built-in white texture, two materials over "UI/Default", one renderer
 // clipped to a rectangle and one at vertex alpha 0.5. The capture of frame 3
 // is compared with a PIL drawing of them.
@@ -7,10 +8,6 @@
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Scripting/Scripting.h"
-#include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
@@ -117,18 +114,14 @@ DravikObject* ScriptQuad(float left, float bottom, float right, float top, const
 
 DravikClass* RendererClass() { return ClassOf("VorlaEngine.UIModule.dll", "VorlaEngine", "CanvasRenderer"); }
 
-// The script object of the named element's canvas renderer. The player's
-// lookup maps no script class to the native renderer type, so a script
-// GetComponent answers null; the wrapper is the one GetComponent would give.
 DravikObject* RendererNamed(const char* name)
 {
     void* findArgs[] = {dravik_string_new(name)};
     DravikObject* gameObject = Call(Core("GameObject"), "Find", {"System.String"}, nullptr, findArgs);
     if (gameObject == nullptr)
         return nullptr;
-    GameObject* native = ScriptingObjectOfType<GameObject>(reinterpret_cast<ScriptingObjectPtr>(gameObject)).GetPtr();
-    UI::CanvasRenderer* renderer = native != nullptr ? native->QueryComponent<UI::CanvasRenderer>() : nullptr;
-    return renderer != nullptr ? reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(renderer)) : nullptr;
+    void* typeArgs[] = {dravik_class_get_type_object(RendererClass())};
+    return Call(Core("GameObject"), "GetComponent", {"System.Type"}, gameObject, typeArgs);
 }
 
 void Paint(const char* name, DravikObject* mesh, DravikObject* material, DravikObject* texture)
