@@ -10,6 +10,7 @@
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -69,14 +70,9 @@ TEST(CameraEventsStartupDeathTest, TheAfterEverythingBufferRunsAfterTheCamerasDr
     // The screenshot through the independent reader: every pixel green.
     const std::string command =
         "python3 '" VORLA_SOURCE_DIR "/Tests/Classes/UI/read_png.py' '" + folder + "/frame-00004.png'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), pipe)) > 0)
-        text.append(chunk, n);
-    ASSERT_EQ(pclose(pipe), 0);
+    int status = -1;
+    const std::string text = RunCommand(command, &status);
+    ASSERT_EQ(status, 0);
     std::istringstream lines(text);
     int width = 0, height = 0, depth = 0, colour = 0;
     lines >> width >> height >> depth >> colour;

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +66,11 @@ TEST(CameraStackFrameDeathTest, AStackDrawnIntoItsIntermediateTextureReachesTheB
 {
     const std::string folder = MakeTestFolder("stack-frames");
     EXPECT_EXIT(RunForcedIntoTexture(folder), ::testing::ExitedWithCode(0), "");
-    FILE* pipe = popen((std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/camera_frame_reference.py' '" +
-                        folder + "/frame-00005.png' 2>&1")
-                           .c_str(),
-                       "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    EXPECT_EQ(0, pclose(pipe)) << output;
+    int status = -1;
+    const std::string output = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
+                                          "/Tests/Classes/camera_frame_reference.py' '" + folder + "/frame-00005.png' 2>&1",
+                                          &status);
+    EXPECT_EQ(0, status) << output;
     EXPECT_NE(output.find(" quad 177662"), std::string::npos) << output;
 }
 } // namespace

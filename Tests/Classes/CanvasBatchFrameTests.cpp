@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -129,17 +130,12 @@ TEST(CanvasBatchFrameDeathTest, TwoSubBatchesThroughOneCameraDrawTheirRectangles
 {
     const std::string folder = MakeTestFolder("canvas-batch-frames");
     EXPECT_EXIT(RunWithCanvasBatch(folder), ::testing::ExitedWithCode(0), "");
-    FILE* pipe = popen((std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/camera_frame_reference.py' '" +
-                        folder + "/frame-00005.png' --canvas 2>&1")
-                           .c_str(),
-                       "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    EXPECT_EQ(0, pclose(pipe)) << output;
+    int status = -1;
+    const std::string output = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
+                                          "/Tests/Classes/camera_frame_reference.py' '" + folder +
+                                          "/frame-00005.png' --canvas 2>&1",
+                                          &status);
+    EXPECT_EQ(0, status) << output;
     // The reference drew the rectangles too.
     EXPECT_NE(output.find(" left "), std::string::npos) << output;
 }

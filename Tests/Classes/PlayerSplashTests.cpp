@@ -20,6 +20,7 @@
 #include "Scripts/Engine/InputScripts.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -211,13 +212,8 @@ TEST(PlayerSplashDeathTest, TheLogoFrameMatchesPILAndInputWaitsForTheSplash)
 
     const std::string command = std::string(VORLA_NUMPY_PYTHON) + " " VORLA_SOURCE_DIR "/Tests/Classes/splash_reference.py '" +
                                 g_Folder + "' 1125 2436 " + std::to_string(kReadBackFrame) + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr)
-        output += buffer;
-    const int status = pclose(pipe);
+    int status = -1;
+    const std::string output = RunCommand(command, &status);
     EXPECT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("\nmatch\n")) << output;
     // The frame is 11 MB: kept only for a failure to be looked at.

@@ -104,7 +104,6 @@ struct Lazy
 DravikClass* RendererClass() { return ModuleClass("CanvasRenderer"); }
 DravikClass* CanvasClass() { return ModuleClass("Canvas"); }
 DravikClass* CanvasGroupClass() { return ModuleClass("CanvasGroup"); }
-DravikClass* Graphic() { return GraphicClass(); }
 
 template<class R>
 R Unboxed(DravikObject* boxed)

@@ -16,9 +16,25 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+
+#include <cstdlib>
 
 namespace canvastests
 {
+std::vector<uint8_t> PythonCanvasWriter(const std::string& call)
+{
+    const std::string program = "import sys\nsys.path.insert(0, '" VORLA_SOURCE_DIR
+                                "/Tests/Runtime/UI')\nfrom canvas_writer import *\nout = Out()\n" +
+                                call + "\nsys.stdout.buffer.write(bytes(out.b))\n";
+    // Through the environment: the program holds quotes the shell would read.
+    setenv("VORLA_CANVAS_PROGRAM", program.c_str(), 1);
+    int status = -1;
+    const std::string out = RunCommand("python3 -c \"$VORLA_CANVAS_PROGRAM\"", &status);
+    EXPECT_EQ(status, 0);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
 DimensionRecorder::DimensionRecorder(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 class Material;
@@ -24,6 +25,9 @@ class Material;
 namespace canvastests
 {
 void EnsureCanvasClasses();
+
+// The bytes the independent writer (canvas_writer.py) stores for `call`, which fills `out`.
+std::vector<uint8_t> PythonCanvasWriter(const std::string& call);
 
 // Counts the "OnRectTransformDimensionsChange" and "OnCanvasGroupChanged"
 // messages its game object gets.

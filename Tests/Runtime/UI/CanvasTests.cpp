@@ -24,21 +24,7 @@ namespace
 {
 std::vector<uint8_t> PythonStoredForm(const std::string& call)
 {
-    const std::string program = "import sys\nsys.path.insert(0, '" VORLA_SOURCE_DIR
-                                "/Tests/Runtime/UI')\nfrom canvas_writer import *\nout = Out()\n" +
-                                call + "\nsys.stdout.buffer.write(bytes(out.b))\n";
-    const std::string command = "python3 -c \"$VORLA_CANVAS_PROGRAM\"";
-    setenv("VORLA_CANVAS_PROGRAM", program.c_str(), 1);
-    std::vector<uint8_t> bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return bytes;
-    uint8_t buffer[256];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    EXPECT_EQ(pclose(pipe), 0);
-    return bytes;
+    return PythonCanvasWriter(call);
 }
 
 std::vector<uint8_t> WriteStreamed(Object& object)

@@ -11,6 +11,7 @@
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <cmath>
 #include <cstdio>
@@ -112,15 +113,9 @@ std::string RunPython(const std::string& script, const std::string& input)
         return "";
     std::fputs(input.c_str(), file);
     std::fclose(file);
-    FILE* pipe = popen((std::string(VORLA_NUMPY_PYTHON) + " '" + path + "' < '" + inputPath + "'").c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    std::string out;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
+    int status = -1;
+    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" + path + "' < '" + inputPath + "'", &status);
+    EXPECT_EQ(status, 0);
     return out;
 }
 } // namespace

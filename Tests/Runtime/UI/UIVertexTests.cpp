@@ -2,6 +2,7 @@
 // packing of the script side's layout; the offsets are checked at compile
 // time beside the record.
 #include "Runtime/UI/UIVertex.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,8 @@ std::vector<unsigned char> PythonPacked(const char* values)
     std::string command = "python3 -c \"import struct, sys; sys.stdout.buffer.write(struct.pack('<3f3f4B8f4f', ";
     command += values;
     command += "))\"";
-    std::vector<unsigned char> bytes;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return bytes;
-    unsigned char buffer[128];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    pclose(pipe);
-    return bytes;
+    const std::string out = RunCommand(command);
+    return std::vector<unsigned char>(out.begin(), out.end());
 }
 
 std::vector<unsigned char> Bytes(const UI::UIVertex& v)
