@@ -32,6 +32,7 @@
 #include "Runtime/UI/CanvasManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/Threads/Thread.h"
@@ -191,6 +192,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     InstallScriptingPlatformServices();
     RegisterEngineScriptClasses();
     RegisterUIScriptClasses();
+    RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();
