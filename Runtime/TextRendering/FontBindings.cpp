@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/ScriptingTextGenerator.h"
@@ -43,6 +44,12 @@ int32_t Font_Get_Custom_PropAscent(ScriptingObjectPtr self)
 int32_t Font_Get_Custom_PropLineHeight(ScriptingObjectPtr self)
 {
     return int32_t(std::lround(Self(self).GetLineSpacing()));
+}
+
+ScriptingObjectPtr Font_Get_Custom_PropMaterial(ScriptingObjectPtr self)
+{
+    Material* material = Self(self).GetMaterial();
+    return Scripting::ScriptingWrapperFor(material);
 }
 
 bool Font_CUSTOM_HasCharacter(ScriptingObjectPtr self, uint16_t character)
@@ -176,6 +183,7 @@ const InternalCallEntry kFontCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Font::get_dynamic", Font_Get_Custom_PropDynamic),
     VORLA_ICALL_ENTRY("VorlaEngine.Font::get_ascent", Font_Get_Custom_PropAscent),
     VORLA_ICALL_ENTRY("VorlaEngine.Font::get_lineHeight", Font_Get_Custom_PropLineHeight),
+    VORLA_ICALL_ENTRY("VorlaEngine.Font::get_material", Font_Get_Custom_PropMaterial),
     VORLA_ICALL_ENTRY("VorlaEngine.Font::HasCharacter", Font_CUSTOM_HasCharacter),
     VORLA_ICALL_ENTRY("VorlaEngine.Font::RequestCharactersInTexture", Font_CUSTOM_RequestCharactersInTexture),
     VORLA_ICALL_ENTRY("VorlaEngine.TextGenerator::Init", TextGenerator_CUSTOM_Init),

@@ -102,6 +102,11 @@ int32_t FontLineHeight(FontScript* self)
     return VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.Font::get_lineHeight()", Object(self));
 }
 
+DravikObject* FontMaterial(FontScript* self)
+{
+    return VORLA_INTERNAL_CALL(DravikObject*, "VorlaEngine.Font::get_material()", Object(self));
+}
+
 bool FontHasCharacter(FontScript* self, uint16_t character)
 {
     return VORLA_INTERNAL_CALL(bool, "VorlaEngine.Font::HasCharacter(System.Char)", Object(self), character);
@@ -339,6 +344,7 @@ const DravikMethodDefinition kFontMethods[] = {
     {"get_dynamic", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&FontDynamic>},
     {"get_ascent", "System.Int32", "", kGetter, DravikInstanceThunkFor<&FontAscent>},
     {"get_lineHeight", "System.Int32", "", kGetter, DravikInstanceThunkFor<&FontLineHeight>},
+    {"get_material", "VorlaEngine.Material", "", kGetter, DravikInstanceThunkFor<&FontMaterial>},
     {"HasCharacter", "System.Boolean", "System.Char", kPublic, DravikInstanceThunkFor<&FontHasCharacter>},
     {"RequestCharactersInTexture", "System.Void", "System.String,System.Int32,VorlaEngine.FontStyle", kPublic,
      DravikInstanceThunkFor<&FontRequestCharacters>},

@@ -13,6 +13,7 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
@@ -216,6 +217,13 @@ public:
                                                                  dravik_class_get_method_from_name(listener, "Callback", 0));
         Call("Font", "InvokeTextureRebuilt_Internal", nullptr, {font});
         std::fprintf(stderr, "order=%s\n", g_Order.c_str());
+        Material* material = impl->GetFont().GetMaterial();
+        std::fprintf(stderr, "material=%d\n",
+                     material != nullptr &&
+                             Call("Font", "get_material", font, {}).result ==
+                                 reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(material))
+                         ? 1
+                         : 0);
     }
 
     int ticks = 0;
@@ -240,5 +248,6 @@ TEST(TextGeneratorStartupDeathTest, TheScriptGeneratorLaysOutOnceAndReportsItsEr
                 "empty visible=0\n"
                 "null list=ArgumentException:The results list cannot be null\n"
                 "dispose=none,none after=NullReferenceException:GetRef\n"
-                "order=event callback\n");
+                "order=event callback\n"
+                "material=1\n");
 }
