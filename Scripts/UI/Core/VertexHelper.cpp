@@ -63,6 +63,21 @@ void CallMesh(DravikMethod* method, MeshScript* mesh, std::initializer_list<void
     dravik_runtime_invoke(method, mesh, n != 0 ? params : nullptr, nullptr);
 }
 
+DravikClass* CanvasRendererClass()
+{
+    static DravikClass* const klass = dravik_class_from_name(dravik_image_loaded("VorlaEngine.UIModule.dll"), "VorlaEngine", "CanvasRenderer");
+    return klass;
+}
+
+// The canvas renderer's static stream operations over the eight channels,
+// with `extra` (indices) after them when not null.
+void CallStream(const char* name, DravikObject* verts, VertexHelperScript* vh, DravikObject* extra)
+{
+    void* params[10] = {verts, vh->m_Positions, vh->m_Colors, vh->m_Uv0S, vh->m_Uv1S, vh->m_Uv2S, vh->m_Uv3S, vh->m_Normals, vh->m_Tangents, extra};
+    DravikMethod* method = dravik_class_get_method_from_name(CanvasRendererClass(), name, extra != nullptr ? 10 : 9);
+    dravik_runtime_invoke(method, nullptr, params, nullptr);
+}
+
 // ---- managed members ----
 
 void Construct(VertexHelperScript* self)
@@ -87,6 +102,22 @@ void AddVertFull(VertexHelperScript* self, Vector3Script position, Color32Script
 void AddVertShort(VertexHelperScript* self, Vector3Script position, Color32Script color, Vector2Script uv0)
 {
     VertexHelperAddVert(self, position, color, uv0);
+}
+
+void AddVertRecord(VertexHelperScript* self, UIVertexScript vertex)
+{
+    VertexHelperAddVert(self, vertex);
+}
+
+void PopulateUIVertexRef(VertexHelperScript* self, UIVertexScript* vertex, int32_t i)
+{
+    dravik_raise_if_null(vertex);
+    VertexHelperPopulateUIVertex(self, *vertex, i);
+}
+
+void SetUIVertexValue(VertexHelperScript* self, UIVertexScript vertex, int32_t i)
+{
+    VertexHelperSetUIVertex(self, vertex, i);
 }
 
 constexpr uint32_t kPublic = kDravikMethodPublic;
@@ -115,7 +146,16 @@ const DravikMethodDefinition kMethods[] = {
     {"AddVert", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Color32,VorlaEngine.Vector2,VorlaEngine.Vector2,VorlaEngine.Vector3,VorlaEngine.Vector4",
      kPublic, DravikInstanceThunkFor<&AddVertFull>},
     {"AddVert", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Color32,VorlaEngine.Vector2", kPublic, DravikInstanceThunkFor<&AddVertShort>},
+    {"AddVert", "System.Void", "VorlaEngine.UIVertex", kPublic, DravikInstanceThunkFor<&AddVertRecord>},
     {"AddTriangle", "System.Void", "System.Int32,System.Int32,System.Int32", kPublic, DravikInstanceThunkFor<&VertexHelperAddTriangle>},
+    {"PopulateUIVertex", "System.Void", "VorlaEngine.UIVertex&,System.Int32", kPublic, DravikInstanceThunkFor<&PopulateUIVertexRef>},
+    {"SetUIVertex", "System.Void", "VorlaEngine.UIVertex,System.Int32", kPublic, DravikInstanceThunkFor<&SetUIVertexValue>},
+    {"AddUIVertexQuad", "System.Void", "VorlaEngine.UIVertex[]", kPublic, DravikInstanceThunkFor<&VertexHelperAddUIVertexQuad>},
+    {"AddUIVertexStream", "System.Void", VORLA_LIST("VorlaEngine.UIVertex") "," VORLA_LIST("System.Int32"), kPublic,
+     DravikInstanceThunkFor<&VertexHelperAddUIVertexStream>},
+    {"AddUIVertexTriangleStream", "System.Void", VORLA_LIST("VorlaEngine.UIVertex"), kPublic,
+     DravikInstanceThunkFor<&VertexHelperAddUIVertexTriangleStream>},
+    {"GetUIVertexStream", "System.Void", VORLA_LIST("VorlaEngine.UIVertex"), kPublic, DravikInstanceThunkFor<&VertexHelperGetUIVertexStream>},
 };
 #undef VORLA_LIST
 const char* const kInterfaces[] = {"System.IDisposable"};
@@ -216,6 +256,45 @@ void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& v, in
     At<Vector2Script>(vh->m_Uv3S, i) = v.uv3;
     At<Vector3Script>(vh->m_Normals, i) = v.normal;
     At<Vector4Script>(vh->m_Tangents, i) = v.tangent;
+}
+
+void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts)
+{
+    dravik_raise_if_null(verts);
+    const int32_t start = VertexHelperVertCount(vh);
+    const uint32_t length = dravik_array_length(verts);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        if (i >= length)
+            dravik_raise_exception(dravik_get_exception_index_out_of_range());
+        VertexHelperAddVert(vh, dravik_array_data<UIVertexScript>(verts)[i]);
+    }
+    VertexHelperAddTriangle(vh, start, start + 1, start + 2);
+    VertexHelperAddTriangle(vh, start + 2, start + 3, start);
+}
+
+void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices)
+{
+    if (verts != nullptr)
+        CallStream("AddUIVertexStream", verts, vh, nullptr);
+    if (indices == nullptr)
+        return;
+    // The count is read once, so a helper's own index list appends itself once.
+    const int32_t n = dravik_list_count(indices);
+    for (int32_t i = 0; i < n; ++i)
+        Append(vh->m_Indices, At<int32_t>(indices, i));
+}
+
+void VertexHelperAddUIVertexTriangleStream(VertexHelperScript* vh, DravikObject* verts)
+{
+    if (verts != nullptr)
+        CallStream("SplitUIVertexStreams", verts, vh, vh->m_Indices);
+}
+
+void VertexHelperGetUIVertexStream(VertexHelperScript* vh, DravikObject* stream)
+{
+    if (stream != nullptr)
+        CallStream("CreateUIVertexStream", stream, vh, vh->m_Indices);
 }
 
 void VertexHelperFillMesh(VertexHelperScript* vh, MeshScript* mesh)

@@ -6,24 +6,15 @@
 #include "Runtime/UI/UIVertex.h"
 #include "Scripts/Engine/GeometryScripts.h"
 #include "Scripts/Engine/MeshScripts.h"
+#include "Scripts/Engine/TextRenderingModuleScripts.h"
 
 #include <cstdint>
 
 namespace UIScripts
 {
-// The script-side view of the 76-byte UI vertex record.
-struct UIVertexScript
-{
-    VorlaEngineScripts::Vector3Script position;
-    VorlaEngineScripts::Vector3Script normal;
-    VorlaEngineScripts::Color32Script color;
-    VorlaEngineScripts::Vector2Script uv0;
-    VorlaEngineScripts::Vector2Script uv1;
-    VorlaEngineScripts::Vector2Script uv2;
-    VorlaEngineScripts::Vector2Script uv3;
-    VorlaEngineScripts::Vector4Script tangent;
-    static constexpr const char* kScriptClassName = "VorlaEngine.UIVertex";
-};
+// The canvas module's record: the native stream functions read and write
+// lists of it as UI::UIVertex.
+using VorlaEngineScripts::UIVertexScript;
 static_assert(sizeof(UIVertexScript) == sizeof(UI::UIVertex));
 static_assert(offsetof(UIVertexScript, color) == offsetof(UI::UIVertex, color));
 static_assert(offsetof(UIVertexScript, uv2) == offsetof(UI::UIVertex, uv2));
@@ -63,6 +54,17 @@ void VertexHelperAddVert(VertexHelperScript* vh, const UIVertexScript& vertex);
 void VertexHelperAddTriangle(VertexHelperScript* vh, int32_t idx0, int32_t idx1, int32_t idx2);
 void VertexHelperPopulateUIVertex(VertexHelperScript* vh, UIVertexScript& vertex, int32_t i);
 void VertexHelperSetUIVertex(VertexHelperScript* vh, const UIVertexScript& vertex, int32_t i);
+// Records 0 to 3 of the array (UIVertex[]) and the triangles (s, s+1, s+2),
+// (s+2, s+3, s) with s the count before; fewer records raise an index error
+// after the ones there are were added.
+void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts);
+// Lists of UIVertex and int; null leaves that side alone. The records replace
+// every channel (all four uv sets kept); the indices are appended.
+void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices);
+// The records replace every channel and the indices become 0 .. n-1.
+void VertexHelperAddUIVertexTriangleStream(VertexHelperScript* vh, DravikObject* verts);
+// One record per index, in index order; null does nothing.
+void VertexHelperGetUIVertexStream(VertexHelperScript* vh, DravikObject* stream);
 
 // Clears the mesh; 65000 vertices or more raise an argument error with the
 // mesh left empty.

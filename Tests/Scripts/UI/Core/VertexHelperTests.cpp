@@ -4,7 +4,9 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Scripts/UI/UIScriptClasses.h"
+#include "Scripts/UI/Utility/ObjectPool.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
 #include <vector>
@@ -36,6 +38,43 @@ struct VertexHelperTest : ::testing::Test
     {
         for (int i = 0; i < count; ++i)
             VertexHelperAddVert(vh, {float(i), 0.0f, 0.0f}, {255, 255, 255, 255}, {0.0f, 0.0f});
+    }
+    Outcome Member(const char* name, std::vector<void*> arguments) { return Call(UIClass("VertexHelper"), name, vh, std::move(arguments)); }
+    // Records whose position x is the given tag and whose uv2, uv3 are set.
+    static DravikObject* Records(std::vector<int> tags)
+    {
+        DravikObject* list = dravik_list_new(ScriptClassOf<UIVertexScript>(), 4);
+        for (int tag : tags)
+        {
+            UIVertexScript v{};
+            v.position = {float(tag), 0, 0};
+            v.uv2 = {float(tag), 2};
+            v.uv3 = {float(tag), 3};
+            dravik_list_add(list, &v);
+        }
+        return list;
+    }
+    static DravikObject* Ints(std::vector<int32_t> values)
+    {
+        DravikObject* list = dravik_list_new(ScriptClassOf<Int32Element>(), 4);
+        for (int32_t& value : values)
+            dravik_list_add(list, &value);
+        return list;
+    }
+    template <typename T>
+    static std::vector<T> Items(DravikObject* list)
+    {
+        std::vector<T> out;
+        for (int32_t i = 0; i < dravik_list_count(list); ++i)
+            out.push_back(*static_cast<T*>(dravik_list_element_addr(list, i)));
+        return out;
+    }
+    std::vector<int> PositionTags()
+    {
+        std::vector<int> tags;
+        for (const Vector3Script& p : Items<Vector3Script>(vh->m_Positions))
+            tags.push_back(int(p.x));
+        return tags;
     }
     template <typename T>
     static std::vector<T> Elements(DravikArray* array)
@@ -105,6 +144,107 @@ TEST_F(VertexHelperTest, TheRecordsLaterUVsAreNotKeptButCanBeSet)
     VertexHelperPopulateUIVertex(vh, back, 0);
     EXPECT_EQ(back.uv2.x, 7.0f);
     EXPECT_EQ(back.uv3.y, 8.0f);
+}
+
+TEST_F(VertexHelperTest, ScriptsAddReadAndWriteRecords)
+{
+    UIVertexScript record{};
+    record.position = {1, 2, 3};
+    record.uv1 = {5, 6};
+    record.uv2 = {7, 7};
+    record.uv3 = {8, 8};
+    ASSERT_EQ(Member("AddVert", {&record}).exception, nullptr);
+    UIVertexScript back{};
+    int32_t index = 0;
+    ASSERT_EQ(Member("PopulateUIVertex", {&back, &index}).exception, nullptr);
+    EXPECT_EQ(back.uv1.y, 6.0f);
+    EXPECT_EQ(back.uv2.x, 0.0f);
+    EXPECT_EQ(back.uv3.y, 0.0f);
+    ASSERT_EQ(Member("SetUIVertex", {&record, &index}).exception, nullptr);
+    ASSERT_EQ(Member("PopulateUIVertex", {&back, &index}).exception, nullptr);
+    EXPECT_EQ(back.uv3.y, 8.0f);
+    index = 1;
+    EXPECT_EQ(Member("PopulateUIVertex", {&back, &index}).ExceptionClass(), "System.ArgumentOutOfRangeException");
+}
+
+TEST_F(VertexHelperTest, QuadsAddTwoTrianglesAfterTheVerticesThereAre)
+{
+    struct Case
+    {
+        int before, records;
+        std::vector<int32_t> indices;
+        const char* exception;
+    } const cases[] = {
+        {0, 4, {0, 1, 2, 2, 3, 0}, ""},
+        {4, 4, {4, 5, 6, 6, 7, 4}, ""},
+        {0, 3, {}, "System.IndexOutOfRangeException"},   // the three are kept
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.before << " before, " << c.records << " records");
+        VertexHelperClear(vh);
+        AddVerts(c.before);
+        DravikArray* quad = dravik_array_new(ScriptClassOf<UIVertexScript>(), uint32_t(c.records));
+        for (int i = 0; i < c.records; ++i)
+            dravik_array_data<UIVertexScript>(quad)[i].position = {float(10 + i), 0, 0};
+        EXPECT_EQ(Member("AddUIVertexQuad", {quad}).ExceptionClass(), c.exception);
+        EXPECT_EQ(VertexHelperVertCount(vh), c.before + c.records);
+        EXPECT_EQ(Items<int32_t>(vh->m_Indices), c.indices);
+    }
+
+    // One quad streams back with its shared corners repeated.
+    VertexHelperClear(vh);
+    DravikArray* quad = dravik_array_new(ScriptClassOf<UIVertexScript>(), 4);
+    for (int i = 0; i < 4; ++i)
+        dravik_array_data<UIVertexScript>(quad)[i].position = {float(i), 0, 0};
+    ASSERT_EQ(Member("AddUIVertexQuad", {quad}).exception, nullptr);
+    DravikObject* stream = Records({9});
+    ASSERT_EQ(Member("GetUIVertexStream", {stream}).exception, nullptr);
+    std::vector<int> tags;
+    for (const UIVertexScript& v : Items<UIVertexScript>(stream))
+        tags.push_back(int(v.position.x));
+    EXPECT_EQ(tags, (std::vector<int>{0, 1, 2, 2, 3, 0}));
+    EXPECT_EQ(Member("GetUIVertexStream", {nullptr}).exception, nullptr);
+}
+
+TEST_F(VertexHelperTest, StreamsReplaceTheVerticesAndAppendOrRenumberTheIndices)
+{
+    // The helper starts each case with vertices 0..3 and one quad's indices.
+    struct Case
+    {
+        const char* member;
+        std::vector<int> records;   // empty: null list
+        bool withIndices;           // AddUIVertexStream's indices 7, 8, 9
+        std::vector<int> positions;
+        std::vector<int32_t> indices;
+    } const cases[] = {
+        {"AddUIVertexStream", {20, 21, 22}, true, {20, 21, 22}, {0, 1, 2, 2, 3, 0, 7, 8, 9}},
+        {"AddUIVertexStream", {20, 21, 22}, false, {20, 21, 22}, {0, 1, 2, 2, 3, 0}},
+        {"AddUIVertexStream", {}, true, {0, 1, 2, 3}, {0, 1, 2, 2, 3, 0, 7, 8, 9}},
+        {"AddUIVertexTriangleStream", {20, 21, 22, 23, 24, 25}, false, {20, 21, 22, 23, 24, 25}, {0, 1, 2, 3, 4, 5}},
+        {"AddUIVertexTriangleStream", {}, false, {0, 1, 2, 3}, {0, 1, 2, 2, 3, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.member << " of " << c.records.size() << " records");
+        VertexHelperClear(vh);
+        AddVerts(4);
+        VertexHelperAddTriangle(vh, 0, 1, 2);
+        VertexHelperAddTriangle(vh, 2, 3, 0);
+        DravikObject* records = c.records.empty() ? nullptr : Records(c.records);
+        std::vector<void*> arguments{records};
+        if (std::string_view(c.member) == "AddUIVertexStream")
+            arguments.push_back(c.withIndices ? Ints({7, 8, 9}) : nullptr);
+        ASSERT_EQ(Member(c.member, arguments).exception, nullptr);
+        EXPECT_EQ(PositionTags(), c.positions);
+        EXPECT_EQ(Items<int32_t>(vh->m_Indices), c.indices);
+        EXPECT_EQ(Items<Vector3Script>(vh->m_Normals).size(), c.positions.size());
+        if (!c.records.empty())   // streams keep all four uv sets
+        {
+            EXPECT_EQ(Items<Vector2Script>(vh->m_Uv2S).back().y, 2.0f);
+            EXPECT_EQ(Items<Vector2Script>(vh->m_Uv3S).back().x, float(c.records.back()));
+        }
+    }
 }
 
 TEST_F(VertexHelperTest, SixtyFiveThousandVerticesRaiseAndLeaveTheMeshEmpty)
