@@ -647,6 +647,9 @@ def check_builtin_font(ck, files):
              (font["m_DefaultMaterial"], font["m_Texture"]))
     ck.check(resources.get(10100, (0,))[0] == 21 and resources.get(10103, (0,))[0] == 28,
              "font material or texture missing")
+    material = resources.get(10100, (0, 0, {}))[2]
+    ck.check(material.get("m_Shader") == {"m_FileID": 0, "m_PathID": 10101},
+             "font material's shader %r, not the font shader" % (material.get("m_Shader"),))
     face = freetype.Face(io.BytesIO(bytes(font["m_FontData"])))
     ck.check(face.num_glyphs > 0 and abs(font["m_Descent"] - face.descender * 16 / face.units_per_EM) < 1e-4,
              "font file with %d glyphs, descent %r" % (face.num_glyphs, font["m_Descent"]))

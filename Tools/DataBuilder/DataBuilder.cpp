@@ -351,10 +351,10 @@ bool AddBuiltinFont(SerializedFileWriter& writer)
         return false;
     // The font's own shader when the built-in shaders have it, else the GUI texture shader.
     Shader* shader = nullptr;
-    for (const BuiltinShader& builtin : s_BuiltinShaders)
-        if (builtin.localIdentifier == kFontShaderIdentifier ||
-            (shader == nullptr && builtin.localIdentifier == kGUITextureIdentifier))
-            shader = builtin.shader;
+    for (const BuiltinShader* builtin : AllBuiltinShaders())
+        if (builtin->localIdentifier == kFontShaderIdentifier ||
+            (shader == nullptr && builtin->localIdentifier == kGUITextureIdentifier))
+            shader = builtin->shader;
     Material* material = New<Material>();
     material->SetName(kBuiltinFontName);
     material->SetShader(shader);

@@ -1,0 +1,180 @@
+// The whole player drawing legacy text through an overlay canvas: at the
+// first frame the text generator lays out "Vorla 25.0" with the built-in
+// font and the first scene's renderer "A" gets its quads, the font's
+// material and its atlas. The capture of frame 3 is compared with numpy's
+// composition of python3-freetype's bitmaps of the same file at the
+// generator's pen positions.
+#include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/ScreenshotCapture.h"
+#include "Classes/VorlaAppController.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/UTF16String.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontImpl.h"
+#include "Runtime/TextRendering/NativeTextGenerator.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+uint64_t s_Frame = 0;
+std::string s_Folder;
+
+UI::CanvasRenderer* RendererOf(const char* name)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    for (Object* object : gameObjects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
+            return static_cast<GameObject*>(object)->QueryComponent<UI::CanvasRenderer>();
+    return nullptr;
+}
+
+class TextCanvasController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++s_Frame;
+        if (s_Frame == 1)
+            Give();
+        VorlaAppController::repaintDisplayLink();
+    }
+    static uint64_t Frame() { return s_Frame; }
+
+    static void Give()
+    {
+        TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
+        UI::CanvasRenderer* renderer = RendererOf("A");
+        if (font == nullptr || renderer == nullptr)
+        {
+            std::fprintf(stderr, "no built-in font or renderer\n");
+            return;
+        }
+        UTF16String text("Vorla 25.0", kMemTempAlloc);
+        dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
+        vertices.resize_initialized(size_t(text.GetLength()) * 4 + 4);
+        TextRenderingPrivate::NativeTextGenerator generator(text, font, ColorRGBA32(255, 255, 255, 255), 0, 1.0f,
+                                                            Vector2f(0.0f, FLT_MAX), false, 0, 1.0f, 0, 4, true, 1.0f,
+                                                            1.0f, false, false, &vertices);
+        if (!generator.Setup() || !generator.ProcessString(nullptr))
+        {
+            std::fprintf(stderr, "layout failed\n");
+            return;
+        }
+        Material* material = font->GetFont().GetMaterial();
+        Texture* atlas = font->GetFont().GetTexture();
+        if (material == nullptr || atlas == nullptr)
+        {
+            std::fprintf(stderr, "no font material or atlas\n");
+            return;
+        }
+        // The generator's lines run down and the canvas's y up, as a text
+        // mesh's negative y scale turns them. The canvas origin is the
+        // screen's centre, x 562.5: half a pixel puts the glyphs' pixels on
+        // whole pixels; the baseline goes 100 up, over the scene's square.
+        const Vector2f shift(0.5f, 100.0f);
+        const int count = text.GetLength();
+        std::vector<Vector3f> positions;
+        std::vector<ColorRGBA32> colors;
+        std::vector<float> uv;
+        std::vector<uint32_t> indices;
+        for (int i = 0; i < count * 4; ++i)
+        {
+            const Vector3f& p = vertices[i].position;
+            positions.push_back(Vector3f(p.x + shift.x, shift.y - p.y, p.z));
+            colors.push_back(vertices[i].color);
+            uv.push_back(vertices[i].uv0.x);
+            uv.push_back(vertices[i].uv0.y);
+        }
+        for (int quad = 0; quad < count; ++quad)
+            for (uint32_t corner : {0u, 1u, 2u, 2u, 3u, 0u})
+                indices.push_back(uint32_t(quad) * 4 + corner);
+        Mesh* mesh = static_cast<Mesh*>(
+            Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+        mesh->Reset();
+        mesh->SetVertices(positions.data(), int(positions.size()));
+        mesh->SetColors(colors.data(), int(colors.size()));
+        mesh->SetUv(0, uv.data(), 2, int(positions.size()));
+        mesh->SetSubMeshCount(1, false);
+        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
+        renderer->SetMesh(mesh);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        renderer->SetTexture(atlas);
+        renderer->SetColor(ColorRGBAf(1, 1, 1, 1));
+
+        // Each character's pen on the baseline, in canvas units: the cursor
+        // is at the line's top and pixel-correct layout puts the baseline on
+        // the whole pixel nearest the ascent.
+        const float ascent =
+            std::round(font->m_Ascent * float(generator.GetPixelSize()) / float(font->GetFont().GetFontSize()));
+        FILE* file = std::fopen((s_Folder + "/pens.txt").c_str(), "w");
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector2f cursor = generator.GetCursorPositions()[size_t(i)];
+            std::fprintf(file, "%d %.3f %.3f\n", int(text[i]), cursor.x + shift.x, shift.y - (cursor.y + ascent));
+        }
+        std::fclose(file);
+        std::fprintf(stderr, "material %s\n", material->GetShader() != nullptr ? material->GetShader()->GetName() : "-");
+    }
+};
+
+void RunAndCapture(std::string folder)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    s_Folder = folder;
+    std::string error;
+    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &TextCanvasController::Frame, &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        exit(2);
+    }
+    exit(shellprocesstest::RunApplication(*new TextCanvasController(), 3));
+}
+
+std::string Compare(const std::string& folder, int& status)
+{
+    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
+                                "/Tests/Classes/canvas_text_reference.py' '" + folder + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (pipe == nullptr)
+        return out;
+    char buffer[1024];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        out.append(buffer, n);
+    const int raw = pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+} // namespace
+
+TEST(PlayerCanvasTextDeathTest, GeneratedTextOnAnOverlayCanvasShowsFreeTypesInkWhereItsPensPutIt)
+{
+    const std::string folder = MakeTestFolder("canvas-text");
+    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "material Hidden/Font\n");
+    int status = -1;
+    const std::string out = Compare(folder, status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("ink matches"), std::string::npos) << out;
+}
