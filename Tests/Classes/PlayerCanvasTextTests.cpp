@@ -19,6 +19,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -155,17 +156,7 @@ std::string Compare(const std::string& folder, int& status)
 {
     const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
                                 "/Tests/Classes/canvas_text_reference.py' '" + folder + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (pipe == nullptr)
-        return out;
-    char buffer[1024];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    const int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
+    return RunCommand(command, &status);
 }
 } // namespace
 
