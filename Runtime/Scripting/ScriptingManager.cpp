@@ -33,8 +33,6 @@ ScriptingClassPtr FindScriptingClassForNativeType(const Vorla::Type* type, Scrip
 {
     ScriptingClassPtr klass = FindScriptingClassForClassName(type->GetName(), type->GetModule());
     // Types of the other modules name theirs only by namespace ("UI", "TextRendering").
-    if (klass == nullptr && *type->GetNamespace() != '\0')
-        klass = FindScriptingClassForClassName(type->GetName(), type->GetNamespace());
     const char* nameSpace = type->GetNamespace();
     if (klass == nullptr && nameSpace != nullptr && nameSpace[0] != '\0' && std::strcmp(nameSpace, type->GetModule()) != 0)
         klass = FindScriptingClassForClassName(type->GetName(), nameSpace);
