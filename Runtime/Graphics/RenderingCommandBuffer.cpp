@@ -526,7 +526,7 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
         {
             rc::DrawRenderer r;
             read(r);
-            const int node = r.node < m_NodeIndices.size() ? int(m_NodeIndices[r.node]) : -1;
+            const int node = RecordedNode(r.node);
             if (node < 0)
                 return;
             const RenderNode& rendered = run.queue.GetNode(node);
@@ -546,11 +546,11 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
         {
             rc::DrawMesh r;
             read(r);
-            const int node = r.node < m_NodeIndices.size() ? int(m_NodeIndices[r.node]) : -1;
+            const int node = RecordedNode(r.node);
             if (node < 0)
                 return;
             const MeshRenderingData* data = static_cast<const MeshRenderingData*>(run.queue.GetNode(node).rendererData);
-            ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            ShaderPropertySheet* sheet = RecordedSheet(r.sheet);
             SetupObjectMatrix(r.matrix, ComputeTransformType(r.matrix, 0.00001f));
             MaterialDraw(r.material, r.pass, "DrawMesh", run.context, [&](ShaderChannelMask channels, const Lumaq::SubPrograms&) {
                 if (sheet != nullptr)
@@ -570,7 +570,7 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             read(r);
             if (r.material >= m_SharedMaterials.size() || m_SharedMaterials[r.material] == nullptr)
                 return;
-            ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            ShaderPropertySheet* sheet = RecordedSheet(r.sheet);
             SetupObjectMatrix(r.matrix, TransformType(1));
             MaterialDraw(r.material, r.pass, "DrawProcedural", run.context, [&](ShaderChannelMask, const Lumaq::SubPrograms&) {
                 if (sheet != nullptr)
@@ -585,7 +585,7 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
             read(r);
             if (r.material >= m_SharedMaterials.size() || m_SharedMaterials[r.material] == nullptr)
                 return;
-            ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            ShaderPropertySheet* sheet = RecordedSheet(r.sheet);
             SetupObjectMatrix(r.matrix, TransformType(1));
             MaterialDraw(r.material, r.pass, "DrawProceduralIndirect", run.context,
                          [&](ShaderChannelMask, const Lumaq::SubPrograms&) {
@@ -600,11 +600,11 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
         {
             rc::DrawMeshInstanced r;
             read(r);
-            const int node = r.node < m_NodeIndices.size() ? int(m_NodeIndices[r.node]) : -1;
+            const int node = RecordedNode(r.node);
             if (node < 0)
                 return;
             const MeshRenderingData* data = static_cast<const MeshRenderingData*>(run.queue.GetNode(node).rendererData);
-            ShaderPropertySheet* instances = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            ShaderPropertySheet* instances = RecordedSheet(r.sheet);
             const SharedMaterialData* material = r.material < m_SharedMaterials.size() ? m_SharedMaterials[r.material] : nullptr;
             Shader* shader = r.material < m_Shaders.size() ? m_Shaders[r.material] : nullptr;
             if (data == nullptr)
@@ -640,11 +640,11 @@ void RenderingCommandBuffer::RunCommand(uint32_t id, const uint8_t* record, size
         {
             rc::DrawMeshInstancedIndirect r;
             read(r);
-            const int node = r.node < m_NodeIndices.size() ? int(m_NodeIndices[r.node]) : -1;
+            const int node = RecordedNode(r.node);
             if (node < 0)
                 return;
             const MeshRenderingData* data = static_cast<const MeshRenderingData*>(run.queue.GetNode(node).rendererData);
-            ShaderPropertySheet* sheet = r.sheet < m_PropertySheets.size() ? m_PropertySheets[r.sheet] : nullptr;
+            ShaderPropertySheet* sheet = RecordedSheet(r.sheet);
             if (data == nullptr)
                 return;
             MaterialDraw(r.material, r.pass, "DrawMeshInstancedIndirect", run.context,

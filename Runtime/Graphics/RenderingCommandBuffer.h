@@ -188,6 +188,13 @@ private:
     template<class Draw>
     void MaterialDraw(uint32_t material, int pass, const char* command, ShaderPassContext& context, Draw&& draw,
                       int builtinKeyword = -1);
+    // A recorded draw's property sheet or resolved node; an index past what was
+    // recorded gives none (null, -1).
+    ShaderPropertySheet* RecordedSheet(uint32_t index) const
+    {
+        return index < m_PropertySheets.size() ? m_PropertySheets[index] : nullptr;
+    }
+    int RecordedNode(uint32_t index) const { return index < m_NodeIndices.size() ? int(m_NodeIndices[index]) : -1; }
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};
