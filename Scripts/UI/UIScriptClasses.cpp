@@ -50,6 +50,7 @@ void RegisterUIScriptClasses()
             GetUIBehaviourScriptClasses(), GetIndexedSetScriptClasses(), GetPoolScriptClasses(), GetPropertySetterScriptClasses(),
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),
+            GetLayoutGroupScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

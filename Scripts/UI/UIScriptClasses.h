@@ -39,6 +39,7 @@ std::span<const DravikClassDefinition> GetLayoutRebuilderScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses();
 std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
 std::span<const DravikClassDefinition> GetGraphicScriptClasses();
+std::span<const DravikClassDefinition> GetLayoutGroupScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.
