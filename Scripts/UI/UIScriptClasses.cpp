@@ -50,7 +50,7 @@ void RegisterUIScriptClasses()
             GetUIBehaviourScriptClasses(), GetIndexedSetScriptClasses(), GetPoolScriptClasses(), GetPropertySetterScriptClasses(),
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),
-            GetLayoutGroupScriptClasses(),
+            GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -40,6 +40,7 @@ std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses();
 std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
 std::span<const DravikClassDefinition> GetGraphicScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutGroupScriptClasses();
+std::span<const DravikClassDefinition> GetGridLayoutGroupScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.
