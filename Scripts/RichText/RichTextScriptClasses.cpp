@@ -24,6 +24,7 @@ void RegisterRichTextScriptClasses()
             GetTextUtilitiesScriptClasses(),
             GetTextPoolScriptClasses(),
             GetCompatibilityScriptClasses(),
+            GetAssetScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

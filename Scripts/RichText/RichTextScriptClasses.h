@@ -19,6 +19,7 @@ DravikClass* RichTextClass(const char* name);
 std::span<const DravikClassDefinition> GetTextUtilitiesScriptClasses();
 std::span<const DravikClassDefinition> GetTextPoolScriptClasses();
 std::span<const DravikClassDefinition> GetCompatibilityScriptClasses();
+std::span<const DravikClassDefinition> GetAssetScriptClasses();
 } // namespace Scrivo
 
 // Registers the image once; the UI framework's classes are registered first.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -105,16 +106,34 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
     gInstanceIDs = &instanceIDs;
     SetPersistentManagerHooks(hooks);
 
-    // Types: one per class, in order of first use.
+    // Types: one per class, in order of first use. With type trees, objects
+    // whose layout is their own (script components of different classes)
+    // share an entry only when their trees are the same.
     dynamic_array<const Vorla::Type*> types(kMemTempAlloc);
+    std::vector<std::vector<uint8_t>> trees;
     dynamic_array<uint32_t> typeOfObject(kMemTempAlloc);
     for (const Entry& e : m_Objects)
     {
         const Vorla::Type* type = e.object->GetType();
-        auto found = std::find(types.begin(), types.end(), type);
-        typeOfObject.push_back(static_cast<uint32_t>(found - types.begin()));
-        if (found == types.end())
+        std::vector<uint8_t> tree;
+        if (m_TypeTrees)
+        {
+            TypeTree generated(kMemTempAlloc);
+            SerializedFile::GenerateTypeTree(*e.object, generated, 0);
+            dynamic_array<uint8_t> blob(kMemTempAlloc);
+            generated.BlobWrite(blob, m_BigEndian);
+            tree.assign(blob.begin(), blob.end());
+        }
+        size_t index = 0;
+        while (index < types.size() &&
+               !(types[index] == type && (!m_TypeTrees || !e.object->GetNeedsPerObjectTypeTree() || trees[index] == tree)))
+            ++index;
+        typeOfObject.push_back(static_cast<uint32_t>(index));
+        if (index == types.size())
+        {
             types.push_back(type);
+            trees.push_back(std::move(tree));
+        }
     }
 
     // Object data, each object at a multiple of 8.
@@ -164,14 +183,7 @@ bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
         for (int i = 0; i < 4; ++i)
             meta.Put<uint32_t>(0);
         if (m_TypeTrees)
-        {
-            size_t first = std::find(typeOfObject.begin(), typeOfObject.end(), t) - typeOfObject.begin();
-            TypeTree tree(kMemTempAlloc);
-            SerializedFile::GenerateTypeTree(*m_Objects[first].object, tree, 0);
-            dynamic_array<uint8_t> blob(kMemTempAlloc);
-            tree.BlobWrite(blob, m_BigEndian);
-            meta.PutRaw(blob.data(), blob.size());
-        }
+            meta.PutRaw(trees[t].data(), trees[t].size());
     }
     meta.Put<int32_t>(static_cast<int32_t>(m_Objects.size()));
     for (size_t i = 0; i < m_Objects.size(); ++i)

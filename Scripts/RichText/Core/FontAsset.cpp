@@ -145,6 +145,13 @@ void SCV_FontAsset::AddGlyphInfo(const SCV_Glyph* glyphs, size_t count)
     SortGlyphs();
 }
 
+void SCV_FontAsset::SetGlyphInfoList(const SCV_Glyph* glyphs, size_t count)
+{
+    ClearGlyphs();
+    for (size_t i = 0; i < count; ++i)
+        m_glyphInfoList.push_back(VORLA_NEW(SCV_Glyph, kMemRichText)(glyphs[i]));
+}
+
 void SCV_FontAsset::SortGlyphs()
 {
     std::stable_sort(m_glyphInfoList.begin(), m_glyphInfoList.end(), [](const SCV_Glyph* a, const SCV_Glyph* b) { return a->id < b->id; });
@@ -373,5 +380,17 @@ SCV_Settings* SCV_Settings::instance()
 void SCV_Settings::SetInstance(SCV_Settings* settings)
 {
     s_Settings = settings;
+}
+
+const LineBreakingTable& SCV_Settings::linebreakingRules()
+{
+    if (m_linebreakingBuilt)
+        return m_linebreakingRules;
+    m_linebreakingBuilt = true;
+    for (char16_t unit : leadingCharacters)
+        m_linebreakingRules.leadingCharacters.insert(unit, unit);
+    for (char16_t unit : followingCharacters)
+        m_linebreakingRules.followingCharacters.insert(unit, unit);
+    return m_linebreakingRules;
 }
 } // namespace Scrivo

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class Material;
+class Texture;
 
 namespace Scrivo
 {
@@ -108,6 +109,8 @@ struct SCV_Asset
     SCV_Asset();
     virtual ~SCV_Asset() = default;
     int32_t GetInstanceID() const { return m_InstanceID; }
+    // A record made for a loaded asset takes the asset's own instance ID.
+    void SetInstanceID(int32_t instanceID) { m_InstanceID = instanceID; }
 
     core::string name;
     int32_t hashCode = 0;
@@ -138,6 +141,8 @@ public:
     void AddKerningInfo(const KerningTable& table);
     void AddGlyphInfo(const SCV_Glyph* glyphs, size_t count);
     void SortGlyphs();
+    // The stored records as they are (a loaded asset's list).
+    void SetGlyphInfoList(const SCV_Glyph* glyphs, size_t count);
 
     // Without searching: false until the dictionary was built.
     bool HasCharacter(int32_t code) const;
@@ -147,6 +152,7 @@ public:
     SCV_Glyph* FindGlyph(int32_t code) const;
 
     int32_t fontAssetKind = 0;
+    Texture* atlas = nullptr;
     dynamic_array<SCV_FontAsset*> fallbackFontAssets{kMemRichText};
     FontCreationSetting fontCreationSettings;
     SCV_FontWeights fontWeights[10];

@@ -18,6 +18,7 @@ struct SCV_Sprite : SCV_TextElement
 class SCV_SpriteAsset : public SCV_Asset
 {
 public:
+    Texture* spriteSheet = nullptr;
     dynamic_array<SCV_Sprite> spriteInfoList{kMemRichText};
     dynamic_array<SCV_SpriteAsset*> fallbackSpriteAssets{kMemRichText};
 

@@ -50,6 +50,11 @@ SCV_Style* SCV_StyleSheet::GetStyle(int32_t hash)
     return s_Sheet != nullptr ? s_Sheet->GetStyleInternal(hash) : nullptr;
 }
 
+SCV_StyleSheet* SCV_StyleSheet::Installed()
+{
+    return s_Sheet;
+}
+
 void SCV_StyleSheet::SetInstance(SCV_StyleSheet* sheet)
 {
     s_Sheet = sheet;

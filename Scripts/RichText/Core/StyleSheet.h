@@ -32,6 +32,7 @@ public:
     // The installed sheet's style, or null; null also without a sheet.
     static SCV_Style* GetStyle(int32_t hash);
     static void SetInstance(SCV_StyleSheet* sheet);
+    static SCV_StyleSheet* Installed();
 
 private:
     core::hash_map<int32_t, SCV_Style*> m_StyleDictionary{kMemRichText};
