@@ -23,7 +23,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/TexelDraw.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -35,20 +37,6 @@
 
 namespace
 {
-// The texel under the fragment, all four channels.
-const char* kTexelProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform highp sampler2D _MainTex;
-out vec4 o_Color;
-void main() { o_Color = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); }
-#endif
-)";
-
 std::string g_Folder;
 
 void WriteFile(const std::string& name, const void* bytes, size_t size)
@@ -132,7 +120,7 @@ public:
                 continue;
             }
             const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
-            const std::vector<uint8_t> pixels = Draw(*sub, texture->GetTextureID(), width, height);
+            const std::vector<uint8_t> pixels = texeldraw::Draw(*sub, texture->GetTextureID(), width, height);
             WriteFile(std::string(name) + ".rgba", pixels.data(), pixels.size());
             std::fprintf(stderr, "%s %dx%d\n", name, width, height);
         }
@@ -176,81 +164,7 @@ public:
                          : "(no exception)");
     }
 
-    Shader* MakeShader()
-    {
-        Shader* shader = static_cast<Shader*>(
-            Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        shader->GetParsedForm()->m_Name = "Test/Texel";
-        Lumaq::SerializedSubShader sub;
-        sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
-        shader->GetParsedForm()->m_SubShaders.push_back(sub);
-        const std::vector<uint8_t> blob =
-            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, kTexelProgram)});
-        shader->SetBlob(blob.data(), blob.size());
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        return shader;
-    }
-
-    // Two triangles over a target of the texture's size; its pixels, bottom row first.
-    std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width, int height)
-    {
-        GfxDevice& device = GetGfxDevice();
-        RenderSurfaceHandle color = device.CreateRenderColorSurface(TextureID(), width, height, 1, 1, kTexDim2D,
-                                                                    kRTFormatARGB32, 0);
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        device.SetViewport(RectT<int>(0, 0, width, height));
-        device.DisableScissor();
-        GfxBlendState blend = {};
-        blend.renderTargets[0] = {15, 1, 0, 1, 0, 0, 0, 0};
-        device.SetBlendState(device.CreateBlendState(blend));
-        GfxRasterState raster = {};
-        raster.depthClip = 1;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depth = {0, 8};
-        device.SetDepthState(device.CreateDepthState(depth));
-        GpuProgram* programs[kShaderTypeCount] = {};
-        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-        const uint8_t* values[kShaderTypeCount] = {};
-        programs[kShaderVertex] = sub.GetGpuProgram();
-        parameters[kShaderVertex] = &sub.GetParams();
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
-        const GfxTextureParam texture = {id, 0, -1, 0};
-        device.SetTextures(kShaderFragment, 1, &texture);
-
-        const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-        GfxBufferDesc desc = {};
-        desc.size = sizeof(quad);
-        desc.target = kGfxBufferTargetVertex;
-        desc.mode = kGfxBufferModeImmutable;
-        desc.stride = 12;
-        GfxBuffer* buffer = device.CreateBuffer(desc, quad, 0);
-        VertexChannelsInfo channels = {};
-        channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-        const VertexStreamSource stream = {buffer, 12};
-        DrawBuffersRange range = {};
-        range.topology = kPrimitiveTriangles;
-        range.vertexCount = 6;
-        device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels), 1);
-
-        Image image(width, height, kTexFormatRGBA32);
-        device.ReadbackImage(image, 0, 0, width, height, 0, 0);
-        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(pixels.data() + size_t(y) * size_t(width) * 4, image.GetRowPtr(y), size_t(width) * 4);
-
-        device.DeleteBuffer(buffer);
-        GfxRenderTargetSetup back;
-        back.color[0] = device.GetBackBufferColorSurface();
-        back.depth = device.GetBackBufferDepthSurface();
-        back.colorCount = 1;
-        device.SetRenderTargets(back);
-        device.DestroyRenderSurface(color);
-        return pixels;
-    }
+    Shader* MakeShader() { return texeldraw::MakeShader("Test/Texel", texeldraw::kTexelProgram); }
 
     int ticks = 0;
 };
@@ -304,12 +218,7 @@ TEST(BuiltinTexturesStartupDeathTest, BuiltinsReadBackAsNumpyRendersThemAndNativ
                 "(.|\n)*loaded=1 readable=0 refused: Texture 'Photo' is not readable, the texture memory can not be "
                 "accessed from scripts. You can make the texture readable in the Texture Import Settings.\n");
     const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kCompare + "\" " + folder + " " VORLA_SOURCE_DIR;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
-    pclose(pipe);
-    EXPECT_STREQ(line, "1 1 1 1\n");
+    EXPECT_EQ(RunCommand(command), "1 1 1 1\n");
 }
 
 namespace
@@ -418,10 +327,5 @@ TEST(ImageFilesStartupDeathTest, ReadPixelsOfTheFrameEncodesAsItsScreenshot)
     EXPECT_EXIT(BootAndCaptureThePattern(), ::testing::ExitedWithCode(0),
                 "pattern png [0-9]+x[0-9]+ encoded=1\npattern jpg [0-9]+x[0-9]+ encoded=1\n");
     const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kComparePattern + "\" " + folder;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
-    pclose(pipe);
-    EXPECT_STREQ(line, "1 1 1\n");
+    EXPECT_EQ(RunCommand(command), "1 1 1\n");
 }

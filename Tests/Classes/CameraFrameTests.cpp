@@ -3,6 +3,7 @@
 // colour; numpy draws the same frame from the camera's matrices.
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ struct CommandRun
 CommandRun Shell(const std::string& command)
 {
     CommandRun run;
-    FILE* pipe = popen(("bash -c 'set -o pipefail; " + command + "' 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = RunCommand(("bash -c 'set -o pipefail; " + command + "' 2>&1"), &run.status);
     return run;
 }
 

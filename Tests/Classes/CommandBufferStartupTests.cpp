@@ -29,6 +29,7 @@
 #include "Tests/Runtime/Graphics/ImageTestSupport.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -264,16 +265,7 @@ std::vector<uint8_t> DecodePNG(const std::string& path, int& width, int& height)
 {
     std::vector<uint8_t> rgba;
     const std::string command = "python3 '" VORLA_SOURCE_DIR "/Tests/Classes/UI/read_png.py' '" + path + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return rgba;
-    std::string text;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        text.append(buffer, n);
-    pclose(pipe);
-    std::istringstream lines(text);
+    std::istringstream lines(RunCommand(command));
     int depth = 0, colour = 0;
     lines >> width >> height >> depth >> colour;
     std::string row;

@@ -8,6 +8,7 @@
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/VirtualDisplay.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
@@ -77,15 +78,7 @@ PlayerRun RunPlayer(const std::string& environment, const std::string& options)
     const std::string command = environment + " HOME='" + MakeTestFolder("home") + "' '" +
                                 shellprocesstest::BuiltBundle() + "/vorla-player' " + options + " 2>&1";
     PlayerRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = RunCommand(command, &run.status);
     return run;
 }
 

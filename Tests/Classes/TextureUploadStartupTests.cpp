@@ -13,7 +13,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/TexelDraw.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +27,6 @@
 
 namespace
 {
-// Samples _MainTex at the fragment's own texel: a 1:1 copy of level 0.
-const char* kTexturedProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 _glesVertex;
-void main() { gl_Position = vec4(_glesVertex.xy, 0.0, 1.0); }
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform highp sampler2D _MainTex;
-out vec4 o_Color;
-void main() { o_Color = texelFetch(_MainTex, ivec2(gl_FragCoord.xy), 0); }
-#endif
-)";
-
 std::string g_Folder;
 
 struct TextureCase
@@ -127,84 +115,11 @@ public:
         std::fclose(file);
     }
 
-    Shader* MakeShader() { return MakeShaderFrom(kTexturedProgram); }
-
-    Shader* MakeShaderFrom(const char* program)
-    {
-        Shader* shader = static_cast<Shader*>(
-            Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        shader->GetParsedForm()->m_Name = "Test/Textured";
-        Lumaq::SerializedSubShader sub;
-        sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
-        shader->GetParsedForm()->m_SubShaders.push_back(sub);
-        const std::vector<uint8_t> blob =
-            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, program)});
-        shader->SetBlob(blob.data(), blob.size());
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        return shader;
-    }
-
-    // Two triangles over the whole target, the texture on unit 0; the
-    // target's pixels, bottom row first.
+    Shader* MakeShader() { return MakeShaderFrom(texeldraw::kTexelProgram); }
+    Shader* MakeShaderFrom(const char* program) { return texeldraw::MakeShader("Test/Textured", program); }
     std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width, int height)
     {
-        GfxDevice& device = GetGfxDevice();
-        RenderSurfaceHandle color = device.CreateRenderColorSurface(TextureID(), width, height, 1, 1, kTexDim2D,
-                                                                    kRTFormatARGB32, 0);
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        device.SetViewport(RectT<int>(0, 0, width, height));
-        device.DisableScissor();
-        // Opaque, unculled, no depth: whatever the frame left set.
-        GfxBlendState blend = {};
-        blend.renderTargets[0] = {15, 1, 0, 1, 0, 0, 0, 0};
-        device.SetBlendState(device.CreateBlendState(blend));
-        GfxRasterState raster = {};
-        raster.depthClip = 1;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depth = {0, 8};
-        device.SetDepthState(device.CreateDepthState(depth));
-        GpuProgram* programs[kShaderTypeCount] = {};
-        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-        const uint8_t* values[kShaderTypeCount] = {};
-        programs[kShaderVertex] = sub.GetGpuProgram();
-        parameters[kShaderVertex] = &sub.GetParams();
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
-        const GfxTextureParam texture = {id, 0, -1, 0};
-        device.SetTextures(kShaderFragment, 1, &texture);
-
-        const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
-        GfxBufferDesc desc = {};
-        desc.size = sizeof(quad);
-        desc.target = kGfxBufferTargetVertex;
-        desc.mode = kGfxBufferModeImmutable;
-        desc.stride = 12;
-        GfxBuffer* buffer = device.CreateBuffer(desc, quad, 0);
-        VertexChannelsInfo channels = {};
-        channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-        const VertexStreamSource stream = {buffer, 12};
-        DrawBuffersRange range = {};
-        range.topology = kPrimitiveTriangles;
-        range.vertexCount = 6;
-        device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels), 1);
-
-        Image image(width, height, kTexFormatRGBA32);
-        device.ReadbackImage(image, 0, 0, width, height, 0, 0);
-        std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(pixels.data() + size_t(y) * size_t(width) * 4, image.GetRowPtr(y), size_t(width) * 4);
-
-        device.DeleteBuffer(buffer);
-        GfxRenderTargetSetup back;
-        back.color[0] = device.GetBackBufferColorSurface();
-        back.depth = device.GetBackBufferDepthSurface();
-        back.colorCount = 1;
-        device.SetRenderTargets(back);
-        device.DestroyRenderSurface(color);
-        return pixels;
+        return texeldraw::Draw(sub, id, width, height);
     }
 
     std::vector<TextureCase> cases = {{"Plain", 64, 32, false, false}, {"Padded", 100, 60, true, true}};
@@ -245,13 +160,7 @@ TEST(TextureUploadStartupDeathTest, UploadedTexturesSampleBackAsTheirFilesPixels
     EXPECT_EXIT(BootAndDrawTheTextures(), ::testing::ExitedWithCode(0),
                 "texture Plain: loaded=1 storage=0 unscaled=0 read 64x32\n"
                 "texture Padded: loaded=1 storage=0 unscaled=1 read 128x64\n");
-    const std::string command = std::string("/usr/bin/python3 -c \"") + kCompare + "\" " + folder;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
-    pclose(pipe);
-    EXPECT_STREQ(line, "1 1\n");
+    EXPECT_EQ(RunCommand(std::string("/usr/bin/python3 -c \"") + kCompare + "\" " + folder), "1 1\n");
 }
 
 namespace
@@ -376,13 +285,8 @@ print(int(ok1), int(ok2))
 std::string RunPythonLine(const std::string& program, const std::string& arguments)
 {
     const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + program + "\" " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return std::string();
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof(line), pipe) != nullptr;
-    pclose(pipe);
-    return read ? std::string(line) : std::string();
+    const std::string out = RunCommand(command);
+    return out.substr(0, out.find('\n') == std::string::npos ? out.size() : out.find('\n') + 1);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,9 @@ namespace
 {
 std::string Run(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        out.append(buffer, n);
-    if (pipe == nullptr || pclose(pipe) != 0)
-        return "failed: " + out;
-    return out;
+    int status = -1;
+    const std::string out = RunCommand(command, &status);
+    return status == 0 ? out : "failed: " + out;
 }
 
 std::string ReadWithPython(const std::string& path)

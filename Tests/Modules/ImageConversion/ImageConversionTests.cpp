@@ -10,6 +10,7 @@
 #include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,7 @@ std::string RunTool(const std::string& tool, const std::vector<uint8_t>& bytes, 
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-    std::string output;
-    FILE* pipe = popen((tool + " '" + path + "' 2>&1").c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
+    return RunCommand(tool + " '" + path + "' 2>&1");
 }
 
 // Stored pixel (x, y) of an 8-bit texture: (x * 40, y * 60, 7, 100 + x + y).

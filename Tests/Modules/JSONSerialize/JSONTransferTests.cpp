@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,7 @@ std::string PythonReprint(const std::string& text, bool pretty)
                                       : "import json,sys; d=json.load(open(sys.argv[1],encoding='utf-8'));"
                                         "sys.stdout.write(json.dumps(d,separators=(',',':'),ensure_ascii=False))";
     const std::string command = "python3 -c \"" + script + "\" '" + path + "'";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r"))
-    {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
+    return RunCommand(command);
 }
 
 struct Sample

@@ -7,6 +7,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,7 @@ PlayerRun RunPlayer(const std::string& bundle, const std::string& home)
     const std::string command = "HOME='" + home + "' '" VORLA_PLAYER_FOLDER "/vorla-player' --bundle '" + bundle +
                                 "' --headless --frames 10 2>&1";
     PlayerRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = RunCommand(command, &run.status);
     return run;
 }
 

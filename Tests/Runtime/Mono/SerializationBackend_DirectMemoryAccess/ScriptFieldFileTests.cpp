@@ -12,6 +12,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +30,10 @@ struct CommandRun
     int status = -1;
 };
 
-CommandRun RunCommand(const std::string& command)
+CommandRun RunShell(const std::string& command)
 {
     CommandRun run;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = RunCommand(command + " 2>&1", &run.status);
     return run;
 }
 
@@ -98,7 +91,7 @@ TEST(ScriptFieldFiles, TypeTreeWrittenByTheToolsWriterDecodesIndependently)
 {
     const std::string path = MakeTestFolder("decode") + "/scene";
     ASSERT_TRUE(WriteSceneWithScriptFields(path, true));
-    const CommandRun run = RunCommand("python3 '" VORLA_SOURCE_DIR "/Tests/Tools/decode_script_behaviour.py' '" + path + "'");
+    const CommandRun run = RunShell("python3 '" VORLA_SOURCE_DIR "/Tests/Tools/decode_script_behaviour.py' '" + path + "'");
     ASSERT_EQ(run.status, 0) << run.output;
     // Tree rows are [depth, type, name, size, flags]; values are decoded by those rows alone.
     for (const char* expected : {"[1, \"int\", \"i32\", 4, 0]", "[1, \"UInt8\", \"flag\", 1, 16640]", "[1, \"string\", \"text\", -1, 32768]",
@@ -114,7 +107,7 @@ TEST(ScriptFieldFiles, PlayerReportsTheScriptBehaviourMismatchForAMissingClassWi
     const std::string bundle = MakeTestFolder("bundle");
     ASSERT_EQ(0, std::system(("cp -r '" VORLA_PLAYER_FOLDER "/Data' '" + bundle + "/Data'").c_str()));
     ASSERT_TRUE(WriteSceneWithScriptFields(bundle + "/Data/level0", false));
-    const CommandRun run = RunCommand("HOME='" + MakeTestFolder("home") + "' '" VORLA_PLAYER_FOLDER "/vorla-player' --headless --bundle '" + bundle +
+    const CommandRun run = RunShell("HOME='" + MakeTestFolder("home") + "' '" VORLA_PLAYER_FOLDER "/vorla-player' --headless --bundle '" + bundle +
                                "' --frames 3");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(") has a different serialization layout when loading. (Read "), std::string::npos) << run.output;
