@@ -51,6 +51,7 @@ void RegisterUIScriptClasses()
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
+            GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

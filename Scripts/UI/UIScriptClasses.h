@@ -41,6 +41,10 @@ std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
 std::span<const DravikClassDefinition> GetGraphicScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutGroupScriptClasses();
 std::span<const DravikClassDefinition> GetGridLayoutGroupScriptClasses();
+std::span<const DravikClassDefinition> GetEventDataScriptClasses();
+std::span<const DravikClassDefinition> GetExecuteEventsScriptClasses();
+std::span<const DravikClassDefinition> GetRaycasterScriptClasses();
+std::span<const DravikClassDefinition> GetEventSystemScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.
