@@ -1,10 +1,14 @@
 // The whole player on the built data folder, for the rich-text library: its
 // script image is registered at start-up beside the UI library's, and a name
 // hash asked of it through the managed runtime in a running frame is the one
-// the hashing rule gives ("abc" is 108832).
+// the hashing rule gives ("abc" is 108832); its settings asset comes
+// through Resources.Load from the built container, with the style sheet and
+// line-breaking texts it names.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 
@@ -40,16 +44,53 @@ public:
     int ticks = 0;
 };
 
+// Asks SCV_Settings.instance as a script does, then reads what it installed.
+class SettingsAskingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks != 2)
+            return;
+        DravikMethod* getter = dravik_class_get_method_from_name(Scrivo::RichTextClass("SCV_Settings"), "get_instance", 0);
+        DravikObject* exception = nullptr;
+        DravikObject* loaded = getter != nullptr ? dravik_runtime_invoke(getter, nullptr, nullptr, &exception) : nullptr;
+        Scrivo::SCV_Settings* settings = Scrivo::SCV_Settings::instance();
+        const bool installed = loaded != nullptr && settings == Scrivo::SettingsOf(reinterpret_cast<Scrivo::SettingsScript*>(loaded));
+        int styles = -1;
+        size_t leading = 0, following = 0;
+        if (installed)
+        {
+            styles = 0;
+            for (const char16_t* name : {u"H1", u"Quote", u"Link"})
+                styles += Scrivo::SCV_StyleSheet::GetStyle(Scrivo::GetSimpleHashCode(name)) != nullptr ? 1 : 0;
+            leading = settings->linebreakingRules().leadingCharacters.size();
+            following = settings->linebreakingRules().followingCharacters.size();
+        }
+        std::fprintf(stderr, "settings=%d path=%s styles=%d leading=%zu following=%zu\n", installed ? 1 : 0,
+                     installed ? settings->defaultFontAssetPath.c_str() : "", styles, leading, following);
+    }
+    int ticks = 0;
+};
+
+template<class Controller>
 void RunAndAsk()
 {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new HashAskingController(), 3));
+    exit(shellprocesstest::RunApplication(*new Controller(), 3));
 }
 } // namespace
 
 TEST(PlayerRichTextDeathTest, TheRunningPlayerHashesNamesThroughTheRichTextLibrary)
 {
-    EXPECT_EXIT(RunAndAsk(), ::testing::ExitedWithCode(0), "rich text image=1 hash=108832\n");
+    EXPECT_EXIT(RunAndAsk<HashAskingController>(), ::testing::ExitedWithCode(0), "rich text image=1 hash=108832\n");
+}
+
+TEST(PlayerRichTextDeathTest, SettingsComeThroughResourcesLoad)
+{
+    EXPECT_EXIT(RunAndAsk<SettingsAskingController>(), ::testing::ExitedWithCode(0),
+                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\n");
 }

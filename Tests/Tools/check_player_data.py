@@ -37,8 +37,10 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
                141: "BuildSettings", 150: "PreloadData", 300: "RuntimeInitializeOnLoadManager",
                114: "MonoBehaviour", 115: "MonoScript", 116: "MonoManager", 48: "Shader", 94: "ScriptMapper",
                21: "Material", 28: "Texture2D", 128: "Font"}
-# The only file the global managers refer to: the built-in resources, whose shaders the script mapper names.
+# The files the global managers refer to: the built-in resources, whose shaders the script mapper
+# names, and the assets loaded by path, which the resource manager lists.
 BUILTIN_RESOURCES = "Library/vorla default resources"
+RESOURCES = "resources.assets"
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
 # The UI, legacy-text and rich-text shaders: name, variant count, and whether
@@ -294,7 +296,7 @@ def check_folder(folder):
              "common-string table (%d bytes)" % COMMON_SIZE)
     files = {}
     for name in ("globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets", "level0",
-                 "vorla default resources"):
+                 "vorla default resources", RESOURCES):
         try:
             f = parse(folder + "/" + name)
         except (Fail, OSError, ValueError, UnicodeDecodeError) as error:
@@ -303,12 +305,14 @@ def check_folder(folder):
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
         externals = [e[2] for e in f["externals"]]
-        ck.check(externals == ([BUILTIN_RESOURCES] if name in ("globalgamemanagers", "level0") else []) and
-                 f["scripts"] == [],
+        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES], "level0": [BUILTIN_RESOURCES]}.get(name, [])
+        ck.check(externals == expected and f["scripts"] == [],
                  "%s: unexpected externals %r or script types" % (name, externals))
         ids = [o["path_id"] for o in f["objects"]]
         ck.check(ids == sorted(ids) and len(set(ids)) == len(ids), "%s: path IDs not ascending and unique" % name)
-        ck.check(len({t["class_id"] for t in f["types"]}) == len(f["types"]), "%s: a class listed twice" % name)
+        # Script objects of different classes have trees of their own.
+        classes = [t["class_id"] for t in f["types"] if t["class_id"] != 114]
+        ck.check(len(set(classes)) == len(classes), "%s: a class listed twice" % name)
         values = {}
         for o in f["objects"]:
             tree = o["type"]["tree"]
@@ -393,7 +397,8 @@ def check_contents(ck, files):
              5: (116, "MonoManager"),
              6: (30, "GraphicsSettings"),
              7: (5, "TimeManager"), 8: (98, "DelayedCallManager"),
-             10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 18: (300, "RuntimeInitializeOnLoadManager")}
+             10: (141, "BuildSettings"), 11: (47, "QualitySettings"), 12: (147, "ResourceManager"),
+             18: (300, "RuntimeInitializeOnLoadManager")}
     for slot, (class_id, class_name) in slots.items():
         entry = managers.get(slot + 1)
         if not ck.check(entry is not None, "globalgamemanagers: no object at %d (slot %d)" % (slot + 1, slot)):
@@ -449,6 +454,7 @@ def check_contents(ck, files):
 
     check_builtin_shaders(ck, files)
     check_builtin_font(ck, files)
+    check_resources(ck, files)
 
     # Both assets files open with their preload data.
     for name in ("globalgamemanagers.assets", "sharedassets0.assets"):
@@ -553,6 +559,32 @@ def check_camera(ck, level, game_objects):
     fields = [n for t, n in field_names(o["type"]["tree"])]
     ck.check(fields[:3] == ["m_GameObject", "m_Enabled", "m_ClearFlags"] and fields[-1] == "m_StereoSeparation" and
              o["type"]["tree"][0]["version"] == 2, "level0: camera fields %r" % fields)
+
+
+def check_resources(ck, files):
+    """The container's lower-case paths name objects of the resources file; each
+    entry's dependencies are objects of it too, the scripts before the rest."""
+    entry = files["globalgamemanagers"]["values"].get(13)
+    if not ck.check(entry is not None and isinstance(entry[2], dict), "globalgamemanagers: no ResourceManager record"):
+        return
+    assets = files[RESOURCES]["values"]
+    file_id = 1 + [e[2] for e in files["globalgamemanagers"]["externals"]].index(RESOURCES)
+    container = entry[2].get("m_Container") or []
+    paths = [pair.get("first") for pair in container]
+    for path in ("scrivo settings", "style sheets/default style sheet", "linebreaking leading characters",
+                 "linebreaking following characters"):
+        ck.check(path in paths, "ResourceManager: no %r in %r" % (path, paths))
+    for pair in container:
+        ref = pair.get("second", {})
+        ck.check(pair.get("first") == pair.get("first", "").lower() and ref.get("m_FileID") == file_id and
+                 ref.get("m_PathID") in assets, "ResourceManager: entry %r names %r" % (pair.get("first"), ref))
+    for dependency in entry[2].get("m_DependentAssets") or []:
+        refs = [dependency.get("m_Object", {})] + dependency.get("m_Dependencies", [])
+        ck.check(all(r.get("m_FileID") == file_id and r.get("m_PathID") in assets for r in refs),
+                 "ResourceManager: dependency outside the resources file %r" % (refs,))
+        classes = [assets[r["m_PathID"]][0] for r in refs[1:] if r.get("m_PathID") in assets]
+        scripts = [c == 115 for c in classes]
+        ck.check(scripts == sorted(scripts, reverse=True), "ResourceManager: scripts not first in %r" % classes)
 
 
 def check_builtin_shaders(ck, files):

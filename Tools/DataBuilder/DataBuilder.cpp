@@ -47,6 +47,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
+#include "Tools/RichTextAssets/RichTextResources.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tools/ShaderWriter/UIShaders.h"
@@ -462,12 +463,16 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     assemblies.push_back(core::string("VorlaEngine.UIModule.dll"));
     assemblies.push_back(core::string("VorlaEngine.TextRenderingModule.dll"));
     assemblies.push_back(core::string("VorlaEngine.UI.dll"));
+    assemblies.push_back(core::string(RichTextAssets::kRichTextAssembly));
     assemblies.push_back(core::string(kApplicationAssembly));
     scripts->SetAssemblyNames(assemblies);
     dynamic_array<int32_t> types(kMemTempAlloc);
     types.resize_initialized(assemblies.size(), kEngineAssemblyType);
     scripts->SetAssemblyTypes(types);
     writer.AddObject(*scripts, kMonoManager + 1);
+    // The assets loaded by path, listed in the resource manager.
+    if (!RichTextAssets::WriteResources(data, writer))
+        return false;
     return Write(writer, data + "/globalgamemanagers");
 }
 

@@ -451,13 +451,13 @@ const DravikClassDefinition kClasses[] = {
     {kRichTextNamespace, "SCV_FontWeights", "System.ValueType", kSerializableStruct, sizeof(FontWeightsScript), kFontWeightsFields},
     {kRichTextNamespace, "SCV_Style", nullptr, kSerializableClass, sizeof(StyleScript), kStyleFields},
     {kRichTextNamespace, "SCV_Asset", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(AssetScript), kAssetFields},
-    {kRichTextNamespace, "SCV_FontAsset", "Scrivo.SCV_Asset", kSerializableClass, sizeof(FontAssetScript), kFontAssetFields,
+    {kRichTextNamespace, "SCV_FontAsset", "Scrivo.SCV_Asset", kDravikClassPublic, sizeof(FontAssetScript), kFontAssetFields,
      kFontAssetMethods},
     {kRichTextNamespace, "SCV_SpriteAsset", "Scrivo.SCV_Asset", kDravikClassPublic, sizeof(SpriteAssetScript), kSpriteAssetFields,
      kSpriteAssetMethods},
-    {kRichTextNamespace, "SCV_StyleSheet", "VorlaEngine.ScriptableObject", kSerializableClass, sizeof(StyleSheetScript),
+    {kRichTextNamespace, "SCV_StyleSheet", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(StyleSheetScript),
      kStyleSheetFields, kStyleSheetMethods},
-    {kRichTextNamespace, "SCV_Settings", "VorlaEngine.ScriptableObject", kSerializableClass, sizeof(SettingsScript), kSettingsFields,
+    {kRichTextNamespace, "SCV_Settings", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(SettingsScript), kSettingsFields,
      kSettingsMethods},
 };
 #undef VORLA_LIST_OF
