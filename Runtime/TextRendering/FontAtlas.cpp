@@ -116,6 +116,9 @@ bool FontImpl::ResetCachedTexture()
     Texture2D* texture = FontTexture2D(*m_Font);
     if (texture == nullptr)
         return false;
+    // Glyphs are drawn texel for texel: anisotropic taps, which a quality
+    // level may force on every texture of level 1 or more, only blur them.
+    texture->SetAnisoLevel(0);
     const bool throughImage = UpdatesThroughImage();
     if (throughImage)
         texture->SetIsReadable(true);

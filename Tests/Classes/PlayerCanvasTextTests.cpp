@@ -3,7 +3,7 @@
 // font and the first scene's renderer "A" gets its quads, the font's
 // material and its atlas. The capture of frame 3 is compared with numpy's
 // composition of python3-freetype's bitmaps of the same file at the
-// generator's pen positions.
+// generator's pen positions: every pixel within 8 levels.
 #include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
@@ -167,5 +167,5 @@ TEST(PlayerCanvasTextDeathTest, GeneratedTextOnAnOverlayCanvasShowsFreeTypesInkW
     int status = -1;
     const std::string out = Compare(folder, status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("ink matches"), std::string::npos) << out;
+    EXPECT_NE(out.find("text matches"), std::string::npos) << out;
 }

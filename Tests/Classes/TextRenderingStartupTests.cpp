@@ -42,7 +42,8 @@ namespace
 constexpr int kWidth = 128;
 constexpr int kHeight = 32;
 
-// Pixel positions in, the atlas texel under the fragment out in all four channels.
+// Pixel positions in, the atlas sampled with its own filtering out in all
+// four channels: pixel centres on texel centres read the texels unblurred.
 const char* kGlyphProgram = R"(#version 300 es
 #ifdef VERTEX
 in vec4 _glesVertex;
@@ -55,7 +56,7 @@ precision highp float;
 uniform highp sampler2D _MainTex;
 in vec2 v_UV;
 out vec4 o_Color;
-void main() { float a = texelFetch(_MainTex, ivec2(floor(v_UV * vec2(textureSize(_MainTex, 0)))), 0).a; o_Color = vec4(a); }
+void main() { o_Color = vec4(texture(_MainTex, v_UV).a); }
 #endif
 )";
 

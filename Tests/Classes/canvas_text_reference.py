@@ -10,9 +10,9 @@ font's default mode), overlapping glyphs keep the larger coverage, and the
 white text is blended by coverage over the frame's own background.
 Prints how many pixels of the text's box (and a margin) differ by more than
 8 levels, then the coverage the frame shows against the composition's: its
-total and its centre. Exits 1 unless the totals agree within 2% and the
-centres within a quarter pixel (the atlas is sampled with filtering, which
-spreads a glyph's edges but keeps its ink and its place)."""
+total and its centre. Exits 1 unless every pixel of the box is within 8
+levels ("text matches"); the ink's total and centre say how a mismatch
+looks (a blur keeps both, a shift moves the centre)."""
 import sys
 
 import freetype
@@ -72,8 +72,8 @@ def main(folder):
     ink, reference = float(shown.sum()), float(composed.sum())
     (cx, cy), (rx, ry) = centre(shown), centre(composed)
     print('ink %.2f of %.2f, centre (%.3f, %.3f) of (%.3f, %.3f)' % (ink, reference, cx, cy, rx, ry))
-    same = abs(ink - reference) <= 0.02 * reference and abs(cx - rx) <= 0.25 and abs(cy - ry) <= 0.25
-    print('ink matches' if same else 'ink differs')
+    same = not wrong.any()
+    print('text matches' if same else 'text differs')
     return 0 if same else 1
 
 if __name__ == '__main__':

@@ -329,8 +329,10 @@ void ApiGLES::TextureSampler(GLuint texture, GLenum target, const GfxTextureSamp
         glTexParameteri(target, GL_TEXTURE_WRAP_R, gl::WrapMode(params.wrapW, caps.hasMirrorOnce));
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, gl::MagFilter(params.filter));
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, gl::MinFilter(params.filter, params.hasMipMaps));
-    if (caps.hasAnisoFilter && params.anisoLevel > 1)
-        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(std::min(params.anisoLevel, caps.maxAnisoLevel)));
+    // Written for 1 too: the texture keeps the taps of an earlier, higher level otherwise.
+    if (caps.hasAnisoFilter)
+        glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        static_cast<float>(std::clamp(params.anisoLevel, 1, caps.maxAnisoLevel)));
     if (caps.hasMipLevelBias)
         glTexParameterf(target, 0x8501 /* TEXTURE_LOD_BIAS */, params.mipBias);
     if (caps.hasShadowSamplers)

@@ -2,6 +2,7 @@
 // wide glyphs, both update paths, caching twice, growth and the device limit.
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Runtime/TextRendering/TextRenderingTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -78,6 +79,23 @@ TEST_F(FontAtlasTest, TheFirstGlyphTakesTheCornerCellOfTheFirstBlock)
     // The quad is padded by one pixel on every side.
     EXPECT_EQ(glyph.vert.width, 12.0f);
     EXPECT_EQ(glyph.vert.height, -14.0f);
+}
+
+TEST_F(FontAtlasTest, TheAtlasSamplesWithOneTapWhenTheQualityLevelForcesAnisotropy)
+{
+    // Forced anisotropy raises every texture of level 1 or more to 9.
+    TextureSettings::SetAnisoLimits(9, 16);
+    Device().sampling.clear();
+    TextRendering::Font* font = NewDynamicFont(kDejaVuSans, 16);
+    TextureSettings::SetAnisoLimits(1, 16);
+    const uint32_t id = font->GetTexture()->GetTextureID().m_ID;
+    const texturetests::RecordedSampling* last = nullptr;
+    for (const texturetests::RecordedSampling& s : Device().sampling)
+        if (s.id == id)
+            last = &s;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->params.filter, kTexFilterBilinear);
+    EXPECT_EQ(last->params.anisoLevel, 1);
 }
 
 TEST_F(FontAtlasTest, AWideGlyphIsStoredTransposed)

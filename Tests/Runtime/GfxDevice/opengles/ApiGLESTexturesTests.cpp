@@ -199,6 +199,18 @@ TEST_F(ApiGLESTexturesTest, SamplingStateOfTexturesAndSamplerObjects)
     GLfloat aniso = 0;
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
     EXPECT_EQ(static_cast<int>(aniso), caps.maxAnisoLevel) << "clamped to the device's maximum";
+    // Back to one tap: an earlier level must not stay behind (llvmpipe's
+    // anisotropic filter blurs even a texel-for-texel draw).
+    for (int level : {1, 0})
+    {
+        params.anisoLevel = 9;
+        m_Api->TextureSampler(texture, GL_TEXTURE_2D, params, kTexColorSpaceLinear);
+        params.anisoLevel = level;
+        m_Api->TextureSampler(texture, GL_TEXTURE_2D, params, kTexColorSpaceLinear);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+        EXPECT_EQ(aniso, 1.0f) << level;
+    }
+    params.anisoLevel = 1000;
     if (caps.hasShadowSamplers)
     {
         EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE), GL_COMPARE_REF_TO_TEXTURE);
