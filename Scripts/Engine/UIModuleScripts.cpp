@@ -462,7 +462,15 @@ const DravikMethodDefinition kCanvasRendererMethods[] = {
     {"AddUIVertexStream", "System.Void", VORLA_STREAM_LISTS, kPublicStatic, DravikThunkFor<&CanvasRendererAddUIVertexStream>},
 };
 
+// Components that let a raycast through at some points only (the UI image's alpha test).
+const DravikMethodDefinition kRaycastFilterMethods[] = {
+    {"IsRaycastLocationValid", "System.Boolean", "VorlaEngine.Vector2,VorlaEngine.Camera",
+     kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodAbstract | kDravikMethodNewSlot, nullptr},
+};
+
 const DravikClassDefinition kUIModuleClasses[] = {
+    {"VorlaEngine", "ICanvasRaycastFilter", nullptr, kDravikClassPublic | kDravikClassInterface | kDravikClassAbstract, 0, {},
+     kRaycastFilterMethods},
     {"VorlaEngine", "RenderMode", "System.Enum", kSealed, 0, kRenderModeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
     {"VorlaEngine", "AdditionalCanvasShaderChannels", "System.Enum", kSealed, 0, kAdditionalCanvasShaderChannelsFields, {}, {}, {},
      nullptr, 0, "System.Int32"},

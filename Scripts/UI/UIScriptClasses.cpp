@@ -52,6 +52,7 @@ void RegisterUIScriptClasses()
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
+            GetImageScriptClasses(), GetRawImageScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -45,6 +45,8 @@ std::span<const DravikClassDefinition> GetEventDataScriptClasses();
 std::span<const DravikClassDefinition> GetExecuteEventsScriptClasses();
 std::span<const DravikClassDefinition> GetRaycasterScriptClasses();
 std::span<const DravikClassDefinition> GetEventSystemScriptClasses();
+std::span<const DravikClassDefinition> GetImageScriptClasses();
+std::span<const DravikClassDefinition> GetRawImageScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.
