@@ -77,8 +77,12 @@ const std::string& FuzzScratchFolder()
 {
     if (s_Scratch.empty())
     {
+        // Memory-backed when the machine has it: readers that sync their file
+        // (the user defaults) would otherwise wait on the disk for every input.
         const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/vorla-fuzz-XXXXXX";
+        if (base == nullptr || *base == 0)
+            base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string templ = std::string(base) + "/vorla-fuzz-XXXXXX";
         if (mkdtemp(templ.data()) == nullptr)
             std::abort();
         s_Scratch = templ;

@@ -20,6 +20,8 @@ void Check(bool condition)
         std::abort();
 }
 
+const int32_t kTagsBeforeReset = 512;
+
 void EnsureRegistries()
 {
     static bool s_Done = false;
@@ -57,6 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Lumaq::FastPropertyName property(name.c_str());
     if (name != "<noninit>")
         Check(std::strcmp(property.GetName(), name.c_str()) == 0 || property.IsBuiltin());
+
+    // A tag's name is found by walking every registered tag, so a registry
+    // that keeps every text the fuzzer made slows each input down; start a
+    // fresh one now and then (the fixed tags get their ids back).
+    if (tag.id >= kTagsBeforeReset)
+    {
+        shadertag::Cleanup();
+        shadertag::Initialize();
+        Check(shadertag::GetShaderTagID(core::string("LIGHTMODE")) == shadertag::kLightMode);
+    }
     return 0;
 }
 

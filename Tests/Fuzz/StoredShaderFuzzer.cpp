@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         blobs->decompressedLengths.push_back(0);
     blobs->compressedBlob.assign(at, end);
 
-    Shader* written = NewObject<Shader>();
+    // One writer for the process: the bytes it writes depend only on the
+    // blobs, and each destroyed shader walks every live object's slot.
+    static Shader* const written = NewObject<Shader>();
     written->SetBlobsForWriting(blobs);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     {
@@ -107,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         written->VirtualRedirectTransfer(transfer);
         cache.CompleteWriting();
     }
-    DestroySingleObject(written);
+    written->SetBlobsForWriting(nullptr);
 
     Shader* read = NewObject<Shader>();
     {
