@@ -131,16 +131,18 @@ ObjectScript* GraphicWhiteTexture(GraphicScript* graphic)
     return reinterpret_cast<ObjectScript*>(InvokeWith(&dravik_runtime_invoke, method, graphic, {}));
 }
 
+ObjectScript* MaterialMainTextureOf(ObjectScript* material)
+{
+    if (IsNullObject(material))
+        return nullptr;
+    static DravikMethod* const method = Find(EngineClass("VorlaEngine.Material"), "get_mainTexture", 0);
+    return reinterpret_cast<ObjectScript*>(InvokeWith(&dravik_runtime_invoke, method, material, {}));
+}
+
 ObjectScript* GraphicMainTextureOfMaterial(GraphicScript* graphic, ObjectScript* material)
 {
-    if (!IsNullObject(material))
-    {
-        static DravikMethod* const method = Find(EngineClass("VorlaEngine.Material"), "get_mainTexture", 0);
-        auto* texture = reinterpret_cast<ObjectScript*>(InvokeWith(&dravik_runtime_invoke, method, material, {}));
-        if (!IsNullObject(texture))
-            return texture;
-    }
-    return GraphicWhiteTexture(graphic);
+    ObjectScript* texture = MaterialMainTextureOf(material);
+    return !IsNullObject(texture) ? texture : GraphicWhiteTexture(graphic);
 }
 
 std::string ObjectName(void* object)

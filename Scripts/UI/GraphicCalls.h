@@ -37,6 +37,8 @@ void RectTransformSetSizeDeltaTo(VorlaEngineScripts::RectTransformScript* rect, 
 float CanvasReferencePixelsPerUnitOf(VorlaEngineScripts::BehaviourScript* canvas);
 float CanvasScaleFactorOf(VorlaEngineScripts::BehaviourScript* canvas);
 void CanvasRendererSetAlphaTextureOf(VorlaEngineScripts::ComponentScript* renderer, VorlaEngineScripts::ObjectScript* texture);
+// The material's main texture; null without a material or texture.
+VorlaEngineScripts::ObjectScript* MaterialMainTextureOf(VorlaEngineScripts::ObjectScript* material);
 // The main texture of the material when both exist, else the graphic's white texture.
 VorlaEngineScripts::ObjectScript* GraphicMainTextureOfMaterial(GraphicScript* graphic, VorlaEngineScripts::ObjectScript* material);
 VorlaEngineScripts::ObjectScript* GraphicWhiteTexture(GraphicScript* graphic);

@@ -53,6 +53,7 @@ void RegisterUIScriptClasses()
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
+            GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

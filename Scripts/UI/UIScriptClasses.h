@@ -47,6 +47,9 @@ std::span<const DravikClassDefinition> GetRaycasterScriptClasses();
 std::span<const DravikClassDefinition> GetEventSystemScriptClasses();
 std::span<const DravikClassDefinition> GetImageScriptClasses();
 std::span<const DravikClassDefinition> GetRawImageScriptClasses();
+std::span<const DravikClassDefinition> GetFontDataScriptClasses();
+std::span<const DravikClassDefinition> GetTextScriptClasses();
+std::span<const DravikClassDefinition> GetFontUpdateTrackerScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.
