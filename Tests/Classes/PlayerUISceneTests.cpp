@@ -1,0 +1,227 @@
+// The whole player on a copy of the built application folder whose first
+// scene the serialized-file writer wrote with the UI script components: a
+// camera clearing to grey, an overlay canvas with a nine-sliced image, a
+// raw image without texture and a text. The capture of frame 3 is compared
+// with a PIL drawing of the slices and rectangles; the text's pixels must lie
+// inside the extents its generator lays out in.
+#include "Classes/VorlaAppController.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontImpl.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Scripts/UI/Image.h"
+#include "Scripts/UI/RawImage.h"
+#include "Scripts/UI/Text.h"
+#include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace UIScripts;
+using namespace VorlaEngineScripts;
+
+namespace
+{
+// The scene's layout, in canvas units from the screen's centre, y up; the
+// reference script draws the same numbers.
+constexpr float kSlicedX = -250, kSlicedY = 600, kSlicedW = 200, kSlicedH = 100;
+constexpr int kSliceTexels = 16;   // the sprite is 3 by 3 blocks of this size
+constexpr float kRawX = 250, kRawY = 600, kRawW = 120, kRawH = 60;
+constexpr float kTextX = 0, kTextY = 300, kTextW = 400, kTextH = 80;
+
+template<class T>
+T* New()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+struct Scene
+{
+    std::vector<Object*> scripts;   // written first: loading a behaviour looks its script up
+    std::vector<Object*> objects;
+
+    GameObject* Add(const char* name, GameObject* parent, float x, float y, float w, float h)
+    {
+        GameObject* go = New<GameObject>();
+        go->SetName(name);
+        auto* rect = New<UI::RectTransform>();
+        go->AddComponentInternal(rect);
+        if (parent != nullptr)
+            rect->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+        rect->SetAnchoredPosition(Vector2f(x, y));
+        rect->SetSizeDelta(Vector2f(w, h));
+        objects.push_back(go);
+        objects.push_back(rect);
+        return go;
+    }
+    // The canvas renderer and the script component of the UI class; its script object.
+    DravikObject* AddGraphic(GameObject& go, const char* className)
+    {
+        auto* renderer = New<UI::CanvasRenderer>();
+        go.AddComponentInternal(renderer);
+        objects.push_back(renderer);
+        MonoScript* script = CreateMonoScriptFromScriptingType(UIClass(className));
+        scripts.push_back(script);
+        MonoBehaviour* behaviour = New<MonoBehaviour>();
+        go.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        objects.push_back(behaviour);
+        return reinterpret_cast<DravikObject*>(behaviour->GetInstance());
+    }
+};
+
+// 3 by 3 blocks: red corners, green edges, a blue centre; nearest filtering.
+Texture2D* SliceTexture()
+{
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName("Slices");
+    const int n = 3 * kSliceTexels;
+    if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return nullptr;
+    std::vector<ColorRGBA32> pixels(size_t(n) * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const int edges = (x / kSliceTexels == 1 ? 0 : 1) + (y / kSliceTexels == 1 ? 0 : 1);
+            pixels[size_t(y) * n + x] = edges == 2 ? ColorRGBA32(255, 0, 0, 255) : edges == 1 ? ColorRGBA32(0, 255, 0, 255) : ColorRGBA32(0, 0, 255, 255);
+        }
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    texture->SetFilterMode(kTexFilterNearest);
+    return texture;
+}
+
+// Run inside a frame of the booted runtime, whose classes and scripts it needs.
+int WriteScene(const std::string& bundle)
+{
+    Scene scene;
+    SerializedFileWriter writer(true);
+
+    GameObject* cameraObject = New<GameObject>();
+    cameraObject->SetName("Camera");
+    Transform* cameraTransform = New<Transform>();
+    cameraObject->AddComponentInternal(cameraTransform);
+    Camera* camera = New<Camera>();
+    cameraObject->AddComponentInternal(camera);
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
+    scene.objects.insert(scene.objects.end(), {cameraObject, cameraTransform, camera});
+
+    GameObject* canvasObject = scene.Add("Canvas", nullptr, 0, 0, 100, 100);
+    auto* canvas = New<UI::Canvas>();
+    canvasObject->AddComponentInternal(canvas);
+    canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+    scene.objects.push_back(canvas);
+
+    Texture2D* texture = SliceTexture();
+    Sprite* sprite = New<Sprite>();
+    sprite->SetName("Slices");
+    const float n = 3.0f * kSliceTexels, b = kSliceTexels;
+    sprite->Initialize(texture, Rectf(0, 0, n, n), Vector2f(0.5f, 0.5f), 100, 0, kSpriteMeshTypeFullRect, Vector4f(b, b, b, b), -1, false,
+                       nullptr, nullptr, false);
+    scene.objects.push_back(texture);
+    scene.objects.push_back(sprite);
+
+    GameObject* slicedObject = scene.Add("Sliced", canvasObject, kSlicedX, kSlicedY, kSlicedW, kSlicedH);
+    auto* sliced = reinterpret_cast<ImageScript*>(scene.AddGraphic(*slicedObject, "Image"));
+    ImageSetSprite(sliced, reinterpret_cast<SpriteScript*>(Scripting::ScriptingWrapperFor(sprite)));
+    ImageSetType(sliced, kImageSliced);
+
+    GameObject* rawObject = scene.Add("Raw", canvasObject, kRawX, kRawY, kRawW, kRawH);
+    auto* raw = reinterpret_cast<RawImageScript*>(scene.AddGraphic(*rawObject, "RawImage"));
+    raw->base.m_Color = {1.0f, 0.0f, 1.0f, 1.0f};
+
+    TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
+    GameObject* textObject = scene.Add("Text", canvasObject, kTextX, kTextY, kTextW, kTextH);
+    auto* text = reinterpret_cast<TextScript*>(scene.AddGraphic(*textObject, "Text"));
+    if (font == nullptr || sliced == nullptr || raw == nullptr || text == nullptr)
+    {
+        std::fprintf(stderr, "scene parts missing\n");
+        return 1;
+    }
+    text->m_FontData->m_Font = reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(&font->GetFont()));
+    text->m_FontData->m_FontSize = 48;
+    text->m_FontData->m_Alignment = 4;
+    text->m_Text = dravik_string_new("Vorla 25.0");
+    text->base.m_Color = {1.0f, 1.0f, 0.0f, 1.0f};
+    FileIdentifier resources;
+    resources.pathName = BuiltinResourceManager::kResourcePath;
+    writer.AddExternalReference(font->GetFont().GetInstanceID(), writer.AddExternal(resources), 10102);
+
+    for (Object* object : scene.objects)
+        if (GameObject* go = dynamic_pptr_cast<GameObject>(object))
+            go->Activate();
+    int64_t pathID = 1;
+    for (Object* object : scene.scripts)
+        writer.AddObject(*object, pathID++);
+    for (Object* object : scene.objects)
+        writer.AddObject(*object, pathID++);
+    return writer.WriteToFile(core::string((bundle + "/Data/level0").c_str())) ? 0 : 1;
+}
+
+class WritingController : public VorlaAppController
+{
+public:
+    explicit WritingController(std::string bundle) : m_Bundle(std::move(bundle)) {}
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        exit(WriteScene(m_Bundle));
+    }
+
+private:
+    std::string m_Bundle;
+};
+
+void BootAndWriteScene(const std::string& bundle)
+{
+    shellprocesstest::PrepareProcess();
+    exit(shellprocesstest::RunApplication(*new WritingController(bundle), 2) == 0 ? 3 : 4);
+}
+
+std::string CopyOfBuiltBundle()
+{
+    const std::string bundle = MakeTestFolder("ui-scene-bundle");
+    const std::string command = "cp -r '" + shellprocesstest::BuiltBundle() + "/Data' '" + bundle + "/Data'";
+    EXPECT_EQ(0, std::system(command.c_str()));
+    return bundle;
+}
+} // namespace
+
+TEST(PlayerUISceneDeathTest, AStoredSceneOfImagesAndTextDrawsAsAPILReference)
+{
+    const std::string bundle = CopyOfBuiltBundle();
+    EXPECT_EXIT(BootAndWriteScene(bundle), ::testing::ExitedWithCode(0), "");
+    const std::string frames = MakeTestFolder("ui-scene-frames");
+    int status = -1;
+    const std::string run = RunCommand("HOME='" + MakeTestFolder("ui-scene-home") + "' '" + shellprocesstest::BuiltBundle() +
+                                           "/vorla-player' --bundle '" + bundle + "' --headless --frames 3 --screenshot '" + frames +
+                                           "' --screenshot-every 3 2>&1",
+                                       &status);
+    ASSERT_EQ(status, 0) << run;
+    EXPECT_EQ(run.find("Exception"), std::string::npos) << run;
+    const std::string compare = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/ui_scene_reference.py' '" +
+                                               frames + "/frame-00003.png' 2>&1",
+                                           &status);
+    EXPECT_EQ(status, 0) << compare << run;
+}
