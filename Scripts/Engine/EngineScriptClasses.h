@@ -67,6 +67,8 @@ std::span<const DravikClassDefinition> GetMeshScriptClasses();
 std::span<const DravikClassDefinition> GetPlayableScriptClasses();
 std::span<const DravikClassDefinition> GetMouseEventScriptClasses();
 std::span<const DravikClassDefinition> GetJavaBridgeScriptClasses();
+std::span<const DravikClassDefinition> GetPhysicsScriptClasses();
+std::span<const DravikClassDefinition> GetAnimatorScriptClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts

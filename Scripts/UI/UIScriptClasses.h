@@ -41,6 +41,7 @@ std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
 std::span<const DravikClassDefinition> GetGraphicScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutGroupScriptClasses();
 std::span<const DravikClassDefinition> GetGridLayoutGroupScriptClasses();
+std::span<const DravikClassDefinition> GetReflectionMethodsCacheScriptClasses();
 std::span<const DravikClassDefinition> GetEventDataScriptClasses();
 std::span<const DravikClassDefinition> GetExecuteEventsScriptClasses();
 std::span<const DravikClassDefinition> GetRaycasterScriptClasses();

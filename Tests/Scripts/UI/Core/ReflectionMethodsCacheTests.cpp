@@ -1,0 +1,61 @@
+// The physics method cache over a test 3D physics class: the queries it binds
+// by exact signature, the ones it leaves empty, and calls through the bindings.
+#include "Scripts/UI/Core/ReflectionMethodsCache.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Scripts/UI/Core/PhysicsTestClasses.h"
+#include "Tests/Scripts/UI/UITestSupport.h"
+
+using namespace UIScripts;
+using namespace UITests;
+using namespace VorlaEngineScripts;
+
+namespace
+{
+TEST(ReflectionMethodsCache, BindsThe3DQueriesOnceAndLeavesTheMissing2DOnesEmpty)
+{
+    EnsurePhysicsTestClasses();
+    ReflectionMethodsCacheScript* cache = ReflectionMethodsCacheSingleton();
+    EXPECT_EQ(ReflectionMethodsCacheSingleton(), cache) << "one instance";
+    Outcome managed = Call(UIClass("ReflectionMethodsCache"), "get_Singleton", nullptr);
+    EXPECT_EQ(managed.result, &cache->header);
+
+    ASSERT_NE(cache->raycast3D, nullptr);
+    ASSERT_NE(cache->raycast3DAll, nullptr);
+    ASSERT_NE(cache->getRaycastNonAlloc, nullptr);
+    EXPECT_EQ(std::string(dravik_method_get_full_name(dravik_delegate_get_method(cache->raycast3D))),
+              "VorlaEngine.Physics:Raycast (VorlaEngine.Ray,VorlaEngine.RaycastHit&,System.Single,System.Int32)")
+        << "the overload with the exact parameter types";
+    EXPECT_EQ(cache->raycast2D, nullptr);
+    EXPECT_EQ(cache->getRayIntersectionAll, nullptr);
+    EXPECT_EQ(cache->getRayIntersectionAllNonAlloc, nullptr);
+}
+
+TEST(ReflectionMethodsCache, CallsReachTheBoundQueries)
+{
+    InitializeBatchDelete();
+    EnsurePhysicsTestClasses();
+    GameObject& target = NewUIObject("collider");
+    auto* collider = reinterpret_cast<ComponentScript*>(RectOf(target));
+    PhysicsTest().hits = {TestHit(collider, 7.0f), TestHit(collider, 3.0f), TestHit(collider, 5.0f)};
+    ReflectionMethodsCacheScript* cache = ReflectionMethodsCacheSingleton();
+    const RayScript ray{{1, 2, 3}, {0, 0, 1}};
+
+    DravikArray* all = CacheRaycast3DAll(cache, ray, 50.0f, 6);
+    ASSERT_EQ(dravik_array_length(all), 3u);
+    EXPECT_EQ(dravik_array_data<RaycastHitScript>(all)[1].m_Distance, 3.0f);
+    EXPECT_EQ(PhysicsTest().lastDistance, 50.0f);
+    EXPECT_EQ(PhysicsTest().lastMask, 6);
+    EXPECT_EQ(PhysicsTest().lastRay.m_Origin.y, 2.0f);
+
+    DravikArray* two = dravik_array_new(ScriptClassOf<RaycastHitScript>(), 2);
+    EXPECT_EQ(CacheGetRaycastNonAlloc(cache, ray, two, 10.0f, -1), 2);
+    EXPECT_EQ(dravik_array_data<RaycastHitScript>(two)[0].m_Distance, 7.0f);
+    EXPECT_EQ(dravik_array_data<RaycastHitScript>(two)[1].m_Collider, reinterpret_cast<ColliderScript*>(collider));
+    DestroyNow(target);
+    CleanupBatchDelete();
+}
+} // namespace
