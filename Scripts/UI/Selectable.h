@@ -9,6 +9,7 @@
 #include "Scripts/UI/AnimationTriggers.h"
 #include "Scripts/UI/ColorBlock.h"
 #include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Events/EventData.h"
 #include "Scripts/UI/Navigation.h"
 #include "Scripts/UI/SpriteState.h"
 

@@ -53,7 +53,7 @@ void RegisterUIScriptClasses()
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
             GetReflectionMethodsCacheScriptClasses(),
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
-            GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(),
+            GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),

@@ -1,5 +1,7 @@
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,15 +14,73 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
+#include <array>
+#include <string>
+
 namespace UITests
 {
 using namespace UIScripts;
 using namespace VorlaEngineScripts;
 
+namespace
+{
+void ListenerClick(WidgetListener* self)
+{
+    Events().push_back(std::to_string(self->tag) + ":click");
+    if (self->disableOnClick != nullptr)
+        SetEnabled(self->disableOnClick, false);
+}
+
+void ListenerValue(WidgetListener* self, bool value)
+{
+    Events().push_back(std::to_string(self->tag) + (value ? ":true" : ":false"));
+}
+
+const DravikFieldDefinition kListenerFields[] = {
+    {"tag", "System.Int32", offsetof(WidgetListener, tag)},
+    {"disableOnClick", "VorlaEngine.Behaviour", offsetof(WidgetListener, disableOnClick)},
+};
+const DravikMethodDefinition kListenerMethods[] = {
+    {"Click", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&ListenerClick>},
+    {"Value", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&ListenerValue>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"UITests", "WidgetListener", nullptr, kDravikClassPublic, sizeof(WidgetListener), kListenerFields, kListenerMethods},
+};
+
+DravikClass* ListenerClass()
+{
+    static const bool added = (EnsureUIClasses(), dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses));
+    (void)added;
+    return TestClass("WidgetListener");
+}
+} // namespace
+
+WidgetListener* NewListener(int32_t tag)
+{
+    auto* listener = reinterpret_cast<WidgetListener*>(dravik_object_new(ListenerClass()));
+    listener->tag = tag;
+    return listener;
+}
+
+DravikObject* ClickAction(WidgetListener* listener)
+{
+    DravikClass* action = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction", nullptr));
+    return dravik_delegate_new(action, &listener->header, dravik_class_get_method_from_name(ListenerClass(), "Click", 0));
+}
+
+DravikObject* ValueAction(WidgetListener* listener)
+{
+    DravikClass* action = dravik_class_inflate(dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`1", nullptr)),
+                                               std::array<DravikClass*, 1>{dravik_class_from_type(dravik_type_from_name("System.Boolean", nullptr))});
+    return dravik_delegate_new(action, &listener->header, dravik_class_get_method_from_name(ListenerClass(), "Value", 1));
+}
+
 void WidgetTest::SetUp()
 {
     InitializeBatchDelete();
     EnsureUIClasses();
+    Events().clear();
     canvasObject = &NewUIObject("canvas");
     ASSERT_NE(AddComponentUnchecked(*canvasObject, TypeOf<UI::Canvas>()), nullptr);
 }

@@ -34,4 +34,17 @@ struct WidgetTest : ::testing::Test
 };
 
 std::vector<float> Channels(VorlaEngineScripts::ColorScript c);
+
+// A listener recording "tag:click" and "tag:true"/"tag:false" into Events();
+// a click listener with a behaviour to disable disables it after recording.
+struct WidgetListener
+{
+    DravikObject header;
+    int32_t tag;
+    VorlaEngineScripts::BehaviourScript* disableOnClick;
+};
+WidgetListener* NewListener(int32_t tag);
+// VorlaAction bound to the listener's click, VorlaAction<bool> to its value record.
+DravikObject* ClickAction(WidgetListener* listener);
+DravikObject* ValueAction(WidgetListener* listener);
 } // namespace UITests
