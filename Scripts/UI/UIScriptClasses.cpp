@@ -54,6 +54,7 @@ void RegisterUIScriptClasses()
             GetReflectionMethodsCacheScriptClasses(),
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
             GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
+            GetGraphicRaycasterScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),

@@ -49,6 +49,7 @@ std::span<const DravikClassDefinition> GetAnimationTriggersScriptClasses();
 std::span<const DravikClassDefinition> GetSelectableScriptClasses();
 std::span<const DravikClassDefinition> GetButtonScriptClasses();
 std::span<const DravikClassDefinition> GetToggleScriptClasses();
+std::span<const DravikClassDefinition> GetGraphicRaycasterScriptClasses();
 std::span<const DravikClassDefinition> GetEventDataScriptClasses();
 std::span<const DravikClassDefinition> GetExecuteEventsScriptClasses();
 std::span<const DravikClassDefinition> GetRaycasterScriptClasses();
