@@ -51,7 +51,6 @@ void RegisterUIScriptClasses()
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
-            GetReflectionMethodsCacheScriptClasses(),
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
             GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
             GetGraphicRaycasterScriptClasses(),
