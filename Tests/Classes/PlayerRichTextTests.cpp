@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -70,6 +71,21 @@ public:
         }
         std::fprintf(stderr, "settings=%d path=%s styles=%d leading=%zu following=%zu\n", installed ? 1 : 0,
                      installed ? settings->defaultFontAssetPath.c_str() : "", styles, leading, following);
+        // The default font's definition: the built characters and the white space it adds.
+        Scrivo::SCV_FontAsset* font = installed ? settings->defaultFontAsset : nullptr;
+        const auto* characters = font != nullptr ? font->characterDictionary() : nullptr;
+        std::vector<int32_t> codes = {0x2026, 0x25A1, 32, 160, 8203, 8288, 10, 13, 9};
+        for (int32_t code = 33; code <= 126; ++code)
+            codes.push_back(code);
+        for (int32_t code = 161; code <= 255; ++code)
+            codes.push_back(code);
+        int missing = characters != nullptr ? 0 : -1;
+        for (int32_t code : codes)
+            if (characters != nullptr && characters->count(code) == 0)
+                ++missing;
+        const bool bold = font != nullptr && font->fontWeights[7].regularTypeface != nullptr &&
+                          font->fontWeights[7].regularTypeface->name == "DejaVuSans-Bold SDF";
+        std::fprintf(stderr, "font=%s missing=%d bold=%d\n", font != nullptr ? font->name.c_str() : "", missing, bold ? 1 : 0);
     }
     int ticks = 0;
 };
@@ -92,5 +108,5 @@ TEST(PlayerRichTextDeathTest, TheRunningPlayerHashesNamesThroughTheRichTextLibra
 TEST(PlayerRichTextDeathTest, SettingsComeThroughResourcesLoad)
 {
     EXPECT_EXIT(RunAndAsk<SettingsAskingController>(), ::testing::ExitedWithCode(0),
-                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\n");
+                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\n");
 }

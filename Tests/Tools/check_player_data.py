@@ -305,7 +305,8 @@ def check_folder(folder):
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
         externals = [e[2] for e in f["externals"]]
-        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES], "level0": [BUILTIN_RESOURCES]}.get(name, [])
+        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES], "level0": [BUILTIN_RESOURCES],
+                    RESOURCES: [BUILTIN_RESOURCES]}.get(name, [])
         ck.check(externals == expected and f["scripts"] == [],
                  "%s: unexpected externals %r or script types" % (name, externals))
         ids = [o["path_id"] for o in f["objects"]]
@@ -572,7 +573,8 @@ def check_resources(ck, files):
     container = entry[2].get("m_Container") or []
     paths = [pair.get("first") for pair in container]
     for path in ("scrivo settings", "style sheets/default style sheet", "linebreaking leading characters",
-                 "linebreaking following characters"):
+                 "linebreaking following characters", "fonts & materials/dejavusans sdf",
+                 "fonts & materials/dejavusans-bold sdf", "sprite assets/default sprite asset"):
         ck.check(path in paths, "ResourceManager: no %r in %r" % (path, paths))
     for pair in container:
         ref = pair.get("second", {})

@@ -471,7 +471,10 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     scripts->SetAssemblyTypes(types);
     writer.AddObject(*scripts, kMonoManager + 1);
     // The assets loaded by path, listed in the resource manager.
-    if (!RichTextAssets::WriteResources(data, writer))
+    std::vector<RichTextAssets::BuiltinShaderReference> shaders;
+    for (const BuiltinShader* builtin : AllBuiltinShaders())
+        shaders.push_back({builtin->shaderName, builtin->shader, builtin->localIdentifier});
+    if (!RichTextAssets::WriteResources(data, writer, shaders))
         return false;
     return Write(writer, data + "/globalgamemanagers");
 }

@@ -3,6 +3,8 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -13,16 +15,24 @@
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/UIShaderNames.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/UIScriptClasses.h"
+#include "Tools/RichTextAssets/DistanceFieldFont.h"
 #include "Tools/RichTextAssets/ScriptAssets.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace RichTextAssets
@@ -32,8 +42,29 @@ const char* const kRichTextAssembly = "Scrivo.dll";
 namespace
 {
 using namespace Scrivo;
+using VorlaEngineScripts::ObjectScript;
 
 constexpr const char* kResourcesFile = "resources.assets";
+// The fonts: pixel size, spread (the padding) and the shader's gradient scale.
+constexpr const char* kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kBoldFontAssetPath = "Fonts & Materials/DejaVuSans-Bold SDF";
+constexpr int kFontPixelSize = 48;
+constexpr int kFontPadding = 8;
+constexpr float kFontGradientScale = 9;
+constexpr int kAtlasWidth = 512;
+// The weight entry of bold text (weight 700).
+constexpr int kBoldWeightEntry = 7;
+// The sprite sheet: named squares in one row.
+constexpr int kSpriteSize = 32;
+struct SpriteSquare
+{
+    const char* name;
+    uint8_t r, g, b;
+};
+const SpriteSquare kSpriteSquares[] = {
+    {"Square Red", 230, 60, 50}, {"Square Green", 60, 180, 75}, {"Square Blue", 50, 110, 220}, {"Square White", 255, 255, 255},
+};
 constexpr const char* kLeadingCharactersPath = "LineBreaking Leading Characters";
 constexpr const char* kFollowingCharactersPath = "LineBreaking Following Characters";
 // Characters that may not begin a line, and that may not end one.
@@ -153,9 +184,15 @@ public:
         return asset;
     }
 
-    bool Write(const std::string& dataFolder, SerializedFileWriter& managers)
+    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
     {
         SerializedFileWriter file(true);
+        FileIdentifier builtin;
+        builtin.pathName = BuiltinResourceManager::kResourcePath;
+        const int32_t builtinIndex = file.AddExternal(builtin);
+        for (const BuiltinShaderReference& shader : shaders)
+            if (shader.shader != nullptr)
+                file.AddExternalReference(shader.shader->GetInstanceID(), builtinIndex, shader.localIdentifier);
         FileIdentifier identifier;
         identifier.pathName = kResourcesFile;
         const int32_t fileIndex = managers.AddExternal(identifier);
@@ -200,6 +237,206 @@ private:
     std::vector<Entry> m_Entries;
 };
 
+Shader* FindShader(std::span<const BuiltinShaderReference> shaders, const char* name)
+{
+    for (const BuiltinShaderReference& shader : shaders)
+        if (std::strcmp(shader.name, name) == 0)
+            return shader.shader;
+    return nullptr;
+}
+
+Texture2D* NewTexture(Resources& resources, const char* name, int width, int height, TextureFormat format, const std::vector<uint8_t>& topDown,
+                      int bytesPerPixel)
+{
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName(name);
+    if (!texture->InitTexture(width, height, format, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return nullptr;
+    // Texture rows start at the bottom.
+    std::vector<uint8_t> rows(topDown.size());
+    const size_t stride = size_t(width) * size_t(bytesPerPixel);
+    for (int row = 0; row < height; ++row)
+        std::copy_n(topDown.begin() + ptrdiff_t(row) * ptrdiff_t(stride), stride, rows.begin() + ptrdiff_t(height - 1 - row) * ptrdiff_t(stride));
+    if (!texture->LoadRawTextureData(rows.data(), rows.size()))
+        return nullptr;
+    resources.Add(*texture);
+    return texture;
+}
+
+Material* NewMaterial(Resources& resources, const char* name, Shader* shader, Texture2D& texture)
+{
+    Material* material = New<Material>();
+    material->SetName(name);
+    material->SetShader(shader);
+    material->GetSavedProperties().m_TexEnvs[Lumaq::FastPropertyName(UI::kMainTex)].m_Texture.instanceID = texture.GetInstanceID();
+    resources.Add(*material);
+    return material;
+}
+
+ObjectScript* WrapperOf(Object* object)
+{
+    return reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(object));
+}
+
+struct BuiltFont
+{
+    MonoBehaviour* asset = nullptr;
+    Texture2D* atlas = nullptr;
+    Material* material = nullptr;
+};
+
+// A distance-field font asset with its atlas and its material.
+BuiltFont NewFontAsset(Resources& resources, MonoScript& script, std::span<const BuiltinShaderReference> shaders, const char* fontFile,
+                       const char* assetName)
+{
+    BuiltFont built;
+    DistanceFieldFont font;
+    std::string error;
+    const std::vector<uint32_t> codes = RichTextCharacterSet();
+    if (!RenderDistanceFieldFont(fontFile, kFontPixelSize, kFontPadding, kFontGradientScale, kAtlasWidth, codes, font, error))
+    {
+        std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
+        return built;
+    }
+    for (uint32_t code : font.missing)
+        std::fprintf(stderr, "vorla-databuilder: %s has no glyph for U+%04X\n", fontFile, code);
+    const std::string atlasName = std::string(assetName) + " Atlas";
+    const std::string materialName = std::string(assetName) + " Material";
+    built.atlas = NewTexture(resources, atlasName.c_str(), font.atlasWidth, font.atlasHeight, kTexFormatAlpha8, font.atlas, 1);
+    if (built.atlas == nullptr)
+        return built;
+    built.material = NewMaterial(resources, materialName.c_str(), FindShader(shaders, UI::kDistanceFieldShader), *built.atlas);
+    VorlaPropertySheet& properties = built.material->GetSavedProperties();
+    properties.m_Floats[Lumaq::FastPropertyName(UI::kGradientScale)] = kFontGradientScale;
+    properties.m_Floats[Lumaq::FastPropertyName(UI::kTextureWidth)] = float(font.atlasWidth);
+    properties.m_Floats[Lumaq::FastPropertyName(UI::kTextureHeight)] = float(font.atlasHeight);
+    properties.m_Floats[Lumaq::FastPropertyName(UI::kScaleRatioA)] = 1;
+    properties.m_Floats[Lumaq::FastPropertyName(UI::kScaleRatioB)] = 1;
+    properties.m_Floats[Lumaq::FastPropertyName(UI::kScaleRatioC)] = 1;
+
+    built.asset = resources.Asset(script, assetName);
+    if (built.asset == nullptr)
+        return built;
+    auto* fields = reinterpret_cast<FontAssetScript*>(FieldsOf(*built.asset));
+    fields->asset.hashCode = GetSimpleHashCode(std::u16string(assetName, assetName + std::strlen(assetName)));
+    fields->asset.material = WrapperOf(built.material);
+    fields->asset.materialHashCode = GetSimpleHashCode(std::u16string(materialName.begin(), materialName.end()));
+    auto* face = reinterpret_cast<FaceInfoScript*>(dravik_object_new(RichTextClass("FaceInfo")));
+    face->name = Text((font.familyName + (font.styleName == "Book" ? "" : " " + font.styleName)).c_str());
+    face->pointSize = font.pointSize;
+    face->scale = 1;
+    face->characterCount = int32_t(font.glyphs.size());
+    face->lineHeight = font.lineHeight;
+    face->ascender = font.ascender;
+    face->descender = font.descender;
+    face->firstScriptOffset = font.ascender * 0.5f;
+    face->secondScriptOffset = font.descender * 0.5f;
+    face->subSize = 0.5f;
+    face->underlineOffset = font.underlineOffset;
+    face->underlineThickness = int32_t(std::lround(font.underlineThickness));
+    face->padding = font.padding;
+    face->atlasWidth = float(font.atlasWidth);
+    face->atlasHeight = float(font.atlasHeight);
+    fields->m_fontInfo = face;
+    fields->atlas = WrapperOf(built.atlas);
+    fields->m_glyphInfoList = dravik_list_new(RichTextClass("SCV_Glyph"), int32_t(font.glyphs.size()));
+    dynamic_array<int32_t> characterSet(kMemTempAlloc);
+    for (const DistanceFieldGlyph& made : font.glyphs)
+    {
+        auto* glyph = reinterpret_cast<TextElementScript*>(dravik_object_new(RichTextClass("SCV_Glyph")));
+        glyph->id = int32_t(made.code);
+        glyph->x = made.x;
+        glyph->y = made.y;
+        glyph->width = made.width;
+        glyph->height = made.height;
+        glyph->xOffset = made.xOffset;
+        glyph->yOffset = made.yOffset;
+        glyph->xAdvance = made.xAdvance;
+        glyph->scale = 1;
+        dravik_list_add(fields->m_glyphInfoList, glyph);
+        characterSet.push_back(int32_t(made.code));
+    }
+    fields->m_characterSet = Codes(characterSet);
+    fields->m_kerningInfo = reinterpret_cast<KerningTableScript*>(dravik_object_new(RichTextClass("KerningTable")));
+    fields->m_kerningInfo->kerningPairs = dravik_list_new(RichTextClass("KerningPair"), int32_t(font.kerning.size()));
+    for (const DistanceFieldKerning& made : font.kerning)
+    {
+        auto* pair = reinterpret_cast<KerningPairScript*>(dravik_object_new(RichTextClass("KerningPair")));
+        pair->m_FirstGlyph = made.first;
+        pair->m_SecondGlyph = made.second;
+        pair->m_FirstGlyphAdjustments.xAdvance = made.offset;
+        pair->xOffset = made.offset;
+        dravik_list_add(fields->m_kerningInfo->kerningPairs, pair);
+    }
+    fields->m_kerningPair = reinterpret_cast<KerningPairScript*>(dravik_object_new(RichTextClass("KerningPair")));
+    fields->fallbackFontAssets = dravik_list_new(RichTextClass("SCV_FontAsset"), 0);
+    fields->fontCreationSettings.sourceFontFileName = Text(fontFile);
+    const int32_t creation[10] = {kFontPixelSize, kFontPadding, kAtlasWidth, font.atlasHeight, int32_t(font.glyphs.size())};
+    std::copy(std::begin(creation), std::end(creation), fields->fontCreationSettings.settings);
+    fields->fontWeights = dravik_array_new(RichTextClass("SCV_FontWeights"), 10);
+    fields->normalStyle = 0;
+    fields->normalSpacingOffset = 0;
+    fields->boldStyle = 0.75f;
+    fields->boldSpacing = 7;
+    fields->italicStyle = 35;
+    fields->tabSize = 10;
+    return built;
+}
+
+// A sheet of named squares in one row, with its sprite asset and material.
+MonoBehaviour* NewSpriteAsset(Resources& resources, MonoScript& script, std::span<const BuiltinShaderReference> shaders, Texture2D*& sheet,
+                              Material*& material)
+{
+    const int count = int(std::size(kSpriteSquares));
+    const int width = kSpriteSize * count, height = kSpriteSize;
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+    for (int i = 0; i < count; ++i)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < kSpriteSize; ++x)
+            {
+                uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(i * kSpriteSize + x)) * 4];
+                // A one-pixel clear border keeps neighbours from bleeding in.
+                const bool border = x == 0 || y == 0 || x == kSpriteSize - 1 || y == height - 1;
+                p[0] = kSpriteSquares[i].r;
+                p[1] = kSpriteSquares[i].g;
+                p[2] = kSpriteSquares[i].b;
+                p[3] = border ? 0 : 255;
+            }
+    sheet = NewTexture(resources, "Default Sprite Sheet", width, height, kTexFormatRGBA32, pixels, 4);
+    if (sheet == nullptr)
+        return nullptr;
+    material = NewMaterial(resources, "Default Sprite Material", FindShader(shaders, UI::kTextSpriteShader), *sheet);
+    MonoBehaviour* asset = resources.Asset(script, "Default Sprite Asset");
+    if (asset == nullptr)
+        return nullptr;
+    auto* fields = reinterpret_cast<SpriteAssetScript*>(FieldsOf(*asset));
+    fields->asset.hashCode = GetSimpleHashCode(u"Default Sprite Asset");
+    fields->asset.material = WrapperOf(material);
+    fields->asset.materialHashCode = GetSimpleHashCode(u"Default Sprite Material");
+    fields->spriteSheet = WrapperOf(sheet);
+    fields->spriteInfoList = dravik_list_new(RichTextClass("SCV_Sprite"), count);
+    for (int i = 0; i < count; ++i)
+    {
+        auto* sprite = reinterpret_cast<SpriteScript*>(dravik_object_new(RichTextClass("SCV_Sprite")));
+        sprite->element.id = i;
+        sprite->element.x = float(i * kSpriteSize);
+        sprite->element.y = 0;
+        sprite->element.width = float(kSpriteSize);
+        sprite->element.height = float(kSpriteSize);
+        sprite->element.xOffset = 0;
+        sprite->element.yOffset = float(kSpriteSize) * 0.8f;
+        sprite->element.xAdvance = float(kSpriteSize);
+        sprite->element.scale = 1;
+        const char* name = kSpriteSquares[i].name;
+        sprite->name = Text(name);
+        sprite->hashCode = GetSimpleHashCode(std::u16string(name, name + std::strlen(name)));
+        sprite->pivot = {0.5f, 0.5f};
+        dravik_list_add(fields->spriteInfoList, sprite);
+    }
+    fields->fallbackSpriteAssets = dravik_list_new(RichTextClass("SCV_SpriteAsset"), 0);
+    return asset;
+}
+
 TextAsset* NewText(Resources& resources, const char* name, const char* text)
 {
     TextAsset* asset = New<TextAsset>();
@@ -238,7 +475,7 @@ MonoBehaviour* NewStyleSheet(Resources& resources, MonoScript& script)
 }
 } // namespace
 
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers)
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
 {
     if (!StartScripting(dataFolder))
     {
@@ -246,42 +483,69 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
         return false;
     }
     Object* previousManager = GetManagerPtrFromContext(kMonoManager);
-    MonoManager* scriptManager = MakeScriptManager();
+    MakeScriptManager();
 
+    // In load order: scripts, then every asset after those it names.
     Resources resources;
+    MonoScript* fontScript = resources.Script("SCV_FontAsset");
+    MonoScript* spriteScript = resources.Script("SCV_SpriteAsset");
     MonoScript* sheetScript = resources.Script("SCV_StyleSheet");
     MonoScript* settingsScript = resources.Script("SCV_Settings");
     TextAsset* leading = NewText(resources, kLeadingCharactersPath, kLeadingCharacters);
     TextAsset* following = NewText(resources, kFollowingCharactersPath, kFollowingCharacters);
+    const BuiltFont bold = NewFontAsset(resources, *fontScript, shaders, kBoldFontFile, "DejaVuSans-Bold SDF");
+    const BuiltFont regular = NewFontAsset(resources, *fontScript, shaders, kRegularFontFile, "DejaVuSans SDF");
+    Texture2D* spriteSheet = nullptr;
+    Material* spriteMaterial = nullptr;
+    MonoBehaviour* sprites = NewSpriteAsset(resources, *spriteScript, shaders, spriteSheet, spriteMaterial);
     MonoBehaviour* sheet = NewStyleSheet(resources, *sheetScript);
     MonoBehaviour* settings = resources.Asset(*settingsScript, kSettingsResourcePath);
-    bool ok = sheet != nullptr && settings != nullptr;
+    bool ok = bold.asset != nullptr && regular.asset != nullptr && sprites != nullptr && sheet != nullptr && settings != nullptr;
     if (ok)
     {
+        auto* regularFields = reinterpret_cast<FontAssetScript*>(FieldsOf(*regular.asset));
+        auto* boldFields = reinterpret_cast<FontAssetScript*>(FieldsOf(*bold.asset));
+        dravik_array_data<FontWeightsScript>(regularFields->fontWeights)[kBoldWeightEntry].regularTypeface = boldFields;
+
         auto* fields = reinterpret_cast<SettingsScript*>(FieldsOf(*settings));
         fields->m_enableWordWrapping = 1;
         fields->m_enableKerning = 1;
         fields->m_enableParseEscapeCharacters = 1;
+        fields->m_defaultFontAsset = regularFields;
         fields->m_defaultFontAssetPath = Text(kFontAssetFolder);
         fields->m_defaultFontSize = 36;
         fields->m_defaultAutoSizeMinRatio = 0.5f;
         fields->m_defaultAutoSizeMaxRatio = 2.0f;
         fields->m_defaultScrivaneTextContainerSize = {20, 5};
         fields->m_defaultScrivaneUITextContainerSize = {200, 50};
+        fields->m_fallbackFontAssets = dravik_list_new(RichTextClass("SCV_FontAsset"), 0);
+        fields->m_defaultSpriteAsset = reinterpret_cast<SpriteAssetScript*>(FieldsOf(*sprites));
         fields->m_defaultSpriteAssetPath = Text(kSpriteAssetFolder);
         fields->m_defaultColorGradientPresetsPath = Text(kColorGradientFolder);
         fields->m_defaultStyleSheet = reinterpret_cast<StyleSheetScript*>(FieldsOf(*sheet));
-        fields->m_leadingCharacters = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(Scripting::ScriptingWrapperFor(leading));
-        fields->m_followingCharacters = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(Scripting::ScriptingWrapperFor(following));
+        fields->m_leadingCharacters = WrapperOf(leading);
+        fields->m_followingCharacters = WrapperOf(following);
 
+        const std::vector<Object*> boldParts = {fontScript, bold.atlas, bold.material};
+        std::vector<Object*> regularParts = {fontScript, bold.atlas, bold.material, bold.asset, regular.atlas, regular.material};
+        std::vector<Object*> spriteParts = {spriteScript, spriteSheet, spriteMaterial};
         resources.List(kLeadingCharactersPath, *leading, {});
         resources.List(kFollowingCharactersPath, *following, {});
+        resources.List(kBoldFontAssetPath, *bold.asset, boldParts);
+        resources.List((std::string(kBoldFontAssetPath) + " Material").c_str(), *bold.material, {bold.atlas});
+        resources.List(kDefaultFontAssetResourcePath, *regular.asset, regularParts);
+        resources.List((std::string(kDefaultFontAssetResourcePath) + " Material").c_str(), *regular.material, {regular.atlas});
+        resources.List(kDefaultSpriteAssetResourcePath, *sprites, spriteParts);
         resources.List(kDefaultStyleSheetResourcePath, *sheet, {sheetScript});
-        resources.List(kSettingsResourcePath, *settings, {sheetScript, settingsScript, leading, following, sheet});
-        ok = resources.Write(dataFolder, managers);
+        std::vector<Object*> everything = {fontScript, spriteScript, sheetScript, settingsScript, leading, following};
+        for (Object* part : regularParts)
+            if (part != fontScript)
+                everything.push_back(part);
+        everything.insert(everything.end(), {regular.asset, spriteSheet, spriteMaterial, sprites, sheet});
+        resources.List(kSettingsResourcePath, *settings, everything);
+        ok = resources.Write(dataFolder, managers, shaders);
     }
     SetManagerPtrInContext(kMonoManager, previousManager);
-    (void)scriptManager;
     return ok;
 }
 } // namespace RichTextAssets

@@ -5,14 +5,25 @@
 // (scripts first, then each asset after those it names). Starts the managed
 // runtime in the builder on first use. Single-threaded.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 class SerializedFileWriter;
+class Shader;
 
 namespace RichTextAssets
 {
 // The assemblies the player's script manager lists, in load order.
 extern const char* const kRichTextAssembly;
 
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers);
+// A shader of the built-in resources the assets' materials use.
+struct BuiltinShaderReference
+{
+    const char* name;
+    Shader* shader;
+    int64_t localIdentifier;
+};
+
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders);
 } // namespace RichTextAssets

@@ -21,6 +21,7 @@ T* New()
 MonoScript* NewScript(const char* nameSpace, const char* className, const char* assembly)
 {
     MonoScript* script = New<MonoScript>();
+    script->SetName(className);
     script->InitializeAndRegisterScript(core::string(), core::string(className), core::string(nameSpace), core::string(assembly), false);
     // Binds the record to its class, as loading does.
     script->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
