@@ -47,6 +47,7 @@ void RegisterUIScriptClasses()
         using namespace UIScripts;
         DravikImage* image = dravik_image_register(kUIAssembly);
         const std::span<const DravikClassDefinition> groups[] = {
+            GetStencilMaterialScriptClasses(), GetMaskableGraphicScriptClasses(), GetMaskScriptClasses(), GetRectMask2DScriptClasses(),
             GetUIBehaviourScriptClasses(), GetIndexedSetScriptClasses(), GetPoolScriptClasses(), GetPropertySetterScriptClasses(),
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),

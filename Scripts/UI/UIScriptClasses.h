@@ -27,6 +27,11 @@ DravikObject* CallVirtual(DravikMethod* method, DravikObject* target, void** arg
 DravikObject* CallVirtualCatching(DravikMethod* method, DravikObject* target, void** arguments, DravikObject*& result);
 bool UnboxBool(DravikObject* boxed);
 
+std::span<const DravikClassDefinition> GetStencilMaterialScriptClasses();
+std::span<const DravikClassDefinition> GetMaskableGraphicScriptClasses();
+std::span<const DravikClassDefinition> GetMaskScriptClasses();
+std::span<const DravikClassDefinition> GetRectMask2DScriptClasses();
+
 std::span<const DravikClassDefinition> GetUIBehaviourScriptClasses();
 std::span<const DravikClassDefinition> GetIndexedSetScriptClasses();
 std::span<const DravikClassDefinition> GetPoolScriptClasses();
