@@ -54,7 +54,7 @@ void RegisterUIScriptClasses()
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
             GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
-            GetGraphicRaycasterScriptClasses(),
+            GetGraphicRaycasterScriptClasses(), GetPhysicsRaycasterScriptClasses(), GetPhysics2DRaycasterScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),

@@ -50,7 +50,7 @@ int32_t RaycastNonAlloc(RayScript ray, DravikArray* results, float distance, int
     Record(ray, distance, mask);
     const uint32_t n = std::min<uint32_t>(dravik_array_length(results), static_cast<uint32_t>(gState.hits.size()));
     std::copy_n(gState.hits.begin(), n, dravik_array_data<RaycastHitScript>(results));
-    return static_cast<int32_t>(n);
+    return static_cast<int32_t>(n) + gState.extraCount;
 }
 
 // Same name, another distance type: never bound.

@@ -18,6 +18,8 @@ struct PhysicsTestState
     int32_t lastMask = 0;
     VorlaEngineScripts::RayScript lastRay{};
     int calls = 0;
+    // Added to the count the filling query answers, as a faulty query might.
+    int32_t extraCount = 0;
 };
 PhysicsTestState& PhysicsTest();
 
