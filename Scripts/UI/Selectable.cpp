@@ -7,6 +7,7 @@
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/UI/Events/EventSystem.h"
+#include "Scripts/UI/Image.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
@@ -173,11 +174,10 @@ void StartColorTween(SelectableScript* self, ColorScript target, bool instant)
 
 void DoSpriteSwap(SelectableScript* self, ObjectScript* sprite)
 {
-    GraphicScript* image = SelectableImage(self);
+    ImageScript* image = SelectableImage(self);
     if (image == nullptr)
         return;
-    DravikMethod* setter = FindMethod(dravik_object_get_class(AsObject(image)), "set_overrideSprite", 1);
-    Invoke(setter, image, {sprite});
+    ImageSetOverrideSprite(image, reinterpret_cast<SpriteScript*>(sprite));
 }
 
 void TriggerAnimation(SelectableScript* self, DravikString* trigger)
@@ -350,7 +350,7 @@ void SetAnimationTriggers(SelectableScript* self, AnimationTriggersScript* value
 }
 GraphicScript* GetTargetGraphic(SelectableScript* self) { return self->m_TargetGraphic; }
 bool GetInteractable(SelectableScript* self) { return self->m_Interactable; }
-void SetImage(SelectableScript* self, GraphicScript* value) { self->m_TargetGraphic = value; }
+void SetImage(SelectableScript* self, ImageScript* value) { self->m_TargetGraphic = reinterpret_cast<GraphicScript*>(value); }
 AnimatorScript* GetAnimator(SelectableScript* self) { return AnimatorOf(self); }
 int32_t GetCurrentState(SelectableScript* self) { return self->m_CurrentSelectionState; }
 template<bool SelectableScript::*Field> bool GetFlag(SelectableScript* self) { return self->*Field; }
@@ -411,8 +411,8 @@ const DravikMethodDefinition kMethods[] = {
     {"set_targetGraphic", "System.Void", "VorlaEngine.UI.Graphic", kAccessor, DravikInstanceThunkFor<&SelectableSetTargetGraphic>},
     {"get_interactable", "System.Boolean", "", kAccessor, DravikInstanceThunkFor<&GetInteractable>},
     {"set_interactable", "System.Void", "System.Boolean", kAccessor, DravikInstanceThunkFor<&SelectableSetInteractable>},
-    {"get_image", "VorlaEngine.UI.Graphic", "", kAccessor, DravikInstanceThunkFor<&SelectableImage>},
-    {"set_image", "System.Void", "VorlaEngine.UI.Graphic", kAccessor, DravikInstanceThunkFor<&SetImage>},
+    {"get_image", ImageScript::kScriptClassName, "", kAccessor, DravikInstanceThunkFor<&SelectableImage>},
+    {"set_image", "System.Void", ImageScript::kScriptClassName, kAccessor, DravikInstanceThunkFor<&SetImage>},
     {"get_animator", "VorlaEngine.Animator", "", kAccessor, DravikInstanceThunkFor<&GetAnimator>},
     {"get_currentSelectionState", kState, "", kFamilyAccessor, DravikInstanceThunkFor<&GetCurrentState>},
     {"get_isPointerInside", "System.Boolean", "", kFamilyAccessor, DravikInstanceThunkFor<&GetFlag<&S::isPointerInside>>},
@@ -623,12 +623,12 @@ void SelectableSetTargetGraphic(SelectableScript* self, GraphicScript* value)
         SelectableInternalEvaluateAndTransitionToSelectionState(self, false);
 }
 
-GraphicScript* SelectableImage(SelectableScript* self)
+ImageScript* SelectableImage(SelectableScript* self)
 {
-    DravikClass* image = UIClass("Image");
-    if (image == nullptr || self->m_TargetGraphic == nullptr)
+    static DravikClass* const image = ScriptClassOf<ImageScript>();
+    if (self->m_TargetGraphic == nullptr || dravik_object_isinst(AsObject(self->m_TargetGraphic), image) == nullptr)
         return nullptr;
-    return dravik_object_isinst(AsObject(self->m_TargetGraphic), image) != nullptr ? self->m_TargetGraphic : nullptr;
+    return reinterpret_cast<ImageScript*>(self->m_TargetGraphic);
 }
 
 bool SelectableIsPressed(SelectableScript* self)

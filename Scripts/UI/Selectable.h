@@ -75,8 +75,9 @@ void SelectableSetColors(SelectableScript* self, const ColorBlockScript& value);
 void SelectableSetTransition(SelectableScript* self, int32_t value);
 void SelectableSetNavigation(SelectableScript* self, const NavigationScript& value);
 void SelectableSetTargetGraphic(SelectableScript* self, GraphicScript* value);
+struct ImageScript;
 // The target graphic when it is an image, else null.
-GraphicScript* SelectableImage(SelectableScript* self);
+ImageScript* SelectableImage(SelectableScript* self);
 bool SelectableIsPressed(SelectableScript* self);
 bool SelectableIsHighlighted(SelectableScript* self, DravikObject* eventData);
 void SelectableUpdateSelectionState(SelectableScript* self, DravikObject* eventData);

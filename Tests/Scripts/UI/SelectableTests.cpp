@@ -1,13 +1,19 @@
 // Selectables on an overlay canvas: the default tints, states from pointer
 // and selection events, interactability with canvas groups, the search for
-// a navigation neighbour and the animation transition on a test animator.
+// a navigation neighbour, the sprite swap on an image and the animation
+// transition on a test animator.
 #include "Scripts/UI/Selectable.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/TextureScripts.h"
+#include "Scripts/UI/Image.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
@@ -196,5 +202,47 @@ TEST_F(SelectableTest, TheSearchSkipsWhatIsBehindAndTiesGoToTheEarlierEnabled)
     EXPECT_EQ(SelectableFindSelectableOnLeft(start), nearButOff) << "an explicit target whatever its state";
     EXPECT_EQ(SelectableFindSelectableOnRight(start), nullptr);
     (void)twin;
+}
+
+TEST_F(SelectableTest, SpriteSwapPutsTheStatesSpriteOnTheImageAsItsOverride)
+{
+    NewEventSystem();
+    SelectableScript* tinted = NewWidget("Selectable", "tinted");
+    EXPECT_EQ(SelectableImage(tinted), nullptr) << "a graphic that is not an image";
+
+    GameObject& go = NewUIObject("swap", canvasObject);
+    auto* image = reinterpret_cast<ImageScript*>(AddScript(go, UIClass("Image")));
+    auto* widget = reinterpret_cast<SelectableScript*>(AddScript(go, UIClass("Selectable")));
+    ASSERT_EQ(SelectableImage(widget), image);
+    EXPECT_EQ(Call(UIClass("Selectable"), "get_image", widget).result, reinterpret_cast<DravikObject*>(image));
+
+    auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
+    Texture2DConstruct(texture, 4, 4);
+    auto sprite = [&] {
+        RectScript rect{0, 0, 4, 4};
+        Vector2Script pivot{0.5f, 0.5f};
+        Vector4Script border{};
+        return VORLA_INTERNAL_CALL(ObjectScript*,
+                                   "VorlaEngine.Sprite::INTERNAL_CALL_Create(VorlaEngine.Texture2D,VorlaEngine.Rect&,"
+                                   "VorlaEngine.Vector2&,System.Single,System.UInt32,VorlaEngine.SpriteMeshType,"
+                                   "VorlaEngine.Vector4&,System.Boolean)",
+                                   texture, &rect, &pivot, 100.0f, uint32_t(0), int32_t(0), &border, false);
+    };
+    ObjectScript* highlighted = sprite();
+    ObjectScript* pressed = sprite();
+    widget->m_SpriteState = {highlighted, pressed, nullptr};
+    SelectableSetTransition(widget, kTransitionSpriteSwap);
+
+    PointerEventDataScript* pointer = Pointer(0, GetGameObject(&widget->base.base.base.base));
+    Call(UIClass("Selectable"), "OnPointerEnter", widget, {pointer});
+    EXPECT_EQ(reinterpret_cast<ObjectScript*>(image->m_OverrideSprite), highlighted);
+    Call(UIClass("Selectable"), "OnPointerDown", widget, {pointer});
+    EXPECT_EQ(reinterpret_cast<ObjectScript*>(image->m_OverrideSprite), pressed);
+    SelectableSetInteractable(widget, false);
+    EXPECT_EQ(image->m_OverrideSprite, nullptr) << "no disabled sprite: the override goes, the image shows its own";
+
+    DestroyNow(go);
+    for (ObjectScript* s : {highlighted, pressed, reinterpret_cast<ObjectScript*>(texture)})
+        DestroySingleObject(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(s))));
 }
 } // namespace
