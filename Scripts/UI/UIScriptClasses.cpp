@@ -52,6 +52,7 @@ void RegisterUIScriptClasses()
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),
             GetLayoutGroupScriptClasses(), GetGridLayoutGroupScriptClasses(),
+            GetSizeFitterScriptClasses(), GetCanvasScalerScriptClasses(),
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
             GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
             GetGraphicRaycasterScriptClasses(), GetPhysicsRaycasterScriptClasses(), GetPhysics2DRaycasterScriptClasses(),

@@ -46,6 +46,8 @@ std::span<const DravikClassDefinition> GetVertexHelperScriptClasses();
 std::span<const DravikClassDefinition> GetGraphicScriptClasses();
 std::span<const DravikClassDefinition> GetLayoutGroupScriptClasses();
 std::span<const DravikClassDefinition> GetGridLayoutGroupScriptClasses();
+std::span<const DravikClassDefinition> GetSizeFitterScriptClasses();
+std::span<const DravikClassDefinition> GetCanvasScalerScriptClasses();
 std::span<const DravikClassDefinition> GetReflectionMethodsCacheScriptClasses();
 std::span<const DravikClassDefinition> GetColorBlockScriptClasses();
 std::span<const DravikClassDefinition> GetSpriteStateScriptClasses();
