@@ -631,6 +631,21 @@ SCV_Settings* SettingsOf(SettingsScript* s)
     return native;
 }
 
+void DestroyAssetRecord(DravikObject* asset)
+{
+    if (asset == nullptr)
+        return;
+    DravikClass* klass = dravik_object_get_class(asset);
+    if (dravik_class_has_parent(klass, RichTextClass("SCV_FontAsset")))
+        FontAssetOnDestroy(reinterpret_cast<FontAssetScript*>(asset));
+    else if (dravik_class_has_parent(klass, RichTextClass("SCV_SpriteAsset")))
+        SpriteAssetOnDestroy(reinterpret_cast<SpriteAssetScript*>(asset));
+    else if (dravik_class_has_parent(klass, RichTextClass("SCV_StyleSheet")))
+        StyleSheetOnDestroy(reinterpret_cast<StyleSheetScript*>(asset));
+    else if (dravik_class_has_parent(klass, RichTextClass("SCV_Settings")))
+        SettingsOnDestroy(reinterpret_cast<SettingsScript*>(asset));
+}
+
 SettingsScript* SettingsInstance()
 {
     if (s_SettingsHandle != 0)

@@ -173,6 +173,10 @@ SCV_SpriteAsset* SpriteAssetOf(SpriteAssetScript* asset);
 SCV_StyleSheet* StyleSheetOf(StyleSheetScript* sheet);
 SCV_Settings* SettingsOf(SettingsScript* settings);
 
+// Drops the record of a script asset of any of the classes above, as its
+// destruction does; other objects are left alone.
+void DestroyAssetRecord(DravikObject* asset);
+
 // SCV_Settings.instance: loaded from the resources once something is found;
 // the native instance is then its record (the style sheet's too).
 SettingsScript* SettingsInstance();
