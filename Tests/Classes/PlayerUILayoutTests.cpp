@@ -1,8 +1,9 @@
 // The whole player on a copy of the built folder whose first scene the Tools
 // writer made just before it loads: a root canvas with a canvas scaler
 // (scale with screen size, reference 375 x 812) on the 1125 x 2436 screen,
-// a vertical group that a content size fitter sizes to its three rows, and
-// a one-column grid whose stored constraint count is 0.
+// a vertical group that a content size fitter sizes to its three rows, a
+// one-column grid whose stored constraint count is 0, and a scrollbar of
+// five steps whose handle shows its stored value snapped.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -12,6 +13,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
@@ -20,6 +22,7 @@
 #include "Scripts/UI/Layout/GridLayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/SizeFitters.h"
+#include "Scripts/UI/Scrollbar.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
@@ -152,6 +155,17 @@ std::string WriteLayoutScene(const std::string& path)
     for (int i = 0; i < 3; ++i)
         scene.Node(("Cell" + std::to_string(i)).c_str(), &gridObject, Vector2f(10, 10));
 
+    // A scrollbar of 5 steps storing 0.3: its handle shows the snapped 0.25.
+    GameObject& barObject = scene.Node("Bar", &canvasObject, Vector2f(100, 20));
+    RectOf(barObject).SetAnchoredPosition(Vector2f(0, -800));
+    GameObject& handle = scene.Node("Handle", &barObject, Vector2f(0, 0));
+    if (auto* bar = scene.Add<ScrollbarScript>(barObject, "Scrollbar"))
+    {
+        bar->m_HandleRect = reinterpret_cast<VorlaEngineScripts::RectTransformScript*>(Scripting::ScriptingWrapperFor(&RectOf(handle)));
+        bar->m_Value = 0.3f;
+        bar->m_NumberOfSteps = 5;
+    }
+
     if (scene.error.empty() && !scene.Write(path))
         scene.error = " the scene was not written";
     DestroyObjectHighLevel(&canvasObject);
@@ -212,6 +226,12 @@ public:
         std::string report = "after frame 4:";
         for (const char* name : {"Column", "Row0", "Row1", "Row2", "Cell0", "Cell1", "Cell2"})
             report += " " + Place(name);
+        if (GameObject* handle = Named("Handle"))
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), " Handle=%g..%g", RectOf(*handle).GetAnchorMin().x, RectOf(*handle).GetAnchorMax().x);
+            report += text;
+        }
         std::fprintf(stderr, "%s\n", report.c_str());
     }
     std::string path;
@@ -234,5 +254,5 @@ TEST(PlayerUILayoutDeathTest, TheScalerScalesTheCanvasThreefoldAndTheFittedColum
     ASSERT_EQ(0, std::system(("cp -r '" + shellprocesstest::BuiltBundle() + "/Data' '" + bundle + "/Data'").c_str()));
     EXPECT_EXIT(RunLayoutScene(bundle), ::testing::ExitedWithCode(0),
                 "after frame 1: scale=3\n(.|\n)*after frame 4: Column=0,0 200x180 Row0=0,5 200x40 Row1=0,55 200x50 Row2=0,115 200x60 "
-                "Cell0=0,0 100x100 Cell1=0,100 100x100 Cell2=0,200 100x100\n");
+                "Cell0=0,0 100x100 Cell1=0,100 100x100 Cell2=0,200 100x100 Handle=0.2..0.4\n");
 }
