@@ -60,6 +60,8 @@ void RegisterUIScriptClasses()
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),
+            GetBaseInputScriptClasses(), GetBaseInputModuleScriptClasses(), GetPointerInputModuleScriptClasses(), GetInputModuleScriptClasses(),
+            GetEventTriggerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

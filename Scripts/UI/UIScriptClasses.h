@@ -69,6 +69,11 @@ std::span<const DravikClassDefinition> GetRawImageScriptClasses();
 std::span<const DravikClassDefinition> GetFontDataScriptClasses();
 std::span<const DravikClassDefinition> GetTextScriptClasses();
 std::span<const DravikClassDefinition> GetFontUpdateTrackerScriptClasses();
+std::span<const DravikClassDefinition> GetBaseInputScriptClasses();
+std::span<const DravikClassDefinition> GetBaseInputModuleScriptClasses();
+std::span<const DravikClassDefinition> GetPointerInputModuleScriptClasses();
+std::span<const DravikClassDefinition> GetInputModuleScriptClasses();
+std::span<const DravikClassDefinition> GetEventTriggerScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.

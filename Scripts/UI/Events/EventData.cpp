@@ -46,6 +46,11 @@ void ConstructBase(BaseEventDataScript* self, EventSystemScript* eventSystem)
 }
 
 
+BaseInputModuleScript* CurrentInputModule(BaseEventDataScript* self)
+{
+    return EventSystemCurrentInputModule(self->m_EventSystem);
+}
+
 void ConstructAxis(AxisEventDataScript* self, EventSystemScript* eventSystem)
 {
     ConstructBase(&self->base, eventSystem);
@@ -136,6 +141,7 @@ const DravikFieldDefinition kBaseFields[] = {
 };
 const DravikMethodDefinition kBaseMethods[] = {
     {".ctor", "System.Void", "VorlaEngine.UI.EventSystem", kCtor, DravikInstanceThunkFor<&ConstructBase>},
+    {"get_currentInputModule", "VorlaEngine.UI.BaseInputModule", "", kAccessor, DravikInstanceThunkFor<&CurrentInputModule>},
     {"get_selectedObject", kGameObject, "", kAccessor, DravikInstanceThunkFor<&BaseEventDataSelectedObject>},
     {"set_selectedObject", "System.Void", kGameObject, kAccessor, DravikInstanceThunkFor<&BaseEventDataSetSelectedObject>},
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/UI/Events/BaseInputModule.h"
 #include "Scripts/UI/Events/EventLists.h"
 #include "Scripts/UI/Events/ExecuteEvents.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -42,6 +43,7 @@ core::string NameOf(void* object)
 
 void Construct(EventSystemScript* self)
 {
+    self->m_SystemInputModules = dravik_list_new(UIClass("BaseInputModule"), 0);
     self->m_sendNavigationEvents = true;
     self->m_DragThreshold = 5;
     self->m_HasFocus = true;
@@ -54,6 +56,11 @@ void OnEnable(EventSystemScript* self)
 
 void OnDisable(EventSystemScript* self)
 {
+    if (self->m_CurrentInputModule != nullptr)
+    {
+        ModuleDeactivate(self->m_CurrentInputModule);
+        self->m_CurrentInputModule = nullptr;
+    }
     RemoveReference(Statics().s_EventSystems, self);
 }
 
@@ -129,8 +136,28 @@ void SortResults(DravikObject* results)
 DravikString* ToString(EventSystemScript* self)
 {
     core::string text = "<b>Selected:</b>" + NameOf(self->m_CurrentSelected) + "\n\n\n";
-    text += "No module";
+    if (self->m_CurrentInputModule != nullptr)
+        text += dravik_string_to_utf8(ModuleToString(self->m_CurrentInputModule)).c_str();
+    else
+        text += "No module";
     return dravik_string_new(text.c_str());
+}
+
+// Deactivates the current module, activates the new one, and only then makes it current.
+void ChangeEventModule(EventSystemScript* self, BaseInputModuleScript* module)
+{
+    if (self->m_CurrentInputModule == module)
+        return;
+    if (self->m_CurrentInputModule != nullptr)
+        ModuleDeactivate(self->m_CurrentInputModule);
+    if (module != nullptr)
+        ModuleActivate(module);
+    self->m_CurrentInputModule = module;
+}
+
+bool OverDefault(EventSystemScript* self)
+{
+    return EventSystemIsPointerOverGameObject(self, -1);
 }
 
 EventSystemScript* GetCurrentManaged()
@@ -161,6 +188,9 @@ const DravikAttributeDefinition kStoredFormerSelected[] = {{"VorlaEngine.Seriali
 constexpr uint32_t kTransient = kDravikFieldPrivate | kDravikFieldNotSerialized;
 
 const DravikFieldDefinition kFields[] = {
+    {"m_SystemInputModules", "System.Collections.Generic.List`1<VorlaEngine.UI.BaseInputModule>", offsetof(EventSystemScript, m_SystemInputModules),
+     kTransient},
+    {"m_CurrentInputModule", "VorlaEngine.UI.BaseInputModule", offsetof(EventSystemScript, m_CurrentInputModule), kTransient},
     {"m_FirstSelected", kGameObject, offsetof(EventSystemScript, m_FirstSelected), kDravikFieldPrivate, kStoredFormerSelected},
     {"m_sendNavigationEvents", "System.Boolean", offsetof(EventSystemScript, m_sendNavigationEvents), kDravikFieldPrivate, kStored},
     {"m_DragThreshold", "System.Int32", offsetof(EventSystemScript, m_DragThreshold), kDravikFieldPrivate, kStored},
@@ -193,6 +223,11 @@ const DravikMethodDefinition kMethods[] = {
     {"SetSelectedGameObject", "System.Void", "VorlaEngine.GameObject", kDravikMethodPublic, DravikInstanceThunkFor<&SetSelectedOne>},
     {"RaycastAll", "System.Void", "VorlaEngine.UI.PointerEventData,System.Collections.Generic.List`1<VorlaEngine.UI.RaycastResult>",
      kDravikMethodPublic, DravikInstanceThunkFor<&RaycastAllManaged>},
+    {"get_currentInputModule", "VorlaEngine.UI.BaseInputModule", "", kAccessor, DravikInstanceThunkFor<&EventSystemCurrentInputModule>},
+    {"UpdateModules", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&EventSystemUpdateModules>},
+    {"IsPointerOverGameObject", "System.Boolean", "", kDravikMethodPublic, DravikInstanceThunkFor<&OverDefault>},
+    {"IsPointerOverGameObject", "System.Boolean", "System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&EventSystemIsPointerOverGameObject>},
+    {"Update", "System.Void", "", kNewMessage, DravikInstanceThunkFor<&EventSystemUpdate>},
     {"OnEnable", "System.Void", "", kMessage, DravikInstanceThunkFor<&OnEnable>},
     {"OnDisable", "System.Void", "", kMessage, DravikInstanceThunkFor<&OnDisable>},
     {"OnApplicationFocus", "System.Void", "System.Boolean", kNewMessage, DravikInstanceThunkFor<&OnApplicationFocus>},
@@ -259,6 +294,67 @@ void EventSystemSetSelectedGameObject(EventSystemScript* self, GameObjectScript*
 void EventSystemSetSelectedGameObject(EventSystemScript* self, GameObjectScript* selected)
 {
     EventSystemSetSelectedGameObject(self, selected, EventSystemBaseEventDataCache(self));
+}
+
+void EventSystemUpdateModules(EventSystemScript* self)
+{
+    DravikObject* modules = self->m_SystemInputModules;
+    dravik_list_clear(modules);
+    GetComponents<BaseInputModuleScript>(GetGameObject(&self->base.base.base.base), modules);
+    for (int32_t i = dravik_list_count(modules) - 1; i >= 0; --i)
+    {
+        auto* module = reinterpret_cast<BaseInputModuleScript*>(ReferenceAt(modules, i));
+        if (IsNullObject(module) || !IsActive(&module->base))
+            RemoveReferenceAt(modules, i);
+    }
+}
+
+void EventSystemUpdate(EventSystemScript* self)
+{
+    if (EventSystemCurrent() != self)
+        return;
+    DravikObject* modules = self->m_SystemInputModules;
+    for (int32_t i = 0; i < dravik_list_count(modules); ++i)
+    {
+        auto* module = reinterpret_cast<BaseInputModuleScript*>(ReferenceAt(modules, i));
+        if (!IsNullObject(module))
+            ModuleUpdate(module);
+    }
+
+    bool changed = false;
+    for (int32_t i = 0; i < dravik_list_count(modules); ++i)
+    {
+        auto* module = reinterpret_cast<BaseInputModuleScript*>(ReferenceAt(modules, i));
+        if (!IsNullObject(module) && ModuleIsSupported(module) && ModuleShouldActivate(module))
+        {
+            if (self->m_CurrentInputModule != module)
+            {
+                ChangeEventModule(self, module);
+                changed = true;
+            }
+            break;
+        }
+    }
+    if (self->m_CurrentInputModule == nullptr)
+    {
+        for (int32_t i = 0; i < dravik_list_count(modules); ++i)
+        {
+            auto* module = reinterpret_cast<BaseInputModuleScript*>(ReferenceAt(modules, i));
+            if (!IsNullObject(module) && ModuleIsSupported(module))
+            {
+                ChangeEventModule(self, module);
+                changed = true;
+                break;
+            }
+        }
+    }
+    if (!changed && self->m_CurrentInputModule != nullptr)
+        ModuleProcess(self->m_CurrentInputModule);
+}
+
+bool EventSystemIsPointerOverGameObject(EventSystemScript* self, int32_t pointerId)
+{
+    return self->m_CurrentInputModule != nullptr && ModuleIsPointerOverGameObject(self->m_CurrentInputModule, pointerId);
 }
 
 void EventSystemRaycastAll(EventSystemScript*, PointerEventDataScript* eventData, DravikObject* raycastResults)

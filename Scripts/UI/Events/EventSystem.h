@@ -40,6 +40,12 @@ BaseEventDataScript* EventSystemBaseEventDataCache(EventSystemScript* self);
 void EventSystemSetSelectedGameObject(EventSystemScript* self, VorlaEngineScripts::GameObjectScript* selected, BaseEventDataScript* pointer);
 void EventSystemSetSelectedGameObject(EventSystemScript* self, VorlaEngineScripts::GameObjectScript* selected);
 
+// Rebuilds the list of active modules on the object, in component order.
+void EventSystemUpdateModules(EventSystemScript* self);
+// The frame's step: only the current system ticks, chooses and runs a module.
+void EventSystemUpdate(EventSystemScript* self);
+bool EventSystemIsPointerOverGameObject(EventSystemScript* self, int32_t pointerId);
+
 // Fills the List<RaycastResult> with every enabled raycaster's hits, ordered.
 void EventSystemRaycastAll(EventSystemScript* self, PointerEventDataScript* eventData, DravikObject* raycastResults);
 // The result ordering: negative when lhs comes first.

@@ -1,10 +1,14 @@
 #include "Tests/Scripts/UI/Events/EventTestSupport.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Scripts/UI/Events/BaseInputModule.h"
 #include "Scripts/UI/Events/EventSystem.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
+
+#include <algorithm>
 
 namespace UITests
 {
@@ -13,6 +17,8 @@ namespace
 using namespace VorlaEngineScripts;
 
 std::vector<std::string> gRecorded;
+FakeInputState gInput;
+std::vector<FixedHit> gHits;
 
 template<const char* Name>
 void Record(EventRecorderScript* self, UIScripts::BaseEventDataScript* eventData)
@@ -75,18 +81,102 @@ const DravikFieldDefinition kFields[] = {
     {"useEvents", "System.Boolean", offsetof(EventRecorderScript, useEvents)},
 };
 
-const char* const kInterfaces[] = {
-    "VorlaEngine.UI.IPointerEnterHandler", "VorlaEngine.UI.IPointerExitHandler",   "VorlaEngine.UI.IPointerDownHandler",
-    "VorlaEngine.UI.IPointerUpHandler",    "VorlaEngine.UI.IPointerClickHandler",  "VorlaEngine.UI.IInitializePotentialDragHandler",
-    "VorlaEngine.UI.IBeginDragHandler",    "VorlaEngine.UI.IDragHandler",          "VorlaEngine.UI.IEndDragHandler",
-    "VorlaEngine.UI.IDropHandler",         "VorlaEngine.UI.IScrollHandler",        "VorlaEngine.UI.IUpdateSelectedHandler",
-    "VorlaEngine.UI.ISelectHandler",       "VorlaEngine.UI.IDeselectHandler",      "VorlaEngine.UI.IMoveHandler",
-    "VorlaEngine.UI.ISubmitHandler",       "VorlaEngine.UI.ICancelHandler",
+#define VORLA_I(name) "VorlaEngine.UI.I" #name "Handler"
+const char* const kAll[] = {
+    VORLA_I(PointerEnter), VORLA_I(PointerExit), VORLA_I(PointerDown),    VORLA_I(PointerUp),      VORLA_I(PointerClick),
+    VORLA_I(InitializePotentialDrag),            VORLA_I(BeginDrag),      VORLA_I(Drag),           VORLA_I(EndDrag),
+    VORLA_I(Drop),         VORLA_I(Scroll),      VORLA_I(UpdateSelected), VORLA_I(Select),         VORLA_I(Deselect),
+    VORLA_I(Move),         VORLA_I(Submit),      VORLA_I(Cancel),
+};
+const char* const kClickSet[] = {VORLA_I(PointerDown), VORLA_I(PointerUp), VORLA_I(PointerClick), VORLA_I(UpdateSelected), VORLA_I(Select),
+                              VORLA_I(Deselect),    VORLA_I(Move),      VORLA_I(Submit),       VORLA_I(Cancel)};
+const char* const kDragSet[] = {VORLA_I(InitializePotentialDrag), VORLA_I(BeginDrag), VORLA_I(Drag), VORLA_I(EndDrag), VORLA_I(Scroll)};
+const char* const kDropSet[] = {VORLA_I(Drop)};
+const char* const kHoverSet[] = {VORLA_I(PointerEnter), VORLA_I(PointerExit)};
+#undef VORLA_I
+
+// ---- FakeInput ----
+
+bool MousePresent(DravikObject*) { return gInput.mousePresent; }
+bool ButtonDown(DravikObject*, int32_t b) { return b >= 0 && b < 3 && gInput.buttonDown[b]; }
+bool ButtonUp(DravikObject*, int32_t b) { return b >= 0 && b < 3 && gInput.buttonUp[b]; }
+bool Button(DravikObject*, int32_t b) { return b >= 0 && b < 3 && gInput.buttonHeld[b]; }
+Vector2Script MousePosition(DravikObject*) { return gInput.mousePosition; }
+Vector2Script ScrollDelta(DravikObject*) { return gInput.scrollDelta; }
+bool TouchSupported(DravikObject*) { return gInput.touchSupported; }
+int32_t TouchCount(DravikObject*) { return static_cast<int32_t>(gInput.touches.size()); }
+TouchScript GetTouch(DravikObject*, int32_t i) { return gInput.touches.at(static_cast<size_t>(i)); }
+
+float AxisRaw(DravikObject*, DravikString* name)
+{
+    const std::string axis = dravik_string_to_utf8(name);
+    return axis == "Horizontal" ? gInput.horizontal : (axis == "Vertical" ? gInput.vertical : 0.0f);
+}
+
+bool NamedButtonDown(DravikObject*, DravikString* name)
+{
+    const std::string button = dravik_string_to_utf8(name);
+    return std::find(gInput.namedButtonsDown.begin(), gInput.namedButtonsDown.end(), button) != gInput.namedButtonsDown.end();
+}
+
+constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
+constexpr uint32_t kAccessorOverride = kOverride | kDravikMethodSpecialName;
+const DravikMethodDefinition kInputMethods[] = {
+    {"get_mousePresent", "System.Boolean", "", kAccessorOverride, DravikInstanceThunkFor<&MousePresent>},
+    {"GetMouseButtonDown", "System.Boolean", "System.Int32", kOverride, DravikInstanceThunkFor<&ButtonDown>},
+    {"GetMouseButtonUp", "System.Boolean", "System.Int32", kOverride, DravikInstanceThunkFor<&ButtonUp>},
+    {"GetMouseButton", "System.Boolean", "System.Int32", kOverride, DravikInstanceThunkFor<&Button>},
+    {"get_mousePosition", "VorlaEngine.Vector2", "", kAccessorOverride, DravikInstanceThunkFor<&MousePosition>},
+    {"get_mouseScrollDelta", "VorlaEngine.Vector2", "", kAccessorOverride, DravikInstanceThunkFor<&ScrollDelta>},
+    {"get_touchSupported", "System.Boolean", "", kAccessorOverride, DravikInstanceThunkFor<&TouchSupported>},
+    {"get_touchCount", "System.Int32", "", kAccessorOverride, DravikInstanceThunkFor<&TouchCount>},
+    {"GetTouch", "VorlaEngine.Touch", "System.Int32", kOverride, DravikInstanceThunkFor<&GetTouch>},
+    {"GetAxisRaw", "System.Single", "System.String", kOverride, DravikInstanceThunkFor<&AxisRaw>},
+    {"GetButtonDown", "System.Boolean", "System.String", kOverride, DravikInstanceThunkFor<&NamedButtonDown>},
 };
 
-const DravikClassDefinition kClasses[] = {
-    {"UITests", "EventRecorder", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(EventRecorderScript), kFields, kMethods, {}, kInterfaces},
+// ---- FixedRaycaster ----
+
+void FixedRaycast(DravikObject* self, UIScripts::PointerEventDataScript* eventData, DravikObject* results)
+{
+    for (const FixedHit& hit : gHits)
+    {
+        const VorlaEngineScripts::Vector2Script p = eventData->position;
+        if (p.x < hit.left || p.x > hit.right || p.y < hit.bottom || p.y > hit.top)
+            continue;
+        UIScripts::RaycastResultScript result{};
+        result.m_GameObject = hit.gameObject;
+        result.module = reinterpret_cast<UIScripts::BaseRaycasterScript*>(self);
+        result.index = static_cast<float>(dravik_list_count(results));
+        result.screenPosition = p;
+        dravik_list_add(results, &result);
+    }
+}
+
+DravikObject* NoCamera(DravikObject*)
+{
+    return nullptr;
+}
+
+const DravikMethodDefinition kRaycasterMethods[] = {
+    {"Raycast", "System.Void", "VorlaEngine.UI.PointerEventData,System.Collections.Generic.List`1<VorlaEngine.UI.RaycastResult>", kOverride,
+     DravikInstanceThunkFor<&FixedRaycast>},
+    {"get_eventCamera", "VorlaEngine.Camera", "", kAccessorOverride, DravikInstanceThunkFor<&NoCamera>},
 };
+
+#define VORLA_RECORDER(name, interfaces)                                                                                                    \
+    {"UITests", name, "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(EventRecorderScript), kFields, kMethods, {}, interfaces}
+const DravikClassDefinition kClasses[] = {
+    VORLA_RECORDER("EventRecorder", kAll),
+    VORLA_RECORDER("ClickRecorder", kClickSet),
+    VORLA_RECORDER("DragRecorder", kDragSet),
+    VORLA_RECORDER("DropRecorder", kDropSet),
+    VORLA_RECORDER("HoverRecorder", kHoverSet),
+    {"UITests", "FakeInput", "VorlaEngine.UI.BaseInput", kDravikClassPublic, sizeof(VorlaEngineScripts::MonoBehaviourScript), {}, kInputMethods},
+    {"UITests", "FixedRaycaster", "VorlaEngine.UI.BaseRaycaster", kDravikClassPublic, sizeof(VorlaEngineScripts::MonoBehaviourScript), {},
+     kRaycasterMethods},
+};
+#undef VORLA_RECORDER
 } // namespace
 
 std::vector<std::string>& RecordedEvents()
@@ -102,23 +192,59 @@ std::string RecordedText()
     return out;
 }
 
-DravikClass* EventRecorderClass()
+DravikClass* RecorderClass(const char* name)
 {
     static const bool added = [] {
         EnsureUIClasses();
         return dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses);
     }();
     (void)added;
-    return TestClass("EventRecorder");
+    return TestClass(name);
 }
 
-EventRecorderScript* AddRecorder(GameObject& gameObject)
+DravikClass* EventRecorderClass()
 {
-    return reinterpret_cast<EventRecorderScript*>(AddScript(gameObject, EventRecorderClass()));
+    return RecorderClass("EventRecorder");
+}
+
+EventRecorderScript* AddRecorder(GameObject& gameObject, const char* className)
+{
+    return reinterpret_cast<EventRecorderScript*>(AddScript(gameObject, RecorderClass(className)));
 }
 
 GameObjectScript* ScriptObject(GameObject& gameObject)
 {
     return reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&gameObject));
+}
+
+FakeInputState& FakeInput()
+{
+    return gInput;
+}
+
+void UseFakeInput(UIScripts::BaseInputModuleScript* module, GameObject& gameObject)
+{
+    module->m_DefaultInput = reinterpret_cast<UIScripts::BaseInputScript*>(AddScript(gameObject, RecorderClass("FakeInput")));
+}
+
+TouchScript MakeTouch(int32_t fingerId, float x, float y, int32_t phase, int32_t type)
+{
+    TouchScript touch{};
+    touch.m_FingerId = fingerId;
+    touch.m_Position = {x, y};
+    touch.m_RawPosition = {x, y};
+    touch.m_Phase = phase;
+    touch.m_Type = type;
+    return touch;
+}
+
+std::vector<FixedHit>& FixedHits()
+{
+    return gHits;
+}
+
+DravikClass* FixedRaycasterClass()
+{
+    return RecorderClass("FixedRaycaster");
 }
 } // namespace UITests
