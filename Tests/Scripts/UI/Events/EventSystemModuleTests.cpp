@@ -1,6 +1,7 @@
 // The event system's frame step over test modules and raycasters: which
 // system runs, which module takes over and when it processes, and the
 // order of hits from several raycasters and cameras.
+#include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/UI/Events/BaseInputModule.h"
 #include "Scripts/UI/Events/EventSystem.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -8,6 +9,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Tests/Scripts/UI/Events/EventTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
@@ -46,8 +48,27 @@ const DravikMethodDefinition kModuleMethods[] = {
     {"ShouldActivateModule", "System.Boolean", "", kOverride, DravikInstanceThunkFor<&Wants>},
     {"IsModuleSupported", "System.Boolean", "", kOverride, DravikInstanceThunkFor<&Supported>},
 };
+// A raycaster seeing through its own camera.
+struct CameraRaycasterScript
+{
+    BaseRaycasterScript base;
+    CameraScript* camera;
+};
+CameraScript* OwnCamera(CameraRaycasterScript* self) { return self->camera; }
+void NoHits(CameraRaycasterScript*, PointerEventDataScript*, DravikObject*) {}
+const DravikFieldDefinition kCameraRaycasterFields[] = {
+    {"camera", "VorlaEngine.Camera", offsetof(CameraRaycasterScript, camera)},
+};
+const DravikMethodDefinition kCameraRaycasterMethods[] = {
+    {"Raycast", "System.Void", "VorlaEngine.UI.PointerEventData,System.Collections.Generic.List`1<VorlaEngine.UI.RaycastResult>", kOverride,
+     DravikInstanceThunkFor<&NoHits>},
+    {"get_eventCamera", "VorlaEngine.Camera", "", kOverride | kDravikMethodSpecialName, DravikInstanceThunkFor<&OwnCamera>},
+};
+
 const DravikClassDefinition kClasses[] = {
     {"UITests", "TestModule", "VorlaEngine.UI.BaseInputModule", kDravikClassPublic, sizeof(TestModuleScript), {}, kModuleMethods},
+    {"UITests", "CameraRaycaster", "VorlaEngine.UI.BaseRaycaster", kDravikClassPublic, sizeof(CameraRaycasterScript), kCameraRaycasterFields,
+     kCameraRaycasterMethods},
 };
 
 DravikClass* ModuleClass()
@@ -182,6 +203,22 @@ TEST_F(EventSystemModuleTest, ResultsOrderByLayerOrderDepthDistanceThenIndex)
         EXPECT_LT(RaycastComparer(c.first, c.second), 0) << c.why;
         EXPECT_GT(RaycastComparer(c.second, c.first), 0) << c.why;
     }
+
+    // Results of a deeper camera come first, however far they are.
+    GameObject& nearEye = NewUIObject("near eye", root);
+    GameObject& farEye = NewUIObject("far eye", root);
+    auto* nearCaster = reinterpret_cast<CameraRaycasterScript*>(AddScript(nearEye, TestClass("CameraRaycaster")));
+    auto* farCaster = reinterpret_cast<CameraRaycasterScript*>(AddScript(farEye, TestClass("CameraRaycaster")));
+    nearCaster->camera = reinterpret_cast<CameraScript*>(AddComponent(ScriptObject(nearEye), ScriptTypeOf<CameraScript>()));
+    farCaster->camera = reinterpret_cast<CameraScript*>(AddComponent(ScriptObject(farEye), ScriptTypeOf<CameraScript>()));
+    ASSERT_NE(farCaster->camera, nullptr);
+    static_cast<Camera*>(reinterpret_cast<ObjectScript*>(farCaster->camera)->m_CachedPtr)->SetDepth(1.0f);
+    RaycastResultScript nearHit = make(0, 0, 0, 0);
+    nearHit.module = &nearCaster->base;
+    RaycastResultScript deepHit = make(0, 0, 100, 1);
+    deepHit.module = &farCaster->base;
+    EXPECT_GT(RaycastComparer(nearHit, deepHit), 0);
+    EXPECT_LT(RaycastComparer(deepHit, nearHit), 0);
 
     // RaycastAll sorts what every active raycaster appends.
     FixedHits() = {{go, 0, 0, 10, 10}, {go, 0, 0, 10, 10}};
