@@ -20,7 +20,7 @@ namespace UIScripts
 struct GraphicScript;
 
 // The class the concrete graphics derive from.
-inline constexpr const char* kImageBaseClassName = "VorlaEngine.UI.Graphic";
+inline constexpr const char* kImageBaseClassName = "VorlaEngine.UI.MaskableGraphic";
 
 // The first definition of the method above the class, called on the target
 // without virtual dispatch; parameterType, when given, picks the overload by

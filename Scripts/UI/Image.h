@@ -6,11 +6,11 @@
 // Main thread.
 
 #include "Scripts/Engine/TextureScripts.h"
-#include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/MaskableGraphic.h"
 
 namespace UIScripts
 {
-using ImageBaseScript = GraphicScript;
+using ImageBaseScript = MaskableGraphicScript;
 
 struct ImageScript
 {

@@ -1,7 +1,8 @@
 // The whole player on a copy of the built application folder whose first
 // scene the serialized-file writer wrote with the UI script components: a
 // camera clearing to grey, an overlay canvas with a nine-sliced image, a
-// raw image without texture and a text. The capture of frame 3 is compared
+// raw image without texture, a text, an image under a stencil mask and one
+// under a rect mask, each larger than its mask. The capture of frame 3 is compared
 // with a PIL drawing of the slices and rectangles; the text's pixels must lie
 // inside the extents its generator lays out in.
 #include "Classes/VorlaAppController.h"
@@ -47,6 +48,10 @@ constexpr float kSlicedX = -250, kSlicedY = 600, kSlicedW = 200, kSlicedH = 100;
 constexpr int kSliceTexels = 16;   // the sprite is 3 by 3 blocks of this size
 constexpr float kRawX = 250, kRawY = 600, kRawW = 120, kRawH = 60;
 constexpr float kTextX = 0, kTextY = 300, kTextW = 400, kTextH = 80;
+// A stencil mask with a child twice its size, and a rect mask with a child
+// larger than it; the children are centred on their masks.
+constexpr float kMaskX = -250, kMaskY = 0, kMaskW = 100, kMaskH = 100, kMaskChild = 200;
+constexpr float kRectMaskX = 250, kRectMaskY = 0, kRectMaskW = 100, kRectMaskH = 60, kRectMaskChildW = 160, kRectMaskChildH = 120;
 
 template<class T>
 T* New()
@@ -81,6 +86,10 @@ struct Scene
         auto* renderer = New<UI::CanvasRenderer>();
         go.AddComponentInternal(renderer);
         objects.push_back(renderer);
+        return AddScript(go, className);
+    }
+    DravikObject* AddScript(GameObject& go, const char* className)
+    {
         MonoScript* script = CreateMonoScriptFromScriptingType(UIClass(className));
         scripts.push_back(script);
         MonoBehaviour* behaviour = New<MonoBehaviour>();
@@ -149,12 +158,24 @@ int WriteScene(const std::string& bundle)
 
     GameObject* rawObject = scene.Add("Raw", canvasObject, kRawX, kRawY, kRawW, kRawH);
     auto* raw = reinterpret_cast<RawImageScript*>(scene.AddGraphic(*rawObject, "RawImage"));
-    raw->base.m_Color = {1.0f, 0.0f, 1.0f, 1.0f};
+    reinterpret_cast<GraphicScript*>(raw)->m_Color = {1.0f, 0.0f, 1.0f, 1.0f};
+
+    GameObject* maskObject = scene.Add("Mask", canvasObject, kMaskX, kMaskY, kMaskW, kMaskH);
+    auto* maskGraphic = reinterpret_cast<GraphicScript*>(scene.AddGraphic(*maskObject, "Image"));
+    DravikObject* mask = scene.AddScript(*maskObject, "Mask");
+    GameObject* maskedObject = scene.Add("Masked", maskObject, 0, 0, kMaskChild, kMaskChild);
+    auto* masked = reinterpret_cast<GraphicScript*>(scene.AddGraphic(*maskedObject, "Image"));
+
+    GameObject* rectMaskObject = scene.Add("RectMask", canvasObject, kRectMaskX, kRectMaskY, kRectMaskW, kRectMaskH);
+    DravikObject* rectMask = scene.AddScript(*rectMaskObject, "RectMask2D");
+    GameObject* clippedObject = scene.Add("Clipped", rectMaskObject, 0, 0, kRectMaskChildW, kRectMaskChildH);
+    auto* clipped = reinterpret_cast<GraphicScript*>(scene.AddGraphic(*clippedObject, "Image"));
 
     TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
     GameObject* textObject = scene.Add("Text", canvasObject, kTextX, kTextY, kTextW, kTextH);
     auto* text = reinterpret_cast<TextScript*>(scene.AddGraphic(*textObject, "Text"));
-    if (font == nullptr || sliced == nullptr || raw == nullptr || text == nullptr)
+    if (font == nullptr || sliced == nullptr || raw == nullptr || text == nullptr || maskGraphic == nullptr || mask == nullptr ||
+        masked == nullptr || rectMask == nullptr || clipped == nullptr)
     {
         std::fprintf(stderr, "scene parts missing\n");
         return 1;
@@ -163,7 +184,10 @@ int WriteScene(const std::string& bundle)
     text->m_FontData->m_FontSize = 48;
     text->m_FontData->m_Alignment = 4;
     text->m_Text = dravik_string_new("Vorla 25.0");
-    text->base.m_Color = {1.0f, 1.0f, 0.0f, 1.0f};
+    reinterpret_cast<GraphicScript*>(text)->m_Color = {1.0f, 1.0f, 0.0f, 1.0f};
+    maskGraphic->m_Color = {0.0f, 0.0f, 0.5f, 1.0f};
+    masked->m_Color = {1.0f, 0.5f, 0.0f, 1.0f};
+    clipped->m_Color = {0.0f, 1.0f, 1.0f, 1.0f};
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
     writer.AddExternalReference(font->GetFont().GetInstanceID(), writer.AddExternal(resources), 10102);

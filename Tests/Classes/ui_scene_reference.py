@@ -6,7 +6,10 @@ usage: ui_scene_reference.py FRAME.png
 Canvas units are pixels from the screen's centre, y up. The nine-sliced image
 is 200 by 100 at (-250, 600) with 16-pixel corners: red corners, green edges,
 a blue centre. The raw image is 120 by 60 at (250, 600) in magenta. The text
-is yellow inside its 400 by 80 box at (0, 300). The rest is the camera's grey.
+is yellow inside its 400 by 80 box at (0, 300). An orange image of 200 by
+200 under a 100 by 100 stencil mask at (-250, 0) shows only inside the mask,
+and a cyan one of 160 by 120 under a 100 by 60 rect mask at (250, 0) only
+inside that. The rest is the camera's grey.
 Pixels within 2 of an edge are not compared; other pixels of a drawn part
 must be within 8 levels of its colour. Every yellow pixel must lie inside
 the text's box (1 pixel of slack) and there must be some. Prints one line
@@ -18,6 +21,7 @@ from PIL import Image, ImageDraw
 
 GREY = (64, 64, 64)
 RED, GREEN, BLUE, MAGENTA = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 0, 255)
+ORANGE, CYAN = (255, 128, 0), (0, 255, 255)
 CORNER = 16
 
 
@@ -34,7 +38,11 @@ def slices(x, y, w, h):
     return parts
 
 
-PARTS = slices(-250, 600, 200, 100) + [("raw image", (190, 570, 310, 630), MAGENTA)]
+PARTS = slices(-250, 600, 200, 100) + [
+    ("raw image", (190, 570, 310, 630), MAGENTA),
+    ("stencil-masked image", (-300, -50, -200, 50), ORANGE),
+    ("rect-masked image", (200, -30, 300, 30), CYAN),
+]
 TEXT_BOX = (-200, 260, 200, 340)
 
 
