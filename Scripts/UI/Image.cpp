@@ -587,6 +587,8 @@ void GenerateFilledSprite(ImageScript* self, VertexHelperScript* vh, bool preser
     const Color32Script color = VertexColor(self);
     const int32_t method = self->m_FillMethod;
     const int32_t origin = self->m_FillOrigin;
+    // The corner an origin out of range stands for, without overflow.
+    const int32_t corner0 = origin & 3;
 
     if (method == kFillHorizontal || method == kFillVertical)
     {
@@ -615,7 +617,7 @@ void GenerateFilledSprite(ImageScript* self, VertexHelperScript* vh, bool preser
         const bool clockwise = self->m_FillClockwise;
         if (method == kFillRadial90)
         {
-            if (RadialCut(s_QuadPositions, s_QuadUVs, amount, clockwise, origin))
+            if (RadialCut(s_QuadPositions, s_QuadUVs, amount, clockwise, corner0))
                 AddQuad(vh, s_QuadPositions, color, s_QuadUVs);
         }
         else if (method == kFillRadial180)
@@ -656,7 +658,7 @@ void GenerateFilledSprite(ImageScript* self, VertexHelperScript* vh, bool preser
                 }
                 FillPart(v, t, fx0, fx1, fy0, fy1);
                 const float val = clockwise ? amount * 2.0f - float(side) : amount * 2.0f - float(1 - side);
-                if (RadialCut(s_QuadPositions, s_QuadUVs, Clamp01(val), clockwise, ((side + origin + 3) % 4 + 4) % 4))
+                if (RadialCut(s_QuadPositions, s_QuadUVs, Clamp01(val), clockwise, (side + corner0 + 3) % 4))
                     AddQuad(vh, s_QuadPositions, color, s_QuadUVs);
             }
         }
@@ -667,7 +669,7 @@ void GenerateFilledSprite(ImageScript* self, VertexHelperScript* vh, bool preser
                 const float fx0 = corner < 2 ? 0.0f : 0.5f, fx1 = corner < 2 ? 0.5f : 1.0f;
                 const float fy0 = (corner == 0 || corner == 3) ? 0.0f : 0.5f, fy1 = (corner == 0 || corner == 3) ? 0.5f : 1.0f;
                 FillPart(v, t, fx0, fx1, fy0, fy1);
-                const int k = ((corner + origin) % 4 + 4) % 4;
+                const int k = (corner + corner0) % 4;
                 const float val = clockwise ? amount * 4.0f - float(k) : amount * 4.0f - float(3 - k);
                 if (RadialCut(s_QuadPositions, s_QuadUVs, Clamp01(val), clockwise, (corner + 2) % 4))
                     AddQuad(vh, s_QuadPositions, color, s_QuadUVs);

@@ -137,6 +137,21 @@ struct ImageTest : ::testing::Test
         }
         return quads;
     }
+    // "x,y " of every vertex, in order.
+    std::string Positions()
+    {
+        ImagePopulateMesh(image, vh);
+        std::string text;
+        for (int32_t i = 0; i < VertexHelperVertCount(vh); ++i)
+        {
+            UIVertexScript v{};
+            VertexHelperPopulateUIVertex(vh, v, i);
+            char one[48];
+            std::snprintf(one, sizeof(one), "%g,%g ", v.position.x, v.position.y);
+            text += one;
+        }
+        return text;
+    }
     bool Hits(float x, float y) { return ImageIsRaycastLocationValid(image, {x, y}, nullptr); }
 };
 
@@ -244,6 +259,14 @@ TEST_F(ImageTest, FilledImagesDrawTheirFractionOfTheRectangle)
     ImageSetFillMethod(image, kFillRadial90);
     ImageSetFillAmount(image, 0.0009f);
     EXPECT_TRUE(Quads().empty());
+
+    ImageSetFillAmount(image, 0.3f);
+    ImageSetFillOrigin(image, 1);
+    const std::string fromCornerOne = Positions();
+    ImageSetFillOrigin(image, 0);
+    EXPECT_NE(Positions(), fromCornerOne);
+    ImageSetFillOrigin(image, 5);
+    EXPECT_EQ(Positions(), fromCornerOne) << "a set origin out of range cuts from the corner it wraps to";
 }
 
 TEST_F(ImageTest, TiledImagesRepeatThroughTheTextureOrInQuadsCutAtTheEdge)
