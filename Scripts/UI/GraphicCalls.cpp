@@ -8,6 +8,7 @@
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace UIScripts
@@ -176,7 +177,12 @@ std::string ExceptionMessage(DravikObject* exception)
 
 int32_t RoundToInt(float value)
 {
-    return static_cast<int32_t>(std::nearbyint(value));
+    const float rounded = std::nearbyint(value);
+    // NaN and values beyond the int range give the range's minimum, as the
+    // processor's own conversion does, instead of an undefined cast.
+    if (!(rounded >= -2147483648.0f && rounded < 2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(rounded);
 }
 
 float InverseLerp(float a, float b, float value)

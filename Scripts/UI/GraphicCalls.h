@@ -53,6 +53,7 @@ std::string ExceptionMessage(DravikObject* exception);
 
 // Mathf's forms.
 using VorlaEngineScripts::Mathf::Clamp01;
+// Half to even; NaN and values beyond the int range give INT32_MIN.
 int32_t RoundToInt(float value);
 float InverseLerp(float a, float b, float value);
 float Repeat(float t, float length);

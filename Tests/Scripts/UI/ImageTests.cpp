@@ -15,11 +15,14 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Core/VertexHelper.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -345,3 +348,12 @@ TEST_F(ImageTest, TheHitTestReadsTheSpritesAlphaThroughTheSlicedMapping)
     EXPECT_FALSE(Hits(20 - 50, 0)) << "simple: texel 6";
 }
 } // namespace
+
+TEST(GraphicCallsTest, RoundToIntHalvesToEvenAndGivesTheMinimumForWhatDoesNotFit)
+{
+    EXPECT_EQ(RoundToInt(2.5f), 2);
+    EXPECT_EQ(RoundToInt(-3.5f), -4);
+    EXPECT_EQ(RoundToInt(std::nanf("")), INT32_MIN);
+    EXPECT_EQ(RoundToInt(3e9f), INT32_MIN);
+    EXPECT_EQ(RoundToInt(-2147483648.0f), INT32_MIN);
+}
