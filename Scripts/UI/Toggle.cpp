@@ -166,6 +166,61 @@ void ConstructGroup(ToggleGroupScript* self)
     self->m_Toggles = dravik_list_new(UIClass("Toggle"), 0);
 }
 
+// The group's toggles that are on, looked at while walking: a toggle switched
+// on or off between two steps counts as it is when reached.
+struct ActiveTogglesScript
+{
+    DravikObject header;
+    ToggleGroupScript* group;
+    int32_t index;
+    ToggleScript* current;
+};
+
+ActiveTogglesScript* NewActiveToggles(ToggleGroupScript* group)
+{
+    auto* walk = reinterpret_cast<ActiveTogglesScript*>(dravik_object_new(UIClass("ToggleGroup/ActiveToggleWalk")));
+    walk->group = group;
+    walk->index = -1;
+    return walk;
+}
+
+DravikObject* ActiveToggles(ToggleGroupScript* self)
+{
+    return &NewActiveToggles(self)->header;
+}
+
+DravikObject* WalkGetEnumerator(ActiveTogglesScript* self)
+{
+    return &NewActiveToggles(self->group)->header;
+}
+
+bool WalkMoveNext(ActiveTogglesScript* self)
+{
+    DravikObject* list = self->group->m_Toggles;
+    while (++self->index < dravik_list_count(list))
+    {
+        ToggleScript* toggle = ToggleAt(list, self->index);
+        if (toggle->m_IsOn)
+        {
+            self->current = toggle;
+            return true;
+        }
+    }
+    self->index = dravik_list_count(list);
+    self->current = nullptr;
+    return false;
+}
+
+ToggleScript* WalkCurrent(ActiveTogglesScript* self) { return self->current; }
+
+void WalkReset(ActiveTogglesScript* self)
+{
+    self->index = -1;
+    self->current = nullptr;
+}
+
+void WalkDispose(ActiveTogglesScript*) {}
+
 bool GetAllowSwitchOff(ToggleGroupScript* self) { return self->m_AllowSwitchOff; }
 void SetAllowSwitchOff(ToggleGroupScript* self, bool value) { self->m_AllowSwitchOff = value; }
 
@@ -245,7 +300,25 @@ const DravikMethodDefinition kGroupMethods[] = {
     {"NotifyToggleOn", "System.Void", kToggle, kDravikMethodPublic, DravikInstanceThunkFor<&ToggleGroupNotifyToggleOn>},
     {"AnyTogglesOn", "System.Boolean", "", kDravikMethodPublic, DravikInstanceThunkFor<&ToggleGroupAnyTogglesOn>},
     {"SetAllTogglesOff", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&ToggleGroupSetAllTogglesOff>},
+    {"ActiveToggles", "System.Collections.Generic.IEnumerable`1<VorlaEngine.UI.Toggle>", "", kDravikMethodPublic,
+     DravikInstanceThunkFor<&ActiveToggles>},
 };
+constexpr uint32_t kWalkMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+const DravikFieldDefinition kWalkFields[] = {
+    {"group", kGroup, offsetof(ActiveTogglesScript, group), kDravikFieldPrivate},
+    {"index", "System.Int32", offsetof(ActiveTogglesScript, index), kDravikFieldPrivate},
+    {"current", kToggle, offsetof(ActiveTogglesScript, current), kDravikFieldPrivate},
+};
+const DravikMethodDefinition kWalkMethods[] = {
+    {"GetEnumerator", "System.Collections.Generic.IEnumerator`1<VorlaEngine.UI.Toggle>", "", kWalkMember,
+     DravikInstanceThunkFor<&WalkGetEnumerator>},
+    {"MoveNext", "System.Boolean", "", kWalkMember, DravikInstanceThunkFor<&WalkMoveNext>},
+    {"get_Current", kToggle, "", kWalkMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&WalkCurrent>},
+    {"Reset", "System.Void", "", kWalkMember, DravikInstanceThunkFor<&WalkReset>},
+    {"Dispose", "System.Void", "", kWalkMember, DravikInstanceThunkFor<&WalkDispose>},
+};
+const char* const kWalkInterfaces[] = {"System.Collections.Generic.IEnumerable`1<VorlaEngine.UI.Toggle>",
+                                       "System.Collections.Generic.IEnumerator`1<VorlaEngine.UI.Toggle>"};
 const char* const kInterfaces[] = {"VorlaEngine.UI.IPointerClickHandler", "VorlaEngine.UI.ISubmitHandler", "VorlaEngine.UI.ICanvasElement"};
 const DravikAttributeDefinition kGroupAttributes[] = {{"VorlaEngine.DisallowMultipleComponent"}};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
@@ -257,6 +330,8 @@ const DravikClassDefinition kClasses[] = {
      {}, kToggle},
     {kUINamespace, "ToggleGroup", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(ToggleGroupScript), kGroupFields, kGroupMethods,
      kGroupAttributes},
+    {kUINamespace, "ActiveToggleWalk", nullptr, kDravikClassNestedPrivate | kDravikClassSealed, sizeof(ActiveTogglesScript), kWalkFields,
+     kWalkMethods, {}, kWalkInterfaces, kGroup},
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 // Toggles and toggle groups: the group rules with the order of the value
-// events, moving between groups, and the check mark's fade.
+// events, moving between groups, the walk over the toggles that are on and
+// the check mark's fade.
 #include "Scripts/UI/Toggle.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
@@ -8,6 +9,8 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
+
+#include <vector>
 
 using namespace UITests;
 using namespace UIScripts;
@@ -61,6 +64,38 @@ TEST_F(ToggleTest, TheGroupKeepsOneOnAndSwitchesThePreviousOffFirst)
     EXPECT_FALSE(b->m_IsOn);
     EXPECT_FALSE(group->m_AllowSwitchOff) << "switching off is allowed only while it runs";
     EXPECT_EQ(JoinedEvents(), "2:false");
+}
+
+TEST_F(ToggleTest, ActiveTogglesLooksAtEachToggleWhenTheWalkReachesIt)
+{
+    ToggleGroupScript* group = NewGroup("group");
+    ToggleScript* a = NewToggle(1, group, true);
+    ToggleScript* b = NewToggle(2, group, false);
+    ToggleScript* c = NewToggle(3, group, false);
+    DravikObject* active = Call(UIClass("ToggleGroup"), "ActiveToggles", group).result;
+    ASSERT_NE(active, nullptr);
+    auto step = [](DravikObject* walk) {
+        DravikObject* more = Call(dravik_object_get_class(walk), "MoveNext", walk).result;
+        return more != nullptr && *static_cast<bool*>(dravik_object_unbox(more));
+    };
+    auto walkAll = [&] {
+        DravikObject* walk = Call(dravik_object_get_class(active), "GetEnumerator", active).result;
+        std::vector<void*> seen;
+        while (walk != nullptr && step(walk))
+            seen.push_back(Call(dravik_object_get_class(walk), "get_Current", walk).result);
+        return seen;
+    };
+
+    ToggleSetIsOn(c, true);
+    EXPECT_EQ(walkAll(), (std::vector<void*>{c})) << "made before the change, walked after it";
+    a->m_IsOn = true;
+    EXPECT_EQ(walkAll(), (std::vector<void*>{a, c})) << "in the group's order, and again on a second walk";
+
+    DravikObject* walk = Call(dravik_object_get_class(active), "GetEnumerator", active).result;
+    ASSERT_TRUE(step(walk));
+    c->m_IsOn = false;
+    EXPECT_FALSE(step(walk)) << "switched off before the walk got to it";
+    (void)b;
 }
 
 TEST_F(ToggleTest, MovingToAnotherGroupSwitchesItsOthersOff)
