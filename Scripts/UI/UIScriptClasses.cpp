@@ -56,7 +56,7 @@ void RegisterUIScriptClasses()
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
             GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
             GetGraphicRaycasterScriptClasses(), GetPhysicsRaycasterScriptClasses(), GetPhysics2DRaycasterScriptClasses(),
-            GetScrollbarScriptClasses(),
+            GetScrollbarScriptClasses(), GetSliderScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),

@@ -2,8 +2,9 @@
 // writer made just before it loads: a root canvas with a canvas scaler
 // (scale with screen size, reference 375 x 812) on the 1125 x 2436 screen,
 // a vertical group that a content size fitter sizes to its three rows, a
-// one-column grid whose stored constraint count is 0, and a scrollbar of
-// five steps whose handle shows its stored value snapped.
+// one-column grid whose stored constraint count is 0, a scrollbar of five
+// steps whose handle shows its stored value snapped, and a whole-number
+// slider whose stored 6.5 shows as 6.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -23,6 +24,7 @@
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/SizeFitters.h"
 #include "Scripts/UI/Scrollbar.h"
+#include "Scripts/UI/Slider.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
@@ -166,6 +168,20 @@ std::string WriteLayoutScene(const std::string& path)
         bar->m_NumberOfSteps = 5;
     }
 
+    // A whole-number slider over 0..10 storing 6.5: enabling it rounds to 6.
+    GameObject& sliderObject = scene.Node("Slider", &canvasObject, Vector2f(100, 20));
+    RectOf(sliderObject).SetAnchoredPosition(Vector2f(0, -900));
+    GameObject& fill = scene.Node("Fill", &sliderObject, Vector2f(0, 0));
+    GameObject& knob = scene.Node("Knob", &sliderObject, Vector2f(20, 0));
+    if (auto* slider = scene.Add<SliderScript>(sliderObject, "Slider"))
+    {
+        slider->m_FillRect = reinterpret_cast<VorlaEngineScripts::RectTransformScript*>(Scripting::ScriptingWrapperFor(&RectOf(fill)));
+        slider->m_HandleRect = reinterpret_cast<VorlaEngineScripts::RectTransformScript*>(Scripting::ScriptingWrapperFor(&RectOf(knob)));
+        slider->m_MaxValue = 10.0f;
+        slider->m_WholeNumbers = true;
+        slider->m_Value = 6.5f;
+    }
+
     if (scene.error.empty() && !scene.Write(path))
         scene.error = " the scene was not written";
     DestroyObjectHighLevel(&canvasObject);
@@ -232,6 +248,12 @@ public:
             std::snprintf(text, sizeof(text), " Handle=%g..%g", RectOf(*handle).GetAnchorMin().x, RectOf(*handle).GetAnchorMax().x);
             report += text;
         }
+        if (GameObject* knob = Named("Knob"); knob != nullptr && Named("Fill") != nullptr)
+        {
+            char text[64];
+            std::snprintf(text, sizeof(text), " Knob=%g Fill=%g", RectOf(*knob).GetAnchorMin().x, RectOf(*Named("Fill")).GetAnchorMax().x);
+            report += text;
+        }
         std::fprintf(stderr, "%s\n", report.c_str());
     }
     std::string path;
@@ -254,5 +276,5 @@ TEST(PlayerUILayoutDeathTest, TheScalerScalesTheCanvasThreefoldAndTheFittedColum
     ASSERT_EQ(0, std::system(("cp -r '" + shellprocesstest::BuiltBundle() + "/Data' '" + bundle + "/Data'").c_str()));
     EXPECT_EXIT(RunLayoutScene(bundle), ::testing::ExitedWithCode(0),
                 "after frame 1: scale=3\n(.|\n)*after frame 4: Column=0,0 200x180 Row0=0,5 200x40 Row1=0,55 200x50 Row2=0,115 200x60 "
-                "Cell0=0,0 100x100 Cell1=0,100 100x100 Cell2=0,200 100x100 Handle=0.2..0.4\n");
+                "Cell0=0,0 100x100 Cell1=0,100 100x100 Cell2=0,200 100x100 Handle=0.2..0.4 Knob=0.6 Fill=0.6\n");
 }
