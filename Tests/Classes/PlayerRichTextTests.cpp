@@ -2,8 +2,9 @@
 // script image is registered at start-up beside the UI library's, and a name
 // hash asked of it through the managed runtime in a running frame is the one
 // the hashing rule gives ("abc" is 108832); its settings asset comes
-// through Resources.Load from the built container, with the style sheet and
-// line-breaking texts it names.
+// through Resources.Load from the built container, with the fonts, sprites,
+// style sheet and line-breaking texts it names, and the classes' own
+// defaults loaded by their paths are those same assets.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -86,6 +87,20 @@ public:
         const bool bold = font != nullptr && font->fontWeights[7].regularTypeface != nullptr &&
                           font->fontWeights[7].regularTypeface->name == "DejaVuSans-Bold SDF";
         std::fprintf(stderr, "font=%s missing=%d bold=%d\n", font != nullptr ? font->name.c_str() : "", missing, bold ? 1 : 0);
+        // The classes' own defaults, loaded by their resources paths, are the settings' ones.
+        auto ask = [](const char* className, const char* getter) {
+            DravikMethod* method = dravik_class_get_method_from_name(Scrivo::RichTextClass(className), getter, 0);
+            DravikObject* thrown = nullptr;
+            return method != nullptr ? dravik_runtime_invoke(method, nullptr, nullptr, &thrown) : nullptr;
+        };
+        auto* defaultFont = reinterpret_cast<Scrivo::FontAssetScript*>(ask("SCV_FontAsset", "get_defaultFontAsset"));
+        auto* defaultSprites = reinterpret_cast<Scrivo::SpriteAssetScript*>(ask("SCV_SpriteAsset", "get_defaultSpriteAsset"));
+        auto* sheet = reinterpret_cast<Scrivo::StyleSheetScript*>(ask("SCV_StyleSheet", "get_instance"));
+        const bool same = installed && defaultFont != nullptr && Scrivo::FontAssetOf(defaultFont) == settings->defaultFontAsset &&
+                          defaultSprites != nullptr && Scrivo::SpriteAssetOf(defaultSprites) == settings->defaultSpriteAsset &&
+                          sheet != nullptr && Scrivo::StyleSheetOf(sheet) == settings->defaultStyleSheet;
+        std::fprintf(stderr, "defaults=%d sprites=%zu\n", same ? 1 : 0,
+                     installed && settings->defaultSpriteAsset != nullptr ? settings->defaultSpriteAsset->spriteInfoList.size() : 0);
     }
     int ticks = 0;
 };
@@ -108,5 +123,5 @@ TEST(PlayerRichTextDeathTest, TheRunningPlayerHashesNamesThroughTheRichTextLibra
 TEST(PlayerRichTextDeathTest, SettingsComeThroughResourcesLoad)
 {
     EXPECT_EXIT(RunAndAsk<SettingsAskingController>(), ::testing::ExitedWithCode(0),
-                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\n");
+                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\ndefaults=1 sprites=4\n");
 }

@@ -267,6 +267,52 @@ DravikString* SettingsVersion()
     return dravik_string_new(kVersion);
 }
 
+// Loaded once by a fixed resources path and kept (a failed load tries again next time).
+template<class Script>
+Script* LoadKept(uint32_t& handle, const char* className, const char* path)
+{
+    if (handle != 0)
+        if (DravikObject* held = dravik_gchandle_get_target(handle))
+            return reinterpret_cast<Script*>(held);
+    RegisterRichTextScriptClasses();
+    DravikObject* type = dravik_class_get_type_object(RichTextClass(className));
+    auto* loaded = reinterpret_cast<Script*>(VorlaEngineScripts::ResourcesLoad(dravik_string_new(path), type));
+    if (loaded != nullptr)
+        handle = dravik_gchandle_new(reinterpret_cast<DravikObject*>(loaded), false);
+    return loaded;
+}
+
+uint32_t s_DefaultFontHandle = 0;
+uint32_t s_DefaultSpriteHandle = 0;
+uint32_t s_StyleSheetHandle = 0;
+
+FontAssetScript* DefaultFontAsset()
+{
+    return LoadKept<FontAssetScript>(s_DefaultFontHandle, "SCV_FontAsset", kDefaultFontAssetResourcePath);
+}
+
+SpriteAssetScript* DefaultSpriteAsset()
+{
+    return LoadKept<SpriteAssetScript>(s_DefaultSpriteHandle, "SCV_SpriteAsset", kDefaultSpriteAssetResourcePath);
+}
+
+// The settings' sheet, else the one at the fixed path; installed once found.
+StyleSheetScript* StyleSheetInstance()
+{
+    if (s_StyleSheetHandle != 0)
+        if (DravikObject* held = dravik_gchandle_get_target(s_StyleSheetHandle))
+            return reinterpret_cast<StyleSheetScript*>(held);
+    SettingsScript* settings = SettingsInstance();
+    StyleSheetScript* sheet = settings != nullptr ? settings->m_defaultStyleSheet : nullptr;
+    if (sheet == nullptr)
+        sheet = LoadKept<StyleSheetScript>(s_StyleSheetHandle, "SCV_StyleSheet", kDefaultStyleSheetResourcePath);
+    else
+        s_StyleSheetHandle = dravik_gchandle_new(&sheet->base.base.header, false);
+    if (sheet != nullptr)
+        SCV_StyleSheet::SetInstance(StyleSheetOf(sheet));
+    return sheet;
+}
+
 // --- Class table -----------------------------------------------------------
 
 const DravikFieldDefinition kFaceInfoFields[] = {
@@ -384,6 +430,7 @@ const DravikMethodDefinition kFontAssetMethods[] = {
     {"ReadFontDefinition", "System.Void", "", kMethod, DravikInstanceThunkFor<&FontAssetReadFontDefinition>},
     {"HasCharacter", "System.Boolean", "System.Int32,System.Boolean", kMethod, DravikInstanceThunkFor<&FontAssetHasCharacter>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&FontAssetOnDestroy>},
+    {"get_defaultFontAsset", "Scrivo.SCV_FontAsset", "", kStaticGetter, DravikThunkFor<&DefaultFontAsset>},
 };
 
 const DravikFieldDefinition kSpriteAssetFields[] = {
@@ -393,6 +440,7 @@ const DravikFieldDefinition kSpriteAssetFields[] = {
 };
 const DravikMethodDefinition kSpriteAssetMethods[] = {
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SpriteAssetOnDestroy>},
+    {"get_defaultSpriteAsset", "Scrivo.SCV_SpriteAsset", "", kStaticGetter, DravikThunkFor<&DefaultSpriteAsset>},
 };
 
 const DravikFieldDefinition kStyleSheetFields[] = {
@@ -400,6 +448,8 @@ const DravikFieldDefinition kStyleSheetFields[] = {
 };
 const DravikMethodDefinition kStyleSheetMethods[] = {
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&StyleSheetOnDestroy>},
+    {"get_instance", "Scrivo.SCV_StyleSheet", "", kStaticGetter, DravikThunkFor<&StyleSheetInstance>},
+    {"LoadDefaultStyleSheet", "Scrivo.SCV_StyleSheet", "", kStatic, DravikThunkFor<&StyleSheetInstance>},
 };
 
 #define VORLA_SETTING(name, type) {#name, type, offsetof(SettingsScript, name), kPrivate, kSerializeField}
