@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/TextRendering/Font.h"
@@ -14,8 +15,20 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+constexpr ShaderChannelMask kTextMeshChannels =
+    ShaderChannelMask((1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
+DefaultMeshVertexFormat gTextMeshGeneratorVertexFormat(kTextMeshChannels);
+} // namespace
+
 namespace TextRendering
 {
+MeshVertexFormat* TextMeshGenerator::GetVertexFormat()
+{
+    return gTextMeshGeneratorVertexFormat.GetVertexFormat();
+}
+
 TextMeshGenerator::TextMeshGenerator(const UTF16String& text, int32_t font, int anchor, int alignment,
                                      float wrapWidth, float tabSize, float lineSpacing, bool richText,
                                      bool pixelCorrect, ColorRGBA32 color, float pixelsPerUnit, int fontSize,

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class Mesh;
+class MeshVertexFormat;
 
 namespace TextRenderingPrivate
 {
@@ -38,6 +39,10 @@ public:
     int GetAlignment() const { return m_Alignment; }
     int GetLastUsedFrame() const { return m_LastUsedFrame; }
     const dynamic_array<Vector2f>& GetCursorPositions() const { return m_CursorPositions; }
+
+    // The one layout of every entry's mesh: position, colour and UV0 in one
+    // stream, 24 bytes a vertex. Null before graphics start and after clean-up.
+    static MeshVertexFormat* GetVertexFormat();
 
 protected:
     TextMeshGenerator(const UTF16String& text, int32_t font, int anchor, int alignment, float wrapWidth, float tabSize,

@@ -2,8 +2,10 @@
 // loads from the built-in resources, the text generator lays out
 // "Vorla 25.0" with it, and its quads drawn on the real device with the
 // glyph atlas read back as numpy composes python3-freetype's bitmaps of the
-// same file at the same size. The script Font answers for the built-in font
-// and its atlas-rebuilt event reaches a script handler.
+// same file at the same size; the text-mesh cache's meshes have its one
+// vertex layout. The script Font answers for the built-in font and its
+// atlas-rebuilt event reaches a script handler once, also when a text mesh's
+// re-layout inside the rebuild grows the atlas again.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -12,11 +14,15 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -24,6 +30,7 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/NativeTextGenerator.h"
+#include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
@@ -132,6 +139,17 @@ public:
         std::fwrite(pixels.data(), 1, pixels.size(), file);
         std::fclose(file);
         std::fprintf(stderr, "drew %d triangles\n", int(triangles.size() / 3));
+
+        // The text-mesh cache's meshes have the generator's one vertex layout.
+        TextRenderingPrivate::TextMeshGeneratorImpl* entry = TextRenderingPrivate::TextMeshGeneratorImpl::Get(
+            text, font, 0, 0, 0.0f, 4.0f, 1.0f, true, false, ColorRGBA32(255, 255, 255, 255), 1.0f, 0, 0);
+        const MeshVertexFormat* format = TextRendering::TextMeshGenerator::GetVertexFormat();
+        const VertexData& data = entry->GetMesh()->GetVertexData();
+        const bool same = format != nullptr && std::memcmp(data.GetChannels(), format->GetChannels().channels,
+                                                           sizeof(format->GetChannels().channels)) == 0;
+        std::fprintf(stderr, "text mesh layout mask=%u stride=%u same=%d\n",
+                     format != nullptr ? unsigned(format->GetChannelMask()) : 0u, unsigned(data.GetStream(0).stride),
+                     same ? 1 : 0);
     }
 
     Shader* MakeShader()
@@ -304,8 +322,28 @@ public:
     void repaintDisplayLink() override
     {
         VorlaAppController::repaintDisplayLink();
-        if (++ticks == 3)
+        if (++ticks == 2)
+            FillTheAtlas();
+        if (ticks == 3)
             AskTheScriptFont();
+    }
+
+    // A text mesh of large characters: when a later request rebuilds the
+    // atlas, the mesh's re-layout inside that rebuild grows it once more.
+    void FillTheAtlas()
+    {
+        GameObject& object = CreateGameObject("Atlas Filler", "Transform", "TextMesh", nullptr);
+        m_Filler = object.QueryComponent<TextRenderingPrivate::TextMesh>();
+        m_Filler->SetFontSize(kFillerSize);
+        m_Filler->SetText(Printable().c_str());
+    }
+
+    static std::string Printable()
+    {
+        std::string many;
+        for (char c = '!'; c <= '~'; ++c)
+            many.push_back(c);
+        return many;
     }
 
     void AskTheScriptFont()
@@ -333,18 +371,18 @@ public:
         DravikClass* action = dravik_class_from_type(dravik_type_from_name("System.Action`1<VorlaEngine.Font>", nullptr));
         DravikObject* handler = dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(listener, "Heard", 1));
         CallFont("add_textureRebuilt", nullptr, {handler});
-        std::string many;
-        for (char c = '!'; c <= '~'; ++c)
-            many.push_back(c);
-        DravikString* text = dravik_string_new(many.c_str());
+        DravikString* text = dravik_string_new(Printable().c_str());
         int32_t large = 96;
         const Outcome request = CallFont("RequestCharactersInTexture", font, {text, &large}, "System.String");
         uint32_t flags = 0;
-        std::fprintf(stderr, "request exception=%d rebuilt=%d same=%d cached=%d\n", request.exception != nullptr ? 1 : 0,
-                     g_Rebuilt, g_RebuiltFont == font ? 1 : 0,
-                     impl->HasCharacterInTexture('~', large, 0, 1.0f, &flags) ? 1 : 0);
+        std::fprintf(stderr, "request exception=%d rebuilt=%d same=%d cached=%d filler=%d\n",
+                     request.exception != nullptr ? 1 : 0, g_Rebuilt, g_RebuiltFont == font ? 1 : 0,
+                     impl->HasCharacterInTexture('~', large, 0, 1.0f, &flags) ? 1 : 0,
+                     m_Filler != nullptr && impl->HasCharacterInTexture('~', kFillerSize, 0, 1.0f, &flags) ? 1 : 0);
     }
 
+    static constexpr int kFillerSize = 90;
+    TextRenderingPrivate::TextMesh* m_Filler = nullptr;
     int ticks = 0;
 };
 
@@ -360,7 +398,7 @@ TEST(TextRenderingStartupDeathTest, TheScriptFontAnswersAndHearsTheAtlasRebuilt)
 {
     EXPECT_EXIT(BootAndAskTheScriptFont(), ::testing::ExitedWithCode(0),
                 "size=16 dynamic=1 hasV=1\nrebuilt entry=1\n"
-                "request exception=0 rebuilt=1 same=1 cached=1\n");
+                "request exception=0 rebuilt=1 same=1 cached=1 filler=1\n");
 }
 
 TEST(TextRenderingStartupDeathTest, TheBuiltinFontDrawsTextAsFreeTypeComposesIt)
@@ -368,7 +406,8 @@ TEST(TextRenderingStartupDeathTest, TheBuiltinFontDrawsTextAsFreeTypeComposesIt)
     char folder[] = "/tmp/vorla-text-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     g_Folder = folder;
-    EXPECT_EXIT(BootAndDrawText(), ::testing::ExitedWithCode(0), "built-in font dynamic=1\ndrew 18 triangles\n");
+    EXPECT_EXIT(BootAndDrawText(), ::testing::ExitedWithCode(0),
+                "built-in font dynamic=1\ndrew 18 triangles\ntext mesh layout mask=13 stride=24 same=1\n");
     const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kCompare + "\" " + folder;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
