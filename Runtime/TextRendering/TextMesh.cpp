@@ -15,14 +15,22 @@ namespace TextRenderingPrivate
 TextMesh::TextMesh(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_Text(kMemFont), m_OffsetZ(0.0f), m_CharacterSize(1.0f), m_LineSpacing(1.0f), m_Anchor(0),
       m_Alignment(0), m_TabSize(4.0f), m_FontSize(0), m_FontStyle(0), m_RichText(true),
-      m_Color(255, 255, 255, 255), m_Mesh(nullptr)
+      m_Color(255, 255, 255, 255), m_MeshInstanceID(0)
 {
 }
 
 TextMesh::~TextMesh()
 {
-    if (m_Mesh != nullptr)
-        DestroySingleObject(m_Mesh);
+}
+
+// On the main thread before the memory goes (which may happen later on the
+// batch-delete thread), and only while the mesh still exists.
+void TextMesh::MainThreadCleanup()
+{
+    Super::MainThreadCleanup();
+    if (Mesh* mesh = dynamic_pptr_cast<Mesh>(InstanceIDToObject(m_MeshInstanceID)))
+        DestroySingleObject(mesh);
+    m_MeshInstanceID = 0;
 }
 
 void TextMesh::Reset()
@@ -71,9 +79,13 @@ void TextMesh::AwakeFromLoad(AwakeFromLoadMode mode)
 
 Mesh* TextMesh::GetMesh()
 {
-    if (m_Mesh == nullptr)
-        m_Mesh = CreateTextMesh(false);
-    return m_Mesh;
+    Mesh* mesh = dynamic_pptr_cast<Mesh>(InstanceIDToObject(m_MeshInstanceID));
+    if (mesh == nullptr)
+    {
+        mesh = CreateTextMesh(false);
+        m_MeshInstanceID = mesh->GetInstanceID();
+    }
+    return mesh;
 }
 
 TextRendering::Font* TextMesh::GetFont() const

@@ -24,10 +24,12 @@ class TextMesh : public Vorla::Component
 public:
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
 
     // Lays the text out again and gives the mesh renderer the result.
     void ApplyToMesh();
-    // Created on first use, hidden and unsaved.
+    // Created on first use, hidden and unsaved; made again when something
+    // else destroyed it.
     Mesh* GetMesh();
     // The component's font, or the built-in "Arial.ttf".
     TextRendering::Font* GetFont() const;
@@ -60,7 +62,8 @@ private:
     bool m_RichText;
     PPtr<TextRendering::Font> m_Font;
     ColorRGBA32 m_Color;
-    Mesh* m_Mesh;
+    // By instance ID: the engine's clean-up destroys the hidden mesh on its own.
+    int32_t m_MeshInstanceID;
 };
 
 void RegisterClass_TextMesh();

@@ -9,6 +9,8 @@
 #include "Tests/Runtime/TextRendering/TextRenderingTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
+
 using namespace texttests;
 using TextRenderingPrivate::FontImpl;
 using TextRenderingPrivate::TextMeshGeneratorImpl;
@@ -55,6 +57,17 @@ protected:
         UTF16String utf16(text, kMemTempAlloc);
         return TextMeshGeneratorImpl::Get(utf16, &Impl(*m_Font), anchor, 0, wrap, 4.0f, 1.0f, true, true, color, 1.0f,
                                           size, 0);
+    }
+
+    TextRenderingPrivate::TextMesh* NewTextMesh()
+    {
+        auto* textMesh = static_cast<TextRenderingPrivate::TextMesh*>(Object::Produce(
+            TypeOf<TextRenderingPrivate::TextMesh>(), TypeOf<TextRenderingPrivate::TextMesh>(), 0, kMemBaseObject,
+            kCreateObjectDefault));
+        textMesh->Reset();
+        m_Objects.push_back(textMesh);
+        textMesh->SetFont(PPtr<TextRendering::Font>(m_Font->GetInstanceID()));
+        return textMesh;
     }
 
     TimeManager* m_Time = nullptr;
@@ -113,12 +126,7 @@ TEST_F(TextMeshCacheTest, CursorQueriesFindPositionsAndIndices)
 TEST_F(TextMeshCacheTest, ATextMeshScalesByThePixelScaleWithYMirrored)
 {
     Impl(*m_Font).m_PixelScale = 0.1f;
-    auto* textMesh = static_cast<TextRenderingPrivate::TextMesh*>(Object::Produce(
-        TypeOf<TextRenderingPrivate::TextMesh>(), TypeOf<TextRenderingPrivate::TextMesh>(), 0, kMemBaseObject,
-        kCreateObjectDefault));
-    textMesh->Reset();
-    m_Objects.push_back(textMesh);
-    textMesh->SetFont(PPtr<TextRendering::Font>(m_Font->GetInstanceID()));
+    TextRenderingPrivate::TextMesh* textMesh = NewTextMesh();
     textMesh->SetText(core::string("ab"));
     UTF16String utf16("ab", kMemTempAlloc);
     TextMeshGeneratorImpl* meshEntry = TextMeshGeneratorImpl::Get(utf16, &Impl(*m_Font), 0, 0, 0.0f, 4.0f, 1.0f, true,
@@ -135,4 +143,23 @@ TEST_F(TextMeshCacheTest, ATextMeshScalesByThePixelScaleWithYMirrored)
         EXPECT_FLOAT_EQ(b[i].y, -a[i].y * 0.1f) << i;
         EXPECT_FLOAT_EQ(b[i].z, a[i].z * 0.1f) << i;
     }
+}
+
+TEST_F(TextMeshCacheTest, ATextMeshOutlivingItsMeshMakesANewOneAndDestroysOnlyALiveOne)
+{
+    TextRenderingPrivate::TextMesh* textMesh = NewTextMesh();
+    textMesh->SetText(core::string("ab"));
+    const int32_t first = textMesh->GetMesh()->GetInstanceID();
+    // The engine's clean-up destroys hidden meshes on their own, in any order.
+    DestroySingleObject(textMesh->GetMesh());
+    textMesh->SetText(core::string("ba"));
+    Mesh* again = textMesh->GetMesh();
+    ASSERT_NE(again->GetInstanceID(), first);
+    EXPECT_EQ(InstanceIDToObject(again->GetInstanceID()), again);
+    EXPECT_EQ(again->GetVertexCount(), 12u);
+
+    const int32_t second = again->GetInstanceID();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), textMesh));
+    DestroySingleObject(textMesh);
+    EXPECT_EQ(InstanceIDToObject(second), nullptr) << "its own mesh goes with it";
 }
