@@ -33,6 +33,8 @@
 #include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include <gtest/gtest.h>
@@ -403,16 +405,11 @@ TEST(TextRenderingStartupDeathTest, TheScriptFontAnswersAndHearsTheAtlasRebuilt)
 
 TEST(TextRenderingStartupDeathTest, TheBuiltinFontDrawsTextAsFreeTypeComposesIt)
 {
-    char folder[] = "/tmp/vorla-text-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    g_Folder = folder;
+    g_Folder = MakeTestFolder("vorla-text");
+    ASSERT_FALSE(g_Folder.empty());
     EXPECT_EXIT(BootAndDrawText(), ::testing::ExitedWithCode(0),
                 "built-in font dynamic=1\ndrew 18 triangles\ntext mesh layout mask=13 stride=24 same=1\n");
-    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kCompare + "\" " + folder;
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[64] = {};
-    ASSERT_NE(std::fgets(line, sizeof(line), pipe), nullptr);
-    pclose(pipe);
-    EXPECT_EQ(std::string(line).substr(0, 2), "1 ") << line;
+    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kCompare + "\" " + g_Folder;
+    const std::string line = RunCommand(command);
+    EXPECT_EQ(line.substr(0, 2), "1 ") << line;
 }
