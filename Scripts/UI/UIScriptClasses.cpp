@@ -48,6 +48,7 @@ void RegisterUIScriptClasses()
         DravikImage* image = dravik_image_register(kUIAssembly);
         const std::span<const DravikClassDefinition> groups[] = {
             GetStencilMaterialScriptClasses(), GetMaskableGraphicScriptClasses(), GetMaskScriptClasses(), GetRectMask2DScriptClasses(),
+            GetMeshEffectScriptClasses(), GetShadowScriptClasses(), GetPositionAsUV1ScriptClasses(),
             GetUIBehaviourScriptClasses(), GetIndexedSetScriptClasses(), GetPoolScriptClasses(), GetPropertySetterScriptClasses(),
             GetTweenScriptClasses(),       GetClippingScriptClasses(),   GetCanvasUpdateScriptClasses(), GetLayoutElementScriptClasses(),
             GetLayoutRebuilderScriptClasses(), GetLayoutUtilityScriptClasses(), GetVertexHelperScriptClasses(), GetGraphicScriptClasses(),

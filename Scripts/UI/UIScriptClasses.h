@@ -31,6 +31,9 @@ std::span<const DravikClassDefinition> GetStencilMaterialScriptClasses();
 std::span<const DravikClassDefinition> GetMaskableGraphicScriptClasses();
 std::span<const DravikClassDefinition> GetMaskScriptClasses();
 std::span<const DravikClassDefinition> GetRectMask2DScriptClasses();
+std::span<const DravikClassDefinition> GetMeshEffectScriptClasses();
+std::span<const DravikClassDefinition> GetShadowScriptClasses();
+std::span<const DravikClassDefinition> GetPositionAsUV1ScriptClasses();
 
 std::span<const DravikClassDefinition> GetUIBehaviourScriptClasses();
 std::span<const DravikClassDefinition> GetIndexedSetScriptClasses();
