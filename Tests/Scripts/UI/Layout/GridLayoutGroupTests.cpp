@@ -4,10 +4,15 @@
 #include "Scripts/UI/Layout/GridLayoutGroup.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
 #include "Scripts/UI/Layout/LayoutUtility.h"
 #include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <utility>
 
@@ -35,6 +40,18 @@ struct GridFixture : LayoutFixture
 };
 
 using Corner = std::pair<float, float>;
+
+// A script object's stored fields through the streamed reader.
+struct StoredFields
+{
+    ScriptingObjectPtr object;
+    static const char* GetTypeString() { return "GridLayoutGroup"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        TransferScriptingObject(transfer, object, scripting_object_get_class(object), nullptr);
+    }
+};
 
 TEST_F(GridFixture, AFlexibleGridFillsFromItsStartCornerAlongItsStartAxis)
 {
@@ -112,6 +129,28 @@ TEST_F(GridFixture, AStoredCountOfZeroLaysOutAsOne)
         EXPECT_EQ(Cell(2), oneColumn ? Corner(0, 200) : Corner(200, 0)) << constraint;
         EXPECT_EQ(LayoutUtilityGetPreferredSize(RectOf(*gridObject), oneColumn ? 1 : 0), 300.0f) << constraint;
     }
+}
+
+// The stored fields as a writer of its own lays them out in the streamed
+// form: the padding's four ints, the child alignment, corner, axis, the
+// cell size and spacing, the constraint and its count of 0.
+TEST_F(GridFixture, ACountOfZeroReadFromStoredBytesLaysOutOneColumn)
+{
+    Make(3);
+    grid->m_ConstraintCount = 2;
+    const std::string stored = RunCommand(
+        "python3 -c 'import struct, sys; sys.stdout.buffer.write(struct.pack(\"<4i i ii 2f 2f ii\", 0, 0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 1, 0))'");
+    const std::vector<uint8_t> bytes(stored.begin(), stored.end());
+    ASSERT_EQ(bytes.size(), 52u);
+    static const bool transfers = (AddCommonTransferFunctionsToScriptingTraitsCache(), true);
+    (void)transfers;
+    StoredFields fields{reinterpret_cast<ScriptingObjectPtr>(grid)};
+    EXPECT_EQ(ReadValue(fields, bytes), bytes.size());
+    EXPECT_EQ(grid->m_Constraint, 1);
+    EXPECT_EQ(grid->m_ConstraintCount, 0);
+    Rebuild();
+    EXPECT_EQ(Cell(1), Corner(0, 100));
+    EXPECT_EQ(Cell(2), Corner(0, 200));
 }
 
 TEST_F(GridFixture, AZeroPitchFitsEveryChildOnOneLine)
