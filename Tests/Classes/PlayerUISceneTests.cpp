@@ -1,8 +1,8 @@
 // The whole player on a copy of the built application folder whose first
 // scene the serialized-file writer wrote with the UI script components: a
 // camera clearing to grey, an overlay canvas with a nine-sliced image, a
-// raw image without texture, a text, an image under a stencil mask and one
-// under a rect mask, each larger than its mask. The capture of frame 3 is compared
+// raw image without texture, a text with an outline, an image under a
+// stencil mask and one under a rect mask, each larger than its mask. The capture of frame 3 is compared
 // with a PIL drawing of the slices and rectangles; the text's pixels must lie
 // inside the extents its generator lays out in.
 #include "Classes/VorlaAppController.h"
@@ -23,6 +23,7 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/UI/Image.h"
 #include "Scripts/UI/RawImage.h"
+#include "Scripts/UI/Effects/Shadow.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
@@ -48,6 +49,7 @@ constexpr float kSlicedX = -250, kSlicedY = 600, kSlicedW = 200, kSlicedH = 100;
 constexpr int kSliceTexels = 16;   // the sprite is 3 by 3 blocks of this size
 constexpr float kRawX = 250, kRawY = 600, kRawW = 120, kRawH = 60;
 constexpr float kTextX = 0, kTextY = 300, kTextW = 400, kTextH = 80;
+constexpr float kOutlineDistance = 3;   // the text's black outline, copies at (+-3, +-3)
 // A stencil mask with a child twice its size, and a rect mask with a child
 // larger than it; the children are centred on their masks.
 constexpr float kMaskX = -250, kMaskY = 0, kMaskW = 100, kMaskH = 100, kMaskChild = 200;
@@ -174,8 +176,9 @@ int WriteScene(const std::string& bundle)
     TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
     GameObject* textObject = scene.Add("Text", canvasObject, kTextX, kTextY, kTextW, kTextH);
     auto* text = reinterpret_cast<TextScript*>(scene.AddGraphic(*textObject, "Text"));
+    auto* outline = reinterpret_cast<ShadowScript*>(scene.AddScript(*textObject, "Outline"));
     if (font == nullptr || sliced == nullptr || raw == nullptr || text == nullptr || maskGraphic == nullptr || mask == nullptr ||
-        masked == nullptr || rectMask == nullptr || clipped == nullptr)
+        masked == nullptr || rectMask == nullptr || clipped == nullptr || outline == nullptr)
     {
         std::fprintf(stderr, "scene parts missing\n");
         return 1;
@@ -188,6 +191,8 @@ int WriteScene(const std::string& bundle)
     maskGraphic->m_Color = {0.0f, 0.0f, 0.5f, 1.0f};
     masked->m_Color = {1.0f, 0.5f, 0.0f, 1.0f};
     clipped->m_Color = {0.0f, 1.0f, 1.0f, 1.0f};
+    outline->m_EffectColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    outline->m_EffectDistance = {kOutlineDistance, -kOutlineDistance};
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
     writer.AddExternalReference(font->GetFont().GetInstanceID(), writer.AddExternal(resources), 10102);

@@ -6,13 +6,15 @@ usage: ui_scene_reference.py FRAME.png
 Canvas units are pixels from the screen's centre, y up. The nine-sliced image
 is 200 by 100 at (-250, 600) with 16-pixel corners: red corners, green edges,
 a blue centre. The raw image is 120 by 60 at (250, 600) in magenta. The text
-is yellow inside its 400 by 80 box at (0, 300). An orange image of 200 by
+is yellow inside its 400 by 80 box at (0, 300), with a black outline of
+copies 3 pixels away on the diagonals. An orange image of 200 by
 200 under a 100 by 100 stencil mask at (-250, 0) shows only inside the mask,
 and a cyan one of 160 by 120 under a 100 by 60 rect mask at (250, 0) only
 inside that. The rest is the camera's grey.
 Pixels within 2 of an edge are not compared; other pixels of a drawn part
 must be within 8 levels of its colour. Every yellow pixel must lie inside
-the text's box (1 pixel of slack) and there must be some. Prints one line
+the text's box (1 pixel of slack) and there must be some; so must black
+ones, within the outline's distance more. Prints one line
 per part and exits 1 on a mismatch."""
 import sys
 
@@ -23,6 +25,7 @@ GREY = (64, 64, 64)
 RED, GREEN, BLUE, MAGENTA = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 0, 255)
 ORANGE, CYAN = (255, 128, 0), (0, 255, 255)
 CORNER = 16
+OUTLINE = 3
 
 
 def slices(x, y, w, h):
@@ -81,7 +84,11 @@ def main(path):
     outside = yellow & ~mask(text_box, width, height, 1)
     print("text pixels %d outside its box %d" % (int(yellow.sum()), int(outside.sum())))
     ok = ok and yellow.sum() > 50 and outside.sum() == 0
-    drawn |= mask(text_box, width, height, 2)
+    black = np.all(frame < 24, axis=-1)
+    outside = black & ~mask(text_box, width, height, OUTLINE + 1)
+    print("outline pixels %d outside its reach %d" % (int(black.sum()), int(outside.sum())))
+    ok = ok and black.sum() > 50 and outside.sum() == 0
+    drawn |= mask(text_box, width, height, OUTLINE + 2)
     background = ~drawn
     wrong = int((background & ~near(frame, GREY)).sum())
     print("background mismatched %d of %d" % (wrong, int(background.sum())))
