@@ -163,3 +163,24 @@ TEST_F(TextMeshCacheTest, ATextMeshOutlivingItsMeshMakesANewOneAndDestroysOnlyAL
     DestroySingleObject(textMesh);
     EXPECT_EQ(InstanceIDToObject(second), nullptr) << "its own mesh goes with it";
 }
+
+TEST_F(TextMeshCacheTest, OnlyAnAtlasRebuildDropsTheCachedLayouts)
+{
+    TextRendering::Font* font = NewDynamicFont(kDejaVuSans, 16);
+    FontImpl& impl = Impl(*font);
+    UTF16String hello("Hello", kMemTempAlloc);
+    TextMeshGeneratorImpl::Get(hello, &impl, 0, 0, 0.0f, 4.0f, 1.0f, true, true, ColorRGBA32(255, 255, 255, 255), 1.0f,
+                               0, 0);
+    ASSERT_EQ(TextMeshGeneratorImpl::GetCacheSize(), 1u);
+    // Glyphs already in the atlas: nothing rendered, nobody told.
+    ASSERT_TRUE(impl.CacheFontForText(hello.GetText(), hello.GetLength(), 0, 1.0f, 0, nullptr));
+    EXPECT_EQ(TextMeshGeneratorImpl::GetCacheSize(), 1u);
+    // More large glyphs than 256 x 256 holds: the atlas grows and every layout goes.
+    std::string many;
+    for (char c = '!'; c <= '~'; ++c)
+        many.push_back(c);
+    UTF16String large(many.c_str(), kMemTempAlloc);
+    ASSERT_TRUE(impl.CacheFontForText(large.GetText(), large.GetLength(), 60, 1.0f, 0, nullptr));
+    EXPECT_GT(impl.m_TexWidth * impl.m_TexHeight, 256u * 256u);
+    EXPECT_EQ(TextMeshGeneratorImpl::GetCacheSize(), 0u);
+}
