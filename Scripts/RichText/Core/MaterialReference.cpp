@@ -1,5 +1,6 @@
 #include "Scripts/RichText/Core/MaterialReference.h"
 
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -20,7 +21,7 @@ bool IsFontMaterial(const Material* material, const SCV_FontAsset* fontAsset)
            InstanceIDOf(material) == InstanceIDOf(fontAsset->material);
 }
 
-// The slot index for the material, -1 when the array is full.
+// The slot index for the material; -1 for a null material.
 int32_t Slot(Material* material, std::span<MaterialReference> references, core::hash_map<int32_t, int32_t>& lookup, bool& isNew)
 {
     isNew = false;
@@ -34,11 +35,10 @@ int32_t Slot(Material* material, std::span<MaterialReference> references, core::
     if (it != lookup.end())
         return it->second;
     const int32_t index = static_cast<int32_t>(lookup.size());
+    // A slot past the caller's array is the array's own index error; raised
+    // before the ID is entered, so the lookup never names a slot that is not there.
     if (static_cast<size_t>(index) >= references.size())
-    {
-        ErrorString(("A text draws with more materials than its " + std::to_string(references.size()) + " material slots.").c_str());
-        return -1;
-    }
+        dravik_raise_exception(dravik_get_exception_index_out_of_range());
     lookup.insert(id, index);
     isNew = true;
     return index;

@@ -31,7 +31,7 @@ struct MaterialReference
     // Scans from slot 0 and stops at the first slot without a font asset.
     static bool Contains(std::span<const MaterialReference> references, const SCV_FontAsset* fontAsset);
     // The material's slot; a new one is the lookup's next index. A slot past
-    // the array's end is refused with an error and -1, never written.
+    // the array's end raises IndexOutOfRangeException, never written.
     static int32_t AddMaterialReference(Material* material, SCV_FontAsset* fontAsset, std::span<MaterialReference> references,
                                         core::hash_map<int32_t, int32_t>& lookup);
     static int32_t AddMaterialReference(Material* material, SCV_SpriteAsset* spriteAsset, std::span<MaterialReference> references,

@@ -2,6 +2,8 @@
 // materials.
 #include "Scripts/RichText/Core/MaterialReference.h"
 
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -55,13 +57,22 @@ TEST(MaterialReference, SlotsAreDenseAndASpriteSlotCopiesSlotZerosFont)
     EXPECT_TRUE(slots[1].isDefaultMaterial);
     EXPECT_EQ(MaterialReference(0, &font, nullptr, other, 0).isDefaultMaterial, false);
 
-    // The 33rd distinct material is refused, never written past the array.
+    // The 33rd distinct material is the array's index error, never written past it.
     for (int i = 2; i < 32; ++i)
         EXPECT_EQ(MaterialReference::AddMaterialReference(NewMaterial("m"), &font, slots, lookup), i);
-    LogCapture log;
-    EXPECT_EQ(MaterialReference::AddMaterialReference(NewMaterial("one too many"), &font, slots, lookup), -1);
-    EXPECT_NE(log.Text().find("material slots"), std::string::npos) << log.Text();
+    const MaterialReference last = slots[31];
+    std::string raised;
+    try
+    {
+        MaterialReference::AddMaterialReference(NewMaterial("one too many"), &font, slots, lookup);
+    }
+    catch (const DravikManagedException& e)
+    {
+        raised = e.exception != nullptr ? dravik_class_get_full_name(e.exception->klass) : "(null)";
+    }
+    EXPECT_EQ(raised, "System.IndexOutOfRangeException");
     EXPECT_EQ(lookup.size(), 32u);
+    EXPECT_EQ(slots[31].material, last.material);
 }
 
 TEST(MaterialReferenceManager, RegistersOnceByHash)
