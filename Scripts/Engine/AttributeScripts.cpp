@@ -554,6 +554,20 @@ const DravikClassDefinition kAttributeClasses[] = {
     {"VorlaEngine", "WritableAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods, kUsage<kTargetParameter, false, true>},
     {"VorlaEngine", "GeneratedByOldBindingsGeneratorAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
     {"VorlaEngine", "ThreadAndSerializationSafeAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine", "AssemblyIsEditorAssembly", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    // Markers of job-safe containers; the script manager looks them up by name at start-up.
+    {"VorlaEngine.Collections", "DeallocateOnJobCompletionAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeContainerAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeContainerIsAtomicWriteOnlyAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeContainerSupportsDeallocateOnJobCompletionAttribute", kAttribute, kAttributeClass, kObjectSize, {},
+     kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeContainerSupportsMinMaxWriteRestrictionAttribute", kAttribute, kAttributeClass, kObjectSize, {},
+     kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeDisableParallelForRestrictionAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeFixedLengthAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "NativeMatchesParallelForLengthAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "ReadOnlyAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
+    {"VorlaEngine.Collections", "WriteOnlyAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods},
 };
 } // namespace
 

@@ -334,6 +334,10 @@ const DravikMethodDefinition kTextureMixerPlayableMethods[] = {
      DravikInstanceThunkFor<&WrapperEquals>},
 };
 
+// Typed outputs wrap the output handle alone.
+const DravikFieldDefinition kTypedOutputFields[] = {
+    {"m_Handle", "VorlaEngine.Playables.PlayableOutputHandle", offsetof(PlayableOutputScript, m_Handle), kDravikFieldPrivate},
+};
 const DravikFieldDefinition kPlayableOutputFields[] = {
     {"m_Handle", "VorlaEngine.Playables.PlayableOutputHandle", offsetof(PlayableOutputScript, m_Handle), kDravikFieldPrivate},
     {"m_NullPlayableOutput", "VorlaEngine.Playables.PlayableOutputHandle", offsetof(PlayableOutputStatics, m_NullPlayableOutput),
@@ -436,6 +440,9 @@ const DravikClassDefinition kPlayableClasses[] = {
      kTypedPlayableFields, kMaterialEffectPlayableMethods},
     {"VorlaEngine.Experimental.Playables", "TextureMixerPlayable", "System.ValueType", kValue, sizeof(PlayableScript),
      kTypedPlayableFields, kTextureMixerPlayableMethods},
+    {"VorlaEngine.Playables", "ScriptPlayableOutput", "System.ValueType", kValue, sizeof(PlayableOutputScript), kTypedOutputFields},
+    {"VorlaEngine.Experimental.Playables", "TexturePlayableOutput", "System.ValueType", kValue, sizeof(PlayableOutputScript),
+     kTypedOutputFields},
     {"VorlaEngine.Playables", "PlayableGraph", "System.ValueType", kValue, sizeof(PlayableGraphScript), kGraphFields},
     {"VorlaEngine.Playables", "DataStreamType", "System.Enum", kValue, 0, kDataStreamTypeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
     {"VorlaEngine.Playables", "PlayableBinding", "System.ValueType", kValue, sizeof(PlayableBindingScript), kPlayableBindingFields,
