@@ -13,6 +13,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/UIShaderNames.h"
+#include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/StencilMaterial.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/Core/MaskTestSupport.h"
@@ -170,5 +171,19 @@ TEST_F(MaskTest, ASortingCanvasStartsTheCountAgainAndEightLevelsAreTheLimit)
     GameObject& child = Add("child", *levels[6], false);
     SettleUI();
     ExpectStencil(Drawn(child), {3, kStencilOpKeep, kCompareEqual, 3, 0, 15}, "the sorting canvas's level and the one below");
+}
+
+TEST_F(MaskTest, RaycastsOutsideAnEnabledMaskMissWhatLiesBelowIt)
+{
+    MaskScript* mask = nullptr;
+    GameObject& masked = Add("mask", *canvasObject, true, &mask);
+    GameObject& child = NewUIObject("child", &masked);
+    static_cast<UI::RectTransform*>(child.QueryComponent<Transform>())->SetSizeDelta(Vector2f(300, 300));
+    RecordingMaskable* graphic = AddMaskable(child, 0, material);
+    GraphicScript* target = &graphic->base.base;
+    EXPECT_TRUE(GraphicRaycast(target, {10, 10}, nullptr));
+    EXPECT_FALSE(GraphicRaycast(target, {120, 0}, nullptr)) << "outside the mask, inside the child";
+    VorlaEngineScripts::SetEnabled(&mask->base.base.base, false);
+    EXPECT_TRUE(GraphicRaycast(target, {120, 0}, nullptr)) << "a disabled mask filters nothing";
 }
 } // namespace
