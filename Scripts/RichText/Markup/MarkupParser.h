@@ -1,0 +1,106 @@
+#pragma once
+// The markup tag parser: one tag read out of a text's code points and
+// applied to the layout state that the characters after it are laid out
+// with. It draws nothing and never reports: a tag it does not accept returns
+// false and its opener is laid out as a character. Main thread.
+
+#include "Scripts/Engine/MathScripts.h"
+#include "Scripts/RichText/Core/FontAsset.h"
+#include "Scripts/RichText/Core/XmlTagStack.h"
+#include "Scripts/RichText/Markup/MarkupTags.h"
+#include "Scripts/RichText/Markup/MarkupValues.h"
+
+namespace Scrivo
+{
+enum FontStyles : int32_t
+{
+    kFontStyleBold = 1,
+    kFontStyleItalic = 2,
+    kFontStyleUnderline = 4,
+    kFontStyleLowerCase = 8,
+    kFontStyleUpperCase = 16,
+    kFontStyleSmallCaps = 32,
+    kFontStyleStrikethrough = 64,
+    kFontStyleSuperscript = 128,
+    kFontStyleSubscript = 256,
+    kFontStyleHighlight = 512,
+};
+
+// TextAlignmentOptions values the alignment tag chooses.
+enum LineAlignment : int32_t
+{
+    kLineAlignLeft = 513,
+    kLineAlignCenter = 514,
+    kLineAlignRight = 516,
+    kLineAlignJustified = 520,
+    kLineAlignFlush = 528,
+};
+
+constexpr int32_t kOverflowPage = 5;
+constexpr float kLineHeightUnset = -32767.0f;
+
+// The layout state a tag changes; the text component holds it. The stacks'
+// arrays are the component's.
+struct SCV_MarkupState
+{
+    MarkupTagScratch scratch;
+
+    // Read.
+    SCV_FontAsset* m_fontAsset = nullptr;
+    int32_t m_fontStyle = 0;
+    float m_fontSize = 36.0f;
+    float m_marginWidth = 0.0f;
+    int32_t m_overflowMode = 0;
+    bool m_isOrthographic = false;
+    bool m_isParsingText = false;
+    int32_t m_characterCount = 0;
+
+    // Written.
+    SCV_FontAsset* m_currentFontAsset = nullptr;
+    int32_t m_currentFontStyle = 0;
+    SCV_BasicXmlTagStack m_fontStyleStack{};
+    int32_t m_currentFontWeight = 400;
+    SCV_XmlTagStack<int32_t> m_fontWeightStack;
+    float m_currentFontSize = 36.0f;
+    SCV_XmlTagStack<float> m_sizeStack;
+    float m_fontScale = 1.0f;
+    float m_fontScaleMultiplier = 1.0f;
+    float m_baselineOffset = 0.0f;
+    SCV_XmlTagStack<float> m_baselineOffsetStack;
+    Color32Script m_markupColor{255, 255, 255, 255};
+    SCV_XmlTagStack<Color32Script> m_colorStack;
+    Color32Script m_underlineColor{255, 255, 255, 255};
+    SCV_XmlTagStack<Color32Script> m_underlineColorStack;
+    Color32Script m_strikethroughColor{255, 255, 255, 255};
+    SCV_XmlTagStack<Color32Script> m_strikethroughColorStack;
+    Color32Script m_highlightColor{255, 255, 255, 255};
+    SCV_XmlTagStack<Color32Script> m_highlightColorStack;
+    int32_t m_lineAlignment = kLineAlignLeft;
+    SCV_XmlTagStack<int32_t> m_lineAlignmentStack;
+    float m_xAdvance = 0.0f;
+    float m_tagCharacterSpacing = 0.0f;
+    float m_monoSpacing = 0.0f;
+    float m_tagIndent = 0.0f;
+    SCV_XmlTagStack<float> m_indentStack;
+    float m_tagLineIndent = 0.0f;
+    float m_marginLeft = 0.0f;
+    float m_marginRight = 0.0f;
+    float m_width = -1.0f;
+    float m_lineHeight = kLineHeightUnset;
+    bool m_isNonBreakingSpace = false;
+    bool m_isIgnoringAlignment = false;
+    bool m_isTagParsingSuspended = false;
+    VorlaEngineScripts::Matrix4x4Script m_characterMatrix{};
+    bool m_isCharacterMatrixSet = false;
+    float m_lineOffset = 0.0f;
+    int32_t m_pageNumber = 0;
+    bool m_isNewPage = false;
+    // The last laid-out character's advance, which the end of character
+    // spacing takes back; null outside a layout.
+    float* m_lastCharacterXAdvance = nullptr;
+};
+
+// chars is the 0-terminated code-point buffer, startIndex the index after the
+// opener. endIndex is the closer's index once one is reached.
+bool ValidateHtmlTag(SCV_MarkupState& state, const int32_t* chars, int32_t length, int32_t startIndex, int32_t& endIndex);
+} // namespace Scrivo

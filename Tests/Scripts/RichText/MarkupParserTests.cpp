@@ -1,0 +1,200 @@
+// The markup tag parser over a layout state: bare colours, numbers with
+// their units, styles and their counters, keywords, and suspended parsing.
+#include "Scripts/RichText/Markup/MarkupParser.h"
+
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Scrivo;
+
+namespace
+{
+DravikArray* NewArray(const char* nameSpace, const char* name)
+{
+    return dravik_array_new(dravik_class_from_name(dravik_get_corlib(), nameSpace, name), 16);
+}
+
+DravikArray* NewColorArray()
+{
+    return dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), 16);
+}
+
+struct Parser : ::testing::Test
+{
+    SCV_MarkupState state;
+
+    void SetUp() override
+    {
+        state.m_fontWeightStack = SCV_XmlTagStack<int32_t>(NewArray("System", "Int32"));
+        state.m_lineAlignmentStack = SCV_XmlTagStack<int32_t>(NewArray("System", "Int32"));
+        state.m_sizeStack = SCV_XmlTagStack<float>(NewArray("System", "Single"));
+        state.m_indentStack = SCV_XmlTagStack<float>(NewArray("System", "Single"));
+        state.m_baselineOffsetStack = SCV_XmlTagStack<float>(NewArray("System", "Single"));
+        // Colour32 is four bytes: an int array holds it.
+        state.m_colorStack = SCV_XmlTagStack<Color32Script>(NewColorArray());
+        state.m_underlineColorStack = SCV_XmlTagStack<Color32Script>(NewColorArray());
+        state.m_strikethroughColorStack = SCV_XmlTagStack<Color32Script>(NewColorArray());
+        state.m_highlightColorStack = SCV_XmlTagStack<Color32Script>(NewColorArray());
+        state.m_fontWeightStack.SetDefault(400);
+        state.m_sizeStack.SetDefault(state.m_fontSize);
+        state.m_colorStack.SetDefault(state.m_markupColor);
+        state.m_lineAlignmentStack.SetDefault(kLineAlignLeft);
+        state.m_fontStyleStack.Clear();
+    }
+
+    // Parses the tag opening text (which starts with the opener).
+    bool Tag(std::u16string_view text, int32_t* endIndex = nullptr)
+    {
+        std::vector<int32_t> points(text.begin(), text.end());
+        points.push_back(0);
+        int32_t end = -1;
+        const bool ok = ValidateHtmlTag(state, points.data(), static_cast<int32_t>(points.size()), 1, end);
+        if (endIndex != nullptr)
+            *endIndex = end;
+        return ok;
+    }
+};
+
+bool SameColor(Color32Script c, int r, int g, int b, int a)
+{
+    return c.r == r && c.g == g && c.b == b && c.a == a;
+}
+} // namespace
+
+TEST_F(Parser, BareColoursByLength)
+{
+    EXPECT_TRUE(Tag(u"<#F80>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 255, 136, 0, 255));
+    EXPECT_TRUE(Tag(u"<#F808>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 255, 136, 0, 136));
+    EXPECT_TRUE(Tag(u"<#FF8000>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 255, 128, 0, 255));
+    EXPECT_TRUE(Tag(u"<#FF800080>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 255, 128, 0, 128));
+    EXPECT_FALSE(Tag(u"<#FF800>"));
+    EXPECT_TRUE(Tag(u"</color>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 255, 128, 0, 255));
+
+    EXPECT_TRUE(Tag(u"<color=#00FF00>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 0, 255, 0, 255));
+    EXPECT_TRUE(Tag(u"<color=orange>"));
+    EXPECT_TRUE(SameColor(state.m_markupColor, 255, 128, 0, 255));
+    EXPECT_FALSE(Tag(u"<color=mauve>"));
+    EXPECT_TRUE(Tag(u"<alpha=#40>"));
+    EXPECT_EQ(state.m_markupColor.a, 0x40);
+    EXPECT_FALSE(Tag(u"<alpha=#4>"));
+}
+
+TEST_F(Parser, SizesAndUnits)
+{
+    state.m_fontSize = 20.0f;
+    EXPECT_TRUE(Tag(u"<size=+10>"));
+    EXPECT_FLOAT_EQ(state.m_currentFontSize, 30.0f);
+    EXPECT_TRUE(Tag(u"<size=-5>"));
+    EXPECT_FLOAT_EQ(state.m_currentFontSize, 15.0f);
+    EXPECT_TRUE(Tag(u"<size=10>"));
+    EXPECT_FLOAT_EQ(state.m_currentFontSize, 10.0f);
+    EXPECT_TRUE(Tag(u"<size=200%>"));
+    EXPECT_FLOAT_EQ(state.m_currentFontSize, 40.0f);
+    EXPECT_TRUE(Tag(u"<size=2em>"));
+    EXPECT_FLOAT_EQ(state.m_currentFontSize, 40.0f);
+    EXPECT_TRUE(Tag(u"</size>"));
+    EXPECT_FLOAT_EQ(state.m_currentFontSize, 40.0f); // the 200% entry, now on top
+    // No '=' leaves the value unset: no number, rejected.
+    EXPECT_FALSE(Tag(u"<size>"));
+
+    state.m_marginWidth = 200.0f;
+    EXPECT_TRUE(Tag(u"<width=50%>"));
+    EXPECT_FLOAT_EQ(state.m_width, 100.0f);
+    EXPECT_FALSE(Tag(u"<width=2em>"));
+    EXPECT_TRUE(Tag(u"<margin=10%>"));
+    EXPECT_FLOAT_EQ(state.m_marginLeft, 10.0f); // of the width left by <width>
+    EXPECT_TRUE(Tag(u"<margin=-4>"));
+    EXPECT_FLOAT_EQ(state.m_marginRight, 0.0f);
+    EXPECT_FALSE(Tag(u"<cspace=10%>"));
+    EXPECT_TRUE(Tag(u"<space=5>"));
+    EXPECT_TRUE(Tag(u"<space=5>"));
+    EXPECT_FLOAT_EQ(state.m_xAdvance, 10.0f);
+    EXPECT_FALSE(Tag(u"<line-height=0>"));
+}
+
+TEST_F(Parser, StylesNestAndUserStylesGuardTheirClose)
+{
+    EXPECT_TRUE(Tag(u"<b>"));
+    EXPECT_TRUE(Tag(u"<B>"));
+    EXPECT_EQ(state.m_currentFontWeight, 700);
+    EXPECT_TRUE(Tag(u"</b>"));
+    EXPECT_NE(state.m_currentFontStyle & kFontStyleBold, 0);
+    EXPECT_TRUE(Tag(u"</B>"));
+    EXPECT_EQ(state.m_currentFontStyle & kFontStyleBold, 0);
+    EXPECT_EQ(state.m_currentFontWeight, 400);
+    EXPECT_TRUE(Tag(u"</b>"));
+    EXPECT_EQ(state.m_currentFontStyle & kFontStyleBold, 0);
+
+    // Flags without a counter close at once.
+    EXPECT_TRUE(Tag(u"<lowercase>"));
+    EXPECT_TRUE(Tag(u"<lowercase>"));
+    EXPECT_TRUE(Tag(u"</lowercase>"));
+    EXPECT_EQ(state.m_currentFontStyle & kFontStyleLowerCase, 0);
+
+    state.m_fontStyle = kFontStyleUnderline;
+    state.m_currentFontStyle = kFontStyleUnderline;
+    EXPECT_TRUE(Tag(u"</u>"));
+    EXPECT_NE(state.m_currentFontStyle & kFontStyleUnderline, 0);
+
+    EXPECT_TRUE(Tag(u"<font-weight=300>"));
+    EXPECT_EQ(state.m_currentFontWeight, 300);
+    EXPECT_TRUE(Tag(u"<font-weight=700>"));
+    EXPECT_NE(state.m_currentFontStyle & kFontStyleBold, 0);
+    EXPECT_TRUE(Tag(u"<font-weight=1000>"));
+    EXPECT_EQ(state.m_currentFontWeight, 700);
+    EXPECT_FALSE(Tag(u"<font-weight>"));
+
+    EXPECT_TRUE(Tag(u"<mark=#FF000080>"));
+    EXPECT_TRUE(SameColor(state.m_highlightColor, 255, 0, 0, 128));
+    state.m_markupColor.a = 64;
+    EXPECT_TRUE(Tag(u"<s color=#00FF00>"));
+    EXPECT_TRUE(SameColor(state.m_strikethroughColor, 0, 255, 0, 64));
+}
+
+TEST_F(Parser, KeywordsSuspensionAndPages)
+{
+    EXPECT_TRUE(Tag(u"<align=center>"));
+    EXPECT_EQ(state.m_lineAlignment, kLineAlignCenter);
+    EXPECT_TRUE(Tag(u"<align=\"right\">"));
+    EXPECT_EQ(state.m_lineAlignment, kLineAlignRight);
+    EXPECT_FALSE(Tag(u"<align=middle>"));
+    EXPECT_TRUE(Tag(u"</align>"));
+    EXPECT_EQ(state.m_lineAlignment, kLineAlignCenter);
+
+    EXPECT_TRUE(Tag(u"<noparse>"));
+    EXPECT_FALSE(Tag(u"<b>"));
+    EXPECT_FALSE(Tag(u"<#FFF>"));
+    EXPECT_TRUE(Tag(u"</NOPARSE>"));
+    EXPECT_TRUE(Tag(u"<b>"));
+    EXPECT_TRUE(Tag(u"</noparse>"));
+
+    EXPECT_TRUE(Tag(u"<page>"));
+    EXPECT_EQ(state.m_pageNumber, 0);
+    state.m_overflowMode = kOverflowPage;
+    EXPECT_TRUE(Tag(u"<page>"));
+    EXPECT_EQ(state.m_pageNumber, 1);
+    EXPECT_TRUE(state.m_isNewPage);
+
+    EXPECT_TRUE(Tag(u"<rotate=90>"));
+    EXPECT_TRUE(state.m_isCharacterMatrixSet);
+    EXPECT_NEAR(state.m_characterMatrix.m[1], 1.0f, 1e-6f);
+    EXPECT_TRUE(Tag(u"</rotate>"));
+    EXPECT_FALSE(state.m_isCharacterMatrixSet);
+
+    // Unknown names, and a closer never reached.
+    int32_t end = -1;
+    EXPECT_FALSE(Tag(u"<blink>", &end));
+    EXPECT_EQ(end, 6);
+    EXPECT_FALSE(Tag(u"<b", &end));
+    EXPECT_EQ(end, 1);
+}
