@@ -130,7 +130,8 @@ void SCV_TextInput::Write(int32_t& w, int32_t code)
 
 void SCV_TextInput::StyleStackSetDefault(int32_t item)
 {
-    m_styleStack.resize_initialized(std::max<size_t>(m_styleStack.size(), 4), 0);
+    if (m_styleStack.size() < 4)
+        m_styleStack.resize_initialized(4, 0);
     m_styleStack[0] = item;
     m_styleStackIndex = 1;
 }
@@ -235,9 +236,27 @@ void SCV_TextInput::Convert(std::basic_string_view<Ch> source, bool escapes, boo
 {
     int32_t w = 0;
     const int32_t size = static_cast<int32_t>(source.size());
+    int32_t* out = m_codePointBuffer.data();
+    size_t capacity = m_codePointBuffer.size();
     for (int32_t i = 0; i < size; ++i)
     {
         const int32_t c = static_cast<int32_t>(source[i]);
+        // Most characters are none of the three that start something.
+        if (c != '\\' && c != '<' && (c & 0xFC00) != 0xD800)
+        {
+            if (static_cast<size_t>(w) < capacity)
+                out[w++] = c;
+            else
+            {
+                Write(w, c);
+                out = m_codePointBuffer.data();
+                capacity = m_codePointBuffer.size();
+            }
+            continue;
+        }
+        // The steps below may grow the buffer: the next plain character
+        // takes the slow write, which picks up the new array.
+        capacity = 0;
         if (c == '\\' && i + 1 < size && (escapes || controlEscapes))
         {
             const int32_t next = static_cast<int32_t>(source[i + 1]);
@@ -274,9 +293,8 @@ void SCV_TextInput::Convert(std::basic_string_view<Ch> source, bool escapes, boo
             ++i;
             continue;
         }
-        if (replaceTags && c == '<' && ReplaceTagAt(source, i, w, 0))
-            continue;
-        Write(w, c);
+        if (!(replaceTags && c == '<' && ReplaceTagAt(source, i, w, 0)))
+            Write(w, c);
     }
     Write(w, 0);
 }
