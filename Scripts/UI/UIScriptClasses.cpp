@@ -62,7 +62,7 @@ void RegisterUIScriptClasses()
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),
             GetBaseInputScriptClasses(), GetBaseInputModuleScriptClasses(), GetPointerInputModuleScriptClasses(), GetInputModuleScriptClasses(),
-            GetEventTriggerScriptClasses(),
+            GetEventTriggerScriptClasses(), GetInputFieldScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -79,6 +79,7 @@ std::span<const DravikClassDefinition> GetBaseInputModuleScriptClasses();
 std::span<const DravikClassDefinition> GetPointerInputModuleScriptClasses();
 std::span<const DravikClassDefinition> GetInputModuleScriptClasses();
 std::span<const DravikClassDefinition> GetEventTriggerScriptClasses();
+std::span<const DravikClassDefinition> GetInputFieldScriptClasses();
 } // namespace UIScripts
 
 // Registers the image once; the engine's script classes must be registered.

@@ -1,0 +1,123 @@
+#pragma once
+// InputField: the text-entry widget. It owns a string, passes every typed or
+// assigned character through its validation (a content preset's built-in
+// rules or the user's callback) and a length limit, and shows the text
+// through a separate Text component it drives. Main thread.
+
+#include "Scripts/Engine/EventScripts.h"
+#include "Scripts/Engine/InputScripts.h"
+#include "Scripts/UI/Selectable.h"
+#include "Scripts/UI/Text.h"
+
+namespace UIScripts
+{
+enum InputContentType : int32_t
+{
+    kContentStandard = 0,
+    kContentAutocorrected = 1,
+    kContentIntegerNumber = 2,
+    kContentDecimalNumber = 3,
+    kContentAlphanumeric = 4,
+    kContentName = 5,
+    kContentEmailAddress = 6,
+    kContentPassword = 7,
+    kContentPin = 8,
+    kContentCustom = 9,
+};
+
+enum InputType : int32_t
+{
+    kInputStandard = 0,
+    kInputAutoCorrect = 1,
+    kInputPassword = 2,
+};
+
+enum InputLineType : int32_t
+{
+    kLineSingle = 0,
+    kLineMultiSubmit = 1,
+    kLineMultiNewline = 2,
+};
+
+enum CharacterValidation : int32_t
+{
+    kValidationNone = 0,
+    kValidationInteger = 1,
+    kValidationDecimal = 2,
+    kValidationAlphanumeric = 3,
+    kValidationName = 4,
+    kValidationEmailAddress = 5,
+};
+
+struct InputFieldScript
+{
+    SelectableScript base;
+    VorlaEngineScripts::TouchScreenKeyboardScript* m_TouchKeyboard;
+    TextScript* m_TextComponent;
+    GraphicScript* m_Placeholder;
+    int32_t m_ContentType;
+    int32_t m_InputType;
+    char16_t m_AsteriskChar;
+    int32_t m_KeyboardType;
+    int32_t m_LineType;
+    bool m_HideMobileInput;
+    int32_t m_CharacterValidation;
+    int32_t m_CharacterLimit;
+    VorlaEngineScripts::VorlaEventScript* m_OnEndEdit;       // InputField/SubmitEvent
+    VorlaEngineScripts::VorlaEventScript* m_OnValueChanged;  // InputField/OnChangeEvent
+    DravikObject* m_OnValidateInput;                         // InputField/OnValidateInput, may be null
+    VorlaEngineScripts::ColorScript m_CaretColor;
+    bool m_CustomCaretColor;
+    VorlaEngineScripts::ColorScript m_SelectionColor;
+    DravikString* m_Text;
+    float m_CaretBlinkRate;
+    int32_t m_CaretWidth;
+    bool m_ReadOnly;
+    int32_t m_CaretPosition;
+    int32_t m_CaretSelectPosition;
+    DravikObject* m_CaretRectTransform;
+    DravikArray* m_CaretVerts;
+    DravikObject* m_InputTextGenerator;
+    DravikObject* m_CaretRenderer;
+    bool m_UpdatingLabel;
+    DravikObject* m_CaretMesh;
+    bool m_InputActive;
+    bool m_ActivatePending;
+    bool m_Dragging;
+    bool m_DragOutside;
+    bool m_CaretShown;
+    DravikObject* m_BlinkRoutine;
+    float m_BlinkStart;
+    int32_t m_VisibleStart;
+    int32_t m_VisibleEnd;
+    DravikObject* m_DragRoutine;
+    DravikString* m_TextOnActivate;
+    bool m_Cancelled;
+    bool m_FocusTransitionDone;
+    DravikObject* m_KeyEvent;
+    static constexpr const char* kScriptClassName = "VorlaEngine.UI.InputField";
+};
+
+// The text property: filtered, validated and limited, with its event.
+void InputFieldSetText(InputFieldScript* self, DravikString* value);
+void InputFieldSetContentType(InputFieldScript* self, int32_t value);
+void InputFieldSetLineType(InputFieldScript* self, int32_t value);
+void InputFieldSetInputType(InputFieldScript* self, int32_t value);
+void InputFieldSetKeyboardType(InputFieldScript* self, int32_t value);
+void InputFieldSetCharacterValidation(InputFieldScript* self, int32_t value);
+void InputFieldSetCharacterLimit(InputFieldScript* self, int32_t value);
+void InputFieldSetTextComponent(InputFieldScript* self, TextScript* value);
+// The built-in rule of the field's validation; 0 refuses the character.
+char16_t InputFieldValidate(InputFieldScript* self, DravikString* text, int32_t pos, char16_t ch);
+// Typed text and single characters, through the overridable operations.
+void InputFieldAppendString(InputFieldScript* self, DravikString* input);
+void InputFieldAppendChar(InputFieldScript* self, char16_t ch);
+void InputFieldInsert(InputFieldScript* self, char16_t ch);
+// Removes the selection; the caret ends at its start.
+void InputFieldDelete(InputFieldScript* self);
+std::string InputFieldTextUtf8(InputFieldScript* self);
+
+// Tests stand in for the platform's answer to whether an on-screen keyboard
+// takes the typing; -1 asks the platform.
+void SetInputFieldKeyboardSupportedForTests(int32_t supported);
+} // namespace UIScripts
