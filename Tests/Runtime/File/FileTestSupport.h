@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,8 @@ public:
     // While set, reads wait here (after raising readEntered).
     std::atomic<bool> holdReads{false};
     std::atomic<bool> readEntered{false};
+    // Called after an open fails, with the number of opens so far.
+    std::function<void(int)> afterFailedOpen;
 
     bool Exists(const char* path) override
     {
@@ -45,8 +48,11 @@ private:
 
         bool Open(const char* path, FilePermission permission) override
         {
-            m_Owner.opens++;
-            return m_Inner->Open(path, permission);
+            const int count = ++m_Owner.opens;
+            const bool opened = m_Inner->Open(path, permission);
+            if (!opened && m_Owner.afterFailedOpen)
+                m_Owner.afterFailedOpen(count);
+            return opened;
         }
         bool Read(uint64_t position, uint64_t size, void* buffer, uint64_t* bytesRead) override
         {

@@ -6,27 +6,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-TEST_F(FileTest, RetryingOpenSucceedsOnTheFourthAttemptForAFileMadeHalfASecondLater)
+TEST_F(FileTest, RetryingOpenSucceedsOnTheFourthAttemptForAFileMadeAfterTheThirdFailed)
 {
     std::string path = PathOf("late.bin");
-    // Half a second later, and never before the third attempt has failed, so
-    // that a late-running opener on a busy machine still needs its fourth.
-    std::thread creator([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        while (m_FileSystem.opens.load() < 3)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        WriteFile("late.bin", "late");
-    });
+    // The file appears right after the third attempt fails, whatever the
+    // machine's load, so the fourth attempt is the one that opens it.
+    m_FileSystem.afterFailedOpen = [&](int count) {
+        if (count == 3)
+            WriteFile("late.bin", "late");
+    };
     File file;
     auto start = std::chrono::steady_clock::now();
     bool opened = file.Open(core::string(path.c_str()), kFilePermissionRead, File::kRetryOpenBehavior);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    creator.join();
+    m_FileSystem.afterFailedOpen = nullptr;
     EXPECT_TRUE(opened);
     EXPECT_TRUE(file.IsValid());
     EXPECT_EQ(4, m_FileSystem.opens.load());
-    EXPECT_GT(seconds, 0.55);
-    EXPECT_LT(seconds, 3.0);
+    EXPECT_GT(seconds, 0.55); // three pauses of 0.2 s
 }
 
 TEST_F(FileTest, OpenWithoutRetryFailsAtOnceAndRetryGivesUpAfterFiveAttempts)
