@@ -1,0 +1,58 @@
+#pragma once
+// The layout result of a rich text: its record arrays grow by these rules,
+// so reallocation stays rare (powers of two up to 1024, then steps of 256).
+// Main thread.
+
+#include "Runtime/Containers/dynamic_array.h"
+
+#include <cstdint>
+
+namespace Scrivo
+{
+struct SCV_TextInfo
+{
+    // The length the growth rules give for size elements.
+    static int32_t BlockLength(int32_t size)
+    {
+        if (size > 1024)
+            return size + 256;
+        if (size <= 0)
+            return 0;
+        uint32_t v = static_cast<uint32_t>(size) - 1;
+        v |= v >> 1;
+        v |= v >> 2;
+        v |= v >> 4;
+        v |= v >> 8;
+        v |= v >> 16;
+        return static_cast<int32_t>(v + 1);
+    }
+
+    // Always reallocated to the rounded length, keeping the elements that fit.
+    template<class T>
+    static void Resize(dynamic_array<T>& array, int32_t size)
+    {
+        Reallocate(array, BlockLength(size));
+    }
+
+    // Rounded only when block-allocated; reallocated only when the length changes.
+    template<class T>
+    static void Resize(dynamic_array<T>& array, int32_t size, bool isBlockAllocated)
+    {
+        const int32_t length = isBlockAllocated ? BlockLength(size) : (size > 0 ? size : 0);
+        if (static_cast<size_t>(length) != array.size())
+            Reallocate(array, length);
+    }
+
+private:
+    template<class T>
+    static void Reallocate(dynamic_array<T>& array, int32_t length)
+    {
+        dynamic_array<T> grown(array.get_memory_label());
+        grown.resize_initialized(static_cast<size_t>(length), T{}, kExactResize);
+        const size_t keep = array.size() < grown.size() ? array.size() : grown.size();
+        for (size_t i = 0; i < keep; ++i)
+            grown[i] = array[i];
+        array.swap(grown);
+    }
+};
+} // namespace Scrivo
