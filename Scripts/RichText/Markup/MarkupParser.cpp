@@ -1,6 +1,10 @@
 #include "Scripts/RichText/Markup/MarkupParser.h"
 
+#include "Scripts/RichText/Core/Settings.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
+#include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/Core/TextUtilities.h"
+#include "Scripts/RichText/Markup/MarkupAssets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,8 +206,121 @@ struct TagParse
         return true;
     }
 
+    std::u16string_view ValueText(int a) const
+    {
+        const XML_TagAttribute& at = attributes[a];
+        if (at.valueStart < 0 || at.valueLength <= 0 || at.valueStart + at.valueLength > kTagCharBufferLength)
+            return {};
+        return std::u16string_view(s.scratch.tagCharBuffer + at.valueStart, static_cast<size_t>(at.valueLength));
+    }
+
+    // A sprite index taken from a number: inside the current asset's list.
+    bool SpriteIndexFrom(float v, int32_t& index) const
+    {
+        if (v == kMarkupNoNumber || s.m_currentSpriteAsset == nullptr)
+            return false;
+        index = TruncateToInt(v);
+        return index >= 0 && index < static_cast<int32_t>(s.m_currentSpriteAsset->spriteInfoList.size());
+    }
+
+    SCV_SpriteAsset* SpriteAssetByName() const
+    {
+        SCV_SpriteAsset* asset = nullptr;
+        if (MaterialReferenceManager::TryGetSpriteAsset(attributes[0].valueHash, asset))
+            return asset;
+        const std::u16string_view name = ValueText(0);
+        if (name.empty() || !IsSafeAssetName(name))
+            return nullptr;
+        const SCV_Settings* settings = SCV_Settings::instance();
+        const core::string folder = settings != nullptr ? settings->defaultSpriteAssetPath : core::string(kSpriteAssetFolder);
+        asset = LoadSpriteAssetResource(folder + AssetNameToUTF8(name));
+        if (asset != nullptr)
+            MaterialReferenceManager::AddSpriteAsset(attributes[0].valueHash, asset);
+        return asset;
+    }
+
+    SCV_SpriteAsset* DefaultSpriteAsset() const
+    {
+        if (s.m_spriteAsset != nullptr)
+            return s.m_spriteAsset;
+        if (s.m_defaultSpriteAsset == nullptr)
+        {
+            const SCV_Settings* settings = SCV_Settings::instance();
+            s.m_defaultSpriteAsset = settings != nullptr && settings->defaultSpriteAsset != nullptr
+                                         ? settings->defaultSpriteAsset
+                                         : LoadSpriteAssetResource(core::string(kDefaultSpriteAssetResourcePath));
+        }
+        return s.m_defaultSpriteAsset;
+    }
+
+    bool Sprite() const;
     bool Apply() const;
 };
+
+bool TagParse::Sprite() const
+{
+    s.m_spriteIndex = -1;
+    const int32_t type = attributes[0].valueType;
+    s.m_currentSpriteAsset = type == kTagValueNone || type == kTagValueNumber ? DefaultSpriteAsset() : SpriteAssetByName();
+    if (s.m_currentSpriteAsset == nullptr)
+        return false;
+    if (type == kTagValueNumber)
+    {
+        int32_t index = -1;
+        if (!SpriteIndexFrom(Number(), index))
+            return false;
+        s.m_spriteIndex = index;
+    }
+    s.m_spriteColor = kMarkupWhite32;
+    s.m_tintSprite = false;
+    for (int a = 0; a < kTagAttributeCount && attributes[a].nameHash != 0; ++a)
+    {
+        const int32_t name = attributes[a].nameHash;
+        if (name == kSprite || name == kSpriteUpper)
+            continue;
+        if (name == kAttrAnimation || name == kAttrAnimationUpper)
+        {
+            float* parameters = s.scratch.attributeParameterValues;
+            if (GetAttributeParameters(Chars(), attributes[a].valueStart, attributes[a].valueLength, parameters, kAttributeParameterCount) != 3)
+                return false;
+            int32_t first = -1;
+            if (!SpriteIndexFrom(parameters[0], first))
+                return false;
+            s.m_spriteIndex = first;
+            if (s.m_isParsingText && s.m_spriteAnimator != nullptr)
+                s.m_spriteAnimator->DoSpriteAnimation(s.m_characterCount, s.m_currentSpriteAsset, first, TruncateToInt(parameters[1]),
+                                                      TruncateToInt(parameters[2]));
+        }
+        else if (name == kAttrName || name == kAttrNameUpper)
+        {
+            int32_t index = -1;
+            s.m_currentSpriteAsset = SCV_SpriteAsset::SearchForSpriteByHashCode(s.m_currentSpriteAsset, attributes[a].valueHash, true, index);
+            if (index == -1 || s.m_currentSpriteAsset == nullptr)
+                return false;
+            s.m_spriteIndex = index;
+        }
+        else if (name == kAttrTint || name == kAttrTintUpper)
+            s.m_tintSprite = Number(a) != 0.0f;
+        else if (name == kColor || name == kColorUpper)
+            s.m_spriteColor = HexCharsToColor(Chars(), attributes[a].valueStart, attributes[a].valueLength);
+        else if (name == kAttrIndex || name == kAttrIndexUpper)
+        {
+            int32_t index = -1;
+            if (!SpriteIndexFrom(Number(a), index))
+                return false;
+            s.m_spriteIndex = index;
+        }
+        else
+            return false;
+    }
+    if (s.m_spriteIndex == -1)
+        return false;
+    if (!s.m_materialReferences.empty() && s.m_materialReferenceIndexLookup != nullptr)
+        s.m_currentMaterialIndex = MaterialReference::AddMaterialReference(s.m_currentSpriteAsset->material, s.m_currentSpriteAsset,
+                                                                           s.m_materialReferences, *s.m_materialReferenceIndexLookup);
+    s.m_textElementType = kTextElementSprite;
+    return true;
+}
 
 bool TagParse::Apply() const
 {
@@ -392,6 +509,7 @@ bool TagParse::Apply() const
             SetMatrix(1.0f, v);
             return true;
         }
+        case kSpriteUpper: case kSprite: return Sprite();
         case kEndCharacterSpaceUpper: case kEndCharacterSpace:
             if (!s.m_isParsingText)
                 return true;

@@ -6,9 +6,13 @@
 
 #include "Scripts/Engine/MathScripts.h"
 #include "Scripts/RichText/Core/FontAsset.h"
+#include "Scripts/RichText/Core/MaterialReference.h"
 #include "Scripts/RichText/Core/XmlTagStack.h"
 #include "Scripts/RichText/Markup/MarkupTags.h"
 #include "Scripts/RichText/Markup/MarkupValues.h"
+#include "Scripts/RichText/Markup/SpriteAnimator.h"
+
+#include <span>
 
 namespace Scrivo
 {
@@ -37,6 +41,8 @@ enum LineAlignment : int32_t
 };
 
 constexpr int32_t kOverflowPage = 5;
+constexpr int32_t kTextElementCharacter = 0;
+constexpr int32_t kTextElementSprite = 1;
 constexpr float kLineHeightUnset = -32767.0f;
 
 // The layout state a tag changes; the text component holds it. The stacks'
@@ -95,6 +101,21 @@ struct SCV_MarkupState
     float m_lineOffset = 0.0f;
     int32_t m_pageNumber = 0;
     bool m_isNewPage = false;
+    // Inline sprites.
+    SCV_SpriteAsset* m_spriteAsset = nullptr;
+    SCV_SpriteAsset* m_defaultSpriteAsset = nullptr;
+    SCV_SpriteAsset* m_currentSpriteAsset = nullptr;
+    int32_t m_spriteIndex = -1;
+    Color32Script m_spriteColor{255, 255, 255, 255};
+    bool m_tintSprite = false;
+    int32_t m_textElementType = kTextElementCharacter;
+    SCV_SpriteAnimator* m_spriteAnimator = nullptr;
+    // The text's material slots; a sprite takes its asset's. Empty outside a
+    // layout that keeps them.
+    std::span<MaterialReference> m_materialReferences;
+    core::hash_map<int32_t, int32_t>* m_materialReferenceIndexLookup = nullptr;
+    int32_t m_currentMaterialIndex = 0;
+
     // The last laid-out character's advance, which the end of character
     // spacing takes back; null outside a layout.
     float* m_lastCharacterXAdvance = nullptr;

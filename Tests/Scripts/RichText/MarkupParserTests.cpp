@@ -1,11 +1,14 @@
 // The markup tag parser over a layout state: bare colours, numbers with
 // their units, styles and their counters, keywords, and suspended parsing.
 #include "Scripts/RichText/Markup/MarkupParser.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
+#include "Scripts/RichText/Markup/MarkupAssets.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -197,4 +200,100 @@ TEST_F(Parser, KeywordsSuspensionAndPages)
     EXPECT_EQ(end, 6);
     EXPECT_FALSE(Tag(u"<b", &end));
     EXPECT_EQ(end, 1);
+}
+
+namespace
+{
+SCV_SpriteAsset& Icons()
+{
+    static SCV_SpriteAsset* icons = [] {
+        auto* asset = new SCV_SpriteAsset();
+        asset->spriteInfoList.resize_initialized(3);
+        const char* names[] = {"wind", "rain", "sun"};
+        for (int i = 0; i < 3; ++i)
+        {
+            asset->spriteInfoList[i].name = names[i];
+            asset->spriteInfoList[i].hashCode = MarkupValueHash(std::u16string(names[i], names[i] + std::strlen(names[i])));
+        }
+        MaterialReferenceManager::AddSpriteAsset(MarkupValueHash(u"icons"), asset);
+        return asset;
+    }();
+    return *icons;
+}
+} // namespace
+
+TEST_F(Parser, SpritesStayInsideTheirList)
+{
+    state.m_spriteAsset = &Icons();
+    EXPECT_TRUE(Tag(u"<sprite=2>"));
+    EXPECT_EQ(state.m_spriteIndex, 2);
+    EXPECT_EQ(state.m_textElementType, kTextElementSprite);
+    EXPECT_FALSE(Tag(u"<sprite=3>"));
+    EXPECT_FALSE(Tag(u"<sprite=-1>"));
+    EXPECT_FALSE(Tag(u"<sprite=-2>"));
+    EXPECT_FALSE(Tag(u"<sprite>")); // no index chosen
+    EXPECT_TRUE(Tag(u"<sprite index=1 tint=1>"));
+    EXPECT_EQ(state.m_spriteIndex, 1);
+    EXPECT_TRUE(state.m_tintSprite);
+    EXPECT_FALSE(Tag(u"<sprite index=7>"));
+    EXPECT_TRUE(Tag(u"<sprite name=\"sun\" color=#FF000080>"));
+    EXPECT_EQ(state.m_spriteIndex, 2);
+    EXPECT_TRUE(SameColor(state.m_spriteColor, 255, 0, 0, 128));
+    EXPECT_FALSE(Tag(u"<sprite name=\"snow\">"));
+    EXPECT_FALSE(Tag(u"<sprite=1 size=3>"));
+
+    // A named sprite asset found in the registry; names that could leave the
+    // sprite folder are never loaded.
+    state.m_spriteAsset = nullptr;
+    EXPECT_TRUE(Tag(u"<sprite=\"icons\" index=0>"));
+    EXPECT_EQ(state.m_currentSpriteAsset, &Icons());
+    EXPECT_FALSE(Tag(u"<sprite=\"../icons\" index=0>"));
+}
+
+TEST_F(Parser, SpriteAnimationsTakeThreeNumbersAndStartOnlyInLayout)
+{
+    state.m_spriteAsset = &Icons();
+    SCV_SpriteAnimator animator;
+    state.m_spriteAnimator = &animator;
+    EXPECT_FALSE(Tag(u"<sprite anim=\"0,2\">"));
+    EXPECT_FALSE(Tag(u"<sprite anim=\"0,2,10,4\">"));
+    EXPECT_FALSE(Tag(u"<sprite anim=\"3,2,10\">"));
+    EXPECT_TRUE(Tag(u"<sprite anim=\"0,2,10\">"));
+    EXPECT_EQ(animator.AnimationCount(), 0); // the sizing pass starts nothing
+    state.m_isParsingText = true;
+    state.m_characterCount = 4;
+    EXPECT_TRUE(Tag(u"<sprite anim=\"1, 3, 12\">"));
+    ASSERT_EQ(animator.AnimationCount(), 1);
+    EXPECT_EQ(animator.AnimationAt(4)->start, 1);
+    EXPECT_EQ(animator.AnimationAt(4)->end, 2); // clamped to the last sprite
+    EXPECT_EQ(animator.AnimationAt(4)->framerate, 12);
+}
+
+TEST(SpriteAnimator, RunsStayInsideTheSpriteList)
+{
+    SCV_SpriteAnimator animator;
+    EXPECT_TRUE(animator.DoSpriteAnimation(0, &Icons(), 0, 3, 10));
+    EXPECT_EQ(animator.AnimationAt(0)->end, 2);
+    EXPECT_FALSE(animator.DoSpriteAnimation(0, &Icons(), 0, 1, 10)); // one run per character
+    EXPECT_FALSE(animator.DoSpriteAnimation(1, &Icons(), -1, 2, 10));
+    EXPECT_FALSE(animator.DoSpriteAnimation(2, &Icons(), 3, 5, 10));
+    EXPECT_FALSE(animator.DoSpriteAnimation(3, &Icons(), 2, 1, 10));
+    EXPECT_FALSE(animator.DoSpriteAnimation(4, nullptr, 0, 1, 10));
+    EXPECT_TRUE(animator.DoSpriteAnimation(5, &Icons(), 2, 2, 10));
+    EXPECT_EQ(animator.AnimationCount(), 2);
+    animator.StopAllAnimations();
+    EXPECT_EQ(animator.AnimationCount(), 0);
+}
+
+TEST(MarkupAssets, OnlyPlainNamesInsideTheFolderAreSafe)
+{
+    EXPECT_TRUE(IsSafeAssetName(u"Icons"));
+    EXPECT_TRUE(IsSafeAssetName(u"Weather/Icons 2"));
+    EXPECT_TRUE(IsSafeAssetName(u"a.b"));
+    EXPECT_FALSE(IsSafeAssetName(u"../Secret"));
+    EXPECT_FALSE(IsSafeAssetName(u"a/../../b"));
+    EXPECT_FALSE(IsSafeAssetName(u"a\\b"));
+    EXPECT_FALSE(IsSafeAssetName(u"/etc/passwd"));
+    EXPECT_FALSE(IsSafeAssetName(u"a\nb"));
+    EXPECT_FALSE(IsSafeAssetName(std::u16string(u"a\0b", 3)));
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Assets named by markup values: a value is appended to a resources folder,
+// so only plain names inside that folder are accepted. Main thread.
+
+#include "Runtime/Core/String.h"
+
+#include <string_view>
+
+namespace Scrivo
+{
+class SCV_SpriteAsset;
+
+// False for a value holding "..", a backslash, a code below 32, or starting
+// with '/': it could reach outside the folder.
+bool IsSafeAssetName(std::u16string_view name);
+
+// The sprite asset at a resources path, or null.
+SCV_SpriteAsset* LoadSpriteAssetResource(const core::string& path);
+// How many loads the resources path above has asked for.
+int32_t SpriteAssetResourceLoads();
+
+core::string AssetNameToUTF8(std::u16string_view name);
+} // namespace Scrivo
