@@ -1,5 +1,6 @@
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "Scripts/Engine/CoroutineScripts.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
@@ -12,6 +13,13 @@ namespace Scrivo
 namespace
 {
 int32_t s_SpriteLoads = 0;
+int32_t s_FontLoads = 0;
+int32_t s_MaterialLoads = 0;
+
+VorlaEngineScripts::ObjectScript* Load(const core::string& path, DravikClass* klass)
+{
+    return VorlaEngineScripts::ResourcesLoad(dravik_string_new(path.c_str()), dravik_class_get_type_object(klass));
+}
 } // namespace
 
 bool IsSafeAssetName(std::u16string_view name)
@@ -46,8 +54,35 @@ SCV_SpriteAsset* LoadSpriteAssetResource(const core::string& path)
     return SpriteAssetOf(loaded);
 }
 
+SCV_FontAsset* LoadFontAssetResource(const core::string& path)
+{
+    ++s_FontLoads;
+    RegisterRichTextScriptClasses();
+    return FontAssetOf(reinterpret_cast<FontAssetScript*>(Load(path, RichTextClass("SCV_FontAsset"))));
+}
+
+Material* LoadMaterialResource(const core::string& path)
+{
+    ++s_MaterialLoads;
+    DravikClass* klass = dravik_class_from_name(dravik_get_corlib(), "VorlaEngine", "Material");
+    if (klass == nullptr)
+        return nullptr;
+    VorlaEngineScripts::ObjectScript* loaded = Load(path, klass);
+    return loaded != nullptr ? dynamic_pptr_cast<Material>(loaded->m_CachedPtr) : nullptr;
+}
+
 int32_t SpriteAssetResourceLoads()
 {
     return s_SpriteLoads;
+}
+
+int32_t FontAssetResourceLoads()
+{
+    return s_FontLoads;
+}
+
+int32_t MaterialResourceLoads()
+{
+    return s_MaterialLoads;
 }
 } // namespace Scrivo

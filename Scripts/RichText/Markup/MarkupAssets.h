@@ -6,8 +6,11 @@
 
 #include <string_view>
 
+class Material;
+
 namespace Scrivo
 {
+class SCV_FontAsset;
 class SCV_SpriteAsset;
 
 // False for a value holding "..", a backslash, a code below 32, or starting
@@ -16,8 +19,12 @@ bool IsSafeAssetName(std::u16string_view name);
 
 // The sprite asset at a resources path, or null.
 SCV_SpriteAsset* LoadSpriteAssetResource(const core::string& path);
-// How many loads the resources path above has asked for.
+SCV_FontAsset* LoadFontAssetResource(const core::string& path);
+Material* LoadMaterialResource(const core::string& path);
+// How many loads of each kind markup has asked the resources for.
 int32_t SpriteAssetResourceLoads();
+int32_t FontAssetResourceLoads();
+int32_t MaterialResourceLoads();
 
 core::string AssetNameToUTF8(std::u16string_view name);
 } // namespace Scrivo

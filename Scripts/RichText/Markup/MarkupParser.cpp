@@ -6,8 +6,11 @@
 #include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 
+#include "Runtime/Logging/LogAssert.h"
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace Scrivo
 {
@@ -254,8 +257,164 @@ struct TagParse
     }
 
     bool Sprite() const;
+    bool Font() const;
+    bool MaterialTag() const;
+    bool FindMaterial(int a, Material*& material) const;
     bool Apply() const;
+
+    bool IsDefaultKeyword() const
+    {
+        return attributes[0].valueHash == ValueWord::kDefault || attributes[0].valueHash == ValueWord::kDefaultCapital;
+    }
+
+    core::string FontFolder() const
+    {
+        const SCV_Settings* settings = SCV_Settings::instance();
+        return settings != nullptr ? settings->defaultFontAssetPath : core::string(kFontAssetFolder);
+    }
+
+    bool HasMaterialSlots() const { return !s.m_materialReferences.empty() && s.m_materialReferenceIndexLookup != nullptr; }
+    bool Link(bool start) const;
+    bool Diagnostic(bool cell) const;
+
+    int32_t startIndex = 0;
 };
+
+bool TagParse::FindMaterial(int a, Material*& material) const
+{
+    if (MaterialReferenceManager::TryGetMaterial(attributes[a].valueHash, material))
+        return true;
+    const std::u16string_view name = ValueText(a);
+    if (name.empty() || !IsSafeAssetName(name))
+        return false;
+    material = LoadMaterialResource(FontFolder() + AssetNameToUTF8(name));
+    if (material == nullptr)
+        return false;
+    MaterialReferenceManager::AddFontMaterial(attributes[a].valueHash, material);
+    return true;
+}
+
+bool TagParse::Font() const
+{
+    if (!HasMaterialSlots())
+        return false;
+    if (IsDefaultKeyword())
+    {
+        const MaterialReference& primary = s.m_materialReferences[0];
+        s.m_currentFontAsset = primary.fontAsset;
+        s.m_currentMaterial = primary.material;
+        s.m_currentMaterialIndex = 0;
+        UpdateFontScale();
+        s.m_materialReferenceStack.Add(primary);
+        return true;
+    }
+    SCV_FontAsset* fontAsset = nullptr;
+    if (!MaterialReferenceManager::TryGetFontAsset(attributes[0].valueHash, fontAsset))
+    {
+        const std::u16string_view name = ValueText(0);
+        if (name.empty() || !IsSafeAssetName(name))
+            return false;
+        fontAsset = LoadFontAssetResource(FontFolder() + AssetNameToUTF8(name));
+        if (fontAsset == nullptr)
+            return false;
+        MaterialReferenceManager::AddFontAsset(fontAsset);
+    }
+    Material* material = nullptr;
+    if (attributes[1].nameHash == 0)
+        material = fontAsset->material;
+    else if (IsAttribute(1, kMaterial, kMaterialUpper))
+    {
+        if (!FindMaterial(1, material))
+            return false;
+    }
+    else
+        return false;
+    s.m_currentMaterial = material;
+    s.m_currentMaterialIndex = MaterialReference::AddMaterialReference(material, fontAsset, s.m_materialReferences, *s.m_materialReferenceIndexLookup);
+    if (s.m_currentMaterialIndex >= 0 && static_cast<size_t>(s.m_currentMaterialIndex) < s.m_materialReferences.size())
+        s.m_materialReferenceStack.Add(s.m_materialReferences[s.m_currentMaterialIndex]);
+    s.m_currentFontAsset = fontAsset;
+    UpdateFontScale();
+    return true;
+}
+
+bool TagParse::MaterialTag() const
+{
+    if (!HasMaterialSlots())
+        return false;
+    if (IsDefaultKeyword())
+    {
+        const MaterialReference& primary = s.m_materialReferences[0];
+        s.m_currentMaterial = primary.material;
+        s.m_currentMaterialIndex = 0;
+        s.m_materialReferenceStack.Add(primary);
+        return true;
+    }
+    Material* material = nullptr;
+    if (!FindMaterial(0, material))
+        return false;
+    s.m_currentMaterial = material;
+    s.m_currentMaterialIndex =
+        MaterialReference::AddMaterialReference(material, s.m_currentFontAsset, s.m_materialReferences, *s.m_materialReferenceIndexLookup);
+    if (s.m_currentMaterialIndex >= 0 && static_cast<size_t>(s.m_currentMaterialIndex) < s.m_materialReferences.size())
+        s.m_materialReferenceStack.Add(s.m_materialReferences[s.m_currentMaterialIndex]);
+    return true;
+}
+
+bool TagParse::Link(bool start) const
+{
+    if (!s.m_isParsingText || s.m_isCalculatingPreferredValues || s.m_textInfo == nullptr)
+        return true;
+    SCV_TextInfo& info = *s.m_textInfo;
+    if (start)
+    {
+        const int32_t i = info.linkCount;
+        if (static_cast<size_t>(i) + 1 > info.linkInfo.size())
+            SCV_TextInfo::Resize(info.linkInfo, i + 1);
+        SCV_LinkInfo& link = info.linkInfo[i];
+        link.textComponent = s.m_textComponent;
+        link.hashCode = attributes[0].valueHash;
+        link.linkTextfirstCharacterIndex = s.m_characterCount;
+        link.linkIdFirstCharacterIndex = startIndex + attributes[0].valueStart;
+        link.linkIdLength = attributes[0].valueLength;
+        link.SetLinkID(Chars(), attributes[0].valueStart, attributes[0].valueLength);
+        return true;
+    }
+    if (static_cast<size_t>(info.linkCount) < info.linkInfo.size())
+    {
+        SCV_LinkInfo& link = info.linkInfo[info.linkCount];
+        link.linkTextLength = s.m_characterCount - link.linkTextfirstCharacterIndex;
+        ++info.linkCount;
+    }
+    return true;
+}
+
+// Writes what the table tags ask about their layout to the log.
+bool TagParse::Diagnostic(bool cell) const
+{
+    for (int a = 1; a < kTagAttributeCount && attributes[a].nameHash != 0; ++a)
+    {
+        if (!cell && a > 1)
+            break;
+        if (cell && attributes[a].nameHash == kAlign)
+        {
+            switch (attributes[a].valueHash)
+            {
+                case ValueWord::kJustified: LogString("Table cell alignment: justified."); break;
+                case ValueWord::kCenter: LogString("Table cell alignment: center."); break;
+                case ValueWord::kRight: LogString("Table cell alignment: right."); break;
+                case ValueWord::kLeft: LogString("Table cell alignment: left."); break;
+                default: break;
+            }
+        }
+        else if (attributes[a].nameHash == kWidth)
+        {
+            const char* unit = Units() == kTagUnitsFontUnits ? " font units." : Units() == kTagUnitsPercent ? " percent." : " pixels.";
+            LogString((core::string("Table cell width: ") + std::to_string(Number(a)).c_str() + unit).c_str());
+        }
+    }
+    return true;
+}
 
 bool TagParse::Sprite() const
 {
@@ -510,6 +669,40 @@ bool TagParse::Apply() const
             return true;
         }
         case kSpriteUpper: case kSprite: return Sprite();
+        case kLinkUpper: case kLink: return Link(true);
+        case kFontUpper: case kFont: return Font();
+        case kMaterialUpper: case kMaterial: return MaterialTag();
+        case kEndFontUpper: case kEndFont: {
+            const MaterialReference r = s.m_materialReferenceStack.Remove();
+            s.m_currentFontAsset = r.fontAsset;
+            s.m_currentMaterial = r.material;
+            s.m_currentMaterialIndex = r.index;
+            UpdateFontScale();
+            return true;
+        }
+        case kEndMaterialUpper: case kEndMaterial: {
+            const MaterialReference r = s.m_materialReferenceStack.Remove();
+            s.m_currentMaterial = r.material;
+            s.m_currentMaterialIndex = r.index;
+            return true;
+        }
+        case kEndLinkUpper: case kEndLink: return Link(false);
+        case kTableDataUpper: case kTableData: return Diagnostic(true);
+        case kTableUpper: case kTable: return Diagnostic(false);
+        case kActionUpper: case kAction:
+            if (s.m_isParsingText)
+            {
+                s.m_actionStack.Add(attributes[0].valueHash);
+                LogString((core::string("Action ID: [") + std::to_string(attributes[0].valueHash).c_str() + "] First character index: " +
+                           std::to_string(s.m_characterCount).c_str()).c_str());
+            }
+            return true;
+        case kEndActionUpper: case kEndAction:
+            if (s.m_isParsingText)
+                LogString((core::string("Action ID: [") + std::to_string(s.m_actionStack.CurrentItem()).c_str() + "] Last character index: " +
+                           std::to_string(s.m_characterCount - 1).c_str()).c_str());
+            s.m_actionStack.Remove();
+            return true;
         case kEndCharacterSpaceUpper: case kEndCharacterSpace:
             if (!s.m_isParsingText)
                 return true;
@@ -632,6 +825,8 @@ bool ValidateHtmlTag(SCV_MarkupState& state, const int32_t* chars, int32_t lengt
         state.m_colorStack.Add(state.m_markupColor);
         return true;
     }
-    return TagParse{state, attributes, n}.Apply();
+    TagParse parse{state, attributes, n};
+    parse.startIndex = startIndex;
+    return parse.Apply();
 }
 } // namespace Scrivo

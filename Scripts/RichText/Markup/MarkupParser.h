@@ -11,6 +11,7 @@
 #include "Scripts/RichText/Markup/MarkupTags.h"
 #include "Scripts/RichText/Markup/MarkupValues.h"
 #include "Scripts/RichText/Markup/SpriteAnimator.h"
+#include "Scripts/RichText/Markup/TextInfo.h"
 
 #include <span>
 
@@ -44,6 +45,42 @@ constexpr int32_t kOverflowPage = 5;
 constexpr int32_t kTextElementCharacter = 0;
 constexpr int32_t kTextElementSprite = 1;
 constexpr float kLineHeightUnset = -32767.0f;
+
+// The material slots in effect, nested by font and material tags.
+struct MaterialReferenceStack
+{
+    dynamic_array<MaterialReference> items{kMemRichText};
+    int32_t index = 0;
+
+    void SetDefault(const MaterialReference& item)
+    {
+        if (items.empty())
+            items.resize_initialized(16);
+        items[0] = item;
+        index = 1;
+    }
+    void Add(const MaterialReference& item)
+    {
+        if (static_cast<size_t>(index) < items.size())
+            items[index++] = item;
+    }
+    MaterialReference Remove()
+    {
+        --index;
+        if (index <= 0)
+        {
+            index = 1;
+            return items.empty() ? MaterialReference() : items[0];
+        }
+        return items[index - 1];
+    }
+    MaterialReference CurrentItem() const
+    {
+        if (items.empty())
+            return MaterialReference();
+        return index > 0 ? items[index - 1] : items[0];
+    }
+};
 
 // The layout state a tag changes; the text component holds it. The stacks'
 // arrays are the component's.
@@ -115,6 +152,14 @@ struct SCV_MarkupState
     std::span<MaterialReference> m_materialReferences;
     core::hash_map<int32_t, int32_t>* m_materialReferenceIndexLookup = nullptr;
     int32_t m_currentMaterialIndex = 0;
+    Material* m_currentMaterial = nullptr;
+    MaterialReferenceStack m_materialReferenceStack;
+
+    // Links and actions; links are recorded only while laying out.
+    const void* m_textComponent = nullptr;
+    SCV_TextInfo* m_textInfo = nullptr;
+    bool m_isCalculatingPreferredValues = false;
+    SCV_XmlTagStack<int32_t> m_actionStack;
 
     // The last laid-out character's advance, which the end of character
     // spacing takes back; null outside a layout.

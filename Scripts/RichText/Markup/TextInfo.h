@@ -6,11 +6,46 @@
 #include "Runtime/Containers/dynamic_array.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace Scrivo
 {
+// A span of linked text: where its id lies in the text and its characters.
+struct SCV_LinkInfo
+{
+    const void* textComponent = nullptr;
+    int32_t hashCode = 0;
+    int32_t linkIdFirstCharacterIndex = 0;
+    int32_t linkIdLength = 0;
+    int32_t linkTextfirstCharacterIndex = 0;
+    int32_t linkTextLength = 0;
+    dynamic_array<char16_t> linkID{kMemDynamicArray};
+
+    // Copies length characters of text from startIndex; linkIdLength is the caller's.
+    void SetLinkID(std::u16string_view text, int32_t startIndex, int32_t length)
+    {
+        if (length <= 0 || startIndex < 0 || static_cast<size_t>(startIndex) + length > text.size())
+            return;
+        if (linkID.size() < static_cast<size_t>(length))
+            linkID.resize_initialized(static_cast<size_t>(length), 0, kExactResize);
+        for (int32_t k = 0; k < length; ++k)
+            linkID[k] = text[startIndex + k];
+    }
+
+    std::u16string_view GetLinkID() const
+    {
+        if (textComponent == nullptr)
+            return {};
+        const size_t length = static_cast<size_t>(linkIdLength) < linkID.size() ? static_cast<size_t>(linkIdLength) : linkID.size();
+        return std::u16string_view(linkID.data(), linkIdLength > 0 ? length : 0);
+    }
+};
+
 struct SCV_TextInfo
 {
+    dynamic_array<SCV_LinkInfo> linkInfo{kMemDynamicArray};
+    int32_t linkCount = 0;
+
     // The length the growth rules give for size elements.
     static int32_t BlockLength(int32_t size)
     {

@@ -2,6 +2,7 @@
 // their units, styles and their counters, keywords, and suspended parsing.
 #include "Scripts/RichText/Markup/MarkupParser.h"
 #include "Scripts/RichText/Core/SpriteAsset.h"
+#include "Runtime/Containers/hash_map.h"
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -296,4 +297,75 @@ TEST(MarkupAssets, OnlyPlainNamesInsideTheFolderAreSafe)
     EXPECT_FALSE(IsSafeAssetName(u"/etc/passwd"));
     EXPECT_FALSE(IsSafeAssetName(u"a\nb"));
     EXPECT_FALSE(IsSafeAssetName(std::u16string(u"a\0b", 3)));
+}
+
+TEST_F(Parser, LinksAreRecordedOnlyWhileLayingOut)
+{
+    SCV_TextInfo info;
+    state.m_textInfo = &info;
+    state.m_textComponent = &info;
+    EXPECT_TRUE(Tag(u"<link=\"a\">"));
+    EXPECT_TRUE(info.linkInfo.empty());
+    state.m_isParsingText = true;
+    state.m_isCalculatingPreferredValues = true;
+    EXPECT_TRUE(Tag(u"<link=\"a\">"));
+    EXPECT_TRUE(info.linkInfo.empty());
+    state.m_isCalculatingPreferredValues = false;
+
+    // Two starts write the same record; the count moves at the end.
+    state.m_characterCount = 2;
+    EXPECT_TRUE(Tag(u"<link=\"first\">"));
+    state.m_characterCount = 3;
+    EXPECT_TRUE(Tag(u"<link=\"id\">"));
+    EXPECT_EQ(info.linkCount, 0);
+    ASSERT_EQ(info.linkInfo.size(), 1u);
+    state.m_characterCount = 7;
+    EXPECT_TRUE(Tag(u"</link>"));
+    EXPECT_EQ(info.linkCount, 1);
+    const SCV_LinkInfo& link = info.linkInfo[0];
+    EXPECT_EQ(link.GetLinkID(), u"id");
+    EXPECT_EQ(link.hashCode, MarkupValueHash(u"id"));
+    EXPECT_EQ(link.linkTextfirstCharacterIndex, 3);
+    EXPECT_EQ(link.linkTextLength, 4);
+    EXPECT_EQ(link.linkIdFirstCharacterIndex, 1 + 6);
+    // An end without room for a record changes nothing.
+    EXPECT_TRUE(Tag(u"</link>"));
+    EXPECT_EQ(info.linkCount, 1);
+    EXPECT_TRUE(Tag(u"<link=\"b\">"));
+    EXPECT_EQ(info.linkInfo.size(), 2u);
+}
+
+TEST_F(Parser, FontAndMaterialTagsKeepTheirSlotsNested)
+{
+    static SCV_FontAsset primary;
+    static SCV_FontAsset other;
+    other.hashCode = MarkupValueHash(u"Other");
+    MaterialReferenceManager::AddFontAsset(&other);
+    MaterialReference references[4];
+    references[0].fontAsset = &primary;
+    core::hash_map<int32_t, int32_t> lookup(kMemTempAlloc);
+    state.m_materialReferences = references;
+    state.m_materialReferenceIndexLookup = &lookup;
+    state.m_materialReferenceStack.SetDefault(references[0]);
+    state.m_currentFontAsset = &other;
+
+    EXPECT_TRUE(Tag(u"<font=default>"));
+    EXPECT_EQ(state.m_currentFontAsset, &primary);
+    EXPECT_EQ(state.m_currentMaterialIndex, 0);
+    state.m_currentFontAsset = &other;
+    EXPECT_TRUE(Tag(u"<material=\"Default\">"));
+    EXPECT_EQ(state.m_currentFontAsset, &other); // a material tag keeps the font
+    EXPECT_TRUE(Tag(u"</material>"));
+    EXPECT_TRUE(Tag(u"</font>"));
+    EXPECT_EQ(state.m_currentFontAsset, &primary);
+
+    // A registered asset with an attribute that is no material rejects; names
+    // that could leave the font folder load nothing.
+    const int32_t loads = FontAssetResourceLoads();
+    EXPECT_FALSE(Tag(u"<font=\"Other\" size=3>"));
+    EXPECT_FALSE(Tag(u"<font=\"../Other\">"));
+    EXPECT_FALSE(Tag(u"<font=\"a\\b\">"));
+    EXPECT_FALSE(Tag(u"<material=\"/abs\">"));
+    EXPECT_EQ(FontAssetResourceLoads(), loads);
+    EXPECT_EQ(MaterialResourceLoads(), 0);
 }
