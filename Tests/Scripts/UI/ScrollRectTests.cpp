@@ -5,6 +5,7 @@
 #include "Scripts/UI/ScrollRect.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,7 +17,9 @@
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 using namespace UITests;
 using namespace UIScripts;
@@ -24,6 +27,20 @@ using namespace VorlaEngineScripts;
 
 namespace
 {
+std::vector<Vector2Script> gAnnounced;
+
+void TakePosition(Vector2Script value)
+{
+    gAnnounced.push_back(value);
+}
+
+const DravikMethodDefinition kListenerMethods[] = {
+    {"TakePosition", "System.Void", "VorlaEngine.Vector2", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&TakePosition>},
+};
+const DravikClassDefinition kListenerClasses[] = {
+    {"UITests", "ScrollRectListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
+};
+
 struct ScrollRectTest : WidgetTest
 {
     ScrollRectScript* scroll = nullptr;
@@ -113,6 +130,11 @@ TEST_F(ScrollRectTest, InertiaDecaysByTheRateEachSecondAndSnapsToZeroBelowOne)
     LateFrame(0.0f);
     EXPECT_EQ(scroll->m_Velocity.y, 50.0f);
     EXPECT_TRUE(std::isfinite(scroll->m_Velocity.x));
+
+    // A disable stops the motion but not the drag: only a drag end does.
+    SetEnabled(&scroll->base.base.base, false);
+    EXPECT_EQ(scroll->m_Velocity.y, 0.0f);
+    EXPECT_TRUE(scroll->m_Dragging);
 }
 
 TEST_F(ScrollRectTest, AVerticalOnlyViewTurnsAMostlyHorizontalWheelIntoVerticalMovement)
@@ -146,6 +168,35 @@ TEST_F(ScrollRectTest, SettingTheSameNormalizedPositionTwiceMovesOnce)
     EXPECT_EQ(Position().x, once.x);
     EXPECT_EQ(Position().y, once.y);
     EXPECT_EQ(scroll->m_Velocity.x, 7.0f) << "no move, so the velocity stays";
+}
+
+TEST_F(ScrollRectTest, AChangeIsAnnouncedOnceInTheNextFrameAndNothingWithoutContent)
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kListenerClasses);
+    (void)registered;
+    DravikClass* actionClass = dravik_class_inflate(dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`1", nullptr)),
+                                                    std::array<DravikClass*, 1>{ScriptClassOf<Vector2Script>()});
+    AddVorlaEventListener(scroll->m_OnValueChanged,
+                          dravik_delegate_new(actionClass, nullptr, dravik_class_get_method_from_name(TestClass("ScrollRectListener"), "TakePosition", 1)));
+    RectSetSizeDelta(RectOf(*content), {200, 400});
+    Set("set_movementType", int32_t{kScrollRectUnrestricted});
+    LateFrame();
+    gAnnounced.clear();
+    PointerEventDataScript* wheel = Pointer(0);
+    wheel->scrollDelta = {0, -20};
+    CallOn(scroll, "OnScroll", {wheel});
+    CallOn(scroll, "OnScroll", {wheel});
+    EXPECT_TRUE(gAnnounced.empty()) << "announced by the frame, not the move";
+    LateFrame();
+    LateFrame();
+    ASSERT_EQ(gAnnounced.size(), 1u);
+    EXPECT_NEAR(gAnnounced[0].y, 0.3f, 1e-4f) << "moved up 40 of the 200 hidden, from the middle";
+
+    CallOn(scroll, "set_content", {static_cast<RectTransformScript*>(nullptr)});
+    scroll->m_Velocity = {0, 100};
+    LateFrame();
+    EXPECT_EQ(gAnnounced.size(), 1u);
+    EXPECT_EQ(scroll->m_Velocity.y, 100.0f) << "without content nothing moves";
 }
 
 TEST(ScrollRectBounds, SmallContentGrowsAwayFromItsPivotAndTheOffsetFindsTheNearEdge)
