@@ -282,14 +282,6 @@ void ConstructEvent(VorlaEventScript* self)
     ConstructVorlaEvent(self);
 }
 
-void OnEnable(InputFieldScript* self)
-{
-    SelectableOnEnable(&self->base);
-    if (self->m_Text == nullptr)
-        self->m_Text = dravik_string_empty();
-    UpdateLabel(self);
-}
-
 DravikString* GetText(InputFieldScript* self) { return self->m_Text; }
 TextScript* GetTextComponent(InputFieldScript* self) { return self->m_TextComponent; }
 GraphicScript* GetPlaceholder(InputFieldScript* self) { return self->m_Placeholder; }
@@ -386,6 +378,7 @@ constexpr uint32_t kFinalInterfaceMember = kDravikMethodPublic | kDravikMethodVi
 constexpr uint32_t kMessageOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr uint32_t kOverridable = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
 constexpr uint32_t kPrivate = kDravikMethodPrivate | kDravikMethodHideBySig;
+constexpr uint32_t kSelectableOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr const char* kField = "VorlaEngine.UI.InputField";
 constexpr const char* kSubmitEvent = "VorlaEngine.UI.InputField/SubmitEvent";
 constexpr const char* kChangeEvent = "VorlaEngine.UI.InputField/OnChangeEvent";
@@ -536,7 +529,18 @@ const DravikMethodDefinition kMethods[] = {
     {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
     {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&ElementTransform>},
     {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&IsDestroyedBody>},
-    {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnEnable>},
+    {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&InputFieldOnEnable>},
+    {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&InputFieldOnDisable>},
+    {"LateUpdate", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldLateUpdate>},
+    {"ActivateInputField", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldActivateInputField>},
+    {"DeactivateInputField", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldDeactivateInputField>},
+    {"OnPointerClick", "System.Void", "VorlaEngine.UI.PointerEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnPointerClick>},
+    {"OnPointerDown", "System.Void", "VorlaEngine.UI.PointerEventData", kSelectableOverride, DravikInstanceThunkFor<&InputFieldOnPointerDown>},
+    {"OnSelect", "System.Void", "VorlaEngine.UI.BaseEventData", kSelectableOverride, DravikInstanceThunkFor<&InputFieldOnSelect>},
+    {"OnDeselect", "System.Void", "VorlaEngine.UI.BaseEventData", kSelectableOverride, DravikInstanceThunkFor<&InputFieldOnDeselect>},
+    {"OnSubmit", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnSubmit>},
+    {"DoStateTransition", "System.Void", "VorlaEngine.UI.Selectable/SelectionState,System.Boolean", kMessageOverride,
+     DravikInstanceThunkFor<&InputFieldDoStateTransition>},
 };
 const DravikMethodDefinition kEventMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructEvent>},
@@ -582,7 +586,7 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", 0),
     VORLA_ENUM_MEMBER(kEditState, "Finish", 1),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.ICanvasElement"};
+const char* const kInterfaces[] = {"VorlaEngine.UI.IPointerClickHandler", "VorlaEngine.UI.ISubmitHandler", "VorlaEngine.UI.ICanvasElement"};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedEnum = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kClasses[] = {
@@ -801,6 +805,21 @@ void InputFieldDelete(InputFieldScript* self)
 std::string InputFieldTextUtf8(InputFieldScript* self)
 {
     return self->m_Text == nullptr ? std::string() : dravik_string_to_utf8(self->m_Text);
+}
+
+void InputFieldSendOnValueChanged(InputFieldScript* self) { SendOnValueChanged(self); }
+void InputFieldSendOnSubmit(InputFieldScript* self) { SendOnSubmit(self); }
+void InputFieldUpdateLabel(InputFieldScript* self) { UpdateLabel(self); }
+void InputFieldMarkGeometryAsDirty(InputFieldScript* self) { MarkGeometryAsDirty(self); }
+bool InputFieldKeyboardSupported() { return KeyboardSupported(); }
+
+char16_t InputFieldValidateTyped(InputFieldScript* self, DravikString* text, int32_t pos, char16_t ch)
+{
+    if (ValidatorSet(self))
+        return CallValidator(self, text, pos, ch);
+    if (self->m_CharacterValidation != kValidationNone)
+        return InputFieldValidate(self, text, pos, ch);
+    return ch;
 }
 
 void SetInputFieldKeyboardSupportedForTests(int32_t supported)

@@ -117,6 +117,29 @@ void InputFieldInsert(InputFieldScript* self, char16_t ch);
 void InputFieldDelete(InputFieldScript* self);
 std::string InputFieldTextUtf8(InputFieldScript* self);
 
+// Editing: a request activates in the next LateUpdate; the on-screen keyboard
+// feeds the text each frame until it is done or cancelled.
+void InputFieldActivateInputField(InputFieldScript* self);
+void InputFieldDeactivateInputField(InputFieldScript* self);
+void InputFieldLateUpdate(InputFieldScript* self);
+void InputFieldOnPointerClick(InputFieldScript* self, PointerEventDataScript* eventData);
+void InputFieldOnPointerDown(InputFieldScript* self, PointerEventDataScript* eventData);
+void InputFieldOnSelect(InputFieldScript* self, BaseEventDataScript* eventData);
+void InputFieldOnDeselect(InputFieldScript* self, BaseEventDataScript* eventData);
+void InputFieldOnSubmit(InputFieldScript* self, BaseEventDataScript* eventData);
+void InputFieldOnEnable(InputFieldScript* self);
+void InputFieldOnDisable(InputFieldScript* self);
+void InputFieldDoStateTransition(InputFieldScript* self, int32_t state, bool instant);
+
+// Shared by the field's sources.
+void InputFieldSendOnValueChanged(InputFieldScript* self);
+void InputFieldSendOnSubmit(InputFieldScript* self);
+void InputFieldUpdateLabel(InputFieldScript* self);
+void InputFieldMarkGeometryAsDirty(InputFieldScript* self);
+bool InputFieldKeyboardSupported();
+// The user's callback when set, else the built-in rule when one is chosen.
+char16_t InputFieldValidateTyped(InputFieldScript* self, DravikString* text, int32_t pos, char16_t ch);
+
 // Tests stand in for the platform's answer to whether an on-screen keyboard
 // takes the typing; -1 asks the platform.
 void SetInputFieldKeyboardSupportedForTests(int32_t supported);
