@@ -1,6 +1,7 @@
 #include "Scripts/Engine/ModuleScriptClasses.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/Engine/GUIEventScripts.h"
 
 #include <cstddef>
 
@@ -90,12 +91,25 @@ bool GUIUtilityEndGUIFromException(DravikObject* exception)
     return exception != nullptr && dravik_object_isinst(exception, exitGUI) != nullptr;
 }
 
+constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
+constexpr uint32_t kStaticAccessor = kDravikMethodPublic | kDravikMethodStatic | kDravikMethodSpecialName;
 const DravikFieldDefinition kEventFields[] = {
+    {"m_Ptr", "System.IntPtr", offsetof(EventScript, m_Ptr), kDravikFieldPrivate | kDravikFieldNotSerialized},
     {"s_MasterEventDisplayIndex", "System.Int32", offsetof(EventStatics, s_MasterEventDisplayIndex), kPrivateStatic},
 };
 const DravikMethodDefinition kEventMethods[] = {
     {"Internal_MakeMasterEventCurrent", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic,
      DravikThunkFor<&EventInternalMakeMasterEventCurrent>},
+    {".ctor", "System.Void", "", kAccessor, DravikInstanceThunkFor<&GUIEventConstruct>},
+    {".ctor", "System.Void", "System.Int32", kAccessor, DravikInstanceThunkFor<&GUIEventConstructForDisplay>},
+    {"Finalize", "System.Void", "", kDravikMethodFamily | kDravikMethodVirtual, DravikInstanceThunkFor<&GUIEventFinalize>},
+    {"PopEvent", "System.Boolean", "VorlaEngine.Event", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&GUIEventPop>},
+    {"get_rawType", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventRawType>},
+    {"get_type", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventType>},
+    {"get_keyCode", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventKeyCode>},
+    {"get_modifiers", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GUIEventModifiers>},
+    {"get_character", "System.Char", "", kAccessor, DravikInstanceThunkFor<&GUIEventCharacter>},
+    {"get_commandName", "System.String", "", kAccessor, DravikInstanceThunkFor<&GUIEventCommandName>},
 };
 const DravikFieldDefinition kGUIFields[] = {
     {"s_WindowFunction", "VorlaEngine.GUI/WindowFunction", offsetof(GUIStatics, s_WindowFunction), kPrivateStatic},
@@ -125,12 +139,14 @@ const DravikMethodDefinition kGUIUtilityMethods[] = {
     {"EndGUI", "System.Void", "System.Int32", kDravikMethodPrivate | kDravikMethodStatic, DravikThunkFor<&GUIUtilityEndGUI>},
     {"EndGUIFromException", "System.Boolean", "System.Exception", kDravikMethodPrivate | kDravikMethodStatic,
      DravikThunkFor<&GUIUtilityEndGUIFromException>},
+    {"get_systemCopyBuffer", "System.String", "", kStaticAccessor, DravikThunkFor<&GUIUtilityGetSystemCopyBuffer>},
+    {"set_systemCopyBuffer", "System.Void", "System.String", kStaticAccessor, DravikThunkFor<&GUIUtilitySetSystemCopyBuffer>},
 };
 
 constexpr uint32_t kSealedDelegate = kDravikClassNestedPublic | kDravikClassSealed;
 
 const DravikClassDefinition kIMGUIModuleClasses[] = {
-    {"VorlaEngine", "Event", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject), kEventFields,
+    {"VorlaEngine", "Event", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(EventScript), kEventFields,
      kEventMethods, {}, {}, nullptr, sizeof(EventStatics)},
     {"VorlaEngine", "GUISkin", "VorlaEngine.Object", kDravikClassPublic | kDravikClassSealed, sizeof(ObjectScript)},
     {"VorlaEngine", "GUIStyle", nullptr, kDravikClassPublic | kDravikClassSealed, sizeof(DravikObject)},

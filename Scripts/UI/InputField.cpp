@@ -467,7 +467,7 @@ const DravikFieldDefinition kFields[] = {
     {"m_TextOnActivate", "System.String", offsetof(F, m_TextOnActivate), kTransient},
     {"m_Cancelled", "System.Boolean", offsetof(F, m_Cancelled), kTransient},
     {"m_FocusTransitionDone", "System.Boolean", offsetof(F, m_FocusTransitionDone), kTransient},
-    {"m_KeyEvent", "System.Object", offsetof(F, m_KeyEvent), kTransient},
+    {"m_KeyEvent", "VorlaEngine.Event", offsetof(F, m_KeyEvent), kTransient},
 };
 const DravikMethodDefinition kMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodFamily | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
@@ -529,6 +529,18 @@ const DravikMethodDefinition kMethods[] = {
     {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
     {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&ElementTransform>},
     {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&IsDestroyedBody>},
+    {"KeyPressed", "VorlaEngine.UI.InputField/EditState", "VorlaEngine.Event", kDravikMethodFamily, DravikInstanceThunkFor<&InputFieldKeyPressed>},
+    {"ProcessEvent", "System.Void", "VorlaEngine.Event", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldProcessEvent>},
+    {"OnUpdateSelected", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnUpdateSelected>},
+    {"SelectAll", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&InputFieldSelectAll>},
+    {"MoveTextStart", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldMoveTextStart>},
+    {"MoveTextEnd", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldMoveTextEnd>},
+    {"Backspace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldBackspace>},
+    {"ForwardSpace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldForwardSpace>},
+    {"GetSelectedString", "System.String", "", kPrivate, DravikInstanceThunkFor<&InputFieldGetSelectedString>},
+    {"get_clipboard", "System.String", "", kDravikMethodFamily | kDravikMethodStatic | kDravikMethodSpecialName, DravikThunkFor<&InputFieldGetClipboard>},
+    {"set_clipboard", "System.Void", "System.String", kDravikMethodFamily | kDravikMethodStatic | kDravikMethodSpecialName,
+     DravikThunkFor<&InputFieldSetClipboard>},
     {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&InputFieldOnEnable>},
     {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&InputFieldOnDisable>},
     {"LateUpdate", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldLateUpdate>},
@@ -586,7 +598,7 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", 0),
     VORLA_ENUM_MEMBER(kEditState, "Finish", 1),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.IPointerClickHandler", "VorlaEngine.UI.ISubmitHandler", "VorlaEngine.UI.ICanvasElement"};
+const char* const kInterfaces[] = {"VorlaEngine.UI.IUpdateSelectedHandler", "VorlaEngine.UI.IPointerClickHandler", "VorlaEngine.UI.ISubmitHandler", "VorlaEngine.UI.ICanvasElement"};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedEnum = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kClasses[] = {

@@ -5,6 +5,7 @@
 // through a separate Text component it drives. Main thread.
 
 #include "Scripts/Engine/EventScripts.h"
+#include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/Engine/InputScripts.h"
 #include "Scripts/UI/Selectable.h"
 #include "Scripts/UI/Text.h"
@@ -130,6 +131,19 @@ void InputFieldOnSubmit(InputFieldScript* self, BaseEventDataScript* eventData);
 void InputFieldOnEnable(InputFieldScript* self);
 void InputFieldOnDisable(InputFieldScript* self);
 void InputFieldDoStateTransition(InputFieldScript* self, int32_t state, bool instant);
+
+// Keys of an active field: the queued GUI events drained each frame.
+void InputFieldOnUpdateSelected(InputFieldScript* self, BaseEventDataScript* eventData);
+int32_t InputFieldKeyPressed(InputFieldScript* self, VorlaEngineScripts::EventScript* event);
+void InputFieldProcessEvent(InputFieldScript* self, VorlaEngineScripts::EventScript* event);
+void InputFieldSelectAll(InputFieldScript* self);
+void InputFieldMoveTextStart(InputFieldScript* self, bool shift);
+void InputFieldMoveTextEnd(InputFieldScript* self, bool shift);
+void InputFieldBackspace(InputFieldScript* self);
+void InputFieldForwardSpace(InputFieldScript* self);
+DravikString* InputFieldGetSelectedString(InputFieldScript* self);
+DravikString* InputFieldGetClipboard();
+void InputFieldSetClipboard(DravikString* text);
 
 // Shared by the field's sources.
 void InputFieldSendOnValueChanged(InputFieldScript* self);

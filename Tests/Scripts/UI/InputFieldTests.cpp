@@ -286,3 +286,167 @@ TEST_F(InputFieldTest, TypingStopsAtTheLongestText)
     EXPECT_EQ(Text().back(), 'y');
 }
 } // namespace
+
+// ---- keys ----
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Utilities/CopyPasteBuffer.h"
+
+namespace
+{
+constexpr int32_t kShift = 1, kControl = 2, kAlt = 4;
+
+struct InputFieldKeysTest : InputFieldTest
+{
+    void SetUp() override
+    {
+        InputFieldTest::SetUp();
+        GetGUIEventManager().ClearEvents();
+        field->m_InputActive = true;
+    }
+    void TearDown() override
+    {
+        GetGUIEventManager().ClearEvents();
+        InputFieldTest::TearDown();
+    }
+    void Start(const char16_t* text, int32_t caret, int32_t select = -1)
+    {
+        field->m_Text = S(text);
+        field->m_CaretPosition = caret;
+        field->m_CaretSelectPosition = select < 0 ? caret : select;
+        Events().clear();
+    }
+    // One key-down event per call, then the frame's drain.
+    void Key(int32_t keyCode, int32_t modifiers = 0, char16_t character = 0)
+    {
+        InputEvent event;
+        event.type = 4;
+        event.keyCode = uint16_t(keyCode);
+        event.modifiers = modifiers;
+        event.character = character;
+        GetGUIEventManager().QueueEvent(event);
+        InputFieldOnUpdateSelected(field, nullptr);
+    }
+    std::pair<int32_t, int32_t> Positions() { return {field->m_CaretPosition, field->m_CaretSelectPosition}; }
+};
+
+TEST_F(InputFieldKeysTest, DeletingAtTheEndsSendsNothing)
+{
+    Start(u"abc", 0);
+    Key(8);
+    EXPECT_EQ(Text(), "abc");
+    Start(u"abc", 3);
+    Key(127);
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(JoinedEvents(), "");
+    Key(8);
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(Positions(), std::make_pair(2, 2));
+    Start(u"abcd", 1, 3);
+    Key(127);
+    EXPECT_EQ(Text(), "ad") << "a selection goes whichever way";
+    EXPECT_EQ(JoinedEvents(), "value:ad");
+}
+
+TEST_F(InputFieldKeysTest, MovesByCharacterWordLineAndEnd)
+{
+    struct Case
+    {
+        const char16_t* text;
+        int32_t caret, select, key, modifiers, line;
+        std::pair<int32_t, int32_t> after;
+        const char* what;
+    };
+    const Case cases[] = {
+        {u"hello world", 2, 7, 276, 0, kLineSingle, {2, 2}, "left with a selection collapses to its start"},
+        {u"hello world", 7, 2, 275, 0, kLineSingle, {7, 7}, "right collapses to its end"},
+        {u"hello world", 1, 1, 276, kControl, kLineSingle, {0, 0}, "control-left at 1"},
+        {u"hello world", 0, 0, 276, kControl, kLineSingle, {0, 0}, "control-left at 0"},
+        {u"hello world", 6, 6, 276, kControl, kLineSingle, {0, 0}, "the separator just before the caret is passed"},
+        {u"ab cd ef", 8, 8, 276, kControl, kLineSingle, {6, 6}, "to the previous word's start"},
+        {u"ab cd ef", 0, 0, 275, kControl, kLineSingle, {3, 3}, "control-right to the next word"},
+        {u"hello", 2, 2, 275, kShift, kLineSingle, {2, 3}, "shift extends the moving end"},
+        {u"hello", 3, 3, 278, 0, kLineSingle, {0, 0}, "home"},
+        {u"hello", 1, 1, 279, kShift, kLineSingle, {1, 5}, "shift-end"},
+        {u"ab\ncd", 1, 1, 273, 0, kLineMultiNewline, {0, 0}, "up on the first line goes to 0"},
+        {u"ab\ncd", 4, 4, 274, 0, kLineMultiNewline, {5, 5}, "down on the last line goes to the end"},
+        {u"ab\ncd", 4, 4, 273, 0, kLineMultiNewline, {1, 1}, "up keeps the column"},
+        {u"hello", 3, 3, 273, 0, kLineSingle, {0, 0}, "single-line up"},
+        {u"hello", 2, 2, 97, kControl, kLineSingle, {5, 0}, "control-a selects all"},
+    };
+    for (const Case& c : cases)
+    {
+        field->m_LineType = c.line;
+        Start(c.text, c.caret, c.select);
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(Positions(), c.after) << c.what;
+    }
+}
+
+TEST_F(InputFieldKeysTest, ClipboardKeysHidePasswords)
+{
+    Start(u"secret", 0, 6);
+    Key(99, kControl);
+    EXPECT_EQ(GetCopyBuffer(), "secret");
+    InputFieldSetContentType(field, kContentPassword);
+    Start(u"secret", 0, 6);
+    Key(99, kControl);
+    EXPECT_EQ(GetCopyBuffer(), "") << "copying a password copies nothing";
+    SetCopyBuffer("xyz");
+    Key(120, kControl);
+    EXPECT_EQ(GetCopyBuffer(), "");
+    EXPECT_EQ(Text(), "") << "cut still deletes";
+    SetCopyBuffer("pasted\x01");
+    Key(118, kControl);
+    EXPECT_EQ(Text(), "pasted") << "paste types the buffer in place, control characters dropped";
+}
+
+TEST_F(InputFieldKeysTest, ReturnAndEscapeEndTheEdit)
+{
+    struct Case
+    {
+        int32_t line, key;
+        bool ends;
+    };
+    const Case cases[] = {
+        {kLineSingle, 13, true}, {kLineMultiSubmit, 271, true}, {kLineMultiNewline, 13, false}, {kLineSingle, 27, true},
+    };
+    for (const Case& c : cases)
+    {
+        field->m_LineType = c.line;
+        field->m_InputActive = true;
+        field->m_Cancelled = false;
+        Start(u"", 0);
+        Key(c.key, 0, c.key == 13 ? u'\n' : 0);
+        EXPECT_EQ(field->m_InputActive, !c.ends) << c.line << " " << c.key;
+        EXPECT_EQ(field->m_Cancelled, c.key == 27);
+    }
+
+    field->m_LineType = kLineSingle;
+    field->m_InputActive = true;
+    field->m_TextOnActivate = S(u"before");
+    Start(u"after", 5);
+    Key(27);
+    EXPECT_EQ(Text(), "before") << "escape restores the text the edit began with";
+}
+
+TEST_F(InputFieldKeysTest, CharactersOfKeyEventsAreTypedInPlace)
+{
+    field->m_LineType = kLineMultiNewline;
+    Start(u"", 0);
+    Key(0, 0, u'\n');
+    EXPECT_EQ(Text(), "\n") << "a newline in a newline field";
+    field->m_LineType = kLineSingle;
+    Start(u"", 0);
+    Key(9, 0, u'\t');
+    EXPECT_EQ(Text(), "") << "a single-line tab is ignored";
+    Key(0, 0, u'\r');
+    EXPECT_EQ(Text(), "") << "and so is a single-line return character";
+    Key(0, 0, char16_t(3));
+    EXPECT_EQ(Text(), "\n") << "end-of-text inserts a newline";
+    Key(0, 0, char16_t(127));
+    EXPECT_EQ(Text(), "\n") << "the delete character is not typed";
+    Key(97, kControl | kAlt, u'a');
+    EXPECT_EQ(Text(), "\n") << "control-alt-a is no select-all; its 'a' needs a font that has it, and this label has none";
+    EXPECT_EQ(Positions(), std::make_pair(1, 1));
+}
+} // namespace
