@@ -57,7 +57,7 @@ void RegisterUIScriptClasses()
             GetReflectionMethodsCacheScriptClasses(), GetColorBlockScriptClasses(), GetSpriteStateScriptClasses(), GetNavigationScriptClasses(),
             GetAnimationTriggersScriptClasses(), GetSelectableScriptClasses(), GetButtonScriptClasses(), GetToggleScriptClasses(),
             GetGraphicRaycasterScriptClasses(), GetPhysicsRaycasterScriptClasses(), GetPhysics2DRaycasterScriptClasses(),
-            GetScrollbarScriptClasses(), GetSliderScriptClasses(), GetScrollRectScriptClasses(),
+            GetScrollbarScriptClasses(), GetSliderScriptClasses(), GetScrollRectScriptClasses(), GetDropdownScriptClasses(),
             GetEventDataScriptClasses(), GetExecuteEventsScriptClasses(), GetRaycasterScriptClasses(), GetEventSystemScriptClasses(),
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),

@@ -65,6 +65,7 @@ std::span<const DravikClassDefinition> GetPhysics2DRaycasterScriptClasses();
 std::span<const DravikClassDefinition> GetScrollbarScriptClasses();
 std::span<const DravikClassDefinition> GetSliderScriptClasses();
 std::span<const DravikClassDefinition> GetScrollRectScriptClasses();
+std::span<const DravikClassDefinition> GetDropdownScriptClasses();
 std::span<const DravikClassDefinition> GetEventDataScriptClasses();
 std::span<const DravikClassDefinition> GetExecuteEventsScriptClasses();
 std::span<const DravikClassDefinition> GetRaycasterScriptClasses();
