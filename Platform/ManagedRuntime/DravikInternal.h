@@ -7,9 +7,35 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+// Answers of lookups on a readied class (which never changes again), keyed
+// by pointer. Reads take no lock; a table that grows stays alive for readers
+// still inside it.
+class DravikLookupCache
+{
+public:
+    bool Find(const void* key, const void*& value) const;
+    void Insert(const void* key, const void* value);
+
+private:
+    struct Slot
+    {
+        std::atomic<const void*> key{nullptr};
+        std::atomic<const void*> value{nullptr};
+    };
+    struct Table
+    {
+        size_t mask = 0;
+        size_t used = 0;
+        std::unique_ptr<Slot[]> slots;
+    };
+    std::atomic<Table*> m_Table{nullptr};
+    std::vector<std::unique_ptr<Table>> m_Tables;
+};
 
 struct DravikAttributeRecord
 {
@@ -98,6 +124,8 @@ struct DravikClass
     std::vector<DravikClass*> inflations;
 
     DravikClass* arrayClass = nullptr;        // rank-1 array of this class
+    DravikLookupCache interfaceMethods;       // interface method -> the method this class runs
+    DravikLookupCache interfaceChecks;        // interface -> itself when implemented, else null
     std::atomic<bool> kindReady{false};   // parent, kind and type codes known
     std::atomic<bool> ready{false};       // members, sizes and tables known
     bool settingUp = false;
@@ -108,6 +136,9 @@ struct DravikClass
 std::recursive_mutex& DravikMetadataLock();
 void DravikClassSetup(DravikClass* klass);
 void DravikClassSetupKind(DravikClass* klass);
+// True when lookups on the class may be remembered: it is ready and this
+// thread is not inside a set-up, where classes can still be half-filled.
+bool DravikLookupsSettled(const DravikClass* klass);
 inline DravikClass* DravikReady(DravikClass* klass)
 {
     if (!klass->ready.load(std::memory_order_acquire))

@@ -22,6 +22,23 @@ struct Registry
     std::map<std::pair<DravikClass*, uint32_t>, DravikClass*> multiRankArrays;
 };
 
+thread_local int t_SetupDepth = 0;
+
+// Inserts take no other lock and call nothing, so any thread may wait on it.
+std::mutex& LookupCacheLock()
+{
+    static std::mutex* lock = new std::mutex();
+    return *lock;
+}
+
+size_t SlotOf(const void* key, size_t mask)
+{
+    uintptr_t h = reinterpret_cast<uintptr_t>(key);
+    h ^= h >> 17;
+    h *= 0x9E3779B97F4A7C15ull;
+    return size_t(h >> 32) & mask;
+}
+
 Registry& GetRegistry()
 {
     static Registry* registry = new Registry();
@@ -621,11 +638,76 @@ void RunStaticConstructor(DravikClass* k)
 }
 } // namespace
 
+bool DravikLookupCache::Find(const void* key, const void*& value) const
+{
+    const Table* table = m_Table.load(std::memory_order_acquire);
+    if (!table)
+        return false;
+    for (size_t i = SlotOf(key, table->mask);; i = (i + 1) & table->mask)
+    {
+        const void* k = table->slots[i].key.load(std::memory_order_acquire);
+        if (k == key)
+        {
+            value = table->slots[i].value.load(std::memory_order_relaxed);
+            return true;
+        }
+        if (!k)
+            return false;
+    }
+}
+
+void DravikLookupCache::Insert(const void* key, const void* value)
+{
+    std::lock_guard<std::mutex> lock(LookupCacheLock());
+    Table* table = m_Table.load(std::memory_order_relaxed);
+    const void* existing = nullptr;
+    if (Find(key, existing))
+        return;
+    // At most half full, so that a probe always meets an empty slot.
+    if (!table || (table->used + 1) * 2 > table->mask + 1)
+    {
+        auto grown = std::make_unique<Table>();
+        const size_t capacity = table ? (table->mask + 1) * 2 : 8;
+        grown->mask = capacity - 1;
+        grown->slots = std::make_unique<Slot[]>(capacity);
+        if (table)
+            for (size_t i = 0; i <= table->mask; ++i)
+                if (const void* k = table->slots[i].key.load(std::memory_order_relaxed))
+                {
+                    size_t j = SlotOf(k, grown->mask);
+                    while (grown->slots[j].key.load(std::memory_order_relaxed))
+                        j = (j + 1) & grown->mask;
+                    grown->slots[j].value.store(table->slots[i].value.load(std::memory_order_relaxed), std::memory_order_relaxed);
+                    grown->slots[j].key.store(k, std::memory_order_relaxed);
+                    ++grown->used;
+                }
+        table = grown.get();
+        m_Tables.push_back(std::move(grown));
+        m_Table.store(table, std::memory_order_release);
+    }
+    size_t i = SlotOf(key, table->mask);
+    while (table->slots[i].key.load(std::memory_order_relaxed))
+        i = (i + 1) & table->mask;
+    table->slots[i].value.store(value, std::memory_order_relaxed);
+    table->slots[i].key.store(key, std::memory_order_release);
+    ++table->used;
+}
+
+bool DravikLookupsSettled(const DravikClass* klass)
+{
+    return t_SetupDepth == 0 && klass->ready.load(std::memory_order_acquire);
+}
+
 void DravikClassSetup(DravikClass* k)
 {
     std::lock_guard<std::recursive_mutex> lock(DravikMetadataLock());
     if (k->ready.load(std::memory_order_relaxed) || k->settingUp || k->initializing)
         return;
+    struct DepthScope
+    {
+        DepthScope() { ++t_SetupDepth; }
+        ~DepthScope() { --t_SetupDepth; }
+    } depth;
     k->settingUp = true;
     if (k->genericDefinition)
         DravikReady(k->genericDefinition);
@@ -857,11 +939,24 @@ bool dravik_class_is_subclass_of(DravikClass* klass, DravikClass* other, bool ch
 {
     if (!klass || !other)
         return false;
+    if (klass == other)
+        return true;
+    if (checkInterfaces && dravik_class_is_interface(other))
+    {
+        const void* cached = nullptr;
+        if (klass->interfaceChecks.Find(other, cached))
+            return cached != nullptr;
+        bool implements = false;
+        for (DravikClass* c = klass; c && !implements; c = dravik_class_get_parent(c))
+            implements = c == other;
+        implements = implements || ImplementsInterface(klass, other);
+        if (DravikLookupsSettled(klass))
+            klass->interfaceChecks.Insert(other, implements ? other : nullptr);
+        return implements;
+    }
     for (DravikClass* c = klass; c; c = dravik_class_get_parent(c))
         if (c == other)
             return true;
-    if (checkInterfaces && dravik_class_is_interface(other))
-        return ImplementsInterface(klass, other);
     return false;
 }
 
@@ -1128,11 +1223,20 @@ DravikMethod* dravik_class_get_virtual_method(DravikClass* klass, DravikMethod* 
     DravikReady(klass);
     if (dravik_class_is_interface(method->klass))
     {
-        for (DravikClass* c = klass; c; c = c->parent)
+        const void* cached = nullptr;
+        if (klass->interfaceMethods.Find(method, cached))
+            return const_cast<DravikMethod*>(static_cast<const DravikMethod*>(cached));
+        DravikMethod* found = method;
+        for (DravikClass* c = klass; c && found == method; c = c->parent)
             for (DravikMethod* m : DravikReady(c)->methods)
                 if (!(m->flags & kDravikMethodStatic) && SameSignature(m, method))
-                    return m;
-        return method;
+                {
+                    found = m;
+                    break;
+                }
+        if (DravikLookupsSettled(klass))
+            klass->interfaceMethods.Insert(method, found);
+        return found;
     }
     if (method->slot < 0 || method->slot >= int(klass->vtable.size()))
         return method;

@@ -428,3 +428,93 @@ TEST_F(MetadataTests, TypeObjectsAndQualifiedNames)
     EXPECT_EQ(Utf8(dravik_runtime_invoke(fullName, inner, nullptr, nullptr)), "MetaTests.Outer+Mid+Inner");
 }
 } // namespace
+
+// Answers about interfaces are remembered per class: each class, subclass,
+// inflation and class registered later keeps its own.
+namespace
+{
+int32_t SizeOne(DravikObject*)
+{
+    return 1;
+}
+int32_t SizeTwo(DravikObject*)
+{
+    return 2;
+}
+int32_t SizeThree(DravikObject*)
+{
+    return 3;
+}
+const DravikMethodDefinition kISizeMethods[] = {
+    {"Size", "System.Int32", "", kVirtual | kDravikMethodNewSlot | kDravikMethodAbstract, nullptr},
+};
+const DravikMethodDefinition kPlainMethods[] = {
+    {"Size", "System.Int32", "", kVirtual | kDravikMethodNewSlot, DravikInstanceThunkFor<&SizeOne>},
+};
+const DravikMethodDefinition kBiggerMethods[] = {
+    {"Size", "System.Int32", "", kVirtual, DravikInstanceThunkFor<&SizeTwo>},
+};
+const DravikMethodDefinition kLateMethods[] = {
+    {"Size", "System.Int32", "", kVirtual, DravikInstanceThunkFor<&SizeThree>},
+};
+const char* const kSizedInterfaces[] = {"LookupTests.ISize"};
+const DravikClassDefinition kLookupClasses[] = {
+    {"LookupTests", "ISize", nullptr, kPublicClass | kDravikClassInterface | kDravikClassAbstract, 0, {}, kISizeMethods},
+    {"LookupTests", "Plain", nullptr, kPublicClass, sizeof(DravikObject), {}, kPlainMethods, {}, kSizedInterfaces},
+    {"LookupTests", "Bigger", "LookupTests.Plain", kPublicClass, sizeof(DravikObject), {}, kBiggerMethods},
+    {"LookupTests", "Other", nullptr, kPublicClass, sizeof(DravikObject)},
+    {"LookupTests", "Holds`1", nullptr, kPublicClass, sizeof(DravikObject), {}, kPlainMethods, {}, kSizedInterfaces,
+     nullptr, 0, nullptr, 1},
+};
+const DravikClassDefinition kLateClasses[] = {
+    {"LookupTests", "Late", "LookupTests.Bigger", kPublicClass, sizeof(DravikObject), {}, kLateMethods},
+};
+
+int32_t SizeThrough(DravikMethod* size, DravikClass* klass)
+{
+    DravikObject* o = dravik_object_new(klass);
+    DravikObject* exception = nullptr;
+    DravikObject* result = dravik_runtime_invoke_virtual(size, o, nullptr, &exception);
+    EXPECT_EQ(exception, nullptr);
+    return result ? *static_cast<int32_t*>(dravik_object_unbox(result)) : -1;
+}
+} // namespace
+
+TEST_F(MetadataTests, InterfaceAnswersStayWithTheirClass)
+{
+    DravikImage* image = dravik_image_register("LookupTests.dll");
+    dravik_image_add_classes(image, kLookupClasses);
+    auto lookup = [image](const char* name) { return dravik_class_from_name(image, "LookupTests", name); };
+    DravikClass* isize = lookup("ISize");
+    DravikMethod* size = dravik_class_get_method_from_name(isize, "Size", 0);
+    DravikClass* plain = lookup("Plain");
+    DravikClass* bigger = lookup("Bigger");
+    DravikClass* other = lookup("Other");
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(SizeThrough(size, plain), 1) << round;
+        EXPECT_EQ(SizeThrough(size, bigger), 2) << round;
+        EXPECT_TRUE(dravik_class_is_subclass_of(bigger, isize, true)) << round;
+        EXPECT_FALSE(dravik_class_is_subclass_of(other, isize, true)) << round;
+        EXPECT_EQ(dravik_class_get_virtual_method(other, size), size) << round;
+    }
+
+    DravikClass* holds = lookup("Holds`1");
+    DravikClass* ints[] = {CorlibClass("System", "Int32")};
+    DravikClass* strings[] = {CorlibClass("System", "String")};
+    DravikClass* ofInt = dravik_class_inflate(holds, ints);
+    DravikClass* ofString = dravik_class_inflate(holds, strings);
+    for (DravikClass* inflated : {ofInt, ofString, ofInt})
+    {
+        EXPECT_TRUE(dravik_class_is_subclass_of(inflated, isize, true));
+        EXPECT_EQ(dravik_method_get_class(dravik_class_get_virtual_method(inflated, size)), inflated);
+    }
+
+    // Registered after the answers above: its own override, and the interface
+    // through its base.
+    dravik_image_add_classes(image, kLateClasses);
+    DravikClass* late = lookup("Late");
+    EXPECT_TRUE(dravik_class_is_subclass_of(late, isize, true));
+    EXPECT_EQ(SizeThrough(size, late), 3);
+    EXPECT_EQ(SizeThrough(size, bigger), 2);
+}
