@@ -11,12 +11,24 @@
 
 namespace
 {
-// Reserves 10 at the first append and doubles when full.
+// The first matches stay on the stack, as nearly every query finds only a
+// few; past those it reserves 10 at the first spill and doubles when full.
 struct ComponentList
 {
+    static constexpr size_t kInline = 16;
+    Vorla::Component* inlineItems[kInline];
+    size_t inlineCount = 0;
     dynamic_array<Vorla::Component*> items{kMemTempAlloc};
+
+    size_t size() const { return inlineCount + items.size(); }
+    Vorla::Component* operator[](size_t i) const { return i < inlineCount ? inlineItems[i] : items[i - inlineCount]; }
     void Append(Vorla::Component* component)
     {
+        if (inlineCount < kInline)
+        {
+            inlineItems[inlineCount++] = component;
+            return;
+        }
         if (items.capacity() == 0)
             items.reserve(10);
         else if (items.size() == items.capacity())
@@ -205,13 +217,13 @@ ScriptingObjectPtr ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGet
         walker(*args.gameObject, includeInactive, parameters, &matches);
     const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
     ScriptingClassPtr elementClass = args.typedArray != 0 ? klass : (core != nullptr ? core->component : nullptr);
-    const uint32_t count = (uint32_t)matches.items.size();
+    const uint32_t count = (uint32_t)matches.size();
 
     if (args.resultList == nullptr)
     {
         ScriptingArrayPtr array = scripting_array_new(elementClass, sizeof(ScriptingObjectPtr), count);
         for (uint32_t i = 0; i < count; ++i)
-            Scripting::SetScriptingArrayObjectElementImpl(array, i, Scripting::ScriptingWrapperFor(matches.items[i]));
+            Scripting::SetScriptingArrayObjectElementImpl(array, i, Scripting::ScriptingWrapperFor(matches[i]));
         return ToScriptingObject(array);
     }
 
@@ -219,7 +231,7 @@ ScriptingObjectPtr ScriptingGetComponentsOfTypeFromGameObject(const ScriptingGet
     if (list->items == nullptr || scripting_array_length(list->items) < count)
         list->items = scripting_array_new(elementClass, sizeof(ScriptingObjectPtr), count);
     for (uint32_t i = 0; i < count; ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(list->items, i, Scripting::ScriptingWrapperFor(matches.items[i]));
+        Scripting::SetScriptingArrayObjectElementImpl(list->items, i, Scripting::ScriptingWrapperFor(matches[i]));
     list->size = (int32_t)count;
     ++list->version;
     return nullptr;
