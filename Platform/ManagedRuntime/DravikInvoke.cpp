@@ -18,6 +18,17 @@ constexpr int kInlineArguments = 16;
 
 thread_local const DravikFrame* t_TopFrame = nullptr;
 
+// A caller that takes a value result unboxed: the frame whose body's result
+// goes to out instead of a box.
+struct UnboxedResult
+{
+    const DravikFrame* frame;
+    void* out;
+    size_t size;
+    bool written;
+};
+thread_local UnboxedResult* t_Unboxed = nullptr;
+
 // Enters a method's frame for the length of its call, also when it raises.
 struct FrameScope
 {
@@ -129,14 +140,41 @@ void* ConvertArgument(DravikObject** slot, DravikType* t)
 
 DravikObject* dravik_detail::BoxResult(const DravikMethod* method, const void* data)
 {
+    UnboxedResult* unboxed = t_Unboxed;
+    if (unboxed && unboxed->frame == t_TopFrame && !unboxed->written)
+    {
+        DravikClass* k = DravikReady(method->returnType->klass);
+        const size_t size = size_t(k->instanceSize) - kDravikObjectHeaderSize;
+        if (k->valueType && size <= unboxed->size)
+        {
+            std::memcpy(unboxed->out, data, size);
+            unboxed->written = true;
+            return nullptr;
+        }
+    }
     return dravik_value_box(method->returnType->klass, data);
 }
 
-DravikObject* dravik_runtime_invoke(const DravikMethod* method, void* target, void** params, DravikObject** exception)
+namespace
+{
+DravikObject* Invoke(const DravikMethod* method, void* target, void** params, DravikObject** exception, UnboxedResult* unboxed)
 {
     if (exception)
         *exception = nullptr;
     FrameScope scope(method);
+    struct UnboxedScope
+    {
+        UnboxedResult* saved = t_Unboxed;
+        explicit UnboxedScope(UnboxedResult* mine, const DravikFrame* frame)
+        {
+            if (mine)
+            {
+                mine->frame = frame;
+                t_Unboxed = mine;
+            }
+        }
+        ~UnboxedScope() { t_Unboxed = saved; }
+    } unboxedScope(unboxed, &scope.frame);
     try
     {
         if (!method->thunk)
@@ -159,6 +197,12 @@ DravikObject* dravik_runtime_invoke(const DravikMethod* method, void* target, vo
         *exception = managed;
     }
     return nullptr;
+}
+} // namespace
+
+DravikObject* dravik_runtime_invoke(const DravikMethod* method, void* target, void** params, DravikObject** exception)
+{
+    return Invoke(method, target, params, exception, nullptr);
 }
 
 DravikObject* dravik_runtime_invoke_converting(const DravikMethod* method, DravikObject* target, DravikObject** params,
@@ -232,6 +276,27 @@ DravikObject* dravik_runtime_invoke_virtual(const DravikMethod* method, DravikOb
     if (target && DravikReady(resolved->klass)->valueType)
         self = dravik_object_unbox(target);
     return dravik_runtime_invoke(resolved, self, params, exception);
+}
+
+bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObject* target, void** params, void* out,
+                                         size_t outSize, DravikObject** exception)
+{
+    DravikMethod* resolved = dravik_object_get_virtual_method(target, const_cast<DravikMethod*>(method));
+    void* self = target;
+    if (target && DravikReady(resolved->klass)->valueType)
+        self = dravik_object_unbox(target);
+    UnboxedResult unboxed{nullptr, out, outSize, false};
+    DravikObject* result = Invoke(resolved, self, params, exception, &unboxed);
+    if (unboxed.written)
+        return true;
+    // A body that made its own box, or a result class wider than out.
+    if (!result || !DravikReady(result->klass)->valueType)
+        return false;
+    const size_t size = size_t(result->klass->instanceSize) - kDravikObjectHeaderSize;
+    if (size > outSize)
+        return false;
+    std::memcpy(out, dravik_object_unbox(result), size);
+    return true;
 }
 
 // ---- exceptions ------------------------------------------------------------

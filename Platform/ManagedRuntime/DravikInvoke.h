@@ -36,6 +36,11 @@ void dravik_runtime_object_init(DravikObject* object, DravikObject** exception);
 // Invokes the override the target object's class uses.
 DravikObject* dravik_runtime_invoke_virtual(const DravikMethod* method, DravikObject* target, void** params,
                                             DravikObject** exception);
+// The same for a method with a value result, written to out (outSize bytes
+// at most) without a box. False when no value came (an exception, a null or
+// reference result, a value wider than out).
+bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObject* target, void** params, void* out,
+                                         size_t outSize, DravikObject** exception);
 
 // Exceptions. The constructors make the object without running managed code.
 DravikObject* dravik_exception_from_name_msg(DravikImage* image, const char* nameSpace, const char* name,

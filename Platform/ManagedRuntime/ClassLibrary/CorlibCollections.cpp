@@ -128,9 +128,10 @@ size_t ElementSize(DravikClass* e)
     return size_t(dravik_class_array_element_size(e));
 }
 
+// The items array's own slot size: its class is ready, as it has an instance.
 void* Slot(CorlibList* list, int32_t index)
 {
-    return dravik_array_addr(list->items, ElementSize(ListElement(list)), uint32_t(index));
+    return dravik_array_addr(list->items, size_t(list->items->object.klass->elementSize), uint32_t(index));
 }
 
 void EnsureCapacity(CorlibList* list, int32_t minimum)

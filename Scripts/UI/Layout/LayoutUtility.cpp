@@ -23,11 +23,20 @@ float Unboxed(DravikObject* boxed)
     return *static_cast<float*>(dravik_object_unbox(boxed));
 }
 
-// One cached getter per query: the element's property by interface method.
+// The element's property by interface method, read without a box.
+template<class T>
+T PropertyOf(DravikMethod* method, DravikObject* element)
+{
+    T value{};
+    dravik_runtime_invoke_virtual_value(method, element, nullptr, &value, sizeof(value), nullptr);
+    return value;
+}
+
+// One cached getter per query.
 std::function<float(DravikObject*)> Getter(const char* property)
 {
     DravikMethod* method = UIMethod("ILayoutElement", property, 0);
-    return [method](DravikObject* element) { return Unboxed(CallVirtual(method, element)); };
+    return [method](DravikObject* element) { return PropertyOf<float>(method, element); };
 }
 
 const std::function<float(DravikObject*)>& SizeGetter(int32_t kind, int32_t axis)
@@ -116,7 +125,7 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
     {
         DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        const int32_t priority = *static_cast<int32_t*>(dravik_object_unbox(CallVirtual(priorityOf, element)));
+        const int32_t priority = PropertyOf<int32_t>(priorityOf, element);
         if (priority < bestPriority)
             continue;
         const float value = getter(element);

@@ -73,6 +73,15 @@ void Relay(DravikString* message)
     dravik_runtime_invoke(dravik_class_get_method_from_name(k, "Fail", 1), nullptr, args, nullptr);
     ADD_FAILURE() << "the exception did not unwind this frame";
 }
+// Reads another method's boxed result while its own caller may take it unboxed.
+int32_t AddThroughBox(int32_t a)
+{
+    DravikClass* k = dravik_class_from_name(dravik_image_loaded("InvokeTests.dll"), "InvokeTests", "Calc");
+    int32_t b = 1;
+    void* args[] = {&a, &b};
+    DravikObject* sum = dravik_runtime_invoke(dravik_class_get_method_from_name(k, "Add", 2), nullptr, args, nullptr);
+    return sum ? *static_cast<int32_t*>(dravik_object_unbox(sum)) : -1;
+}
 void ThrowNative()
 {
     throw std::runtime_error("native failure");
@@ -90,6 +99,7 @@ const DravikMethodDefinition kCalcMethods[] = {
     {"Wide", "System.Int64", "System.Int64,System.IntPtr", kStatic, DravikThunkFor<&Wide>},
     {"Relay", "System.Void", "System.String", kStatic, DravikThunkFor<&Relay>},
     {"ThrowNative", "System.Void", "", kStatic, DravikThunkFor<&ThrowNative>},
+    {"AddThroughBox", "System.Int32", "System.Int32", kStatic, DravikThunkFor<&AddThroughBox>},
 };
 const DravikFieldDefinition kCounterFields[] = {
     {"total", "System.Int32", offsetof(Counter, total)},
@@ -189,6 +199,60 @@ TEST_F(InvokeTests, InstanceMethodsOfClassesAndValueTypes)
     Vec v{3.0f, 4.0f};
     DravikObject* length = dravik_runtime_invoke(Method("Vec", "get_sqrMagnitude", 0), &v, nullptr, &exception);
     EXPECT_EQ(*static_cast<float*>(dravik_object_unbox(length)), 25.0f);
+}
+
+TEST_F(InvokeTests, ValueResultsWithoutABox)
+{
+    DravikObject* exception = nullptr;
+    int32_t a = 40, b = 2;
+    void* args[] = {&a, &b};
+    int32_t sum = 0;
+    EXPECT_TRUE(dravik_runtime_invoke_virtual_value(Method("Calc", "Add", 2), nullptr, args, &sum, sizeof(sum), &exception));
+    EXPECT_EQ(sum, 42);
+
+    // The body's own call still gets its box; only the outer result skips it.
+    void* nestedArgs[] = {&a};
+    int32_t nested = 0;
+    EXPECT_TRUE(dravik_runtime_invoke_virtual_value(Method("Calc", "AddThroughBox", 1), nullptr, nestedArgs, &nested,
+                                                    sizeof(nested), &exception));
+    EXPECT_EQ(nested, 41);
+
+    Vec v{1.0f, 2.0f};
+    double factor = 2.5;
+    void* scaleArgs[] = {&v, &factor};
+    int32_t narrow = -7;
+    EXPECT_FALSE(dravik_runtime_invoke_virtual_value(Method("Calc", "Scale", 2), nullptr, scaleArgs, &narrow, sizeof(narrow),
+                                                     &exception));
+    EXPECT_EQ(narrow, -7);
+    double scaled = 0;
+    EXPECT_TRUE(dravik_runtime_invoke_virtual_value(Method("Calc", "Scale", 2), nullptr, scaleArgs, &scaled, sizeof(scaled),
+                                                    &exception));
+    EXPECT_EQ(scaled, 7.5);
+
+    DravikString* text = dravik_string_new("same");
+    void* echoArgs[] = {text};
+    void* reference = nullptr;
+    EXPECT_FALSE(dravik_runtime_invoke_virtual_value(Method("Calc", "Echo", 1), nullptr, echoArgs, &reference,
+                                                     sizeof(reference), &exception));
+
+    void* failArgs[] = {dravik_string_new("bad")};
+    int32_t none = 0;
+    EXPECT_FALSE(dravik_runtime_invoke_virtual_value(Method("Calc", "Fail", 1), nullptr, failArgs, &none, sizeof(none),
+                                                     &exception));
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "ArgumentException");
+
+    DravikObject* counter = dravik_object_new(Class("SubCounter"));
+    int32_t amount = 5;
+    void* addArgs[] = {&amount};
+    int32_t total = 0;
+    EXPECT_TRUE(dravik_runtime_invoke_virtual_value(Method("Counter", "Add", 1), counter, addArgs, &total, sizeof(total),
+                                                    &exception));
+    EXPECT_EQ(total, 5);
+    // The next boxed call of the same thread boxes again.
+    DravikObject* boxed = dravik_runtime_invoke(Method("Calc", "Add", 2), nullptr, args, &exception);
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(boxed)), 42);
 }
 
 TEST_F(InvokeTests, ConvertingInvokeUnboxesAndConverts)
