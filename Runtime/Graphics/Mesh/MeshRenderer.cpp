@@ -14,8 +14,10 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshRenderingData.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,9 +244,24 @@ void MeshRenderer::SetAdditionalVertexStreams(PPtr<Mesh> mesh)
     UpdateCachedMesh();
 }
 
+namespace
+{
+// A damaged file may store, where a mesh belongs, the ID of an object of
+// another class; the renderer then has no mesh.
+Mesh* ReferencedMesh(const MeshRenderer& renderer, const PPtr<Mesh>& reference)
+{
+    Object* object = InstanceIDToObject(reference.GetInstanceID());
+    if (object == nullptr || object->Is<Mesh>())
+        return static_cast<Mesh*>(object);
+    ErrorStringObject(Format("The mesh reference names a %s, not a mesh; the renderer has no mesh", object->GetClassName()).c_str(),
+                      renderer.GetInstanceID());
+    return nullptr;
+}
+} // namespace
+
 void MeshRenderer::UpdateCachedMesh()
 {
-    Mesh* mesh = m_Mesh;
+    Mesh* mesh = ReferencedMesh(*this, m_Mesh);
     if (mesh != m_CachedMesh)
     {
         if (m_CachedMesh != nullptr)
@@ -256,7 +273,7 @@ void MeshRenderer::UpdateCachedMesh()
         if (mesh != nullptr)
             mesh->AddObjectUser(this);
     }
-    Mesh* additional = m_AdditionalVertexStreams;
+    Mesh* additional = ReferencedMesh(*this, m_AdditionalVertexStreams);
     if (additional != m_CachedAdditionalVertexStreams)
     {
         if (m_CachedAdditionalVertexStreams != nullptr)

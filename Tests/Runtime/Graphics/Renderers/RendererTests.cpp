@@ -305,6 +305,20 @@ TEST_F(RendererTest, ARendererAddedAfterTheFilterGetsItsMeshAndTheMessage)
     EXPECT_EQ(g_MessageLog, std::vector<std::string>{"late OnMeshFilterChanged"});
 }
 
+TEST_F(RendererTest, AMeshReferenceToAnotherClassGivesNoMeshAndItsMessage)
+{
+    GameObject* go = NewObject("confused");
+    MeshFilter* filter = AddNew<MeshFilter>(*go);
+    MeshRenderer* r = AddNew<MeshRenderer>(*go);
+    LogCapture log;
+    filter->SetSharedMesh(PPtr<Mesh>(go->GetInstanceID()));
+    r->SetAdditionalVertexStreams(PPtr<Mesh>(filter->GetInstanceID()));
+    EXPECT_EQ(r->GetCachedMesh(), nullptr);
+    EXPECT_EQ(r->GetCachedAdditionalVertexStreams(), nullptr);
+    EXPECT_NE(log.Text().find("The mesh reference names a GameObject, not a mesh"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("The mesh reference names a MeshFilter, not a mesh"), std::string::npos) << log.Text();
+}
+
 TEST_F(RendererTest, DestroyingTheFilterClearsTheRenderersMesh)
 {
     GameObject* go = NewObject("bare");
