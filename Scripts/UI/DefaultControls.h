@@ -1,0 +1,49 @@
+#pragma once
+// DefaultControls: ready-made trees of UI objects (panel, button, text,
+// image, raw image, toggle, input field), sized, anchored and coloured, with
+// sprites from a resources record, each returned as an unparented root.
+// Main thread.
+
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/TextureScripts.h"
+
+namespace UIScripts
+{
+struct DefaultControlsResources
+{
+    VorlaEngineScripts::SpriteScript* standard;
+    VorlaEngineScripts::SpriteScript* background;
+    VorlaEngineScripts::SpriteScript* inputBackground;
+    VorlaEngineScripts::SpriteScript* sliderHandle;
+    VorlaEngineScripts::SpriteScript* checkmark;
+    VorlaEngineScripts::SpriteScript* dropdownArrow;
+    VorlaEngineScripts::SpriteScript* viewportMask;
+};
+
+// The fixed names and texts of the created objects.
+namespace DefaultControlsNames
+{
+constexpr const char* kPanel = "Panel";
+constexpr const char* kButton = "Button";
+constexpr const char* kText = "Text";
+constexpr const char* kImage = "Image";
+constexpr const char* kRawImage = "RawImage";
+constexpr const char* kToggle = "Toggle";
+constexpr const char* kBackground = "Background";
+constexpr const char* kCheckmark = "Checkmark";
+constexpr const char* kLabel = "Label";
+constexpr const char* kInputField = "InputField";
+constexpr const char* kPlaceholder = "Placeholder";
+constexpr const char* kSampleText = "New Text";
+constexpr const char* kHintText = "Enter text...";
+constexpr const char* kEmptyText = "";
+} // namespace DefaultControlsNames
+
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreatePanel(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateButton(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateText(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateImage(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateRawImage(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateToggle(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateInputField(const DefaultControlsResources& resources);
+} // namespace UIScripts
