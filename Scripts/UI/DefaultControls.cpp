@@ -7,6 +7,8 @@
 #include "Scripts/UI/Image.h"
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/RawImage.h"
+#include "Scripts/UI/Scrollbar.h"
+#include "Scripts/UI/Slider.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/Toggle.h"
 
@@ -174,6 +176,58 @@ GameObjectScript* DefaultControlsCreateRawImage(const DefaultControlsResources&)
 {
     GameObjectScript* root = CreateUIElementRoot(N::kRawImage, kImageSize);
     AddComponent<RawImageScript>(root);
+    return root;
+}
+
+GameObjectScript* DefaultControlsCreateSlider(const DefaultControlsResources& resources)
+{
+    GameObjectScript* root = CreateUIElementRoot(N::kSlider, kThinSize);
+    GameObjectScript* background = CreateUIObject(N::kBackground, root);
+    GameObjectScript* fillArea = CreateUIObject(N::kFillArea, root);
+    GameObjectScript* fill = CreateUIObject(N::kFill, fillArea);
+    GameObjectScript* handleArea = CreateUIObject(N::kHandleSlideArea, root);
+    GameObjectScript* handle = CreateUIObject(N::kHandle, handleArea);
+
+    AddImage(background, resources.background, kSelectableColor, true);
+    SetRect(background, {0, 0.25f}, {1, 0.75f});
+    SetVector(background, "set_sizeDelta", {0, 0});
+    SetRect(fillArea, {0, 0.25f}, {1, 0.75f});
+    SetVector(fillArea, "set_anchoredPosition", {-5, 0});
+    SetVector(fillArea, "set_sizeDelta", {-20, 0});
+    AddImage(fill, resources.standard, kSelectableColor, true);
+    SetVector(fill, "set_sizeDelta", {10, 0});
+    SetVector(handleArea, "set_sizeDelta", {-20, 0});
+    SetRect(handleArea, {0, 0}, {1, 1});
+    ImageScript* handleImage = AddImage(handle, resources.sliderHandle, kSelectableColor, false);
+    SetVector(handle, "set_sizeDelta", {20, 0});
+
+    auto* slider = AddComponent<SliderScript>(root);
+    Call(slider, "set_fillRect", Rect(fill));
+    Call(slider, "set_handleRect", Rect(handle));
+    SelectableSetTargetGraphic(&slider->base, reinterpret_cast<GraphicScript*>(handleImage));
+    int32_t leftToRight = 0;
+    bool includeLayout = false;
+    void* arguments[] = {&leftToRight, &includeLayout};
+    dravik_runtime_invoke(dravik_class_get_method_from_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(slider)), "SetDirection", 2),
+                          reinterpret_cast<DravikObject*>(slider), arguments, nullptr);
+    SetDefaultColorTransitionValues(&slider->base);
+    return root;
+}
+
+GameObjectScript* DefaultControlsCreateScrollbar(const DefaultControlsResources& resources)
+{
+    GameObjectScript* root = CreateUIElementRoot(N::kScrollbar, kThinSize);
+    GameObjectScript* area = CreateUIObject(N::kSlidingArea, root);
+    GameObjectScript* handle = CreateUIObject(N::kHandle, area);
+    AddImage(root, resources.background, kSelectableColor, true);
+    ImageScript* handleImage = AddImage(handle, resources.standard, kSelectableColor, true);
+    SetVector(handle, "set_sizeDelta", {20, 20});
+    SetVector(area, "set_sizeDelta", {-20, -20});
+    SetRect(area, {0, 0}, {1, 1});
+    auto* scrollbar = AddComponent<ScrollbarScript>(root);
+    Call(scrollbar, "set_handleRect", Rect(handle));
+    SelectableSetTargetGraphic(&scrollbar->base, reinterpret_cast<GraphicScript*>(handleImage));
+    SetDefaultColorTransitionValues(&scrollbar->base);
     return root;
 }
 

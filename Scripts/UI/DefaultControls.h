@@ -1,6 +1,6 @@
 #pragma once
 // DefaultControls: ready-made trees of UI objects (panel, button, text,
-// image, raw image, toggle, input field), sized, anchored and coloured, with
+// image, raw image, slider, scrollbar, toggle, input field), sized, anchored and coloured, with
 // sprites from a resources record, each returned as an unparented root.
 // Main thread.
 
@@ -29,6 +29,13 @@ constexpr const char* kText = "Text";
 constexpr const char* kImage = "Image";
 constexpr const char* kRawImage = "RawImage";
 constexpr const char* kToggle = "Toggle";
+constexpr const char* kSlider = "Slider";
+constexpr const char* kFillArea = "Fill Area";
+constexpr const char* kFill = "Fill";
+constexpr const char* kHandleSlideArea = "Handle Slide Area";
+constexpr const char* kHandle = "Handle";
+constexpr const char* kScrollbar = "Scrollbar";
+constexpr const char* kSlidingArea = "Sliding Area";
 constexpr const char* kBackground = "Background";
 constexpr const char* kCheckmark = "Checkmark";
 constexpr const char* kLabel = "Label";
@@ -44,6 +51,8 @@ VorlaEngineScripts::GameObjectScript* DefaultControlsCreateButton(const DefaultC
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateText(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateImage(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateRawImage(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateSlider(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateScrollbar(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateToggle(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateInputField(const DefaultControlsResources& resources);
 } // namespace UIScripts

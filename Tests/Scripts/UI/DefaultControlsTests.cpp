@@ -9,6 +9,8 @@
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/Toggle.h"
+#include "Scripts/UI/Scrollbar.h"
+#include "Scripts/UI/Slider.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
@@ -57,6 +59,8 @@ TEST_F(DefaultControlsTest, RootsHaveTheirSizesAndColours)
     EXPECT_EQ(Size(Kept(DefaultControlsCreateText(none))), std::make_pair(160.0f, 30.0f));
     EXPECT_EQ(Size(Kept(DefaultControlsCreateInputField(none))), std::make_pair(160.0f, 30.0f));
     EXPECT_EQ(Size(Kept(DefaultControlsCreateToggle(none))), std::make_pair(160.0f, 20.0f));
+    EXPECT_EQ(Size(Kept(DefaultControlsCreateSlider(none))), std::make_pair(160.0f, 20.0f));
+    EXPECT_EQ(Size(Kept(DefaultControlsCreateScrollbar(none))), std::make_pair(160.0f, 20.0f));
     EXPECT_EQ(Size(Kept(DefaultControlsCreateImage(none))), std::make_pair(100.0f, 100.0f));
     EXPECT_EQ(Size(Kept(DefaultControlsCreateRawImage(none))), std::make_pair(100.0f, 100.0f));
     GameObjectScript* panel = Kept(DefaultControlsCreatePanel(none));
@@ -100,5 +104,24 @@ TEST_F(DefaultControlsTest, TheToggleIsOnWithItsCheckAndBackgroundWired)
     EXPECT_EQ(toggle->base.m_TargetGraphic, reinterpret_cast<GraphicScript*>(GetComponent<ImageScript>(background)));
     EXPECT_EQ(toggle->graphic, reinterpret_cast<GraphicScript*>(GetComponent<ImageScript>(Child(background, 0))));
     EXPECT_EQ(dravik_string_to_utf8(GetComponent<TextScript>(Child(root, 1))->m_Text), DefaultControlsNames::kToggle);
+}
+TEST_F(DefaultControlsTest, TheSliderAndScrollbarMoveTheirHandles)
+{
+    GameObjectScript* sliderRoot = Kept(DefaultControlsCreateSlider(none));
+    auto* slider = GetComponent<SliderScript>(sliderRoot);
+    ASSERT_NE(slider, nullptr);
+    GameObjectScript* handle = Child(Child(sliderRoot, 2), 0);
+    EXPECT_EQ(Name(handle), DefaultControlsNames::kHandle);
+    EXPECT_EQ(slider->m_HandleRect, reinterpret_cast<RectTransformScript*>(GetTransform(handle)));
+    EXPECT_EQ(slider->m_FillRect, reinterpret_cast<RectTransformScript*>(GetTransform(Child(Child(sliderRoot, 1), 0))));
+    EXPECT_EQ(slider->base.m_TargetGraphic, reinterpret_cast<GraphicScript*>(GetComponent<ImageScript>(handle)));
+    EXPECT_EQ(slider->m_Direction, 0);
+
+    GameObjectScript* barRoot = Kept(DefaultControlsCreateScrollbar(none));
+    auto* bar = GetComponent<ScrollbarScript>(barRoot);
+    ASSERT_NE(bar, nullptr);
+    GameObjectScript* barHandle = Child(Child(barRoot, 0), 0);
+    EXPECT_EQ(Name(barHandle), DefaultControlsNames::kHandle) << "named like the slider's handle";
+    EXPECT_EQ(bar->m_HandleRect, reinterpret_cast<RectTransformScript*>(GetTransform(barHandle)));
 }
 } // namespace
