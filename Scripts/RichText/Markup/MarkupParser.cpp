@@ -671,6 +671,18 @@ bool TagParse::Apply() const
         case kSpriteUpper: case kSprite: return Sprite();
         case kLinkUpper: case kLink: return Link(true);
         case kFontUpper: case kFont: return Font();
+        case kGradientUpper: case kGradient: {
+            // Presets are found among the registered ones.
+            SCV_ColorGradient* preset = nullptr;
+            if (!MaterialReferenceManager::TryGetColorGradientPreset(attributes[0].valueHash, preset) || preset == nullptr)
+                return false;
+            s.m_colorGradientPreset = preset;
+            s.m_colorGradientStack.Add(preset);
+            return true;
+        }
+        case kEndGradientUpper: case kEndGradient:
+            s.m_colorGradientPreset = s.m_colorGradientStack.Remove();
+            return true;
         case kMaterialUpper: case kMaterial: return MaterialTag();
         case kEndFontUpper: case kEndFont: {
             const MaterialReference r = s.m_materialReferenceStack.Remove();

@@ -46,41 +46,46 @@ constexpr int32_t kTextElementCharacter = 0;
 constexpr int32_t kTextElementSprite = 1;
 constexpr float kLineHeightUnset = -32767.0f;
 
-// The material slots in effect, nested by font and material tags.
-struct MaterialReferenceStack
+// A stack of values nested by tags, kept in the engine's own array: the
+// bottom item is the default, which closing tags never remove.
+template<class T>
+struct NativeTagStack
 {
-    dynamic_array<MaterialReference> items{kMemRichText};
+    dynamic_array<T> items{kMemRichText};
     int32_t index = 0;
 
-    void SetDefault(const MaterialReference& item)
+    void SetDefault(const T& item)
     {
         if (items.empty())
             items.resize_initialized(16);
         items[0] = item;
         index = 1;
     }
-    void Add(const MaterialReference& item)
+    void Add(const T& item)
     {
         if (static_cast<size_t>(index) < items.size())
             items[index++] = item;
     }
-    MaterialReference Remove()
+    T Remove()
     {
         --index;
         if (index <= 0)
         {
             index = 1;
-            return items.empty() ? MaterialReference() : items[0];
+            return items.empty() ? T() : items[0];
         }
         return items[index - 1];
     }
-    MaterialReference CurrentItem() const
+    T CurrentItem() const
     {
         if (items.empty())
-            return MaterialReference();
+            return T();
         return index > 0 ? items[index - 1] : items[0];
     }
 };
+
+// The material slots in effect, nested by font and material tags.
+using MaterialReferenceStack = NativeTagStack<MaterialReference>;
 
 // The layout state a tag changes; the text component holds it. The stacks'
 // arrays are the component's.
@@ -154,6 +159,8 @@ struct SCV_MarkupState
     int32_t m_currentMaterialIndex = 0;
     Material* m_currentMaterial = nullptr;
     MaterialReferenceStack m_materialReferenceStack;
+    SCV_ColorGradient* m_colorGradientPreset = nullptr;
+    NativeTagStack<SCV_ColorGradient*> m_colorGradientStack;
 
     // Links and actions; links are recorded only while laying out.
     const void* m_textComponent = nullptr;

@@ -312,6 +312,24 @@ void SCV_TextInput::StringToCharArray(const char16_t* source, int32_t length)
     Convert(std::u16string_view(source, static_cast<size_t>(std::max(length, 0))), fromStoredText, fromStoredText && m_parseCtrlCharacters, true, m_isRichText);
 }
 
+bool SCV_TextInput::ParseInputText(const char16_t* text, int32_t length)
+{
+    switch (m_inputSource)
+    {
+        case kTextInputText:
+        case kTextInputString: StringToCharArray(text, length); return true;
+        case kTextInputSetCharArray: SetTextArrayToCharArray(); return true;
+        case kTextInputSetText: return true;
+        default: return false;
+    }
+}
+
+void SCV_TextInput::SetText(const char16_t* text, int32_t length)
+{
+    m_inputSource = kTextInputSetText;
+    StringToCharArray(text, length);
+}
+
 void SCV_TextInput::SetTextArrayToCharArray()
 {
     if (m_charArrayLength <= 0)

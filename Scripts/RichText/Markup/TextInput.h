@@ -44,6 +44,13 @@ public:
     dynamic_array<int32_t> m_styleStack;
     int32_t m_styleStackIndex = 0;
 
+    // Converts the input m_inputSource names: the component's text for kinds
+    // 0 and 3, m_inputCharArray for kind 1, nothing for kind 2. False for a
+    // kind that is none of these: the caller then sizes nothing.
+    bool ParseInputText(const char16_t* text, int32_t length);
+    // Kind 2, converted at once.
+    void SetText(const char16_t* text, int32_t length);
+
     // A null source (nullptr data) writes the terminator alone.
     void StringToCharArray(const char16_t* source, int32_t length);
     void SetTextArrayToCharArray();

@@ -369,3 +369,15 @@ TEST_F(Parser, FontAndMaterialTagsKeepTheirSlotsNested)
     EXPECT_EQ(FontAssetResourceLoads(), loads);
     EXPECT_EQ(MaterialResourceLoads(), 0);
 }
+
+TEST_F(Parser, GradientTagsTakeRegisteredPresets)
+{
+    static SCV_ColorGradient warm(ColorScript{1, 0.5f, 0, 1});
+    MaterialReferenceManager::AddColorGradientPreset(MarkupValueHash(u"Warm"), &warm);
+    state.m_colorGradientStack.SetDefault(nullptr);
+    EXPECT_TRUE(Tag(u"<gradient=\"Warm\">"));
+    EXPECT_EQ(state.m_colorGradientPreset, &warm);
+    EXPECT_FALSE(Tag(u"<gradient=\"Cold\">"));
+    EXPECT_TRUE(Tag(u"</gradient>"));
+    EXPECT_EQ(state.m_colorGradientPreset, nullptr);
+}

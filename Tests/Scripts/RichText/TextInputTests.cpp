@@ -177,3 +177,24 @@ TEST(TextInput, FormatsNumbers)
     EXPECT_LE(input.m_charArrayLength, 255);
     EXPECT_EQ(input.m_inputCharArray[input.m_charArrayLength], 0);
 }
+
+TEST(TextInput, ParsingFollowsTheInputKind)
+{
+    SCV_TextInput input;
+    const std::u16string text = u"a\\nb";
+    input.m_inputSource = kTextInputText;
+    EXPECT_TRUE(input.ParseInputText(text.data(), 4));
+    EXPECT_EQ(Points(input), (std::vector<int32_t>{'a', 10, 'b'}));
+    input.SetText(text.data(), 4);
+    EXPECT_EQ(input.m_inputSource, kTextInputSetText);
+    EXPECT_EQ(Points(input), Expected(u"a\\nb"));
+    // Kind 2 keeps the buffer as it is.
+    EXPECT_TRUE(input.ParseInputText(u"zz", 2));
+    EXPECT_EQ(Points(input), Expected(u"a\\nb"));
+    input.SetTextFormat(u"{0:1}", 2.27f);
+    EXPECT_TRUE(input.ParseInputText(nullptr, 0));
+    EXPECT_EQ(Points(input), Expected(u"2.3"));
+    input.m_inputSource = 7;
+    EXPECT_FALSE(input.ParseInputText(text.data(), 4));
+    EXPECT_EQ(Points(input), Expected(u"2.3"));
+}
