@@ -110,18 +110,15 @@ const DravikClassDefinition kClasses[] = {
 };
 } // namespace
 
-float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::function<float(DravikObject*)>& getter, float defaultValue,
-                                     DravikObject** source)
+namespace
 {
-    if (source != nullptr)
-        *source = nullptr;
-    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
-        return 0.0f;
+// The winning answer among the active layout elements already listed.
+float PropertyOverElements(DravikObject* list, const std::function<float(DravikObject*)>& getter, float defaultValue,
+                           DravikObject** source)
+{
     static DravikMethod* const priorityOf = UIMethod("ILayoutElement", "get_layoutPriority", 0);
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
-    DravikObject* list = ListPool<ComponentScript>::Get();
-    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
     {
         DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
@@ -139,6 +136,20 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
                 *source = element;
         }
     }
+    return best;
+}
+} // namespace
+
+float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::function<float(DravikObject*)>& getter, float defaultValue,
+                                     DravikObject** source)
+{
+    if (source != nullptr)
+        *source = nullptr;
+    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+        return 0.0f;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
+    const float best = PropertyOverElements(list, getter, defaultValue, source);
     ListPool<ComponentScript>::Release(list);
     return best;
 }
@@ -148,9 +159,18 @@ float LayoutUtilityGetMinSize(RectTransformScript* rect, int32_t axis)
     return LayoutUtilityGetLayoutProperty(rect, SizeGetter(0, axis), 0.0f);
 }
 
+// Both passes over one list of the elements: the same answers and calls as
+// two separate queries, with one component search.
 float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
 {
-    return std::max(LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetLayoutProperty(rect, SizeGetter(1, axis), 0.0f));
+    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+        return 0.0f;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
+    const float minimum = PropertyOverElements(list, SizeGetter(0, axis), 0.0f, nullptr);
+    const float preferred = PropertyOverElements(list, SizeGetter(1, axis), 0.0f, nullptr);
+    ListPool<ComponentScript>::Release(list);
+    return std::max(minimum, preferred);
 }
 
 float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
