@@ -62,15 +62,6 @@ SelectableStatics& Statics()
     return statics;
 }
 
-// A method of the class or one of its bases.
-DravikMethod* FindMethod(DravikClass* klass, const char* name, int parameters)
-{
-    for (; klass != nullptr; klass = dravik_class_get_parent(klass))
-        if (DravikMethod* method = dravik_class_get_method_from_name(klass, name, parameters))
-            return method;
-    return nullptr;
-}
-
 DravikObject* Invoke(DravikMethod* method, void* target, std::initializer_list<void*> arguments = {})
 {
     void* params[4] = {};
