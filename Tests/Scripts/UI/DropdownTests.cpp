@@ -245,4 +245,34 @@ TEST_F(DropdownTest, AMalformedTemplateLogsAndStaysClosed)
     EXPECT_NE(log.Text().find("template is not assigned"), std::string::npos) << log.Text();
     EXPECT_EQ(dropdown->m_ListInstance, nullptr);
 }
+
+TEST_F(DropdownTest, AListLeavingTheCanvasFlipsOnThatAxisOnly)
+{
+    Build();
+    AddTexts({"red", "green", "blue"});
+    RectSetSizeDelta(RectOf(*canvasObject), {400, 400});
+    RectSetAnchoredPosition(RectOf(ObjectOf(dropdown)), {0, -150});
+    RectSetAnchoredPosition(dropdown->m_Template, {50, -100});   // 68 high once shrunk: y -284..-216, below the edge at -200
+    CallOn("Show");
+    ASSERT_NE(dropdown->m_ListInstance, nullptr);
+    RectTransformScript* list = reinterpret_cast<RectTransformScript*>(GetTransform(dropdown->m_ListInstance));
+    const Vector2Script position = RectTransformGetAnchoredPosition(list);
+    EXPECT_FLOAT_EQ(position.y, 100.0f) << "mirrored once below the dropdown's centre";
+    EXPECT_FLOAT_EQ(position.x, 50.0f) << "inside on the other axis";
+}
+
+TEST_F(DropdownTest, HidingAnInactiveDropdownLeavesItsList)
+{
+    Build();
+    AddTexts({"red", "green"});
+    CallOn("Show");
+    ASSERT_NE(dropdown->m_ListInstance, nullptr);
+    GameObjectScript* list = dropdown->m_ListInstance;
+    SetActive(GetGameObject(&dropdown->base.base.base.base.base), false);
+    CallOn("Hide");
+    EXPECT_EQ(dropdown->m_BlockerInstance, nullptr);
+    for (int i = 0; i < 20; ++i)
+        Frame();
+    EXPECT_EQ(dropdown->m_ListInstance, list) << "no delayed destruction runs on an inactive dropdown";
+}
 } // namespace
