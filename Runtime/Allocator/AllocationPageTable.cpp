@@ -195,6 +195,12 @@ void WaitForLookups(bool processBarrier)
 // so that stripes threads share settle on the lock.
 constexpr int kOwnAfter = 64;
 constexpr int kMostTakeBacks = 12;
+// Off: the owner's fast path marks the stripe busy before it checks that it
+// still owns it, and clears the mark when it does not, so a former owner can
+// clear the mark of the stripe's new owner mid-update and a take-back then
+// races that update (lost bits under contention). Every update takes the
+// stripe lock until the mark is made per thread.
+constexpr bool kGrantStripes = false;
 
 std::atomic<uint64_t> g_OwnerSerial{1};
 std::atomic<uint64_t> g_TableSerial{0};
@@ -490,7 +496,7 @@ void AllocationPageTable::TakeBack(Stripe* const* stripes, int count) const
 // barrier: without it the owner's side would need a full fence too.
 void AllocationPageTable::NoteLockedUpdate(Stripe* s, int slot) const
 {
-    if (slot < 0 || !m_ProcessBarrier)
+    if (!kGrantStripes || slot < 0 || !m_ProcessBarrier)
         return;
     if (s->lastSlot != slot)
     {
