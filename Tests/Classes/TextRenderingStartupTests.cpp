@@ -35,6 +35,7 @@
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tests/Support/TexelDraw.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include <gtest/gtest.h>
@@ -154,21 +155,7 @@ public:
                      same ? 1 : 0);
     }
 
-    Shader* MakeShader()
-    {
-        Shader* shader = static_cast<Shader*>(
-            Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
-        shader->GetParsedForm()->m_Name = "Test/Glyphs";
-        Lumaq::SerializedSubShader sub;
-        sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
-        shader->GetParsedForm()->m_SubShaders.push_back(sub);
-        const std::vector<uint8_t> blob =
-            shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, kGlyphProgram)});
-        shader->SetBlob(blob.data(), blob.size());
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        return shader;
-    }
+    Shader* MakeShader() { return texeldraw::MakeShader("Test/Glyphs", kGlyphProgram); }
 
     // The triangles over a cleared target; its pixels, bottom row first.
     std::vector<uint8_t> Draw(const std::vector<Vertex>& triangles, TextureID id)
