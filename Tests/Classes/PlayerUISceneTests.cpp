@@ -2,42 +2,27 @@
 // scene the serialized-file writer wrote with the UI script components: a
 // camera clearing to grey, an overlay canvas with a nine-sliced image, a
 // raw image without texture, a text with an outline, an image under a
-// stencil mask and one under a rect mask, each larger than its mask. The capture of frame 3 is compared
-// with a PIL drawing of the slices and rectangles; the text's pixels must lie
-// inside the extents its generator lays out in.
-#include "Classes/VorlaAppController.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+// stencil mask and one under a rect mask, each larger than its mask. The
+// capture of frame 3 is compared with a PIL drawing of the slices and
+// rectangles; the text's pixels must lie inside the extents its generator lays
+// out in.
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/Scripting.h"
-#include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
-#include "Runtime/Transform/RectTransform.h"
-#include "Runtime/UI/Canvas.h"
-#include "Runtime/UI/CanvasRenderer.h"
+#include "Scripts/UI/Effects/Shadow.h"
 #include "Scripts/UI/Image.h"
 #include "Scripts/UI/RawImage.h"
-#include "Scripts/UI/Effects/Shadow.h"
 #include "Scripts/UI/Text.h"
-#include "Scripts/UI/UIScriptClasses.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
-#include "Tests/Support/RunCommand.h"
-#include "Tests/Support/TempFolder.h"
-#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+#include "Tests/Support/PlayerSceneBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+using namespace playerscene;
 using namespace UIScripts;
 using namespace VorlaEngineScripts;
 
@@ -54,53 +39,6 @@ constexpr float kOutlineDistance = 3;   // the text's black outline, copies at (
 // larger than it; the children are centred on their masks.
 constexpr float kMaskX = -250, kMaskY = 0, kMaskW = 100, kMaskH = 100, kMaskChild = 200;
 constexpr float kRectMaskX = 250, kRectMaskY = 0, kRectMaskW = 100, kRectMaskH = 60, kRectMaskChildW = 160, kRectMaskChildH = 120;
-
-template<class T>
-T* New()
-{
-    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return object;
-}
-
-struct Scene
-{
-    std::vector<Object*> scripts;   // written first: loading a behaviour looks its script up
-    std::vector<Object*> objects;
-
-    GameObject* Add(const char* name, GameObject* parent, float x, float y, float w, float h)
-    {
-        GameObject* go = New<GameObject>();
-        go->SetName(name);
-        auto* rect = New<UI::RectTransform>();
-        go->AddComponentInternal(rect);
-        if (parent != nullptr)
-            rect->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-        rect->SetAnchoredPosition(Vector2f(x, y));
-        rect->SetSizeDelta(Vector2f(w, h));
-        objects.push_back(go);
-        objects.push_back(rect);
-        return go;
-    }
-    // The canvas renderer and the script component of the UI class; its script object.
-    DravikObject* AddGraphic(GameObject& go, const char* className)
-    {
-        auto* renderer = New<UI::CanvasRenderer>();
-        go.AddComponentInternal(renderer);
-        objects.push_back(renderer);
-        return AddScript(go, className);
-    }
-    DravikObject* AddScript(GameObject& go, const char* className)
-    {
-        MonoScript* script = CreateMonoScriptFromScriptingType(UIClass(className));
-        scripts.push_back(script);
-        MonoBehaviour* behaviour = New<MonoBehaviour>();
-        go.AddComponentInternal(behaviour);
-        behaviour->SetScript(PPtr<MonoScript>(script));
-        objects.push_back(behaviour);
-        return reinterpret_cast<DravikObject*>(behaviour->GetInstance());
-    }
-};
 
 // 3 by 3 blocks: red corners, green edges, a blue centre; nearest filtering.
 Texture2D* SliceTexture()
@@ -123,26 +61,10 @@ Texture2D* SliceTexture()
 }
 
 // Run inside a frame of the booted runtime, whose classes and scripts it needs.
-int WriteScene(const std::string& bundle)
+int MakeScene(Scene& scene)
 {
-    Scene scene;
-    SerializedFileWriter writer(true);
-
-    GameObject* cameraObject = New<GameObject>();
-    cameraObject->SetName("Camera");
-    Transform* cameraTransform = New<Transform>();
-    cameraObject->AddComponentInternal(cameraTransform);
-    Camera* camera = New<Camera>();
-    cameraObject->AddComponentInternal(camera);
-    camera->SetClearFlags(kCameraClearSolidColor);
-    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.25f, 0.25f, 1.0f));
-    scene.objects.insert(scene.objects.end(), {cameraObject, cameraTransform, camera});
-
-    GameObject* canvasObject = scene.Add("Canvas", nullptr, 0, 0, 100, 100);
-    auto* canvas = New<UI::Canvas>();
-    canvasObject->AddComponentInternal(canvas);
-    canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
-    scene.objects.push_back(canvas);
+    scene.AddCamera();
+    GameObject* canvasObject = scene.AddCanvas();
 
     Texture2D* texture = SliceTexture();
     Sprite* sprite = New<Sprite>();
@@ -193,64 +115,21 @@ int WriteScene(const std::string& bundle)
     clipped->m_Color = {0.0f, 1.0f, 1.0f, 1.0f};
     outline->m_EffectColor = {0.0f, 0.0f, 0.0f, 1.0f};
     outline->m_EffectDistance = {kOutlineDistance, -kOutlineDistance};
-    FileIdentifier resources;
-    resources.pathName = BuiltinResourceManager::kResourcePath;
-    writer.AddExternalReference(font->GetFont().GetInstanceID(), writer.AddExternal(resources), 10102);
-
-    for (Object* object : scene.objects)
-        if (GameObject* go = dynamic_pptr_cast<GameObject>(object))
-            go->Activate();
-    int64_t pathID = 1;
-    for (Object* object : scene.scripts)
-        writer.AddObject(*object, pathID++);
-    for (Object* object : scene.objects)
-        writer.AddObject(*object, pathID++);
-    return writer.WriteToFile(core::string((bundle + "/Data/level0").c_str())) ? 0 : 1;
-}
-
-class WritingController : public VorlaAppController
-{
-public:
-    explicit WritingController(std::string bundle) : m_Bundle(std::move(bundle)) {}
-    void repaintDisplayLink() override
-    {
-        VorlaAppController::repaintDisplayLink();
-        exit(WriteScene(m_Bundle));
-    }
-
-private:
-    std::string m_Bundle;
-};
-
-void BootAndWriteScene(const std::string& bundle)
-{
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new WritingController(bundle), 2) == 0 ? 3 : 4);
-}
-
-std::string CopyOfBuiltBundle()
-{
-    const std::string bundle = MakeTestFolder("ui-scene-bundle");
-    const std::string command = "cp -r '" + shellprocesstest::BuiltBundle() + "/Data' '" + bundle + "/Data'";
-    EXPECT_EQ(0, std::system(command.c_str()));
-    return bundle;
+    scene.ReferToBuiltinFont(font->GetFont());
+    return 0;
 }
 } // namespace
 
 TEST(PlayerUISceneDeathTest, AStoredSceneOfImagesAndTextDrawsAsAPILReference)
 {
-    const std::string bundle = CopyOfBuiltBundle();
-    EXPECT_EXIT(BootAndWriteScene(bundle), ::testing::ExitedWithCode(0), "");
+    const std::string bundle = CopyOfBuiltBundle("ui-scene");
+    ASSERT_FALSE(bundle.empty());
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     const std::string frames = MakeTestFolder("ui-scene-frames");
+    const PlayerRun run = RunPlayer("ui-scene", bundle, frames, 3, 3);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     int status = -1;
-    const std::string run = RunCommand("HOME='" + MakeTestFolder("ui-scene-home") + "' '" + shellprocesstest::BuiltBundle() +
-                                           "/vorla-player' --bundle '" + bundle + "' --headless --frames 3 --screenshot '" + frames +
-                                           "' --screenshot-every 3 2>&1",
-                                       &status);
-    ASSERT_EQ(status, 0) << run;
-    EXPECT_EQ(run.find("Exception"), std::string::npos) << run;
-    const std::string compare = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/ui_scene_reference.py' '" +
-                                               frames + "/frame-00003.png' 2>&1",
-                                           &status);
-    EXPECT_EQ(status, 0) << compare << run;
+    const std::string compare = RunReference("ui_scene_reference.py", Capture(frames, 3), "", &status);
+    EXPECT_EQ(status, 0) << compare << run.output;
 }
