@@ -25,6 +25,7 @@ void RegisterRichTextScriptClasses()
             GetTextPoolScriptClasses(),
             GetCompatibilityScriptClasses(),
             GetAssetScriptClasses(),
+            GetMaterialManagerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

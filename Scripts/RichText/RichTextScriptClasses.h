@@ -20,6 +20,7 @@ std::span<const DravikClassDefinition> GetTextUtilitiesScriptClasses();
 std::span<const DravikClassDefinition> GetTextPoolScriptClasses();
 std::span<const DravikClassDefinition> GetCompatibilityScriptClasses();
 std::span<const DravikClassDefinition> GetAssetScriptClasses();
+std::span<const DravikClassDefinition> GetMaterialManagerScriptClasses();
 } // namespace Scrivo
 
 // Registers the image once; the UI framework's classes are registered first.

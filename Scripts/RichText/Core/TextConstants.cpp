@@ -16,6 +16,12 @@ const char* const kVersion = "1.0.0";
 const char* const kDuplicateKerningWarning[3] = {"Kerning Key for [", "] and [", "] already exists."};
 const char* const kMissingCharacterWarning[2] = {"The character with code ", " was not found in any font asset and was replaced by a space."};
 
+const char* const kNoStencilPropertyWarning[2] = {"The material \"", "\" has no stencil ID property; the text is drawn with it unmasked."};
+const char* const kStencilCopyKeptLog[2] = {"Stencil material \"", "\" released; uses left: "};
+const char* const kStencilCopyDestroyedLog[2] = {"Stencil material \"", "\" released and destroyed; instance ID "};
+const char* const kNoStencilCopyOfLog[2] = {"No stencil material was made from \"", "\"; nothing to release."};
+const char* const kNoStencilCopiesLog = "No stencil materials to clear.";
+
 namespace
 {
 // Latin-1: A-Z and À-Þ (but ×) fold down by 32; a-z and à-þ (but ÷) up.

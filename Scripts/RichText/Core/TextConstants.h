@@ -24,6 +24,16 @@ extern const char* const kDuplicateKerningWarning[3];
 // A character found in no font asset: text 0, code, text 1.
 extern const char* const kMissingCharacterWarning[2];
 
+// The material manager's texts: a base material without a stencil ID
+// property (text 0, name, text 1); releasing by base material: a copy kept
+// (text 0, copy's name, text 1, uses left), destroyed (text 0, name, text 1,
+// instance ID), none held (text 0, base's name, text 1); nothing to clear.
+extern const char* const kNoStencilPropertyWarning[2];
+extern const char* const kStencilCopyKeptLog[2];
+extern const char* const kStencilCopyDestroyedLog[2];
+extern const char* const kNoStencilCopyOfLog[2];
+extern const char* const kNoStencilCopiesLog;
+
 // 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
 // letters map within Latin-1 (ÿ keeps its case, whose upper form lies outside).
 constexpr int kCaseTableLength = 256;
