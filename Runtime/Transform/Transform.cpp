@@ -376,6 +376,7 @@ void Transform::CheckConsistency()
             father.m_Children.push_back(t);
     }
 
+    bool cut = false;
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i];
@@ -383,6 +384,7 @@ void Transform::CheckConsistency()
         {
             ErrorStringObject("CheckConsistency: Transform child can't be loaded", GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
+            cut = cut || child != nullptr;
             continue;
         }
         if (!HasGameObject(*this) && HasGameObject(*child))
@@ -390,12 +392,14 @@ void Transform::CheckConsistency()
             if (child->m_Father == this)
                 child->m_Father = nullptr;
             m_Children.erase(m_Children.begin() + i);
+            cut = true;
             continue;
         }
         if (child->m_Father != this)
         {
             ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
             m_Children.erase(m_Children.begin() + i);
+            cut = true;
             continue;
         }
         bool removed = false;
@@ -409,12 +413,17 @@ void Transform::CheckConsistency()
             else
                 ++j;
         }
+        cut = cut || removed;
         if (removed)
             ErrorStringObject("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
                               "links from parent",
                               child->GetInstanceID());
         ++i;
     }
+    // A wake during the repairs may already have built a block over the old
+    // lists; a child cut from them must not stay in it as a node.
+    if (cut && m_TransformData.hierarchy != nullptr)
+        RebuildTransformHierarchy();
 
     GameObject* gameObject = GetGameObjectPtr();
     const bool forgotten = gameObject != nullptr && gameObject->GetComponentIndex(this) == -1;
@@ -556,16 +565,26 @@ void Transform::RebuildTransformHierarchy()
     root->InitializeTransformHierarchyRecursive(*h, counter, -1, oldRootHierarchy, absorbed);
 
     QueueIfChanged(*h);
-    TransformInternal::DestroyTransformHierarchy(oldRootHierarchy);
-    // Blocks of subtrees that had their own root now live in this tree; free
-    // each one whose nodes all moved here.
+    // The old blocks go: the root's own and those of subtrees that had their
+    // own root and now live in this tree. A node of theirs that the children
+    // lists no longer reach (a damaged file's repairs cut it out after a wake
+    // had built the block) would keep pointing into a freed block; it keeps
+    // its pose in its stored fields and gets a block of its own when next used.
+    absorbed.push_back(oldRootHierarchy);
     for (TransformHierarchy* block : absorbed)
     {
-        bool allMoved = true;
-        for (int32_t node = 0; node != -1 && allMoved; node = block->nextIndices[node])
-            allMoved = block->transforms[node]->m_TransformData.hierarchy == h;
-        if (allMoved)
-            TransformInternal::DestroyTransformHierarchy(block);
+        if (block == nullptr)
+            continue;
+        for (int32_t node = 0; node != -1; node = block->nextIndices[node])
+        {
+            Transform* left = block->transforms[node];
+            if (left->m_TransformData.hierarchy == block)
+            {
+                left->ApplyRuntimeToSerializedData();
+                left->m_TransformData = TransformAccess{nullptr, static_cast<uint32_t>(-1)};
+            }
+        }
+        TransformInternal::DestroyTransformHierarchy(block);
     }
     DispatchHierarchyChange(TransformAccess{h, 0}, TransformHierarchyChangeDispatch::kHierarchyChangeAccess, true);
 }

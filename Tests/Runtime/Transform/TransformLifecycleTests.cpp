@@ -125,6 +125,68 @@ TEST_F(TransformLifecycleTest, RebuildTakesOverASubtreeThatHadItsOwnBlock)
     sub->GetChildrenInternal().clear();
 }
 
+// A damaged file's repairs can cut a subtree out of the children lists after
+// a wake built a block over them. The next rebuild must not leave the cut
+// nodes pointing into the block it frees: they keep their pose and get a
+// block of their own.
+TEST_F(TransformLifecycleTest, RebuildLetsGoOfNodesTheListsNoLongerReach)
+{
+    Transform* root = Loaded(Vector3f(1, 0, 0));
+    Transform* cut = Loaded();
+    Transform* leaf = Loaded(Vector3f(0, 0, 2));
+    Link(cut, root);
+    Link(leaf, cut);
+    root->RebuildTransformHierarchy();
+    cut->SetLocalPosition(Vector3f(0, 7, 0));
+
+    root->GetChildrenInternal().clear();
+    cut->SetParentInternal(nullptr);
+    Transform* late = Loaded();
+    Link(late, root);
+    late->AwakeFromLoad(kDidLoadFromDisk);
+    EXPECT_EQ(ChainTransforms(*root->GetTransformHierarchy()), (std::vector<Transform*>{root, late}));
+    ASSERT_FALSE(cut->HasTransformHierarchy());
+    ASSERT_FALSE(leaf->HasTransformHierarchy());
+    EXPECT_EQ(cut->GetSerializedLocalPosition(), Vector3f(0, 7, 0));
+
+    cut->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_TRUE(cut->HasTransformHierarchy());
+    EXPECT_EQ(ChainTransforms(*cut->GetTransformHierarchy()), (std::vector<Transform*>{cut, leaf}));
+    ExpectNear(leaf->GetPosition(), Vector3f(0, 7, 2));
+    leaf->SetParentInternal(nullptr);
+    late->SetParentInternal(nullptr);
+    cut->ClearTransformHierarchyAndApplyToSerializedData();
+    root->ClearTransformHierarchyAndApplyToSerializedData();
+    cut->GetChildrenInternal().clear();
+    root->GetChildrenInternal().clear();
+}
+
+// The same cut made by the check itself: a child that names another parent
+// leaves the block that was built while the list still held it.
+TEST_F(TransformLifecycleTest, ConsistencyCutsARemovedChildOutOfABuiltBlock)
+{
+    Transform* parent = Loaded();
+    Transform* other = Loaded();
+    Transform* child = Loaded(Vector3f(0, 3, 0));
+    Transform* kept = Loaded();
+    Link(kept, parent);
+    parent->GetChildrenInternal().push_back(child);
+    child->SetParentInternal(other);
+    parent->RebuildTransformHierarchy();
+    ASSERT_EQ(child->GetTransformHierarchy(), parent->GetTransformHierarchy());
+
+    LogCapture log;
+    parent->CheckConsistency();
+    EXPECT_EQ(log.Count("CheckConsistency: Transform child has another parent"), 1u);
+    EXPECT_EQ(ChainTransforms(*parent->GetTransformHierarchy()), (std::vector<Transform*>{parent, kept}));
+    EXPECT_FALSE(child->HasTransformHierarchy());
+    EXPECT_EQ(child->GetSerializedLocalPosition(), Vector3f(0, 3, 0));
+    for (Transform* t : {child, kept})
+        t->SetParentInternal(nullptr);
+    parent->ClearTransformHierarchyAndApplyToSerializedData();
+    parent->GetChildrenInternal().clear();
+}
+
 TEST_F(TransformLifecycleTest, DefaultAwakeCopiesTheStoredPose)
 {
     Transform* t = Make("Node");
