@@ -30,6 +30,7 @@
 #include "Runtime/Scripting/Bindings/ScriptingPlatformHooks.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
+#include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -194,6 +195,7 @@ void VorlaInitApplicationNoGraphics(const char* bundlePath)
     RegisterUIScriptClasses();
     RegisterRichTextScriptClasses();
     BleMeter::RegisterBleMeterScriptClasses();
+    RegisterAppScriptClasses();
 
     VorlaMountAssetCatalogFileSystem();
 

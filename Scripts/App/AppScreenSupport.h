@@ -1,0 +1,66 @@
+#pragma once
+// What every screen of the app shares: the engine's null test on the scene
+// references it holds, showing and hiding objects, setting texts, the log,
+// the clock texts of the reports, and the managed lists of its series.
+// Main thread.
+
+#include "Scripts/App/AveragingReports.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+
+#include <cstdint>
+#include <string>
+
+namespace UIScripts
+{
+struct TextScript;
+}
+
+namespace App
+{
+// The texts the screens set. Rich texts are legacy texts until the canvas
+// rich-text component exists; swapping means changing this type and SetLabel.
+typedef UIScripts::TextScript LabelScript;
+extern const char* const kLabelClassName;   // the managed type of those fields
+
+bool IsNull(const void* engineObject);
+// Nothing for a null (or destroyed) object.
+void Show(VorlaEngineScripts::GameObjectScript* gameObject, bool active);
+bool ActiveInHierarchy(VorlaEngineScripts::GameObjectScript* gameObject);
+void SetLabel(LabelScript* label, const std::string& text);
+void SetText(UIScripts::TextScript* text, const std::string& value);
+// The label's text, "" for null.
+std::string LabelText(LabelScript* label);
+void Log(const std::string& message);
+
+// "h:mm:ss tt" of the local time now; the short date "M/d/yyyy".
+std::string LongTimeText();
+std::string ShortDateText();
+
+// The eight managed lists of an averaging screen: List<string> of times,
+// List<float> per float quantity, List<int> for CO2.
+struct SeriesLists
+{
+    DravikObject* times;
+    DravikObject* values[kQuantityCount];   // CO2's is List<int>
+};
+SeriesLists NewSeriesLists();
+void ClearSeriesLists(const SeriesLists& lists);
+// One sample from a split reading line, with the time now.
+void AddSample(const SeriesLists& lists, const std::vector<std::string>& fields);
+Series CopySeries(const SeriesLists& lists);
+int32_t SeriesCount(const SeriesLists& lists);
+
+// Fills a screen's seven rows from a split line: the live view with
+// statistics null, the statistics view otherwise. Unknown unit system: the
+// rows are left alone.
+struct ScreenRows
+{
+    VorlaEngineScripts::GameObjectScript* const* rows;
+    LabelScript* const* units;
+    LabelScript* const* values;
+};
+void FillRows(const ScreenRows& screen, const std::vector<std::string>& fields, const SeriesLists* statistics);
+
+// Splits a reading line on ",".
+std::vector<std::string> SplitLine(const std::string& line);
+} // namespace App

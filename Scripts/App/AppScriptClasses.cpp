@@ -1,0 +1,40 @@
+#include "Scripts/App/AppScriptClasses.h"
+
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/App/AboutManager.h"
+#include "Scripts/App/AppManager.h"
+#include "Scripts/App/DeviceScreens.h"
+#include "Scripts/App/HomeManager.h"
+#include "Scripts/App/PointAvgManager.h"
+#include "Scripts/App/SavedNotice.h"
+#include "Scripts/App/Splash.h"
+#include "Scripts/App/TimeAvgManager.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+
+namespace App
+{
+DravikClass* AppClass(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", name);
+}
+} // namespace App
+
+void RegisterAppScriptClasses()
+{
+    static const bool registered = [] {
+        using namespace App;
+        BleMeter::RegisterBleMeterScriptClasses();
+        DravikImage* image = dravik_image_register(BleMeter::kBleMeterAssembly);
+        // Enclosing classes before their nested iterators.
+        const std::span<const DravikClassDefinition> groups[] = {
+            GetDeviceScreenScriptClasses(),     GetSplashScriptClasses(),          GetAppManagerScriptClasses(),
+            GetAboutManagerScriptClasses(),     GetHomeManagerScriptClasses(),     GetPointAvgManagerScriptClasses(),
+            GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),
+        };
+        bool ok = true;
+        for (std::span<const DravikClassDefinition> group : groups)
+            ok = dravik_image_add_classes(image, group) && ok;
+        return ok;
+    }();
+    (void)registered;
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Every text the measuring app shows, compares, logs or writes, in one place:
+// the markers and model codes it reads from the reading line (the meter
+// protocol sheet's), labels, unit texts, screen formats and the averaging
+// reports' templates. Any thread.
+
+#include "Scripts/App/CompositeTemplate.h"
+
+#include <string>
+
+namespace App
+{
+// The seven quantities in reading-line order, with their fields.
+enum Quantity
+{
+    kVelocity,
+    kVolume,
+    kTemperature,
+    kHumidity,
+    kCo2,
+    kWetBulb,
+    kDewPoint,
+    kQuantityCount,
+};
+inline constexpr int kQuantityField[kQuantityCount] = {6, 7, 8, 9, 10, 11, 12};
+
+// Reading-line fields the screens compare.
+inline constexpr int kNumberField = 0;
+inline constexpr int kNameField = 1;
+inline constexpr int kModelField = 2;
+inline constexpr int kIndicator1Field = 3;
+inline constexpr int kIndicator2Field = 4;
+inline constexpr int kUnitSystemField = 5;
+inline constexpr int kVolumeUnitField = 13;
+
+enum class Model
+{
+    kNone = -1,
+    kBasic,
+    kHumidity,
+    kCo2,
+};
+// Imperial, or metric with volume-unit marker A or B.
+enum class Units
+{
+    kNone = -1,
+    kImperial,
+    kMetricA,
+    kMetricB,
+};
+
+namespace texts
+{
+// Reading-line markers (the plug-in's texts).
+extern const char* const kMetricMarker;
+extern const char* const kImperialMarker;
+extern const char* const kVolumeMarkerA;
+extern const char* const kVolumeMarkerB;
+extern const char* const kIndicator1On;
+extern const char* const kIndicator1Off;
+extern const char* const kIndicator2On;
+extern const char* const kIndicator2Off;
+extern const char kInvalidMarker;
+
+// AppManager.Choose's log line starts with this, the ID follows.
+extern const char* const kChooseLog;
+
+// Home cards: title = prefix, device number, separator, name.
+extern const char* const kCardTitlePrefix;
+extern const char* const kCardTitleSeparator;
+// One line of a card's readings: {0} the text so far, {1} the field's text.
+const CompositeTemplate& HomeLine(Quantity quantity, Units units);
+
+// The averaging screens' unit labels; the metric volume label needs A or B.
+const char* UnitLabel(Quantity quantity, Units units);
+const CompositeTemplate& LiveFormat();
+// {0} the field as received, {1} average, {2} minimum, {3} maximum.
+const CompositeTemplate& StatisticsFormat(Quantity quantity);
+
+// Point averaging's count text and the text of a reset or saved series.
+extern const char* const kCountPrefix;
+extern const char* const kCountResetText;
+// Time averaging: start text, then prefix + whole seconds + suffix.
+extern const char* const kTimeStartText;
+extern const char* const kTimePrefix;
+extern const char* const kTimeSuffix;
+extern const char* const kMissingMeterLog;
+
+// Date-time value of a report: year, separator, month, separator, day, then
+// the name separator and the long time.
+extern const char* const kDateSeparator;
+} // namespace texts
+
+enum class ReportKind
+{
+    kPoint,
+    kTime,
+};
+
+// The report and companion templates of one kind.
+struct ReportTemplates
+{
+    // Header: {0} number, {1} name, {2} count, {3} date-time.
+    const CompositeTemplate& header;
+    // {0} the header, then averages, minima, maxima in report order.
+    const CompositeTemplate& summary;
+    // {0} text so far, {1} number, {2} time, then the values in report order.
+    const CompositeTemplate& row;
+    // {0} number, {1} name, {2} count, {3} date-time, then the statistics in companion order.
+    const CompositeTemplate& companionHead;
+    // {0} text so far, {1} number, then (points only: {2} time) the values in companion order.
+    const CompositeTemplate& companionRow;
+};
+ReportTemplates GetReportTemplates(ReportKind kind, Model model, Units units);
+
+// Quantities of a model in report and companion order.
+int QuantityCountOf(Model model);
+extern const Quantity kReportOrder[kQuantityCount];
+extern const Quantity kCompanionOrder[kQuantityCount];
+} // namespace App

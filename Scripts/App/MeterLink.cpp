@@ -1,0 +1,130 @@
+#include "Scripts/App/MeterLink.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/BleMeter/TextTokens.h"
+
+namespace App
+{
+namespace
+{
+using BleMeter::PluginStatics;
+
+std::string Text(DravikString* text)
+{
+    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
+}
+
+DravikMethod* PluginMethod(const char* name, int parameters)
+{
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(BleMeter::kBleMeterAssembly), "", "BleMeterPlugin");
+    return klass != nullptr ? dravik_class_get_method_from_name(klass, name, parameters) : nullptr;
+}
+
+// A static operation of the plug-in; its exception goes on to the caller.
+DravikObject* Invoke(const char* name, std::vector<std::string> texts = {})
+{
+    DravikMethod* method = PluginMethod(name, static_cast<int>(texts.size()));
+    if (method == nullptr)
+        return nullptr;
+    std::vector<void*> arguments;
+    for (const std::string& text : texts)
+        arguments.push_back(dravik_string_new_len(text.data(), text.size()));
+    return dravik_runtime_invoke(method, nullptr, arguments.empty() ? nullptr : arguments.data(), nullptr);
+}
+
+bool InvokeBool(const char* name, std::vector<std::string> texts = {})
+{
+    DravikObject* result = Invoke(name, std::move(texts));
+    return result != nullptr && *static_cast<bool*>(dravik_object_unbox(result));
+}
+
+std::string Element(DravikObject* list, int index)
+{
+    return Text(*static_cast<DravikString**>(dravik_list_element_addr(list, index)));
+}
+} // namespace
+
+std::vector<std::string> DeviceIds()
+{
+    DravikObject* list = PluginStatics().deviceIDList;
+    std::vector<std::string> ids;
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+        ids.push_back(Element(list, i));
+    return ids;
+}
+
+int IndexOfDevice(const std::string& id)
+{
+    DravikObject* list = PluginStatics().deviceIDList;
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+        if (Element(list, i) == id)
+            return i;
+    return -1;
+}
+
+std::string ReadingLine(int index)
+{
+    DravikObject* list = PluginStatics().deviceDataList;
+    return index >= 0 && index < dravik_list_count(list) ? Element(list, index) : std::string();
+}
+
+std::vector<std::string> ReadingFields(int index)
+{
+    DravikObject* list = PluginStatics().deviceDataList;
+    if (index < 0 || index >= dravik_list_count(list))
+        return {};
+    return BleMeter::SplitText(Element(list, index), ',');
+}
+
+int PresenceCount()
+{
+    return dravik_list_count(PluginStatics().deviceCheckList);
+}
+
+bool GetDeviceCheck(const std::string& id)
+{
+    return InvokeBool("GetDeviceCheck", {id});
+}
+
+bool GetDeviceState()
+{
+    return InvokeBool("GetDeviceState");
+}
+
+bool GetDeviceBleState()
+{
+    return InvokeBool("GetDeviceBleState");
+}
+
+void StartScan()
+{
+    Invoke("OnVorlaStartScan");
+}
+
+void StopScan()
+{
+    Invoke("OnVorlaStopScan");
+}
+
+void ChooseToConnect(const std::string& id)
+{
+    Invoke("OnChooseToConnect", {id});
+}
+
+void Disconnect(const std::string& id)
+{
+    Invoke("Disconnect", {id});
+}
+
+void WriteReport(const std::string& text, const std::string& prefix)
+{
+    Invoke("Create_Save_txtFile", {text, prefix});
+}
+
+void WriteCompanion(const std::string& text, const std::string& prefix)
+{
+    Invoke("Create_Save_txtFileVorla", {text, prefix});
+}
+} // namespace App

@@ -1,0 +1,32 @@
+#pragma once
+// What the app's screens use of the meter plug-in: its device lists read
+// afresh (by index, in step with each other) and its static operations,
+// called as managed code calls them, so a writer's exception reaches the
+// caller. Main thread.
+
+#include <string>
+#include <vector>
+
+struct DravikObject;
+
+namespace App
+{
+std::vector<std::string> DeviceIds();
+// The index of the ID in the device-ID list, -1 when absent.
+int IndexOfDevice(const std::string& id);
+// The reading line at that index, split on ","; empty past the list.
+std::vector<std::string> ReadingFields(int index);
+std::string ReadingLine(int index);
+int PresenceCount();
+
+bool GetDeviceCheck(const std::string& id);
+bool GetDeviceState();
+bool GetDeviceBleState();
+void StartScan();
+void StopScan();
+void ChooseToConnect(const std::string& id);
+void Disconnect(const std::string& id);
+// The two report writers; a write error raises the plug-in's exception.
+void WriteReport(const std::string& text, const std::string& prefix);
+void WriteCompanion(const std::string& text, const std::string& prefix);
+} // namespace App

@@ -1,0 +1,219 @@
+#include "Scripts/App/TimeAvgManager.h"
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/App/AppScriptClasses.h"
+#include "Scripts/App/MeterLink.h"
+#include "Scripts/App/SavedNotice.h"
+#include "Scripts/UI/Text.h"
+
+#include <cmath>
+
+namespace App
+{
+namespace
+{
+using namespace VorlaEngineScripts;
+
+std::string Text(DravikString* text)
+{
+    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
+}
+
+ScreenRows RowsOf(TimeAvgManagerScript* self)
+{
+    return {self->rows, self->units, self->values};
+}
+
+void Construct(TimeAvgManagerScript* self)
+{
+    self->lists = NewSeriesLists();
+}
+
+DravikObject* DataSaved(TimeAvgManagerScript* self)
+{
+    return NewSavedNotice(&self->base, "TimeAvgManager", self->savedNotice);
+}
+
+void ClearRecord(TimeAvgManagerScript* self)
+{
+    for (GameObjectScript* row : self->rows)
+        Show(row, true);
+    for (LabelScript* value : self->values)
+        SetLabel(value, std::string());
+    ClearSeriesLists(self->lists);
+    self->elapsed = 0.0f;
+    self->sampleCount = 0;
+}
+
+void SwitchStopObjects(TimeAvgManagerScript* self)
+{
+    for (uint32_t i = 0; self->stopObjects != nullptr && i < dravik_array_length(self->stopObjects); ++i)
+        Show(reinterpret_cast<GameObjectScript*>(dravik_array_get_ref(self->stopObjects, i)), i != 0);
+}
+
+// Update's stops (silent meter, sample limit): the record ends even when a
+// writer fails, so the save is tried once; the exception still reaches the
+// engine.
+void StopFromUpdate(TimeAvgManagerScript* self)
+{
+    static DravikMethod* const stop = dravik_class_get_method_from_name(AppClass("TimeAvgManager"), "StopRecord", 0);
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke(stop, self, nullptr, &exception);
+    if (exception == nullptr)
+        return;
+    if (self->recording)
+    {
+        SwitchStopObjects(self);
+        self->recording = false;
+    }
+    dravik_raise_exception(exception);
+}
+
+void TakeSample(TimeAvgManagerScript* self, int index)
+{
+    ++self->sampleCount;
+    const std::string line = ReadingLine(index);
+    self->lastLine = dravik_string_new_len(line.data(), line.size());
+    const std::vector<std::string> fields = SplitLine(line);
+    AddSample(self->lists, fields);
+    FillRows(RowsOf(self), fields, &self->lists);
+}
+
+constexpr const char* kRowNames[kQuantityCount] = {"velocityRow", "volumeRow", "temperatureRow", "humidityRow",
+                                                   "co2Row", "wetBulbRow", "dewPointRow"};
+constexpr const char* kUnitNames[kQuantityCount] = {"velocityUnit", "volumeUnit", "temperatureUnit", "humidityUnit",
+                                                    "co2Unit", "wetBulbUnit", "dewPointUnit"};
+constexpr const char* kValueNames[kQuantityCount] = {"velocityText", "volumeText", "temperatureText", "humidityText",
+                                                     "co2Text", "wetBulbText", "dewPointText"};
+constexpr const char* kListNames[kQuantityCount] = {"velocities", "volumes", "temperatures", "humidities",
+                                                    "co2Values", "wetBulbs", "dewPoints"};
+constexpr const char* kLabelType = "VorlaEngine.UI.Text";
+constexpr const char* kFloatList = "System.Collections.Generic.List`1<System.Single>";
+#define VORLA_ROW_FIELDS(i)                                                                                                       \
+    {kRowNames[i], "VorlaEngine.GameObject", static_cast<uint32_t>(offsetof(TimeAvgManagerScript, rows) + (i) * sizeof(void*))}
+#define VORLA_UNIT_FIELDS(i) {kUnitNames[i], kLabelType, static_cast<uint32_t>(offsetof(TimeAvgManagerScript, units) + (i) * sizeof(void*))}
+#define VORLA_VALUE_FIELDS(i) \
+    {kValueNames[i], kLabelType, static_cast<uint32_t>(offsetof(TimeAvgManagerScript, values) + (i) * sizeof(void*))}
+#define VORLA_LIST_FIELDS(i)                                                                                          \
+    {kListNames[i], (i) == kCo2 ? "System.Collections.Generic.List`1<System.Int32>" : kFloatList,                   \
+     static_cast<uint32_t>(offsetof(TimeAvgManagerScript, lists.values) + (i) * sizeof(void*)), kDravikFieldPrivate}
+const DravikFieldDefinition kFields[] = {
+    {"timeText", "VorlaEngine.UI.Text", offsetof(TimeAvgManagerScript, timeText)},
+    {"resetShownObject", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, resetShownObject)},
+    {"resetHiddenObject", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, resetHiddenObject)},
+    VORLA_ROW_FIELDS(0), VORLA_ROW_FIELDS(1), VORLA_ROW_FIELDS(2), VORLA_ROW_FIELDS(3), VORLA_ROW_FIELDS(4), VORLA_ROW_FIELDS(5),
+    VORLA_ROW_FIELDS(6),
+    VORLA_UNIT_FIELDS(0), VORLA_UNIT_FIELDS(1), VORLA_UNIT_FIELDS(2), VORLA_UNIT_FIELDS(3), VORLA_UNIT_FIELDS(4), VORLA_UNIT_FIELDS(5),
+    VORLA_UNIT_FIELDS(6),
+    VORLA_VALUE_FIELDS(0), VORLA_VALUE_FIELDS(1), VORLA_VALUE_FIELDS(2), VORLA_VALUE_FIELDS(3), VORLA_VALUE_FIELDS(4),
+    VORLA_VALUE_FIELDS(5), VORLA_VALUE_FIELDS(6),
+    {"times", "System.Collections.Generic.List`1<System.String>", offsetof(TimeAvgManagerScript, lists.times), kDravikFieldPrivate},
+    VORLA_LIST_FIELDS(0), VORLA_LIST_FIELDS(1), VORLA_LIST_FIELDS(2), VORLA_LIST_FIELDS(3), VORLA_LIST_FIELDS(4), VORLA_LIST_FIELDS(5),
+    VORLA_LIST_FIELDS(6),
+    {"deviceId", "System.String", offsetof(TimeAvgManagerScript, deviceId)},
+    {"recording", "System.Boolean", offsetof(TimeAvgManagerScript, recording), kDravikFieldPrivate},
+    {"elapsed", "System.Single", offsetof(TimeAvgManagerScript, elapsed), kDravikFieldPrivate},
+    {"sampleCount", "System.Int32", offsetof(TimeAvgManagerScript, sampleCount), kDravikFieldPrivate},
+    {"lostNotice", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, lostNotice)},
+    {"savedNotice", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, savedNotice)},
+    {"stopObjects", "VorlaEngine.GameObject[]", offsetof(TimeAvgManagerScript, stopObjects)},
+    {"lastLine", "System.String", offsetof(TimeAvgManagerScript, lastLine), kDravikFieldPrivate},
+};
+#undef VORLA_ROW_FIELDS
+#undef VORLA_UNIT_FIELDS
+#undef VORLA_VALUE_FIELDS
+#undef VORLA_LIST_FIELDS
+const DravikMethodDefinition kMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
+    {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TimeAvgUpdate>},
+    {"StartRecord", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&TimeAvgStartRecord>},
+    {"StopRecord", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&TimeAvgStopRecord>},
+    {"Reset", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&TimeAvgReset>},
+    {"Save", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&TimeAvgSave>},
+    {"DataSaved", "System.Collections.IEnumerator", "", kDravikMethodPublic, DravikInstanceThunkFor<&DataSaved>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"", "TimeAvgManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(TimeAvgManagerScript), kFields, kMethods},
+};
+} // namespace
+
+void TimeAvgStartRecord(TimeAvgManagerScript* self)
+{
+    SetText(self->timeText, texts::kTimeStartText);
+    ClearRecord(self);
+    self->recording = true;
+}
+
+void TimeAvgReset(TimeAvgManagerScript* self)
+{
+    SetText(self->timeText, texts::kTimeStartText);
+    Show(self->resetShownObject, true);
+    Show(self->resetHiddenObject, false);
+    ClearRecord(self);
+}
+
+void TimeAvgStopRecord(TimeAvgManagerScript* self)
+{
+    TimeAvgSave(self);
+    SwitchStopObjects(self);
+    self->recording = false;
+}
+
+void TimeAvgSave(TimeAvgManagerScript* self)
+{
+    // Without samples there are no statistics to report.
+    if (self->sampleCount <= 0)
+        return;
+    StartCoroutine(&self->base, DataSaved(self));
+    const int index = IndexOfDevice(Text(self->deviceId));
+    const std::vector<std::string> fields = SplitLine(index >= 0 ? ReadingLine(index) : Text(self->lastLine));
+    const SaveStamp stamp{DatePartOf(ShortDateText()), &LongTimeText};
+    const ReportTexts reports = BuildTimeReports(CopySeries(self->lists), fields, stamp);
+    const std::string prefix = fields.empty() ? std::string() : fields[kNumberField];
+    WriteReport(reports.report, prefix);
+    WriteCompanion(reports.companion, prefix);
+}
+
+void TimeAvgUpdate(TimeAvgManagerScript* self)
+{
+    const std::string id = Text(self->deviceId);
+    const int index = IndexOfDevice(id);
+    if (self->recording && index >= 0 && self->sampleCount <= kMaxSamples - 1)
+    {
+        if (GetDeviceCheck(id))
+        {
+            Show(self->lostNotice, false);
+        }
+        else
+        {
+            Show(self->lostNotice, true);
+            StopFromUpdate(self);
+        }
+        self->elapsed += VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
+        const int32_t seconds = static_cast<int32_t>(std::trunc(self->elapsed));
+        SetText(self->timeText, texts::kTimePrefix + std::to_string(seconds) + texts::kTimeSuffix);
+        if (self->sampleCount >= seconds)
+            return;
+        TakeSample(self, index);
+    }
+    else if (self->recording && self->sampleCount >= kMaxSamples)
+    {
+        StopFromUpdate(self);
+    }
+    else if (self->recording && index < 0)
+    {
+        Log(texts::kMissingMeterLog);
+    }
+    else if (!self->recording && index >= 0 && self->sampleCount <= 0)
+    {
+        Show(self->lostNotice, !GetDeviceCheck(id));
+        FillRows(RowsOf(self), SplitLine(ReadingLine(index)), nullptr);
+    }
+}
+
+std::span<const DravikClassDefinition> GetTimeAvgManagerScriptClasses()
+{
+    return kClasses;
+}
+} // namespace App
