@@ -7,12 +7,15 @@
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/UISystemProfilerApiScripts.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Events/BaseInputModule.h"
+#include "Scripts/UI/Events/EventSystem.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 namespace UIScripts
 {
@@ -80,21 +83,9 @@ void SendOnSubmit(InputFieldScript* self)
     InvokeVorlaEvent(self->m_OnEndEdit, arguments);
 }
 
-// The label, caret and selection drawing hang off these two; until the
-// field draws its own label the text component shows the text as it is.
 void UpdateLabel(InputFieldScript* self)
 {
-    if (IsNull(self->m_TextComponent) || self->m_UpdatingLabel)
-        return;
-    self->m_UpdatingLabel = true;
-    const bool empty = Length(self->m_Text) == 0;
-    if (!IsNull(self->m_Placeholder))
-        SetEnabled(reinterpret_cast<BehaviourScript*>(self->m_Placeholder), empty);
-    std::u16string shown(View(self->m_Text));
-    if (self->m_InputType == kInputPassword)
-        shown.assign(shown.size(), self->m_AsteriskChar);
-    TextSetText(self->m_TextComponent, NewString(shown));
-    self->m_UpdatingLabel = false;
+    InputFieldUpdateLabel(self);
 }
 
 void SendOnValueChangedAndUpdateLabel(InputFieldScript* self)
@@ -168,11 +159,31 @@ int32_t ClampPosition(InputFieldScript* self, int32_t pos)
     return std::clamp(pos, 0, Length(self->m_Text));
 }
 
-// Composition text is not yet counted in the caret's positions.
-int32_t CaretPositionInternal(InputFieldScript* self) { return self->m_CaretPosition; }
-int32_t CaretSelectPositionInternal(InputFieldScript* self) { return self->m_CaretSelectPosition; }
-void SetCaretPositionInternal(InputFieldScript* self, int32_t value) { self->m_CaretPosition = ClampPosition(self, value); }
-void SetCaretSelectPositionInternal(InputFieldScript* self, int32_t value) { self->m_CaretSelectPosition = ClampPosition(self, value); }
+int32_t CaretPositionInternal(InputFieldScript* self) { return InputFieldCaretPositionInternal(self); }
+int32_t CaretSelectPositionInternal(InputFieldScript* self) { return InputFieldCaretSelectPositionInternal(self); }
+void SetCaretPositionInternal(InputFieldScript* self, int32_t value) { InputFieldSetCaretPositionInternal(self, value); }
+void SetCaretSelectPositionInternal(InputFieldScript* self, int32_t value) { InputFieldSetCaretSelectPositionInternal(self, value); }
+bool CompositionEmpty(InputFieldScript* self) { return InputFieldCompositionString(self).empty(); }
+int32_t CompositionLength(InputFieldScript* self) { return int32_t(InputFieldCompositionString(self).size()); }
+// The public selection ends: ignored while the input method composes.
+int32_t GetSelectionAnchorPosition(InputFieldScript* self) { return self->m_CaretPosition + CompositionLength(self); }
+void SetSelectionAnchorPosition(InputFieldScript* self, int32_t value)
+{
+    if (CompositionEmpty(self))
+        SetCaretPositionInternal(self, value);
+}
+int32_t GetSelectionFocusPosition(InputFieldScript* self) { return self->m_CaretSelectPosition + CompositionLength(self); }
+void SetSelectionFocusPosition(InputFieldScript* self, int32_t value)
+{
+    if (CompositionEmpty(self))
+        SetCaretSelectPositionInternal(self, value);
+}
+int32_t GetCaretPosition(InputFieldScript* self) { return self->m_CaretSelectPosition + CompositionLength(self); }
+void SetCaretPosition(InputFieldScript* self, int32_t value)
+{
+    SetSelectionAnchorPosition(self, value);
+    SetSelectionFocusPosition(self, value);
+}
 
 char16_t CallValidator(InputFieldScript* self, DravikString* text, int32_t pos, char16_t ch)
 {
@@ -305,6 +316,10 @@ void SetReadOnly(InputFieldScript* self, bool value) { self->m_ReadOnly = value;
 bool GetMultiLine(InputFieldScript* self) { return self->m_LineType == kLineMultiSubmit || self->m_LineType == kLineMultiNewline; }
 ColorScript GetCaretColor(InputFieldScript* self)
 {
+    return InputFieldGetCaretColor(self);
+}
+ColorScript CaretColorOf(InputFieldScript* self)
+{
     if (self->m_CustomCaretColor || IsNull(self->m_TextComponent))
         return self->m_CaretColor;
     return reinterpret_cast<GraphicScript*>(self->m_TextComponent)->m_Color;
@@ -337,7 +352,14 @@ void SetSelectionColor(InputFieldScript* self, ColorScript value)
     MarkGeometryAsDirty(self);
 }
 float GetCaretBlinkRate(InputFieldScript* self) { return self->m_CaretBlinkRate; }
-void SetCaretBlinkRate(InputFieldScript* self, float value) { self->m_CaretBlinkRate = value; }
+void SetCaretBlinkRate(InputFieldScript* self, float value)
+{
+    if (self->m_CaretBlinkRate == value)
+        return;
+    self->m_CaretBlinkRate = value;
+    if (self->m_InputActive)
+        InputFieldSetCaretActive(self);
+}
 int32_t GetCaretWidth(InputFieldScript* self) { return self->m_CaretWidth; }
 void SetCaretWidth(InputFieldScript* self, int32_t value)
 {
@@ -363,7 +385,9 @@ int32_t ValidateManaged(InputFieldScript* self, DravikString* text, int32_t pos,
 void AppendCharManaged(InputFieldScript* self, char16_t ch) { InputFieldAppendChar(self, ch); }
 void InsertManaged(InputFieldScript* self, char16_t ch) { InputFieldInsert(self, ch); }
 void Nothing(InputFieldScript*) {}
-void RebuildNothing(InputFieldScript*, int32_t) {}
+float Zero(InputFieldScript*) { return 0.0f; }
+float MinusOne(InputFieldScript*) { return -1.0f; }
+int32_t One(InputFieldScript*) { return 1; }
 TransformScript* ElementTransform(InputFieldScript* self) { return GetTransform(&self->base.base.base.base.base); }
 bool IsDestroyedBody(InputFieldScript* self) { return UIBehaviourIsDestroyed(&self->base.base); }
 
@@ -524,7 +548,35 @@ const DravikMethodDefinition kMethods[] = {
     {"SendOnSubmit", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&SendOnSubmit>},
     {"SendOnValueChangedAndUpdateLabel", "System.Void", "", kPrivate, DravikInstanceThunkFor<&SendOnValueChangedAndUpdateLabel>},
     {"UpdateLabel", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&UpdateLabel>},
-    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&RebuildNothing>},
+    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&InputFieldRebuild>},
+    {"MarkGeometryAsDirty", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldMarkGeometryAsDirty>},
+    {"UpdateCaretMaterial", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldUpdateCaretMaterial>},
+    {"ForceLabelUpdate", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&UpdateLabel>},
+    {"UpdateGeometry", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldUpdateGeometry>},
+    {"SetCaretVisible", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldSetCaretVisible>},
+    {"SetCaretActive", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldSetCaretActive>},
+    {"AssignPositioningIfNeeded", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldAssignPositioningIfNeeded>},
+    {"CalculateLayoutInputHorizontal", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
+    {"CalculateLayoutInputVertical", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
+    {"get_minWidth", "System.Single", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&Zero>},
+    {"get_preferredWidth", "System.Single", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&InputFieldPreferredWidth>},
+    {"get_flexibleWidth", "System.Single", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&MinusOne>},
+    {"get_minHeight", "System.Single", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&Zero>},
+    {"get_preferredHeight", "System.Single", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&InputFieldPreferredHeight>},
+    {"get_flexibleHeight", "System.Single", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&MinusOne>},
+    {"get_layoutPriority", "System.Int32", "", kInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&One>},
+    {"get_caretPosition", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GetCaretPosition>},
+    {"set_caretPosition", "System.Void", "System.Int32", kAccessor, DravikInstanceThunkFor<&SetCaretPosition>},
+    {"get_selectionAnchorPosition", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GetSelectionAnchorPosition>},
+    {"set_selectionAnchorPosition", "System.Void", "System.Int32", kAccessor, DravikInstanceThunkFor<&SetSelectionAnchorPosition>},
+    {"get_selectionFocusPosition", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&GetSelectionFocusPosition>},
+    {"set_selectionFocusPosition", "System.Void", "System.Int32", kAccessor, DravikInstanceThunkFor<&SetSelectionFocusPosition>},
+    {"OnBeginDrag", "System.Void", "VorlaEngine.UI.PointerEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnBeginDrag>},
+    {"OnDrag", "System.Void", "VorlaEngine.UI.PointerEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnDrag>},
+    {"OnEndDrag", "System.Void", "VorlaEngine.UI.PointerEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnEndDrag>},
+    {"ScreenToLocal", "VorlaEngine.Vector2", "VorlaEngine.Vector2", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldScreenToLocal>},
+    {"GetCharacterIndexFromPosition", "System.Int32", "VorlaEngine.Vector2", kDravikMethodFamily,
+     DravikInstanceThunkFor<&InputFieldGetCharacterIndexFromPosition>},
     {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
     {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
     {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&ElementTransform>},
@@ -598,7 +650,9 @@ const DravikFieldDefinition kEditStateFields[] = {
     VORLA_ENUM_MEMBER(kEditState, "Continue", 0),
     VORLA_ENUM_MEMBER(kEditState, "Finish", 1),
 };
-const char* const kInterfaces[] = {"VorlaEngine.UI.IUpdateSelectedHandler", "VorlaEngine.UI.IPointerClickHandler", "VorlaEngine.UI.ISubmitHandler", "VorlaEngine.UI.ICanvasElement"};
+const char* const kInterfaces[] = {"VorlaEngine.UI.IUpdateSelectedHandler", "VorlaEngine.UI.IBeginDragHandler", "VorlaEngine.UI.IDragHandler",
+                                   "VorlaEngine.UI.IEndDragHandler", "VorlaEngine.UI.IPointerClickHandler", "VorlaEngine.UI.ISubmitHandler",
+                                   "VorlaEngine.UI.ICanvasElement", "VorlaEngine.UI.ILayoutElement"};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedEnum = kDravikClassNestedPublic | kDravikClassSealed;
 const DravikClassDefinition kClasses[] = {
@@ -725,8 +779,10 @@ void InputFieldSetTextComponent(InputFieldScript* self, TextScript* value)
 {
     if (self->m_TextComponent == value)
         return;
+    InputFieldRegisterTextCallbacks(self, self->m_TextComponent, false);
     self->m_TextComponent = value;
     EnforceTextHOverflow(self);
+    InputFieldRegisterTextCallbacks(self, self->m_TextComponent, true);
 }
 
 char16_t InputFieldValidate(InputFieldScript* self, DravikString* text, int32_t pos, char16_t ch)
@@ -776,7 +832,7 @@ void InputFieldAppendChar(InputFieldScript* self, char16_t ch)
 {
     if (self->m_ReadOnly || Length(self->m_Text) >= kMaxTypedLength || KeyboardSupported())
         return;
-    const int32_t insertAt = std::min(CaretSelectPositionInternal(self), CaretPositionInternal(self));
+    const int32_t insertAt = std::min(GetSelectionFocusPosition(self), GetSelectionAnchorPosition(self));
     if (ValidatorSet(self))
         ch = CallValidator(self, self->m_Text, insertAt, ch);
     else if (self->m_CharacterValidation != kValidationNone)
@@ -809,9 +865,13 @@ void InputFieldDelete(InputFieldScript* self)
     std::u16string text(View(self->m_Text));
     const int32_t a = std::clamp(std::min(CaretPositionInternal(self), CaretSelectPositionInternal(self)), 0, int32_t(text.size()));
     const int32_t b = std::clamp(std::max(CaretPositionInternal(self), CaretSelectPositionInternal(self)), 0, int32_t(text.size()));
+    const bool anchorFirst = CaretPositionInternal(self) < CaretSelectPositionInternal(self);
     text.erase(size_t(a), size_t(b - a));
     self->m_Text = NewString(text);
-    self->m_CaretPosition = self->m_CaretSelectPosition = a;
+    if (anchorFirst)
+        SetCaretSelectPositionInternal(self, CaretPositionInternal(self));
+    else
+        SetCaretPositionInternal(self, CaretSelectPositionInternal(self));
 }
 
 std::string InputFieldTextUtf8(InputFieldScript* self)
@@ -821,7 +881,6 @@ std::string InputFieldTextUtf8(InputFieldScript* self)
 
 void InputFieldSendOnValueChanged(InputFieldScript* self) { SendOnValueChanged(self); }
 void InputFieldSendOnSubmit(InputFieldScript* self) { SendOnSubmit(self); }
-void InputFieldUpdateLabel(InputFieldScript* self) { UpdateLabel(self); }
 void InputFieldMarkGeometryAsDirty(InputFieldScript* self) { MarkGeometryAsDirty(self); }
 bool InputFieldKeyboardSupported() { return KeyboardSupported(); }
 
@@ -839,8 +898,47 @@ void SetInputFieldKeyboardSupportedForTests(int32_t supported)
     s_KeyboardSupportedForTests = supported;
 }
 
+ColorScript InputFieldGetCaretColor(InputFieldScript* self)
+{
+    return CaretColorOf(self);
+}
+
+std::u16string_view InputFieldCompositionString(InputFieldScript* self)
+{
+    (void)self;
+    DravikString* composition = nullptr;
+    if (BaseInputScript* input = InputFieldInput())
+    {
+        static DravikMethod* const get = UIMethod("BaseInput", "get_compositionString", 0);
+        composition = reinterpret_cast<DravikString*>(CallVirtual(get, reinterpret_cast<DravikObject*>(input)));
+    }
+    else
+        composition = VORLA_INTERNAL_CALL(DravikString*, "VorlaEngine.Input::get_compositionString()");
+    return View(composition);
+}
+
+int32_t InputFieldCaretPositionInternal(InputFieldScript* self) { return self->m_CaretPosition + CompositionLength(self); }
+int32_t InputFieldCaretSelectPositionInternal(InputFieldScript* self) { return self->m_CaretSelectPosition + CompositionLength(self); }
+void InputFieldSetCaretPositionInternal(InputFieldScript* self, int32_t value) { self->m_CaretPosition = ClampPosition(self, value); }
+void InputFieldSetCaretSelectPositionInternal(InputFieldScript* self, int32_t value) { self->m_CaretSelectPosition = ClampPosition(self, value); }
+
+BaseInputScript* InputFieldInput()
+{
+    EventSystemScript* system = EventSystemCurrent();
+    if (system == nullptr)
+        return nullptr;
+    BaseInputModuleScript* module = EventSystemCurrentInputModule(system);
+    return module != nullptr ? ModuleInput(module) : nullptr;
+}
+
 std::span<const DravikClassDefinition> GetInputFieldScriptClasses()
 {
-    return kClasses;
+    static const std::vector<DravikClassDefinition> all = [] {
+        std::vector<DravikClassDefinition> classes(std::begin(kClasses), std::end(kClasses));
+        for (auto more : {GetInputFieldDisplayScriptClasses(), GetInputFieldPointerScriptClasses()})
+            classes.insert(classes.end(), more.begin(), more.end());
+        return classes;
+    }();
+    return all;
 }
 } // namespace UIScripts

@@ -8,7 +8,11 @@
 #include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/Engine/InputScripts.h"
 #include "Scripts/UI/Selectable.h"
+#include "Scripts/UI/Events/BaseInput.h"
 #include "Scripts/UI/Text.h"
+
+#include <span>
+#include <string_view>
 
 namespace UIScripts
 {
@@ -153,6 +157,58 @@ void InputFieldMarkGeometryAsDirty(InputFieldScript* self);
 bool InputFieldKeyboardSupported();
 // The user's callback when set, else the built-in rule when one is chosen.
 char16_t InputFieldValidateTyped(InputFieldScript* self, DravikString* text, int32_t pos, char16_t ch);
+
+// Composition text of the input method, counted into the caret positions
+// the editing code reads; the writers store what they are given, clamped.
+std::u16string_view InputFieldCompositionString(InputFieldScript* self);
+int32_t InputFieldCaretPositionInternal(InputFieldScript* self);
+int32_t InputFieldCaretSelectPositionInternal(InputFieldScript* self);
+void InputFieldSetCaretPositionInternal(InputFieldScript* self, int32_t value);
+void InputFieldSetCaretSelectPositionInternal(InputFieldScript* self, int32_t value);
+// The current input module's input source; null without one.
+BaseInputScript* InputFieldInput();
+
+// Line records of a generator: the line holding a position, and a line's
+// first and last character.
+int32_t InputFieldDetermineCharacterLine(int32_t position, VorlaEngineScripts::TextGeneratorScript* generator);
+int32_t InputFieldGetLineStartPosition(VorlaEngineScripts::TextGeneratorScript* generator, int32_t line);
+int32_t InputFieldGetLineEndPosition(VorlaEngineScripts::TextGeneratorScript* generator, int32_t line);
+
+// Display: the label window, the caret object and its mesh, the blink.
+VorlaEngineScripts::TextGeneratorScript* InputFieldCachedInputTextGenerator(InputFieldScript* self);
+void InputFieldSetDrawRangeToContainCaretPosition(InputFieldScript* self, int32_t caretPos);
+bool InputFieldIsSelectionVisible(InputFieldScript* self);
+void InputFieldRebuild(InputFieldScript* self, int32_t update);
+void InputFieldUpdateGeometry(InputFieldScript* self);
+void InputFieldUpdateCaretMaterial(InputFieldScript* self);
+void InputFieldAssignPositioningIfNeeded(InputFieldScript* self);
+void InputFieldSetCaretActive(InputFieldScript* self);
+void InputFieldSetCaretVisible(InputFieldScript* self);
+// The text component's three callbacks: dirty vertices mark the caret and
+// refresh the label, a dirty material gives the caret the text's material.
+void InputFieldRegisterTextCallbacks(InputFieldScript* self, TextScript* text, bool add);
+bool InputFieldShouldHideMobileInput(InputFieldScript* self);
+VorlaEngineScripts::ColorScript InputFieldGetCaretColor(InputFieldScript* self);
+float InputFieldPreferredWidth(InputFieldScript* self);
+float InputFieldPreferredHeight(InputFieldScript* self);
+
+// Pointer: the character under a point of the text's local space and the
+// drag selection.
+int32_t InputFieldGetCharacterIndexFromPosition(InputFieldScript* self, VorlaEngineScripts::Vector2Script point);
+int32_t InputFieldGetUnclampedCharacterLineFromPosition(InputFieldScript* self, VorlaEngineScripts::Vector2Script point,
+                                                        VorlaEngineScripts::TextGeneratorScript* generator);
+VorlaEngineScripts::Vector2Script InputFieldScreenToLocal(InputFieldScript* self, VorlaEngineScripts::Vector2Script screen);
+bool InputFieldMayDrag(InputFieldScript* self, PointerEventDataScript* eventData);
+void InputFieldOnBeginDrag(InputFieldScript* self, PointerEventDataScript* eventData);
+void InputFieldOnDrag(InputFieldScript* self, PointerEventDataScript* eventData);
+void InputFieldOnEndDrag(InputFieldScript* self, PointerEventDataScript* eventData);
+void InputFieldMoveLeft(InputFieldScript* self, bool shift, bool ctrl);
+void InputFieldMoveRight(InputFieldScript* self, bool shift, bool ctrl);
+void InputFieldMoveUp(InputFieldScript* self, bool shift, bool toStart);
+void InputFieldMoveDown(InputFieldScript* self, bool shift, bool toEnd);
+
+std::span<const DravikClassDefinition> GetInputFieldDisplayScriptClasses();
+std::span<const DravikClassDefinition> GetInputFieldPointerScriptClasses();
 
 // Tests stand in for the platform's answer to whether an on-screen keyboard
 // takes the typing; -1 asks the platform.

@@ -5,6 +5,9 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/RectTransformUtilityScripts.h"
+#include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Events/EventSystem.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
@@ -80,6 +83,43 @@ void CallSelectableBase(const char* method, InputFieldScript* self, void* eventD
     dravik_runtime_invoke(UIMethod("Selectable", method, 1), reinterpret_cast<DravikObject*>(self), arguments, nullptr);
 }
 
+void SetImeCompositionMode(BaseInputScript* input, int32_t mode)
+{
+    if (input == nullptr)
+        return;
+    static DravikMethod* const set = UIMethod("BaseInput", "set_imeCompositionMode", 1);
+    void* arguments[] = {&mode};
+    CallVirtual(set, reinterpret_cast<DravikObject*>(input), arguments);
+}
+
+// The keyboard's selection becomes the field's; a change restarts the blink.
+void UpdateCaretFromKeyboard(InputFieldScript* self)
+{
+    DravikObject* boxed = KeyboardCall(self->m_TouchKeyboard, "get_selection");
+    const RangeIntScript selection = boxed != nullptr ? *static_cast<RangeIntScript*>(dravik_object_unbox(boxed)) : RangeIntScript{};
+    bool changed = false;
+    if (InputFieldCaretPositionInternal(self) != selection.start)
+    {
+        InputFieldSetCaretPositionInternal(self, selection.start);
+        changed = true;
+    }
+    if (InputFieldCaretSelectPositionInternal(self) != selection.start + selection.length)
+    {
+        InputFieldSetCaretSelectPositionInternal(self, selection.start + selection.length);
+        changed = true;
+    }
+    if (changed)
+    {
+        self->m_BlinkStart = VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_unscaledTime()");
+        InputFieldUpdateLabel(self);
+    }
+}
+
+bool CanGetSelection(TouchScreenKeyboardScript* keyboard)
+{
+    return KeyboardFlag(keyboard, "get_canGetSelection");
+}
+
 bool InPlaceEditing()
 {
     return !InputFieldKeyboardSupported();
@@ -102,27 +142,29 @@ void ActivateInputFieldInternal(InputFieldScript* self)
         return;
     if (EventSystemCurrentSelectedGameObject(system) != GameObjectOf(self))
         EventSystemSetSelectedGameObject(system, GameObjectOf(self));
+    BaseInputScript* input = InputFieldInput();
     if (InputFieldKeyboardSupported())
     {
-        if (EventSystemCurrentInputModule(system) != nullptr)
+        if (input != nullptr && InputTouchSupported(input))
         {
-            bool hide = self->m_HideMobileInput;
+            bool hide = InputFieldShouldHideMobileInput(self);
             KeyboardCall(nullptr, "set_hideInput", &hide);
         }
         const bool password = self->m_InputType == kInputPassword;
         self->m_TouchKeyboard = OpenTouchScreenKeyboard(self->m_Text, self->m_KeyboardType,
                                                         !password && self->m_InputType == kInputAutoCorrect, MultiLine(self), password,
                                                         false, dravik_string_empty());
-        self->m_CaretPosition = self->m_CaretSelectPosition = Length(self->m_Text);
+        InputFieldMoveTextEnd(self, false);
     }
     else
     {
-        self->m_CaretPosition = Length(self->m_Text);
-        self->m_CaretSelectPosition = 0;
+        SetImeCompositionMode(input, 1);
+        InputFieldSelectAll(self);
     }
     self->m_InputActive = true;
     self->m_TextOnActivate = self->m_Text;
     self->m_Cancelled = false;
+    InputFieldSetCaretVisible(self);
     InputFieldUpdateLabel(self);
 }
 
@@ -153,7 +195,13 @@ void TakeKeyboardText(InputFieldScript* self, DravikString* typed)
         rebuilt.resize(size_t(self->m_CharacterLimit));
         self->m_Text = dravik_string_new_utf16(rebuilt.data(), rebuilt.size());
     }
-    self->m_CaretSelectPosition = self->m_CaretPosition = Length(self->m_Text);
+    if (CanGetSelection(self->m_TouchKeyboard))
+        UpdateCaretFromKeyboard(self);
+    else
+    {
+        InputFieldSetCaretSelectPositionInternal(self, Length(self->m_Text));
+        InputFieldSetCaretPositionInternal(self, Length(self->m_Text));
+    }
     if (!Same(self->m_Text, typed))
         KeyboardSetText(self->m_TouchKeyboard, self->m_Text);
     InputFieldSendOnValueChanged(self);
@@ -193,6 +241,7 @@ void InputFieldDeactivateInputField(InputFieldScript* self)
         }
         self->m_CaretPosition = self->m_CaretSelectPosition = 0;
         InputFieldSendOnSubmit(self);
+        SetImeCompositionMode(InputFieldInput(), 0);
     }
     InputFieldMarkGeometryAsDirty(self);
 }
@@ -210,6 +259,7 @@ void InputFieldLateUpdate(InputFieldScript* self)
     }
     if (InPlaceEditing() || !self->m_InputActive)
         return;
+    InputFieldAssignPositioningIfNeeded(self);
     TouchScreenKeyboardScript* keyboard = self->m_TouchKeyboard;
     if (keyboard == nullptr || KeyboardFlag(keyboard, "get_done"))
     {
@@ -237,6 +287,8 @@ void InputFieldLateUpdate(InputFieldScript* self)
                 return;
         }
     }
+    else if (CanGetSelection(keyboard))
+        UpdateCaretFromKeyboard(self);
     if (self->m_TouchKeyboard != nullptr && KeyboardFlag(self->m_TouchKeyboard, "get_done"))
     {
         if (KeyboardFlag(self->m_TouchKeyboard, "get_wasCanceled"))
@@ -254,24 +306,36 @@ void InputFieldOnPointerClick(InputFieldScript* self, PointerEventDataScript* ev
 
 void InputFieldOnPointerDown(InputFieldScript* self, PointerEventDataScript* eventData)
 {
-    if (!UIBehaviourIsActive(&self->base.base) || !Interactable(self) || eventData->button != kInputButtonLeft ||
-        IsNull(self->m_TextComponent) || self->m_TouchKeyboard != nullptr)
+    if (!InputFieldMayDrag(self, eventData))
         return;
     if (EventSystemScript* system = EventSystemCurrent())
         EventSystemSetSelectedGameObject(system, GameObjectOf(self), reinterpret_cast<BaseEventDataScript*>(eventData));
+    const bool hadFocus = self->m_InputActive;
     CallSelectableBase("OnPointerDown", self, eventData);
-    if (InputFieldKeyboardSupported())
+    if (InputFieldKeyboardSupported() && (self->m_TouchKeyboard == nullptr || !KeyboardFlag(self->m_TouchKeyboard, "get_active")))
     {
         InputFieldOnSelect(self, reinterpret_cast<BaseEventDataScript*>(eventData));
         return;
     }
+    if (hadFocus)
+    {
+        Vector2Script point{};
+        RectTransformUtilityScreenPointToLocalPointInRectangle(GraphicRectTransform(reinterpret_cast<GraphicScript*>(self->m_TextComponent)),
+                                                               eventData->position, PointerEventDataPressEventCamera(eventData), point);
+        const int32_t at = InputFieldGetCharacterIndexFromPosition(self, point) + self->m_VisibleStart;
+        InputFieldSetCaretPositionInternal(self, at);
+        InputFieldSetCaretSelectPositionInternal(self, at);
+    }
     InputFieldUpdateLabel(self);
+    EventDataUse(reinterpret_cast<AbstractEventDataScript*>(eventData));
 }
 
 void InputFieldOnSelect(InputFieldScript* self, BaseEventDataScript* eventData)
 {
     CallSelectableBase("OnSelect", self, eventData);
-    InputFieldActivateInputField(self);
+    const bool activateOnSelect = VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.Application::get_platform()") != 31;
+    if (activateOnSelect)
+        InputFieldActivateInputField(self);
 }
 
 void InputFieldOnDeselect(InputFieldScript* self, BaseEventDataScript* eventData)
@@ -293,14 +357,26 @@ void InputFieldOnEnable(InputFieldScript* self)
         self->m_Text = dravik_string_empty();
     self->m_VisibleStart = 0;
     self->m_VisibleEnd = Length(self->m_Text);
-    InputFieldUpdateLabel(self);
+    InputFieldUpdateCaretMaterial(self);
+    if (!IsNull(self->m_TextComponent))
+    {
+        InputFieldRegisterTextCallbacks(self, self->m_TextComponent, true);
+        InputFieldUpdateLabel(self);
+    }
 }
 
 void InputFieldOnDisable(InputFieldScript* self)
 {
     self->m_BlinkRoutine = nullptr;
     InputFieldDeactivateInputField(self);
+    InputFieldRegisterTextCallbacks(self, self->m_TextComponent, false);
     UnRegisterCanvasElementForRebuild(reinterpret_cast<DravikObject*>(self));
+    if (!IsNull(self->m_CaretRenderer))
+        dravik_runtime_invoke(dravik_class_get_method_from_name(dravik_object_get_class(self->m_CaretRenderer), "Clear", 0), self->m_CaretRenderer,
+                              nullptr, nullptr);
+    if (!IsNull(self->m_CaretMesh))
+        DestroyImmediate(reinterpret_cast<ObjectScript*>(self->m_CaretMesh));
+    self->m_CaretMesh = nullptr;
     SelectableOnDisable(&self->base);
 }
 

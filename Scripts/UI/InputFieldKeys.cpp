@@ -2,12 +2,14 @@
 // the caret and selection, deletions, clipboard copies and typed characters.
 #include "Scripts/UI/InputField.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GUIEventScripts.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,10 +43,10 @@ void SetText(InputFieldScript* self, const std::u16string& text)
     self->m_Text = dravik_string_new_utf16(text.data(), text.size());
 }
 
-int32_t Caret(InputFieldScript* self) { return self->m_CaretPosition; }
-int32_t Select(InputFieldScript* self) { return self->m_CaretSelectPosition; }
-void SetCaret(InputFieldScript* self, int32_t p) { self->m_CaretPosition = std::clamp(p, 0, Length(self)); }
-void SetSelect(InputFieldScript* self, int32_t p) { self->m_CaretSelectPosition = std::clamp(p, 0, Length(self)); }
+int32_t Caret(InputFieldScript* self) { return InputFieldCaretPositionInternal(self); }
+int32_t Select(InputFieldScript* self) { return InputFieldCaretSelectPositionInternal(self); }
+void SetCaret(InputFieldScript* self, int32_t p) { InputFieldSetCaretPositionInternal(self, p); }
+void SetSelect(InputFieldScript* self, int32_t p) { InputFieldSetCaretSelectPositionInternal(self, p); }
 bool HasSelection(InputFieldScript* self) { return Caret(self) != Select(self); }
 
 void SetSelection(InputFieldScript* self, int32_t p)
@@ -67,12 +69,17 @@ void SelectAll(InputFieldScript* self)
     SetSelect(self, 0);
 }
 
+// Without shift the moving end follows the anchor as read, composition
+// text included.
 void MoveTextStart(InputFieldScript* self, bool shift)
 {
     if (shift)
         SetSelect(self, 0);
     else
-        SetSelection(self, 0);
+    {
+        SetCaret(self, 0);
+        SetSelect(self, Caret(self));
+    }
     InputFieldUpdateLabel(self);
 }
 
@@ -81,7 +88,10 @@ void MoveTextEnd(InputFieldScript* self, bool shift)
     if (shift)
         SetSelect(self, Length(self));
     else
-        SetSelection(self, Length(self));
+    {
+        SetCaret(self, Length(self));
+        SetSelect(self, Caret(self));
+    }
     InputFieldUpdateLabel(self);
 }
 
@@ -134,38 +144,66 @@ void MoveRight(InputFieldScript* self, bool shift, bool ctrl)
     MoveTo(self, ctrl ? FindNextWordBegin(self) : Select(self) + 1, shift);
 }
 
-// Lines by the text's own line breaks, until the field lays its label out
-// with a generator of its own.
-int32_t LineStart(std::u16string_view text, int32_t pos)
+// Lines as the field's own generator laid the whole displayed text out.
+template<class T>
+std::span<T> ListItems(DravikObject* list)
 {
-    const size_t at = pos <= 0 ? std::u16string_view::npos : text.rfind(u'\n', size_t(pos - 1));
-    return at == std::u16string_view::npos ? 0 : int32_t(at) + 1;
+    auto* l = reinterpret_cast<CorlibList*>(list);
+    if (l == nullptr || l->items == nullptr || l->size <= 0)
+        return {};
+    return {dravik_array_data<T>(l->items), size_t(l->size)};
 }
 
-int32_t LineEnd(std::u16string_view text, int32_t pos)
+DravikObject* GeneratorList(TextGeneratorScript* generator, const char* getter)
 {
-    const size_t at = text.find(u'\n', size_t(pos));
-    return at == std::u16string_view::npos ? int32_t(text.size()) : int32_t(at);
+    return dravik_runtime_invoke(dravik_class_get_method_from_name(ScriptClassOf<TextGeneratorScript>(), getter, 0), &generator->header, nullptr,
+                                 nullptr);
+}
+
+std::span<UILineInfoScript> LinesOf(TextGeneratorScript* generator)
+{
+    return ListItems<UILineInfoScript>(GeneratorList(generator, "get_lines"));
+}
+
+std::span<UICharInfoScript> CharactersOf(TextGeneratorScript* generator)
+{
+    return ListItems<UICharInfoScript>(GeneratorList(generator, "get_characters"));
 }
 
 int32_t LineUpPosition(InputFieldScript* self, int32_t from, bool toStart)
 {
-    const std::u16string_view text = View(self->m_Text);
-    const int32_t start = LineStart(text, from);
-    if (start == 0)
+    TextGeneratorScript* g = InputFieldCachedInputTextGenerator(self);
+    const std::span<UICharInfoScript> characters = CharactersOf(g);
+    if (from < 0 || from >= int32_t(characters.size()))
+        return 0;
+    const float x = characters[size_t(from)].cursorPos.x;
+    const int32_t line = InputFieldDetermineCharacterLine(from, g);
+    if (line <= 0)
         return toStart ? 0 : from;
-    const int32_t previousStart = LineStart(text, start - 1);
-    return std::min(previousStart + (from - start), start - 1);
+    const std::span<UILineInfoScript> lines = LinesOf(g);
+    const int32_t end = lines[size_t(line)].startCharIdx - 1;
+    for (int32_t i = lines[size_t(line - 1)].startCharIdx; i < end && i < int32_t(characters.size()); ++i)
+        if (characters[size_t(i)].cursorPos.x >= x)
+            return i;
+    return end;
 }
 
 int32_t LineDownPosition(InputFieldScript* self, int32_t from, bool toEnd)
 {
-    const std::u16string_view text = View(self->m_Text);
-    const int32_t end = LineEnd(text, from);
-    if (end >= int32_t(text.size()))
-        return toEnd ? int32_t(text.size()) : from;
-    const int32_t column = from - LineStart(text, from);
-    return std::min(end + 1 + column, LineEnd(text, end + 1));
+    TextGeneratorScript* g = InputFieldCachedInputTextGenerator(self);
+    const std::span<UICharInfoScript> characters = CharactersOf(g);
+    if (from < 0 || from >= TextGeneratorCharacterCount(g) - 1 || from >= int32_t(characters.size()))
+        return Length(self);
+    const float x = characters[size_t(from)].cursorPos.x;
+    const int32_t line = InputFieldDetermineCharacterLine(from, g);
+    const std::span<UILineInfoScript> lines = LinesOf(g);
+    if (line + 1 >= int32_t(lines.size()))
+        return toEnd ? Length(self) : from;
+    const int32_t end = InputFieldGetLineEndPosition(g, line + 1);
+    for (int32_t i = lines[size_t(line + 1)].startCharIdx; i < end && i < int32_t(characters.size()); ++i)
+        if (characters[size_t(i)].cursorPos.x >= x)
+            return i;
+    return end;
 }
 
 bool MultiLine(InputFieldScript* self)
@@ -248,8 +286,7 @@ bool IsValidChar(InputFieldScript* self, char16_t c)
     FontScript* font = self->m_TextComponent != nullptr ? TextFont(self->m_TextComponent) : nullptr;
     if (font == nullptr)
         return false;
-    static DravikMethod* const hasCharacter =
-        dravik_class_get_method_from_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(font)), "HasCharacter", 1);
+    static DravikMethod* const hasCharacter = dravik_class_get_method_from_name(ScriptClassOf<FontScript>(), "HasCharacter", 1);
     void* arguments[] = {&c};
     return UnboxBool(dravik_runtime_invoke(hasCharacter, reinterpret_cast<DravikObject*>(font), arguments, nullptr));
 }
@@ -344,11 +381,43 @@ int32_t KeyPressed(InputFieldScript* self, EventScript* event)
         static DravikMethod* const appendChar = AppendMethod("System.Char");
         AppendVirtual(self, appendChar, &c);
     }
+    if (c == 0 && !InputFieldCompositionString(self).empty())
+        InputFieldUpdateLabel(self);
     return kEditContinue;
 }
 
 } // namespace
 
+int32_t InputFieldDetermineCharacterLine(int32_t position, TextGeneratorScript* generator)
+{
+    const std::span<UILineInfoScript> lines = LinesOf(generator);
+    for (int32_t i = 0; i + 1 < int32_t(lines.size()); ++i)
+        if (lines[size_t(i + 1)].startCharIdx > position)
+            return i;
+    return int32_t(lines.size()) - 1;
+}
+
+int32_t InputFieldGetLineStartPosition(TextGeneratorScript* generator, int32_t line)
+{
+    const std::span<UILineInfoScript> lines = LinesOf(generator);
+    if (lines.empty())
+        return 0;
+    return lines[size_t(std::clamp(line, 0, int32_t(lines.size()) - 1))].startCharIdx;
+}
+
+int32_t InputFieldGetLineEndPosition(TextGeneratorScript* generator, int32_t line)
+{
+    line = std::max(line, 0);
+    const std::span<UILineInfoScript> lines = LinesOf(generator);
+    if (line + 1 < int32_t(lines.size()))
+        return lines[size_t(line + 1)].startCharIdx - 1;
+    return TextGeneratorCharacterCount(generator) - 1;
+}
+
+void InputFieldMoveLeft(InputFieldScript* self, bool shift, bool ctrl) { MoveLeft(self, shift, ctrl); }
+void InputFieldMoveRight(InputFieldScript* self, bool shift, bool ctrl) { MoveRight(self, shift, ctrl); }
+void InputFieldMoveUp(InputFieldScript* self, bool shift, bool toStart) { MoveUp(self, shift, toStart); }
+void InputFieldMoveDown(InputFieldScript* self, bool shift, bool toEnd) { MoveDown(self, shift, toEnd); }
 int32_t InputFieldKeyPressed(InputFieldScript* self, EventScript* event) { return KeyPressed(self, event); }
 void InputFieldProcessEvent(InputFieldScript* self, EventScript* event) { KeyPressed(self, event); }
 void InputFieldSelectAll(InputFieldScript* self) { SelectAll(self); }

@@ -8,6 +8,7 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
+#include "Tests/Runtime/Input/LoadedInputManager.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <array>
@@ -62,6 +63,7 @@ DravikString* S(const char16_t* s)
 
 struct InputFieldTest : WidgetTest
 {
+    LoadedInputManager input;   // the input method's composition text lives there
     InputFieldScript* field = nullptr;
     TextScript* label = nullptr;
     FieldListener* listener = nullptr;
@@ -289,30 +291,76 @@ TEST_F(InputFieldTest, TypingStopsAtTheLongestText)
 
 // ---- keys ----
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontImpl.h"
+#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/CopyPasteBuffer.h"
 
 namespace
 {
 constexpr int32_t kShift = 1, kControl = 2, kAlt = 4;
 
+// A static font whose every printable character is 10 pixels wide: line
+// spacing 18, ascent 12, size 16.
+TextRendering::Font* NewFixedWidthFont()
+{
+    auto* font = static_cast<TextRendering::Font*>(
+        Object::Produce(TypeOf<TextRendering::Font>(), TypeOf<TextRendering::Font>(), 0, kMemBaseObject, kCreateObjectDefault));
+    font->Reset();
+    font->SetName("fixed");
+    font->SetFontSize(16);
+    font->SetLineSpacing(18.0f);
+    TextRenderingPrivate::FontImpl& impl = font->GetImpl();
+    impl.m_Ascent = 12.0f;
+    impl.m_Descent = -4.0f;
+    for (uint32_t c = 32; c < 127; ++c)
+    {
+        TextRenderingPrivate::FontImpl::CharacterInfo glyph;
+        glyph.index = c;
+        glyph.uv = Rectf(0.0f, 0.5f, 0.25f, -0.25f);
+        glyph.vert = Rectf(1.0f, 11.0f, 8.0f, -12.0f);
+        glyph.advance = 10.0f;
+        impl.m_CharacterRects.push_back(glyph);
+    }
+    impl.CacheRects();
+    return font;
+}
+
+// An active field whose label uses that font at its own size (one unit is
+// one pixel), left and top aligned in a 100 by 40 rectangle.
 struct InputFieldKeysTest : InputFieldTest
 {
+    TextRendering::Font* font = nullptr;
+
     void SetUp() override
     {
         InputFieldTest::SetUp();
         GetGUIEventManager().ClearEvents();
+        font = NewFixedWidthFont();
+        TextSetFont(label, reinterpret_cast<FontScript*>(Scripting::ScriptingWrapperFor(font)));
+        TextSetFontSize(label, 16);
+        TextSetAlignment(label, 0);
+        SizeLabel(100, 40);
         field->m_InputActive = true;
     }
     void TearDown() override
     {
         GetGUIEventManager().ClearEvents();
         InputFieldTest::TearDown();
+        DestroySingleObject(font);
     }
+    void SizeLabel(float w, float h)
+    {
+        ObjectOf(label).QueryComponent<UI::RectTransform>()->SetSizeDelta(Vector2f(w, h));
+    }
+    // The text laid out as the field shows it, so line moves have geometry.
     void Start(const char16_t* text, int32_t caret, int32_t select = -1)
     {
         field->m_Text = S(text);
         field->m_CaretPosition = caret;
         field->m_CaretSelectPosition = select < 0 ? caret : select;
+        InputFieldUpdateLabel(field);
         Events().clear();
     }
     // One key-down event per call, then the frame's drain.
@@ -446,7 +494,264 @@ TEST_F(InputFieldKeysTest, CharactersOfKeyEventsAreTypedInPlace)
     Key(0, 0, char16_t(127));
     EXPECT_EQ(Text(), "\n") << "the delete character is not typed";
     Key(97, kControl | kAlt, u'a');
-    EXPECT_EQ(Text(), "\n") << "control-alt-a is no select-all; its 'a' needs a font that has it, and this label has none";
-    EXPECT_EQ(Positions(), std::make_pair(1, 1));
+    EXPECT_EQ(Text(), "\na") << "control-alt-a is no select-all: it types its 'a'";
+    EXPECT_EQ(Positions(), std::make_pair(2, 2));
+    Key(0, 0, char16_t(0x263A));
+    EXPECT_EQ(Text(), "\na") << "a character the font lacks is not typed";
+}
+} // namespace
+
+
+
+// ---- display ----
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Scripts/Engine/MeshScripts.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
+
+namespace
+{
+struct Quad
+{
+    float left, bottom, right, top;
+    bool operator==(const Quad&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Quad& q)
+{
+    return out << "(" << q.left << ", " << q.bottom << ")-(" << q.right << ", " << q.top << ")";
+}
+
+// The label's rectangle is centred on its pivot: x from -50 to 50, y from
+// -20 to 20; with the upper-left anchor the first line's top is at 20 and
+// each line is 18 high, the characters 10 wide from x = -50.
+struct InputFieldDisplayTest : InputFieldKeysTest
+{
+    TextScript* placeholder = nullptr;
+
+    void SetUp() override
+    {
+        InputFieldKeysTest::SetUp();
+        GameObject& placeholderObject = NewUIObject("placeholder", &ObjectOf(field));
+        placeholder = reinterpret_cast<TextScript*>(AddScript(placeholderObject, UIClass("Text")));
+        field->m_Placeholder = reinterpret_cast<GraphicScript*>(placeholder);
+        field->m_HideMobileInput = true;   // this platform draws no caret of its own otherwise
+        field->m_CaretBlinkRate = 0.0f;
+    }
+    std::string Label() { return dravik_string_to_utf8(label->m_Text); }
+    bool PlaceholderShown() { return GetEnabled(reinterpret_cast<BehaviourScript*>(placeholder)); }
+    // The caret and selection mesh as the rebuild pass builds it, after the
+    // label has laid out its part of the text.
+    std::vector<Quad> Drawn(Color32Script* colour = nullptr)
+    {
+        InputFieldMarkGeometryAsDirty(field);
+        CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance());
+        std::vector<Quad> quads;
+        if (field->m_CaretMesh == nullptr)
+            return quads;
+        auto* mesh = reinterpret_cast<MeshScript*>(field->m_CaretMesh);
+        DravikArray* vertices = MeshVertices(mesh);
+        const Vector3Script* v = dravik_array_data<Vector3Script>(vertices);
+        for (uint32_t i = 0; i + 3 < dravik_array_length(vertices); i += 4)
+            quads.push_back({v[i].x, v[i].y, v[i + 2].x, v[i + 2].y});
+        DravikArray* colours = MeshColors32(mesh);
+        if (colour != nullptr && colours != nullptr && dravik_array_length(colours) > 0)
+            *colour = dravik_array_data<Color32Script>(colours)[0];
+        return quads;
+    }
+};
+
+TEST_F(InputFieldDisplayTest, TheLabelShowsThePlaceholderForNothingAndMasksAPasswordWithItsComposition)
+{
+    field->m_InputActive = false;
+    InputFieldUpdateLabel(field);
+    EXPECT_TRUE(PlaceholderShown());
+    EXPECT_EQ(Label(), "");
+    EXPECT_TRUE(field->m_InputTextGenerator == nullptr ||
+                !reinterpret_cast<TextGeneratorScript*>(field->m_InputTextGenerator)->m_HasGenerated)
+        << "an empty text is not laid out";
+
+    InputFieldSetText(field, S(u"abc"));
+    EXPECT_FALSE(PlaceholderShown());
+    EXPECT_EQ(Label(), "abc");
+
+    field->m_CaretPosition = field->m_CaretSelectPosition = 1;
+    input.Get().SetCompositionString("xy");
+    InputFieldUpdateLabel(field);
+    EXPECT_EQ(Label(), "axybc") << "the composition shows at the caret";
+    EXPECT_EQ(InputFieldCaretPositionInternal(field), 3) << "and counts into the caret's position";
+    InputFieldSetContentType(field, kContentPassword);
+    InputFieldUpdateLabel(field);
+    EXPECT_EQ(Label(), "*****") << "one mask per character, composition included";
+    field->m_AsteriskChar = u'#';
+    InputFieldSetText(field, S(u""));
+    EXPECT_EQ(Label(), "##") << "composing on an empty text";
+    EXPECT_FALSE(PlaceholderShown());
+    input.Get().SetCompositionString("");
+}
+
+TEST_F(InputFieldDisplayTest, ALongSingleLineScrollsItsWindowToTheCaretAndBack)
+{
+    Start(u"abcdefghijklmnopqrst", 20);
+    EXPECT_EQ(Label(), "klmnopqrst") << "the last ten that fit";
+    Key(278);
+    EXPECT_EQ(Label(), "abcdefghij");
+    for (int i = 0; i < 10; ++i)
+        Key(275);
+    EXPECT_EQ(Label(), "abcdefghij") << "a caret at the window's end stays in it";
+    Key(275);
+    EXPECT_EQ(Label(), "bcdefghijk");
+    EXPECT_EQ(field->m_VisibleStart, 1);
+    EXPECT_EQ(Drawn(), (std::vector<Quad>{{50, 2, 51, 20}})) << "the caret after the window's last character";
+}
+
+TEST_F(InputFieldDisplayTest, AMultiLineWindowScrollsByWholeLines)
+{
+    field->m_LineType = kLineMultiNewline;
+    Start(u"a\nb\nc\nd", 0);
+    EXPECT_EQ(Label(), "a\nb") << "two lines of 18 fit in 40";
+    Key(279);
+    EXPECT_EQ(Label(), "c\nd") << "the caret's line is the last one shown";
+    Key(273);
+    Key(273);
+    EXPECT_EQ(field->m_CaretSelectPosition, 3);
+    EXPECT_EQ(Label(), "b\nc") << "one line back up";
+    EXPECT_EQ(Drawn(), (std::vector<Quad>{{-40, 2, -39, 20}})) << "after the b, on the window's first line";
+}
+
+TEST_F(InputFieldDisplayTest, TheCaretAndSelectionQuadsLieOnTheCharacters)
+{
+    struct Case
+    {
+        int32_t line;
+        const char16_t* text;
+        int32_t caret, select;
+        std::vector<Quad> quads;
+        const char* what;
+    };
+    const Case cases[] = {
+        {kLineSingle, u"abcdef", 2, 2, {{-30, 2, -29, 20}}, "a caret one unit wide before the c"},
+        {kLineSingle, u"abcdef", 4, 1, {{-40, 2, -10, 20}}, "b to d selected"},
+        {kLineMultiNewline, u"ab\ncd", 1, 4, {{-40, 2, -30, 20}, {-50, -16, -40, 2}}, "one quad per line"},
+        {kLineMultiNewline, u"abcdefghijklmno", 15, 15, {{50, 2, 51, 20}}, "a caret beyond the right edge is drawn at it"},
+    };
+    for (const Case& c : cases)
+    {
+        field->m_LineType = c.line;
+        label->m_FontData->m_HorizontalOverflow = 1;
+        Start(c.text, c.caret, c.select);
+        reinterpret_cast<GraphicScript*>(label)->m_Color = {0.2f, 0.4f, 0.6f, 1.0f};
+        Color32Script colour{};
+        EXPECT_EQ(Drawn(&colour), c.quads) << c.what;
+        // The caret takes the text's colour; the selection its own.
+        const Color32Script expected = c.caret == c.select ? Color32Script{51, 102, 153, 255} : Color32Script{168, 206, 255, 192};
+        EXPECT_EQ(std::vector<int>({colour.r, colour.g, colour.b, colour.a}), std::vector<int>({expected.r, expected.g, expected.b, expected.a}))
+            << c.what;
+    }
+    field->m_CustomCaretColor = true;
+    field->m_CaretColor = {1.0f, 0.5f, 0.0f, 1.0f};
+    Start(u"ab", 1);
+    Color32Script colour{};
+    Drawn(&colour);
+    EXPECT_EQ(std::vector<int>({colour.r, colour.g, colour.b}), std::vector<int>({255, 127, 0})) << "a custom colour, truncated";
+
+    InputFieldDeactivateInputField(field);
+    EXPECT_EQ(Drawn(), std::vector<Quad>()) << "an inactive field's mesh is empty";
+}
+
+TEST_F(InputFieldDisplayTest, TheCaretObjectSitsFirstBesideTheTextAndCopiesItsPlacement)
+{
+    ObjectOf(label).QueryComponent<UI::RectTransform>()->SetAnchoredPosition(Vector2f(7, -3));
+    field->m_HideMobileInput = false;
+    Start(u"ab", 1);
+    EXPECT_EQ(Drawn(), std::vector<Quad>());
+    EXPECT_EQ(field->m_CaretRenderer, nullptr) << "this platform draws no caret unless its input line is hidden";
+
+    field->m_HideMobileInput = true;
+    EXPECT_EQ(Drawn().size(), 1u);
+    Transform& parent = *ObjectOf(field).QueryComponent<Transform>();
+    ASSERT_EQ(parent.GetChildrenCount(), 3);
+    GameObject& caret = parent.GetChild(0).GetGameObject();
+    EXPECT_EQ(std::string(caret.GetName()), "field Caret");
+    EXPECT_EQ(int(caret.GetHideFlags()), 52);
+    EXPECT_EQ(caret.GetLayer(), ObjectOf(field).GetLayer());
+    auto* rect = caret.QueryComponent<UI::RectTransform>();
+    EXPECT_EQ(rect->GetAnchoredPosition(), Vector2f(7, -3));
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(100, 40));
+    auto* element = reinterpret_cast<LayoutElementScript*>(
+        GetComponent<LayoutElementScript>(reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&caret))));
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->m_IgnoreLayout);
+
+    ObjectOf(label).QueryComponent<UI::RectTransform>()->SetSizeDelta(Vector2f(80, 30));
+    InputFieldAssignPositioningIfNeeded(field);
+    EXPECT_EQ(rect->GetSizeDelta(), Vector2f(80, 30));
+    Drawn();
+    EXPECT_EQ(parent.GetChildrenCount(), 3) << "made once";
+}
+
+TEST_F(InputFieldDisplayTest, TheBlinkFollowsUnscaledTimeAndARateOfZeroIsSteady)
+{
+    TimeManager::ClockState& clock = GetTimeManager().activeClock;
+    clock.unscaledTime = 10.0;
+    Start(u"ab", 1);
+    EXPECT_TRUE(field->m_CaretShown);
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr) << "steady";
+
+    float rate = 2.0f;
+    Call(UIClass("InputField"), "set_caretBlinkRate", field, {&rate});
+    ASSERT_NE(field->m_BlinkRoutine, nullptr) << "starts blinking at once";
+    std::string phases;
+    for (double t : {10.1, 10.3, 10.55, 10.8})
+    {
+        clock.unscaledTime = t;
+        Frame();
+        phases += field->m_CaretShown ? "on " : "off ";
+    }
+    EXPECT_EQ(phases, "on off on off ") << "half a period on, half off";
+    EXPECT_EQ(Drawn(), std::vector<Quad>()) << "the hidden phase draws nothing";
+
+    Key(276);
+    EXPECT_TRUE(field->m_CaretShown) << "a move restarts the cycle";
+    rate = 0.0f;
+    Call(UIClass("InputField"), "set_caretBlinkRate", field, {&rate});
+    clock.unscaledTime = 11.3;
+    Frame();
+    EXPECT_TRUE(field->m_CaretShown) << "rate 0 stops the blink";
+    EXPECT_EQ(field->m_BlinkRoutine, nullptr);
+}
+
+TEST_F(InputFieldDisplayTest, TheTextComponentsDirtyCallbacksFollowTheComponentAndTheFieldsLife)
+{
+    Start(u"abc", 3);
+    auto dirty = [&](TextScript* text) {
+        text->m_Text = S(u"zzz");
+        GraphicSetVerticesDirty(reinterpret_cast<GraphicScript*>(text));
+        return dravik_string_to_utf8(text->m_Text);
+    };
+    EXPECT_EQ(dirty(label), "abc") << "the label update answers its dirty vertices";
+    SetEnabled(reinterpret_cast<BehaviourScript*>(field), false);
+    EXPECT_EQ(dirty(label), "zzz") << "a disabled field listens no more";
+    SetEnabled(reinterpret_cast<BehaviourScript*>(field), true);
+    EXPECT_EQ(dirty(label), "abc");
+
+    auto* other = reinterpret_cast<TextScript*>(AddScript(NewUIObject("other", &ObjectOf(field)), UIClass("Text")));
+    TextSetFont(other, TextFont(label));
+    InputFieldSetTextComponent(field, other);
+    EXPECT_EQ(dirty(label), "zzz") << "the old component is let go";
+    EXPECT_EQ(dirty(other), "abc");
+}
+
+TEST_F(InputFieldDisplayTest, TheLayoutValuesMeasureTheStoredText)
+{
+    InputFieldSetContentType(field, kContentPassword);
+    InputFieldSetText(field, S(u"abcd"));
+    auto value = [&](const char* name) { return *static_cast<float*>(dravik_object_unbox(Call(UIClass("InputField"), name, field).result)); };
+    EXPECT_EQ(value("get_preferredWidth"), 40.0f);
+    EXPECT_EQ(value("get_preferredHeight"), 16.0f) << "ascent to descent";
+    EXPECT_EQ(value("get_minWidth"), 0.0f);
+    EXPECT_EQ(value("get_flexibleHeight"), -1.0f);
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Call(UIClass("InputField"), "get_layoutPriority", field).result)), 1);
 }
 } // namespace
