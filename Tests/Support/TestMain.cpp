@@ -1,23 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 // Tests never touch the user's folders: HOME points at a fresh temporary
-// directory for the whole run.
+// directory for the whole run, removed again when the run ends (ctest starts
+// one process per test, so thousands of them would pile up otherwise).
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     const char* base = std::getenv("VORLA_TEST_TMP");
     std::string root = (base && *base) ? base : "/tmp";
-    std::string cmd = "mkdir -p '" + root + "'";
-    if (std::system(cmd.c_str()) != 0)
-        return 1;
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
     std::string templ = root + "/home-XXXXXX";
     if (mkdtemp(templ.data()) == nullptr)
         return 1;
     setenv("HOME", templ.c_str(), 1);
     setenv("XDG_DATA_HOME", (templ + "/.local/share").c_str(), 1);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A failing run keeps its folder for a look at what it left.
+    if (result == 0 && std::getenv("VORLA_KEEP_TEST_HOME") == nullptr)
+        std::filesystem::remove_all(templ, error);
+    return result;
 }
