@@ -195,12 +195,7 @@ void WaitForLookups(bool processBarrier)
 // so that stripes threads share settle on the lock.
 constexpr int kOwnAfter = 64;
 constexpr int kMostTakeBacks = 12;
-// Off: the owner's fast path marks the stripe busy before it checks that it
-// still owns it, and clears the mark when it does not, so a former owner can
-// clear the mark of the stripe's new owner mid-update and a take-back then
-// races that update (lost bits under contention). Every update takes the
-// stripe lock until the mark is made per thread.
-constexpr bool kGrantStripes = false;
+constexpr bool kGrantStripes = true;
 
 std::atomic<uint64_t> g_OwnerSerial{1};
 std::atomic<uint64_t> g_TableSerial{0};
@@ -451,11 +446,8 @@ AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool
     }
 }
 
-// The owner marks itself busy, then reads the owner again; the thread taking
-// the stripe back clears the owner, then issues the process-wide barrier and
-// waits while the owner is busy. So either the owner sees it is no longer the
-// owner, or the other thread waits for the owner's update to end.
-[[gnu::always_inline]] inline AllocationPageTable::Stripe* AllocationPageTable::EnterOwnedStripe(const void* p, int slot) const
+// The owner sets its slot's mark, then reads the owner again (see BusyMark).
+[[gnu::always_inline]] inline AllocationPageTable::Stripe* AllocationPageTable::EnterOwnedStripe(const void* p, int slot, uint64_t& owner) const
 {
     Index i = Split(p);
     int r = FindRegion(i.key);
@@ -464,39 +456,51 @@ AllocationPageTable::Stripe* AllocationPageTable::LockStripe(const void* p, bool
     Stripe* s = &m_Regions[r].load(std::memory_order_acquire)->stripes[i.l1];
     if (OwnerSlot(s->owner.load(std::memory_order_relaxed)) != slot)
         return nullptr;
-    s->busy.store(1, std::memory_order_relaxed);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (OwnerSlot(s->owner.load(std::memory_order_relaxed)) == slot && m_Keys[r].load(std::memory_order_relaxed) == i.key)
+    MarkBusy(slot, s);
+    owner = s->owner.load(std::memory_order_seq_cst);
+    if (OwnerSlot(owner) == slot && m_Keys[r].load(std::memory_order_relaxed) == i.key)
         return s;
-    LeaveOwnedStripe(s);
+    ClearBusy(slot);
     return nullptr;
 }
 
-// Under the lock of every stripe given.
+// Under the lock of every stripe given. The owner is only set under the lock,
+// so the slot read here is the one whose mark can guard an update. A mark
+// still naming the stripe after the barrier is either an update begun before
+// it (waited for) or one that will see the owner gone and drop the mark at
+// once; after that the former owner goes to the lock, which is held here.
 void AllocationPageTable::TakeBack(Stripe* const* stripes, int count) const
 {
+    int slots[kStripeCount];
     bool any = false;
     for (int k = 0; k < count; ++k)
-        if (stripes[k]->owner.load(std::memory_order_relaxed) != 0)
-        {
-            stripes[k]->owner.store(0, std::memory_order_relaxed);
-            if (stripes[k]->takeBacks < kMostTakeBacks)
-                ++stripes[k]->takeBacks;
-            stripes[k]->streak = 0;
-            any = true;
-        }
+    {
+        uint64_t owner = stripes[k]->owner.load(std::memory_order_relaxed);
+        slots[k] = OwnerSlot(owner);
+        if (owner == 0)
+            continue;
+        stripes[k]->owner.store(0, std::memory_order_seq_cst);
+        if (stripes[k]->takeBacks < kMostTakeBacks)
+            ++stripes[k]->takeBacks;
+        stripes[k]->streak = 0;
+        any = true;
+    }
     if (!any)
         return;
-    ProcessWideBarrier(m_ProcessBarrier);
+    if (m_ProcessBarrier)
+        ProcessWideBarrier(true);
     for (int k = 0; k < count; ++k)
-        SpinUntil([&] { return stripes[k]->busy.load(std::memory_order_acquire) == 0; });
+        if (slots[k] >= 0)
+        {
+            const std::atomic<const Stripe*>& mark = s_BusyMarks[slots[k]].stripe;
+            SpinUntil([&] { return mark.load(std::memory_order_seq_cst) != stripes[k]; });
+        }
 }
 
-// Under the stripe's lock, after an Add or Remove. Needs the process-wide
-// barrier: without it the owner's side would need a full fence too.
+// Under the stripe's lock, after an Add or Remove.
 void AllocationPageTable::NoteLockedUpdate(Stripe* s, int slot) const
 {
-    if (!kGrantStripes || slot < 0 || !m_ProcessBarrier)
+    if (!kGrantStripes || slot < 0)
         return;
     if (s->lastSlot != slot)
     {
@@ -651,7 +655,7 @@ bool AllocationPageTable::ContainsLocked(const Stripe* s, const void* p) const
     return TestBit(*RegionOf<RegionData>(const_cast<Stripe*>(s), i.l1), i);
 }
 
-void AllocationPageTable::CacheLeaf(const void* p, Stripe* s, const Leaf* leaf) const
+void AllocationPageTable::CacheLeaf(const void* p, Stripe* s, const Leaf* leaf, uint64_t owner) const
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     CachedLeaf& c = t_CachedLeaves[(a >> 13) & (kCachedLeaves - 1)];
@@ -659,7 +663,7 @@ void AllocationPageTable::CacheLeaf(const void* p, Stripe* s, const Leaf* leaf) 
     c.table = m_Serial;
     c.stripe = s;
     c.bits = LeafBits(leaf);
-    c.owner = s->owner.load(std::memory_order_relaxed);
+    c.owner = owner;
 }
 
 void AllocationPageTable::ForgetCachedLeaf(const void* p) const
@@ -676,10 +680,10 @@ void AllocationPageTable::ForgetCachedLeaves()
         c = CachedLeaf{};
 }
 
-bool AllocationPageTable::RetireOwnedLeaf(Stripe* s, const void* p)
+bool AllocationPageTable::RetireOwnedLeaf(Stripe* s, const void* p, int slot)
 {
     RetireLeaf(s, p);
-    LeaveOwnedStripe(s);
+    ClearBusy(slot);
     ReclaimRetired();
     return true;
 }
@@ -688,14 +692,17 @@ bool AllocationPageTable::AddUncached(const void* p)
 {
     int slot = AllocatorThreadSlot::Current();
     if (slot >= 0)
-        if (Stripe* s = EnterOwnedStripe(p, slot))
+    {
+        uint64_t owner;
+        if (Stripe* s = EnterOwnedStripe(p, slot, owner))
         {
             Leaf* leaf = AddLocked(s, p);
             if (leaf)
-                CacheLeaf(p, s, leaf);
-            LeaveOwnedStripe(s);
+                CacheLeaf(p, s, leaf, owner);
+            ClearBusy(slot);
             return leaf != nullptr;
         }
+    }
     Stripe* s = LockStripe(p, true, slot);
     if (!s)
         return false;
@@ -710,11 +717,12 @@ bool AllocationPageTable::RemoveUncached(const void* p)
     int slot = AllocatorThreadSlot::Current();
     bool removed;
     bool retired = false;
-    Stripe* s = slot >= 0 ? EnterOwnedStripe(p, slot) : nullptr;
+    uint64_t owner;
+    Stripe* s = slot >= 0 ? EnterOwnedStripe(p, slot, owner) : nullptr;
     if (s)
     {
         removed = RemoveLocked(s, p, retired);
-        LeaveOwnedStripe(s);
+        ClearBusy(slot);
     }
     else
     {

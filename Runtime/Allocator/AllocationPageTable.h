@@ -12,14 +12,17 @@
 // heaps lie apart never share one. A stripe that one thread alone has used
 // for a while becomes that thread's: its Add and Remove then take no lock
 // (no locked instruction) until another thread needs the stripe and takes it
-// back with a process-wide barrier. Contains takes no lock: nodes a removal
-// takes out of the tree are freed only once no lookup can still read them
-// (they leave the bookkeeping at once). A region's root, once claimed, stays
-// until the table is destroyed. A high region whose tree has emptied is
-// re-keyed when another 4 GiB window needs an entry, so a stripe counts as
-// found only once its region's key is checked under its lock.
+// back: it clears the owner, then waits until the owner's thread is no longer
+// inside an update of the stripe (each thread slot marks its own updates).
+// Contains takes no lock: nodes a removal takes out of the tree are freed
+// only once no lookup can still read them (they leave the bookkeeping at
+// once). A region's root, once claimed, stays until the table is destroyed.
+// A high region whose tree has emptied is re-keyed when another 4 GiB window
+// needs an entry, so a stripe counts as found only once its region's key is
+// checked under its lock.
 
 #include "Runtime/Allocator/AllocatorLock.h"
+#include "Runtime/Allocator/AllocatorThreadSlot.h"
 
 #include <atomic>
 #include <cstddef>
@@ -41,8 +44,6 @@ public:
         // it lost the stripe, even when it got it back since; 0 for none.
         // Set under the lock, cleared by a thread that takes it back.
         std::atomic<uint64_t> owner;
-        // Non-zero while the owner updates without the lock (written by the owner only).
-        std::atomic<int> busy;
         // Under the lock: the slot of the last locked update, how many came
         // from it in a row, and how often the stripe was taken back.
         int lastSlot;
@@ -80,6 +81,34 @@ private:
     struct RegionData;
     struct RetiredNodes;
 
+    // Per thread slot, on a line of its own and written only by the slot's
+    // thread: the stripe it is updating without the lock, null otherwise.
+    // The owner stores its mark, then reads the stripe's owner; a take-back
+    // clears the owner, then reads the mark of the slot it cleared. Either
+    // the owner sees it lost the stripe, or the take-back sees the mark and
+    // waits for it to drop (which publishes the update). The store-then-load
+    // on each side needs a full barrier between them: with the process-wide
+    // barrier the take-back issues it for both (the owner's side is then a
+    // compiler barrier only); without it both sides use seq_cst operations.
+    struct alignas(64) BusyMark
+    {
+        std::atomic<const Stripe*> stripe; // zero (null) in static storage
+    };
+    static inline BusyMark s_BusyMarks[AllocatorThreadSlot::kCount];
+    [[gnu::always_inline]] void MarkBusy(int slot, const Stripe* s) const
+    {
+        std::atomic<const Stripe*>& mark = s_BusyMarks[slot].stripe;
+        if (__builtin_expect(m_ProcessBarrier, 1))
+        {
+            mark.store(s, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+        else
+            mark.store(s, std::memory_order_seq_cst);
+    }
+    // Release: a take-back that sees the mark drop sees the update whole.
+    [[gnu::always_inline]] static void ClearBusy(int slot) { s_BusyMarks[slot].stripe.store(nullptr, std::memory_order_release); }
+
     // Per thread, the leaves of stripes the thread owns, by address: while
     // the stripe's owner is still the one seen when the entry was made, the
     // leaf is the pointer's and only this thread changes it, so the common
@@ -91,8 +120,9 @@ private:
         uint64_t table; // m_Serial of the table
         Stripe* stripe;
         std::atomic<uint32_t>* bits;
-        uint64_t owner;
+        uint64_t owner; // the caller's own slot + 1 in the low byte
     };
+    [[gnu::always_inline]] static int CachedSlot(const CachedLeaf& c) { return int(c.owner & 0xFF) - 1; }
     static constexpr int kCachedLeaves = 256;
     static inline thread_local CachedLeaf t_CachedLeaves[kCachedLeaves];
     [[gnu::always_inline]] CachedLeaf* FindCachedLeaf(uintptr_t a) const
@@ -100,7 +130,10 @@ private:
         CachedLeaf* c = &t_CachedLeaves[(a >> 13) & (kCachedLeaves - 1)];
         return c->page == (a >> 13) && c->table == m_Serial ? c : nullptr;
     }
-    void CacheLeaf(const void* p, Stripe* s, const Leaf* leaf) const;
+    // owner: the value the thread saw after setting its mark, not a later
+    // read: a take-back may clear it mid-update, and an entry keyed on 0
+    // would match an unowned stripe.
+    void CacheLeaf(const void* p, Stripe* s, const Leaf* leaf, uint64_t owner) const;
 
     // By the line's one writer. Whether a word empties is as good as random,
     // so the common test is the whole line, read before the bit is cleared
@@ -124,8 +157,8 @@ private:
 
     bool AddUncached(const void* p);
     bool RemoveUncached(const void* p);
-    // Owner's path of a removal that emptied the leaf (the stripe is busy).
-    bool RetireOwnedLeaf(Stripe* s, const void* p);
+    // Owner's path of a removal that emptied the leaf (the slot's mark is set).
+    bool RetireOwnedLeaf(Stripe* s, const void* p, int slot);
 
     template<class T> void RetireNode(T* n, Stripe* s);
     void ReclaimRetired();
@@ -135,10 +168,10 @@ private:
     // taken back first.
     Stripe* LockStripe(const void* p, bool claim, int slot) const;
     static void UnlockStripe(Stripe* s) { s->lock.Unlock(); }
-    // The stripe of the pointer when the calling thread owns it, marked busy;
-    // null when the caller must lock it.
-    Stripe* EnterOwnedStripe(const void* p, int slot) const;
-    static void LeaveOwnedStripe(Stripe* s) { s->busy.store(0, std::memory_order_release); }
+    // The stripe of the pointer when the calling thread owns it, with the
+    // slot's mark set, and the owner value it holds; null when the caller
+    // must lock it.
+    Stripe* EnterOwnedStripe(const void* p, int slot, uint64_t& owner) const;
     void TakeBack(Stripe* const* stripes, int count) const;
     void NoteLockedUpdate(Stripe* s, int slot) const;
     // The pointer's leaf, null when it could not be made.
@@ -167,23 +200,23 @@ private:
 };
 
 // The owner's common path: one cached entry, the stripe's owner checked
-// after marking the stripe busy (see EnterOwnedStripe), one bit word.
+// after setting the slot's mark (see BusyMark), one bit word.
 inline bool AllocationPageTable::Add(const void* p)
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     if (CachedLeaf* c = FindCachedLeaf(a))
     {
         Stripe* s = c->stripe;
-        s->busy.store(1, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (__builtin_expect(s->owner.load(std::memory_order_relaxed) == c->owner, 1))
+        int slot = CachedSlot(*c);
+        MarkBusy(slot, s);
+        if (__builtin_expect(s->owner.load(std::memory_order_seq_cst) == c->owner, 1))
         {
             std::atomic<uint32_t>& bits = c->bits[(a >> 9) & 15];
             bits.store(bits.load(std::memory_order_relaxed) | (uint32_t(1) << ((a >> 4) & 31)), std::memory_order_release);
-            s->busy.store(0, std::memory_order_release);
+            ClearBusy(slot);
             return true;
         }
-        s->busy.store(0, std::memory_order_release);
+        ClearBusy(slot);
     }
     return AddUncached(p);
 }
@@ -194,9 +227,9 @@ inline bool AllocationPageTable::Remove(const void* p)
     if (CachedLeaf* c = FindCachedLeaf(a))
     {
         Stripe* s = c->stripe;
-        s->busy.store(1, std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        if (__builtin_expect(s->owner.load(std::memory_order_relaxed) == c->owner, 1))
+        int slot = CachedSlot(*c);
+        MarkBusy(slot, s);
+        if (__builtin_expect(s->owner.load(std::memory_order_seq_cst) == c->owner, 1))
         {
             std::atomic<uint32_t>* line = c->bits;
             unsigned index = unsigned(a >> 9) & 15;
@@ -204,19 +237,19 @@ inline bool AllocationPageTable::Remove(const void* p)
             uint32_t word = line[index].load(std::memory_order_relaxed);
             if (!(word & mask))
             {
-                s->busy.store(0, std::memory_order_release);
+                ClearBusy(slot);
                 return false;
             }
             bool rest = OtherBitsInLine(line, index, mask);
             line[index].store(word & ~mask, std::memory_order_release);
             if (__builtin_expect(rest, 1) || !LineEmpty(line))
             {
-                s->busy.store(0, std::memory_order_release);
+                ClearBusy(slot);
                 return true;
             }
-            return RetireOwnedLeaf(s, p);
+            return RetireOwnedLeaf(s, p, slot);
         }
-        s->busy.store(0, std::memory_order_release);
+        ClearBusy(slot);
     }
     return RemoveUncached(p);
 }

@@ -388,6 +388,92 @@ TEST(AllocationPageTable, StripeOwnerAndAnotherThreadShareLeafWords)
     }
 }
 
+// Stripes pass between several threads: each churns its own granules of
+// shared leaf words and hands one pointer a word to the next thread, which
+// removes it. Whoever owns a stripe when, no update is lost and every node
+// leaves with its last pointer.
+TEST(AllocationPageTable, StripesPassAroundARingOfThreads)
+{
+    // Fresh tables: a stripe taken back often settles on the lock.
+    for (int pass = 0; pass < 8; ++pass)
+    {
+        AllocationPageTable table;
+        const uint64_t base = 0x7f3000000000ull;
+        ASSERT_TRUE(table.Add(Address(base)));
+        ASSERT_TRUE(table.Remove(Address(base)));
+        const int64_t empty = table.SumBookKeeping();
+        constexpr int kThreads = 4;
+        constexpr int kStripes = 8;
+        // Two handed granules per thread and word: a word comes back after 64 rounds.
+        constexpr int kRounds = 128;
+        auto granule = [&](int stripe, int round, int k) {
+            return base + uint64_t(stripe) * 0x2000000 + uint64_t(round % 64) * 0x200 + uint64_t(k) * 16;
+        };
+        struct Inbox
+        {
+            std::mutex mutex;
+            std::vector<uint64_t> handed;
+        };
+        Inbox inboxes[kThreads];
+        std::atomic<bool> done[kThreads] = {};
+        std::atomic<int> failedRemoves{0};
+        auto drain = [&](int t) {
+            std::vector<uint64_t> batch;
+            {
+                std::lock_guard<std::mutex> lock(inboxes[t].mutex);
+                batch.swap(inboxes[t].handed);
+            }
+            for (uint64_t a : batch)
+                if (!table.Remove(Address(a)))
+                    failedRemoves.fetch_add(1);
+            return !batch.empty();
+        };
+        auto work = [&](int t) {
+            const int next = (t + 1) % kThreads;
+            for (int round = 0; round < kRounds; ++round)
+            {
+                for (int s = 0; s < kStripes; ++s)
+                {
+                    // Thread t's granules of a word are t, t + 4, ...: six
+                    // churned (in bursts long enough to own the stripe), two handed.
+                    for (int burst = 0; burst < 8; ++burst)
+                    {
+                        for (int j = 0; j < 6; ++j)
+                            EXPECT_TRUE(table.Add(Address(granule(s, round, t + 4 * j))));
+                        for (int j = 0; j < 6; ++j)
+                            EXPECT_TRUE(table.Remove(Address(granule(s, round, t + 4 * j))));
+                    }
+                    const uint64_t give = granule(s, round, t + 4 * (6 + round / 64));
+                    EXPECT_TRUE(table.Add(Address(give)));
+                    std::lock_guard<std::mutex> lock(inboxes[next].mutex);
+                    inboxes[next].handed.push_back(give);
+                }
+                drain(t);
+            }
+            done[t].store(true);
+            const int from = (t + kThreads - 1) % kThreads;
+            for (;;)
+            {
+                bool last = done[from].load();
+                if (!drain(t) && last)
+                    break;
+                std::this_thread::yield();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back(work, t);
+        for (std::thread& th : threads)
+            th.join();
+        EXPECT_EQ(failedRemoves.load(), 0);
+        for (int s = 0; s < kStripes; ++s)
+            for (int round = 0; round < 64; ++round)
+                for (int k = 0; k < 32; ++k)
+                    ASSERT_FALSE(table.Contains(Address(granule(s, round, k)))) << s << " " << round << " " << k;
+        EXPECT_EQ(table.SumBookKeeping(), empty);
+    }
+}
+
 // The owner of a stripe works through the leaves it knows; once another
 // thread took the stripe back and emptied a leaf, the old owner must not
 // write into the leaf it knew (gone from the tree) but into the new one.
