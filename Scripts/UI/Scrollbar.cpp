@@ -6,6 +6,7 @@
 #include "Scripts/Engine/UISystemProfilerApiScripts.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
+#include "Scripts/UI/SliderAndScrollbar.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
 
@@ -30,11 +31,6 @@ struct ClickRepeatScript
     DravikObject* current;
 };
 
-DravikObject* AsObject(void* object)
-{
-    return static_cast<DravikObject*>(object);
-}
-
 bool IsNull(void* object)
 {
     return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
@@ -55,13 +51,19 @@ float StepSize(Bar* self)
     return self->m_NumberOfSteps > 1 ? 1.0f / static_cast<float>(self->m_NumberOfSteps - 1) : 0.1f;
 }
 
-// The Selectable's own body of a member the scrollbar overrides.
-DravikObject* CallSelectableBody(const char* name, Bar* self, void* argument)
+void SetDirectionProperty(Bar* self, int32_t value);
+
+struct ScrollbarOps
 {
-    DravikMethod* method = dravik_class_get_method_from_name(UIClass("Selectable"), name, argument != nullptr ? 1 : 0);
-    void* arguments[] = {argument};
-    return dravik_runtime_invoke(method, AsObject(self), argument != nullptr ? arguments : nullptr, nullptr);
-}
+    using Control = Bar;
+    static int32_t Axis(Bar* self) { return AxisOfBar(self); }
+    static bool Reversed(Bar* self) { return ReverseValue(self); }
+    static float Value(Bar* self) { return ScrollbarValue(self); }
+    static float Step(Bar* self) { return StepSize(self); }
+    static void Set(Bar* self, float value) { ScrollbarSet(self, value, true); }
+    static void SetDirectionProperty(Bar* self, int32_t value) { ::UIScripts::SetDirectionProperty(self, value); }
+};
+using Shared = AxisValueControl<ScrollbarOps>;
 
 void UpdateCachedReferences(Bar* self)
 {
@@ -93,11 +95,6 @@ void UpdateVisuals(Bar* self)
     }
     RectSetAnchorMin(self->m_HandleRect, anchorMin);
     RectSetAnchorMax(self->m_HandleRect, anchorMax);
-}
-
-bool MayDrag(Bar* self, PointerEventDataScript* eventData)
-{
-    return IsActive(&self->base.base) && SelectableIsInteractable(&self->base) && eventData->button == kInputButtonLeft;
 }
 
 Vector2Script RectCentre(RectScript r)
@@ -229,24 +226,10 @@ void SetOnValueChanged(Bar* self, VorlaEventScript* value) { self->m_OnValueChan
 float GetStepSize(Bar* self) { return StepSize(self); }
 void SetOne(Bar* self, float input) { ScrollbarSet(self, input, true); }
 
-void SetDirection(Bar* self, int32_t direction, bool includeRectLayouts)
-{
-    const int32_t oldAxis = AxisOfBar(self);
-    const bool oldReverse = ReverseValue(self);
-    SetDirectionProperty(self, direction);
-    if (!includeRectLayouts)
-        return;
-    RectTransformScript* rect = AsRectTransform(GetTransform(&self->base.base.base.base.base));
-    if (AxisOfBar(self) != oldAxis)
-        RectTransformUtilityFlipLayoutAxes(rect, true, true);
-    if (ReverseValue(self) != oldReverse)
-        RectTransformUtilityFlipLayoutOnAxis(rect, AxisOfBar(self), true, true);
-}
-
 void OnBeginDrag(Bar* self, PointerEventDataScript* eventData)
 {
     self->m_IsPointerDownAndNotDragging = false;
-    if (!MayDrag(self, eventData) || IsNull(self->m_ContainerRect))
+    if (!Shared::MayDrag(self, eventData) || IsNull(self->m_ContainerRect))
         return;
     self->m_Offset = {0.0f, 0.0f};
     Vector2Script local{};
@@ -261,20 +244,15 @@ void OnBeginDrag(Bar* self, PointerEventDataScript* eventData)
 
 void OnDrag(Bar* self, PointerEventDataScript* eventData)
 {
-    if (MayDrag(self, eventData) && !IsNull(self->m_ContainerRect))
+    if (Shared::MayDrag(self, eventData) && !IsNull(self->m_ContainerRect))
         UpdateDrag(self, eventData);
-}
-
-void OnInitializePotentialDrag(Bar*, PointerEventDataScript* eventData)
-{
-    eventData->useDragThreshold = false;
 }
 
 void OnPointerDown(Bar* self, PointerEventDataScript* eventData)
 {
-    if (!MayDrag(self, eventData))
+    if (!Shared::MayDrag(self, eventData))
         return;
-    CallSelectableBody("OnPointerDown", self, eventData);
+    Shared::CallSelectableBody("OnPointerDown", self, eventData);
     self->m_IsPointerDownAndNotDragging = true;
     static DravikClass* const repeatClass = dravik_class_from_name(dravik_image_loaded(kUIAssembly), kUINamespace, "Scrollbar/ClickRepeat");
     auto* repeat = reinterpret_cast<ClickRepeatScript*>(dravik_object_new(repeatClass));
@@ -286,66 +264,8 @@ void OnPointerDown(Bar* self, PointerEventDataScript* eventData)
 
 void OnPointerUp(Bar* self, PointerEventDataScript* eventData)
 {
-    CallSelectableBody("OnPointerUp", self, eventData);
+    Shared::CallSelectableBody("OnPointerUp", self, eventData);
     self->m_IsPointerDownAndNotDragging = false;
-}
-
-bool AutomaticOn(Bar* self, int32_t axis)
-{
-    return self->base.m_Navigation.m_Mode == kNavigationAutomatic && AxisOfBar(self) == axis;
-}
-
-template<int32_t Axis>
-SelectableScript* FindOn(Bar* self, const char* name)
-{
-    if (AutomaticOn(self, Axis))
-        return nullptr;
-    return reinterpret_cast<SelectableScript*>(CallSelectableBody(name, self, nullptr));
-}
-SelectableScript* FindOnLeft(Bar* self) { return FindOn<0>(self, "FindSelectableOnLeft"); }
-SelectableScript* FindOnRight(Bar* self) { return FindOn<0>(self, "FindSelectableOnRight"); }
-SelectableScript* FindOnUp(Bar* self) { return FindOn<1>(self, "FindSelectableOnUp"); }
-SelectableScript* FindOnDown(Bar* self) { return FindOn<1>(self, "FindSelectableOnDown"); }
-
-void OnMove(Bar* self, AxisEventDataScript* eventData)
-{
-    if (!IsActive(&self->base.base) || !SelectableIsInteractable(&self->base))
-    {
-        CallSelectableBody("OnMove", self, eventData);
-        return;
-    }
-    const bool reversed = ReverseValue(self);
-    const float value = ScrollbarValue(self);
-    const float step = StepSize(self);
-    const int32_t axis = AxisOfBar(self);
-    switch (eventData->moveDir)
-    {
-        case kMoveLeft:
-            if (axis == 0 && SelectableFindSelectableOnLeft(&self->base) == nullptr)
-                ScrollbarSet(self, reversed ? value + step : value - step, true);
-            else
-                CallSelectableBody("OnMove", self, eventData);
-            break;
-        case kMoveRight:
-            if (axis == 0 && SelectableFindSelectableOnRight(&self->base) == nullptr)
-                ScrollbarSet(self, reversed ? value - step : value + step, true);
-            else
-                CallSelectableBody("OnMove", self, eventData);
-            break;
-        case kMoveUp:
-            if (axis == 1 && SelectableFindSelectableOnUp(&self->base) == nullptr)
-                ScrollbarSet(self, reversed ? value - step : value + step, true);
-            else
-                CallSelectableBody("OnMove", self, eventData);
-            break;
-        case kMoveDown:
-            if (axis == 1 && SelectableFindSelectableOnDown(&self->base) == nullptr)
-                ScrollbarSet(self, reversed ? value + step : value - step, true);
-            else
-                CallSelectableBody("OnMove", self, eventData);
-            break;
-        default: break;
-    }
 }
 
 void OnEnable(Bar* self)
@@ -367,10 +287,6 @@ void OnRectTransformDimensionsChange(Bar* self)
         UpdateVisuals(self);
 }
 
-void Nothing(Bar*) {}
-void RebuildNothing(Bar*, int32_t) {}
-TransformScript* ElementTransform(Bar* self) { return GetTransform(&self->base.base.base.base.base); }
-bool IsDestroyedBody(Bar* self) { return UIBehaviourIsDestroyed(&self->base.base); }
 
 constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
 constexpr uint32_t kPrivateAccessor = kDravikMethodPrivate | kDravikMethodSpecialName;
@@ -416,22 +332,22 @@ const DravikMethodDefinition kMethods[] = {
     {"Set", "System.Void", "System.Single", kDravikMethodPrivate, DravikInstanceThunkFor<&SetOne>},
     {"Set", "System.Void", "System.Single,System.Boolean", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot,
      DravikInstanceThunkFor<&ScrollbarSet>},
-    {"SetDirection", "System.Void", "VorlaEngine.UI.Scrollbar/Direction,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&SetDirection>},
+    {"SetDirection", "System.Void", "VorlaEngine.UI.Scrollbar/Direction,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&Shared::SetDirection>},
     {"OnBeginDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnBeginDrag>},
     {"OnDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnDrag>},
-    {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnInitializePotentialDrag>},
+    {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&Shared::OnInitializePotentialDrag>},
     {"OnPointerDown", "System.Void", kPointer, kPublicOverride, DravikInstanceThunkFor<&OnPointerDown>},
     {"OnPointerUp", "System.Void", kPointer, kPublicOverride, DravikInstanceThunkFor<&OnPointerUp>},
-    {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&OnMove>},
-    {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnLeft>},
-    {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnRight>},
-    {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnUp>},
-    {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnDown>},
-    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&RebuildNothing>},
-    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
-    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
-    {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&ElementTransform>},
-    {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&IsDestroyedBody>},
+    {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&Shared::OnMove>},
+    {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnLeft>},
+    {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnRight>},
+    {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnUp>},
+    {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnDown>},
+    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&Shared::RebuildNothing>},
+    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
+    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
+    {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&Shared::OwnTransform>},
+    {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&Shared::IsDestroyed>},
     {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnEnable>},
     {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnDisable>},
     {"OnRectTransformDimensionsChange", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnRectTransformDimensionsChange>},

@@ -6,6 +6,7 @@
 #include "Scripts/Engine/UISystemProfilerApiScripts.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
+#include "Scripts/UI/SliderAndScrollbar.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
 
@@ -20,11 +21,6 @@ using namespace VorlaEngineScripts;
 
 constexpr const char* kValueMarker = "Slider.value";
 constexpr int32_t kImageTypeFilled = 3;
-
-DravikObject* AsObject(void* object)
-{
-    return static_cast<DravikObject*>(object);
-}
 
 bool IsNull(void* object)
 {
@@ -65,16 +61,24 @@ void SetNormalizedValue(SliderScript* self, float normalized)
     SliderSet(self, self->m_MinValue + (self->m_MaxValue - self->m_MinValue) * t, true);
 }
 
-DravikObject* CallSelectableBody(const char* name, SliderScript* self, void* argument)
+void SetDirectionProperty(SliderScript* self, int32_t value);
+void SetOne(SliderScript* self, float input);
+
+struct SliderOps
 {
-    DravikMethod* method = dravik_class_get_method_from_name(UIClass("Selectable"), name, argument != nullptr ? 1 : 0);
-    void* arguments[] = {argument};
-    return dravik_runtime_invoke(method, AsObject(self), argument != nullptr ? arguments : nullptr, nullptr);
-}
+    using Control = SliderScript;
+    static int32_t Axis(SliderScript* self) { return AxisOfSlider(self); }
+    static bool Reversed(SliderScript* self) { return ReverseValue(self); }
+    static float Value(SliderScript* self) { return SliderValue(self); }
+    static float Step(SliderScript* self) { return StepSize(self); }
+    static void Set(SliderScript* self, float value) { SetOne(self, value); }
+    static void SetDirectionProperty(SliderScript* self, int32_t value) { ::UIScripts::SetDirectionProperty(self, value); }
+};
+using Shared = AxisValueControl<SliderOps>;
 
 TransformScript* OwnTransform(SliderScript* self)
 {
-    return GetTransform(&self->base.base.base.base.base);
+    return Shared::OwnTransform(self);
 }
 
 void UpdateCachedReferences(SliderScript* self)
@@ -137,11 +141,6 @@ void UpdateVisuals(SliderScript* self)
         RectSetAnchorMin(self->m_HandleRect, anchorMin);
         RectSetAnchorMax(self->m_HandleRect, anchorMax);
     }
-}
-
-bool MayDrag(SliderScript* self, PointerEventDataScript* eventData)
-{
-    return IsActive(&self->base.base) && SelectableIsInteractable(&self->base) && eventData->button == kInputButtonLeft;
 }
 
 void UpdateDrag(SliderScript* self, PointerEventDataScript* eventData, CameraScript* camera)
@@ -223,25 +222,11 @@ void SetOnValueChanged(SliderScript* self, VorlaEventScript* value) { self->m_On
 float GetStepSize(SliderScript* self) { return StepSize(self); }
 void SetOne(SliderScript* self, float input) { SliderSet(self, input, true); }
 
-void SetDirection(SliderScript* self, int32_t direction, bool includeRectLayouts)
-{
-    const int32_t oldAxis = AxisOfSlider(self);
-    const bool oldReverse = ReverseValue(self);
-    SetDirectionProperty(self, direction);
-    if (!includeRectLayouts)
-        return;
-    RectTransformScript* rect = AsRectTransform(OwnTransform(self));
-    if (AxisOfSlider(self) != oldAxis)
-        RectTransformUtilityFlipLayoutAxes(rect, true, true);
-    if (ReverseValue(self) != oldReverse)
-        RectTransformUtilityFlipLayoutOnAxis(rect, AxisOfSlider(self), true, true);
-}
-
 void OnPointerDown(SliderScript* self, PointerEventDataScript* eventData)
 {
-    if (!MayDrag(self, eventData))
+    if (!Shared::MayDrag(self, eventData))
         return;
-    CallSelectableBody("OnPointerDown", self, eventData);
+    Shared::CallSelectableBody("OnPointerDown", self, eventData);
     self->m_Offset = {0.0f, 0.0f};
     if (!IsNull(self->m_HandleContainerRect) &&
         RectTransformUtilityRectangleContainsScreenPoint(self->m_HandleRect, eventData->position, PointerEventDataEnterEventCamera(eventData)))
@@ -257,66 +242,8 @@ void OnPointerDown(SliderScript* self, PointerEventDataScript* eventData)
 
 void OnDrag(SliderScript* self, PointerEventDataScript* eventData)
 {
-    if (MayDrag(self, eventData))
+    if (Shared::MayDrag(self, eventData))
         UpdateDrag(self, eventData, PointerEventDataPressEventCamera(eventData));
-}
-
-void OnInitializePotentialDrag(SliderScript*, PointerEventDataScript* eventData)
-{
-    eventData->useDragThreshold = false;
-}
-
-bool AutomaticOn(SliderScript* self, int32_t axis)
-{
-    return self->base.m_Navigation.m_Mode == kNavigationAutomatic && AxisOfSlider(self) == axis;
-}
-
-template<int32_t Axis>
-SelectableScript* FindOn(SliderScript* self, const char* name)
-{
-    if (AutomaticOn(self, Axis))
-        return nullptr;
-    return reinterpret_cast<SelectableScript*>(CallSelectableBody(name, self, nullptr));
-}
-SelectableScript* FindOnLeft(SliderScript* self) { return FindOn<0>(self, "FindSelectableOnLeft"); }
-SelectableScript* FindOnRight(SliderScript* self) { return FindOn<0>(self, "FindSelectableOnRight"); }
-SelectableScript* FindOnUp(SliderScript* self) { return FindOn<1>(self, "FindSelectableOnUp"); }
-SelectableScript* FindOnDown(SliderScript* self) { return FindOn<1>(self, "FindSelectableOnDown"); }
-
-void OnMove(SliderScript* self, AxisEventDataScript* eventData)
-{
-    if (!IsActive(&self->base.base) || !SelectableIsInteractable(&self->base))
-    {
-        CallSelectableBody("OnMove", self, eventData);
-        return;
-    }
-    const bool reversed = ReverseValue(self);
-    const float value = SliderValue(self);
-    const float step = StepSize(self);
-    const int32_t axis = AxisOfSlider(self);
-    bool handled = false;
-    switch (eventData->moveDir)
-    {
-        case kMoveLeft:
-            if ((handled = axis == 0 && SelectableFindSelectableOnLeft(&self->base) == nullptr))
-                SliderSet(self, reversed ? value + step : value - step, true);
-            break;
-        case kMoveRight:
-            if ((handled = axis == 0 && SelectableFindSelectableOnRight(&self->base) == nullptr))
-                SliderSet(self, reversed ? value - step : value + step, true);
-            break;
-        case kMoveUp:
-            if ((handled = axis == 1 && SelectableFindSelectableOnUp(&self->base) == nullptr))
-                SliderSet(self, reversed ? value - step : value + step, true);
-            break;
-        case kMoveDown:
-            if ((handled = axis == 1 && SelectableFindSelectableOnDown(&self->base) == nullptr))
-                SliderSet(self, reversed ? value + step : value - step, true);
-            break;
-        default: return;
-    }
-    if (!handled)
-        CallSelectableBody("OnMove", self, eventData);
 }
 
 void OnEnable(SliderScript* self)
@@ -370,10 +297,6 @@ void OnDidApplyAnimationProperties(SliderScript* self)
     }
 }
 
-void Nothing(SliderScript*) {}
-void RebuildNothing(SliderScript*, int32_t) {}
-TransformScript* ElementTransform(SliderScript* self) { return OwnTransform(self); }
-bool IsDestroyedBody(SliderScript* self) { return UIBehaviourIsDestroyed(&self->base.base); }
 
 constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
 constexpr uint32_t kVirtualAccessor = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodSpecialName;
@@ -433,20 +356,20 @@ const DravikMethodDefinition kMethods[] = {
     {"Set", "System.Void", "System.Single", kDravikMethodPrivate, DravikInstanceThunkFor<&SetOne>},
     {"Set", "System.Void", "System.Single,System.Boolean", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot,
      DravikInstanceThunkFor<&SliderSet>},
-    {"SetDirection", "System.Void", "VorlaEngine.UI.Slider/Direction,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&SetDirection>},
+    {"SetDirection", "System.Void", "VorlaEngine.UI.Slider/Direction,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&Shared::SetDirection>},
     {"OnPointerDown", "System.Void", kPointer, kPublicOverride, DravikInstanceThunkFor<&OnPointerDown>},
     {"OnDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnDrag>},
-    {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnInitializePotentialDrag>},
-    {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&OnMove>},
-    {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnLeft>},
-    {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnRight>},
-    {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnUp>},
-    {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnDown>},
-    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&RebuildNothing>},
-    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
-    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
-    {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&ElementTransform>},
-    {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&IsDestroyedBody>},
+    {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&Shared::OnInitializePotentialDrag>},
+    {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&Shared::OnMove>},
+    {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnLeft>},
+    {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnRight>},
+    {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnUp>},
+    {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnDown>},
+    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&Shared::RebuildNothing>},
+    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
+    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
+    {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&Shared::OwnTransform>},
+    {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&Shared::IsDestroyed>},
     {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnEnable>},
     {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnDisable>},
     {"OnRectTransformDimensionsChange", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnRectTransformDimensionsChange>},

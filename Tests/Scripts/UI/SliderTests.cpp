@@ -3,17 +3,7 @@
 // direction and the fill shown by anchors or by a filled image.
 #include "Scripts/UI/Slider.h"
 
-#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
-#include "Platform/ManagedRuntime/DravikInvoke.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Transform/RectTransform.h"
-#include "Scripts/UI/Layout/LayoutRects.h"
-#include "Scripts/UI/UIScriptClasses.h"
-#include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
-#include "Tests/Scripts/UI/UITestSupport.h"
-#include "Tests/Scripts/UI/WidgetTestSupport.h"
-
-#include <array>
+#include "Tests/Scripts/UI/SliderAndScrollbarTestSupport.h"
 
 using namespace UITests;
 using namespace UIScripts;
@@ -21,56 +11,26 @@ using namespace VorlaEngineScripts;
 
 namespace
 {
-std::vector<float> gValues;
-
-void TakeValue(float value)
-{
-    gValues.push_back(value);
-}
-
-const DravikMethodDefinition kListenerMethods[] = {
-    {"TakeValue", "System.Void", "System.Single", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&TakeValue>},
-};
-const DravikClassDefinition kClasses[] = {
-    {"UITests", "SliderListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
-};
-
-struct SliderTest : WidgetTest
+struct SliderTest : AxisControlTest<SliderScript>
 {
     SliderScript* slider = nullptr;
-    GameObject* handle = nullptr;
     GameObject* fill = nullptr;
 
     void SetUp() override
     {
         WidgetTest::SetUp();
-        static const bool registered = dravik_image_add_classes(dravik_image_register("ScriptingTests.dll"), kClasses);
-        (void)registered;
-        gValues.clear();
-        slider = reinterpret_cast<SliderScript*>(NewWidget("Slider", "slider"));
-        ASSERT_NE(slider, nullptr);
-        RectSetSizeDelta(RectOf(ObjectOf(slider)), {100, 20});
-        handle = &NewUIObject("handle", &ObjectOf(slider));
-        RectSetSizeDelta(RectOf(*handle), {20, 0});
+        MakeControl("Slider", "slider", {20, 0});
+        if (HasFatalFailure())
+            return;
+        slider = control;
         fill = &NewUIObject("fill", &ObjectOf(slider));
         RectSetSizeDelta(RectOf(*fill), {0, 0});
-        CallOn(slider, "set_handleRect", {RectOf(*handle)});
         CallOn(slider, "set_fillRect", {RectOf(*fill)});
-        DravikClass* argument = dravik_class_from_type(dravik_type_from_name("System.Single", nullptr));
-        DravikClass* actionClass = dravik_class_inflate(dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`1", nullptr)),
-                                                        std::array<DravikClass*, 1>{argument});
-        AddVorlaEventListener(slider->m_OnValueChanged,
-                              dravik_delegate_new(actionClass, nullptr, dravik_class_get_method_from_name(TestClass("SliderListener"), "TakeValue", 1)));
     }
     template<class T>
     void Property(const char* setter, T value)
     {
         CallOn(slider, setter, {&value});
-    }
-    Vector2Script AlongTrack(float x)
-    {
-        const Vector3f point = ObjectOf(slider).QueryComponent<Transform>()->TransformPoint(Vector3f(x, 0, 0));
-        return {point.x, point.y};
     }
     PointerEventDataScript* At(float x)
     {
@@ -84,7 +44,7 @@ TEST_F(SliderTest, WholeNumbersRoundHalvesToEvenAndTheRangeClamps)
 {
     Property("set_maxValue", 10.0f);
     Property("set_wholeNumbers", true);
-    gValues.clear();
+    values.clear();
     Property("set_value", 7.5f);
     EXPECT_EQ(slider->m_Value, 8.0f);
     Property("set_value", 6.5f);
@@ -92,19 +52,19 @@ TEST_F(SliderTest, WholeNumbersRoundHalvesToEvenAndTheRangeClamps)
     Property("set_value", 11.0f);
     EXPECT_EQ(slider->m_Value, 10.0f);
     Property("set_value", 10.0f);
-    EXPECT_EQ(gValues, (std::vector<float>{8.0f, 6.0f, 10.0f})) << "the same value raises nothing";
+    EXPECT_EQ(values, (std::vector<float>{8.0f, 6.0f, 10.0f})) << "the same value raises nothing";
     EXPECT_FLOAT_EQ(RectAnchorMax(RectOf(*fill)).x, 1.0f);
 }
 
 TEST_F(SliderTest, RaisingTheMinimumPastTheValueMovesItAndRaisesOnce)
 {
     Property("set_value", 0.3f);
-    gValues.clear();
+    values.clear();
     Property("set_minValue", 0.5f);
     EXPECT_EQ(slider->m_Value, 0.5f);
-    EXPECT_EQ(gValues, (std::vector<float>{0.5f}));
+    EXPECT_EQ(values, (std::vector<float>{0.5f}));
     Property("set_minValue", 0.5f);
-    EXPECT_EQ(gValues.size(), 1u);
+    EXPECT_EQ(values.size(), 1u);
     EXPECT_EQ(SliderNormalizedValue(slider), 0.0f);
     Property("set_maxValue", 0.5f);
     EXPECT_EQ(SliderNormalizedValue(slider), 0.0f) << "an empty range reads 0";
@@ -114,7 +74,7 @@ TEST_F(SliderTest, APressOnTheHandleKeepsTheValueAndBesideItJumpsThere)
 {
     Property("set_value", 0.5f);   // the handle spans -10 .. 10 around the centre
     EXPECT_FLOAT_EQ(RectAnchorMin(RectOf(*handle)).x, 0.5f);
-    gValues.clear();
+    values.clear();
     CallOn(slider, "OnPointerDown", {At(5)});
     EXPECT_EQ(slider->m_Value, 0.5f);
     EXPECT_FLOAT_EQ(slider->m_Offset.x, 5.0f);
@@ -124,7 +84,7 @@ TEST_F(SliderTest, APressOnTheHandleKeepsTheValueAndBesideItJumpsThere)
     CallOn(slider, "OnPointerDown", {At(-30)});
     EXPECT_NEAR(slider->m_Value, 0.2f, 1e-5);
     EXPECT_EQ(slider->m_Offset.x, 0.0f);
-    EXPECT_EQ(gValues.size(), 2u);
+    EXPECT_EQ(values.size(), 2u);
     EXPECT_FLOAT_EQ(RectAnchorMax(RectOf(*fill)).x, slider->m_Value);
 }
 
