@@ -4,13 +4,17 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/UI/Button.h"
+#include "Scripts/UI/Core/Mask.h"
+#include "Scripts/UI/Dropdown.h"
 #include "Scripts/UI/Image.h"
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/RawImage.h"
+#include "Scripts/UI/ScrollRect.h"
 #include "Scripts/UI/Scrollbar.h"
 #include "Scripts/UI/Slider.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/Toggle.h"
+#include "Scripts/UI/UIScriptClasses.h"
 
 namespace UIScripts
 {
@@ -26,7 +30,11 @@ constexpr ColorScript kSelectableColor{1, 1, 1, 1};
 constexpr ColorScript kPanelColor{1, 1, 1, 0.392f};
 constexpr ColorScript kTextColor{50.0f / 255.0f, 50.0f / 255.0f, 50.0f / 255.0f, 1};
 constexpr int32_t kSliced = 1;
+constexpr int32_t kMiddleLeft = 3;
 constexpr int32_t kMiddleCenter = 4;
+constexpr int32_t kBottomToTop = 2;
+constexpr ColorScript kItemBackgroundColor{245.0f / 255.0f, 245.0f / 255.0f, 245.0f / 255.0f, 1};
+constexpr Vector2Script kScrollViewSize{200, 200};
 constexpr int32_t kItalic = 2;
 
 DravikObject* Call(void* target, const char* method, void* argument = nullptr)
@@ -75,20 +83,30 @@ void SetParentAndAlign(GameObjectScript* child, GameObjectScript* parent)
     SetLayerRecursively(child, Layer(parent));
 }
 
-GameObjectScript* CreateUIElementRoot(const char* name, Vector2Script size)
+GameObjectScript* CreateUIElementRoot(DravikString* name, Vector2Script size)
 {
-    GameObjectScript* go = NewGameObject(dravik_string_new(name));
+    GameObjectScript* go = NewGameObject(name);
     AddComponent<RectTransformScript>(go);
     SetVector(go, "set_sizeDelta", size);
     return go;
 }
 
-GameObjectScript* CreateUIObject(const char* name, GameObjectScript* parent)
+GameObjectScript* CreateUIElementRoot(const char* name, Vector2Script size)
 {
-    GameObjectScript* go = NewGameObject(dravik_string_new(name));
+    return CreateUIElementRoot(dravik_string_new(name), size);
+}
+
+GameObjectScript* CreateUIObject(DravikString* name, GameObjectScript* parent)
+{
+    GameObjectScript* go = NewGameObject(name);
     AddComponent<RectTransformScript>(go);
     SetParentAndAlign(go, parent);
     return go;
+}
+
+GameObjectScript* CreateUIObject(const char* name, GameObjectScript* parent)
+{
+    return CreateUIObject(dravik_string_new(name), parent);
 }
 
 void SetDefaultTextValues(TextScript* text)
@@ -130,6 +148,31 @@ void Fill(GameObjectScript* go)
 {
     SetRect(go, {0, 0}, {1, 1});
     SetVector(go, "set_sizeDelta", {0, 0});
+}
+
+void Rename(GameObjectScript* go, const char* name)
+{
+    static DravikClass* const objectClass = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Object", nullptr));
+    void* arguments[] = {dravik_string_new(name)};
+    dravik_runtime_invoke(dravik_class_get_method_from_name(objectClass, "set_name", 1), reinterpret_cast<DravikObject*>(go), arguments, nullptr);
+}
+
+// Scrollbar.SetDirection with its rect layout included: a vertical bar's
+// rect axes swap, so its thickness becomes its width.
+void SetVertical(ScrollbarScript* scrollbar)
+{
+    int32_t direction = kBottomToTop;
+    bool includeRectLayouts = true;
+    void* arguments[] = {&direction, &includeRectLayouts};
+    auto* object = reinterpret_cast<DravikObject*>(scrollbar);
+    dravik_runtime_invoke(dravik_class_get_method_from_name(dravik_object_get_class(object), "SetDirection", 2), object, arguments, nullptr);
+}
+
+// A viewport: a mask whose graphic is hidden, over a sliced image of the mask sprite.
+void MakeViewport(GameObjectScript* viewport, SpriteScript* sprite)
+{
+    MaskSetShowMaskGraphic(AddComponent<MaskScript>(viewport), false);
+    AddImage(viewport, sprite, kSelectableColor, true);
 }
 } // namespace
 
@@ -267,7 +310,7 @@ GameObjectScript* DefaultControlsCreateInputField(const DefaultControlsResources
     auto* field = AddComponent<InputFieldScript>(root);
     SetDefaultColorTransitionValues(&field->base);
 
-    TextScript* text = AddText(textObject, N::kEmptyText);
+    TextScript* text = AddText(textObject, kDropdownPlaceholderText);
     bool richText = false;
     Call(text, "set_supportRichText", &richText);
     SetDefaultTextValues(text);
@@ -288,5 +331,236 @@ GameObjectScript* DefaultControlsCreateInputField(const DefaultControlsResources
     InputFieldSetTextComponent(field, text);
     field->m_Placeholder = reinterpret_cast<GraphicScript*>(placeholder);
     return root;
+}
+
+GameObjectScript* DefaultControlsCreateDropdown(const DefaultControlsResources& resources)
+{
+    GameObjectScript* root = CreateUIElementRoot(N::kDropdown, kThickSize);
+    GameObjectScript* label = CreateUIObject(N::kLabel, root);
+    GameObjectScript* arrow = CreateUIObject(N::kArrow, root);
+    GameObjectScript* templateObject = CreateUIObject(N::kTemplate, root);
+    GameObjectScript* viewport = CreateUIObject(N::kViewport, templateObject);
+    GameObjectScript* content = CreateUIObject(N::kContent, viewport);
+    GameObjectScript* item = CreateUIObject(N::kItem, content);
+    GameObjectScript* itemBackground = CreateUIObject(N::kItemBackground, item);
+    GameObjectScript* itemCheckmark = CreateUIObject(N::kItemCheckmark, item);
+    GameObjectScript* itemLabel = CreateUIObject(N::kItemLabel, item);
+
+    GameObjectScript* scrollbarObject = DefaultControlsCreateScrollbar(resources);
+    SetParentAndAlign(scrollbarObject, templateObject);
+    auto* scrollbar = GetComponent<ScrollbarScript>(scrollbarObject);
+    SetVertical(scrollbar);
+    SetRect(scrollbarObject, {1, 0}, {1, 1});
+    SetVector(scrollbarObject, "set_pivot", {1, 1});
+    SetVector(scrollbarObject, "set_sizeDelta", {RectTransformGetSizeDelta(Rect(scrollbarObject)).x, 0});
+
+    auto* itemText = AddComponent<TextScript>(itemLabel);
+    SetDefaultTextValues(itemText);
+    TextSetAlignment(itemText, kMiddleLeft);
+    ImageScript* itemBackgroundImage = AddImage(itemBackground, nullptr, kItemBackgroundColor, false);
+    auto* itemCheckmarkImage = AddComponent<ImageScript>(itemCheckmark);
+    ImageSetSprite(itemCheckmarkImage, resources.checkmark);
+    auto* itemToggle = AddComponent<ToggleScript>(item);
+    SelectableSetTargetGraphic(&itemToggle->base, reinterpret_cast<GraphicScript*>(itemBackgroundImage));
+    itemToggle->graphic = reinterpret_cast<GraphicScript*>(itemCheckmarkImage);
+    ToggleSetIsOn(itemToggle, true);
+
+    AddImage(templateObject, resources.standard, kSelectableColor, true);
+    auto* scrollRect = AddComponent<ScrollRectScript>(templateObject);
+    Call(scrollRect, "set_content", Rect(content));
+    Call(scrollRect, "set_viewport", Rect(viewport));
+    bool horizontal = false;
+    Call(scrollRect, "set_horizontal", &horizontal);
+    int32_t clamped = kScrollRectClamped;
+    Call(scrollRect, "set_movementType", &clamped);
+    Call(scrollRect, "set_verticalScrollbar", scrollbar);
+    int32_t visibility = kScrollbarAutoHideAndExpandViewport;
+    Call(scrollRect, "set_verticalScrollbarVisibility", &visibility);
+    float spacing = -3;
+    Call(scrollRect, "set_verticalScrollbarSpacing", &spacing);
+
+    MakeViewport(viewport, resources.viewportMask);
+
+    auto* labelText = AddComponent<TextScript>(label);
+    SetDefaultTextValues(labelText);
+    TextSetAlignment(labelText, kMiddleLeft);
+    auto* arrowImage = AddComponent<ImageScript>(arrow);
+    ImageSetSprite(arrowImage, resources.dropdownArrow);
+
+    ImageScript* face = AddImage(root, resources.standard, kSelectableColor, true);
+    auto* dropdown = AddComponent<DropdownScript>(root);
+    SelectableSetTargetGraphic(&dropdown->base, reinterpret_cast<GraphicScript*>(face));
+    SetDefaultColorTransitionValues(&dropdown->base);
+    Call(dropdown, "set_template", Rect(templateObject));
+    Call(dropdown, "set_captionText", labelText);
+    Call(dropdown, "set_itemText", itemText);
+
+    TextSetText(itemText, dravik_string_new(N::kOptions[0]));
+    for (const char* option : N::kOptions)
+        DropdownAddOption(dropdown, NewOptionData(dravik_string_new(option), nullptr));
+    DropdownRefreshShownValue(dropdown);
+
+    SetRect(label, {0, 0}, {1, 1});
+    SetVector(label, "set_offsetMin", {10, 6});
+    SetVector(label, "set_offsetMax", {-25, -7});
+    SetRect(arrow, {1, 0.5f}, {1, 0.5f});
+    SetVector(arrow, "set_sizeDelta", {20, 20});
+    SetVector(arrow, "set_anchoredPosition", {-15, 0});
+    SetRect(templateObject, {0, 0}, {1, 0});
+    SetVector(templateObject, "set_pivot", {0.5f, 1});
+    SetVector(templateObject, "set_anchoredPosition", {0, 2});
+    SetVector(templateObject, "set_sizeDelta", {0, 150});
+    SetRect(viewport, {0, 0}, {1, 1});
+    SetVector(viewport, "set_sizeDelta", {-18, 0});
+    SetVector(viewport, "set_pivot", {0, 1});
+    SetRect(content, {0, 1}, {1, 1});
+    SetVector(content, "set_pivot", {0.5f, 1});
+    SetVector(content, "set_anchoredPosition", {0, 0});
+    SetVector(content, "set_sizeDelta", {0, 28});
+    SetRect(item, {0, 0.5f}, {1, 0.5f});
+    SetVector(item, "set_sizeDelta", {0, 20});
+    Fill(itemBackground);
+    SetRect(itemCheckmark, {0, 0.5f}, {0, 0.5f});
+    SetVector(itemCheckmark, "set_sizeDelta", {20, 20});
+    SetVector(itemCheckmark, "set_anchoredPosition", {10, 0});
+    SetRect(itemLabel, {0, 0}, {1, 1});
+    SetVector(itemLabel, "set_offsetMin", {20, 1});
+    SetVector(itemLabel, "set_offsetMax", {-10, -2});
+
+    SetActive(templateObject, false);
+    return root;
+}
+
+GameObjectScript* DefaultControlsCreateScrollView(const DefaultControlsResources& resources)
+{
+    GameObjectScript* root = CreateUIElementRoot(N::kScrollView, kScrollViewSize);
+    GameObjectScript* viewport = CreateUIObject(N::kViewport, root);
+    GameObjectScript* content = CreateUIObject(N::kContent, viewport);
+
+    GameObjectScript* horizontalObject = DefaultControlsCreateScrollbar(resources);
+    Rename(horizontalObject, N::kScrollbarHorizontal);
+    SetParentAndAlign(horizontalObject, root);
+    SetRect(horizontalObject, {0, 0}, {1, 0});
+    SetVector(horizontalObject, "set_pivot", {0, 0});
+    SetVector(horizontalObject, "set_sizeDelta", {0, RectTransformGetSizeDelta(Rect(horizontalObject)).y});
+
+    GameObjectScript* verticalObject = DefaultControlsCreateScrollbar(resources);
+    Rename(verticalObject, N::kScrollbarVertical);
+    SetParentAndAlign(verticalObject, root);
+    SetVertical(GetComponent<ScrollbarScript>(verticalObject));
+    SetRect(verticalObject, {1, 0}, {1, 1});
+    SetVector(verticalObject, "set_pivot", {1, 1});
+    SetVector(verticalObject, "set_sizeDelta", {RectTransformGetSizeDelta(Rect(verticalObject)).x, 0});
+
+    Fill(viewport);
+    SetVector(viewport, "set_pivot", {0, 1});
+    SetRect(content, {0, 1}, {1, 1});
+    SetVector(content, "set_sizeDelta", {0, 300});
+    SetVector(content, "set_pivot", {0, 1});
+
+    auto* scrollRect = AddComponent<ScrollRectScript>(root);
+    Call(scrollRect, "set_content", Rect(content));
+    Call(scrollRect, "set_viewport", Rect(viewport));
+    Call(scrollRect, "set_horizontalScrollbar", GetComponent<ScrollbarScript>(horizontalObject));
+    Call(scrollRect, "set_verticalScrollbar", GetComponent<ScrollbarScript>(verticalObject));
+    int32_t visibility = kScrollbarAutoHideAndExpandViewport;
+    Call(scrollRect, "set_horizontalScrollbarVisibility", &visibility);
+    Call(scrollRect, "set_verticalScrollbarVisibility", &visibility);
+    float spacing = -3;
+    Call(scrollRect, "set_horizontalScrollbarSpacing", &spacing);
+    Call(scrollRect, "set_verticalScrollbarSpacing", &spacing);
+    AddImage(root, resources.background, kPanelColor, true);
+
+    MakeViewport(viewport, resources.viewportMask);
+    return root;
+}
+
+// ---- the script class ----
+
+namespace
+{
+// Set once by the class constructor, from the creators' own constants.
+struct DefaultControlsStatics
+{
+    Vector2Script thickSize;
+    Vector2Script thinSize;
+    Vector2Script imageSize;
+    ColorScript selectableColor;
+    ColorScript panelColor;
+    ColorScript textColor;
+};
+
+void StaticConstructor()
+{
+    auto& statics = *static_cast<DefaultControlsStatics*>(dravik_class_get_static_data(UIClass("DefaultControls")));
+    statics = {kThickSize, kThinSize, kImageSize, kSelectableColor, kPanelColor, kTextColor};
+}
+
+template<GameObjectScript* (*Create)(const DefaultControlsResources&)>
+GameObjectScript* Creator(DefaultControlsResources resources)
+{
+    return Create(resources);
+}
+
+GameObjectScript* CreateUIElementRootScript(DravikString* name, Vector2Script size) { return CreateUIElementRoot(name, size); }
+GameObjectScript* CreateUIObjectScript(DravikString* name, GameObjectScript* parent) { return CreateUIObject(name, parent); }
+
+constexpr const char* kControls = "VorlaEngine.UI.DefaultControls";
+constexpr const char* kResources = "VorlaEngine.UI.DefaultControls/Resources";
+constexpr const char* kGameObject = "VorlaEngine.GameObject";
+constexpr const char* kSprite = "VorlaEngine.Sprite";
+constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic | kDravikMethodHideBySig;
+constexpr uint32_t kPrivateStatic = kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodHideBySig;
+constexpr uint32_t kConstant = kDravikFieldPrivate | kDravikFieldStatic | kDravikFieldInitOnly;
+using R = DefaultControlsResources;
+using S = DefaultControlsStatics;
+
+const DravikFieldDefinition kResourceFields[] = {
+    {"standard", kSprite, offsetof(R, standard)},           {"background", kSprite, offsetof(R, background)},
+    {"inputBackground", kSprite, offsetof(R, inputBackground)}, {"sliderHandle", kSprite, offsetof(R, sliderHandle)},
+    {"checkmark", kSprite, offsetof(R, checkmark)},         {"dropdownArrow", kSprite, offsetof(R, dropdownArrow)},
+    {"viewportMask", kSprite, offsetof(R, viewportMask)},
+};
+const DravikFieldDefinition kFields[] = {
+    {"thickSize", "VorlaEngine.Vector2", offsetof(S, thickSize), kConstant},
+    {"thinSize", "VorlaEngine.Vector2", offsetof(S, thinSize), kConstant},
+    {"imageSize", "VorlaEngine.Vector2", offsetof(S, imageSize), kConstant},
+    {"selectableColor", "VorlaEngine.Color", offsetof(S, selectableColor), kConstant},
+    {"panelColor", "VorlaEngine.Color", offsetof(S, panelColor), kConstant},
+    {"textColor", "VorlaEngine.Color", offsetof(S, textColor), kConstant},
+};
+const DravikMethodDefinition kMethods[] = {
+    {".cctor", "System.Void", "", kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName, DravikThunkFor<&StaticConstructor>},
+    {"CreatePanel", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreatePanel>>},
+    {"CreateButton", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateButton>>},
+    {"CreateText", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateText>>},
+    {"CreateImage", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateImage>>},
+    {"CreateRawImage", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateRawImage>>},
+    {"CreateSlider", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateSlider>>},
+    {"CreateScrollbar", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateScrollbar>>},
+    {"CreateToggle", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateToggle>>},
+    {"CreateInputField", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateInputField>>},
+    {"CreateDropdown", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateDropdown>>},
+    {"CreateScrollView", kGameObject, kResources, kPublicStatic, DravikThunkFor<&Creator<&DefaultControlsCreateScrollView>>},
+    {"CreateUIElementRoot", kGameObject, "System.String,VorlaEngine.Vector2", kPrivateStatic, DravikThunkFor<&CreateUIElementRootScript>},
+    {"CreateUIObject", kGameObject, "System.String,VorlaEngine.GameObject", kPrivateStatic, DravikThunkFor<&CreateUIObjectScript>},
+    {"SetParentAndAlign", "System.Void", "VorlaEngine.GameObject,VorlaEngine.GameObject", kPrivateStatic, DravikThunkFor<&SetParentAndAlign>},
+    {"SetLayerRecursively", "System.Void", "VorlaEngine.GameObject,System.Int32", kPrivateStatic, DravikThunkFor<&SetLayerRecursively>},
+    {"SetDefaultTextValues", "System.Void", "VorlaEngine.UI.Text", kPrivateStatic, DravikThunkFor<&SetDefaultTextValues>},
+    {"SetDefaultColorTransitionValues", "System.Void", "VorlaEngine.UI.Selectable", kPrivateStatic,
+     DravikThunkFor<&SetDefaultColorTransitionValues>},
+};
+
+const DravikClassDefinition kClasses[] = {
+    {kUINamespace, "DefaultControls", nullptr, kDravikClassPublic | kDravikClassAbstract | kDravikClassSealed, sizeof(DravikObject), kFields,
+     kMethods, {}, {}, nullptr, sizeof(DefaultControlsStatics)},
+    {kUINamespace, "Resources", "System.ValueType", kDravikClassNestedPublic | kDravikClassSequentialLayout | kDravikClassSealed, sizeof(R),
+     kResourceFields, {}, {}, {}, kControls},
+};
+} // namespace
+
+std::span<const DravikClassDefinition> GetDefaultControlsScriptClasses()
+{
+    return kClasses;
 }
 } // namespace UIScripts

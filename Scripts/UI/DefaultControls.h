@@ -1,11 +1,14 @@
 #pragma once
 // DefaultControls: ready-made trees of UI objects (panel, button, text,
-// image, raw image, slider, scrollbar, toggle, input field), sized, anchored and coloured, with
-// sprites from a resources record, each returned as an unparented root.
-// Main thread.
+// image, raw image, slider, scrollbar, toggle, input field, dropdown, scroll
+// view), sized, anchored and coloured, with sprites from a resources record,
+// each returned as an unparented root. Scripts reach every creator through
+// the static class of that name. Main thread.
 
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/TextureScripts.h"
+
+#include <span>
 
 namespace UIScripts
 {
@@ -18,6 +21,7 @@ struct DefaultControlsResources
     VorlaEngineScripts::SpriteScript* checkmark;
     VorlaEngineScripts::SpriteScript* dropdownArrow;
     VorlaEngineScripts::SpriteScript* viewportMask;
+    static constexpr const char* kScriptClassName = "VorlaEngine.UI.DefaultControls/Resources";
 };
 
 // The fixed names and texts of the created objects.
@@ -43,7 +47,19 @@ constexpr const char* kInputField = "InputField";
 constexpr const char* kPlaceholder = "Placeholder";
 constexpr const char* kSampleText = "New Text";
 constexpr const char* kHintText = "Enter text...";
-constexpr const char* kEmptyText = "";
+constexpr const char* kDropdown = "Dropdown";
+constexpr const char* kArrow = "Arrow";
+constexpr const char* kTemplate = "Template";
+constexpr const char* kViewport = "Viewport";
+constexpr const char* kContent = "Content";
+constexpr const char* kItem = "Item";
+constexpr const char* kItemBackground = "Item Background";
+constexpr const char* kItemCheckmark = "Item Checkmark";
+constexpr const char* kItemLabel = "Item Label";
+constexpr const char* kOptions[] = {"Option A", "Option B", "Option C"};
+constexpr const char* kScrollView = "Scroll View";
+constexpr const char* kScrollbarHorizontal = "Scrollbar Horizontal";
+constexpr const char* kScrollbarVertical = "Scrollbar Vertical";
 } // namespace DefaultControlsNames
 
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreatePanel(const DefaultControlsResources& resources);
@@ -55,4 +71,8 @@ VorlaEngineScripts::GameObjectScript* DefaultControlsCreateSlider(const DefaultC
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateScrollbar(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateToggle(const DefaultControlsResources& resources);
 VorlaEngineScripts::GameObjectScript* DefaultControlsCreateInputField(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateDropdown(const DefaultControlsResources& resources);
+VorlaEngineScripts::GameObjectScript* DefaultControlsCreateScrollView(const DefaultControlsResources& resources);
+
+std::span<const DravikClassDefinition> GetDefaultControlsScriptClasses();
 } // namespace UIScripts

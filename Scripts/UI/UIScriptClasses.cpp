@@ -62,7 +62,7 @@ void RegisterUIScriptClasses()
             GetImageScriptClasses(), GetRawImageScriptClasses(),
             GetFontDataScriptClasses(), GetTextScriptClasses(), GetFontUpdateTrackerScriptClasses(),
             GetBaseInputScriptClasses(), GetBaseInputModuleScriptClasses(), GetPointerInputModuleScriptClasses(), GetInputModuleScriptClasses(),
-            GetEventTriggerScriptClasses(), GetInputFieldScriptClasses(),
+            GetEventTriggerScriptClasses(), GetInputFieldScriptClasses(), GetDefaultControlsScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

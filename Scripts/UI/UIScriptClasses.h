@@ -64,6 +64,7 @@ std::span<const DravikClassDefinition> GetPhysicsRaycasterScriptClasses();
 std::span<const DravikClassDefinition> GetPhysics2DRaycasterScriptClasses();
 std::span<const DravikClassDefinition> GetScrollbarScriptClasses();
 std::span<const DravikClassDefinition> GetSliderScriptClasses();
+std::span<const DravikClassDefinition> GetDefaultControlsScriptClasses();
 std::span<const DravikClassDefinition> GetScrollRectScriptClasses();
 std::span<const DravikClassDefinition> GetDropdownScriptClasses();
 std::span<const DravikClassDefinition> GetEventDataScriptClasses();
