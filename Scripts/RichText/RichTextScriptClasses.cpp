@@ -26,6 +26,7 @@ void RegisterRichTextScriptClasses()
             GetCompatibilityScriptClasses(),
             GetAssetScriptClasses(),
             GetMaterialManagerScriptClasses(),
+            GetEventManagerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

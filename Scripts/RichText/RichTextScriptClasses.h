@@ -21,6 +21,7 @@ std::span<const DravikClassDefinition> GetTextPoolScriptClasses();
 std::span<const DravikClassDefinition> GetCompatibilityScriptClasses();
 std::span<const DravikClassDefinition> GetAssetScriptClasses();
 std::span<const DravikClassDefinition> GetMaterialManagerScriptClasses();
+std::span<const DravikClassDefinition> GetEventManagerScriptClasses();
 } // namespace Scrivo
 
 // Registers the image once; the UI framework's classes are registered first.
