@@ -21,6 +21,7 @@ void RegisterRichTextScriptClasses()
         RegisterUIScriptClasses();
         DravikImage* image = dravik_image_register(kRichTextAssembly);
         const std::span<const DravikClassDefinition> groups[] = {
+            GetTextHitTestingScriptClasses(),
             GetTextUtilitiesScriptClasses(),
             GetTextPoolScriptClasses(),
             GetCompatibilityScriptClasses(),

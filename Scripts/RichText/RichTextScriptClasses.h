@@ -22,6 +22,9 @@ std::span<const DravikClassDefinition> GetCompatibilityScriptClasses();
 std::span<const DravikClassDefinition> GetAssetScriptClasses();
 std::span<const DravikClassDefinition> GetMaterialManagerScriptClasses();
 std::span<const DravikClassDefinition> GetEventManagerScriptClasses();
+std::span<const DravikClassDefinition> GetTextHitTestingScriptClasses();
+// The hit tests of SCV_TextUtilities, listed in its class.
+std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo
 
 // Registers the image once; the UI framework's classes are registered first.

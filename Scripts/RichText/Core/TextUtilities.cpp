@@ -5,6 +5,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
 #include <cmath>
+#include <vector>
 
 namespace Scrivo
 {
@@ -98,8 +99,15 @@ const DravikMethodDefinition kMethods[] = {
     {"HexToInt", "System.Int32", "System.Char", kPublicStatic, DravikThunkFor<&ScriptHexToInt>},
     {"StringToInt", "System.Int32", "System.String", kPublicStatic, DravikThunkFor<&ScriptStringToInt>},
 };
+// The string functions, then the hit tests.
+const std::vector<DravikMethodDefinition> kAllMethods = [] {
+    std::vector<DravikMethodDefinition> all(std::begin(kMethods), std::end(kMethods));
+    const std::span<const DravikMethodDefinition> hitTests = GetTextHitTestingMethods();
+    all.insert(all.end(), hitTests.begin(), hitTests.end());
+    return all;
+}();
 const DravikClassDefinition kClasses[] = {
-    {kRichTextNamespace, "SCV_TextUtilities", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kMethods},
+    {kRichTextNamespace, "SCV_TextUtilities", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kAllMethods},
 };
 } // namespace
 
