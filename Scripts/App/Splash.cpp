@@ -20,7 +20,7 @@ constexpr int kSteps = 20;
 
 bool MoveNext(SplashFadeScript* self)
 {
-    if (self->step > kSteps)
+    if (self->step > kSteps + 1)
         return false;
     if (self->step == 0)
     {

@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/App/MeterLink.h"
@@ -19,6 +21,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace AppTests
 {
@@ -36,6 +39,8 @@ std::string Line(const char* number, const char* model, const char* system, cons
 void AppScreenTest::SetUp()
 {
     WidgetTest::SetUp();
+    if (GetScreenManagerPtr() == nullptr)
+        InitScreenManager();
     RegisterAppScriptClasses();
     ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll", UIScripts::kUIAssembly,
                                         "ScriptingTests.dll", BleMeter::kBleMeterAssembly});
@@ -46,14 +51,24 @@ void AppScreenTest::SetUp()
     persistent = MakeTestFolder("app-persistent");
     GetSystemInfoProvider().SetFolderOptions(persistent.c_str(), "", "");
     BleMeter::SetReportDateSource([] { return BleMeter::LocalDate{2026, 3, 7}; });
+    log = std::make_unique<LogCapture>();
 }
 
 void AppScreenTest::TearDown()
 {
+    log.reset();
     BleMeter::SetReportDateSource(nullptr);
     GetSystemInfoProvider().SetFolderOptions("", "", "");
     ClearMeters();
     WidgetTest::TearDown();
+}
+
+void AppScreenTest::Tick(float seconds)
+{
+    TimeManager& time = GetTimeManager();
+    time.frameClock.deltaTime = seconds;
+    time.frameClock.curTime = time.activeClock.curTime + seconds;
+    Frame(seconds);
 }
 
 void AppScreenTest::ClearMeters()
@@ -140,6 +155,12 @@ std::string AppScreenTest::Read(const std::string& name)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void AppScreenTest::BlockReports(const std::string& prefix)
+{
+    for (const char* lead : {"", "_"})
+        ASSERT_EQ(mkdir((persistent + "/" + lead + prefix + "-000-2637.txt").c_str(), 0755), 0);
 }
 
 std::string AppScreenTest::Call(void* target, const char* className, const char* method, std::vector<void*> arguments)

@@ -6,8 +6,11 @@
 
 #include "Scripts/App/AppScreenSupport.h"
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Scripts/App/MeterLink.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +26,13 @@ std::string Line(const char* number, const char* model, const char* system, cons
 struct AppScreenTest : UITests::WidgetTest
 {
     std::string persistent;
-    LogCapture log;
+    std::unique_ptr<LogCapture> log;
 
     void SetUp() override;
     void TearDown() override;
+    // One frame of that length on the engine's clocks: coroutines waiting on
+    // seconds of frame time take their next step.
+    static void Tick(float seconds = 1.0f / 60.0f);
 
     // Adds the meter at the end of the lists, or replaces its line; present.
     void Hear(const std::string& id, const std::string& line);
@@ -41,6 +47,9 @@ struct AppScreenTest : UITests::WidgetTest
     // The report files in the persistent folder, sorted; companions start with "_".
     std::vector<std::string> Files();
     std::string Read(const std::string& name);
+    // Folders named as the next report and companion of the prefix, so that
+    // both writers fail to write.
+    void BlockReports(const std::string& prefix);
     // A managed call with its exception's class name ("" when none).
     std::string Call(void* target, const char* className, const char* method, std::vector<void*> arguments = {});
 };
