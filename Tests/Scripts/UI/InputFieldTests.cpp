@@ -31,6 +31,11 @@ void ListenerText(FieldListener*, DravikString* text)
     Events().push_back("value:" + (text == nullptr ? std::string("null") : dravik_string_to_utf8(text)));
 }
 
+void ListenerEnd(FieldListener*, DravikString* text)
+{
+    Events().push_back("end:" + (text == nullptr ? std::string("null") : dravik_string_to_utf8(text)));
+}
+
 // A validator that counts what it is asked and keeps every character.
 char16_t ListenerValidate(FieldListener* self, DravikString*, int32_t, char16_t ch)
 {
@@ -43,6 +48,7 @@ const DravikFieldDefinition kListenerFields[] = {
 };
 const DravikMethodDefinition kListenerMethods[] = {
     {"Text", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&ListenerText>},
+    {"End", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&ListenerEnd>},
     {"Validate", "System.Char", "System.String,System.Int32,System.Char", kDravikMethodPublic, DravikInstanceThunkFor<&ListenerValidate>},
 };
 const DravikClassDefinition kClasses[] = {
@@ -419,6 +425,9 @@ TEST_F(InputFieldKeysTest, MovesByCharacterWordLineAndEnd)
         {u"ab\ncd", 4, 4, 274, 0, kLineMultiNewline, {5, 5}, "down on the last line goes to the end"},
         {u"ab\ncd", 4, 4, 273, 0, kLineMultiNewline, {1, 1}, "up keeps the column"},
         {u"hello", 3, 3, 273, 0, kLineSingle, {0, 0}, "single-line up"},
+        {u"hello", 3, 3, 274, 0, kLineSingle, {5, 5}, "single-line down"},
+        {u"ab\ncd", 3, 3, 274, 0, kLineMultiNewline, {5, 5}, "down on the last line to the end"},
+        {u"ab\ncdef", 5, 5, 273, 0, kLineMultiNewline, {2, 2}, "up from beyond the line above stops at its end"},
         {u"hello", 2, 2, 97, kControl, kLineSingle, {5, 0}, "control-a selects all"},
     };
     for (const Case& c : cases)
@@ -753,5 +762,298 @@ TEST_F(InputFieldDisplayTest, TheLayoutValuesMeasureTheStoredText)
     EXPECT_EQ(value("get_minWidth"), 0.0f);
     EXPECT_EQ(value("get_flexibleHeight"), -1.0f);
     EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Call(UIClass("InputField"), "get_layoutPriority", field).result)), 1);
+}
+} // namespace
+
+// ---- the on-screen keyboard ----
+#include "Runtime/Input/OnScreenKeyboard.h"
+#include "Runtime/UI/CanvasRenderer.h"
+
+namespace
+{
+// The shell's keyboard as the field sees it through the engine's hooks.
+struct FakeKeyboard
+{
+    std::string text;
+    bool active = false, done = false, canceled = false;
+    int created = 0, hidden = 0;
+    std::vector<std::string> written;
+};
+FakeKeyboard* s_Keyboard = nullptr;
+
+struct InputFieldKeyboardTest : InputFieldDisplayTest
+{
+    FakeKeyboard keyboard;
+
+    void SetUp() override
+    {
+        InputFieldDisplayTest::SetUp();
+        field->m_InputActive = false;
+        SetInputFieldKeyboardSupportedForTests(1);
+        NewEventSystem();
+        s_Keyboard = &keyboard;
+        KeyboardOnScreenHooks hooks{};
+        hooks.create = [](unsigned, int, int, int, int, const char* text, const char*) {
+            s_Keyboard->text = text;
+            s_Keyboard->active = true;
+            ++s_Keyboard->created;
+        };
+        hooks.show = [] { s_Keyboard->active = true; };
+        hooks.hide = [] {
+            s_Keyboard->active = false;
+            ++s_Keyboard->hidden;
+        };
+        hooks.setText = [](const char* text) {
+            s_Keyboard->text = text;
+            s_Keyboard->written.push_back(text);
+        };
+        hooks.getText = [] { return s_Keyboard->text.c_str(); };
+        hooks.isActive = [] { return int(s_Keyboard->active); };
+        hooks.isDone = [] { return int(s_Keyboard->done); };
+        hooks.wasCanceled = [] { return int(s_Keyboard->canceled); };
+        SetKeyboardOnScreenHooks(hooks);
+        DravikClass* action = dravik_class_inflate(dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction`1", nullptr)),
+                                                   std::array<DravikClass*, 1>{dravik_class_from_type(dravik_type_from_name("System.String", nullptr))});
+        AddVorlaEventListener(field->m_OnEndEdit, dravik_delegate_new(action, &listener->header, dravik_class_get_method_from_name(ListenerClass(), "End", 1)));
+    }
+    void TearDown() override
+    {
+        SetKeyboardOnScreenHooks({});
+        s_Keyboard = nullptr;
+        InputFieldDisplayTest::TearDown();
+    }
+    // A tap, then the frame's late update that completes the activation.
+    void Tap()
+    {
+        PointerEventDataScript* press = Pointer();
+        InputFieldOnPointerDown(field, press);
+        InputFieldOnPointerClick(field, press);
+        InputFieldLateUpdate(field);
+    }
+    void Typed(const char* text)
+    {
+        keyboard.text = text;
+        InputFieldLateUpdate(field);
+    }
+};
+
+TEST_F(InputFieldKeyboardTest, ATapOpensTheKeyboardOnceWithTheTextAndTheCaretAtTheEnd)
+{
+    InputFieldSetText(field, S(u"12"));
+    Tap();
+    EXPECT_TRUE(field->m_InputActive);
+    EXPECT_EQ(keyboard.created, 1);
+    EXPECT_EQ(keyboard.text, "12");
+    EXPECT_EQ(Positions(), std::make_pair(2, 2));
+    Tap();
+    EXPECT_EQ(keyboard.created, 1) << "a second tap while it is shown does nothing";
+    EXPECT_TRUE(keyboard.written.empty());
+
+    InputFieldDeactivateInputField(field);
+    InputFieldActivateInputField(field);
+    InputFieldActivateInputField(field);
+    InputFieldLateUpdate(field);
+    InputFieldLateUpdate(field);
+    EXPECT_EQ(keyboard.created, 2) << "two requests in one frame activate once";
+}
+
+TEST_F(InputFieldKeyboardTest, TheKeyboardsTextIsValidatedWrittenBackAndStoredWhenDone)
+{
+    InputFieldSetContentType(field, kContentDecimalNumber);
+    Tap();
+    Events().clear();
+    Typed("4a8.5.1");
+    EXPECT_EQ(Text(), "48.51");
+    EXPECT_EQ(keyboard.written, std::vector<std::string>{"48.51"}) << "the keyboard shows what the field keeps";
+    keyboard.done = true;
+    InputFieldLateUpdate(field);
+    EXPECT_FALSE(field->m_InputActive);
+    EXPECT_EQ(JoinedEvents(), "value:48.51,end:48.51") << "one change, then one end of the edit with the text";
+    EXPECT_EQ(keyboard.hidden, 1);
+}
+
+TEST_F(InputFieldKeyboardTest, DoneAndCancelledStoresThenRestoresThenEnds)
+{
+    InputFieldSetText(field, S(u"7"));
+    Tap();
+    Events().clear();
+    keyboard.text = "9";
+    keyboard.done = keyboard.canceled = true;
+    InputFieldLateUpdate(field);
+    EXPECT_EQ(Text(), "7");
+    EXPECT_EQ(JoinedEvents(), "value:9,value:7,end:7") << "stored, restored, then the end with the restored text";
+}
+
+TEST_F(InputFieldKeyboardTest, TheLimitCutsTheKeyboardsTextAndAReadOnlyFieldOverwritesIt)
+{
+    InputFieldSetCharacterLimit(field, 3);
+    Tap();
+    Typed("abcdef");
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(keyboard.written.back(), "abc") << "written back";
+
+    field->m_ReadOnly = true;
+    Typed("xyz");
+    Typed("xyzw");
+    EXPECT_EQ(Text(), "abc");
+    EXPECT_EQ(keyboard.written, (std::vector<std::string>{"abc", "abc", "abc"})) << "every frame";
+    keyboard.text = "changed";
+    keyboard.done = true;
+    InputFieldLateUpdate(field);
+    EXPECT_EQ(Text(), "abc") << "closing stores nothing";
+
+    field->m_ReadOnly = false;
+    keyboard.done = false;
+    InputFieldSetCharacterLimit(field, 0);
+    field->m_LineType = kLineMultiSubmit;
+    Tap();
+    Events().clear();
+    Typed("ab\ncd");
+    EXPECT_FALSE(field->m_InputActive) << "a newline submits";
+    EXPECT_EQ(Text(), "ab");
+    EXPECT_EQ(JoinedEvents(), "end:ab") << "the edit ends with the text before the newline";
+}
+
+TEST_F(InputFieldKeyboardTest, DisablingAnActiveFieldEndsTheEditHidesTheKeyboardAndEmptiesTheCaret)
+{
+    field->m_HideMobileInput = true;
+    field->m_CaretBlinkRate = 0.0f;
+    InputFieldSetText(field, S(u"ab"));
+    Tap();
+    InputFieldMarkGeometryAsDirty(field);
+    CanvasUpdateRegistryPerformUpdate(CanvasUpdateRegistryInstance());
+    ASSERT_NE(field->m_CaretRenderer, nullptr);
+    auto* renderer = dynamic_cast<UI::CanvasRenderer*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(field->m_CaretRenderer)));
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_NE(renderer->GetMeshData(), nullptr) << "the caret is drawn";
+    Events().clear();
+    SetEnabled(reinterpret_cast<BehaviourScript*>(field), false);
+    EXPECT_FALSE(field->m_InputActive);
+    EXPECT_EQ(JoinedEvents(), "end:ab");
+    EXPECT_EQ(keyboard.hidden, 1);
+    EXPECT_EQ(field->m_TouchKeyboard, nullptr);
+    EXPECT_EQ(renderer->GetMeshData(), nullptr) << "the caret renderer is cleared";
+    EXPECT_EQ(field->m_CaretMesh, nullptr);
+}
+} // namespace
+
+// ---- pointer ----
+#include "Runtime/Misc/TimeManager.h"
+
+namespace
+{
+double s_Now = 0.0;
+double Now() { return s_Now; }
+
+// The in-place path: presses place the caret, drags select.
+struct InputFieldPointerTest : InputFieldDisplayTest
+{
+    void SetUp() override
+    {
+        InputFieldDisplayTest::SetUp();
+        NewEventSystem();
+        s_Now = 100.0;
+        SetTimeSinceStartupFunction(&Now);
+    }
+    void TearDown() override
+    {
+        SetTimeSinceStartupFunction(nullptr);
+        InputFieldDisplayTest::TearDown();
+    }
+    // An event at a point of the label's own space.
+    PointerEventDataScript* At(float x, float y, int32_t button = 0)
+    {
+        PointerEventDataScript* data = Pointer(button);
+        const Vector3f screen = ObjectOf(label).QueryComponent<UI::RectTransform>()->TransformPoint(Vector3f(x, y, 0));
+        data->position = {screen.x, screen.y};
+        return data;
+    }
+    void Move(PointerEventDataScript* data, float x, float y)
+    {
+        const Vector3f screen = ObjectOf(label).QueryComponent<UI::RectTransform>()->TransformPoint(Vector3f(x, y, 0));
+        data->position = {screen.x, screen.y};
+    }
+};
+
+TEST_F(InputFieldPointerTest, APointPicksTheCharacterWhoseNearerEdgeItIsBy)
+{
+    field->m_LineType = kLineMultiNewline;
+    Start(u"ab\ncd", 0);
+    Drawn();
+    struct Case
+    {
+        float x, y;
+        int32_t index;
+        const char* what;
+    };
+    const Case cases[] = {
+        {-46, 10, 0, "the left half of a"},     {-44, 10, 1, "its right half places the caret after it"},
+        {0, 30, 0, "above the first line"},     {0, -40, 5, "below the last line, the visible end"},
+        {-44, -5, 4, "the second line"},        {40, 10, 2, "beyond a line's end, its end"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputFieldGetCharacterIndexFromPosition(field, {c.x, c.y}), c.index) << c.what;
+}
+
+TEST_F(InputFieldPointerTest, APressOnAnActiveFieldPlacesTheCaretAndADragMovesOnlyTheSelectionEnd)
+{
+    Start(u"abcdef", 0);
+    Drawn();
+    PointerEventDataScript* press = At(-24, 10);
+    InputFieldOnPointerDown(field, press);
+    EXPECT_EQ(Positions(), std::make_pair(3, 3)) << "after the c";
+    InputFieldOnBeginDrag(field, press);
+    Move(press, -6, 10);
+    InputFieldOnDrag(field, press);
+    EXPECT_EQ(Positions(), std::make_pair(3, 4)) << "the anchor stays";
+    InputFieldOnEndDrag(field, press);
+    EXPECT_FALSE(field->m_Dragging);
+
+    PointerEventDataScript* right = At(-46, 10, 1);
+    InputFieldOnPointerDown(field, right);
+    InputFieldOnBeginDrag(field, right);
+    InputFieldOnDrag(field, right);
+    EXPECT_EQ(Positions(), std::make_pair(3, 4)) << "another button does nothing";
+
+    field->m_TouchKeyboard = reinterpret_cast<TouchScreenKeyboardScript*>(dravik_object_new(ScriptClassOf<TouchScreenKeyboardScript>()));
+    InputFieldOnPointerDown(field, At(-46, 10));
+    InputFieldOnDrag(field, At(-46, 10));
+    EXPECT_EQ(Positions(), std::make_pair(3, 4)) << "nothing while a keyboard object is held";
+    field->m_TouchKeyboard = nullptr;
+
+    field->m_InputActive = false;
+    InputFieldOnPointerDown(field, At(-46, 10));
+    EXPECT_EQ(Positions(), std::make_pair(3, 4)) << "the press that focuses places nothing";
+}
+
+TEST_F(InputFieldPointerTest, ADragHeldRightOfTheTextExtendsOneCharacterEachTwentiethOfASecond)
+{
+    Start(u"abcdefghijklmnopqrstuvwxyz0123", 0);
+    Drawn();
+    PointerEventDataScript* drag = At(-46, 10);
+    InputFieldOnPointerDown(field, drag);
+    InputFieldOnBeginDrag(field, drag);
+    Move(drag, 80, 10);
+    InputFieldOnDrag(field, drag);
+    EXPECT_EQ(Positions(), std::make_pair(0, 11)) << "the visible end, then one more at once";
+    EXPECT_EQ(Label(), "bcdefghijk") << "the window scrolls with it";
+    for (int ms = 0; ms < 500; ++ms)
+    {
+        s_Now += 0.001;
+        Frame(0.001f);
+    }
+    EXPECT_GE(field->m_CaretSelectPosition, 20);
+    EXPECT_LE(field->m_CaretSelectPosition, 21) << "ten more in half a second";
+
+    Move(drag, 0, 10);
+    InputFieldOnDrag(field, drag);
+    const int32_t inside = field->m_CaretSelectPosition;
+    for (int ms = 0; ms < 200; ++ms)
+    {
+        s_Now += 0.001;
+        Frame(0.001f);
+    }
+    EXPECT_EQ(field->m_CaretSelectPosition, inside) << "back inside it stops";
+    EXPECT_EQ(field->m_DragRoutine, nullptr);
 }
 } // namespace
