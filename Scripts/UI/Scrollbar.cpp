@@ -314,7 +314,7 @@ const DravikFieldDefinition kFields[] = {
     {"m_PointerDownRepeat", "System.Collections.IEnumerator", offsetof(Bar, m_PointerDownRepeat), kDravikFieldPrivate | kDravikFieldNotSerialized},
     {"isPointerDownAndNotDragging", "System.Boolean", offsetof(Bar, m_IsPointerDownAndNotDragging), kDravikFieldPrivate | kDravikFieldNotSerialized},
 };
-const DravikMethodDefinition kMethods[] = {
+constexpr auto kOwnMethods = std::to_array<DravikMethodDefinition>({
     {".ctor", "System.Void", "", kDravikMethodFamily | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
     {"get_handleRect", "VorlaEngine.RectTransform", "", kAccessor, DravikInstanceThunkFor<&GetHandleRect>},
     {"set_handleRect", "System.Void", "VorlaEngine.RectTransform", kAccessor, DravikInstanceThunkFor<&SetHandleRect>},
@@ -332,26 +332,15 @@ const DravikMethodDefinition kMethods[] = {
     {"Set", "System.Void", "System.Single", kDravikMethodPrivate, DravikInstanceThunkFor<&SetOne>},
     {"Set", "System.Void", "System.Single,System.Boolean", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot,
      DravikInstanceThunkFor<&ScrollbarSet>},
-    {"SetDirection", "System.Void", "VorlaEngine.UI.Scrollbar/Direction,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&Shared::SetDirection>},
     {"OnBeginDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnBeginDrag>},
     {"OnDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnDrag>},
-    {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&Shared::OnInitializePotentialDrag>},
     {"OnPointerDown", "System.Void", kPointer, kPublicOverride, DravikInstanceThunkFor<&OnPointerDown>},
     {"OnPointerUp", "System.Void", kPointer, kPublicOverride, DravikInstanceThunkFor<&OnPointerUp>},
-    {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&Shared::OnMove>},
-    {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnLeft>},
-    {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnRight>},
-    {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnUp>},
-    {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnDown>},
-    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&Shared::RebuildNothing>},
-    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
-    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
-    {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&Shared::OwnTransform>},
-    {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&Shared::IsDestroyed>},
     {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnEnable>},
     {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnDisable>},
     {"OnRectTransformDimensionsChange", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnRectTransformDimensionsChange>},
-};
+});
+constexpr auto kMethods = JoinMethods(kOwnMethods, Shared::Methods("VorlaEngine.UI.Scrollbar/Direction,System.Boolean"));
 const DravikMethodDefinition kEventMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructEvent>},
 };

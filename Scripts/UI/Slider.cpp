@@ -302,7 +302,6 @@ constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
 constexpr uint32_t kVirtualAccessor = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodSpecialName;
 constexpr uint32_t kPrivateAccessor = kDravikMethodPrivate | kDravikMethodSpecialName;
 constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
-constexpr uint32_t kFinalInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
 constexpr uint32_t kPublicOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr uint32_t kMessageOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr const char* kSlider = "VorlaEngine.UI.Slider";
@@ -332,7 +331,7 @@ const DravikFieldDefinition kFields[] = {
     {"m_Offset", "VorlaEngine.Vector2", offsetof(S, m_Offset), kCached},
     {"m_Tracker", "VorlaEngine.DrivenRectTransformTracker", offsetof(S, m_Tracker), kDravikFieldPrivate},
 };
-const DravikMethodDefinition kMethods[] = {
+constexpr auto kOwnMethods = std::to_array<DravikMethodDefinition>({
     {".ctor", "System.Void", "", kDravikMethodFamily | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
     {"get_fillRect", kRect, "", kAccessor, DravikInstanceThunkFor<&Get<&S::m_FillRect>>},
     {"set_fillRect", "System.Void", kRect, kAccessor, DravikInstanceThunkFor<&SetRect<&S::m_FillRect>>},
@@ -356,25 +355,14 @@ const DravikMethodDefinition kMethods[] = {
     {"Set", "System.Void", "System.Single", kDravikMethodPrivate, DravikInstanceThunkFor<&SetOne>},
     {"Set", "System.Void", "System.Single,System.Boolean", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodNewSlot,
      DravikInstanceThunkFor<&SliderSet>},
-    {"SetDirection", "System.Void", "VorlaEngine.UI.Slider/Direction,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&Shared::SetDirection>},
     {"OnPointerDown", "System.Void", kPointer, kPublicOverride, DravikInstanceThunkFor<&OnPointerDown>},
     {"OnDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnDrag>},
-    {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&Shared::OnInitializePotentialDrag>},
-    {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&Shared::OnMove>},
-    {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnLeft>},
-    {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnRight>},
-    {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnUp>},
-    {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&Shared::FindOnDown>},
-    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&Shared::RebuildNothing>},
-    {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
-    {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Shared::Nothing>},
-    {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&Shared::OwnTransform>},
-    {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&Shared::IsDestroyed>},
     {"OnEnable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnEnable>},
     {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnDisable>},
     {"OnRectTransformDimensionsChange", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnRectTransformDimensionsChange>},
     {"OnDidApplyAnimationProperties", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnDidApplyAnimationProperties>},
-};
+});
+constexpr auto kMethods = JoinMethods(kOwnMethods, Shared::Methods("VorlaEngine.UI.Slider/Direction,System.Boolean"));
 const DravikMethodDefinition kEventMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructEvent>},
 };

@@ -15,6 +15,9 @@
 #include "Scripts/UI/Selectable.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
+#include <array>
+#include <cstddef>
+
 namespace UIScripts
 {
 template<class Ops>
@@ -109,5 +112,43 @@ struct AxisValueControl
     static void Nothing(Control*) {}
     static void RebuildNothing(Control*, int32_t) {}
     static bool IsDestroyed(Control* self) { return UIBehaviourIsDestroyed(&self->base.base); }
+
+    // The method-table rows of the members above; `setDirectionParameters`
+    // names SetDirection's parameters with the control's own direction enum.
+    static constexpr std::array<DravikMethodDefinition, 12> Methods(const char* setDirectionParameters)
+    {
+        constexpr uint32_t kInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;
+        constexpr uint32_t kFinalInterfaceMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+        constexpr uint32_t kPublicOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
+        constexpr const char* kPointer = "VorlaEngine.UI.PointerEventData";
+        constexpr const char* kSelectable = "VorlaEngine.UI.Selectable";
+        return {{
+            {"SetDirection", "System.Void", setDirectionParameters, kDravikMethodPublic, DravikInstanceThunkFor<&SetDirection>},
+            {"OnInitializePotentialDrag", "System.Void", kPointer, kInterfaceMember, DravikInstanceThunkFor<&OnInitializePotentialDrag>},
+            {"OnMove", "System.Void", "VorlaEngine.UI.AxisEventData", kPublicOverride, DravikInstanceThunkFor<&OnMove>},
+            {"FindSelectableOnLeft", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnLeft>},
+            {"FindSelectableOnRight", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnRight>},
+            {"FindSelectableOnUp", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnUp>},
+            {"FindSelectableOnDown", kSelectable, "", kPublicOverride, DravikInstanceThunkFor<&FindOnDown>},
+            {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kInterfaceMember, DravikInstanceThunkFor<&RebuildNothing>},
+            {"LayoutComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
+            {"GraphicUpdateComplete", "System.Void", "", kInterfaceMember, DravikInstanceThunkFor<&Nothing>},
+            {"get_transform", "VorlaEngine.Transform", "", kFinalInterfaceMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&OwnTransform>},
+            {"IsDestroyed", "System.Boolean", "", kDravikMethodPublic | kDravikMethodVirtual, DravikInstanceThunkFor<&IsDestroyed>},
+        }};
+    }
 };
+
+// One method table of a control's own rows and the shared ones.
+template<size_t Own, size_t Shared>
+constexpr std::array<DravikMethodDefinition, Own + Shared> JoinMethods(const std::array<DravikMethodDefinition, Own>& own,
+                                                                       const std::array<DravikMethodDefinition, Shared>& shared)
+{
+    std::array<DravikMethodDefinition, Own + Shared> all{};
+    for (size_t i = 0; i < Own; ++i)
+        all[i] = own[i];
+    for (size_t i = 0; i < Shared; ++i)
+        all[Own + i] = shared[i];
+    return all;
+}
 } // namespace UIScripts

@@ -10,6 +10,8 @@
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Dropdown.h"
 #include "Scripts/UI/Image.h"
+#include "Scripts/UI/Layout/LayoutRebuilder.h"
+#include "Scripts/UI/Layout/LayoutRects.h"
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/Toggle.h"
@@ -247,6 +249,11 @@ TEST_F(DefaultControlsTest, TheScrollViewsViewportGivesRoomToTheVisibleBarOnly)
     // The 300-high content needs the vertical bar only: the view loses its 20 less the -3 spacing.
     LayoutFixture::Pass();
     EXPECT_EQ(Size(viewport), std::make_pair(-17.0f, 0.0f));
+    // Content wider than the view needs both bars: the view loses 17 each way.
+    RectSetSizeDelta(RectOfObject(Child(viewport, 0)), {100, 300});
+    MarkLayoutForRebuild(RectOfObject(root));
+    LayoutFixture::Pass();
+    EXPECT_EQ(Size(viewport), std::make_pair(-17.0f, -17.0f));
 }
 
 TEST_F(DefaultControlsTest, AttachingATreeGivesEveryObjectInItTheParentsLayer)
