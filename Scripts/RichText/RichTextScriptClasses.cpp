@@ -1,6 +1,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 namespace Scrivo
@@ -28,6 +29,7 @@ void RegisterRichTextScriptClasses()
             GetAssetScriptClasses(),
             GetMaterialManagerScriptClasses(),
             GetEventManagerScriptClasses(),
+            GetTextScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

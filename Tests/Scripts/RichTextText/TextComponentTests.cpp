@@ -1,0 +1,294 @@
+// The rich-text base component on a real canvas, through a test subclass:
+// what each setter flags and marks dirty, link chains, the stored alignment's
+// one-time conversion, the pixel scale and packed UVs.
+#include "Scripts/RichText/Text/Text.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/UI/Canvas.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/UIScriptClasses.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Scripts/UI/UITestSupport.h"
+
+#include <string>
+
+using namespace UITests;
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+
+namespace
+{
+std::string s_Dirty;
+void LayoutDirtied() { s_Dirty += "L"; }
+void VerticesDirtied() { s_Dirty += "V"; }
+void MaterialDirtied() { s_Dirty += "M"; }
+
+const DravikMethodDefinition kListenerMethods[] = {
+    {"Layout", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&LayoutDirtied>},
+    {"Vertices", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&VerticesDirtied>},
+    {"Material", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&MaterialDirtied>},
+};
+// The concrete component of these tests: the base's slots as they are.
+const DravikClassDefinition kTestClasses[] = {
+    {"RichTextTests", "DirtyListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
+    {"RichTextTests", "TestText", "Scrivo.SCV_Text", kDravikClassPublic, sizeof(TextScript)},
+};
+constexpr const char* kTestAssembly = "RichTextComponentTests.dll";
+
+DravikClass* TestClassNamed(const char* name)
+{
+    return dravik_class_from_name(dravik_image_loaded(kTestAssembly), "RichTextTests", name);
+}
+
+void EnsureClasses()
+{
+    static const bool done = [] {
+        EnsureUIClasses();
+        RegisterRichTextScriptClasses();
+        const bool added = dravik_image_add_classes(dravik_image_register(kTestAssembly), kTestClasses);
+        ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
+                                            UIScripts::kUIAssembly, "ScriptingTests.dll", kRichTextAssembly, kTestAssembly});
+        return added;
+    }();
+    ASSERT_TRUE(done);
+}
+
+struct TextComponent : ::testing::Test
+{
+    GameObject* canvasObject = nullptr;
+    UI::Canvas* canvas = nullptr;
+
+    void SetUp() override
+    {
+        InitializeBatchDelete();
+        EnsureClasses();
+        canvasObject = &NewUIObject("canvas");
+        canvas = static_cast<UI::Canvas*>(AddComponentUnchecked(*canvasObject, TypeOf<UI::Canvas>()));
+        ASSERT_NE(canvas, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyNow(*canvasObject);
+        Settle();
+        CleanupBatchDelete();
+    }
+    static void Settle() { UIScripts::CanvasUpdateRegistryPerformUpdate(UIScripts::CanvasUpdateRegistryInstance()); }
+
+    TextScript* NewText(const char* name)
+    {
+        GameObject& object = NewUIObject(name, canvasObject);
+        auto* text = reinterpret_cast<TextScript*>(AddScript(object, TestClassNamed("TestText")));
+        EXPECT_NE(text, nullptr);
+        Settle();
+        Listen(text);
+        return text;
+    }
+    static void Listen(TextScript* text)
+    {
+        DravikClass* listener = TestClassNamed("DirtyListener");
+        DravikClass* action = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Events.VorlaAction", nullptr));
+        const char* const kinds[][2] = {{"RegisterDirtyLayoutCallback", "Layout"},
+                                        {"RegisterDirtyVerticesCallback", "Vertices"},
+                                        {"RegisterDirtyMaterialCallback", "Material"}};
+        for (const auto& kind : kinds)
+        {
+            DravikObject* handler = dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(listener, kind[1], 0));
+            Call(UIScripts::UIClass("Graphic"), kind[0], text, {handler});
+        }
+        s_Dirty.clear();
+    }
+    static void Clear(TextScript* text)
+    {
+        text->m_havePropertiesChanged = false;
+        text->m_isCalculateSizeRequired = false;
+        text->m_isInputParsingRequired = false;
+        s_Dirty.clear();
+    }
+    // "PSI" for the flags set, then the dirty calls in order.
+    static std::string Changes(TextScript* text)
+    {
+        std::string out;
+        if (text->m_havePropertiesChanged)
+            out += "P";
+        if (text->m_isCalculateSizeRequired)
+            out += "S";
+        if (text->m_isInputParsingRequired)
+            out += "I";
+        out += " " + s_Dirty;
+        Clear(text);
+        return out;
+    }
+    static void SetProperty(TextScript* text, const char* name, void* value)
+    {
+        const UITests::Outcome result = Call(TextClass(), name, text, {value});
+        EXPECT_EQ(result.exception, nullptr) << name;
+    }
+};
+
+TEST_F(TextComponent, TextSetterFlagsEverythingOnANewValueAndNothingOnTheSame)
+{
+    TextScript* text = NewText("text");
+    TextSetText(text, dravik_string_new("Vorla"));
+    EXPECT_EQ(text->m_inputSource, kTextInputString);
+    EXPECT_EQ(Changes(text), "PSI VL");
+    TextSetText(text, dravik_string_new("Vorla"));
+    EXPECT_EQ(Changes(text), " ") << "the same string";
+    text->m_inputSource = kTextInputText;
+    TextSetText(text, nullptr);
+    EXPECT_EQ(text->m_inputSource, kTextInputString) << "null is a new value";
+    EXPECT_EQ(Changes(text), "PSI VL");
+    EXPECT_EQ(text->m_previousText, nullptr);
+}
+
+TEST_F(TextComponent, EachSetterRaisesItsFlagsAndCallsOnlyOnAChange)
+{
+    struct Case
+    {
+        const char* setter;
+        enum Kind { kBool, kInt, kFloat } kind;
+        const char* changed;   // flags, a space, the dirty calls
+    };
+    const Case cases[] = {
+        {"set_isRightToLeftText", Case::kBool, "PSI VL"},
+        {"set_fontWeight", Case::kInt, "PSI VL"},
+        {"set_fontStyle", Case::kInt, "PSI VL"},
+        {"set_enableAutoSizing", Case::kBool, " VL"},
+        {"set_fontSizeMin", Case::kFloat, " VL"},
+        {"set_fontSizeMax", Case::kFloat, " VL"},
+        {"set_alignment", Case::kInt, "P V"},
+        {"set_characterSpacing", Case::kFloat, "PS VL"},
+        {"set_wordWrappingRatios", Case::kFloat, "PS VL"},
+        {"set_enableWordWrapping", Case::kBool, "PSI VL"},
+        {"set_overflowMode", Case::kInt, "PS VL"},
+        {"set_enableKerning", Case::kBool, "PS VL"},
+        {"set_extraPadding", Case::kBool, "P V"},
+        {"set_richText", Case::kBool, "PSI VL"},
+        {"set_parseCtrlCharacters", Case::kBool, "PSI VL"},
+        {"set_isOverlay", Case::kBool, "P V"},
+        {"set_isOrthographic", Case::kBool, "P V"},
+        {"set_enableCulling", Case::kBool, "P "},
+        {"set_ignoreRectMaskCulling", Case::kBool, "P "},
+        {"set_ignoreVisibility", Case::kBool, "P "},
+        {"set_renderMode", Case::kInt, "P "},
+        {"set_horizontalMapping", Case::kInt, "P V"},
+        {"set_mappingUvLineOffset", Case::kFloat, "P V"},
+        {"set_firstVisibleCharacter", Case::kInt, "P V"},
+        {"set_maxVisibleCharacters", Case::kInt, "P V"},
+        {"set_maxVisibleLines", Case::kInt, "PI V"},
+        {"set_useMaxVisibleDescender", Case::kBool, "PI V"},
+        {"set_pageToDisplay", Case::kInt, "P V"},
+        {"set_tintAllSprites", Case::kBool, "P V"},
+        {"set_overrideColorTags", Case::kBool, "P V"},
+        {"set_enableVertexGradient", Case::kBool, "P V"},
+        {"set_isVolumetricText", Case::kBool, "PI VL"},
+        {"set_alpha", Case::kFloat, "P V"},
+        {"set_outlineWidth", Case::kFloat, "P V"},
+    };
+    TextScript* text = NewText("text");
+    for (const Case& c : cases)
+    {
+        Clear(text);
+        const std::string getter = std::string("get_") + (c.setter + 4);
+        DravikObject* boxed = Call(TextClass(), getter.c_str(), text).result;
+        ASSERT_NE(boxed, nullptr) << getter;
+        void* current = dravik_object_unbox(boxed);
+        bool b = false;
+        int32_t i = 0;
+        float f = 0.0f;
+        void* value = nullptr;
+        switch (c.kind)
+        {
+        case Case::kBool: b = *static_cast<bool*>(current); value = &b; break;
+        case Case::kInt: i = *static_cast<int32_t*>(current); value = &i; break;
+        case Case::kFloat: f = *static_cast<float*>(current); value = &f; break;
+        }
+        SetProperty(text, c.setter, value);
+        EXPECT_EQ(Changes(text), " ") << c.setter << " with its own value";
+        b = !b;
+        i += 3;
+        f += 0.5f;
+        SetProperty(text, c.setter, value);
+        EXPECT_EQ(Changes(text), c.changed) << c.setter;
+    }
+}
+
+TEST_F(TextComponent, FontSizeKeepsTheBaseUnderAutoSizingAndColourDirtiesOnlyVertices)
+{
+    TextScript* text = NewText("text");
+    float size = 20.0f;
+    SetProperty(text, "set_fontSize", &size);
+    EXPECT_EQ(Changes(text), "PS VL");
+    EXPECT_EQ(text->m_fontSizeBase, 20.0f);
+    bool on = true;
+    SetProperty(text, "set_enableAutoSizing", &on);
+    Clear(text);
+    size = 30.0f;
+    SetProperty(text, "set_fontSize", &size);
+    EXPECT_EQ(text->m_fontSize, 30.0f);
+    EXPECT_EQ(text->m_fontSizeBase, 20.0f) << "auto-sizing keeps the base";
+    Clear(text);
+
+    ColorScript red{1.0f, 0.0f, 0.0f, 1.0f};
+    SetProperty(text, "set_color", &red);
+    EXPECT_EQ(Changes(text), "P V");
+    SetProperty(text, "set_color", &red);
+    EXPECT_EQ(Changes(text), " ");
+    EXPECT_EQ(text->m_fontColor.g, 0.0f);
+}
+
+TEST_F(TextComponent, RelinkingUnlinksTheOldComponentAndMarksAllThree)
+{
+    TextScript* a = NewText("a");
+    TextScript* b = NewText("b");
+    TextScript* c = NewText("c");
+    SetProperty(a, "set_linkedTextComponent", b);
+    EXPECT_TRUE(b->m_isLinkedTextComponent);
+    b->m_overflowMode = 5;
+    b->m_firstVisibleCharacter = 12;
+    Clear(a);
+    SetProperty(a, "set_linkedTextComponent", c);
+    EXPECT_EQ(a->m_linkedTextComponent, c);
+    EXPECT_EQ(b->m_overflowMode, 0);
+    EXPECT_FALSE(b->m_isLinkedTextComponent);
+    EXPECT_EQ(b->m_firstVisibleCharacter, 0);
+    EXPECT_EQ(b->m_linkedTextComponent, nullptr);
+    EXPECT_TRUE(c->m_isLinkedTextComponent);
+    // b's overflow, b's unlinking, b, c, then a: each asks for vertices and layout.
+    EXPECT_NE(s_Dirty.find("VLVL"), std::string::npos) << s_Dirty;
+    EXPECT_EQ(s_Dirty.substr(s_Dirty.size() - 2), "VL");
+}
+
+TEST_F(TextComponent, StoredAlignmentIsConvertedOnceAndNewTextsTakeTheDefault)
+{
+    TextScript* text = NewText("text");
+    EXPECT_EQ(text->m_textAlignment, 257);
+    text->m_text = dravik_string_new("stored");
+    text->m_textAlignment = 5;
+    TextLoadDefaultSettings(text);
+    EXPECT_EQ(text->m_textAlignment, 514);
+    TextLoadDefaultSettings(text);
+    EXPECT_EQ(text->m_textAlignment, 514) << "converted once";
+    const int32_t table[][2] = {{0, 257}, {23, 8200}, {24, 257}, {-1, 257}};
+    for (const auto& row : table)
+    {
+        text->m_isAlignmentEnumConverted = false;
+        text->m_textAlignment = row[0];
+        TextLoadDefaultSettings(text);
+        EXPECT_EQ(text->m_textAlignment, row[1]) << row[0];
+    }
+}
+
+TEST_F(TextComponent, PixelsPerUnitFollowsTheCanvasAndTheFontPointSize)
+{
+    TextScript* text = NewText("text");
+    canvas->SetScaleFactor(2.0f);
+    EXPECT_EQ(TextPixelsPerUnit(text), 2.0f) << "no font asset: the canvas scale";
+    EXPECT_EQ(PackUV(1.0f, 1.0f), 2093567.0f);
+    EXPECT_EQ(PackUV(0.5f, 0.0f), 255.0f * 4096.0f);
+}
+} // namespace
