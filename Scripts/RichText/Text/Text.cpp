@@ -179,6 +179,7 @@ void MakeState(TextScript* self)
     m.m_colorGradientStack.SetDefault(nullptr);
     state->materialReferences.resize_initialized(kMaterialReferenceCount);
     m.m_materialReferenceIndexLookup = &state->materialReferenceIndexLookup;
+    state->textInfo.textComponent = self;
     m.m_textInfo = &state->textInfo;
     m.m_spriteAnimator = &state->spriteAnimator;
     m.m_textComponent = self;
@@ -455,6 +456,8 @@ void SetIsVolumetricText(TextScript* self, bool value)
         return;
     self->m_isVolumetricText = value;
     Raise(self, P);
+    if (SCV_TextState* state = TextStateOf(self))
+        state->textInfo.ResetVertexLayout(value);
     Raise(self, I);
     Dirty(self, V | L);
 }

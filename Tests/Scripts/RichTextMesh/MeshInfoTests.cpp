@@ -163,3 +163,101 @@ TEST(TextInfo, RecordArraysGrowByPowersOfTwoThenBySteps)
     SCV_TextInfo::Resize(kept, 7, true);
     EXPECT_EQ(kept.size(), 8u);
 }
+
+TEST(TextInfo, LineAndInternalArraysGrowPastTheNextPowerOfTwo)
+{
+    struct Case
+    {
+        int32_t size;
+        size_t lines;
+    };
+    const Case cases[] = {{2, 4}, {1024, 2048}, {1025, 1281}, {0, 1}};
+    for (const Case& c : cases)
+    {
+        SCV_TextInfo info;
+        info.lineInfo[1].width = 42.0f;
+        info.ResizeLineExtents(c.size);
+        ASSERT_EQ(info.lineInfo.size(), c.lines) << c.size;
+        if (c.lines > 2)
+        {
+            EXPECT_EQ(info.lineInfo[1].width, 42.0f) << "old lines are kept";
+            const SCV_LineInfo& added = info.lineInfo[2];
+            EXPECT_EQ(added.lineExtents.min.x, 2147483648.0f);
+            EXPECT_EQ(added.lineExtents.max.y, -2147483648.0f);
+            EXPECT_EQ(added.ascender, -32767.0f);
+            EXPECT_EQ(added.descender, 32767.0f);
+        }
+    }
+    dynamic_array<int32_t> internal(kMemTempAlloc);
+    internal.resize_initialized(8, 3);
+    SCV_TextInfo::ResizeInternalArray(internal);
+    EXPECT_EQ(internal.size(), 16u);
+    EXPECT_EQ(internal[7], 3);
+    SCV_TextInfo::ResizeInternalArray(internal);
+    EXPECT_EQ(internal.size(), 32u);
+}
+
+TEST(TextInfo, ClearingResetsCountsAndLinesButKeepsBuffers)
+{
+    int owner = 0;
+    SCV_TextInfo info(&owner, nullptr);
+    EXPECT_EQ(info.characterInfo.size(), 8u);
+    EXPECT_EQ(info.wordInfo.size(), 4u);
+    EXPECT_EQ(info.lineInfo.size(), 2u);
+    EXPECT_EQ(info.pageInfo.size(), 4u);
+    EXPECT_EQ(info.meshInfo.size(), 1u);
+    EXPECT_EQ(info.materialCount, 1);
+    EXPECT_EQ(SCV_TextInfo().wordInfo.size(), 16u);
+
+    info.characterCount = info.wordCount = info.lineCount = info.pageCount = info.linkCount = 3;
+    info.meshInfo[0].vertexCount = 12;
+    info.meshInfo[0].vertices.resize_initialized(12);
+    info.Clear();
+    EXPECT_EQ(info.characterCount + info.wordCount + info.lineCount + info.pageCount + info.linkCount, 0);
+    EXPECT_EQ(info.meshInfo[0].vertexCount, 0);
+    EXPECT_EQ(info.meshInfo[0].vertices.size(), 12u);
+    EXPECT_EQ(info.materialCount, 1);
+
+    info.lineInfo.clear();
+    info.ClearLineInfo();
+    ASSERT_EQ(info.lineInfo.size(), 2u);
+    info.lineInfo[0].width = 9.0f;
+    info.lineInfo[0].firstCharacterIndex = 4;
+    info.lineInfo[0].characterCount = 5;
+    info.ClearLineInfo();
+    EXPECT_EQ(info.lineInfo[0].width, 0.0f);
+    EXPECT_EQ(info.lineInfo[0].characterCount, 0);
+    EXPECT_EQ(info.lineInfo[0].firstCharacterIndex, 4) << "other fields keep their values";
+    EXPECT_EQ(info.lineInfo[1].ascender, -32767.0f);
+    EXPECT_EQ(info.lineInfo[1].lineExtents.min.x, 32767.0f);
+    EXPECT_EQ(info.lineInfo[1].lineExtents.max.y, -32767.0f);
+}
+
+TEST(TextInfo, WordsReadTheirCharactersAndTheCacheCopiesVertexData)
+{
+    int owner = 0;
+    SCV_TextInfo info(&owner, nullptr);
+    const char16_t text[] = u"to be";
+    for (int i = 0; i < 5; ++i)
+        info.characterInfo[i].character = text[i];
+    SCV_WordInfo word{&owner, 3, 4, 2};
+    EXPECT_EQ(word.GetWord(info), u"be");
+    SCV_WordInfo one{&owner, 0, 0, 1};
+    EXPECT_EQ(one.GetWord(info), u"t");
+    EXPECT_EQ(SCV_WordInfo{}.GetWord(info), u"") << "no component";
+
+    SCV_MeshInfo& mesh = info.meshInfo[0];
+    mesh.vertices.resize_initialized(4, Vector3f(1, 2, 3));
+    mesh.uvs0.resize_initialized(4, Vector2f(0.5f, 0.25f));
+    mesh.uvs2.resize_initialized(4, Vector2f(7, 8));
+    mesh.colors32.resize_initialized(4, ColorRGBA32(1, 2, 3, 4));
+    info.CopyMeshInfoVertexData();
+    ASSERT_EQ(info.cachedMeshInfo.size(), 1u);
+    EXPECT_EQ(info.cachedMeshInfo[0].vertices[3], Vector3f(1, 2, 3));
+    EXPECT_EQ(info.cachedMeshInfo[0].uvs2[0].y, 8.0f);
+    EXPECT_EQ(info.cachedMeshInfo[0].colors32[2].a, 4);
+    EXPECT_TRUE(info.cachedMeshInfo[0].normals.empty()) << "normals are not copied";
+
+    EXPECT_FALSE(SCV_Math::Approximately(1.0f, 1.0001f));
+    EXPECT_TRUE(SCV_Math::Approximately(1.0f, 1.00009f));
+}
