@@ -13,6 +13,7 @@
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Scripts/RichTextText/TestTextComponent.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
 #include <string>
@@ -33,10 +34,8 @@ const DravikMethodDefinition kListenerMethods[] = {
     {"Vertices", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&VerticesDirtied>},
     {"Material", "System.Void", "", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&MaterialDirtied>},
 };
-// The concrete component of these tests: the base's slots as they are.
 const DravikClassDefinition kTestClasses[] = {
     {"RichTextTests", "DirtyListener", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
-    {"RichTextTests", "TestText", "Scrivo.SCV_Text", kDravikClassPublic, sizeof(TextScript)},
 };
 constexpr const char* kTestAssembly = "RichTextComponentTests.dll";
 
@@ -50,7 +49,8 @@ void EnsureClasses()
     static const bool done = [] {
         EnsureUIClasses();
         RegisterRichTextScriptClasses();
-        const bool added = dravik_image_add_classes(dravik_image_register(kTestAssembly), kTestClasses);
+        const bool added = dravik_image_add_classes(dravik_image_register(kTestAssembly), kTestClasses) &&
+                           RichTextTests::TestTextClass(dravik_image_loaded(kTestAssembly)) != nullptr;
         ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
                                             UIScripts::kUIAssembly, "ScriptingTests.dll", kRichTextAssembly, kTestAssembly});
         return added;
@@ -290,5 +290,37 @@ TEST_F(TextComponent, PixelsPerUnitFollowsTheCanvasAndTheFontPointSize)
     EXPECT_EQ(TextPixelsPerUnit(text), 2.0f) << "no font asset: the canvas scale";
     EXPECT_EQ(PackUV(1.0f, 1.0f), 2093567.0f);
     EXPECT_EQ(PackUV(0.5f, 0.0f), 255.0f * 4096.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TextComponent, ParsingConvertsTheTextAndTheComponentFillsOneRecordPerCharacter)
+{
+    TextScript* text = NewText("text");
+    TextSetText(text, dravik_string_new("Hi<b>!</b>\\n"));
+    ASSERT_TRUE(TextParseInputText(text));
+    EXPECT_FALSE(text->m_isInputParsingRequired);
+    const SCV_TextState* state = TextStateOf(text);
+    EXPECT_EQ(state->m_totalCharacterCount, 5) << "the tags are the parser's; a set text keeps its escapes";
+    EXPECT_EQ(RichTextTests::AcceptedTags(text), 2);
+    const struct
+    {
+        char16_t character;
+        int32_t index;
+    } expected[] = {{u'H', 0}, {u'i', 1}, {u'!', 5}, {u'\\', 10}, {u'n', 11}};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(state->textInfo.characterInfo[i].character, expected[i].character) << i;
+        EXPECT_EQ(state->textInfo.characterInfo[i].index, expected[i].index) << i;
+    }
+    EXPECT_EQ(state->markup.m_currentFontStyle & kFontStyleBold, 0) << "closed again";
+
+    bool off = false;
+    SetProperty(text, "set_richText", &off);
+    TextSetText(text, dravik_string_new("A\u00e9<b>B"));
+    ASSERT_TRUE(TextParseInputText(text));
+    EXPECT_EQ(state->input.CodePointCount(), 6) << "verbatim without rich text";
+    EXPECT_EQ(RichTextTests::AcceptedTags(text), 0);
 }
 } // namespace

@@ -1,0 +1,89 @@
+#include "Tests/Scripts/RichTextText/TestTextComponent.h"
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+
+#include <unordered_map>
+
+namespace RichTextTests
+{
+namespace
+{
+using namespace Scrivo;
+
+std::unordered_map<const void*, int32_t> s_AcceptedTags;
+
+SCV_FontAsset* PrimaryFont(TextScript* text)
+{
+    if (SCV_FontAsset* font = TextFontAsset(text))
+        return font;
+    const SCV_Settings* settings = SCV_Settings::instance();
+    return settings != nullptr ? settings->defaultFontAsset : nullptr;
+}
+
+int32_t SetArraySizes(TextScript* text)
+{
+    SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return 0;
+    TextPrepareState(text);
+    SCV_FontAsset* font = PrimaryFont(text);
+    if (font != nullptr)
+        font->characterDictionary();
+    state->markup.m_currentFontAsset = font;
+    state->materialReferences[0] = MaterialReference(0, font, nullptr, font != nullptr ? font->material : nullptr, 0.0f);
+    const dynamic_array<int32_t>& chars = state->input.m_codePointBuffer;
+    const int32_t length = state->input.CodePointCount();
+    SCV_TextInfo& info = state->textInfo;
+    int32_t count = 0;
+    int32_t tags = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (text->m_isRichText && chars[i] == '<')
+        {
+            int32_t end = -1;
+            if (ValidateHtmlTag(state->markup, chars.data(), static_cast<int32_t>(chars.size()), i + 1, end))
+            {
+                ++tags;
+                i = end;
+                continue;
+            }
+        }
+        if (static_cast<size_t>(count) >= info.characterInfo.size())
+            SCV_TextInfo::Resize(info.characterInfo, count + 1, true);
+        SCV_CharacterInfo& record = info.characterInfo[count++];
+        record = SCV_CharacterInfo();
+        record.character = static_cast<char16_t>(chars[i]);
+        record.index = i;
+        record.elementType = kTextElementTypeCharacter;
+        record.textElement = font != nullptr ? font->FindGlyph(chars[i]) : nullptr;
+        record.fontAsset = font;
+        record.materialReferenceIndex = 0;
+    }
+    state->m_totalCharacterCount = count;
+    s_AcceptedTags[text] = tags;
+    return count;
+}
+
+const DravikMethodDefinition kMethods[] = {
+    {"SetArraySizes", "System.Int32", "", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&SetArraySizes>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"RichTextTests", "TestText", "Scrivo.SCV_Text", kDravikClassPublic, sizeof(TextScript), {}, kMethods},
+};
+} // namespace
+
+DravikClass* TestTextClass(DravikImage* image)
+{
+    static const bool added = dravik_image_add_classes(image, kClasses);
+    (void)added;
+    return dravik_class_from_name(image, "RichTextTests", "TestText");
+}
+
+int32_t AcceptedTags(TextScript* text)
+{
+    auto found = s_AcceptedTags.find(text);
+    return found != s_AcceptedTags.end() ? found->second : 0;
+}
+} // namespace RichTextTests

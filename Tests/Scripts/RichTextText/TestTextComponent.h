@@ -1,0 +1,16 @@
+#pragma once
+// A concrete rich-text component for tests only: SetArraySizes runs the
+// converted text's tags through the parser as the layout meets them and fills
+// one character record per laid-out character (its glyph from the primary
+// font, material slot 0); the other slots keep the base's bodies. Its class,
+// "RichTextTests.TestText", is added to the given image once.
+
+#include "Platform/ManagedRuntime/DravikMetadata.h"
+#include "Scripts/RichText/Text/Text.h"
+
+namespace RichTextTests
+{
+DravikClass* TestTextClass(DravikImage* image);
+// Tags SetArraySizes accepted at its last run.
+int32_t AcceptedTags(Scrivo::TextScript* text);
+} // namespace RichTextTests
