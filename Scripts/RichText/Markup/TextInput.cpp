@@ -330,6 +330,18 @@ void SCV_TextInput::SetText(const char16_t* text, int32_t length)
     StringToCharArray(text, length);
 }
 
+void SCV_TextInput::StringBuilderToIntArray(std::u16string_view source)
+{
+    StyleStackClear();
+    Convert(source, m_parseCtrlCharacters, m_parseCtrlCharacters, true, true);
+}
+
+void SCV_TextInput::SetTextBuilder(std::u16string_view source)
+{
+    m_inputSource = kTextInputSetText;
+    StringBuilderToIntArray(source);
+}
+
 void SCV_TextInput::SetTextArrayToCharArray()
 {
     if (m_charArrayLength <= 0)

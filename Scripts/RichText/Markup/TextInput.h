@@ -53,6 +53,11 @@ public:
 
     // A null source (nullptr data) writes the terminator alone.
     void StringToCharArray(const char16_t* source, int32_t length);
+    // A string builder's characters: escapes whenever m_parseCtrlCharacters
+    // is on, tags replaced whatever m_isRichText says.
+    void StringBuilderToIntArray(std::u16string_view source);
+    // Kind 2 from a string builder, converted at once.
+    void SetTextBuilder(std::u16string_view source);
     void SetTextArrayToCharArray();
     void SetCharArray(const char16_t* source, int32_t length);
     void SetCharArray(const char16_t* source, int32_t sourceLength, int32_t start, int32_t length);

@@ -11,6 +11,7 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/SetPropertyUtility.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <type_traits>
@@ -490,6 +491,38 @@ void ParseInputTextManaged(TextScript* self)
     TextParseInputText(self);
 }
 
+DravikString* GetParsedTextManaged(TextScript* self)
+{
+    const std::u16string parsed = TextGetParsedText(self);
+    return dravik_string_new_utf16(parsed.data(), parsed.size());
+}
+
+void SetTextManaged(TextScript* self, DravikString* value)
+{
+    TextSetTextString(self, value != nullptr ? dravik_string_chars(value) : nullptr, value != nullptr ? dravik_string_length(value) : 0);
+}
+
+void SetCharArrayManaged(TextScript* self, DravikArray* chars)
+{
+    if (chars == nullptr)
+        return;
+    TextSetCharArray(self, dravik_array_data<char16_t>(chars), static_cast<int32_t>(dravik_array_length(chars)));
+}
+
+void SetTextFormatOne(TextScript* self, DravikString* format, float a)
+{
+    if (format == nullptr)
+        return;
+    TextSetTextFormat(self, std::u16string_view(dravik_string_chars(format), static_cast<size_t>(dravik_string_length(format))), a);
+}
+
+void SetTextFormatThree(TextScript* self, DravikString* format, float a, float b, float c)
+{
+    if (format == nullptr)
+        return;
+    TextSetTextFormat(self, std::u16string_view(dravik_string_chars(format), static_cast<size_t>(dravik_string_length(format))), a, b, c);
+}
+
 // ---- slots: the base bodies ----
 
 void Nothing(TextScript*) {}
@@ -821,6 +854,12 @@ const DravikMethodDefinition kTextMethods[] = {
      DravikInstanceThunkFor<&TextSetVertexColorGradient>},
     {"PackUV", "System.Single", "System.Single,System.Single", kDravikMethodFamily | kDravikMethodStatic, DravikThunkFor<&PackUV>},
     {"ParseInputText", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&ParseInputTextManaged>},
+    {"GetParsedText", "System.String", "", kDravikMethodPublic, DravikInstanceThunkFor<&GetParsedTextManaged>},
+    {"SetText", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManaged>},
+    {"SetText", "System.Void", "System.String,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatOne>},
+    {"SetText", "System.Void", "System.String,System.Single,System.Single,System.Single", kDravikMethodPublic,
+     DravikInstanceThunkFor<&SetTextFormatThree>},
+    {"SetCharArray", "System.Void", "System.Char[]", kDravikMethodPublic, DravikInstanceThunkFor<&SetCharArrayManaged>},
 };
 #undef VORLA_PROPERTY
 #undef VORLA_READ
@@ -1073,17 +1112,36 @@ bool TextParseInputText(TextScript* text)
 void TextSetCharArray(TextScript* text, const char16_t* source, int32_t length)
 {
     WithInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, length); });
-    text->m_isInputParsingRequired = false;
-    Raise(text, P | S);
+    Raise(text, P | S | I);
     Dirty(text, V | L);
 }
 
 void TextSetTextString(TextScript* text, const char16_t* source, int32_t length)
 {
     WithInput(text, [&](SCV_TextInput& input) { input.SetText(source, length); });
-    text->m_isInputParsingRequired = false;
-    Raise(text, P | S);
+    Raise(text, P | S | I);
     Dirty(text, V | L);
+}
+
+void TextSetTextBuilder(TextScript* text, std::u16string_view source)
+{
+    WithInput(text, [&](SCV_TextInput& input) { input.SetTextBuilder(source); });
+    Raise(text, P | S | I);
+    Dirty(text, V | L);
+}
+
+std::u16string TextGetParsedText(TextScript* text)
+{
+    std::u16string parsed;
+    const SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return parsed;
+    const SCV_TextInfo& info = state->textInfo;
+    const size_t count = std::min(static_cast<size_t>(std::max(info.characterCount, 0)), info.characterInfo.size());
+    parsed.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        parsed.push_back(info.characterInfo[i].character);
+    return parsed;
 }
 
 void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, float b, float c)

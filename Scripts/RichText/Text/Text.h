@@ -20,6 +20,8 @@
 #include "Scripts/UI/Core/MaskableGraphic.h"
 
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace Scrivo
 {
@@ -236,6 +238,10 @@ bool TextParseInputText(TextScript* text);
 void TextSetCharArray(TextScript* text, const char16_t* source, int32_t length);
 void TextSetTextString(TextScript* text, const char16_t* source, int32_t length);
 void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, float b = 255.0f, float c = 255.0f);
+// A string builder's characters (the runtime has no builder class of its own).
+void TextSetTextBuilder(TextScript* text, std::u16string_view source);
+// The characters of the last layout without markup.
+std::u16string TextGetParsedText(TextScript* text);
 
 // The overridable slots, dispatched to the component's own class.
 void TextLoadFontAsset(TextScript* text);

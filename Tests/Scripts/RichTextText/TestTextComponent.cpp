@@ -61,6 +61,7 @@ int32_t SetArraySizes(TextScript* text)
         record.materialReferenceIndex = 0;
     }
     state->m_totalCharacterCount = count;
+    info.characterCount = count;
     s_AcceptedTags[text] = tags;
     return count;
 }

@@ -324,3 +324,39 @@ TEST_F(TextComponent, ParsingConvertsTheTextAndTheComponentFillsOneRecordPerChar
     EXPECT_EQ(RichTextTests::AcceptedTags(text), 0);
 }
 } // namespace
+
+namespace
+{
+std::u16string CodePoints(TextScript* text)
+{
+    const SCV_TextInput& input = TextStateOf(text)->input;
+    return std::u16string(input.m_codePointBuffer.begin(), input.m_codePointBuffer.begin() + input.CodePointCount());
+}
+
+TEST_F(TextComponent, BuilderTextEscapesWithControlCharactersAndAlwaysReplacesLineBreaks)
+{
+    TextScript* text = NewText("text");
+    bool off = false;
+    SetProperty(text, "set_richText", &off);
+    Clear(text);
+    TextSetTextBuilder(text, u"a\\nb<br>c");
+    EXPECT_EQ(text->m_inputSource, kTextInputSetText);
+    EXPECT_EQ(Changes(text), "PSI VL");
+    EXPECT_EQ(CodePoints(text), u"a\nb\nc") << "tags are replaced without rich text";
+    SetProperty(text, "set_parseCtrlCharacters", &off);
+    TextSetTextBuilder(text, u"a\\nb");
+    EXPECT_EQ(CodePoints(text), u"a\\nb");
+}
+
+TEST_F(TextComponent, ParsedTextIsTheLaidOutCharactersWithoutMarkup)
+{
+    TextScript* text = NewText("text");
+    EXPECT_EQ(TextGetParsedText(text), u"");
+    TextSetText(text, dravik_string_new("<b>Hot</b> <i>air</i>"));
+    ASSERT_TRUE(TextParseInputText(text));
+    EXPECT_EQ(TextGetParsedText(text), u"Hot air");
+    DravikObject* managed = Call(TextClass(), "GetParsedText", text).result;
+    ASSERT_NE(managed, nullptr);
+    EXPECT_EQ(dravik_string_length(reinterpret_cast<DravikString*>(managed)), 7);
+}
+} // namespace
