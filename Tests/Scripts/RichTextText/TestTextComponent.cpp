@@ -77,9 +77,9 @@ const DravikClassDefinition kClasses[] = {
 
 DravikClass* TestTextClass(DravikImage* image)
 {
-    static const bool added = dravik_image_add_classes(image, kClasses);
-    (void)added;
-    return dravik_class_from_name(image, "RichTextTests", "TestText");
+    // Added once, to the first image asked for.
+    static DravikImage* const home = dravik_image_add_classes(image, kClasses) ? image : nullptr;
+    return home != nullptr ? dravik_class_from_name(home, "RichTextTests", "TestText") : nullptr;
 }
 
 int32_t AcceptedTags(TextScript* text)

@@ -3,7 +3,7 @@
 // converted text's tags through the parser as the layout meets them and fills
 // one character record per laid-out character (its glyph from the primary
 // font, material slot 0); the other slots keep the base's bodies. Its class,
-// "RichTextTests.TestText", is added to the given image once.
+// "RichTextTests.TestText", is added once, to the first image asked for.
 
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Scripts/RichText/Text/Text.h"
