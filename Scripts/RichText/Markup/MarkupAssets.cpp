@@ -64,7 +64,7 @@ SCV_FontAsset* LoadFontAssetResource(const core::string& path)
 Material* LoadMaterialResource(const core::string& path)
 {
     ++s_MaterialLoads;
-    DravikClass* klass = dravik_class_from_name(dravik_get_corlib(), "VorlaEngine", "Material");
+    DravikClass* klass = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Material", nullptr));
     if (klass == nullptr)
         return nullptr;
     VorlaEngineScripts::ObjectScript* loaded = Load(path, klass);

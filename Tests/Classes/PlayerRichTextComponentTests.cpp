@@ -1,0 +1,119 @@
+// The whole player on the built data folder, for the rich-text component: the
+// test-only concrete text on the first scene's canvas takes its settings,
+// converts its text and runs its tags through the parser in a running frame. Font, material and sprite tags naming built
+// assets load each through Resources.Load once (the second tag of each loads
+// nothing); an absent name stays text; with rich text off a string with
+// markup converts verbatim.
+#include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/RichText/Markup/MarkupAssets.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Text.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Scripts/RichTextText/TestTextComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+GameObject* Named(const char* name)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    for (Object* object : gameObjects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+// Converted and its tags parsed: the count of tags accepted.
+int SetText(Scrivo::TextScript* text, const char* value)
+{
+    Scrivo::TextSetText(text, dravik_string_new(value));
+    Scrivo::TextParseInputText(text);
+    return RichTextTests::AcceptedTags(text);
+}
+
+std::string Loads()
+{
+    return std::to_string(Scrivo::FontAssetResourceLoads()) + "," + std::to_string(Scrivo::MaterialResourceLoads()) + "," +
+           std::to_string(Scrivo::SpriteAssetResourceLoads());
+}
+
+class TextComponentController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        if (ticks == 0)
+            AddText();
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks != 2)
+            return;
+        if (text == nullptr)
+        {
+            std::fprintf(stderr, "no text component\n");
+            return;
+        }
+        Scrivo::TextLoadDefaultSettings(text);
+        std::string report = "before=" + Loads();
+        int tags = SetText(text, "<font=\"DejaVuSans-Bold SDF\">A</font><material=\"DejaVuSans SDF Material\">B</material>"
+                                 "<sprite=\"Default Sprite Asset\" index=0>");
+        report += " tags=" + std::to_string(tags) + " first=" + Loads();
+        tags = SetText(text, "<font=\"DejaVuSans-Bold SDF\">C</font><material=\"DejaVuSans SDF Material\">D</material>"
+                             "<sprite=\"Default Sprite Asset\" index=1>");
+        report += " tags=" + std::to_string(tags) + " again=" + Loads();
+        tags = SetText(text, "<font=\"No Such Font SDF\">E");
+        const Scrivo::SCV_TextState* state = Scrivo::TextStateOf(text);
+        report += " tags=" + std::to_string(tags) + " absent=" + Loads() + " characters=" + std::to_string(state->m_totalCharacterCount);
+
+        bool off = false;
+        Scrivo::TextSetProperty(text, "set_richText", &off);
+        SetText(text, "A\xC3\xA9<b>B");
+        const Scrivo::SCV_TextInput& input = Scrivo::TextStateOf(text)->input;
+        std::string points;
+        for (int32_t i = 0; i < input.CodePointCount(); ++i)
+            points += (i ? "," : "") + std::to_string(input.m_codePointBuffer[i]);
+        report += " verbatim=" + std::to_string(input.CodePointCount()) + ":" + points;
+        std::fprintf(stderr, "%s\n", report.c_str());
+    }
+
+    void AddText()
+    {
+        DravikClass* klass = RichTextTests::TestTextClass(dravik_image_loaded(Scrivo::kRichTextAssembly));
+        GameObject* canvas = Named("Canvas");
+        if (canvas == nullptr)
+            return;
+        GameObject& object = CreateGameObject("Rich Text", "RectTransform", nullptr);
+        object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+        text = reinterpret_cast<Scrivo::TextScript*>(VorlaEngineScripts::AddComponent(
+            reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)), dravik_class_get_type_object(klass)));
+    }
+
+    int ticks = 0;
+    Scrivo::TextScript* text = nullptr;
+};
+
+void RunAndReport()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    exit(shellprocesstest::RunApplication(*new TextComponentController(), 3));
+}
+} // namespace
+
+TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceAndTextWithoutRichTextStaysVerbatim)
+{
+    EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
+                "before=0,0,0 tags=5 first=1,1,1 tags=5 again=1,1,1 tags=0 absent=2,1,1 characters=26 verbatim=6:65,233,60,98,62,66\n");
+}
