@@ -8,6 +8,7 @@
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/UIApplication.h"
@@ -69,6 +70,9 @@ void ReportResidentMemory(uint64_t frame)
     }
     if (status != nullptr)
         std::fclose(status);
+    // What the collected heap took in so far: flat in the steady state.
+    std::fprintf(stderr, "-> managed objects made by frame %llu: %llu\n", static_cast<unsigned long long>(frame),
+                 static_cast<unsigned long long>(dravik_gc_get_allocated_objects()));
 }
 
 // The frame the run loop is about to draw; any thread may read it.

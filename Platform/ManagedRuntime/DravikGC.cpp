@@ -5,6 +5,7 @@
 
 #include <gc/gc.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <sys/mman.h>
@@ -18,8 +19,14 @@ thread_local bool t_WorldStoppedHere = false;
 
 // ---- allocation ------------------------------------------------------------
 
+namespace
+{
+std::atomic<uint64_t> s_AllocatedObjects{0};
+} // namespace
+
 void* DravikAllocateRaw(size_t bytes, bool pointerFree)
 {
+    s_AllocatedObjects.fetch_add(1, std::memory_order_relaxed);
     if (!pointerFree)
         return GC_MALLOC(bytes);
     void* p = GC_MALLOC_ATOMIC(bytes);
@@ -181,6 +188,11 @@ int64_t dravik_gc_get_heap_size()
 int64_t dravik_gc_get_used_size()
 {
     return int64_t(GC_get_heap_size() - GC_get_free_bytes());
+}
+
+uint64_t dravik_gc_get_allocated_objects()
+{
+    return s_AllocatedObjects.load(std::memory_order_relaxed);
 }
 
 // ---- handles ---------------------------------------------------------------

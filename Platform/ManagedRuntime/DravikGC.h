@@ -24,6 +24,9 @@ void dravik_gc_collect(int generation);
 int dravik_gc_max_generation();
 int64_t dravik_gc_get_heap_size();
 int64_t dravik_gc_get_used_size();
+// Objects (boxes, strings and arrays among them) allocated on the collected
+// heap since start, on every thread.
+uint64_t dravik_gc_get_allocated_objects();
 // Blocks until the finalizers queued so far have run. Not on the finalizer thread.
 void dravik_gc_wait_for_pending_finalizers();
 std::thread::id dravik_gc_finalizer_thread_id();

@@ -278,15 +278,11 @@ DravikObject* dravik_runtime_invoke_virtual(const DravikMethod* method, DravikOb
     return dravik_runtime_invoke(resolved, self, params, exception);
 }
 
-bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObject* target, void** params, void* out,
-                                         size_t outSize, DravikObject** exception)
+bool dravik_runtime_invoke_value(const DravikMethod* method, void* target, void** params, void* out, size_t outSize,
+                                 DravikObject** exception)
 {
-    DravikMethod* resolved = dravik_object_get_virtual_method(target, const_cast<DravikMethod*>(method));
-    void* self = target;
-    if (target && DravikReady(resolved->klass)->valueType)
-        self = dravik_object_unbox(target);
     UnboxedResult unboxed{nullptr, out, outSize, false};
-    DravikObject* result = Invoke(resolved, self, params, exception, &unboxed);
+    DravikObject* result = Invoke(method, target, params, exception, &unboxed);
     if (unboxed.written)
         return true;
     // A body that made its own box, or a result class wider than out.
@@ -297,6 +293,16 @@ bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObjec
         return false;
     std::memcpy(out, dravik_object_unbox(result), size);
     return true;
+}
+
+bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObject* target, void** params, void* out,
+                                         size_t outSize, DravikObject** exception)
+{
+    DravikMethod* resolved = dravik_object_get_virtual_method(target, const_cast<DravikMethod*>(method));
+    void* self = target;
+    if (target && DravikReady(resolved->klass)->valueType)
+        self = dravik_object_unbox(target);
+    return dravik_runtime_invoke_value(resolved, self, params, out, outSize, exception);
 }
 
 // ---- exceptions ------------------------------------------------------------

@@ -36,9 +36,12 @@ void dravik_runtime_object_init(DravikObject* object, DravikObject** exception);
 // Invokes the override the target object's class uses.
 DravikObject* dravik_runtime_invoke_virtual(const DravikMethod* method, DravikObject* target, void** params,
                                             DravikObject** exception);
-// The same for a method with a value result, written to out (outSize bytes
-// at most) without a box. False when no value came (an exception, a null or
-// reference result, a value wider than out).
+// Calls a method with a value result, written to out (outSize bytes at most)
+// without a box, the target used as given. False when no value came (an
+// exception, a null or reference result, a value wider than out).
+bool dravik_runtime_invoke_value(const DravikMethod* method, void* target, void** params, void* out, size_t outSize,
+                                 DravikObject** exception);
+// The same through the override the target object's class uses.
 bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObject* target, void** params, void* out,
                                          size_t outSize, DravikObject** exception);
 

@@ -81,10 +81,11 @@ float DeltaTime()
     static DravikMethod* const getter = EngineMethod("Time", "get_deltaTime", 0);
     if (getter != nullptr)
     {
+        // Every frame: the value comes without a box.
         DravikObject* exception = nullptr;
-        DravikObject* boxed = dravik_runtime_invoke(getter, nullptr, nullptr, &exception);
-        if (boxed != nullptr && exception == nullptr)
-            return *static_cast<float*>(dravik_object_unbox(boxed));
+        float value = 0.0f;
+        if (dravik_runtime_invoke_value(getter, nullptr, nullptr, &value, sizeof(value), &exception))
+            return value;
     }
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetDeltaTime() : 0.0f;

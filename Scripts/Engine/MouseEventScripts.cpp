@@ -33,27 +33,38 @@ R Unboxed(DravikObject* boxed)
     return *static_cast<R*>(dravik_object_unbox(boxed));
 }
 
-DravikObject* InvokeStatic(const char* klass, const char* method, int count, void** params)
+// The value comes back without a box: these calls run every frame, and a
+// box each would fill the managed heap between collections.
+template<class R>
+R InvokeValue(DravikMethod* method, void* target, void** params)
 {
-    DravikMethod* m = dravik_class_get_method_from_name(CoreClass("VorlaEngine", klass), method, count);
-    return dravik_runtime_invoke(m, nullptr, params, nullptr);
+    R value{};
+    dravik_runtime_invoke_value(method, target, params, &value, sizeof(value), nullptr);
+    return value;
+}
+
+template<class R>
+R InvokeStatic(const char* klass, const char* method, int count, void** params)
+{
+    return InvokeValue<R>(dravik_class_get_method_from_name(CoreClass("VorlaEngine", klass), method, count), nullptr,
+                          params);
 }
 
 Vector3Script MousePosition()
 {
-    return Unboxed<Vector3Script>(InvokeStatic("Input", "get_mousePosition", 0, nullptr));
+    return InvokeStatic<Vector3Script>("Input", "get_mousePosition", 0, nullptr);
 }
 
 bool MouseButton(const char* method)
 {
     int32_t button = 0;
     void* params[] = {&button};
-    return Unboxed<bool>(InvokeStatic("Input", method, 1, params));
+    return InvokeStatic<bool>("Input", method, 1, params);
 }
 
 int32_t ScreenSize(const char* method)
 {
-    return Unboxed<int32_t>(InvokeStatic("Screen", method, 0, nullptr));
+    return InvokeStatic<int32_t>("Screen", method, 0, nullptr);
 }
 
 // Display.RelativeMouseAt: (x, y, display index) relative to the display
@@ -62,14 +73,14 @@ Vector3Script RelativeMouseAt(Vector3Script position)
 {
     int32_t x = int32_t(position.x), y = int32_t(position.y), relativeX = 0, relativeY = 0;
     void* params[] = {&x, &y, &relativeX, &relativeY};
-    const int32_t display = Unboxed<int32_t>(InvokeStatic("Display", "RelativeMouseAtImpl", 4, params));
+    const int32_t display = InvokeStatic<int32_t>("Display", "RelativeMouseAtImpl", 4, params);
     return Vector3Script{float(relativeX), float(relativeY), float(display)};
 }
 
 int32_t DisplaySystemSize(DisplayScript* display, const char* method)
 {
     DravikMethod* m = dravik_class_get_method_from_name(CoreClass("VorlaEngine", "Display"), method, 0);
-    return Unboxed<int32_t>(dravik_runtime_invoke(m, display, nullptr, nullptr));
+    return InvokeValue<int32_t>(m, display, nullptr);
 }
 
 bool Alive(void* object)

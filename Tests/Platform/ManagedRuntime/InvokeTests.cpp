@@ -1,6 +1,7 @@
 #include "Tests/Platform/ManagedRuntime/DravikTestSupport.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
 
 #include <atomic>
 #include <chrono>
@@ -253,6 +254,16 @@ TEST_F(InvokeTests, ValueResultsWithoutABox)
     DravikObject* boxed = dravik_runtime_invoke(Method("Calc", "Add", 2), nullptr, args, &exception);
     ASSERT_NE(boxed, nullptr);
     EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(boxed)), 42);
+
+    // The plain form: the method as given, and no object made for its result,
+    // as the heap's own count shows.
+    const uint64_t before = dravik_gc_get_allocated_objects();
+    int32_t plain = 0;
+    EXPECT_TRUE(dravik_runtime_invoke_value(Method("Calc", "Add", 2), nullptr, args, &plain, sizeof(plain), &exception));
+    EXPECT_EQ(plain, 42);
+    EXPECT_EQ(dravik_gc_get_allocated_objects(), before);
+    dravik_runtime_invoke(Method("Calc", "Add", 2), nullptr, args, &exception);
+    EXPECT_EQ(dravik_gc_get_allocated_objects(), before + 1);
 }
 
 TEST_F(InvokeTests, ConvertingInvokeUnboxesAndConverts)
