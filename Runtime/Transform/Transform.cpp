@@ -1329,8 +1329,11 @@ void MergeTransformComponents(Transform& source, Transform& destination, bool co
     const Quaternionf rotation = source.GetSerializedLocalRotation();
     const Vector3f scale = source.GetSerializedLocalScale();
 
+    // A destination under a parent is in its parent's scene and no root of
+    // any: linked as one it would stay in the list when its parent's
+    // hierarchy is destroyed, and the list would point at a freed transform.
     VorlaScene* sourceScene = source.GetScene();
-    if (sourceScene != nullptr && sourceScene != destination.GetScene())
+    if (sourceScene != nullptr && sourceScene != destination.GetScene() && destination.GetParent() == nullptr)
     {
         if (destination.IsSceneRoot() && destination.GetSceneInternal() != nullptr)
             gSceneHooks.removeRootFromScene(*destination.GetSceneInternal(), destination);

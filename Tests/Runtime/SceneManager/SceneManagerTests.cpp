@@ -265,6 +265,29 @@ TEST_F(SceneManagerTest, AddingARectTransformReplacesTheTransformInItsPlace)
     }
 }
 
+// A damaged scene can give one game object two transforms: a scene root and
+// one under a parent outside the scene. The kept one stays under its parent
+// and never joins the scene's roots, so destroying the parent's hierarchy
+// leaves no root pointing at a freed transform.
+TEST_F(SceneManagerTest, MergingIntoATransformUnderAParentKeepsItOutOfTheSceneRoots)
+{
+    VorlaScene* scene = LoadedScene("Assets/A.vorla", 0);
+    GameObject* parent = Make("parent", nullptr);
+    GameObject* kept = Make("kept", nullptr, &TransformOf(parent));
+    GameObject* merged = Make("merged", scene);
+    GameObject* after = Make("after", scene);
+    MergeTransformComponents(TransformOf(merged), TransformOf(kept), false);
+    ASSERT_FALSE(TransformOf(kept).IsSceneRoot());
+    EXPECT_EQ(&TransformOf(parent), TransformOf(kept).GetParent());
+
+    DestroyObjectHighLevel(parent);
+    std::vector<Transform*> roots;
+    scene->ForEachRoot([&](Transform& t) { roots.push_back(&t); });
+    EXPECT_EQ((std::vector<Transform*>{&TransformOf(merged), &TransformOf(after)}), roots);
+    for (GameObject* go : {merged, after})
+        DestroyObjectHighLevel(go);
+}
+
 TEST_F(SceneManagerTest, MergingMovesRootsInOrderAndUnloadsTheSource)
 {
     VorlaScene* source = LoadedScene("Assets/A.vorla", 0);
