@@ -7,6 +7,7 @@
 #include "Scripts/App/MeterLink.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/TimeAvgManager.h"
+#include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/CoroutineScripts.h"
 
 namespace App
@@ -107,6 +108,8 @@ const DravikClassDefinition kClasses[] = {
 
 void AppManagerAwake(AppManagerScript*)
 {
+    // The app's own first scan (Start) takes over from the plug-in's starter.
+    BleMeter::PluginStatics().starterDone = true;
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Screen::set_sleepTimeout(System.Int32)", kNeverSleep);
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Screen::set_fullScreen(System.Boolean)", false);
 }
