@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <unistd.h>
 
 // Bits and child pointers are atomics because lookups read them without the
@@ -213,15 +214,25 @@ inline int OwnerSlot(uint64_t owner)
 // releasing its stripe. Each thread slot has a list of its own, so removers
 // share no line; threads without a slot share one list under a lock. Bytes
 // leave the bookkeeping when their nodes leave the tree.
+// A slot's reclaimed leaves are kept (up to kSpareLeaves) and made into its
+// next new leaves: heaps of large blocks empty and refill leaves all the
+// time, and a zero-filled system block each time costs more than the rest of
+// the update. Entries carry kLeafTag in their low bit when they are leaves.
 struct AllocationPageTable::RetiredNodes
 {
-    static constexpr int kReclaimAt = 256;
+    // Each reclaim waits on every thread (a process-wide barrier), so it
+    // waits for many nodes at once.
+    static constexpr int kReclaimAt = 1024;
     // Every remover adds at most three nodes before it reclaims.
     static constexpr int kCapacity = 2 * kReclaimAt;
+    static constexpr int kSpareLeaves = 512;
+    static constexpr uintptr_t kLeafTag = 1;
     struct List
     {
         std::atomic<int> count{0};
         void* nodes[kCapacity];
+        int spareCount = 0;
+        void* spare[kSpareLeaves];
     };
     // Written by the slot's thread alone (made on its first retirement).
     List* slots[AllocatorThreadSlot::kCount] = {};
@@ -231,10 +242,30 @@ struct AllocationPageTable::RetiredNodes
 
 namespace
 {
+void* Untagged(void* node)
+{
+    return reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(node) & ~AllocationPageTable::kNodeTagMask);
+}
+
 void FreeList(void* const* nodes, int count)
 {
     for (int i = 0; i < count; ++i)
-        MemoryManager::LowLevelFree(nodes[i]);
+        MemoryManager::LowLevelFree(Untagged(nodes[i]));
+}
+
+// Once no lookup can read them: leaves become the list's spares while there
+// is room, everything else goes back to the system.
+void RecycleList(AllocationPageTable::RetiredNodes::List& list, int count)
+{
+    using RetiredNodes = AllocationPageTable::RetiredNodes;
+    for (int i = 0; i < count; ++i)
+    {
+        void* node = list.nodes[i];
+        if ((reinterpret_cast<uintptr_t>(node) & RetiredNodes::kLeafTag) && list.spareCount < RetiredNodes::kSpareLeaves)
+            list.spare[list.spareCount++] = Untagged(node);
+        else
+            MemoryManager::LowLevelFree(Untagged(node));
+    }
 }
 } // namespace
 
@@ -261,10 +292,13 @@ void AllocationPageTable::RetireNode(T* n, Stripe* s)
     if (count == RetiredNodes::kCapacity)
     {
         WaitForLookups(m_ProcessBarrier);
-        FreeList(list->nodes, count);
+        if (shared)
+            FreeList(list->nodes, count);
+        else
+            RecycleList(*list, count);
         count = 0;
     }
-    list->nodes[count] = n;
+    list->nodes[count] = std::is_same_v<T, Leaf> ? reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(n) | RetiredNodes::kLeafTag) : n;
     list->count.store(count + 1, std::memory_order_relaxed);
     if (shared)
         r.lock.Unlock();
@@ -280,7 +314,7 @@ void AllocationPageTable::ReclaimRetired()
         if (count < RetiredNodes::kReclaimAt)
             return;
         WaitForLookups(m_ProcessBarrier);
-        FreeList(list->nodes, count);
+        RecycleList(*list, count);
         list->count.store(0, std::memory_order_relaxed);
         return;
     }
@@ -350,6 +384,7 @@ AllocationPageTable::~AllocationPageTable()
         if (list)
         {
             FreeList(list->nodes, list->count.load(std::memory_order_relaxed));
+            FreeList(list->spare, list->spareCount);
             std::free(list);
         }
     FreeList(m_Retired->shared.nodes, m_Retired->shared.count.load(std::memory_order_relaxed));
@@ -551,13 +586,26 @@ AllocationPageTable::Leaf* AllocationPageTable::MakeLeaf(Stripe* s, const void* 
     Leaf* leaf = l3->child[i.l3].load(std::memory_order_relaxed);
     if (!leaf)
     {
-        if (!(leaf = NewNode<Leaf>(s)))
+        if (!(leaf = NewLeaf(s)))
             return nullptr;
         l3->child[i.l3].store(leaf, std::memory_order_release);
         l3->count++;
         if (region->leaves)
             region->leaves[i.leaf].store(leaf, std::memory_order_release);
     }
+    return leaf;
+}
+
+// A spare of the calling thread's slot, zero-filled, or a new node.
+AllocationPageTable::Leaf* AllocationPageTable::NewLeaf(Stripe* s)
+{
+    int slot = AllocatorThreadSlot::Current();
+    RetiredNodes::List* list = slot >= 0 ? m_Retired->slots[slot] : nullptr;
+    if (list == nullptr || list->spareCount == 0)
+        return NewNode<Leaf>(s);
+    Leaf* leaf = static_cast<Leaf*>(list->spare[--list->spareCount]);
+    std::memset(leaf, 0, sizeof(Leaf));
+    Stripe::Add(s->bookKeeping, int64_t(sizeof(Leaf)));
     return leaf;
 }
 

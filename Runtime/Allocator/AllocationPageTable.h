@@ -76,10 +76,13 @@ public:
     struct Level3;
     struct Level2;
     struct Root;
+    struct RetiredNodes;
+    // Low bits of a retired node's entry that say what it is (nodes are
+    // 16-byte aligned system blocks).
+    static constexpr uintptr_t kNodeTagMask = 15;
 
 private:
     struct RegionData;
-    struct RetiredNodes;
 
     // Per thread slot, on a line of its own and written only by the slot's
     // thread: the stripe it is updating without the lock, null otherwise.
@@ -123,7 +126,7 @@ private:
         uint64_t owner; // the caller's own slot + 1 in the low byte
     };
     [[gnu::always_inline]] static int CachedSlot(const CachedLeaf& c) { return int(c.owner & 0xFF) - 1; }
-    static constexpr int kCachedLeaves = 256;
+    static constexpr int kCachedLeaves = 1024;
     static inline thread_local CachedLeaf t_CachedLeaves[kCachedLeaves];
     [[gnu::always_inline]] CachedLeaf* FindCachedLeaf(uintptr_t a) const
     {
@@ -177,6 +180,7 @@ private:
     // The pointer's leaf, null when it could not be made.
     Leaf* AddLocked(Stripe* s, const void* p);
     Leaf* MakeLeaf(Stripe* s, const void* p);
+    Leaf* NewLeaf(Stripe* s);
     void RetireLeaf(Stripe* s, const void* p);
     // retired: set when nodes left the tree (the caller reclaims after unlocking).
     bool RemoveLocked(Stripe* s, const void* p, bool& retired);

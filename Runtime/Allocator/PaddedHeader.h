@@ -61,8 +61,25 @@ inline size_t Padding(const void* user)
     return p32;
 }
 
+// The usual header (P = 8) is taken on a predicted branch rather than as a
+// value: the free that follows then starts while the header's line (often
+// cold by the time a block is freed) is still on its way, instead of waiting
+// for it to compute the address.
 inline void* SystemBlock(void* user)
 {
-    return static_cast<char*>(user) - 8 - Padding(user);
+    char* u = static_cast<char*>(user);
+    uint64_t word;
+    std::memcpy(&word, u - 8, 8);
+    if (__builtin_expect((word & 1) == 0, 0))
+        return u - 8;
+    uint32_t p32;
+    std::memcpy(&p32, u - 12, 4);
+    if (__builtin_expect(p32 == 8, 1))
+        return u - 16;
+    char* block = u - 8 - p32;
+    // Kept apart from the branch above, which the compiler would otherwise
+    // fold into the same subtraction.
+    asm("" : "+r"(block));
+    return block;
 }
 } // namespace PaddedHeader
