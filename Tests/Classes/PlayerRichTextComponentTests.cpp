@@ -1,9 +1,10 @@
 // The whole player on the built data folder, for the rich-text component: the
 // test-only concrete text on the first scene's canvas takes its settings,
-// converts its text and runs its tags through the parser in a running frame. Font, material and sprite tags naming built
-// assets load each through Resources.Load once (the second tag of each loads
-// nothing); an absent name stays text; with rich text off a string with
-// markup converts verbatim.
+// converts its text and runs its tags through the parser in a running frame.
+// Font, material and sprite tags naming built assets, and gradient tags naming
+// a built preset, load each through Resources.Load once (the second tag of
+// each loads nothing); an absent name stays text; with rich text off a string
+// with markup converts verbatim.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -46,7 +47,7 @@ int SetText(Scrivo::TextScript* text, const char* value)
 std::string Loads()
 {
     return std::to_string(Scrivo::FontAssetResourceLoads()) + "," + std::to_string(Scrivo::MaterialResourceLoads()) + "," +
-           std::to_string(Scrivo::SpriteAssetResourceLoads());
+           std::to_string(Scrivo::SpriteAssetResourceLoads()) + "," + std::to_string(Scrivo::ColorGradientResourceLoads());
 }
 
 class TextComponentController : public VorlaAppController
@@ -67,14 +68,20 @@ public:
         Scrivo::TextLoadDefaultSettings(text);
         std::string report = "before=" + Loads();
         int tags = SetText(text, "<font=\"DejaVuSans-Bold SDF\">A</font><material=\"DejaVuSans SDF Material\">B</material>"
-                                 "<sprite=\"Default Sprite Asset\" index=0>");
+                                 "<sprite=\"Default Sprite Asset\" index=0><gradient=\"Orange To Blue\">C</gradient>");
         report += " tags=" + std::to_string(tags) + " first=" + Loads();
         tags = SetText(text, "<font=\"DejaVuSans-Bold SDF\">C</font><material=\"DejaVuSans SDF Material\">D</material>"
-                             "<sprite=\"Default Sprite Asset\" index=1>");
+                             "<sprite=\"Default Sprite Asset\" index=1><gradient=\"Orange To Blue\">F</gradient>");
         report += " tags=" + std::to_string(tags) + " again=" + Loads();
         tags = SetText(text, "<font=\"No Such Font SDF\">E");
         const Scrivo::SCV_TextState* state = Scrivo::TextStateOf(text);
         report += " tags=" + std::to_string(tags) + " absent=" + Loads() + " characters=" + std::to_string(state->m_totalCharacterCount);
+        SetText(text, "<gradient=\"Orange To Blue\">G");
+        const Scrivo::SCV_ColorGradient* preset = state->markup.m_colorGradientPreset;
+        char corners[64];
+        std::snprintf(corners, sizeof corners, " gradient=%g,%g,%g", preset != nullptr ? preset->topRight.g : -1.0f,
+                      preset != nullptr ? preset->bottomLeft.g : -1.0f, preset != nullptr ? preset->bottomRight.b : -1.0f);
+        report += corners;
 
         bool off = false;
         Scrivo::TextSetProperty(text, "set_richText", &off);
@@ -115,5 +122,6 @@ void RunAndReport()
 TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceAndTextWithoutRichTextStaysVerbatim)
 {
     EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
-                "before=0,0,0 tags=5 first=1,1,1 tags=5 again=1,1,1 tags=0 absent=2,1,1 characters=26 verbatim=6:65,233,60,98,62,66\n");
+                "before=0,0,0,0 tags=7 first=1,1,1,1 tags=7 again=1,1,1,1 tags=0 absent=2,1,1,1 characters=26 gradient=0.5,0.25,1 "
+                "verbatim=6:65,233,60,98,62,66\n");
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/UIShaderNames.h"
+#include "Scripts/RichText/Text/Text.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
@@ -49,6 +50,8 @@ constexpr const char* kResourcesFile = "resources.assets";
 constexpr const char* kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kBoldFontAssetPath = "Fonts & Materials/DejaVuSans-Bold SDF";
+// The gradient preset markup can name, under the presets folder.
+constexpr const char* kGradientPresetName = "Orange To Blue";
 constexpr int kFontPixelSize = 48;
 constexpr int kFontPadding = 8;
 constexpr float kFontGradientScale = 9;
@@ -491,6 +494,7 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
     MonoScript* spriteScript = resources.Script("SCV_SpriteAsset");
     MonoScript* sheetScript = resources.Script("SCV_StyleSheet");
     MonoScript* settingsScript = resources.Script("SCV_Settings");
+    MonoScript* gradientScript = resources.Script("SCV_ColorGradient");
     TextAsset* leading = NewText(resources, kLeadingCharactersPath, kLeadingCharacters);
     TextAsset* following = NewText(resources, kFollowingCharactersPath, kFollowingCharacters);
     const BuiltFont bold = NewFontAsset(resources, *fontScript, shaders, kBoldFontFile, "DejaVuSans-Bold SDF");
@@ -500,9 +504,16 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
     MonoBehaviour* sprites = NewSpriteAsset(resources, *spriteScript, shaders, spriteSheet, spriteMaterial);
     MonoBehaviour* sheet = NewStyleSheet(resources, *sheetScript);
     MonoBehaviour* settings = resources.Asset(*settingsScript, kSettingsResourcePath);
-    bool ok = bold.asset != nullptr && regular.asset != nullptr && sprites != nullptr && sheet != nullptr && settings != nullptr;
+    MonoBehaviour* gradient = resources.Asset(*gradientScript, kGradientPresetName);
+    bool ok = bold.asset != nullptr && regular.asset != nullptr && sprites != nullptr && sheet != nullptr && settings != nullptr &&
+              gradient != nullptr;
     if (ok)
     {
+        // Orange at the top to blue at the bottom.
+        auto* corners = reinterpret_cast<ColorGradientScript*>(FieldsOf(*gradient));
+        corners->topLeft = corners->topRight = {1.0f, 0.5f, 0.0f, 1.0f};
+        corners->bottomLeft = corners->bottomRight = {0.0f, 0.25f, 1.0f, 1.0f};
+
         auto* regularFields = reinterpret_cast<FontAssetScript*>(FieldsOf(*regular.asset));
         auto* boldFields = reinterpret_cast<FontAssetScript*>(FieldsOf(*bold.asset));
         dravik_array_data<FontWeightsScript>(regularFields->fontWeights)[kBoldWeightEntry].regularTypeface = boldFields;
@@ -537,6 +548,7 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
         resources.List((std::string(kDefaultFontAssetResourcePath) + " Material").c_str(), *regular.material, {regular.atlas});
         resources.List(kDefaultSpriteAssetResourcePath, *sprites, spriteParts);
         resources.List(kDefaultStyleSheetResourcePath, *sheet, {sheetScript});
+        resources.List((std::string(kColorGradientFolder) + kGradientPresetName).c_str(), *gradient, {gradientScript});
         std::vector<Object*> everything = {fontScript, spriteScript, sheetScript, settingsScript, leading, following};
         for (Object* part : regularParts)
             if (part != fontScript)

@@ -151,6 +151,18 @@ void MaterialReferenceManager::AddColorGradientPreset(int32_t hash, SCV_ColorGra
     instance().m_ColorGradientReferenceLookup.insert(hash, preset);
 }
 
+void MaterialReferenceManager::RemoveColorGradientPreset(const SCV_ColorGradient* preset)
+{
+    auto& lookup = instance().m_ColorGradientReferenceLookup;
+    for (auto it = lookup.begin(); it != lookup.end();)
+    {
+        if (it->second == preset)
+            it = lookup.erase(it);
+        else
+            ++it;
+    }
+}
+
 namespace
 {
 template<class T>

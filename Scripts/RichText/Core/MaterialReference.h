@@ -49,6 +49,8 @@ public:
     // False (and nothing stored) when the hash is present already.
     static bool AddFontMaterial(int32_t hash, Material* material);
     static void AddColorGradientPreset(int32_t hash, SCV_ColorGradient* preset);
+    // Forgets every key of a preset that is going away.
+    static void RemoveColorGradientPreset(const SCV_ColorGradient* preset);
 
     static bool TryGetFontAsset(int32_t hash, SCV_FontAsset*& fontAsset);
     static bool TryGetSpriteAsset(int32_t hash, SCV_SpriteAsset*& spriteAsset);

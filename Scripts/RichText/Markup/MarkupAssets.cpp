@@ -5,6 +5,7 @@
 #include "Scripts/Engine/CoroutineScripts.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Text.h"
 
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace
 int32_t s_SpriteLoads = 0;
 int32_t s_FontLoads = 0;
 int32_t s_MaterialLoads = 0;
+int32_t s_GradientLoads = 0;
 
 VorlaEngineScripts::ObjectScript* Load(const core::string& path, DravikClass* klass)
 {
@@ -69,6 +71,18 @@ Material* LoadMaterialResource(const core::string& path)
         return nullptr;
     VorlaEngineScripts::ObjectScript* loaded = Load(path, klass);
     return loaded != nullptr ? dynamic_pptr_cast<Material>(loaded->m_CachedPtr) : nullptr;
+}
+
+SCV_ColorGradient* LoadColorGradientResource(const core::string& path)
+{
+    ++s_GradientLoads;
+    RegisterRichTextScriptClasses();
+    return ColorGradientOf(reinterpret_cast<ColorGradientScript*>(Load(path, RichTextClass("SCV_ColorGradient"))));
+}
+
+int32_t ColorGradientResourceLoads()
+{
+    return s_GradientLoads;
 }
 
 int32_t SpriteAssetResourceLoads()

@@ -21,10 +21,13 @@ bool IsSafeAssetName(std::u16string_view name);
 SCV_SpriteAsset* LoadSpriteAssetResource(const core::string& path);
 SCV_FontAsset* LoadFontAssetResource(const core::string& path);
 Material* LoadMaterialResource(const core::string& path);
+struct SCV_ColorGradient;
+SCV_ColorGradient* LoadColorGradientResource(const core::string& path);
 // How many loads of each kind markup has asked the resources for.
 int32_t SpriteAssetResourceLoads();
 int32_t FontAssetResourceLoads();
 int32_t MaterialResourceLoads();
+int32_t ColorGradientResourceLoads();
 
 core::string AssetNameToUTF8(std::u16string_view name);
 } // namespace Scrivo

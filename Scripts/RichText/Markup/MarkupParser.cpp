@@ -242,6 +242,23 @@ struct TagParse
         return asset;
     }
 
+    // A registered preset, else one loaded from the presets folder once.
+    SCV_ColorGradient* GradientByName() const
+    {
+        SCV_ColorGradient* preset = nullptr;
+        if (MaterialReferenceManager::TryGetColorGradientPreset(attributes[0].valueHash, preset))
+            return preset;
+        const std::u16string_view name = ValueText(0);
+        if (name.empty() || !IsSafeAssetName(name))
+            return nullptr;
+        const SCV_Settings* settings = SCV_Settings::instance();
+        const core::string folder = settings != nullptr ? settings->defaultColorGradientPresetsPath : core::string(kColorGradientFolder);
+        preset = LoadColorGradientResource(folder + AssetNameToUTF8(name));
+        if (preset != nullptr)
+            MaterialReferenceManager::AddColorGradientPreset(attributes[0].valueHash, preset);
+        return preset;
+    }
+
     SCV_SpriteAsset* DefaultSpriteAsset() const
     {
         if (s.m_spriteAsset != nullptr)
@@ -672,9 +689,8 @@ bool TagParse::Apply() const
         case kLinkUpper: case kLink: return Link(true);
         case kFontUpper: case kFont: return Font();
         case kGradientUpper: case kGradient: {
-            // Presets are found among the registered ones.
-            SCV_ColorGradient* preset = nullptr;
-            if (!MaterialReferenceManager::TryGetColorGradientPreset(attributes[0].valueHash, preset) || preset == nullptr)
+            SCV_ColorGradient* preset = GradientByName();
+            if (preset == nullptr)
                 return false;
             s.m_colorGradientPreset = preset;
             s.m_colorGradientStack.Add(preset);

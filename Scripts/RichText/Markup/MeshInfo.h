@@ -60,6 +60,8 @@ struct SCV_MeshInfo
     // Quad i takes the quad sortingOrder[i] held.
     void SortGeometry(std::span<const int32_t> sortingOrder);
     void SwapVertexData(int32_t src, int32_t dst);
+    // Hands the vertex data to the mesh (nothing without one).
+    void UploadVertexData() { UploadVertices(); }
 
 private:
     void Build(Mesh* given, int32_t size, bool isVolumetric, float depth);

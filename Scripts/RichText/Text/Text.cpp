@@ -2,6 +2,8 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -634,7 +636,7 @@ const DravikFieldDefinition kTextFields[] = {
     VORLA_STORED(m_havePropertiesChanged, "System.Boolean"),
     VORLA_STORED(m_isUsingLegacyAnimationComponent, "System.Boolean"),
     VORLA_STORED(m_isVolumetricText, "System.Boolean"),
-    VORLA_STORED(m_spriteAnimator, "VorlaEngine.MonoBehaviour"),
+    VORLA_STORED(m_spriteAnimator, "Scrivo.SCV_SpriteAnimator"),
     VORLA_STORED(m_isInputParsingRequired, "System.Boolean"),
     VORLA_STORED(m_inputSource, "System.Int32"),
     VORLA_RUNTIME(m_underlineColor, "VorlaEngine.Color32"),
@@ -774,7 +776,7 @@ const DravikMethodDefinition kTextMethods[] = {
                    (&Put<&T::m_isUsingLegacyAnimationComponent, 0, 0>)),
     VORLA_PROPERTY("isVolumetricText", "System.Boolean", m_isVolumetricText, &SetIsVolumetricText),
     VORLA_READ("bounds", "VorlaEngine.Bounds", &GetBounds),
-    VORLA_READ("spriteAnimator", "VorlaEngine.MonoBehaviour", &TextSpriteAnimator),
+    VORLA_READ("spriteAnimator", "Scrivo.SCV_SpriteAnimator", &TextSpriteAnimator),
     VORLA_READ("transform", "VorlaEngine.Transform", &GetTransformCached),
     VORLA_READ("rectTransform", "VorlaEngine.RectTransform", &TextRectTransform),
     VORLA_READ("layoutElement", "VorlaEngine.UI.LayoutElement", &GetLayoutElement),
@@ -878,6 +880,11 @@ const DravikFieldDefinition kColorGradientFields[] = {
     {"bottomRight", "VorlaEngine.Color", offsetof(ColorGradientScript, bottomRight)},
 };
 
+void AnimatorConstruct(SpriteAnimatorScript* self)
+{
+    UIScripts::CallBase(RichTextClass("SCV_SpriteAnimator"), ".ctor", self);
+}
+
 void ConstructGradient(ColorGradientScript* self)
 {
     self->topLeft = self->topRight = self->bottomLeft = self->bottomRight = kWhite;
@@ -888,9 +895,48 @@ void GradientOnDestroy(ColorGradientScript* self)
 {
     if (self->native == nullptr)
         return;
-    VORLA_DELETE(self->native, kMemRichText);
+    SCV_ColorGradient* gone = self->native;
     self->native = nullptr;
+    MaterialReferenceManager::RemoveColorGradientPreset(gone);
+    VORLA_DELETE(gone, kMemRichText);
 }
+
+// ---- the sprite animator component ----
+
+void AnimatorAwake(SpriteAnimatorScript* self)
+{
+    self->m_TextComponent = reinterpret_cast<TextScript*>(
+        GetComponentFastPath(&self->base.base.base, dravik_class_get_type_object(TextClass())));
+}
+
+void AnimatorUpdate(SpriteAnimatorScript* self)
+{
+    if (IsNull(self->m_TextComponent))
+        return;
+    TextStepSpriteAnimations(self->m_TextComponent, VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()"));
+}
+
+void AnimatorStopAll(SpriteAnimatorScript* self)
+{
+    if (SCV_TextState* state = IsNull(self->m_TextComponent) ? nullptr : TextStateOf(self->m_TextComponent))
+        state->spriteAnimator.StopAllAnimations();
+}
+
+void AnimatorNothing(SpriteAnimatorScript*) {}
+
+const DravikFieldDefinition kAnimatorFields[] = {
+    {"m_TextComponent", "Scrivo.SCV_Text", offsetof(SpriteAnimatorScript, m_TextComponent), kDravikFieldPrivate | kDravikFieldNotSerialized},
+};
+
+constexpr uint32_t kAnimatorMessage = kDravikMethodPrivate | kDravikMethodHideBySig;
+const DravikMethodDefinition kAnimatorMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&AnimatorConstruct>},
+    {"Awake", "System.Void", "", kAnimatorMessage, DravikInstanceThunkFor<&AnimatorAwake>},
+    {"OnEnable", "System.Void", "", kAnimatorMessage, DravikInstanceThunkFor<&AnimatorNothing>},
+    {"OnDisable", "System.Void", "", kAnimatorMessage, DravikInstanceThunkFor<&AnimatorNothing>},
+    {"Update", "System.Void", "", kAnimatorMessage, DravikInstanceThunkFor<&AnimatorUpdate>},
+    {"StopAllAnimations", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&AnimatorStopAll>},
+};
 
 const DravikMethodDefinition kColorGradientMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradient>},
@@ -904,6 +950,8 @@ const DravikClassDefinition kClasses[] = {
     {kRichTextNamespace, "VertexGradient", "System.ValueType", kSerializableStruct, sizeof(VertexGradientScript), kVertexGradientFields},
     {kRichTextNamespace, "SCV_ColorGradient", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(ColorGradientScript),
      kColorGradientFields, kColorGradientMethods},
+    {kRichTextNamespace, "SCV_SpriteAnimator", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(SpriteAnimatorScript), kAnimatorFields,
+     kAnimatorMethods},
     {kRichTextNamespace, "SCV_Text", UIScripts::kImageBaseClassName, kDravikClassPublic | kDravikClassAbstract, sizeof(TextScript),
      kTextFields, kTextMethods},
 };
@@ -999,9 +1047,39 @@ void TextSetLinkedTextComponent(TextScript* text, TextScript* value)
     Dirty(text, V | L);
 }
 
-BehaviourScript* TextSpriteAnimator(TextScript* text)
+SpriteAnimatorScript* TextSpriteAnimator(TextScript* text)
 {
-    return text->m_spriteAnimator;
+    if (!IsNull(text->m_spriteAnimator))
+        return text->m_spriteAnimator;
+    DravikObject* type = dravik_class_get_type_object(RichTextClass("SCV_SpriteAnimator"));
+    auto* found = reinterpret_cast<SpriteAnimatorScript*>(GetComponentFastPath(AsComponent(text), type));
+    if (IsNull(found))
+        found = reinterpret_cast<SpriteAnimatorScript*>(AddComponent(GetGameObject(AsComponent(text)), type));
+    text->m_spriteAnimator = found;
+    return found;
+}
+
+void TextStepSpriteAnimations(TextScript* text, float deltaTime)
+{
+    SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return;
+    state->spriteAnimator.Step(deltaTime, state->textInfo, [&](int32_t index) {
+        SCV_MeshInfo& mesh = state->textInfo.meshInfo[index];
+        mesh.UploadVertexData();
+        TextUpdateGeometry(text, mesh.mesh != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(mesh.mesh)) : nullptr,
+                           index);
+    });
+}
+
+SCV_ColorGradient* ColorGradientOf(ColorGradientScript* gradient)
+{
+    if (IsNull(gradient))
+        return nullptr;
+    if (gradient->native == nullptr)
+        gradient->native = VORLA_NEW(SCV_ColorGradient, kMemRichText)(gradient->topLeft, gradient->topRight, gradient->bottomLeft,
+                                                                       gradient->bottomRight);
+    return gradient->native;
 }
 
 RectTransformScript* TextRectTransform(TextScript* text)
@@ -1160,6 +1238,7 @@ float TextGetPaddingForMaterial(TextScript* text) { return Unbox<float>(CallSlot
 void TextUpdateMeshPadding(TextScript* text) { CallSlot("UpdateMeshPadding", text); }
 void TextSetShaderDepth(TextScript* text) { CallSlot("SetShaderDepth", text); }
 void TextSetCulling(TextScript* text) { CallSlot("SetCulling", text); }
+void TextUpdateGeometry(TextScript* text, ObjectScript* mesh, int32_t index) { CallSlot("UpdateGeometry", text, {mesh, &index}); }
 BoundsScript TextGetCompoundBounds(TextScript* text) { return Unbox<BoundsScript>(CallSlot("GetCompoundBounds", text)); }
 
 Vector2Script TextCalculatePreferredValues(TextScript* text, float defaultFontSize, Vector2Script marginSize, bool ignoreTextAutoSizing)

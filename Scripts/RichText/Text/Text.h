@@ -13,6 +13,7 @@
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Scripts/Engine/GeometryScripts.h"
 #include "Scripts/Engine/MathScripts.h"
+#include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/Markup/MarkupParser.h"
@@ -84,6 +85,15 @@ struct SCV_TextState
     bool m_isSdfShader = false;
 };
 
+// The component that plays a text's animated sprites: each frame it steps the
+// text's native animator and hands every rewritten mesh to the text's
+// UpdateGeometry slot.
+struct SpriteAnimatorScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    TextScript* m_TextComponent;
+};
+
 struct TextScript
 {
     UIScripts::MaskableGraphicScript base;
@@ -147,7 +157,7 @@ struct TextScript
     bool m_havePropertiesChanged;
     bool m_isUsingLegacyAnimationComponent;
     bool m_isVolumetricText;
-    VorlaEngineScripts::BehaviourScript* m_spriteAnimator;   // the SCV_SpriteAnimator component
+    struct SpriteAnimatorScript* m_spriteAnimator;
     bool m_isInputParsingRequired;
     int32_t m_inputSource;
 
@@ -220,7 +230,10 @@ void TextSetText(TextScript* text, DravikString* value);
 void TextSetProperty(TextScript* text, const char* name, void* value);
 float TextPixelsPerUnit(TextScript* text);
 void TextSetLinkedTextComponent(TextScript* text, TextScript* value);
-VorlaEngineScripts::BehaviourScript* TextSpriteAnimator(TextScript* text);
+// The object's animator component, added when there is none.
+SpriteAnimatorScript* TextSpriteAnimator(TextScript* text);
+// One frame of the text's animated sprites (what the animator does in Update).
+void TextStepSpriteAnimations(TextScript* text, float deltaTime);
 VorlaEngineScripts::RectTransformScript* TextRectTransform(TextScript* text);
 
 // Operations of the base.
@@ -257,4 +270,8 @@ VorlaEngineScripts::BoundsScript TextGetCompoundBounds(TextScript* text);
 void TextUpdateMeshPadding(TextScript* text);
 void TextSetShaderDepth(TextScript* text);
 void TextSetCulling(TextScript* text);
+void TextUpdateGeometry(TextScript* text, VorlaEngineScripts::ObjectScript* mesh, int32_t index);
+
+// The native record of a gradient preset asset, made on first use; null for null.
+SCV_ColorGradient* ColorGradientOf(ColorGradientScript* gradient);
 } // namespace Scrivo
