@@ -53,6 +53,9 @@ struct SCV_TextState
     core::hash_map<int32_t, int32_t> materialReferenceIndexLookup{kMemRichText};
     MaterialReference currentMaterialReference;
     SCV_SpriteAnimator spriteAnimator;   // the native player of the text's animated sprites
+    // The measuring pass's own character records, so measuring leaves the
+    // last layout's records alone.
+    dynamic_array<SCV_CharacterInfo> internalCharacterInfo{kMemRichText};
 
     // Layout scratch (written by the layout pass).
     int32_t m_totalCharacterCount = 0;
