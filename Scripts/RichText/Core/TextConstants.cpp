@@ -22,6 +22,11 @@ const char* const kStencilCopyDestroyedLog[2] = {"Stencil material \"", "\" rele
 const char* const kNoStencilCopyOfLog[2] = {"No stencil material was made from \"", "\"; nothing to release."};
 const char* const kNoStencilCopiesLog = "No stencil materials to clear.";
 
+const char* const kNoFontAssetWarning[2] = {"The text component with instance ID ",
+                                            " has no font asset with characters; its preferred size is (0, 0)."};
+const char* const kNoUnderlineGlyphWarning =
+    "The font asset has no underline character; underline, strikethrough and highlight are not drawn.";
+
 namespace
 {
 // Latin-1: A-Z and À-Þ (but ×) fold down by 32; a-z and à-þ (but ÷) up.

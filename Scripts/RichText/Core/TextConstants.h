@@ -34,6 +34,12 @@ extern const char* const kStencilCopyDestroyedLog[2];
 extern const char* const kNoStencilCopyOfLog[2];
 extern const char* const kNoStencilCopiesLog;
 
+// Measuring a text without a usable font asset: text 0, the component's
+// instance ID, text 1. Decorating with a font asset that has no underline
+// character.
+extern const char* const kNoFontAssetWarning[2];
+extern const char* const kNoUnderlineGlyphWarning;
+
 // 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
 // letters map within Latin-1 (ÿ keeps its case, whose upper form lies outside).
 constexpr int kCaseTableLength = 256;
