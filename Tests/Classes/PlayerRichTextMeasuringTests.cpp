@@ -1,0 +1,129 @@
+// The whole player on the built data folder, for the rich-text measuring
+// pass: in a running frame a text component on the built regular font at
+// size 36 gets "25.3 m/s", and its preferred width is the sum of the face's
+// advances as fontTools reads them from the font file, rounded up to the
+// next hundredth.
+#include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/Layout/TextSizeQueries.h"
+#include "Scripts/RichText/Layout/WordWrapState.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Text.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Scripts/RichTextText/TestTextComponent.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+using namespace Scrivo;
+using VorlaEngineScripts::Vector2Script;
+
+Vector2Script Measure(TextScript* text, float fontSize, Vector2Script margin, bool ignoreAutoSizing)
+{
+    return CalculatePreferredValuesBase(text, fontSize, margin, ignoreAutoSizing);
+}
+
+const DravikMethodDefinition kMethods[] = {
+    {"CalculatePreferredValues", "VorlaEngine.Vector2", "System.Single,VorlaEngine.Vector2,System.Boolean",
+     kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig, DravikInstanceThunkFor<&Measure>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"RichTextLayoutTests", "MeasuredText", "RichTextTests.TestText", kDravikClassPublic, sizeof(TextScript), {}, kMethods},
+};
+
+std::string s_WidthFile;
+
+class MeasuringController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        if (++ticks != 2)
+            return;
+        // Into the library's own image, whose scripts the player resolves.
+        DravikImage* image = dravik_image_loaded(kRichTextAssembly);
+        const bool added = RichTextTests::TestTextClass(image) != nullptr && dravik_image_add_classes(image, kClasses);
+        DravikClass* klass = dravik_class_from_name(image, "RichTextLayoutTests", "MeasuredText");
+        // The settings asset first, as a script's first text would load it.
+        DravikObject* thrown = nullptr;
+        if (DravikMethod* settings = dravik_class_get_method_from_name(RichTextClass("SCV_Settings"), "get_instance", 0))
+            dravik_runtime_invoke(settings, nullptr, nullptr, &thrown);
+        DravikMethod* getter = dravik_class_get_method_from_name(RichTextClass("SCV_FontAsset"), "get_defaultFontAsset", 0);
+        auto* font = reinterpret_cast<FontAssetScript*>(getter != nullptr ? dravik_runtime_invoke(getter, nullptr, nullptr, &thrown) : nullptr);
+
+        GameObject& go = *static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject, kCreateObjectDefault));
+        go.Reset();
+        go.SetName("measured");
+        auto* rect = static_cast<UI::RectTransform*>(
+            Object::Produce(TypeOf<UI::RectTransform>(), TypeOf<UI::RectTransform>(), 0, kMemBaseObject, kCreateObjectDefault));
+        rect->Reset();
+        go.AddComponentInternal(rect);
+        go.Activate();
+        core::string error;
+        Vorla::Component* component = added && klass != nullptr ? AddScriptComponent(go, klass, &error) : nullptr;
+        auto* text = component != nullptr ? reinterpret_cast<TextScript*>(Scripting::ScriptingWrapperFor(component)) : nullptr;
+        float width = -1.0f;
+        if (text != nullptr && font != nullptr)
+        {
+            text->m_fontAsset = font;
+            text->m_fontSize = 36.0f;
+            text->m_enableAutoSizing = false;
+            text->m_enableKerning = false;
+            text->m_isOrthographic = true;
+            text->m_characterSpacing = 0.0f;
+            text->m_margin = {0.0f, 0.0f, 0.0f, 0.0f};
+            TextSetText(text, dravik_string_new("25.3 m/s"));
+            text->m_isPreferredWidthDirty = true;
+            width = TextPreferredWidth(text);
+        }
+        std::fprintf(stderr, "classes=%d font=%d text=%d %s\n", added ? 1 : 0, font != nullptr ? 1 : 0, text != nullptr ? 1 : 0, error.c_str());
+        std::ofstream(s_WidthFile) << width << "\n";
+    }
+    int ticks = 0;
+};
+
+void RunAndMeasure()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    exit(shellprocesstest::RunApplication(*new MeasuringController(), 3));
+}
+
+constexpr const char* kReference = "import math, sys\n"
+                                   "from fontTools.ttLib import TTFont\n"
+                                   "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
+                                   "cmap, hmtx = f.getBestCmap(), f['hmtx'].metrics\n"
+                                   "w = sum(hmtx[cmap[ord(c)]][0] for c in '25.3 m/s') * 36.0 / f['head'].unitsPerEm\n"
+                                   "print('%.4f' % (math.floor(w * 100 + 1) / 100))\n";
+} // namespace
+
+TEST(PlayerRichTextMeasuringDeathTest, PreferredWidthInTheRunningPlayerIsTheFontsAdvances)
+{
+    s_WidthFile = MakeTestFolder("richtext-measuring") + "/width.txt";
+    EXPECT_EXIT(RunAndMeasure(), ::testing::ExitedWithCode(0), "classes=1 font=1 text=1 \n");
+    float width = -1.0f;
+    std::ifstream(s_WidthFile) >> width;
+    int status = -1;
+    const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kReference + "\" 2>&1", &status);
+    ASSERT_EQ(status, 0) << reference;
+    // The built advances are fontTools' to 1/64 of a pixel at size 48.
+    EXPECT_NEAR(width, std::stof(reference), 0.1f) << "fontTools: " << reference;
+    EXPECT_GT(width, 100.0f);
+}
