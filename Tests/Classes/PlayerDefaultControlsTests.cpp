@@ -6,8 +6,6 @@
 // frames the dropdown shows its first option with its list template
 // inactive, and the scroll view's layout gave the vertical bar its room and
 // hid the horizontal one; the capture is compared with a PIL drawing.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/UI/DefaultControls.h"
 #include "Scripts/UI/Dropdown.h"
@@ -144,19 +142,6 @@ private:
     int64_t m_Frames;
 };
 
-void RunAndCapture(const std::string& bundle, const std::string& frames)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess(bundle);
-    std::string error;
-    if (!ConfigureScreenshotOptions(frames.c_str(), "4", &MakerController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new MakerController(4), 4));
-}
 } // namespace
 
 TEST(PlayerDefaultControlsDeathTest, AScriptsCreatedControlsLayOutAndDrawAsAPILDrawing)
@@ -165,7 +150,11 @@ TEST(PlayerDefaultControlsDeathTest, AScriptsCreatedControlsLayOutAndDrawAsAPILD
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     const std::string frames = MakeTestFolder("default-controls-frames");
-    EXPECT_EXIT(RunAndCapture(bundle, frames), ::testing::ExitedWithCode(0),
+    HereOptions capture;
+    capture.frames = frames;
+    capture.every = 4;
+    capture.frame = &MakerController::Frame;
+    EXPECT_EXIT(std::exit(RunPlayerHere("default-controls", bundle, *new MakerController(4), 4, capture)), ::testing::ExitedWithCode(0),
                 "caption=Option A options=3 template-active=0\nviewport=-17,0 horizontal-bar=0 vertical-bar=1\n");
     int status = -1;
     const std::string compare = RunReference("default_controls_reference.py", Capture(frames, 4), "", &status);

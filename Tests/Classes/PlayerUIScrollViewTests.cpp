@@ -7,8 +7,6 @@
 // drag, then 90 more, and lifts: the content follows by 90 canvas units,
 // which the captures show as the rows 270 pixels higher than PIL draws them
 // before the drag.
-#include "Platform/UIKit/EventSource.h"
-#include "Platform/UIKit/RunLoop.h"
 #include "Scripts/UI/Layout/CanvasScaler.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/SizeFitters.h"
@@ -112,29 +110,6 @@ public:
     int ticks = 0;
 };
 
-void PumpEventsForNextFrame(uint64_t framesFired)
-{
-    uikit::PumpEvents(framesFired + 1);
-}
-
-void DragInThePlayer(const std::string& bundle)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const std::string touches = touchesfiletest::WriteTouchesFile("ui-scroll-drag-watch", kTouches);
-    std::string error;
-    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
-    uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
-    shellprocesstest::PrepareProcess(bundle);
-    const int status = shellprocesstest::RunApplication(*new WatchingController(), 12);
-    uikit::CloseEventSource();
-    unlink(touches.c_str());
-    std::exit(status);
-}
 } // namespace
 
 TEST(PlayerUIScrollViewDeathTest, ADragMovesTheFittedRowsOfAnUnrestrictedScrollViewWithTheFinger)
@@ -143,7 +118,9 @@ TEST(PlayerUIScrollViewDeathTest, ADragMovesTheFittedRowsOfAnUnrestrictedScrollV
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
 
-    EXPECT_EXIT(DragInThePlayer(bundle), ::testing::ExitedWithCode(0),
+    HereOptions drag;
+    drag.touchLines = kTouches;
+    EXPECT_EXIT(std::exit(RunPlayerHere("ui-scroll-drag-watch", bundle, *new WatchingController(), 12, drag)), ::testing::ExitedWithCode(0),
                 "after frame 1: scale=3\n(.|\n)*after frame 4: content y=0 "
                 "height=800\n(.|\n)*after frame 12: content y=90 height=800\n");
 

@@ -2,12 +2,17 @@
 // Whole-player scene tests: a copy of the built application folder whose
 // first scene the Tools' serialized-file writer writes from objects made in a
 // frame of the booted runtime (its classes and scripts are needed), then
-// `vorla-player --headless` run on that copy, and its captures handed to a
-// Python reference. For the shell tests, which know the built folder.
+// `vorla-player --headless` run on that copy (or the player run in the test's
+// own process, under a controller that watches it), and its captures handed
+// to a Python reference. For the shell tests, which know the built folder.
+#include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Platform/UIKit/EventSource.h"
+#include "Platform/UIKit/RunLoop.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
@@ -232,6 +237,55 @@ inline PlayerRun RunPlayer(const std::string& name, const std::string& bundle, c
     if (!touches.empty())
         unlink(touches.c_str());
     return run;
+}
+
+// How a run in this process is fed and watched.
+struct HereOptions
+{
+    std::string touchLines;          // a touches file of these lines, each frame's events pumped just before it
+    std::string frames;              // captures into this folder,
+    int every = 0;                   // every that many frames,
+    uint64_t (*frame)() = nullptr;   // counted by the controller
+};
+
+inline void PumpEventsForNextFrame(uint64_t framesFired)
+{
+    uikit::PumpEvents(framesFired + 1);
+}
+
+// The body of a death test: the player runs headless in this process on the
+// folder under the controller for that many frames. The run's status; 2 when
+// the touches or the captures could not be set up.
+inline int RunPlayerHere(const std::string& name, const std::string& bundle, VorlaAppController& controller, int64_t frameCount,
+                         const HereOptions& options = {})
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::string touches, error;
+    if (!options.touchLines.empty())
+    {
+        touches = touchesfiletest::WriteTouchesFile(name + "-touches", options.touchLines);
+        if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
+        {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
+    }
+    shellprocesstest::PrepareProcess(bundle);
+    if (!options.frames.empty() &&
+        !ConfigureScreenshotOptions(options.frames.c_str(), std::to_string(options.every).c_str(), options.frame, &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    const int status = shellprocesstest::RunApplication(controller, frameCount);
+    if (!touches.empty())
+    {
+        uikit::CloseEventSource();
+        unlink(touches.c_str());
+    }
+    return status;
 }
 
 // The capture "frame-NNNNN.png" of that frame in the folder.
