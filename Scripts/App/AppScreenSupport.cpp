@@ -12,8 +12,6 @@
 
 namespace App
 {
-const char* const kLabelClassName = "VorlaEngine.UI.Text";
-
 namespace
 {
 using VorlaEngineScripts::GameObjectScript;

@@ -20,7 +20,9 @@ namespace App
 // The texts the screens set. Rich texts are legacy texts until the canvas
 // rich-text component exists; swapping means changing this type and SetLabel.
 typedef UIScripts::TextScript LabelScript;
-extern const char* const kLabelClassName;   // the managed type of those fields
+// The managed types of those fields, one and an array.
+inline constexpr const char* kLabelClassName = "VorlaEngine.UI.Text";
+inline constexpr const char* kLabelArrayClassName = "VorlaEngine.UI.Text[]";
 
 bool IsNull(const void* engineObject);
 // Nothing for a null (or destroyed) object.

@@ -52,7 +52,7 @@ VORLA_HOME_SWITCH(CO2, showCO2)
 #undef VORLA_HOME_SWITCH
 
 constexpr const char* kGameObjects = "VorlaEngine.GameObject[]";
-constexpr const char* kTexts = "VorlaEngine.UI.Text[]";
+constexpr const char* kTexts = kLabelArrayClassName;
 const DravikFieldDefinition kFields[] = {
     {"deviceCards", kGameObjects, offsetof(HomeManagerScript, deviceCards)},
     {"cardTitles", kTexts, offsetof(HomeManagerScript, cardTitles)},

@@ -64,7 +64,7 @@ constexpr const char* kFloatList = "System.Collections.Generic.List`1<System.Sin
 #define VORLA_LIST_FIELDS(i)                                                                                          \
     {kListNames[i], (i) == kCo2 ? "System.Collections.Generic.List`1<System.Int32>" : kFloatList,                   \
      static_cast<uint32_t>(offsetof(PointAvgManagerScript, lists.values) + (i) * sizeof(void*)), kDravikFieldPrivate}
-constexpr const char* kLabelType = "VorlaEngine.UI.Text";
+constexpr const char* kLabelType = kLabelClassName;
 const DravikFieldDefinition kFields[] = {
     {"deviceId", "System.String", offsetof(PointAvgManagerScript, deviceId)},
     {"countText", "VorlaEngine.UI.Text", offsetof(PointAvgManagerScript, countText)},

@@ -88,7 +88,7 @@ constexpr const char* kValueNames[kQuantityCount] = {"velocityText", "volumeText
                                                      "co2Text", "wetBulbText", "dewPointText"};
 constexpr const char* kListNames[kQuantityCount] = {"velocities", "volumes", "temperatures", "humidities",
                                                     "co2Values", "wetBulbs", "dewPoints"};
-constexpr const char* kLabelType = "VorlaEngine.UI.Text";
+constexpr const char* kLabelType = kLabelClassName;
 constexpr const char* kFloatList = "System.Collections.Generic.List`1<System.Single>";
 #define VORLA_ROW_FIELDS(i)                                                                                                       \
     {kRowNames[i], "VorlaEngine.GameObject", static_cast<uint32_t>(offsetof(TimeAvgManagerScript, rows) + (i) * sizeof(void*))}

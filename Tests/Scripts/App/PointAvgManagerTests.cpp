@@ -160,3 +160,17 @@ TEST_F(PointTest, AFailingWriterIsTriedOncePerLoss)
     EXPECT_TRUE(point->saved);
     EXPECT_EQ(Files().size(), 2u);
 }
+
+TEST_F(PointTest, AnUnknownModelWritesTwoEmptyFilesAndCountsAsSaved)
+{
+    Hear(kId, Line("54321", "9", "C"));
+    PointAvgRecord(point);
+    Tick(0.0f);
+    PointAvgSave(point);
+    EXPECT_TRUE(point->saved);
+    EXPECT_TRUE(Active(parts.savedNotice));
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(Read(files[0]), "\n") << "the writer's line break alone";
+    EXPECT_EQ(Read(files[1]), "\n");
+}

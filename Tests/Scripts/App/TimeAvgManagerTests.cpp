@@ -183,3 +183,19 @@ TEST_F(TimeTest, AFailingWriterEndsTheRecordOnLossAndIsNotRetried)
         EXPECT_EQ(Step(1.0f), "");
     EXPECT_TRUE(Active(parts.lostNotice));
 }
+
+TEST_F(TimeTest, AMetricLineWithoutAVolumeMarkerGivesRowsOnlyAndAnEmptyCompanion)
+{
+    TimeAvgStartRecord(time);
+    Hear(kId, Line("54321", "1", "C", "5.25", "120.5", "25.0", "50.0", "400", "XYZ"));
+    Step(1.0f);
+    Step(1.0f);
+    TimeAvgStopRecord(time);
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 2u);
+    const std::string report = Read(files[0]);
+    EXPECT_EQ(report.substr(0, 3), "\n1,") << report;
+    EXPECT_NE(report.find("\n2,"), std::string::npos);
+    EXPECT_EQ(report.find("Time averaging"), std::string::npos);
+    EXPECT_EQ(Read(files[1]), "\n");
+}
