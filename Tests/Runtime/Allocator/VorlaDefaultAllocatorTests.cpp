@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/AllocationPageTable.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Allocator/PaddedHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,23 @@
 #include <thread>
 #include <string>
 #include <vector>
+
+// The system block comes back from the caller's pointer whatever the
+// padding: none (an 8-byte aligned block), the usual 8, and larger ones.
+TEST(PaddedHeader, SystemBlockIsFoundForEveryPadding)
+{
+    alignas(256) unsigned char buffer[1024];
+    for (size_t alignment : {16, 64, 256})
+        for (size_t offset = 0; offset < 64; offset += 8)
+        {
+            void* block = buffer + offset;
+            void* user = PaddedHeader::Write(block, 40, alignment);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(user) % alignment, 0u);
+            EXPECT_EQ(PaddedHeader::SystemBlock(user), block) << alignment << " " << offset;
+            EXPECT_EQ(PaddedHeader::Size(user), 40u);
+            EXPECT_EQ(PaddedHeader::Padding(user), PaddedHeader::PaddingFor(block, alignment));
+        }
+}
 
 TEST(VorlaDefaultAllocator, HeaderHoldsSizeAndPaddingFilledWithAA)
 {
