@@ -163,7 +163,8 @@ PassResult MeasureOnce(TextScript* text, float defaultFontSize, Vector2Script ma
     float renderedHeight = 0.0f;
     float linebreakingWidth = 0.0f;
     const float widthLimitBase = marginSize.x + 0.0001f;
-    const int32_t last = total - 1;
+    // The records bound every look at the next character.
+    const int32_t last = std::min(total, static_cast<int32_t>(info.characterInfo.size())) - 1;
     ++text->m_recursiveCount;
 
     auto shrink = [&]() -> PassResult {
