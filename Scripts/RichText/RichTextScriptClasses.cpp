@@ -30,6 +30,7 @@ void RegisterRichTextScriptClasses()
             GetMaterialManagerScriptClasses(),
             GetEventManagerScriptClasses(),
             GetTextScriptClasses(),
+            GetUpdateManagerScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

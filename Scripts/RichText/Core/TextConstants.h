@@ -40,6 +40,11 @@ extern const char* const kNoStencilCopiesLog;
 extern const char* const kNoFontAssetWarning[2];
 extern const char* const kNoUnderlineGlyphWarning;
 
+// A canvas text without a font asset after waking: text 0, the object's
+// name, text 1. The canvas scheduler's mesh-renderer pass, which has nothing to do.
+extern const char* const kTextWithoutFontWarning[2];
+extern const char* const kMeshRendererUpdateLog;
+
 // 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
 // letters map within Latin-1 (ÿ keeps its case, whose upper form lies outside).
 constexpr int kCaseTableLength = 256;
