@@ -1,8 +1,8 @@
 // The whole player on the built data folder, for the rich-text measuring
 // pass: in a running frame a text component on the built regular font at
-// size 36 gets "25.3 m/s", and its preferred width is the sum of the face's
-// advances as fontTools reads them from the font file, rounded up to the
-// next hundredth.
+// size 36 gets "25.3 m/s" and "Tower 7.1 m/s", and its preferred width is the
+// sum of the face's advances as fontTools reads them from the font file, with
+// its 'kern' pairs when kerning is on, rounded up to the next hundredth.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -78,22 +79,31 @@ public:
         core::string error;
         Vorla::Component* component = added && klass != nullptr ? AddScriptComponent(go, klass, &error) : nullptr;
         auto* text = component != nullptr ? reinterpret_cast<TextScript*>(Scripting::ScriptingWrapperFor(component)) : nullptr;
-        float width = -1.0f;
-        if (text != nullptr && font != nullptr)
+        std::ofstream out(s_WidthFile);
+        struct
         {
-            text->m_fontAsset = font;
-            text->m_fontSize = 36.0f;
-            text->m_enableAutoSizing = false;
-            text->m_enableKerning = false;
-            text->m_isOrthographic = true;
-            text->m_characterSpacing = 0.0f;
-            text->m_margin = {0.0f, 0.0f, 0.0f, 0.0f};
-            TextSetText(text, dravik_string_new("25.3 m/s"));
-            text->m_isPreferredWidthDirty = true;
-            width = TextPreferredWidth(text);
+            const char* content;
+            bool kerning;
+        } const cases[] = {{"25.3 m/s", false}, {"25.3 m/s", true}, {"Tower 7.1 m/s", true}};
+        for (const auto& c : cases)
+        {
+            float width = -1.0f;
+            if (text != nullptr && font != nullptr)
+            {
+                text->m_fontAsset = font;
+                text->m_fontSize = 36.0f;
+                text->m_enableAutoSizing = false;
+                text->m_enableKerning = c.kerning;
+                text->m_isOrthographic = true;
+                text->m_characterSpacing = 0.0f;
+                text->m_margin = {0.0f, 0.0f, 0.0f, 0.0f};
+                TextSetText(text, dravik_string_new(c.content));
+                text->m_isPreferredWidthDirty = true;
+                width = TextPreferredWidth(text);
+            }
+            out << width << "\n";
         }
         std::fprintf(stderr, "classes=%d font=%d text=%d %s\n", added ? 1 : 0, font != nullptr ? 1 : 0, text != nullptr ? 1 : 0, error.c_str());
-        std::ofstream(s_WidthFile) << width << "\n";
     }
     int ticks = 0;
 };
@@ -106,24 +116,39 @@ void RunAndMeasure()
     exit(shellprocesstest::RunApplication(*new MeasuringController(), 3));
 }
 
-constexpr const char* kReference = "import math, sys\n"
-                                   "from fontTools.ttLib import TTFont\n"
-                                   "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
-                                   "cmap, hmtx = f.getBestCmap(), f['hmtx'].metrics\n"
-                                   "w = sum(hmtx[cmap[ord(c)]][0] for c in '25.3 m/s') * 36.0 / f['head'].unitsPerEm\n"
-                                   "print('%.4f' % (math.floor(w * 100 + 1) / 100))\n";
+// The three widths: without kerning, then with the face's 'kern' pairs.
+constexpr const char* kReference =
+    "import math\n"
+    "from fontTools.ttLib import TTFont\n"
+    "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
+    "cmap, hmtx, upem = f.getBestCmap(), f['hmtx'].metrics, f['head'].unitsPerEm\n"
+    "pairs = f['kern'].kernTables[0].kernTable\n"
+    "def width(text, kerning):\n"
+    "    names = [cmap[ord(c)] for c in text]\n"
+    "    units = sum(hmtx[n][0] for n in names)\n"
+    "    if kerning:\n"
+    "        units += sum(pairs.get(p, 0) for p in zip(names, names[1:]))\n"
+    "    return math.floor(units * 36.0 / upem * 100 + 1) / 100\n"
+    "print(width('25.3 m/s', False), width('25.3 m/s', True), width('Tower 7.1 m/s', True))\n";
 } // namespace
 
-TEST(PlayerRichTextMeasuringDeathTest, PreferredWidthInTheRunningPlayerIsTheFontsAdvances)
+TEST(PlayerRichTextMeasuringDeathTest, PreferredWidthInTheRunningPlayerIsTheFontsAdvancesWithItsKerning)
 {
     s_WidthFile = MakeTestFolder("richtext-measuring") + "/width.txt";
     EXPECT_EXIT(RunAndMeasure(), ::testing::ExitedWithCode(0), "classes=1 font=1 text=1 \n");
-    float width = -1.0f;
-    std::ifstream(s_WidthFile) >> width;
+    float widths[3] = {-1.0f, -1.0f, -1.0f};
+    std::ifstream in(s_WidthFile);
+    in >> widths[0] >> widths[1] >> widths[2];
     int status = -1;
     const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kReference + "\" 2>&1", &status);
     ASSERT_EQ(status, 0) << reference;
-    // The built advances are fontTools' to 1/64 of a pixel at size 48.
-    EXPECT_NEAR(width, std::stof(reference), 0.1f) << "fontTools: " << reference;
-    EXPECT_GT(width, 100.0f);
+    std::istringstream numbers(reference);
+    for (float measured : widths)
+    {
+        float expected = 0.0f;
+        numbers >> expected;
+        // The built advances are fontTools' to 1/64 of a pixel at size 48.
+        EXPECT_NEAR(measured, expected, 0.1f) << "fontTools: " << reference;
+    }
+    EXPECT_GT(widths[0], 100.0f);
 }
