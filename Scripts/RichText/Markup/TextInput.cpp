@@ -236,67 +236,80 @@ void SCV_TextInput::Convert(std::basic_string_view<Ch> source, bool escapes, boo
 {
     int32_t w = 0;
     const int32_t size = static_cast<int32_t>(source.size());
-    int32_t* out = m_codePointBuffer.data();
-    size_t capacity = m_codePointBuffer.size();
-    for (int32_t i = 0; i < size; ++i)
+    const Ch* chars = source.data();
+    int32_t i = 0;
+    while (i < size)
     {
-        const int32_t c = static_cast<int32_t>(source[i]);
-        // Most characters are none of the three that start something.
+        // Most characters are none of the three that start something: copy
+        // the run of them while the buffer has room.
+        // The run keeps its own count: w's address goes to the slow writes,
+        // which would hold it in memory.
+        int32_t* out = m_codePointBuffer.data();
+        const int32_t capacity = static_cast<int32_t>(m_codePointBuffer.size());
+        int32_t n = w;
+        while (i < size && n < capacity)
+        {
+            const int32_t c = static_cast<int32_t>(chars[i]);
+            if (c == '\\' || c == '<' || (c & 0xFC00) == 0xD800)
+                break;
+            out[n++] = c;
+            ++i;
+        }
+        w = n;
+        if (i >= size)
+            break;
+        const int32_t c = static_cast<int32_t>(chars[i]);
         if (c != '\\' && c != '<' && (c & 0xFC00) != 0xD800)
         {
-            if (static_cast<size_t>(w) < capacity)
-                out[w++] = c;
-            else
-            {
-                Write(w, c);
-                out = m_codePointBuffer.data();
-                capacity = m_codePointBuffer.size();
-            }
+            // The buffer is full: the slow write grows it.
+            Write(w, c);
+            ++i;
             continue;
         }
-        // The steps below may grow the buffer: the next plain character
-        // takes the slow write, which picks up the new array.
-        capacity = 0;
         if (c == '\\' && i + 1 < size && (escapes || controlEscapes))
         {
-            const int32_t next = static_cast<int32_t>(source[i + 1]);
+            const int32_t next = static_cast<int32_t>(chars[i + 1]);
             if (controlEscapes && (next == 'n' || next == 'r' || next == 't'))
             {
                 Write(w, next == 'n' ? 10 : next == 'r' ? 13 : 9);
-                ++i;
+                i += 2;
                 continue;
             }
             if (escapes && controlEscapes && next == '\\' && i + 2 < size)
             {
                 Write(w, next);
-                Write(w, static_cast<int32_t>(source[i + 2]));
-                i += 2;
+                Write(w, static_cast<int32_t>(chars[i + 2]));
+                i += 3;
                 continue;
             }
             if (escapes && next == 'u' && i + 5 < size)
             {
                 Write(w, HexDigits(source, i + 2, 4));
-                i += 5;
+                i += 6;
                 continue;
             }
             if (escapes && next == 'U' && i + 9 < size)
             {
                 Write(w, HexDigits(source, i + 2, 8));
-                i += 9;
+                i += 10;
                 continue;
             }
         }
-        if (joinSurrogates && IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(static_cast<int32_t>(source[i + 1])))
+        if (joinSurrogates && IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(static_cast<int32_t>(chars[i + 1])))
         {
-            const int32_t low = static_cast<int32_t>(source[i + 1]);
+            const int32_t low = static_cast<int32_t>(chars[i + 1]);
             Write(w, ((c - 0xD800) << 10) + (low - 0xDC00) + 0x10000);
-            ++i;
+            i += 2;
             continue;
         }
         if (!(replaceTags && c == '<' && ReplaceTagAt(source, i, w, 0)))
             Write(w, c);
+        ++i;
     }
-    Write(w, 0);
+    if (static_cast<size_t>(w) < m_codePointBuffer.size())
+        m_codePointBuffer[w] = 0;
+    else
+        Write(w, 0);
 }
 
 void SCV_TextInput::StringToCharArray(const char16_t* source, int32_t length)
