@@ -4,6 +4,8 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
+#include "Scripts/RichText/Core/ShaderUtilities.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <initializer_list>
 #include <type_traits>
 
@@ -337,9 +340,44 @@ void SetAlpha(TextScript* self, float value)
     Dirty(self, V);
 }
 
-Color32Script GetFaceColor(TextScript* self) { return self->m_faceColor; }
-Color32Script GetOutlineColor(TextScript* self) { return self->m_outlineColor; }
-float GetOutlineWidth(TextScript* self) { return self->m_outlineWidth; }
+Material* SharedMaterialOf(TextScript* self)
+{
+    return IsNull(self->m_sharedMaterial) ? nullptr : dynamic_pptr_cast<Material>(self->m_sharedMaterial->m_CachedPtr);
+}
+
+uint8_t ToByte(float channel)
+{
+    const float clamped = channel < 0.0f ? 0.0f : channel > 1.0f ? 1.0f : channel;
+    return static_cast<uint8_t>(clamped * 255.0f);
+}
+
+// The shader's colour while there is a material, kept in the field.
+Color32Script MaterialColor(TextScript* self, Lumaq::FastPropertyName id, Color32Script& field)
+{
+    if (Material* material = SharedMaterialOf(self))
+    {
+        const ColorRGBAf c = material->GetColor(id);
+        field = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+    }
+    return field;
+}
+
+Color32Script GetFaceColor(TextScript* self)
+{
+    return MaterialColor(self, ShaderUtilities::GetShaderPropertyIDs().faceColor, self->m_faceColor);
+}
+
+Color32Script GetOutlineColor(TextScript* self)
+{
+    return MaterialColor(self, ShaderUtilities::GetShaderPropertyIDs().outlineColor, self->m_outlineColor);
+}
+
+float GetOutlineWidth(TextScript* self)
+{
+    if (Material* material = SharedMaterialOf(self))
+        self->m_outlineWidth = material->GetFloat(ShaderUtilities::GetShaderPropertyIDs().outlineWidth);
+    return self->m_outlineWidth;
+}
 
 void SetFaceColor(TextScript* self, Color32Script value)
 {
@@ -554,7 +592,28 @@ ObjectScript* CreateMaterialInstanceBody(TextScript*, ObjectScript* source)
 {
     if (IsNull(source))
         return nullptr;
-    return InstantiateObject(source);
+    ObjectScript* copy = InstantiateObject(source);
+    Material* from = dynamic_pptr_cast<Material>(source->m_CachedPtr);
+    Material* to = IsNull(copy) ? nullptr : dynamic_pptr_cast<Material>(copy->m_CachedPtr);
+    if (from != nullptr && to != nullptr)
+        to->SetName((std::string(from->GetName()) + " (Instance)").c_str());
+    return copy;
+}
+
+// The graphic's cross-fade, then the text's own.
+void CrossFadeColorBody(TextScript* self, ColorScript target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    UIScripts::CallBase(TextClass(), "CrossFadeColor", self, {&target, &duration, &ignoreTimeScale, &useAlpha, &useRGB});
+    CallSlot("InternalCrossFadeColor", self, {&target, &duration, &ignoreTimeScale, &useAlpha});
+}
+
+void CrossFadeAlphaBody(TextScript* self, float alpha, float duration, bool ignoreTimeScale)
+{
+    ColorScript target{0.0f, 0.0f, 0.0f, alpha};
+    bool useAlpha = true;
+    bool useRGB = false;
+    UIScripts::CallBase(TextClass(), "CrossFadeColor", self, {&target, &duration, &ignoreTimeScale, &useAlpha, &useRGB});
+    CallSlot("InternalCrossFadeAlpha", self, {&alpha, &duration, &ignoreTimeScale});
 }
 
 constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
@@ -818,6 +877,10 @@ const DravikMethodDefinition kTextMethods[] = {
     {"UpdateVertexData", "System.Void", "", kVirtual, DravikInstanceThunkFor<&Nothing>},
     {"SetVertices", "System.Void", "VorlaEngine.Vector3[]", kVirtual, DravikInstanceThunkFor<&Ignore<DravikArray*>>},
     {"UpdateMeshPadding", "System.Void", "", kVirtual, DravikInstanceThunkFor<&Nothing>},
+    {"CrossFadeColor", "System.Void", "VorlaEngine.Color,System.Single,System.Boolean,System.Boolean,System.Boolean",
+     kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig, DravikInstanceThunkFor<&CrossFadeColorBody>},
+    {"CrossFadeAlpha", "System.Void", "System.Single,System.Single,System.Boolean", kDravikMethodPublic | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&CrossFadeAlphaBody>},
     {"InternalCrossFadeColor", "System.Void", "VorlaEngine.Color,System.Single,System.Boolean,System.Boolean", kProtectedVirtual,
      DravikInstanceThunkFor<&Ignore<ColorScript, float, bool, bool>>},
     {"InternalCrossFadeAlpha", "System.Void", "System.Single,System.Single,System.Boolean", kProtectedVirtual,

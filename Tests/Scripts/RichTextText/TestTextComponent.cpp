@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 
+#include <string>
 #include <unordered_map>
 
 namespace RichTextTests
@@ -12,6 +13,7 @@ namespace
 using namespace Scrivo;
 
 std::unordered_map<const void*, int32_t> s_AcceptedTags;
+std::unordered_map<const void*, std::string> s_CrossFades;
 
 SCV_FontAsset* PrimaryFont(TextScript* text)
 {
@@ -66,7 +68,22 @@ int32_t SetArraySizes(TextScript* text)
     return count;
 }
 
+void InternalCrossFadeColor(TextScript* text, VorlaEngineScripts::ColorScript target, float duration, bool, bool useAlpha)
+{
+    s_CrossFades[text] += "color " + std::to_string(target.r) + " " + std::to_string(duration) + (useAlpha ? " alpha;" : ";");
+}
+
+void InternalCrossFadeAlpha(TextScript* text, float alpha, float duration, bool)
+{
+    s_CrossFades[text] += "alpha " + std::to_string(alpha) + " " + std::to_string(duration) + ";";
+}
+
+constexpr uint32_t kOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
 const DravikMethodDefinition kMethods[] = {
+    {"InternalCrossFadeColor", "System.Void", "VorlaEngine.Color,System.Single,System.Boolean,System.Boolean", kOverride,
+     DravikInstanceThunkFor<&InternalCrossFadeColor>},
+    {"InternalCrossFadeAlpha", "System.Void", "System.Single,System.Single,System.Boolean", kOverride,
+     DravikInstanceThunkFor<&InternalCrossFadeAlpha>},
     {"SetArraySizes", "System.Int32", "", kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig,
      DravikInstanceThunkFor<&SetArraySizes>},
 };
@@ -80,6 +97,11 @@ DravikClass* TestTextClass(DravikImage* image)
     // Added once, to the first image asked for.
     static DravikImage* const home = dravik_image_add_classes(image, kClasses) ? image : nullptr;
     return home != nullptr ? dravik_class_from_name(home, "RichTextTests", "TestText") : nullptr;
+}
+
+std::string CrossFades(TextScript* text)
+{
+    return s_CrossFades[text];
 }
 
 int32_t AcceptedTags(TextScript* text)

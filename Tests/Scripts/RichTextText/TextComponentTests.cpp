@@ -360,3 +360,25 @@ TEST_F(TextComponent, ParsedTextIsTheLaidOutCharactersWithoutMarkup)
     EXPECT_EQ(dravik_string_length(reinterpret_cast<DravikString*>(managed)), 7);
 }
 } // namespace
+
+namespace
+{
+TEST_F(TextComponent, CrossFadesRunTheGraphicsFadeThenTheTextsOwn)
+{
+    TextScript* text = NewText("text");
+    ColorScript grey{0.5f, 0.5f, 0.5f, 1.0f};
+    float duration = 0.0f;
+    bool ignoreTimeScale = true;
+    bool useAlpha = true;
+    bool useRGB = true;
+    Call(TextClass(), "CrossFadeColor", text, {&grey, &duration, &ignoreTimeScale, &useAlpha, &useRGB});
+    float alpha = 0.25f;
+    Call(TextClass(), "CrossFadeAlpha", text, {&alpha, &duration, &ignoreTimeScale});
+    EXPECT_EQ(RichTextTests::CrossFades(text), "color 0.500000 0.000000 alpha;alpha 0.250000 0.000000;");
+    // A zero-length fade sets the renderer's colour at once: the graphic's part ran.
+    ComponentScript* renderer = UIScripts::GraphicCanvasRenderer(&text->base.base);
+    DravikObject* color = Call(dravik_object_get_class(reinterpret_cast<DravikObject*>(renderer)), "GetColor", renderer).result;
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(static_cast<ColorScript*>(dravik_object_unbox(color))->a, 0.25f);
+}
+} // namespace
