@@ -4,7 +4,8 @@
 // Font, material and sprite tags naming built assets, and gradient tags naming
 // a built preset, load each through Resources.Load once (the second tag of
 // each loads nothing); an absent name stays text; with rich text off a string
-// with markup converts verbatim.
+// with markup converts verbatim; a second text takes the stored fields an
+// independent Python writer lays out, through the reader scenes load with.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,7 +16,12 @@
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Text.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RunCommand.h"
 #include "Tests/Scripts/RichTextText/TestTextComponent.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +55,18 @@ std::string Loads()
     return std::to_string(Scrivo::FontAssetResourceLoads()) + "," + std::to_string(Scrivo::MaterialResourceLoads()) + "," +
            std::to_string(Scrivo::SpriteAssetResourceLoads()) + "," + std::to_string(Scrivo::ColorGradientResourceLoads());
 }
+
+// A script object's stored fields through the streamed reader scenes load with.
+struct StoredFields
+{
+    ScriptingObjectPtr object;
+    static const char* GetTypeString() { return "SCV_Text"; }
+    template<class T>
+    void Transfer(T& transfer)
+    {
+        TransferScriptingObject(transfer, object, scripting_object_get_class(object), nullptr);
+    }
+};
 
 class TextComponentController : public VorlaAppController
 {
@@ -91,23 +109,45 @@ public:
         for (int32_t i = 0; i < input.CodePointCount(); ++i)
             points += (i ? "," : "") + std::to_string(input.m_codePointBuffer[i]);
         report += " verbatim=" + std::to_string(input.CodePointCount()) + ":" + points;
+
+        // A second text takes the fields an independent writer stored, then wakes.
+        const std::string stored = RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Scripts/RichTextText/write_text_stored_form.py");
+        const std::vector<uint8_t> bytes(stored.begin(), stored.end());
+        StoredFields fields{reinterpret_cast<ScriptingObjectPtr>(second)};
+        const size_t read = second != nullptr ? ReadValue(fields, bytes) : 0;
+        if (second != nullptr)
+            Scrivo::TextLoadDefaultSettings(second);
+        char loaded[160];
+        std::snprintf(loaded, sizeof loaded, " stored=%s %s size=%g weight=%d alignment=%d margin=%g",
+                      read == bytes.size() && !bytes.empty() ? "whole" : "short",
+                      second != nullptr ? dravik_string_to_utf8(second->m_text).c_str() : "", second != nullptr ? second->m_fontSize : 0.0f,
+                      second != nullptr ? second->m_fontWeight : 0, second != nullptr ? second->m_textAlignment : 0,
+                      second != nullptr ? second->m_margin.w : 0.0f);
+        report += loaded;
         std::fprintf(stderr, "%s\n", report.c_str());
     }
 
     void AddText()
     {
+        text = AddTextNamed("Rich Text");
+        second = AddTextNamed("Stored Rich Text");
+    }
+
+    Scrivo::TextScript* AddTextNamed(const char* name)
+    {
         DravikClass* klass = RichTextTests::TestTextClass(dravik_image_loaded(Scrivo::kRichTextAssembly));
         GameObject* canvas = Named("Canvas");
         if (canvas == nullptr)
-            return;
-        GameObject& object = CreateGameObject("Rich Text", "RectTransform", nullptr);
+            return nullptr;
+        GameObject& object = CreateGameObject(name, "RectTransform", nullptr);
         object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-        text = reinterpret_cast<Scrivo::TextScript*>(VorlaEngineScripts::AddComponent(
+        return reinterpret_cast<Scrivo::TextScript*>(VorlaEngineScripts::AddComponent(
             reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)), dravik_class_get_type_object(klass)));
     }
 
     int ticks = 0;
     Scrivo::TextScript* text = nullptr;
+    Scrivo::TextScript* second = nullptr;
 };
 
 void RunAndReport()
@@ -119,9 +159,9 @@ void RunAndReport()
 }
 } // namespace
 
-TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceAndTextWithoutRichTextStaysVerbatim)
+TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceRichTextOffStaysVerbatimAndStoredFieldsLoad)
 {
     EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
                 "before=0,0,0,0 tags=7 first=1,1,1,1 tags=7 again=1,1,1,1 tags=0 absent=2,1,1,1 characters=26 gradient=0.5,0.25,1 "
-                "verbatim=6:65,233,60,98,62,66\n");
+                "verbatim=6:65,233,60,98,62,66 stored=whole 21.5\xC2\xB0" "C size=24 weight=700 alignment=514 margin=4\n");
 }
