@@ -7,8 +7,11 @@
 #include "Platform/ManagedRuntime/DravikObject.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -61,11 +64,27 @@ std::function<CorlibLocalDate()>& DateSource()
     return source;
 }
 
-std::string Utf8(DravikString* text)
+std::string Utf8(DravikString* text, const char* name = "path")
 {
     if (text == nullptr)
-        dravik_raise_exception(dravik_get_exception_argument_null("path"));
+        dravik_raise_exception(dravik_get_exception_argument_null(name));
     return dravik_string_to_utf8(text);
+}
+
+[[noreturn]] void RaiseIO(const std::string& message)
+{
+    dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System.IO", "IOException", message.c_str()));
+}
+
+// A NUL would cut the name at the file system and reach another file.
+std::string FilePath(DravikString* text, const char* name)
+{
+    std::string path = Utf8(text, name);
+    if (corlib_path_has_nul(path))
+        dravik_raise_exception(dravik_get_exception_argument(name, "Illegal characters in path."));
+    if (path.empty())
+        dravik_raise_exception(dravik_get_exception_argument(name, "Empty file name is not legal."));
+    return path;
 }
 
 DravikArray* GetFiles(DravikString* path, DravikString* pattern)
@@ -87,6 +106,31 @@ void WriteAllText(DravikString* path, DravikString* contents)
                                                               ("Could not write " + file).c_str()));
 }
 
+DravikString* ReadAllText(DravikString* path)
+{
+    const std::string file = FilePath(path, "path");
+    std::string text;
+    if (!corlib_file_read_all_text(file, &text))
+        RaiseIO("Could not read " + file);
+    return dravik_string_new_len(text.data(), text.size());
+}
+
+void Delete(DravikString* path)
+{
+    const std::string file = FilePath(path, "path");
+    if (!corlib_file_delete(file))
+        RaiseIO("Could not delete " + file);
+}
+
+void Move(DravikString* sourceFileName, DravikString* destFileName)
+{
+    const std::string from = FilePath(sourceFileName, "sourceFileName");
+    const std::string to = FilePath(destFileName, "destFileName");
+    if (!corlib_file_move(from, to))
+        RaiseIO(errno == EEXIST ? "Cannot create " + to + " because a file with the same name already exists."
+                                : "Could not move " + from + " to " + to);
+}
+
 DravikString* Combine(DravikString* first, DravikString* second)
 {
     return dravik_string_new(corlib_path_combine(Utf8(first), Utf8(second)).c_str());
@@ -97,6 +141,9 @@ const DravikMethodDefinition kDirectoryMethods[] = {
 };
 const DravikMethodDefinition kFileMethods[] = {
     {"WriteAllText", "System.Void", "System.String,System.String", kStatic, DravikThunkFor<&WriteAllText>},
+    {"ReadAllText", "System.String", "System.String", kStatic, DravikThunkFor<&ReadAllText>},
+    {"Delete", "System.Void", "System.String", kStatic, DravikThunkFor<&Delete>},
+    {"Move", "System.Void", "System.String,System.String", kStatic, DravikThunkFor<&Move>},
 };
 const DravikMethodDefinition kPathMethods[] = {
     {"Combine", "System.String", "System.String,System.String", kStatic, DravikThunkFor<&Combine>},
@@ -112,6 +159,8 @@ const DravikClassDefinition kIOClasses[] = {
 std::vector<std::string> corlib_directory_file_names(const std::string& folder, const std::string& pattern)
 {
     std::vector<std::string> names;
+    if (pattern.find('/') != std::string::npos || corlib_path_has_nul(pattern))
+        return names;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return names;
@@ -136,6 +185,54 @@ bool corlib_file_write_all_text(const std::string& path, const std::string& utf8
     const bool written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
     const bool closed = std::fclose(file) == 0;
     return written && closed;
+}
+
+bool corlib_file_read_all_text(const std::string& path, std::string* utf8)
+{
+    utf8->clear();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[16384];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) != 0)
+        utf8->append(buffer, got);
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    if (utf8->compare(0, 3, "\xEF\xBB\xBF") == 0)
+        utf8->erase(0, 3);
+    return read;
+}
+
+bool corlib_file_delete(const std::string& path)
+{
+    return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool corlib_file_move(const std::string& from, const std::string& to)
+{
+    struct stat info;
+    if (stat(from.c_str(), &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode))
+    {
+        errno = ENOENT;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link refuses an existing name too.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
+}
+
+bool corlib_path_has_nul(const std::string& path)
+{
+    return path.find('\0') != std::string::npos;
 }
 
 std::string corlib_path_combine(const std::string& first, const std::string& second)

@@ -2,7 +2,8 @@
 
 // The file and date services of the class library that script code uses:
 // folder listing by pattern (System.IO.Directory.GetFiles), UTF-8 text
-// writing without a byte-order mark (System.IO.File.WriteAllText), path
+// reading and writing without a byte-order mark (System.IO.File.ReadAllText,
+// WriteAllText), deleting and moving files (File.Delete, File.Move), path
 // joining (System.IO.Path.Combine) and the short date text, which is always
 // "M/d/yyyy" whatever the locale says. Any thread.
 
@@ -12,11 +13,22 @@
 
 // Names of the folder's files (no folders) that match the pattern ('*' any
 // run, '?' one character, every other character itself), in listing order.
-// Empty when the folder cannot be read.
+// Empty when the folder cannot be read, and for a pattern holding '/' or a
+// NUL: the pattern names files of this folder only, never a path.
 std::vector<std::string> corlib_directory_file_names(const std::string& folder, const std::string& pattern);
 // Creates or replaces the file; false when it cannot be written (the file is
 // closed on every path).
 bool corlib_file_write_all_text(const std::string& path, const std::string& utf8);
+// The whole file; a leading UTF-8 byte-order mark is dropped. False when it
+// cannot be read.
+bool corlib_file_read_all_text(const std::string& path, std::string* utf8);
+// True when the file is gone afterwards (a missing file is no error).
+bool corlib_file_delete(const std::string& path);
+// Moves a file to a new name, never replacing one: false (errno set) when the
+// target exists or the source cannot be moved.
+bool corlib_file_move(const std::string& from, const std::string& to);
+// A path text the file system would cut short: it holds a NUL.
+bool corlib_path_has_nul(const std::string& path);
 std::string corlib_path_combine(const std::string& first, const std::string& second);
 
 struct CorlibLocalDate
