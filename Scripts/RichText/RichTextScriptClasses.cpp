@@ -31,6 +31,7 @@ void RegisterRichTextScriptClasses()
             GetEventManagerScriptClasses(),
             GetTextScriptClasses(),
             GetUpdateManagerScriptClasses(),
+            GetScrivaneUGUIScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -1,0 +1,39 @@
+#pragma once
+// SetArraySizes, the first pass over a parsed text, for both rich-text
+// components: it executes the tags, finds each character's font asset (the
+// weight table, the font and its fallbacks, the sprite asset, the global
+// fallbacks, the default font and sprite asset, the missing-glyph character,
+// then a space with a warning), its material and each material's character
+// count (16383 at most, the rest spilling onto a copy of the material), then
+// grows the records, the mesh buffers and the sub-objects so that the layout
+// fills them without allocating. What differs between the canvas and the
+// world component lies behind TextComponentSizing. Main thread.
+
+#include <cstdint>
+
+class Mesh;
+
+namespace Scrivo
+{
+struct TextScript;
+struct MaterialReference;
+
+class TextComponentSizing
+{
+public:
+    virtual ~TextComponentSizing() = default;
+    // 4, or 8 for a volumetric world text.
+    virtual int32_t VerticesPerCharacter(TextScript* text) = 0;
+    // The mesh of material 0.
+    virtual Mesh* ComponentMesh(TextScript* text) = 0;
+    // Sub-object j (j > 0) made when missing and given reference j; its mesh,
+    // or null while the component keeps no sub-objects (the mesh info then
+    // makes its own). created tells that the sub-object is new.
+    virtual Mesh* PrepareSubObject(TextScript* text, int32_t j, const MaterialReference& reference, bool& created) = 0;
+    // Sub-objects from index materialCount on show nothing.
+    virtual void ClearUnusedSubObjects(TextScript* text, int32_t materialCount) = 0;
+};
+
+// The number of character records; the code points are the text's converted input.
+int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing);
+} // namespace Scrivo

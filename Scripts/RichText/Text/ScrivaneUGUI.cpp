@@ -1,0 +1,800 @@
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/LoggingScripts.h"
+#include "Scripts/Engine/MeshScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/RichText/Core/MaterialManager.h"
+#include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/RichText/Layout/TextSizeQueries.h"
+#include "Scripts/RichText/Layout/VertexFilling.h"
+#include "Scripts/RichText/Layout/WordWrapState.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/ArraySizes.h"
+#include "Scripts/UI/Core/CanvasCalls.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Scripts/UI/Layout/LayoutRebuilder.h"
+#include "Scripts/UI/UIScriptClasses.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace Scrivo
+{
+namespace
+{
+using namespace VorlaEngineScripts;
+using UIScripts::GraphicScript;
+using UIScripts::MaskableGraphicScript;
+using Self = ScrivaneUGUIScript;
+
+constexpr int32_t kHiddenMeshFlags = 61;
+constexpr int32_t kRenderModeOverlay = 0;
+constexpr int32_t kRenderModeCamera = 1;
+
+TextScript* AsText(Self* self) { return &self->base; }
+MaskableGraphicScript* AsMaskable(Self* self) { return &self->base.base; }
+GraphicScript* AsGraphic(Self* self) { return &self->base.base.base; }
+ComponentScript* AsComponent(Self* self) { return reinterpret_cast<ComponentScript*>(self); }
+DravikObject* AsObject(void* object) { return static_cast<DravikObject*>(object); }
+bool IsNull(void* object) { return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr); }
+
+DravikObject* CallOwn(const char* name, Self* self, std::initializer_list<void*> arguments = {})
+{
+    void* params[8] = {};
+    int n = 0;
+    for (void* a : arguments)
+        params[n++] = a;
+    // Declared by the text, the maskable graphic or the graphic.
+    DravikMethod* method = dravik_class_get_method_from_name(TextClass(), name, n);
+    if (method == nullptr)
+        method = dravik_class_get_method_from_name(UIScripts::UIClass("MaskableGraphic"), name, n);
+    if (method == nullptr)
+        method = dravik_class_get_method_from_name(UIScripts::UIClass("Graphic"), name, n);
+    return UIScripts::CallVirtual(method, AsObject(self), n > 0 ? params : nullptr);
+}
+
+bool IsActiveComponent(Self* self)
+{
+    return UIScripts::IsActive(&AsGraphic(self)->base);
+}
+
+bool ActiveInHierarchy(Self* self)
+{
+    return GetActiveInHierarchy(GetGameObject(AsComponent(self)));
+}
+
+Mesh* NativeMesh(ObjectScript* mesh)
+{
+    return IsNull(mesh) ? nullptr : dynamic_pptr_cast<Mesh>(mesh->m_CachedPtr);
+}
+
+ObjectScript* ScriptMesh(Mesh* mesh)
+{
+    return mesh != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(mesh)) : nullptr;
+}
+
+bool TransformHasChanged(TransformScript* transform)
+{
+    return VORLA_INTERNAL_CALL(bool, "VorlaEngine.Transform::get_hasChanged()", AsObject(transform));
+}
+
+void ClearTransformChanged(TransformScript* transform)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::set_hasChanged(System.Boolean)", AsObject(transform), false);
+}
+
+Vector3Script LossyScale(TransformScript* transform)
+{
+    Vector3Script value{};
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_get_lossyScale(VorlaEngine.Vector3&)", AsObject(transform), &value);
+    return value;
+}
+
+void RendererSetMesh(ComponentScript* renderer, ObjectScript* mesh)
+{
+    if (!IsNull(renderer))
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetMesh(VorlaEngine.Mesh)", AsObject(renderer), AsObject(mesh));
+}
+
+void RecalculateBounds(ObjectScript* mesh)
+{
+    if (!IsNull(mesh))
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Mesh::RecalculateBoundsImpl()", AsObject(mesh));
+}
+
+BoundsScript MeshBounds(ObjectScript* mesh)
+{
+    BoundsScript bounds{};
+    if (!IsNull(mesh))
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Mesh::get_bounds_Injected(VorlaEngine.Bounds&)", AsObject(mesh), &bounds);
+    return bounds;
+}
+
+void WarnWithoutFont(Self* self)
+{
+    const std::string name = UIScripts::ObjectName(GetGameObject(AsComponent(self)));
+    const std::string message = kTextWithoutFontWarning[0] + name + kTextWithoutFontWarning[1];
+    DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(self));
+}
+
+// The first active and enabled canvas on the object or above it.
+BehaviourScript* FindCanvas(Self* self)
+{
+    for (TransformScript* t = GetTransform(AsComponent(self)); t != nullptr; t = TransformGetParent(t))
+    {
+        auto* canvas = reinterpret_cast<BehaviourScript*>(GetComponentFastPath(reinterpret_cast<ComponentScript*>(t), UIScripts::CanvasType()));
+        if (!IsNull(canvas) && UIScripts::IsActiveAndEnabled(canvas))
+            return canvas;
+    }
+    return nullptr;
+}
+
+// What the canvas component does differently while sizing: four vertices
+// per character and no sub-objects yet (their mesh infos keep meshes of their own).
+class CanvasSizing final : public TextComponentSizing
+{
+public:
+    int32_t VerticesPerCharacter(TextScript*) override { return 4; }
+    Mesh* ComponentMesh(TextScript* text) override { return NativeMesh(text->m_mesh); }
+    Mesh* PrepareSubObject(TextScript*, int32_t, const MaterialReference&, bool& created) override
+    {
+        created = false;
+        return nullptr;
+    }
+    void ClearUnusedSubObjects(TextScript*, int32_t) override {}
+};
+
+// ---- managed bodies ----
+
+void Construct(Self* self)
+{
+    self->m_previousLossyScaleY = -1.0f;
+    self->m_rectTransformCorners = dravik_array_new(ScriptClassOf<Vector3Script>(), 4);
+    self->m_maxCharacters = 8;
+    UIScripts::CallBase(ScrivaneUGUIClass(), ".ctor", self);
+}
+
+void LoadFontAsset(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (IsNull(text->m_fontAsset))
+    {
+        SettingsScript* settings = SettingsInstance();
+        if (settings != nullptr && !IsNull(settings->m_defaultFontAsset))
+            text->m_fontAsset = settings->m_defaultFontAsset;
+        if (IsNull(text->m_fontAsset))
+        {
+            WarnWithoutFont(self);
+            return;
+        }
+    }
+    SCV_FontAsset* font = TextFontAsset(text);
+    if (font == nullptr)
+        return;
+    font->characterDictionary();
+    if (IsNull(text->m_sharedMaterial))
+        text->m_sharedMaterial = text->m_fontAsset->asset.material;
+    TextGetSpecialCharacters(text, font);
+    if (SCV_TextState* state = TextStateOf(text))
+        state->m_padding = TextGetPaddingForMaterial(text);
+    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
+}
+
+void Awake(Self* self)
+{
+    TextScript* text = AsText(self);
+    self->m_canvas = UIScripts::GraphicCanvas(AsGraphic(self));
+    text->m_isOrthographic = true;
+    text->m_rectTransform = UIScripts::GraphicRectTransform(AsGraphic(self));
+    self->m_canvasRenderer = UIScripts::GraphicCanvasRenderer(AsGraphic(self));
+    if (IsNull(text->m_mesh))
+    {
+        text->m_mesh = reinterpret_cast<ObjectScript*>(NewMesh());
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Object::set_hideFlags(VorlaEngine.HideFlags)", AsObject(text->m_mesh), kHiddenMeshFlags);
+    }
+    TextLoadDefaultSettings(text);
+    TextLoadFontAsset(text);
+    SettingsInstance();   // with the settings comes the default style sheet
+    if (SCV_TextState* state = TextStateOf(text))
+    {
+        SCV_TextInfo& info = state->textInfo;
+        if (info.meshInfo.empty())
+            info.meshInfo.resize_initialized(1);
+        if (info.meshInfo[0].mesh == nullptr)
+            info.meshInfo[0].mesh = NativeMesh(text->m_mesh);
+    }
+    if (IsNull(text->m_fontAsset))
+    {
+        WarnWithoutFont(self);
+        return;
+    }
+    text->m_isInputParsingRequired = true;
+    text->m_havePropertiesChanged = true;
+    text->m_isCalculateSizeRequired = true;
+    text->m_isAwake = true;
+}
+
+void ComputeMarginSize(Self* self);
+void RecalculateClipping(Self* self) { CallOwn("RecalculateClipping", self); }
+
+void OnEnable(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (!text->m_isAwake)
+        return;
+    self->m_isRegisteredForEvents = true;
+    self->m_canvas = FindCanvas(self);
+    UIScripts::GraphicRegistryRegister(self->m_canvas, AsGraphic(self));
+    TextComputeMarginSize(text);
+    text->m_verticesAlreadyDirty = false;
+    text->m_layoutAlreadyDirty = false;
+    AsMaskable(self)->m_RecalculateStencil = true;
+    text->m_isInputParsingRequired = true;
+    UIScripts::GraphicSetAllDirty(AsGraphic(self));
+    RecalculateClipping(self);
+}
+
+void ReleaseMaskMaterial(Self* self)
+{
+    MaskableGraphicScript* maskable = AsMaskable(self);
+    if (!IsNull(maskable->m_MaskMaterial))
+    {
+        SCV_MaterialManager::ReleaseStencilMaterial(maskable->m_MaskMaterial);
+        maskable->m_MaskMaterial = nullptr;
+    }
+}
+
+void OnDisable(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (!text->m_isAwake)
+        return;
+    ReleaseMaskMaterial(self);
+    UIScripts::GraphicRegistryUnregister(self->m_canvas, AsGraphic(self));
+    UIScripts::UnRegisterCanvasElementForRebuild(AsObject(self));
+    if (!IsNull(self->m_canvasRenderer))
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::Clear()", AsObject(self->m_canvasRenderer));
+    UIScripts::MarkLayoutForRebuild(TextRectTransform(text));
+    RecalculateClipping(self);
+}
+
+void OnDestroy(Self* self)
+{
+    TextScript* text = AsText(self);
+    UIScripts::GraphicRegistryUnregister(self->m_canvas, AsGraphic(self));
+    if (!IsNull(text->m_mesh))
+    {
+        if (SCV_TextState* state = TextStateOf(text))
+            for (SCV_MeshInfo& mesh : state->textInfo.meshInfo)
+                if (mesh.mesh == NativeMesh(text->m_mesh))
+                    mesh.mesh = nullptr;
+        DestroyImmediate(text->m_mesh);
+    }
+    ReleaseMaskMaterial(self);
+    self->m_isRegisteredForEvents = false;
+    UIScripts::CallBase(ScrivaneUGUIClass(), "OnDestroy", self);
+}
+
+void OnCanvasHierarchyChanged(Self* self)
+{
+    UIScripts::MaskableGraphicOnCanvasHierarchyChanged(AsMaskable(self));
+    self->m_canvas = UIScripts::GraphicCanvas(AsGraphic(self));
+}
+
+void OnTransformParentChanged(Self* self)
+{
+    UIScripts::MaskableGraphicOnTransformParentChanged(AsMaskable(self));
+    self->m_canvas = UIScripts::GraphicCanvas(AsGraphic(self));
+    TextComputeMarginSize(AsText(self));
+    AsText(self)->m_havePropertiesChanged = true;
+}
+
+void OnRectTransformDimensionsChange(Self* self)
+{
+    if (!ActiveInHierarchy(self))
+        return;
+    TextComputeMarginSize(AsText(self));
+    UIScripts::GraphicSetVerticesDirty(AsGraphic(self));
+    UIScripts::GraphicSetLayoutDirty(AsGraphic(self));
+}
+
+void OnDidApplyAnimationProperties(Self* self)
+{
+    AsText(self)->m_havePropertiesChanged = true;
+    UIScripts::GraphicSetVerticesDirty(AsGraphic(self));
+    UIScripts::GraphicSetLayoutDirty(AsGraphic(self));
+}
+
+void InvokeCallback(DravikObject* callback)
+{
+    if (callback != nullptr)
+        dravik_delegate_invoke(callback, nullptr, nullptr);
+}
+
+bool IsDestroyed(Self* self)
+{
+    return IsNull(self);
+}
+
+void SetVerticesDirty(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (text->m_verticesAlreadyDirty || IsDestroyed(self) || !IsActiveComponent(self) || UIScripts::IsRebuildingGraphics())
+        return;
+    text->m_verticesAlreadyDirty = true;
+    UIScripts::TryRegisterCanvasElementForGraphicRebuild(AsObject(self));
+    InvokeCallback(AsGraphic(self)->m_OnDirtyVertsCallback);
+}
+
+void SetLayoutDirty(Self* self)
+{
+    TextScript* text = AsText(self);
+    text->m_isPreferredWidthDirty = true;
+    text->m_isPreferredHeightDirty = true;
+    if (text->m_layoutAlreadyDirty || IsDestroyed(self) || !IsActiveComponent(self))
+        return;
+    text->m_layoutAlreadyDirty = true;
+    UIScripts::MarkLayoutForRebuild(TextRectTransform(text));
+    text->m_isLayoutDirty = true;
+    InvokeCallback(AsGraphic(self)->m_OnDirtyLayoutCallback);
+}
+
+void SetMaterialDirty(Self* self)
+{
+    if (IsDestroyed(self) || !IsActiveComponent(self) || UIScripts::IsRebuildingGraphics())
+        return;
+    AsText(self)->m_isMaterialDirty = true;
+    UIScripts::TryRegisterCanvasElementForGraphicRebuild(AsObject(self));
+    InvokeCallback(AsGraphic(self)->m_OnDirtyMaterialCallback);
+}
+
+void SetAllDirty(Self* self)
+{
+    AsText(self)->m_isInputParsingRequired = true;
+    UIScripts::GraphicSetLayoutDirty(AsGraphic(self));
+    UIScripts::GraphicSetVerticesDirty(AsGraphic(self));
+    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
+}
+
+ObjectScript* MaterialForRendering(Self* self)
+{
+    return SCV_MaterialManager::GetMaterialForRendering(AsGraphic(self), AsText(self)->m_sharedMaterial);
+}
+
+// Material 0 on the component's renderer; the atlas comes with the material.
+void UpdateMaterial(Self* self)
+{
+    ComponentScript* renderer = self->m_canvasRenderer;
+    if (IsNull(renderer) || IsNull(AsText(self)->m_sharedMaterial))
+        return;
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::set_materialCount(System.Int32)", AsObject(renderer), 1);
+    ObjectScript* material = MaterialForRendering(self);
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetMaterial(VorlaEngine.Material,System.Int32)", AsObject(renderer),
+                        AsObject(material), 0);
+}
+
+void OnPreRenderCanvas(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (!text->m_isAwake && !text->m_ignoreActiveState && !IsActiveComponent(self))
+        return;
+    if (IsNull(self->m_canvas))
+    {
+        self->m_canvas = UIScripts::GraphicCanvas(AsGraphic(self));
+        if (IsNull(self->m_canvas))
+            return;
+    }
+    self->m_autoSizeIterationCount = 0;
+    if (!text->m_havePropertiesChanged && !text->m_isLayoutDirty)
+        return;
+    if (text->checkPaddingRequired)
+        TextUpdateMeshPadding(text);
+    if (text->m_isInputParsingRequired || text->m_isTextTruncated)
+        TextParseInputText(text);
+    if (text->m_enableAutoSizing)
+        text->m_fontSize = std::clamp(text->m_fontSizeBase, text->m_fontSizeMin, text->m_fontSizeMax);
+    if (SCV_TextState* state = TextStateOf(text))
+    {
+        state->m_maxFontSize = text->m_fontSizeMax;
+        state->m_minFontSize = text->m_fontSizeMin;
+        state->m_lineSpacingDelta = 0.0f;
+        state->m_charWidthAdjDelta = 0.0f;
+        state->m_isCharacterWrappingEnabled = false;
+    }
+    text->m_isTextTruncated = false;
+    text->m_havePropertiesChanged = false;
+    text->m_isLayoutDirty = false;
+    text->m_ignoreActiveState = false;
+    TextGenerateTextMesh(text);
+}
+
+void Rebuild(Self* self, int32_t update)
+{
+    if (IsDestroyed(self))
+        return;
+    TextScript* text = AsText(self);
+    if (update == UIScripts::kCanvasUpdatePreRender)
+    {
+        OnPreRenderCanvas(self);
+        text->m_verticesAlreadyDirty = false;
+        text->m_layoutAlreadyDirty = false;
+        if (text->m_isMaterialDirty)
+        {
+            CallOwn("UpdateMaterial", self);
+            text->m_isMaterialDirty = false;
+        }
+    }
+    else if (update == UIScripts::kCanvasUpdatePrelayout && text->m_autoSizeTextContainer)
+    {
+        const float unbounded = std::numeric_limits<float>::infinity();
+        UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(text), TextGetPreferredValues(text, unbounded, unbounded));
+    }
+}
+
+bool GetAutoSize(Self* self) { return AsText(self)->m_autoSizeTextContainer; }
+
+void SetAutoSize(Self* self, bool value)
+{
+    TextScript* text = AsText(self);
+    if (text->m_autoSizeTextContainer == value)
+        return;
+    text->m_autoSizeTextContainer = value;
+    if (value)
+    {
+        UIScripts::TryRegisterCanvasElementForLayoutRebuild(AsObject(self));
+        UIScripts::GraphicSetLayoutDirty(AsGraphic(self));
+    }
+}
+
+ObjectScript* GetMesh(Self* self) { return AsText(self)->m_mesh; }
+
+ComponentScript* GetCanvasRenderer(Self* self)
+{
+    if (IsNull(self->m_canvasRenderer))
+        self->m_canvasRenderer = UIScripts::GraphicCanvasRenderer(AsGraphic(self));
+    return self->m_canvasRenderer;
+}
+
+DravikArray* GetTextContainerLocalCorners(Self* self)
+{
+    RectTransformScript* rect = TextRectTransform(AsText(self));
+    if (IsNull(rect))
+        return self->m_rectTransformCorners;
+    DravikMethod* corners = dravik_class_get_method_from_name(dravik_object_get_class(AsObject(rect)), "GetLocalCorners", 1);
+    void* params[] = {self->m_rectTransformCorners};
+    dravik_runtime_invoke(corners, rect, params, nullptr);
+    return self->m_rectTransformCorners;
+}
+
+void ComputeMarginSize(Self* self)
+{
+    TextScript* text = AsText(self);
+    RectTransformScript* rect = TextRectTransform(text);
+    if (IsNull(rect))
+        return;
+    const RectScript r = UIScripts::RectTransformRect(rect);
+    text->m_marginWidth = r.m_Width - text->m_margin.x - text->m_margin.z;
+    text->m_marginHeight = r.m_Height - text->m_margin.y - text->m_margin.w;
+    GetTextContainerLocalCorners(self);
+}
+
+void ForceMeshUpdate(Self* self)
+{
+    AsText(self)->m_havePropertiesChanged = true;
+    OnPreRenderCanvas(self);
+}
+
+void ForceMeshUpdateIgnoring(Self* self, bool)
+{
+    AsText(self)->m_havePropertiesChanged = true;
+    AsText(self)->m_ignoreActiveState = true;
+    OnPreRenderCanvas(self);
+}
+
+// Material 0 is this component's; the others have no sub-object to draw them yet.
+ComponentScript* RendererFor(Self* self, int32_t index)
+{
+    return index == 0 ? GetCanvasRenderer(self) : nullptr;
+}
+
+void UpdateGeometry(Self* self, ObjectScript* mesh, int32_t index)
+{
+    RecalculateBounds(mesh);
+    RendererSetMesh(RendererFor(self, index), mesh);
+}
+
+void UploadAll(Self* self, bool clearTails)
+{
+    SCV_TextState* state = TextStateOf(AsText(self));
+    if (state == nullptr)
+        return;
+    SCV_TextInfo& info = state->textInfo;
+    for (int32_t i = 0; i < info.materialCount && i < static_cast<int32_t>(info.meshInfo.size()); ++i)
+    {
+        SCV_MeshInfo& mesh = info.meshInfo[i];
+        if (clearTails && i > 0)
+            mesh.ClearUnusedVertices();
+        mesh.UploadVertexData();
+        ObjectScript* script = ScriptMesh(mesh.mesh);
+        RecalculateBounds(script);
+        RendererSetMesh(RendererFor(self, i), script);
+    }
+}
+
+void UpdateVertexDataFlags(Self* self, int32_t) { UploadAll(self, false); }
+void UpdateVertexData(Self* self) { UploadAll(self, true); }
+
+void ClearMesh(Self* self)
+{
+    RendererSetMesh(GetCanvasRenderer(self), nullptr);
+}
+
+BoundsScript GetCompoundBounds(Self* self)
+{
+    const BoundsScript own = MeshBounds(AsText(self)->m_mesh);
+    return BoundsScript{own.m_Center, {own.m_Extents.x, own.m_Extents.y, 0.0f}};
+}
+
+int32_t SetArraySizes(Self* self)
+{
+    CanvasSizing sizing;
+    return SetArraySizesFor(AsText(self), sizing);
+}
+
+Vector2Script CalculatePreferredValues(Self* self, float fontSize, Vector2Script margin, bool ignoreAutoSizing)
+{
+    return CalculatePreferredValuesBase(AsText(self), fontSize, margin, ignoreAutoSizing);
+}
+
+void CalculateLayoutInputHorizontal(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (!ActiveInHierarchy(self))
+        return;
+    if (!text->m_isCalculateSizeRequired && !TransformHasChanged(reinterpret_cast<TransformScript*>(TextRectTransform(text))))
+        return;
+    text->m_preferredWidth = TextGetPreferredWidth(text);
+    ComputeMarginSize(self);
+    text->m_isLayoutDirty = true;
+}
+
+void CalculateLayoutInputVertical(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (!ActiveInHierarchy(self))
+        return;
+    if (!text->m_isCalculateSizeRequired && !TransformHasChanged(reinterpret_cast<TransformScript*>(TextRectTransform(text))))
+    {
+        text->m_isCalculateSizeRequired = false;
+        return;
+    }
+    text->m_preferredHeight = TextGetPreferredHeight(text);
+    ComputeMarginSize(self);
+    text->m_isLayoutDirty = true;
+    text->m_isCalculateSizeRequired = false;
+}
+
+void LateUpdate(Self* self)
+{
+    TextScript* text = AsText(self);
+    auto* transform = reinterpret_cast<TransformScript*>(TextRectTransform(text));
+    if (!IsNull(transform) && TransformHasChanged(transform))
+    {
+        const float y = LossyScale(transform).y;
+        if (!text->m_havePropertiesChanged && y != self->m_previousLossyScaleY && text->m_text != nullptr && dravik_string_length(text->m_text) > 0)
+        {
+            ScrivaneUGUIUpdateSDFScale(self, y);
+            self->m_previousLossyScaleY = y;
+        }
+        ClearTransformChanged(transform);
+    }
+    if (text->m_isUsingLegacyAnimationComponent)
+    {
+        text->m_havePropertiesChanged = true;
+        OnPreRenderCanvas(self);
+    }
+}
+
+void UpdateSDFScaleManaged(Self* self, float scaleY) { ScrivaneUGUIUpdateSDFScale(self, scaleY); }
+
+Vector4Script GetMaskOffset(Self* self) { return self->m_maskOffset; }
+
+void SetMaskOffset(Self* self, Vector4Script value)
+{
+    self->m_maskOffset = value;
+    AsText(self)->m_havePropertiesChanged = true;
+}
+
+void UpdateFontAsset(Self* self) { TextLoadFontAsset(AsText(self)); }
+
+// The vertex-filling slots: the base's native filling.
+void SaveGlyph(Self* self, float padding, float stylePadding, Color32Script color)
+{
+    TextSaveGlyphVertexInfo(AsText(self), padding, stylePadding, color);
+}
+void SaveSprite(Self* self, Color32Script color) { TextSaveSpriteVertexInfo(AsText(self), color); }
+void FillCharacter(Self* self, int32_t i, int32_t second) { TextFillCharacterVertexBuffers(AsText(self), i, second); }
+void FillCharacterVolumetric(Self* self, int32_t i, int32_t second, bool volumetric)
+{
+    TextFillCharacterVertexBuffers(AsText(self), i, second, volumetric);
+}
+void FillSprite(Self* self, int32_t i, int32_t second) { TextFillSpriteVertexBuffers(AsText(self), i, second); }
+void DrawUnderline(Self* self, Vector3Script start, Vector3Script end, int32_t* index, float startScale, float endScale, float maxScale,
+                   float sdfScale, Color32Script color)
+{
+    TextDrawUnderlineMesh(AsText(self), start, end, *index, startScale, endScale, maxScale, sdfScale, color);
+}
+void DrawHighlight(Self* self, Vector3Script start, Vector3Script end, int32_t* index, Color32Script color)
+{
+    TextDrawTextHighlight(AsText(self), start, end, *index, color);
+}
+
+constexpr uint32_t kOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
+constexpr uint32_t kPublicOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
+constexpr uint32_t kAccessorOverride = kPublicOverride | kDravikMethodSpecialName;
+constexpr uint32_t kAccessor = kDravikMethodPublic | kDravikMethodSpecialName;
+constexpr uint32_t kInterface = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig | kDravikMethodFinal;
+constexpr uint32_t kNotStored = kDravikFieldPrivate | kDravikFieldNotSerialized;
+const DravikAttributeDefinition kStored[] = {{"VorlaEngine.SerializeField"}};
+
+const DravikFieldDefinition kFields[] = {
+    {"m_hasFontAssetChanged", "System.Boolean", offsetof(Self, m_hasFontAssetChanged), kDravikFieldPrivate, kStored},
+    {"m_previousLossyScaleY", "System.Single", offsetof(Self, m_previousLossyScaleY), kNotStored},
+    {"m_RectTransformCorners", "VorlaEngine.Vector3[]", offsetof(Self, m_rectTransformCorners), kNotStored},
+    {"m_canvasRenderer", "VorlaEngine.CanvasRenderer", offsetof(Self, m_canvasRenderer), kNotStored},
+    {"m_canvas", "VorlaEngine.Canvas", offsetof(Self, m_canvas), kNotStored},
+    {"m_maxCharacters", "System.Int32", offsetof(Self, m_maxCharacters), kNotStored},
+    {"m_isMaskingEnabled", "System.Boolean", offsetof(Self, m_isMaskingEnabled), kNotStored},
+    {"m_baseMaterial", "VorlaEngine.Material", offsetof(Self, m_baseMaterial), kDravikFieldFamily, kStored},
+    {"m_isScrollRegionSet", "System.Boolean", offsetof(Self, m_isScrollRegionSet), kNotStored},
+    {"m_stencilID", "System.Int32", offsetof(Self, m_stencilID), kNotStored},
+    {"m_maskOffset", "VorlaEngine.Vector4", offsetof(Self, m_maskOffset), kDravikFieldPrivate, kStored},
+    {"m_EnvMapMatrix", "VorlaEngine.Matrix4x4", offsetof(Self, m_envMapMatrix), kNotStored},
+    {"m_isRegisteredForEvents", "System.Boolean", offsetof(Self, m_isRegisteredForEvents), kNotStored},
+    {"m_autoSizeIterationCount", "System.Int32", offsetof(Self, m_autoSizeIterationCount), kNotStored},
+};
+
+const DravikMethodDefinition kMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
+    {"Awake", "System.Void", "", kOverride, DravikInstanceThunkFor<&Awake>},
+    {"OnEnable", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnEnable>},
+    {"OnDisable", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnDisable>},
+    {"OnDestroy", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnDestroy>},
+    {"OnRectTransformDimensionsChange", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnRectTransformDimensionsChange>},
+    {"OnTransformParentChanged", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnTransformParentChanged>},
+    {"OnDidApplyAnimationProperties", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnDidApplyAnimationProperties>},
+    {"OnCanvasHierarchyChanged", "System.Void", "", kOverride, DravikInstanceThunkFor<&OnCanvasHierarchyChanged>},
+    {"LateUpdate", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&LateUpdate>},
+    {"SetAllDirty", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&SetAllDirty>},
+    {"SetLayoutDirty", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&SetLayoutDirty>},
+    {"SetVerticesDirty", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&SetVerticesDirty>},
+    {"SetMaterialDirty", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&SetMaterialDirty>},
+    {"get_materialForRendering", "VorlaEngine.Material", "", kAccessorOverride, DravikInstanceThunkFor<&MaterialForRendering>},
+    {"Rebuild", "System.Void", "VorlaEngine.UI.CanvasUpdate", kPublicOverride, DravikInstanceThunkFor<&Rebuild>},
+    {"UpdateMaterial", "System.Void", "", kOverride, DravikInstanceThunkFor<&UpdateMaterial>},
+    {"get_autoSizeTextContainer", "System.Boolean", "", kAccessorOverride, DravikInstanceThunkFor<&GetAutoSize>},
+    {"set_autoSizeTextContainer", "System.Void", "System.Boolean", kAccessorOverride, DravikInstanceThunkFor<&SetAutoSize>},
+    {"get_mesh", "VorlaEngine.Mesh", "", kAccessorOverride, DravikInstanceThunkFor<&GetMesh>},
+    {"LoadFontAsset", "System.Void", "", kOverride, DravikInstanceThunkFor<&LoadFontAsset>},
+    {"GetTextContainerLocalCorners", "VorlaEngine.Vector3[]", "", kOverride, DravikInstanceThunkFor<&GetTextContainerLocalCorners>},
+    {"ForceMeshUpdate", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ForceMeshUpdate>},
+    {"ForceMeshUpdate", "System.Void", "System.Boolean", kPublicOverride, DravikInstanceThunkFor<&ForceMeshUpdateIgnoring>},
+    {"UpdateGeometry", "System.Void", "VorlaEngine.Mesh,System.Int32", kPublicOverride, DravikInstanceThunkFor<&UpdateGeometry>},
+    {"UpdateVertexData", "System.Void", "System.Int32", kPublicOverride, DravikInstanceThunkFor<&UpdateVertexDataFlags>},
+    {"UpdateVertexData", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&UpdateVertexData>},
+    {"SetArraySizes", "System.Int32", "", kOverride, DravikInstanceThunkFor<&SetArraySizes>},
+    {"CalculatePreferredValues", "VorlaEngine.Vector2", "System.Single,VorlaEngine.Vector2,System.Boolean", kOverride,
+     DravikInstanceThunkFor<&CalculatePreferredValues>},
+    {"GetCompoundBounds", "VorlaEngine.Bounds", "", kOverride, DravikInstanceThunkFor<&GetCompoundBounds>},
+    {"ComputeMarginSize", "System.Void", "", kOverride, DravikInstanceThunkFor<&ComputeMarginSize>},
+    {"SaveGlyphVertexInfo", "System.Void", "System.Single,System.Single,VorlaEngine.Color32", kOverride, DravikInstanceThunkFor<&SaveGlyph>},
+    {"SaveSpriteVertexInfo", "System.Void", "VorlaEngine.Color32", kOverride, DravikInstanceThunkFor<&SaveSprite>},
+    {"FillCharacterVertexBuffers", "System.Void", "System.Int32,System.Int32", kOverride, DravikInstanceThunkFor<&FillCharacter>},
+    {"FillCharacterVertexBuffers", "System.Void", "System.Int32,System.Int32,System.Boolean", kOverride,
+     DravikInstanceThunkFor<&FillCharacterVolumetric>},
+    {"FillSpriteVertexBuffers", "System.Void", "System.Int32,System.Int32", kOverride, DravikInstanceThunkFor<&FillSprite>},
+    {"DrawUnderlineMesh", "System.Void",
+     "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,System.Single,System.Single,System.Single,System.Single,VorlaEngine.Color32",
+     kOverride, DravikInstanceThunkFor<&DrawUnderline>},
+    {"DrawTextHighlight", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,VorlaEngine.Color32", kOverride,
+     DravikInstanceThunkFor<&DrawHighlight>},
+    {"ClearMesh", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ClearMesh>},
+    {"CalculateLayoutInputHorizontal", "System.Void", "", kInterface, DravikInstanceThunkFor<&CalculateLayoutInputHorizontal>},
+    {"CalculateLayoutInputVertical", "System.Void", "", kInterface, DravikInstanceThunkFor<&CalculateLayoutInputVertical>},
+    {"get_canvasRenderer", "VorlaEngine.CanvasRenderer", "", kAccessor, DravikInstanceThunkFor<&GetCanvasRenderer>},
+    {"get_maskOffset", "VorlaEngine.Vector4", "", kAccessor, DravikInstanceThunkFor<&GetMaskOffset>},
+    {"set_maskOffset", "System.Void", "VorlaEngine.Vector4", kAccessor, DravikInstanceThunkFor<&SetMaskOffset>},
+    {"UpdateFontAsset", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&UpdateFontAsset>},
+    {"UpdateSDFScale", "System.Void", "System.Single", kDravikMethodPrivate, DravikInstanceThunkFor<&UpdateSDFScaleManaged>},
+};
+
+const char* const kInterfaces[] = {"VorlaEngine.UI.ILayoutElement"};
+const DravikClassDefinition kClasses[] = {
+    {kRichTextNamespace, "ScrivaneUGUI", "Scrivo.SCV_Text", kDravikClassPublic, sizeof(Self), kFields, kMethods, {}, kInterfaces},
+};
+} // namespace
+
+std::span<const DravikClassDefinition> GetScrivaneUGUIScriptClasses()
+{
+    return kClasses;
+}
+
+DravikClass* ScrivaneUGUIClass()
+{
+    static DravikClass* const klass = RichTextClass("ScrivaneUGUI");
+    return klass;
+}
+
+const SCV_TextInfo* ScrivaneUGUIGetTextInfo(ScrivaneUGUIScript* self, DravikString* value)
+{
+    TextScript* text = AsText(self);
+    SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return nullptr;
+    TextPrepareState(text);
+    state->input.StringToCharArray(value != nullptr ? dravik_string_chars(value) : nullptr, value != nullptr ? dravik_string_length(value) : 0);
+    TextSetArraySizes(text);
+    text->m_renderMode = kTextRenderLayoutOnly;
+    TextComputeMarginSize(text);
+    if (IsNull(self->m_canvas))
+        self->m_canvas = UIScripts::GraphicCanvas(AsGraphic(self));
+    TextGenerateTextMesh(text);
+    text->m_renderMode = kTextRenderAll;
+    return &state->textInfo;
+}
+
+void ScrivaneUGUIUpdateSDFScale(ScrivaneUGUIScript* self, float scaleY)
+{
+    if (IsNull(self->m_canvas))
+    {
+        self->m_canvas = FindCanvas(self);
+        if (IsNull(self->m_canvas))
+            return;
+    }
+    TextScript* text = AsText(self);
+    SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return;
+    float s = scaleY == 0.0f ? 1.0f : scaleY;
+    const int32_t mode = UIScripts::CanvasGetRenderMode(self->m_canvas);
+    if (mode == kRenderModeOverlay)
+        s /= UIScripts::CanvasScaleFactorOf(self->m_canvas);
+    else if (mode == kRenderModeCamera &&
+             IsNull(VORLA_INTERNAL_CALL(DravikObject*, "VorlaEngine.Canvas::get_worldCamera()", AsObject(self->m_canvas))))
+        s = 1.0f;
+    SCV_TextInfo& info = state->textInfo;
+    for (int32_t i = 0; i < info.characterCount && i < static_cast<int32_t>(info.characterInfo.size()); ++i)
+    {
+        const SCV_CharacterInfo& c = info.characterInfo[i];
+        if (!c.isVisible || c.elementType != kTextElementTypeCharacter)
+            continue;
+        if (c.materialReferenceIndex < 0 || c.materialReferenceIndex >= static_cast<int32_t>(info.meshInfo.size()))
+            continue;
+        float v = s * c.scale * (1.0f - state->m_charWidthAdjDelta);
+        if (!c.isUsingAlternateTypeface && (c.style & kFontStyleBold) != 0)
+            v = -v;
+        SCV_MeshInfo& mesh = info.meshInfo[c.materialReferenceIndex];
+        if (c.vertexIndex < 0 || static_cast<size_t>(c.vertexIndex) + 4 > mesh.uvs2.size())
+            continue;
+        for (int32_t k = 0; k < 4; ++k)
+            mesh.uvs2[c.vertexIndex + k].y = v;
+    }
+    for (int32_t i = 0; i < info.materialCount && i < static_cast<int32_t>(info.meshInfo.size()); ++i)
+    {
+        SCV_MeshInfo& mesh = info.meshInfo[i];
+        mesh.UploadVertexData();
+        RendererSetMesh(RendererFor(self, i), ScriptMesh(mesh.mesh));
+    }
+}
+} // namespace Scrivo

@@ -1,0 +1,128 @@
+// The whole player on the built data folder, for the canvas rich-text
+// component: put under the first scene's canvas with no font of its own, it
+// takes the settings' default font and its font's material, and the frames'
+// canvas rebuild parses and sizes "25.3 m/s" once (eight records on one
+// material, nothing left flagged); its preferred width is the face's
+// advances as fontTools reads them from the font file, as the measuring
+// pass gives them for any text.
+#include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/Layout/TextSizeQueries.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace
+{
+using namespace Scrivo;
+
+std::string s_WidthFile;
+
+GameObject* Named(const char* name)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    for (Object* object : gameObjects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+class CanvasTextController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks == 1)
+            AddText();
+        if (ticks != 3)
+            return;
+        int32_t records = -1, materials = -1;
+        bool flagged = true;
+        float width = -1.0f;
+        if (text != nullptr)
+        {
+            const SCV_TextState* state = TextStateOf(&text->base);
+            records = state->m_totalCharacterCount;
+            materials = state->textInfo.materialCount;
+            flagged = text->base.m_isInputParsingRequired || text->base.m_havePropertiesChanged || text->base.m_verticesAlreadyDirty;
+            text->base.m_isPreferredWidthDirty = true;
+            width = TextPreferredWidth(&text->base);
+        }
+        const bool fontMaterial = text != nullptr && text->base.m_fontAsset != nullptr &&
+                                  text->base.m_sharedMaterial == text->base.m_fontAsset->asset.material;
+        std::fprintf(stderr, "awake=%d font=%s material=%d records=%d materials=%d flagged=%d\n", text != nullptr && text->base.m_isAwake ? 1 : 0,
+                     text != nullptr && TextFontAsset(&text->base) != nullptr ? TextFontAsset(&text->base)->name.c_str() : "", fontMaterial ? 1 : 0,
+                     records, materials, flagged ? 1 : 0);
+        std::ofstream(s_WidthFile) << width << "\n";
+    }
+
+    void AddText()
+    {
+        GameObject* canvas = Named("Canvas");
+        if (canvas == nullptr)
+            return;
+        GameObject& object = CreateGameObject("Reading", "RectTransform", nullptr);
+        object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+        text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
+            reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
+            dravik_class_get_type_object(ScrivaneUGUIClass())));
+        if (text == nullptr)
+            return;
+        float size = 36.0f;
+        bool off = false;
+        TextSetProperty(&text->base, "set_fontSize", &size);
+        TextSetProperty(&text->base, "set_enableKerning", &off);
+        TextSetProperty(&text->base, "set_enableWordWrapping", &off);
+        TextSetText(&text->base, dravik_string_new("25.3 m/s"));
+    }
+
+    int ticks = 0;
+    ScrivaneUGUIScript* text = nullptr;
+};
+
+void RunAndReport()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    exit(shellprocesstest::RunApplication(*new CanvasTextController(), 4));
+}
+
+constexpr const char* kReference = "import math, sys\n"
+                                   "from fontTools.ttLib import TTFont\n"
+                                   "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
+                                   "cmap, hmtx = f.getBestCmap(), f['hmtx'].metrics\n"
+                                   "w = sum(hmtx[cmap[ord(c)]][0] for c in '25.3 m/s') * 36.0 / f['head'].unitsPerEm\n"
+                                   "print('%.4f' % (math.floor(w * 100 + 1) / 100))\n";
+} // namespace
+
+TEST(PlayerCanvasRichTextDeathTest, ATextOnTheCanvasTakesTheDefaultFontAndIsSizedOnceByTheFramesRebuild)
+{
+    s_WidthFile = MakeTestFolder("canvas-richtext") + "/width.txt";
+    EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0), "awake=1 font=DejaVuSans SDF material=1 records=8 materials=1 flagged=0\n");
+    float width = -1.0f;
+    std::ifstream(s_WidthFile) >> width;
+    int status = -1;
+    const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kReference + "\" 2>&1", &status);
+    ASSERT_EQ(status, 0) << reference;
+    // The built advances are fontTools' to 1/64 of a pixel at size 48.
+    EXPECT_NEAR(width, std::stof(reference), 0.1f) << "fontTools: " << reference;
+}

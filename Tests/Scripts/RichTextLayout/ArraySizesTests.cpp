@@ -1,0 +1,168 @@
+// Sizing a parsed text on the canvas component: records per character, the
+// material each draws with and its count (16383 at most per material), the
+// fallback chain down to a space with one warning, and buffers that grow and
+// shrink by their rules.
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Scripts/RichText/Core/TextConstants.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <string>
+
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+using namespace LayoutTests;
+
+namespace
+{
+struct ArraySizes : ComponentTest
+{
+    static SCV_TextState& State(ScrivaneUGUIScript* t) { return *TextStateOf(&t->base); }
+    // Converts and sizes the content now, as the next rebuild would.
+    static int32_t Size(ScrivaneUGUIScript* t, const std::u16string& content)
+    {
+        TextSetText(&t->base, dravik_string_new_utf16(content.data(), content.size()));
+        EXPECT_TRUE(TextParseInputText(&t->base));
+        return State(t).m_totalCharacterCount;
+    }
+    static Material* OwnMaterial(ScrivaneUGUIScript* t) { return dynamic_pptr_cast<Material>(t->base.m_sharedMaterial->m_CachedPtr); }
+
+    // A font holding only the given code, drawn with its own material.
+    SCV_FontAsset* OneGlyphFont(int32_t code)
+    {
+        auto* font = new SCV_FontAsset();
+        FaceInfo face;
+        face.pointSize = 10;
+        face.scale = 1;
+        face.lineHeight = 12;
+        face.ascender = 8;
+        face.descender = -2;
+        font->AddFaceInfo(face);
+        font->AddKerningInfo(KerningTable());
+        SCV_Glyph g;
+        g.id = code;
+        g.width = 8;
+        g.height = 10;
+        g.xAdvance = 10;
+        g.scale = 1;
+        font->AddGlyphInfo(&g, 1);
+        font->ReadFontDefinition();
+        font->material = NewPlainMaterial("Fallback face");
+        return font;
+    }
+};
+
+TEST_F(ArraySizes, EmptyTextGivesNoRecordsAndTheComponentsOwnMaterial)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    EXPECT_EQ(Size(t, u""), 0);
+    EXPECT_EQ(State(t).textInfo.materialCount, 1);
+    EXPECT_EQ(State(t).materialReferences[0].material, OwnMaterial(t));
+}
+
+TEST_F(ArraySizes, TwentyThousandCharactersPutTheRestPast16383OnACopyOfTheMaterial)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    EXPECT_EQ(Size(t, std::u16string(20000, u'a')), 20000);
+    const SCV_TextState& s = State(t);
+    ASSERT_EQ(s.textInfo.materialCount, 2);
+    EXPECT_EQ(s.materialReferences[0].referenceCount, 16383);
+    EXPECT_EQ(s.materialReferences[1].referenceCount, 3617);
+    ASSERT_NE(s.materialReferences[1].material, nullptr);
+    ownedMaterials.push_back(s.materialReferences[1].material->GetInstanceID());
+    EXPECT_NE(s.materialReferences[1].material, OwnMaterial(t));
+    EXPECT_EQ(s.textInfo.characterInfo[16382].materialReferenceIndex, 0);
+    EXPECT_EQ(s.textInfo.characterInfo[16383].materialReferenceIndex, 1);
+    EXPECT_GE(s.textInfo.meshInfo[1].vertices.size(), 3617u * 4u);
+}
+
+TEST_F(ArraySizes, WhiteSpaceAndZeroWidthSpacesGetRecordsButCountForNoMaterial)
+{
+    struct Case
+    {
+        const char16_t* content;
+        int32_t records, counted;
+    };
+    const Case cases[] = {{u"a b", 3, 2}, {u"a\u200Bb\tc\u3000\n", 7, 3}, {u"   ", 3, 0}};
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Size(t, c.content), c.records);
+        EXPECT_EQ(State(t).materialReferences[0].referenceCount, c.counted);
+    }
+}
+
+TEST_F(ArraySizes, CodeFoundNowhereBecomesTheMissingGlyphOrElseASpaceWithOneWarning)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    {
+        LogCapture log;
+        EXPECT_EQ(Size(t, u"a\u4E94b"), 3);
+        const std::string text = log.Text();
+        const std::string warning = std::string(kMissingCharacterWarning[0]) + "20116" + kMissingCharacterWarning[1];
+        EXPECT_NE(text.find(warning), std::string::npos) << text;
+        EXPECT_EQ(text.find(kMissingCharacterWarning[0]), text.rfind(kMissingCharacterWarning[0])) << "one warning";
+        EXPECT_EQ(State(t).textInfo.characterInfo[1].character, u' ');
+        EXPECT_EQ(State(t).input.m_codePointBuffer[1], ' ');
+    }
+    settings.missingGlyphCharacter = '#';
+    LogCapture quiet;
+    Size(t, u"a\u4E94b");
+    EXPECT_EQ(State(t).textInfo.characterInfo[1].character, u'#');
+    EXPECT_EQ(quiet.Text().find(kMissingCharacterWarning[0]), std::string::npos);
+}
+
+TEST_F(ArraySizes, GlyphFromAGlobalFallbackGetsAFallbackReferenceFromTheTextsMaterial)
+{
+    SCV_FontAsset* fallback = OneGlyphFont(0x3A9);
+    dynamic_array<SCV_FontAsset*> fallbacks(kMemRichText);
+    fallbacks.push_back(fallback);
+    settings.fallbackFontAssets = &fallbacks;
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    EXPECT_EQ(Size(t, u"a\u03A9b"), 3);
+    const SCV_TextState& s = State(t);
+    ASSERT_EQ(s.textInfo.materialCount, 2);
+    const SCV_CharacterInfo& omega = s.textInfo.characterInfo[1];
+    EXPECT_EQ(omega.fontAsset, fallback);
+    EXPECT_EQ(omega.materialReferenceIndex, 1);
+    EXPECT_EQ(omega.material, fallback->material);
+    EXPECT_TRUE(s.materialReferences[1].isFallbackMaterial);
+    EXPECT_EQ(s.materialReferences[1].fallbackMaterial, OwnMaterial(t));
+    EXPECT_EQ(s.textInfo.characterInfo[2].materialReferenceIndex, 0) << "the text's own font and material come back";
+    settings.fallbackFontAssets = nullptr;
+    delete fallback;
+}
+
+TEST_F(ArraySizes, PreferredSizeQueryFlagsParsingAndLeavesTheMeshesAlone)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    Size(t, u"abc");
+    const SCV_TextState& s = State(t);
+    const int32_t materials = s.textInfo.materialCount;
+    const size_t vertices = s.textInfo.meshInfo[0].vertices.size();
+    // The query's own pass: another text converted, then sized with the measuring flag up.
+    const std::u16string other(600, u'x');
+    State(t).input.StringToCharArray(other.data(), static_cast<int32_t>(other.size()));
+    t->base.m_isInputParsingRequired = false;
+    t->base.m_isCalculatingPreferredValues = true;
+    TextSetArraySizes(&t->base);
+    EXPECT_EQ(s.m_totalCharacterCount, 600);
+    EXPECT_TRUE(t->base.m_isInputParsingRequired);
+    EXPECT_FALSE(t->base.m_isCalculatingPreferredValues);
+    EXPECT_EQ(s.textInfo.meshInfo[0].vertices.size(), vertices);
+    EXPECT_EQ(s.textInfo.materialCount, materials);
+}
+
+TEST_F(ArraySizes, GoingFrom3000To10CharactersShrinksRecordsAndBuffersTo256)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    Size(t, std::u16string(3000, u'a'));
+    const SCV_TextState& s = State(t);
+    EXPECT_GE(s.textInfo.characterInfo.size(), 3000u);
+    EXPECT_GE(s.textInfo.meshInfo[0].vertices.size(), 3000u * 4u);
+    Size(t, std::u16string(10, u'a'));
+    EXPECT_EQ(s.textInfo.characterInfo.size(), 256u);
+    EXPECT_EQ(s.textInfo.meshInfo[0].vertices.size(), 256u * 4u);
+}
+} // namespace

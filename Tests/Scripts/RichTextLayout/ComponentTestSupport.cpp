@@ -1,0 +1,117 @@
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/UI/Core/CanvasUpdateRegistry.h"
+#include "Tests/Scripts/UI/UITestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <map>
+
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+
+namespace LayoutTests
+{
+namespace
+{
+std::map<const void*, Counts> s_Counts;
+
+int32_t CountedSizing(TextScript* text)
+{
+    ++s_Counts[text].sizing;
+    DravikMethod* base = dravik_class_get_method_from_name(ScrivaneUGUIClass(), "SetArraySizes", 0);
+    DravikObject* boxed = dravik_runtime_invoke(base, text, nullptr, nullptr);
+    return boxed != nullptr ? *static_cast<int32_t*>(dravik_object_unbox(boxed)) : 0;
+}
+
+void CountedLayout(TextScript* text)
+{
+    ++s_Counts[text].layouts;
+    DravikMethod* base = dravik_class_get_method_from_name(ScrivaneUGUIClass(), "GenerateTextMesh", 0);
+    if (base == nullptr)
+        base = dravik_class_get_method_from_name(TextClass(), "GenerateTextMesh", 0);
+    dravik_runtime_invoke(base, text, nullptr, nullptr);
+}
+
+constexpr uint32_t kOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
+const DravikMethodDefinition kMethods[] = {
+    {"SetArraySizes", "System.Int32", "", kOverride, DravikInstanceThunkFor<&CountedSizing>},
+    {"GenerateTextMesh", "System.Void", "", kOverride, DravikInstanceThunkFor<&CountedLayout>},
+};
+const DravikClassDefinition kClasses[] = {
+    {"RichTextComponentTests", "CountingText", "Scrivo.ScrivaneUGUI", kDravikClassPublic, sizeof(ScrivaneUGUIScript), {}, kMethods},
+};
+
+DravikClass* CountingClass()
+{
+    // Into the layout tests' image, whose scripts the tests' manager knows.
+    static DravikImage* const image = [] {
+        DravikImage* loaded = dravik_image_loaded("RichTextLayoutTests.dll");
+        return loaded != nullptr && dravik_image_add_classes(loaded, kClasses) ? loaded : nullptr;
+    }();
+    return image != nullptr ? dravik_class_from_name(image, "RichTextComponentTests", "CountingText") : nullptr;
+}
+
+} // namespace
+
+Counts& CallCounts(TextScript* text)
+{
+    return s_Counts[text];
+}
+
+void ComponentTest::TearDown()
+{
+    LayoutTest::TearDown();
+    for (int32_t id : ownedMaterials)
+        if (Object* object = Object::IDToPointer(id))
+            DestroySingleObject(object);
+    s_Counts.clear();
+}
+
+Material* ComponentTest::NewPlainMaterial(const char* name)
+{
+    auto* material = static_cast<Material*>(Object::Produce(TypeOf<Material>(), TypeOf<Material>(), 0, kMemBaseObject, kCreateObjectDefault));
+    material->Reset();
+    material->SetName(name);
+    ownedMaterials.push_back(material->GetInstanceID());
+    return material;
+}
+
+ScrivaneUGUIScript* ComponentTest::NewComponent(const char16_t* content, SCV_FontAsset* font)
+{
+    // The layout fixture's text gives the font's script asset.
+    TextScript* probe = NewText(u"", font);
+    FontAssetScript* fontScript = probe != nullptr ? probe->m_fontAsset : nullptr;
+
+    GameObject& object = UITests::NewUIObject("component", canvasObject);
+    ScrivaneUGUIScript* text = nullptr;
+    {
+        LogCapture fontless;   // its own Awake finds no font yet
+        text = reinterpret_cast<ScrivaneUGUIScript*>(UITests::AddScript(object, CountingClass()));
+    }
+    EXPECT_NE(text, nullptr);
+    if (text == nullptr)
+        return nullptr;
+    text->base.m_fontAsset = fontScript;
+    text->base.m_sharedMaterial = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Face")));
+    UITests::Call(ScrivaneUGUIClass(), "Awake", text);
+    UITests::Call(ScrivaneUGUIClass(), "OnEnable", text);
+    TextScript* t = &text->base;
+    t->m_fontSize = 10.0f;
+    t->m_enableWordWrapping = false;
+    t->m_margin = Vector4Script{0.0f, 0.0f, 0.0f, 0.0f};
+    const std::u16string_view view(content);
+    TextSetText(t, dravik_string_new_utf16(view.data(), view.size()));
+    Settle();
+    return text;
+}
+
+void ComponentTest::Settle()
+{
+    UIScripts::CanvasUpdateRegistryPerformUpdate(UIScripts::CanvasUpdateRegistryInstance());
+}
+} // namespace LayoutTests

@@ -1,0 +1,32 @@
+#pragma once
+// The canvas rich-text component on the layout tests' canvas and font: a
+// test subclass that counts its SetArraySizes and GenerateTextMesh calls,
+// woken with the test font and a plain material of its own.
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Tests/Scripts/RichTextLayout/LayoutTestSupport.h"
+
+#include <vector>
+
+class Material;
+
+namespace LayoutTests
+{
+struct Counts
+{
+    int32_t sizing = 0;
+    int32_t layouts = 0;
+};
+Counts& CallCounts(Scrivo::TextScript* text);
+
+struct ComponentTest : LayoutTest
+{
+    std::vector<int32_t> ownedMaterials;
+
+    void TearDown() override;
+    // Awake with the font and a new material, enabled, settled once.
+    Scrivo::ScrivaneUGUIScript* NewComponent(const char16_t* content, Scrivo::SCV_FontAsset* font = &TestFont());
+    Material* NewPlainMaterial(const char* name);
+    // One frame of the UI framework's rebuild scheduler.
+    static void Settle();
+};
+} // namespace LayoutTests
