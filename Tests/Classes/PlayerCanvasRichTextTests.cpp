@@ -4,7 +4,8 @@
 // canvas rebuild parses and sizes "25.3 m/s" once (eight records on one
 // material, nothing left flagged); its preferred width is the face's
 // advances as fontTools reads them from the font file, as the measuring
-// pass gives them for any text.
+// pass gives them for any text, and the laid-out glyphs run from the
+// rectangle's left edge to the same sum; their quads are uploaded.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,6 +17,7 @@
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
@@ -56,22 +58,30 @@ public:
             return;
         int32_t records = -1, materials = -1;
         bool flagged = true;
-        float width = -1.0f;
+        float width = -1.0f, run = -1.0f, left = 0.0f;
+        int32_t vertices = -1;
         if (text != nullptr)
         {
             const SCV_TextState* state = TextStateOf(&text->base);
             records = state->m_totalCharacterCount;
             materials = state->textInfo.materialCount;
             flagged = text->base.m_isInputParsingRequired || text->base.m_havePropertiesChanged || text->base.m_verticesAlreadyDirty;
+            const SCV_TextInfo& info = state->textInfo;
+            if (info.characterCount == records && records > 0)
+            {
+                run = info.characterInfo[records - 1].xAdvance - info.characterInfo[0].origin;
+                left = info.characterInfo[0].origin - UIScripts::RectTransformRect(TextRectTransform(&text->base)).m_XMin;
+                vertices = info.meshInfo[0].vertexCount;
+            }
             text->base.m_isPreferredWidthDirty = true;
             width = TextPreferredWidth(&text->base);
         }
         const bool fontMaterial = text != nullptr && text->base.m_fontAsset != nullptr &&
                                   text->base.m_sharedMaterial == text->base.m_fontAsset->asset.material;
-        std::fprintf(stderr, "awake=%d font=%s material=%d records=%d materials=%d flagged=%d\n", text != nullptr && text->base.m_isAwake ? 1 : 0,
+        std::fprintf(stderr, "awake=%d font=%s material=%d records=%d materials=%d flagged=%d left=%g vertices=%d\n", text != nullptr && text->base.m_isAwake ? 1 : 0,
                      text != nullptr && TextFontAsset(&text->base) != nullptr ? TextFontAsset(&text->base)->name.c_str() : "", fontMaterial ? 1 : 0,
-                     records, materials, flagged ? 1 : 0);
-        std::ofstream(s_WidthFile) << width << "\n";
+                     records, materials, flagged ? 1 : 0, left, vertices);
+        std::ofstream(s_WidthFile) << width << " " << run << "\n";
     }
 
     void AddText()
@@ -111,18 +121,23 @@ constexpr const char* kReference = "import math, sys\n"
                                    "f = TTFont('/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf')\n"
                                    "cmap, hmtx = f.getBestCmap(), f['hmtx'].metrics\n"
                                    "w = sum(hmtx[cmap[ord(c)]][0] for c in '25.3 m/s') * 36.0 / f['head'].unitsPerEm\n"
-                                   "print('%.4f' % (math.floor(w * 100 + 1) / 100))\n";
+                                   "print('%.4f %.4f' % (math.floor(w * 100 + 1) / 100, w))\n";
 } // namespace
 
 TEST(PlayerCanvasRichTextDeathTest, ATextOnTheCanvasTakesTheDefaultFontAndIsSizedOnceByTheFramesRebuild)
 {
     s_WidthFile = MakeTestFolder("canvas-richtext") + "/width.txt";
-    EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0), "awake=1 font=DejaVuSans SDF material=1 records=8 materials=1 flagged=0\n");
-    float width = -1.0f;
-    std::ifstream(s_WidthFile) >> width;
+    // Seven glyphs drawn, the space not.
+    EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
+                "awake=1 font=DejaVuSans SDF material=1 records=8 materials=1 flagged=0 left=0 vertices=28\n");
+    float width = -1.0f, run = -1.0f;
+    std::ifstream(s_WidthFile) >> width >> run;
     int status = -1;
     const std::string reference = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " -c \"" + kReference + "\" 2>&1", &status);
     ASSERT_EQ(status, 0) << reference;
     // The built advances are fontTools' to 1/64 of a pixel at size 48.
-    EXPECT_NEAR(width, std::stof(reference), 0.1f) << "fontTools: " << reference;
+    float referenceWidth = 0.0f, referenceRun = 0.0f;
+    ASSERT_EQ(std::sscanf(reference.c_str(), "%f %f", &referenceWidth, &referenceRun), 2) << reference;
+    EXPECT_NEAR(width, referenceWidth, 0.1f) << "fontTools: " << reference;
+    EXPECT_NEAR(run, referenceRun, 0.1f) << "fontTools: " << reference;
 }

@@ -7,7 +7,10 @@
 // count (16383 at most, the rest spilling onto a copy of the material), then
 // grows the records, the mesh buffers and the sub-objects so that the layout
 // fills them without allocating. What differs between the canvas and the
-// world component lies behind TextComponentSizing. Main thread.
+// world component, here and in the layout, lies behind TextComponentSizing.
+// Main thread.
+
+#include "Scripts/Engine/MathScripts.h"
 
 #include <cstdint>
 
@@ -32,6 +35,17 @@ public:
     virtual Mesh* PrepareSubObject(TextScript* text, int32_t j, const MaterialReference& reference, bool& created) = 0;
     // Sub-objects from index materialCount on show nothing.
     virtual void ClearUnusedSubObjects(TextScript* text, int32_t materialCount) = 0;
+
+    // The layout's differences: 0.1 for a world text seen in perspective,
+    // else 1; what an empty text leaves drawn; the factor on the scale
+    // packed for the distance-field shader; the rectangle's local corners
+    // (bottom-left, top-left, top-right, bottom-right) or null; the upload
+    // of the filled buffers.
+    virtual float UnitScale(TextScript* text) = 0;
+    virtual void ClearMesh(TextScript* text) = 0;
+    virtual float PackingScale(TextScript* text) = 0;
+    virtual const VorlaEngineScripts::Vector3Script* LocalCorners(TextScript* text) = 0;
+    virtual void Upload(TextScript* text) = 0;
 };
 
 // The number of character records; the code points are the text's converted input.

@@ -18,6 +18,7 @@
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ArraySizes.h"
+#include "Scripts/RichText/Text/TextMeshGenerator.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Core/Graphic.h"
@@ -41,6 +42,8 @@ using Self = ScrivaneUGUIScript;
 constexpr int32_t kHiddenMeshFlags = 61;
 constexpr int32_t kRenderModeOverlay = 0;
 constexpr int32_t kRenderModeCamera = 1;
+// Second texture coordinates, normals and tangents.
+constexpr int32_t kTextShaderChannels = 25;
 
 TextScript* AsText(Self* self) { return &self->base; }
 MaskableGraphicScript* AsMaskable(Self* self) { return &self->base.base; }
@@ -140,20 +143,6 @@ BehaviourScript* FindCanvas(Self* self)
     return nullptr;
 }
 
-// What the canvas component does differently while sizing: four vertices
-// per character and no sub-objects yet (their mesh infos keep meshes of their own).
-class CanvasSizing final : public TextComponentSizing
-{
-public:
-    int32_t VerticesPerCharacter(TextScript*) override { return 4; }
-    Mesh* ComponentMesh(TextScript* text) override { return NativeMesh(text->m_mesh); }
-    Mesh* PrepareSubObject(TextScript*, int32_t, const MaterialReference&, bool& created) override
-    {
-        created = false;
-        return nullptr;
-    }
-    void ClearUnusedSubObjects(TextScript*, int32_t) override {}
-};
 
 // ---- managed bodies ----
 
@@ -535,7 +524,7 @@ void UploadAll(Self* self, bool clearTails)
 void UpdateVertexDataFlags(Self* self, int32_t) { UploadAll(self, false); }
 void UpdateVertexData(Self* self) { UploadAll(self, true); }
 
-void ClearMesh(Self* self)
+void ClearCanvasMesh(Self* self)
 {
     RendererSetMesh(GetCanvasRenderer(self), nullptr);
 }
@@ -544,6 +533,67 @@ BoundsScript GetCompoundBounds(Self* self)
 {
     const BoundsScript own = MeshBounds(AsText(self)->m_mesh);
     return BoundsScript{own.m_Center, {own.m_Extents.x, own.m_Extents.y, 0.0f}};
+}
+
+// What the canvas component does differently: four vertices per character,
+// no sub-objects yet (their mesh infos keep meshes of their own), scale 1,
+// and the packed scale and the upload by its canvas.
+class CanvasSizing final : public TextComponentSizing
+{
+public:
+    int32_t VerticesPerCharacter(TextScript*) override { return 4; }
+    Mesh* ComponentMesh(TextScript* text) override { return NativeMesh(text->m_mesh); }
+    Mesh* PrepareSubObject(TextScript*, int32_t, const MaterialReference&, bool& created) override
+    {
+        created = false;
+        return nullptr;
+    }
+    void ClearUnusedSubObjects(TextScript*, int32_t) override {}
+    float UnitScale(TextScript*) override { return 1.0f; }
+    void ClearMesh(TextScript* text) override { ClearCanvasMesh(Owner(text)); }
+    float PackingScale(TextScript* text) override
+    {
+        Self* self = Owner(text);
+        const float lossy = LossyScale(reinterpret_cast<TransformScript*>(TextRectTransform(text))).y;
+        self->m_previousLossyScaleY = lossy;
+        if (IsNull(self->m_canvas))
+            return lossy;
+        switch (UIScripts::CanvasGetRenderMode(self->m_canvas))
+        {
+        case kRenderModeOverlay: return lossy / UIScripts::CanvasScaleFactorOf(self->m_canvas);
+        case kRenderModeCamera:
+            return IsNull(VORLA_INTERNAL_CALL(DravikObject*, "VorlaEngine.Canvas::get_worldCamera()", AsObject(self->m_canvas))) ? 1.0f : lossy;
+        default: return lossy;
+        }
+    }
+    const Vector3Script* LocalCorners(TextScript* text) override
+    {
+        DravikArray* corners = Owner(text)->m_rectTransformCorners;
+        return corners != nullptr ? dravik_array_data<Vector3Script>(corners) : nullptr;
+    }
+    void Upload(TextScript* text) override
+    {
+        Self* self = Owner(text);
+        if (!IsActiveComponent(self))
+            return;
+        if (!IsNull(self->m_canvas))
+        {
+            const int32_t channels = VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.Canvas::get_additionalShaderChannels()", AsObject(self->m_canvas));
+            if (channels != kTextShaderChannels)
+                VORLA_INTERNAL_CALL(void, "VorlaEngine.Canvas::set_additionalShaderChannels(VorlaEngine.AdditionalCanvasShaderChannels)",
+                                    AsObject(self->m_canvas), channels | kTextShaderChannels);
+        }
+        UploadAll(self, true);
+    }
+
+private:
+    static Self* Owner(TextScript* text) { return reinterpret_cast<Self*>(text); }
+};
+
+void GenerateTextMesh(Self* self)
+{
+    CanvasSizing kind;
+    GenerateTextMeshFor(AsText(self), kind);
 }
 
 int32_t SetArraySizes(Self* self)
@@ -694,6 +744,7 @@ const DravikMethodDefinition kMethods[] = {
     {"UpdateVertexData", "System.Void", "System.Int32", kPublicOverride, DravikInstanceThunkFor<&UpdateVertexDataFlags>},
     {"UpdateVertexData", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&UpdateVertexData>},
     {"SetArraySizes", "System.Int32", "", kOverride, DravikInstanceThunkFor<&SetArraySizes>},
+    {"GenerateTextMesh", "System.Void", "", kOverride, DravikInstanceThunkFor<&GenerateTextMesh>},
     {"CalculatePreferredValues", "VorlaEngine.Vector2", "System.Single,VorlaEngine.Vector2,System.Boolean", kOverride,
      DravikInstanceThunkFor<&CalculatePreferredValues>},
     {"GetCompoundBounds", "VorlaEngine.Bounds", "", kOverride, DravikInstanceThunkFor<&GetCompoundBounds>},
@@ -709,7 +760,7 @@ const DravikMethodDefinition kMethods[] = {
      kOverride, DravikInstanceThunkFor<&DrawUnderline>},
     {"DrawTextHighlight", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,VorlaEngine.Color32", kOverride,
      DravikInstanceThunkFor<&DrawHighlight>},
-    {"ClearMesh", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ClearMesh>},
+    {"ClearMesh", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ClearCanvasMesh>},
     {"CalculateLayoutInputHorizontal", "System.Void", "", kInterface, DravikInstanceThunkFor<&CalculateLayoutInputHorizontal>},
     {"CalculateLayoutInputVertical", "System.Void", "", kInterface, DravikInstanceThunkFor<&CalculateLayoutInputVertical>},
     {"get_canvasRenderer", "VorlaEngine.CanvasRenderer", "", kAccessor, DravikInstanceThunkFor<&GetCanvasRenderer>},

@@ -86,6 +86,7 @@ TEST_F(ArraySizes, WhiteSpaceAndZeroWidthSpacesGetRecordsButCountForNoMaterial)
     };
     const Case cases[] = {{u"a b", 3, 2}, {u"a\u200Bb\tc\u3000\n", 7, 3}, {u"   ", 3, 0}};
     ScrivaneUGUIScript* t = NewComponent(u"");
+    LogCapture log;   // the test font has no U+3000: it becomes a space
     for (const Case& c : cases)
     {
         EXPECT_EQ(Size(t, c.content), c.records);
