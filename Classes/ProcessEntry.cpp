@@ -31,6 +31,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool _ios42orNewer, _ios43orNewer, _ios50orNewer, _ios60orNewer, _ios70orNewer;
 bool _ios80orNewer, _ios81orNewer, _ios82orNewer, _ios83orNewer, _ios90orNewer, _ios91orNewer;
 bool _ios100orNewer, _ios101orNewer, _ios102orNewer, _ios103orNewer, _ios110orNewer, _ios111orNewer, _ios112orNewer;
@@ -121,8 +124,24 @@ bool VorlaIsDebuggerAttached(bool& attached)
     return true;
 }
 
+namespace
+{
+// Standard error stands in for the system log; where it is the very file the
+// engine's standard output reaches (a terminal, "2>&1"), a copy there would
+// show every line twice.
+bool StandardErrorIsStandardOutput()
+{
+    struct stat out;
+    struct stat error;
+    return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &error) == 0 && out.st_dev == error.st_dev &&
+           out.st_ino == error.st_ino;
+}
+} // namespace
+
 bool LogToNSLogHandler(LogType, const char* format, va_list args)
 {
+    if (StandardErrorIsStandardOutput())
+        return true;
     va_list copy;
     va_copy(copy, args);
     std::vfprintf(stderr, format, copy);

@@ -40,5 +40,6 @@ int VorlaTracerPidFromStatus(const char* statusText);
 // False when the process status cannot be read.
 bool VorlaIsDebuggerAttached(bool& attached);
 
-// Writes the text to the system log (stderr) and lets the engine print it too.
+// Writes the text to the system log (stderr, unless that is where standard
+// output goes already) and lets the engine print it too.
 bool LogToNSLogHandler(LogType type, const char* format, va_list args);

@@ -6,6 +6,9 @@
 #include "Platform/UIKit/UIView.h"
 #include "PlatformDependent/iPhonePlayer/CrashReporter.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -115,6 +120,40 @@ TEST(ProcessEntry, TracerFromProcessStatus)
 
     bool attached = true;
     ASSERT_TRUE(VorlaIsDebuggerAttached(attached));
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// Untraced, the engine's text goes to standard output and to the system log's
+// stand-in (standard error); where both are one file it shows once.
+TEST(ProcessEntry, PlayerTextShowsOnceOnEachDestination)
+{
+    const std::string folder = MakeTestFolder("log-streams");
+    ASSERT_FALSE(folder.empty());
+    const std::string player = "HOME='" + folder + "' '" + shellprocesstest::BuiltBundle() +
+                               "/vorla-player' --headless --frames 100 --persistent '" + folder + "'";
+    int status = -1;
+    const std::string both = RunCommand(player + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << both.substr(0, 2000);
+    const std::string out = RunCommand(player + " 2>'" + folder + "/error.txt'", &status);
+    ASSERT_EQ(status, 0);
+    std::ifstream file(folder + "/error.txt");
+    std::ostringstream error;
+    error << file.rdbuf();
+
+    // A script's Debug.Log line with its trace, and a native console line.
+    for (const char* line : {"BleMeterPlugin OnVorlaStartScan\n", "LibVorla InitBleMeter  !!!\n"})
+    {
+        EXPECT_EQ(Occurrences(both, line), 1u) << line;
+        EXPECT_EQ(Occurrences(out, line), 1u) << line;
+        EXPECT_EQ(Occurrences(error.str(), line), 1u) << line;
+    }
 }
 
 // The device options before the first query; the answers follow them.
