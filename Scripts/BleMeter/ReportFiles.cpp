@@ -51,6 +51,12 @@ ReportResult SaveReport(const std::string& folder, const std::string& text, cons
         ErrorString(("Report prefix refused: " + prefix).c_str());
         return ReportResult::kRefusedPrefix;
     }
+    // An empty folder would put the report in the working directory.
+    if (folder.empty())
+    {
+        ErrorString("The report file could not be written: there is no persistent data folder.");
+        return ReportResult::kWriteFailed;
+    }
     const std::vector<std::string> date = SplitAt(corlib_short_date_text(corlib_local_date()), '/');
     const std::string lead = companion ? std::string(kCompanionPrefix) + prefix : prefix;
     for (int n = 0; n < kReportCounterLimit; ++n)

@@ -24,7 +24,8 @@ enum class ReportResult
     kAllTaken,
     // A prefix with '/' or "..": an error is logged, nothing written.
     kRefusedPrefix,
-    // The file could not be written (it is closed on every path).
+    // The file could not be written (it is closed on every path), or there
+    // is no folder: an error is logged for the latter, nothing written.
     kWriteFailed,
 };
 

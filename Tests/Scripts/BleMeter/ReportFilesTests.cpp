@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 using namespace BleMeter;
 
@@ -101,4 +104,18 @@ TEST_F(ReportFixture, PrefixesThatLeaveTheFolderAreRefused)
 TEST_F(ReportFixture, AFolderThatCannotBeWrittenFailsAfterClosing)
 {
     EXPECT_EQ(SaveReport(folder + "/missing", "x", "1", false), ReportResult::kWriteFailed);
+}
+
+// With no persistent folder the path would fall back to the working directory.
+TEST_F(ReportFixture, NoFolderFailsWithAnErrorAndWritesNothing)
+{
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    LogCapture log;
+    EXPECT_EQ(SaveReport("", "x", "1", false), ReportResult::kWriteFailed);
+    EXPECT_EQ(SaveReport("", "x", "1", true), ReportResult::kWriteFailed);
+    EXPECT_EQ(log.Count("The report file could not be written: there is no persistent data folder."), 2u);
+    EXPECT_TRUE(corlib_directory_file_names(folder, "*").empty());
+    EXPECT_EQ(chdir(previous), 0);
+    std::free(previous);
 }
