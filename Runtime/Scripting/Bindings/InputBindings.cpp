@@ -23,7 +23,8 @@ bool Input_CUSTOM_GetKeyInt(int key)
         return false;
     if (key < 0 || key > kMaxKeyCode)
         Scripting::RaiseArgumentException("Invalid KeyCode enum.");
-    return GetInputManager().GetKeyOrDownThisFrame(key);
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetKeyOrDownThisFrame(key);
 }
 
 int MouseButtonKey(int button)
@@ -35,38 +36,48 @@ int MouseButtonKey(int button)
 
 bool Input_CUSTOM_GetMouseButton(int button)
 {
-    return GetInputManager().GetKeyOrDownThisFrame(MouseButtonKey(button));
+    const int key = MouseButtonKey(button);
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetKeyOrDownThisFrame(key);
 }
 
 bool Input_CUSTOM_GetMouseButtonDown(int button)
 {
-    return GetInputManager().GetKeyDown(MouseButtonKey(button));
+    const int key = MouseButtonKey(button);
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetKeyDown(key);
 }
 
 bool Input_CUSTOM_GetMouseButtonUp(int button)
 {
-    return GetInputManager().GetKeyUp(MouseButtonKey(button));
+    const int key = MouseButtonKey(button);
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetKeyUp(key);
 }
 
 float Input_CUSTOM_GetAxisRaw(ICallString axisName)
 {
-    return GetInputManager().GetAxisRaw(axisName.ToUTF8().c_str());
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetAxisRaw(axisName.ToUTF8().c_str()) : 0.0f;
 }
 
 bool Input_CUSTOM_GetButtonDown(ICallString buttonName)
 {
-    return GetInputManager().GetButtonDown(buttonName.ToUTF8().c_str());
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr && input->GetButtonDown(buttonName.ToUTF8().c_str());
 }
 
 void Input_CUSTOM_INTERNAL_get_mousePosition(Vector3f* value)
 {
-    const Vector2f& p = GetInputManager().GetMousePosition();
+    const InputManager* input = GetInputManagerPtr();
+    const Vector2f p = input != nullptr ? input->GetMousePosition() : Vector2f(0.0f, 0.0f);
     *value = Vector3f(p.x, p.y, 0.0f);
 }
 
 void Input_CUSTOM_INTERNAL_get_mouseScrollDelta(Vector2f* value)
 {
-    *value = GetInputManager().GetMouseScrollDelta();
+    const InputManager* input = GetInputManagerPtr();
+    *value = input != nullptr ? input->GetMouseScrollDelta() : Vector2f(0.0f, 0.0f);
 }
 
 bool Input_Get_Custom_PropMousePresent()
@@ -96,28 +107,35 @@ void Input_CUSTOM_INTERNAL_CALL_GetTouch(int index, Touch* value)
 
 int Input_Get_Custom_PropImeCompositionMode()
 {
-    return GetInputManager().GetIMECompositionMode();
+    const InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetIMECompositionMode() : 0;
 }
 
 void Input_Set_Custom_PropImeCompositionMode(int mode)
 {
-    GetInputManager().SetIMECompositionMode(mode);
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetIMECompositionMode(mode);
 }
 
 ScriptingStringPtr Input_Get_Custom_PropCompositionString()
 {
-    const core::string& text = GetInputManager().GetCompositionString();
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return scripting_string_new("");
+    const core::string& text = input->GetCompositionString();
     return scripting_string_new(text.c_str(), text.size());
 }
 
 void Input_CUSTOM_INTERNAL_get_compositionCursorPos(Vector2f* value)
 {
-    *value = GetInputManager().GetCompositionCursorPos();
+    const InputManager* input = GetInputManagerPtr();
+    *value = input != nullptr ? input->GetCompositionCursorPos() : Vector2f(0.0f, 0.0f);
 }
 
 void Input_CUSTOM_INTERNAL_set_compositionCursorPos(const Vector2f* value)
 {
-    GetInputManager().SetCompositionCursorPos(*value);
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetCompositionCursorPos(*value);
 }
 
 // ---- TouchScreenKeyboard: the native keyboard's address in the first field ----

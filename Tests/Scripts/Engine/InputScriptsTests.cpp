@@ -151,6 +151,38 @@ TEST_F(InputScriptTest, KeysAndMouseButtonsWithTheirRefusals)
     EXPECT_EQ(manager.GetCompositionCursorPos(), Vector2f(5, 6));
 }
 
+// Scripts may read input before the global managers are loaded.
+TEST(InputScriptWithoutManager, ReadsGiveDefaultsAndWritesAreIgnored)
+{
+    ASSERT_EQ(GetInputManagerPtr(), nullptr);
+    DravikClass* input = EngineClass("Input");
+    EXPECT_EQ(Call(input, "get_compositionString", nullptr).String(), "");
+    int32_t key = 97;
+    EXPECT_FALSE(Call(input, "GetKeyInt", nullptr, {&key}).Bool());
+    int32_t button = 0;
+    for (const char* name : {"GetMouseButton", "GetMouseButtonDown", "GetMouseButtonUp"})
+        EXPECT_FALSE(Call(input, name, nullptr, {&button}).Bool()) << name;
+    int32_t bad = 7;
+    EXPECT_EQ(Call(input, "GetMouseButton", nullptr, {&bad}).ExceptionMessage(), "Invalid mouse button index.");
+    DravikString* axis = dravik_string_new("Horizontal");
+    EXPECT_EQ(*static_cast<float*>(dravik_object_unbox(Call(input, "GetAxisRaw", nullptr, {axis}).result)), 0.0f);
+    EXPECT_FALSE(Call(input, "GetButtonDown", nullptr, {axis}).Bool());
+    const Vector3Script mouse = *static_cast<Vector3Script*>(dravik_object_unbox(Call(input, "get_mousePosition", nullptr).result));
+    EXPECT_EQ(mouse.x, 0.0f);
+    EXPECT_EQ(mouse.y, 0.0f);
+    for (const char* name : {"get_mouseScrollDelta", "get_compositionCursorPos"})
+    {
+        const Vector2Script v = *static_cast<Vector2Script*>(dravik_object_unbox(Call(input, name, nullptr).result));
+        EXPECT_EQ(v.x, 0.0f) << name;
+        EXPECT_EQ(v.y, 0.0f) << name;
+    }
+    int32_t mode = 1;
+    EXPECT_EQ(Call(input, "set_imeCompositionMode", nullptr, {&mode}).exception, nullptr);
+    EXPECT_EQ(Call(input, "get_imeCompositionMode", nullptr).Int(), 0);
+    Vector2Script cursor{5, 6};
+    EXPECT_EQ(Call(input, "set_compositionCursorPos", nullptr, {&cursor}).exception, nullptr);
+}
+
 namespace
 {
 struct KeyboardRecord
