@@ -320,7 +320,9 @@ void SetChildrenAlongAxis(HV* self, int32_t axis, bool isVertical)
             RectTransformScript* child = LayoutGroupChild(group, i);
             const ChildSizes sizes = GetChildSizes(child, axis, controlSize, forceExpand);
             const float required = std::clamp(inner, sizes.min, sizes.flexible > 0.0f ? size : sizes.preferred);
-            PlaceChild(self, child, axis, LayoutGroupGetStartOffset(group, axis, required), required, alignment);
+            // Placing children leaves the group's own rect as it is, so its size
+            // is read once rather than per child.
+            PlaceChild(self, child, axis, LayoutGroupStartOffsetWithin(group, axis, required, size), required, alignment);
         }
         return;
     }
@@ -329,7 +331,7 @@ void SetChildrenAlongAxis(HV* self, int32_t axis, bool isVertical)
     const float totalFlexible = axis == 0 ? group->m_TotalFlexible.x : group->m_TotalFlexible.y;
     float pos = static_cast<float>(RectOffsetSide(group->m_Padding, axis == 0 ? 0 : 2));
     if (totalFlexible == 0.0f && totalPreferred < size)
-        pos = LayoutGroupGetStartOffset(group, axis, totalPreferred - padding);
+        pos = LayoutGroupStartOffsetWithin(group, axis, totalPreferred - padding, size);
     float minMaxLerp = 0.0f;
     if (totalMin != totalPreferred)
         minMaxLerp = std::clamp((size - totalMin) / (totalPreferred - totalMin), 0.0f, 1.0f);
@@ -603,8 +605,12 @@ float LayoutGroupAlignmentOnAxis(LayoutGroupScript* self, int32_t axis)
 
 float LayoutGroupGetStartOffset(LayoutGroupScript* self, int32_t axis, float requiredSpaceWithoutPadding)
 {
+    return LayoutGroupStartOffsetWithin(self, axis, requiredSpaceWithoutPadding, RectSize(LayoutGroupRect(self), axis));
+}
+
+float LayoutGroupStartOffsetWithin(LayoutGroupScript* self, int32_t axis, float requiredSpaceWithoutPadding, float available)
+{
     const float required = requiredSpaceWithoutPadding + LayoutGroupPaddingOnAxis(self, axis);
-    const float available = RectSize(LayoutGroupRect(self), axis);
     const float surplus = available - required;
     const float start = static_cast<float>(RectOffsetSide(self->m_Padding, axis == 0 ? 0 : 2));
     return start + surplus * LayoutGroupAlignmentOnAxis(self, axis);
@@ -630,6 +636,8 @@ void LayoutGroupSetDirty(LayoutGroupScript* self)
     if (!IsActive(&self->base))
         return;
     RectTransformScript* rect = LayoutGroupRect(self);
+    // The mark comes later during a rebuild, but an enabled group is a new element now.
+    DropLayoutElementCache();
     if (IsRebuildingLayout())
         StartCoroutine(&self->base.base, NewDelayedSetDirty(rect));
     else

@@ -52,6 +52,8 @@ int32_t LayoutGroupChildCount(LayoutGroupScript* self);
 VorlaEngineScripts::RectTransformScript* LayoutGroupChild(LayoutGroupScript* self, int32_t index);
 void LayoutGroupSetLayoutInputForAxis(LayoutGroupScript* self, float totalMin, float totalPreferred, float totalFlexible, int32_t axis);
 float LayoutGroupGetStartOffset(LayoutGroupScript* self, int32_t axis, float requiredSpaceWithoutPadding);
+// The same within an available size the caller already read from the rect.
+float LayoutGroupStartOffsetWithin(LayoutGroupScript* self, int32_t axis, float requiredSpaceWithoutPadding, float available);
 float LayoutGroupAlignmentOnAxis(LayoutGroupScript* self, int32_t axis);
 // left + right (axis 0) or top + bottom (axis 1).
 float LayoutGroupPaddingOnAxis(LayoutGroupScript* self, int32_t axis);

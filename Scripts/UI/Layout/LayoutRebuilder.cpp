@@ -9,6 +9,7 @@
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
+#include "Scripts/UI/Layout/LayoutUtility.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 
@@ -128,18 +129,12 @@ void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
 {
     if (IsNull(rect))
         return;
-    DravikObject* list = ListPool<ComponentScript>::Get();
-    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
-    if (dravik_list_count(list) == 0 &&
-        GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
-    {
-        ListRelease(list);
+    const LayoutElementSlice elements = KeptLayoutElements(rect);
+    if (elements.count == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
         return;
-    }
     ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
-    for (int32_t i = 0; i < dravik_list_count(list); ++i)
-        CallVirtual(step, Element(list, i));
-    ListRelease(list);
+    for (uint32_t i = 0; i < elements.count; ++i)
+        CallVirtual(step, KeptLayoutElement(elements.first + i));
 }
 
 void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
@@ -174,6 +169,7 @@ void Rebuild(LayoutRebuilderScript* self, int32_t executing)
     static DravikMethod* const calculateVertical = UIMethod("ILayoutElement", "CalculateLayoutInputVertical", 0);
     static DravikMethod* const setHorizontal = UIMethod("ILayoutController", "SetLayoutHorizontal", 0);
     static DravikMethod* const setVertical = UIMethod("ILayoutController", "SetLayoutVertical", 0);
+    LayoutElementCacheScope keepElements;
     PerformLayoutCalculation(self->m_Root, calculateHorizontal);
     PerformLayoutControl(self->m_Root, setHorizontal);
     PerformLayoutCalculation(self->m_Root, calculateVertical);
@@ -282,6 +278,7 @@ void GetComponentsOfType(GameObjectScript* gameObject, DravikObject* type, Dravi
 
 void MarkLayoutForRebuild(RectTransformScript* rect)
 {
+    DropLayoutElementCache();
     if (IsNull(rect) || IsNull(GetGameObject(&rect->base.base)))
         return;
     DravikObject* list = ListPool<ComponentScript>::Get();

@@ -3,6 +3,8 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/hash_map.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
@@ -112,33 +114,194 @@ const DravikClassDefinition kClasses[] = {
 
 namespace
 {
-// The winning answer among the active layout elements already listed.
-float PropertyOverElements(DravikObject* list, const std::function<float(DravikObject*)>& getter, float defaultValue,
-                           DravikObject** source)
+// Getter slots of an element class: the priority, then min, preferred and
+// flexible sizes, width before height.
+constexpr int kPrioritySlot = 0;
+constexpr int kSlotCount = 7;
+
+int SizeSlot(int32_t kind, int32_t axis)
 {
-    static DravikMethod* const priorityOf = UIMethod("ILayoutElement", "get_layoutPriority", 0);
+    return 1 + kind * 2 + (axis == 0 ? 0 : 1);
+}
+
+DravikMethod* InterfaceGetter(int slot)
+{
+    static DravikMethod* const methods[kSlotCount] = {
+        UIMethod("ILayoutElement", "get_layoutPriority", 0), UIMethod("ILayoutElement", "get_minWidth", 0),
+        UIMethod("ILayoutElement", "get_minHeight", 0),      UIMethod("ILayoutElement", "get_preferredWidth", 0),
+        UIMethod("ILayoutElement", "get_preferredHeight", 0), UIMethod("ILayoutElement", "get_flexibleWidth", 0),
+        UIMethod("ILayoutElement", "get_flexibleHeight", 0),
+    };
+    return methods[slot];
+}
+
+struct KeptElement
+{
+    DravikObject* element;
+    uint32_t getters;   // index into LayoutElementCache::classes
+};
+
+// The overrides an element class uses, resolved on first use.
+struct ClassGetters
+{
+    DravikClass* klass;
+    DravikMethod* resolved[kSlotCount];
+};
+
+struct LayoutElementCache
+{
+    int32_t depth = 0;
+    core::hash_map<RectTransformScript*, LayoutElementSlice> rects{kMemDefault};
+    // Only appended to until the outermost rebuild ends, so slices handed out
+    // stay valid across a drop.
+    dynamic_array<KeptElement> elements{kMemDefault};
+    core::hash_map<DravikClass*, uint32_t> classIndex{kMemDefault};
+    dynamic_array<ClassGetters> classes{kMemDefault};
+};
+
+LayoutElementCache& Cache()
+{
+    static LayoutElementCache cache;
+    return cache;
+}
+
+uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
+{
+    auto found = cache.classIndex.find(klass);
+    if (found != cache.classIndex.end())
+        return found->second;
+    const uint32_t index = static_cast<uint32_t>(cache.classes.size());
+    ClassGetters getters{klass, {}};
+    cache.classes.push_back(getters);
+    cache.classIndex.insert(klass, index);
+    return index;
+}
+
+// Kept elements answer through their class's override, found once.
+template<class T>
+T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
+{
+    DravikMethod*& resolved = cache.classes[kept.getters].resolved[slot];
+    if (resolved == nullptr)
+        resolved = dravik_object_get_virtual_method(kept.element, InterfaceGetter(slot));
+    T value{};
+    dravik_runtime_invoke_value(resolved, kept.element, nullptr, &value, sizeof(value), nullptr);
+    return value;
+}
+
+// The winning answer among the listed elements: the highest priority with a
+// non-negative answer, the largest answer among equal priorities.
+template<class Priority, class Value>
+float Winner(int32_t count, Priority priorityAt, Value valueAt, float defaultValue, int32_t* winner)
+{
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
-    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
-        DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        const int32_t priority = PropertyOf<int32_t>(priorityOf, element);
+        const int32_t priority = priorityAt(i);
         if (priority < bestPriority)
             continue;
-        const float value = getter(element);
+        const float value = valueAt(i);
         if (value < 0.0f)
             continue;
         if (priority > bestPriority || value > best)
         {
             best = value;
             bestPriority = priority;
-            if (source != nullptr)
-                *source = element;
+            if (winner != nullptr)
+                *winner = i;
         }
     }
     return best;
 }
+
+// The winning answer among the active layout elements already listed.
+float PropertyOverElements(DravikObject* list, const std::function<float(DravikObject*)>& getter, float defaultValue,
+                           DravikObject** source)
+{
+    static DravikMethod* const priorityOf = InterfaceGetter(kPrioritySlot);
+    auto at = [list](int32_t i) { return *static_cast<DravikObject**>(dravik_list_element_addr(list, i)); };
+    int32_t winner = -1;
+    const float best = Winner(
+        dravik_list_count(list), [&](int32_t i) { return PropertyOf<int32_t>(priorityOf, at(i)); },
+        [&](int32_t i) { return getter(at(i)); }, defaultValue, &winner);
+    if (source != nullptr && winner >= 0)
+        *source = at(winner);
+    return best;
+}
+
+template<class Value>
+float PropertyOverKept(LayoutElementCache& cache, LayoutElementSlice slice, Value valueOf, float defaultValue, DravikObject** source)
+{
+    const KeptElement* kept = cache.elements.data() + slice.first;
+    int32_t winner = -1;
+    const float best = Winner(
+        static_cast<int32_t>(slice.count), [&](int32_t i) { return KeptProperty<int32_t>(cache, kept[i], kPrioritySlot); },
+        [&](int32_t i) { return valueOf(kept[i]); }, defaultValue, &winner);
+    if (source != nullptr && winner >= 0)
+        *source = cache.elements[slice.first + uint32_t(winner)].element;
+    return best;
+}
+
+float KeptSize(LayoutElementCache& cache, LayoutElementSlice slice, int32_t kind, int32_t axis)
+{
+    const int slot = SizeSlot(kind, axis);
+    return PropertyOverKept(
+        cache, slice, [&](const KeptElement& kept) { return KeptProperty<float>(cache, kept, slot); }, 0.0f, nullptr);
+}
 } // namespace
+
+LayoutElementCacheScope::LayoutElementCacheScope()
+{
+    ++Cache().depth;
+}
+
+LayoutElementCacheScope::~LayoutElementCacheScope()
+{
+    LayoutElementCache& cache = Cache();
+    if (--cache.depth > 0)
+        return;
+    cache.rects.clear();
+    cache.elements.clear();
+    cache.classIndex.clear();
+    cache.classes.clear();
+}
+
+void DropLayoutElementCache()
+{
+    Cache().rects.clear();
+}
+
+bool IsLayoutElementCacheActive()
+{
+    return Cache().depth > 0;
+}
+
+LayoutElementSlice KeptLayoutElements(RectTransformScript* rect)
+{
+    LayoutElementCache& cache = Cache();
+    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+        return {};
+    auto found = cache.rects.find(rect);
+    if (found != cache.rects.end())
+        return found->second;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
+    LayoutElementSlice slice{static_cast<uint32_t>(cache.elements.size()), static_cast<uint32_t>(dravik_list_count(list))};
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+    {
+        DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
+        cache.elements.push_back(KeptElement{element, GettersOf(cache, element->klass)});
+    }
+    ListPool<ComponentScript>::Release(list);
+    cache.rects.insert(rect, slice);
+    return slice;
+}
+
+DravikObject* KeptLayoutElement(uint32_t index)
+{
+    return Cache().elements[index].element;
+}
 
 float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::function<float(DravikObject*)>& getter, float defaultValue,
                                      DravikObject** source)
@@ -147,6 +310,12 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
         *source = nullptr;
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return 0.0f;
+    if (IsLayoutElementCacheActive())
+    {
+        LayoutElementCache& cache = Cache();
+        return PropertyOverKept(
+            cache, KeptLayoutElements(rect), [&](const KeptElement& kept) { return getter(kept.element); }, defaultValue, source);
+    }
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
     const float best = PropertyOverElements(list, getter, defaultValue, source);
@@ -154,9 +323,22 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
     return best;
 }
 
+namespace
+{
+float SizeQuery(RectTransformScript* rect, int32_t kind, int32_t axis)
+{
+    if (!IsLayoutElementCacheActive())
+        return LayoutUtilityGetLayoutProperty(rect, SizeGetter(kind, axis), 0.0f);
+    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+        return 0.0f;
+    LayoutElementCache& cache = Cache();
+    return KeptSize(cache, KeptLayoutElements(rect), kind, axis);
+}
+} // namespace
+
 float LayoutUtilityGetMinSize(RectTransformScript* rect, int32_t axis)
 {
-    return LayoutUtilityGetLayoutProperty(rect, SizeGetter(0, axis), 0.0f);
+    return SizeQuery(rect, 0, axis);
 }
 
 // Both passes over one list of the elements: the same answers and calls as
@@ -165,6 +347,12 @@ float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
 {
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return 0.0f;
+    if (IsLayoutElementCacheActive())
+    {
+        LayoutElementCache& cache = Cache();
+        const LayoutElementSlice slice = KeptLayoutElements(rect);
+        return std::max(KeptSize(cache, slice, 0, axis), KeptSize(cache, slice, 1, axis));
+    }
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
     const float minimum = PropertyOverElements(list, SizeGetter(0, axis), 0.0f, nullptr);
@@ -175,7 +363,7 @@ float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
 
 float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
 {
-    return LayoutUtilityGetLayoutProperty(rect, SizeGetter(2, axis), 0.0f);
+    return SizeQuery(rect, 2, axis);
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()

@@ -17,4 +17,30 @@ float LayoutUtilityGetMinSize(VorlaEngineScripts::RectTransformScript* rect, int
 // At least the min size.
 float LayoutUtilityGetPreferredSize(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
 float LayoutUtilityGetFlexibleSize(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
+
+// While a rebuild runs, each rect's active layout elements are listed on its
+// first query and kept, with each element class's getters, until the
+// outermost rebuild ends. Enabling, disabling, adding or removing an element
+// marks its rect for rebuild, and any mark drops the lists (elements handed
+// out before stay readable until the end).
+class LayoutElementCacheScope
+{
+public:
+    LayoutElementCacheScope();
+    ~LayoutElementCacheScope();
+    LayoutElementCacheScope(const LayoutElementCacheScope&) = delete;
+    LayoutElementCacheScope& operator=(const LayoutElementCacheScope&) = delete;
+};
+void DropLayoutElementCache();
+
+// The rect's kept elements, as indices into KeptLayoutElement; empty for a
+// null or destroyed rect. Within a rebuild only.
+struct LayoutElementSlice
+{
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+bool IsLayoutElementCacheActive();
+LayoutElementSlice KeptLayoutElements(VorlaEngineScripts::RectTransformScript* rect);
+DravikObject* KeptLayoutElement(uint32_t index);
 } // namespace UIScripts
