@@ -565,10 +565,30 @@ void LayoutGroupGatherChildren(LayoutGroupScript* self)
         RectTransformScript* child = AsRectTransform(TransformGetChild(transform, i));
         if (child == nullptr || !GetActiveInHierarchy(GetGameObject(&child->base.base)))
             continue;
-        GetComponentsOfType(GetGameObject(&child->base.base), ScriptTypeOf<ILayoutIgnorerTag>(), list);
-        bool takesPart = dravik_list_count(list) == 0;
-        for (int32_t j = 0; !takesPart && j < dravik_list_count(list); ++j)
-            takesPart = !UnboxBool(CallVirtual(ignoreLayout, *static_cast<DravikObject**>(dravik_list_element_addr(list, j))));
+        bool takesPart = true;
+        if (IsLayoutElementCacheActive())
+        {
+            // Every ignorer counts, enabled or not.
+            const LayoutElementSlice kept = KeptComponents(child, KeptInterface::kIgnorer);
+            bool anyIgnorer = false;
+            bool oneSaysFalse = false;
+            for (uint32_t j = 0; j < kept.count && !oneSaysFalse; ++j)
+                if (DravikObject* ignorer = KeptComponent(kept.first + j))
+                {
+                    anyIgnorer = true;
+                    bool ignores = false;
+                    dravik_runtime_invoke_virtual_value(ignoreLayout, ignorer, nullptr, &ignores, sizeof(ignores), nullptr);
+                    oneSaysFalse = !ignores;
+                }
+            takesPart = !anyIgnorer || oneSaysFalse;
+        }
+        else
+        {
+            GetComponentsOfType(GetGameObject(&child->base.base), ScriptTypeOf<ILayoutIgnorerTag>(), list);
+            takesPart = dravik_list_count(list) == 0;
+            for (int32_t j = 0; !takesPart && j < dravik_list_count(list); ++j)
+                takesPart = !UnboxBool(CallVirtual(ignoreLayout, *static_cast<DravikObject**>(dravik_list_element_addr(list, j))));
+        }
         if (takesPart)
             dravik_list_add(self->m_RectChildList, child);
     }

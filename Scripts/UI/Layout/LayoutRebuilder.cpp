@@ -6,6 +6,7 @@
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Containers/dynamic_array.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
@@ -125,36 +126,61 @@ void ForEachChild(RectTransformScript* rect, Each each)
         each(AsRectTransform(TransformGetChild(transform, i)));
 }
 
+// The rect's components of the interface active when the walk reaches it:
+// the ones it calls, whatever the calls turn off or on.
+class ActiveNow
+{
+public:
+    ActiveNow(RectTransformScript* rect, KeptInterface kind)
+    {
+        const LayoutElementSlice kept = KeptComponents(rect, kind);
+        for (uint32_t i = 0; i < kept.count; ++i)
+            if (DravikObject* component = KeptActiveComponent(kept.first + i))
+            {
+                if (m_Count < kInline)
+                    m_Inline[m_Count] = component;
+                else
+                    m_More.push_back(component);
+                ++m_Count;
+            }
+    }
+    uint32_t Count() const { return m_Count; }
+    DravikObject* operator[](uint32_t i) const { return i < kInline ? m_Inline[i] : m_More[i - kInline]; }
+
+private:
+    static constexpr uint32_t kInline = 8;
+    DravikObject* m_Inline[kInline];
+    dynamic_array<DravikObject*> m_More{kMemTempAlloc};
+    uint32_t m_Count = 0;
+};
+
 void PerformLayoutCalculation(RectTransformScript* rect, DravikMethod* step)
 {
     if (IsNull(rect))
         return;
-    const LayoutElementSlice elements = KeptLayoutElements(rect);
-    if (elements.count == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
+    const ActiveNow elements(rect, KeptInterface::kElement);
+    if (elements.Count() == 0 && GetComponent(GetGameObject(&rect->base.base), ScriptTypeOf<ILayoutGroupTag>()) == nullptr)
         return;
     ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutCalculation(child, step); });
-    for (uint32_t i = 0; i < elements.count; ++i)
-        CallVirtual(step, KeptLayoutElement(elements.first + i));
+    for (uint32_t i = 0; i < elements.Count(); ++i)
+        CallVirtual(step, elements[i]);
 }
 
 void PerformLayoutControl(RectTransformScript* rect, DravikMethod* step)
 {
     if (IsNull(rect))
         return;
-    DravikObject* list = ListPool<ComponentScript>::Get();
-    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutControllerTag>(), list);
-    if (dravik_list_count(list) > 0)
-    {
-        DravikClass* selfController = ScriptClassOf<ILayoutSelfControllerTag>();
-        for (int32_t i = 0; i < dravik_list_count(list); ++i)
-            if (dravik_object_isinst(Element(list, i), selfController) != nullptr)
-                CallVirtual(step, Element(list, i));
-        for (int32_t i = 0; i < dravik_list_count(list); ++i)
-            if (dravik_object_isinst(Element(list, i), selfController) == nullptr)
-                CallVirtual(step, Element(list, i));
-        ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutControl(child, step); });
-    }
-    ListRelease(list);
+    const ActiveNow controllers(rect, KeptInterface::kController);
+    if (controllers.Count() == 0)
+        return;
+    DravikClass* selfController = ScriptClassOf<ILayoutSelfControllerTag>();
+    for (uint32_t i = 0; i < controllers.Count(); ++i)
+        if (dravik_object_isinst(controllers[i], selfController) != nullptr)
+            CallVirtual(step, controllers[i]);
+    for (uint32_t i = 0; i < controllers.Count(); ++i)
+        if (dravik_object_isinst(controllers[i], selfController) == nullptr)
+            CallVirtual(step, controllers[i]);
+    ForEachChild(rect, [step](RectTransformScript* child) { PerformLayoutControl(child, step); });
 }
 
 // ---- managed members ----

@@ -6,6 +6,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Scripts/UI/Events/UIBehaviour.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 
 namespace UIScripts
 {
@@ -138,24 +141,67 @@ DravikMethod* InterfaceGetter(int slot)
 struct KeptElement
 {
     DravikObject* element;
-    uint32_t getters;   // index into LayoutElementCache::classes
+    BehaviourScript* behaviour;   // null for a component that is no behaviour
+    uint32_t getters;             // index into LayoutElementCache::classes
 };
 
-// The overrides an element class uses, resolved on first use.
+// Every element is kept, and asked whether it is active at each query: an
+// element turned off during a rebuild marks nothing.
+bool IsLive(const KeptElement& kept)
+{
+    if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(kept.element), nullptr))
+        return false;
+    return kept.behaviour == nullptr || IsActiveAndEnabled(kept.behaviour);
+}
+
+// The overrides an element class uses, resolved on first use; where that is
+// the layout element's own getter, its field is read in place.
 struct ClassGetters
 {
     DravikClass* klass;
     DravikMethod* resolved[kSlotCount];
+    int32_t fieldOffset[kSlotCount];
 };
+
+constexpr int32_t kNoField = -1;
+
+// The layout element's own getter of the slot, and the field it returns.
+struct StockGetter
+{
+    DravikMethod* method;
+    int32_t fieldOffset;
+};
+
+const StockGetter& StockGetterOf(int slot)
+{
+    static const StockGetter getters[kSlotCount] = {
+        {UIMethod("LayoutElement", "get_layoutPriority", 0), offsetof(LayoutElementScript, m_LayoutPriority)},
+        {UIMethod("LayoutElement", "get_minWidth", 0), offsetof(LayoutElementScript, m_MinWidth)},
+        {UIMethod("LayoutElement", "get_minHeight", 0), offsetof(LayoutElementScript, m_MinHeight)},
+        {UIMethod("LayoutElement", "get_preferredWidth", 0), offsetof(LayoutElementScript, m_PreferredWidth)},
+        {UIMethod("LayoutElement", "get_preferredHeight", 0), offsetof(LayoutElementScript, m_PreferredHeight)},
+        {UIMethod("LayoutElement", "get_flexibleWidth", 0), offsetof(LayoutElementScript, m_FlexibleWidth)},
+        {UIMethod("LayoutElement", "get_flexibleHeight", 0), offsetof(LayoutElementScript, m_FlexibleHeight)},
+    };
+    return getters[slot];
+}
+
+// Managed objects are 16-byte aligned: the high half of the product spreads
+// them over the buckets, where its low bits would not.
+struct SpreadPointer
+{
+    uint32_t operator()(const void* p) const { return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32); }
+};
+using RectSlices = core::hash_map<RectTransformScript*, LayoutElementSlice, SpreadPointer>;
 
 struct LayoutElementCache
 {
     int32_t depth = 0;
-    core::hash_map<RectTransformScript*, LayoutElementSlice> rects{kMemDefault};
+    RectSlices rects[kKeptInterfaceCount] = {RectSlices(kMemDefault), RectSlices(kMemDefault), RectSlices(kMemDefault)};
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
-    core::hash_map<DravikClass*, uint32_t> classIndex{kMemDefault};
+    core::hash_map<DravikClass*, uint32_t, SpreadPointer> classIndex{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
 };
 
@@ -171,7 +217,7 @@ uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
     if (found != cache.classIndex.end())
         return found->second;
     const uint32_t index = static_cast<uint32_t>(cache.classes.size());
-    ClassGetters getters{klass, {}};
+    ClassGetters getters{klass, {}, {}};
     cache.classes.push_back(getters);
     cache.classIndex.insert(klass, index);
     return index;
@@ -181,23 +227,35 @@ uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
 template<class T>
 T KeptProperty(LayoutElementCache& cache, const KeptElement& kept, int slot)
 {
-    DravikMethod*& resolved = cache.classes[kept.getters].resolved[slot];
+    ClassGetters& getters = cache.classes[kept.getters];
+    DravikMethod*& resolved = getters.resolved[slot];
     if (resolved == nullptr)
+    {
         resolved = dravik_object_get_virtual_method(kept.element, InterfaceGetter(slot));
+        const StockGetter& stock = StockGetterOf(slot);
+        getters.fieldOffset[slot] = resolved == stock.method ? stock.fieldOffset : kNoField;
+    }
     T value{};
+    if (getters.fieldOffset[slot] != kNoField)
+    {
+        std::memcpy(&value, reinterpret_cast<const char*>(kept.element) + getters.fieldOffset[slot], sizeof(value));
+        return value;
+    }
     dravik_runtime_invoke_value(resolved, kept.element, nullptr, &value, sizeof(value), nullptr);
     return value;
 }
 
 // The winning answer among the listed elements: the highest priority with a
 // non-negative answer, the largest answer among equal priorities.
-template<class Priority, class Value>
-float Winner(int32_t count, Priority priorityAt, Value valueAt, float defaultValue, int32_t* winner)
+template<class Priority, class Value, class Skip>
+float Winner(int32_t count, Priority priorityAt, Value valueAt, Skip skip, float defaultValue, int32_t* winner)
 {
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
     for (int32_t i = 0; i < count; ++i)
     {
+        if (skip(i))
+            continue;
         const int32_t priority = priorityAt(i);
         if (priority < bestPriority)
             continue;
@@ -224,7 +282,7 @@ float PropertyOverElements(DravikObject* list, const std::function<float(DravikO
     int32_t winner = -1;
     const float best = Winner(
         dravik_list_count(list), [&](int32_t i) { return PropertyOf<int32_t>(priorityOf, at(i)); },
-        [&](int32_t i) { return getter(at(i)); }, defaultValue, &winner);
+        [&](int32_t i) { return getter(at(i)); }, [](int32_t) { return false; }, defaultValue, &winner);
     if (source != nullptr && winner >= 0)
         *source = at(winner);
     return best;
@@ -237,7 +295,7 @@ float PropertyOverKept(LayoutElementCache& cache, LayoutElementSlice slice, Valu
     int32_t winner = -1;
     const float best = Winner(
         static_cast<int32_t>(slice.count), [&](int32_t i) { return KeptProperty<int32_t>(cache, kept[i], kPrioritySlot); },
-        [&](int32_t i) { return valueOf(kept[i]); }, defaultValue, &winner);
+        [&](int32_t i) { return valueOf(kept[i]); }, [&](int32_t i) { return !IsLive(kept[i]); }, defaultValue, &winner);
     if (source != nullptr && winner >= 0)
         *source = cache.elements[slice.first + uint32_t(winner)].element;
     return best;
@@ -261,7 +319,8 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     LayoutElementCache& cache = Cache();
     if (--cache.depth > 0)
         return;
-    cache.rects.clear();
+    for (auto& rects : cache.rects)
+        rects.clear();
     cache.elements.clear();
     cache.classIndex.clear();
     cache.classes.clear();
@@ -269,7 +328,8 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
 
 void DropLayoutElementCache()
 {
-    Cache().rects.clear();
+    for (auto& rects : Cache().rects)
+        rects.clear();
 }
 
 bool IsLayoutElementCacheActive()
@@ -277,30 +337,41 @@ bool IsLayoutElementCacheActive()
     return Cache().depth > 0;
 }
 
-LayoutElementSlice KeptLayoutElements(RectTransformScript* rect)
+LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
     LayoutElementCache& cache = Cache();
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return {};
-    auto found = cache.rects.find(rect);
-    if (found != cache.rects.end())
+    auto& rects = cache.rects[static_cast<int>(kind)];
+    auto found = rects.find(rect);
+    if (found != rects.end())
         return found->second;
+    static DravikObject* const types[kKeptInterfaceCount] = {ScriptTypeOf<ILayoutElementTag>(), ScriptTypeOf<ILayoutControllerTag>(),
+                                                             ScriptTypeOf<ILayoutIgnorerTag>()};
     DravikObject* list = ListPool<ComponentScript>::Get();
-    GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
+    GetComponentsOfType(GetGameObject(&rect->base.base), types[static_cast<int>(kind)], list);
     LayoutElementSlice slice{static_cast<uint32_t>(cache.elements.size()), static_cast<uint32_t>(dravik_list_count(list))};
     for (int32_t i = 0; i < dravik_list_count(list); ++i)
     {
         DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        cache.elements.push_back(KeptElement{element, GettersOf(cache, element->klass)});
+        const uint32_t getters = kind == KeptInterface::kElement ? GettersOf(cache, element->klass) : 0;
+        cache.elements.push_back(KeptElement{element, AsBehaviour(element), getters});
     }
     ListPool<ComponentScript>::Release(list);
-    cache.rects.insert(rect, slice);
+    rects.insert(rect, slice);
     return slice;
 }
 
-DravikObject* KeptLayoutElement(uint32_t index)
+DravikObject* KeptComponent(uint32_t index)
 {
-    return Cache().elements[index].element;
+    DravikObject* component = Cache().elements[index].element;
+    return CompareBaseObjects(reinterpret_cast<ObjectScript*>(component), nullptr) ? nullptr : component;
+}
+
+DravikObject* KeptActiveComponent(uint32_t index)
+{
+    const KeptElement& kept = Cache().elements[index];
+    return IsLive(kept) ? kept.element : nullptr;
 }
 
 float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::function<float(DravikObject*)>& getter, float defaultValue,
@@ -314,7 +385,7 @@ float LayoutUtilityGetLayoutProperty(RectTransformScript* rect, const std::funct
     {
         LayoutElementCache& cache = Cache();
         return PropertyOverKept(
-            cache, KeptLayoutElements(rect), [&](const KeptElement& kept) { return getter(kept.element); }, defaultValue, source);
+            cache, KeptComponents(rect, KeptInterface::kElement), [&](const KeptElement& kept) { return getter(kept.element); }, defaultValue, source);
     }
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetActiveComponents(&rect->base.base, ScriptTypeOf<ILayoutElementTag>(), list);
@@ -332,7 +403,7 @@ float SizeQuery(RectTransformScript* rect, int32_t kind, int32_t axis)
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return 0.0f;
     LayoutElementCache& cache = Cache();
-    return KeptSize(cache, KeptLayoutElements(rect), kind, axis);
+    return KeptSize(cache, KeptComponents(rect, KeptInterface::kElement), kind, axis);
 }
 } // namespace
 
@@ -350,7 +421,7 @@ float LayoutUtilityGetPreferredSize(RectTransformScript* rect, int32_t axis)
     if (IsLayoutElementCacheActive())
     {
         LayoutElementCache& cache = Cache();
-        const LayoutElementSlice slice = KeptLayoutElements(rect);
+        const LayoutElementSlice slice = KeptComponents(rect, KeptInterface::kElement);
         return std::max(KeptSize(cache, slice, 0, axis), KeptSize(cache, slice, 1, axis));
     }
     DravikObject* list = ListPool<ComponentScript>::Get();

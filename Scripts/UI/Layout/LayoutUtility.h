@@ -18,11 +18,12 @@ float LayoutUtilityGetMinSize(VorlaEngineScripts::RectTransformScript* rect, int
 float LayoutUtilityGetPreferredSize(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
 float LayoutUtilityGetFlexibleSize(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
 
-// While a rebuild runs, each rect's active layout elements are listed on its
-// first query and kept, with each element class's getters, until the
-// outermost rebuild ends. Enabling, disabling, adding or removing an element
-// marks its rect for rebuild, and any mark drops the lists (elements handed
-// out before stay readable until the end).
+// While a rebuild runs, each rect's layout elements, controllers and
+// ignorers are listed on first use and kept, with each element class's
+// getters, until the outermost rebuild ends; whether a component is active
+// is asked at each use. Adding or enabling a layout component marks its rect
+// for rebuild, and any mark drops the lists (slices handed out before stay
+// readable until the end).
 class LayoutElementCacheScope
 {
 public:
@@ -32,15 +33,26 @@ public:
     LayoutElementCacheScope& operator=(const LayoutElementCacheScope&) = delete;
 };
 void DropLayoutElementCache();
+bool IsLayoutElementCacheActive();
 
-// The rect's kept elements, as indices into KeptLayoutElement; empty for a
-// null or destroyed rect. Within a rebuild only.
+enum class KeptInterface
+{
+    kElement,
+    kController,
+    kIgnorer,
+};
+inline constexpr int kKeptInterfaceCount = 3;
+
+// The rect's kept components of the interface, as indices for KeptComponent;
+// empty for a null or destroyed rect. Within a rebuild only.
 struct LayoutElementSlice
 {
     uint32_t first = 0;
     uint32_t count = 0;
 };
-bool IsLayoutElementCacheActive();
-LayoutElementSlice KeptLayoutElements(VorlaEngineScripts::RectTransformScript* rect);
-DravikObject* KeptLayoutElement(uint32_t index);
+LayoutElementSlice KeptComponents(VorlaEngineScripts::RectTransformScript* rect, KeptInterface kind);
+// Null for a component destroyed now.
+DravikObject* KeptComponent(uint32_t index);
+// Null as well for a behaviour not active and enabled now.
+DravikObject* KeptActiveComponent(uint32_t index);
 } // namespace UIScripts

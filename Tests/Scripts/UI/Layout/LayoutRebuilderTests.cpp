@@ -2,6 +2,8 @@
 // controllers and elements that record their calls.
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutGroup.h"
+#include "Scripts/UI/Layout/LayoutRects.h"
 #include "Scripts/UI/Layout/LayoutUtility.h"
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -11,6 +13,8 @@
 #include "Scripts/UI/Events/UIBehaviour.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
+
+#include <functional>
 
 using namespace UITests;
 using namespace UIScripts;
@@ -70,6 +74,18 @@ const DravikMethodDefinition kSelfMethods[] = {
     {"SetLayoutVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSelfV>>},
 };
 const DravikMethodDefinition kSizesMethods[] = {VORLA_ELEMENT_MEMBERS};
+
+// Changes the row's elements from inside the horizontal pass.
+std::function<void()> g_Switch;
+void Switch(TestLayoutScript*)
+{
+    if (g_Switch)
+        g_Switch();
+}
+const DravikMethodDefinition kSwitchMethods[] = {
+    {"SetLayoutHorizontal", "System.Void", "", kMember, DravikInstanceThunkFor<&Switch>},
+    {"SetLayoutVertical", "System.Void", "", kMember, DravikInstanceThunkFor<&Record<kSelfV>>},
+};
 #undef VORLA_ELEMENT_MEMBERS
 const char* const kGroupInterfaces[] = {"VorlaEngine.UI.ILayoutElement", "VorlaEngine.UI.ILayoutGroup"};
 const char* const kSelfInterfaces[] = {"VorlaEngine.UI.ILayoutSelfController"};
@@ -81,6 +97,8 @@ const DravikClassDefinition kClasses[] = {
      kSelfInterfaces},
     {"UITests", "TestSizes", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(TestLayoutScript), kFields, kSizesMethods, {},
      kSizesInterfaces},
+    {"UITests", "TestSwitch", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic, sizeof(TestLayoutScript), kFields, kSwitchMethods, {},
+     kSelfInterfaces},
 };
 
 struct LayoutTest : ::testing::Test
@@ -251,5 +269,42 @@ TEST_F(LayoutTest, ALayoutElementsChangeQueuesTheGroupAbove)
     Pass();
     Call(klass, "set_preferredWidth", element, {&width});
     EXPECT_TRUE(QueuedRoots().empty());
+}
+// Elements turned off, turned on or added by a controller in the horizontal
+// pass count as they are now in the vertical pass of the same rebuild.
+TEST_F(LayoutTest, ElementsChangedDuringARebuildCountAsTheyAreNow)
+{
+    enum Change { kOff, kOn, kAdded };
+    const struct
+    {
+        const char* name;
+        Change change;
+        float height;
+    } cases[] = {{"turned off", kOff, 20.0f}, {"turned on", kOn, 50.0f}, {"added", kAdded, 50.0f}};
+    for (const auto& c : cases)
+    {
+        GameObject& root = Object(c.name);
+        GameObject& row = Object("row", &root);
+        RectSetSizeDelta(RectOf(root), {100.0f, 200.0f});
+        auto* group = reinterpret_cast<HorizontalOrVerticalLayoutGroupScript*>(AddScript(root, UIScripts::UIClass("VerticalLayoutGroup")));
+        group->m_ChildForceExpandHeight = false;
+        Add(root, "TestSwitch", 1);
+        AddElement(row)->m_PreferredHeight = 20.0f;
+        LayoutElementScript* other = c.change == kAdded ? nullptr : AddElement(row);
+        if (other != nullptr)
+        {
+            other->m_PreferredHeight = 50.0f;
+            VorlaEngineScripts::SetEnabled(&other->base.base.base, c.change == kOff);
+        }
+        g_Switch = [&] {
+            if (other != nullptr)
+                VorlaEngineScripts::SetEnabled(&other->base.base.base, c.change == kOn);
+            else
+                AddElement(row)->m_PreferredHeight = 50.0f;
+        };
+        ForceRebuildLayoutImmediate(RectOf(root));
+        g_Switch = nullptr;
+        EXPECT_EQ(RectSize(RectOf(row), 1), c.height) << c.name;
+    }
 }
 } // namespace
