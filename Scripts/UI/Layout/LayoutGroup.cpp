@@ -230,9 +230,8 @@ ChildSizes GetChildSizes(RectTransformScript* child, int32_t axis, bool controlS
     ChildSizes sizes{};
     if (controlSize)
     {
-        sizes.min = LayoutUtilityGetMinSize(child, axis);
-        sizes.preferred = LayoutUtilityGetPreferredSize(child, axis);
-        sizes.flexible = LayoutUtilityGetFlexibleSize(child, axis);
+        const LayoutSizes measured = LayoutUtilityGetSizes(child, axis);
+        sizes = {measured.min, measured.preferred, measured.flexible};
     }
     else
     {

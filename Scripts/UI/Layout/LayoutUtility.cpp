@@ -437,6 +437,16 @@ float LayoutUtilityGetFlexibleSize(RectTransformScript* rect, int32_t axis)
     return SizeQuery(rect, 2, axis);
 }
 
+LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
+{
+    if (!IsLayoutElementCacheActive() || CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
+        return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
+    LayoutElementCache& cache = Cache();
+    const LayoutElementSlice slice = KeptComponents(rect, KeptInterface::kElement);
+    const float minimum = KeptSize(cache, slice, 0, axis);
+    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+}
+
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()
 {
     return kClasses;

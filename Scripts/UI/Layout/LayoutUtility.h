@@ -17,6 +17,12 @@ float LayoutUtilityGetMinSize(VorlaEngineScripts::RectTransformScript* rect, int
 // At least the min size.
 float LayoutUtilityGetPreferredSize(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
 float LayoutUtilityGetFlexibleSize(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
+struct LayoutSizes
+{
+    float min, preferred, flexible;
+};
+// The three answers above, the elements listed once.
+LayoutSizes LayoutUtilityGetSizes(VorlaEngineScripts::RectTransformScript* rect, int32_t axis);
 
 // While a rebuild runs, each rect's layout elements, controllers and
 // ignorers are listed on first use and kept, with each element class's
