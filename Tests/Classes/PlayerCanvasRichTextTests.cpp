@@ -5,7 +5,11 @@
 // material, nothing left flagged); its preferred width is the face's
 // advances as fontTools reads them from the font file, as the measuring
 // pass gives them for any text, and the laid-out glyphs run from the
-// rectangle's left edge to the same sum; their quads are uploaded.
+// rectangle's left edge to the same sum; their quads are uploaded. At 72 px
+// the captured frame shows the reading where PIL draws it from the same
+// font file at fontTools' pens.
+#include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -13,6 +17,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -43,6 +48,30 @@ GameObject* Named(const char* name)
         if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
             return static_cast<GameObject*>(object);
     return nullptr;
+}
+
+constexpr const char* kReading = "25.3 m/s";
+
+// A canvas text under the first scene's canvas, at its centre, with the reading.
+ScrivaneUGUIScript* AddReading(float size)
+{
+    GameObject* canvas = Named("Canvas");
+    if (canvas == nullptr)
+        return nullptr;
+    GameObject& object = CreateGameObject("Reading", "RectTransform", nullptr);
+    object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
+        reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
+        dravik_class_get_type_object(ScrivaneUGUIClass())));
+    if (text == nullptr)
+        return nullptr;
+    bool off = false;
+    TextSetProperty(&text->base, "set_fontSize", &size);
+    TextSetProperty(&text->base, "set_enableKerning", &off);
+    TextSetProperty(&text->base, "set_enableWordWrapping", &off);
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&text->base), {800.0f, 120.0f});
+    TextSetText(&text->base, dravik_string_new(kReading));
+    return text;
 }
 
 class CanvasTextController : public VorlaAppController
@@ -84,25 +113,7 @@ public:
         std::ofstream(s_WidthFile) << width << " " << run << "\n";
     }
 
-    void AddText()
-    {
-        GameObject* canvas = Named("Canvas");
-        if (canvas == nullptr)
-            return;
-        GameObject& object = CreateGameObject("Reading", "RectTransform", nullptr);
-        object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-        text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
-            reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
-            dravik_class_get_type_object(ScrivaneUGUIClass())));
-        if (text == nullptr)
-            return;
-        float size = 36.0f;
-        bool off = false;
-        TextSetProperty(&text->base, "set_fontSize", &size);
-        TextSetProperty(&text->base, "set_enableKerning", &off);
-        TextSetProperty(&text->base, "set_enableWordWrapping", &off);
-        TextSetText(&text->base, dravik_string_new("25.3 m/s"));
-    }
+    void AddText() { text = AddReading(36.0f); }
 
     int ticks = 0;
     ScrivaneUGUIScript* text = nullptr;
@@ -114,6 +125,53 @@ void RunAndReport()
     unsetenv("WAYLAND_DISPLAY");
     shellprocesstest::PrepareProcess();
     exit(shellprocesstest::RunApplication(*new CanvasTextController(), 4));
+}
+
+uint64_t s_Frame = 0;
+std::string s_Folder;
+
+class CaptureController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++s_Frame;
+        if (s_Frame == 3 && text != nullptr)
+        {
+            const SCV_TextInfo& info = TextStateOf(&text->base)->textInfo;
+            if (info.characterCount > 0)
+            {
+                FILE* file = std::fopen((s_Folder + "/run.txt").c_str(), "w");
+                // Canvas units: the text's own position added to its local pen and baseline.
+                std::fprintf(file, "%.3f %.3f %.1f %s\n", info.characterInfo[0].origin, info.characterInfo[0].baseLine - 400.0f, 72.0f, kReading);
+                std::fclose(file);
+            }
+        }
+        VorlaAppController::repaintDisplayLink();
+        if (s_Frame == 1 && (text = AddReading(72.0f)) != nullptr)
+        {
+            // Below the scene's square, on the plain background.
+            VorlaEngineScripts::TransformSetLocalPosition(reinterpret_cast<VorlaEngineScripts::TransformScript*>(TextRectTransform(&text->base)),
+                                                          {0.0f, -400.0f, 0.0f});
+        }
+    }
+    static uint64_t Frame() { return s_Frame; }
+    ScrivaneUGUIScript* text = nullptr;
+};
+
+void RunAndCapture(std::string folder)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    s_Folder = folder;
+    std::string error;
+    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &CaptureController::Frame, &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        exit(2);
+    }
+    exit(shellprocesstest::RunApplication(*new CaptureController(), 3));
 }
 
 constexpr const char* kReference = "import math, sys\n"
@@ -140,4 +198,16 @@ TEST(PlayerCanvasRichTextDeathTest, ATextOnTheCanvasTakesTheDefaultFontAndIsSize
     ASSERT_EQ(std::sscanf(reference.c_str(), "%f %f", &referenceWidth, &referenceRun), 2) << reference;
     EXPECT_NEAR(width, referenceWidth, 0.1f) << "fontTools: " << reference;
     EXPECT_NEAR(run, referenceRun, 0.1f) << "fontTools: " << reference;
+}
+
+TEST(PlayerCanvasRichTextDeathTest, TheReadingAt72PixelsIsWherePILDrawsItAtFontToolsPens)
+{
+    const std::string folder = MakeTestFolder("canvas-richtext-capture");
+    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "");
+    int status = -1;
+    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/richtext_run_reference.py' '" +
+                                           folder + "' 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("run matches"), std::string::npos) << out;
 }

@@ -371,6 +371,8 @@ void UpdateMaterial(Self* self)
     ObjectScript* material = MaterialForRendering(self);
     VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetMaterial(VorlaEngine.Material,System.Int32)", AsObject(renderer),
                         AsObject(material), 0);
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetTexture(VorlaEngine.Texture)", AsObject(renderer),
+                        AsObject(UIScripts::MaterialMainTextureOf(material)));
 }
 
 void OnPreRenderCanvas(Self* self)
@@ -503,6 +505,21 @@ void UpdateGeometry(Self* self, ObjectScript* mesh, int32_t index)
     RendererSetMesh(RendererFor(self, index), mesh);
 }
 
+// Positions, both texture coordinate sets and colours into the engine mesh.
+void UploadMeshInfo(SCV_MeshInfo& info)
+{
+    info.UploadVertexData();
+    if (info.mesh == nullptr)
+        return;
+    const size_t count = info.vertices.size();
+    if (info.uvs0.size() == count)
+        info.mesh->SetUv(0, reinterpret_cast<const float*>(info.uvs0.data()), 2, count);
+    if (info.uvs2.size() == count)
+        info.mesh->SetUv(1, reinterpret_cast<const float*>(info.uvs2.data()), 2, count);
+    if (info.colors32.size() == count)
+        info.mesh->SetColors(info.colors32.data(), count);
+}
+
 void UploadAll(Self* self, bool clearTails)
 {
     SCV_TextState* state = TextStateOf(AsText(self));
@@ -514,7 +531,7 @@ void UploadAll(Self* self, bool clearTails)
         SCV_MeshInfo& mesh = info.meshInfo[i];
         if (clearTails && i > 0)
             mesh.ClearUnusedVertices();
-        mesh.UploadVertexData();
+        UploadMeshInfo(mesh);
         ObjectScript* script = ScriptMesh(mesh.mesh);
         RecalculateBounds(script);
         RendererSetMesh(RendererFor(self, i), script);
@@ -844,7 +861,7 @@ void ScrivaneUGUIUpdateSDFScale(ScrivaneUGUIScript* self, float scaleY)
     for (int32_t i = 0; i < info.materialCount && i < static_cast<int32_t>(info.meshInfo.size()); ++i)
     {
         SCV_MeshInfo& mesh = info.meshInfo[i];
-        mesh.UploadVertexData();
+        UploadMeshInfo(mesh);
         RendererSetMesh(RendererFor(self, i), ScriptMesh(mesh.mesh));
     }
 }

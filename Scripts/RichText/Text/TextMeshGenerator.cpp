@@ -218,6 +218,7 @@ void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
         const SCV_TextElement* glyph = record.textElement;
         if (glyph == nullptr)
             continue;
+        s.m_cachedTextElement = static_cast<const SCV_Glyph*>(glyph);
         SCV_FontAsset* current = record.fontAsset != nullptr && record.fontAsset->fontInfo() != nullptr ? record.fontAsset : font;
         m.m_currentFontAsset = current;
         m.m_currentMaterialIndex = record.materialReferenceIndex;
