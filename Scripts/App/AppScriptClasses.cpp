@@ -7,6 +7,7 @@
 #include "Scripts/App/HomeManager.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/SavedNotice.h"
+#include "Scripts/App/ShareSheet.h"
 #include "Scripts/App/Splash.h"
 #include "Scripts/App/TimeAvgManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -29,8 +30,9 @@ void RegisterAppScriptClasses()
         const std::span<const DravikClassDefinition> groups[] = {
             GetDeviceScreenScriptClasses(),     GetSplashScriptClasses(),          GetAppManagerScriptClasses(),
             GetAboutManagerScriptClasses(),     GetHomeManagerScriptClasses(),     GetPointAvgManagerScriptClasses(),
-            GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),
+            GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),     GetShareSheetScriptClasses(),
         };
+        RegisterShareSheetInternalCalls();
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)
             ok = dravik_image_add_classes(image, group) && ok;
