@@ -10,6 +10,9 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/RichText/Core/ExtensionMethods.h"
+#include "Scripts/RichText/Layout/TextSizeQueries.h"
+#include "Scripts/RichText/Layout/VertexFilling.h"
+#include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -582,10 +585,45 @@ bool GetAutoSize(TextScript* self) { return self->m_autoSizeTextContainer; }
 void SetAutoSize(TextScript* self, bool value) { self->m_autoSizeTextContainer = value; }
 
 // The measuring pass is the concrete text's: the base measures nothing.
-Vector2Script PreferredValuesBody(TextScript*, float, Vector2Script, bool)
+Vector2Script PreferredValuesBody(TextScript* text, float defaultFontSize, Vector2Script marginSize, bool ignoreTextAutoSizing)
 {
-    return {0.0f, 0.0f};
+    return CalculatePreferredValuesBase(text, defaultFontSize, marginSize, ignoreTextAutoSizing);
 }
+
+// Reference arguments arrive as pointers; a null one draws nothing.
+void DrawUnderlineBody(TextScript* text, Vector3Script start, Vector3Script end, int32_t* index, float startScale, float endScale,
+                       float maxScale, float sdfScale, Color32Script color)
+{
+    if (index != nullptr)
+        TextDrawUnderlineMesh(text, start, end, *index, startScale, endScale, maxScale, sdfScale, color);
+}
+
+void DrawHighlightBody(TextScript* text, Vector3Script start, Vector3Script end, int32_t* index, Color32Script color)
+{
+    if (index != nullptr)
+        TextDrawTextHighlight(text, start, end, *index, color);
+}
+
+Vector2Script PreferredValuesOwn(TextScript* text) { return TextGetPreferredValues(text); }
+Vector2Script PreferredValuesAt(TextScript* text, float width, float height) { return TextGetPreferredValues(text, width, height); }
+Vector2Script PreferredValuesOf(TextScript* text, DravikString* value) { return TextGetPreferredValues(text, value); }
+Vector2Script PreferredValuesOfAt(TextScript* text, DravikString* value, float width, float height)
+{
+    return TextGetPreferredValues(text, value, width, height);
+}
+float PreferredWidthOwn(TextScript* text) { return TextGetPreferredWidth(text); }
+float PreferredHeightOwn(TextScript* text) { return TextGetPreferredHeight(text); }
+float PreferredWidthAt(TextScript* text, Vector2Script margin) { return TextGetPreferredWidth(text, margin); }
+float PreferredHeightAt(TextScript* text, Vector2Script margin) { return TextGetPreferredHeight(text, margin); }
+Vector2Script RenderedValues(TextScript* text) { return TextGetRenderedValues(text); }
+Vector2Script RenderedValuesOf(TextScript* text, bool onlyVisible) { return TextGetRenderedValues(text, onlyVisible); }
+float RenderedWidth(TextScript* text) { return TextGetRenderedValues(text).x; }
+float RenderedHeight(TextScript* text) { return TextGetRenderedValues(text).y; }
+float RenderedWidthOf(TextScript* text, bool onlyVisible) { return TextGetRenderedValues(text, onlyVisible).x; }
+float RenderedHeightOf(TextScript* text, bool onlyVisible) { return TextGetRenderedValues(text, onlyVisible).y; }
+BoundsScript TextBounds(TextScript* text) { return TextGetTextBounds(text); }
+BoundsScript TextBoundsOf(TextScript* text, bool onlyVisible) { return TextGetTextBounds(text, onlyVisible); }
+
 
 // A copy of the source carrying its keywords, named after it.
 ObjectScript* CreateMaterialInstanceBody(TextScript*, ObjectScript* source)
@@ -850,8 +888,8 @@ const DravikMethodDefinition kTextMethods[] = {
     {"get_minHeight", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_minHeight>>},
     {"get_maxWidth", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_maxWidth>>},
     {"get_maxHeight", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_maxHeight>>},
-    {"get_preferredWidth", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_preferredWidth>>},
-    {"get_preferredHeight", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_preferredHeight>>},
+    {"get_preferredWidth", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&TextPreferredWidth>},
+    {"get_preferredHeight", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&TextPreferredHeight>},
     {"get_layoutPriority", "System.Int32", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_layoutPriority>>},
     {"LoadFontAsset", "System.Void", "", kProtectedVirtual, DravikInstanceThunkFor<&Nothing>},
     {"SetSharedMaterial", "System.Void", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<ObjectScript*>>},
@@ -894,19 +932,19 @@ const DravikMethodDefinition kTextMethods[] = {
      DravikInstanceThunkFor<&Ignore<int32_t, int32_t, float>>},
     {"ComputeMarginSize", "System.Void", "", kProtectedVirtual, DravikInstanceThunkFor<&Nothing>},
     {"SaveGlyphVertexInfo", "System.Void", "System.Single,System.Single,VorlaEngine.Color32", kProtectedVirtual,
-     DravikInstanceThunkFor<&Ignore<float, float, Color32Script>>},
-    {"SaveSpriteVertexInfo", "System.Void", "VorlaEngine.Color32", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<Color32Script>>},
+     DravikInstanceThunkFor<&TextSaveGlyphVertexInfo>},
+    {"SaveSpriteVertexInfo", "System.Void", "VorlaEngine.Color32", kProtectedVirtual, DravikInstanceThunkFor<&TextSaveSpriteVertexInfo>},
     {"FillCharacterVertexBuffers", "System.Void", "System.Int32,System.Int32", kProtectedVirtual,
-     DravikInstanceThunkFor<&Ignore<int32_t, int32_t>>},
+     DravikInstanceThunkFor<static_cast<void (*)(TextScript*, int32_t, int32_t)>(&TextFillCharacterVertexBuffers)>},
     {"FillCharacterVertexBuffers", "System.Void", "System.Int32,System.Int32,System.Boolean", kProtectedVirtual,
-     DravikInstanceThunkFor<&Ignore<int32_t, int32_t, bool>>},
+     DravikInstanceThunkFor<static_cast<void (*)(TextScript*, int32_t, int32_t, bool)>(&TextFillCharacterVertexBuffers)>},
     {"FillSpriteVertexBuffers", "System.Void", "System.Int32,System.Int32", kProtectedVirtual,
-     DravikInstanceThunkFor<&Ignore<int32_t, int32_t>>},
+     DravikInstanceThunkFor<&TextFillSpriteVertexBuffers>},
     {"DrawUnderlineMesh", "System.Void",
      "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,System.Single,System.Single,System.Single,System.Single,VorlaEngine.Color32",
-     kProtectedVirtual, DravikInstanceThunkFor<&Ignore<Vector3Script, Vector3Script, int32_t*, float, float, float, float, Color32Script>>},
+     kProtectedVirtual, DravikInstanceThunkFor<&DrawUnderlineBody>},
     {"DrawTextHighlight", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,VorlaEngine.Color32", kProtectedVirtual,
-     DravikInstanceThunkFor<&Ignore<Vector3Script, Vector3Script, int32_t*, Color32Script>>},
+     DravikInstanceThunkFor<&DrawHighlightBody>},
     {"SetActiveSubMeshes", "System.Void", "System.Boolean", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<bool>>},
     {"ClearSubMeshObjects", "System.Void", "", kProtectedVirtual, DravikInstanceThunkFor<&Nothing>},
     {"ClearMesh", "System.Void", "", kVirtual, DravikInstanceThunkFor<&Nothing>},
@@ -917,9 +955,30 @@ const DravikMethodDefinition kTextMethods[] = {
     {"SetTextInternal", "System.Void", "System.String", kDravikMethodFamily, DravikInstanceThunkFor<&TextSetTextInternal>},
     {"SetVertexColorGradient", "System.Void", "Scrivo.SCV_ColorGradient", kDravikMethodFamily,
      DravikInstanceThunkFor<&TextSetVertexColorGradient>},
-    {"PackUV", "System.Single", "System.Single,System.Single", kDravikMethodFamily | kDravikMethodStatic, DravikThunkFor<&PackUV>},
+    {"PackUV", "System.Single", "System.Single,System.Single", kDravikMethodFamily | kDravikMethodStatic, DravikThunkFor<static_cast<float (*)(float, float)>(&PackUV)>},
     {"ParseInputText", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&ParseInputTextManaged>},
     {"GetParsedText", "System.String", "", kDravikMethodPublic, DravikInstanceThunkFor<&GetParsedTextManaged>},
+    {"GetPreferredValues", "VorlaEngine.Vector2", "", kDravikMethodPublic, DravikInstanceThunkFor<&PreferredValuesOwn>},
+    {"GetPreferredValues", "VorlaEngine.Vector2", "System.Single,System.Single", kDravikMethodPublic,
+     DravikInstanceThunkFor<&PreferredValuesAt>},
+    {"GetPreferredValues", "VorlaEngine.Vector2", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&PreferredValuesOf>},
+    {"GetPreferredValues", "VorlaEngine.Vector2", "System.String,System.Single,System.Single", kDravikMethodPublic,
+     DravikInstanceThunkFor<&PreferredValuesOfAt>},
+    {"GetPreferredWidth", "System.Single", "", kDravikMethodFamily, DravikInstanceThunkFor<&PreferredWidthOwn>},
+    {"GetPreferredHeight", "System.Single", "", kDravikMethodFamily, DravikInstanceThunkFor<&PreferredHeightOwn>},
+    {"GetPreferredWidth", "System.Single", "VorlaEngine.Vector2", kDravikMethodFamily, DravikInstanceThunkFor<&PreferredWidthAt>},
+    {"GetPreferredHeight", "System.Single", "VorlaEngine.Vector2", kDravikMethodFamily, DravikInstanceThunkFor<&PreferredHeightAt>},
+    {"GetRenderedValues", "VorlaEngine.Vector2", "", kDravikMethodPublic, DravikInstanceThunkFor<&RenderedValues>},
+    {"GetRenderedValues", "VorlaEngine.Vector2", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&RenderedValuesOf>},
+    {"GetRenderedWidth", "System.Single", "", kDravikMethodFamily, DravikInstanceThunkFor<&RenderedWidth>},
+    {"GetRenderedHeight", "System.Single", "", kDravikMethodFamily, DravikInstanceThunkFor<&RenderedHeight>},
+    {"GetRenderedWidth", "System.Single", "System.Boolean", kDravikMethodFamily, DravikInstanceThunkFor<&RenderedWidthOf>},
+    {"GetRenderedHeight", "System.Single", "System.Boolean", kDravikMethodFamily, DravikInstanceThunkFor<&RenderedHeightOf>},
+    {"get_renderedWidth", "System.Single", "", kAccessor, DravikInstanceThunkFor<&RenderedWidth>},
+    {"get_renderedHeight", "System.Single", "", kAccessor, DravikInstanceThunkFor<&RenderedHeight>},
+    {"GetTextBounds", "VorlaEngine.Bounds", "", kDravikMethodFamily, DravikInstanceThunkFor<&TextBounds>},
+    {"GetTextBounds", "VorlaEngine.Bounds", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&TextBoundsOf>},
+    {"get_textBounds", "VorlaEngine.Bounds", "", kAccessor, DravikInstanceThunkFor<&TextBounds>},
     {"SetText", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManaged>},
     {"SetText", "System.Void", "System.String,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatOne>},
     {"SetText", "System.Void", "System.String,System.Single,System.Single,System.Single", kDravikMethodPublic,

@@ -1,7 +1,10 @@
 // The measuring pass and the size queries over it: widths of one line and
 // of wrapped lines, break points, line heights, tabs, automatic sizing, and
 // the cached preferred sizes and rendered bounds.
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Tests/Scripts/RichTextLayout/LayoutTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -147,6 +150,48 @@ TEST_F(Measuring, NoFontWarnsWithTheInstanceIdAndEmptyTextIsZero)
 }
 
 using SizeQueries = LayoutTest;
+
+// Scripts reach the measuring pass through the base component itself: its
+// own slot measures, and the layout property and queries scripts call run it.
+TEST_F(SizeQueries, TheBaseComponentsSlotAndManagedQueriesMeasure)
+{
+    TextScript* text = NewText(u"abc");
+    DravikObject* object = reinterpret_cast<DravikObject*>(text);
+    DravikClass* base = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_Text");
+    ASSERT_NE(base, nullptr);
+    auto invoke = [&](DravikClass* klass, const char* name, std::initializer_list<void*> arguments) {
+        void* params[4] = {};
+        int n = 0;
+        for (void* a : arguments)
+            params[n++] = a;
+        const DravikMethod* method = dravik_class_get_method_from_name(klass, name, n);
+        EXPECT_NE(method, nullptr) << name;
+        DravikObject* exception = nullptr;
+        DravikObject* result = method != nullptr ? dravik_runtime_invoke(method, object, n > 0 ? params : nullptr, &exception) : nullptr;
+        EXPECT_EQ(exception, nullptr) << name;
+        return result;
+    };
+    auto unboxFloat = [](DravikObject* boxed) { return boxed != nullptr ? *static_cast<float*>(dravik_object_unbox(boxed)) : -1.0f; };
+    auto unboxVector = [](DravikObject* boxed) {
+        return boxed != nullptr ? *static_cast<Vector2Script*>(dravik_object_unbox(boxed)) : Vector2Script{-1.0f, -1.0f};
+    };
+
+    float size = 10.0f;
+    Vector2Script margin = kWide;
+    bool ignoreAutoSizing = true;
+    EXPECT_FLOAT_EQ(unboxVector(invoke(base, "CalculatePreferredValues", {&size, &margin, &ignoreAutoSizing})).x, 30.01f);
+    EXPECT_EQ(MeasuringCalls(), 0) << "the base's own slot, not the test's";
+
+    EXPECT_FLOAT_EQ(unboxFloat(invoke(base, "get_preferredWidth", {})), 30.01f);
+    float width = 15.0f, height = 100.0f;
+    const Vector2Script atSize = unboxVector(invoke(base, "GetPreferredValues", {&width, &height}));
+    const Vector2Script direct = TextGetPreferredValues(text, width, height);
+    EXPECT_FLOAT_EQ(atSize.x, direct.x);
+    EXPECT_FLOAT_EQ(atSize.y, direct.y);
+    DravikString* other = dravik_string_new("abcdef");
+    EXPECT_FLOAT_EQ(unboxVector(invoke(base, "GetPreferredValues", {other})).x, 60.01f);
+    EXPECT_GT(MeasuringCalls(), 0) << "the queries go through the virtual slot";
+}
 
 TEST_F(SizeQueries, PreferredWidthIsMeasuredOnceUntilMarkedDirty)
 {
