@@ -545,6 +545,11 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const Ser
             ErrorString("Could not produce class with NULL type.");
         return nullptr;
     }
+    // Files whose type records name no script keep the reference in the
+    // object's data; the script object must exist before the read, for
+    // references that objects read earlier hold to this one.
+    if (script.localIdentifierInFile == 0 && s_ProducedScriptedObject != nullptr && object->IsAScriptedObject())
+        file.ReadStoredScriptReference(identifier.localIdentifierInFile, *object, script);
     if (script.localIdentifierInFile != 0 && s_ProducedScriptedObject != nullptr)
     {
         const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceIDInternal(identifier.serializedFileIndex, script);

@@ -488,31 +488,22 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, size
     return r.ok && r.cursor == r.end;
 }
 
-bool SerializedFile::ReadScriptReference(const SerializedType& type, uint32_t storedByteStart, size_t dataOffset,
-                                         LocalSerializedObjectIdentifier& script)
+namespace
 {
-    if (type.m_OldType == nullptr)
-        return false;
-    size_t offset = 0;
-    for (TypeTreeIterator child = type.m_OldType->Root().Children(); !child.IsNull(); child = child.Next())
+// The byte offset and size of the "m_Script" field among the root's leading
+// fixed-size fields; false when a variable-size field comes first or there is none.
+bool FindScriptReferenceOffset(const TypeTree& tree, size_t& offset, size_t* size = nullptr)
+{
+    offset = 0;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
     {
         const TypeTreeNode& node = child.GetNode();
-        if (node.m_ByteSize == -1)
+        if (node.m_ByteSize < 0)
             return false;
         if (std::strcmp(child.Name(), "m_Script") == 0)
         {
-            const size_t at = m_ReadOffset + dataOffset + storedByteStart + offset;
-            if (at + 8 > m_Cacher->GetFileLength() || at + 8 < at)
-                return false;
-            int32_t words[2];
-            ReadFileCache(*m_Cacher, words, at, 8);
-            if (m_BigEndian)
-            {
-                SwapEndianBytes(words[0]);
-                SwapEndianBytes(words[1]);
-            }
-            script.localSerializedFileIndex = words[0];
-            script.localIdentifierInFile = words[1];
+            if (size != nullptr)
+                *size = static_cast<size_t>(node.m_ByteSize);
             return true;
         }
         offset += static_cast<size_t>(node.m_ByteSize);
@@ -520,6 +511,73 @@ bool SerializedFile::ReadScriptReference(const SerializedType& type, uint32_t st
             offset = (offset + 3) & ~static_cast<size_t>(3);
     }
     return false;
+}
+} // namespace
+
+bool SerializedFile::ReadScriptReference(const SerializedType& type, uint32_t storedByteStart, size_t dataOffset,
+                                         LocalSerializedObjectIdentifier& script)
+{
+    size_t offset = 0;
+    if (type.m_OldType == nullptr || !FindScriptReferenceOffset(*type.m_OldType, offset))
+        return false;
+    const size_t at = m_ReadOffset + dataOffset + storedByteStart + offset;
+    if (at + 8 > m_Cacher->GetFileLength() || at + 8 < at)
+        return false;
+    int32_t words[2];
+    ReadFileCache(*m_Cacher, words, at, 8);
+    if (m_BigEndian)
+    {
+        SwapEndianBytes(words[0]);
+        SwapEndianBytes(words[1]);
+    }
+    script.localSerializedFileIndex = words[0];
+    script.localIdentifierInFile = words[1];
+    return true;
+}
+
+bool SerializedFile::ReadStoredScriptReference(int64_t pathID, Object& object, LocalSerializedObjectIdentifier& script)
+{
+    auto found = m_Object.find(pathID);
+    if (found == m_Object.end())
+        return false;
+    const ObjectInfo& info = found->second;
+    const SerializedType& type = m_Types[info.typeID];
+    // Without a stored tree the stored layout is the current one.
+    TypeTree current(kMemTempAlloc);
+    if (type.m_OldType == nullptr)
+        GenerateTypeTree(object, current, m_Options);
+    // Local identifiers are 64-bit from version 14.
+    const size_t size = m_FormatVersion >= 14 ? 12 : 8;
+    size_t offset = 0;
+    size_t stored = 0;
+    if (!FindScriptReferenceOffset(type.m_OldType != nullptr ? *type.m_OldType : current, offset, &stored) || stored != size)
+        return false;
+    if (offset > info.byteSize || info.byteSize - offset < size)
+        return false;
+    const size_t at = m_ReadOffset + info.byteStart + offset;
+    if (at + size > m_Cacher->GetFileLength() || at + size < at)
+        return false;
+    uint8_t bytes[12];
+    ReadFileCache(*m_Cacher, bytes, at, size);
+    int32_t file;
+    std::memcpy(&file, bytes, 4);
+    int64_t identifier = 0;
+    int32_t narrow = 0;
+    if (size == 12)
+        std::memcpy(&identifier, bytes + 4, 8);
+    else
+        std::memcpy(&narrow, bytes + 4, 4);
+    if (m_BigEndian)
+    {
+        SwapEndianBytes(file);
+        SwapEndianBytes(identifier);
+        SwapEndianBytes(narrow);
+    }
+    if (size == 8)
+        identifier = narrow;
+    script.localSerializedFileIndex = file;
+    script.localIdentifierInFile = identifier;
+    return true;
 }
 
 int SerializedFile::FindOrCreateSerializedTypeForVorlaType(const Vorla::Type* type, bool stripped, int16_t scriptIndex, int sourceIndex)

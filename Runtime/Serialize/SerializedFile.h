@@ -70,6 +70,10 @@ public:
     void GetAllFileIDs(dynamic_array<int64_t>& ids) const;
     int64_t GetHighestID() const;
     bool GetProduceData(int64_t pathID, const Vorla::Type*& type, LocalSerializedObjectIdentifier& script, MemLabelId& label) const;
+    // The script reference in the stored data of the object, freshly produced
+    // from this file, whose type record names no script; false when its layout
+    // puts none among its leading fixed-size fields.
+    bool ReadStoredScriptReference(int64_t pathID, Object& object, LocalSerializedObjectIdentifier& script);
     void ReadObject(int64_t pathID, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldTypeTree, bool* safeLoaded,
                     Object& object);
     void AddExternalRef(const FileIdentifier& identifier);

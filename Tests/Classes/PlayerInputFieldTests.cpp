@@ -50,13 +50,11 @@ int MakeSceneWith(Scene& scene, const FieldOptions& options)
     TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
     GameObject* fieldObject = scene.Add("InputField", canvasObject, kFieldX, kFieldY, kFieldW, kFieldH);
     GraphicScript* background = scene.AddGraphic(*fieldObject, "Image", {1, 1, 1, 1});
-    // The texts are stored before the field that refers to them: a stored
-    // reference to a behaviour later in the file loads as null.
+    auto* field = reinterpret_cast<InputFieldScript*>(scene.AddScript(*fieldObject, "InputField"));
     GameObject* placeholderObject = scene.Add("Placeholder", fieldObject, 0, kPlaceholderY, kTextW, kTextH);
     auto* placeholder = reinterpret_cast<TextScript*>(scene.AddGraphic(*placeholderObject, "Text", {0, 0, 1, 1}));
     GameObject* labelObject = scene.Add("Text", fieldObject, 0, kLabelY, kTextW, kTextH);
     auto* label = reinterpret_cast<TextScript*>(scene.AddGraphic(*labelObject, "Text", {0, 0, 0, 1}));
-    auto* field = reinterpret_cast<InputFieldScript*>(scene.AddScript(*fieldObject, "InputField"));
     GameObject* markerObject = scene.Add("Marker", canvasObject, kMarkerX, kMarkerY, kMarkerW, kMarkerH);
     GraphicScript* marker = scene.AddGraphic(*markerObject, "Image", {1, 0, 0, 1});
 

@@ -36,11 +36,9 @@ int MakeScene(Scene& scene)
 
     GameObject* toggleObject = scene.Add("Toggle", canvasObject, kToggleX, kToggleY, kToggleSize, kToggleSize);
     GraphicScript* background = scene.AddGraphic(*toggleObject, "Image", {0, 0, 1, 1});
-    // The check mark is stored before the toggle that refers to it: a stored
-    // reference to a behaviour later in the file loads as null.
+    auto* toggle = reinterpret_cast<ToggleScript*>(scene.AddScript(*toggleObject, "Toggle"));
     GameObject* checkObject = scene.Add("Checkmark", toggleObject, 0, 0, kCheckSize, kCheckSize);
     GraphicScript* check = scene.AddGraphic(*checkObject, "Image", {0, 1, 0, 1});
-    auto* toggle = reinterpret_cast<ToggleScript*>(scene.AddScript(*toggleObject, "Toggle"));
 
     GameObject* buttonObject = scene.Add("Button", canvasObject, kButtonX, kButtonY, kButtonSize, kButtonSize);
     GraphicScript* face = scene.AddGraphic(*buttonObject, "Image", {1, 1, 0, 1});
