@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -319,4 +320,27 @@ TEST_F(ScriptComponentTest, RequiredScriptComponentsAreAddedFirstOnceAndOnlyWhen
     EXPECT_EQ(AddScriptComponent(abstractNeed, Class("NeedsAbstract"), &error), nullptr);
     EXPECT_EQ(error, core::string("Can't add script behaviour AbstractNeed. The script class can't be abstract!"));
     EXPECT_EQ(classesOf(abstractNeed), "");
+}
+
+TEST_F(ScriptComponentTest, CloneOfABehaviourAddedFromCodeCopiesItsStoredFields)
+{
+    auto tagOf = [](MonoBehaviour* b) -> int32_t& { return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(b->GetInstance()) + 24)[0]; };
+    // A class with a loaded script asset, and one whose asset is made when it is added.
+    for (const char* className : {"Recorder", "NeverLoaded"})
+    {
+        SCOPED_TRACE(className);
+        GameObject& go = Make("Original");
+        MonoBehaviour* behaviour = AddScript(go, className);
+        ASSERT_NE(behaviour, nullptr);
+        tagOf(behaviour) = 42;
+        auto* clone = dynamic_pptr_cast<GameObject>(CloneObject(go));
+        ASSERT_NE(clone, nullptr);
+        m_Objects.push_back(clone);
+        MonoBehaviour* copied = clone->QueryComponent<MonoBehaviour>();
+        ASSERT_NE(copied, nullptr);
+        ASSERT_NE(copied->GetInstance(), nullptr);
+        EXPECT_NE(copied->GetInstance(), behaviour->GetInstance());
+        EXPECT_EQ(copied->GetClass(), Class(className));
+        EXPECT_EQ(tagOf(copied), 42);
+    }
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingRuntimeHooks.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Misc/DelayedCallManager.h"
@@ -201,6 +202,9 @@ MonoManager* MakeMonoManager(const std::vector<std::string>& assemblies)
     manager->LoadAssemblies();
     manager->RebuildCommonScriptingClasses();
     manager->RebuildNativeTypeToScriptingClass();
+    // As the script manager's awakening does: without them script fields are
+    // neither stored, read nor copied.
+    AddCommonTransferFunctionsToScriptingTraitsCache();
     return manager;
 }
 
