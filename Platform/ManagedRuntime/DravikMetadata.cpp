@@ -1079,9 +1079,10 @@ DravikField* dravik_class_get_field_from_name(DravikClass* klass, const char* na
 
 DravikMethod* dravik_class_get_method_from_name(DravikClass* klass, const char* name, int paramCount)
 {
-    for (DravikMethod* m : DravikReady(klass)->methods)
-        if (m->name == name && (paramCount < 0 || int(m->params.size()) == paramCount))
-            return m;
+    for (DravikClass* c = klass; c; c = dravik_class_get_parent(c))
+        for (DravikMethod* m : DravikReady(c)->methods)
+            if (m->name == name && (paramCount < 0 || int(m->params.size()) == paramCount))
+                return m;
     return nullptr;
 }
 

@@ -203,7 +203,8 @@ std::span<DravikClass* const> dravik_class_get_nested_types(DravikClass* klass);
 std::span<DravikClass* const> dravik_class_get_interfaces(DravikClass* klass);
 // Searches the class and its base classes.
 DravikField* dravik_class_get_field_from_name(DravikClass* klass, const char* name);
-// Own methods only; paramCount -1 accepts any count.
+// The class's own methods, then its base classes': the nearest declaration of
+// that name and count wins; paramCount -1 accepts any count.
 DravikMethod* dravik_class_get_method_from_name(DravikClass* klass, const char* name, int paramCount);
 void* dravik_class_get_static_data(DravikClass* klass);
 

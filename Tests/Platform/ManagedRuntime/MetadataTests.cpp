@@ -116,6 +116,7 @@ const DravikClassDefinition kClasses[] = {
      nullptr, 8},
     {"MetaTests", "Hider", "MetaTests.Derived", kPublicClass, sizeof(Derived), {}, kHiderMethods},
     {"MetaTests", "Last", "MetaTests.Hider", kPublicClass, sizeof(Derived), {}, kLastMethods},
+    {"MetaTests", "Quiet", "MetaTests.Derived", kPublicClass, sizeof(Derived)},
     {"MetaTests", "ITalk", nullptr, kPublicClass | kDravikClassInterface | kDravikClassAbstract, 0, {}, kITalkMethods},
     {"MetaTests", "Talker", nullptr, kPublicClass, sizeof(DravikObject), {}, kTalkerMethods, {}, kTalkerInterfaces},
     {"MetaTests", "Point", "System.ValueType", kPublicClass | kDravikClassSealed, sizeof(Point), kPointFields},
@@ -322,8 +323,8 @@ TEST_F(MetadataTests, MethodsWithParametersAndOverrideResolution)
     EXPECT_EQ(dravik_type_get_type(dravik_method_get_param_type(methods[2], 0)), kDravikTypeI4);
     EXPECT_EQ(dravik_method_get_param_type(methods[2], 1), nullptr);
     EXPECT_EQ(dravik_method_get_full_name(methods[2]), "MetaTests.Base:Run (System.Int32)");
-    // Own methods only.
-    EXPECT_EQ(dravik_class_get_method_from_name(Class("Derived"), "Run", -1), nullptr);
+    // Base classes are searched too.
+    EXPECT_EQ(dravik_class_get_method_from_name(Class("Derived"), "Run", -1), methods[1]);
 
     struct Case
     {
@@ -348,6 +349,42 @@ TEST_F(MetadataTests, MethodsWithParametersAndOverrideResolution)
     EXPECT_EQ(dravik_object_get_virtual_method(last, run), run);
 }
 
+
+TEST_F(MetadataTests, MethodByNameIsTheNearestDeclarationUpTheBaseClasses)
+{
+    std::span<DravikMethod* const> baseMethods = dravik_class_get_methods(Class("Base"));
+    struct Case
+    {
+        const char* cls;
+        const char* name;
+        int count;
+        DravikMethod* expected;
+        const char* says;   // what calling it on an object of the class returns
+    };
+    const Case cases[] = {
+        // Quiet declares nothing: Derived's Speak, Base's Run overloads.
+        {"Quiet", "Speak", 0, dravik_class_get_methods(Class("Derived"))[0], "derived"},
+        {"Quiet", "Run", 1, baseMethods[2], nullptr},
+        {"Quiet", "Run", -1, baseMethods[1], nullptr},
+        {"Quiet", "Run", 2, nullptr, nullptr},
+        {"Quiet", "Missing", -1, nullptr, nullptr},
+        // A declaration in the class itself hides its bases' of that name and count.
+        {"Hider", "Speak", 0, dravik_class_get_methods(Class("Hider"))[0], "hider"},
+        {"Last", "Speak", -1, dravik_class_get_methods(Class("Last"))[0], "last"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.cls) + "." + c.name);
+        DravikMethod* found = dravik_class_get_method_from_name(Class(c.cls), c.name, c.count);
+        EXPECT_EQ(found, c.expected);
+        if (found != nullptr && c.says != nullptr)
+        {
+            EXPECT_EQ(Call(found, dravik_object_new(Class(c.cls))), c.says);
+        }
+    }
+    // Interfaces have no base class to search.
+    EXPECT_EQ(dravik_class_get_method_from_name(Class("ITalk"), "Equals", 1), nullptr);
+}
 TEST_F(MetadataTests, InterfacesAndSubclassChecks)
 {
     DravikClass* talker = Class("Talker");
