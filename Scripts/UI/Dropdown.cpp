@@ -20,7 +20,6 @@
 #include <array>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace UIScripts
 {
@@ -438,60 +437,10 @@ DropdownItemScript* CreateItem(DropdownScript*, DropdownItemScript* itemTemplate
 
 void DestroyItem(DropdownScript*, DropdownItemScript*) {}
 
-// The child positions leading from the root down to the transform; false when it is not below the root.
-bool PathBelow(TransformScript* root, TransformScript* transform, std::vector<int32_t>& path)
-{
-    path.clear();
-    for (TransformScript* t = transform; t != root; t = TransformGetParent(t))
-    {
-        TransformScript* parent = TransformGetParent(t);
-        if (parent == nullptr)
-            return false;
-        int32_t index = -1;
-        for (int32_t i = 0; i < TransformChildCount(parent); ++i)
-            if (TransformGetChild(parent, i) == t)
-                index = i;
-        path.push_back(index);
-    }
-    std::reverse(path.begin(), path.end());
-    return true;
-}
-
-template<class T>
-T* Counterpart(T* original, TransformScript* sourceRoot, TransformScript* copyRoot)
-{
-    std::vector<int32_t> path;
-    if (IsNull(original) || !PathBelow(sourceRoot, TransformOf(original), path))
-        return nullptr;
-    TransformScript* t = copyRoot;
-    for (int32_t index : path)
-    {
-        if (index < 0 || index >= TransformChildCount(t))
-            return nullptr;
-        t = TransformGetChild(t, index);
-    }
-    return reinterpret_cast<T*>(GetComponent(GetGameObject(&t->base), dravik_class_get_type_object(dravik_object_get_class(AsObject(original)))));
-}
-
-// A copied item whose references did not come along points them at its own
-// parts, found at the places the source item's parts have below it.
-void RebindItem(DropdownItemScript* copy, DropdownItemScript* source)
-{
-    if (IsNull(copy) || IsNull(source) || !IsNull(copy->m_Toggle) || IsNull(source->m_Toggle))
-        return;
-    TransformScript* sourceRoot = TransformOf(source);
-    TransformScript* copyRoot = TransformOf(copy);
-    copy->m_Toggle = Counterpart(source->m_Toggle, sourceRoot, copyRoot);
-    copy->m_Text = Counterpart(source->m_Text, sourceRoot, copyRoot);
-    copy->m_Image = Counterpart(source->m_Image, sourceRoot, copyRoot);
-    copy->m_RectTransform = AsRect(copyRoot);
-}
-
 DropdownItemScript* AddItem(DropdownScript* self, OptionDataScript* data, DropdownItemScript* itemTemplate, DravikObject* items)
 {
     void* arguments[] = {itemTemplate};
     auto* item = reinterpret_cast<DropdownItemScript*>(CallVirtual(VirtualOf("CreateItem", 1), Self(self), arguments));
-    RebindItem(item, itemTemplate);
     TransformSetParent(&item->m_RectTransform->base, TransformGetParent(&itemTemplate->m_RectTransform->base), false);
     GameObjectScript* itemObject = ObjectOf(item);
     SetActive(itemObject, true);
@@ -533,7 +482,6 @@ void Show(DropdownScript* self)
 
     GameObjectScript* templateObject = ObjectOf(self->m_Template);
     SetActive(templateObject, true);
-    auto* sourceItem = reinterpret_cast<DropdownItemScript*>(GetComponentInChildren(templateObject, ScriptTypeOf<DropdownItemScript>(), false));
     {
         void* arguments[] = {templateObject};
         self->m_ListInstance = reinterpret_cast<GameObjectScript*>(CallVirtual(VirtualOf("CreateDropdownList", 1), Self(self), arguments));
@@ -545,7 +493,6 @@ void Show(DropdownScript* self)
 
     auto* itemTemplate =
         reinterpret_cast<DropdownItemScript*>(GetComponentInChildren(self->m_ListInstance, ScriptTypeOf<DropdownItemScript>(), false));
-    RebindItem(itemTemplate, sourceItem);
     RectTransformScript* content = AsRect(TransformGetParent(&itemTemplate->m_RectTransform->base));
     SetActive(ObjectOf(itemTemplate), true);
 
