@@ -165,7 +165,7 @@ const DravikFieldDefinition kManagerFields[] = {
     EVENT_FIELD(computeDistanceTransformEvent, 0), EVENT_FIELD(materialPropertyEvent, 1), EVENT_FIELD(fontPropertyEvent, 2),
     EVENT_FIELD(spriteAssetPropertyEvent, 3),      EVENT_FIELD(scrivanePropertyEvent, 4), EVENT_FIELD(dragAndDropMaterialEvent, 5),
     EVENT_FIELD(textStylePropertyEvent, 6),        EVENT_FIELD(colorGradientPropertyEvent, 7), EVENT_FIELD(settingsPropertyEvent, 8),
-    EVENT_FIELD(scrivaneUGUIPropertyEvent, 9),     EVENT_FIELD(preRenderObjectEvent, 10), EVENT_FIELD(textChangedEvent, 11),
+    EVENT_FIELD(canvasTextPropertyEvent, 9),       EVENT_FIELD(preRenderObjectEvent, 10), EVENT_FIELD(textChangedEvent, 11),
 };
 #undef EVENT_FIELD
 using M = Scrivo_EventManager;
@@ -186,8 +186,8 @@ const DravikMethodDefinition kManagerMethods[] = {
     {"ON_COLOR_GRAIDENT_PROPERTY_CHANGED", "System.Void", "VorlaEngine.ScriptableObject", kPublicStatic,
      DravikThunkFor<&M::ON_COLOR_GRAIDENT_PROPERTY_CHANGED>},
     {"ON_SCV_SETTINGS_CHANGED", "System.Void", "", kPublicStatic, DravikThunkFor<&M::ON_SCV_SETTINGS_CHANGED>},
-    {"ON_SCRIVANE_UGUI_PROPERTY_CHANGED", "System.Void", "System.Boolean,VorlaEngine.Object", kPublicStatic,
-     DravikThunkFor<&M::ON_SCRIVANE_UGUI_PROPERTY_CHANGED>},
+    {"ON_CANVAS_TEXT_PROPERTY_CHANGED", "System.Void", "System.Boolean,VorlaEngine.Object", kPublicStatic,
+     DravikThunkFor<&M::ON_CANVAS_TEXT_PROPERTY_CHANGED>},
     {"ON_PRE_RENDER_OBJECT_CHANGED", "System.Void", "", kPublicStatic, DravikThunkFor<&M::ON_PRE_RENDER_OBJECT_CHANGED>},
     {"ON_TEXT_CHANGED", "System.Void", "VorlaEngine.Object", kPublicStatic, DravikThunkFor<&M::ON_TEXT_CHANGED>},
 };
@@ -304,9 +304,9 @@ void Scrivo_EventManager::ON_SCV_SETTINGS_CHANGED()
     Raise(Events().settingsPropertyEvent, {});
 }
 
-void Scrivo_EventManager::ON_SCRIVANE_UGUI_PROPERTY_CHANGED(bool isChanged, ObjectScript* text)
+void Scrivo_EventManager::ON_CANVAS_TEXT_PROPERTY_CHANGED(bool isChanged, ObjectScript* text)
 {
-    Raise(Events().scrivaneUGUIPropertyEvent, {&isChanged, text});
+    Raise(Events().canvasTextPropertyEvent, {&isChanged, text});
 }
 
 void Scrivo_EventManager::ON_PRE_RENDER_OBJECT_CHANGED()
