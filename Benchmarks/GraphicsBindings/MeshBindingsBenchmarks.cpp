@@ -59,22 +59,4 @@ void BM_Memcpy_VertexBytes(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy_VertexBytes);
 
-int s_Argc = 0;
-char** s_Argv = nullptr;
 } // namespace
-
-TEST(GraphicsBindingsBenchmarks, Run)
-{
-    benchmark::Initialize(&s_Argc, s_Argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}
-
-int main(int argc, char** argv)
-{
-    s_Argc = argc;
-    s_Argv = argv;
-    int gtestArgc = 1;
-    ::testing::InitGoogleTest(&gtestArgc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -142,23 +142,4 @@ void BM_ImGui_CalcTextSizeA(benchmark::State& state)
 }
 BENCHMARK(BM_ImGui_CalcTextSizeA);
 
-int s_Argc = 0;
-char** s_Argv = nullptr;
 } // namespace
-
-// The scene helpers check as tests do, so the benchmarks run inside one.
-TEST(RichTextLayoutBenchmarks, Run)
-{
-    benchmark::Initialize(&s_Argc, s_Argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}
-
-int main(int argc, char** argv)
-{
-    s_Argc = argc;
-    s_Argv = argv;
-    int gtestArgc = 1;
-    ::testing::InitGoogleTest(&gtestArgc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -116,22 +116,4 @@ void BM_StdChannels_FillMesh_4000Quads(benchmark::State& state)
 }
 BENCHMARK(BM_StdChannels_FillMesh_4000Quads);
 
-int s_Argc = 0;
-char** s_Argv = nullptr;
 } // namespace
-
-TEST(ScriptsUIBenchmarks, Run)
-{
-    benchmark::Initialize(&s_Argc, s_Argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}
-
-int main(int argc, char** argv)
-{
-    s_Argc = argc;
-    s_Argv = argv;
-    int gtestArgc = 1;
-    ::testing::InitGoogleTest(&gtestArgc, argv);
-    return RUN_ALL_TESTS();
-}
