@@ -24,8 +24,7 @@ DravikClass* CorlibClass(const char* name)
 
 std::string Element(DravikObject* list, int32_t i)
 {
-    DravikString* text = *static_cast<DravikString**>(dravik_list_element_addr(list, i));
-    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
+    return StringOf(*static_cast<DravikString**>(dravik_list_element_addr(list, i)));
 }
 
 const std::string& Field(const std::vector<std::string>& fields, int index)
@@ -81,6 +80,11 @@ void SetLabel(LabelScript* label, const std::string& text)
 std::string LabelText(LabelScript* label)
 {
     return IsNull(label) || label->m_Text == nullptr ? std::string() : dravik_string_to_utf8(label->m_Text);
+}
+
+std::string StringOf(DravikString* text)
+{
+    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
 }
 
 void Log(const std::string& message)

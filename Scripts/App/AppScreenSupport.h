@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+struct DravikString;
+
 namespace UIScripts
 {
 struct TextScript;
@@ -33,6 +35,8 @@ void SetText(UIScripts::TextScript* text, const std::string& value);
 // The label's text, "" for null.
 std::string LabelText(LabelScript* label);
 void Log(const std::string& message);
+// UTF-8 of a managed string, "" for null.
+std::string StringOf(DravikString* text);
 
 // "h:mm:ss tt" of the local time now; the short date "M/d/yyyy".
 std::string LongTimeText();

@@ -1,5 +1,6 @@
 #include "Scripts/App/MeterLink.h"
 
+#include "Scripts/App/AppScreenSupport.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
@@ -10,11 +11,6 @@ namespace App
 namespace
 {
 using BleMeter::PluginStatics;
-
-std::string Text(DravikString* text)
-{
-    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
-}
 
 DravikMethod* PluginMethod(const char* name, int parameters)
 {
@@ -42,7 +38,7 @@ bool InvokeBool(const char* name, std::vector<std::string> texts = {})
 
 std::string Element(DravikObject* list, int index)
 {
-    return Text(*static_cast<DravikString**>(dravik_list_element_addr(list, index)));
+    return StringOf(*static_cast<DravikString**>(dravik_list_element_addr(list, index)));
 }
 } // namespace
 

@@ -13,11 +13,6 @@ namespace
 {
 using namespace VorlaEngineScripts;
 
-std::string Text(DravikString* text)
-{
-    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
-}
-
 ScreenRows RowsOf(PointAvgManagerScript* self)
 {
     return {self->rows, self->units, self->values};
@@ -103,7 +98,7 @@ const DravikClassDefinition kClasses[] = {
 
 void PointAvgRecord(PointAvgManagerScript* self)
 {
-    const std::string id = Text(self->deviceId);
+    const std::string id = StringOf(self->deviceId);
     const int index = IndexOfDevice(id);
     if (index < 0 || self->count >= kMaxPoints || !GetDeviceCheck(id))
         return;
@@ -137,8 +132,8 @@ void PointAvgSave(PointAvgManagerScript* self)
     if (self->count == 0 || self->saved)
         return;
     StartCoroutine(&self->base, DataSaved(self));
-    const int index = IndexOfDevice(Text(self->deviceId));
-    const std::vector<std::string> fields = SplitLine(index >= 0 ? ReadingLine(index) : Text(self->lastLine));
+    const int index = IndexOfDevice(StringOf(self->deviceId));
+    const std::vector<std::string> fields = SplitLine(index >= 0 ? ReadingLine(index) : StringOf(self->lastLine));
     const SaveStamp stamp{DatePartOf(ShortDateText()), &LongTimeText};
     const ReportTexts reports = BuildPointReports(CopySeries(self->lists), fields, stamp);
     const std::string prefix = fields.empty() ? std::string() : fields[kNumberField];
@@ -150,7 +145,7 @@ void PointAvgSave(PointAvgManagerScript* self)
 
 void PointAvgUpdate(PointAvgManagerScript* self)
 {
-    const std::string id = Text(self->deviceId);
+    const std::string id = StringOf(self->deviceId);
     const int index = IndexOfDevice(id);
     if (index < 0)
         return;

@@ -15,11 +15,6 @@ namespace
 {
 using namespace VorlaEngineScripts;
 
-std::string Text(DravikString* text)
-{
-    return text != nullptr ? dravik_string_to_utf8(text) : std::string();
-}
-
 ScreenRows RowsOf(TimeAvgManagerScript* self)
 {
     return {self->rows, self->units, self->values};
@@ -166,8 +161,8 @@ void TimeAvgSave(TimeAvgManagerScript* self)
     if (self->sampleCount <= 0)
         return;
     StartCoroutine(&self->base, DataSaved(self));
-    const int index = IndexOfDevice(Text(self->deviceId));
-    const std::vector<std::string> fields = SplitLine(index >= 0 ? ReadingLine(index) : Text(self->lastLine));
+    const int index = IndexOfDevice(StringOf(self->deviceId));
+    const std::vector<std::string> fields = SplitLine(index >= 0 ? ReadingLine(index) : StringOf(self->lastLine));
     const SaveStamp stamp{DatePartOf(ShortDateText()), &LongTimeText};
     const ReportTexts reports = BuildTimeReports(CopySeries(self->lists), fields, stamp);
     const std::string prefix = fields.empty() ? std::string() : fields[kNumberField];
@@ -177,7 +172,7 @@ void TimeAvgSave(TimeAvgManagerScript* self)
 
 void TimeAvgUpdate(TimeAvgManagerScript* self)
 {
-    const std::string id = Text(self->deviceId);
+    const std::string id = StringOf(self->deviceId);
     const int index = IndexOfDevice(id);
     if (self->recording && index >= 0 && self->sampleCount <= kMaxSamples - 1)
     {
