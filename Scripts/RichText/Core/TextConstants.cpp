@@ -15,6 +15,7 @@ const char* const kVersion = "1.0.0";
 
 const char* const kDuplicateKerningWarning[3] = {"Kerning Key for [", "] and [", "] already exists."};
 const char* const kMissingCharacterWarning[2] = {"The character with code ", " was not found in any font asset and was replaced by a space."};
+const char* const kNoEllipsisGlyphWarning[2] = {"The font asset \"", "\" has no ellipsis character (U+2026); the cut text ends without one."};
 
 const char* const kNoStencilPropertyWarning[2] = {"The material \"", "\" has no stencil ID property; the text is drawn with it unmasked."};
 const char* const kStencilCopyKeptLog[2] = {"Stencil material \"", "\" released; uses left: "};

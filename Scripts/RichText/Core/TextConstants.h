@@ -23,6 +23,8 @@ extern const char* const kVersion;
 extern const char* const kDuplicateKerningWarning[3];
 // A character found in no font asset: text 0, code, text 1.
 extern const char* const kMissingCharacterWarning[2];
+// Ellipsis overflow with a font that has no U+2026: text 0, the font asset's name, text 1.
+extern const char* const kNoEllipsisGlyphWarning[2];
 
 // The material manager's texts: a base material without a stencil ID
 // property (text 0, name, text 1); releasing by base material: a copy kept

@@ -1,5 +1,6 @@
 #include "Scripts/RichText/Layout/WordWrapState.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibChar.h"
 #include "Runtime/Shaders/Material.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/RichText/Core/Settings.h"
@@ -21,27 +22,10 @@ using VorlaEngineScripts::Vector2Script;
 constexpr int32_t kSoftHyphen = 0xAD;
 constexpr int32_t kZeroWidthSpace = 0x200B;
 
-// The managed runtime's white space.
-bool IsWhiteSpace(int32_t c)
-{
-    return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 bool IsCjk(int32_t c)
 {
     return (c > 0x1100 && c < 0x11FF) || (c > 0x2E80 && c < 0x9FFF) || (c > 0xA960 && c < 0xA97F) || (c > 0xAC00 && c < 0xD7FF) ||
            (c > 0xF900 && c < 0xFAFF) || (c > 0xFE30 && c < 0xFE4F) || (c > 0xFF00 && c < 0xFFEF);
-}
-
-bool IsLowerLatin(int32_t c)
-{
-    return c < kCaseTableLength && ToUpperFast(char16_t(c)) != c;
-}
-
-bool IsUpperLatin(int32_t c)
-{
-    return c < kCaseTableLength && ToLowerFast(char16_t(c)) != c;
 }
 
 // Sizes move in steps of 0.05.
@@ -220,17 +204,17 @@ PassResult MeasureOnce(TextScript* text, float defaultFontSize, Vector2Script ma
         {
             if ((m.m_currentFontStyle & kFontStyleUpperCase) != 0)
             {
-                if (IsLowerLatin(c))
-                    c = ToUpperFast(char16_t(c));
+                if (CharIsLower(c))
+                    c = CharToUpper(c);
             }
             else if ((m.m_currentFontStyle & kFontStyleLowerCase) != 0)
             {
-                if (IsUpperLatin(c))
-                    c = ToLowerFast(char16_t(c));
+                if (CharIsUpper(c))
+                    c = CharToLower(c);
             }
-            else if (((text->m_fontStyle | m.m_currentFontStyle) & kFontStyleSmallCaps) != 0 && IsLowerLatin(c))
+            else if (((text->m_fontStyle | m.m_currentFontStyle) & kFontStyleSmallCaps) != 0 && CharIsLower(c))
             {
-                c = ToUpperFast(char16_t(c));
+                c = CharToUpper(c);
                 smallCaps = 0.8f;
             }
         }
@@ -316,7 +300,7 @@ PassResult MeasureOnce(TextScript* text, float defaultFontSize, Vector2Script ma
             s.m_maxAscender = std::max(s.m_maxAscender, elementAscender);
 
         // Width check.
-        const bool whiteSpace = IsWhiteSpace(c);
+        const bool whiteSpace = CharIsWhiteSpace(c);
         if (c == 9 || (!whiteSpace && c != kZeroWidthSpace) || m.m_textElementType == kTextElementSprite)
         {
             float widthOfTextArea = widthLimitBase - m.m_marginLeft - m.m_marginRight;

@@ -42,10 +42,20 @@ public:
     // (bottom-left, top-left, top-right, bottom-right) or null; the upload
     // of the filled buffers.
     virtual float UnitScale(TextScript* text) = 0;
+    // Rectangle masking, which the layout switches by the overflow mode
+    // only when the wanted state differs.
+    virtual bool IsMaskingEnabled(TextScript*) { return false; }
+    virtual void SetMasking(TextScript*, bool) {}
     virtual void ClearMesh(TextScript* text) = 0;
     virtual float PackingScale(TextScript* text) = 0;
     virtual const VorlaEngineScripts::Vector3Script* LocalCorners(TextScript* text) = 0;
     virtual void Upload(TextScript* text) = 0;
+    // The passes of one rebuild's automatic sizing: the component's counter,
+    // which it zeroes before the first pass and every pass raises.
+    virtual int32_t& AutoSizeIterations(TextScript* text) = 0;
+    // The padding of the sub-object that draws material index (> 0); a
+    // component without sub-objects pads nothing.
+    virtual float SubObjectPadding(TextScript*, int32_t) { return 0.0f; }
 };
 
 // The number of character records; the code points are the text's converted input.

@@ -602,6 +602,7 @@ public:
         }
         UploadAll(self, true);
     }
+    int32_t& AutoSizeIterations(TextScript* text) override { return Owner(text)->m_autoSizeIterationCount; }
 
 private:
     static Self* Owner(TextScript* text) { return reinterpret_cast<Self*>(text); }

@@ -1,14 +1,18 @@
 #include "Scripts/RichText/Text/TextMeshGenerator.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibChar.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Core/EventManager.h"
+#include "Scripts/RichText/Core/Settings.h"
+#include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
 #include "Scripts/RichText/Core/TextConstants.h"
-#include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/Layout/TextOutputPass.h"
 #include "Scripts/RichText/Layout/VertexFilling.h"
+#include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/Text/ArraySizes.h"
 #include "Scripts/RichText/Text/Text.h"
 
@@ -26,29 +30,41 @@ using VorlaEngineScripts::ObjectScript;
 
 constexpr int32_t kZeroWidthSpace = 0x200B;
 constexpr int32_t kSoftHyphen = 0xAD;
+constexpr int32_t kEllipsis = 0x2026;
 constexpr float kLargeExtent = 2147483648.0f;
 
-bool IsWhiteSpace(int32_t c)
+enum OverflowMode : int32_t
 {
-    return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-           c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    kOverflowOverflow = 0,
+    kOverflowEllipsis = 1,
+    kOverflowMasking = 2,
+    kOverflowTruncate = 3,
+    kOverflowScroll = 4,
+    kOverflowPaged = 5,
+    kOverflowLinked = 6,
+};
+
+bool IsSpaceLike(int32_t c)
+{
+    return CharIsWhiteSpace(c) || c == kZeroWidthSpace;
 }
 
-// The Unicode space separators.
-bool IsSeparator(int32_t c)
+// Outside no-break regions a break may follow these.
+bool IsBreakingSpace(int32_t c)
 {
-    return c == 32 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+    return CharIsWhiteSpace(c) || c == '-' || c == kZeroWidthSpace || c == kSoftHyphen;
 }
 
-bool IsLower(int32_t c)
+bool IsNonBreaking(int32_t c)
 {
-    return c < kCaseTableLength && ToUpperFast(char16_t(c)) != c;
+    return c == 0xA0 || c == 0x2007 || c == 0x2011 || c == 0x202F || c == 0x2060;
 }
 
-bool IsUpper(int32_t c)
+// The scripts whose characters break anywhere but around the rules' characters.
+bool IsCjk(int32_t c)
 {
-    return c < kCaseTableLength && ToLowerFast(char16_t(c)) != c;
+    return (c > 0x1100 && c < 0x11FF) || (c > 0x2E80 && c < 0x9FFF) || (c > 0xA960 && c < 0xA97F) || (c > 0xAC00 && c < 0xD7FF) ||
+           (c > 0xF900 && c < 0xFAFF) || (c > 0xFE30 && c < 0xFE4F) || (c > 0xFF00 && c < 0xFFEF);
 }
 
 uint8_t ToByte(float channel)
@@ -66,49 +82,163 @@ ColorRGBA32 Native(Color32Script c)
     return ColorRGBA32(c.r, c.g, c.b, c.a);
 }
 
+Vector3f Offset(const Vector3f& v, const Vector3f& offset)
+{
+    return Vector3f(v.x + offset.x, v.y + offset.y, v.z + offset.z);
+}
+
+Vector3f Transformed(const VorlaEngineScripts::Matrix4x4Script& matrix, const Vector3f& p)
+{
+    const float* m = matrix.m;
+    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                    m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+}
+
+bool IsNull(void* object)
+{
+    return VorlaEngineScripts::CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
+}
 
 void Finish(TextScript* text)
 {
     Scrivo_EventManager::ON_TEXT_CHANGED(reinterpret_cast<ObjectScript*>(text));
 }
-} // namespace
 
-void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
+// The pair adjustments of two codes in the font's table, or zero.
+GlyphValueRecord KerningOf(SCV_FontAsset* font, int32_t first, int32_t second, bool ofFirst)
 {
-    SCV_TextState* state = TextStateOf(text);
-    if (state == nullptr)
-        return;
-    SCV_TextState& s = *state;
-    SCV_MarkupState& m = s.markup;
-    SCV_TextInfo& info = s.textInfo;
-    SCV_FontAsset* font = TextFontAsset(text);
-    if (font == nullptr || font->characterDictionary() == nullptr || font->fontInfo() == nullptr)
+    const core::hash_map<int32_t, KerningPair*>* pairs = font != nullptr ? font->kerningDictionary() : nullptr;
+    if (pairs == nullptr)
+        return {};
+    const auto found = pairs->find(KerningPairKey(uint32_t(first), uint32_t(second)).key);
+    if (found == pairs->end())
+        return {};
+    return ofFirst ? found->second->m_FirstGlyphAdjustments : found->second->m_SecondGlyphAdjustments;
+}
+
+// The distance-field material's gradient scale and first scale ratio, read
+// once per material of a pass.
+struct MaterialScales
+{
+    Material* material = nullptr;
+    bool hasGradientScale = false;
+    float gradientScale = 0.0f;
+    float scaleRatioA = 0.0f;
+
+    void Read(Material* m)
     {
-        const int32_t id = VorlaEngineScripts::GetInstanceID(reinterpret_cast<ObjectScript*>(text));
-        const std::string message = kNoFontAssetWarning[0] + std::to_string(id) + kNoFontAssetWarning[1];
-        VorlaEngineScripts::DebugLogText(VorlaEngineScripts::kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(text));
-        return;
+        if (m == material && m != nullptr)
+            return;
+        material = m;
+        hasGradientScale = false;
+        if (m == nullptr)
+            return;
+        NativeMaterialView view(*m);
+        const ShaderUtilities::PropertyIDs& ids = ShaderUtilities::GetShaderPropertyIDs();
+        hasGradientScale = view.HasProperty(ids.gradientScale);
+        if (!hasGradientScale)
+            return;
+        gradientScale = view.GetFloat(ids.gradientScale);
+        scaleRatioA = view.GetFloat(ids.scaleRatioA);
     }
-    info.Clear();
-    dynamic_array<int32_t>& buffer = s.input.m_codePointBuffer;
-    if (buffer.empty() || buffer[0] == 0)
+};
+
+// How one pass of the layout ends.
+enum class PassEnd
+{
+    Laid,      // every code placed: the output pass follows
+    Restart,   // settings changed: lay out again from the reset
+    Stopped,   // nothing more to do (cleared, or out of passes)
+};
+
+// What a decision inside the per-code loop asks of it.
+enum class Step
+{
+    Go,        // place the element as planned
+    Rewound,   // the loop goes on after the restored code index
+    Restart,
+    Stopped,
+};
+
+// One pass over the text's code points. The layout state lives in the
+// text's fields; what only one pass needs lives here.
+class CharacterPass
+{
+public:
+    CharacterPass(TextScript* text, TextComponentSizing& kind)
+        : m_Text(text), m_Kind(kind), m_State(*TextStateOf(text)), m_Markup(m_State.markup), m_Info(m_State.textInfo)
     {
-        kind.ClearMesh(text);
-        text->m_preferredWidth = text->m_preferredHeight = 0.0f;
-        Finish(text);
-        return;
     }
 
-    // Reset.
+    PassEnd Run();
+    CharacterPassResult Result() const;
+
+private:
+    void Reset();
+    Step PlaceCode(int32_t& i);
+    Step WidthTest(int32_t& i, float advance, float scale);
+    Step Overrun(int32_t i);
+    Step Wrap(int32_t& i, float scale);
+    Step VerticalTest(int32_t& i, float elementDescender);
+    Step ShrinkByWidth();
+    Step ShrinkBySize();
+    void TallerLine(float& elementDescender, bool updateBreakState);
+    void SaveBreakPoints(int32_t i, int32_t c);
+    void MakeEllipsis(int32_t record);
+    void SetClipping(bool on);
+    float LineWidth() const;
+    Step ClearAndStop();
+
+    TextScript* m_Text;
+    TextComponentSizing& m_Kind;
+    SCV_TextState& m_State;
+    SCV_MarkupState& m_Markup;
+    SCV_TextInfo& m_Info;
+    SCV_FontAsset* m_Font = nullptr;
+    dynamic_array<int32_t>* m_Buffer = nullptr;
+    int32_t m_Length = 0;
+    // The last record a look at the next character may read.
+    int32_t m_LastRecord = 0;
+    MaterialScales m_Scales;
+
+    float m_BaseScale = 1.0f;
+    float m_UnitScale = 1.0f;
+    float m_LineGap = 0.0f;
+    float m_AreaWidth = 0.0f;
+    float m_AreaHeight = 0.0f;
+    int32_t m_PageIndex = 0;
+    WordWrapState m_LastBreakState;
+    WordWrapState m_LineStartState;
+    bool m_IsFirstWord = true;
+    bool m_IsStartOfNewLine = true;
+    bool m_IsLastBreakingChar = false;
+    bool m_IgnoreNonBreakingSpace = false;
+    int32_t m_WrappingIndex = 0;
+    int32_t m_EllipsisIndex = 0;
+    float m_MaxVisibleDescender = 0.0f;
+    bool m_IsMaxVisibleDescenderSet = false;
+    int32_t m_PreviousPageOverflowChar = 0;
+    float m_PageAscender = 0.0f;
+    float m_LastScale = 0.0f;
+};
+
+void CharacterPass::Reset()
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
     TextPrepareState(text);
-    m.m_currentFontAsset = font;
+    m.m_currentFontAsset = m_Font;
     m.m_currentMaterial = text->m_sharedMaterial != nullptr ? dynamic_pptr_cast<Material>(text->m_sharedMaterial->m_CachedPtr) : nullptr;
     m.m_currentMaterialIndex = 0;
-    m.m_materialReferenceStack.SetDefault(MaterialReference(0, font, nullptr, m.m_currentMaterial, s.m_padding));
-    const FaceInfo& face = *font->fontInfo();
-    const float unit = kind.UnitScale(text);
-    const float baseScale = text->m_fontSize / face.pointSize * face.scale * unit;
-    m.m_fontScale = baseScale;
+    m.m_materialReferenceStack.SetDefault(MaterialReference(0, m_Font, nullptr, m.m_currentMaterial, s.m_padding));
+    m.m_currentSpriteAsset = m.m_spriteAsset;
+    if (!IsNull(text->m_spriteAnimator))
+        s.spriteAnimator.StopAllAnimations();
+    const FaceInfo& face = *m_Font->fontInfo();
+    m_UnitScale = m_Kind.UnitScale(text);
+    m_BaseScale = text->m_fontSize / face.pointSize * face.scale * m_UnitScale;
+    m.m_fontScale = m_BaseScale;
     m.m_fontScaleMultiplier = 1.0f;
     m.m_currentFontSize = text->m_fontSize;
     m.m_sizeStack.SetDefault(text->m_fontSize);
@@ -126,7 +256,9 @@ void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
     m.m_underlineColorStack.SetDefault(m.m_markupColor);
     m.m_strikethroughColorStack.SetDefault(m.m_markupColor);
     m.m_highlightColorStack.SetDefault(m.m_markupColor);
+    m.m_colorGradientPreset = nullptr;
     m.m_colorGradientStack.SetDefault(nullptr);
+    m.m_actionStack.Clear();
     m.m_isCharacterMatrixSet = false;
     m.m_lineOffset = 0.0f;
     m.m_lineHeight = kLineHeightUnset;
@@ -138,242 +270,920 @@ void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
     m.m_indentStack.SetDefault(0.0f);
     m.m_isTagParsingSuspended = false;
     m.m_characterCount = 0;
-    m.m_marginLeft = m.m_marginRight = 0.0f;
-    m.m_width = -1.0f;
-    m.m_pageNumber = 0;
-    text->m_firstOverflowCharacterIndex = -1;
-    s.m_lineNumber = 0;
     s.m_firstCharacterOfLine = 0;
     s.m_firstVisibleCharacterOfLine = 0;
     s.m_lastCharacterOfLine = 0;
     s.m_lastVisibleCharacterOfLine = 0;
+    s.m_lineNumber = 0;
     s.m_lineVisibleCharacterCount = 0;
+    m.m_pageNumber = 0;
     s.m_maxLineAscender = kLargeNegativeFloat;
     s.m_maxLineDescender = kLargePositiveFloat;
-    info.ClearLineInfo();
-    if (info.lineInfo.empty())
-        info.ResizeLineExtents(2);
-    Vector2f extentsMin(kLargeExtent, kLargeExtent), extentsMax(-kLargeExtent, -kLargeExtent);
-    float firstLineAscender = 0.0f;
-    float lowestDescender = 0.0f;
-    const float lineGap = face.lineHeight - (face.ascender - face.descender);
-    const float areaWidth = text->m_marginWidth + 0.0001f;
-    const int32_t total = s.m_totalCharacterCount;
-    const float w = 1.0f - s.m_charWidthAdjDelta;
-    float elementAscender = 0.0f;
+    text->m_firstOverflowCharacterIndex = -1;
+    m.m_marginLeft = m.m_marginRight = 0.0f;
+    m.m_width = -1.0f;
+    s.m_meshExtentsMin = {kLargeExtent, kLargeExtent};
+    s.m_meshExtentsMax = {-kLargeExtent, -kLargeExtent};
+    m_Info.ClearLineInfo();
+    if (m_Info.lineInfo.empty())
+        m_Info.ResizeLineExtents(2);
+    s.m_maxAscender = 0.0f;
+    s.m_maxCapHeight = 0.0f;
+    s.m_maxDescender = 0.0f;
+    m.m_isNewPage = false;
+    m.m_isNonBreakingSpace = false;
+    SaveWordWrappingState(text, m_LastBreakState, -1, -1);
+    SaveWordWrappingState(text, m_LineStartState, -1, -1);
 
-    // The character pass.
-    const int32_t length = static_cast<int32_t>(buffer.size());
-    for (int32_t i = 0; i < length && buffer[i] != 0 && m.m_characterCount < total; ++i)
+    ++m_Kind.AutoSizeIterations(text);
+    m_LineGap = face.lineHeight - (face.ascender - face.descender);
+    const int32_t pages = static_cast<int32_t>(m_Info.pageInfo.size());
+    m_PageIndex = std::clamp(text->m_pageToDisplay - 1, 0, std::max(pages - 1, 0));
+    m_AreaWidth = text->m_marginWidth + 0.0001f;
+    m_AreaHeight = text->m_marginHeight + 0.0001f;
+}
+
+PassEnd CharacterPass::Run()
+{
+    TextScript* text = m_Text;
+    m_Font = TextFontAsset(text);
+    if (m_Font == nullptr || m_Font->characterDictionary() == nullptr || m_Font->fontInfo() == nullptr)
     {
-        int32_t c = buffer[i];
-        SCV_CharacterInfo& record = info.characterInfo[m.m_characterCount];
-        if (c == '<' && text->m_isRichText)
+        const int32_t id = VorlaEngineScripts::GetInstanceID(reinterpret_cast<ObjectScript*>(text));
+        const std::string message = kNoFontAssetWarning[0] + std::to_string(id) + kNoFontAssetWarning[1];
+        VorlaEngineScripts::DebugLogText(VorlaEngineScripts::kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(text));
+        return PassEnd::Stopped;
+    }
+    m_Info.Clear();
+    m_Buffer = &m_State.input.m_codePointBuffer;
+    dynamic_array<int32_t>& buffer = *m_Buffer;
+    if (buffer.empty() || buffer[0] == 0)
+    {
+        m_Kind.ClearMesh(text);
+        text->m_preferredWidth = text->m_preferredHeight = 0.0f;
+        Finish(text);
+        return PassEnd::Stopped;
+    }
+    Reset();
+
+    m_Length = static_cast<int32_t>(buffer.size());
+    const int32_t records = static_cast<int32_t>(m_Info.characterInfo.size());
+    m_LastRecord = std::min(m_State.m_totalCharacterCount, records) - 1;
+    for (int32_t i = 0; i < m_Length && buffer[i] != 0; ++i)
+    {
+        if (m_Markup.m_characterCount >= std::min(m_State.m_totalCharacterCount, records))
+            break;
+        switch (PlaceCode(i))
         {
-            m.m_textElementType = kTextElementCharacter;
-            int32_t end = -1;
-            if (ValidateHtmlTag(m, buffer.data(), length, i + 1, end))
-            {
-                i = end;
-                if (m.m_textElementType == kTextElementCharacter)
-                    continue;
-            }
+        case Step::Restart: return PassEnd::Restart;
+        case Step::Stopped: return PassEnd::Stopped;
+        default: break;
         }
-        if (m.m_characterCount < text->m_firstVisibleCharacter)
+    }
+
+    // Auto-size growth: the text fitted at this size; try halfway to the smallest that did not.
+    SCV_TextState& s = m_State;
+    if (!s.m_isCharacterWrappingEnabled && text->m_enableAutoSizing && s.m_maxFontSize - s.m_minFontSize > 0.051f &&
+        text->m_fontSize < text->m_fontSizeMax)
+    {
+        s.m_minFontSize = text->m_fontSize;
+        const float grown = text->m_fontSize + std::max((s.m_maxFontSize - text->m_fontSize) / 2.0f, 0.05f);
+        text->m_fontSize = static_cast<float>(static_cast<int32_t>(std::min(grown, text->m_fontSizeMax) * 20.0f + 0.5f)) / 20.0f;
+        return m_Kind.AutoSizeIterations(text) > 20 ? PassEnd::Stopped : PassEnd::Restart;
+    }
+    s.m_isCharacterWrappingEnabled = false;
+    if (m_Markup.m_characterCount == 0)
+    {
+        m_Kind.ClearMesh(text);
+        Finish(text);
+        return PassEnd::Stopped;
+    }
+    return PassEnd::Laid;
+}
+
+CharacterPassResult CharacterPass::Result() const
+{
+    CharacterPassResult r;
+    r.extentsMin = Vector2f(m_State.m_meshExtentsMin.x, m_State.m_meshExtentsMin.y);
+    r.extentsMax = Vector2f(m_State.m_meshExtentsMax.x, m_State.m_meshExtentsMax.y);
+    r.firstLineAscender = m_State.m_maxAscender;
+    r.maxVisibleDescender = m_MaxVisibleDescender;
+    r.widthScale = 1.0f - m_State.m_charWidthAdjDelta;
+    r.characterCount = m_Markup.m_characterCount;
+    return r;
+}
+
+float CharacterPass::LineWidth() const
+{
+    float width = m_AreaWidth - m_Markup.m_marginLeft - m_Markup.m_marginRight;
+    if (m_Markup.m_width != -1.0f)
+        width = std::min(width, m_Markup.m_width);
+    return width;
+}
+
+void CharacterPass::SetClipping(bool on)
+{
+    if (m_Kind.IsMaskingEnabled(m_Text) != on)
+        m_Kind.SetMasking(m_Text, on);
+}
+
+Step CharacterPass::ClearAndStop()
+{
+    m_Kind.ClearMesh(m_Text);
+    return Step::Stopped;
+}
+
+// The record becomes the font's ellipsis, drawn with the text's own material.
+void CharacterPass::MakeEllipsis(int32_t index)
+{
+    SCV_CharacterInfo& record = m_Info.characterInfo[index];
+    record.character = static_cast<char16_t>(kEllipsis);
+    if (const SCV_Glyph* glyph = m_State.m_cachedEllipsisGlyph)
+    {
+        record.textElement = glyph;
+        const MaterialReference& main = m_State.materialReferences[0];
+        record.fontAsset = main.fontAsset;
+        record.material = main.material;
+        record.materialReferenceIndex = 0;
+        return;
+    }
+    const SCV_Settings* settings = SCV_Settings::instance();
+    if (settings != nullptr && settings->warningsDisabled)
+        return;
+    const std::string message = std::string(kNoEllipsisGlyphWarning[0]) + m_Font->name.c_str() + kNoEllipsisGlyphWarning[1];
+    VorlaEngineScripts::DebugLogText(VorlaEngineScripts::kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(m_Text));
+}
+
+Step CharacterPass::ShrinkByWidth()
+{
+    SCV_TextState& s = m_State;
+    if (s.m_charWidthAdjDelta < m_Text->m_charWidthMaxAdj / 100.0f)
+    {
+        m_Kind.AutoSizeIterations(m_Text) = 0;
+        s.m_charWidthAdjDelta += 0.01f;
+        return Step::Restart;
+    }
+    return ShrinkBySize();
+}
+
+Step CharacterPass::ShrinkBySize()
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    s.m_maxFontSize = text->m_fontSize;
+    const float smaller = text->m_fontSize - std::max((text->m_fontSize - s.m_minFontSize) / 2.0f, 0.05f);
+    text->m_fontSize = static_cast<float>(static_cast<int32_t>(std::max(smaller, text->m_fontSizeMin) * 20.0f + 0.5f)) / 20.0f;
+    return m_Kind.AutoSizeIterations(text) > 20 ? Step::Stopped : Step::Restart;
+}
+
+// The line grew taller than it was placed: move what is on it down.
+void CharacterPass::TallerLine(float& elementDescender, bool updateBreakState)
+{
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
+    if (s.m_lineNumber < 1 || SCV_Math::Approximately(s.m_maxLineAscender, s.m_startOfLineAscender) || m.m_lineHeight != kLineHeightUnset ||
+        m.m_isNewPage)
+        return;
+    const float delta = s.m_maxLineAscender - s.m_startOfLineAscender;
+    AdjustLineOffset(m_Text, s.m_firstCharacterOfLine, m.m_characterCount, delta);
+    elementDescender -= delta;
+    m.m_lineOffset += delta;
+    s.m_startOfLineAscender += delta;
+    if (updateBreakState)
+    {
+        m_LastBreakState.lineOffset = m.m_lineOffset;
+        m_LastBreakState.startOfLineAscender = s.m_startOfLineAscender;
+    }
+}
+
+Step CharacterPass::WidthTest(int32_t& i, float advance, float scale)
+{
+    TextScript* text = m_Text;
+    SCV_MarkupState& m = m_Markup;
+    const float textWidth = std::fabs(m.m_xAdvance) + (text->m_isRightToLeft ? 0.0f : advance) * (1.0f - m_State.m_charWidthAdjDelta) * scale;
+    const bool stretches = (m.m_lineAlignment & 8) != 0 || (m.m_lineAlignment & 16) != 0;
+    if (textWidth <= LineWidth() * (stretches ? 1.05f : 1.0f))
+        return Step::Go;
+    m_EllipsisIndex = m.m_characterCount - 1;
+    // A line can break only at a point saved on it.
+    const bool canWrap = text->m_enableWordWrapping && m.m_characterCount != m_State.m_firstCharacterOfLine &&
+                         m_LastBreakState.totalCharacterCount >= m_State.m_firstCharacterOfLine;
+    return canWrap ? Wrap(i, scale) : Overrun(i);
+}
+
+// The element runs past the right edge and the line cannot break.
+Step CharacterPass::Overrun(int32_t i)
+{
+    TextScript* text = m_Text;
+    SCV_MarkupState& m = m_Markup;
+    if (text->m_enableAutoSizing && text->m_fontSize > text->m_fontSizeMin)
+        return ShrinkByWidth();
+    SCV_CharacterInfo& record = m_Info.characterInfo[m.m_characterCount];
+    dynamic_array<int32_t>& buffer = *m_Buffer;
+    switch (text->m_overflowMode)
+    {
+    case kOverflowOverflow: SetClipping(false); break;
+    case kOverflowEllipsis:
+        SetClipping(false);
+        text->m_isTextTruncated = true;
+        if (m.m_characterCount < 1)
         {
             record.isVisible = false;
-            record.character = static_cast<char16_t>(kZeroWidthSpace);
-            ++m.m_characterCount;
-            continue;
+            break;
         }
-        // Sprites are laid out by a later pass: their records stay empty here.
-        if (record.elementType == kTextElementTypeSprite)
-        {
-            record.isVisible = false;
-            m.m_textElementType = kTextElementCharacter;
-            ++m.m_characterCount;
-            continue;
-        }
-        float smallCaps = 1.0f;
-        const int32_t style = m.m_currentFontStyle;
-        if ((style & kFontStyleUpperCase) != 0)
-        {
-            if (IsLower(c))
-                c = ToUpperFast(char16_t(c));
-        }
-        else if ((style & kFontStyleLowerCase) != 0)
-        {
-            if (IsUpper(c))
-                c = ToLowerFast(char16_t(c));
-        }
-        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && IsLower(c))
-        {
-            c = ToUpperFast(char16_t(c));
-            smallCaps = 0.8f;
-        }
-        const SCV_TextElement* glyph = record.textElement;
-        if (glyph == nullptr)
-            continue;
-        s.m_cachedTextElement = static_cast<const SCV_Glyph*>(glyph);
-        SCV_FontAsset* current = record.fontAsset != nullptr && record.fontAsset->fontInfo() != nullptr ? record.fontAsset : font;
-        m.m_currentFontAsset = current;
-        m.m_currentMaterialIndex = record.materialReferenceIndex;
-        const FaceInfo& currentFace = *current->fontInfo();
-        m.m_fontScale = m.m_currentFontSize * smallCaps / currentFace.pointSize * currentFace.scale * unit;
-        const float scale = m.m_fontScale * m.m_fontScaleMultiplier * glyph->scale;
-        const float s0 = c == kSoftHyphen ? 0.0f : scale;
-        record.elementType = kTextElementTypeCharacter;
-        record.scale = scale;
-        const float padding = m.m_currentMaterialIndex == 0 ? s.m_padding : 0.0f;
-        const float stylePadding = 0.0f;
-        record.character = static_cast<char16_t>(c);
-        record.pointSize = m.m_currentFontSize;
-        record.color = Native(m.m_markupColor);
-        record.underlineColor = Native(m.m_underlineColor);
-        record.strikethroughColor = Native(m.m_strikethroughColor);
-        record.highlightColor = Native(m.m_highlightColor);
-        record.style = m.m_currentFontStyle;
-        record.index = i;
-        const bool bold = !record.isUsingAlternateTypeface && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleBold) != 0;
-        const float boldFactor = bold ? 1.0f + current->boldSpacing * 0.01f : 1.0f;
-        const float fontSpacing = current->normalSpacingOffset;
-
-        // Quad.
-        const float left = m.m_xAdvance + (glyph->xOffset - padding - stylePadding) * s0 * w;
-        const float top = (padding + currentFace.baseline + glyph->yOffset) * s0 - m.m_lineOffset + m.m_baselineOffset;
-        const float bottom = top - (glyph->height + 2.0f * padding) * s0;
-        const float right = left + (glyph->width + 2.0f * padding + 2.0f * stylePadding) * s0 * w;
-        record.topLeft = Vector3f(left, top, 0.0f);
-        record.bottomLeft = Vector3f(left, bottom, 0.0f);
-        record.topRight = Vector3f(right, top, 0.0f);
-        record.bottomRight = Vector3f(right, bottom, 0.0f);
-        record.origin = m.m_xAdvance;
-        record.baseLine = m.m_baselineOffset - m.m_lineOffset;
-        record.aspectRatio = top != bottom ? (right - left) / (top - bottom) : 0.0f;
-
-        // Vertical metrics.
-        const float sm = s0 / smallCaps;
-        elementAscender = currentFace.ascender * sm + m.m_baselineOffset;
-        record.ascender = elementAscender - m.m_lineOffset;
-        s.m_maxLineAscender = std::max(s.m_maxLineAscender, elementAscender);
-        const float elementDescender = currentFace.descender * sm + m.m_baselineOffset;
-        record.descender = elementDescender - m.m_lineOffset;
-        s.m_maxLineDescender = std::min(s.m_maxLineDescender, elementDescender);
-        if (s.m_lineNumber == 0)
-            firstLineAscender = std::max(firstLineAscender, elementAscender);
-
-        // Visibility and vertices.
-        SCV_LineInfo& line = info.lineInfo[s.m_lineNumber];
+        buffer[i - 1] = kEllipsis;
+        buffer[i] = 0;
+        MakeEllipsis(m_EllipsisIndex);
+        m_State.m_totalCharacterCount = m_EllipsisIndex + 1;
+        return Step::Restart;
+    case kOverflowMasking:
+    case kOverflowScroll: SetClipping(true); break;
+    case kOverflowTruncate:
+        SetClipping(false);
         record.isVisible = false;
-        const bool visible = c == 9 || c == 0xA0 || c == 0x2007 || (!IsWhiteSpace(c) && c != kZeroWidthSpace);
-        if (visible)
-        {
-            record.isVisible = true;
-            line.marginLeft = m.m_marginLeft;
-            if (c == 9 || c == 0xA0 || c == 0x2007)
-            {
-                record.isVisible = false;
-                s.m_lastVisibleCharacterOfLine = m.m_characterCount;
-                ++line.spaceCount;
-                ++info.spaceCount;
-            }
-            else
-            {
-                const Color32Script color = text->m_overrideHtmlColors ? text->m_fontColor32 : m.m_markupColor;
-                TextSaveGlyphVertexInfo(text, padding, stylePadding, color);
-                if (s.m_lineVisibleCharacterCount == 0)
-                    s.m_firstVisibleCharacterOfLine = m.m_characterCount;
-                ++s.m_lineVisibleCharacterCount;
-                s.m_lastVisibleCharacterOfLine = m.m_characterCount;
-            }
-        }
-        else if (c == 10 || (IsSeparator(c) && c != kSoftHyphen && c != kZeroWidthSpace && c != 0x2060))
-        {
-            ++line.spaceCount;
-            ++info.spaceCount;
-        }
-        record.lineNumber = s.m_lineNumber;
-        record.pageNumber = 0;
-        if ((c != 10 && c != 13) || line.characterCount == 1)
-            line.alignment = m.m_lineAlignment;
+        break;
+    default: break;
+    }
+    return Step::Go;
+}
 
-        // Advance.
-        if (c == 9)
+// Back to the last break point, which closes the line; the next starts after it.
+Step CharacterPass::Wrap(int32_t& i, float scale)
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
+    if (m_WrappingIndex == m_LastBreakState.previousWordBreak || m_IsFirstWord)
+    {
+        if (text->m_enableAutoSizing && text->m_fontSize > text->m_fontSizeMin)
+            return ShrinkByWidth();
+        if (!s.m_isCharacterWrappingEnabled)
         {
-            const float tabSize = currentFace.tabWidth * s0;
-            const float next = std::ceil(m.m_xAdvance / tabSize) * tabSize;
-            m.m_xAdvance = next > m.m_xAdvance ? next : m.m_xAdvance + tabSize;
+            if (!m_IgnoreNonBreakingSpace)
+                m_IgnoreNonBreakingSpace = true;
+            else
+                s.m_isCharacterWrappingEnabled = true;
         }
         else
         {
-            m.m_xAdvance += (m.m_tagCharacterSpacing + s0 * (fontSpacing + text->m_characterSpacing + boldFactor * glyph->xAdvance)) * w;
-            if (IsWhiteSpace(c) || c == kZeroWidthSpace)
-                m.m_xAdvance += s0 * text->m_wordSpacing;
+            m_IsLastBreakingChar = true;
         }
-        record.xAdvance = m.m_xAdvance;
-        if (c == 13)
-            m.m_xAdvance = m.m_tagIndent;
-
-        // Line end.
-        if (c == 10 || m.m_characterCount == total - 1)
-        {
-            const float lineAscender = s.m_maxLineAscender - m.m_lineOffset;
-            const float lineDescender = s.m_maxLineDescender - m.m_lineOffset;
-            lowestDescender = std::min(lowestDescender, lineDescender);
-            line.firstCharacterIndex = s.m_firstCharacterOfLine;
-            line.firstVisibleCharacterIndex = s.m_firstVisibleCharacterOfLine = std::max(s.m_firstCharacterOfLine, s.m_firstVisibleCharacterOfLine);
-            line.lastCharacterIndex = s.m_lastCharacterOfLine = m.m_characterCount;
-            line.lastVisibleCharacterIndex = s.m_lastVisibleCharacterOfLine = std::max(s.m_lastVisibleCharacterOfLine, s.m_firstVisibleCharacterOfLine);
-            line.characterCount = line.lastCharacterIndex - line.firstCharacterIndex + 1;
-            line.visibleCharacterCount = s.m_lineVisibleCharacterCount;
-            const SCV_CharacterInfo& firstVisible = info.characterInfo[line.firstVisibleCharacterIndex];
-            const SCV_CharacterInfo& lastVisible = info.characterInfo[line.lastVisibleCharacterIndex];
-            line.lineExtents = Extents(Vector2f(firstVisible.bottomLeft.x, lineDescender), Vector2f(lastVisible.topRight.x, lineAscender));
-            line.length = line.lineExtents.max.x - padding * s0;
-            line.width = areaWidth - m.m_marginLeft - m.m_marginRight;
-            line.maxAdvance = (lastVisible.isVisible ? lastVisible.xAdvance : info.characterInfo[s.m_lastCharacterOfLine].xAdvance) -
-                              s0 * (text->m_characterSpacing + fontSpacing) - m.m_tagCharacterSpacing;
-            line.baseline = -m.m_lineOffset;
-            line.ascender = lineAscender;
-            line.descender = lineDescender;
-            line.lineHeight = lineAscender - lineDescender + lineGap * baseScale;
-            s.m_firstCharacterOfLine = m.m_characterCount + 1;
-            s.m_lineVisibleCharacterCount = 0;
-            if (c == 10)
-            {
-                ++s.m_lineNumber;
-                if (s.m_lineNumber >= static_cast<int32_t>(info.lineInfo.size()))
-                    info.ResizeLineExtents(s.m_lineNumber);
-                m.m_lineOffset += elementAscender - s.m_maxLineDescender +
-                                  (lineGap + text->m_lineSpacing + text->m_paragraphSpacing + s.m_lineSpacingDelta) * baseScale;
-                s.m_maxLineAscender = kLargeNegativeFloat;
-                s.m_maxLineDescender = kLargePositiveFloat;
-                m.m_xAdvance = m.m_tagLineIndent + m.m_tagIndent;
-            }
-        }
-        if (record.isVisible)
-        {
-            extentsMin = Vector2f(std::min(extentsMin.x, record.bottomLeft.x), std::min(extentsMin.y, record.bottomLeft.y));
-            extentsMax = Vector2f(std::max(extentsMax.x, record.topRight.x), std::max(extentsMax.y, record.topRight.y));
-        }
-        ++m.m_characterCount;
     }
-    s.m_isCharacterWrappingEnabled = false;
-    const int32_t count = m.m_characterCount;
-    if (count == 0)
+    i = RestoreWordWrappingState(text, m_LastBreakState);
+    m_WrappingIndex = i;
+    dynamic_array<int32_t>& buffer = *m_Buffer;
+    if (i >= 0 && i < m_Length && buffer[i] == kSoftHyphen)
     {
-        kind.ClearMesh(text);
-        Finish(text);
+        text->m_isTextTruncated = true;
+        buffer[i] = '-';
+        return Step::Restart;
+    }
+    float unused = 0.0f;
+    TallerLine(unused, true);
+    m.m_isNewPage = false;
+    const float lineAscender = s.m_maxLineAscender - m.m_lineOffset;
+    const float lineDescender = s.m_maxLineDescender - m.m_lineOffset;
+    s.m_maxDescender = std::min(s.m_maxDescender, lineDescender);
+    if (!m_IsMaxVisibleDescenderSet)
+        m_MaxVisibleDescender = s.m_maxDescender;
+    if (text->m_useMaxVisibleDescender && (m.m_characterCount >= text->m_maxVisibleCharacters || s.m_lineNumber >= text->m_maxVisibleLines))
+        m_IsMaxVisibleDescenderSet = true;
+
+    SCV_LineInfo& line = m_Info.lineInfo[s.m_lineNumber];
+    line.firstCharacterIndex = s.m_firstCharacterOfLine;
+    line.firstVisibleCharacterIndex = s.m_firstVisibleCharacterOfLine = std::max(s.m_firstCharacterOfLine, s.m_firstVisibleCharacterOfLine);
+    line.lastCharacterIndex = s.m_lastCharacterOfLine = m.m_characterCount - 1 > 0 ? m.m_characterCount - 1 : 0;
+    line.lastVisibleCharacterIndex = s.m_lastVisibleCharacterOfLine = std::max(s.m_lastVisibleCharacterOfLine, s.m_firstVisibleCharacterOfLine);
+    line.characterCount = line.lastCharacterIndex - line.firstCharacterIndex + 1;
+    line.visibleCharacterCount = s.m_lineVisibleCharacterCount;
+    const SCV_CharacterInfo& firstVisible = m_Info.characterInfo[line.firstVisibleCharacterIndex];
+    const SCV_CharacterInfo& lastVisible = m_Info.characterInfo[line.lastVisibleCharacterIndex];
+    line.lineExtents = Extents(Vector2f(firstVisible.bottomLeft.x, lineDescender), Vector2f(lastVisible.topRight.x, lineAscender));
+    line.length = line.lineExtents.max.x;
+    line.width = LineWidth();
+    const SCV_FontAsset* current = m.m_currentFontAsset != nullptr ? m.m_currentFontAsset : m_Font;
+    const float lastAdvance = lastVisible.isVisible ? lastVisible.xAdvance : m_Info.characterInfo[s.m_lastCharacterOfLine].xAdvance;
+    line.maxAdvance = lastAdvance - (text->m_characterSpacing + current->normalSpacingOffset) * scale - m.m_tagCharacterSpacing;
+    line.baseline = -m.m_lineOffset;
+    line.ascender = lineAscender;
+    line.descender = lineDescender;
+    line.lineHeight = lineAscender - lineDescender + m_LineGap * m_BaseScale;
+
+    s.m_firstCharacterOfLine = m.m_characterCount;
+    s.m_lineVisibleCharacterCount = 0;
+    SaveWordWrappingState(text, m_LineStartState, i, m.m_characterCount - 1);
+    ++s.m_lineNumber;
+    if (s.m_lineNumber >= static_cast<int32_t>(m_Info.lineInfo.size()))
+        m_Info.ResizeLineExtents(s.m_lineNumber);
+    if (m.m_lineHeight == kLineHeightUnset)
+    {
+        const SCV_CharacterInfo& next = m_Info.characterInfo[m.m_characterCount];
+        const float ascender = next.ascender - next.baseLine;
+        m.m_lineOffset += ascender - s.m_maxLineDescender + (m_LineGap + text->m_lineSpacing + s.m_lineSpacingDelta) * m_BaseScale;
+        s.m_startOfLineAscender = ascender;
+    }
+    else
+    {
+        m.m_lineOffset += m.m_lineHeight + text->m_lineSpacing * m_BaseScale;
+    }
+    s.m_maxLineAscender = kLargeNegativeFloat;
+    s.m_maxLineDescender = kLargePositiveFloat;
+    m.m_xAdvance = m.m_tagIndent;
+    m_IsStartOfNewLine = true;
+    m_IsFirstWord = true;
+    return Step::Rewound;
+}
+
+// The element reaches below the bottom of the text area.
+Step CharacterPass::VerticalTest(int32_t& i, float elementDescender)
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
+    if (s.m_maxAscender - (elementDescender - m.m_lineOffset) <= m_AreaHeight)
+        return Step::Go;
+    if (text->m_enableAutoSizing)
+    {
+        if (s.m_lineSpacingDelta > text->m_lineSpacingMax && s.m_lineNumber >= 1)
+        {
+            m_Kind.AutoSizeIterations(text) = 0;
+            s.m_lineSpacingDelta -= 1.0f;
+            return Step::Restart;
+        }
+        if (text->m_fontSize > text->m_fontSizeMin)
+            return ShrinkBySize();
+    }
+    if (text->m_firstOverflowCharacterIndex == -1)
+        text->m_firstOverflowCharacterIndex = m.m_characterCount;
+    dynamic_array<int32_t>& buffer = *m_Buffer;
+    switch (text->m_overflowMode)
+    {
+    case kOverflowOverflow: SetClipping(false); break;
+    case kOverflowEllipsis:
+    {
+        SetClipping(false);
+        // Nothing fits above: no record to end on.
+        if (s.m_lineNumber < 1 || m_EllipsisIndex < 0)
+            return ClearAndStop();
+        const int32_t at = m_Info.characterInfo[m_EllipsisIndex].index;
+        buffer[at] = kEllipsis;
+        if (at + 1 < m_Length)
+            buffer[at + 1] = 0;
+        MakeEllipsis(m_EllipsisIndex);
+        s.m_totalCharacterCount = m_EllipsisIndex + 1;
+        text->m_isTextTruncated = true;
+        return Step::Restart;
+    }
+    case kOverflowMasking:
+    case kOverflowScroll: SetClipping(true); break;
+    case kOverflowTruncate:
+    {
+        SetClipping(false);
+        if (s.m_lineNumber < 1 || m_EllipsisIndex < 0)
+            return ClearAndStop();
+        const int32_t at = m_Info.characterInfo[m_EllipsisIndex].index;
+        if (at + 1 < m_Length)
+            buffer[at + 1] = 0;
+        s.m_totalCharacterCount = m_EllipsisIndex + 1;
+        text->m_isTextTruncated = true;
+        return Step::Restart;
+    }
+    case kOverflowPaged:
+    {
+        SetClipping(false);
+        const int32_t c = buffer[i];
+        if (c == 10 || c == 13)
+            break;
+        if (i == 0)
+            return ClearAndStop();
+        if (i == m_PreviousPageOverflowChar)
+        {
+            buffer[i] = 0;
+            text->m_isTextTruncated = true;
+        }
+        m_PreviousPageOverflowChar = i;
+        i = RestoreWordWrappingState(text, m_LineStartState);
+        m.m_isNewPage = true;
+        m.m_xAdvance = m.m_tagIndent;
+        m.m_lineOffset = 0.0f;
+        s.m_maxAscender = 0.0f;
+        m_PageAscender = 0.0f;
+        ++s.m_lineNumber;
+        if (s.m_lineNumber >= static_cast<int32_t>(m_Info.lineInfo.size()))
+            m_Info.ResizeLineExtents(s.m_lineNumber);
+        ++m.m_pageNumber;
+        return Step::Rewound;
+    }
+    case kOverflowLinked:
+    {
+        TextScript* linked = text->m_linkedTextComponent;
+        if (!IsNull(linked))
+        {
+            TextSetText(linked, text->m_text);
+            int32_t first = m.m_characterCount;
+            TextSetProperty(linked, "set_firstVisibleCharacter", &first);
+            TextForceMeshUpdate(linked, false);
+        }
+        if (s.m_lineNumber < 1)
+        {
+            m_Kind.ClearMesh(text);
+            return Step::Stopped;
+        }
+        buffer[i] = 0;
+        s.m_totalCharacterCount = m.m_characterCount;
+        text->m_isTextTruncated = true;
+        return Step::Restart;
+    }
+    default: break;
+    }
+    return Step::Go;
+}
+
+void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
+    if (!text->m_enableWordWrapping && text->m_overflowMode != kOverflowEllipsis && text->m_overflowMode != kOverflowTruncate)
+        return;
+    const auto take = [&] {
+        SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
+        s.m_isCharacterWrappingEnabled = false;
+        m_IsFirstWord = false;
+    };
+    if (IsBreakingSpace(c) && (!m.m_isNonBreakingSpace || m_IgnoreNonBreakingSpace) && !IsNonBreaking(c))
+    {
+        take();
         return;
     }
+    if (!m.m_isNonBreakingSpace && IsCjk(c))
+    {
+        SCV_Settings* settings = SCV_Settings::instance();
+        const LineBreakingTable* rules = settings != nullptr ? &settings->linebreakingRules() : nullptr;
+        const auto leading = [&](int32_t code) { return rules != nullptr && rules->leadingCharacters.count(code) != 0; };
+        const auto following = [&](int32_t code) { return rules != nullptr && rules->followingCharacters.count(code) != 0; };
+        if (m_IsFirstWord || m_IsLastBreakingChar)
+            take();
+        else if (!leading(c) && m.m_characterCount < m_LastRecord &&
+                 !following(m_Info.characterInfo[m.m_characterCount + 1].character))
+            take();
+        m_IsFirstWord = false;
+        return;
+    }
+    if (m_IsFirstWord || s.m_isCharacterWrappingEnabled || m_IsLastBreakingChar)
+        SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
+}
 
-    CharacterPassResult pass;
-    pass.extentsMin = extentsMin;
-    pass.extentsMax = extentsMax;
-    pass.firstLineAscender = firstLineAscender;
-    pass.maxVisibleDescender = lowestDescender;
-    pass.widthScale = w;
-    pass.characterCount = count;
-    TextOutputPass(text, kind, pass);
+Step CharacterPass::PlaceCode(int32_t& i)
+{
+    TextScript* text = m_Text;
+    SCV_TextState& s = m_State;
+    SCV_MarkupState& m = m_Markup;
+    SCV_TextInfo& info = m_Info;
+    dynamic_array<int32_t>& buffer = *m_Buffer;
+    int32_t c = buffer[i];
+    SCV_CharacterInfo& record = info.characterInfo[m.m_characterCount];
+
+    m.m_textElementType = record.elementType;
+    m.m_currentMaterialIndex = record.materialReferenceIndex;
+    if (record.materialReferenceIndex >= 0 && record.materialReferenceIndex < static_cast<int32_t>(s.materialReferences.size()) &&
+        s.materialReferences[record.materialReferenceIndex].fontAsset != nullptr)
+        m.m_currentFontAsset = s.materialReferences[record.materialReferenceIndex].fontAsset;
+    const int32_t previousMaterialIndex = m.m_currentMaterialIndex;
+
+    if (c == '<' && text->m_isRichText)
+    {
+        m.m_isParsingText = true;
+        m.m_textElementType = kTextElementCharacter;
+        m.m_lastCharacterXAdvance = m.m_characterCount > 0 ? &info.characterInfo[m.m_characterCount - 1].xAdvance : nullptr;
+        int32_t end = -1;
+        const bool accepted = ValidateHtmlTag(m, buffer.data(), m_Length, i + 1, end);
+        m.m_isParsingText = false;
+        m.m_lastCharacterXAdvance = nullptr;
+        if (accepted)
+        {
+            i = end;
+            if (m.m_textElementType == kTextElementCharacter)
+                return Step::Go;
+        }
+    }
+    const bool isUsingAlternateTypeface = record.isUsingAlternateTypeface;
+
+    if (m.m_characterCount < text->m_firstVisibleCharacter)
+    {
+        record.isVisible = false;
+        record.character = static_cast<char16_t>(kZeroWidthSpace);
+        ++m.m_characterCount;
+        return Step::Go;
+    }
+
+    const bool isSprite = m.m_textElementType == kTextElementSprite;
+    float smallCaps = 1.0f;
+    if (!isSprite)
+    {
+        const int32_t style = m.m_currentFontStyle;
+        if ((style & kFontStyleUpperCase) != 0)
+        {
+            if (CharIsLower(c))
+                c = CharToUpper(c);
+        }
+        else if ((style & kFontStyleLowerCase) != 0)
+        {
+            if (CharIsUpper(c))
+                c = CharToLower(c);
+        }
+        else if (((style | text->m_fontStyle) & kFontStyleSmallCaps) != 0 && CharIsLower(c))
+        {
+            c = CharToUpper(c);
+            smallCaps = 0.8f;
+        }
+    }
+
+    // The element and its scale.
+    const SCV_TextElement* element = nullptr;
+    float scale = 0.0f;
+    float padding = 0.0f;
+    if (isSprite)
+    {
+        m.m_currentSpriteAsset = record.spriteAsset;
+        m.m_spriteIndex = record.spriteIndex;
+        SCV_SpriteAsset* sprites = m.m_currentSpriteAsset;
+        if (sprites == nullptr || record.spriteIndex < 0 || record.spriteIndex >= static_cast<int32_t>(sprites->spriteInfoList.size()))
+            return Step::Go;
+        const SCV_Sprite& sprite = sprites->spriteInfoList[record.spriteIndex];
+        if (c == '<')
+            c = 0xE000 + m.m_spriteIndex;
+        else
+            m.m_spriteColor = Color32Script{255, 255, 255, 255};
+        m.m_currentFontAsset = m_Font;
+        const FaceInfo& face = *m_Font->fontInfo();
+        const float spriteScale = m.m_currentFontSize / face.pointSize * face.scale * m_UnitScale;
+        record.elementType = kTextElementTypeSprite;
+        record.scale = spriteScale;
+        record.spriteAsset = sprites;
+        record.fontAsset = m_Font;
+        record.materialReferenceIndex = m.m_currentMaterialIndex;
+        m.m_currentMaterialIndex = previousMaterialIndex;
+        element = &sprite;
+        scale = face.ascender / sprite.height * sprite.scale * spriteScale;
+    }
+    else
+    {
+        element = record.textElement;
+        if (element == nullptr)
+            return Step::Go;
+        SCV_FontAsset* current = record.fontAsset != nullptr && record.fontAsset->fontInfo() != nullptr ? record.fontAsset : m_Font;
+        m.m_currentFontAsset = current;
+        m.m_currentMaterial = record.material != nullptr ? record.material : m.m_currentMaterial;
+        m.m_currentMaterialIndex = record.materialReferenceIndex;
+        const FaceInfo& face = *current->fontInfo();
+        m.m_fontScale = m.m_currentFontSize * smallCaps / face.pointSize * face.scale * m_UnitScale;
+        scale = m.m_fontScale * m.m_fontScaleMultiplier * element->scale;
+        record.elementType = kTextElementTypeCharacter;
+        record.scale = scale;
+        padding = m.m_currentMaterialIndex == 0 ? s.m_padding : m_Kind.SubObjectPadding(text, m.m_currentMaterialIndex);
+    }
+    s.m_cachedTextElement = static_cast<const SCV_Glyph*>(element);
+    SCV_FontAsset* current = m.m_currentFontAsset;
+    const FaceInfo& face = *current->fontInfo();
+    const float s0 = c == kSoftHyphen ? 0.0f : scale;
+
+    record.character = static_cast<char16_t>(c);
+    record.pointSize = m.m_currentFontSize;
+    record.color = Native(m.m_markupColor);
+    record.underlineColor = Native(m.m_underlineColor);
+    record.strikethroughColor = Native(m.m_strikethroughColor);
+    record.highlightColor = Native(m.m_highlightColor);
+    record.style = m.m_currentFontStyle;
+    record.index = i;
+
+    // Kerning with the neighbours the sizing pass recorded.
+    GlyphValueRecord kerning;
+    if (text->m_enableKerning)
+    {
+        if (m.m_characterCount < m_LastRecord)
+            kerning = KerningOf(current, c, info.characterInfo[m.m_characterCount + 1].character, true);
+        if (m.m_characterCount >= 1)
+            kerning = kerning + KerningOf(current, info.characterInfo[m.m_characterCount - 1].character, c, false);
+    }
+
+    // Style padding, clamped so the quad stays inside the distance range.
+    const bool styled = !isSprite && !isUsingAlternateTypeface;
+    const bool bold = styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleBold) != 0;
+    float stylePadding = 0.0f;
+    m_Scales.Read(m.m_currentMaterial);
+    if (m_Scales.hasGradientScale)
+    {
+        const float weight = bold ? current->boldStyle : current->normalStyle;
+        stylePadding = m_Scales.gradientScale * (weight / 4.0f) * m_Scales.scaleRatioA;
+        if (padding + stylePadding > m_Scales.gradientScale)
+            padding = m_Scales.gradientScale - stylePadding;
+    }
+    const float boldFactor = bold ? 1.0f + current->boldSpacing * 0.01f : 1.0f;
+    const float fontSpacing = current->normalSpacingOffset;
+    const float w = 1.0f - s.m_charWidthAdjDelta;
+    const bool spaceLike = IsSpaceLike(c);
+
+    if (text->m_isRightToLeft)
+    {
+        m.m_xAdvance -= (m.m_tagCharacterSpacing + s0 * (fontSpacing + text->m_wordSpacing + text->m_characterSpacing +
+                                                         element->xAdvance * boldFactor)) *
+                        w;
+        if (spaceLike)
+            m.m_xAdvance -= s0 * text->m_wordSpacing;
+    }
+    float monoAdvance = 0.0f;
+    if (m.m_monoSpacing != 0.0f)
+    {
+        monoAdvance = (m.m_monoSpacing / 2.0f - s0 * (element->xOffset + element->width / 2.0f)) * w;
+        m.m_xAdvance += monoAdvance;
+    }
+
+    // The quad.
+    const float left = m.m_xAdvance + (kerning.xPlacement + element->xOffset - padding - stylePadding) * s0 * w;
+    const float top = (kerning.yPlacement + padding + face.baseline + element->yOffset) * s0 - m.m_lineOffset + m.m_baselineOffset;
+    const float bottom = top - (element->height + 2.0f * padding) * s0;
+    const float right = left + (element->width + 2.0f * padding + 2.0f * stylePadding) * s0 * w;
+    Vector3f topLeft(left, top, 0.0f), bottomLeft(left, bottom, 0.0f), topRight(right, top, 0.0f), bottomRight(right, bottom, 0.0f);
+    if (styled && ((m.m_currentFontStyle | text->m_fontStyle) & kFontStyleItalic) != 0)
+    {
+        const float slant = current->italicStyle * 0.01f;
+        const float topShear = slant * s0 * (element->yOffset + padding + stylePadding);
+        const float bottomShear = slant * s0 * (element->yOffset - element->height - padding - stylePadding);
+        topLeft.x += topShear;
+        topRight.x += topShear;
+        bottomLeft.x += bottomShear;
+        bottomRight.x += bottomShear;
+    }
+    if (m.m_isCharacterMatrixSet)
+    {
+        const Vector3f centre((topRight.x + bottomLeft.x) / 2.0f, (topRight.y + bottomLeft.y) / 2.0f, (topRight.z + bottomLeft.z) / 2.0f);
+        const Vector3f back(-centre.x, -centre.y, -centre.z);
+        topLeft = Offset(Transformed(m.m_characterMatrix, Offset(topLeft, back)), centre);
+        topRight = Offset(Transformed(m.m_characterMatrix, Offset(topRight, back)), centre);
+        bottomLeft = Offset(Transformed(m.m_characterMatrix, Offset(bottomLeft, back)), centre);
+        bottomRight = Offset(Transformed(m.m_characterMatrix, Offset(bottomRight, back)), centre);
+    }
+    record.topLeft = topLeft;
+    record.bottomLeft = bottomLeft;
+    record.topRight = topRight;
+    record.bottomRight = bottomRight;
+    record.origin = m.m_xAdvance;
+    record.baseLine = m.m_baselineOffset - m.m_lineOffset;
+    record.aspectRatio = topLeft.y != bottomLeft.y ? (topRight.x - bottomLeft.x) / (topLeft.y - bottomLeft.y) : 0.0f;
+
+    // Vertical metrics; a script style keeps the line as tall as the full size.
+    const float sm = isSprite ? record.scale : s0 / smallCaps;
+    float elementAscender = face.ascender * sm + m.m_baselineOffset;
+    float elementDescender = face.descender * sm + m.m_baselineOffset;
+    record.ascender = elementAscender - m.m_lineOffset;
+    record.descender = elementDescender - m.m_lineOffset;
+    s.m_maxLineAscender = std::max(s.m_maxLineAscender, elementAscender);
+    s.m_maxLineDescender = std::min(s.m_maxLineDescender, elementDescender);
+    if ((m.m_currentFontStyle & (kFontStyleSuperscript | kFontStyleSubscript)) != 0 && face.subSize != 0.0f)
+    {
+        const float scriptAscender = (elementAscender - m.m_baselineOffset) / face.subSize;
+        const float scriptDescender = (elementDescender - m.m_baselineOffset) / face.subSize;
+        elementAscender = s.m_maxLineAscender;
+        elementDescender = s.m_maxLineDescender;
+        s.m_maxLineAscender = std::max(s.m_maxLineAscender, scriptAscender);
+        s.m_maxLineDescender = std::min(s.m_maxLineDescender, scriptDescender);
+    }
+    if (s.m_lineNumber == 0 || m.m_isNewPage)
+    {
+        s.m_maxAscender = std::max(s.m_maxAscender, elementAscender);
+        s.m_maxCapHeight = std::max(s.m_maxCapHeight, face.capHeight * sm);
+    }
+    if (m.m_lineOffset == 0.0f)
+        m_PageAscender = std::max(m_PageAscender, elementAscender);
+
+    // Visibility and vertices.
+    record.isVisible = false;
+    const bool visible = c == 9 || c == 0xA0 || c == 0x2007 || isSprite || !spaceLike;
+    if (visible)
+    {
+        record.isVisible = true;
+        info.lineInfo[s.m_lineNumber].marginLeft = m.m_marginLeft;
+        switch (WidthTest(i, element->xAdvance, scale))
+        {
+        case Step::Rewound: return Step::Rewound;
+        case Step::Restart: return Step::Restart;
+        case Step::Stopped: return Step::Stopped;
+        default: break;
+        }
+        SCV_LineInfo& line = info.lineInfo[s.m_lineNumber];
+        if (c == 9 || c == 0xA0 || c == 0x2007)
+        {
+            record.isVisible = false;
+            s.m_lastVisibleCharacterOfLine = m.m_characterCount;
+            ++line.spaceCount;
+            ++info.spaceCount;
+        }
+        else
+        {
+            const Color32Script color = text->m_overrideHtmlColors ? text->m_fontColor32 : m.m_markupColor;
+            if (isSprite)
+                TextSaveSpriteVertexInfo(text, color);
+            else
+                TextSaveGlyphVertexInfo(text, padding, stylePadding, color);
+        }
+        if (record.isVisible && c != kSoftHyphen)
+        {
+            if (s.m_lineVisibleCharacterCount == 0)
+                s.m_firstVisibleCharacterOfLine = m.m_characterCount;
+            ++s.m_lineVisibleCharacterCount;
+            s.m_lastVisibleCharacterOfLine = m.m_characterCount;
+        }
+    }
+    else if (c == 10 || (CharIsSeparator(c) && c != kSoftHyphen && c != kZeroWidthSpace && c != 0x2060))
+    {
+        ++info.lineInfo[s.m_lineNumber].spaceCount;
+        ++info.spaceCount;
+    }
+
+    TallerLine(elementDescender, true);
+
+    SCV_LineInfo& line = info.lineInfo[s.m_lineNumber];
+    record.lineNumber = s.m_lineNumber;
+    record.pageNumber = m.m_pageNumber;
+    if ((c != 10 && c != 13 && c != kEllipsis) || line.characterCount == 1)
+        line.alignment = m.m_lineAlignment;
+
+    switch (VerticalTest(i, elementDescender))
+    {
+    case Step::Rewound: return Step::Rewound;
+    case Step::Restart: return Step::Restart;
+    case Step::Stopped: return Step::Stopped;
+    default: break;
+    }
+
+    // Advance.
+    if (c == 9)
+    {
+        const float tabSize = face.tabWidth * s0;
+        const float next = std::ceil(m.m_xAdvance / tabSize) * tabSize;
+        m.m_xAdvance = next > m.m_xAdvance ? next : m.m_xAdvance + tabSize;
+    }
+    else if (m.m_monoSpacing != 0.0f)
+    {
+        m.m_xAdvance += (m.m_tagCharacterSpacing + m.m_monoSpacing - monoAdvance + s0 * (text->m_characterSpacing + fontSpacing)) * w;
+        if (spaceLike)
+            m.m_xAdvance += s0 * text->m_wordSpacing;
+    }
+    else if (text->m_isRightToLeft)
+    {
+        m.m_xAdvance -= s0 * kerning.xAdvance;
+    }
+    else
+    {
+        const float fx = m.m_isCharacterMatrixSet ? m.m_characterMatrix.m[0] : 1.0f;
+        m.m_xAdvance +=
+            (m.m_tagCharacterSpacing + s0 * (kerning.xAdvance + fontSpacing + text->m_characterSpacing + boldFactor * fx * element->xAdvance)) * w;
+        if (spaceLike)
+            m.m_xAdvance += s0 * text->m_wordSpacing;
+    }
+    record.xAdvance = m.m_xAdvance;
+    if (c == 13)
+        m.m_xAdvance = m.m_tagIndent;
+
+    // Line end.
+    if (c == 10 || m.m_characterCount == s.m_totalCharacterCount - 1)
+    {
+        float unused = 0.0f;
+        TallerLine(unused, false);
+        m.m_isNewPage = false;
+        const float lineAscender = s.m_maxLineAscender - m.m_lineOffset;
+        const float lineDescender = s.m_maxLineDescender - m.m_lineOffset;
+        s.m_maxDescender = std::min(s.m_maxDescender, lineDescender);
+        if (!m_IsMaxVisibleDescenderSet)
+            m_MaxVisibleDescender = s.m_maxDescender;
+        if (text->m_useMaxVisibleDescender && (m.m_characterCount >= text->m_maxVisibleCharacters || s.m_lineNumber >= text->m_maxVisibleLines))
+            m_IsMaxVisibleDescenderSet = true;
+        SCV_LineInfo& closing = info.lineInfo[s.m_lineNumber];
+        closing.firstCharacterIndex = s.m_firstCharacterOfLine;
+        closing.firstVisibleCharacterIndex = s.m_firstVisibleCharacterOfLine =
+            std::max(s.m_firstCharacterOfLine, s.m_firstVisibleCharacterOfLine);
+        closing.lastCharacterIndex = s.m_lastCharacterOfLine = m.m_characterCount;
+        closing.lastVisibleCharacterIndex = s.m_lastVisibleCharacterOfLine =
+            std::max(s.m_lastVisibleCharacterOfLine, s.m_firstVisibleCharacterOfLine);
+        closing.characterCount = closing.lastCharacterIndex - closing.firstCharacterIndex + 1;
+        closing.visibleCharacterCount = s.m_lineVisibleCharacterCount;
+        const SCV_CharacterInfo& firstVisible = info.characterInfo[closing.firstVisibleCharacterIndex];
+        const SCV_CharacterInfo& lastVisible = info.characterInfo[closing.lastVisibleCharacterIndex];
+        closing.lineExtents = Extents(Vector2f(firstVisible.bottomLeft.x, lineDescender), Vector2f(lastVisible.topRight.x, lineAscender));
+        closing.length = closing.lineExtents.max.x - padding * s0;
+        closing.width = LineWidth();
+        if (closing.characterCount == 1)
+            closing.alignment = m.m_lineAlignment;
+        closing.maxAdvance = (lastVisible.isVisible ? lastVisible.xAdvance : info.characterInfo[s.m_lastCharacterOfLine].xAdvance) -
+                             s0 * (text->m_characterSpacing + fontSpacing) - m.m_tagCharacterSpacing;
+        closing.baseline = -m.m_lineOffset;
+        closing.ascender = lineAscender;
+        closing.descender = lineDescender;
+        closing.lineHeight = lineAscender - lineDescender + m_LineGap * m_BaseScale;
+        s.m_firstCharacterOfLine = m.m_characterCount + 1;
+        s.m_lineVisibleCharacterCount = 0;
+        if (c == 10)
+        {
+            SaveWordWrappingState(text, m_LineStartState, i, m.m_characterCount);
+            SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
+            ++s.m_lineNumber;
+            if (s.m_lineNumber >= static_cast<int32_t>(info.lineInfo.size()))
+                info.ResizeLineExtents(s.m_lineNumber);
+            if (m.m_lineHeight == kLineHeightUnset)
+                m.m_lineOffset += elementAscender - s.m_maxLineDescender +
+                                  (m_LineGap + text->m_lineSpacing + text->m_paragraphSpacing + s.m_lineSpacingDelta) * m_BaseScale;
+            else
+                m.m_lineOffset += m.m_lineHeight + (text->m_lineSpacing + text->m_paragraphSpacing) * m_BaseScale;
+            s.m_maxLineAscender = kLargeNegativeFloat;
+            s.m_maxLineDescender = kLargePositiveFloat;
+            s.m_startOfLineAscender = elementAscender;
+            m.m_xAdvance = m.m_tagLineIndent + m.m_tagIndent;
+            m_EllipsisIndex = m.m_characterCount - 1;
+            ++m.m_characterCount;
+            m_IsStartOfNewLine = true;
+            m_IsFirstWord = true;
+            m_IgnoreNonBreakingSpace = false;
+            return Step::Go;
+        }
+    }
+
+    if (record.isVisible)
+    {
+        s.m_meshExtentsMin = {std::min(s.m_meshExtentsMin.x, record.bottomLeft.x), std::min(s.m_meshExtentsMin.y, record.bottomLeft.y)};
+        s.m_meshExtentsMax = {std::max(s.m_meshExtentsMax.x, record.topRight.x), std::max(s.m_meshExtentsMax.y, record.topRight.y)};
+    }
+
+    // Page records.
+    if (text->m_overflowMode == kOverflowPaged && c != 10 && c != 13)
+    {
+        const int32_t page = m.m_pageNumber;
+        if (page + 1 > static_cast<int32_t>(info.pageInfo.size()))
+            SCV_TextInfo::Resize(info.pageInfo, page + 1, true);
+        SCV_PageInfo& pageRecord = info.pageInfo[page];
+        pageRecord.ascender = m_PageAscender;
+        pageRecord.descender = std::min(pageRecord.descender, elementDescender);
+        if (page == 0 && m.m_characterCount == 0)
+            pageRecord.firstCharacterIndex = 0;
+        else if (m.m_characterCount > 0 && page != info.characterInfo[m.m_characterCount - 1].pageNumber)
+        {
+            info.pageInfo[page - 1].lastCharacterIndex = m.m_characterCount - 1;
+            pageRecord.firstCharacterIndex = m.m_characterCount;
+        }
+        else if (m.m_characterCount == s.m_totalCharacterCount - 1)
+            pageRecord.lastCharacterIndex = m.m_characterCount;
+    }
+
+    SaveBreakPoints(i, c);
+    ++m.m_characterCount;
+    return Step::Go;
+}
+} // namespace
+
+void AdjustLineOffset(TextScript* text, int32_t startIndex, int32_t endIndex, float offset)
+{
+    SCV_TextState* s = TextStateOf(text);
+    if (s == nullptr)
+        return;
+    dynamic_array<SCV_CharacterInfo>& records = s->textInfo.characterInfo;
+    const Vector3f down(0.0f, offset, 0.0f);
+    const int32_t last = std::min(endIndex, static_cast<int32_t>(records.size()) - 1);
+    for (int32_t i = std::max(startIndex, 0); i <= last; ++i)
+    {
+        SCV_CharacterInfo& r = records[i];
+        r.bottomLeft -= down;
+        r.topLeft -= down;
+        r.topRight -= down;
+        r.bottomRight -= down;
+        r.ascender -= offset;
+        r.baseLine -= offset;
+        r.descender -= offset;
+        if (r.isVisible)
+        {
+            r.vertex_BL.position -= down;
+            r.vertex_TL.position -= down;
+            r.vertex_TR.position -= down;
+            r.vertex_BR.position -= down;
+        }
+    }
+}
+
+void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
+{
+    if (TextStateOf(text) == nullptr)
+        return;
+    // Each restart is the next turn: the stack stays flat however many passes auto-sizing takes.
+    for (;;)
+    {
+        CharacterPass pass(text, kind);
+        switch (pass.Run())
+        {
+        case PassEnd::Restart: continue;
+        case PassEnd::Stopped: return;
+        case PassEnd::Laid: break;
+        }
+        TextOutputPass(text, kind, pass.Result());
+        return;
+    }
 }
 } // namespace Scrivo

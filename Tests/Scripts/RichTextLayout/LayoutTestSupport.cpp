@@ -68,11 +68,15 @@ SCV_FontAsset* MakeFont(bool withUnderline)
     face.descender = -2;
     face.tabWidth = 10;
     face.subSize = 0.5f;
+    face.firstScriptOffset = 10;
     face.atlasWidth = 100;
     face.atlasHeight = 100;
     font->AddFaceInfo(face);
-    font->AddKerningInfo(KerningTable());
-    std::vector<int32_t> codes = {9, 10, 13, 32, '-', 0xAD, 0x4E00, 0x4E8C, 0x4E09, 0x56DB};
+    // (A, V): the first glyph advances 3 less, the second is placed 1 further.
+    KerningTable kerning;
+    kerning.AddGlyphPairAdjustmentRecord('A', GlyphValueRecord{0, 0, -3, 0}, 'V', GlyphValueRecord{1, 0, 0, 0});
+    font->AddKerningInfo(kerning);
+    std::vector<int32_t> codes = {9, 10, 13, 32, '-', 0xA0, 0xAD, 0x2011, 0x2026, 0x4E00, 0x4E8C, 0x4E09, 0x56DB};
     for (int32_t c = '!'; c <= '~'; ++c)
         if (c != '-' && (c != '_' || withUnderline))
             codes.push_back(c);

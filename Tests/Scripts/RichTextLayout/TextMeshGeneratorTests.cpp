@@ -1,7 +1,13 @@
-// The first wave of the layout on the canvas component and the test font
-// (advance 10 at size 10, 'i' 5; glyph boxes 8 by 10 offset (1, 8); tab
-// width 10): pens, hidden leading characters, tabs, small caps, soft hyphens,
-// paragraph spacing, the top-left anchor and the uploaded quads.
+// The character pass on the canvas component and the test font (advance 10
+// at size 10, 'i' 5; glyph boxes 8 by 10 offset (1, 8); tab width 10): pens,
+// hidden leading characters, tabs, small caps, soft hyphens, kerning, script
+// styles, style padding, paragraph spacing, the top-left anchor and the
+// uploaded quads.
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/UI/UIShaderNames.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
@@ -27,6 +33,42 @@ struct TextLayout : ComponentTest
         Settle();
     }
     static RectScript Rect(ScrivaneUGUIScript* t) { return UIScripts::RectTransformRect(TextRectTransform(&t->base)); }
+
+    // A distance-field material: a shader with the gradient scale and the first scale ratio.
+    Material* NewDistanceFieldMaterial(float gradientScale, float scaleRatioA)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemBaseObject, kCreateObjectDefault));
+        ownedMaterials.push_back(shader->GetInstanceID());
+        Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+        parsed.m_Name = "Distance Field";
+        for (const char* name : {UI::kGradientScale, UI::kScaleRatioA})
+        {
+            Lumaq::SerializedProperty p;
+            p.m_Name = name;
+            p.m_Type = 2;
+            parsed.m_PropInfo.m_Props.push_back(p);
+        }
+        Lumaq::SerializedSubShader subShader;
+        Lumaq::SerializedPass pass;
+        pass.m_Name = "P";
+        pass.m_State.m_Name = "P";
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            Lumaq::SerializedSubProgram sub;
+            sub.m_GpuProgramType = 4;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        subShader.m_Passes.push_back(pass);
+        parsed.m_SubShaders.push_back(subShader);
+        shader->AwakeFromLoadThreaded();
+        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+        Material* material = NewPlainMaterial("Distance Field");
+        material->SetShader(shader);
+        material->SetFloat(Lumaq::FastPropertyName(UI::kGradientScale), gradientScale);
+        material->SetFloat(Lumaq::FastPropertyName(UI::kScaleRatioA), scaleRatioA);
+        return material;
+    }
 };
 
 TEST_F(TextLayout, OneLineStartsAtTheTopLeftCornerAndAdvancesByTheGlyphs)
@@ -113,3 +155,61 @@ TEST_F(TextLayout, ParagraphSpacingMovesTheLineAfterALineFeed)
     EXPECT_EQ(Info(t).lineCount, 2);
 }
 } // namespace
+
+TEST_F(TextLayout, AKernedPairMovesTheFirstGlyphsAdvanceAndTheSecondsPlacement)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    struct Case
+    {
+        bool kerning;
+        float second, secondLeft, third;
+    };
+    // A advances 3 less; V is placed 1 further; (V, A) is no pair.
+    const Case cases[] = {{true, 7, 9, 17}, {false, 10, 11, 20}};
+    for (const Case& c : cases)
+    {
+        t->base.m_enableKerning = c.kerning;
+        Show(t, c.kerning ? u"AVA" : u"AVA ");
+        const SCV_TextInfo& info = Info(t);
+        const float left = Rect(t).m_XMin;
+        EXPECT_FLOAT_EQ(info.characterInfo[1].origin - left, c.second) << c.kerning;
+        EXPECT_FLOAT_EQ(info.characterInfo[1].topLeft.x - left, c.secondLeft) << c.kerning;
+        EXPECT_FLOAT_EQ(info.characterInfo[2].origin - left, c.third) << c.kerning;
+    }
+}
+
+TEST_F(TextLayout, ASuperscriptRaisesItsLine)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    Show(t, u"a\nbc");
+    const float plain = Info(t).characterInfo[0].baseLine - Info(t).characterInfo[2].baseLine;
+    Show(t, u"a\nb<sup>c</sup>");
+    const float raised = Info(t).characterInfo[0].baseLine - Info(t).characterInfo[2].baseLine;
+    // Half size raised by 5: its ascender 4 + 5 tops the line's 8 by 1.
+    EXPECT_FLOAT_EQ(plain, 12.0f);
+    EXPECT_FLOAT_EQ(raised, 13.0f);
+    EXPECT_FLOAT_EQ(Info(t).characterInfo[3].scale, 0.5f);
+}
+
+TEST_F(TextLayout, BoldPaddingIsClampedSoThatPaddingAndStylePaddingMeetTheGradientScale)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_sharedMaterial = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewDistanceFieldMaterial(6.0f, 1.0f)));
+    t->base.checkPaddingRequired = false;
+    struct Case
+    {
+        int32_t style;
+        float width, height;
+    };
+    // Padding 5; bold's style padding 6 x 0.75 / 4 = 1.125 leaves padding 4.875.
+    const Case cases[] = {{0, 8 + 2 * 5, 10 + 2 * 5}, {1, 8 + 2 * 6, 10 + 2 * 4.875f}};
+    for (const Case& c : cases)
+    {
+        TextStateOf(&t->base)->m_padding = 5.0f;
+        t->base.m_fontStyle = c.style;
+        Show(t, c.style != 0 ? u"a" : u"a ");
+        const SCV_CharacterInfo& r = Info(t).characterInfo[0];
+        EXPECT_FLOAT_EQ(r.topRight.x - r.topLeft.x, c.width) << "style " << c.style;
+        EXPECT_FLOAT_EQ(r.topLeft.y - r.bottomLeft.y, c.height) << "style " << c.style;
+    }
+}

@@ -1,0 +1,219 @@
+// Line breaking, overflow and automatic sizing of the layout, on the canvas
+// component and the test font (every glyph advances 10 at size 10, 'i' 5;
+// ascender 8, descender -2, line gap 2): where lines break, what each
+// overflow mode leaves, and where the size search ends.
+#include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+using namespace LayoutTests;
+
+namespace
+{
+constexpr int32_t kTopLeft = 257;
+constexpr int32_t kTopJustified = 264;
+
+struct LineBreaking : ComponentTest
+{
+    static SCV_TextState& State(ScrivaneUGUIScript* t) { return *TextStateOf(&t->base); }
+    static SCV_TextInfo& Info(ScrivaneUGUIScript* t) { return State(t).textInfo; }
+    // Lays the content out now in a width by height rectangle.
+    static void Lay(ScrivaneUGUIScript* t, const std::u16string& content, float width, float height = 200.0f, int32_t alignment = kTopLeft)
+    {
+        UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {width, height});
+        TextComputeMarginSize(&t->base);
+        t->base.m_textAlignment = alignment;
+        TextSetText(&t->base, dravik_string_new_utf16(content.data(), content.size()));
+        TextForceMeshUpdate(&t->base, false);
+    }
+    ScrivaneUGUIScript* Wrapping()
+    {
+        ScrivaneUGUIScript* t = NewComponent(u"");
+        t->base.m_enableWordWrapping = true;
+        return t;
+    }
+    // The characters of each line, as laid out.
+    static std::vector<std::u16string> Lines(ScrivaneUGUIScript* t)
+    {
+        const SCV_TextInfo& info = Info(t);
+        std::vector<std::u16string> lines;
+        for (int32_t l = 0; l < info.lineCount; ++l)
+        {
+            const SCV_LineInfo& line = info.lineInfo[l];
+            std::u16string chars;
+            for (int32_t i = line.firstCharacterIndex; i <= line.lastCharacterIndex && i < info.characterCount; ++i)
+                chars += info.characterInfo[i].character;
+            lines.push_back(chars);
+        }
+        return lines;
+    }
+    static float Left(ScrivaneUGUIScript* t) { return UIScripts::RectTransformRect(TextRectTransform(&t->base)).m_XMin; }
+};
+
+TEST_F(LineBreaking, LinesBreakAtTheLastBreakPointThatFits)
+{
+    struct Case
+    {
+        const char16_t* content;
+        float width;
+        int32_t alignment;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        // Two four-letter words in room for the first, the space and one letter.
+        {u"abcd efgh", 65, kTopLeft, {u"abcd ", u"efgh"}},
+        // One long word: split at the last character that fits, line after line.
+        {u"abcdefghjk", 45, kTopLeft, {u"abcd", u"efgh", u"jk"}},
+        {u"x ab-cd", 55, kTopLeft, {u"x ab-", u"cd"}},
+        // A non-breaking hyphen joins: the break falls at the space.
+        {u"x ab\u2011cd", 55, kTopLeft, {u"x ", u"ab\u2011cd"}},
+        // No break inside a no-break region while another point exists.
+        {u"x <nobr>ab cd</nobr>", 55, kTopLeft, {u"x ", u"ab cd"}},
+        // Justified lines may run 5 % past the width before breaking.
+        {u"abcdefghjk", 97, kTopJustified, {u"abcdefghjk"}},
+        {u"abcdefghjk", 97, kTopLeft, {u"abcdefghj", u"k"}},
+    };
+    ScrivaneUGUIScript* t = Wrapping();
+    for (const Case& c : cases)
+    {
+        Lay(t, c.content, c.width, 200.0f, c.alignment);
+        EXPECT_EQ(Lines(t), c.lines) << std::string(c.content, c.content + std::char_traits<char16_t>::length(c.content)).c_str();
+    }
+}
+
+TEST_F(LineBreaking, AWrappedLineStartsAtTheIndentOneLineFurtherDownWithoutParagraphSpacing)
+{
+    ScrivaneUGUIScript* t = Wrapping();
+    float spacing = 5.0f;
+    TextSetProperty(&t->base, "set_paragraphSpacing", &spacing);
+    Lay(t, u"abcd efgh", 65);
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.lineCount, 2);
+    EXPECT_FLOAT_EQ(info.characterInfo[5].origin, Left(t));
+    // Ascender 8, descender -2 and gap 2: 12 a line, the paragraph spacing only after a line feed.
+    EXPECT_FLOAT_EQ(info.characterInfo[0].baseLine - info.characterInfo[5].baseLine, 12.0f);
+    Lay(t, u"abcd\nefgh", 65);
+    EXPECT_FLOAT_EQ(Info(t).characterInfo[0].baseLine - Info(t).characterInfo[5].baseLine, 17.0f);
+}
+
+TEST_F(LineBreaking, ASoftHyphenAtTheBreakBecomesAHyphenAndMarksTheTextCut)
+{
+    ScrivaneUGUIScript* t = Wrapping();
+    Lay(t, u"x ab\u00ADcd", 55);
+    EXPECT_EQ(Lines(t), (std::vector<std::u16string>{u"x ab-", u"cd"}));
+    EXPECT_TRUE(t->base.m_isTextTruncated);
+    // Inside a line it takes no width and draws nothing.
+    Lay(t, u"ab\u00ADcd", 200);
+    EXPECT_EQ(Lines(t), (std::vector<std::u16string>{u"ab\u00ADcd"}));
+    const SCV_CharacterInfo& hyphen = Info(t).characterInfo[2];
+    EXPECT_FLOAT_EQ(hyphen.topRight.x, hyphen.bottomLeft.x);
+    EXPECT_FLOAT_EQ(hyphen.scale, 1.0f);
+    EXPECT_FLOAT_EQ(Info(t).characterInfo[3].origin - Left(t), 20.0f);
+}
+
+TEST_F(LineBreaking, EllipsisReplacesTheLastCharacterThatFitsAndDropsTheRest)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_overflowMode = 1;
+    Lay(t, u"abcdefghij", 45);
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.characterCount, 4);
+    EXPECT_EQ(info.characterInfo[3].character, u'\u2026');
+    EXPECT_EQ(info.characterInfo[3].textElement, TestFont().FindGlyph(0x2026));
+    EXPECT_TRUE(t->base.m_isTextTruncated);
+    // The next rebuild starts again from the whole text.
+    t->base.m_overflowMode = 0;
+    TextForceMeshUpdate(&t->base, false);
+    EXPECT_EQ(Info(t).characterCount, 10);
+}
+
+TEST_F(LineBreaking, TruncateAndEllipsisBelowTheBottomEndOnTheLastLineThatFits)
+{
+    struct Case
+    {
+        int32_t mode;
+        std::vector<std::u16string> lines;
+    };
+    // Room for two lines of three: 8 above the first baseline, 14 below the second.
+    const Case cases[] = {{3, {u"ab\n", u"cd"}}, {1, {u"ab\n", u"c\u2026"}}};
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    for (const Case& c : cases)
+    {
+        t->base.m_overflowMode = c.mode;
+        Lay(t, u"ab\ncd\nef", 100, 25);
+        EXPECT_EQ(Lines(t), c.lines) << "mode " << c.mode;
+        EXPECT_TRUE(t->base.m_isTextTruncated);
+    }
+}
+
+TEST_F(LineBreaking, PageModeCarriesTheLinesThatDoNotFitToTheNextPage)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_overflowMode = 5;
+    Lay(t, u"a\nb\nc\nd", 100, 25);
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.characterCount, 7);
+    const int32_t pages[] = {0, 0, 0, 0, 1, 1, 1};
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(info.characterInfo[i].pageNumber, pages[i]) << i;
+    ASSERT_GE(info.pageInfo.size(), 2u);
+    EXPECT_EQ(info.pageInfo[0].firstCharacterIndex, 0);
+    EXPECT_EQ(info.pageInfo[0].lastCharacterIndex, 3);
+    EXPECT_EQ(info.pageInfo[1].firstCharacterIndex, 4);
+    EXPECT_EQ(info.pageInfo[1].lastCharacterIndex, 6);
+    // The second page's first line is placed as a first line again.
+    EXPECT_FLOAT_EQ(info.characterInfo[4].baseLine, info.characterInfo[0].baseLine);
+}
+
+TEST_F(LineBreaking, AutoSizingEndsOnTheGridWithinAHairOfTheLargestSizeThatFits)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    TextScript* text = &t->base;
+    text->m_enableAutoSizing = true;
+    text->m_fontSizeMin = 10.0f;
+    text->m_fontSizeMax = 40.0f;
+    text->m_fontSizeBase = 36.0f;
+    text->m_charWidthMaxAdj = 0.0f;
+    // Three glyphs of advance 'size' each fit 70.2 wide up to size 23.4.
+    Lay(t, u"abc", 70.2f);
+    const float size = text->m_fontSize;
+    EXPECT_LE(size, 23.4f + 1e-4f);
+    EXPECT_GE(size, 23.4f - 0.051f);
+    EXPECT_NEAR(size * 20.0f, std::round(size * 20.0f), 1e-3f);
+    EXPECT_EQ(Info(t).characterCount, 3);
+    EXPECT_LE(t->m_autoSizeIterationCount, 21);
+}
+
+TEST_F(LineBreaking, AutoSizingThatNeedsMoreThanTwentyPassesProducesNothing)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    TextScript* text = &t->base;
+    Lay(t, u"abc", 70.2f);
+    ASSERT_EQ(Info(t).characterCount, 3);
+    text->m_enableAutoSizing = true;
+    text->m_fontSizeMin = 1.0f;
+    text->m_fontSizeMax = 1.0e6f;
+    text->m_fontSizeBase = 1.0e6f;
+    TextForceMeshUpdate(text, false);
+    EXPECT_EQ(t->m_autoSizeIterationCount, 21);
+    EXPECT_EQ(Info(t).characterCount, 0);
+}
+
+TEST_F(LineBreaking, AFirstVisibleGlyphWiderThanTheLineStaysOnItsLine)
+{
+    // Hidden leading records leave no break point before the first shown one.
+    ScrivaneUGUIScript* t = Wrapping();
+    t->base.m_firstVisibleCharacter = 2;
+    Lay(t, u"abcd", 5);
+    EXPECT_EQ(Info(t).characterCount, 4);
+    EXPECT_EQ(Info(t).lineCount, 2);
+}
+} // namespace
