@@ -29,6 +29,9 @@ const char* const kNoUnderlineGlyphWarning =
     "The font asset has no underline character; underline, strikethrough and highlight are not drawn.";
 const char* const kTextWithoutFontWarning[2] = {"The text object \"", "\" has no font asset and no default was found: it shows nothing."};
 const char* const kMeshRendererUpdateLog = "The rich-text registry has no mesh-renderer objects to update.";
+const char* const kFontWithoutMaterialWarning[3] = {"The font asset \"", "\" has no material; the text object \"",
+                                                     "\" keeps its current material."};
+const char* const kMaterialInstanceSuffix = " (Instance)";
 
 namespace
 {

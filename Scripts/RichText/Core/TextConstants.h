@@ -46,6 +46,11 @@ extern const char* const kNoUnderlineGlyphWarning;
 // name, text 1. The canvas scheduler's mesh-renderer pass, which has nothing to do.
 extern const char* const kTextWithoutFontWarning[2];
 extern const char* const kMeshRendererUpdateLog;
+// A canvas text whose font asset has no material: text 0, the font asset's
+// name, text 1, the object's name, text 2.
+extern const char* const kFontWithoutMaterialWarning[3];
+// The suffix of a text's own copy of its material.
+extern const char* const kMaterialInstanceSuffix;
 
 // 256-entry case tables: entry c is the case-mapped form of code c. Latin-1
 // letters map within Latin-1 (ÿ keeps its case, whose upper form lies outside).

@@ -92,18 +92,29 @@ void SCV_MeshInfo::Build(Mesh* given, int32_t size, bool isVolumetric, float dep
     tangents.resize_initialized(size * v, s_defaultTangent, kExactResize);
     triangles.resize_initialized(size * t, 0, kExactResize);
     FillCharacters(*this, 0, size, isVolumetric);
-    UploadVertices();
+    UploadVertices(kUploadAll);
     UploadTriangles();
     mesh->SetBounds(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(3840.0f * 0.5f, 2160.0f * 0.5f, depth * 0.5f)));
 }
 
-void SCV_MeshInfo::UploadVertices()
+void SCV_MeshInfo::UploadVertices(int32_t flags)
 {
     if (mesh == nullptr)
         return;
-    mesh->SetVertices(vertices.data(), vertices.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetTangents(tangents.data(), tangents.size());
+    const size_t count = vertices.size();
+    if ((flags & kUploadPositions) != 0)
+    {
+        mesh->SetVertices(vertices.data(), count);
+        mesh->SetNormals(normals.data(), normals.size());
+        mesh->SetTangents(tangents.data(), tangents.size());
+    }
+    // A stream of another length than the positions would be refused by the mesh.
+    if ((flags & kUploadUV0) != 0 && uvs0.size() == count)
+        mesh->SetUv(0, reinterpret_cast<const float*>(uvs0.data()), 2, count);
+    if ((flags & kUploadUV2) != 0 && uvs2.size() == count)
+        mesh->SetUv(1, reinterpret_cast<const float*>(uvs2.data()), 2, count);
+    if ((flags & kUploadColors) != 0 && colors32.size() == count)
+        mesh->SetColors(colors32.data(), count);
 }
 
 void SCV_MeshInfo::UploadTriangles()
@@ -136,11 +147,11 @@ void SCV_MeshInfo::ResizeMeshInfo(int32_t size, bool isVolumetric)
     {
         // Indices first, so none refers past the shrunk vertices.
         UploadTriangles();
-        UploadVertices();
+        UploadVertices(kUploadAll);
         return;
     }
     FillCharacters(*this, previous, size, isVolumetric);
-    UploadVertices();
+    UploadVertices(kUploadAll);
     UploadTriangles();
 }
 

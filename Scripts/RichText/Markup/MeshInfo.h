@@ -60,12 +60,23 @@ struct SCV_MeshInfo
     // Quad i takes the quad sortingOrder[i] held.
     void SortGeometry(std::span<const int32_t> sortingOrder);
     void SwapVertexData(int32_t src, int32_t dst);
-    // Hands the vertex data to the mesh (nothing without one).
-    void UploadVertexData() { UploadVertices(); }
+    // Hands every stream the canvas and mesh renderers draw to the mesh
+    // (nothing without one): positions with normals and tangents, both
+    // texture coordinate sets and the colours.
+    void UploadVertexData() { UploadVertices(kUploadAll); }
+    // Only the streams the flags name: 1 positions (with normals and
+    // tangents), 2 first and 4 second texture coordinates, 16 colours.
+    void UploadVertexData(int32_t flags) { UploadVertices(flags); }
+
+    static constexpr int32_t kUploadPositions = 1;
+    static constexpr int32_t kUploadUV0 = 2;
+    static constexpr int32_t kUploadUV2 = 4;
+    static constexpr int32_t kUploadColors = 16;
+    static constexpr int32_t kUploadAll = kUploadPositions | kUploadUV0 | kUploadUV2 | kUploadColors;
 
 private:
     void Build(Mesh* given, int32_t size, bool isVolumetric, float depth);
-    void UploadVertices();
+    void UploadVertices(int32_t flags);
     void UploadTriangles();
 };
 } // namespace Scrivo

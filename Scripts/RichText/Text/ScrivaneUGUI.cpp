@@ -4,12 +4,16 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/UIShaderNames.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Scripts/Engine/CoroutineScripts.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/MeshScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/RichText/Core/MaterialManager.h"
 #include "Scripts/RichText/Core/ShaderUtilities.h"
 #include "Scripts/RichText/Core/TextConstants.h"
@@ -152,32 +156,6 @@ void Construct(Self* self)
     self->m_rectTransformCorners = dravik_array_new(ScriptClassOf<Vector3Script>(), 4);
     self->m_maxCharacters = 8;
     UIScripts::CallBase(ScrivaneUGUIClass(), ".ctor", self);
-}
-
-void LoadFontAsset(Self* self)
-{
-    TextScript* text = AsText(self);
-    if (IsNull(text->m_fontAsset))
-    {
-        SettingsScript* settings = SettingsInstance();
-        if (settings != nullptr && !IsNull(settings->m_defaultFontAsset))
-            text->m_fontAsset = settings->m_defaultFontAsset;
-        if (IsNull(text->m_fontAsset))
-        {
-            WarnWithoutFont(self);
-            return;
-        }
-    }
-    SCV_FontAsset* font = TextFontAsset(text);
-    if (font == nullptr)
-        return;
-    font->characterDictionary();
-    if (IsNull(text->m_sharedMaterial))
-        text->m_sharedMaterial = text->m_fontAsset->asset.material;
-    TextGetSpecialCharacters(text, font);
-    if (SCV_TextState* state = TextStateOf(text))
-        state->m_padding = TextGetPaddingForMaterial(text);
-    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
 }
 
 void Awake(Self* self)
@@ -375,6 +353,419 @@ void UpdateMaterial(Self* self)
                         AsObject(UIScripts::MaterialMainTextureOf(material)));
 }
 
+// ---- fonts, materials and masking ----
+
+Material* NativeMaterial(ObjectScript* material)
+{
+    return IsNull(material) ? nullptr : dynamic_pptr_cast<Material>(material->m_CachedPtr);
+}
+
+bool SameObject(ObjectScript* a, ObjectScript* b)
+{
+    return !IsNull(a) && !IsNull(b) && GetInstanceID(a) == GetInstanceID(b);
+}
+
+ObjectScript* MainTexture(ObjectScript* material) { return UIScripts::MaterialMainTextureOf(material); }
+
+ObjectScript* NewInstanceOf(Self* self, ObjectScript* source)
+{
+    return reinterpret_cast<ObjectScript*>(CallOwn("CreateMaterialInstance", self, {source}));
+}
+
+const ShaderUtilities::PropertyIDs& IDs() { return ShaderUtilities::GetShaderPropertyIDs(); }
+
+// Slot 0 of the renderer with the material's atlas; at least one slot.
+void GiveRendererMaterial(Self* self, ObjectScript* material)
+{
+    ComponentScript* renderer = self->m_canvasRenderer;
+    if (IsNull(renderer))
+        return;
+    if (VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.CanvasRenderer::get_materialCount()", AsObject(renderer)) < 1)
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::set_materialCount(System.Int32)", AsObject(renderer), 1);
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetMaterial(VorlaEngine.Material,System.Int32)", AsObject(renderer),
+                        AsObject(material), 0);
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::SetTexture(VorlaEngine.Texture)", AsObject(renderer),
+                        AsObject(MainTexture(material)));
+}
+
+bool IsMaskingMaterial(ObjectScript* material)
+{
+    Material* native = NativeMaterial(material);
+    if (native == nullptr)
+        return false;
+    NativeMaterialView view(*native);
+    return ShaderUtilities::IsMaskingEnabled(&view);
+}
+
+bool UsingBold(TextScript* text)
+{
+    SCV_TextState* state = TextStateOf(text);
+    return state != nullptr && state->m_isUsingBold;
+}
+
+float PaddingFor(TextScript* text, ObjectScript* material)
+{
+    Material* native = NativeMaterial(material);
+    if (native == nullptr)
+        return 0.0f;
+    NativeMaterialView view(*native);
+    return ShaderUtilities::GetPadding(&view, text->m_enableExtraPadding, UsingBold(text));
+}
+
+float GetPaddingForMaterialOf(Self* self, ObjectScript* material)
+{
+    TextScript* text = AsText(self);
+    SCV_TextState* state = TextStateOf(text);
+    const float padding = PaddingFor(text, material);
+    self->m_isMaskingEnabled = IsMaskingMaterial(text->m_sharedMaterial);
+    if (state != nullptr)
+    {
+        state->m_padding = padding;
+        Material* native = NativeMaterial(material);
+        state->m_isSdfShader = native != nullptr && native->HasProperty(IDs().weightNormal);
+    }
+    return padding;
+}
+
+float GetPaddingForMaterial(Self* self)
+{
+    IDs();
+    if (IsNull(AsText(self)->m_sharedMaterial))
+        return 0.0f;
+    return GetPaddingForMaterialOf(self, AsText(self)->m_sharedMaterial);
+}
+
+void UpdateMeshPadding(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (SCV_TextState* state = TextStateOf(text))
+        state->m_padding = PaddingFor(text, text->m_sharedMaterial);
+    self->m_isMaskingEnabled = IsMaskingMaterial(text->m_sharedMaterial);
+    text->m_havePropertiesChanged = true;
+    text->checkPaddingRequired = false;
+}
+
+void SetSharedMaterial(Self* self, ObjectScript* material)
+{
+    AsText(self)->m_sharedMaterial = material;
+    GetPaddingForMaterial(self);
+    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
+}
+
+ObjectScript* GetMaterial(Self* self, ObjectScript* material)
+{
+    IDs();
+    TextScript* text = AsText(self);
+    if (IsNull(text->m_fontMaterial) || !SameObject(text->m_fontMaterial, material))
+        text->m_fontMaterial = NewInstanceOf(self, material);
+    text->m_sharedMaterial = text->m_fontMaterial;
+    GetPaddingForMaterial(self);
+    AsMaskable(self)->m_RecalculateStencil = true;
+    UIScripts::GraphicSetVerticesDirty(AsGraphic(self));
+    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
+    return text->m_sharedMaterial;
+}
+
+int32_t MaterialCount(Self* self)
+{
+    SCV_TextState* state = TextStateOf(AsText(self));
+    return state != nullptr ? std::max(state->textInfo.materialCount, 1) : 1;
+}
+
+// Exactly count entries, keeping those that fit.
+DravikArray* SizedMaterialArray(DravikArray* array, int32_t count)
+{
+    if (array != nullptr && static_cast<int32_t>(dravik_array_length(array)) == count)
+        return array;
+    DravikArray* sized = dravik_array_new(ScriptClassOf<MaterialScript>(), static_cast<uint32_t>(count));
+    if (array != nullptr)
+        for (uint32_t i = 0; i < dravik_array_length(array) && i < static_cast<uint32_t>(count); ++i)
+            dravik_array_data<ObjectScript*>(sized)[i] = dravik_array_data<ObjectScript*>(array)[i];
+    return sized;
+}
+
+DravikArray* GetMaterials(Self* self, DravikArray*)
+{
+    TextScript* text = AsText(self);
+    const int32_t count = MaterialCount(self);
+    text->m_fontMaterials = SizedMaterialArray(text->m_fontMaterials, count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ObjectScript* material = nullptr;
+        if (i == 0)
+            material = GetMaterial(self, text->m_sharedMaterial);
+        dravik_array_data<ObjectScript*>(text->m_fontMaterials)[i] = material;
+    }
+    text->m_fontSharedMaterials = text->m_fontMaterials;
+    return text->m_fontMaterials;
+}
+
+DravikArray* GetSharedMaterials(Self* self)
+{
+    TextScript* text = AsText(self);
+    const int32_t count = MaterialCount(self);
+    text->m_fontSharedMaterials = SizedMaterialArray(text->m_fontSharedMaterials, count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ObjectScript* material = nullptr;
+        if (i == 0)
+            material = text->m_sharedMaterial;
+        dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[i] = material;
+    }
+    return text->m_fontSharedMaterials;
+}
+
+// A material is taken only for the atlas it was made for.
+void SetSharedMaterials(Self* self, DravikArray* materials)
+{
+    TextScript* text = AsText(self);
+    const int32_t count = MaterialCount(self);
+    text->m_fontSharedMaterials = SizedMaterialArray(text->m_fontSharedMaterials, count);
+    if (materials == nullptr)
+    {
+        dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (static_cast<uint32_t>(i) >= dravik_array_length(materials))
+        {
+            dravik_raise_exception(dravik_get_exception_index_out_of_range());
+            return;
+        }
+        ObjectScript* material = dravik_array_data<ObjectScript*>(materials)[i];
+        if (IsNull(material))
+        {
+            dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
+            return;
+        }
+        ObjectScript* atlas = MainTexture(material);
+        if (IsNull(atlas))
+            continue;
+        if (i == 0)
+        {
+            if (!SameObject(atlas, MainTexture(text->m_sharedMaterial)))
+                continue;
+            dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[0] = material;
+            text->m_sharedMaterial = material;
+            GetPaddingForMaterialOf(self, material);
+            continue;
+        }
+        }
+}
+
+// The stencil copy for the masks above the text.
+ObjectScript* GetModifiedMaterial(Self* self, ObjectScript* baseMaterial)
+{
+    MaskableGraphicScript* maskable = AsMaskable(self);
+    if (maskable->m_RecalculateStencil)
+    {
+        self->m_stencilID = SCV_MaterialManager::GetStencilID(GetGameObject(AsComponent(self)));
+        maskable->m_RecalculateStencil = false;
+    }
+    if (self->m_stencilID <= 0)
+        return baseMaterial;
+    ObjectScript* stencil = SCV_MaterialManager::GetStencilMaterial(baseMaterial, self->m_stencilID);
+    if (!IsNull(maskable->m_MaskMaterial))
+        SCV_MaterialManager::ReleaseStencilMaterial(maskable->m_MaskMaterial);
+    maskable->m_MaskMaterial = stencil;
+    return stencil;
+}
+
+void Cull(Self* self, RectScript clipRect, bool validRect)
+{
+    if (AsText(self)->m_ignoreRectMaskCulling)
+        return;
+    UIScripts::MaskableGraphicCullBody(AsMaskable(self), clipRect, validRect);
+}
+
+void RecalculateMasking(Self* self)
+{
+    AsMaskable(self)->m_RecalculateStencil = true;
+    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
+}
+
+void UpdateMask(Self* self)
+{
+    TextScript* text = AsText(self);
+    RectTransformScript* rectTransform = TextRectTransform(text);
+    if (IsNull(rectTransform))
+        return;
+    const ShaderUtilities::PropertyIDs& id = IDs();
+    self->m_isScrollRegionSet = true;
+    Material* material = NativeMaterial(text->m_sharedMaterial);
+    const Vector4Script m = text->m_margin;
+    const RectScript r = UIScripts::RectTransformRect(rectTransform);
+    const Vector2Script pivot = UIScripts::RectTransformPivot(rectTransform);
+    const float materialSoftX = material != nullptr ? material->GetFloat(id.maskSoftnessX) : 0.0f;
+    const float materialSoftY = material != nullptr ? material->GetFloat(id.maskSoftnessY) : 0.0f;
+    const float softX = std::max(0.0f, std::min(std::min(m.x, m.z), materialSoftX));
+    const float softY = std::max(0.0f, std::min(std::min(m.y, m.w), materialSoftY));
+    const float left = std::max(m.x, 0.0f), top = std::max(m.y, 0.0f), right = std::max(m.z, 0.0f), bottom = std::max(m.w, 0.0f);
+    const float halfWidth = (r.m_Width - left - right) / 2.0f + softX;
+    const float halfHeight = (r.m_Height - top - bottom) / 2.0f + softY;
+    Vector3Script position{};
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_get_localPosition(VorlaEngine.Vector3&)", AsObject(rectTransform), &position);
+    const float cx = position.x + (0.5f - pivot.x) * r.m_Width + (left - right) / 2.0f;
+    const float cy = position.y + (0.5f - pivot.y) * r.m_Height + (bottom - top) / 2.0f;
+    if (material != nullptr)
+        material->SetVector(id.clipRect, Vector4f(cx, cy, halfWidth, halfHeight));
+}
+
+void EnableMasking(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (IsNull(text->m_fontMaterial))
+    {
+        text->m_fontMaterial = NewInstanceOf(self, text->m_sharedMaterial);
+        GiveRendererMaterial(self, text->m_fontMaterial);
+    }
+    text->m_sharedMaterial = text->m_fontMaterial;
+    Material* material = NativeMaterial(text->m_sharedMaterial);
+    if (material != nullptr && material->HasProperty(IDs().clipRect))
+    {
+        material->EnableKeyword(UI::kMaskSoftKeyword);
+        material->DisableKeyword(UI::kMaskHardKeyword);
+        material->DisableKeyword(UI::kMaskTextureKeyword);
+        UpdateMask(self);
+    }
+    self->m_isMaskingEnabled = true;
+}
+
+// Without a stencil the font asset's material takes the place of the
+// destroyed instance, so the text never draws with a dead material.
+void DisableMasking(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (!IsNull(text->m_fontMaterial))
+    {
+        ObjectScript* destroyed = text->m_fontMaterial;
+        if (self->m_stencilID > 0)
+            text->m_sharedMaterial = AsMaskable(self)->m_MaskMaterial;
+        else if (SameObject(text->m_sharedMaterial, destroyed) || IsNull(text->m_sharedMaterial))
+            text->m_sharedMaterial = IsNull(text->m_fontAsset) ? nullptr : text->m_fontAsset->asset.material;
+        GiveRendererMaterial(self, text->m_sharedMaterial);
+        text->m_fontMaterial = nullptr;
+        DestroyImmediate(destroyed);
+    }
+    self->m_isMaskingEnabled = false;
+}
+
+// The instance the shader setters write to, made from the shared material when missing.
+Material* OwnInstance(Self* self)
+{
+    TextScript* text = AsText(self);
+    if (IsNull(text->m_fontMaterial))
+        text->m_fontMaterial = NewInstanceOf(self, text->m_sharedMaterial);
+    text->m_sharedMaterial = text->m_fontMaterial;
+    GetPaddingForMaterial(self);
+    return NativeMaterial(text->m_sharedMaterial);
+}
+
+ColorRGBAf FromColor32(Color32Script c) { return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
+
+void SetFaceColorOnMaterial(Self* self, Color32Script color)
+{
+    if (Material* material = OwnInstance(self))
+        material->SetColor(IDs().faceColor, FromColor32(color));
+}
+
+void SetOutlineColorOnMaterial(Self* self, Color32Script color)
+{
+    if (Material* material = OwnInstance(self))
+        material->SetColor(IDs().outlineColor, FromColor32(color));
+}
+
+void SetOutlineThickness(Self* self, float thickness)
+{
+    TextScript* text = AsText(self);
+    if (!IsNull(text->m_fontMaterial) && !SameObject(text->m_fontMaterial, text->m_sharedMaterial))
+        text->m_sharedMaterial = text->m_fontMaterial;
+    else if (IsNull(text->m_fontMaterial))
+    {
+        text->m_fontMaterial = NewInstanceOf(self, text->m_sharedMaterial);
+        text->m_sharedMaterial = text->m_fontMaterial;
+    }
+    GiveRendererMaterial(self, text->m_sharedMaterial);
+    if (Material* material = NativeMaterial(text->m_sharedMaterial))
+        material->SetFloat(IDs().outlineWidth, std::clamp(thickness, 0.0f, 1.0f));
+    GetPaddingForMaterial(self);
+}
+
+void SetShaderDepth(Self* self)
+{
+    TextScript* text = AsText(self);
+    Material* material = NativeMaterial(text->m_sharedMaterial);
+    if (IsNull(self->m_canvas) || material == nullptr)
+        return;
+    const bool overlay = UIScripts::CanvasGetRenderMode(self->m_canvas) == kRenderModeOverlay || text->m_isOverlay;
+    material->SetFloat(Lumaq::FastPropertyName(UI::kZTestMode), overlay ? 0.0f : 4.0f);
+}
+
+void SetCulling(Self* self)
+{
+    const float mode = AsText(self)->m_isCullingEnabled ? 2.0f : 0.0f;
+    const Lumaq::FastPropertyName cull(UI::kCullMode);
+    if (Material* material = NativeMaterial(MaterialForRendering(self)))
+        material->SetFloat(cull, mode);
+}
+
+void SetPerspectiveCorrection(Self* self)
+{
+    if (Material* material = NativeMaterial(AsText(self)->m_sharedMaterial))
+        material->SetFloat(IDs().perspectiveFilter, AsText(self)->m_isOrthographic ? 0.0f : 0.875f);
+}
+
+
+// The font asset and the material 0 draws with: the current material stays
+// only while it is made for the font's atlas.
+void LoadFontAsset(Self* self)
+{
+    IDs();
+    TextScript* text = AsText(self);
+    if (IsNull(text->m_fontAsset))
+    {
+        SettingsScript* settings = SettingsInstance();
+        if (settings != nullptr && !IsNull(settings->m_defaultFontAsset))
+            text->m_fontAsset = settings->m_defaultFontAsset;
+        else
+            text->m_fontAsset = reinterpret_cast<FontAssetScript*>(
+                ResourcesLoad(dravik_string_new(kDefaultFontAssetResourcePath), dravik_class_get_type_object(RichTextClass("SCV_FontAsset"))));
+        if (IsNull(text->m_fontAsset))
+        {
+            WarnWithoutFont(self);
+            return;
+        }
+        text->m_sharedMaterial = text->m_fontAsset->asset.material;
+    }
+    else
+    {
+        if (SCV_FontAsset* font = TextFontAsset(text))
+            font->characterDictionary();
+        if (IsNull(text->m_sharedMaterial) && !IsNull(self->m_baseMaterial))
+        {
+            text->m_sharedMaterial = self->m_baseMaterial;
+            self->m_baseMaterial = nullptr;
+        }
+        ObjectScript* atlas = MainTexture(text->m_sharedMaterial);
+        if (IsNull(text->m_sharedMaterial) || IsNull(atlas) || !SameObject(atlas, text->m_fontAsset->atlas))
+        {
+            if (IsNull(text->m_fontAsset->asset.material))
+            {
+                const std::string message = kFontWithoutMaterialWarning[0] + UIScripts::ObjectName(text->m_fontAsset) +
+                                            kFontWithoutMaterialWarning[1] + UIScripts::ObjectName(GetGameObject(AsComponent(self))) +
+                                            kFontWithoutMaterialWarning[2];
+                DebugLogText(kScriptLogWarning, message.c_str(), reinterpret_cast<ObjectScript*>(self));
+            }
+            else
+                text->m_sharedMaterial = text->m_fontAsset->asset.material;
+        }
+    }
+    TextGetSpecialCharacters(text, TextFontAsset(text));
+    GetPaddingForMaterial(self);
+    UIScripts::GraphicSetMaterialDirty(AsGraphic(self));
+}
+
 void OnPreRenderCanvas(Self* self)
 {
     TextScript* text = AsText(self);
@@ -505,22 +896,7 @@ void UpdateGeometry(Self* self, ObjectScript* mesh, int32_t index)
     RendererSetMesh(RendererFor(self, index), mesh);
 }
 
-// Positions, both texture coordinate sets and colours into the engine mesh.
-void UploadMeshInfo(SCV_MeshInfo& info)
-{
-    info.UploadVertexData();
-    if (info.mesh == nullptr)
-        return;
-    const size_t count = info.vertices.size();
-    if (info.uvs0.size() == count)
-        info.mesh->SetUv(0, reinterpret_cast<const float*>(info.uvs0.data()), 2, count);
-    if (info.uvs2.size() == count)
-        info.mesh->SetUv(1, reinterpret_cast<const float*>(info.uvs2.data()), 2, count);
-    if (info.colors32.size() == count)
-        info.mesh->SetColors(info.colors32.data(), count);
-}
-
-void UploadAll(Self* self, bool clearTails)
+void UploadAll(Self* self, bool clearTails, int32_t flags = SCV_MeshInfo::kUploadAll)
 {
     SCV_TextState* state = TextStateOf(AsText(self));
     if (state == nullptr)
@@ -531,14 +907,14 @@ void UploadAll(Self* self, bool clearTails)
         SCV_MeshInfo& mesh = info.meshInfo[i];
         if (clearTails && i > 0)
             mesh.ClearUnusedVertices();
-        UploadMeshInfo(mesh);
+        mesh.UploadVertexData(flags);
         ObjectScript* script = ScriptMesh(mesh.mesh);
         RecalculateBounds(script);
         RendererSetMesh(RendererFor(self, i), script);
     }
 }
 
-void UpdateVertexDataFlags(Self* self, int32_t) { UploadAll(self, false); }
+void UpdateVertexDataFlags(Self* self, int32_t flags) { UploadAll(self, false, flags); }
 void UpdateVertexData(Self* self) { UploadAll(self, true); }
 
 void ClearCanvasMesh(Self* self)
@@ -567,6 +943,14 @@ public:
     }
     void ClearUnusedSubObjects(TextScript*, int32_t) override {}
     float UnitScale(TextScript*) override { return 1.0f; }
+    bool IsMaskingEnabled(TextScript* text) override { return Owner(text)->m_isMaskingEnabled; }
+    void SetMasking(TextScript* text, bool enabled) override
+    {
+        if (enabled)
+            EnableMasking(Owner(text));
+        else
+            DisableMasking(Owner(text));
+    }
     void ClearMesh(TextScript* text) override { ClearCanvasMesh(Owner(text)); }
     float PackingScale(TextScript* text) override
     {
@@ -754,7 +1138,27 @@ const DravikMethodDefinition kMethods[] = {
     {"get_autoSizeTextContainer", "System.Boolean", "", kAccessorOverride, DravikInstanceThunkFor<&GetAutoSize>},
     {"set_autoSizeTextContainer", "System.Void", "System.Boolean", kAccessorOverride, DravikInstanceThunkFor<&SetAutoSize>},
     {"get_mesh", "VorlaEngine.Mesh", "", kAccessorOverride, DravikInstanceThunkFor<&GetMesh>},
+    {"GetModifiedMaterial", "VorlaEngine.Material", "VorlaEngine.Material", kPublicOverride, DravikInstanceThunkFor<&GetModifiedMaterial>},
+    {"Cull", "System.Void", "VorlaEngine.Rect,System.Boolean", kPublicOverride, DravikInstanceThunkFor<&Cull>},
+    {"RecalculateMasking", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&RecalculateMasking>},
     {"LoadFontAsset", "System.Void", "", kOverride, DravikInstanceThunkFor<&LoadFontAsset>},
+    {"SetSharedMaterial", "System.Void", "VorlaEngine.Material", kOverride, DravikInstanceThunkFor<&SetSharedMaterial>},
+    {"GetMaterial", "VorlaEngine.Material", "VorlaEngine.Material", kOverride, DravikInstanceThunkFor<&GetMaterial>},
+    {"GetSharedMaterials", "VorlaEngine.Material[]", "", kOverride, DravikInstanceThunkFor<&GetSharedMaterials>},
+    {"SetSharedMaterials", "System.Void", "VorlaEngine.Material[]", kOverride, DravikInstanceThunkFor<&SetSharedMaterials>},
+    {"GetMaterials", "VorlaEngine.Material[]", "VorlaEngine.Material[]", kOverride, DravikInstanceThunkFor<&GetMaterials>},
+    {"SetFaceColor", "System.Void", "VorlaEngine.Color32", kOverride, DravikInstanceThunkFor<&SetFaceColorOnMaterial>},
+    {"SetOutlineColor", "System.Void", "VorlaEngine.Color32", kOverride, DravikInstanceThunkFor<&SetOutlineColorOnMaterial>},
+    {"SetOutlineThickness", "System.Void", "System.Single", kOverride, DravikInstanceThunkFor<&SetOutlineThickness>},
+    {"SetShaderDepth", "System.Void", "", kOverride, DravikInstanceThunkFor<&SetShaderDepth>},
+    {"SetCulling", "System.Void", "", kOverride, DravikInstanceThunkFor<&SetCulling>},
+    {"GetPaddingForMaterial", "System.Single", "", kOverride, DravikInstanceThunkFor<&GetPaddingForMaterial>},
+    {"GetPaddingForMaterial", "System.Single", "VorlaEngine.Material", kOverride, DravikInstanceThunkFor<&GetPaddingForMaterialOf>},
+    {"UpdateMeshPadding", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&UpdateMeshPadding>},
+    {"SetPerspectiveCorrection", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&SetPerspectiveCorrection>},
+    {"EnableMasking", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&EnableMasking>},
+    {"DisableMasking", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&DisableMasking>},
+    {"UpdateMask", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&UpdateMask>},
     {"GetTextContainerLocalCorners", "VorlaEngine.Vector3[]", "", kOverride, DravikInstanceThunkFor<&GetTextContainerLocalCorners>},
     {"ForceMeshUpdate", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ForceMeshUpdate>},
     {"ForceMeshUpdate", "System.Void", "System.Boolean", kPublicOverride, DravikInstanceThunkFor<&ForceMeshUpdateIgnoring>},
@@ -862,7 +1266,7 @@ void ScrivaneUGUIUpdateSDFScale(ScrivaneUGUIScript* self, float scaleY)
     for (int32_t i = 0; i < info.materialCount && i < static_cast<int32_t>(info.meshInfo.size()); ++i)
     {
         SCV_MeshInfo& mesh = info.meshInfo[i];
-        UploadMeshInfo(mesh);
+        mesh.UploadVertexData(SCV_MeshInfo::kUploadUV2);
         RendererSetMesh(RendererFor(self, i), ScriptMesh(mesh.mesh));
     }
 }

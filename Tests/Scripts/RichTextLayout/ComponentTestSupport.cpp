@@ -2,8 +2,12 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/UIShaderNames.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/TextureScripts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
@@ -81,13 +85,21 @@ Material* ComponentTest::NewPlainMaterial(const char* name)
     return material;
 }
 
-ScrivaneUGUIScript* ComponentTest::NewComponent(const char16_t* content, SCV_FontAsset* font)
+ObjectScript* ComponentTest::NewAtlas()
+{
+    auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
+    Texture2DConstruct(texture, 4, 4);
+    ownedMaterials.push_back(reinterpret_cast<ObjectScript*>(texture)->m_CachedPtr->GetInstanceID());
+    return reinterpret_cast<ObjectScript*>(texture);
+}
+
+ScrivaneUGUIScript* ComponentTest::NewComponent(const char16_t* content, SCV_FontAsset* font, GameObject* parent)
 {
     // The layout fixture's text gives the font's script asset.
     TextScript* probe = NewText(u"", font);
     FontAssetScript* fontScript = probe != nullptr ? probe->m_fontAsset : nullptr;
 
-    GameObject& object = UITests::NewUIObject("component", canvasObject);
+    GameObject& object = UITests::NewUIObject("component", parent != nullptr ? parent : canvasObject);
     ScrivaneUGUIScript* text = nullptr;
     {
         LogCapture fontless;   // its own Awake finds no font yet
@@ -97,7 +109,15 @@ ScrivaneUGUIScript* ComponentTest::NewComponent(const char16_t* content, SCV_Fon
     if (text == nullptr)
         return nullptr;
     text->base.m_fontAsset = fontScript;
-    text->base.m_sharedMaterial = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Face")));
+    Material* face = NewPlainMaterial("Face");
+    ObjectScript* atlas = NewAtlas();
+    face->SetTexture(Lumaq::FastPropertyName(UI::kMainTex), dynamic_pptr_cast<Texture>(atlas->m_CachedPtr));
+    text->base.m_sharedMaterial = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(face));
+    if (fontScript != nullptr)
+    {
+        fontScript->atlas = atlas;
+        fontScript->asset.material = text->base.m_sharedMaterial;
+    }
     UITests::Call(ScrivaneUGUIClass(), "Awake", text);
     UITests::Call(ScrivaneUGUIClass(), "OnEnable", text);
     TextScript* t = &text->base;

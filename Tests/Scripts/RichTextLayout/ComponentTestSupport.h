@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class GameObject;
+
 class Material;
 
 namespace LayoutTests
@@ -23,9 +25,13 @@ struct ComponentTest : LayoutTest
     std::vector<int32_t> ownedMaterials;
 
     void TearDown() override;
-    // Awake with the font and a new material, enabled, settled once.
-    Scrivo::ScrivaneUGUIScript* NewComponent(const char16_t* content, Scrivo::SCV_FontAsset* font = &TestFont());
+    // Awake with the font and a new material on a new atlas, which is also
+    // the font's material and atlas; enabled, settled once. Under the canvas
+    // unless a parent is given.
+    Scrivo::ScrivaneUGUIScript* NewComponent(const char16_t* content, Scrivo::SCV_FontAsset* font = &TestFont(),
+                                             GameObject* parent = nullptr);
     Material* NewPlainMaterial(const char* name);
+    VorlaEngineScripts::ObjectScript* NewAtlas();
     // One frame of the UI framework's rebuild scheduler.
     static void Settle();
 };

@@ -261,3 +261,41 @@ TEST(TextInfo, WordsReadTheirCharactersAndTheCacheCopiesVertexData)
     EXPECT_FALSE(SCV_Math::Approximately(1.0f, 1.0001f));
     EXPECT_TRUE(SCV_Math::Approximately(1.0f, 1.00009f));
 }
+
+TEST(MeshInfo, UploadSendsEveryStreamOrOnlyTheFlaggedOnes)
+{
+    SCV_MeshInfo info(nullptr, 2);
+    const size_t n = info.vertices.size();
+    auto fill = [&](float v) {
+        for (size_t i = 0; i < n; ++i)
+        {
+            info.vertices[i] = Vector3f(v, i, 0);
+            info.uvs0[i] = Vector2f(v, 0.25f);
+            info.uvs2[i] = Vector2f(0.5f, v);
+            info.colors32[i] = ColorRGBA32(static_cast<uint8_t>(v), 2, 3, 4);
+        }
+    };
+    auto read = [&](int uv, size_t i) {
+        std::vector<float> out(n * 2);
+        info.mesh->ExtractUvArray(uv, out.data(), 2);
+        return Vector2f(out[i * 2], out[i * 2 + 1]);
+    };
+    auto red = [&](size_t i) {
+        std::vector<ColorRGBA32> out(n);
+        info.mesh->ExtractColorArray(out.data());
+        return out[i].r;
+    };
+    fill(7.0f);
+    info.UploadVertexData();
+    EXPECT_EQ(read(0, 5), Vector2f(7.0f, 0.25f));
+    EXPECT_EQ(read(1, 6), Vector2f(0.5f, 7.0f));
+    EXPECT_EQ(red(3), 7);
+
+    // Second coordinates alone: a rewritten scale leaves the rest as uploaded.
+    fill(9.0f);
+    info.UploadVertexData(SCV_MeshInfo::kUploadUV2);
+    EXPECT_EQ(read(1, 6), Vector2f(0.5f, 9.0f));
+    EXPECT_EQ(read(0, 5), Vector2f(7.0f, 0.25f));
+    EXPECT_EQ(red(3), 7);
+    meshtests::DestroyMesh(info.mesh);
+}
