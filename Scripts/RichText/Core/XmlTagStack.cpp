@@ -1,5 +1,6 @@
 #include "Scripts/RichText/Core/XmlTagStack.h"
 
+
 namespace Scrivo
 {
 namespace
@@ -38,5 +39,26 @@ uint8_t SCV_BasicXmlTagStack::Remove(int32_t style)
     uint8_t& count = counters[counter];
     count = count >= 2 ? static_cast<uint8_t>(count - 1) : 0;
     return count;
+}
+} // namespace Scrivo
+
+namespace Scrivo
+{
+void KeepTagStackArrayAlive(DravikArray*& list, DravikArray* array)
+{
+    const uint32_t length = list != nullptr ? dravik_array_length(list) : 0;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        if (dravik_array_get_ref(list, i) == nullptr)
+        {
+            dravik_array_set_ref(list, i, reinterpret_cast<DravikObject*>(array));
+            return;
+        }
+    }
+    DravikArray* grown = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), length > 0 ? length * 2 : 4);
+    for (uint32_t i = 0; i < length; ++i)
+        dravik_array_set_ref(grown, i, dravik_array_get_ref(list, i));
+    dravik_array_set_ref(grown, length, reinterpret_cast<DravikObject*>(array));
+    list = grown;
 }
 } // namespace Scrivo

@@ -2,7 +2,10 @@
 // SCV_XmlTagStack of T: the value record the text component keeps per nested
 // markup value (sizes, colours, material references, ...). The items are a
 // managed array, so a copy of the record shares them, as the word-wrap state's
-// saved copies rely on. SCV_BasicXmlTagStack counts nested style tags.
+// saved copies rely on. The record lives in native memory, which the
+// collector does not scan, so every array a stack grows into goes into its
+// owner's managed keep-alive list. SCV_BasicXmlTagStack counts nested style
+// tags.
 // Main thread.
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -15,6 +18,10 @@
 
 namespace Scrivo
 {
+// Puts the array into the list's first empty slot, growing the list (and
+// storing the grown list back) when it is full.
+void KeepTagStackArrayAlive(DravikArray*& list, DravikArray* array);
+
 template<class T>
 struct SCV_XmlTagStack
 {
@@ -25,9 +32,13 @@ struct SCV_XmlTagStack
     int32_t index;
     int32_t capacity;
     T defaultItem;
+    // An object[] field of a managed owner (or null when the record is on the
+    // C stack, which the collector scans).
+    DravikArray** keepAlive;
 
-    explicit SCV_XmlTagStack(DravikArray* array = nullptr)
-        : items(array), index(0), capacity(array != nullptr ? static_cast<int32_t>(dravik_array_length(array)) : 0), defaultItem{}
+    explicit SCV_XmlTagStack(DravikArray* array = nullptr, DravikArray** keepAliveList = nullptr)
+        : items(array), index(0), capacity(array != nullptr ? static_cast<int32_t>(dravik_array_length(array)) : 0), defaultItem{},
+          keepAlive(keepAliveList)
     {
     }
 
@@ -131,6 +142,9 @@ private:
         const int32_t keep = Length() < length ? Length() : length;
         if (keep > 0)
             std::memcpy(dravik_array_data<T>(grown), dravik_array_data<T>(items), sizeof(T) * static_cast<size_t>(keep));
+        // Older arrays stay in the list: saved copies of the record still name them.
+        if (keepAlive != nullptr)
+            KeepTagStackArrayAlive(*keepAlive, grown);
         items = grown;
     }
 };

@@ -173,17 +173,18 @@ void MakeState(TextScript* self)
         dravik_array_data<DravikArray*>(self->m_tagStackArrays)[next++] = array;
         return array;
     };
-    m.m_fontWeightStack = SCV_XmlTagStack<int32_t>(stackArray(intClass));
-    m.m_lineAlignmentStack = SCV_XmlTagStack<int32_t>(stackArray(intClass));
-    m.m_actionStack = SCV_XmlTagStack<int32_t>(stackArray(intClass));
-    m.m_sizeStack = SCV_XmlTagStack<float>(stackArray(floatClass));
-    m.m_indentStack = SCV_XmlTagStack<float>(stackArray(floatClass));
-    m.m_baselineOffsetStack = SCV_XmlTagStack<float>(stackArray(floatClass));
+    DravikArray** const keep = &self->m_tagStackArrays;
+    m.m_fontWeightStack = SCV_XmlTagStack<int32_t>(stackArray(intClass), keep);
+    m.m_lineAlignmentStack = SCV_XmlTagStack<int32_t>(stackArray(intClass), keep);
+    m.m_actionStack = SCV_XmlTagStack<int32_t>(stackArray(intClass), keep);
+    m.m_sizeStack = SCV_XmlTagStack<float>(stackArray(floatClass), keep);
+    m.m_indentStack = SCV_XmlTagStack<float>(stackArray(floatClass), keep);
+    m.m_baselineOffsetStack = SCV_XmlTagStack<float>(stackArray(floatClass), keep);
     // Colour32 is four bytes: an int array holds it.
-    m.m_colorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass));
-    m.m_underlineColorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass));
-    m.m_strikethroughColorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass));
-    m.m_highlightColorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass));
+    m.m_colorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass), keep);
+    m.m_underlineColorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass), keep);
+    m.m_strikethroughColorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass), keep);
+    m.m_highlightColorStack = SCV_XmlTagStack<Color32Script>(stackArray(intClass), keep);
     m.m_materialReferenceStack.SetDefault(MaterialReference());
     m.m_colorGradientStack.SetDefault(nullptr);
     state->materialReferences.resize_initialized(kMaterialReferenceCount);

@@ -204,7 +204,7 @@ struct TextScript
     bool m_isAwake;
     bool m_ignoreActiveState;
     DravikString* m_previousText;
-    DravikArray* m_tagStackArrays;   // object[]: keeps the parser stacks' arrays alive
+    DravikArray* m_tagStackArrays;   // object[]: keeps the parser stacks' arrays, grown ones too, alive
     SCV_TextState* native;           // no field of the class
 
     static constexpr const char* kScriptClassName = "Scrivo.SCV_Text";

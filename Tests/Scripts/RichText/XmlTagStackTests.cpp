@@ -2,6 +2,7 @@
 // shared items of copies, and the style counters.
 #include "Scripts/RichText/Core/XmlTagStack.h"
 
+#include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GeometryScripts.h"
 
@@ -118,4 +119,57 @@ TEST(BasicXmlTagStack, CountersOfTheStyleFlags)
     stack.Clear();
     for (uint8_t c : stack.counters)
         EXPECT_EQ(c, 0);
+}
+
+namespace
+{
+// The growth and the weak handle happen in a frame of their own, so that no
+// copy of the grown array's address stays in the test's frame, which the
+// collector scans.
+[[gnu::noinline]] uint32_t GrowOnTheHeap(SCV_XmlTagStack<float>* stack, SCV_XmlTagStack<float>* saved)
+{
+    for (int i = 0; i < 40; ++i)
+        stack->Push(float(i));
+    *saved = *stack;
+    stack->Push(40.0f);
+    return dravik_gchandle_new_weakref(reinterpret_cast<DravikObject*>(stack->items), false);
+}
+
+[[gnu::noinline]] void FillTheHeap()
+{
+    for (int i = 0; i < 2000; ++i)
+    {
+        DravikArray* other = NewArray("System", "Single", 64);
+        for (uint32_t k = 0; k < 64; ++k)
+            dravik_array_data<float>(other)[k] = -1.0f;
+    }
+}
+
+} // namespace
+
+// A grown array is named only from native memory, which the collector does not
+// scan: the owner's managed list has to keep it, or a collection frees it under
+// the stack and later arrays take its place.
+TEST(XmlTagStack, GrownArraysOutliveACollection)
+{
+    DravikArray* holder = NewArray("System", "Object", 1);
+    const uint32_t handle = dravik_gchandle_new(reinterpret_cast<DravikObject*>(holder), true);
+    DravikArray** list = &dravik_array_data<DravikArray*>(holder)[0];
+    *list = NewArray("System", "Object", 1);
+
+    auto* stack = new SCV_XmlTagStack<float>(NewArray("System", "Single", 4), list);
+    dravik_array_data<DravikArray*>(*list)[0] = stack->items;
+    auto* saved = new SCV_XmlTagStack<float>();
+    const uint32_t weak = GrowOnTheHeap(stack, saved);
+    dravik_gc_collect(0);
+    EXPECT_NE(dravik_gchandle_get_target(weak), nullptr);
+    dravik_gchandle_free(weak);
+    FillTheHeap();
+    ASSERT_EQ(dravik_array_length(stack->items), 64u);
+    for (int i = 0; i <= 40; ++i)
+        EXPECT_EQ(dravik_array_data<float>(stack->items)[i], float(i)) << i;
+    EXPECT_EQ(saved->CurrentItem(), 39.0f);
+    delete saved;
+    delete stack;
+    dravik_gchandle_free(handle);
 }
