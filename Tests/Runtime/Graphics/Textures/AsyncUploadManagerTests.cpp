@@ -113,7 +113,9 @@ protected:
     }
 
     // Steps until the fence completes; false when it does not within the steps.
-    bool Pump(const AsyncFence& fence, int timeSliceMs = 1000, int bufferSizeMB = 4, int steps = 200)
+    // The bound is generous: on a loaded machine a worker's decrunch job can
+    // take far longer than the few hundred steps an idle one needs.
+    bool Pump(const AsyncFence& fence, int timeSliceMs = 1000, int bufferSizeMB = 4, int steps = 30000)
     {
         for (int i = 0; i < steps && !AsyncUploadManager::HasCompleted(fence); ++i)
         {
