@@ -1,4 +1,5 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingFieldAttributes.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -174,6 +175,7 @@ ScriptingClassPtr scripting_field_get_parent(ScriptingFieldPtr field) { return d
 int scripting_field_get_offset(ScriptingFieldPtr field) { return dravik_field_get_offset(field); }
 ScriptingTypePtr scripting_field_get_type(ScriptingFieldPtr field) { return dravik_field_get_type(field); }
 bool scripting_field_has_attribute(ScriptingClassPtr, ScriptingFieldPtr field, ScriptingClassPtr attribute) { return dravik_field_has_attribute(field, attribute); }
+ScriptingArrayPtr scripting_field_get_custom_attributes(ScriptingFieldPtr field) { return FromDravik(dravik_field_get_custom_attributes(field)); }
 int scripting_type_get_type(ScriptingTypePtr type) { return (int)dravik_type_get_type(type); }
 ScriptingClassPtr scripting_type_get_class_or_element_class(ScriptingTypePtr type) { return dravik_type_get_class_or_element_class(type); }
 

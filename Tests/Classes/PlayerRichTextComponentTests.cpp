@@ -5,13 +5,16 @@
 // a built preset, load each through Resources.Load once (the second tag of
 // each loads nothing); an absent name stays text; with rich text off a string
 // with markup converts verbatim; a second text takes the stored fields an
-// independent Python writer lays out, through the reader scenes load with.
+// independent Python writer lays out, through the reader scenes load with, and
+// a third one stored under the alignment's former name through the tolerant
+// reader.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/RectTransform.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
@@ -21,6 +24,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/StoredTreeSupport.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Scripts/RichTextText/TestTextComponent.h"
 
@@ -124,6 +128,20 @@ public:
                       second != nullptr ? second->m_fontWeight : 0, second != nullptr ? second->m_textAlignment : 0,
                       second != nullptr ? second->m_margin.w : 0.0f);
         report += loaded;
+
+        // A third was stored before its alignment field was renamed; read as scenes read a changed layout.
+        TypeTree tree;
+        std::vector<uint8_t> body;
+        const bool split = SplitTreeAndBody(
+            RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Scripts/RichTextText/write_text_former_alignment.py"), tree, body);
+        Object* behaviour = former != nullptr ? reinterpret_cast<VorlaEngineScripts::ObjectScript*>(former)->m_CachedPtr : nullptr;
+        if (split && behaviour != nullptr && SafeReadObject(*behaviour, tree, body) == body.size() - 3)
+        {
+            Scrivo::TextLoadDefaultSettings(former);
+            report += " former=" + dravik_string_to_utf8(former->m_text) + " alignment=" + std::to_string(former->m_textAlignment);
+        }
+        else
+            report += " former=unread";
         std::fprintf(stderr, "%s\n", report.c_str());
     }
 
@@ -131,6 +149,7 @@ public:
     {
         text = AddTextNamed("Rich Text");
         second = AddTextNamed("Stored Rich Text");
+        former = AddTextNamed("Former Rich Text");
     }
 
     Scrivo::TextScript* AddTextNamed(const char* name)
@@ -148,6 +167,7 @@ public:
     int ticks = 0;
     Scrivo::TextScript* text = nullptr;
     Scrivo::TextScript* second = nullptr;
+    Scrivo::TextScript* former = nullptr;
 };
 
 void RunAndReport()
@@ -163,5 +183,5 @@ TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceRichTextOffStaysVerbatim
 {
     EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
                 "before=0,0,0,0 tags=7 first=1,1,1,1 tags=7 again=1,1,1,1 tags=0 absent=2,1,1,1 characters=26 gradient=0.5,0.25,1 "
-                "verbatim=6:65,233,60,98,62,66 stored=whole 21.5\xC2\xB0" "C size=24 weight=700 alignment=514 margin=4\n");
+                "verbatim=6:65,233,60,98,62,66 stored=whole 21.5\xC2\xB0" "C size=24 weight=700 alignment=514 margin=4 former=Wind 7.5 m/s alignment=514\n");
 }

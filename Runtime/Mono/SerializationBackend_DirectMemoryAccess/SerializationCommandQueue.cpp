@@ -10,7 +10,9 @@
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingFieldAttributes.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
@@ -92,9 +94,38 @@ void ReportDepthLimit(const TransferField_Info& fieldInfo)
     VORLA_LOG_AT(message.c_str(), kLogMessageFlagScriptingWarning, instanceID);
 }
 
+// The field's FormerlySerializedAs names, under the type name the tolerant
+// reader gives the field's parent: the root is read as the script class's
+// name, a nested object or array element as its class's name.
+void AddFormerNames(AllowNameConversions& table, const TransferField_Info& fieldInfo, ScriptingClassPtr builtClass)
+{
+    const CoreScriptingClasses* core = CoreClasses();
+    ScriptingClassPtr former = core != nullptr ? core->formerlySerializedAsAttribute : nullptr;
+    if (former == nullptr || builtClass == nullptr || !scripting_field_has_attribute(builtClass, fieldInfo.field, former))
+        return;
+    ScriptingFieldPtr oldNameField = scripting_class_get_field_from_name(former, "m_oldName");
+    ScriptingArrayPtr attributes = scripting_field_get_custom_attributes(fieldInfo.field);
+    if (oldNameField == nullptr || attributes == nullptr)
+        return;
+    const char* typeName = scripting_class_get_name(builtClass);
+    const int offset = scripting_field_get_offset(oldNameField);
+    for (uint32_t i = 0; i < scripting_array_length(attributes); ++i)
+    {
+        ScriptingObjectPtr attribute = *static_cast<ScriptingObjectPtr*>(scripting_array_element_ptr(attributes, i, sizeof(ScriptingObjectPtr)));
+        if (attribute == nullptr || scripting_object_get_class(attribute) != former)
+            continue;
+        ScriptingStringPtr oldName = *reinterpret_cast<ScriptingStringPtr*>(reinterpret_cast<char*>(attribute) + offset);
+        if (oldName == nullptr)
+            continue;
+        const core::string name = scripting_cpp_string_for(oldName);
+        if (!name.empty() && std::strcmp(name.c_str(), fieldInfo.fieldName) != 0)
+            table.Add(typeName, name.c_str(), fieldInfo.fieldName);
+    }
+}
+
 // Builds the nested class's commands for a field (its own nested builder).
 void BuildNested(const TransferFunctionScriptingTraits& traits, ScriptingClassPtr klass, const TransferField_Info& fieldInfo,
-                 int32_t depth, SerializationCommandQueueBuilder& nested, const AllowNameConversions* nameConversions)
+                 int32_t depth, SerializationCommandQueueBuilder& nested, AllowNameConversions* nameConversions)
 {
     BuildSerializationCommandQueueArgs args;
     args.klass = klass;
@@ -107,7 +138,7 @@ void BuildNested(const TransferFunctionScriptingTraits& traits, ScriptingClassPt
 }
 
 bool EmitLinearCollection(const TransferFunctionScriptingTraits& traits, const TransferField_Info& fieldInfo,
-                          SerializationCommandQueueBuilder& builder, const AllowNameConversions* nameConversions)
+                          SerializationCommandQueueBuilder& builder, AllowNameConversions* nameConversions)
 {
     const bool isList = Scripting::IsSystemCollectionsGenericList(fieldInfo.fieldClass);
     if (fieldInfo.typeCode != kScriptingTypeCodeSZArray && !isList)
@@ -217,7 +248,7 @@ bool IsExposedReference(ScriptingClassPtr klass)
 }
 
 void EmitNestedObject(const TransferFunctionScriptingTraits& traits, const TransferField_Info& fieldInfo,
-                      SerializationCommandQueueBuilder& builder, const AllowNameConversions* nameConversions)
+                      SerializationCommandQueueBuilder& builder, AllowNameConversions* nameConversions)
 {
     const uint32_t code = fieldInfo.typeCode;
     const bool eligible = code == kScriptingTypeCodeValueType || code == kScriptingTypeCodeClass ||
@@ -408,7 +439,7 @@ bool ShouldTransferField(SerializationCommandQueueBuilder& builder, ScriptingCla
 
 bool InitializeTransferFieldFromScriptingField(TransferField_Info& fieldInfo, const TransferField_Info* parentFieldInfo, ScriptingFieldPtr field,
                                                ScriptingClassPtr klass, const BuildSerializationCommandQueueArgs& args,
-                                               SerializationCommandQueueBuilder& builder, const AllowNameConversions*,
+                                               SerializationCommandQueueBuilder& builder, AllowNameConversions* nameConversions,
                                                const CommonScriptingClasses* coreClasses)
 {
     fieldInfo.field = field;
@@ -422,7 +453,11 @@ bool InitializeTransferFieldFromScriptingField(TransferField_Info& fieldInfo, co
     fieldInfo.depth = args.depth;
     fieldInfo.coreClasses = args.coreClasses;
     fieldInfo.parent = parentFieldInfo;
-    return ShouldTransferField(builder, klass, args.depth, fieldInfo, coreClasses);
+    if (!ShouldTransferField(builder, klass, args.depth, fieldInfo, coreClasses))
+        return false;
+    if (nameConversions != nullptr)
+        AddFormerNames(*nameConversions, fieldInfo, args.builtClass);
+    return true;
 }
 
 const TransferFunctionScriptingTraits::CommandGroup* SerializationCommandGroupFor(const TransferFunctionScriptingTraits& traits,
@@ -486,7 +521,7 @@ void EmitInvokeInterfaceMethodCommandIfRequired(ScriptingMethodPtr method, Scrip
 }
 
 void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs& args, SerializationCommandQueueBuilder& builder,
-                                       const AllowNameConversions* nameConversions, bool isBaseClass, const TransferField_Info* parentFieldInfo)
+                                       AllowNameConversions* nameConversions, bool isBaseClass, const TransferField_Info* parentFieldInfo)
 {
     const CoreScriptingClasses* core = CoreClasses();
     ScriptingClassPtr receiver = core != nullptr ? core->iSerializationCallbackReceiver : nullptr;
@@ -518,7 +553,7 @@ void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs&
 }
 
 void EmitSerializationCommandsForField(const TransferFunctionScriptingTraits& traits, const TransferField_Info& fieldInfo,
-                                       SerializationCommandQueueBuilder& builder, const AllowNameConversions* nameConversions)
+                                       SerializationCommandQueueBuilder& builder, AllowNameConversions* nameConversions)
 {
     if (fieldInfo.fieldClass == nullptr)
         return;
@@ -531,7 +566,8 @@ void EmitSerializationCommandsForField(const TransferFunctionScriptingTraits& tr
     EmitNestedObject(traits, fieldInfo, builder, nameConversions);
 }
 
-void BuildSerializationCommandQueueForCall(ScriptingClassPtr klass, TransferRequestSignature signature, SerializationCommandQueueBuilder& builder)
+void BuildSerializationCommandQueueForCall(ScriptingClassPtr klass, TransferRequestSignature signature, SerializationCommandQueueBuilder& builder,
+                                           AllowNameConversions* nameConversions)
 {
     const TransferFunctionScriptingTraits* traits = GetScriptingTraitsForTransferType(signature.transferType);
     if (traits == nullptr || klass == nullptr)
@@ -543,7 +579,7 @@ void BuildSerializationCommandQueueForCall(ScriptingClassPtr klass, TransferRequ
     args.depth = 0;
     args.signature = signature;
     args.traits = traits;
-    BuildSerializationCommandQueueFor(args, builder, nullptr, false, nullptr);
+    BuildSerializationCommandQueueFor(args, builder, nameConversions, false, nullptr);
 }
 
 bool WriteQueueForTransferSignatureIntoCache(const TransferFunctionScriptingTraits& traits, TransferRequestSignature signature,
@@ -586,6 +622,7 @@ bool WriteQueueForTransferSignatureIntoCache(TransferRequestSignature signature,
 CachedSerializationData* BuildSerializationCacheFor(ScriptingClassPtr klass, bool& depthLimitReported)
 {
     CachedSerializationData* cache = VORLA_NEW(CachedSerializationData, kMemScriptManager)();
+    cache->nameConversions = VORLA_NEW(AllowNameConversions, kMemScriptManager)(true);
     for (const TransferRequestSignature& signature : kCachedSignatures)
         WriteQueueForTransferSignatureIntoCache(signature, klass, *cache, depthLimitReported);
     dynamic_array<SerializationCacheBuilderFunction> builders(gCacheBuilders->builders, kMemTempAlloc);
@@ -596,12 +633,18 @@ CachedSerializationData* BuildSerializationCacheFor(ScriptingClassPtr klass, boo
 
 void DeleteCachedSerializationData(CachedSerializationData* cache)
 {
-    if (cache != nullptr)
-        VORLA_DELETE(cache, kMemScriptManager);
+    if (cache == nullptr)
+        return;
+    if (cache->nameConversions != nullptr)
+        VORLA_DELETE(cache->nameConversions, kMemScriptManager);
+    VORLA_DELETE(cache, kMemScriptManager);
 }
 
-const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCache, TransferRequestSignature signature, bool& depthLimitReported)
+const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCache, TransferRequestSignature signature, bool& depthLimitReported,
+                                                     const AllowNameConversions** nameConversions)
 {
+    if (nameConversions != nullptr)
+        *nameConversions = nullptr;
     if (scriptCache == nullptr)
         return nullptr;
     CachedSerializationData* cache = scriptCache->serializationCache.load(std::memory_order_acquire);
@@ -617,5 +660,7 @@ const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCach
             cache = expected;
         }
     }
+    if (nameConversions != nullptr)
+        *nameConversions = cache->nameConversions;
     return cache->Get(signature);
 }

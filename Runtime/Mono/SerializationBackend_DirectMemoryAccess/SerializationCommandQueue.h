@@ -247,16 +247,17 @@ constexpr int32_t kSerializationDepthLimit = 7;
 constexpr int32_t kMaxCachedSerializationQueues = 9;
 
 void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs& args, SerializationCommandQueueBuilder& builder,
-                                       const AllowNameConversions* nameConversions, bool isBaseClass,
+                                       AllowNameConversions* nameConversions, bool isBaseClass,
                                        const TransferField_Info* parentFieldInfo);
 void EmitSerializationCommandsForField(const TransferFunctionScriptingTraits& traits, const TransferField_Info& fieldInfo,
-                                       SerializationCommandQueueBuilder& builder, const AllowNameConversions* nameConversions);
+                                       SerializationCommandQueueBuilder& builder, AllowNameConversions* nameConversions);
 bool ShouldTransferField(SerializationCommandQueueBuilder& builder, ScriptingClassPtr klass, int32_t depth,
                          TransferField_Info& fieldInfo, const CommonScriptingClasses* coreClasses);
+// A serialized field's former names go into nameConversions when given.
 bool InitializeTransferFieldFromScriptingField(TransferField_Info& fieldInfo, const TransferField_Info* parentFieldInfo,
                                                ScriptingFieldPtr field, ScriptingClassPtr klass,
                                                const BuildSerializationCommandQueueArgs& args, SerializationCommandQueueBuilder& builder,
-                                               const AllowNameConversions* nameConversions, const CommonScriptingClasses* coreClasses);
+                                               AllowNameConversions* nameConversions, const CommonScriptingClasses* coreClasses);
 const TransferFunctionScriptingTraits::CommandGroup* SerializationCommandGroupFor(const TransferFunctionScriptingTraits& traits,
                                                                                    ScriptingClassPtr klass, ScriptingFieldPtr field,
                                                                                    const CommonScriptingClasses* coreClasses);
@@ -282,15 +283,19 @@ struct CachedSerializationData
     // Null: no queue of that signature.
     const SerializationCommandQueue* Get(TransferRequestSignature signature) const;
 
-    const AllowNameConversions* nameConversions = nullptr;   // passed through, stays null
+    // Former stored names of the serialized fields (FormerlySerializedAs), keyed
+    // by the type name the tolerant reader opens their parent with; owned.
+    AllowNameConversions* nameConversions = nullptr;
     int32_t queueCount = 0;
     Entry entries[kMaxCachedSerializationQueues];
 };
 
 // The class's queue for the signature, building and installing the class's
 // cache on first use; null for a null script cache or an absent signature.
+// nameConversions, when given, receives the cache's former-name table.
 const SerializationCommandQueue* FindCommandsInCache(MonoScriptCache* scriptCache, TransferRequestSignature signature,
-                                                     bool& depthLimitReported);
+                                                     bool& depthLimitReported,
+                                                     const AllowNameConversions** nameConversions = nullptr);
 CachedSerializationData* BuildSerializationCacheFor(ScriptingClassPtr klass, bool& depthLimitReported);
 void DeleteCachedSerializationData(CachedSerializationData* cache);
 // Builds the class's queue for the signature into the next entry. False, with
@@ -305,6 +310,8 @@ typedef void (*SerializationCacheBuilderFunction)(ScriptingClassPtr klass, Cache
 void RegisterSerializationCacheBuilder(SerializationCacheBuilderFunction function);
 void UnregisterSerializationCacheBuilder(SerializationCacheBuilderFunction function);
 
-// A queue built for one call (no script cache, or its signature not cached).
+// A queue built for one call (no script cache, or its signature not cached);
+// the former names met on the way go into nameConversions when given.
 void BuildSerializationCommandQueueForCall(ScriptingClassPtr klass, TransferRequestSignature signature,
-                                           SerializationCommandQueueBuilder& builder);
+                                           SerializationCommandQueueBuilder& builder,
+                                           AllowNameConversions* nameConversions = nullptr);

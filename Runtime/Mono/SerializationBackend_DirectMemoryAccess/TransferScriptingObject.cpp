@@ -8,6 +8,27 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
+#include <type_traits>
+
+namespace
+{
+// The tolerant reader also finds fields stored under their former names; the
+// table is the reader's only while the script's fields are read.
+template<class TransferFunction>
+void RunQueue(const SerializationCommandQueue& queue, TransferFunction& transfer, const GeneralMonoObject& root,
+              const AllowNameConversions* nameConversions)
+{
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        transfer.SetAllowNameConversions(nameConversions);
+        ExecuteSerializationCommands(queue, transfer, root);
+        transfer.SetAllowNameConversions(nullptr);
+    }
+    else
+        ExecuteSerializationCommands(queue, transfer, root);
+}
+} // namespace
+
 template<class TransferFunction>
 void TransferScriptingObject(TransferFunction& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* cache)
 {
@@ -16,14 +37,24 @@ void TransferScriptingObject(TransferFunction& transfer, ScriptingObjectPtr obje
     const TransferRequestSignature signature = TransferRequestSignature::For<TransferFunction>(transfer.GetFlags());
     const GeneralMonoObject root = GeneralMonoObject::Whole(object, klass);
     bool depthLimitReported = false;
-    if (const SerializationCommandQueue* queue = FindCommandsInCache(cache, signature, depthLimitReported))
+    const AllowNameConversions* cachedNames = nullptr;
+    if (const SerializationCommandQueue* queue = FindCommandsInCache(cache, signature, depthLimitReported, &cachedNames))
     {
-        ExecuteSerializationCommands(*queue, transfer, root);
+        RunQueue(*queue, transfer, root, cachedNames);
         return;
     }
     SerializationCommandQueueBuilder builder;
-    BuildSerializationCommandQueueForCall(klass, signature, builder);
-    ExecuteSerializationCommands(builder.commands, transfer, root);
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        AllowNameConversions names(true);
+        BuildSerializationCommandQueueForCall(klass, signature, builder, &names);
+        RunQueue(builder.commands, transfer, root, &names);
+    }
+    else
+    {
+        BuildSerializationCommandQueueForCall(klass, signature, builder);
+        ExecuteSerializationCommands(builder.commands, transfer, root);
+    }
 }
 
 template void TransferScriptingObject(StreamedBinaryWrite<false>&, ScriptingObjectPtr, ScriptingClassPtr, MonoScriptCache*);

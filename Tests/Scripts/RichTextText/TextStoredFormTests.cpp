@@ -1,7 +1,9 @@
 // The rich-text component's stored form: bytes laid out by an independent
 // Python struct writer, read by the streamed script-field reader into a live
-// component; the former alignment name rides on its field.
+// component; a form stored under the alignment's former name, with its type
+// tree, loads through the component with the tolerant reader.
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
@@ -12,6 +14,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/StoredTreeSupport.h"
 #include "Tests/Scripts/RichTextText/TestTextComponent.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 #include "Tests/Support/RunCommand.h"
@@ -115,5 +118,21 @@ TEST_F(TextStoredForm, FieldsWrittenByAnIndependentWriterLoadAndTheOldAlignmentC
     DravikClass* former = dravik_class_from_type(dravik_type_from_name("VorlaEngine.Serialization.FormerlySerializedAsAttribute", nullptr));
     ASSERT_NE(former, nullptr);
     EXPECT_TRUE(dravik_field_has_attribute(alignment, former));
+}
+
+TEST_F(TextStoredForm, AlignmentStoredUnderItsFormerNameLoadsThroughTheComponentAndConvertsOnce)
+{
+    TypeTree tree;
+    std::vector<uint8_t> body;
+    ASSERT_TRUE(
+        SplitTreeAndBody(RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Scripts/RichTextText/write_text_former_alignment.py"), tree, body));
+    Object* behaviour = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(text)->m_CachedPtr;
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(SafeReadObject(*behaviour, tree, body), body.size() - 3) << "all but the last bool's padding";
+    EXPECT_EQ(dravik_string_to_utf8(text->m_text), "Wind 7.5 m/s");
+    EXPECT_EQ(text->m_fontSize, 18.0f);
+    EXPECT_EQ(text->m_textAlignment, 5);
+    TextLoadDefaultSettings(text);
+    EXPECT_EQ(text->m_textAlignment, 514);
 }
 } // namespace

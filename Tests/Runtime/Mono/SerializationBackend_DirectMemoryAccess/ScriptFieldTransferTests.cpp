@@ -14,7 +14,9 @@
 #include "Tests/Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationTestClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Serialize/StoredTreeSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -444,4 +446,62 @@ TEST_F(ScriptFieldTransferTest, TwoThreadsBuildingOneClassCacheEndWithOneInstall
     ASSERT_NE(installed, nullptr);
     EXPECT_EQ(installed->Get({kTransferTypeSafeBinaryRead, 0}), seen[0]);
     cache->Release();
+}
+
+namespace
+{
+// The root opened under the script class's name, as a script component does.
+struct ScriptRoot
+{
+    ScriptingObjectPtr object;
+    MonoScriptCache* cache;
+    static const char* GetTypeString() { return "MonoBehaviour"; }
+    void Transfer(SafeBinaryRead& transfer)
+    {
+        ScriptingClassPtr klass = scripting_object_get_class(object);
+        transfer.OverrideRootTypeName(scripting_class_get_name(klass));
+        TransferScriptingObject(transfer, object, klass, cache);
+    }
+};
+} // namespace
+
+TEST_F(ScriptFieldTransferTest, SafeReadFindsFieldsUnderTheirFormerNamesInBaseNestedAndArrayElements)
+{
+    TypeTree tree;
+    std::vector<uint8_t> body;
+    const std::string written =
+        RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Runtime/Mono/SerializationBackend_DirectMemoryAccess/write_renamed_fields.py");
+    ASSERT_TRUE(SplitTreeAndBody(written, tree, body));
+    for (bool cached : {false, true})
+    {
+        SCOPED_TRACE(cached ? "class cache" : "queue per call");
+        MonoScriptCache* cache = nullptr;
+        if (cached)
+        {
+            cache = VORLA_NEW(MonoScriptCache, kMemScriptManager)();
+            cache->klass = Class("Renamed");
+        }
+        auto* target = New<RenamedScript>("Renamed");
+        target->kept = 77;
+        ScriptRoot root{reinterpret_cast<ScriptingObjectPtr>(target), cache};
+        EXPECT_EQ(SafeReadValue(root, tree, body), body.size() - 4) << "all but the unclaimed oldKept";
+        EXPECT_EQ(target->speed, 2.5f);   // declared in the base class
+        EXPECT_EQ(ScriptingTests::Utf8(reinterpret_cast<ScriptingObjectPtr>(target->title)), "Named before");   // second of two names
+        ASSERT_NE(target->part, nullptr);
+        EXPECT_EQ(target->part->width, 1.25f);
+        ASSERT_NE(target->parts, nullptr);
+        ASSERT_EQ(target->parts->length, 2u);
+        RenamedPartScript* second = reinterpret_cast<RenamedPartScript**>(reinterpret_cast<char*>(target->parts) + 32)[1];
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->width, 4.75f);
+        EXPECT_EQ(target->kept, 77);   // "oldKept" is no name of it
+        if (cache != nullptr)
+        {
+            const CachedSerializationData* installed = cache->serializationCache.load();
+            ASSERT_NE(installed, nullptr);
+            ASSERT_NE(installed->nameConversions, nullptr);
+            EXPECT_NE(installed->nameConversions->Find("RenamedPart", "width"), nullptr);
+            cache->Release();
+        }
+    }
 }

@@ -160,6 +160,32 @@ const DravikFieldDefinition kValueKindsFields[] = {
     {"points", "VorlaEngine.Vector3[]", offsetof(ValueKindsScript, points)},
 };
 
+template<const char* Name>
+void FormerName(DravikObject* attribute)
+{
+    *reinterpret_cast<DravikString**>(reinterpret_cast<char*>(attribute) + 16) = dravik_string_new(Name);
+}
+constexpr char kFormerWidth[] = "m_Width";
+constexpr char kFormerSpeed[] = "m_Speed";
+constexpr char kFormerTitle1[] = "oldTitle";
+constexpr char kFormerTitle2[] = "m_Title";
+constexpr const char* kFormer = "VorlaEngine.Serialization.FormerlySerializedAsAttribute";
+const DravikAttributeDefinition kWidthNames[] = {{kFormer, &FormerName<kFormerWidth>}};
+const DravikAttributeDefinition kSpeedNames[] = {{kFormer, &FormerName<kFormerSpeed>}};
+const DravikAttributeDefinition kTitleNames[] = {{kFormer, &FormerName<kFormerTitle1>}, {kFormer, &FormerName<kFormerTitle2>}};
+const DravikFieldDefinition kRenamedPartFields[] = {
+    {"width", "System.Single", offsetof(RenamedPartScript, width), kDravikFieldPublic, kWidthNames},
+};
+const DravikFieldDefinition kRenamedBaseFields[] = {
+    {"speed", "System.Single", offsetof(RenamedScript, speed), kDravikFieldPublic, kSpeedNames},
+};
+const DravikFieldDefinition kRenamedFields[] = {
+    {"title", "System.String", offsetof(RenamedScript, title), kDravikFieldPublic, kTitleNames},
+    {"part", "SerializationTests.RenamedPart", offsetof(RenamedScript, part)},
+    {"parts", "SerializationTests.RenamedPart[]", offsetof(RenamedScript, parts)},
+    {"kept", "System.Int32", offsetof(RenamedScript, kept)},
+};
+
 const DravikClassDefinition kClasses[] = {
     {"SerializationTests", "ValueKinds", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ValueKindsScript), kValueKindsFields},
     {"SerializationTests", "Empty", nullptr, kSerializable, sizeof(DravikObject)},
@@ -184,6 +210,9 @@ const DravikClassDefinition kClasses[] = {
     {"SerializationTests", "EveryKind", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(EveryKindScript), kEveryKindFields},
     {"SerializationTests", "NestedArrayHolder", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ArrayHolderScript), kNestedArrayHolderFields},
     {"SerializationTests", "EmptyArrayHolder", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ArrayHolderScript), kEmptyArrayHolderFields},
+    {"SerializationTests", "RenamedPart", nullptr, kSerializable, sizeof(RenamedPartScript), kRenamedPartFields},
+    {"SerializationTests", "RenamedBase", "VorlaEngine.MonoBehaviour", kSerializable, offsetof(RenamedScript, title), kRenamedBaseFields},
+    {"SerializationTests", "Renamed", "SerializationTests.RenamedBase", kSerializable, sizeof(RenamedScript), kRenamedFields},
 };
 } // namespace
 

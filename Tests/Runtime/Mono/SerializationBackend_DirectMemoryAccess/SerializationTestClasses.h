@@ -104,6 +104,26 @@ struct ValueKindsScript
     DravikArray* points;    // Vector3[]
 };
 
+// [Serializable] class RenamedPart { [FormerlySerializedAs("m_Width")] public float width; }
+struct RenamedPartScript
+{
+    DravikObject header;
+    float width;
+};
+
+// RenamedBase (a MonoBehaviour): [FormerlySerializedAs("m_Speed")] public float speed;
+// Renamed (a RenamedBase): [FormerlySerializedAs("oldTitle")] [FormerlySerializedAs("m_Title")]
+// public string title; public RenamedPart part; public RenamedPart[] parts; public int kept.
+struct RenamedScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    float speed;
+    DravikString* title;
+    RenamedPartScript* part;
+    DravikArray* parts;
+    int32_t kept;
+};
+
 ScriptingClassPtr Class(const char* name);
 // Every recorded callback name in order ("Before", "After", "NestedAfter").
 std::vector<std::string>& Callbacks();
