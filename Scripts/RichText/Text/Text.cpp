@@ -1305,8 +1305,9 @@ bool TextParseInputText(TextScript* text)
     if (!state->input.ParseInputText(chars, length))
         return false;
     text->m_inputSource = state->input.m_inputSource;
-    TextSetArraySizes(text);
+    // Cleared before sizing: sizing for a preferred-size query flags parsing again.
     text->m_isInputParsingRequired = false;
+    TextSetArraySizes(text);
     return true;
 }
 

@@ -247,8 +247,9 @@ void TextGetSpecialCharacters(TextScript* text, SCV_FontAsset* fontAsset);
 // Null for a weight of 1000 or more and for an absent entry: the caller falls back.
 SCV_FontAsset* TextGetFontAssetForWeight(TextScript* text, int32_t weight);
 float PackUV(float x, float y);
-// Converts the input of m_inputSource into the native code points, calls
-// SetArraySizes and clears m_isInputParsingRequired. False for an unknown kind.
+// Converts the input of m_inputSource into the native code points, clears
+// m_isInputParsingRequired and calls SetArraySizes (which flags it again after
+// a preferred-size query). False for an unknown kind.
 bool TextParseInputText(TextScript* text);
 // The input pipeline's entry points; they set m_inputSource as they convert.
 void TextSetCharArray(TextScript* text, const char16_t* source, int32_t length);

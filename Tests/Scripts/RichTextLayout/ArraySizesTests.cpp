@@ -5,6 +5,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -153,6 +154,21 @@ TEST_F(ArraySizes, PreferredSizeQueryFlagsParsingAndLeavesTheMeshesAlone)
     EXPECT_FALSE(t->base.m_isCalculatingPreferredValues);
     EXPECT_EQ(s.textInfo.meshInfo[0].vertices.size(), vertices);
     EXPECT_EQ(s.textInfo.materialCount, materials);
+}
+
+TEST_F(ArraySizes, AQueryAfterANewTextLeavesParsingFlaggedUntilTheNextRebuildSizesIt)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    Size(t, u"abc");
+    const size_t vertices = State(t).textInfo.meshInfo[0].vertices.size();
+    const std::u16string other(600, u'x');
+    TextSetText(&t->base, dravik_string_new_utf16(other.data(), other.size()));
+    TextGetPreferredValues(&t->base);
+    EXPECT_TRUE(t->base.m_isInputParsingRequired);
+    EXPECT_EQ(State(t).textInfo.meshInfo[0].vertices.size(), vertices);
+    Settle();
+    EXPECT_FALSE(t->base.m_isInputParsingRequired);
+    EXPECT_GE(State(t).textInfo.meshInfo[0].vertices.size(), 600u * 4);
 }
 
 TEST_F(ArraySizes, GoingFrom3000To10CharactersShrinksRecordsAndBuffersTo256)
