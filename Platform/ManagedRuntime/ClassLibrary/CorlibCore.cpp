@@ -684,6 +684,7 @@ void DravikRegisterCorlib()
     corlib_register_diagnostics(image);
     corlib_register_appdomain(image);
     corlib_register_async(image);
+    corlib_register_text(image);
 
     auto get = [image](const char* ns, const char* name) {
         DravikClass* k = dravik_class_from_name(image, ns, name);

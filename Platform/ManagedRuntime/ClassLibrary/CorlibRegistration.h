@@ -17,6 +17,7 @@ void corlib_register_guid(DravikImage* corlib);
 void corlib_register_diagnostics(DravikImage* corlib);
 void corlib_register_appdomain(DravikImage* corlib);
 void corlib_register_async(DravikImage* corlib);
+void corlib_register_text(DravikImage* corlib);
 
 // Reflection's form of a class name: nested classes joined by "+".
 std::string corlib_reflection_name(DravikClass* klass);
