@@ -1,5 +1,7 @@
 #include "Scripts/RichText/Text/Text.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibText.h"
+
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -546,6 +548,19 @@ void SetTextManaged(TextScript* self, DravikString* value)
     TextSetTextString(self, value != nullptr ? dravik_string_chars(value) : nullptr, value != nullptr ? dravik_string_length(value) : 0);
 }
 
+// A null builder converts as an empty text.
+void SetTextBuilderManaged(TextScript* self, CorlibStringBuilder* builder)
+{
+    const bool any = builder != nullptr && builder->chunkChars != nullptr && builder->chunkLength > 0;
+    TextSetTextBuilder(self, any ? std::u16string_view(dravik_array_data<char16_t>(builder->chunkChars), static_cast<size_t>(builder->chunkLength))
+                                 : std::u16string_view());
+}
+
+TextInfoScript* NullTextInfo(TextScript*, DravikString*)
+{
+    return nullptr;
+}
+
 void SetCharArrayManaged(TextScript* self, DravikArray* chars)
 {
     if (chars == nullptr)
@@ -931,6 +946,7 @@ const DravikMethodDefinition kTextMethods[] = {
     {"GetCompoundBounds", "VorlaEngine.Bounds", "", kProtectedVirtual, DravikInstanceThunkFor<&ZeroBounds>},
     {"AdjustLineOffset", "System.Void", "System.Int32,System.Int32,System.Single", kProtectedVirtual,
      DravikInstanceThunkFor<&Ignore<int32_t, int32_t, float>>},
+    {"GetTextInfo", "Scrivo.SCV_TextInfo", "System.String", kVirtual, DravikInstanceThunkFor<&NullTextInfo>},
     {"ComputeMarginSize", "System.Void", "", kProtectedVirtual, DravikInstanceThunkFor<&Nothing>},
     {"SaveGlyphVertexInfo", "System.Void", "System.Single,System.Single,VorlaEngine.Color32", kProtectedVirtual,
      DravikInstanceThunkFor<&TextSaveGlyphVertexInfo>},
@@ -984,6 +1000,7 @@ const DravikMethodDefinition kTextMethods[] = {
     {"SetText", "System.Void", "System.String,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatOne>},
     {"SetText", "System.Void", "System.String,System.Single,System.Single,System.Single", kDravikMethodPublic,
      DravikInstanceThunkFor<&SetTextFormatThree>},
+    {"SetText", "System.Void", "System.Text.StringBuilder", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextBuilderManaged>},
     {"SetCharArray", "System.Void", "System.Char[]", kDravikMethodPublic, DravikInstanceThunkFor<&SetCharArrayManaged>},
 };
 #undef VORLA_PROPERTY
@@ -1061,6 +1078,23 @@ const DravikMethodDefinition kAnimatorMethods[] = {
     {"StopAllAnimations", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&AnimatorStopAll>},
 };
 
+void TextInfoConstruct(TextInfoScript*) {}
+
+const DravikFieldDefinition kTextInfoFields[] = {
+    {"textComponent", "Scrivo.SCV_Text", offsetof(TextInfoScript, textComponent)},
+    {"characterCount", "System.Int32", offsetof(TextInfoScript, characterCount)},
+    {"spriteCount", "System.Int32", offsetof(TextInfoScript, spriteCount)},
+    {"spaceCount", "System.Int32", offsetof(TextInfoScript, spaceCount)},
+    {"wordCount", "System.Int32", offsetof(TextInfoScript, wordCount)},
+    {"linkCount", "System.Int32", offsetof(TextInfoScript, linkCount)},
+    {"lineCount", "System.Int32", offsetof(TextInfoScript, lineCount)},
+    {"pageCount", "System.Int32", offsetof(TextInfoScript, pageCount)},
+    {"materialCount", "System.Int32", offsetof(TextInfoScript, materialCount)},
+};
+const DravikMethodDefinition kTextInfoMethods[] = {
+    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&TextInfoConstruct>},
+};
+
 const DravikMethodDefinition kColorGradientMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradient>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&GradientOnDestroy>},
@@ -1073,6 +1107,8 @@ const DravikClassDefinition kClasses[] = {
     {kRichTextNamespace, "VertexGradient", "System.ValueType", kSerializableStruct, sizeof(VertexGradientScript), kVertexGradientFields},
     {kRichTextNamespace, "SCV_ColorGradient", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(ColorGradientScript),
      kColorGradientFields, kColorGradientMethods},
+    {kRichTextNamespace, "SCV_TextInfo", nullptr, kDravikClassPublic | kDravikClassSerializable, sizeof(TextInfoScript), kTextInfoFields,
+     kTextInfoMethods},
     {kRichTextNamespace, "SCV_SpriteAnimator", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(SpriteAnimatorScript), kAnimatorFields,
      kAnimatorMethods},
     {kRichTextNamespace, "SCV_Text", UIScripts::kImageBaseClassName, kDravikClassPublic | kDravikClassAbstract, sizeof(TextScript),
@@ -1330,6 +1366,26 @@ void TextSetTextBuilder(TextScript* text, std::u16string_view source)
     WithInput(text, [&](SCV_TextInput& input) { input.SetTextBuilder(source); });
     Raise(text, P | S | I);
     Dirty(text, V | L);
+}
+
+TextInfoScript* TextInfoRecord(TextScript* text, const SCV_TextInfo* info)
+{
+    if (info == nullptr)
+        return nullptr;
+    static DravikClass* const klass = RichTextClass("SCV_TextInfo");
+    auto* record = reinterpret_cast<TextInfoScript*>(dravik_object_new(klass));
+    if (record == nullptr)
+        return nullptr;
+    record->textComponent = text;
+    record->characterCount = info->characterCount;
+    record->spriteCount = info->spriteCount;
+    record->spaceCount = info->spaceCount;
+    record->wordCount = info->wordCount;
+    record->linkCount = info->linkCount;
+    record->lineCount = info->lineCount;
+    record->pageCount = info->pageCount;
+    record->materialCount = info->materialCount;
+    return record;
 }
 
 std::u16string TextGetParsedText(TextScript* text)
