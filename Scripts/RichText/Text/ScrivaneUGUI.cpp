@@ -1092,6 +1092,11 @@ void DrawHighlight(Self* self, Vector3Script start, Vector3Script end, int32_t* 
     TextDrawTextHighlight(AsText(self), start, end, *index, color);
 }
 
+TextInfoScript* GetTextInfo(Self* self, DravikString* value)
+{
+    return TextInfoRecord(AsText(self), ScrivaneUGUIGetTextInfo(self, value));
+}
+
 constexpr uint32_t kOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr uint32_t kPublicOverride = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodHideBySig;
 constexpr uint32_t kAccessorOverride = kPublicOverride | kDravikMethodSpecialName;
@@ -1170,6 +1175,7 @@ const DravikMethodDefinition kMethods[] = {
     {"CalculatePreferredValues", "VorlaEngine.Vector2", "System.Single,VorlaEngine.Vector2,System.Boolean", kOverride,
      DravikInstanceThunkFor<&CalculatePreferredValues>},
     {"GetCompoundBounds", "VorlaEngine.Bounds", "", kOverride, DravikInstanceThunkFor<&GetCompoundBounds>},
+    {"GetTextInfo", "Scrivo.SCV_TextInfo", "System.String", kPublicOverride, DravikInstanceThunkFor<&GetTextInfo>},
     {"ComputeMarginSize", "System.Void", "", kOverride, DravikInstanceThunkFor<&ComputeMarginSize>},
     {"SaveGlyphVertexInfo", "System.Void", "System.Single,System.Single,VorlaEngine.Color32", kOverride, DravikInstanceThunkFor<&SaveGlyph>},
     {"SaveSpriteVertexInfo", "System.Void", "VorlaEngine.Color32", kOverride, DravikInstanceThunkFor<&SaveSprite>},
