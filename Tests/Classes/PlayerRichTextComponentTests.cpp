@@ -9,16 +9,20 @@
 // a third one stored under the alignment's former name through the tolerant
 // reader.
 #include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -72,6 +76,25 @@ struct StoredFields
     }
 };
 
+// A managed call by name and parameter type names; null on an exception.
+DravikObject* Invoke(DravikClass* klass, const char* name, const char* parameter, void* target, void* argument)
+{
+    for (DravikMethod* method : dravik_class_get_methods(klass))
+    {
+        if (std::string(dravik_method_get_name(method)) != name ||
+            dravik_method_get_param_count(method) != (parameter != nullptr ? 1 : 0) ||
+            (parameter != nullptr && dravik_type_get_name(dravik_method_get_param_type(method, 0)) != parameter))
+            continue;
+        if (target != nullptr)
+            method = dravik_object_get_virtual_method(static_cast<DravikObject*>(target), method);
+        void* arguments[] = {argument};
+        DravikObject* exception = nullptr;
+        DravikObject* result = dravik_runtime_invoke(method, target, parameter != nullptr ? arguments : nullptr, &exception);
+        return exception == nullptr ? result : nullptr;
+    }
+    return nullptr;
+}
+
 class TextComponentController : public VorlaAppController
 {
 public:
@@ -82,6 +105,7 @@ public:
         VorlaAppController::repaintDisplayLink();
         if (++ticks != 2)
             return;
+        ReportCanvasText();
         if (text == nullptr)
         {
             std::fprintf(stderr, "no text component\n");
@@ -145,8 +169,59 @@ public:
         std::fprintf(stderr, "%s\n", report.c_str());
     }
 
+    // The canvas text was given a string builder before its first frame; now
+    // it lays out another text on the side.
+    void ReportCanvasText()
+    {
+        if (canvasText == nullptr)
+        {
+            std::fprintf(stderr, "no canvas text\n");
+            return;
+        }
+        Scrivo::TextScript* base = &canvasText->base;
+        const Scrivo::SCV_TextInfo& shown = Scrivo::TextStateOf(base)->textInfo;
+        const int32_t shownVertices = shown.meshInfo.empty() ? -1 : shown.meshInfo[0].vertexCount;
+        std::fprintf(stderr, "builder=%d:%d ", shown.characterCount, shownVertices);
+        Mesh* mesh = base->m_mesh != nullptr ? dynamic_pptr_cast<Mesh>(base->m_mesh->m_CachedPtr) : nullptr;
+        const auto bytes = [](Mesh* m) {
+            return m != nullptr ? std::string(reinterpret_cast<const char*>(m->GetVertexData().GetDataPtr()), m->GetVertexData().GetDataSize())
+                                : std::string();
+        };
+        const std::string meshBytes = bytes(mesh);
+        auto* info = reinterpret_cast<Scrivo::TextInfoScript*>(
+            Invoke(Scrivo::TextClass(), "GetTextInfo", "System.String", base, dravik_string_new("Tower 7")));
+        std::fprintf(stderr, "other=%d lines=%d shown=%s mesh=%s mode=%d\n", info != nullptr ? info->characterCount : -1,
+                     info != nullptr ? info->lineCount : -1, base->m_text != nullptr ? dravik_string_to_utf8(base->m_text).c_str() : "null",
+                     !meshBytes.empty() && bytes(mesh) == meshBytes ? "kept" : "changed", base->m_renderMode);
+    }
+
+    void AddCanvasText()
+    {
+        GameObject* canvas = Named("Canvas");
+        if (canvas == nullptr)
+            return;
+        GameObject& object = CreateGameObject("Builder Text", "RectTransform", nullptr);
+        object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+        canvasText = reinterpret_cast<Scrivo::ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
+            reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
+            dravik_class_get_type_object(Scrivo::ScrivaneUGUIClass())));
+        if (canvasText == nullptr)
+            return;
+        bool off = false;
+        Scrivo::TextSetProperty(&canvasText->base, "set_enableWordWrapping", &off);
+        UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&canvasText->base), {800.0f, 120.0f});
+        DravikClass* builderClass = dravik_class_from_name(dravik_get_corlib(), "System.Text", "StringBuilder");
+        DravikObject* builder = dravik_object_new(builderClass);
+        Invoke(builderClass, ".ctor", nullptr, builder, nullptr);
+        float reading = 25.3f;
+        Invoke(builderClass, "Append", "System.Single", builder, &reading);
+        Invoke(builderClass, "Append", "System.String", builder, dravik_string_new(" m/s"));
+        Invoke(Scrivo::TextClass(), "SetText", "System.Text.StringBuilder", &canvasText->base, builder);
+    }
+
     void AddText()
     {
+        AddCanvasText();
         text = AddTextNamed("Rich Text");
         second = AddTextNamed("Stored Rich Text");
         former = AddTextNamed("Former Rich Text");
@@ -168,6 +243,7 @@ public:
     Scrivo::TextScript* text = nullptr;
     Scrivo::TextScript* second = nullptr;
     Scrivo::TextScript* former = nullptr;
+    Scrivo::ScrivaneUGUIScript* canvasText = nullptr;
 };
 
 void RunAndReport()
@@ -182,6 +258,7 @@ void RunAndReport()
 TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceRichTextOffStaysVerbatimAndStoredFieldsLoad)
 {
     EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
+                "builder=8:28 other=7 lines=1 shown=null mesh=kept mode=255\n"
                 "before=0,0,0,0 tags=7 first=1,1,1,1 tags=7 again=1,1,1,1 tags=0 absent=2,1,1,1 characters=26 gradient=0.5,0.25,1 "
                 "verbatim=6:65,233,60,98,62,66 stored=whole 21.5\xC2\xB0" "C size=24 weight=700 alignment=514 margin=4 former=Wind 7.5 m/s alignment=514\n");
 }
