@@ -3,10 +3,15 @@
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/App/AboutManager.h"
 #include "Scripts/App/AppManager.h"
+#include "Scripts/App/AreaSettingManager.h"
 #include "Scripts/App/DeviceScreens.h"
+#include "Scripts/App/FileManager.h"
+#include "Scripts/App/GeneralSettingManager.h"
 #include "Scripts/App/HomeManager.h"
+#include "Scripts/App/PluginTest.h"
 #include "Scripts/App/PointAvgManager.h"
 #include "Scripts/App/SavedNotice.h"
+#include "Scripts/App/SeeDataManager.h"
 #include "Scripts/App/ShareSheet.h"
 #include "Scripts/App/Splash.h"
 #include "Scripts/App/TimeAvgManager.h"
@@ -31,6 +36,8 @@ void RegisterAppScriptClasses()
             GetDeviceScreenScriptClasses(),     GetSplashScriptClasses(),          GetAppManagerScriptClasses(),
             GetAboutManagerScriptClasses(),     GetHomeManagerScriptClasses(),     GetPointAvgManagerScriptClasses(),
             GetTimeAvgManagerScriptClasses(),   GetSavedNoticeScriptClasses(),     GetShareSheetScriptClasses(),
+            GetSeeDataManagerScriptClasses(),   GetAreaSettingManagerScriptClasses(), GetGeneralSettingManagerScriptClasses(),
+            GetPluginTestScriptClasses(),       GetFileManagerScriptClasses(),
         };
         RegisterShareSheetInternalCalls();
         bool ok = true;

@@ -30,6 +30,56 @@ const char* const kTimePrefix = "Time: ";
 const char* const kTimeSuffix = " s";
 const char* const kMissingMeterLog = "TimeAvgManager: the chosen meter is not in the device list";
 const char* const kDateSeparator = "/";
+
+const char* const kDataNumberPrefix = "No. ";
+const char* const kAreaNumberPrefix = "No. ";
+const char* const kAreaNumberSuffix = "";
+const char* const kGeneralNumberPrefixes[4] = {"Name of No. ", "Units of No. ", "RH offset of No. ", "Pressure of No. "};
+const char* const kUnitNameMetric = "Metric";
+const char* const kUnitNameImperial = "Imperial";
+const char* const kDeviceNamePrefix = "Name: ";
+const char* const kFileScreenObjectName = "FileManager";
+const char* const kDetailTitle = "File: ";
+
+#define VORLA_TEMPLATE(Name, source)              \
+    const CompositeTemplate& Name()               \
+    {                                             \
+        static const CompositeTemplate t(source); \
+        return t;                                 \
+    }
+VORLA_TEMPLATE(QuantityText, "{0} {1}")
+VORLA_TEMPLATE(AreaWriteTemplate, "B1,{0},{1}{2},{3}{4},{5}{6},{7}{8},{9},{10},{11},{12}")
+VORLA_TEMPLATE(OffsetPrefixTemplate, "B1,{0},{1},{2},{3},{4}")
+VORLA_TEMPLATE(OffsetWriteTemplate, "{0},{1}{2},{3}{4},{5},{6}")
+VORLA_TEMPLATE(PressureWriteTemplate, "B1,{0},{1},{2},{3},{4},{5},{6},{7}{8},{9}{10}")
+VORLA_TEMPLATE(NameWriteTemplate, "B2,{0}")
+VORLA_TEMPLATE(OffsetFormat, "{0:F1} %RH")
+VORLA_TEMPLATE(PressureFormat, "{0} hPa")
+// The meter fills short names with blanks on the right.
+VORLA_TEMPLATE(NameFill, "{0} ")
+#undef VORLA_TEMPLATE
+
+const CompositeTemplate& UnitWriteTemplate(bool imperial)
+{
+    static const CompositeTemplate metric("B1,00,{0},{1},{2},{3},{4},{5},{6},{7}");
+    static const CompositeTemplate other("B1,01,{0},{1},{2},{3},{4},{5},{6},{7}");
+    return imperial ? other : metric;
+}
+
+const char* AreaUnitLabel(int label, bool imperial)
+{
+    // Area, diameter, diameter, length x width's area, length, width's area.
+    static const char* const kTexts[2][4] = {{"mm²", "mm", "mm²", "mm"}, {"in²", "in", "in²", "in"}};
+    static const int kTextOfLabel[6] = {0, 1, 1, 2, 3, 2};
+    return kTexts[imperial ? 1 : 0][kTextOfLabel[label]];
+}
+
+const CompositeTemplate& AreaFormat(bool imperial)
+{
+    static const CompositeTemplate metric("{0} mm²");
+    static const CompositeTemplate other("{0} in²");
+    return imperial ? other : metric;
+}
 } // namespace texts
 
 namespace

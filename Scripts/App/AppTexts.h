@@ -89,6 +89,49 @@ extern const char* const kMissingMeterLog;
 // Date-time value of a report: year, separator, month, separator, day, then
 // the name separator and the long time.
 extern const char* const kDateSeparator;
+
+// Device data screen: number prefix, and a quantity text, {0} the field and
+// {1} the unit text.
+extern const char* const kDataNumberPrefix;
+const CompositeTemplate& QuantityText();
+
+// The meter's parameter writes: the code, then the block's bytes in layout
+// order, pairs of the new value's hexadecimal digits joined into its bytes.
+// Area: {0} unit token, {1}-{8} the area's digits, {9}-{12} offset and
+// pressure tokens.
+const CompositeTemplate& AreaWriteTemplate();
+// {0}-{7} the area, offset and pressure tokens; the unit code is fixed.
+const CompositeTemplate& UnitWriteTemplate(bool imperial);
+// Offset: a prefix of the code and tokens 1-5, then {0} that prefix, {1}-{4}
+// the offset's digits, {5} {6} the pressure tokens.
+const CompositeTemplate& OffsetPrefixTemplate();
+const CompositeTemplate& OffsetWriteTemplate();
+// {0}-{6} the unit, area and offset tokens, {7}-{10} the pressure's digits.
+const CompositeTemplate& PressureWriteTemplate();
+// {0} the name's bytes joined by ",".
+const CompositeTemplate& NameWriteTemplate();
+
+// Area settings: number prefix and suffix, the six unit labels of a unit
+// system, the reported area of unit code A (metric) or B ({0} the area).
+extern const char* const kAreaNumberPrefix;
+extern const char* const kAreaNumberSuffix;
+const char* AreaUnitLabel(int label, bool imperial);
+const CompositeTemplate& AreaFormat(bool imperial);
+
+// General settings: the four pages' number prefixes, the unit names, the
+// offset ({0} percent) and pressure ({0}) formats, the name's prefix and the
+// fill applied to a short name one character per step ({0} the name so far).
+extern const char* const kGeneralNumberPrefixes[4];
+extern const char* const kUnitNameMetric;
+extern const char* const kUnitNameImperial;
+const CompositeTemplate& OffsetFormat();
+const CompositeTemplate& PressureFormat();
+extern const char* const kDeviceNamePrefix;
+const CompositeTemplate& NameFill();
+
+// Saved files: the name FileItem finds the screen by, the detail title.
+extern const char* const kFileScreenObjectName;
+extern const char* const kDetailTitle;
 } // namespace texts
 
 enum class ReportKind

@@ -10,9 +10,6 @@ const DravikFieldDefinition kFields[] = {
     {"deviceId", "System.String", offsetof(DeviceScreenScript, deviceId), kDravikFieldPublic},
 };
 const DravikClassDefinition kClasses[] = {
-    {"", "SeeDataManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(DeviceScreenScript), kFields},
-    {"", "AreaSettingManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(DeviceScreenScript), kFields},
-    {"", "GeneralSettingManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(DeviceScreenScript), kFields},
     {"", "PhotoManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(DeviceScreenScript), kFields},
 };
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The single-meter screens that AppManager.Choose hands the chosen meter's
-// ID to. Incomplete: the data screen, the two settings screens and the photo
-// screen hold only their deviceId so far; the averaging screens are whole
-// (PointAvgManager.h, TimeAvgManager.h). Main thread.
+// ID to, each with deviceId as its first field. Incomplete: the photo screen
+// holds only its deviceId so far; the others are whole (SeeDataManager.h,
+// AreaSettingManager.h, GeneralSettingManager.h, PointAvgManager.h,
+// TimeAvgManager.h). Main thread.
 
 #include "Scripts/Engine/GameObjectScripts.h"
 

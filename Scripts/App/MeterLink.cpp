@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/BleMeter/TextTokens.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 
 namespace App
 {
@@ -122,5 +123,40 @@ void WriteReport(const std::string& text, const std::string& prefix)
 void WriteCompanion(const std::string& text, const std::string& prefix)
 {
     Invoke("Create_Save_txtFileVorla", {text, prefix});
+}
+
+std::string GetBleMessage()
+{
+    return StringOf(reinterpret_cast<DravikString*>(Invoke("GetBleMessage")));
+}
+
+bool GetConnectCheck()
+{
+    return InvokeBool("GetConnectCheck");
+}
+
+DravikString* GetReadParameters()
+{
+    return reinterpret_cast<DravikString*>(Invoke("GetReadParameters"));
+}
+
+std::string GetReadDeviceName()
+{
+    return StringOf(reinterpret_cast<DravikString*>(Invoke("GetReadDeviceName")));
+}
+
+void ClearReadDeviceName()
+{
+    PluginStatics().readDeviceName = dravik_string_new_len("", 0);
+}
+
+void DoSendData(const std::string& id, const std::string& command)
+{
+    Invoke("DoSendData", {id, command});
+}
+
+float FrameTime()
+{
+    return VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
 }
 } // namespace App

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct DravikObject;
+struct DravikString;
 
 namespace App
 {
@@ -29,4 +30,17 @@ void Disconnect(const std::string& id);
 // The two report writers; a write error raises the plug-in's exception.
 void WriteReport(const std::string& text, const std::string& prefix);
 void WriteCompanion(const std::string& text, const std::string& prefix);
+
+// The connected meter's state: the last connection-state message, whether it
+// answered within its window, its last parameter answer (null before the
+// first) and its last name answer.
+std::string GetBleMessage();
+bool GetConnectCheck();
+DravikString* GetReadParameters();
+std::string GetReadDeviceName();
+// Empties the name answer before a read asks for it again.
+void ClearReadDeviceName();
+void DoSendData(const std::string& id, const std::string& command);
+// The engine's frame time, seconds.
+float FrameTime();
 } // namespace App

@@ -1,7 +1,7 @@
 #include "Scripts/App/ParameterCommands.h"
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
-#include "Scripts/App/CompositeTemplate.h"
+#include "Scripts/App/AppTexts.h"
 
 #include <cstdio>
 
@@ -9,44 +9,6 @@ namespace App
 {
 namespace
 {
-// The command templates: the code, then the block's bytes in layout order,
-// two hexadecimal digits of the new value joined into each of its bytes.
-const CompositeTemplate& AreaTemplate()
-{
-    static const CompositeTemplate t("B1,{0},{1}{2},{3}{4},{5}{6},{7}{8},{9},{10},{11},{12}");
-    return t;
-}
-const CompositeTemplate& MetricUnitTemplate()
-{
-    static const CompositeTemplate t("B1,00,{0},{1},{2},{3},{4},{5},{6},{7}");
-    return t;
-}
-const CompositeTemplate& ImperialUnitTemplate()
-{
-    static const CompositeTemplate t("B1,01,{0},{1},{2},{3},{4},{5},{6},{7}");
-    return t;
-}
-const CompositeTemplate& OffsetPrefixTemplate()
-{
-    static const CompositeTemplate t("B1,{0},{1},{2},{3},{4}");
-    return t;
-}
-const CompositeTemplate& OffsetTemplate()
-{
-    static const CompositeTemplate t("{0},{1}{2},{3}{4},{5},{6}");
-    return t;
-}
-const CompositeTemplate& NameTemplate()
-{
-    static const CompositeTemplate t("B2,{0}");
-    return t;
-}
-const CompositeTemplate& PressureTemplate()
-{
-    static const CompositeTemplate t("B1,{0},{1},{2},{3},{4},{5},{6},{7}{8},{9}{10}");
-    return t;
-}
-
 // Upper-case hexadecimal digits of the value, most significant first.
 std::vector<std::string> Digits(uint32_t value, int count)
 {
@@ -130,23 +92,23 @@ std::optional<std::vector<std::string>> ParameterTokens(const char* text)
 
 std::string AreaWriteCommand(const std::vector<std::string>& tokens, int32_t area)
 {
-    return Fill(AreaTemplate(), Joined(Tokens(tokens, 1, 1), Digits(static_cast<uint32_t>(area), 8), Tokens(tokens, 6, 9)));
+    return Fill(texts::AreaWriteTemplate(), Joined(Tokens(tokens, 1, 1), Digits(static_cast<uint32_t>(area), 8), Tokens(tokens, 6, 9)));
 }
 
 std::string UnitWriteCommand(const std::vector<std::string>& tokens, uint8_t unitCode)
 {
-    return Fill(unitCode == meterprotocol::kUnitImperial ? ImperialUnitTemplate() : MetricUnitTemplate(), Tokens(tokens, 2, 9));
+    return Fill(texts::UnitWriteTemplate(unitCode == meterprotocol::kUnitImperial), Tokens(tokens, 2, 9));
 }
 
 std::string OffsetWriteCommand(const std::vector<std::string>& tokens, int32_t tenths)
 {
-    const std::string prefix = Fill(OffsetPrefixTemplate(), Tokens(tokens, 1, 5));
-    return Fill(OffsetTemplate(), Joined(std::vector<std::string>{prefix}, Digits(static_cast<uint32_t>(tenths) & 0xFFFFu, 4), Tokens(tokens, 8, 9)));
+    const std::string prefix = Fill(texts::OffsetPrefixTemplate(), Tokens(tokens, 1, 5));
+    return Fill(texts::OffsetWriteTemplate(), Joined(std::vector<std::string>{prefix}, Digits(static_cast<uint32_t>(tenths) & 0xFFFFu, 4), Tokens(tokens, 8, 9)));
 }
 
 std::string PressureWriteCommand(const std::vector<std::string>& tokens, int32_t pressure)
 {
-    return Fill(PressureTemplate(), Joined(Tokens(tokens, 1, 7), Digits(static_cast<uint32_t>(pressure) & 0xFFFFu, 4)));
+    return Fill(texts::PressureWriteTemplate(), Joined(Tokens(tokens, 1, 7), Digits(static_cast<uint32_t>(pressure) & 0xFFFFu, 4)));
 }
 
 std::string NameWriteCommand(const std::string& name)
@@ -158,6 +120,6 @@ std::string NameWriteCommand(const std::string& name)
         std::snprintf(byte, sizeof(byte), "%02X", c);
         bytes += (bytes.empty() ? "" : ",") + std::string(byte);
     }
-    return Fill(NameTemplate(), {bytes});
+    return Fill(texts::NameWriteTemplate(), {bytes});
 }
 } // namespace App

@@ -38,12 +38,6 @@ bool Unsigned(const char* text, std::string* entry)
     return !entry->empty() && (*entry)[0] != '+' && !(plus && (*entry)[0] == '-');
 }
 
-uint32_t HexByte(const std::string& token)
-{
-    unsigned value = 0;
-    std::from_chars(token.data(), token.data() + token.size(), value, 16);
-    return value & 0xFFu;
-}
 } // namespace
 
 std::optional<int32_t> WholeNumberEntry(const char* text)
@@ -115,5 +109,25 @@ float ReportedOffset(const std::string& high, const std::string& low)
     if (high == "FF")
         return -static_cast<float>(256u - HexByte(low)) * 0.1f;
     return static_cast<float>((HexByte(high) << 8) | HexByte(low)) * 0.1f;
+}
+
+uint32_t HexByte(const std::string& token)
+{
+    unsigned value = 0;
+    std::from_chars(token.data(), token.data() + token.size(), value, 16);
+    return value & 0xFFu;
+}
+
+int32_t ReportedArea(const std::vector<std::string>& tokens)
+{
+    uint32_t value = 0;
+    for (size_t i = 2; i <= 5; ++i)
+        value = (value << 8) | HexByte(tokens[i]);
+    return static_cast<int32_t>(value);
+}
+
+int32_t ReportedPressure(const std::string& high, const std::string& low)
+{
+    return static_cast<int32_t>((HexByte(high) << 8) | HexByte(low));
 }
 } // namespace App

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace App
 {
@@ -30,4 +31,10 @@ std::optional<int32_t> PressureEntry(int32_t pressure);
 
 // The offset the meter reports in its two offset tokens, in percent.
 float ReportedOffset(const std::string& high, const std::string& low);
+// The area of tokens 2-5 (ten or more tokens), big-endian and signed; the
+// pressure of its two tokens.
+int32_t ReportedArea(const std::vector<std::string>& tokens);
+int32_t ReportedPressure(const std::string& high, const std::string& low);
+// A two-digit hexadecimal token's byte (0 for anything else).
+uint32_t HexByte(const std::string& token);
 } // namespace App

@@ -1,0 +1,284 @@
+#include "Scripts/App/GeneralSettingManager.h"
+
+#include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/App/DeviceScreens.h"
+#include "Scripts/App/MeterLink.h"
+#include "Scripts/App/SettingEntries.h"
+#include "Scripts/App/SettingScreens.h"
+#include "Scripts/UI/InputField.h"
+
+#include <cstdio>
+
+namespace App
+{
+namespace
+{
+using namespace VorlaEngineScripts;
+static_assert(offsetof(GeneralSettingManagerScript, deviceId) == offsetof(DeviceScreenScript, deviceId));
+
+constexpr const char* kInputType = "VorlaEngine.UI.InputField";
+constexpr const char* kObjectType = "VorlaEngine.GameObject";
+#define VORLA_FIELD(name, type) {#name, type, offsetof(GeneralSettingManagerScript, name)}
+#define VORLA_PRIVATE(name, type) {#name, type, offsetof(GeneralSettingManagerScript, name), kDravikFieldPrivate}
+#define VORLA_ELEMENT(name, array, i, type) \
+    {name, type, static_cast<uint32_t>(offsetof(GeneralSettingManagerScript, array) + (i) * sizeof(void*))}
+const DravikFieldDefinition kFields[] = {
+    VORLA_FIELD(deviceId, "System.String"),
+    VORLA_FIELD(waitPanel, kObjectType),
+    VORLA_PRIVATE(tickTimer, "System.Single"),
+    VORLA_FIELD(rhOffsetRow, kObjectType),
+    VORLA_FIELD(co2OnlyRow, kObjectType),
+    VORLA_FIELD(rhOffsetText, kLabelClassName),
+    VORLA_FIELD(pressureText, kLabelClassName),
+    VORLA_FIELD(unitText, kLabelClassName),
+    VORLA_FIELD(deviceNameText, kLabelClassName),
+    VORLA_PRIVATE(setNamePending, "System.Boolean"),
+    VORLA_PRIVATE(setUnitPending, "System.Boolean"),
+    VORLA_PRIVATE(setRhPending, "System.Boolean"),
+    VORLA_PRIVATE(setPressurePending, "System.Boolean"),
+    VORLA_FIELD(previousScreen, kObjectType),
+    VORLA_FIELD(mainPage, kObjectType),
+    VORLA_ELEMENT("editPage1", editPages, 0, kObjectType),
+    VORLA_ELEMENT("editPage2", editPages, 1, kObjectType),
+    VORLA_ELEMENT("editPage3", editPages, 2, kObjectType),
+    VORLA_ELEMENT("editPage4", editPages, 3, kObjectType),
+    VORLA_ELEMENT("numberText1", numberTexts, 0, kLabelClassName),
+    VORLA_ELEMENT("numberText2", numberTexts, 1, kLabelClassName),
+    VORLA_ELEMENT("numberText3", numberTexts, 2, kLabelClassName),
+    VORLA_ELEMENT("numberText4", numberTexts, 3, kLabelClassName),
+    VORLA_FIELD(nameInput, kInputType),
+    VORLA_FIELD(unitChoiceA, kObjectType),
+    VORLA_FIELD(unitChoiceB, kObjectType),
+    VORLA_FIELD(rhInput, kInputType),
+    VORLA_FIELD(pressureInput, kInputType),
+};
+#undef VORLA_ELEMENT
+#undef VORLA_PRIVATE
+#undef VORLA_FIELD
+#define VORLA_METHOD(name, function) {name, "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&function>}
+const DravikMethodDefinition kMethods[] = {
+    {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&GeneralSettingUpdate>},
+    VORLA_METHOD("SetDeviceName", GeneralSettingSetDeviceName),
+    VORLA_METHOD("SetUnit", GeneralSettingSetUnit),
+    VORLA_METHOD("SetRH", GeneralSettingSetRH),
+    VORLA_METHOD("AbsPressure", GeneralSettingAbsPressure),
+    VORLA_METHOD("_SetDeviceName", GeneralSettingSendDeviceName),
+    VORLA_METHOD("__SetUnit", GeneralSettingSendUnit),
+    VORLA_METHOD("__SetRH", GeneralSettingSendRH),
+    VORLA_METHOD("__AbsPressure", GeneralSettingSendAbsPressure),
+    VORLA_METHOD("GetData", GeneralSettingGetData),
+    VORLA_METHOD("SetDeviceNameSN", GeneralSettingSetDeviceNameSN),
+    VORLA_METHOD("ReturnButton", GeneralSettingReturnButton),
+    VORLA_METHOD("DisConnect", GeneralSettingDisConnect),
+    VORLA_METHOD("Reset", GeneralSettingReset),
+};
+#undef VORLA_METHOD
+const DravikClassDefinition kClasses[] = {
+    {"", "GeneralSettingManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GeneralSettingManagerScript), kFields, kMethods},
+};
+
+constexpr size_t kNameLength = 6;
+
+std::string UnitCodeText(uint8_t code)
+{
+    char text[3];
+    std::snprintf(text, sizeof(text), "%02X", code);
+    return text;
+}
+
+void Send(GeneralSettingManagerScript* self, const std::string& command)
+{
+    DoSendData(StringOf(self->deviceId), command);
+}
+
+void ShowModelRows(GeneralSettingManagerScript* self)
+{
+    const int index = IndexOfDevice(StringOf(self->deviceId));
+    if (index < 0)
+        return;
+    const std::vector<std::string> fields = ReadingFields(index);
+    if (fields.size() <= kModelField)
+        return;
+    switch (ModelOf(fields[kModelField]))
+    {
+        case Model::kBasic: Show(self->rhOffsetRow, false), Show(self->co2OnlyRow, false); break;
+        case Model::kHumidity: Show(self->rhOffsetRow, true), Show(self->co2OnlyRow, false); break;
+        case Model::kCo2: Show(self->rhOffsetRow, true), Show(self->co2OnlyRow, true); break;
+        case Model::kNone: break;
+    }
+}
+
+void ShowParameters(GeneralSettingManagerScript* self)
+{
+    if (const std::optional<std::vector<std::string>> tokens = CurrentParameterTokens())
+    {
+        const std::vector<std::string>& t = *tokens;
+        std::string offset;
+        const FormatArg offsetArgs[] = {FormatArg::Float(ReportedOffset(t[6], t[7]))};
+        texts::OffsetFormat().AppendTo(offset, offsetArgs);
+        SetLabel(self->rhOffsetText, offset);
+        std::string pressure;
+        const FormatArg pressureArgs[] = {FormatArg::Int(ReportedPressure(t[8], t[9]))};
+        texts::PressureFormat().AppendTo(pressure, pressureArgs);
+        SetLabel(self->pressureText, pressure);
+        if (t[1] == UnitCodeText(meterprotocol::kUnitMetric))
+            SetLabel(self->unitText, texts::kUnitNameMetric);
+        else if (t[1] == UnitCodeText(meterprotocol::kUnitImperial))
+            SetLabel(self->unitText, texts::kUnitNameImperial);
+    }
+    SetLabel(self->deviceNameText, texts::kDeviceNamePrefix + GetReadDeviceName());
+}
+
+std::u16string Utf16Of(DravikString* text)
+{
+    return text == nullptr ? std::u16string() : std::u16string(dravik_string_chars(text), size_t(dravik_string_length(text)));
+}
+} // namespace
+
+std::string NameBytes(const std::u16string& name)
+{
+    std::string ascii;
+    for (char16_t c : name)
+        ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    while (ascii.size() < kNameLength)
+    {
+        std::string filled;
+        const FormatArg args[] = {FormatArg::Text(ascii)};
+        texts::NameFill().AppendTo(filled, args);
+        ascii = std::move(filled);
+    }
+    return ascii;
+}
+
+void GeneralSettingUpdate(GeneralSettingManagerScript* self)
+{
+    bool pending[] = {self->setNamePending, self->setUnitPending, self->setRhPending, self->setPressurePending};
+    const PacingStep step = PaceScreen(self->tickTimer, pending, self->waitPanel);
+    self->setNamePending = pending[0];
+    self->setUnitPending = pending[1];
+    self->setRhPending = pending[2];
+    self->setPressurePending = pending[3];
+    if (step.send == PacingStep::kReadRequest)
+    {
+        GeneralSettingGetData(self);
+    }
+    else if (step.send == PacingStep::kChange)
+    {
+        void (*const sends[])(GeneralSettingManagerScript*) = {&GeneralSettingSendDeviceName, &GeneralSettingSendUnit,
+                                                               &GeneralSettingSendRH, &GeneralSettingSendAbsPressure};
+        sends[step.change](self);
+        return;
+    }
+    ShowModelRows(self);
+    ShowParameters(self);
+}
+
+void GeneralSettingSetDeviceName(GeneralSettingManagerScript* self)
+{
+    self->setNamePending = true;
+}
+
+void GeneralSettingSetUnit(GeneralSettingManagerScript* self)
+{
+    self->setUnitPending = true;
+}
+
+void GeneralSettingSetRH(GeneralSettingManagerScript* self)
+{
+    self->setRhPending = true;
+}
+
+void GeneralSettingAbsPressure(GeneralSettingManagerScript* self)
+{
+    self->setPressurePending = true;
+}
+
+void GeneralSettingSendDeviceName(GeneralSettingManagerScript* self)
+{
+    // The name write needs no parameter text.
+    DravikString* text = IsNull(self->nameInput) ? nullptr : self->nameInput->m_Text;
+    Send(self, NameWriteCommand(NameBytes(Utf16Of(text))));
+}
+
+void GeneralSettingSendUnit(GeneralSettingManagerScript* self)
+{
+    const std::optional<std::vector<std::string>> tokens = CurrentParameterTokens();
+    if (!tokens)
+        return;
+    if (ActiveInHierarchy(self->unitChoiceA))
+        Send(self, UnitWriteCommand(*tokens, meterprotocol::kUnitMetric));
+    else if (ActiveInHierarchy(self->unitChoiceB))
+        Send(self, UnitWriteCommand(*tokens, meterprotocol::kUnitImperial));
+}
+
+void GeneralSettingSendRH(GeneralSettingManagerScript* self)
+{
+    const std::optional<std::vector<std::string>> tokens = CurrentParameterTokens();
+    const std::optional<float> percent = DecimalNumberEntry(EntryText(self->rhInput).c_str());
+    const std::optional<int32_t> tenths = percent ? OffsetTenths(*percent) : std::nullopt;
+    if (tokens && tenths)
+        Send(self, OffsetWriteCommand(*tokens, *tenths));
+}
+
+void GeneralSettingSendAbsPressure(GeneralSettingManagerScript* self)
+{
+    const std::optional<std::vector<std::string>> tokens = CurrentParameterTokens();
+    const std::optional<int32_t> entry = WholeNumberEntry(EntryText(self->pressureInput).c_str());
+    const std::optional<int32_t> pressure = entry ? PressureEntry(*entry) : std::nullopt;
+    if (tokens && pressure)
+        Send(self, PressureWriteCommand(*tokens, *pressure));
+}
+
+void GeneralSettingGetData(GeneralSettingManagerScript* self)
+{
+    Send(self, meterprotocol::kReadParametersCommand);
+    ClearReadDeviceName();
+}
+
+void GeneralSettingSetDeviceNameSN(GeneralSettingManagerScript* self)
+{
+    const int index = IndexOfDevice(StringOf(self->deviceId));
+    const std::vector<std::string> fields = ReadingFields(index);
+    if (fields.empty())
+        return;
+    for (int i = 0; i < 4; ++i)
+        SetLabel(self->numberTexts[i], texts::kGeneralNumberPrefixes[i] + fields[kNumberField]);
+}
+
+void GeneralSettingReturnButton(GeneralSettingManagerScript* self)
+{
+    if (ActiveInHierarchy(self->mainPage))
+    {
+        GeneralSettingDisConnect(self);
+        Show(self->previousScreen, true);
+        Show(GetGameObject(&self->base.base.base), false);
+        return;
+    }
+    Show(self->mainPage, true);
+    for (GameObjectScript* page : self->editPages)
+        Show(page, false);
+}
+
+void GeneralSettingDisConnect(GeneralSettingManagerScript* self)
+{
+    Disconnect(StringOf(self->deviceId));
+    GeneralSettingReset(self);
+}
+
+void GeneralSettingReset(GeneralSettingManagerScript* self)
+{
+    Show(self->mainPage, true);
+    for (GameObjectScript* page : self->editPages)
+        Show(page, false);
+    for (int i = 0; i < 4; ++i)
+        SetLabel(self->numberTexts[i], texts::kGeneralNumberPrefixes[i]);
+    for (UIScripts::InputFieldScript* field : {self->nameInput, self->rhInput, self->pressureInput})
+        ClearEntry(field);
+}
+
+std::span<const DravikClassDefinition> GetGeneralSettingManagerScriptClasses()
+{
+    return kClasses;
+}
+} // namespace App
