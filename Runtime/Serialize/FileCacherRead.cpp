@@ -57,7 +57,7 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
     if (chosen == nullptr)
     {
         for (int i = kSlotCount - 1; i >= 0 && chosen == nullptr; --i)
-            if (!m_Slots[i].locked)
+            if (m_Slots[i].locks == 0)
                 chosen = &m_Slots[i];
         if (chosen == nullptr)
             chosen = &m_Slots[0];
@@ -77,14 +77,14 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
     // A failed read must not hand out stale bytes of another block.
     if (chosen->command.status == AsyncReadCommand::kReadFailed)
         std::memset(chosen->buffer, 0, chosen->bytes);
-    chosen->locked = true;
+    ++chosen->locks;
     *begin = chosen->buffer;
     *end = chosen->buffer + chosen->bytes;
 
     if (m_ReadAhead && BytesOfBlock(block + 1) > 0)
     {
         Slot& other = chosen == &m_Slots[0] ? m_Slots[1] : m_Slots[0];
-        if (!other.locked && other.block != block + 1)
+        if (other.locks == 0 && other.block != block + 1)
         {
             WaitForSlot(other);
             StartRead(other, block + 1);
@@ -95,8 +95,11 @@ void FileCacherRead::LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
     for (Slot& slot : m_Slots)
-        if (slot.block == block)
-            slot.locked = false;
+        if (slot.block == block && slot.locks > 0)
+        {
+            --slot.locks;
+            return;
+        }
 }
 
 bool FileCacherRead::DirectRead(void* destination, size_t position, size_t size)

@@ -31,7 +31,9 @@ private:
         uint8_t* buffer = nullptr;
         size_t block = kNoBlock;
         size_t bytes = 0;
-        bool locked = false;
+        // Readers holding the block: a second reader of the same block (a
+        // look-up in the middle of a read) must not release the first one's.
+        int locks = 0;
         AsyncReadCommand command;
     };
 

@@ -210,6 +210,32 @@ TEST_F(FileCacherReadTest, ReadsFileThroughTwoSlotsWithReadAhead)
     }
 }
 
+// A look-up in the middle of a read (the loader reading a component's script
+// reference) locks and releases the block the reader holds, then reads two
+// other blocks: the reader's block must stay where it is.
+TEST_F(FileCacherReadTest, ALookUpOfTheReadersOwnBlockLeavesItHeld)
+{
+    std::vector<uint8_t> bytes = Pattern(1000);
+    std::string path = TempPath("lookup.bin");
+    WriteFile(path, bytes);
+    for (bool readAhead : {false, true})
+    {
+        FileCacherRead cacher(kMemTempAlloc, core::string(path.c_str()), 128, readAhead);
+        CachedReader reader;
+        reader.InitRead(cacher, 0, 1000);
+        std::vector<uint8_t> out(1000);
+        reader.Read(out.data(), 10);
+        uint8_t looked[4];
+        ReadFileCache(cacher, looked, 20, 4);
+        ReadFileCache(cacher, looked, 300, 4);
+        ReadFileCache(cacher, looked, 700, 4);
+        EXPECT_EQ(0, std::memcmp(looked, &bytes[700], 4));
+        reader.Read(&out[10], 100);
+        EXPECT_EQ(0, std::memcmp(out.data(), bytes.data(), 110)) << readAhead;
+        reader.End();
+    }
+}
+
 TEST_F(FileCacherReadTest, DirectReadPastEndIsLogged)
 {
     std::vector<uint8_t> bytes = Pattern(100);
