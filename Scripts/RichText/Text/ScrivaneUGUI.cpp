@@ -1172,6 +1172,7 @@ const DravikMethodDefinition kMethods[] = {
     {"UpdateVertexData", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&UpdateVertexData>},
     {"SetArraySizes", "System.Int32", "", kOverride, DravikInstanceThunkFor<&SetArraySizes>},
     {"GenerateTextMesh", "System.Void", "", kOverride, DravikInstanceThunkFor<&GenerateTextMesh>},
+    {"AdjustLineOffset", "System.Void", "System.Int32,System.Int32,System.Single", kOverride, DravikInstanceThunkFor<&Scrivo::AdjustLineOffset>},
     {"CalculatePreferredValues", "VorlaEngine.Vector2", "System.Single,VorlaEngine.Vector2,System.Boolean", kOverride,
      DravikInstanceThunkFor<&CalculatePreferredValues>},
     {"GetCompoundBounds", "VorlaEngine.Bounds", "", kOverride, DravikInstanceThunkFor<&GetCompoundBounds>},

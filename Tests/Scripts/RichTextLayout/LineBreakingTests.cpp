@@ -173,6 +173,30 @@ TEST_F(LineBreaking, PageModeCarriesTheLinesThatDoNotFitToTheNextPage)
     EXPECT_FLOAT_EQ(info.characterInfo[4].baseLine, info.characterInfo[0].baseLine);
 }
 
+TEST_F(LineBreaking, ALinkedTextTakesTheLinesThatDoNotFit)
+{
+    ScrivaneUGUIScript* first = NewComponent(u"");
+    ScrivaneUGUIScript* second = NewComponent(u"");
+    TextSetLinkedTextComponent(&first->base, &second->base);
+    for (ScrivaneUGUIScript* t : {first, second})
+    {
+        t->base.m_overflowMode = 6;
+        UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {100.0f, 25.0f});
+        TextComputeMarginSize(&t->base);
+    }
+    // Two lines a rectangle: the first keeps "a", "b"; the second, linked to none, shows from "c" and cuts after "d".
+    Lay(first, u"a\nb\nc\nd\ne\nf", 100, 25);
+    ASSERT_EQ(Info(first).characterCount, 4);
+    EXPECT_EQ(Lines(first)[0], u"a\n");
+    EXPECT_EQ(Lines(first)[1], u"b\n");
+    EXPECT_EQ(second->base.m_firstVisibleCharacter, 4);
+    const SCV_TextInfo& shown = Info(second);
+    ASSERT_EQ(shown.characterCount, 8);
+    EXPECT_FALSE(shown.characterInfo[3].isVisible);
+    EXPECT_EQ(shown.characterInfo[4].character, u'c');
+    EXPECT_EQ(shown.characterInfo[6].character, u'd');
+}
+
 TEST_F(LineBreaking, AutoSizingEndsOnTheGridWithinAHairOfTheLargestSizeThatFits)
 {
     ScrivaneUGUIScript* t = NewComponent(u"");
