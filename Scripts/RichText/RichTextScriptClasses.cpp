@@ -32,6 +32,7 @@ void RegisterRichTextScriptClasses()
             GetTextScriptClasses(),
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
+            GetSubMeshUIScriptClasses(),
         };
         bool ok = true;
         for (std::span<const DravikClassDefinition> group : groups)

@@ -25,6 +25,7 @@ std::span<const DravikClassDefinition> GetEventManagerScriptClasses();
 std::span<const DravikClassDefinition> GetTextHitTestingScriptClasses();
 std::span<const DravikClassDefinition> GetUpdateManagerScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneUGUIScriptClasses();
+std::span<const DravikClassDefinition> GetSubMeshUIScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo

@@ -32,6 +32,9 @@ const char* const kMeshRendererUpdateLog = "The rich-text registry has no mesh-r
 const char* const kFontWithoutMaterialWarning[3] = {"The font asset \"", "\" has no material; the text object \"",
                                                      "\" keeps its current material."};
 const char* const kMaterialInstanceSuffix = " (Instance)";
+const char* const kSubMeshUIPrefix = "SCV SubMeshUI [";
+const char* const kSubMeshSuffix = "]";
+const char* const kSubMeshUIGeometryLog = "A rich-text sub-object's mesh comes from its text; it builds none.";
 
 namespace
 {

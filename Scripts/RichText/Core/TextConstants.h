@@ -49,6 +49,11 @@ extern const char* const kMeshRendererUpdateLog;
 // A canvas text whose font asset has no material: text 0, the font asset's
 // name, text 1, the object's name, text 2.
 extern const char* const kFontWithoutMaterialWarning[3];
+// The canvas sub-object's name: prefix, the material's name, suffix; the
+// line it logs when asked to build geometry it never builds.
+extern const char* const kSubMeshUIPrefix;
+extern const char* const kSubMeshSuffix;
+extern const char* const kSubMeshUIGeometryLog;
 // The suffix of a text's own copy of its material.
 extern const char* const kMaterialInstanceSuffix;
 

@@ -22,6 +22,7 @@
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ArraySizes.h"
+#include "Scripts/RichText/Text/SubMeshUI.h"
 #include "Scripts/RichText/Text/TextMeshGenerator.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
@@ -148,10 +149,106 @@ BehaviourScript* FindCanvas(Self* self)
 }
 
 
+// ---- sub-objects ----
+
+int32_t SubObjectSlots(Self* self)
+{
+    return self->m_subTextObjects != nullptr ? static_cast<int32_t>(dravik_array_length(self->m_subTextObjects)) : 0;
+}
+
+// Entry index of m_subTextObjects, or null (also for a destroyed child).
+SubMeshUIScript* SubObject(Self* self, int32_t index)
+{
+    if (index < 1 || index >= SubObjectSlots(self))
+        return nullptr;
+    SubMeshUIScript* sub = dravik_array_data<SubMeshUIScript*>(self->m_subTextObjects)[index];
+    return IsNull(sub) ? nullptr : sub;
+}
+
+void SetSubObject(Self* self, int32_t index, SubMeshUIScript* sub)
+{
+    if (index >= SubObjectSlots(self))
+    {
+        // The next power of two above index + 1, keeping the entries.
+        uint32_t length = 1;
+        while (length < static_cast<uint32_t>(index) + 2)
+            length <<= 1;
+        DravikArray* grown = dravik_array_new(SubMeshUIClass(), length);
+        for (int32_t i = 0; i < SubObjectSlots(self); ++i)
+            dravik_array_data<SubMeshUIScript*>(grown)[i] = dravik_array_data<SubMeshUIScript*>(self->m_subTextObjects)[i];
+        self->m_subTextObjects = grown;
+    }
+    dravik_array_data<SubMeshUIScript*>(self->m_subTextObjects)[index] = sub;
+}
+
+int32_t UsedMaterialCount(Self* self)
+{
+    SCV_TextState* state = TextStateOf(AsText(self));
+    return state != nullptr ? state->textInfo.materialCount : 0;
+}
+
+void SetActiveSubMeshes(Self* self, bool state)
+{
+    for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
+        if (VORLA_INTERNAL_CALL(bool, "VorlaEngine.Behaviour::get_enabled()", AsObject(sub)) != state)
+            VORLA_INTERNAL_CALL(void, "VorlaEngine.Behaviour::set_enabled(System.Boolean)", AsObject(sub), state);
+}
+
+void UpdateSubObjectPivot(Self* self)
+{
+    if (TextStateOf(AsText(self)) == nullptr)
+        return;
+    for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
+        SubMeshUISetPivotDirty(sub);
+}
+
+void UpdateSubObjectPadding(Self* self)
+{
+    TextScript* text = AsText(self);
+    const int32_t count = UsedMaterialCount(self);
+    SCV_TextState* state = TextStateOf(text);
+    for (int32_t i = 1; i < count; ++i)
+        if (SubMeshUIScript* sub = SubObject(self, i))
+            SubMeshUIUpdateMeshPadding(sub, text->m_enableExtraPadding, state != nullptr && state->m_isUsingBold);
+}
+
+// The children's canvas rich-text sub-objects, active ones, depth first.
+void AdoptSubObjects(Self* self, TransformScript* transform, int32_t& next)
+{
+    for (int32_t i = 0; i < TransformChildCount(transform); ++i)
+    {
+        TransformScript* child = TransformGetChild(transform, i);
+        if (!GetActiveInHierarchy(GetGameObject(reinterpret_cast<ComponentScript*>(child))))
+            continue;
+        auto* sub = reinterpret_cast<SubMeshUIScript*>(
+            GetComponentFastPath(reinterpret_cast<ComponentScript*>(child), dravik_class_get_type_object(SubMeshUIClass())));
+        if (!IsNull(sub))
+            SetSubObject(self, next++, sub);
+        AdoptSubObjects(self, child, next);
+    }
+}
+
+void InternalCrossFadeColor(Self* self, ColorScript target, float duration, bool ignoreTimeScale, bool useAlpha)
+{
+    const int32_t count = UsedMaterialCount(self);
+    for (int32_t i = 1; i < count; ++i)
+        if (SubMeshUIScript* sub = SubObject(self, i))
+            UIScripts::GraphicCrossFadeColor(&sub->base.base, target, duration, ignoreTimeScale, useAlpha, true);
+}
+
+void InternalCrossFadeAlpha(Self* self, float alpha, float duration, bool ignoreTimeScale)
+{
+    const int32_t count = UsedMaterialCount(self);
+    for (int32_t i = 1; i < count; ++i)
+        if (SubMeshUIScript* sub = SubObject(self, i))
+            UIScripts::GraphicCrossFadeAlpha(&sub->base.base, alpha, duration, ignoreTimeScale);
+}
+
 // ---- managed bodies ----
 
 void Construct(Self* self)
 {
+    self->m_subTextObjects = dravik_array_new(SubMeshUIClass(), 8);
     self->m_previousLossyScaleY = -1.0f;
     self->m_rectTransformCorners = dravik_array_new(ScriptClassOf<Vector3Script>(), 4);
     self->m_maxCharacters = 8;
@@ -186,6 +283,8 @@ void Awake(Self* self)
         WarnWithoutFont(self);
         return;
     }
+    int32_t next = 1;
+    AdoptSubObjects(self, GetTransform(AsComponent(self)), next);
     text->m_isInputParsingRequired = true;
     text->m_havePropertiesChanged = true;
     text->m_isCalculateSizeRequired = true;
@@ -202,6 +301,7 @@ void OnEnable(Self* self)
         return;
     self->m_isRegisteredForEvents = true;
     self->m_canvas = FindCanvas(self);
+    SetActiveSubMeshes(self, true);
     UIScripts::GraphicRegistryRegister(self->m_canvas, AsGraphic(self));
     TextComputeMarginSize(text);
     text->m_verticesAlreadyDirty = false;
@@ -232,6 +332,7 @@ void OnDisable(Self* self)
     UIScripts::UnRegisterCanvasElementForRebuild(AsObject(self));
     if (!IsNull(self->m_canvasRenderer))
         VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::Clear()", AsObject(self->m_canvasRenderer));
+    SetActiveSubMeshes(self, false);
     UIScripts::MarkLayoutForRebuild(TextRectTransform(text));
     RecalculateClipping(self);
 }
@@ -272,6 +373,7 @@ void OnRectTransformDimensionsChange(Self* self)
     if (!ActiveInHierarchy(self))
         return;
     TextComputeMarginSize(AsText(self));
+    UpdateSubObjectPivot(self);
     UIScripts::GraphicSetVerticesDirty(AsGraphic(self));
     UIScripts::GraphicSetLayoutDirty(AsGraphic(self));
 }
@@ -443,6 +545,7 @@ void UpdateMeshPadding(Self* self)
     self->m_isMaskingEnabled = IsMaskingMaterial(text->m_sharedMaterial);
     text->m_havePropertiesChanged = true;
     text->checkPaddingRequired = false;
+    UpdateSubObjectPadding(self);
 }
 
 void SetSharedMaterial(Self* self, ObjectScript* material)
@@ -494,6 +597,8 @@ DravikArray* GetMaterials(Self* self, DravikArray*)
         ObjectScript* material = nullptr;
         if (i == 0)
             material = GetMaterial(self, text->m_sharedMaterial);
+        else if (SubMeshUIScript* sub = SubObject(self, i))
+            material = SubMeshUIGetMaterial(sub);
         dravik_array_data<ObjectScript*>(text->m_fontMaterials)[i] = material;
     }
     text->m_fontSharedMaterials = text->m_fontMaterials;
@@ -510,6 +615,8 @@ DravikArray* GetSharedMaterials(Self* self)
         ObjectScript* material = nullptr;
         if (i == 0)
             material = text->m_sharedMaterial;
+        else if (SubMeshUIScript* sub = SubObject(self, i))
+            material = sub->m_sharedMaterial;
         dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[i] = material;
     }
     return text->m_fontSharedMaterials;
@@ -551,6 +658,11 @@ void SetSharedMaterials(Self* self, DravikArray* materials)
             GetPaddingForMaterialOf(self, material);
             continue;
         }
+        SubMeshUIScript* sub = SubObject(self, i);
+        if (sub == nullptr || !sub->m_isDefaultMaterial || !SameObject(atlas, MainTexture(sub->m_sharedMaterial)))
+            continue;
+        dravik_array_data<ObjectScript*>(text->m_fontSharedMaterials)[i] = material;
+        SubMeshUISetSharedMaterial(sub, material);
         }
 }
 
@@ -708,6 +820,9 @@ void SetCulling(Self* self)
     const Lumaq::FastPropertyName cull(UI::kCullMode);
     if (Material* material = NativeMaterial(MaterialForRendering(self)))
         material->SetFloat(cull, mode);
+    for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
+        if (Material* material = NativeMaterial(SubMeshUIMaterialForRendering(sub)))
+            material->SetFloat(cull, mode);
 }
 
 void SetPerspectiveCorrection(Self* self)
@@ -884,10 +999,13 @@ void ForceMeshUpdateIgnoring(Self* self, bool)
     OnPreRenderCanvas(self);
 }
 
-// Material 0 is this component's; the others have no sub-object to draw them yet.
+// Material 0 is this component's, material i sub-object i's.
 ComponentScript* RendererFor(Self* self, int32_t index)
 {
-    return index == 0 ? GetCanvasRenderer(self) : nullptr;
+    if (index == 0)
+        return GetCanvasRenderer(self);
+    SubMeshUIScript* sub = SubObject(self, index);
+    return sub != nullptr ? SubMeshUICanvasRenderer(sub) : nullptr;
 }
 
 void UpdateGeometry(Self* self, ObjectScript* mesh, int32_t index)
@@ -920,28 +1038,82 @@ void UpdateVertexData(Self* self) { UploadAll(self, true); }
 void ClearCanvasMesh(Self* self)
 {
     RendererSetMesh(GetCanvasRenderer(self), nullptr);
+    for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
+        RendererSetMesh(SubMeshUICanvasRenderer(sub), nullptr);
 }
 
+// The own mesh's box widened in x and y by every sub-object's; no depth.
 BoundsScript GetCompoundBounds(Self* self)
 {
     const BoundsScript own = MeshBounds(AsText(self)->m_mesh);
-    return BoundsScript{own.m_Center, {own.m_Extents.x, own.m_Extents.y, 0.0f}};
+    float minX = own.m_Center.x - own.m_Extents.x, maxX = own.m_Center.x + own.m_Extents.x;
+    float minY = own.m_Center.y - own.m_Extents.y, maxY = own.m_Center.y + own.m_Extents.y;
+    for (int32_t i = 1; SubMeshUIScript* sub = SubObject(self, i); ++i)
+    {
+        const BoundsScript b = MeshBounds(SubMeshUIMesh(sub));
+        minX = std::min(minX, b.m_Center.x - b.m_Extents.x);
+        minY = std::min(minY, b.m_Center.y - b.m_Extents.y);
+        maxX = std::max(maxX, b.m_Center.x + b.m_Extents.x);
+        maxY = std::max(maxY, b.m_Center.y + b.m_Extents.y);
+    }
+    return BoundsScript{{(minX + maxX) / 2.0f, (minY + maxY) / 2.0f, own.m_Center.z}, {(maxX - minX) / 2.0f, (maxY - minY) / 2.0f, 0.0f}};
 }
 
 // What the canvas component does differently: four vertices per character,
-// no sub-objects yet (their mesh infos keep meshes of their own), scale 1,
-// and the packed scale and the upload by its canvas.
+// sub-objects stretched with the text's pivot whose unused ones are only
+// emptied, scale 1, and the packed scale and the upload by its canvas.
 class CanvasSizing final : public TextComponentSizing
 {
 public:
     int32_t VerticesPerCharacter(TextScript*) override { return 4; }
     Mesh* ComponentMesh(TextScript* text) override { return NativeMesh(text->m_mesh); }
-    Mesh* PrepareSubObject(TextScript*, int32_t, const MaterialReference&, bool& created) override
+    Mesh* PrepareSubObject(TextScript* text, int32_t j, const MaterialReference& reference, bool& created) override
     {
+        Self* self = Owner(text);
         created = false;
-        return nullptr;
+        const int32_t count = std::max(UsedMaterialCount(self), j + 1);
+        if (SubObjectSlots(self) < count)
+            SetSubObject(self, count - 1, nullptr);
+        SubMeshUIScript* sub = SubObject(self, j);
+        if (sub == nullptr)
+        {
+            sub = SubMeshUIAddSubTextObject(self, reference);
+            if (sub == nullptr)
+                return nullptr;
+            SetSubObject(self, j, sub);
+            created = true;
+        }
+        RectTransformScript* own = TextRectTransform(text);
+        auto* child = reinterpret_cast<RectTransformScript*>(GetTransform(reinterpret_cast<ComponentScript*>(sub)));
+        const Vector2Script pivot = UIScripts::RectTransformPivot(own);
+        const Vector2Script childPivot = UIScripts::RectTransformPivot(child);
+        if (pivot.x != childPivot.x || pivot.y != childPivot.y)
+            SubMeshUISetPivotDirty(sub);
+        ObjectScript* material = reference.material != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(reference.material)) : nullptr;
+        if (IsNull(sub->m_sharedMaterial) || !SameObject(sub->m_sharedMaterial, material))
+        {
+            sub->m_isDefaultMaterial = reference.isDefaultMaterial;
+            if (!reference.isDefaultMaterial || IsNull(sub->m_sharedMaterial) ||
+                !SameObject(MainTexture(sub->m_sharedMaterial), MainTexture(material)))
+            {
+                SubMeshUISetSharedMaterial(sub, material);
+                sub->fontAssetRecord = reference.fontAsset;
+                sub->spriteAssetRecord = reference.spriteAsset;
+            }
+        }
+        if (reference.isFallbackMaterial)
+        {
+            SubMeshUISetFallbackMaterial(sub, material);
+            sub->m_fallbackSourceMaterial =
+                reference.fallbackMaterial != nullptr ? reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(reference.fallbackMaterial)) : nullptr;
+        }
+        return NativeMesh(SubMeshUIMesh(sub));
     }
-    void ClearUnusedSubObjects(TextScript*, int32_t) override {}
+    void ClearUnusedSubObjects(TextScript* text, int32_t materialCount) override
+    {
+        for (int32_t i = std::max(materialCount, 1); SubMeshUIScript* sub = SubObject(Owner(text), i); ++i)
+            RendererSetMesh(SubMeshUICanvasRenderer(sub), nullptr);
+    }
     float UnitScale(TextScript*) override { return 1.0f; }
     bool IsMaskingEnabled(TextScript* text) override { return Owner(text)->m_isMaskingEnabled; }
     void SetMasking(TextScript* text, bool enabled) override
@@ -1120,6 +1292,7 @@ const DravikFieldDefinition kFields[] = {
     {"m_EnvMapMatrix", "VorlaEngine.Matrix4x4", offsetof(Self, m_envMapMatrix), kNotStored},
     {"m_isRegisteredForEvents", "System.Boolean", offsetof(Self, m_isRegisteredForEvents), kNotStored},
     {"m_autoSizeIterationCount", "System.Int32", offsetof(Self, m_autoSizeIterationCount), kNotStored},
+    {"m_subTextObjects", "Scrivo.SCV_SubMeshUI[]", offsetof(Self, m_subTextObjects), kDravikFieldPrivate, kStored},
 };
 
 const DravikMethodDefinition kMethods[] = {
@@ -1190,6 +1363,11 @@ const DravikMethodDefinition kMethods[] = {
     {"DrawTextHighlight", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,VorlaEngine.Color32", kOverride,
      DravikInstanceThunkFor<&DrawHighlight>},
     {"ClearMesh", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ClearCanvasMesh>},
+    {"SetActiveSubMeshes", "System.Void", "System.Boolean", kOverride, DravikInstanceThunkFor<&SetActiveSubMeshes>},
+    {"InternalCrossFadeColor", "System.Void", "VorlaEngine.Color,System.Single,System.Boolean,System.Boolean", kOverride,
+     DravikInstanceThunkFor<&InternalCrossFadeColor>},
+    {"InternalCrossFadeAlpha", "System.Void", "System.Single,System.Single,System.Boolean", kOverride,
+     DravikInstanceThunkFor<&InternalCrossFadeAlpha>},
     {"CalculateLayoutInputHorizontal", "System.Void", "", kInterface, DravikInstanceThunkFor<&CalculateLayoutInputHorizontal>},
     {"CalculateLayoutInputVertical", "System.Void", "", kInterface, DravikInstanceThunkFor<&CalculateLayoutInputVertical>},
     {"get_canvasRenderer", "VorlaEngine.CanvasRenderer", "", kAccessor, DravikInstanceThunkFor<&GetCanvasRenderer>},

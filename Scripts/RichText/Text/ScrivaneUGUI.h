@@ -30,6 +30,7 @@ struct ScrivaneUGUIScript
     VorlaEngineScripts::Matrix4x4Script m_envMapMatrix;
     bool m_isRegisteredForEvents;
     int32_t m_autoSizeIterationCount;
+    DravikArray* m_subTextObjects;   // SCV_SubMeshUI[]: entry i draws material i > 0
 
     static constexpr const char* kScriptClassName = "Scrivo.ScrivaneUGUI";
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
+#include "Scripts/RichText/Text/SubMeshUI.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -76,6 +77,12 @@ TEST_F(ArraySizes, TwentyThousandCharactersPutTheRestPast16383OnACopyOfTheMateri
     EXPECT_EQ(s.textInfo.characterInfo[16382].materialReferenceIndex, 0);
     EXPECT_EQ(s.textInfo.characterInfo[16383].materialReferenceIndex, 1);
     EXPECT_GE(s.textInfo.meshInfo[1].vertices.size(), 3617u * 4u);
+    // One sub-object draws the copy.
+    auto* const* subs = dravik_array_data<SubMeshUIScript*>(t->m_subTextObjects);
+    ASSERT_GE(dravik_array_length(t->m_subTextObjects), 3u);
+    EXPECT_NE(subs[1], nullptr);
+    EXPECT_EQ(subs[2], nullptr);
+    EXPECT_EQ(subs[1]->m_sharedMaterial->m_CachedPtr, s.materialReferences[1].material);
 }
 
 TEST_F(ArraySizes, WhiteSpaceAndZeroWidthSpacesGetRecordsButCountForNoMaterial)

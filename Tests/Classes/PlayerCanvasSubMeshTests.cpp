@@ -1,0 +1,182 @@
+// The whole player on the built data folder, for the canvas rich text's
+// sub-objects: a text whose font lacks 'W' and falls back to the built bold
+// face draws "AWA" with one child object for the bold material, named after
+// it and holding the W's quad; the captured frame shows the two A's in the
+// regular face and the W in the bold one where PIL draws them from the font
+// files at fontTools' pens.
+#include "Classes/UI/RenderingSurfaceGLES.h"
+#include "Classes/UI/ScreenshotCapture.h"
+#include "Classes/VorlaAppController.h"
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/RichText/Text/SubMeshUI.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+using namespace Scrivo;
+
+constexpr const char* kText = "AWA";
+constexpr int32_t kBoldWeightEntry = 7;
+
+GameObject* Named(const char* name)
+{
+    dynamic_array<Object*> gameObjects(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
+    for (Object* object : gameObjects)
+        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+// The regular face without its 'W', falling back to the bold face.
+FontAssetScript* RegularWithoutW(FontAssetScript* regular, FontAssetScript* bold)
+{
+    auto* copy = reinterpret_cast<FontAssetScript*>(
+        VorlaEngineScripts::CreateScriptableObjectInstance(dravik_class_get_type_object(RichTextClass("SCV_FontAsset"))));
+    if (copy == nullptr)
+        return nullptr;
+    const size_t from = offsetof(FontAssetScript, asset.hashCode);
+    const size_t to = offsetof(FontAssetScript, native);
+    std::memcpy(reinterpret_cast<char*>(copy) + from, reinterpret_cast<const char*>(regular) + from, to - from);
+    copy->native = nullptr;
+    copy->m_glyphInfoList = dravik_list_new(RichTextClass("SCV_Glyph"), 0);
+    for (int32_t i = 0; i < dravik_list_count(regular->m_glyphInfoList); ++i)
+    {
+        auto* glyph = *static_cast<TextElementScript**>(dravik_list_element_addr(regular->m_glyphInfoList, i));
+        if (glyph->id != 'W')
+            dravik_list_add(copy->m_glyphInfoList, glyph);
+    }
+    copy->fallbackFontAssets = dravik_list_new(RichTextClass("SCV_FontAsset"), 0);
+    dravik_list_add(copy->fallbackFontAssets, bold);
+    return copy;
+}
+
+ScrivaneUGUIScript* AddFallbackText()
+{
+    GameObject* canvas = Named("Canvas");
+    SettingsScript* settings = SettingsInstance();
+    if (canvas == nullptr || settings == nullptr || settings->m_defaultFontAsset == nullptr)
+        return nullptr;
+    FontAssetScript* regular = settings->m_defaultFontAsset;
+    FontAssetScript* bold = dravik_array_data<FontWeightsScript>(regular->fontWeights)[kBoldWeightEntry].regularTypeface;
+    FontAssetScript* font = bold != nullptr ? RegularWithoutW(regular, bold) : nullptr;
+    if (font == nullptr)
+        return nullptr;
+    GameObject& object = CreateGameObject("Fallback reading", "RectTransform", nullptr);
+    object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
+        reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
+        dravik_class_get_type_object(ScrivaneUGUIClass())));
+    if (text == nullptr)
+        return nullptr;
+    bool off = false;
+    float size = 72.0f;
+    TextSetProperty(&text->base, "set_font", font);
+    TextSetProperty(&text->base, "set_fontSize", &size);
+    TextSetProperty(&text->base, "set_enableKerning", &off);
+    TextSetProperty(&text->base, "set_enableWordWrapping", &off);
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&text->base), {800.0f, 120.0f});
+    // Below the scene's square, on the plain background.
+    VorlaEngineScripts::TransformSetLocalPosition(reinterpret_cast<VorlaEngineScripts::TransformScript*>(TextRectTransform(&text->base)),
+                                                  {0.0f, -400.0f, 0.0f});
+    TextSetText(&text->base, dravik_string_new(kText));
+    return text;
+}
+
+uint64_t s_Frame = 0;
+std::string s_Folder;
+
+class CaptureController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++s_Frame;
+        if (s_Frame == 3)
+            Report();
+        VorlaAppController::repaintDisplayLink();
+        if (s_Frame == 1)
+            text = AddFallbackText();
+    }
+    void Report()
+    {
+        if (text == nullptr)
+        {
+            std::fprintf(stderr, "no text\n");
+            return;
+        }
+        const SCV_TextInfo& info = TextStateOf(&text->base)->textInfo;
+        int32_t children = 0;
+        std::string name;
+        int32_t childVertices = -1;
+        for (uint32_t i = 1; text->m_subTextObjects != nullptr && i < dravik_array_length(text->m_subTextObjects); ++i)
+            if (SubMeshUIScript* sub = dravik_array_data<SubMeshUIScript*>(text->m_subTextObjects)[i]; sub != nullptr)
+            {
+                ++children;
+                if (i == 1)
+                    name = UIScripts::ObjectName(VorlaEngineScripts::GetGameObject(reinterpret_cast<VorlaEngineScripts::ComponentScript*>(sub)));
+            }
+        if (info.materialCount > 1 && info.meshInfo.size() > 1)
+            childVertices = info.meshInfo[1].vertexCount;
+        std::fprintf(stderr, "materials=%d children=%d child=%s childVertices=%d W=%d\n", info.materialCount, children, name.c_str(), childVertices,
+                     info.characterCount == 3 ? info.characterInfo[1].materialReferenceIndex : -1);
+        if (info.characterCount != 3)
+            return;
+        FILE* file = std::fopen((s_Folder + "/run.txt").c_str(), "w");
+        // Canvas units: the text's own position added to its local pen and baseline.
+        std::fprintf(file, "%.3f %.3f %.1f\n%s\nRBR\n", info.characterInfo[0].origin, info.characterInfo[0].baseLine - 400.0f, 72.0f, kText);
+        std::fclose(file);
+    }
+    static uint64_t Frame() { return s_Frame; }
+    ScrivaneUGUIScript* text = nullptr;
+};
+
+void RunAndCapture(std::string folder)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    shellprocesstest::PrepareProcess();
+    s_Folder = folder;
+    std::string error;
+    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &CaptureController::Frame, &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        exit(2);
+    }
+    exit(shellprocesstest::RunApplication(*new CaptureController(), 3));
+}
+} // namespace
+
+TEST(PlayerCanvasSubMeshDeathTest, AFallbackGlyphIsDrawnByAChildInTheBoldFaceWherePILDrawsIt)
+{
+    const std::string folder = MakeTestFolder("canvas-submesh-capture");
+    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0),
+                "materials=2 children=1 child=SCV SubMeshUI \\[DejaVuSans-Bold SDF Material\\] childVertices=4 W=1\n");
+    int status = -1;
+    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/richtext_fallback_reference.py' '" +
+                                           folder + "' 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("run matches"), std::string::npos) << out;
+}

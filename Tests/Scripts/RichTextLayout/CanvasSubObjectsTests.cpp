@@ -1,0 +1,235 @@
+// The canvas rich text's sub-objects: one child per extra material, made by
+// sizing, stretched over the text with its pivot, drawing that material
+// with the mesh the layout filled; emptied when no longer used, enabled and
+// disabled with the text, holding one reference on a fallback material, and
+// inside the text's compound bounds.
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/MaterialManager.h"
+#include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/RichText/Text/SubMeshUI.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
+#include "Tests/Scripts/UI/UITestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <string>
+
+using namespace Scrivo;
+using namespace VorlaEngineScripts;
+using namespace LayoutTests;
+
+namespace
+{
+struct CanvasSubObjects : ComponentTest
+{
+    std::vector<SCV_FontAsset*> fonts;
+    dynamic_array<SCV_FontAsset*> fallbacks{kMemRichText};
+
+    void TearDown() override
+    {
+        settings.fallbackFontAssets = nullptr;
+        // Every fallback copy goes, whatever its count.
+        MaterialManagerStatics& s = SCV_MaterialManager::State();
+        void* key = nullptr;
+        void* value = nullptr;
+        for (int32_t c = dravik_dictionary_next(s.m_fallbackMaterials, 0, &key, &value); c != -1;
+             c = dravik_dictionary_next(s.m_fallbackMaterials, c, &key, &value))
+        {
+            auto* entry = *static_cast<FallbackMaterialScript**>(value);
+            entry->count = 0;
+            dravik_list_add(s.m_fallbackCleanupList, entry);
+        }
+        SCV_MaterialManager::CleanupFallbackMaterials();
+        ComponentTest::TearDown();
+        for (SCV_FontAsset* font : fonts)
+            delete font;
+    }
+    static SCV_TextState& State(ScrivaneUGUIScript* t) { return *TextStateOf(&t->base); }
+    static SubMeshUIScript* Child(ScrivaneUGUIScript* t, int32_t i)
+    {
+        if (t->m_subTextObjects == nullptr || i >= static_cast<int32_t>(dravik_array_length(t->m_subTextObjects)))
+            return nullptr;
+        SubMeshUIScript* sub = dravik_array_data<SubMeshUIScript*>(t->m_subTextObjects)[i];
+        return CompareBaseObjects(reinterpret_cast<ObjectScript*>(sub), nullptr) ? nullptr : sub;
+    }
+    static void SetText(ScrivaneUGUIScript* t, const std::u16string& content)
+    {
+        TextSetText(&t->base, dravik_string_new_utf16(content.data(), content.size()));
+        Settle();
+    }
+    static UI::RectTransform* Rect(void* component)
+    {
+        return dynamic_pptr_cast<UI::RectTransform>(reinterpret_cast<ObjectScript*>(GetTransform(static_cast<ComponentScript*>(component)))->m_CachedPtr);
+    }
+    static UI::CanvasRenderer* Renderer(ComponentScript* renderer)
+    {
+        return dynamic_pptr_cast<UI::CanvasRenderer>(reinterpret_cast<ObjectScript*>(renderer)->m_CachedPtr);
+    }
+    static bool Enabled(void* behaviour)
+    {
+        return VORLA_INTERNAL_CALL(bool, "VorlaEngine.Behaviour::get_enabled()", static_cast<DravikObject*>(behaviour));
+    }
+
+    // A global fallback font holding only the code, on an atlas and material of its own.
+    SCV_FontAsset* FallbackFont(int32_t code, const char* materialName)
+    {
+        auto* font = new SCV_FontAsset();
+        fonts.push_back(font);
+        FaceInfo face;
+        face.pointSize = 10;
+        face.scale = 1;
+        face.lineHeight = 12;
+        face.ascender = 8;
+        face.descender = -2;
+        font->AddFaceInfo(face);
+        font->AddKerningInfo(KerningTable());
+        SCV_Glyph g;
+        g.id = code;
+        g.width = 8;
+        g.height = 10;
+        g.yOffset = 8;
+        g.xAdvance = 10;
+        g.scale = 1;
+        font->AddGlyphInfo(&g, 1);
+        font->ReadFontDefinition();
+        Material* material = NewPlainMaterial(materialName);
+        material->SetTexture(Lumaq::FastPropertyName("_MainTex"), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+        font->material = material;
+        fallbacks.push_back(font);
+        settings.fallbackFontAssets = &fallbacks;
+        return font;
+    }
+};
+
+TEST_F(CanvasSubObjects, TwoExtraMaterialsGiveTwoChildrenStretchedWithTheTextsPivotAndDrawingTheirGlyphs)
+{
+    SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
+    SCV_FontAsset* sigma = FallbackFont(0x3A3, "Sigma face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    Rect(t)->SetPivot(Vector2f(0.25f, 0.75f));
+    SetText(t, u"a\u03A9b\u03A3");
+    const SCV_TextInfo& info = State(t).textInfo;
+    ASSERT_EQ(info.materialCount, 3);
+    const int32_t layer = Rect(t)->GetGameObject().GetLayer();
+    SCV_FontAsset* fonts[] = {nullptr, omega, sigma};
+    for (int32_t i = 1; i <= 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        SubMeshUIScript* sub = Child(t, i);
+        ASSERT_NE(sub, nullptr);
+        Material* material = fonts[i]->material;
+        UI::RectTransform* rect = Rect(sub);
+        EXPECT_EQ(std::string(rect->GetGameObject().GetName()), std::string(kSubMeshUIPrefix) + material->GetName() + kSubMeshSuffix);
+        EXPECT_EQ(rect->GetParent(), Rect(t));
+        EXPECT_EQ(rect->GetGameObject().GetLayer(), layer);
+        EXPECT_EQ(rect->GetAnchorMin(), Vector2f(0.0f, 0.0f));
+        EXPECT_EQ(rect->GetAnchorMax(), Vector2f(1.0f, 1.0f));
+        EXPECT_EQ(rect->GetSizeDelta(), Vector2f(0.0f, 0.0f));
+        EXPECT_EQ(rect->GetPivot(), Vector2f(0.25f, 0.75f));
+        EXPECT_EQ(sub->m_materialReferenceIndex, i);
+        EXPECT_EQ(sub->m_sharedMaterial->m_CachedPtr, material);
+        UI::CanvasRenderer* renderer = Renderer(sub->m_canvasRenderer);
+        EXPECT_EQ(renderer->GetMaterial(0), material);
+        // The glyph's quad, uploaded to the child's own mesh.
+        const SCV_MeshInfo& mesh = info.meshInfo[i];
+        EXPECT_EQ(mesh.vertexCount, 4);
+        ASSERT_EQ(mesh.mesh, dynamic_pptr_cast<Mesh>(sub->m_mesh->m_CachedPtr));
+        EXPECT_NE(renderer->GetMeshData(), nullptr);
+        const SCV_CharacterInfo& glyph = info.characterInfo[i == 1 ? 1 : 3];
+        EXPECT_EQ(glyph.materialReferenceIndex, i);
+        EXPECT_EQ(mesh.vertices[0], Vector3f(glyph.bottomLeft.x, glyph.bottomLeft.y, glyph.bottomLeft.z));
+    }
+    EXPECT_EQ(Child(t, 3), nullptr);
+    EXPECT_EQ(info.meshInfo[0].vertexCount, 8) << "a and b on the text's own mesh";
+
+    // A text needing fewer materials keeps its children, emptied.
+    SetText(t, u"ab");
+    EXPECT_EQ(State(t).textInfo.materialCount, 1);
+    for (int32_t i = 1; i <= 2; ++i)
+    {
+        ASSERT_NE(Child(t, i), nullptr);
+        EXPECT_EQ(Renderer(Child(t, i)->m_canvasRenderer)->GetMeshData(), nullptr);
+    }
+}
+
+TEST_F(CanvasSubObjects, ChildrenFollowTheTextsEnabledStateAndWidenItsBounds)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    // The rectangle's left edge at the origin, so every glyph lies right of it.
+    Rect(t)->SetPivot(Vector2f(0.0f, 0.5f));
+    SetText(t, u"aa\u03A9");
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+
+    const SCV_TextInfo& info = State(t).textInfo;
+    auto right = [&](int32_t m) {
+        float x = -1e9f;
+        for (int32_t v = 0; v < info.meshInfo[m].vertexCount; ++v)
+            x = std::max(x, info.meshInfo[m].vertices[v].x);
+        return x;
+    };
+    ASSERT_GT(right(1), right(0)) << "the fallback glyph comes last";
+    const UITests::Outcome bounds = UITests::Call(ScrivaneUGUIClass(), "GetCompoundBounds", t);
+    ASSERT_NE(bounds.result, nullptr);
+    const BoundsScript b = *static_cast<BoundsScript*>(dravik_object_unbox(bounds.result));
+    EXPECT_NEAR(b.m_Center.x + b.m_Extents.x, right(1), 1e-4f) << "widened by the child's mesh";
+    EXPECT_LE(b.m_Center.x - b.m_Extents.x, info.meshInfo[0].vertices[0].x);
+    EXPECT_FLOAT_EQ(b.m_Extents.z, 0.0f);
+
+    bool off = false, on = true;
+    DravikClass* behaviour = dravik_class_from_name(dravik_image_loaded("VorlaEngine.CoreModule.dll"), "VorlaEngine", "Behaviour");
+    UITests::Call(behaviour, "set_enabled", t, {&off});
+    EXPECT_FALSE(Enabled(sub));
+    UITests::Call(behaviour, "set_enabled", t, {&on});
+    EXPECT_TRUE(Enabled(sub));
+}
+
+TEST_F(CanvasSubObjects, AChildHoldsOneReferenceOnItsFallbackMaterial)
+{
+    SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    SetText(t, u"a\u03A9");
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+    ObjectScript* target = reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(omega->material));
+    ObjectScript* first = SCV_MaterialManager::GetFallbackMaterial(t->base.m_sharedMaterial, target);
+    ObjectScript* other = SCV_MaterialManager::GetFallbackMaterial(reinterpret_cast<ObjectScript*>(Scripting::ScriptingWrapperFor(NewPlainMaterial("Other"))), target);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto count = [](ObjectScript* material) {
+        MaterialManagerStatics& s = SCV_MaterialManager::State();
+        void* key = nullptr;
+        void* value = nullptr;
+        for (int32_t c = dravik_dictionary_next(s.m_fallbackMaterials, 0, &key, &value); c != -1;
+             c = dravik_dictionary_next(s.m_fallbackMaterials, c, &key, &value))
+        {
+            auto* entry = *static_cast<FallbackMaterialScript**>(value);
+            if (entry->fallbackMaterial == material)
+                return entry->count;
+        }
+        return -100;
+    };
+    const int32_t before = count(first), otherBefore = count(other);
+    auto assign = [&](ObjectScript* material) { UITests::Call(SubMeshUIClass(), "set_fallbackMaterial", sub, {material}); };
+    assign(first);
+    assign(first);
+    EXPECT_EQ(count(first), before + 1) << "the same material twice counts once";
+    assign(other);
+    EXPECT_EQ(count(first), before);
+    EXPECT_EQ(count(other), otherBefore + 1);
+    EXPECT_EQ(sub->m_sharedMaterial, other);
+    assign(nullptr);
+    EXPECT_EQ(count(other), otherBefore);
+    EXPECT_EQ(sub->m_sharedMaterial, nullptr);
+}
+} // namespace
