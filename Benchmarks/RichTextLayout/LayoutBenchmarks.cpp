@@ -2,17 +2,25 @@
 // on the regular face built as the data builder builds it (48-pixel distance
 // field), at size 36; beside Dear ImGui sizing the same text from the same
 // font file at the same em size and wrap width (the anchor only). Each
-// reports the height it found.
+// reports the height it found. Then seven cards of 40-character readings set
+// and rebuilt by the canvas text through the UI scheduler (parse, layout,
+// upload), beside Dear ImGui putting the same texts into a draw list; each
+// reports its vertices and the time per text.
 #include "Platform/ManagedRuntime/DravikObject.h"
 #include "Scripts/RichText/Core/FontAsset.h"
 #include "Scripts/RichText/Layout/WordWrapState.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/UI/GraphicCalls.h"
+#include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/RichTextLayout/LayoutTestSupport.h"
 #include "Tools/RichTextAssets/DistanceFieldFont.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <array>
 #include <cfloat>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -141,5 +149,122 @@ void BM_ImGui_CalcTextSizeA(benchmark::State& state)
     ImGui::DestroyContext();
 }
 BENCHMARK(BM_ImGui_CalcTextSizeA);
+
+constexpr int kCards = 7;
+constexpr size_t kReadingLength = 40;
+
+// Two rounds of seven readings, each exactly 40 characters, so every
+// iteration sets a changed text on every card.
+const std::array<std::array<std::string, kCards>, 2>& Readings()
+{
+    static const auto readings = [] {
+        std::array<std::array<std::string, kCards>, 2> out;
+        for (int round = 0; round < 2; ++round)
+            for (int card = 0; card < kCards; ++card)
+            {
+                char line[96];
+                std::snprintf(line, sizeof(line), "Meter %d: %5.2f m/s %4.1f C %4.1f %%RH %4d ppm", card + 1, 3.0 + card * 1.37 + round * 0.11,
+                              20.5 + card * 0.3 + round * 0.2, 41.0 + card + round, 412 + card * 7 + round);
+                std::string text(line);
+                text.resize(kReadingLength, ' ');
+                out[round][card] = text;
+            }
+        return out;
+    }();
+    return readings;
+}
+
+struct Cards : LayoutTests::ComponentTest
+{
+    void TestBody() override {}
+};
+
+void BM_ScrivaneUGUI_Rebuild_Cards(benchmark::State& state)
+{
+    Scrivo::SCV_FontAsset* font = BuiltRegularFont();
+    if (font == nullptr)
+    {
+        state.SkipWithError("the font file could not be rendered");
+        return;
+    }
+    Cards scene;
+    scene.countCalls = false;
+    scene.SetUp();
+    std::array<Scrivo::ScrivaneUGUIScript*, kCards> cards{};
+    for (auto& card : cards)
+    {
+        card = scene.NewComponent(u"", font);
+        if (card == nullptr)
+        {
+            state.SkipWithError("no canvas text");
+            scene.TearDown();
+            return;
+        }
+        card->base.m_fontSize = kSize;
+        card->base.m_enableWordWrapping = true;
+        UIScripts::RectTransformSetSizeDeltaTo(Scrivo::TextRectTransform(&card->base), {kWrapWidth, 200.0f});
+    }
+    std::array<std::array<std::u16string, kCards>, 2> texts;
+    for (int round = 0; round < 2; ++round)
+        for (int card = 0; card < kCards; ++card)
+            texts[round][card] = std::u16string(Readings()[round][card].begin(), Readings()[round][card].end());
+    int64_t round = 0;
+    for (auto _ : state)
+    {
+        for (int card = 0; card < kCards; ++card)
+        {
+            const std::u16string& text = texts[round & 1][card];
+            Scrivo::TextSetText(&cards[card]->base, dravik_string_new_utf16(text.data(), text.size()));
+        }
+        LayoutTests::ComponentTest::Settle();
+        ++round;
+    }
+    int32_t vertices = 0;
+    for (auto* card : cards)
+        vertices += Scrivo::TextStateOf(&card->base)->textInfo.meshInfo[0].vertexCount;
+    state.counters["vertices"] = vertices;
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    scene.TearDown();
+}
+BENCHMARK(BM_ScrivaneUGUI_Rebuild_Cards);
+
+void BM_ImGui_AddText_Cards(benchmark::State& state)
+{
+    const Scrivo::SCV_FontAsset* built = BuiltRegularFont();
+    const Scrivo::FaceInfo* face = built != nullptr ? built->fontInfo() : nullptr;
+    if (face == nullptr)
+    {
+        state.SkipWithError("the font file could not be rendered");
+        return;
+    }
+    const float pixelHeight = kSize * (face->ascender - face->descender) / face->pointSize;
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    ImFont* font = io.Fonts->AddFontFromFileTTF(kFontFile, pixelHeight);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&pixels, &width, &height);
+    ImDrawList list(ImGui::GetDrawListSharedData());
+    int64_t round = 0;
+    for (auto _ : state)
+    {
+        list._ResetForNewFrame();
+        list.PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(4096.0f, 4096.0f));
+        list.PushTextureID(io.Fonts->TexID);
+        for (int card = 0; card < kCards; ++card)
+        {
+            const std::string& text = Readings()[round & 1][card];
+            list.AddText(font, pixelHeight, ImVec2(0.0f, 200.0f * card), 0xFFFFFFFF, text.data(), text.data() + text.size(), kWrapWidth);
+        }
+        benchmark::DoNotOptimize(list.VtxBuffer.Data);
+        ++round;
+    }
+    state.counters["vertices"] = list.VtxBuffer.Size;
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.counters["per_text"] = benchmark::Counter(double(state.iterations() * kCards), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ImGui::DestroyContext();
+}
+BENCHMARK(BM_ImGui_AddText_Cards);
 
 } // namespace

@@ -60,6 +60,26 @@ bool IsNull(void* object)
     return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
 }
 
+// The slot's declaration, found by name once per name literal: a search by
+// name compares the texts of every method of the class.
+DravikMethod* SlotMethod(const char* name, int count)
+{
+    struct Slot
+    {
+        const char* name;
+        int count;
+        DravikMethod* method;
+    };
+    static dynamic_array<Slot> s_Slots(kMemRichText);
+    for (const Slot& slot : s_Slots)
+        if (slot.name == name && slot.count == count)
+            return slot.method;
+    DravikMethod* method = dravik_class_get_method_from_name(TextClass(), name, count);
+    if (method != nullptr)
+        s_Slots.push_back({name, count, method});
+    return method;
+}
+
 // The component's own override of a slot.
 DravikObject* CallSlot(const char* name, TextScript* self, std::initializer_list<void*> arguments = {})
 {
@@ -67,8 +87,7 @@ DravikObject* CallSlot(const char* name, TextScript* self, std::initializer_list
     int n = 0;
     for (void* a : arguments)
         params[n++] = a;
-    DravikMethod* method = dravik_class_get_method_from_name(TextClass(), name, n);
-    return UIScripts::CallVirtual(method, AsObject(self), n > 0 ? params : nullptr);
+    return UIScripts::CallVirtual(SlotMethod(name, n), AsObject(self), n > 0 ? params : nullptr);
 }
 
 template<class T>

@@ -103,7 +103,7 @@ ScrivaneUGUIScript* ComponentTest::NewComponent(const char16_t* content, SCV_Fon
     ScrivaneUGUIScript* text = nullptr;
     {
         LogCapture fontless;   // its own Awake finds no font yet
-        text = reinterpret_cast<ScrivaneUGUIScript*>(UITests::AddScript(object, CountingClass()));
+        text = reinterpret_cast<ScrivaneUGUIScript*>(UITests::AddScript(object, countCalls ? CountingClass() : ScrivaneUGUIClass()));
     }
     EXPECT_NE(text, nullptr);
     if (text == nullptr)

@@ -23,6 +23,8 @@ Counts& CallCounts(Scrivo::TextScript* text);
 struct ComponentTest : LayoutTest
 {
     std::vector<int32_t> ownedMaterials;
+    // Off: the components are of the plain class, whose calls are not counted.
+    bool countCalls = true;
 
     void TearDown() override;
     // Awake with the font and a new material on a new atlas, which is also
