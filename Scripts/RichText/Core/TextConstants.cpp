@@ -27,6 +27,8 @@ const char* const kNoFontAssetWarning[2] = {"The text component with instance ID
                                             " has no font asset with characters; its preferred size is (0, 0)."};
 const char* const kNoUnderlineGlyphWarning =
     "The font asset has no underline character; underline, strikethrough and highlight are not drawn.";
+const char* const kBothMappingsMatchAspectError =
+    "Horizontal and vertical texture mappings cannot both match the aspect; the vertical mapping is left as it is.";
 const char* const kTextWithoutFontWarning[2] = {"The text object \"", "\" has no font asset and no default was found: it shows nothing."};
 const char* const kMeshRendererUpdateLog = "The rich-text registry has no mesh-renderer objects to update.";
 const char* const kFontWithoutMaterialWarning[3] = {"The font asset \"", "\" has no material; the text object \"",

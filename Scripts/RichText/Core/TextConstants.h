@@ -41,6 +41,8 @@ extern const char* const kNoStencilCopiesLog;
 // character.
 extern const char* const kNoFontAssetWarning[2];
 extern const char* const kNoUnderlineGlyphWarning;
+// Both texture mappings set to match the aspect: the vertical one has nothing to follow.
+extern const char* const kBothMappingsMatchAspectError;
 
 // A canvas text without a font asset after waking: text 0, the object's
 // name, text 1. The canvas scheduler's mesh-renderer pass, which has nothing to do.

@@ -1,9 +1,13 @@
 #pragma once
 // The output pass of GenerateTextMesh: after the character pass has placed
-// every record on its line, the lines are anchored in the rectangle by the
-// text's vertical alignment and each line's horizontal one, the
-// distance-field scale is packed, the per-material buffers are filled and
-// uploaded, and the text-changed event is raised. Main thread.
+// every record on its line, the text is anchored in the rectangle by its
+// vertical alignment (or on the shown page) and each line by its own
+// alignment (justified and flush lines spread their gap), the second texture
+// coordinates are mapped and packed with the distance-field scale, the
+// visibility limits hide records, the per-material buffers are filled, the
+// records and lines move to their places, words and decorations are derived,
+// the buffers are uploaded unless the text only lays out, and the
+// text-changed event is raised. Main thread.
 
 #include "Runtime/Math/Vector2.h"
 
@@ -17,9 +21,11 @@ class TextComponentSizing;
 // What the character pass hands over besides the text's own state.
 struct CharacterPassResult
 {
+    // The extremes of the visible quads.
     Vector2f extentsMin;
     Vector2f extentsMax;
     float firstLineAscender = 0.0f;
+    float firstLineCapHeight = 0.0f;
     // The lowest visible descender: the bottom the vertical anchors use.
     float maxVisibleDescender = 0.0f;
     // 1 - the width adjustment of the auto-size pass.
@@ -29,4 +35,8 @@ struct CharacterPassResult
 };
 
 void TextOutputPass(TextScript* text, TextComponentSizing& kind, const CharacterPassResult& pass);
+
+// Records startIndex to endIndex move down by offset (their vertices only
+// when visible): a line grown taller after its first records were placed.
+void TextAdjustLineOffset(TextScript* text, int32_t startIndex, int32_t endIndex, float offset);
 } // namespace Scrivo
