@@ -1,7 +1,7 @@
 // The whole player on a copy of the built application folder whose first
 // scene the serialized-file writer wrote: a camera and an overlay canvas with
 // canvas rich texts at 72 px on the settings' default font: a reading, an
-// underlined word and a highlighted word. `vorla-player --headless` captures
+// underlined word, a highlighted word and a text wrapped onto two lines. `vorla-player --headless` captures
 // frame 3; a PIL drawing of the same texts from the same font file, each
 // glyph at the pen fontTools' advances give from the rectangle's top-left
 // corner, is compared with it (ink masks and glyph boxes), and the underline
@@ -24,14 +24,18 @@ struct Item
     const char* name;
     const char* markup;
     float x, y, w, h;   // canvas units from the screen's centre, y up
+    bool wraps;
+    const char* face;   // the font file the reference draws with
     const char* look;   // what the reference checks
 };
 
-// Top-left aligned, no wrapping, no kerning; white on the camera's grey.
+// Top-left aligned, no kerning; white on the camera's grey.
 const Item kItems[] = {
-    {"Reading", "25.3 m/s", 0, 700, 900, 120, "plain"},
-    {"Underlined", "<u>Tower</u>", 0, 400, 900, 120, "underline"},
-    {"Highlighted", "<mark=#FFFF0080>Duct</mark>", 0, 100, 900, 120, "highlight:255,255,0,128"},
+    {"Reading", "25.3 m/s", 0, 700, 900, 120, false, "regular", "plain"},
+    {"Underlined", "<u>Tower</u>", 0, 400, 900, 120, false, "regular", "underline"},
+    {"Highlighted", "<mark=#FFFF0080>Duct</mark>", 0, 100, 900, 120, false, "regular", "highlight:255,255,0,128"},
+    // Wider than its rectangle: "Volume " and "flow" on two lines.
+    {"Wrapped", "Volume flow", -270, -250, 360, 200, true, "regular", "plain"},
 };
 constexpr float kSize = 72.0f;
 
@@ -65,7 +69,7 @@ int MakeScene(Scene& scene)
         text->m_text = dravik_string_new(item.markup);
         text->m_fontSize = text->m_fontSizeBase = kSize;
         text->m_textAlignment = 257;
-        text->m_enableWordWrapping = false;
+        text->m_enableWordWrapping = item.wraps;
         text->m_enableKerning = false;
         text->m_isRichText = true;
         text->m_fontColor = {1, 1, 1, 1};
@@ -74,7 +78,8 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-// The items as the reference reads them: left, top, size, look, text (markup removed).
+// The items as the reference reads them: left, top, size, wrapping width,
+// face, look, text (markup removed).
 std::string WriteItems(const std::string& folder)
 {
     const std::string path = folder + "/items.txt";
@@ -92,7 +97,8 @@ std::string WriteItems(const std::string& folder)
             else if (!tag)
                 plain += *c;
         }
-        out << item.x - item.w / 2 << " " << item.y + item.h / 2 << " " << kSize << " " << item.look << " " << plain << "\n";
+        out << item.x - item.w / 2 << " " << item.y + item.h / 2 << " " << kSize << " " << (item.wraps ? item.w : 0.0f) << " " << item.face << " "
+            << item.look << " " << plain << "\n";
     }
     return path;
 }

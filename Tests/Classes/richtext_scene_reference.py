@@ -6,7 +6,10 @@ baseline one ascender below its top).
 
 usage: richtext_scene_reference.py PNG ITEMS
 ITEMS has one text a line: left, top (canvas units, origin at the screen's
-centre, y up), pixel size, look, then the text. Looks: plain; underline
+centre, y up), pixel size, wrapping width (0: one line), face (regular or
+bold: DejaVu Sans or DejaVu Sans Bold), look, then the text. A text wider
+than its width breaks after the last space that keeps the line within it;
+lines follow one line height apart. Looks: plain; underline
 (a strip below the baseline from the word's first to its last ink column);
 highlight:R,G,B,A (the word's box in that colour over the background, the
 text over it). Ink is where the white text covers at least half of a pixel
@@ -21,14 +24,34 @@ from fontTools.ttLib import TTFont
 from PIL import Image, ImageDraw, ImageFont
 from scipy import ndimage
 
-FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
+FONTS = {'regular': '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf',
+         'bold': '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'}
 SHARE = 0.98
 WHITE = np.array([255.0, 255.0, 255.0])
 
 
+def advance(face, text, size):
+    cmap, hmtx, em = face.getBestCmap(), face['hmtx'].metrics, face['head'].unitsPerEm
+    return sum(hmtx[cmap[ord(ch)]][0] for ch in text) * size / em
+
+
+def wrap(face, text, size, width):
+    """The lines of a greedy word wrap: each as long as fits."""
+    if width <= 0:
+        return [text]
+    lines, line = [], ''
+    for word in text.split(' '):
+        candidate = word if not line else line + ' ' + word
+        if line and advance(face, candidate, size) > width:
+            lines.append(line)
+            line = word
+        else:
+            line = candidate
+    return lines + [line]
+
+
 def reference(face, font, text, pen, baseline, size, shape):
     """PIL's mask of the text and each glyph's ink box."""
-    cmap, hmtx, em = face.getBestCmap(), face['hmtx'].metrics, face['head'].unitsPerEm
     height, width = shape
     mask = np.zeros(shape, bool)
     boxes = []
@@ -40,7 +63,7 @@ def reference(face, font, text, pen, baseline, size, shape):
             ys, xs = np.nonzero(m)
             boxes.append((xs.min(), ys.min(), xs.max(), ys.max()))
         mask |= m
-        pen += hmtx[cmap[ord(ch)]][0] * size / em
+        pen += advance(face, ch, size)
     return mask, boxes
 
 
@@ -90,21 +113,26 @@ def compare(name, frame, want, boxes, background, ink_colour, rows=None):
 def main(png, items):
     frame = np.asarray(Image.open(png).convert('RGB')).astype(float)
     height, width = frame.shape[:2]
-    face = TTFont(FONT)
-    em = face['head'].unitsPerEm
-    ascent, descent = face['hhea'].ascent, face['hhea'].descent
     # The frame's own background, from its corner.
     grey = np.median(frame[:40, :40].reshape(-1, 3), axis=0)
     ok = True
     with open(items) as f:
         lines = [l.rstrip('\n') for l in f if l.strip()]
     for line in lines:
-        left, top, size, look, text = line.split(' ', 4)
-        left, top, size = float(left), float(top), float(size)
-        font = ImageFont.truetype(FONT, int(size))
+        left, top, size, wrap_width, style, look, text = line.split(' ', 6)
+        left, top, size, wrap_width = float(left), float(top), float(size), float(wrap_width)
+        face = TTFont(FONTS[style])
+        em = face['head'].unitsPerEm
+        ascent, descent, gap = face['hhea'].ascent, face['hhea'].descent, face['hhea'].lineGap
+        font = ImageFont.truetype(FONTS[style], int(size))
         pen = width / 2.0 + left
-        baseline = height / 2.0 - top + ascent * size / em
-        want, boxes = reference(face, font, text, pen, baseline, size, (height, width))
+        first = height / 2.0 - top + ascent * size / em
+        want, boxes = np.zeros((height, width), bool), []
+        for k, part in enumerate(wrap(face, text, size, wrap_width)):
+            m, b = reference(face, font, part, pen, first + k * (ascent - descent + gap) * size / em, size, (height, width))
+            want |= m
+            boxes += b
+        baseline = first
         name = repr(text)
         background, ink_colour = grey, WHITE
         if look.startswith('highlight:'):

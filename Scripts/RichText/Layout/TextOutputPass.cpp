@@ -401,32 +401,4 @@ void TextOutputPass(TextScript* text, TextComponentSizing& kind, const Character
     }
     Scrivo_EventManager::ON_TEXT_CHANGED(reinterpret_cast<ObjectScript*>(text));
 }
-
-void TextAdjustLineOffset(TextScript* text, int32_t startIndex, int32_t endIndex, float offset)
-{
-    SCV_TextState* s = TextStateOf(text);
-    if (s == nullptr)
-        return;
-    dynamic_array<SCV_CharacterInfo>& records = s->textInfo.characterInfo;
-    const Vector3f down(0.0f, offset, 0.0f);
-    const int32_t last = std::min(endIndex, static_cast<int32_t>(records.size()) - 1);
-    for (int32_t i = std::max(startIndex, 0); i <= last; ++i)
-    {
-        SCV_CharacterInfo& r = records[i];
-        r.bottomLeft -= down;
-        r.topLeft -= down;
-        r.topRight -= down;
-        r.bottomRight -= down;
-        r.ascender -= offset;
-        r.baseLine -= offset;
-        r.descender -= offset;
-        if (r.isVisible)
-        {
-            r.vertex_BL.position -= down;
-            r.vertex_TL.position -= down;
-            r.vertex_TR.position -= down;
-            r.vertex_BR.position -= down;
-        }
-    }
-}
 } // namespace Scrivo

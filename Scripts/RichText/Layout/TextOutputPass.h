@@ -35,8 +35,4 @@ struct CharacterPassResult
 };
 
 void TextOutputPass(TextScript* text, TextComponentSizing& kind, const CharacterPassResult& pass);
-
-// Records startIndex to endIndex move down by offset (their vertices only
-// when visible): a line grown taller after its first records were placed.
-void TextAdjustLineOffset(TextScript* text, int32_t startIndex, int32_t endIndex, float offset);
 } // namespace Scrivo

@@ -116,6 +116,21 @@ TEST_F(Decorations, UnderlinesSplitAtAColourChangeAndALineEndAndStopAtTheVisible
     EXPECT_FLOAT_EQ(strips[1].startX, Left(t, 4));
     EXPECT_FLOAT_EQ(strips[1].endX, Right(t, 5));
 
+    // A wrapped line ends its strip at its last glyph; the next line starts another.
+    t->base.m_enableWordWrapping = true;
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {55.0f, 50.0f});
+    TextComputeMarginSize(&t->base);
+    TextSetText(&t->base, dravik_string_new("<u>abcd efgh</u>"));
+    Settle();
+    ASSERT_EQ(Info(t).lineCount, 2);
+    strips = Strips(t, 12);
+    ASSERT_EQ(strips.size(), 2u);
+    EXPECT_FLOAT_EQ(strips[0].startX, Left(t, 0));
+    EXPECT_FLOAT_EQ(strips[0].endX, Right(t, 3));
+    EXPECT_FLOAT_EQ(strips[1].startX, Left(t, 5));
+    EXPECT_FLOAT_EQ(strips[1].endX, Right(t, 8));
+    t->base.m_enableWordWrapping = false;
+
     // Three glyphs drawn; the strip admits the limit itself and ends at record 3.
     t->base.m_maxVisibleCharacters = 3;
     Show(t, u"<u>abcdefghij</u>");

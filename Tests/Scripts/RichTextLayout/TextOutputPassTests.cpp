@@ -323,3 +323,27 @@ TEST_F(OutputPass, DontRenderLaysOutWithoutUploadingAndStillRaisesTheEvent)
     EXPECT_EQ(changes.Count(), 2);
 }
 } // namespace
+
+namespace
+{
+TEST_F(OutputPass, PageModeDrawsOnlyTheShownPageAnchoredOnItsAscender)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    int32_t page = kOverflowPage;
+    TextSetProperty(&t->base, "set_overflowMode", &page);
+    t->base.m_pageToDisplay = 2;
+    // Room for two lines of 12 in 26: pages "a b" and "c d".
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {200.0f, 26.0f});
+    TextComputeMarginSize(&t->base);
+    TextSetText(&t->base, dravik_string_new("a\nb\nc\nd"));
+    Settle();
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.pageCount, 2);
+    const RectScript r = Rect(t);
+    for (int32_t i : {0, 2})
+        EXPECT_FALSE(info.characterInfo[i].isVisible) << i;
+    for (int32_t i : {4, 6})
+        EXPECT_TRUE(info.characterInfo[i].isVisible) << i;
+    EXPECT_FLOAT_EQ(info.characterInfo[4].ascender, r.m_YMin + r.m_Height) << "the second page starts at the top";
+}
+} // namespace
