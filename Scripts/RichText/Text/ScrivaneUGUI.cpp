@@ -825,6 +825,31 @@ void SetCulling(Self* self)
             material->SetFloat(cull, mode);
 }
 
+// The environment map turned by the material's rotation, in degrees.
+void UpdateEnvMapMatrix(Self* self)
+{
+    ObjectScript* shared = AsText(self)->m_sharedMaterial;
+    Material* material = NativeMaterial(shared);
+    const ShaderUtilities::PropertyIDs& id = IDs();
+    if (material == nullptr || !material->HasProperty(id.envMap) || material->GetTexture(id.envMap) == nullptr)
+        return;
+    Vector4Script rotation{};
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::INTERNAL_CALL_GetVectorImpl(VorlaEngine.Material,System.Int32,VorlaEngine.Vector4&)",
+                        AsObject(shared), id.envRotation.index, &rotation);
+    constexpr float kRadians = 0.0174532924f;
+    Vector3Script euler{rotation.x * kRadians, rotation.y * kRadians, rotation.z * kRadians};
+    QuaternionScript turn{};
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(VorlaEngine.Vector3&,VorlaEngine.Quaternion&)", &euler,
+                        &turn);
+    Vector3Script zero{0.0f, 0.0f, 0.0f}, one{1.0f, 1.0f, 1.0f};
+    VORLA_INTERNAL_CALL(void,
+                        "VorlaEngine.Matrix4x4::INTERNAL_CALL_TRS(VorlaEngine.Vector3&,VorlaEngine.Quaternion&,VorlaEngine.Vector3&,"
+                        "VorlaEngine.Matrix4x4&)",
+                        &zero, &turn, &one, &self->m_envMapMatrix);
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::INTERNAL_CALL_SetMatrixImpl(VorlaEngine.Material,System.Int32,VorlaEngine.Matrix4x4&)",
+                        AsObject(shared), id.envMatrix.index, &self->m_envMapMatrix);
+}
+
 void SetPerspectiveCorrection(Self* self)
 {
     if (Material* material = NativeMaterial(AsText(self)->m_sharedMaterial))
@@ -1334,6 +1359,7 @@ const DravikMethodDefinition kMethods[] = {
     {"GetPaddingForMaterial", "System.Single", "VorlaEngine.Material", kOverride, DravikInstanceThunkFor<&GetPaddingForMaterialOf>},
     {"UpdateMeshPadding", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&UpdateMeshPadding>},
     {"SetPerspectiveCorrection", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&SetPerspectiveCorrection>},
+    {"UpdateEnvMapMatrix", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&UpdateEnvMapMatrix>},
     {"EnableMasking", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&EnableMasking>},
     {"DisableMasking", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&DisableMasking>},
     {"UpdateMask", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&UpdateMask>},

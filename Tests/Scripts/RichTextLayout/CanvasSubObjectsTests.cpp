@@ -110,23 +110,36 @@ struct CanvasSubObjects : ComponentTest
     }
 };
 
-TEST_F(CanvasSubObjects, TwoExtraMaterialsGiveTwoChildrenStretchedWithTheTextsPivotAndDrawingTheirGlyphs)
+TEST_F(CanvasSubObjects, AFallbackFontAndASpriteSheetGiveTwoChildrenStretchedWithTheTextsPivotAndDrawingTheirGlyphs)
 {
     SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
-    SCV_FontAsset* sigma = FallbackFont(0x3A3, "Sigma face");
+    // The default sprite sheet: one 32-pixel sprite on a material of its own.
+    // Kept for the run: the process-wide asset registry remembers it.
+    static SCV_SpriteAsset& sprites = *new SCV_SpriteAsset();
+    sprites.spriteInfoList.clear();
+    Material* sheet = NewPlainMaterial("Sprite face");
+    sheet->SetTexture(Lumaq::FastPropertyName("_MainTex"), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+    sprites.material = sheet;
+    sprites.spriteSheet = dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr);
+    SCV_Sprite sprite;
+    sprite.width = sprite.height = sprite.xAdvance = 32.0f;
+    sprite.yOffset = 24.0f;
+    sprite.scale = 1.0f;
+    sprites.spriteInfoList.push_back(sprite);
+    settings.defaultSpriteAsset = &sprites;
     ScrivaneUGUIScript* t = NewComponent(u"");
     Rect(t)->SetPivot(Vector2f(0.25f, 0.75f));
-    SetText(t, u"a\u03A9b\u03A3");
+    SetText(t, u"a\u03A9b<sprite=0>");
     const SCV_TextInfo& info = State(t).textInfo;
     ASSERT_EQ(info.materialCount, 3);
     const int32_t layer = Rect(t)->GetGameObject().GetLayer();
-    SCV_FontAsset* fonts[] = {nullptr, omega, sigma};
+    Material* materials[] = {nullptr, omega->material, sheet};
     for (int32_t i = 1; i <= 2; ++i)
     {
         SCOPED_TRACE(i);
         SubMeshUIScript* sub = Child(t, i);
         ASSERT_NE(sub, nullptr);
-        Material* material = fonts[i]->material;
+        Material* material = materials[i];
         UI::RectTransform* rect = Rect(sub);
         EXPECT_EQ(std::string(rect->GetGameObject().GetName()), std::string(kSubMeshUIPrefix) + material->GetName() + kSubMeshSuffix);
         EXPECT_EQ(rect->GetParent(), Rect(t));
@@ -139,17 +152,19 @@ TEST_F(CanvasSubObjects, TwoExtraMaterialsGiveTwoChildrenStretchedWithTheTextsPi
         EXPECT_EQ(sub->m_sharedMaterial->m_CachedPtr, material);
         UI::CanvasRenderer* renderer = Renderer(sub->m_canvasRenderer);
         EXPECT_EQ(renderer->GetMaterial(0), material);
-        // The glyph's quad, uploaded to the child's own mesh.
+        // Its mesh info fills the child's own mesh, which its renderer draws.
         const SCV_MeshInfo& mesh = info.meshInfo[i];
-        EXPECT_EQ(mesh.vertexCount, 4);
         ASSERT_EQ(mesh.mesh, dynamic_pptr_cast<Mesh>(sub->m_mesh->m_CachedPtr));
         EXPECT_NE(renderer->GetMeshData(), nullptr);
-        const SCV_CharacterInfo& glyph = info.characterInfo[i == 1 ? 1 : 3];
-        EXPECT_EQ(glyph.materialReferenceIndex, i);
-        EXPECT_EQ(mesh.vertices[0], Vector3f(glyph.bottomLeft.x, glyph.bottomLeft.y, glyph.bottomLeft.z));
+        EXPECT_EQ(info.characterInfo[i == 1 ? 1 : 3].materialReferenceIndex, i);
     }
+    // The fallback glyph's quad went to the child's mesh.
+    const SCV_CharacterInfo& omegaGlyph = info.characterInfo[1];
+    EXPECT_EQ(info.meshInfo[1].vertexCount, 4);
+    EXPECT_EQ(info.meshInfo[1].vertices[0], Vector3f(omegaGlyph.bottomLeft.x, omegaGlyph.bottomLeft.y, omegaGlyph.bottomLeft.z));
     EXPECT_EQ(Child(t, 3), nullptr);
     EXPECT_EQ(info.meshInfo[0].vertexCount, 8) << "a and b on the text's own mesh";
+    EXPECT_EQ(info.characterInfo[3].elementType, kTextElementTypeSprite);
 
     // A text needing fewer materials keeps its children, emptied.
     SetText(t, u"ab");
@@ -159,6 +174,7 @@ TEST_F(CanvasSubObjects, TwoExtraMaterialsGiveTwoChildrenStretchedWithTheTextsPi
         ASSERT_NE(Child(t, i), nullptr);
         EXPECT_EQ(Renderer(Child(t, i)->m_canvasRenderer)->GetMeshData(), nullptr);
     }
+    settings.defaultSpriteAsset = nullptr;
 }
 
 TEST_F(CanvasSubObjects, ChildrenFollowTheTextsEnabledStateAndWidenItsBounds)

@@ -66,6 +66,8 @@ struct CanvasTextMaterials : ComponentTest
         add(UI::kFaceColor, kVectorProperty);
         add(UI::kOutlineColor, kVectorProperty);
         add(UI::kMaskRect, kVectorProperty);
+        add(UI::kEnvironmentRotation, kVectorProperty);
+        add(UI::kEnvironmentMap, kTextureProperty);
         add(UI::kMainTex, kTextureProperty);
         Lumaq::SerializedSubShader subShader;
         Lumaq::SerializedPass pass;
@@ -271,6 +273,33 @@ TEST_F(CanvasTextMaterials, MaskingOnAndOffLeavesNoDestroyedMaterialInUse)
     EXPECT_TRUE(Same(t->base.m_sharedMaterial, fontMaterial));
     EXPECT_TRUE(Same(RendererMaterial(t), fontMaterial));
     Settle();   // and the text still draws
+}
+
+TEST_F(CanvasTextMaterials, CullingPerspectiveAndTheEnvironmentMatrixAreWrittenToTheMaterial)
+{
+    ScrivaneUGUIScript* t = DistanceFieldText();
+    Material* material = NativeOf(t->base.m_sharedMaterial);
+    const Lumaq::FastPropertyName cull(UI::kCullMode), perspective(UI::kPerspectiveCorrection);
+    for (bool on : {true, false})
+    {
+        t->base.m_isCullingEnabled = on;
+        Call(t, "SetCulling");
+        EXPECT_FLOAT_EQ(material->GetFloat(cull), on ? 2.0f : 0.0f);
+    }
+    material->SetFloat(perspective, 0.5f);
+    Call(t, "SetPerspectiveCorrection");
+    EXPECT_FLOAT_EQ(material->GetFloat(perspective), 0.0f) << "a canvas text is orthographic";
+
+    // No environment map: the matrix stays zero.
+    Call(t, "UpdateEnvMapMatrix");
+    EXPECT_FLOAT_EQ(t->m_envMapMatrix.m[15], 0.0f);
+    material->SetTexture(Lumaq::FastPropertyName(UI::kEnvironmentMap), dynamic_pptr_cast<Texture>(NewAtlas()->m_CachedPtr));
+    material->SetVector(Lumaq::FastPropertyName(UI::kEnvironmentRotation), Vector4f(0.0f, 0.0f, 90.0f, 0.0f));
+    Call(t, "UpdateEnvMapMatrix");
+    // A quarter turn about z, column by column: x goes to y, y to -x.
+    const float want[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(t->m_envMapMatrix.m[i], want[i], 1e-6f) << i;
 }
 
 TEST_F(CanvasTextMaterials, SharedMaterialsOfAnotherAtlasAreRefused)
