@@ -12,6 +12,8 @@
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 using namespace Scrivo;
@@ -212,4 +214,36 @@ TEST_F(TextLayout, BoldPaddingIsClampedSoThatPaddingAndStylePaddingMeetTheGradie
         EXPECT_FLOAT_EQ(r.topRight.x - r.topLeft.x, c.width) << "style " << c.style;
         EXPECT_FLOAT_EQ(r.topLeft.y - r.bottomLeft.y, c.height) << "style " << c.style;
     }
+}
+
+TEST_F(TextLayout, ItalicMonospaceRightToLeftAndRotationMoveTheQuadAndThePen)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    const auto left = [&] { return Rect(t).m_XMin; };
+    // Italic slants by 35 %: the top 8 above the baseline, the bottom 2 below.
+    t->base.m_fontStyle = 2;
+    Show(t, u"ab");
+    const SCV_CharacterInfo& slanted = Info(t).characterInfo[0];
+    EXPECT_NEAR(slanted.topLeft.x - left(), 1 + 0.35f * 8, 1e-4f);
+    EXPECT_NEAR(slanted.bottomLeft.x - left(), 1 - 0.35f * 2, 1e-4f);
+    t->base.m_fontStyle = 0;
+    // Monospace centres each glyph in a fixed advance.
+    Show(t, u"<mspace=20>ai</mspace>");
+    const SCV_TextInfo& mono = Info(t);
+    EXPECT_FLOAT_EQ(mono.characterInfo[1].origin - mono.characterInfo[0].origin, 20.0f);
+    EXPECT_FLOAT_EQ((mono.characterInfo[0].topLeft.x + mono.characterInfo[0].topRight.x) / 2 - mono.characterInfo[0].origin,
+                    (mono.characterInfo[1].topLeft.x + mono.characterInfo[1].topRight.x) / 2 - mono.characterInfo[1].origin);
+    // Right to left: the pen moves left before each glyph.
+    t->base.m_isRightToLeft = true;
+    Show(t, u"ab ");
+    EXPECT_FLOAT_EQ(Info(t).characterInfo[1].origin - Info(t).characterInfo[0].origin, -10.0f);
+    t->base.m_isRightToLeft = false;
+    // A quarter turn about the quad's centre swaps its extents; the pen does not move on.
+    Show(t, u"<rotate=90>ab</rotate>");
+    const SCV_CharacterInfo& turned = Info(t).characterInfo[0];
+    const float xs[] = {turned.topLeft.x, turned.topRight.x, turned.bottomLeft.x, turned.bottomRight.x};
+    const float ys[] = {turned.topLeft.y, turned.topRight.y, turned.bottomLeft.y, turned.bottomRight.y};
+    EXPECT_NEAR(*std::max_element(std::begin(xs), std::end(xs)) - *std::min_element(std::begin(xs), std::end(xs)), 10.0f, 1e-4f);
+    EXPECT_NEAR(*std::max_element(std::begin(ys), std::end(ys)) - *std::min_element(std::begin(ys), std::end(ys)), 8.0f, 1e-4f);
+    EXPECT_NEAR(Info(t).characterInfo[1].origin, turned.origin, 1e-4f);
 }
