@@ -89,6 +89,34 @@ TEST_F(LineBreaking, LinesBreakAtTheLastBreakPointThatFits)
     }
 }
 
+TEST_F(LineBreaking, CjkTextBreaksAfterEveryCharacterButAroundTheSettingsRules)
+{
+    struct Case
+    {
+        const char16_t* leading;
+        const char16_t* following;
+        std::vector<std::u16string> lines;
+    };
+    // Room for two and a half characters.
+    const Case cases[] = {
+        {u"", u"", {u"\u4E00\u4E8C", u"\u4E09\u56DB"}},
+        {u"\u4E8C", u"", {u"\u4E00", u"\u4E8C\u4E09", u"\u56DB"}},   // no break after it
+        {u"", u"\u4E09", {u"\u4E00", u"\u4E8C\u4E09", u"\u56DB"}},   // no break before it
+    };
+    ScrivaneUGUIScript* t = Wrapping();
+    for (const Case& c : cases)
+    {
+        SCV_Settings rules;
+        rules.hasLeadingCharacters = rules.hasFollowingCharacters = true;
+        rules.leadingCharacters = c.leading;
+        rules.followingCharacters = c.following;
+        SCV_Settings::SetInstance(&rules);
+        Lay(t, u"\u4E00\u4E8C\u4E09\u56DB", 25);
+        SCV_Settings::SetInstance(&settings);
+        EXPECT_EQ(Lines(t), c.lines);
+    }
+}
+
 TEST_F(LineBreaking, AWrappedLineStartsAtTheIndentOneLineFurtherDownWithoutParagraphSpacing)
 {
     ScrivaneUGUIScript* t = Wrapping();
