@@ -8,7 +8,11 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/UI/UIShaderNames.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
@@ -246,4 +250,36 @@ TEST_F(TextLayout, ItalicMonospaceRightToLeftAndRotationMoveTheQuadAndThePen)
     EXPECT_NEAR(*std::max_element(std::begin(xs), std::end(xs)) - *std::min_element(std::begin(xs), std::end(xs)), 10.0f, 1e-4f);
     EXPECT_NEAR(*std::max_element(std::begin(ys), std::end(ys)) - *std::min_element(std::begin(ys), std::end(ys)), 8.0f, 1e-4f);
     EXPECT_NEAR(Info(t).characterInfo[1].origin, turned.origin, 1e-4f);
+}
+
+TEST_F(TextLayout, AnInlineSpriteIsScaledToTheAscenderOnItsSheetsMaterial)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    // One 20 by 20 sprite advancing 20, its top 16 above the baseline; kept
+    // for the run, as the script asset that points at it is.
+    auto* sheet = new SCV_SpriteAsset();
+    sheet->material = NewPlainMaterial("Sheet");
+    SCV_Sprite& drawn = sheet->spriteInfoList.emplace_back();
+    drawn.width = drawn.height = 20;
+    drawn.yOffset = 16;
+    drawn.xAdvance = 20;
+    drawn.scale = 1;
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
+    auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
+    ASSERT_NE(script, nullptr);
+    dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
+    script->native = sheet;
+    t->base.m_spriteAsset = script;
+    Show(t, u"a<sprite=0>b");
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.characterCount, 3);
+    const SCV_CharacterInfo& sprite = info.characterInfo[1];
+    EXPECT_EQ(sprite.elementType, kTextElementTypeSprite);
+    EXPECT_EQ(sprite.character, u'\uE000');
+    EXPECT_FLOAT_EQ(sprite.scale, 1.0f);
+    EXPECT_GT(sprite.materialReferenceIndex, 0);
+    // Scaled by the ascender 8 over its height 20.
+    EXPECT_FLOAT_EQ(sprite.topRight.x - sprite.topLeft.x, 8.0f);
+    EXPECT_FLOAT_EQ(sprite.topLeft.y - sprite.baseLine, 6.4f);
+    EXPECT_FLOAT_EQ(info.characterInfo[2].origin - Rect(t).m_XMin, 18.0f);
 }
