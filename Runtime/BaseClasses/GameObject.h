@@ -89,6 +89,9 @@ public:
     void Activate();
     void Deactivate(DeactivateOperation operation = kNormalDeactivate);
     void SetSelfActive(bool active);
+    // The stored flag alone, nothing awakened: for writers of scene files,
+    // whose objects come alive when the file loads.
+    void SetStoredActive(bool active) { m_IsActive = active; }
     void ActivateAwakeRecursively(DeactivateOperation operation = kNormalDeactivate);
     void TransformParentHasChanged();
     void UpdateActiveGONode();

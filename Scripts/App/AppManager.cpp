@@ -108,8 +108,6 @@ const DravikClassDefinition kClasses[] = {
 
 void AppManagerAwake(AppManagerScript*)
 {
-    // The app's own first scan (Start) takes over from the plug-in's starter.
-    BleMeter::PluginStatics().starterDone = true;
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Screen::set_sleepTimeout(System.Int32)", kNeverSleep);
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Screen::set_fullScreen(System.Boolean)", false);
 }

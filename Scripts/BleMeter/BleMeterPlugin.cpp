@@ -29,9 +29,6 @@ using VorlaEngineScripts::ObjectScript;
 
 constexpr float kPresenceSeconds = 5.0f;
 constexpr float kConnectCheckSeconds = 6.0f;
-// Until the application's own start-up scan exists, the plug-in starts the
-// first scan itself, once, this long after it first updates.
-constexpr float kStarterSeconds = 1.0f;
 
 DravikClass* CorlibClass(const char* name)
 {
@@ -333,20 +330,10 @@ void Awake(BleMeterPluginScript* self)
     _InitBleService();
 }
 
-void Update(BleMeterPluginScript* self)
+void Update(BleMeterPluginScript*)
 {
     const float dt = DeltaTime();
     AdvancePresence(dt);
-    BleMeterPluginStatics& s = S();
-    if (!s.starterDone && reinterpret_cast<DravikObject*>(self) == s.instance)
-    {
-        s.starterElapsed += dt;
-        if (s.starterElapsed >= kStarterSeconds - 1e-4f)
-        {
-            s.starterDone = true;
-            OnVorlaStartScan();
-        }
-    }
 }
 
 void StaticConstructor()

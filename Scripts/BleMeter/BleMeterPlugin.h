@@ -32,9 +32,6 @@ struct BleMeterPluginStatics
     bool deviceBleState;
     bool deviceState;
     bool connectCheck;
-    // The stand-in starter's state (see Update).
-    bool starterDone;
-    float starterElapsed;
 };
 
 // The plug-in's static state; made on first use.

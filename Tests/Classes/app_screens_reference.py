@@ -21,10 +21,11 @@ from PIL import Image, ImageOps
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SPLASH = np.array([0.9 * 255, 0.5 * 255, 0.1 * 255])
-# Card boxes in capture pixels (left, top, right, bottom): canvas centre
-# (0, 700) and (0, 250), 1000 x 400.
-CARDS = [(62, 318, 1062, 718), (62, 768, 1062, 1168)]
-COUNT_BOX = (62, 248, 1062, 388)
+# Boxes in capture pixels (left, top, right, bottom) of the 1125 x 2436
+# screen, three pixels a point: the cards at points (0, 230) and (0, 80)
+# from the centre, y up, 340 x 140; the point count at (0, 300), 340 x 46.
+CARDS = [(52, 318, 1072, 738), (52, 768, 1072, 1188)]
+COUNT_BOX = (52, 249, 1072, 387)
 
 
 def ocr(image, box):

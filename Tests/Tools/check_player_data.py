@@ -3,9 +3,14 @@
 alone: parses the header, metadata, type trees, object table and externals of
 each serialized file (format 17, platform 9), decodes every object through its
 stored type tree and checks what start-up relies on. Usage:
-check_player_data.py DATA_FOLDER. Prints one line per failed check and exits 1
-when any failed."""
+check_player_data.py DATA_FOLDER [--self-test] [--app SCRIPTS_FOLDER]. With
+--app the first scene is the product's app (every reference and stored call
+resolves; the methods it calls are declared in the script sources under
+SCRIPTS_FOLDER), else the engine's test scene. Prints one line per failed
+check and exits 1 when any failed."""
 import io
+import os
+import re
 import struct
 import sys
 
@@ -288,7 +293,7 @@ def field_names(tree):
     return [(n["type"], n["name"]) for n in tree if n["depth"] == 1]
 
 
-def check_folder(folder):
+def check_folder(folder, app_scripts=None):
     ck = Checker()
     known = {"AABB": 0, "Array": 49, "int": 222, "m_Name": 427, "m_Script": 490, "SInt32": 807, "UInt32": 914,
              "unsigned int": 934, "BoundsInt": 1083}
@@ -331,11 +336,11 @@ def check_folder(folder):
         f["values"] = values
         files[name] = f
     if ck.failures == 0:
-        check_contents(ck, files)
+        check_contents(ck, files, app_scripts)
     return ck.failures
 
 
-def self_test(folder):
+def self_test(folder, app_scripts=None):
     # The checks must catch a broken file: each damaged copy has to fail.
     import os
     import shutil
@@ -370,7 +375,7 @@ def self_test(folder):
             damage(data)
             open(os.path.join(copy, name), "wb").write(bytes(data))
             print("-- damaged %s: %s" % (name, damage.__name__))
-            if check_folder(copy) == 0:
+            if check_folder(copy, app_scripts) == 0:
                 print("FAIL: damaged %s (%s) passed the checks" % (name, damage.__name__))
                 failures += 1
         finally:
@@ -380,14 +385,16 @@ def self_test(folder):
 
 def main():
     folder = sys.argv[1]
-    failures = check_folder(folder)
-    if failures == 0 and "--self-test" in sys.argv[2:]:
-        failures = self_test(folder)
+    args = sys.argv[2:]
+    app_scripts = args[args.index("--app") + 1] if "--app" in args[:-1] else None
+    failures = check_folder(folder, app_scripts)
+    if failures == 0 and "--self-test" in args:
+        failures = self_test(folder, app_scripts)
     print("%d checks failed" % failures if failures else "player data ok")
     return 1 if failures else 0
 
 
-def check_contents(ck, files):
+def check_contents(ck, files, app_scripts=None):
     engine = files["globalgamemanagers"]["engine"]
     for name, f in files.items():
         ck.check(f["engine"] == engine, "%s: engine version %r differs from %r" % (name, f["engine"], engine))
@@ -489,9 +496,10 @@ def check_contents(ck, files):
             ck.check(transforms[t]["m_GameObject"]["m_PathID"] == path_id,
                      "level0: transform %d names game object %d" % (t, transforms[t]["m_GameObject"]["m_PathID"]))
     roots = [k for k, t in transforms.items() if t["m_Father"]["m_PathID"] == 0]
-    ck.check(len(roots) == 4, "level0: %d root transforms" % len(roots))
     root_names = sorted(game_objects[transforms[k]["m_GameObject"]["m_PathID"]].get("m_Name") for k in roots)
-    ck.check(root_names == ["BleMeterPlugin#", "Canvas", "Main", "WorldCanvas"], "level0: roots %r" % (root_names,))
+    if app_scripts is None:
+        ck.check(len(roots) == 4, "level0: %d root transforms" % len(roots))
+        ck.check(root_names == ["BleMeterPlugin#", "Canvas", "Main", "WorldCanvas"], "level0: roots %r" % (root_names,))
     ck.check("BleMeterPlugin#" in [go.get("m_Name") for go in game_objects.values()], "level0: no BleMeterPlugin#")
     for k, t in transforms.items():
         father = t["m_Father"]["m_PathID"]
@@ -503,6 +511,9 @@ def check_contents(ck, files):
         ck.check(abs(sum(rotation.get(a, 0.0) ** 2 for a in "xyzw") - 1.0) < 1e-5,
                  "level0: transform %d rotation %r not unit" % (k, rotation))
 
+    if app_scripts is not None:
+        check_app_scene(ck, files, game_objects, root_names, app_scripts)
+        return
     check_camera(ck, files["level0"], game_objects)
     # The quad drawers in front of and behind the camera: each a mesh filter
     # naming the scene's mesh, and a renderer.
@@ -526,6 +537,81 @@ def check_contents(ck, files):
         colours = {p["first"]: p["second"] for p in material.get("m_SavedProperties", {}).get("m_Colors", [])}
         ck.check(colours.get("_Color") == {"r": 1.0, "g": 0.5, "b": 0.25, "a": 1.0},
                  "level0: material colours %r" % (colours,))
+
+
+def references(value, path=""):
+    """Every stored reference in a decoded value, with where it sits."""
+    if isinstance(value, dict):
+        if set(value) == {"m_FileID", "m_PathID"}:
+            yield path, value
+            return
+        for k, v in value.items():
+            yield from references(v, path + "." + k)
+    elif isinstance(value, list):
+        for i, v in enumerate(value):
+            yield from references(v, "%s[%d]" % (path, i))
+
+
+def declared_methods(scripts_folder):
+    """Script class name -> the method names its source declares, from the
+    class tables of the C++ sources: a file declaring {"", "Name", "Base", ...}
+    declares the {"Method", "ReturnType", ...} entries it lists."""
+    methods = {}
+    for root, _, names in os.walk(scripts_folder):
+        for name in names:
+            if not name.endswith(".cpp"):
+                continue
+            text = open(os.path.join(root, name), encoding="utf-8").read()
+            found = set(re.findall(r'\{"([A-Za-z_][A-Za-z0-9_]*)", "(?:System\.Void|System\.Collections\.IEnumerator)"', text))
+            found |= {"Set" + m for m in re.findall(r'VORLA_HOME_SWITCH_METHODS\((\w+)\),', text)}
+            found |= {"SetNo" + m for m in re.findall(r'VORLA_HOME_SWITCH_METHODS\((\w+)\),', text)}
+            for cls in re.findall(r'\{(?:kUINamespace|"[A-Za-z.]*"), "([A-Za-z_][A-Za-z0-9_]*)", "VorlaEngine\.', text):
+                methods.setdefault(cls, set()).update(found)
+    return methods
+
+
+def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
+    """The product's first scene is the app: its screens and the objects under
+    them, every reference resolving (in the scene, or the built-in font of the
+    built-in resources), every script component naming a script of the
+    scene, every stored call naming an object of the scene and a method its
+    class declares. The engine's own splash is off: the app's comes first."""
+    scene = files["level0"]["values"]
+    for name in ("BleMeterPlugin#", "EventSystem", "App", "Splash", "BluetoothOff", "Home", "Data", "PointAveraging",
+                 "TimeAveraging", "About"):
+        ck.check(name in root_names, "level0: no root %s among %r" % (name, root_names))
+    builtin = files["vorla default resources"]["values"]
+    for path_id, (class_id, _, value) in scene.items():
+        for where, ref in references(value):
+            file_id, target = ref["m_FileID"], ref["m_PathID"]
+            ok = (file_id == 0 and (target == 0 or target in scene)) or \
+                 (file_id == 1 and target in builtin and builtin[target][1] == "Font")
+            ck.check(ok, "level0: object %d%s names %r, which is not there" % (path_id, where, ref))
+    scripts = {k: v[2].get("m_ClassName") for k, v in scene.items() if v[0] == 115}
+    methods = declared_methods(scripts_folder)
+    behaviours = {k: v[2] for k, v in scene.items() if v[0] == 114}
+    calls = 0
+    for path_id, behaviour in behaviours.items():
+        script = behaviour.get("m_Script", {})
+        ck.check(script.get("m_FileID") == 0 and script.get("m_PathID") in scripts,
+                 "level0: script component %d names no script of the scene" % path_id)
+        for call in behaviour.get("m_OnClick", {}).get("m_PersistentCalls", {}).get("m_Calls", []):
+            calls += 1
+            target = call.get("m_Target", {})
+            method = call.get("m_MethodName")
+            stored = scene.get(target.get("m_PathID")) if target.get("m_FileID") == 0 else None
+            if not ck.check(stored is not None, "level0: a call of %d names no object (%r)" % (path_id, target)):
+                continue
+            if stored[0] == 1:
+                ok = method == "SetActive" and call.get("m_Mode") == 6
+            else:
+                cls = scripts.get(stored[2].get("m_Script", {}).get("m_PathID"))
+                ok = stored[0] == 114 and method in methods.get(cls, set())
+            ck.check(ok, "level0: a call of %d: %r on %s is not declared" % (path_id, method, stored[1]))
+    ck.check(calls >= 20, "level0: only %d stored calls" % calls)
+    settings = files["globalgamemanagers"]["values"].get(1)
+    ck.check(settings is not None and settings[2].get("m_ShowVorlaSplashScreen") == 0,
+             "globalgamemanagers: the engine's splash is on")
 
 
 def check_camera(ck, level, game_objects):

@@ -2,10 +2,12 @@
 // "boot.config", the "Managed" folder, "globalgamemanagers" (the manager of
 // global slot i at local identifier i + 1), "globalgamemanagers.assets",
 // "sharedassets0.assets" (with two meshes the first scene preloads, one
-// stored plainly and one compressed), "level0" and "vorla default resources"
+// stored plainly and one compressed), "level0" (the app, from the scene
+// sources in Data/App; with --engine-scene the engine's test scene of a camera,
+// quads and canvases) and "vorla default resources"
 // (the built-in error and clear shaders, whose GLSL ES 3.00 programs come
 // from the source tree's Data/Shaders, and the built-in font).
-// Usage: vorla-databuilder [--splash | --without-camera] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -47,6 +49,9 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/VorlaVersion.h"
+#include "Scripts/App/AppScriptClasses.h"
+#include "Tools/AppScene/AppSceneWriter.h"
+#include "Tools/AppScene/SceneSource.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
@@ -54,14 +59,17 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -327,6 +335,8 @@ constexpr int64_t kFontTextureIdentifier = 10103;
 constexpr const char* kBuiltinFontName = "Arial.ttf";
 constexpr const char* kBuiltinFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kBuiltinFontSize = 16;
+// The built-in font once made, for the app's texts to refer to.
+TextRendering::Font* s_BuiltinFont = nullptr;
 
 bool AddBuiltinFont(SerializedFileWriter& writer)
 {
@@ -375,6 +385,7 @@ bool AddBuiltinFont(SerializedFileWriter& writer)
     writer.AddObject(*material, kFontMaterialIdentifier);
     writer.AddObject(*font, kFontIdentifier);
     writer.AddObject(*texture, kFontTextureIdentifier);
+    s_BuiltinFont = font;
     return true;
 }
 
@@ -415,6 +426,22 @@ ScriptMapper* MakeScriptMapper(SerializedFileWriter& writer)
     return mapper;
 }
 
+// The player's script manager: the engine's script assemblies, the main one
+// (which forwards to its modules) first, then the core module, the canvas
+// module, the text module, the UI framework and the rich text above them, and
+// the application's.
+MonoManager* NewScriptManager()
+{
+    MonoManager* scripts = New<MonoManager>();
+    dynamic_array<core::string> assemblies(kMemTempAlloc);
+    for (const char* name : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll",
+                             "VorlaEngine.TextRenderingModule.dll", "VorlaEngine.UI.dll", RichTextAssets::kRichTextAssembly,
+                             kApplicationAssembly})
+        assemblies.push_back(core::string(name));
+    scripts->SetAssemblyNames(assemblies);
+    return scripts;
+}
+
 // The engine's splash holds the first scene back for its logos, so a folder
 // shows it only when asked to.
 bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
@@ -453,19 +480,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     writer.AddObject(*New<QualitySettings>(), kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
 
-    // The engine's script assemblies: the main one (which forwards to its
-    // modules) first, then the core module, the canvas module, the text module
-    // and the UI framework above them.
-    MonoManager* scripts = New<MonoManager>();
-    dynamic_array<core::string> assemblies(kMemTempAlloc);
-    assemblies.push_back(core::string("VorlaEngine.dll"));
-    assemblies.push_back(core::string("VorlaEngine.CoreModule.dll"));
-    assemblies.push_back(core::string("VorlaEngine.UIModule.dll"));
-    assemblies.push_back(core::string("VorlaEngine.TextRenderingModule.dll"));
-    assemblies.push_back(core::string("VorlaEngine.UI.dll"));
-    assemblies.push_back(core::string(RichTextAssets::kRichTextAssembly));
-    assemblies.push_back(core::string(kApplicationAssembly));
-    scripts->SetAssemblyNames(assemblies);
+    MonoManager* scripts = NewScriptManager();
+    const dynamic_array<core::string>& assemblies = scripts->GetAssemblyNames();
     dynamic_array<int32_t> types(kMemTempAlloc);
     types.resize_initialized(assemblies.size(), kEngineAssemblyType);
     scripts->SetAssemblyTypes(types);
@@ -675,6 +691,74 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     return Write(writer, data + "/level0");
 }
 
+// The app's scene sources: every "*.scene" file of the folder, in name order.
+bool ReadSceneSources(const std::string& folder, std::vector<appscene::Statement>& statements)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (dirent* entry = readdir(dir))
+            if (std::string name = entry->d_name; name.size() > 6 && name.compare(name.size() - 6, 6, ".scene") == 0)
+                names.push_back(name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    if (names.empty())
+    {
+        std::fprintf(stderr, "vorla-databuilder: no scene sources in %s\n", folder.c_str());
+        return false;
+    }
+    for (const std::string& name : names)
+    {
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::string error;
+        if (!file.good() && !file.eof())
+            error = name + ": could not be read";
+        if (!error.empty() || !appscene::ParseSceneSource(name, text, statements, error))
+        {
+            std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// "level0" as the app: the scene the sources in Data/App describe, made
+// under a script manager that lists the app's assembly. The built-in font it
+// refers to is made with the built-in resources, before.
+bool WriteAppLevel0(const std::string& data)
+{
+    std::vector<appscene::Statement> statements;
+    if (s_BuiltinFont == nullptr || !ReadSceneSources(VORLA_APP_SCENE_SOURCES, statements))
+        return false;
+    RegisterAppScriptClasses();
+    Object* previousManager = GetManagerPtrFromContext(kMonoManager);
+    MonoManager* manager = NewScriptManager();
+    SetManagerPtrInContext(kMonoManager, manager);
+    manager->LoadAssemblies();
+    manager->RebuildCommonScriptingClasses();
+    manager->RebuildNativeTypeToScriptingClass();
+    appscene::BuiltScene scene;
+    std::string error;
+    bool ok = appscene::BuildScene(statements, *s_BuiltinFont, scene, error);
+    if (!ok)
+        std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
+    SerializedFileWriter writer(true);
+    FileIdentifier resources;
+    resources.pathName = BuiltinResourceManager::kResourcePath;
+    writer.AddExternalReference(s_BuiltinFont->GetInstanceID(), writer.AddExternal(resources), kFontIdentifier);
+    int64_t pathID = 1;
+    for (Object* object : scene.scripts)
+        writer.AddObject(*object, pathID++);
+    for (Object* object : scene.objects)
+        writer.AddObject(*object, pathID++);
+    // Written under the same manager: nested records are stored for the classes of its images.
+    ok = ok && Write(writer, data + "/level0");
+    SetManagerPtrInContext(kMonoManager, previousManager);
+    return ok;
+}
+
 // The global assets and the first scene's shared assets open with the
 // preload data that loading asks for at local identifier 1; nothing here
 // references other assets yet, so its lists are empty.
@@ -703,33 +787,44 @@ bool WriteSharedAssets(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    const bool showSplashScreen = argc == 3 && std::strcmp(argv[1], "--splash") == 0;
-    // --without-camera: the scene has no camera, so frames stay undrawn.
-    const bool withCamera = !(argc == 3 && std::strcmp(argv[1], "--without-camera") == 0);
-    if (argc != 2 && !showSplashScreen && withCamera)
+    // --engine-scene: the engine's test scene instead of the app (the test
+    // folders); --splash adds the engine's splash before it, --without-camera
+    // leaves its camera out so frames stay undrawn.
+    bool showSplashScreen = false, withCamera = true;
+    bool engineScene = false;
+    for (int i = 1; i + 1 < argc; ++i)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--splash | --without-camera] <application folder>\n");
+        if (std::strcmp(argv[i], "--splash") == 0)
+            showSplashScreen = engineScene = true;
+        else if (std::strcmp(argv[i], "--without-camera") == 0)
+            engineScene = true, withCamera = false;
+        else if (std::strcmp(argv[i], "--engine-scene") == 0)
+            engineScene = true;
+        else
+            argc = 0;
+    }
+    if (argc < 2)
+    {
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     RegisterAllClasses();
     // With the classes of the libraries that installed their registration
-    // at start-up (the mesh class among them), as the player has them.
+    // at start-up (the mesh class among them), as the player has them; those
+    // the linked libraries' start-up already registers are left alone.
     RegisterScriptingClasses();
-    RegisterClass_Shader();
-    RegisterClass_ScriptMapper();
-    RegisterClass_GraphicsSettings();
-    RegisterClass_Camera();
-    RegisterClass_Renderer();
-    RegisterClass_MeshRenderer();
-    RegisterClass_MeshFilter();
-    RegisterClass_Sprite();
-    UI::RegisterClass_Canvas();
-    UI::RegisterClass_CanvasRenderer();
-    UI::RegisterClass_CanvasGroup();
-    RegisterClass_Material();
-    TextRendering::RegisterClass_Font();
+    const std::pair<int32_t, void (*)()> classes[] = {
+        {48, RegisterClass_Shader},           {94, RegisterClass_ScriptMapper},       {30, RegisterClass_GraphicsSettings},
+        {20, RegisterClass_Camera},           {25, RegisterClass_Renderer},           {23, RegisterClass_MeshRenderer},
+        {33, RegisterClass_MeshFilter},       {213, RegisterClass_Sprite},            {223, UI::RegisterClass_Canvas},
+        {222, UI::RegisterClass_CanvasRenderer}, {225, UI::RegisterClass_CanvasGroup}, {21, RegisterClass_Material},
+        {128, TextRendering::RegisterClass_Font},
+    };
+    for (const auto& [id, registerClass] : classes)
+        if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
+            registerClass();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();
@@ -744,6 +839,6 @@ int main(int argc, char** argv)
                     WriteGlobalGameManagers(data, showSplashScreen) &&
                     WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
                     WriteSharedAssets(data + "/sharedassets0.assets") &&
-                    WriteLevel0(data, withCamera) && WriteBuiltinResources(data);
+                    WriteBuiltinResources(data) && (engineScene ? WriteLevel0(data, withCamera) : WriteAppLevel0(data));
     return ok ? 0 : 1;
 }

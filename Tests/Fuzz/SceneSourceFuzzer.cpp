@@ -1,0 +1,32 @@
+// The app's scene sources: the bytes split into statements, each with a
+// keyword and as many quote flags as words, or one error line naming the file.
+#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tools/AppScene/SceneSource.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<appscene::Statement> statements;
+    std::string error;
+    if (!appscene::ParseSceneSource("fuzz.scene", std::string(reinterpret_cast<const char*>(data), size), statements, error))
+    {
+        if (error.compare(0, 16, "fuzz.scene line ") != 0)
+            std::abort();
+        return 0;
+    }
+    for (const appscene::Statement& statement : statements)
+        if (statement.keyword.empty() || statement.words.size() != statement.quoted.size() || statement.line < 1)
+            std::abort();
+    return 0;
+}
+
+bool WriteFuzzSeeds(const std::string& folder)
+{
+    return SaveFuzzSeed(folder, "seed-screen",
+                        FuzzBytes("# a screen\ncanvas Home 10\nobject Home/Card0 0 230 340 140\n"
+                                  "text Home/Card0/Title 24 4 1 1 1 1 \"A \\\"b\\\"\\\\\\n\" # name\n"
+                                  "button Home/B 0 0 10 10 0 0 0 1 \"Go\"\r\ncall Home/B @App:AppManager Choose int 0\n\n")) &&
+           SaveFuzzSeed(folder, "seed-open-quote", FuzzBytes("text X 1 2 \"open\n")) &&
+           SaveFuzzSeed(folder, "seed-escape-nul", FuzzBytes("set A B c \"\\q\"\nplain \0x\n"));
+}

@@ -1,0 +1,578 @@
+#include "Tools/AppScene/AppSceneWriter.h"
+
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Scripts/App/AppScriptClasses.h"
+#include "Scripts/Engine/EventScripts.h"
+#include "Scripts/UI/UIScriptClasses.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace appscene
+{
+namespace
+{
+// The screens' size in points; the canvases scale it to the screen.
+constexpr float kReferenceWidth = 375, kReferenceHeight = 812;
+// The scaler's mode that matches the reference to the screen's size.
+constexpr int32_t kScaleWithScreenSize = 1;
+// Stored call modes: no argument, a float, an int, a string, a bool.
+// Button labels: white, middle-centre.
+constexpr int32_t kButtonLabelSize = 12, kMiddleCentre = 4;
+constexpr float kWhite[4] = {1, 1, 1, 1};
+constexpr int32_t kCallVoid = 1, kCallInt = 3, kCallFloat = 4, kCallString = 5, kCallBool = 6;
+// The field flag of statics, which a scene does not store.
+constexpr uint32_t kTypeFieldStatic = 0x10;
+
+template<class T>
+T* New()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+class Builder
+{
+public:
+    Builder(TextRendering::Font& font, BuiltScene& scene, std::string& error) : m_Font(font), m_Scene(scene), m_Error(error) {}
+
+    bool Run(const std::vector<Statement>& statements)
+    {
+        // Objects first, so that fields and calls may name any of them.
+        for (const Statement& s : statements)
+            if (IsObjectStatement(s.keyword) && !Object(s))
+                return false;
+        for (const Statement& s : statements)
+            if (!IsObjectStatement(s.keyword) && !Wire(s))
+                return false;
+        // Stored active, as a scene's objects are: loading activates them.
+        for (auto& [path, go] : m_Objects)
+            go->SetStoredActive(m_Hidden.count(path) == 0);
+        return true;
+    }
+
+private:
+    static bool IsObjectStatement(const std::string& keyword)
+    {
+        return keyword == "canvas" || keyword == "plain" || keyword == "object" || keyword == "stretch" || keyword == "hidden" ||
+               keyword == "image" || keyword == "text" || keyword == "button" || keyword == "component";
+    }
+
+    bool Fail(const Statement& s, const std::string& why)
+    {
+        m_Error = s.file + " line " + std::to_string(s.line) + ": " + why;
+        return false;
+    }
+
+    bool Words(const Statement& s, size_t least, size_t most)
+    {
+        if (s.words.size() >= least && s.words.size() <= most)
+            return true;
+        return Fail(s, s.keyword + " takes " + std::to_string(least) + (least == most ? "" : " to " + std::to_string(most)) +
+                           " words, not " + std::to_string(s.words.size()));
+    }
+
+    bool Number(const Statement& s, const std::string& word, float& out)
+    {
+        char* end = nullptr;
+        out = std::strtof(word.c_str(), &end);
+        if (!word.empty() && end == word.c_str() + word.size() && out == out)
+            return true;
+        return Fail(s, "not a number: " + word);
+    }
+
+    bool Integer(const Statement& s, const std::string& word, int32_t& out)
+    {
+        char* end = nullptr;
+        const long value = std::strtol(word.c_str(), &end, 10);
+        if (!word.empty() && end == word.c_str() + word.size() && value >= INT32_MIN && value <= INT32_MAX)
+        {
+            out = int32_t(value);
+            return true;
+        }
+        return Fail(s, "not a whole number: " + word);
+    }
+
+    GameObject* Find(const std::string& path) const
+    {
+        auto it = m_Objects.find(path);
+        return it == m_Objects.end() ? nullptr : it->second;
+    }
+
+    GameObject* NewObject(const Statement& s, const std::string& path, bool rect)
+    {
+        if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos)
+            return Fail(s, "not a path: " + path), nullptr;
+        if (Find(path) != nullptr)
+            return Fail(s, "a second object " + path), nullptr;
+        const size_t slash = path.rfind('/');
+        GameObject* parent = nullptr;
+        if (slash != std::string::npos && (parent = Find(path.substr(0, slash))) == nullptr)
+            return Fail(s, "no parent for " + path), nullptr;
+        if (parent != nullptr && !rect)
+            return Fail(s, "a plain object is a root: " + path), nullptr;
+        GameObject* go = New<GameObject>();
+        go->SetName(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        Transform* transform = rect ? New<UI::RectTransform>() : New<Transform>();
+        go->AddComponentInternal(transform);
+        if (parent != nullptr)
+            transform->SetParent(parent->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+        m_Scene.objects.push_back(go);
+        m_Scene.objects.push_back(transform);
+        m_Objects[path] = go;
+        return go;
+    }
+
+    GameObject* Existing(const Statement& s, const std::string& path)
+    {
+        GameObject* go = Find(path);
+        if (go == nullptr)
+            Fail(s, "no object " + path);
+        return go;
+    }
+
+    DravikClass* ScriptClass(const std::string& name)
+    {
+        if (DravikClass* app = App::AppClass(name.c_str()))
+            return app;
+        return UIScripts::UIClass(name.c_str());
+    }
+
+    DravikObject* AddScript(const Statement& s, GameObject& go, const std::string& className)
+    {
+        DravikClass* klass = ScriptClass(className);
+        if (klass == nullptr)
+            return Fail(s, "no script class " + className), nullptr;
+        auto found = m_Scripts.find(className);
+        MonoScript* script = found != m_Scripts.end() ? found->second : nullptr;
+        if (script == nullptr)
+        {
+            script = CreateMonoScriptFromScriptingType(klass);
+            if (script == nullptr)
+                return Fail(s, "no script record for " + className), nullptr;
+            m_Scripts[className] = script;
+            m_Scene.scripts.push_back(script);
+        }
+        MonoBehaviour* behaviour = New<MonoBehaviour>();
+        go.AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        m_Scene.objects.push_back(behaviour);
+        DravikObject* instance = reinterpret_cast<DravikObject*>(behaviour->GetInstance());
+        if (instance == nullptr)
+            Fail(s, "no script object for " + className);
+        return instance;
+    }
+
+    DravikObject* AddGraphic(const Statement& s, GameObject& go, const char* className)
+    {
+        UI::CanvasRenderer* renderer = New<UI::CanvasRenderer>();
+        go.AddComponentInternal(renderer);
+        m_Scene.objects.push_back(renderer);
+        return AddScript(s, go, className);
+    }
+
+    bool Colour(const Statement& s, size_t first, float (&colour)[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            if (!Number(s, s.words[first + i], colour[i]))
+                return false;
+        return true;
+    }
+
+    bool SetColour(const Statement& s, DravikObject* graphic, size_t first)
+    {
+        float colour[4];
+        return Colour(s, first, colour) && SetRaw(s, graphic, "m_Color", colour, sizeof(colour));
+    }
+
+    // object PATH X Y W H
+    GameObject* NewRect(const Statement& s)
+    {
+        float v[4];
+        for (int i = 0; i < 4; ++i)
+            if (!Number(s, s.words[1 + i], v[i]))
+                return nullptr;
+        if (s.words[0].find('/') == std::string::npos)
+            return Fail(s, "an object has a parent: " + s.words[0]), nullptr;
+        GameObject* go = NewObject(s, s.words[0], true);
+        if (go == nullptr)
+            return nullptr;
+        UI::RectTransform* rect = go->QueryComponent<UI::RectTransform>();
+        rect->SetAnchoredPosition(Vector2f(v[0], v[1]));
+        rect->SetSizeDelta(Vector2f(v[2], v[3]));
+        return go;
+    }
+
+    static void Stretch(UI::RectTransform& rect)
+    {
+        rect.SetAnchorMin(Vector2f(0, 0));
+        rect.SetAnchorMax(Vector2f(1, 1));
+        rect.SetAnchoredPosition(Vector2f(0, 0));
+        rect.SetSizeDelta(Vector2f(0, 0));
+    }
+
+    // A canvas text in the built-in font with markup off: names from
+    // outside are shown as they come.
+    bool AddText(const Statement& s, GameObject& go, int32_t size, int32_t alignment, const float (&colour)[4], const std::string& value)
+    {
+        DravikObject* text = AddGraphic(s, go, "Text");
+        DravikObject* fontData = nullptr;
+        if (text == nullptr || !SetRaw(s, text, "m_Color", colour, sizeof(colour)) || !Reach(s, text, "m_FontData", fontData))
+            return false;
+        DravikObject* font = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(&m_Font));
+        const bool markup = false;
+        DravikString* string = dravik_string_new(value.c_str());
+        return SetRaw(s, fontData, "m_Font", &font, sizeof(font)) && SetRaw(s, fontData, "m_FontSize", &size, sizeof(size)) &&
+               SetRaw(s, fontData, "m_Alignment", &alignment, sizeof(alignment)) &&
+               SetRaw(s, fontData, "m_RichText", &markup, sizeof(markup)) && SetRaw(s, text, "m_Text", &string, sizeof(string));
+    }
+
+    bool Object(const Statement& s)
+    {
+        const std::string& k = s.keyword;
+        if (k == "canvas")
+        {
+            int32_t order = 0;
+            if (!Words(s, 2, 2) || !Integer(s, s.words[1], order))
+                return false;
+            GameObject* go = NewObject(s, s.words[0], true);
+            if (go == nullptr || s.words[0].find('/') != std::string::npos)
+                return go == nullptr ? false : Fail(s, "a canvas is a root: " + s.words[0]);
+            UI::Canvas* canvas = New<UI::Canvas>();
+            go->AddComponentInternal(canvas);
+            canvas->SetRenderMode(UI::kRenderModeScreenSpaceOverlay);
+            canvas->SetSortingOrder(order);
+            m_Scene.objects.push_back(canvas);
+            DravikObject* scaler = AddScript(s, *go, "CanvasScaler");
+            if (scaler == nullptr || AddScript(s, *go, "GraphicRaycaster") == nullptr)
+                return false;
+            const float reference[2] = {kReferenceWidth, kReferenceHeight};
+            return SetRaw(s, scaler, "m_UiScaleMode", &kScaleWithScreenSize, sizeof(int32_t)) &&
+                   SetRaw(s, scaler, "m_ReferenceResolution", reference, sizeof(reference));
+        }
+        if (k == "plain")
+            return Words(s, 1, 1) && NewObject(s, s.words[0], false) != nullptr;
+        if (k == "object")
+            return Words(s, 5, 5) && NewRect(s) != nullptr;
+        if (k == "button")
+        {
+            // A rect with an image, a button and a centred label filling it.
+            if (!Words(s, 10, 10))
+                return false;
+            if (!s.quoted[9])
+                return Fail(s, "a label is quoted");
+            GameObject* go = NewRect(s);
+            DravikObject* image = go != nullptr ? AddGraphic(s, *go, "Image") : nullptr;
+            if (image == nullptr || !SetColour(s, image, 5) || AddScript(s, *go, "Button") == nullptr)
+                return false;
+            GameObject* label = NewObject(s, s.words[0] + "/Label", true);
+            if (label == nullptr)
+                return false;
+            Stretch(*label->QueryComponent<UI::RectTransform>());
+            return AddText(s, *label, kButtonLabelSize, kMiddleCentre, kWhite, s.words[9]);
+        }
+        if (!Words(s, 1, 64))
+            return false;
+        GameObject* go = Existing(s, s.words[0]);
+        if (go == nullptr)
+            return false;
+        if (k == "stretch")
+        {
+            UI::RectTransform* rect = go->QueryComponent<UI::RectTransform>();
+            if (!Words(s, 1, 1) || rect == nullptr)
+                return rect == nullptr ? Fail(s, "no rect on " + s.words[0]) : false;
+            Stretch(*rect);
+            return true;
+        }
+        if (k == "hidden")
+        {
+            m_Hidden[s.words[0]] = true;
+            return Words(s, 1, 1);
+        }
+        if (k == "image")
+        {
+            DravikObject* image = Words(s, 5, 5) ? AddGraphic(s, *go, "Image") : nullptr;
+            return image != nullptr && SetColour(s, image, 1);
+        }
+        if (k == "text")
+        {
+            int32_t size = 0, alignment = 0;
+            float colour[4];
+            if (!Words(s, 8, 8) || !Integer(s, s.words[1], size) || !Integer(s, s.words[2], alignment) || !Colour(s, 3, colour))
+                return false;
+            if (!s.quoted[7])
+                return Fail(s, "a text is quoted");
+            return AddText(s, *go, size, alignment, colour, s.words[7]);
+        }
+        // component
+        return Words(s, 2, 2) && AddScript(s, *go, s.words[1]) != nullptr;
+    }
+
+    // The component of the class on the object: a script component by its
+    // class name, else a native one by its type name; its script object.
+    DravikObject* ComponentOn(GameObject& go, const std::string& className)
+    {
+        for (int i = 0; i < go.GetComponentCount(); ++i)
+        {
+            Vorla::Component* component = go.GetComponentPtrAtIndex(i);
+            if (MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(component))
+            {
+                MonoScript* script = behaviour->GetScript();
+                if (script != nullptr && script->GetScriptClassName() == className.c_str())
+                    return reinterpret_cast<DravikObject*>(behaviour->GetInstance());
+            }
+            else if (className == component->GetType()->GetName())
+                return reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(component));
+        }
+        return nullptr;
+    }
+
+    // "@PATH" or "@PATH:CLASS".
+    bool Reference(const Statement& s, const std::string& word, DravikObject*& out)
+    {
+        if (word.size() < 2 || word[0] != '@')
+            return Fail(s, "not a reference: " + word);
+        const size_t colon = word.find(':');
+        GameObject* go = Existing(s, word.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+        if (go == nullptr)
+            return false;
+        out = colon == std::string::npos ? reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(go))
+                                         : ComponentOn(*go, word.substr(colon + 1));
+        return out != nullptr || Fail(s, "no " + word.substr(colon + 1) + " on " + word.substr(1, colon - 1));
+    }
+
+    bool SetRaw(const Statement& s, DravikObject* object, const char* name, const void* value, size_t size)
+    {
+        DravikField* field = dravik_class_get_field_from_name(dravik_object_get_class(object), name);
+        if (field == nullptr)
+            return Fail(s, std::string("no field ") + name);
+        std::memcpy(reinterpret_cast<char*>(object) + dravik_field_get_offset(field), value, size);
+        return true;
+    }
+
+    // The object a reference-type field holds (made with its defaults when null).
+    bool Reach(const Statement& s, DravikObject* object, const std::string& name, DravikObject*& out)
+    {
+        DravikField* field = dravik_class_get_field_from_name(dravik_object_get_class(object), name.c_str());
+        if (field == nullptr || dravik_type_get_type(dravik_field_get_type(field)) != kDravikTypeClass)
+            return Fail(s, "no object field " + name);
+        dravik_field_get_value(object, field, &out);
+        return out != nullptr || Fail(s, "the field " + name + " holds nothing");
+    }
+
+    // One value of the field's type at the address.
+    bool Value(const Statement& s, DravikType* type, size_t index, void* at)
+    {
+        const std::string& word = s.words[index];
+        const bool quoted = s.quoted[index];
+        switch (dravik_type_get_type(type))
+        {
+            case kDravikTypeBoolean:
+                if (quoted || (word != "true" && word != "false"))
+                    return Fail(s, "not true or false: " + word);
+                *static_cast<bool*>(at) = word == "true";
+                return true;
+            case kDravikTypeI4:
+            {
+                int32_t value = 0;
+                if (quoted || !Integer(s, word, value))
+                    return quoted ? Fail(s, "not a whole number: " + word) : false;
+                std::memcpy(at, &value, sizeof(value));
+                return true;
+            }
+            case kDravikTypeR4:
+            {
+                float value = 0;
+                if (quoted || !Number(s, word, value))
+                    return quoted ? Fail(s, "not a number: " + word) : false;
+                std::memcpy(at, &value, sizeof(value));
+                return true;
+            }
+            case kDravikTypeString:
+            {
+                if (!quoted)
+                    return Fail(s, "a text is quoted: " + word);
+                DravikString* value = dravik_string_new(word.c_str());
+                std::memcpy(at, &value, sizeof(value));
+                return true;
+            }
+            case kDravikTypeClass:
+            {
+                DravikObject* value = nullptr;
+                if (quoted || (word != "null" && !Reference(s, word, value)))
+                    return quoted ? Fail(s, "not a reference: " + word) : false;
+                if (value != nullptr &&
+                    !dravik_class_is_assignable_from(dravik_type_get_class(type), dravik_object_get_class(value)))
+                    return Fail(s, word + " is not a " + dravik_type_get_name(type));
+                std::memcpy(at, &value, sizeof(value));
+                return true;
+            }
+            case kDravikTypeValueType:
+                if (dravik_class_is_enum(dravik_type_get_class(type)))
+                {
+                    int32_t value = 0;
+                    if (quoted || !Integer(s, word, value))
+                        return quoted ? Fail(s, "not a whole number: " + word) : false;
+                    std::memcpy(at, &value, sizeof(value));
+                    return true;
+                }
+                [[fallthrough]];
+            default:
+                return Fail(s, "a field of type " + dravik_type_get_name(type) + " is not set from a source");
+        }
+    }
+
+    // set PATH CLASS FIELD VALUE...
+    bool Set(const Statement& s)
+    {
+        if (!Words(s, 4, 1024))
+            return false;
+        GameObject* go = Existing(s, s.words[0]);
+        if (go == nullptr)
+            return false;
+        DravikObject* object = ComponentOn(*go, s.words[1]);
+        if (object == nullptr)
+            return Fail(s, "no " + s.words[1] + " on " + s.words[0]);
+        std::string name = s.words[2];
+        for (size_t dot; (dot = name.find('.')) != std::string::npos; name = name.substr(dot + 1))
+            if (!Reach(s, object, name.substr(0, dot), object))
+                return false;
+        DravikField* field = dravik_class_get_field_from_name(dravik_object_get_class(object), name.c_str());
+        if (field == nullptr || (dravik_field_get_flags(field) & kTypeFieldStatic) != 0)
+            return Fail(s, "no field " + s.words[2] + " in " + s.words[1]);
+        DravikType* type = dravik_field_get_type(field);
+        char* at = reinterpret_cast<char*>(object) + dravik_field_get_offset(field);
+        const size_t first = 3, count = s.words.size() - first;
+        const DravikTypeCode code = dravik_type_get_type(type);
+        if (code == kDravikTypeSZArray)
+        {
+            DravikClass* element = dravik_class_get_element_class(dravik_type_get_class(type));
+            DravikType* elementType = dravik_class_get_type(element);
+            DravikArray* array = dravik_array_new(element, uint32_t(count));
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (dravik_type_get_type(elementType) != kDravikTypeClass)
+                    return Fail(s, "only arrays of objects are set from a source");
+                DravikObject* value = nullptr;
+                if (!Value(s, elementType, first + i, &value))
+                    return false;
+                dravik_array_set_ref(array, uint32_t(i), value);
+            }
+            std::memcpy(at, &array, sizeof(array));
+            return true;
+        }
+        if (code == kDravikTypeValueType && !dravik_class_is_enum(dravik_type_get_class(type)))
+        {
+            // A struct of floats (a vector, a colour): its fields in order.
+            size_t floats = 0;
+            for (DravikField* part : dravik_class_get_fields(dravik_type_get_class(type)))
+                if ((dravik_field_get_flags(part) & kTypeFieldStatic) == 0)
+                {
+                    if (dravik_type_get_type(dravik_field_get_type(part)) != kDravikTypeR4)
+                        return Fail(s, "a field of type " + dravik_type_get_name(type) + " is not set from a source");
+                    ++floats;
+                }
+            if (count != floats)
+                return Fail(s, s.words[2] + " takes " + std::to_string(floats) + " numbers");
+            for (size_t i = 0; i < count; ++i)
+            {
+                float value = 0;
+                if (s.quoted[first + i] || !Number(s, s.words[first + i], value))
+                    return s.quoted[first + i] ? Fail(s, "not a number") : false;
+                std::memcpy(at + i * sizeof(float), &value, sizeof(value));
+            }
+            return true;
+        }
+        if (count != 1)
+            return Fail(s, s.words[2] + " takes one value");
+        return Value(s, type, first, at);
+    }
+
+    // call PATH @TARGET METHOD [int N | bool B | float F | "TEXT"]
+    bool Call(const Statement& s)
+    {
+        using namespace VorlaEngineScripts;
+        if (!Words(s, 3, 5))
+            return false;
+        GameObject* go = Existing(s, s.words[0]);
+        DravikObject* button = go != nullptr ? ComponentOn(*go, "Button") : nullptr;
+        if (button == nullptr)
+            return go == nullptr ? false : Fail(s, "no Button on " + s.words[0]);
+        DravikObject* target = nullptr;
+        if (!Reference(s, s.words[1], target))
+            return false;
+        if (s.quoted[2] || s.words[2].empty())
+            return Fail(s, "not a method name");
+        auto* call = reinterpret_cast<PersistentCallScript*>(dravik_object_new(ScriptClassOf<PersistentCallScript>()));
+        DravikObject* exception = nullptr;
+        dravik_runtime_object_init(&call->header, &exception);
+        DravikObject* event = nullptr;
+        if (exception != nullptr || call->m_Arguments == nullptr || !Reach(s, button, "m_OnClick", event))
+            return exception != nullptr || call->m_Arguments == nullptr ? Fail(s, "no stored call made") : false;
+        call->m_Target = reinterpret_cast<ObjectScript*>(target);
+        call->m_MethodName = dravik_string_new(s.words[2].c_str());
+        call->m_Mode = kCallVoid;
+        if (s.words.size() == 4)
+        {
+            if (!s.quoted[3])
+                return Fail(s, "an argument is int N, bool B, float F or a quoted text");
+            call->m_Mode = kCallString;
+            call->m_Arguments->m_StringArgument = dravik_string_new(s.words[3].c_str());
+        }
+        else if (s.words.size() == 5)
+        {
+            const std::string& kind = s.words[3];
+            const std::string& word = s.words[4];
+            if (kind == "int" && Integer(s, word, call->m_Arguments->m_IntArgument))
+                call->m_Mode = kCallInt;
+            else if (kind == "float" && Number(s, word, call->m_Arguments->m_FloatArgument))
+                call->m_Mode = kCallFloat;
+            else if (kind == "bool" && (word == "true" || word == "false"))
+            {
+                call->m_Mode = kCallBool;
+                call->m_Arguments->m_BoolArgument = word == "true";
+            }
+            else
+                return Fail(s, "an argument is int N, bool B, float F or a quoted text");
+        }
+        auto* calls = reinterpret_cast<VorlaEventBaseScript*>(event)->m_PersistentCalls;
+        if (calls == nullptr || calls->m_Calls == nullptr)
+            return Fail(s, "the button's event has no stored calls");
+        dravik_list_add(calls->m_Calls, call);
+        return true;
+    }
+
+    bool Wire(const Statement& s)
+    {
+        if (s.keyword == "set")
+            return Set(s);
+        if (s.keyword == "call")
+            return Call(s);
+        return Fail(s, "unknown statement " + s.keyword);
+    }
+
+    TextRendering::Font& m_Font;
+    BuiltScene& m_Scene;
+    std::string& m_Error;
+    std::map<std::string, GameObject*> m_Objects;
+    std::map<std::string, bool> m_Hidden;
+    std::map<std::string, MonoScript*> m_Scripts;
+};
+} // namespace
+
+bool BuildScene(const std::vector<Statement>& statements, TextRendering::Font& builtinFont, BuiltScene& scene, std::string& error)
+{
+    return Builder(builtinFont, scene, error).Run(statements);
+}
+} // namespace appscene

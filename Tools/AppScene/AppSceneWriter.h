@@ -1,0 +1,55 @@
+#pragma once
+// The app's first scene from its text sources: the statements of every
+// source (SceneSource.h), made into game objects, canvases, graphics and
+// script components whose fields and stored calls name each other by path,
+// then handed to a serialized-file writer. Needs the managed runtime, the
+// UI and app script classes and a script manager listing their images.
+// Single-threaded.
+//
+// Statements (paths are names joined by '/', from a root):
+//   canvas NAME ORDER             an overlay canvas root sorted at ORDER, scaled
+//                                 from 375 x 812 points, with a raycaster
+//   plain NAME                    a root with a plain transform
+//   object PATH X Y W H           a child rect at (X, Y) points from its
+//                                 parent's centre (y up), W by H
+//   stretch PATH                  the rect fills its parent
+//   hidden PATH                   stored inactive
+//   image PATH R G B A            a canvas image of that colour
+//   text PATH SIZE ALIGN R G B A "TEXT"
+//                                 a canvas text in the built-in font, markup off
+//   button PATH X Y W H R G B A "LABEL"
+//                                 an object with an image of that colour, a
+//                                 button and a white label filling it
+//   component PATH CLASS          a script component of an app or UI class
+//   set PATH CLASS FIELD VALUE... a field (dotted through objects) of the
+//                                 component: numbers, true/false, "text",
+//                                 null, @PATH (a game object), @PATH:CLASS (a
+//                                 component); several values fill an array
+//                                 or a struct of floats
+//   call PATH @TARGET METHOD [int N | bool B | float F | "TEXT"]
+//                                 a stored call on the button at PATH
+
+#include "Tools/AppScene/SceneSource.h"
+
+#include <string>
+#include <vector>
+
+class Object;
+class SerializedFileWriter;
+namespace TextRendering
+{
+class Font;
+}
+
+namespace appscene
+{
+struct BuiltScene
+{
+    std::vector<Object*> scripts;   // written first: loading a behaviour looks its script up
+    std::vector<Object*> objects;
+};
+
+// Makes the scene; false with "<file> line N: <why>" (nothing is written).
+// The built-in font is referred to in the built-in resources.
+bool BuildScene(const std::vector<Statement>& statements, TextRendering::Font& builtinFont, BuiltScene& scene, std::string& error);
+} // namespace appscene
