@@ -131,12 +131,14 @@ size_t Occurrences(const std::string& text, const std::string& part)
 }
 
 // Untraced, the engine's text goes to standard output and to the system log's
-// stand-in (standard error); where both are one file it shows once.
+// stand-in (standard error); where both are one file it shows once. On the
+// product, whose app scans for meters one second in.
 TEST(ProcessEntry, PlayerTextShowsOnceOnEachDestination)
 {
     const std::string folder = MakeTestFolder("log-streams");
     ASSERT_FALSE(folder.empty());
-    const std::string player = "HOME='" + folder + "' '" + shellprocesstest::BuiltBundle() +
+    const std::string product = VORLA_PRODUCT_PLAYER_DATA;
+    const std::string player = "HOME='" + folder + "' '" + product.substr(0, product.rfind('/')) +
                                "/vorla-player' --headless --frames 100 --persistent '" + folder + "'";
     int status = -1;
     const std::string both = RunCommand(player + " 2>&1", &status);

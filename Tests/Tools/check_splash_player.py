@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-# Builds a folder showing the engine's splash, runs the headless player on it
-# and checks its frames: the splash background outside the logo, the logo in
-# the middle once faded in, and the first scene held back until the fade.
+# Builds the app's folder with the engine's splash shown first, runs the
+# headless player on it and checks its frames: the splash background outside
+# the logo, the logo in the middle once faded in, and the first scene held
+# back until the fade.
 import os
 import shutil
 import subprocess
@@ -33,7 +34,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     app = os.path.join(work, "app")
-    subprocess.run([builder, "--splash", app], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([builder, "--engine-splash", app], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     failures = 0
 
     shots = os.path.join(work, "shots")

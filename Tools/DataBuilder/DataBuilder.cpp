@@ -7,7 +7,7 @@
 // quads and canvases) and "vorla default resources"
 // (the built-in error and clear shaders, whose GLSL ES 3.00 programs come
 // from the source tree's Data/Shaders, and the built-in font).
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera] <application folder>
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -789,7 +789,8 @@ int main(int argc, char** argv)
 {
     // --engine-scene: the engine's test scene instead of the app (the test
     // folders); --splash adds the engine's splash before it, --without-camera
-    // leaves its camera out so frames stay undrawn.
+    // leaves its camera out so frames stay undrawn; --engine-splash shows the
+    // engine's splash before the app.
     bool showSplashScreen = false, withCamera = true;
     bool engineScene = false;
     for (int i = 1; i + 1 < argc; ++i)
@@ -800,12 +801,14 @@ int main(int argc, char** argv)
             engineScene = true, withCamera = false;
         else if (std::strcmp(argv[i], "--engine-scene") == 0)
             engineScene = true;
+        else if (std::strcmp(argv[i], "--engine-splash") == 0)
+            showSplashScreen = true;
         else
             argc = 0;
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
