@@ -382,10 +382,39 @@ float CharacterPass::LineWidth() const
     return width;
 }
 
+// Masking on or off swaps the component's material, and turning it off
+// destroys the instance drawn with so far: nothing the pass or the records
+// hold may keep naming that one.
 void CharacterPass::SetClipping(bool on)
 {
-    if (m_Kind.IsMaskingEnabled(m_Text) != on)
-        m_Kind.SetMasking(m_Text, on);
+    if (m_Kind.IsMaskingEnabled(m_Text) == on)
+        return;
+    auto shared = [this] { return m_Text->m_sharedMaterial != nullptr ? dynamic_pptr_cast<Material>(m_Text->m_sharedMaterial->m_CachedPtr) : nullptr; };
+    Material* const before = shared();
+    m_Kind.SetMasking(m_Text, on);
+    Material* const after = shared();
+    if (before == after || before == nullptr)
+        return;
+    auto replace = [before, after](Material*& material) {
+        if (material == before)
+            material = after;
+    };
+    replace(m_Markup.m_currentMaterial);
+    replace(m_LastBreakState.currentMaterial);
+    replace(m_LineStartState.currentMaterial);
+    for (MaterialReference& reference : m_State.materialReferences)
+    {
+        replace(reference.material);
+        replace(reference.fallbackMaterial);
+    }
+    for (MaterialReference& reference : m_Markup.m_materialReferenceStack.items)
+    {
+        replace(reference.material);
+        replace(reference.fallbackMaterial);
+    }
+    for (SCV_CharacterInfo& record : m_Info.characterInfo)
+        replace(record.material);
+    m_Scales = MaterialScales();
 }
 
 Step CharacterPass::ClearAndStop()

@@ -2,6 +2,7 @@
 // component and the test font (every glyph advances 10 at size 10, 'i' 5;
 // ascender 8, descender -2, line gap 2): where lines break, what each
 // overflow mode leaves, and where the size search ends.
+#include "Runtime/Shaders/Material.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/UI/GraphicCalls.h"
@@ -180,6 +181,35 @@ TEST_F(LineBreaking, TruncateAndEllipsisBelowTheBottomEndOnTheLastLineThatFits)
         EXPECT_EQ(Lines(t), c.lines) << "mode " << c.mode;
         EXPECT_TRUE(t->base.m_isTextTruncated);
     }
+}
+
+// Truncating an overflowing text turns masking off in the middle of the pass,
+// which destroys the instance the masking mode made: no record of the layout
+// may keep naming it.
+TEST_F(LineBreaking, MaskingTurnedOffMidPassLeavesNoRecordOnTheDestroyedInstance)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_overflowMode = 2;
+    Lay(t, u"ab\ncd\nef", 100, 25);
+    ASSERT_NE(t->base.m_fontMaterial, nullptr);
+    const Material* instance = dynamic_pptr_cast<Material>(t->base.m_fontMaterial->m_CachedPtr);
+    ASSERT_NE(instance, nullptr);
+
+    // A new text, so the sizing pass records the instance as its material.
+    t->base.m_overflowMode = 3;
+    Lay(t, u"ab\ncd\ngh", 100, 25);
+    EXPECT_EQ(Lines(t), (std::vector<std::u16string>{u"ab\n", u"cd"}));
+    const SCV_TextState& state = State(t);
+    EXPECT_NE(state.markup.m_currentMaterial, instance);
+    for (const MaterialReference& reference : state.materialReferences)
+    {
+        EXPECT_NE(reference.material, instance);
+        EXPECT_NE(reference.fallbackMaterial, instance);
+    }
+    for (const MaterialReference& reference : state.markup.m_materialReferenceStack.items)
+        EXPECT_NE(reference.material, instance);
+    for (const SCV_CharacterInfo& record : Info(t).characterInfo)
+        EXPECT_NE(record.material, instance);
 }
 
 TEST_F(LineBreaking, PageModeCarriesTheLinesThatDoNotFitToTheNextPage)
