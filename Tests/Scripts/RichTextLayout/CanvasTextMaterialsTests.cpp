@@ -12,7 +12,10 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Text/SubMeshUI.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 #include "Tests/Scripts/UI/Core/MaskTestSupport.h"
@@ -238,6 +241,60 @@ TEST_F(CanvasTextMaterials, TwoNestedMasksGiveStencilThreeAndNoMaskTheBaseMateri
     EXPECT_EQ(free->m_stencilID, 0);
 }
 
+TEST_F(CanvasTextMaterials, AChildUnderAMaskDrawsTheStencilCopyOfItsMaterial)
+{
+    Material* maskMaterial = UITests::NewStencilMaterial("Mask");
+    ownedMaterials.push_back(maskMaterial->GetInstanceID());
+    shaders.push_back(maskMaterial->GetShader()->GetInstanceID());
+    GameObject& mask = UITests::NewUIObject("mask", canvasObject);
+    UITests::AddMaskable(mask, 0, maskMaterial);
+    UITests::AddScript(mask, UIScripts::UIClass("Mask"));
+
+    // A global fallback holding only omega, drawn with a distance-field material of its own.
+    SCV_FontAsset omega;
+    FaceInfo face;
+    face.pointSize = 10;
+    face.scale = 1;
+    face.lineHeight = 12;
+    face.ascender = 8;
+    face.descender = -2;
+    omega.AddFaceInfo(face);
+    omega.AddKerningInfo(KerningTable());
+    SCV_Glyph glyph;
+    glyph.id = 0x3A9;
+    glyph.width = glyph.height = glyph.xAdvance = 10;
+    glyph.scale = 1;
+    omega.AddGlyphInfo(&glyph, 1);
+    omega.ReadFontDefinition();
+    ObjectScript* omegaMaterial = DistanceFieldMaterial("Omega SDF", NewAtlas());
+    omega.material = NativeOf(omegaMaterial);
+    dynamic_array<SCV_FontAsset*> fallbacks(kMemRichText);
+    fallbacks.push_back(&omega);
+    settings.fallbackFontAssets = &fallbacks;
+
+    ScrivaneUGUIScript* t = DistanceFieldText(&mask);
+    TextSetText(&t->base, dravik_string_new_utf16(u"a\u03A9", 2));
+    Settle();
+    ASSERT_NE(t->m_subTextObjects, nullptr);
+    auto* sub = dravik_array_data<SubMeshUIScript*>(t->m_subTextObjects)[1];
+    ASSERT_NE(sub, nullptr);
+    auto drawn = [&] { return reinterpret_cast<ObjectScript*>(UITests::Call(SubMeshUIClass(), "get_materialForRendering", sub).result); };
+    ObjectScript* stencil = drawn();
+    ASSERT_FALSE(Same(stencil, omegaMaterial));
+    EXPECT_EQ(UITests::StencilValue(NativeOf(stencil), UI::kStencilRef), 1);
+    EXPECT_TRUE(Same(sub->base.m_MaskMaterial, stencil));
+
+    // Out of the mask: the plain material again, the copy still held.
+    TransformSetParent(GetTransform(reinterpret_cast<ComponentScript*>(t)), GetTransform(reinterpret_cast<ComponentScript*>(
+                                                                                  GetComponentFastPath(reinterpret_cast<GameObjectScript*>(Wrap(canvasObject)),
+                                                                                                       ScriptTypeOf<TransformScript>()))),
+                       false);
+    UITests::Call(SubMeshUIClass(), "OnTransformParentChanged", sub);
+    EXPECT_TRUE(Same(drawn(), omegaMaterial));
+    EXPECT_TRUE(Same(sub->base.m_MaskMaterial, stencil));
+    settings.fallbackFontAssets = nullptr;
+}
+
 TEST_F(CanvasTextMaterials, TheClipRectangleLiesInsideTheMargins)
 {
     ScrivaneUGUIScript* t = DistanceFieldText();
@@ -318,5 +375,20 @@ TEST_F(CanvasTextMaterials, SharedMaterialsOfAnotherAtlasAreRefused)
     DravikArray* shared = reinterpret_cast<DravikArray*>(UITests::Call(TextClass(), "get_fontSharedMaterials", t).result);
     ASSERT_EQ(dravik_array_length(shared), 1u);
     EXPECT_TRUE(Same(dravik_array_data<ObjectScript*>(shared)[0], sameAtlas));
+
+    // Fewer materials than the text draws, or none, is the caller's error.
+    struct Offer
+    {
+        DravikArray* materials;
+        const char* exception;
+    };
+    const Offer offers[] = {{dravik_array_new(ScriptClassOf<MaterialScript>(), 0), "System.IndexOutOfRangeException"},
+                            {nullptr, "System.NullReferenceException"}};
+    for (const Offer& offer : offers)
+    {
+        const UITests::Outcome outcome = UITests::Call(ScrivaneUGUIClass(), "SetSharedMaterials", t, {offer.materials});
+        EXPECT_EQ(outcome.ExceptionClass(), offer.exception);
+        EXPECT_TRUE(Same(t->base.m_sharedMaterial, sameAtlas));
+    }
 }
 } // namespace
