@@ -1,9 +1,10 @@
 // The whole player on the built data folder, for the canvas rich-text
 // layout: a 72 px kerned text too wide for its rectangle wraps after its
-// space onto a second line one line height lower, and the captured frame
-// shows both lines where PIL draws them from the same font file, each glyph
-// at the pen fontTools' advances and 'kern' pairs give and the break found
-// by a word wrap of its own over the same widths.
+// space onto a second line one line height lower, and a bold word is drawn
+// in the bold face of the font's weight table on its own material. The
+// captured frame shows all three lines where PIL draws them from the same
+// font files, each glyph at the pen fontTools' advances and 'kern' pairs
+// give and the break found by a word wrap of its own over the same widths.
 #include "Classes/UI/RenderingSurfaceGLES.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/VorlaAppController.h"
@@ -42,20 +43,27 @@ GameObject* Named(const char* name)
     return nullptr;
 }
 
-constexpr const char* kWrapped = "AVA Tower";
 constexpr float kSize = 72.0f;
-constexpr float kWidth = 300.0f;
-constexpr float kHeight = 200.0f;
-// The rectangle's centre, in canvas units from the screen's centre: below the scene's square.
-constexpr float kCentreY = -380.0f;
+
+// A text's rectangle (centred at x 0, in canvas units from the screen's
+// centre: below the scene's square) and content.
+struct Shown
+{
+    const char* name;
+    const char* content;
+    float width, height, centreY;
+};
+// Kerned and too wide for its rectangle; a word in the bold face of the weight table.
+const Shown kWrapped{"Wrapped", "AVA Tower", 300.0f, 200.0f, -380.0f};
+const Shown kBold{"Bold", "Flow <b>high</b>", 700.0f, 100.0f, -600.0f};
 
 // A kerned, wrapping, top-left aligned canvas text under the first scene's canvas.
-ScrivaneUGUIScript* AddWrappedText()
+ScrivaneUGUIScript* AddText(const Shown& shown)
 {
     GameObject* canvas = Named("Canvas");
     if (canvas == nullptr)
         return nullptr;
-    GameObject& object = CreateGameObject("Wrapped", "RectTransform", nullptr);
+    GameObject& object = CreateGameObject(shown.name, "RectTransform", nullptr);
     object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
     auto* text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
         reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
@@ -69,11 +77,17 @@ ScrivaneUGUIScript* AddWrappedText()
     TextSetProperty(&text->base, "set_enableKerning", &on);
     TextSetProperty(&text->base, "set_enableWordWrapping", &on);
     TextSetProperty(&text->base, "set_alignment", &topLeft);
-    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&text->base), {kWidth, kHeight});
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&text->base), {shown.width, shown.height});
     VorlaEngineScripts::TransformSetLocalPosition(reinterpret_cast<VorlaEngineScripts::TransformScript*>(TextRectTransform(&text->base)),
-                                                  {0.0f, kCentreY, 0.0f});
-    TextSetText(&text->base, dravik_string_new(kWrapped));
+                                                  {0.0f, shown.centreY, 0.0f});
+    TextSetText(&text->base, dravik_string_new(shown.content));
     return text;
+}
+
+// The rectangle's top-left corner in canvas units, its width, the size and the text.
+void WriteRow(FILE* file, const Shown& shown)
+{
+    std::fprintf(file, "%.3f %.3f %.3f %.1f %s\n", -shown.width / 2.0f, shown.centreY + shown.height / 2.0f, shown.width, kSize, shown.content);
 }
 
 uint64_t s_Frame = 0;
@@ -85,21 +99,25 @@ public:
     void repaintDisplayLink() override
     {
         ++s_Frame;
-        if (s_Frame == 3 && text != nullptr)
+        if (s_Frame == 3 && wrapped != nullptr && bold != nullptr)
         {
-            const SCV_TextInfo& info = TextStateOf(&text->base)->textInfo;
-            // The rectangle's top-left corner in canvas units, its width, the size and the text.
             FILE* file = std::fopen((s_Folder + "/layout.txt").c_str(), "w");
-            std::fprintf(file, "%.3f %.3f %.3f %.1f %s\n", -kWidth / 2.0f, kCentreY + kHeight / 2.0f, kWidth, kSize, kWrapped);
+            WriteRow(file, kWrapped);
+            WriteRow(file, kBold);
             std::fclose(file);
-            std::fprintf(stderr, "lines=%d\n", info.lineCount);
+            std::fprintf(stderr, "lines=%d materials=%d\n", TextStateOf(&wrapped->base)->textInfo.lineCount,
+                         TextStateOf(&bold->base)->textInfo.materialCount);
         }
         VorlaAppController::repaintDisplayLink();
         if (s_Frame == 1)
-            text = AddWrappedText();
+        {
+            wrapped = AddText(kWrapped);
+            bold = AddText(kBold);
+        }
     }
     static uint64_t Frame() { return s_Frame; }
-    ScrivaneUGUIScript* text = nullptr;
+    ScrivaneUGUIScript* wrapped = nullptr;
+    ScrivaneUGUIScript* bold = nullptr;
 };
 
 void RunAndCapture(std::string folder)
@@ -118,14 +136,14 @@ void RunAndCapture(std::string folder)
 }
 } // namespace
 
-TEST(PlayerRichTextLayoutDeathTest, AKernedTextWrapsAfterItsSpaceWherePILDrawsBothLines)
+TEST(PlayerRichTextLayoutDeathTest, AKernedTextWrapsAfterItsSpaceAndABoldWordIsInTheBoldFaceWherePILDrawsThem)
 {
     const std::string folder = MakeTestFolder("richtext-layout-capture");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "lines=2\n");
+    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "lines=2 materials=2\n");
     int status = -1;
     const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/richtext_lines_reference.py' '" +
                                            folder + "' 2>&1",
                                        &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("lines 2 match"), std::string::npos) << out;
+    EXPECT_NE(out.find("lines 3 match"), std::string::npos) << out;
 }

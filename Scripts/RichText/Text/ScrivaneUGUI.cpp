@@ -1184,6 +1184,11 @@ public:
         UploadAll(self, true);
     }
     int32_t& AutoSizeIterations(TextScript* text) override { return Owner(text)->m_autoSizeIterationCount; }
+    float SubObjectPadding(TextScript* text, int32_t index) override
+    {
+        const SubMeshUIScript* sub = SubObject(Owner(text), index);
+        return sub != nullptr ? sub->m_padding : 0.0f;
+    }
 
 private:
     static Self* Owner(TextScript* text) { return reinterpret_cast<Self*>(text); }

@@ -66,6 +66,7 @@ SCV_FontAsset* MakeFont(bool withUnderline)
     face.lineHeight = 12;
     face.ascender = 8;
     face.descender = -2;
+    face.capHeight = 7;
     face.tabWidth = 10;
     face.subSize = 0.5f;
     face.firstScriptOffset = 10;

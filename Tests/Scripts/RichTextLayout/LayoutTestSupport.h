@@ -15,7 +15,8 @@ namespace LayoutTests
 // Every code point the font holds: 'i' advances 5, the others 10; the glyph
 // box is 8 by 10 at (10, 20) in a 100 by 100 atlas; the underline glyph '_'
 // exists only in the full font. The pair (A, V) is kerned: A advances 3
-// less, V is placed 1 further. Superscripts are half size, raised 10 units.
+// less, V is placed 1 further. Superscripts are half size, raised 10 units;
+// the cap height is 7.
 Scrivo::SCV_FontAsset& TestFont(bool withUnderline = true);
 
 // Calls of the measuring slot and the margin of the last one.

@@ -283,3 +283,16 @@ TEST_F(TextLayout, AnInlineSpriteIsScaledToTheAscenderOnItsSheetsMaterial)
     EXPECT_FLOAT_EQ(sprite.topLeft.y - sprite.baseLine, 6.4f);
     EXPECT_FLOAT_EQ(info.characterInfo[2].origin - Rect(t).m_XMin, 18.0f);
 }
+
+TEST_F(TextLayout, TheCaplineAnchorCentresTheFirstLinesCapHeight)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {200.0f, 50.0f});
+    TextComputeMarginSize(&t->base);
+    t->base.m_textAlignment = 8192 + 1;
+    TextSetText(&t->base, dravik_string_new_utf16(u"Hx", 2));
+    Settle();
+    const RectScript r = Rect(t);
+    // The baseline half the first line's cap height 7 below the rectangle's middle.
+    EXPECT_FLOAT_EQ(Info(t).characterInfo[0].baseLine, r.m_YMin + r.m_Height / 2 - 3.5f);
+}
