@@ -1,7 +1,8 @@
 // The whole player on a copy of the built application folder whose first
 // scene the serialized-file writer wrote: a camera and an overlay canvas with
 // canvas rich texts at 72 px on the settings' default font: a reading, an
-// underlined word, a highlighted word and a text wrapped onto two lines. `vorla-player --headless` captures
+// underlined word, a highlighted word, a text wrapped onto two lines and a
+// bold word. `vorla-player --headless` captures
 // frame 3; a PIL drawing of the same texts from the same font file, each
 // glyph at the pen fontTools' advances give from the rectangle's top-left
 // corner, is compared with it (ink masks and glyph boxes), and the underline
@@ -36,6 +37,8 @@ const Item kItems[] = {
     {"Highlighted", "<mark=#FFFF0080>Duct</mark>", 0, 100, 900, 120, false, "regular", "highlight:255,255,0,128"},
     // Wider than its rectangle: "Volume " and "flow" on two lines.
     {"Wrapped", "Volume flow", -270, -250, 360, 200, true, "regular", "plain"},
+    // Bold through the font's weight table: the bold face's glyphs, drawn by a sub-object.
+    {"Bold", "<b>Flow</b>", 0, -500, 900, 120, false, "bold", "plain"},
 };
 constexpr float kSize = 72.0f;
 
