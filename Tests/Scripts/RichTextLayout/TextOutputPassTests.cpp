@@ -346,4 +346,23 @@ TEST_F(OutputPass, PageModeDrawsOnlyTheShownPageAnchoredOnItsAscender)
         EXPECT_TRUE(info.characterInfo[i].isVisible) << i;
     EXPECT_FLOAT_EQ(info.characterInfo[4].ascender, r.m_YMin + r.m_Height) << "the second page starts at the top";
 }
+
+TEST_F(OutputPass, AJustifiedParagraphSpreadsItsWrappedLinesAndLeavesTheLastOneLeft)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_enableWordWrapping = true;
+    t->base.m_wordWrappingRatios = 0.4f;
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {55.0f, 50.0f});
+    TextComputeMarginSize(&t->base);
+    t->base.m_textAlignment = 264;
+    TextSetText(&t->base, dravik_string_new("ab cd ef"));
+    Settle();
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.lineCount, 2);
+    // "ab cd " spreads its gap of 5: 3 to its inner space, 2 over b, c and d; "ef" stays.
+    const float origins[] = {0, 10 + 2 / 3.0f, 23 + 2 / 3.0f, 34 + 1 / 3.0f, 45, 58, 0, 10};
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(info.characterInfo[i].origin - Rect(t).m_XMin, origins[i], 0.001f) << i;
+    EXPECT_NEAR(info.characterInfo[4].xAdvance - Rect(t).m_XMin, 55.0f, 0.001f) << "the line ends at the right edge";
+}
 } // namespace
