@@ -224,9 +224,9 @@ void FileManagerSearchFile(FileManagerScript* self)
     dravik_list_clear(self->rowToggles);
     for (const std::string& name : SearchReports(Folder(), EntryText(self->searchField)))
     {
-        dravik_list_add(self->fileNames, dravik_string_new_len(name.data(), name.size()));
         if (IsNull(self->rowPrefab))
             dravik_raise_exception(dravik_get_exception_null_reference("FileManager has no row template"));
+        dravik_list_add(self->fileNames, dravik_string_new_len(name.data(), name.size()));
         GameObjectScript* row = Instantiate(self->rowPrefab);
         SetFirstLabel(row, name);
         SetName(row, name);

@@ -13,7 +13,7 @@
 #include "Scripts/App/PluginTest.h"
 #include "Scripts/App/SeeDataManager.h"
 #include "Scripts/UI/Layout/LayoutGroup.h"
-#include "Tests/Classes/AppSceneSupport.h"
+#include "Tests/Classes/AppScreensSceneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace appscene;
+using namespace appscreens;
 using namespace playerscene;
 using namespace UIScripts;
 using namespace VorlaEngineScripts;

@@ -374,6 +374,8 @@ TEST_F(GeneralTest, OffsetAndPressureEntriesSendWithinTheirLimits)
         {"12", nullptr, "B1,00,00,00,00,64,00,78,03,F5"},
         {"+12", nullptr, "B1,00,00,00,00,64,00,78,03,F5"},
         {"-0.05", nullptr, "B1,00,00,00,00,64,00,00,03,F5"},
+        {"-0.5", nullptr, "B1,00,00,00,00,64,FF,FB,03,F5"},
+        {"0.5", nullptr, "B1,00,00,00,00,64,00,05,03,F5"},
         {"-12.1", nullptr, nullptr},
         {"12.1", nullptr, nullptr},
         {"1,5", nullptr, nullptr},   // the fixed culture: ',' is no decimal point
@@ -417,8 +419,11 @@ TEST_F(GeneralTest, NamesAreFilledToSixAsciiCharactersAndUnitsCopyTheBlock)
     EXPECT_EQ(SendNow(&GeneralSettingSetUnit), std::vector<std::string>{"B1,01,00,01,86,3C,FF,FB,02,BC"});
     Show(general->unitChoiceB, false);
     EXPECT_TRUE(SendNow(&GeneralSettingSetUnit).empty()) << "no choice shown";
-    Answer(nullptr);
     Show(general->unitChoiceA, true);
+    Answer("A1,00,00,01,86,3C,FF,FB,02");   // nine tokens: no write can be formed
+    EXPECT_TRUE(SendNow(&GeneralSettingSetUnit).empty());
+    EXPECT_FALSE(general->setUnitPending) << "the change is dropped";
+    Answer(nullptr);
     EXPECT_EQ(SendNow(&GeneralSettingSetUnit), std::vector<std::string>{"A1"}) << "a silent meter is only polled";
 }
 

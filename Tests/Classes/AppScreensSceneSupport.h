@@ -14,7 +14,7 @@
 
 #include <initializer_list>
 
-namespace appscene
+namespace appscreens
 {
 using playerscene::New;
 using playerscene::Scene;
@@ -214,4 +214,4 @@ inline int PointY(float y)
 {
     return static_cast<int>(406.0f - y / 3.0f);
 }
-} // namespace appscene
+} // namespace appscreens
