@@ -450,38 +450,51 @@ std::string TapAt(int frame, float x, float y)
     return Tap(frame, PointX(x), PointY(y));
 }
 
-TEST(PlayerAppSettingsDeathTest, RetryConnectsThenPressureAndDiameterReachTheMeterWithItsOtherBytes)
+// Captures are costly (a 1125 x 2436 PNG each): every 100 frames only.
+TEST(PlayerAppSettingsDeathTest, ARefusedConnectionIsRetriedThenPressure1013ReachesTheMeterWithItsOtherBytes)
 {
-    const std::string bundle = WrittenBundle("app-settings");
-    const std::string meters = MakeTestFolder("app-settings-meters") + "/meters.txt";
+    const std::string bundle = WrittenBundle("app-general");
+    const std::string meters = MakeTestFolder("app-general-meters") + "/meters.txt";
     std::ofstream(meters) << "meter anemometer\n  number 0000D431\n  label AN-200\n  model 2\n  flags 00\n  connect-failures 1\n"
                              "  parameters 00 00 00 00 64 00 00 03 E8\n  reading 0 velocity 5.25 flow 120.5 temp 25 rh 50\n";
     const std::string touches = TapAt(120, 0, kCardY) + TapAt(140, kGeneralX, kSettingsY) +   // the refused connection
-                                TapAt(200, 0, kPanelY + kRetryY) +                            // retry
-                                TapAt(260, -420 + 280 * 3, kPageButtonY) +                    // the pressure page
-                                TapAt(280, 0, kFieldY) + "286 text 1013\n290 done\n" + TapAt(300, 0, kSetY) +
-                                TapAt(600, 0, kBackY) +                                       // to the main page
-                                TapAt(640, 0, kBackY) +                                       // leave: disconnect
-                                TapAt(700, 0, kCardY) + TapAt(720, kAreaX, kSettingsY) + TapAt(760, kAreaFieldX, kDiameterY) +
-                                "766 text 356\n770 done\n" + TapAt(780, kAreaSetX, kDiameterY);
-    const AppRun run = RunApp("app-settings", bundle, meters, MakeTestFolder("app-settings-persistent"), 1000, 20, touches);
+                                TapAt(210, 0, kPanelY + kRetryY) +                            // retry
+                                TapAt(320, -420 + 280 * 3, kPageButtonY) +                    // the pressure page
+                                TapAt(340, 0, kFieldY) + "346 text 1013\n350 done\n" + TapAt(360, 0, kSetY) +
+                                TapAt(640, 0, kBackY);                                        // to the main page
+    const AppRun run = RunApp("app-general", bundle, meters, MakeTestFolder("app-general-persistent"), 700, 100, touches);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     // The refused connection showed retry; the retried one opened the screen.
-    EXPECT_EQ(ColoursAt(Capture(run.frames, 180), {{0, kPanelY + kRetryY}}), "yellow") << run.output;
-    EXPECT_EQ(ColoursAt(Capture(run.frames, 240), {{0, kPanelY + kRetryY}, {0, kBackY}}), "(64, 64, 64) (102, 102, 102)")
+    EXPECT_NE(run.output.find("on iOS Connect State:000|0"), std::string::npos) << run.output;
+    EXPECT_EQ(ColoursAt(Capture(run.frames, 200), {{0, kPanelY + kRetryY}}), "yellow") << run.output;
+    EXPECT_EQ(ColoursAt(Capture(run.frames, 300), {{0, kPanelY + kRetryY}, {0, kBackY}}), "(64, 64, 64) (102, 102, 102)")
         << "the general screen, no panel";
     // 1013 replaces only the pressure bytes of the last answer; the meter
     // echoes what it stored, and the next read shows it.
     EXPECT_EQ(Count(run.output, "BleMeterPlugin DoSendData: B1,00,00,00,00,64,00,00,03,F5\n"), 1) << run.output;
     EXPECT_GE(Count(run.output, "BleMeterPlugin OnWriteDataOk: A2,00,00,00,00,64,00,00,03,F5"), 1);
+    EXPECT_GE(Count(run.output, "BleMeterPlugin OnWriteDataOk: A1,00,00,00,00,64,00,00,03,F5"), 1);
     int status = -1;
-    std::string read = Reference("read " + Quoted(Capture(run.frames, 620)) + " 0 720 1100 110 '1013 hPa'", &status);
+    const std::string read = Reference("read " + Quoted(Capture(run.frames, 700)) + " 0 720 1100 110 '1013 hPa'", &status);
     EXPECT_EQ(status, 0) << read;
-    // Diameter 356 on the area screen: area 99538, the rest as last answered.
-    EXPECT_EQ(Count(run.output, "BleMeterPlugin DoSendData: B1,00,00,01,84,D2,00,00,03,F5\n"), 1) << run.output;
-    EXPECT_GE(Count(run.output, "BleMeterPlugin OnWriteDataOk: A2,00,00,01,84,D2,00,00,03,F5"), 1);
-    read = Reference("read " + Quoted(Capture(run.frames, 1000)) + " 0 960 1100 110 99538", &status);
+}
+
+TEST(PlayerAppSettingsDeathTest, Diameter356SendsTheAreaBytes000184D2WithTheOtherBytesOfTheLastAnswer)
+{
+    const std::string bundle = WrittenBundle("app-area");
+    const std::string meters = MakeTestFolder("app-area-meters") + "/meters.txt";
+    std::ofstream(meters) << "meter anemometer\n  number 0000D431\n  label AN-200\n  model 2\n  flags 00\n"
+                             "  parameters 00 00 00 00 64 FF FB 03 F5\n  reading 0 velocity 5.25 flow 120.5 temp 25 rh 50\n";
+    const std::string touches = TapAt(120, 0, kCardY) + TapAt(140, kAreaX, kSettingsY) + TapAt(180, kAreaFieldX, kDiameterY) +
+                                "186 text 356\n190 done\n" + TapAt(200, kAreaSetX, kDiameterY);
+    const AppRun run = RunApp("app-area", bundle, meters, MakeTestFolder("app-area-persistent"), 600, 100, touches);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    EXPECT_EQ(Count(run.output, "BleMeterPlugin DoSendData: B1,00,00,01,84,D2,FF,FB,03,F5\n"), 1) << run.output;
+    EXPECT_GE(Count(run.output, "BleMeterPlugin OnWriteDataOk: A2,00,00,01,84,D2,FF,FB,03,F5"), 1);
+    int status = -1;
+    const std::string read = Reference("read " + Quoted(Capture(run.frames, 600)) + " 0 960 1100 110 '99538 mm'", &status);
     EXPECT_EQ(status, 0) << read;
 }
 
@@ -506,7 +519,7 @@ TEST(PlayerAppSettingsDeathTest, SavedFilesSearchOpenRenameShareAndDeletePythonW
                                 "236 text Hall 2\n240 done\n" + TapAt(260, 0, kRenamePanelY + kConfirmY) +
                                 TapAt(280, 0, kSelectAllY) + TapAt(300, 0, kRowControlsY) +   // all, share
                                 TapAt(320, kDeleteX, kRowControlsY);
-    const AppRun run = RunApp("app-files", bundle, VORLA_SOURCE_DIR "/Data/Meters/two-meters.txt", persistent, 360, 20, touches);
+    const AppRun run = RunApp("app-files", bundle, VORLA_SOURCE_DIR "/Data/Meters/two-meters.txt", persistent, 360, 40, touches);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     // The detail of row 0: its companion's fields as rows, read off the screen.
