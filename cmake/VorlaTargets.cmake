@@ -28,9 +28,10 @@ function(vorla_library name)
   endif()
 endfunction()
 
-# vorla_tests(NAME DIRS dir... LINK lib...): one GoogleTest executable.
+# vorla_tests(NAME DIRS dir... LINK lib... [TIMEOUT seconds]): one GoogleTest
+# executable; TIMEOUT replaces ctest's default limit for each of its tests.
 function(vorla_tests name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINK;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "DIRS;LINK;EXCLUDE" ${ARGN})
   vorla_glob_sources(sources ${ARG_DIRS})
   foreach(pattern IN LISTS ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${pattern}")
@@ -40,8 +41,11 @@ function(vorla_tests name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock Threads::Threads)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VORLA_TEST_TMP=${CMAKE_BINARY_DIR}/TestTmp")
+  set(properties ENVIRONMENT "VORLA_TEST_TMP=${CMAKE_BINARY_DIR}/TestTmp")
+  if(ARG_TIMEOUT)
+    list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # vorla_benchmarks(NAME DIRS dir... LINK lib...): built by default, never run by tests.
