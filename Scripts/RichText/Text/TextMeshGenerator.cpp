@@ -368,7 +368,6 @@ CharacterPassResult CharacterPass::Result() const
     r.extentsMax = Vector2f(m_State.m_meshExtentsMax.x, m_State.m_meshExtentsMax.y);
     r.firstLineAscender = m_State.m_maxAscender;
     r.firstLineCapHeight = m_State.m_maxCapHeight;
-    r.firstLineCapHeight = m_State.m_maxCapHeight;
     r.maxVisibleDescender = m_MaxVisibleDescender;
     r.widthScale = 1.0f - m_State.m_charWidthAdjDelta;
     r.characterCount = m_Markup.m_characterCount;

@@ -164,6 +164,27 @@ TEST_F(LineBreaking, EllipsisReplacesTheLastCharacterThatFitsAndDropsTheRest)
     EXPECT_EQ(Info(t).characterCount, 10);
 }
 
+TEST_F(LineBreaking, ALineRunningPastTheEdgeSwitchesClippingByTheOverflowMode)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool clipped;
+    };
+    // Masking and scroll clip to the rectangle; overflow and truncate draw unclipped.
+    const Case cases[] = {{2, true}, {0, false}, {4, true}, {3, false}};
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    for (const Case& c : cases)
+    {
+        t->base.m_overflowMode = c.mode;
+        Lay(t, u"abcdefghjk", 45);
+        EXPECT_EQ(t->m_isMaskingEnabled, c.clipped) << "mode " << c.mode;
+    }
+    // Truncate hides what runs past the edge.
+    EXPECT_FALSE(Info(t).characterInfo[4].isVisible);
+    EXPECT_TRUE(Info(t).characterInfo[3].isVisible);
+}
+
 TEST_F(LineBreaking, TruncateAndEllipsisBelowTheBottomEndOnTheLastLineThatFits)
 {
     struct Case
@@ -210,6 +231,19 @@ TEST_F(LineBreaking, MaskingTurnedOffMidPassLeavesNoRecordOnTheDestroyedInstance
         EXPECT_NE(reference.material, instance);
     for (const SCV_CharacterInfo& record : Info(t).characterInfo)
         EXPECT_NE(record.material, instance);
+}
+
+TEST_F(LineBreaking, CuttingBelowTheBottomWithNoRecordAboveClearsTheText)
+{
+    // A leading line feed leaves no record to end on when the second line is too low.
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    for (int32_t mode : {1, 3})
+    {
+        t->base.m_overflowMode = mode;
+        Lay(t, u"\nA", 100, 15);
+        EXPECT_EQ(Info(t).characterCount, 0) << "mode " << mode;
+        EXPECT_EQ(Info(t).meshInfo[0].vertexCount, 0) << "mode " << mode;
+    }
 }
 
 TEST_F(LineBreaking, PageModeCarriesTheLinesThatDoNotFitToTheNextPage)

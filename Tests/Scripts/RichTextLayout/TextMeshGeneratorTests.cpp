@@ -252,7 +252,7 @@ TEST_F(TextLayout, ItalicMonospaceRightToLeftAndRotationMoveTheQuadAndThePen)
     EXPECT_NEAR(Info(t).characterInfo[1].origin, turned.origin, 1e-4f);
 }
 
-TEST_F(TextLayout, AnInlineSpriteIsScaledToTheAscenderOnItsSheetsMaterial)
+TEST_F(TextLayout, AnInlineSpriteIsScaledToTheAscenderAndDrawnWithItsSheetsMaterial)
 {
     ScrivaneUGUIScript* t = NewComponent(u"");
     // One 20 by 20 sprite advancing 20, its top 16 above the baseline; kept
@@ -282,6 +282,7 @@ TEST_F(TextLayout, AnInlineSpriteIsScaledToTheAscenderOnItsSheetsMaterial)
     EXPECT_FLOAT_EQ(sprite.topRight.x - sprite.topLeft.x, 8.0f);
     EXPECT_FLOAT_EQ(sprite.topLeft.y - sprite.baseLine, 6.4f);
     EXPECT_FLOAT_EQ(info.characterInfo[2].origin - Rect(t).m_XMin, 18.0f);
+    EXPECT_EQ(info.meshInfo[sprite.materialReferenceIndex].vertexCount, 4);
 }
 
 TEST_F(TextLayout, TheCaplineAnchorCentresTheFirstLinesCapHeight)
