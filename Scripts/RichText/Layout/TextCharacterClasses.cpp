@@ -1,5 +1,7 @@
 #include "Scripts/RichText/Layout/TextCharacterClasses.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibChar.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -34,12 +36,11 @@ bool CharacterIsPunctuation(int32_t c)
 
 bool CharacterIsSeparator(int32_t c)
 {
-    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    return CharIsSeparator(c);
 }
 
 bool CharacterIsWhiteSpace(int32_t c)
 {
-    return CharacterIsSeparator(c) || (c >= 9 && c <= 13) || c == 0x85;
+    return CharIsWhiteSpace(c);
 }
 } // namespace Scrivo
