@@ -61,22 +61,20 @@ void Construct(FileManagerScript* self)
     self->detailRows = dravik_list_new(gameObject, 0);
 }
 
-#define VORLA_METHOD(name, function) {name, "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&function>}
 const DravikMethodDefinition kMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
     {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&FileManagerUpdate>},
-    VORLA_METHOD("SearchFile", FileManagerSearchFile),
+    {"SearchFile", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerSearchFile>},
     {"ItemChoose", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerItemChoose>},
-    VORLA_METHOD("ReturnButton", FileManagerReturnButton),
-    VORLA_METHOD("Reset", FileManagerReset),
-    VORLA_METHOD("EditName", FileManagerEditName),
-    VORLA_METHOD("DoEditName", FileManagerDoEditName),
-    VORLA_METHOD("CancelEditName", FileManagerCancelEditName),
-    VORLA_METHOD("Output", FileManagerOutput),
-    VORLA_METHOD("DeleteFile", FileManagerDeleteFile),
-    VORLA_METHOD("ChooseAll_Non", FileManagerChooseAllNon),
+    {"ReturnButton", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerReturnButton>},
+    {"Reset", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerReset>},
+    {"EditName", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerEditName>},
+    {"DoEditName", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerDoEditName>},
+    {"CancelEditName", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerCancelEditName>},
+    {"Output", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerOutput>},
+    {"DeleteFile", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerDeleteFile>},
+    {"ChooseAll_Non", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&FileManagerChooseAllNon>},
 };
-#undef VORLA_METHOD
 
 const DravikFieldDefinition kItemFields[] = {
     {"fileManager", "FileManager", offsetof(FileItemScript, fileManager)},

@@ -56,24 +56,22 @@ const DravikFieldDefinition kFields[] = {
 #undef VORLA_ELEMENT
 #undef VORLA_PRIVATE
 #undef VORLA_FIELD
-#define VORLA_METHOD(name, function) {name, "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&function>}
 const DravikMethodDefinition kMethods[] = {
     {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&GeneralSettingUpdate>},
-    VORLA_METHOD("SetDeviceName", GeneralSettingSetDeviceName),
-    VORLA_METHOD("SetUnit", GeneralSettingSetUnit),
-    VORLA_METHOD("SetRH", GeneralSettingSetRH),
-    VORLA_METHOD("AbsPressure", GeneralSettingAbsPressure),
-    VORLA_METHOD("_SetDeviceName", GeneralSettingSendDeviceName),
-    VORLA_METHOD("__SetUnit", GeneralSettingSendUnit),
-    VORLA_METHOD("__SetRH", GeneralSettingSendRH),
-    VORLA_METHOD("__AbsPressure", GeneralSettingSendAbsPressure),
-    VORLA_METHOD("GetData", GeneralSettingGetData),
-    VORLA_METHOD("SetDeviceNameSN", GeneralSettingSetDeviceNameSN),
-    VORLA_METHOD("ReturnButton", GeneralSettingReturnButton),
-    VORLA_METHOD("DisConnect", GeneralSettingDisConnect),
-    VORLA_METHOD("Reset", GeneralSettingReset),
+    {"SetDeviceName", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSetDeviceName>},
+    {"SetUnit", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSetUnit>},
+    {"SetRH", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSetRH>},
+    {"AbsPressure", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingAbsPressure>},
+    {"_SetDeviceName", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSendDeviceName>},
+    {"__SetUnit", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSendUnit>},
+    {"__SetRH", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSendRH>},
+    {"__AbsPressure", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSendAbsPressure>},
+    {"GetData", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingGetData>},
+    {"SetDeviceNameSN", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSetDeviceNameSN>},
+    {"ReturnButton", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingReturnButton>},
+    {"DisConnect", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingDisConnect>},
+    {"Reset", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingReset>},
 };
-#undef VORLA_METHOD
 const DravikClassDefinition kClasses[] = {
     {"", "GeneralSettingManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(GeneralSettingManagerScript), kFields, kMethods},
 };
