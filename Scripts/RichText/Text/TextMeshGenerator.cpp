@@ -803,6 +803,9 @@ Step CharacterPass::PlaceCode(int32_t& i)
     {
         record.isVisible = false;
         record.character = static_cast<char16_t>(kZeroWidthSpace);
+        // The page records compare with the previous record's page: a hidden
+        // one must not keep the page of an earlier layout.
+        record.pageNumber = m.m_pageNumber;
         ++m.m_characterCount;
         return Step::Go;
     }
@@ -1157,7 +1160,8 @@ Step CharacterPass::PlaceCode(int32_t& i)
             pageRecord.firstCharacterIndex = 0;
         else if (m.m_characterCount > 0 && page != info.characterInfo[m.m_characterCount - 1].pageNumber)
         {
-            info.pageInfo[page - 1].lastCharacterIndex = m.m_characterCount - 1;
+            if (page > 0)
+                info.pageInfo[page - 1].lastCharacterIndex = m.m_characterCount - 1;
             pageRecord.firstCharacterIndex = m.m_characterCount;
         }
         else if (m.m_characterCount == s.m_totalCharacterCount - 1)

@@ -265,6 +265,25 @@ TEST_F(LineBreaking, PageModeCarriesTheLinesThatDoNotFitToTheNextPage)
     EXPECT_FLOAT_EQ(info.characterInfo[4].baseLine, info.characterInfo[0].baseLine);
 }
 
+// Characters before the first visible one are hidden, not placed: they still
+// take the current page, so the next record is not read as the start of a
+// page after one that does not exist.
+TEST_F(LineBreaking, HiddenLeadingCharactersTakeTheCurrentPageNotAnEarlierLayouts)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_overflowMode = 5;
+    Lay(t, u"a\nb\nc\nd", 100, 25);
+    ASSERT_EQ(Info(t).characterInfo[4].pageNumber, 1);
+
+    t->base.m_firstVisibleCharacter = 5;
+    Lay(t, u"abcdefg", 100, 25);
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.characterCount, 7);
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(info.characterInfo[i].pageNumber, 0) << i;
+    EXPECT_EQ(info.pageInfo[0].lastCharacterIndex, 6);
+}
+
 TEST_F(LineBreaking, ALinkedTextTakesTheLinesThatDoNotFit)
 {
     ScrivaneUGUIScript* first = NewComponent(u"");
