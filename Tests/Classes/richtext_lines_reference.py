@@ -22,6 +22,8 @@ from fontTools.ttLib import TTFont
 from PIL import Image, ImageDraw, ImageFont
 from scipy import ndimage
 
+import richtext_ink
+
 FACES = {False: '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf', True: '/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf'}
 SHARE = 0.98
 
@@ -113,25 +115,12 @@ def main(folder):
                 reference |= mask
             baseline -= faces[False].line_height
             drawn += 1
-    ys, xs = np.nonzero(reference)
-    margin = 12
-    y0, y1 = max(ys.min() - margin, 0), min(ys.max() + margin + 1, height)
-    x0, x1 = max(xs.min() - margin, 0), min(xs.max() + margin + 1, width)
-    box = frame[y0:y1, x0:x1]
-    want = reference[y0:y1, x0:x1]
-    ring = ~ndimage.binary_dilation(want, iterations=4)
-    background = np.median(box[ring], axis=0)
-    shown = np.clip((box - background) / np.maximum(255.0 - background, 1.0), 0.0, 1.0).min(axis=-1)
-    ink = shown >= 0.5
-    if not ink.any():
-        print('no ink in the frame')
+    seen = richtext_ink.compare(frame, reference)
+    if seen is None:
         return 1
-    near_want = ndimage.binary_dilation(want, structure=np.ones((3, 3), bool))
-    near_ink = ndimage.binary_dilation(ink, structure=np.ones((3, 3), bool))
-    ink_ok = float(np.mean(near_want[ink]))
-    want_ok = float(np.mean(near_ink[want]))
-    print('frame ink %d pixels, %.4f within 1 px of PIL; PIL ink %d pixels, %.4f within 1 px of the frame' %
-          (int(ink.sum()), ink_ok, int(want.sum()), want_ok))
+    x0, y0, x1, y1 = seen['x0'], seen['y0'], seen['x1'], seen['y1']
+    ink, want = seen['ink'], seen['want']
+    ink_ok, want_ok = seen['ink_ok'], seen['want_ok']
     # Each glyph's ink box: the frame's ink inside PIL's box widened by 3 px
     # that lies nearer to this glyph's PIL ink than to any other's, so that
     # kerned neighbours do not widen it.

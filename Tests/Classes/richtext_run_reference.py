@@ -16,7 +16,8 @@ import sys
 import numpy as np
 from fontTools.ttLib import TTFont
 from PIL import Image, ImageDraw, ImageFont
-from scipy import ndimage
+
+import richtext_ink
 
 FONT = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf'
 SHARE = 0.98
@@ -44,25 +45,11 @@ def main(folder):
             boxes.append((xs.min(), ys.min(), xs.max(), ys.max()))
         reference |= mask
         pen += hmtx[cmap[ord(ch)]][0] * size / em
-    ys, xs = np.nonzero(reference)
-    margin = 12
-    y0, y1 = max(ys.min() - margin, 0), min(ys.max() + margin + 1, height)
-    x0, x1 = max(xs.min() - margin, 0), min(xs.max() + margin + 1, width)
-    box = frame[y0:y1, x0:x1]
-    want = reference[y0:y1, x0:x1]
-    ring = ~ndimage.binary_dilation(want, iterations=4)
-    background = np.median(box[ring], axis=0)
-    shown = np.clip((box - background) / np.maximum(255.0 - background, 1.0), 0.0, 1.0).min(axis=-1)
-    ink = shown >= 0.5
-    if not ink.any():
-        print('no ink in the frame')
+    seen = richtext_ink.compare(frame, reference)
+    if seen is None:
         return 1
-    near_want = ndimage.binary_dilation(want, structure=np.ones((3, 3), bool))
-    near_ink = ndimage.binary_dilation(ink, structure=np.ones((3, 3), bool))
-    ink_ok = float(np.mean(near_want[ink]))
-    want_ok = float(np.mean(near_ink[want]))
-    print('frame ink %d pixels, %.4f within 1 px of PIL; PIL ink %d pixels, %.4f within 1 px of the frame' %
-          (int(ink.sum()), ink_ok, int(want.sum()), want_ok))
+    x0, y0, ink, want = seen['x0'], seen['y0'], seen['ink'], seen['want']
+    ink_ok, want_ok = seen['ink_ok'], seen['want_ok']
     # Each glyph's ink box: the frame's ink inside PIL's box widened by 3 px.
     boxes_ok = True
     for bx0, by0, bx1, by1 in boxes:
