@@ -7,6 +7,7 @@
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzTestEnvironment.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
 #include <cmath>
@@ -21,22 +22,8 @@ struct Scene : LayoutTests::ComponentTest
 
 constexpr size_t kMaxCharacters = 2048;
 
-// The scripting tests' start-up is a test environment: one empty test run
-// boots the runtime, and the scene makes its own script manager after it.
+// The scene makes its own script manager after the environment boots.
 TEST(TextLayoutFuzzStartUp, Boots) {}
-
-bool BootOnce()
-{
-    static const bool booted = [] {
-        int argc = 1;
-        char name[] = "vorla_fuzz_textlayout";
-        char* argv[] = {name, nullptr};
-        ::testing::InitGoogleTest(&argc, argv);
-        ::testing::GTEST_FLAG(filter) = "TextLayoutFuzzStartUp.*";
-        return RUN_ALL_TESTS() == 0;
-    }();
-    return booted;
-}
 
 bool Finite(const Vector3f& v)
 {
@@ -48,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Scrivo;
     QuietFuzzLog();
-    if (size < 3 || !BootOnce())
+    if (size < 3 || !BootTestEnvironmentOnce("vorla_fuzz_textlayout", "TextLayoutFuzzStartUp.*"))
         return 0;
     static Scene* scene = [] {
         auto* made = new Scene();

@@ -5,6 +5,7 @@
 // finite sizes.
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzTestEnvironment.h"
 #include "Tests/Scripts/RichTextLayout/LayoutTestSupport.h"
 
 #include <cmath>
@@ -19,29 +20,16 @@ struct Scene : LayoutTests::LayoutTest
 
 constexpr size_t kMaxCharacters = 2048;
 
-// The scripting tests' start-up is a test environment: one empty test run
-// boots the runtime, and the scene makes its own script manager after it.
+// The scene makes its own script manager after the environment boots.
 TEST(TextMeasuringFuzzStartUp, Boots) {}
 
-bool BootOnce()
-{
-    static const bool booted = [] {
-        int argc = 1;
-        char name[] = "vorla_fuzz_textmeasuring";
-        char* argv[] = {name, nullptr};
-        ::testing::InitGoogleTest(&argc, argv);
-        ::testing::GTEST_FLAG(filter) = "TextMeasuringFuzzStartUp.*";
-        return RUN_ALL_TESTS() == 0;
-    }();
-    return booted;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Scrivo;
     QuietFuzzLog();
-    if (size < 2 || !BootOnce())
+    if (size < 2 || !BootTestEnvironmentOnce("vorla_fuzz_textmeasuring", "TextMeasuringFuzzStartUp.*"))
         return 0;
     static Scene* scene = [] {
         auto* made = new Scene();
