@@ -2,8 +2,8 @@
 // font: byte 0 picks wrapping, automatic sizing, kerning, the overrun
 // alignment and the character-width adjustment, byte 1 the rectangle's
 // width and the overflow mode, byte 2 its height; the rest is the text. The
-// layout must end, keep its counts inside the records and lines, and leave
-// finite positions.
+// layout must end, keep its counts inside the records and lines, leave no
+// line record pointing past its records, and leave finite positions.
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Tests/Fuzz/FuzzSupport.h"
@@ -82,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (r.lineNumber < 0 || r.lineNumber >= static_cast<int32_t>(info.lineInfo.size()))
             __builtin_trap();
     }
+    // No line record, closed or not, points past this layout's records.
+    for (const SCV_LineInfo& line : info.lineInfo)
+        for (int32_t index : {line.firstCharacterIndex, line.firstVisibleCharacterIndex, line.lastCharacterIndex, line.lastVisibleCharacterIndex})
+            if (index < 0 || (info.characterCount > 0 && index >= info.characterCount))
+                __builtin_trap();
     return 0;
 }
 

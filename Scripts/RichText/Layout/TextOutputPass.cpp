@@ -227,11 +227,8 @@ private:
         const SCV_TextInfo& info = m_state.textInfo;
         const int32_t lineNumber = record.lineNumber;
         const bool rtl = m_text->m_isRightToLeft;
-        // A line record the pass did not close keeps an earlier layout's end,
-        // which can lie past the records of this one.
-        const bool hasLast = line.lastCharacterIndex >= 0 && static_cast<size_t>(line.lastCharacterIndex) < info.characterInfo.size();
-        const SCV_CharacterInfo* last = hasLast ? &info.characterInfo[line.lastCharacterIndex] : nullptr;
-        const int32_t lastCode = last != nullptr ? last->character : 0;
+        const SCV_CharacterInfo& last = info.characterInfo[line.lastCharacterIndex];
+        const int32_t lastCode = last.character;
         const bool justified = (!IsControl(lastCode) && lineNumber < m_state.m_lineNumber) || flush || line.maxAdvance > line.width;
         const float start = rtl ? line.marginLeft + line.width : line.marginLeft;
         if (!justified)
@@ -247,7 +244,7 @@ private:
         }
         const float gap = rtl ? line.width + line.maxAdvance : line.width - line.maxAdvance;
         const int32_t visibleCount = line.visibleCharacterCount - 1 + line.controlCharacterCount + (m_isFirstSeparator ? 1 : 0);
-        int32_t spaces = line.spaceCount - (last != nullptr && last->isVisible ? 0 : 1) - line.controlCharacterCount -
+        int32_t spaces = line.spaceCount - (last.isVisible ? 0 : 1) - line.controlCharacterCount -
                          (m_isFirstSeparator ? 1 : 0);
         const float ratio = spaces > 0 ? m_text->m_wordWrappingRatios : 1.0f;
         spaces = std::max(spaces, 1);

@@ -9,6 +9,13 @@ constexpr float kLineExtentStart = 2147483648.0f;
 void ResetLine(SCV_LineInfo& line)
 {
     line.characterCount = 0;
+    line.visibleCharacterCount = 0;
+    // A line this layout does not close must not keep an earlier layout's
+    // indices, which can lie past the records once they shrank.
+    line.firstCharacterIndex = 0;
+    line.firstVisibleCharacterIndex = 0;
+    line.lastCharacterIndex = 0;
+    line.lastVisibleCharacterIndex = 0;
     line.spaceCount = 0;
     line.wordCount = 0;
     line.controlCharacterCount = 0;
@@ -101,6 +108,14 @@ void SCV_TextInfo::ClearLineInfo()
         lineInfo.resize_initialized(2);
     for (SCV_LineInfo& line : lineInfo)
         ResetLine(line);
+}
+
+void SCV_TextInfo::ResetLinesPast(int32_t records)
+{
+    for (SCV_LineInfo& line : lineInfo)
+        if (line.firstCharacterIndex >= records || line.firstVisibleCharacterIndex >= records || line.lastCharacterIndex >= records ||
+            line.lastVisibleCharacterIndex >= records)
+            ResetLine(line);
 }
 
 void SCV_TextInfo::CopyMeshInfoVertexData()

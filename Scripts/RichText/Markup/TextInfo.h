@@ -195,7 +195,11 @@ struct SCV_TextInfo
     // Every mesh info shrunk to nothing in the given layout.
     void ResetVertexLayout(bool isVolumetric);
     void ClearUnusedVertices();
+    // Every line record to no characters: counts and indices 0, extents
+    // inverted.
     void ClearLineInfo();
+    // Line records with an index at or past records are cleared likewise.
+    void ResetLinesPast(int32_t records);
     // A snapshot of the positions, UVs and colours of every mesh info.
     void CopyMeshInfoVertexData();
     // Lines for size lines (a step of 256 above 1024, else the power of two

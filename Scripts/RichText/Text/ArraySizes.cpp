@@ -303,7 +303,13 @@ int32_t SetArraySizesFor(TextScript* text, TextComponentSizing& sizing)
     if (static_cast<int32_t>(info.meshInfo.size()) < materialCount)
         info.meshInfo.resize_initialized(materialCount);
     if (static_cast<int32_t>(info.characterInfo.size()) - total > kShrinkSlack)
+    {
         SCV_TextInfo::Resize(info.characterInfo, std::max(total + 1, kShrinkSlack), true);
+        // The last layout's lines and count may reach past the fewer records.
+        const int32_t records = static_cast<int32_t>(info.characterInfo.size());
+        info.ResetLinesPast(records);
+        info.characterCount = std::min(info.characterCount, records);
+    }
 
     const int32_t perCharacter = sizing.VerticesPerCharacter(text);
     const bool volumetric = perCharacter == 8;

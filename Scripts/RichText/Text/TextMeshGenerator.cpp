@@ -358,6 +358,9 @@ PassEnd CharacterPass::Run()
         Finish(text);
         return PassEnd::Stopped;
     }
+    // A line the pass left open holds no indices past its records, so the
+    // output pass reads every line record it moves as it stands.
+    m_Info.ResetLinesPast(m_Markup.m_characterCount);
     return PassEnd::Laid;
 }
 
@@ -803,9 +806,11 @@ Step CharacterPass::PlaceCode(int32_t& i)
     {
         record.isVisible = false;
         record.character = static_cast<char16_t>(kZeroWidthSpace);
-        // The page records compare with the previous record's page: a hidden
-        // one must not keep the page of an earlier layout.
+        // The page records compare with the previous record's page, and the
+        // output pass moves the record's line: a hidden one must not keep the
+        // page or line of an earlier layout.
         record.pageNumber = m.m_pageNumber;
+        record.lineNumber = s.m_lineNumber;
         ++m.m_characterCount;
         return Step::Go;
     }

@@ -284,6 +284,46 @@ TEST_F(LineBreaking, HiddenLeadingCharactersTakeTheCurrentPageNotAnEarlierLayout
     EXPECT_EQ(info.pageInfo[0].lastCharacterIndex, 6);
 }
 
+// A long text leaves long line records behind; a short one laid out next
+// with hidden leading characters must neither keep a hidden record on an
+// earlier layout's line nor leave a line record pointing past its records
+// (the output pass rebuilds the extents of every line it moves from its
+// first and last visible records, which lay past the shrunk records).
+TEST_F(LineBreaking, AShorterTextAfterALongOneKeepsNoLineRecordOfTheLongOne)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    t->base.m_enableWordWrapping = false;
+    Lay(t, u"\n" + std::u16string(400, u'x') + u"\ny", 100, 200);
+    ASSERT_EQ(Info(t).lineCount, 3);
+    ASSERT_EQ(Info(t).characterInfo[1].lineNumber, 1);
+    ASSERT_EQ(Info(t).lineInfo[1].lastVisibleCharacterIndex, 400);
+
+    t->base.m_firstVisibleCharacter = 2;
+    Lay(t, u"abcd", 100, 200);
+    const SCV_TextInfo& info = Info(t);
+    ASSERT_EQ(info.characterCount, 4);
+    EXPECT_LE(info.characterInfo.size(), 400u) << "the records shrank below the long line's end";
+    EXPECT_EQ(info.lineCount, 1);
+    for (int32_t i = 0; i < info.characterCount; ++i)
+        EXPECT_EQ(info.characterInfo[i].lineNumber, 0) << i;
+    for (size_t l = 0; l < info.lineInfo.size(); ++l)
+    {
+        const SCV_LineInfo& line = info.lineInfo[l];
+        const int32_t indices[] = {line.firstCharacterIndex, line.firstVisibleCharacterIndex, line.lastCharacterIndex,
+                                   line.lastVisibleCharacterIndex};
+        for (int32_t index : indices)
+        {
+            EXPECT_GE(index, 0) << "line " << l;
+            EXPECT_LT(index, info.characterCount) << "line " << l;
+        }
+    }
+    EXPECT_EQ(info.lineInfo[0].firstCharacterIndex, 0);
+    EXPECT_EQ(info.lineInfo[0].firstVisibleCharacterIndex, 2);
+    EXPECT_EQ(info.lineInfo[0].lastVisibleCharacterIndex, 3);
+    // The line's extents run over its drawn letters.
+    EXPECT_FLOAT_EQ(info.lineInfo[0].lineExtents.max.x, info.characterInfo[3].topRight.x);
+}
+
 TEST_F(LineBreaking, ALinkedTextTakesTheLinesThatDoNotFit)
 {
     ScrivaneUGUIScript* first = NewComponent(u"");
