@@ -27,6 +27,9 @@ bool WriteFuzzSeeds(const std::string& folder)
                         FuzzBytes("# a screen\ncanvas Home 10\nobject Home/Card0 0 230 340 140\n"
                                   "text Home/Card0/Title 24 4 1 1 1 1 \"A \\\"b\\\"\\\\\\n\" # name\n"
                                   "button Home/B 0 0 10 10 0 0 0 1 \"Go\"\r\ncall Home/B @App:AppManager Choose int 0\n\n")) &&
+           SaveFuzzSeed(folder, "seed-richtext",
+                        FuzzBytes("richtext Home/Card0/Title 24 3 1 1 1 1 \"No.54321 A?<b>B\"\n"
+                                  "richtext Home/Card0/Readings 10.5 4 1 1 1 0.5 \"<b>5.25</b> m/s\\n\" markup\n")) &&
            SaveFuzzSeed(folder, "seed-open-quote", FuzzBytes("text X 1 2 \"open\n")) &&
            SaveFuzzSeed(folder, "seed-escape-nul", FuzzBytes("set A B c \"\\q\"\nplain \0x\n"));
 }

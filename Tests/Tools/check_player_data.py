@@ -310,7 +310,9 @@ def check_folder(folder, app_scripts=None):
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
         externals = [e[2] for e in f["externals"]]
-        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES], "level0": [BUILTIN_RESOURCES],
+        # The app's scene refers to the rich-text font of the resources file too.
+        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES],
+                    "level0": [BUILTIN_RESOURCES, RESOURCES] if app_scripts else [BUILTIN_RESOURCES],
                     RESOURCES: [BUILTIN_RESOURCES]}.get(name, [])
         ck.check(externals == expected and f["scripts"] == [],
                  "%s: unexpected externals %r or script types" % (name, externals))
@@ -581,11 +583,26 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
                  "TimeAveraging", "About"):
         ck.check(name in root_names, "level0: no root %s among %r" % (name, root_names))
     builtin = files["vorla default resources"]["values"]
+    assets = files[RESOURCES]["values"]
+    externals = [e[2] for e in files["level0"]["externals"]]
+    # Outside the scene: the built-in font of the built-in resources, and the
+    # rich texts' font asset and its material in the resources file.
+    rich_text = {(114, "DejaVuSans SDF"), (21, "DejaVuSans SDF Material")}
+    rich_refs = 0
     for path_id, (class_id, _, value) in scene.items():
         for where, ref in references(value):
             file_id, target = ref["m_FileID"], ref["m_PathID"]
-            ok = (file_id == 0 and (target == 0 or target in scene)) or \
-                 (file_id == 1 and target in builtin and builtin[target][1] == "Font")
+            external = externals[file_id - 1] if 0 < file_id <= len(externals) else None
+            if file_id == 0:
+                ok = target == 0 or target in scene
+            elif external == BUILTIN_RESOURCES:
+                ok = target in builtin and builtin[target][1] == "Font"
+            elif external == RESOURCES:
+                stored = assets.get(target)
+                ok = stored is not None and (stored[0], stored[2].get("m_Name") if isinstance(stored[2], dict) else None) in rich_text
+                rich_refs += 1
+            else:
+                ok = False
             ck.check(ok, "level0: object %d%s names %r, which is not there" % (path_id, where, ref))
     scripts = {k: v[2].get("m_ClassName") for k, v in scene.items() if v[0] == 115}
     methods = declared_methods(scripts_folder)

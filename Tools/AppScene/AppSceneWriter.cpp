@@ -12,6 +12,10 @@
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Engine/EventScripts.h"
+#include "Scripts/Engine/GeometryScripts.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <cstdlib>
@@ -33,6 +37,12 @@ constexpr float kWhite[4] = {1, 1, 1, 1};
 constexpr int32_t kCallVoid = 1, kCallInt = 3, kCallFloat = 4, kCallString = 5, kCallBool = 6;
 // The field flag of statics, which a scene does not store.
 constexpr uint32_t kTypeFieldStatic = 0x10;
+// A legacy text's anchor (0 upper left ... 8 lower right, rows of three) as
+// a rich text's alignment: the vertical part (top, middle, bottom) and the
+// horizontal one (left, centre, right).
+constexpr int32_t kAnchorCount = 9;
+constexpr int32_t kRichTextVertical[3] = {256, 512, 1024};
+constexpr int32_t kRichTextHorizontal[3] = {1, 2, 4};
 
 template<class T>
 T* New()
@@ -45,7 +55,7 @@ T* New()
 class Builder
 {
 public:
-    Builder(TextRendering::Font& font, BuiltScene& scene, std::string& error) : m_Font(font), m_Scene(scene), m_Error(error) {}
+    Builder(const SceneFonts& fonts, BuiltScene& scene, std::string& error) : m_Fonts(fonts), m_Scene(scene), m_Error(error) {}
 
     bool Run(const std::vector<Statement>& statements)
     {
@@ -66,7 +76,7 @@ private:
     static bool IsObjectStatement(const std::string& keyword)
     {
         return keyword == "canvas" || keyword == "plain" || keyword == "object" || keyword == "stretch" || keyword == "hidden" ||
-               keyword == "image" || keyword == "text" || keyword == "button" || keyword == "component";
+               keyword == "image" || keyword == "text" || keyword == "richtext" || keyword == "button" || keyword == "component";
     }
 
     bool Fail(const Statement& s, const std::string& why)
@@ -146,6 +156,8 @@ private:
     {
         if (DravikClass* app = App::AppClass(name.c_str()))
             return app;
+        if (DravikClass* richText = Scrivo::RichTextClass(name.c_str()))
+            return richText;
         return UIScripts::UIClass(name.c_str());
     }
 
@@ -226,16 +238,45 @@ private:
     // outside are shown as they come.
     bool AddText(const Statement& s, GameObject& go, int32_t size, int32_t alignment, const float (&colour)[4], const std::string& value)
     {
+        if (m_Fonts.builtin == nullptr)
+            return Fail(s, "no built-in font for " + s.keyword);
         DravikObject* text = AddGraphic(s, go, "Text");
         DravikObject* fontData = nullptr;
         if (text == nullptr || !SetRaw(s, text, "m_Color", colour, sizeof(colour)) || !Reach(s, text, "m_FontData", fontData))
             return false;
-        DravikObject* font = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(&m_Font));
+        DravikObject* font = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(m_Fonts.builtin));
         const bool markup = false;
         DravikString* string = dravik_string_new(value.c_str());
         return SetRaw(s, fontData, "m_Font", &font, sizeof(font)) && SetRaw(s, fontData, "m_FontSize", &size, sizeof(size)) &&
                SetRaw(s, fontData, "m_Alignment", &alignment, sizeof(alignment)) &&
                SetRaw(s, fontData, "m_RichText", &markup, sizeof(markup)) && SetRaw(s, text, "m_Text", &string, sizeof(string));
+    }
+
+    // A canvas rich text drawn with the rich-text font and its material,
+    // wrapping inside its rect; without markup, tags and escapes are shown as
+    // the characters they are.
+    bool AddRichText(const Statement& s, GameObject& go, float size, int32_t anchor, const float (&colour)[4], const std::string& value,
+                     bool markup)
+    {
+        auto* font = m_Fonts.richText != nullptr ? reinterpret_cast<Scrivo::FontAssetScript*>(m_Fonts.richText->GetInstance()) : nullptr;
+        if (font == nullptr || font->asset.material == nullptr)
+            return Fail(s, "no rich-text font with a material for " + s.keyword);
+        auto* text = reinterpret_cast<Scrivo::TextScript*>(AddGraphic(s, go, "ScrivaneUGUI"));
+        if (text == nullptr)
+            return false;
+        text->m_fontAsset = font;
+        text->m_sharedMaterial = font->asset.material;
+        text->m_fontSize = text->m_fontSizeBase = size;
+        text->m_textAlignment = kRichTextVertical[anchor / 3] | kRichTextHorizontal[anchor % 3];
+        text->m_isAlignmentEnumConverted = true;
+        text->m_enableWordWrapping = true;
+        text->m_enableKerning = true;
+        text->m_isRichText = markup;
+        text->m_parseCtrlCharacters = markup;
+        text->m_fontColor = {colour[0], colour[1], colour[2], colour[3]};
+        text->m_fontColor32 = VorlaEngineScripts::ColorToColor32(text->m_fontColor);
+        text->m_text = dravik_string_new(value.c_str());
+        return true;
     }
 
     bool Object(const Statement& s)
@@ -314,6 +355,23 @@ private:
             if (!s.quoted[7])
                 return Fail(s, "a text is quoted");
             return AddText(s, *go, size, alignment, colour, s.words[7]);
+        }
+        if (k == "richtext")
+        {
+            int32_t anchor = 0;
+            float size = 0, colour[4];
+            if (!Words(s, 8, 9) || !Number(s, s.words[1], size) || !Integer(s, s.words[2], anchor) || !Colour(s, 3, colour))
+                return false;
+            if (size <= 0)
+                return Fail(s, "a size is above 0: " + s.words[1]);
+            if (anchor < 0 || anchor >= kAnchorCount)
+                return Fail(s, "an alignment is 0 to 8: " + s.words[2]);
+            if (!s.quoted[7])
+                return Fail(s, "a text is quoted");
+            const bool markup = s.words.size() == 9;
+            if (markup && (s.quoted[8] || s.words[8] != "markup"))
+                return Fail(s, "after the text only markup: " + s.words[8]);
+            return AddRichText(s, *go, size, anchor, colour, s.words[7], markup);
         }
         // component
         return Words(s, 2, 2) && AddScript(s, *go, s.words[1]) != nullptr;
@@ -562,7 +620,7 @@ private:
         return Fail(s, "unknown statement " + s.keyword);
     }
 
-    TextRendering::Font& m_Font;
+    const SceneFonts& m_Fonts;
     BuiltScene& m_Scene;
     std::string& m_Error;
     std::map<std::string, GameObject*> m_Objects;
@@ -571,8 +629,8 @@ private:
 };
 } // namespace
 
-bool BuildScene(const std::vector<Statement>& statements, TextRendering::Font& builtinFont, BuiltScene& scene, std::string& error)
+bool BuildScene(const std::vector<Statement>& statements, const SceneFonts& fonts, BuiltScene& scene, std::string& error)
 {
-    return Builder(builtinFont, scene, error).Run(statements);
+    return Builder(fonts, scene, error).Run(statements);
 }
 } // namespace appscene

@@ -17,6 +17,11 @@
 //   image PATH R G B A            a canvas image of that colour
 //   text PATH SIZE ALIGN R G B A "TEXT"
 //                                 a canvas text in the built-in font, markup off
+//   richtext PATH SIZE ALIGN R G B A "TEXT" [markup]
+//                                 a canvas rich text (ScrivaneUGUI) in the
+//                                 rich-text font with its material, wrapping,
+//                                 ALIGN as for text; markup (tags and escapes)
+//                                 off unless the last word is markup
 //   button PATH X Y W H R G B A "LABEL"
 //                                 an object with an image of that colour, a
 //                                 button and a white label filling it
@@ -34,8 +39,8 @@
 #include <string>
 #include <vector>
 
+class MonoBehaviour;
 class Object;
-class SerializedFileWriter;
 namespace TextRendering
 {
 class Font;
@@ -49,7 +54,15 @@ struct BuiltScene
     std::vector<Object*> objects;
 };
 
+// The fonts the texts draw with, kept in other files: the built-in font for
+// legacy texts, the rich-text font asset (an SCV_FontAsset) for rich texts.
+struct SceneFonts
+{
+    TextRendering::Font* builtin = nullptr;
+    MonoBehaviour* richText = nullptr;
+};
+
 // Makes the scene; false with "<file> line N: <why>" (nothing is written).
-// The built-in font is referred to in the built-in resources.
-bool BuildScene(const std::vector<Statement>& statements, TextRendering::Font& builtinFont, BuiltScene& scene, std::string& error);
+// A text statement without its font is refused.
+bool BuildScene(const std::vector<Statement>& statements, const SceneFonts& fonts, BuiltScene& scene, std::string& error);
 } // namespace appscene

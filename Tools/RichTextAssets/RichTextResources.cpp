@@ -187,7 +187,8 @@ public:
         return asset;
     }
 
-    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
+    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
+               WrittenResources* written)
     {
         SerializedFileWriter file(true);
         FileIdentifier builtin;
@@ -204,6 +205,8 @@ public:
         {
             file.AddObject(*object, pathID);
             managers.AddExternalReference(object->GetInstanceID(), fileIndex, pathID);
+            if (written != nullptr)
+                written->objects.emplace_back(object->GetInstanceID(), pathID);
             ++pathID;
         }
         const std::string path = dataFolder + "/" + kResourcesFile;
@@ -478,7 +481,17 @@ MonoBehaviour* NewStyleSheet(Resources& resources, MonoScript& script)
 }
 } // namespace
 
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
+void ReferToResources(SerializedFileWriter& writer, const WrittenResources& written)
+{
+    FileIdentifier identifier;
+    identifier.pathName = kResourcesFile;
+    const int32_t fileIndex = writer.AddExternal(identifier);
+    for (const auto& [instanceID, pathID] : written.objects)
+        writer.AddExternalReference(instanceID, fileIndex, pathID);
+}
+
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
+                    WrittenResources* written)
 {
     if (!StartScripting(dataFolder))
     {
@@ -555,7 +568,9 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
                 everything.push_back(part);
         everything.insert(everything.end(), {regular.asset, spriteSheet, spriteMaterial, sprites, sheet});
         resources.List(kSettingsResourcePath, *settings, everything);
-        ok = resources.Write(dataFolder, managers, shaders);
+        if (written != nullptr)
+            written->defaultFont = regular.asset;
+        ok = resources.Write(dataFolder, managers, shaders, written);
     }
     SetManagerPtrInContext(kMonoManager, previousManager);
     return ok;

@@ -11,6 +11,7 @@
 #include "Scripts/App/MeterLink.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/BleMeter/ReportFiles.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -42,8 +43,9 @@ void AppScreenTest::SetUp()
     if (GetScreenManagerPtr() == nullptr)
         InitScreenManager();
     RegisterAppScriptClasses();
+    RegisterRichTextScriptClasses();
     ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.UIModule.dll", UIScripts::kUIAssembly,
-                                        "ScriptingTests.dll", BleMeter::kBleMeterAssembly});
+                                        Scrivo::kRichTextAssembly, "ScriptingTests.dll", BleMeter::kBleMeterAssembly});
     ClearMeters();
     BleMeterPluginStatics& s = PluginStatics();
     s.deviceState = false;

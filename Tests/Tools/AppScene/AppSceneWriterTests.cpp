@@ -1,0 +1,199 @@
+// The scene writer's rich texts: a `richtext` statement makes a canvas
+// renderer and a ScrivaneUGUI on its object, drawn with the rich-text font
+// asset and that asset's material, with the statement's size, alignment,
+// colour and text, markup off unless asked for; other statements name it by
+// its class. Malformed statements are refused with their file and line.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/UI/CanvasRenderer.h"
+#include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Text.h"
+#include "Scripts/UI/Button.h"
+#include "Tests/Scripts/App/AppTestSupport.h"
+#include "Tools/AppScene/AppSceneWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using appscene::BuildScene;
+using appscene::BuiltScene;
+using appscene::SceneFonts;
+using appscene::Statement;
+
+template<class T>
+T* Made()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+struct AppSceneWriterTest : AppTests::AppScreenTest
+{
+    MonoBehaviour* fontAsset = nullptr;
+    Material* material = nullptr;
+    Scrivo::FontAssetScript* font = nullptr;
+    std::vector<Object*> made;
+
+    void SetUp() override
+    {
+        AppScreenTest::SetUp();
+        RegisterRichTextScriptClasses();
+        MonoScript* script = CreateMonoScriptFromScriptingType(Scrivo::RichTextClass("SCV_FontAsset"));
+        fontAsset = Made<MonoBehaviour>();
+        fontAsset->SetScript(PPtr<MonoScript>(script));
+        material = Made<Material>();
+        made = {script, fontAsset, material};
+        font = reinterpret_cast<Scrivo::FontAssetScript*>(fontAsset->GetInstance());
+        ASSERT_NE(font, nullptr);
+        font->asset.material = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(Scripting::ScriptingWrapperFor(material));
+    }
+    void TearDown() override
+    {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (GameObject* go = dynamic_pptr_cast<GameObject>(*it))
+                go->Deactivate();
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            DestroySingleObject(*it);
+        AppScreenTest::TearDown();
+    }
+
+    bool Build(const std::string& source, std::string& error, const SceneFonts* fonts = nullptr)
+    {
+        std::vector<Statement> statements;
+        if (!appscene::ParseSceneSource("x.scene", source, statements, error))
+            return false;
+        SceneFonts richText;
+        richText.richText = fontAsset;
+        BuiltScene scene;
+        const bool ok = BuildScene(statements, fonts != nullptr ? *fonts : richText, scene, error);
+        made.insert(made.end(), scene.scripts.begin(), scene.scripts.end());
+        for (Object* object : scene.objects)
+            if (dynamic_pptr_cast<GameObject>(object) == nullptr)
+                made.push_back(object);
+        for (Object* object : scene.objects)
+            if (dynamic_pptr_cast<GameObject>(object) != nullptr)
+                made.push_back(object);
+        built = scene;
+        return ok;
+    }
+
+    // The script component of the class on the object named so; its script object.
+    DravikObject* Component(const char* name, const char* className)
+    {
+        for (Object* object : built.objects)
+            if (auto* behaviour = dynamic_pptr_cast<MonoBehaviour>(object))
+                if (std::string(behaviour->GetGameObject().GetName()) == name && !behaviour->GetScript().IsNull() &&
+                    behaviour->GetScript()->GetScriptClassName() == className)
+                    return reinterpret_cast<DravikObject*>(behaviour->GetInstance());
+        return nullptr;
+    }
+    bool HasRenderer(const char* name)
+    {
+        for (Object* object : built.objects)
+            if (auto* go = dynamic_pptr_cast<GameObject>(object); go != nullptr && std::string(go->GetName()) == name)
+                return go->QueryComponent<UI::CanvasRenderer>() != nullptr;
+        return false;
+    }
+
+    BuiltScene built;
+};
+
+const char* const kScreen = "canvas Home 10\n"
+                            "object Home/Title 0 37 320 46\n"
+                            "object Home/Readings 0 -25 320 84\n"
+                            "object Home/B 0 0 10 10\n"
+                            "component Home/B Button\n";
+
+std::string Utf8(DravikString* text)
+{
+    return text != nullptr ? dravik_string_to_utf8(text) : "(null)";
+}
+
+TEST_F(AppSceneWriterTest, ARichTextDrawsWithTheFontAssetAndItsMaterialAtTheStatementsSizeAlignmentAndColour)
+{
+    std::string error;
+    ASSERT_TRUE(Build(std::string(kScreen) + "richtext Home/Title 24 3 1 0.5 0 1 \"No.54321 A?<b>B\"\n"
+                                             "richtext Home/Readings 10.5 8 0 0 0.25 0.5 \"<b>5.25</b> m/s\\\\n\" markup\n"
+                                             "set Home/B Button m_TargetGraphic @Home/Title:ScrivaneUGUI\n",
+                      error))
+        << error;
+    struct Expected
+    {
+        const char* name;
+        float size;
+        int32_t alignment;   // left-middle 513, right-bottom 1028
+        VorlaEngineScripts::ColorScript colour;
+        VorlaEngineScripts::Color32Script colour32;
+        const char* text;
+        bool markup;
+    };
+    const Expected expected[] = {
+        {"Title", 24, 513, {1, 0.5f, 0, 1}, {255, 127, 0, 255}, "No.54321 A?<b>B", false},
+        {"Readings", 10.5f, 1028, {0, 0, 0.25f, 0.5f}, {0, 0, 63, 127}, "<b>5.25</b> m/s\\n", true},
+    };
+    for (const Expected& e : expected)
+    {
+        SCOPED_TRACE(e.name);
+        auto* text = reinterpret_cast<Scrivo::TextScript*>(Component(e.name, "ScrivaneUGUI"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(HasRenderer(e.name));
+        EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(text))), "Scrivo.ScrivaneUGUI");
+        EXPECT_EQ(text->m_fontAsset, font);
+        EXPECT_EQ(text->m_sharedMaterial, font->asset.material);
+        EXPECT_EQ(text->m_fontSize, e.size);
+        EXPECT_EQ(text->m_fontSizeBase, e.size);
+        EXPECT_EQ(text->m_textAlignment, e.alignment);
+        EXPECT_TRUE(text->m_isAlignmentEnumConverted) << "else Awake reads the alignment as a former enum value";
+        EXPECT_TRUE(text->m_enableWordWrapping);
+        EXPECT_EQ(text->m_isRichText, e.markup);
+        EXPECT_EQ(text->m_parseCtrlCharacters, e.markup);
+        EXPECT_EQ(UITests::Channels(text->m_fontColor), UITests::Channels(e.colour));
+        EXPECT_EQ(std::vector<int>({text->m_fontColor32.r, text->m_fontColor32.g, text->m_fontColor32.b, text->m_fontColor32.a}),
+                  std::vector<int>({e.colour32.r, e.colour32.g, e.colour32.b, e.colour32.a}));
+        EXPECT_EQ(Utf8(text->m_text), e.text);
+    }
+    auto* button = reinterpret_cast<UIScripts::ButtonScript*>(Component("B", "Button"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(button->base.m_TargetGraphic), Component("Title", "ScrivaneUGUI"));
+}
+
+TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
+{
+    struct Case
+    {
+        const char* statement;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"richtext Home/Title 24 9 1 1 1 1 \"x\"", "x.scene line 6: an alignment is 0 to 8: 9"},
+        {"richtext Home/Title 24 -1 1 1 1 1 \"x\"", "x.scene line 6: an alignment is 0 to 8: -1"},
+        {"richtext Home/Title 0 4 1 1 1 1 \"x\"", "x.scene line 6: a size is above 0: 0"},
+        {"richtext Home/Title big 4 1 1 1 1 \"x\"", "x.scene line 6: not a number: big"},
+        {"richtext Home/Title 24 4 1 1 1 1 x", "x.scene line 6: a text is quoted"},
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\" bold", "x.scene line 6: after the text only markup: bold"},
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\" \"markup\"", "x.scene line 6: after the text only markup: markup"},
+        {"richtext Home/Title 24 4 1 1 1", "x.scene line 6: richtext takes 8 to 9 words, not 6"},
+        {"richtext Home/None 24 4 1 1 1 1 \"x\"", "x.scene line 6: no object Home/None"},
+        {"set Home/B Button m_TargetGraphic @Home/Title:ScrivaneUGUI", "x.scene line 6: no ScrivaneUGUI on Home/Title"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(Build(std::string(kScreen) + c.statement + "\n", error)) << c.statement;
+        EXPECT_EQ(error, c.error) << c.statement;
+    }
+    // Without the rich-text font there is nothing to draw with.
+    std::string error;
+    const SceneFonts none;
+    EXPECT_FALSE(Build(std::string(kScreen) + "richtext Home/Title 24 4 1 1 1 1 \"x\"\n", error, &none));
+    EXPECT_EQ(error, "x.scene line 6: no rich-text font with a material for richtext");
+    EXPECT_FALSE(Build(std::string(kScreen) + "text Home/Title 24 4 1 1 1 1 \"x\"\n", error, &none));
+    EXPECT_EQ(error, "x.scene line 6: no built-in font for text");
+}
+} // namespace
