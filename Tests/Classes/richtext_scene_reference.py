@@ -12,10 +12,17 @@ than its width breaks after the last space that keeps the line within it;
 lines follow one line height apart. Looks: plain; underline
 (a strip below the baseline from the word's first to its last ink column);
 highlight:R,G,B,A (the word's box in that colour over the background, the
-text over it). Ink is where the white text covers at least half of a pixel
+text over it); sprite:AT:W:H:X:Y:ADVANCE (after the first AT characters a
+W by H sprite, its pixels scaled by the face's ascender over H, drawn X
+right of the pen with its top Y above the baseline and moving the pen by
+ADVANCE: its top left quarter red, top right green, bottom left blue,
+bottom right black, and no pixel of the sheet's yellow decoy anywhere).
+Ink is where the white text covers at least half of a pixel
 over its own background. Exits 1 unless, for every text, 98 % of each
 mask's pixels lie within one pixel of the other mask and every glyph's ink
-box lies within one pixel of PIL's, and the decorations are there
+box lies within one pixel of PIL's, the decorations are there, and the
+sprite's box lies within one pixel of numpy's with 98 % of its quarters'
+pixels (those more than a pixel from a quarter's edge) in their colours
 ("scene matches")."""
 import sys
 
@@ -110,6 +117,51 @@ def compare(name, frame, want, boxes, background, ink_colour, rows=None):
     return same, ink
 
 
+QUARTERS = {'red': (255, 0, 0), 'green': (0, 255, 0), 'blue': (0, 0, 255), 'black': (0, 0, 0)}
+DECOY = np.array([255.0, 255.0, 0.0])
+
+
+def check_sprite(name, frame, box, grey):
+    """The sprite's quarters where its box (left, top, right, bottom in
+    pixels, y down) puts them, and no decoy colour near it."""
+    left, top, right, bottom = box
+    height, width = frame.shape[:2]
+    ys, xs = np.mgrid[0:height, 0:width] + 0.5
+    middle_x, middle_y = (left + right) / 2, (top + bottom) / 2
+    expected = {'red': (xs < middle_x) & (ys < middle_y), 'green': (xs >= middle_x) & (ys < middle_y),
+                'blue': (xs < middle_x) & (ys >= middle_y), 'black': (xs >= middle_x) & (ys >= middle_y)}
+    inside = (xs > left) & (xs < right) & (ys > top) & (ys < bottom)
+    ok = True
+    # Pixels of any quarter's colour, around the box.
+    y0, y1 = max(int(top) - 30, 0), min(int(bottom) + 30, height)
+    x0, x1 = max(int(left) - 30, 0), min(int(right) + 30, width)
+    window = frame[y0:y1, x0:x1]
+    coloured = np.zeros(window.shape[:2], bool)
+    for colour in QUARTERS.values():
+        coloured |= np.all(np.abs(window - np.array(colour, float)) <= 40, axis=-1)
+    cy, cx = np.nonzero(coloured)
+    if len(cy) == 0:
+        print('%s: no sprite in the frame' % name)
+        return False
+    got = (cx.min() + x0, cy.min() + y0, cx.max() + x0 + 1, cy.max() + y0 + 1)
+    print('%s: sprite box numpy (%.1f, %.1f, %.1f, %.1f), frame (%d, %d, %d, %d)' % ((name,) + tuple(box) + got))
+    if max(abs(a - b) for a, b in zip(got, box)) > 1:
+        ok = False
+    for quarter, colour in QUARTERS.items():
+        region = inside & expected[quarter]
+        core = ndimage.binary_erosion(region, iterations=2)
+        pixels = frame[core]
+        share = float(np.mean(np.all(np.abs(pixels - np.array(colour, float)) <= 40, axis=-1))) if len(pixels) else 0.0
+        print('%s: sprite %s quarter %.4f of %d pixels' % (name, quarter, share, len(pixels)))
+        if share < SHARE:
+            ok = False
+    decoy = int(np.sum(np.all(np.abs(window - DECOY) <= 60, axis=-1)))
+    if decoy:
+        print('%s: %d pixels of the sheet\'s decoy colour' % (name, decoy))
+        ok = False
+    return ok
+
+
 def main(png, items):
     frame = np.asarray(Image.open(png).convert('RGB')).astype(float)
     height, width = frame.shape[:2]
@@ -128,8 +180,19 @@ def main(png, items):
         pen = width / 2.0 + left
         first = height / 2.0 - top + ascent * size / em
         want, boxes = np.zeros((height, width), bool), []
-        for k, part in enumerate(wrap(face, text, size, wrap_width)):
-            m, b = reference(face, font, part, pen, first + k * (ascent - descent + gap) * size / em, size, (height, width))
+        sprite = None
+        if look.startswith('sprite:'):
+            at, sw, sh, sx, sy, sa = (float(v) for v in look.split(':')[1:])
+            at = int(at)
+            scale = ascent * size / em / sh
+            start = pen + advance(face, text[:at], size)
+            sprite = (start + sx * scale, first - sy * scale, start + (sx + sw) * scale, first - sy * scale + sh * scale)
+            pieces = [(text[:at], pen), (text[at:], start + sa * scale)]
+        else:
+            pieces = [(part, pen) for part in wrap(face, text, size, wrap_width)]
+        for k, (part, part_pen) in enumerate(pieces):
+            line = 0 if sprite is not None else k
+            m, b = reference(face, font, part, part_pen, first + line * (ascent - descent + gap) * size / em, size, (height, width))
             want |= m
             boxes += b
         baseline = first
@@ -176,6 +239,8 @@ def main(png, items):
             if share < SHARE or plain < SHARE:
                 print('%s: highlight missing or spilling (outside %.4f plain)' % (name, plain))
                 ok = False
+        if sprite is not None:
+            ok &= check_sprite(name, frame, sprite, grey)
     print('scene matches' if ok else 'scene differs')
     return 0 if ok else 1
 

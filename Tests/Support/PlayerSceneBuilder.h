@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
@@ -145,6 +146,19 @@ struct Scene
         FileIdentifier resources;
         resources.pathName = BuiltinResourceManager::kResourcePath;
         writer.AddExternalReference(font.GetInstanceID(), writer.AddExternal(resources), 10102);
+    }
+    // References to an object the booted player loaded from one of its files
+    // load it from that file; false when it came from none.
+    bool ReferToLoaded(Object& object)
+    {
+        PersistentManager& manager = GetPersistentManager();
+        SerializedObjectIdentifier address;
+        if (!manager.InstanceIDToSerializedObjectIdentifier(object.GetInstanceID(), address) || address.serializedFileIndex < 0)
+            return false;
+        FileIdentifier file;
+        file.pathName = manager.PathIDToPathNameInternal(address.serializedFileIndex);
+        writer.AddExternalReference(object.GetInstanceID(), writer.AddExternal(file), address.localIdentifierInFile);
+        return true;
     }
     // Activates the game objects and writes the first scene of the folder.
     bool Write(const std::string& bundle)

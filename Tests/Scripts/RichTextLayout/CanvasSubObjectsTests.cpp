@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/TextureScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/Core/MaterialManager.h"
 #include "Scripts/RichText/Core/TextConstants.h"
@@ -22,6 +23,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <string>
+#include <vector>
 
 using namespace Scrivo;
 using namespace VorlaEngineScripts;
@@ -249,3 +251,113 @@ TEST_F(CanvasSubObjects, AChildHoldsOneReferenceOnItsFallbackMaterial)
     EXPECT_EQ(sub->m_sharedMaterial, nullptr);
 }
 } // namespace
+
+// One 32-pixel sprite at (64, 16) on a 128 by 64 sheet, placed 2 right of its
+// pen and its top 28 above the baseline, advancing 36.
+TEST_F(CanvasSubObjects, ASpriteQuadGoesToItsSheetsChildAtItsScaledMetricsWithItsSheetRectangle)
+{
+    static SCV_SpriteAsset& sprites = *new SCV_SpriteAsset();
+    sprites.spriteInfoList.clear();
+    auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
+    Texture2DConstruct(texture, 128, 64);
+    Texture* sheetTexture = dynamic_pptr_cast<Texture>(reinterpret_cast<ObjectScript*>(texture)->m_CachedPtr);
+    ownedMaterials.push_back(sheetTexture->GetInstanceID());
+    Material* sheet = NewPlainMaterial("Sprite sheet");
+    sheet->SetTexture(Lumaq::FastPropertyName("_MainTex"), sheetTexture);
+    sprites.material = sheet;
+    sprites.spriteSheet = sheetTexture;
+    SCV_Sprite sprite;
+    sprite.x = 64.0f;
+    sprite.y = 16.0f;
+    sprite.width = sprite.height = 32.0f;
+    sprite.xOffset = 2.0f;
+    sprite.yOffset = 28.0f;
+    sprite.xAdvance = 36.0f;
+    sprite.scale = 1.0f;
+    sprites.spriteInfoList.push_back(sprite);
+    settings.defaultSpriteAsset = &sprites;
+
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    UIScripts::RectTransformSetSizeDeltaTo(TextRectTransform(&t->base), {200.0f, 50.0f});
+    TextComputeMarginSize(&t->base);
+    t->base.m_textAlignment = 257;
+    SetText(t, u"a<sprite=0>b");
+    const SCV_TextInfo& info = State(t).textInfo;
+    ASSERT_EQ(info.characterCount, 3);
+    ASSERT_EQ(info.materialCount, 2);
+    ASSERT_EQ(info.characterInfo[1].materialReferenceIndex, 1);
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+    UI::CanvasRenderer* renderer = Renderer(sub->m_canvasRenderer);
+    EXPECT_EQ(renderer->GetMaterial(0), sheet);
+    EXPECT_NE(renderer->GetMeshData(), nullptr);
+
+    // Scaled by the ascender 8 over the height 32: 0.25. The pen after 'a'
+    // is 10; the first baseline lies one ascender (8) below the top.
+    const RectScript r = UIScripts::RectTransformRect(TextRectTransform(&t->base));
+    const float left = r.m_XMin + 10.0f + 2.0f * 0.25f, right = left + 32.0f * 0.25f;
+    const float baseline = r.m_YMin + r.m_Height - 8.0f;
+    const float top = baseline + 28.0f * 0.25f, bottom = top - 32.0f * 0.25f;
+    const Vector3f positions[4] = {{left, bottom, 0}, {left, top, 0}, {right, top, 0}, {right, bottom, 0}};
+    // The sheet rectangle over the sheet's size, rows from the bottom.
+    const Vector2f uvs[4] = {{0.5f, 0.25f}, {0.5f, 0.75f}, {0.75f, 0.75f}, {0.75f, 0.25f}};
+    const SCV_MeshInfo& buffers = info.meshInfo[1];
+    ASSERT_EQ(buffers.vertexCount, 4);
+    // What the child's own mesh holds, as uploaded.
+    Mesh* mesh = dynamic_pptr_cast<Mesh>(sub->m_mesh->m_CachedPtr);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GE(mesh->GetVertexCount(), 4u);
+    std::vector<Vector3f> uploaded(mesh->GetVertexCount());
+    std::vector<Vector2f> uploadedUV(mesh->GetVertexCount());
+    std::vector<ColorRGBA32> uploadedColour(mesh->GetVertexCount());
+    mesh->ExtractVertexArray(uploaded.data());
+    mesh->ExtractUvArray(0, &uploadedUV[0].x, 2);
+    mesh->ExtractColorArray(uploadedColour.data());
+    for (int k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(buffers.vertices[k].x, positions[k].x, 1e-4f);
+        EXPECT_NEAR(buffers.vertices[k].y, positions[k].y, 1e-4f);
+        EXPECT_NEAR(buffers.uvs0[k].x, uvs[k].x, 1e-6f);
+        EXPECT_NEAR(buffers.uvs0[k].y, uvs[k].y, 1e-6f);
+        EXPECT_NEAR(uploaded[k].x, positions[k].x, 1e-4f);
+        EXPECT_NEAR(uploaded[k].y, positions[k].y, 1e-4f);
+        EXPECT_NEAR(uploadedUV[k].x, uvs[k].x, 1e-6f);
+        EXPECT_NEAR(uploadedUV[k].y, uvs[k].y, 1e-6f);
+        EXPECT_EQ(uploadedColour[k], ColorRGBA32(255, 255, 255, 255));
+    }
+    // 'b' starts one scaled advance (9) after the sprite's pen.
+    EXPECT_NEAR(info.characterInfo[2].origin, r.m_XMin + 19.0f, 1e-4f);
+    EXPECT_EQ(info.meshInfo[0].vertexCount, 8) << "a and b stay on the text's own mesh";
+
+    // The sprite's colour: white unless tinted by the text colour, given its
+    // own, or faded by the text's alpha.
+    const struct
+    {
+        const char16_t* markup;
+        bool tintAll, overrideColours;
+        float fontAlpha;
+        ColorRGBA32 expected;
+    } cases[] = {
+        {u"<color=#00FF00>a<sprite=0 tint=1>", false, false, 1.0f, ColorRGBA32(0, 255, 0, 255)},
+        {u"<color=#0000FF>a<sprite=0>", true, false, 1.0f, ColorRGBA32(0, 0, 255, 255)},
+        {u"a<sprite=0 color=#FF000080>", false, false, 1.0f, ColorRGBA32(255, 0, 0, 128)},
+        {u"a<sprite=0>", false, false, 0.2f, ColorRGBA32(255, 255, 255, 51)},
+        {u"<color=#FF0000>a<sprite=0 tint=1>", false, true, 1.0f, ColorRGBA32(255, 255, 255, 255)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.markup, c.markup + std::char_traits<char16_t>::length(c.markup)));
+        t->base.m_tintAllSprites = c.tintAll;
+        t->base.m_overrideHtmlColors = c.overrideColours;
+        t->base.m_fontColor = {1.0f, 1.0f, 1.0f, c.fontAlpha};
+        SetText(t, u"");
+        SetText(t, c.markup);
+        const SCV_TextInfo& tinted = State(t).textInfo;
+        ASSERT_EQ(tinted.characterCount, 2);
+        ASSERT_EQ(tinted.meshInfo[1].vertexCount, 4);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(tinted.meshInfo[1].colors32[k], c.expected) << k;
+    }
+    settings.defaultSpriteAsset = nullptr;
+}
