@@ -30,11 +30,13 @@ namespace
 constexpr float kReferenceWidth = 375, kReferenceHeight = 812;
 // The scaler's mode that matches the reference to the screen's size.
 constexpr int32_t kScaleWithScreenSize = 1;
-// Stored call modes: no argument, a float, an int, a string, a bool.
 // Button labels: white, middle-centre.
 constexpr int32_t kButtonLabelSize = 12, kMiddleCentre = 4;
 constexpr float kWhite[4] = {1, 1, 1, 1};
-constexpr int32_t kCallVoid = 1, kCallInt = 3, kCallFloat = 4, kCallString = 5, kCallBool = 6;
+// Stored call modes: the event's arguments, none, an int, a float, a
+// string, a bool.
+constexpr int32_t kCallEventDefined = 0, kCallVoid = 1, kCallInt = 3, kCallFloat = 4, kCallString = 5, kCallBool = 6;
+constexpr const char* kArgumentForms = "an argument is int N, bool B, float F, a quoted text or event";
 // The field flag of statics, which a scene does not store.
 constexpr uint32_t kTypeFieldStatic = 0x10;
 // A legacy text's anchor (0 upper left ... 8 lower right, rows of three) as
@@ -76,7 +78,8 @@ private:
     static bool IsObjectStatement(const std::string& keyword)
     {
         return keyword == "canvas" || keyword == "plain" || keyword == "object" || keyword == "stretch" || keyword == "hidden" ||
-               keyword == "image" || keyword == "text" || keyword == "richtext" || keyword == "button" || keyword == "component";
+               keyword == "image" || keyword == "text" || keyword == "richtext" || keyword == "button" || keyword == "component" ||
+               keyword == "anchors";
     }
 
     bool Fail(const Statement& s, const std::string& why)
@@ -336,6 +339,21 @@ private:
             Stretch(*rect);
             return true;
         }
+        if (k == "anchors")
+        {
+            // The position and size stay as given, now from the new anchors.
+            UI::RectTransform* rect = go->QueryComponent<UI::RectTransform>();
+            float v[6];
+            if (!Words(s, 7, 7) || rect == nullptr)
+                return rect == nullptr ? Fail(s, "no rect on " + s.words[0]) : false;
+            for (int i = 0; i < 6; ++i)
+                if (!Number(s, s.words[1 + i], v[i]))
+                    return false;
+            rect->SetAnchorMin(Vector2f(v[0], v[1]));
+            rect->SetAnchorMax(Vector2f(v[2], v[3]));
+            rect->SetPivot(Vector2f(v[4], v[5]));
+            return true;
+        }
         if (k == "hidden")
         {
             m_Hidden[s.words[0]] = true;
@@ -557,58 +575,102 @@ private:
         return Value(s, type, first, at);
     }
 
-    // call PATH @TARGET METHOD [int N | bool B | float F | "TEXT"]
-    bool Call(const Statement& s)
+    // The stored call of words [first...]: @TARGET METHOD [int N | bool B |
+    // float F | "TEXT" | event], appended to the event's stored calls. The
+    // method is looked up as the event will look it up when it first runs,
+    // so a call that would do nothing is refused here.
+    bool StoreCall(const Statement& s, DravikObject* event, size_t first)
     {
         using namespace VorlaEngineScripts;
+        DravikObject* target = nullptr;
+        if (!Reference(s, s.words[first], target))
+            return false;
+        const std::string& method = s.words[first + 1];
+        if (s.quoted[first + 1] || method.empty())
+            return Fail(s, "not a method name");
+        auto* call = reinterpret_cast<PersistentCallScript*>(dravik_object_new(ScriptClassOf<PersistentCallScript>()));
+        DravikObject* exception = nullptr;
+        dravik_runtime_object_init(&call->header, &exception);
+        if (exception != nullptr || call->m_Arguments == nullptr)
+            return Fail(s, "no stored call made");
+        call->m_Target = reinterpret_cast<ObjectScript*>(target);
+        call->m_MethodName = dravik_string_new(method.c_str());
+        call->m_Mode = kCallVoid;
+        const size_t arguments = s.words.size() - first - 2;
+        const char* taking = "no argument";
+        if (arguments == 1 && s.quoted[first + 2])
+        {
+            call->m_Mode = kCallString;
+            call->m_Arguments->m_StringArgument = dravik_string_new(s.words[first + 2].c_str());
+            taking = "a text";
+        }
+        else if (arguments == 1 && s.words[first + 2] == "event")
+        {
+            call->m_Mode = kCallEventDefined;
+            taking = "the event's arguments";
+        }
+        else if (arguments == 2)
+        {
+            const std::string& kind = s.words[first + 2];
+            const std::string& word = s.words[first + 3];
+            if (kind == "int" && !s.quoted[first + 3] && Integer(s, word, call->m_Arguments->m_IntArgument))
+                call->m_Mode = kCallInt;
+            else if (kind == "float" && !s.quoted[first + 3] && Number(s, word, call->m_Arguments->m_FloatArgument))
+                call->m_Mode = kCallFloat;
+            else if (kind == "bool" && !s.quoted[first + 3] && (word == "true" || word == "false"))
+            {
+                call->m_Mode = kCallBool;
+                call->m_Arguments->m_BoolArgument = word == "true";
+            }
+            else
+                return Fail(s, kArgumentForms);
+            taking = kind == "int" ? "an int" : kind == "float" ? "a float" : "a bool";
+        }
+        else if (arguments != 0)
+            return Fail(s, kArgumentForms);
+        static DravikMethod* const find =
+            dravik_class_get_method_from_name(ScriptClassOf<VorlaEventBaseScript>(), "FindMethod", 4);
+        void* findArguments[] = {call->m_MethodName, target, &call->m_Mode, nullptr};
+        exception = nullptr;
+        DravikObject* found = find != nullptr ? dravik_runtime_invoke(find, event, findArguments, &exception) : nullptr;
+        if (found == nullptr || exception != nullptr)
+            return Fail(s, s.words[first].substr(1) + " has no method " + method + " taking " + taking);
+        auto* calls = reinterpret_cast<VorlaEventBaseScript*>(event)->m_PersistentCalls;
+        if (calls == nullptr || calls->m_Calls == nullptr)
+            return Fail(s, "the event has no stored calls");
+        dravik_list_add(calls->m_Calls, call);
+        return true;
+    }
+
+    // call PATH @TARGET METHOD [ARGUMENT]: on the click of the button at PATH.
+    bool Call(const Statement& s)
+    {
         if (!Words(s, 3, 5))
             return false;
         GameObject* go = Existing(s, s.words[0]);
         DravikObject* button = go != nullptr ? ComponentOn(*go, "Button") : nullptr;
         if (button == nullptr)
             return go == nullptr ? false : Fail(s, "no Button on " + s.words[0]);
-        DravikObject* target = nullptr;
-        if (!Reference(s, s.words[1], target))
-            return false;
-        if (s.quoted[2] || s.words[2].empty())
-            return Fail(s, "not a method name");
-        auto* call = reinterpret_cast<PersistentCallScript*>(dravik_object_new(ScriptClassOf<PersistentCallScript>()));
-        DravikObject* exception = nullptr;
-        dravik_runtime_object_init(&call->header, &exception);
         DravikObject* event = nullptr;
-        if (exception != nullptr || call->m_Arguments == nullptr || !Reach(s, button, "m_OnClick", event))
-            return exception != nullptr || call->m_Arguments == nullptr ? Fail(s, "no stored call made") : false;
-        call->m_Target = reinterpret_cast<ObjectScript*>(target);
-        call->m_MethodName = dravik_string_new(s.words[2].c_str());
-        call->m_Mode = kCallVoid;
-        if (s.words.size() == 4)
-        {
-            if (!s.quoted[3])
-                return Fail(s, "an argument is int N, bool B, float F or a quoted text");
-            call->m_Mode = kCallString;
-            call->m_Arguments->m_StringArgument = dravik_string_new(s.words[3].c_str());
-        }
-        else if (s.words.size() == 5)
-        {
-            const std::string& kind = s.words[3];
-            const std::string& word = s.words[4];
-            if (kind == "int" && Integer(s, word, call->m_Arguments->m_IntArgument))
-                call->m_Mode = kCallInt;
-            else if (kind == "float" && Number(s, word, call->m_Arguments->m_FloatArgument))
-                call->m_Mode = kCallFloat;
-            else if (kind == "bool" && (word == "true" || word == "false"))
-            {
-                call->m_Mode = kCallBool;
-                call->m_Arguments->m_BoolArgument = word == "true";
-            }
-            else
-                return Fail(s, "an argument is int N, bool B, float F or a quoted text");
-        }
-        auto* calls = reinterpret_cast<VorlaEventBaseScript*>(event)->m_PersistentCalls;
-        if (calls == nullptr || calls->m_Calls == nullptr)
-            return Fail(s, "the button's event has no stored calls");
-        dravik_list_add(calls->m_Calls, call);
-        return true;
+        return Reach(s, button, "m_OnClick", event) && StoreCall(s, event, 1);
+    }
+
+    // on PATH CLASS EVENT @TARGET METHOD [ARGUMENT]: on the event held in the
+    // field EVENT of the component.
+    bool On(const Statement& s)
+    {
+        if (!Words(s, 5, 7))
+            return false;
+        GameObject* go = Existing(s, s.words[0]);
+        DravikObject* component = go != nullptr ? ComponentOn(*go, s.words[1]) : nullptr;
+        if (component == nullptr)
+            return go == nullptr ? false : Fail(s, "no " + s.words[1] + " on " + s.words[0]);
+        DravikObject* event = nullptr;
+        if (!Reach(s, component, s.words[2], event))
+            return false;
+        if (dravik_object_isinst(event, VorlaEngineScripts::ScriptClassOf<VorlaEngineScripts::VorlaEventBaseScript>()) == nullptr)
+            return Fail(s, s.words[2] + " of " + s.words[1] + " is not an event");
+        return StoreCall(s, event, 3);
     }
 
     bool Wire(const Statement& s)
@@ -617,6 +679,8 @@ private:
             return Set(s);
         if (s.keyword == "call")
             return Call(s);
+        if (s.keyword == "on")
+            return On(s);
         return Fail(s, "unknown statement " + s.keyword);
     }
 

@@ -13,6 +13,10 @@
 //   object PATH X Y W H           a child rect at (X, Y) points from its
 //                                 parent's centre (y up), W by H
 //   stretch PATH                  the rect fills its parent
+//   anchors PATH MINX MINY MAXX MAXY PX PY
+//                                 the rect's anchors and pivot (fractions of
+//                                 its parent and of itself); its position and
+//                                 size stay, now from those anchors
 //   hidden PATH                   stored inactive
 //   image PATH R G B A            a canvas image of that colour
 //   text PATH SIZE ALIGN R G B A "TEXT"
@@ -31,8 +35,16 @@
 //                                 null, @PATH (a game object), @PATH:CLASS (a
 //                                 component); several values fill an array
 //                                 or a struct of floats
-//   call PATH @TARGET METHOD [int N | bool B | float F | "TEXT"]
-//                                 a stored call on the button at PATH
+//   call PATH @TARGET METHOD [ARGUMENT]
+//                                 a stored call on the click of the button
+//                                 at PATH; ARGUMENT is int N, bool B, float F,
+//                                 "TEXT" or event (the event's own arguments)
+//   on PATH CLASS EVENT @TARGET METHOD [ARGUMENT]
+//                                 a stored call on the event in the field
+//                                 EVENT of the component (e.g. InputField
+//                                 m_OnEndEdit, Toggle onValueChanged)
+// A stored call whose method the event would not find (name, or arguments
+// of the form given) is refused.
 
 #include "Tools/AppScene/SceneSource.h"
 
