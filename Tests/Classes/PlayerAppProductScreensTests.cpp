@@ -1,12 +1,16 @@
 // The built product's second wave of screens, as a user reaches them: the
 // saved files from home over reports a Python writer left (a row's name and
-// its detail read off the captures by tesseract), and the BLE test screen
-// from the about screen naming a button after each simulated meter.
+// its detail read off the captures by tesseract; rows and detail rows below
+// the views dragged into them; a search ended on the keyboard), and the BLE
+// test screen from the about screen naming a button after each simulated
+// meter.
 #include "Tests/Support/PlayerSceneBuilder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 using namespace playerscene;
 
@@ -31,6 +35,22 @@ std::string TapAt(int frame, float x, float y)
     return std::to_string(frame) + " 0 began" + at + std::to_string(frame + 1) + " 0 ended" + at;
 }
 
+// A finger put down at (x, fromY) and moved straight to (x, toY) over 16
+// frames, lifted on the next; points from the screen's centre, y up.
+std::string DragAt(int frame, float x, float fromY, float toY)
+{
+    std::string records;
+    const int steps = 16;
+    for (int i = 0; i <= steps + 1; ++i)
+    {
+        const float y = fromY + (toY - fromY) * static_cast<float>(std::min(i, steps)) / steps;
+        const char* phase = i == 0 ? "began" : i <= steps ? "moved" : "ended";
+        records += std::to_string(frame + i) + " 0 " + phase + " " + std::to_string(static_cast<int>(187.5f + x)) + " " +
+                   std::to_string(static_cast<int>(406.0f - y)) + "\n";
+    }
+    return records;
+}
+
 // tesseract reads the text in the box of points (centre x, y; w by h).
 ::testing::AssertionResult Reads(const std::string& png, float x, float y, float w, float h, const std::string& text)
 {
@@ -41,6 +61,17 @@ std::string TapAt(int frame, float x, float y)
     if (status == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << out;
+}
+// The box of points (centre x, y; w by h) holds one colour only.
+::testing::AssertionResult Blank(const std::string& png, float x, float y, float w, float h)
+{
+    int status = -1;
+    const std::string out = Reference("blank '" + png + "' " + std::to_string(x * 3) + " " + std::to_string(y * 3) + " " +
+                                          std::to_string(w * 3) + " " + std::to_string(h * 3),
+                                      &status);
+    if (status == 0)
+        return ::testing::AssertionSuccess() << png << " is blank there";
+    return ::testing::AssertionFailure() << png << ": " << out;
 }
 } // namespace
 
@@ -54,7 +85,7 @@ TEST(PlayerAppProductScreensTests, HomeOpensTheSavedFilesAndAboutTheTestScreen)
     std::string first;
     std::getline(lines, first);
     const std::string touches = TapAt(420, -150, 370) +   // home's saved files
-                                TapAt(480, 60, 245) +     // row 0
+                                TapAt(480, 60, 275) +     // row 0
                                 TapAt(540, 0, -333) + TapAt(560, 0, -333) +   // back to the list, home
                                 TapAt(580, 150, 370) + TapAt(600, 0, -285);   // about, its BLE test
     const std::string frames = MakeTestFolder("product-files-frames");
@@ -69,11 +100,74 @@ TEST(PlayerAppProductScreensTests, HomeOpensTheSavedFilesAndAboutTheTestScreen)
     unlink(touchesFile.c_str());
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
-    // Three reports: the first row (of 140 points under the search) is the
-    // folder's first report; its detail shows the title and the first row.
-    EXPECT_TRUE(Reads(Capture(frames, 460), 0, 245, 340, 130, first));
+    // Three reports: the first row (110 points at the top of the list's
+    // view) is the folder's first report; its detail shows the title and the
+    // first detail row at the top of its view.
+    EXPECT_TRUE(Reads(Capture(frames, 460), 0, 275, 340, 110, first));
     EXPECT_TRUE(Reads(Capture(frames, 520), 0, 385, 340, 34, "File: " + first));
-    EXPECT_TRUE(Reads(Capture(frames, 520), 0, 108, 320, 70, "Date: 2026/3/7"));
+    EXPECT_TRUE(Reads(Capture(frames, 520), 0, 240, 320, 150, "Date: 2026/3/7"));
     EXPECT_TRUE(Reads(Capture(frames, 660), 0, 240, 300, 40, "0000D431"));
     EXPECT_TRUE(Reads(Capture(frames, 660), 0, 190, 300, 40, "0001E240"));
+}
+
+// Seven reports: three rows fit the list's view. Two drags up bring the
+// last row to the view's bottom, a tap there opens it, and a drag in its
+// detail brings its sixth detail row, masked below the view before, into
+// it. Back on the list a search typed on the keyboard and ended with its
+// Done lists the three reports holding the text, no button pressed.
+TEST(PlayerAppProductScreensTests, DraggedRowsAndDetailRowsComeIntoViewAndDoneRunsTheSearch)
+{
+    const std::string persistent = MakeTestFolder("product-scroll-persistent");
+    int status = -1;
+    const std::string listed = Reference("write-many-reports '" + persistent + "'", &status);
+    ASSERT_EQ(status, 0) << listed;
+    std::vector<std::string> order;
+    std::istringstream lines(listed);
+    for (std::string name; std::getline(lines, name);)
+        order.push_back(name);
+    ASSERT_EQ(order.size(), 7u) << listed;
+    const std::string touches = TapAt(420, -150, 370) +                                  // home's saved files
+                                DragAt(480, 0, -140, 300) + DragAt(520, 0, -140, 300) +   // the list to its end
+                                TapAt(600, 60, -115) +                                     // the last row
+                                DragAt(660, 0, -250, 300) +                                // its detail to its end
+                                TapAt(740, 0, -333) +                                      // back to the list
+                                TapAt(780, 0, 350) + "786 text 54321\n790 done\n";       // search
+    const std::string frames = MakeTestFolder("product-scroll-frames");
+    const std::string home = MakeTestFolder("product-scroll-home");
+    const std::string touchesFile = touchesfiletest::WriteTouchesFile("product-scroll-touches", touches);
+    const std::string bundle = ProductBundle();
+    const std::string output =
+        RunCommand("HOME='" + home + "' '" + bundle + "/vorla-player' --bundle '" + bundle + "' --headless --persistent '" + persistent +
+                       "' --touches '" + touchesFile + "' --frames 860 --screenshot '" + frames + "' --screenshot-every 20 2>&1",
+                   &status);
+    unlink(touchesFile.c_str());
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    // The list's view (340 x 500 from 330 down) holds rows of 110 every 150
+    // points: the first three, then the top of the fourth at its bottom.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Reads(Capture(frames, 460), 0, 275.0f - 150 * i, 340, 110, order[size_t(i)])) << i;
+    EXPECT_FALSE(Blank(Capture(frames, 460), 0, -145, 340, 50));
+    // Dragged to its end: the last three rows fill the view's bottom.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Reads(Capture(frames, 580), 0, -115.0f + 150 * i, 340, 110, order[size_t(6 - i)])) << i;
+    // Its detail: the title and detail rows of 150 every 187.8 points from
+    // 315 down, the fourth cut at the view's bottom, the sixth not drawn.
+    EXPECT_TRUE(Reads(Capture(frames, 640), 0, 385, 340, 34, "File: " + order[6]));
+    // The writer's report i (54321-00i, then 777-00(i - 3)) has 3 + i points.
+    const std::string& last = order[6];
+    const int index = (last.rfind("777-", 0) == 0 ? 3 : 0) + (last[last.find('-') + 3] - '0');
+    EXPECT_TRUE(Reads(Capture(frames, 640), 0, 240, 320, 150, "Date: 2026/3/" + std::to_string(7 + index)));
+    EXPECT_TRUE(Reads(Capture(frames, 640), 0, 52.2f, 320, 150, "Points: " + std::to_string(3 + index)));
+    // Dragged to its end: the fifth and sixth detail rows at the view's bottom.
+    EXPECT_TRUE(Reads(Capture(frames, 720), 0, 0, 320, 150, "Temperature average: 2" + std::to_string(index) + ".5 C"));
+    EXPECT_TRUE(Reads(Capture(frames, 720), 0, -188, 320, 150, "Last row of " + order[6]));
+    // The search ended on the keyboard lists the three 54321 reports in the
+    // folder's order and nothing below them.
+    std::vector<std::string> matching;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(matching), [](const std::string& n) { return n.rfind("54321-", 0) == 0; });
+    ASSERT_EQ(matching.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Reads(Capture(frames, 840), 0, 275.0f - 150 * i, 340, 110, matching[size_t(i)])) << i;
+    EXPECT_TRUE(Blank(Capture(frames, 840), 0, -145, 340, 50));
 }

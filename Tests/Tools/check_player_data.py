@@ -608,11 +608,18 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
     methods = declared_methods(scripts_folder)
     behaviours = {k: v[2] for k, v in scene.items() if v[0] == 114}
     calls = 0
+    event_calls = []   # (object name, event, method) of calls on events other than a click
     for path_id, behaviour in behaviours.items():
         script = behaviour.get("m_Script", {})
         ck.check(script.get("m_FileID") == 0 and script.get("m_PathID") in scripts,
                  "level0: script component %d names no script of the scene" % path_id)
-        for call in behaviour.get("m_OnClick", {}).get("m_PersistentCalls", {}).get("m_Calls", []):
+        events = [(name, value) for name, value in behaviour.items() if isinstance(value, dict) and "m_PersistentCalls" in value]
+        owner = game_objects.get(behaviour.get("m_GameObject", {}).get("m_PathID"), {}).get("m_Name")
+        for event, value in events:
+            for call in value.get("m_PersistentCalls", {}).get("m_Calls", []):
+                if event != "m_OnClick":
+                    event_calls.append((owner, event, call.get("m_MethodName")))
+        for call in [c for _, value in events for c in value.get("m_PersistentCalls", {}).get("m_Calls", [])]:
             calls += 1
             target = call.get("m_Target", {})
             method = call.get("m_MethodName")
@@ -626,6 +633,9 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
                 ok = stored[0] == 114 and method in methods.get(cls, set())
             ck.check(ok, "level0: a call of %d: %r on %s is not declared" % (path_id, method, stored[1]))
     ck.check(calls >= 20, "level0: only %d stored calls" % calls)
+    # The saved files search when the field's editing ends and select all when the toggle changes.
+    for wanted in (("Search", "m_OnEndEdit", "SearchFile"), ("All", "onValueChanged", "ChooseAll_Non")):
+        ck.check(wanted in event_calls, "level0: no call %r among %r" % (wanted, event_calls))
     settings = files["globalgamemanagers"]["values"].get(1)
     ck.check(settings is not None and settings[2].get("m_ShowVorlaSplashScreen") == 0,
              "globalgamemanagers: the engine's splash is on")

@@ -163,6 +163,44 @@ TEST_F(FileScreenTest, SearchListsReportsInTheFoldersOrderWithoutCompanions)
     EXPECT_FLOAT_EQ(Height(files->listContent), -40.0f);
 }
 
+// The scrolled contents' heights from their direct children: 150 a list
+// row less 40 in integers, 187.8 a detail row in single precision, which
+// numpy's float32 product gives independently.
+TEST_F(FileScreenTest, ContentHeightsFollowTheContentsChildrenAsNumpyMultipliesThem)
+{
+    std::istringstream products(Python("import numpy as np\nfor n in range(9): print(repr(float(np.float32(187.8) * np.float32(n))))"));
+    for (int n = 0; n <= 8; ++n)
+    {
+        SCOPED_TRACE(n);
+        if (n > 0)
+        {
+            UITests::NewUIObject("row", &GameObjectOf(files->listContent));
+            UITests::NewUIObject("detail row", &GameObjectOf(files->detailContent));
+        }
+        FileManagerUpdate(files);
+        EXPECT_EQ(Height(files->listContent), static_cast<float>(150 * n - 40));
+        double expected = 0;
+        products >> expected;
+        EXPECT_EQ(Height(files->detailContent), static_cast<float>(expected));
+        EXPECT_EQ(RectTransformGetSizeDelta(files->listContent).x, 100.0f) << "the width stays";
+    }
+}
+
+// Destroyed rows go later in their frame: a search's update in the same
+// frame still counts them beside the new rows.
+TEST_F(FileScreenTest, RowsASearchDestroysCountUntilTheyGo)
+{
+    Search("");
+    ASSERT_EQ(dravik_list_count(files->rows), 3);
+    files->searchField->m_Text = dravik_string_new("123");
+    FileManagerSearchFile(files);
+    FileManagerUpdate(files);
+    EXPECT_EQ(Height(files->listContent), 150.0f * 4 - 40);
+    Frame();
+    FileManagerUpdate(files);
+    EXPECT_EQ(Height(files->listContent), 110.0f);
+}
+
 TEST_F(FileScreenTest, ControlsFollowTheSelectionAndSelectAll)
 {
     Search("");
