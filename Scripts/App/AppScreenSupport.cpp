@@ -6,6 +6,7 @@
 #include "Scripts/BleMeter/TextTokens.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/Text.h"
 
 #include <ctime>
@@ -74,12 +75,23 @@ void SetText(UIScripts::TextScript* text, const std::string& value)
 
 void SetLabel(LabelScript* label, const std::string& text)
 {
-    SetText(label, text);
+    if (!IsNull(label))
+        Scrivo::TextSetText(label, dravik_string_new_len(text.data(), text.size()));
+}
+
+void SetLabel(UIScripts::TextScript* text, const std::string& value)
+{
+    SetText(text, value);
 }
 
 std::string LabelText(LabelScript* label)
 {
-    return IsNull(label) || label->m_Text == nullptr ? std::string() : dravik_string_to_utf8(label->m_Text);
+    return IsNull(label) ? std::string() : StringOf(label->m_text);
+}
+
+std::string LabelText(UIScripts::TextScript* text)
+{
+    return IsNull(text) ? std::string() : StringOf(text->m_Text);
 }
 
 std::string StringOf(DravikString* text)

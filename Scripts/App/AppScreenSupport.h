@@ -12,6 +12,10 @@
 
 struct DravikString;
 
+namespace Scrivo
+{
+struct TextScript;
+}
 namespace UIScripts
 {
 struct TextScript;
@@ -19,21 +23,26 @@ struct TextScript;
 
 namespace App
 {
-// The texts the screens set. Rich texts are legacy texts until the canvas
-// rich-text component exists; swapping means changing this type and SetLabel.
-typedef UIScripts::TextScript LabelScript;
+// The rich texts the screens set: canvas rich texts (ScrivaneUGUI) through
+// their base class. Counters, times and test-screen texts stay legacy texts.
+typedef Scrivo::TextScript LabelScript;
 // The managed types of those fields, one and an array.
-inline constexpr const char* kLabelClassName = "VorlaEngine.UI.Text";
-inline constexpr const char* kLabelArrayClassName = "VorlaEngine.UI.Text[]";
+inline constexpr const char* kLabelClassName = "Scrivo.SCV_Text";
+inline constexpr const char* kLabelArrayClassName = "Scrivo.SCV_Text[]";
+// The legacy texts' managed type.
+inline constexpr const char* kLegacyTextClassName = "VorlaEngine.UI.Text";
 
 bool IsNull(const void* engineObject);
 // Nothing for a null (or destroyed) object.
 void Show(VorlaEngineScripts::GameObjectScript* gameObject, bool active);
 bool ActiveInHierarchy(VorlaEngineScripts::GameObjectScript* gameObject);
+// Sets a rich or a legacy text; nothing for null.
 void SetLabel(LabelScript* label, const std::string& text);
+void SetLabel(UIScripts::TextScript* text, const std::string& value);
 void SetText(UIScripts::TextScript* text, const std::string& value);
-// The label's text, "" for null.
+// The text of a rich or a legacy text, "" for null.
 std::string LabelText(LabelScript* label);
+std::string LabelText(UIScripts::TextScript* text);
 void Log(const std::string& message);
 // UTF-8 of a managed string, "" for null.
 std::string StringOf(DravikString* text);

@@ -16,6 +16,7 @@
 #include "Scripts/App/Splash.h"
 #include "Scripts/App/TimeAvgManager.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 
 namespace App
 {
@@ -30,6 +31,8 @@ void RegisterAppScriptClasses()
     static const bool registered = [] {
         using namespace App;
         BleMeter::RegisterBleMeterScriptClasses();
+        // The screens' rich-text fields name the rich-text classes.
+        RegisterRichTextScriptClasses();
         DravikImage* image = dravik_image_register(BleMeter::kBleMeterAssembly);
         // Enclosing classes before their nested iterators.
         const std::span<const DravikClassDefinition> groups[] = {

@@ -1,11 +1,13 @@
 #pragma once
 // Writing scenes of the measuring app's screens for whole-player tests: app
-// script components, legacy texts on the built-in font with markup off,
-// images, input fields, buttons and toggles, and the stored calls that wire
-// controls to screens. Run inside a frame of the booted runtime.
+// script components, legacy texts on the built-in font and canvas rich texts
+// on the settings' default font, both with markup off, images, input
+// fields, buttons and toggles, and the stored calls that wire controls to
+// screens. Run inside a frame of the booted runtime.
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Scripts/App/AppScriptClasses.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/Button.h"
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/Text.h"
@@ -101,6 +103,32 @@ struct AppScene
         label->m_FontData->m_RichText = false;
         label->m_FontData->m_HorizontalOverflow = 1;
         label->m_Text = dravik_string_new(text);
+        return label;
+    }
+    // A canvas rich text showing outside text as it is: markup and escapes
+    // off, no wrapping, centred; its font comes from the settings on waking.
+    Scrivo::TextScript* AddLabel(GameObject* parent, const char* name, float x, float y, float w, float h, float size, const char* text = "")
+    {
+        GameObject* go = scene.Add(name, parent, x, y, w, h);
+        auto* renderer = New<UI::CanvasRenderer>();
+        go->AddComponentInternal(renderer);
+        scene.objects.push_back(renderer);
+        MonoScript* script = CreateMonoScriptFromScriptingType(Scrivo::ScrivaneUGUIClass());
+        scene.scripts.push_back(script);
+        MonoBehaviour* behaviour = New<MonoBehaviour>();
+        go->AddComponentInternal(behaviour);
+        behaviour->SetScript(PPtr<MonoScript>(script));
+        scene.objects.push_back(behaviour);
+        auto* label = Check(reinterpret_cast<Scrivo::TextScript*>(behaviour->GetInstance()));
+        if (label == nullptr)
+            return nullptr;
+        label->m_fontSize = label->m_fontSizeBase = size;
+        label->m_textAlignment = 514;   // middle centre
+        label->m_isAlignmentEnumConverted = true;
+        label->m_enableWordWrapping = false;
+        label->m_isRichText = false;
+        label->m_parseCtrlCharacters = false;
+        label->m_text = dravik_string_new(text);
         return label;
     }
     GameObject* AddImage(GameObject* parent, const char* name, float x, float y, float w, float h, VorlaEngineScripts::ColorScript colour,

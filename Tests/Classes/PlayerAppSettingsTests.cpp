@@ -28,6 +28,8 @@ using namespace VorlaEngineScripts;
 
 namespace
 {
+// The screens' rich texts.
+using Label = Scrivo::TextScript;
 constexpr ColorScript kGreen = {0, 0.6f, 0, 1}, kBlue = {0, 0, 0.6f, 1}, kGrey = {0.4f, 0.4f, 0.4f, 1}, kYellow = {1, 1, 0, 1};
 constexpr ColorScript kPanel = {0.15f, 0.15f, 0.2f, 1};
 constexpr float kScreenW = 1125, kScreenH = 2436;
@@ -90,8 +92,8 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
     // Home: one card, the door to the saved files and the BLE test screen.
     GameObject* home = a.Add("Home", canvas, 0, 0, kScreenW, kScreenH);
     GameObject* card = a.AddButton(home, "Card", 0, kCardY, 1000, 300, {0.1f, 0.1f, 0.3f, 1});
-    TextScript* cardTitle = a.AddText(card, "Title", 0, 60, 950, 120, 64);
-    TextScript* cardReadings = a.AddText(card, "Readings", 0, -70, 950, 140, 28);
+    Label* cardTitle = a.AddLabel(card, "Title", 0, 60, 950, 120, 64);
+    Label* cardReadings = a.AddLabel(card, "Readings", 0, -70, 950, 140, 28);
     GameObject* cardHold = a.AddImage(card, "Hold", -440, 110, 40, 40, {0, 0, 1, 1});
     GameObject* cardMax = a.AddImage(card, "Max", -380, 110, 40, 40, {0, 1, 0, 1});
     GameObject* cardLost = a.AddImage(card, "Lost", 440, 110, 40, 40, {1, 0, 0, 1});
@@ -101,8 +103,8 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
 
     // Device data.
     GameObject* dataScreen = a.Add("DeviceData", canvas, 0, 0, kScreenW, kScreenH, false);
-    auto text = [&](GameObject* parent, const char* name, float y, int size = 56) { return a.AddText(parent, name, 0, y, 1100, 110, size); };
-    TextScript* dataTexts[9];
+    auto text = [&](GameObject* parent, const char* name, float y, float size = 56) { return a.AddLabel(parent, name, 0, y, 1100, 110, size); };
+    Label* dataTexts[9];
     const char* const dataNames[9] = {"Name", "Number", "Velocity", "Volume", "Temperature", "Humidity", "WetBulb", "DewPoint", "CO2"};
     GameObject* dataRows[4];
     for (int i = 0; i < 5; ++i)
@@ -117,19 +119,19 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
     GameObject* generalDoor = a.AddButton(dataScreen, "GeneralSettings", kGeneralX, kSettingsY, 500, 200, kGreen);
     GameObject* areaDoor = a.AddButton(dataScreen, "AreaSettings", kAreaX, kSettingsY, 500, 200, kBlue);
     GameObject* connectPanel = a.AddImage(dataScreen, "ConnectPanel", 0, kPanelY, 1000, 500, kPanel, false);
-    TextScript* stateText = a.AddText(connectPanel, "State", 0, 120, 950, 120, 64);
+    Label* stateText = a.AddLabel(connectPanel, "State", 0, 120, 950, 120, 64);
     GameObject* retry = a.AddButton(connectPanel, "Retry", 0, kRetryY, 500, 180, kYellow);
     a.hidden.push_back(retry);
 
     // General settings: main page, four edit pages, back.
     GameObject* generalScreen = a.Add("GeneralSettings", canvas, 0, 0, kScreenW, kScreenH, false);
     GameObject* mainPage = a.Add("MainPage", generalScreen, 0, 0, kScreenW, kScreenH);
-    TextScript* numberTexts[4];
-    TextScript* unitText = text(mainPage, "Unit", 960);
+    Label* numberTexts[4];
+    Label* unitText = text(mainPage, "Unit", 960);
     GameObject* rhRow = a.Add("RhOffsetRow", mainPage, 0, 840, 1100, 110);
-    TextScript* rhText = text(rhRow, "RhOffset", 0);
-    TextScript* pressureText = text(mainPage, "Pressure", 720);
-    TextScript* nameText = text(mainPage, "DeviceName", 600);
+    Label* rhText = text(rhRow, "RhOffset", 0);
+    Label* pressureText = text(mainPage, "Pressure", 720);
+    Label* nameText = text(mainPage, "DeviceName", 600);
     GameObject* co2Row = a.AddImage(mainPage, "Co2Row", 0, 480, 600, 80, {0, 1, 1, 1});
     GameObject* pageButtons[4];
     for (int i = 0; i < 4; ++i)
@@ -154,11 +156,11 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
 
     // Area settings.
     GameObject* areaScreen = a.Add("AreaSettings", canvas, 0, 0, kScreenW, kScreenH, false);
-    TextScript* areaNumber = text(areaScreen, "Number", 1100, 48);
-    TextScript* areaText = text(areaScreen, "Area", 960);
-    TextScript* unitLabels[6];
+    Label* areaNumber = text(areaScreen, "Number", 1100, 48);
+    Label* areaText = text(areaScreen, "Area", 960);
+    Label* unitLabels[6];
     for (int i = 0; i < 6; ++i)
-        unitLabels[i] = a.AddText(areaScreen, "Unit", -480 + 190.0f * i, 820, 180, 80, 36);
+        unitLabels[i] = a.AddLabel(areaScreen, "Unit", -480 + 190.0f * i, 820, 180, 80, 36);
     InputFieldScript* areaInput = a.AddField(areaScreen, "AreaEntry", kAreaFieldX, 600, 600, 160, kContentIntegerNumber);
     GameObject* setArea = a.AddButton(areaScreen, "SetArea", kAreaSetX, 600, 300, 160, kBlue);
     InputFieldScript* diameterInput = a.AddField(areaScreen, "Diameter", kAreaFieldX, kDiameterY, 600, 160, kContentIntegerNumber);
@@ -240,8 +242,8 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
         return array("VorlaEngine.GameObject", out);
     };
     homeManager->deviceCards = handles({card});
-    homeManager->cardTitles = array("VorlaEngine.UI.Text", {reinterpret_cast<DravikObject*>(cardTitle)});
-    homeManager->cardReadings = array("VorlaEngine.UI.Text", {reinterpret_cast<DravikObject*>(cardReadings)});
+    homeManager->cardTitles = array(App::kLabelClassName, {reinterpret_cast<DravikObject*>(cardTitle)});
+    homeManager->cardReadings = array(App::kLabelClassName, {reinterpret_cast<DravikObject*>(cardReadings)});
     homeManager->indicator1Icons = handles({cardHold});
     homeManager->indicator2Icons = handles({cardMax});
     homeManager->lostMarkers = handles({cardLost});

@@ -310,9 +310,7 @@ def check_folder(folder, app_scripts=None):
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
         externals = [e[2] for e in f["externals"]]
-        # The app's scene refers to the rich-text font of the resources file too.
-        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES],
-                    "level0": [BUILTIN_RESOURCES, RESOURCES] if app_scripts else [BUILTIN_RESOURCES],
+        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES], "level0": [BUILTIN_RESOURCES],
                     RESOURCES: [BUILTIN_RESOURCES]}.get(name, [])
         ck.check(externals == expected and f["scripts"] == [],
                  "%s: unexpected externals %r or script types" % (name, externals))
@@ -583,26 +581,11 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
                  "TimeAveraging", "About"):
         ck.check(name in root_names, "level0: no root %s among %r" % (name, root_names))
     builtin = files["vorla default resources"]["values"]
-    assets = files[RESOURCES]["values"]
-    externals = [e[2] for e in files["level0"]["externals"]]
-    # Outside the scene: the built-in font of the built-in resources, and the
-    # rich texts' font asset and its material in the resources file.
-    rich_text = {(114, "DejaVuSans SDF"), (21, "DejaVuSans SDF Material")}
-    rich_refs = 0
     for path_id, (class_id, _, value) in scene.items():
         for where, ref in references(value):
             file_id, target = ref["m_FileID"], ref["m_PathID"]
-            external = externals[file_id - 1] if 0 < file_id <= len(externals) else None
-            if file_id == 0:
-                ok = target == 0 or target in scene
-            elif external == BUILTIN_RESOURCES:
-                ok = target in builtin and builtin[target][1] == "Font"
-            elif external == RESOURCES:
-                stored = assets.get(target)
-                ok = stored is not None and (stored[0], stored[2].get("m_Name") if isinstance(stored[2], dict) else None) in rich_text
-                rich_refs += 1
-            else:
-                ok = False
+            ok = (file_id == 0 and (target == 0 or target in scene)) or \
+                 (file_id == 1 and target in builtin and builtin[target][1] == "Font")
             ck.check(ok, "level0: object %d%s names %r, which is not there" % (path_id, where, ref))
     scripts = {k: v[2].get("m_ClassName") for k, v in scene.items() if v[0] == 115}
     methods = declared_methods(scripts_folder)
@@ -636,6 +619,22 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
     # The saved files search when the field's editing ends and select all when the toggle changes.
     for wanted in (("Search", "m_OnEndEdit", "SearchFile"), ("All", "onValueChanged", "ChooseAll_Non")):
         ck.check(wanted in event_calls, "level0: no call %r among %r" % (wanted, event_calls))
+    # The screens' rich texts (the cards' four among them) store no font and
+    # no material: waking, each takes the settings' default font, which is
+    # the built DejaVu Sans asset, and its material.
+    rich = [b for b in behaviours.values() if scripts.get(b.get("m_Script", {}).get("m_PathID")) == "ScrivaneUGUI"]
+    ck.check(len(rich) >= 4, "level0: %d rich texts" % len(rich))
+    for text in rich:
+        stored = [text.get(f, {}).get("m_PathID") for f in ("m_fontAsset", "m_sharedMaterial")]
+        ck.check(stored == [0, 0] and text.get("m_isRichText") == 0,
+                 "level0: a rich text stores font and material %r, markup %r" % (stored, text.get("m_isRichText")))
+    assets = files[RESOURCES]["values"]
+    container = files["globalgamemanagers"]["values"].get(13, (0, "", {}))[2] or {}
+    settings = [p.get("second", {}).get("m_PathID") for p in container.get("m_Container") or [] if p.get("first") == "scrivo settings"]
+    default = assets.get(settings[0], (0, "", {}))[2].get("m_defaultFontAsset", {}) if settings else {}
+    named = assets.get(default.get("m_PathID"), (0, "", {}))[2] if default.get("m_FileID") == 0 else {}
+    ck.check(isinstance(named, dict) and named.get("m_Name") == "DejaVuSans SDF",
+             "the rich-text settings' default font is %r" % (named.get("m_Name") if isinstance(named, dict) else named,))
     settings = files["globalgamemanagers"]["values"].get(1)
     ck.check(settings is not None and settings[2].get("m_ShowVorlaSplashScreen") == 0,
              "globalgamemanagers: the engine's splash is on")

@@ -13,7 +13,6 @@
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/Engine/EventScripts.h"
 #include "Scripts/Engine/GeometryScripts.h"
-#include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -57,7 +56,7 @@ T* New()
 class Builder
 {
 public:
-    Builder(const SceneFonts& fonts, BuiltScene& scene, std::string& error) : m_Fonts(fonts), m_Scene(scene), m_Error(error) {}
+    Builder(TextRendering::Font* font, BuiltScene& scene, std::string& error) : m_Font(font), m_Scene(scene), m_Error(error) {}
 
     bool Run(const std::vector<Statement>& statements)
     {
@@ -241,13 +240,13 @@ private:
     // outside are shown as they come.
     bool AddText(const Statement& s, GameObject& go, int32_t size, int32_t alignment, const float (&colour)[4], const std::string& value)
     {
-        if (m_Fonts.builtin == nullptr)
+        if (m_Font == nullptr)
             return Fail(s, "no built-in font for " + s.keyword);
         DravikObject* text = AddGraphic(s, go, "Text");
         DravikObject* fontData = nullptr;
         if (text == nullptr || !SetRaw(s, text, "m_Color", colour, sizeof(colour)) || !Reach(s, text, "m_FontData", fontData))
             return false;
-        DravikObject* font = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(m_Fonts.builtin));
+        DravikObject* font = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(m_Font));
         const bool markup = false;
         DravikString* string = dravik_string_new(value.c_str());
         return SetRaw(s, fontData, "m_Font", &font, sizeof(font)) && SetRaw(s, fontData, "m_FontSize", &size, sizeof(size)) &&
@@ -255,20 +254,17 @@ private:
                SetRaw(s, fontData, "m_RichText", &markup, sizeof(markup)) && SetRaw(s, text, "m_Text", &string, sizeof(string));
     }
 
-    // A canvas rich text drawn with the rich-text font and its material,
-    // wrapping inside its rect; without markup, tags and escapes are shown as
-    // the characters they are.
+    // A canvas rich text wrapping inside its rect; without markup, tags and
+    // escapes are shown as the characters they are. No font is stored: on
+    // waking it takes the settings' default font and that font's material.
+    // (A scene reference into the resources file would reach the font before
+    // it is loaded as an asset, and the text would find none.)
     bool AddRichText(const Statement& s, GameObject& go, float size, int32_t anchor, const float (&colour)[4], const std::string& value,
                      bool markup)
     {
-        auto* font = m_Fonts.richText != nullptr ? reinterpret_cast<Scrivo::FontAssetScript*>(m_Fonts.richText->GetInstance()) : nullptr;
-        if (font == nullptr || font->asset.material == nullptr)
-            return Fail(s, "no rich-text font with a material for " + s.keyword);
         auto* text = reinterpret_cast<Scrivo::TextScript*>(AddGraphic(s, go, "ScrivaneUGUI"));
         if (text == nullptr)
             return false;
-        text->m_fontAsset = font;
-        text->m_sharedMaterial = font->asset.material;
         text->m_fontSize = text->m_fontSizeBase = size;
         text->m_textAlignment = kRichTextVertical[anchor / 3] | kRichTextHorizontal[anchor % 3];
         text->m_isAlignmentEnumConverted = true;
@@ -684,7 +680,7 @@ private:
         return Fail(s, "unknown statement " + s.keyword);
     }
 
-    const SceneFonts& m_Fonts;
+    TextRendering::Font* m_Font;
     BuiltScene& m_Scene;
     std::string& m_Error;
     std::map<std::string, GameObject*> m_Objects;
@@ -695,6 +691,6 @@ private:
 
 bool BuildScene(const std::vector<Statement>& statements, const SceneFonts& fonts, BuiltScene& scene, std::string& error)
 {
-    return Builder(fonts, scene, error).Run(statements);
+    return Builder(fonts.builtin, scene, error).Run(statements);
 }
 } // namespace appscene

@@ -22,10 +22,12 @@
 //   text PATH SIZE ALIGN R G B A "TEXT"
 //                                 a canvas text in the built-in font, markup off
 //   richtext PATH SIZE ALIGN R G B A "TEXT" [markup]
-//                                 a canvas rich text (ScrivaneUGUI) in the
-//                                 rich-text font with its material, wrapping,
-//                                 ALIGN as for text; markup (tags and escapes)
-//                                 off unless the last word is markup
+//                                 a canvas rich text (ScrivaneUGUI), wrapping,
+//                                 ALIGN as for text, in the rich-text
+//                                 settings' default font (the built DejaVu
+//                                 Sans asset) with its material, taken when
+//                                 it wakes; markup (tags and escapes) off
+//                                 unless the last word is markup
 //   button PATH X Y W H R G B A "LABEL"
 //                                 an object with an image of that colour, a
 //                                 button and a white label filling it
@@ -51,7 +53,6 @@
 #include <string>
 #include <vector>
 
-class MonoBehaviour;
 class Object;
 namespace TextRendering
 {
@@ -66,15 +67,15 @@ struct BuiltScene
     std::vector<Object*> objects;
 };
 
-// The fonts the texts draw with, kept in other files: the built-in font for
-// legacy texts, the rich-text font asset (an SCV_FontAsset) for rich texts.
+// The fonts the texts draw with, kept in other files: the built-in font of
+// legacy texts, in the built-in resources. (Rich texts take the rich-text
+// settings' default font when they wake.)
 struct SceneFonts
 {
     TextRendering::Font* builtin = nullptr;
-    MonoBehaviour* richText = nullptr;
 };
 
 // Makes the scene; false with "<file> line N: <why>" (nothing is written).
-// A text statement without its font is refused.
+// Legacy texts without the built-in font are refused.
 bool BuildScene(const std::vector<Statement>& statements, const SceneFonts& fonts, BuiltScene& scene, std::string& error);
 } // namespace appscene

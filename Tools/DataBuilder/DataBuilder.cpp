@@ -337,8 +337,6 @@ constexpr const char* kBuiltinFontFile = "/usr/share/fonts/truetype/dejavu/DejaV
 constexpr int kBuiltinFontSize = 16;
 // The built-in font once made, for the app's texts to refer to.
 TextRendering::Font* s_BuiltinFont = nullptr;
-// The rich-text assets once written, for the app's rich texts to refer to.
-RichTextAssets::WrittenResources s_RichTextResources;
 
 bool AddBuiltinFont(SerializedFileWriter& writer)
 {
@@ -492,7 +490,7 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     std::vector<RichTextAssets::BuiltinShaderReference> shaders;
     for (const BuiltinShader* builtin : AllBuiltinShaders())
         shaders.push_back({builtin->shaderName, builtin->shader, builtin->localIdentifier});
-    if (!RichTextAssets::WriteResources(data, writer, shaders, &s_RichTextResources))
+    if (!RichTextAssets::WriteResources(data, writer, shaders))
         return false;
     return Write(writer, data + "/globalgamemanagers");
 }
@@ -728,12 +726,11 @@ bool ReadSceneSources(const std::string& folder, std::vector<appscene::Statement
 
 // "level0" as the app: the scene the sources in Data/App describe, made
 // under a script manager that lists the app's assembly. The built-in font it
-// refers to is made with the built-in resources, the rich-text font with the
-// resources file, both before.
+// refers to is made with the built-in resources, before.
 bool WriteAppLevel0(const std::string& data)
 {
     std::vector<appscene::Statement> statements;
-    if (s_BuiltinFont == nullptr || s_RichTextResources.defaultFont == nullptr || !ReadSceneSources(VORLA_APP_SCENE_SOURCES, statements))
+    if (s_BuiltinFont == nullptr || !ReadSceneSources(VORLA_APP_SCENE_SOURCES, statements))
         return false;
     RegisterAppScriptClasses();
     Object* previousManager = GetManagerPtrFromContext(kMonoManager);
@@ -746,7 +743,6 @@ bool WriteAppLevel0(const std::string& data)
     std::string error;
     appscene::SceneFonts fonts;
     fonts.builtin = s_BuiltinFont;
-    fonts.richText = s_RichTextResources.defaultFont;
     bool ok = appscene::BuildScene(statements, fonts, scene, error);
     if (!ok)
         std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
@@ -754,7 +750,6 @@ bool WriteAppLevel0(const std::string& data)
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
     writer.AddExternalReference(s_BuiltinFont->GetInstanceID(), writer.AddExternal(resources), kFontIdentifier);
-    RichTextAssets::ReferToResources(writer, s_RichTextResources);
     int64_t pathID = 1;
     for (Object* object : scene.scripts)
         writer.AddObject(*object, pathID++);

@@ -187,8 +187,7 @@ public:
         return asset;
     }
 
-    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
-               WrittenResources* written)
+    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
     {
         SerializedFileWriter file(true);
         FileIdentifier builtin;
@@ -205,8 +204,6 @@ public:
         {
             file.AddObject(*object, pathID);
             managers.AddExternalReference(object->GetInstanceID(), fileIndex, pathID);
-            if (written != nullptr)
-                written->objects.emplace_back(object->GetInstanceID(), pathID);
             ++pathID;
         }
         const std::string path = dataFolder + "/" + kResourcesFile;
@@ -481,17 +478,7 @@ MonoBehaviour* NewStyleSheet(Resources& resources, MonoScript& script)
 }
 } // namespace
 
-void ReferToResources(SerializedFileWriter& writer, const WrittenResources& written)
-{
-    FileIdentifier identifier;
-    identifier.pathName = kResourcesFile;
-    const int32_t fileIndex = writer.AddExternal(identifier);
-    for (const auto& [instanceID, pathID] : written.objects)
-        writer.AddExternalReference(instanceID, fileIndex, pathID);
-}
-
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
-                    WrittenResources* written)
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
 {
     if (!StartScripting(dataFolder))
     {
@@ -568,9 +555,7 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
                 everything.push_back(part);
         everything.insert(everything.end(), {regular.asset, spriteSheet, spriteMaterial, sprites, sheet});
         resources.List(kSettingsResourcePath, *settings, everything);
-        if (written != nullptr)
-            written->defaultFont = regular.asset;
-        ok = resources.Write(dataFolder, managers, shaders, written);
+        ok = resources.Write(dataFolder, managers, shaders);
     }
     SetManagerPtrInContext(kMonoManager, previousManager);
     return ok;

@@ -8,10 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
-class MonoBehaviour;
 class SerializedFileWriter;
 class Shader;
 
@@ -28,16 +25,5 @@ struct BuiltinShaderReference
     int64_t localIdentifier;
 };
 
-// What the resources file holds, for other files to refer to: the default
-// font asset, and every object with the path ID it was written at.
-struct WrittenResources
-{
-    MonoBehaviour* defaultFont = nullptr;
-    std::vector<std::pair<int32_t, int64_t>> objects;   // instance ID, path ID
-};
-
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
-                    WrittenResources* written = nullptr);
-// The writer's references to those objects name them in the resources file.
-void ReferToResources(SerializedFileWriter& writer, const WrittenResources& written);
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders);
 } // namespace RichTextAssets

@@ -12,6 +12,7 @@
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/BleMeter/ReportFiles.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -119,6 +120,12 @@ UIScripts::TextScript* AppScreenTest::NewText(const char* name)
 {
     GameObject& go = UITests::NewUIObject(name, canvasObject);
     return reinterpret_cast<UIScripts::TextScript*>(UITests::AddScript(go, UIScripts::UIClass("Text")));
+}
+
+App::LabelScript* AppScreenTest::NewLabel(const char* name)
+{
+    GameObject& go = UITests::NewUIObject(name, canvasObject);
+    return reinterpret_cast<App::LabelScript*>(UITests::AddScript(go, Scrivo::ScrivaneUGUIClass()));
 }
 
 DravikObject* AppScreenTest::NewScreen(const char* className, const char* name)

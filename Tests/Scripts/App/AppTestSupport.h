@@ -1,7 +1,7 @@
 #pragma once
 // What the app's screen tests share: the app's classes registered beside the
 // UI framework's, meters put straight into the plug-in's lists, screen
-// objects with legacy texts, frames that step coroutines, and a fresh
+// objects with rich and legacy texts, frames that step coroutines, and a fresh
 // persistent folder for the report writers.
 
 #include "Scripts/App/AppScreenSupport.h"
@@ -40,7 +40,9 @@ struct AppScreenTest : UITests::WidgetTest
     void ClearMeters();
 
     VorlaEngineScripts::GameObjectScript* NewObject(const char* name, GameObject* parent = nullptr);
+    // A legacy text; a canvas rich text without a font (it keeps its text).
     UIScripts::TextScript* NewText(const char* name);
+    App::LabelScript* NewLabel(const char* name);
     DravikObject* NewScreen(const char* className, const char* name = "screen");
     GameObject& GameObjectOf(void* scriptObject);
     bool Active(VorlaEngineScripts::GameObjectScript* gameObject);

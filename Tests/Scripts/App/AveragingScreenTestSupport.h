@@ -1,6 +1,6 @@
 #pragma once
 // The rows, unit labels, value texts and notices of an averaging screen,
-// made as scene objects and legacy texts.
+// made as scene objects, canvas rich texts and a legacy counter.
 
 #include "Tests/Scripts/App/AppTestSupport.h"
 
@@ -36,8 +36,8 @@ inline ScreenParts MakeScreenParts(AppScreenTest& test)
     for (int q = 0; q < App::kQuantityCount; ++q)
     {
         parts.rows[q] = test.NewObject(("row" + std::to_string(q)).c_str());
-        parts.units[q] = test.NewText(("unit" + std::to_string(q)).c_str());
-        parts.values[q] = test.NewText(("value" + std::to_string(q)).c_str());
+        parts.units[q] = test.NewLabel(("unit" + std::to_string(q)).c_str());
+        parts.values[q] = test.NewLabel(("value" + std::to_string(q)).c_str());
     }
     parts.counter = test.NewText("counter");
     parts.lostNotice = test.NewObject("lost");

@@ -151,7 +151,7 @@ TEST_F(FileScreenTest, SearchListsReportsInTheFoldersOrderWithoutCompanions)
     for (int32_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ(StringOf(GetName(reinterpret_cast<ObjectScript*>(RowObject(i)))), expected[size_t(i)]);
-        EXPECT_EQ(LabelText(GetComponentInChildren<LabelScript>(RowObject(i))), expected[size_t(i)]);
+        EXPECT_EQ(LabelText(GetComponentInChildren<UIScripts::TextScript>(RowObject(i))), expected[size_t(i)]);
     }
     FileManagerUpdate(files);
     EXPECT_FLOAT_EQ(Height(files->listContent), 410.0f);
@@ -238,7 +238,7 @@ TEST_F(FileScreenTest, ATapOpensTheDetailAndBackKeepsRowsAndSelection)
     EXPECT_EQ(LabelText(files->detailFirstField), "D");
     EXPECT_EQ(LabelText(files->detailSecondField), "E");
     ASSERT_EQ(dravik_list_count(files->detailRows), 4);
-    EXPECT_EQ(LabelText(GetComponentInChildren<LabelScript>(*static_cast<GameObjectScript**>(dravik_list_element_addr(files->detailRows, 3)))), "I");
+    EXPECT_EQ(LabelText(GetComponentInChildren<UIScripts::TextScript>(*static_cast<GameObjectScript**>(dravik_list_element_addr(files->detailRows, 3)))), "I");
     FileManagerUpdate(files);
     EXPECT_FLOAT_EQ(Height(files->detailContent), 751.2f);
     EXPECT_EQ(Shown().substr(0, 1), "0") << "no row controls over the detail";

@@ -36,7 +36,7 @@ struct HomeTest : AppScreenTest
         DravikArray* array = dravik_array_new(dravik_class_from_type(dravik_type_from_name(kLabelClassName, nullptr)), kCards);
         for (int i = 0; i < kCards; ++i)
         {
-            out.push_back(NewText((std::string(name) + std::to_string(i)).c_str()));
+            out.push_back(NewLabel((std::string(name) + std::to_string(i)).c_str()));
             dravik_array_set_ref(array, static_cast<uint32_t>(i), reinterpret_cast<DravikObject*>(out.back()));
         }
         return array;

@@ -92,7 +92,7 @@ struct DataScreenTest : SettingsTest
         data->homeScreen = home;
         for (LabelScript** text : {&data->nameText, &data->numberText, &data->velocityText, &data->volumeText, &data->temperatureText,
                                    &data->humidityText, &data->wetBulbText, &data->dewPointText, &data->co2Text, &data->stateText})
-            *text = NewText("text");
+            *text = NewLabel("text");
         for (GameObjectScript** object : {&data->indicator1Icon, &data->indicator2Icon, &data->humidityRow, &data->wetBulbRow,
                                           &data->dewPointRow, &data->co2Row, &data->connectPanel, &data->retryButton,
                                           &data->generalSettingScreen, &data->areaSettingScreen})
@@ -226,10 +226,10 @@ struct AreaTest : SettingsTest
         area->diameterInput = NewField("diameter");
         area->lengthInput = NewField("length");
         area->widthInput = NewField("width");
-        area->areaText = NewText("areaText");
-        area->numberText = NewText("number");
+        area->areaText = NewLabel("areaText");
+        area->numberText = NewLabel("number");
         for (LabelScript*& label : area->unitLabels)
-            label = NewText("unit");
+            label = NewLabel("unit");
         area->waitPanel = NewObject("wait");
         Answer(kAnswer);
         SetFrameTime(0.5f);
@@ -333,9 +333,9 @@ struct GeneralTest : SettingsTest
         general = reinterpret_cast<GeneralSettingManagerScript*>(NewScreen("GeneralSettingManager", "general"));
         general->deviceId = dravik_string_new(kId);
         for (LabelScript** text : {&general->rhOffsetText, &general->pressureText, &general->unitText, &general->deviceNameText})
-            *text = NewText("text");
+            *text = NewLabel("text");
         for (LabelScript*& text : general->numberTexts)
-            text = NewText("number");
+            text = NewLabel("number");
         for (GameObjectScript** object : {&general->waitPanel, &general->rhOffsetRow, &general->co2OnlyRow, &general->mainPage,
                                           &general->unitChoiceA, &general->unitChoiceB})
             *object = NewObject("object");

@@ -1,18 +1,18 @@
 // The scene writer's rich texts: a `richtext` statement makes a canvas
-// renderer and a ScrivaneUGUI on its object, drawn with the rich-text font
-// asset and that asset's material, with the statement's size, alignment,
-// colour and text, markup off unless asked for; other statements name it by
-// its class. Malformed statements are refused with their file and line.
+// renderer and a ScrivaneUGUI on its object with the statement's size,
+// alignment, colour and text, markup off unless asked for, and no font of its
+// own (it takes the settings' default on waking); other statements name it by
+// its class, and a field of the other kind of text refuses it. Malformed
+// statements are refused with their file and line.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/Scripting.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/Button.h"
+#include "Scripts/App/HomeManager.h"
 #include "Tests/Scripts/App/AppTestSupport.h"
 #include "Tools/AppScene/AppSceneWriter.h"
 
@@ -22,37 +22,12 @@ namespace
 {
 using appscene::BuildScene;
 using appscene::BuiltScene;
-using appscene::SceneFonts;
 using appscene::Statement;
-
-template<class T>
-T* Made()
-{
-    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return object;
-}
 
 struct AppSceneWriterTest : AppTests::AppScreenTest
 {
-    MonoBehaviour* fontAsset = nullptr;
-    Material* material = nullptr;
-    Scrivo::FontAssetScript* font = nullptr;
     std::vector<Object*> made;
 
-    void SetUp() override
-    {
-        AppScreenTest::SetUp();
-        RegisterRichTextScriptClasses();
-        MonoScript* script = CreateMonoScriptFromScriptingType(Scrivo::RichTextClass("SCV_FontAsset"));
-        fontAsset = Made<MonoBehaviour>();
-        fontAsset->SetScript(PPtr<MonoScript>(script));
-        material = Made<Material>();
-        made = {script, fontAsset, material};
-        font = reinterpret_cast<Scrivo::FontAssetScript*>(fontAsset->GetInstance());
-        ASSERT_NE(font, nullptr);
-        font->asset.material = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(Scripting::ScriptingWrapperFor(material));
-    }
     void TearDown() override
     {
         for (auto it = made.rbegin(); it != made.rend(); ++it)
@@ -63,15 +38,14 @@ struct AppSceneWriterTest : AppTests::AppScreenTest
         AppScreenTest::TearDown();
     }
 
-    bool Build(const std::string& source, std::string& error, const SceneFonts* fonts = nullptr)
+    // Without the built-in font: legacy texts are refused.
+    bool Build(const std::string& source, std::string& error)
     {
         std::vector<Statement> statements;
         if (!appscene::ParseSceneSource("x.scene", source, statements, error))
             return false;
-        SceneFonts richText;
-        richText.richText = fontAsset;
         BuiltScene scene;
-        const bool ok = BuildScene(statements, fonts != nullptr ? *fonts : richText, scene, error);
+        const bool ok = BuildScene(statements, appscene::SceneFonts{}, scene, error);
         made.insert(made.end(), scene.scripts.begin(), scene.scripts.end());
         for (Object* object : scene.objects)
             if (dynamic_pptr_cast<GameObject>(object) == nullptr)
@@ -115,12 +89,14 @@ std::string Utf8(DravikString* text)
     return text != nullptr ? dravik_string_to_utf8(text) : "(null)";
 }
 
-TEST_F(AppSceneWriterTest, ARichTextDrawsWithTheFontAssetAndItsMaterialAtTheStatementsSizeAlignmentAndColour)
+TEST_F(AppSceneWriterTest, ARichTextTakesTheStatementsSizeAlignmentColourAndTextAndNoFontOfItsOwn)
 {
     std::string error;
     ASSERT_TRUE(Build(std::string(kScreen) + "richtext Home/Title 24 3 1 0.5 0 1 \"No.54321 A?<b>B\"\n"
                                              "richtext Home/Readings 10.5 8 0 0 0.25 0.5 \"<b>5.25</b> m/s\\\\n\" markup\n"
-                                             "set Home/B Button m_TargetGraphic @Home/Title:ScrivaneUGUI\n",
+                                             "set Home/B Button m_TargetGraphic @Home/Title:ScrivaneUGUI\n"
+                                             "component Home HomeManager\n"
+                                             "set Home HomeManager cardTitles @Home/Title:ScrivaneUGUI @Home/Readings:ScrivaneUGUI\n",
                       error))
         << error;
     struct Expected
@@ -144,8 +120,8 @@ TEST_F(AppSceneWriterTest, ARichTextDrawsWithTheFontAssetAndItsMaterialAtTheStat
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(HasRenderer(e.name));
         EXPECT_EQ(dravik_class_get_full_name(dravik_object_get_class(reinterpret_cast<DravikObject*>(text))), "Scrivo.ScrivaneUGUI");
-        EXPECT_EQ(text->m_fontAsset, font);
-        EXPECT_EQ(text->m_sharedMaterial, font->asset.material);
+        EXPECT_EQ(text->m_fontAsset, nullptr);
+        EXPECT_EQ(text->m_sharedMaterial, nullptr);
         EXPECT_EQ(text->m_fontSize, e.size);
         EXPECT_EQ(text->m_fontSizeBase, e.size);
         EXPECT_EQ(text->m_textAlignment, e.alignment);
@@ -161,6 +137,13 @@ TEST_F(AppSceneWriterTest, ARichTextDrawsWithTheFontAssetAndItsMaterialAtTheStat
     auto* button = reinterpret_cast<UIScripts::ButtonScript*>(Component("B", "Button"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(reinterpret_cast<void*>(button->base.m_TargetGraphic), Component("Title", "ScrivaneUGUI"));
+    // The home screen's rich-text titles take them.
+    auto* home = reinterpret_cast<App::HomeManagerScript*>(Component("Home", "HomeManager"));
+    ASSERT_NE(home, nullptr);
+    ASSERT_NE(home->cardTitles, nullptr);
+    ASSERT_EQ(dravik_array_length(home->cardTitles), 2u);
+    EXPECT_EQ(reinterpret_cast<void*>(dravik_array_get_ref(home->cardTitles, 0)), Component("Title", "ScrivaneUGUI"));
+    EXPECT_EQ(reinterpret_cast<void*>(dravik_array_get_ref(home->cardTitles, 1)), Component("Readings", "ScrivaneUGUI"));
 }
 
 TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
@@ -181,6 +164,10 @@ TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
         {"richtext Home/Title 24 4 1 1 1", "x.scene line 6: richtext takes 8 to 9 words, not 6"},
         {"richtext Home/None 24 4 1 1 1 1 \"x\"", "x.scene line 6: no object Home/None"},
         {"set Home/B Button m_TargetGraphic @Home/Title:ScrivaneUGUI", "x.scene line 6: no ScrivaneUGUI on Home/Title"},
+        // A rich text in a legacy text's field, and the other way round.
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\"\ncomponent Home PointAvgManager\nset Home PointAvgManager countText @Home/Title:ScrivaneUGUI",
+         "x.scene line 8: @Home/Title:ScrivaneUGUI is not a VorlaEngine.UI.Text"},
+        {"component Home HomeManager\nset Home HomeManager cardTitles @Home/B:Button", "x.scene line 7: @Home/B:Button is not a Scrivo.SCV_Text"},
     };
     for (const Case& c : cases)
     {
@@ -188,12 +175,8 @@ TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
         EXPECT_FALSE(Build(std::string(kScreen) + c.statement + "\n", error)) << c.statement;
         EXPECT_EQ(error, c.error) << c.statement;
     }
-    // Without the rich-text font there is nothing to draw with.
     std::string error;
-    const SceneFonts none;
-    EXPECT_FALSE(Build(std::string(kScreen) + "richtext Home/Title 24 4 1 1 1 1 \"x\"\n", error, &none));
-    EXPECT_EQ(error, "x.scene line 6: no rich-text font with a material for richtext");
-    EXPECT_FALSE(Build(std::string(kScreen) + "text Home/Title 24 4 1 1 1 1 \"x\"\n", error, &none));
+    EXPECT_FALSE(Build(std::string(kScreen) + "text Home/Title 24 4 1 1 1 1 \"x\"\n", error));
     EXPECT_EQ(error, "x.scene line 6: no built-in font for text");
 }
 } // namespace
