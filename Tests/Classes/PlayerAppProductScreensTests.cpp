@@ -113,8 +113,9 @@ TEST(PlayerAppProductScreensTests, HomeOpensTheSavedFilesAndAboutTheTestScreen)
 // Seven reports: three rows fit the list's view. Two drags up bring the
 // last row to the view's bottom, a tap there opens it, and a drag in its
 // detail brings its sixth detail row, masked below the view before, into
-// it. Back on the list a search typed on the keyboard and ended with its
-// Done lists the three reports holding the text, no button pressed.
+// it. Left and opened again, the list starts at its top; a search typed on
+// the keyboard and ended with its Done lists the three reports holding the
+// text, no button pressed, and the next detail opens at its top.
 TEST(PlayerAppProductScreensTests, DraggedRowsAndDetailRowsComeIntoViewAndDoneRunsTheSearch)
 {
     const std::string persistent = MakeTestFolder("product-scroll-persistent");
@@ -130,15 +131,17 @@ TEST(PlayerAppProductScreensTests, DraggedRowsAndDetailRowsComeIntoViewAndDoneRu
                                 DragAt(480, 0, -140, 300) + DragAt(520, 0, -140, 300) +   // the list to its end
                                 TapAt(600, 60, -115) +                                     // the last row
                                 DragAt(660, 0, -250, 300) +                                // its detail to its end
-                                TapAt(740, 0, -333) +                                      // back to the list
-                                TapAt(780, 0, 350) + "786 text 54321\n790 done\n";       // search
+                                TapAt(740, 0, -333) + TapAt(760, 0, -333) +                // back to the list, home
+                                TapAt(780, -150, 370) +                                    // the saved files again
+                                TapAt(840, 0, 350) + "846 text 54321\n850 done\n" +     // search
+                                TapAt(890, 60, 275);                                       // its first row
     const std::string frames = MakeTestFolder("product-scroll-frames");
     const std::string home = MakeTestFolder("product-scroll-home");
     const std::string touchesFile = touchesfiletest::WriteTouchesFile("product-scroll-touches", touches);
     const std::string bundle = ProductBundle();
     const std::string output =
         RunCommand("HOME='" + home + "' '" + bundle + "/vorla-player' --bundle '" + bundle + "' --headless --persistent '" + persistent +
-                       "' --touches '" + touchesFile + "' --frames 860 --screenshot '" + frames + "' --screenshot-every 20 2>&1",
+                       "' --touches '" + touchesFile + "' --frames 940 --screenshot '" + frames + "' --screenshot-every 20 2>&1",
                    &status);
     unlink(touchesFile.c_str());
     ASSERT_EQ(status, 0) << output;
@@ -162,12 +165,18 @@ TEST(PlayerAppProductScreensTests, DraggedRowsAndDetailRowsComeIntoViewAndDoneRu
     // Dragged to its end: the fifth and sixth detail rows at the view's bottom.
     EXPECT_TRUE(Reads(Capture(frames, 720), 0, 0, 320, 150, "Temperature average: 2" + std::to_string(index) + ".5 C"));
     EXPECT_TRUE(Reads(Capture(frames, 720), 0, -188, 320, 150, "Last row of " + order[6]));
+    // Left dragged to its end, the list opens again at its top.
+    EXPECT_TRUE(Reads(Capture(frames, 820), 0, 275, 340, 110, order[0]));
     // The search ended on the keyboard lists the three 54321 reports in the
     // folder's order and nothing below them.
     std::vector<std::string> matching;
     std::copy_if(order.begin(), order.end(), std::back_inserter(matching), [](const std::string& n) { return n.rfind("54321-", 0) == 0; });
     ASSERT_EQ(matching.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(Reads(Capture(frames, 840), 0, 275.0f - 150 * i, 340, 110, matching[size_t(i)])) << i;
-    EXPECT_TRUE(Blank(Capture(frames, 840), 0, -145, 340, 50));
+        EXPECT_TRUE(Reads(Capture(frames, 880), 0, 275.0f - 150 * i, 340, 110, matching[size_t(i)])) << i;
+    EXPECT_TRUE(Blank(Capture(frames, 880), 0, -145, 340, 50));
+    // Its first row's detail starts at its top, not where the last one was dragged to.
+    EXPECT_TRUE(Reads(Capture(frames, 920), 0, 385, 340, 34, "File: " + matching[0]));
+    const int first = matching[0][8] - '0';   // 54321-00i
+    EXPECT_TRUE(Reads(Capture(frames, 920), 0, 240, 320, 150, "Date: 2026/3/" + std::to_string(7 + first)));
 }
