@@ -70,9 +70,13 @@ void ReportResidentMemory(uint64_t frame)
     }
     if (status != nullptr)
         std::fclose(status);
-    // What the collected heap took in so far: flat in the steady state.
+    // What the collected heap took in so far, and the heap with the part of it
+    // in use: the heap stays flat in the steady state while collections take
+    // the frames' garbage back.
     std::fprintf(stderr, "-> managed objects made by frame %llu: %llu\n", static_cast<unsigned long long>(frame),
                  static_cast<unsigned long long>(dravik_gc_get_allocated_objects()));
+    std::fprintf(stderr, "-> managed heap at frame %llu: %lld KiB, %lld KiB in use\n", static_cast<unsigned long long>(frame),
+                 static_cast<long long>(dravik_gc_get_heap_size() / 1024), static_cast<long long>(dravik_gc_get_used_size() / 1024));
 }
 
 // The frame the run loop is about to draw; any thread may read it.

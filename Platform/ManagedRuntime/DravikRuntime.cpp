@@ -25,6 +25,10 @@ struct DravikThread
 
 namespace
 {
+// The least allocation on the collected heap between two collections; a
+// larger live heap waits longer (a third of what a collection scans).
+constexpr size_t kMinBytesBetweenCollections = size_t(4) << 20;
+
 struct RuntimeState
 {
     std::mutex mutex;
@@ -128,11 +132,12 @@ DravikDomain* dravik_jit_init(const char* rootDomainName)
         return s.rootDomain;
     GC_INIT();
     GC_allow_register_threads();
-    // A heap that starts small collects every few hundred kilobytes; starting
-    // with room keeps allocation near the system allocator's cost.
-    constexpr size_t kInitialHeapBytes = size_t(64) << 20;
-    if (GC_get_heap_size() < kInitialHeapBytes)
-        GC_expand_hp(kInitialHeapBytes - GC_get_heap_size());
+    // A small heap would be collected every few hundred kilobytes; a floor on
+    // the allocation between collections keeps allocation near the system
+    // allocator's cost. The heap is not expanded up front: the collector
+    // splits the room it was handed before it collects, so garbage would fill
+    // (and make resident) all of it first.
+    GC_set_min_bytes_allocd(kMinBytesBetweenCollections);
     dravik_get_corlib();
     if (!s.rootDomain)
         s.rootDomain = new DravikDomain();
