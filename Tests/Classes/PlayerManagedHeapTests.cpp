@@ -1,12 +1,16 @@
 // The booted player in its steady state makes no managed objects: a box or a
 // string a frame fills the collected heap between collections, and the
-// resident memory rises with it over a long run.
+// resident memory rises with it over a long run. The product's screens make
+// a few boxes a frame, which the collector must take back before they fill
+// more than a few MiB of fresh heap.
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
+#include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,9 +43,75 @@ void RunAndCount()
     shellprocesstest::PrepareProcess();
     std::exit(shellprocesstest::RunApplication(*new AllocationCountingController(), kSettleFrames + kCountedFrames + 1));
 }
+
+// The product's frames, each with 2048 boxes of 32 bytes more (64 KiB, a
+// stand-in for a screen busier than the idle ones), over 400 frames: 25 MiB
+// of garbage, many times what a collection waits for and well under the
+// room a heap expanded up front would have left.
+constexpr int kWatchedFrames = 400;
+constexpr int kBoxesPerFrame = 2048;
+
+__attribute__((noinline)) void MakeBoxes(int count)
+{
+    DravikClass* int32 = dravik_class_from_name(dravik_get_corlib(), "System", "Int32");
+    for (int i = 0; i < count; ++i)
+        dravik_value_box(int32, &i);
+}
+
+class GarbageWatchingController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks < kSettleFrames)
+            return;
+        const int64_t used = dravik_gc_get_used_size();
+        if (ticks == kSettleFrames)
+        {
+            usedAtSettle = peakUsed = used;
+            heapAtSettle = dravik_gc_get_heap_size();
+            objectsAtSettle = dravik_gc_get_allocated_objects();
+        }
+        peakUsed = std::max(peakUsed, used);
+        if (ticks == kSettleFrames + kWatchedFrames)
+        {
+            const uint64_t made = dravik_gc_get_allocated_objects() - objectsAtSettle;
+            std::fprintf(stderr, "product frames: %llu managed objects of their own a frame; in use rose by %lld MiB, the heap by %lld MiB\n",
+                         static_cast<unsigned long long>(made / kWatchedFrames - kBoxesPerFrame),
+                         static_cast<long long>((peakUsed - usedAtSettle) >> 20),
+                         static_cast<long long>((dravik_gc_get_heap_size() - heapAtSettle) >> 20));
+            return;
+        }
+        MakeBoxes(kBoxesPerFrame);
+    }
+    int ticks = 0;
+    int64_t usedAtSettle = 0;
+    int64_t heapAtSettle = 0;
+    int64_t peakUsed = 0;
+    uint64_t objectsAtSettle = 0;
+};
+
+void RunProductAndWatch()
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
+    shellprocesstest::PrepareProcess(data.substr(0, data.rfind('/')));
+    std::exit(shellprocesstest::RunApplication(*new GarbageWatchingController(), kSettleFrames + kWatchedFrames + 1));
+}
 } // namespace
 
 TEST(PlayerManagedHeapDeathTest, FramesAfterStartUpMakeNoManagedObjects)
 {
     EXPECT_EXIT(RunAndCount(), ::testing::ExitedWithCode(0), "managed objects made in 100 frames: 0\n");
+}
+
+// At most 15 MiB above the settled frame, the heap's part in use and the heap
+// itself, while 25 MiB of garbage goes by.
+TEST(PlayerManagedHeapDeathTest, ProductFramesGarbageIsTakenBackWithinAFewMiB)
+{
+    EXPECT_EXIT(RunProductAndWatch(), ::testing::ExitedWithCode(0),
+                "a frame; in use rose by ([0-9]|1[0-5]) MiB, the heap by ([0-9]|1[0-5]) MiB\n");
 }

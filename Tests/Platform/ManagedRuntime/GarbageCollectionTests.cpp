@@ -104,7 +104,37 @@ __attribute__((noinline)) void Churn(int objects)
         dravik_array_new(CorlibClass("System", "Byte"), 256);
 }
 
+// Boxes dropped as soon as they are made: the highest the heap's part in use
+// rose while they went by.
+__attribute__((noinline)) int64_t PeakUsedWhileBoxing(int64_t boxes)
+{
+    DravikClass* int32 = CorlibClass("System", "Int32");
+    int64_t peak = dravik_gc_get_used_size();
+    for (int64_t i = 0; i < boxes; ++i)
+    {
+        const int32_t value = static_cast<int32_t>(i);
+        dravik_value_box(int32, &value);
+        if (i % 1024 == 0)
+            peak = std::max(peak, dravik_gc_get_used_size());
+    }
+    return peak;
+}
+
 using GarbageCollectionTests = DravikTest;
+
+// Each page of the heap that garbage fills becomes resident memory, so a
+// steady stream of short-lived objects must be taken back after a few MiB,
+// not once the heap has no room left.
+TEST_F(GarbageCollectionTests, ShortLivedObjectsAreTakenBackBeforeTheyFillTheHeap)
+{
+    CollectThoroughly();
+    const int64_t usedBefore = dravik_gc_get_used_size();
+    const int64_t heapBefore = dravik_gc_get_heap_size();
+    // 1.5 million boxes of 32 bytes (a 16-byte header and the value, rounded): 48 MiB.
+    const int64_t peak = PeakUsedWhileBoxing(1536 * 1024);
+    EXPECT_LT(peak - usedBefore, int64_t(16) << 20) << "in use before " << usedBefore << ", heap " << heapBefore;
+    EXPECT_LT(dravik_gc_get_heap_size() - heapBefore, int64_t(16) << 20) << "heap before " << heapBefore;
+}
 
 TEST_F(GarbageCollectionTests, WeakHandleReadsNullOnceItsObjectIsCollected)
 {
