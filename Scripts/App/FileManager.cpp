@@ -11,6 +11,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
+#include "Scripts/RichText/Text/Text.h"
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/Toggle.h"
@@ -133,6 +134,12 @@ void SetFirstLabel(GameObjectScript* row, const std::string& text)
     SetLabel(GetComponentInChildren<UIScripts::TextScript>(row), text);
 }
 
+// A list row shows its name in its first rich text.
+void SetRowName(GameObjectScript* row, const std::string& name)
+{
+    SetLabel(GetComponentInChildren<LabelScript>(row), name);
+}
+
 void SetHeight(RectTransformScript* content, float height)
 {
     if (IsNull(content))
@@ -226,7 +233,7 @@ void FileManagerSearchFile(FileManagerScript* self)
             dravik_raise_exception(dravik_get_exception_null_reference("FileManager has no row template"));
         dravik_list_add(self->fileNames, dravik_string_new_len(name.data(), name.size()));
         GameObjectScript* row = Instantiate(self->rowPrefab);
-        SetFirstLabel(row, name);
+        SetRowName(row, name);
         SetName(row, name);
         PlaceUnder(row, self->listContent);
         dravik_list_add(self->rowToggles, GetComponentInChildren<ToggleScript>(row));

@@ -209,7 +209,7 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
     GameObject* filesBack = a.AddButton(filesScreen, "Back", 0, kFilesBackY, 400, 150, kGrey);
     GameObject* templates = a.Add("Templates", filesScreen, 0, 0, 10, 10, false);
     GameObject* row = a.AddImage(templates, "Row", 0, 0, 1000, kRowH, {0.2f, 0.2f, 0.35f, 1});
-    a.AddText(row, "Name", 60, 0, 860, 120, 48);
+    a.AddLabel(row, "Name", 60, 0, 860, 120, 48);
     ToggleScript* rowToggle = a.AddToggle(row, "Toggle", kToggleX, 0, 100);
     GameObject* detailRow = a.AddImage(templates, "DetailRow", 0, 0, 1000, kDetailRowH, {0.2f, 0.2f, 0.35f, 1});
     a.AddText(detailRow, "Field", 0, 0, 980, 160, 48);
@@ -524,9 +524,13 @@ TEST(PlayerAppSettingsDeathTest, SavedFilesSearchOpenRenameShareAndDeletePythonW
     const AppRun run = RunApp("app-files", bundle, VORLA_SOURCE_DIR "/Data/Meters/two-meters.txt", persistent, 360, 40, touches);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+    // Row 0 names its report in its rich text.
+    std::string read = Reference("read " + Quoted(Capture(run.frames, 120)) + " 60 " + std::to_string(rowY) + " 860 120 " + Quoted(order[0]),
+                                 &status);
+    EXPECT_EQ(status, 0) << read;
     // The detail of row 0: its companion's fields as rows, read off the screen.
     const bool first = order[0] == "54321-000-260307.txt";
-    std::string read = Reference("read " + Quoted(Capture(run.frames, 160)) + " 0 " + std::to_string(kDetailTitleY) + " 1100 110 " +
+    read = Reference("read " + Quoted(Capture(run.frames, 160)) + " 0 " + std::to_string(kDetailTitleY) + " 1100 110 " +
                                      Quoted("File: " + order[0]),
                                  &status);
     EXPECT_EQ(status, 0) << read;

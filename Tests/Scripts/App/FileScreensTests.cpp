@@ -11,6 +11,7 @@
 #include "Scripts/App/AppScriptClasses.h"
 #include "Scripts/App/SettingScreens.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
+#include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/UI/InputField.h"
 #include "Scripts/UI/Text.h"
@@ -75,7 +76,8 @@ struct FileScreenTest : AppScreenTest
         // Templates stay active under a hidden parent: clones start active.
         GameObject& templates = UITests::NewUIObject("templates", &screen);
         GameObject& row = UITests::NewUIObject("row", &templates);
-        NewChildText("name", &row);
+        GameObject& name = UITests::NewUIObject("name", &row);
+        UITests::AddScript(name, Scrivo::ScrivaneUGUIClass());
         NewToggle("toggle", &row);
         UITests::AddScript(row, AppClass("FileItem"));
         GameObject& detailRow = UITests::NewUIObject("detail row", &templates);
@@ -151,7 +153,9 @@ TEST_F(FileScreenTest, SearchListsReportsInTheFoldersOrderWithoutCompanions)
     for (int32_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ(StringOf(GetName(reinterpret_cast<ObjectScript*>(RowObject(i)))), expected[size_t(i)]);
-        EXPECT_EQ(LabelText(GetComponentInChildren<UIScripts::TextScript>(RowObject(i))), expected[size_t(i)]);
+        LabelScript* name = GetComponentInChildren<LabelScript>(RowObject(i));
+        ASSERT_FALSE(IsNull(name)) << "the row's rich text";
+        EXPECT_EQ(LabelText(name), expected[size_t(i)]);
     }
     FileManagerUpdate(files);
     EXPECT_FLOAT_EQ(Height(files->listContent), 410.0f);
