@@ -414,12 +414,21 @@ void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
     if (!positions.IsNull())
     {
         const size_t first = sub.firstByte / stride;
-        for (size_t i = 0; i < sub.indexCount && first + i < data.GetTotalIndexCount(); ++i)
-        {
-            const uint64_t v = uint64_t(data.GetIndex(first + i)) + sub.baseVertex;
-            if (v < vertexCount)
-                box.Add(positions[size_t(v)]);
-        }
+        const size_t total = data.GetTotalIndexCount();
+        const size_t end = first < total ? first + std::min<size_t>(sub.indexCount, total - first) : first;
+        // One loop per index width, the buffer read directly.
+        auto add = [&](const auto* indices) {
+            for (size_t i = first; i < end; ++i)
+            {
+                const uint64_t v = uint64_t(indices[i]) + sub.baseVertex;
+                if (v < vertexCount)
+                    box.Add(positions[size_t(v)]);
+            }
+        };
+        if (data.m_IndexFormat == kIndexFormatUInt32)
+            add(reinterpret_cast<const uint32_t*>(data.m_IndexBuffer.data()));
+        else
+            add(reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data()));
     }
     sub.localAABB = box.ToAABB();
 }

@@ -46,6 +46,16 @@ uint8_t* AllocateZeroed(size_t dataSize)
     return data;
 }
 
+// For a buffer about to be overwritten whole: only the slack is zeroed.
+uint8_t* AllocateForCopy(size_t dataSize)
+{
+    uint8_t* data = static_cast<uint8_t*>(
+        VORLA_MALLOC_ALIGNED(kMemVertexData, dataSize + kVertexDataSlack, kVertexDataAlignment));
+    if (data != nullptr)
+        memset(data + dataSize, 0, kVertexDataSlack);
+    return data;
+}
+
 void FreeBuffer(uint8_t* data)
 {
     if (data != nullptr)
@@ -370,10 +380,11 @@ VertexData::VertexData(MemLabelId label) : m_Label(label)
 VertexData::VertexData(const VertexData& source, ShaderChannelMask channels, MemLabelId label) : m_Label(label)
 {
     UpdateStreams(source.m_VertexCount, channels, 0, source.GetStreamsLayout(), source.GetChannelsLayout());
-    m_Data = AllocateZeroed(m_DataSize);
+    const bool whole = source.m_Data != nullptr && m_DataSize == source.m_DataSize;
+    m_Data = whole ? AllocateForCopy(m_DataSize) : AllocateZeroed(m_DataSize);
     if (m_Data == nullptr || source.m_Data == nullptr)
         return;
-    if (m_DataSize == source.m_DataSize)
+    if (whole)
         memcpy(m_Data, source.m_Data, m_DataSize);
     else
         CopyChannels(m_VertexCount, channels, source.m_Streams, source.m_Channels, source.m_Data, m_Streams,
@@ -385,7 +396,7 @@ VertexData::VertexData(const VertexData& source) : VertexDataInfo(source), m_Lab
     m_Data = nullptr;
     if (source.m_Data != nullptr)
     {
-        m_Data = AllocateZeroed(m_DataSize);
+        m_Data = AllocateForCopy(m_DataSize);
         if (m_Data != nullptr)
             memcpy(m_Data, source.m_Data, m_DataSize);
     }

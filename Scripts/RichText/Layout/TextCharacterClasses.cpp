@@ -26,6 +26,9 @@ bool InRanges(const CodeRange (&ranges)[N], int32_t c)
 
 bool CharacterIsLetterOrDigit(int32_t c)
 {
+    // Below 0x80 only the Latin letters and the digits are.
+    if (c >= 0 && c < 0x80)
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
     return c >= 0 && c < 0x10000 && InRanges(kLetterOrDigitRanges, c);
 }
 

@@ -140,10 +140,4 @@ int32_t GetAttributeParameters(std::u16string_view chars, int32_t startIndex, in
     return count;
 }
 
-int32_t TruncateToInt(float value)
-{
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 } // namespace Scrivo

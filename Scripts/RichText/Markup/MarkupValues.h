@@ -38,5 +38,11 @@ int32_t GetAttributeParameters(std::u16string_view chars, int32_t startIndex, in
 
 // Float to int toward zero, defined for every float: NaN and values outside
 // the int range give INT32_MIN, as the hardware's own truncation does.
-int32_t TruncateToInt(float value);
+// Inline: the output pass packs every glyph's coordinates through it.
+inline int32_t TruncateToInt(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 } // namespace Scrivo

@@ -1342,12 +1342,6 @@ SCV_FontAsset* TextGetFontAssetForWeight(TextScript* text, int32_t weight)
     return italic ? current->fontWeights[entry].italicTypeface : current->fontWeights[entry].regularTypeface;
 }
 
-float PackUV(float x, float y)
-{
-    const double u = static_cast<double>(TruncateToInt(x * 511.0f));
-    const double v = static_cast<double>(TruncateToInt(y * 511.0f));
-    return static_cast<float>(u * 4096.0 + v);
-}
 
 bool TextParseInputText(TextScript* text)
 {

@@ -17,6 +17,7 @@
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/Markup/MarkupParser.h"
+#include "Scripts/RichText/Markup/MarkupValues.h"
 #include "Scripts/RichText/Markup/TextInput.h"
 #include "Scripts/UI/Core/MaskableGraphic.h"
 
@@ -262,7 +263,13 @@ void TextSetVertexColorGradient(TextScript* text, ColorGradientScript* gradient)
 void TextGetSpecialCharacters(TextScript* text, SCV_FontAsset* fontAsset);
 // Null for a weight of 1000 or more and for an absent entry: the caller falls back.
 SCV_FontAsset* TextGetFontAssetForWeight(TextScript* text, int32_t weight);
-float PackUV(float x, float y);
+// Inline: called for every vertex of every glyph.
+inline float PackUV(float x, float y)
+{
+    const double u = static_cast<double>(TruncateToInt(x * 511.0f));
+    const double v = static_cast<double>(TruncateToInt(y * 511.0f));
+    return static_cast<float>(u * 4096.0 + v);
+}
 // Converts the input of m_inputSource into the native code points, clears
 // m_isInputParsingRequired and calls SetArraySizes (which flags it again after
 // a preferred-size query). False for an unknown kind.

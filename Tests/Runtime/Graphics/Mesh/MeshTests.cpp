@@ -92,6 +92,65 @@ TEST(Mesh, BoundsFollowANewVertexCountOnly)
     EXPECT_EQ(3.0f, m->GetLocalAABB().m_Extent.x);
 }
 
+// Recalculated bounds: the whole mesh and each sub-mesh over the vertices
+// its indices name, 16- or 32-bit; a NaN coordinate makes both bounds of its
+// axis NaN and leaves the other axes alone.
+TEST(Mesh, RecalculatedBoundsCoverEachSubMeshsIndicesAndKeepANaNToItsAxis)
+{
+    for (const uint32_t count : {8u, 70000u})
+    {
+        SCOPED_TRACE(count);
+        MeshHolder m;
+        std::vector<Vector3f> v(count, Vector3f(0, 0, 0));
+        const std::vector<Vector3f> first = Quad(), second = Quad(2.0f);
+        std::copy(first.begin(), first.end(), v.begin());
+        for (int i = 0; i < 4; ++i)
+            v[4 + i] = second[i] + Vector3f(5, 5, 0);
+        // The far vertex, only on the first sub-mesh of the long mesh.
+        const uint32_t far = count - 1;
+        if (count > 8)
+            v[far] = Vector3f(-3, 9, -1);
+        m->SetVertices(v.data(), v.size());
+        // The long mesh's buffer is set wide, as its far index needs.
+        if (count > 8)
+            m->GetWritableSharedMeshData().m_IndexFormat = kIndexFormatUInt32;
+        m->SetSubMeshCount(2, false);
+        const uint32_t a[6] = {0, 1, 2, 0, 2, count > 8 ? far : 3};
+        const uint32_t b[6] = {4, 5, 6, 4, 6, 7};
+        ASSERT_TRUE(m->SetIndices(a, 6, 0, kPrimitiveTriangles, false));
+        ASSERT_TRUE(m->SetIndices(b, 6, 1, kPrimitiveTriangles, false));
+        EXPECT_EQ(m->GetIndexFormat(), count > 8 ? kIndexFormatUInt32 : kIndexFormatUInt16);
+        m->RecalculateBounds();
+        const AABB first0 = m->GetSubMesh(0).localAABB, second0 = m->GetSubMesh(1).localAABB;
+        if (count > 8)
+        {
+            EXPECT_EQ(first0.m_Center, Vector3f(-1.0f, 4.5f, -0.5f));
+            EXPECT_EQ(first0.m_Extent, Vector3f(2.0f, 4.5f, 0.5f));
+            EXPECT_EQ(m->GetLocalAABB().m_Center, Vector3f(1.5f, 4.5f, 0.5f));
+        }
+        else
+        {
+            EXPECT_EQ(first0.m_Center, Vector3f(0.5f, 0.5f, 0.0f));
+            EXPECT_EQ(first0.m_Extent, Vector3f(0.5f, 0.5f, 0.0f));
+            EXPECT_EQ(m->GetLocalAABB().m_Center, Vector3f(3.0f, 3.0f, 1.0f));
+            EXPECT_EQ(m->GetLocalAABB().m_Extent, Vector3f(3.0f, 3.0f, 1.0f));
+        }
+        EXPECT_EQ(second0.m_Center, Vector3f(5.5f, 5.5f, 2.0f));
+        EXPECT_EQ(second0.m_Extent, Vector3f(0.5f, 0.5f, 0.0f));
+
+        v[5].y = std::nanf("");
+        m->SetVertices(v.data(), v.size());
+        m->RecalculateBounds();
+        const AABB whole = m->GetLocalAABB(), second1 = m->GetSubMesh(1).localAABB;
+        EXPECT_TRUE(std::isnan(whole.m_Center.y) && std::isnan(whole.m_Extent.y));
+        EXPECT_TRUE(std::isnan(second1.m_Center.y) && std::isnan(second1.m_Extent.y));
+        EXPECT_EQ(second1.m_Center.x, 5.5f);
+        EXPECT_EQ(second1.m_Center.z, 2.0f);
+        EXPECT_EQ(m->GetSubMesh(0).localAABB.m_Center, first0.m_Center) << "the first sub-mesh does not name the NaN vertex";
+        EXPECT_FALSE(std::isnan(whole.m_Center.x) || std::isnan(whole.m_Center.z));
+    }
+}
+
 TEST(Mesh, ChannelArraysMustMatchTheVertexCount)
 {
     MeshHolder m;
