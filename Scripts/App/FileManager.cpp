@@ -43,7 +43,7 @@ const DravikFieldDefinition kFields[] = {
     VORLA_FIELD(detailRows, kObjectList),
     VORLA_FIELD(detailTitle, "VorlaEngine.UI.Text"),
     VORLA_FIELD(detailFirstField, "VorlaEngine.UI.Text"),
-    VORLA_FIELD(detailSecondField, kLegacyTextClassName),
+    VORLA_FIELD(detailSecondField, kLabelClassName),
     VORLA_FIELD(homeScreen, kObjectType),
     VORLA_FIELD(renamePanel, kObjectType),
     VORLA_FIELD(newNameField, "VorlaEngine.UI.InputField"),
@@ -131,7 +131,7 @@ void SetName(GameObjectScript* object, const std::string& name)
 
 void SetFirstLabel(GameObjectScript* row, const std::string& text)
 {
-    SetLabel(GetComponentInChildren<UIScripts::TextScript>(row), text);
+    SetLabel(GetComponentInChildren<LabelScript>(row), text);
 }
 
 // A list row shows its name in its first rich text.

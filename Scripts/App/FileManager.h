@@ -49,7 +49,7 @@ struct FileManagerScript
     DravikObject* detailRows;   // List<GameObject>
     UIScripts::TextScript* detailTitle;
     UIScripts::TextScript* detailFirstField;
-    UIScripts::TextScript* detailSecondField;
+    LabelScript* detailSecondField;
     VorlaEngineScripts::GameObjectScript* homeScreen;
     VorlaEngineScripts::GameObjectScript* renamePanel;
     UIScripts::InputFieldScript* newNameField;

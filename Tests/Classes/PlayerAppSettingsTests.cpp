@@ -204,7 +204,7 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
     GameObject* detailPanel = a.Add("Detail", filesScreen, 0, 0, kScreenW, kScreenH, false);
     TextScript* detailTitle = a.AddText(detailPanel, "Title", 0, kDetailTitleY, 1100, 110, 48);
     TextScript* detailFirst = a.AddText(detailPanel, "First", 0, kDetailFirstY, 1100, 110, 48);
-    TextScript* detailSecond = a.AddText(detailPanel, "Second", 0, kDetailSecondY, 1100, 110, 48);
+    Scrivo::TextScript* detailSecond = a.AddLabel(detailPanel, "Second", 0, kDetailSecondY, 1100, 110, 48);
     GameObject* detailContent = a.Add("Content", detailPanel, 0, kListY, 1000, 10);
     GameObject* filesBack = a.AddButton(filesScreen, "Back", 0, kFilesBackY, 400, 150, kGrey);
     GameObject* templates = a.Add("Templates", filesScreen, 0, 0, 10, 10, false);
@@ -212,7 +212,7 @@ int MakeAppScene(Scene& scene, std::vector<GameObject*>& hidden)
     a.AddLabel(row, "Name", 60, 0, 860, 120, 48);
     ToggleScript* rowToggle = a.AddToggle(row, "Toggle", kToggleX, 0, 100);
     GameObject* detailRow = a.AddImage(templates, "DetailRow", 0, 0, 1000, kDetailRowH, {0.2f, 0.2f, 0.35f, 1});
-    a.AddText(detailRow, "Field", 0, 0, 980, 160, 48);
+    a.AddLabel(detailRow, "Field", 0, 0, 980, 160, 48);
     if (!AddStack(a, listContent, kRowSpacing) || !AddStack(a, detailContent, 187.8f - kDetailRowH) || rowToggle == nullptr)
         return 4;
 

@@ -62,11 +62,6 @@ struct FileScreenTest : AppScreenTest
         GameObject& go = UITests::NewUIObject(name, parent);
         return reinterpret_cast<ToggleScript*>(UITests::AddScript(go, UIScripts::UIClass("Toggle")));
     }
-    UIScripts::TextScript* NewChildText(const char* name, GameObject* parent)
-    {
-        GameObject& go = UITests::NewUIObject(name, parent);
-        return reinterpret_cast<UIScripts::TextScript*>(UITests::AddScript(go, UIScripts::UIClass("Text")));
-    }
 
     void SetUp() override
     {
@@ -81,7 +76,7 @@ struct FileScreenTest : AppScreenTest
         NewToggle("toggle", &row);
         UITests::AddScript(row, AppClass("FileItem"));
         GameObject& detailRow = UITests::NewUIObject("detail row", &templates);
-        NewChildText("field", &detailRow);
+        UITests::AddScript(UITests::NewUIObject("field", &detailRow), Scrivo::ScrivaneUGUIClass());
         files->rowPrefab = reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&row));
         files->detailRowPrefab = reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&detailRow));
         files->listPanel = NewObject("list", &screen);
@@ -95,7 +90,7 @@ struct FileScreenTest : AppScreenTest
         files->newNameField = NewField("new name");
         files->detailTitle = NewText("title");
         files->detailFirstField = NewText("first");
-        files->detailSecondField = NewText("second");
+        files->detailSecondField = NewLabel("second");
         files->selectAllToggle = NewToggle("all", &screen);
         home = NewObject("home");
         Show(home, false);
@@ -242,7 +237,7 @@ TEST_F(FileScreenTest, ATapOpensTheDetailAndBackKeepsRowsAndSelection)
     EXPECT_EQ(LabelText(files->detailFirstField), "D");
     EXPECT_EQ(LabelText(files->detailSecondField), "E");
     ASSERT_EQ(dravik_list_count(files->detailRows), 4);
-    EXPECT_EQ(LabelText(GetComponentInChildren<UIScripts::TextScript>(*static_cast<GameObjectScript**>(dravik_list_element_addr(files->detailRows, 3)))), "I");
+    EXPECT_EQ(LabelText(GetComponentInChildren<LabelScript>(*static_cast<GameObjectScript**>(dravik_list_element_addr(files->detailRows, 3)))), "I");
     FileManagerUpdate(files);
     EXPECT_FLOAT_EQ(Height(files->detailContent), 751.2f);
     EXPECT_EQ(Shown().substr(0, 1), "0") << "no row controls over the detail";
