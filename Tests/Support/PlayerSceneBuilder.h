@@ -18,8 +18,10 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
@@ -36,6 +38,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -52,10 +56,43 @@ T* New()
 }
 
 // The objects of one scene file, in the order they are written.
+// Every object the given ones refer to, in turn, that is in memory, the
+// given ones and the scripts of script components among them.
+class ReferencedObjects : public GenerateIDFunctor
+{
+public:
+    std::set<int32_t> found;
+    void Add(Object& object)
+    {
+        if (!found.insert(object.GetInstanceID()).second)
+            return;
+        RemapPPtrTransfer transfer(0, false);
+        transfer.SetGenerateIDFunctor(this);
+        object.VirtualRedirectTransfer(transfer);
+        while (!m_Pending.empty())
+        {
+            Object* next = m_Pending.back();
+            m_Pending.pop_back();
+            next->VirtualRedirectTransfer(transfer);
+        }
+    }
+    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
+    {
+        if (instanceID != 0 && found.insert(instanceID).second)
+            if (Object* object = Object::IDToPointer(instanceID))
+                m_Pending.push_back(object);
+        return instanceID;
+    }
+
+private:
+    std::vector<Object*> m_Pending;
+};
+
 struct Scene
 {
     std::vector<Object*> scripts;   // written first: loading a behaviour looks its script up
     std::vector<Object*> objects;
+    std::vector<Object*> loaded;    // objects of the player's files the scene refers to
     SerializedFileWriter writer{true};
 
     // A game object with a rect transform under the parent (none: a root),
@@ -158,7 +195,45 @@ struct Scene
         FileIdentifier file;
         file.pathName = manager.PathIDToPathNameInternal(address.serializedFileIndex);
         writer.AddExternalReference(object.GetInstanceID(), writer.AddExternal(file), address.localIdentifierInFile);
+        loaded.push_back(&object);
         return true;
+    }
+    // The shared assets' preload data lists the objects of other files the
+    // scene refers to and all they refer to in their files, scripts among
+    // them: loading reads those first, scripts before the rest, so that a
+    // script asset has its script object when the scene's fields meet it.
+    bool WritePreloadData(const std::string& bundle)
+    {
+        ReferencedObjects referenced;
+        for (Object* object : loaded)
+            referenced.Add(*object);
+        PersistentManager& manager = GetPersistentManager();
+        SerializedFileWriter shared(true);
+        std::map<int32_t, int32_t> externals;   // the player's file index, the external's
+        auto* preload = New<PreloadData>();
+        // Scripts listed last: putting them first is the loader's part.
+        std::vector<int32_t> ordered;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int32_t instanceID : referenced.found)
+                if (Object* object = Object::IDToPointer(instanceID); (object != nullptr && object->Is<MonoScript>()) == (pass == 1))
+                    ordered.push_back(instanceID);
+        for (int32_t instanceID : ordered)
+        {
+            SerializedObjectIdentifier address;
+            if (!manager.InstanceIDToSerializedObjectIdentifier(instanceID, address) || address.serializedFileIndex < 0)
+                continue;
+            auto external = externals.find(address.serializedFileIndex);
+            if (external == externals.end())
+            {
+                FileIdentifier file;
+                file.pathName = manager.PathIDToPathNameInternal(address.serializedFileIndex);
+                external = externals.emplace(address.serializedFileIndex, shared.AddExternal(file)).first;
+            }
+            shared.AddExternalReference(instanceID, external->second, address.localIdentifierInFile);
+            preload->m_Assets.push_back(PPtr<Object>(instanceID));
+        }
+        shared.AddObject(*preload, 1);
+        return shared.WriteToFile(core::string((bundle + "/Data/sharedassets0.assets").c_str()));
     }
     // Activates the game objects and writes the first scene of the folder.
     bool Write(const std::string& bundle)
@@ -171,7 +246,7 @@ struct Scene
             writer.AddObject(*object, pathID++);
         for (Object* object : objects)
             writer.AddObject(*object, pathID++);
-        return writer.WriteToFile(core::string((bundle + "/Data/level0").c_str()));
+        return (loaded.empty() || WritePreloadData(bundle)) && writer.WriteToFile(core::string((bundle + "/Data/level0").c_str()));
     }
 };
 
