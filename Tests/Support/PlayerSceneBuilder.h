@@ -55,9 +55,8 @@ T* New()
     return object;
 }
 
-// The objects of one scene file, in the order they are written.
-// Every object the given ones refer to, in turn, that is in memory, the
-// given ones and the scripts of script components among them.
+// The instance IDs of the objects added and of all they refer to, followed
+// through those in memory (a script component's script among them).
 class ReferencedObjects : public GenerateIDFunctor
 {
 public:
@@ -88,6 +87,7 @@ private:
     std::vector<Object*> m_Pending;
 };
 
+// The objects of one scene file, in the order they are written.
 struct Scene
 {
     std::vector<Object*> scripts;   // written first: loading a behaviour looks its script up
