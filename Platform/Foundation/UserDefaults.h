@@ -62,7 +62,7 @@ public:
     // The app's store: the file "Preferences.defaults" in the standard folder,
     // made on first use.
     static UserDefaults& Standard();
-    // The folder the standard store lives in (the app's persistent folder).
+    // The folder the standard store lives in (the player sets the library's "Preferences").
     // Takes effect for a standard store made later; `ResetStandard` drops the
     // current one without writing it, as a process ending would.
     static void SetStandardFolder(const std::string& folder);

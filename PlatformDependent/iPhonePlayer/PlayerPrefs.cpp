@@ -68,9 +68,14 @@ PlayerPrefsInterface& GetShellPlayerPrefsInterface()
 
 void InstallPlayerPrefs()
 {
+    // The store lives in the library's "Preferences", as the phone keeps it:
+    // the persistent folder is the app's own, and its saved-file screen lists it.
     // The folder is made when the store is first written, not here.
-    const core::string folder = systeminfo::GetPersistentDataPath();
-    if (!folder.empty())
+    const core::string library = GetSystemInfoProvider().GetLibraryPath();
+    if (!library.empty())
+    {
+        const core::string folder = library + "/Preferences";
         foundation::UserDefaults::SetStandardFolder(std::string(folder.c_str(), folder.size()));
+    }
     SetPlayerPrefsInterface(&GetShellPlayerPrefsInterface());
 }

@@ -33,7 +33,7 @@ std::string GetPreferencesKey(const core::string& key);
 // installs it with SetPlayerPrefsInterface.
 PlayerPrefsInterface& GetShellPlayerPrefsInterface();
 
-// Points the standard user defaults at the app's persistent folder and
+// Points the standard user defaults at the library's "Preferences" folder and
 // installs the store as the player's preferences. The entry calls it once
 // the folders are known.
 void InstallPlayerPrefs();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 using namespace playerscene;
@@ -108,6 +109,9 @@ TEST(PlayerAppProductScreensTests, HomeOpensTheSavedFilesAndAboutTheTestScreen)
     EXPECT_TRUE(Reads(Capture(frames, 520), 0, 240, 320, 150, "Date: 2026/3/7"));
     EXPECT_TRUE(Reads(Capture(frames, 660), 0, 240, 300, 40, "0000D431"));
     EXPECT_TRUE(Reads(Capture(frames, 660), 0, 190, 300, 40, "0001E240"));
+    // The preferences the run wrote sit in the library, not among the reports.
+    EXPECT_NE(access((persistent + "/Preferences.defaults").c_str(), F_OK), 0);
+    EXPECT_EQ(access((persistent + "/Library/Preferences/Preferences.defaults").c_str(), F_OK), 0);
 }
 
 // Seven reports: three rows fit the list's view. Two drags up bring the

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
+#include "Runtime/Utilities/SystemInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -138,5 +139,25 @@ TEST_F(PlayerPrefsTest, PlayerReachesTheStoreOnceInstalled)
     EXPECT_EQ(PlayerPrefsGetString("k", ""), core::string("v"));
     PlayerPrefsSync();
     EXPECT_EQ(access((m_Folder + "/Preferences.defaults").c_str(), F_OK), 0);
+}
+
+// The app's persistent folder holds its reports only: the installed store
+// goes to the library's "Preferences", made on the first write.
+TEST_F(PlayerPrefsTest, InstalledStoreIsWrittenToTheLibrarysPreferencesFolder)
+{
+    const std::string persistent = m_Folder + "/documents";
+    const std::string library = m_Folder + "/library";
+    EXPECT_EXIT(
+        {
+            GetSystemInfoProvider().SetFolderOptions(persistent.c_str(), library.c_str(), "");
+            UserDefaults::ResetStandard();
+            InstallPlayerPrefs();
+            PlayerPrefsSetString("k", "v");
+            PlayerPrefsSync();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(access((library + "/Preferences/Preferences.defaults").c_str(), F_OK), 0);
+    EXPECT_NE(access(persistent.c_str(), F_OK), 0);
 }
 } // namespace
