@@ -134,12 +134,6 @@ void SetFirstLabel(GameObjectScript* row, const std::string& text)
     SetLabel(GetComponentInChildren<LabelScript>(row), text);
 }
 
-// A list row shows its name in its first rich text.
-void SetRowName(GameObjectScript* row, const std::string& name)
-{
-    SetLabel(GetComponentInChildren<LabelScript>(row), name);
-}
-
 void SetHeight(RectTransformScript* content, float height)
 {
     if (IsNull(content))
@@ -233,7 +227,7 @@ void FileManagerSearchFile(FileManagerScript* self)
             dravik_raise_exception(dravik_get_exception_null_reference("FileManager has no row template"));
         dravik_list_add(self->fileNames, dravik_string_new_len(name.data(), name.size()));
         GameObjectScript* row = Instantiate(self->rowPrefab);
-        SetRowName(row, name);
+        SetFirstLabel(row, name);
         SetName(row, name);
         PlaceUnder(row, self->listContent);
         dravik_list_add(self->rowToggles, GetComponentInChildren<ToggleScript>(row));
