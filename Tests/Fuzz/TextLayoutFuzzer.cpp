@@ -11,6 +11,7 @@
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -40,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Scene* scene = [] {
         auto* made = new Scene();
         made->SetUp();
+        // Destroyed before the leak check at exit: a live text's native state
+        // is held only from the collector's heap, which the checker does not scan.
+        std::atexit([] { scene->TearDown(); });
         return made;
     }();
     static ScrivaneUGUIScript* component = scene->NewComponent(u"");

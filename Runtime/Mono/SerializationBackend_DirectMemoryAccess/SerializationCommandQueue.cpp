@@ -364,7 +364,12 @@ void AddTransferFunctionScriptingTraitsToCache(uint8_t transferType, TransferFun
     dynamic_array<TransferFunctionScriptingTraits*>& slots = gTraitsRegistry->slots;
     if (transferType >= slots.size())
         slots.resize_initialized(size_t(transferType) + 1, nullptr);
+    // A new script domain registers its kinds again, with its own classes;
+    // a table is only read while a queue is built, so the old one can go.
+    TransferFunctionScriptingTraits* replaced = slots[transferType];
     slots[transferType] = traits;
+    if (replaced != nullptr && replaced != traits)
+        VORLA_DELETE(replaced, kMemScriptManager);
 }
 
 TransferFunctionScriptingTraits* GetScriptingTraitsForTransferType(uint8_t transferType)

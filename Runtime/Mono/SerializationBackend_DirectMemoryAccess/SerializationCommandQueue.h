@@ -130,7 +130,8 @@ struct SerializationCommand
 
 typedef dynamic_array<SerializationCommand> SerializationCommandQueue;
 
-// The command functions of one transfer kind; created at start-up, never freed.
+// The command functions of one transfer kind; made when the script domain
+// loads, freed when the kind is registered again (queues copy what they use).
 struct TransferFunctionScriptingTraits
 {
     struct CommandGroup

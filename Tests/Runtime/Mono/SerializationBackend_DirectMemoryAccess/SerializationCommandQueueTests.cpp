@@ -1,3 +1,5 @@
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -94,6 +96,24 @@ TEST_F(ScriptFieldQueueTest, ExampleClassProducesItsCommandsAndOnlyCallbacksWhen
     const SerializationCommandQueue references = Build("Example", {kTransferTypeRemapPPtr, 1});
     EXPECT_EQ(DescribeAll(references, kTransferTypeRemapPPtr),
               (std::vector<std::string>{"invoke OnBeforeSerialize r", "invoke OnAfterDeserialize w"}));
+}
+
+// A new script domain registers every kind again: the tables it replaces are
+// freed, and queues built on the new ones are the same.
+TEST_F(ScriptFieldQueueTest, RegisteringTheKindsAgainFreesTheTablesItReplaces)
+{
+    const SerializationCommandQueue before = Build("Example", {kTransferTypeStreamedBinaryRead, 0});
+    BaseAllocator* const tables = GetMemoryManager().GetAllocator(kMemScriptManager);
+    BaseAllocator* const groups = GetMemoryManager().GetAllocator(kMemDynamicArray);
+    const size_t tablesBefore = tables->GetAllocatedMemorySize();
+    const size_t groupsBefore = groups->GetAllocatedMemorySize();
+    for (int round = 0; round < 3; ++round)
+        AddCommonTransferFunctionsToScriptingTraitsCache();
+    EXPECT_EQ(tables->GetAllocatedMemorySize(), tablesBefore);
+    EXPECT_EQ(groups->GetAllocatedMemorySize(), groupsBefore);
+    EXPECT_NE(GetScriptingTraitsForTransferType(kTransferTypeStreamedBinaryRead), nullptr);
+    const SerializationCommandQueue after = Build("Example", {kTransferTypeStreamedBinaryRead, 0});
+    EXPECT_EQ(DescribeAll(after, kTransferTypeStreamedBinaryRead), DescribeAll(before, kTransferTypeStreamedBinaryRead));
 }
 
 TEST_F(ScriptFieldQueueTest, StreamedWriteThenReadRestoresFieldsWithTheStoredFormsExceptions)
