@@ -8,9 +8,6 @@
 // rectangle's left edge to the same sum; their quads are uploaded. At 72 px
 // the captured frame shows the reading where PIL draws it from the same
 // font file at fontTools' pens.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -23,8 +20,8 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/GraphicCalls.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +30,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
+
+using namespace playerscene;
 
 namespace
 {
 using namespace Scrivo;
 
 std::string s_WidthFile;
-
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
 
 constexpr const char* kReading = "25.3 m/s";
 
@@ -74,16 +64,13 @@ ScrivaneUGUIScript* AddReading(float size)
     return text;
 }
 
-class CanvasTextController : public VorlaAppController
+class CanvasTextController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void AfterFrame(uint64_t frame) override
     {
-        VorlaAppController::repaintDisplayLink();
-        ++ticks;
-        if (ticks == 1)
+        if (frame == 1)
             AddText();
-        if (ticks != 3)
+        if (frame != 3)
             return;
         int32_t records = -1, materials = -1;
         bool flagged = true;
@@ -115,64 +102,42 @@ public:
 
     void AddText() { text = AddReading(36.0f); }
 
-    int ticks = 0;
     ScrivaneUGUIScript* text = nullptr;
 };
 
-void RunAndReport()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new CanvasTextController(), 4));
-}
-
-uint64_t s_Frame = 0;
-std::string s_Folder;
-
-class CaptureController : public VorlaAppController
+// Writes the run's pen into the folder.
+class CaptureController : public CountingController
 {
 public:
-    void repaintDisplayLink() override
+    explicit CaptureController(std::string folder) : m_Folder(std::move(folder)) {}
+
+private:
+    void BeforeFrame(uint64_t frame) override
     {
-        ++s_Frame;
-        if (s_Frame == 3 && text != nullptr)
+        if (frame == 3 && text != nullptr)
         {
             const SCV_TextInfo& info = TextStateOf(&text->base)->textInfo;
             if (info.characterCount > 0)
             {
-                FILE* file = std::fopen((s_Folder + "/run.txt").c_str(), "w");
+                FILE* file = std::fopen((m_Folder + "/run.txt").c_str(), "w");
                 // Canvas units: the text's own position added to its local pen and baseline.
                 std::fprintf(file, "%.3f %.3f %.1f %s\n", info.characterInfo[0].origin, info.characterInfo[0].baseLine - 400.0f, 72.0f, kReading);
                 std::fclose(file);
             }
         }
-        VorlaAppController::repaintDisplayLink();
-        if (s_Frame == 1 && (text = AddReading(72.0f)) != nullptr)
+    }
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 1 && (text = AddReading(72.0f)) != nullptr)
         {
             // Below the scene's square, on the plain background.
             VorlaEngineScripts::TransformSetLocalPosition(reinterpret_cast<VorlaEngineScripts::TransformScript*>(TextRectTransform(&text->base)),
                                                           {0.0f, -400.0f, 0.0f});
         }
     }
-    static uint64_t Frame() { return s_Frame; }
+    std::string m_Folder;
     ScrivaneUGUIScript* text = nullptr;
 };
-
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    s_Folder = folder;
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &CaptureController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new CaptureController(), 3));
-}
 
 constexpr const char* kReference = "import math, sys\n"
                                    "from fontTools.ttLib import TTFont\n"
@@ -186,7 +151,7 @@ TEST(PlayerCanvasRichTextDeathTest, ATextOnTheCanvasTakesTheDefaultFontAndIsSize
 {
     s_WidthFile = MakeTestFolder("canvas-richtext") + "/width.txt";
     // Seven glyphs drawn, the space not.
-    EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new CanvasTextController(), 4)), ::testing::ExitedWithCode(0),
                 "awake=1 font=DejaVuSans SDF material=1 records=8 materials=1 flagged=0 left=0 vertices=28\n");
     float width = -1.0f, run = -1.0f;
     std::ifstream(s_WidthFile) >> width >> run;
@@ -203,11 +168,9 @@ TEST(PlayerCanvasRichTextDeathTest, ATextOnTheCanvasTakesTheDefaultFontAndIsSize
 TEST(PlayerCanvasRichTextDeathTest, TheReadingAt72PixelsIsWherePILDrawsItAtFontToolsPens)
 {
     const std::string folder = MakeTestFolder("canvas-richtext-capture");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new CaptureController(folder), 3, folder, 3)), ::testing::ExitedWithCode(0), "");
     int status = -1;
-    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/richtext_run_reference.py' '" +
-                                           folder + "' 2>&1",
-                                       &status);
+    const std::string out = RunReference("richtext_run_reference.py", folder, "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("run matches"), std::string::npos) << out;
 }

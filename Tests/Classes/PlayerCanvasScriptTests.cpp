@@ -4,15 +4,11 @@
 // the built-in white texture, two materials over "UI/Default", one renderer
 // clipped to a rectangle and one at vertex alpha 0.5. The capture of frame 3
 // is compared with a PIL drawing of them.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/GameObjectScripts.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
-#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +19,12 @@
 #include <cstring>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
 using namespace VorlaEngineScripts;
 
-uint64_t s_Frame = 0;
 int s_Failures = 0;
 bool s_Painted = false;
 
@@ -183,12 +180,11 @@ const DravikClassDefinition kClasses[] = {
 };
 
 // At the first frame the overlay canvas gets the painter.
-class PainterController : public VorlaAppController
+class PainterController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t frame) override
     {
-        if (++s_Frame == 1)
+        if (frame == 1)
         {
             DravikImage* image = dravik_image_loaded(BleMeter::kBleMeterAssembly);
             dravik_image_add_classes(image, kClasses);
@@ -198,33 +194,16 @@ public:
                 AddComponent(canvas, dravik_class_get_type_object(dravik_class_from_name(image, "", "CanvasQuadPainter"))) == nullptr)
                 Fail("painter not added");
         }
-        VorlaAppController::repaintDisplayLink();
     }
-    static uint64_t Frame() { return s_Frame; }
 };
 
 void RunAndCapture(std::string folder)
 {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &PainterController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    const int status = shellprocesstest::RunApplication(*new PainterController(), 3);
+    const int status = RunBuiltPlayerHere(*new PainterController(), 3, folder, 3);
     std::fprintf(stderr, "status=%d painted=%d failures=%d\n", status, s_Painted, s_Failures);
     exit(status == 0 && s_Painted && s_Failures == 0 ? 0 : 1);
 }
 
-std::string Compare(const std::string& png, int& status)
-{
-    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                "/Tests/Classes/canvas_script_reference.py' '" + png + "' 2>&1";
-    return RunCommand(command, &status);
-}
 } // namespace
 
 TEST(PlayerCanvasScriptDeathTest, ScriptGivenQuadsDrawWhereAPILDrawingPutsThem)
@@ -232,7 +211,7 @@ TEST(PlayerCanvasScriptDeathTest, ScriptGivenQuadsDrawWhereAPILDrawingPutsThem)
     const std::string folder = MakeTestFolder("canvas-script-frames");
     EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "");
     int status = -1;
-    const std::string out = Compare(folder + "/frame-00003.png", status);
+    const std::string out = RunReference("canvas_script_reference.py", Capture(folder, 3), "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("mismatched 0 of "), std::string::npos) << out;
 }

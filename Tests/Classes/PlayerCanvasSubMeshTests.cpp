@@ -4,9 +4,6 @@
 // it and holding the W's quad; the captured frame shows the two A's in the
 // regular face and the W in the bold one where PIL draws them from the font
 // files at fontTools' pens.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,8 +18,7 @@
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/RichText/Text/SubMeshUI.h"
 #include "Scripts/UI/GraphicCalls.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
-#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +27,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+
+using namespace playerscene;
 
 namespace
 {
@@ -38,16 +37,6 @@ using namespace Scrivo;
 
 constexpr const char* kText = "AWA";
 constexpr int32_t kBoldWeightEntry = 7;
-
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
 
 // The regular face without its 'W', falling back to the bold face.
 FontAssetScript* RegularWithoutW(FontAssetScript* regular, FontAssetScript* bold)
@@ -104,19 +93,21 @@ ScrivaneUGUIScript* AddFallbackText()
     return text;
 }
 
-uint64_t s_Frame = 0;
-std::string s_Folder;
-
-class CaptureController : public VorlaAppController
+// Writes the run's pen into the folder.
+class CaptureController : public CountingController
 {
 public:
-    void repaintDisplayLink() override
+    explicit CaptureController(std::string folder) : m_Folder(std::move(folder)) {}
+
+private:
+    void BeforeFrame(uint64_t frame) override
     {
-        ++s_Frame;
-        if (s_Frame == 3)
+        if (frame == 3)
             Report();
-        VorlaAppController::repaintDisplayLink();
-        if (s_Frame == 1)
+    }
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 1)
             text = AddFallbackText();
     }
     void Report()
@@ -143,40 +134,24 @@ public:
                      info.characterCount == 3 ? info.characterInfo[1].materialReferenceIndex : -1);
         if (info.characterCount != 3)
             return;
-        FILE* file = std::fopen((s_Folder + "/run.txt").c_str(), "w");
+        FILE* file = std::fopen((m_Folder + "/run.txt").c_str(), "w");
         // Canvas units: the text's own position added to its local pen and baseline.
         std::fprintf(file, "%.3f %.3f %.1f\n%s\nRBR\n", info.characterInfo[0].origin, info.characterInfo[0].baseLine - 400.0f, 72.0f, kText);
         std::fclose(file);
     }
-    static uint64_t Frame() { return s_Frame; }
+    std::string m_Folder;
     ScrivaneUGUIScript* text = nullptr;
 };
 
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    s_Folder = folder;
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &CaptureController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new CaptureController(), 3));
-}
 } // namespace
 
 TEST(PlayerCanvasSubMeshDeathTest, AFallbackGlyphIsDrawnByAChildInTheBoldFaceWherePILDrawsIt)
 {
     const std::string folder = MakeTestFolder("canvas-submesh-capture");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new CaptureController(folder), 3, folder, 3)), ::testing::ExitedWithCode(0),
                 "materials=2 children=1 child=SCV SubMeshUI \\[DejaVuSans-Bold SDF Material\\] childVertices=4 W=1\n");
     int status = -1;
-    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/richtext_fallback_reference.py' '" +
-                                           folder + "' 2>&1",
-                                       &status);
+    const std::string out = RunReference("richtext_fallback_reference.py", folder, "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("run matches"), std::string::npos) << out;
 }

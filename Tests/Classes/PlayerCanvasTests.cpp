@@ -3,7 +3,6 @@
 // the renderers' event indexes, and a script handler of willRenderCanvases
 // that runs once per frame before the canvases schedule their batches, with
 // a second handler that throws.
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -14,7 +13,7 @@
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +22,14 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
 int s_HandlerCalls = 0;
 // The root canvas's geometry job at the handler's first call: every
 // scheduling takes a fresh one.
 uint32_t s_JobAtFirstCall = 0;
-
-GameObject* Named(const char* name);
 
 uint32_t CanvasGeometryJob()
 {
@@ -73,16 +72,6 @@ void Subscribe(const char* handlerName)
     dravik_runtime_invoke(dravik_class_get_method_from_name(canvas, "add_willRenderCanvases", 1), nullptr, args, &exception);
 }
 
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 int Depth(const char* name)
 {
     GameObject* go = Named(name);
@@ -92,16 +81,9 @@ int Depth(const char* name)
 
 void GiveQuad(UI::CanvasRenderer& renderer)
 {
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
     const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 50, 0), Vector3f(50, 50, 0), Vector3f(50, 0, 0)};
-    mesh->SetVertices(corners, 4);
-    mesh->SetSubMeshCount(1, false);
     const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
-    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-    renderer.SetMesh(mesh);
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterial(UI::GetDefaultUIMaterial(), 0);
+    GiveMesh(renderer, NewMesh(corners, 4, indices, 6), UI::GetDefaultUIMaterial());
 }
 
 class CanvasReportingController : public VorlaAppController
@@ -155,21 +137,11 @@ public:
     bool onceEveryFrame = true;
     bool scheduledEveryFrame = true;
 };
-
-void RunThreeFramesAndReport()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    CanvasReportingController* controller = new CanvasReportingController();
-    const int status = shellprocesstest::RunApplication(*controller, 3);
-    exit(status);
-}
 } // namespace
 
 TEST(PlayerCanvasDeathTest, TheFirstScenesCanvasesAreLaidOutOrderedAndRebuiltEveryFrame)
 {
-    EXPECT_EXIT(RunThreeFramesAndReport(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new CanvasReportingController(), 3)), ::testing::ExitedWithCode(0),
                 "size=1125x2436 position=562.5,1218,0 roots=Canvas,S,WorldCanvas depths A=0 C=1 B=2 D=0 "
                 "handler once per frame=1 first before scheduling=1 scheduled every frame=1 thrown logged=1\n");
 }

@@ -4,9 +4,6 @@
 // material and its atlas. The capture of frame 3 is compared with numpy's
 // composition of python3-freetype's bitmaps of the same file at the
 // generator's pen positions: every pixel within 8 levels.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/UTF16String.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -17,9 +14,8 @@
 #include "Runtime/TextRendering/NativeTextGenerator.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/UI/CanvasRenderer.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
-#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -30,36 +26,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
-uint64_t s_Frame = 0;
-std::string s_Folder;
-
-UI::CanvasRenderer* RendererOf(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object)->QueryComponent<UI::CanvasRenderer>();
-    return nullptr;
-}
-
-class TextCanvasController : public VorlaAppController
+// Writes the pens into the folder.
+class TextCanvasController : public CountingController
 {
 public:
-    void repaintDisplayLink() override
-    {
-        ++s_Frame;
-        if (s_Frame == 1)
-            Give();
-        VorlaAppController::repaintDisplayLink();
-    }
-    static uint64_t Frame() { return s_Frame; }
+    explicit TextCanvasController(std::string folder) : m_Folder(std::move(folder)) {}
 
-    static void Give()
+private:
+    void BeforeFrame(uint64_t frame) override
+    {
+        if (frame == 1)
+            Give();
+    }
+
+    void Give()
     {
         TextRenderingPrivate::FontImpl* font = TextRenderingPrivate::GetBuiltinFontImpl();
         UI::CanvasRenderer* renderer = RendererOf("A");
@@ -107,26 +94,15 @@ public:
         for (int quad = 0; quad < count; ++quad)
             for (uint32_t corner : {0u, 1u, 2u, 2u, 3u, 0u})
                 indices.push_back(uint32_t(quad) * 4 + corner);
-        Mesh* mesh = static_cast<Mesh*>(
-            Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
-        mesh->Reset();
-        mesh->SetVertices(positions.data(), int(positions.size()));
-        mesh->SetColors(colors.data(), int(colors.size()));
-        mesh->SetUv(0, uv.data(), 2, int(positions.size()));
-        mesh->SetSubMeshCount(1, false);
-        mesh->SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles);
-        renderer->SetMesh(mesh);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material, 0);
-        renderer->SetTexture(atlas);
-        renderer->SetColor(ColorRGBAf(1, 1, 1, 1));
+        GiveMesh(*renderer, NewMesh(positions.data(), int(positions.size()), indices.data(), uint32_t(indices.size()), colors.data(), uv.data()),
+                 material, atlas, ColorRGBAf(1, 1, 1, 1));
 
         // Each character's pen on the baseline, in canvas units: the cursor
         // is at the line's top and pixel-correct layout puts the baseline on
         // the whole pixel nearest the ascent.
         const float ascent =
             std::round(font->m_Ascent * float(generator.GetPixelSize()) / float(font->GetFont().GetFontSize()));
-        FILE* file = std::fopen((s_Folder + "/pens.txt").c_str(), "w");
+        FILE* file = std::fopen((m_Folder + "/pens.txt").c_str(), "w");
         for (int i = 0; i < count; ++i)
         {
             const Vector2f cursor = generator.GetCursorPositions()[size_t(i)];
@@ -135,37 +111,18 @@ public:
         std::fclose(file);
         std::fprintf(stderr, "material %s\n", material->GetShader() != nullptr ? material->GetShader()->GetName() : "-");
     }
+
+    std::string m_Folder;
 };
 
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    s_Folder = folder;
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &TextCanvasController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new TextCanvasController(), 3));
-}
-
-std::string Compare(const std::string& folder, int& status)
-{
-    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                "/Tests/Classes/canvas_text_reference.py' '" + folder + "' 2>&1";
-    return RunCommand(command, &status);
-}
 } // namespace
 
 TEST(PlayerCanvasTextDeathTest, GeneratedTextOnAnOverlayCanvasShowsFreeTypesInkWhereItsPensPutIt)
 {
     const std::string folder = MakeTestFolder("canvas-text");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "material Hidden/Font\n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new TextCanvasController(folder), 3, folder, 3)), ::testing::ExitedWithCode(0), "material Hidden/Font\n");
     int status = -1;
-    const std::string out = Compare(folder, status);
+    const std::string out = RunReference("canvas_text_reference.py", folder, "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("text matches"), std::string::npos) << out;
 }

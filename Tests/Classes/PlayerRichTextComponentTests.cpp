@@ -27,6 +27,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Runtime/Serialize/StoredTreeSupport.h"
 #include "Tests/Support/RunCommand.h"
@@ -38,18 +39,10 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 // Converted and its tags parsed: the count of tags accepted.
 int SetText(Scrivo::TextScript* text, const char* value)
 {
@@ -245,19 +238,11 @@ public:
     Scrivo::TextScript* former = nullptr;
     Scrivo::ScrivaneUGUIScript* canvasText = nullptr;
 };
-
-void RunAndReport()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new TextComponentController(), 3));
-}
 } // namespace
 
 TEST(PlayerRichTextComponentDeathTest, AssetTagsLoadOnceRichTextOffStaysVerbatimAndStoredFieldsLoad)
 {
-    EXPECT_EXIT(RunAndReport(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new TextComponentController(), 3)), ::testing::ExitedWithCode(0),
                 "builder=8:28 other=7 lines=1 shown=null mesh=kept mode=255\n"
                 "before=0,0,0,0 tags=7 first=1,1,1,1 tags=7 again=1,1,1,1 tags=0 absent=2,1,1,1 characters=26 gradient=0.5,0.25,1 "
                 "verbatim=6:65,233,60,98,62,66 stored=whole 21.5\xC2\xB0" "C size=24 weight=700 alignment=514 margin=4 former=Wind 7.5 m/s alignment=514\n");

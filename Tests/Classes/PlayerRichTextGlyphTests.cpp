@@ -5,9 +5,6 @@
 // the scene's square where the background is plain. The
 // capture of frame 3 is compared with PIL's 'H' of the same file at that
 // size. The scale ratios and padding of the built material are printed too.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -20,8 +17,7 @@
 #include "Scripts/RichText/Core/AssetScripts.h"
 #include "Scripts/RichText/Core/ShaderUtilities.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
-#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,38 +25,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
-uint64_t s_Frame = 0;
-std::string s_Folder;
 // Canvas units (origin at the screen's centre, y up) of the pen and the size drawn.
 constexpr float kPenX = -72.0f, kBaseline = -400.0f, kSize = 192.0f;
 
-UI::CanvasRenderer* RendererOf(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object)->QueryComponent<UI::CanvasRenderer>();
-    return nullptr;
-}
-
-class GlyphController : public VorlaAppController
+// Writes the pen into the folder.
+class GlyphController : public CountingController
 {
 public:
-    void repaintDisplayLink() override
-    {
-        ++s_Frame;
-        if (s_Frame == 1)
-            Give();
-        VorlaAppController::repaintDisplayLink();
-    }
-    static uint64_t Frame() { return s_Frame; }
+    explicit GlyphController(std::string folder) : m_Folder(std::move(folder)) {}
 
-    static void Give()
+private:
+    void BeforeFrame(uint64_t frame) override
+    {
+        if (frame == 1)
+            Give();
+    }
+
+    void Give()
     {
         DravikMethod* getter = dravik_class_get_method_from_name(Scrivo::RichTextClass("SCV_Settings"), "get_instance", 0);
         DravikObject* exception = nullptr;
@@ -93,18 +81,7 @@ public:
                                       ColorRGBA32(255, 255, 255, 255)};
         const float uv[] = {u0, v1, u0, v0, u1, v0, u1, v1};
         const uint32_t indices[] = {0, 1, 2, 2, 3, 0};
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
-        mesh->Reset();
-        mesh->SetVertices(positions, 4);
-        mesh->SetColors(colors, 4);
-        mesh->SetUv(0, uv, 2, 4);
-        mesh->SetSubMeshCount(1, false);
-        mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-        renderer->SetMesh(mesh);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(font->material, 0);
-        renderer->SetTexture(font->atlas);
-        renderer->SetColor(ColorRGBAf(1, 1, 1, 1));
+        GiveMesh(*renderer, NewMesh(positions, 4, indices, 6, colors, uv), font->material, font->atlas, ColorRGBAf(1, 1, 1, 1));
 
         Scrivo::NativeMaterialView view(*font->material);
         const float padding = Scrivo::ShaderUtilities::GetPadding(&view, false, false);
@@ -114,26 +91,14 @@ public:
                      font->material->GetFloat(Lumaq::FastPropertyName(UI::kScaleRatioA)),
                      font->material->GetFloat(Lumaq::FastPropertyName(UI::kScaleRatioB)),
                      font->material->GetFloat(Lumaq::FastPropertyName(UI::kScaleRatioC)), padding, extra);
-        FILE* file = std::fopen((s_Folder + "/pen.txt").c_str(), "w");
+        FILE* file = std::fopen((m_Folder + "/pen.txt").c_str(), "w");
         std::fprintf(file, "%.3f %.3f %.1f\n", kPenX, kBaseline, kSize);
         std::fclose(file);
     }
+
+    std::string m_Folder;
 };
 
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    s_Folder = folder;
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &GlyphController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new GlyphController(), 3));
-}
 } // namespace
 
 // Without effects the face's ratio is (9 - 1) / 9 and the glow's and
@@ -142,12 +107,10 @@ void RunAndCapture(std::string folder)
 TEST(PlayerRichTextGlyphDeathTest, TheBuiltFontsHMatchesPILsHAtFourTimesItsSize)
 {
     const std::string folder = MakeTestFolder("richtext-glyph");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new GlyphController(folder), 3, folder, 3)), ::testing::ExitedWithCode(0),
                 "shader Scrivane/Distance Field ratio A 0.8889 B 0.7778 C 0.7778 padding 0.50 extra 9.50\n");
     int status = -1;
-    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                       "/Tests/Classes/richtext_glyph_reference.py' '" + folder + "' 2>&1",
-                                       &status);
+    const std::string out = RunReference("richtext_glyph_reference.py", folder, "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("glyph matches"), std::string::npos) << out;
 }

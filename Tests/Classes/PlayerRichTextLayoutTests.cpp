@@ -5,9 +5,6 @@
 // captured frame shows all three lines where PIL draws them from the same
 // font files, each glyph at the pen fontTools' advances and 'kern' pairs
 // give and the break found by a word wrap of its own over the same widths.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -19,8 +16,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/GraphicCalls.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
-#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,20 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+
+using namespace playerscene;
 
 namespace
 {
 using namespace Scrivo;
-
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
 
 constexpr float kSize = 72.0f;
 
@@ -90,60 +79,46 @@ void WriteRow(FILE* file, const Shown& shown)
     std::fprintf(file, "%.3f %.3f %.3f %.1f %s\n", -shown.width / 2.0f, shown.centreY + shown.height / 2.0f, shown.width, kSize, shown.content);
 }
 
-uint64_t s_Frame = 0;
-std::string s_Folder;
-
-class CaptureController : public VorlaAppController
+// Writes the texts' rows into the folder.
+class CaptureController : public CountingController
 {
 public:
-    void repaintDisplayLink() override
+    explicit CaptureController(std::string folder) : m_Folder(std::move(folder)) {}
+
+private:
+    void BeforeFrame(uint64_t frame) override
     {
-        ++s_Frame;
-        if (s_Frame == 3 && wrapped != nullptr && bold != nullptr)
+        if (frame == 3 && wrapped != nullptr && bold != nullptr)
         {
-            FILE* file = std::fopen((s_Folder + "/layout.txt").c_str(), "w");
+            FILE* file = std::fopen((m_Folder + "/layout.txt").c_str(), "w");
             WriteRow(file, kWrapped);
             WriteRow(file, kBold);
             std::fclose(file);
             std::fprintf(stderr, "lines=%d materials=%d\n", TextStateOf(&wrapped->base)->textInfo.lineCount,
                          TextStateOf(&bold->base)->textInfo.materialCount);
         }
-        VorlaAppController::repaintDisplayLink();
-        if (s_Frame == 1)
+    }
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 1)
         {
             wrapped = AddText(kWrapped);
             bold = AddText(kBold);
         }
     }
-    static uint64_t Frame() { return s_Frame; }
+    std::string m_Folder;
     ScrivaneUGUIScript* wrapped = nullptr;
     ScrivaneUGUIScript* bold = nullptr;
 };
 
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    s_Folder = folder;
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &CaptureController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new CaptureController(), 3));
-}
 } // namespace
 
 TEST(PlayerRichTextLayoutDeathTest, AKernedTextWrapsAfterItsSpaceAndABoldWordIsInTheBoldFaceWherePILDrawsThem)
 {
     const std::string folder = MakeTestFolder("richtext-layout-capture");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "lines=2 materials=2\n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new CaptureController(folder), 3, folder, 3)), ::testing::ExitedWithCode(0), "lines=2 materials=2\n");
     int status = -1;
-    const std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/richtext_lines_reference.py' '" +
-                                           folder + "' 2>&1",
-                                       &status);
+    const std::string out = RunReference("richtext_lines_reference.py", folder, "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("lines 3 match"), std::string::npos) << out;
 }

@@ -2,9 +2,6 @@
 // test class keeping the default quad, material and texture joins the first
 // scene's overlay canvas, 100 by 50 at (100, 200) in orange; the capture of
 // frame 3 is compared with a PIL drawing of the rectangle.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -12,9 +9,8 @@
 #include "Scripts/BleMeter/BleMeterPlugin.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/UI/Core/Graphic.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
-#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +20,13 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
-
 const DravikClassDefinition kClasses[] = {
     {"", "DrawnTestGraphic", "VorlaEngine.UI.Graphic", kDravikClassPublic, sizeof(UIScripts::GraphicScript)},
 };
-
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
 
 void AddGraphic()
 {
@@ -63,46 +49,22 @@ void AddGraphic()
         UIScripts::GraphicSetColor(graphic, {1.0f, 128 / 255.0f, 0.0f, 1.0f});
 }
 
-class DrawingController : public VorlaAppController
+class DrawingController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t frame) override
     {
-        if (++s_Frame == 1)
+        if (frame == 1)
             AddGraphic();
-        VorlaAppController::repaintDisplayLink();
     }
-    static uint64_t Frame() { return s_Frame; }
 };
-
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &DrawingController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new DrawingController(), 3));
-}
-
-std::string Compare(const std::string& png, int& status)
-{
-    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                "/Tests/Classes/ui_graphic_frame_reference.py' '" + png + "' 2>&1";
-    return RunCommand(command, &status);
-}
 } // namespace
 
 TEST(PlayerUIGraphicDrawingDeathTest, AGraphicsDefaultQuadDrawsWhereAPILRectangleIs)
 {
     const std::string folder = MakeTestFolder("ui-graphic-frames");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new DrawingController(), 3, folder, 3)), ::testing::ExitedWithCode(0), "");
     int status = -1;
-    const std::string out = Compare(folder + "/frame-00003.png", status);
+    const std::string out = RunReference("ui_graphic_frame_reference.py", Capture(folder, 3), "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("inside mismatched 0 of "), std::string::npos) << out;
 }

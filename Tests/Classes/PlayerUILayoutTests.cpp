@@ -27,6 +27,7 @@
 #include "Scripts/UI/Slider.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -38,18 +39,10 @@
 #include <string>
 #include <vector>
 
+using namespace playerscene;
+
 namespace
 {
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 UI::RectTransform& RectOf(GameObject& go)
 {
     return *static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());

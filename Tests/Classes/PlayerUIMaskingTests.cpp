@@ -4,9 +4,6 @@
 // compared with a PIL drawing in which the blue shows only inside the mask's
 // rectangle (the stencil) and the green only inside the rect mask's (the clip
 // rectangle); the mask's stencil copies are checked as the renderers hold them.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -18,8 +15,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/UI/Core/MaskableGraphic.h"
 #include "Scripts/UI/UIScriptClasses.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
-#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,23 +24,13 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
-
 const DravikClassDefinition kClasses[] = {
     {"", "DrawnMaskableGraphic", "VorlaEngine.UI.MaskableGraphic", kDravikClassPublic, sizeof(UIScripts::MaskableGraphicScript)},
 };
-
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
 
 VorlaEngineScripts::GameObjectScript* ScriptOf(GameObject& go)
 {
@@ -117,48 +103,27 @@ void ReportStencil()
                  StencilOf(testing, UI::kStencilOp), StencilOf(testing, UI::kStencilComp));
 }
 
-class MaskingController : public VorlaAppController
+class MaskingController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t frame) override
     {
-        if (++s_Frame == 1)
+        if (frame == 1)
             AddMaskedGraphics();
-        VorlaAppController::repaintDisplayLink();
-        if (s_Frame == 3)
+    }
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame == 3)
             ReportStencil();
     }
-    static uint64_t Frame() { return s_Frame; }
 };
-
-void RunAndCapture(std::string folder)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &MaskingController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
-    exit(shellprocesstest::RunApplication(*new MaskingController(), 3));
-}
-
-std::string Compare(const std::string& png, int& status)
-{
-    const std::string command = std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                "/Tests/Classes/ui_masking_frame_reference.py' '" + png + "' 2>&1";
-    return RunCommand(command, &status);
-}
 } // namespace
 
 TEST(PlayerUIMaskingDeathTest, AMaskedChildShowsOnlyInsideItsMaskAndAClippedOneInsideItsRectMask)
 {
     const std::string folder = MakeTestFolder("ui-masking-frames");
-    EXPECT_EXIT(RunAndCapture(folder), ::testing::ExitedWithCode(0), "stencil mask 1/2/8 pop 1/1/8 child 1/0/3");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new MaskingController(), 3, folder, 3)), ::testing::ExitedWithCode(0), "stencil mask 1/2/8 pop 1/1/8 child 1/0/3");
     int status = -1;
-    const std::string out = Compare(folder + "/frame-00003.png", status);
+    const std::string out = RunReference("ui_masking_frame_reference.py", Capture(folder, 3), "", &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("mask: inside mismatched 0 of "), std::string::npos) << out;
     EXPECT_NE(out.find("rect mask: inside mismatched 0 of "), std::string::npos) << out;

@@ -5,7 +5,6 @@
 // schedule their batches (registered again, it runs again in the next frame
 // only); and a graphic added under the first scene's canvas gives its canvas
 // renderer the default quad of its rectangle.
-#include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
@@ -22,7 +21,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Core/Graphic.h"
-#include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +29,14 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
 struct PlayerElement
 {
     DravikObject header;
 };
-
-GameObject* Named(const char* name);
 
 std::string s_Events;
 bool s_PhaseRan = false;
@@ -97,30 +96,13 @@ const DravikClassDefinition kGraphicClasses[] = {
     {"", "PlayerTestGraphic", "VorlaEngine.UI.Graphic", kDravikClassPublic, sizeof(UIScripts::GraphicScript)},
 };
 
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 // A quad for the first scene's renderer "A", so that its canvas has
 // something to schedule.
 void GiveQuad(UI::CanvasRenderer& renderer)
 {
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->Reset();
     const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 50, 0), Vector3f(50, 50, 0), Vector3f(50, 0, 0)};
-    mesh->SetVertices(corners, 4);
-    mesh->SetSubMeshCount(1, false);
     const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
-    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-    renderer.SetMesh(mesh);
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterial(UI::GetDefaultUIMaterial(), 0);
+    GiveMesh(renderer, NewMesh(corners, 4, indices, 6), UI::GetDefaultUIMaterial());
 }
 
 class RebuildReportingController : public VorlaAppController
@@ -164,16 +146,6 @@ public:
     std::string report;
 };
 
-void RunThreeFramesAndReport()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    RebuildReportingController* controller = new RebuildReportingController();
-    const int status = shellprocesstest::RunApplication(*controller, 3);
-    exit(status);
-}
-
 // At the first frame a graphic 100 by 50 at (100, 200) joins the canvas; after
 // three frames its renderer holds one quad around its pivot.
 class GraphicReportingController : public VorlaAppController
@@ -212,24 +184,14 @@ public:
     int ticks = 0;
     GameObject* graphic = nullptr;
 };
-
-void RunGraphicForThreeFrames()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    GraphicReportingController* controller = new GraphicReportingController();
-    const int status = shellprocesstest::RunApplication(*controller, 3);
-    exit(status);
-}
 } // namespace
 
 TEST(PlayerUIGraphicDeathTest, AGraphicUnderTheFirstScenesCanvasGivesItsRendererTheDefaultQuad)
 {
-    EXPECT_EXIT(RunGraphicForThreeFrames(), ::testing::ExitedWithCode(0), "renderer=1 indices=012230 bounds=-50,-25..50,25\n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new GraphicReportingController(), 3)), ::testing::ExitedWithCode(0), "renderer=1 indices=012230 bounds=-50,-25..50,25\n");
 }
 
 TEST(PlayerUIRebuildDeathTest, ARegisteredElementRebuildsInPhaseOrderWithinItsFrameBeforeTheCanvasesSchedule)
 {
-    EXPECT_EXIT(RunThreeFramesAndReport(), ::testing::ExitedWithCode(0), "frame0=012L34G frame1=34G frame2=\n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new RebuildReportingController(), 3)), ::testing::ExitedWithCode(0), "frame0=012L34G frame1=34G frame2=\n");
 }

@@ -75,16 +75,6 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 // Reports the canvas scale after the first frame and the content's anchored y
 // before the press and after the release.
 class WatchingController : public VorlaAppController

@@ -26,6 +26,7 @@
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +38,10 @@
 using namespace UIScripts;
 using namespace VorlaEngineScripts;
 
+using namespace playerscene;
+
 namespace
 {
-GameObject* Named(const char* name)
-{
-    dynamic_array<Object*> gameObjects(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<GameObject>(), gameObjects);
-    for (Object* object : gameObjects)
-        if (std::string(static_cast<GameObject*>(object)->GetName()) == name)
-            return static_cast<GameObject*>(object);
-    return nullptr;
-}
-
 DravikObject* AddUI(const char* name, GameObject* parent, DravikClass* klass)
 {
     GameObject& go = CreateGameObject(name, "RectTransform", nullptr);

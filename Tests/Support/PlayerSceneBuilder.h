@@ -31,6 +31,7 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -326,72 +327,6 @@ inline PlayerRun RunPlayer(const std::string& name, const std::string& bundle, c
     if (!touches.empty())
         unlink(touches.c_str());
     return run;
-}
-
-// How a run in this process is fed and watched.
-struct HereOptions
-{
-    std::string touchLines;          // a touches file of these lines, each frame's events pumped just before it
-    std::string frames;              // captures into this folder,
-    int every = 0;                   // every that many frames,
-    uint64_t (*frame)() = nullptr;   // counted by the controller
-};
-
-inline void PumpEventsForNextFrame(uint64_t framesFired)
-{
-    uikit::PumpEvents(framesFired + 1);
-}
-
-// The body of a death test: the player runs headless in this process on the
-// folder under the controller for that many frames. The run's status; 2 when
-// the touches or the captures could not be set up.
-inline int RunPlayerHere(const std::string& name, const std::string& bundle, VorlaAppController& controller, int64_t frameCount,
-                         const HereOptions& options = {})
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::string touches, error;
-    if (!options.touchLines.empty())
-    {
-        touches = touchesfiletest::WriteTouchesFile(name + "-touches", options.touchLines);
-        if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-        {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-        uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
-    }
-    shellprocesstest::PrepareProcess(bundle);
-    if (!options.frames.empty() &&
-        !ConfigureScreenshotOptions(options.frames.c_str(), std::to_string(options.every).c_str(), options.frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 2;
-    }
-    const int status = shellprocesstest::RunApplication(controller, frameCount);
-    if (!touches.empty())
-    {
-        uikit::CloseEventSource();
-        unlink(touches.c_str());
-    }
-    return status;
-}
-
-// The capture "frame-NNNNN.png" of that frame in the folder.
-inline std::string Capture(const std::string& frames, int frame)
-{
-    char file[32];
-    std::snprintf(file, sizeof(file), "/frame-%05d.png", frame);
-    return frames + file;
-}
-
-// Runs Tests/Classes/<script> on the capture with the arguments; what it
-// printed.
-inline std::string RunReference(const char* script, const std::string& png, const std::string& arguments, int* status)
-{
-    return RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/" + script + "' '" + png + "'" +
-                          (arguments.empty() ? std::string() : " " + arguments) + " 2>&1",
-                      status);
 }
 
 // The colour class of the pixel at each canvas point (x, y), y up from the
