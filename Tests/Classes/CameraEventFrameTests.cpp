@@ -1,11 +1,11 @@
 // The whole player on llvmpipe with a command buffer on each event of the
 // first scene's camera: on a frame the camera's render raises the forward,
 // image-filter and after-everything events once each, in drawing order.
-#include "Classes/VorlaAppController.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +14,25 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
 std::string s_FrameEvents[8];
 
 void RecordEvent(int eventID)
 {
-    if (s_Frame < 8)
-        s_FrameEvents[s_Frame] += " " + std::to_string(eventID);
+    const uint64_t frame = CountingController::Frame();
+    if (frame < 8)
+        s_FrameEvents[frame] += " " + std::to_string(eventID);
 }
 
-class CameraEventController : public VorlaAppController
+class CameraEventController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t frame) override
     {
-        ++s_Frame;
         dynamic_array<Camera*>& cameras = Camera::GetAllCameras();
-        if (s_Frame == 2 && !cameras.empty())
+        if (frame == 2 && !cameras.empty())
         {
             for (int eventID = 0; eventID < RenderEventsContext::kCameraEventCount; ++eventID)
             {
@@ -43,7 +43,6 @@ public:
                 buffer->Release();
             }
         }
-        VorlaAppController::repaintDisplayLink();
     }
 };
 

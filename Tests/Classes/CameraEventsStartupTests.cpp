@@ -1,13 +1,11 @@
 // The whole player on llvmpipe with a command buffer on each scene camera's
 // after-everything event that clears the target green: since it runs after
 // the camera's draws each frame, the screenshot is green throughout.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/RunCommand.h"
@@ -19,17 +17,16 @@
 #include <sstream>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
 int s_CamerasGiven = 0;
 
-class AfterEverythingController : public VorlaAppController
+class AfterEverythingController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t) override
     {
-        ++s_Frame;
         for (Camera* camera : Camera::GetAllCameras())
         {
             RenderEventsContext& events = camera->GetRenderEventsContext();
@@ -42,21 +39,13 @@ public:
             buffer->Release();
             ++s_CamerasGiven;
         }
-        VorlaAppController::repaintDisplayLink();
     }
-    static uint64_t Frame() { return s_Frame; }
 };
 
 void RunWithTheEvent(std::string folder)
 {
     shellprocesstest::PrepareProcess();
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "4", &AfterEverythingController::Frame, &VorlaReadBoundFramebuffer,
-                                    error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
+    CaptureEvery(folder, 4);
     const int status = shellprocesstest::RunApplication(*new AfterEverythingController(), 5);
     std::fprintf(stderr, "cameras given the buffer=%d\n", s_CamerasGiven);
     std::exit(status == 0 && s_CamerasGiven > 0 ? 0 : 1);

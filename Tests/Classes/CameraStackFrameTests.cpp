@@ -2,14 +2,12 @@
 // render texture: the stack draws into its intermediate texture and copies
 // it to the back buffer at the end, so the screenshot still shows what
 // numpy draws from the camera's matrices.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -19,9 +17,10 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
 int s_IntermediateFrames = 0;
 
 // Notes, as each camera renders, whether its stack draws through the intermediate texture.
@@ -33,29 +32,19 @@ void BeforeCamera()
         ++s_IntermediateFrames;
 }
 
-class ForcedIntoTextureController : public VorlaAppController
+class ForcedIntoTextureController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t) override
     {
-        ++s_Frame;
         for (Camera* camera : Camera::GetAllCameras())
             camera->SetForceIntoRenderTexture(true);
-        VorlaAppController::repaintDisplayLink();
     }
-    static uint64_t Frame() { return s_Frame; }
 };
 
 void RunForcedIntoTexture(std::string folder)
 {
     shellprocesstest::PrepareProcess();
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "5", &ForcedIntoTextureController::Frame,
-                                    &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
+    CaptureEvery(folder, 5);
     GlobalCallbacks::Get().beforeCameraRender.Register(&BeforeCamera);
     const int status = shellprocesstest::RunApplication(*new ForcedIntoTextureController(), 6);
     std::fprintf(stderr, "intermediate frames %d\n", s_IntermediateFrames);

@@ -3,9 +3,6 @@
 // buffer pair, each with its own property sheet colour over a white
 // material. The screenshot must show both rectangles in their sheets'
 // colours where numpy puts them from the camera's matrices.
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -16,6 +13,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -25,9 +23,10 @@
 #include <cstdlib>
 #include <string>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
 int s_BatchesAdded = 0;
 
 struct CanvasBatch
@@ -97,30 +96,20 @@ void AddBatch(Camera& camera)
     ++s_BatchesAdded;
 }
 
-class CanvasBatchController : public VorlaAppController
+class CanvasBatchController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void BeforeFrame(uint64_t) override
     {
-        ++s_Frame;
         dynamic_array<Camera*>& cameras = Camera::GetAllCameras();
         if (!cameras.empty() && (s_Batch.buffers != nullptr || MakeBatch()))
             AddBatch(*cameras[0]);
-        VorlaAppController::repaintDisplayLink();
     }
-    static uint64_t Frame() { return s_Frame; }
 };
 
 void RunWithCanvasBatch(std::string folder)
 {
     shellprocesstest::PrepareProcess();
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "5", &CanvasBatchController::Frame, &VorlaReadBoundFramebuffer,
-                                    error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
+    CaptureEvery(folder, 5);
     const int status = shellprocesstest::RunApplication(*new CanvasBatchController(), 6);
     std::fprintf(stderr, "batches %d\n", s_BatchesAdded);
     std::exit(status == 0 && s_BatchesAdded >= 5 ? 0 : 1);

@@ -2,7 +2,6 @@
 // textures: temporaries from the pool found by name, released and missed
 // afterwards, and shadow-map sampling modes put back at the end of a run.
 
-#include "Classes/VorlaAppController.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -13,6 +12,7 @@
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
-
 int32_t Name(const char* name)
 {
     return CommandBufferRecorder::Name(name);
@@ -122,23 +122,13 @@ void ShadowSampling(RenderNodeQueue& queue)
 
 void RunBuffersOnce(int display)
 {
-    if (display != 0 || s_Frame != 3)
+    if (display != 0 || CountingController::Frame() != 3)
         return;
     RenderNodeQueue queue(kMemTempAlloc);
     Temporaries(queue);
     ShadowSampling(queue);
     queue.Cleanup();
 }
-
-class TemporariesController : public VorlaAppController
-{
-public:
-    void repaintDisplayLink() override
-    {
-        ++s_Frame;
-        VorlaAppController::repaintDisplayLink();
-    }
-};
 
 void BootAndRunTheBuffers()
 {
@@ -147,7 +137,7 @@ void BootAndRunTheBuffers()
     PlayerEngineHooks hooks = GetPlayerEngineHooks();
     hooks.renderDisplayCameras = &RunBuffersOnce;
     SetPlayerEngineHooks(hooks);
-    exit(shellprocesstest::RunApplication(*new TemporariesController(), 4));
+    exit(shellprocesstest::RunApplication(*new CountingController(), 4));
 }
 } // namespace
 

@@ -1,12 +1,10 @@
-#include "Classes/UI/RenderingSurfaceGLES.h"
-#include "Classes/UI/ScreenshotCapture.h"
-#include "Classes/VorlaAppController.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Runtime/Graphics/ImageTestSupport.h"
 #include "Tests/Support/GLESDeviceHarness.h"
 #include "Tests/Support/TempFolder.h"
@@ -22,10 +20,10 @@
 #include <string>
 #include <vector>
 
+using namespace playerscene;
+
 namespace
 {
-uint64_t s_Frame = 0;
-
 // Reports, on the third tick of the running player, the meshes the first
 // scene preloaded and what their upload left on the device.
 class MeshReportingController : public VorlaAppController
@@ -148,20 +146,16 @@ void DrawPreloadedMeshes(int display)
                                 s_Program->GetChannelMask());
         }
     }
-    s_DrawnFrame = s_Frame;
+    s_DrawnFrame = CountingController::Frame();
 }
 
-class MeshDrawingController : public VorlaAppController
+class MeshDrawingController : public CountingController
 {
-public:
-    void repaintDisplayLink() override
+    void AfterFrame(uint64_t frame) override
     {
-        ++s_Frame;
-        VorlaAppController::repaintDisplayLink();
-        if (s_Frame == 3)
+        if (frame == 3)
             std::fprintf(stderr, "drawn on frame %llu\n", static_cast<unsigned long long>(s_DrawnFrame));
     }
-    static uint64_t Frame() { return s_Frame; }
 };
 
 void BootDrawAndCapture(std::string folder)
@@ -170,12 +164,7 @@ void BootDrawAndCapture(std::string folder)
     PlayerEngineHooks hooks = GetPlayerEngineHooks();
     hooks.renderDisplayCameras = &DrawPreloadedMeshes;
     SetPlayerEngineHooks(hooks);
-    std::string error;
-    if (!ConfigureScreenshotOptions(folder.c_str(), "3", &MeshDrawingController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        exit(2);
-    }
+    CaptureEvery(folder, 3);
     exit(shellprocesstest::RunApplication(*new MeshDrawingController(), 3));
 }
 

@@ -23,7 +23,6 @@ using namespace VorlaEngineScripts;
 
 namespace
 {
-uint64_t s_Frame = 0;
 GameObjectScript* s_Dropdown = nullptr;
 GameObjectScript* s_ScrollView = nullptr;
 
@@ -115,13 +114,15 @@ void Report()
 }
 
 // At the first frame the canvas gets the maker; after the last the trees are read.
-class MakerController : public VorlaAppController
+class MakerController : public CountingController
 {
 public:
     explicit MakerController(int64_t frames) : m_Frames(frames) {}
-    void repaintDisplayLink() override
+
+private:
+    void BeforeFrame(uint64_t frame) override
     {
-        if (++s_Frame == 1)
+        if (frame == 1)
         {
             DravikImage* image = dravik_image_loaded(BleMeter::kBleMeterAssembly);
             dravik_image_add_classes(image, kClasses);
@@ -132,13 +133,13 @@ public:
                 AddComponent(canvas, dravik_class_get_type_object(dravik_class_from_name(image, "", "DefaultControlsMaker"))) == nullptr)
                 std::fprintf(stderr, "maker not added\n");
         }
-        VorlaAppController::repaintDisplayLink();
-        if (int64_t(s_Frame) == m_Frames)
+    }
+    void AfterFrame(uint64_t frame) override
+    {
+        if (int64_t(frame) == m_Frames)
             Report();
     }
-    static uint64_t Frame() { return s_Frame; }
 
-private:
     int64_t m_Frames;
 };
 
@@ -153,7 +154,7 @@ TEST(PlayerDefaultControlsDeathTest, AScriptsCreatedControlsLayOutAndDrawAsAPILD
     HereOptions capture;
     capture.frames = frames;
     capture.every = 4;
-    capture.frame = &MakerController::Frame;
+    capture.frame = &CountingController::Frame;
     EXPECT_EXIT(std::exit(RunPlayerHere("default-controls", bundle, *new MakerController(4), 4, capture)), ::testing::ExitedWithCode(0),
                 "caption=Option A options=3 template-active=0\nviewport=-17,0 horizontal-bar=0 vertical-bar=1\n");
     int status = -1;
