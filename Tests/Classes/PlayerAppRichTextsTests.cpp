@@ -23,22 +23,6 @@ std::string ProductBundle()
     return data.substr(0, data.rfind('/'));
 }
 
-// One display-link frame is 1/60 s for the engine, the timers and the meters.
-std::atomic<uint64_t> s_Frame{0};
-double FrameSeconds()
-{
-    return static_cast<double>(s_Frame.load()) / 60.0;
-}
-uint64_t Frame()
-{
-    return s_Frame.load();
-}
-void NextFrame(uint64_t fired)
-{
-    s_Frame.store(fired + 1);
-    uikit::PumpEvents(fired + 1);
-}
-
 // The game object at the path of names from a root.
 GameObject* AtPath(const std::string& path)
 {
@@ -90,7 +74,7 @@ public:
     void repaintDisplayLink() override
     {
         VorlaAppController::repaintDisplayLink();
-        if (Frame() != m_At)
+        if (ClockFrame() != m_At)
             return;
         std::ofstream out(m_Report);
         for (const std::string& path : m_Paths)
@@ -131,14 +115,14 @@ private:
         std::fprintf(stderr, "%s\n", error.c_str());
         std::exit(2);
     }
-    uikit::RunLoop::Main().SetClock(&FrameSeconds);
-    uikit::RunLoop::Main().SetInputSource(&NextFrame);
-    SetTimeSinceStartupFunction(&FrameSeconds);
+    // One display-link frame is 1/60 s for the engine, the timers and the meters.
+    UseHeadlessClock(true);
+    SetTimeSinceStartupFunction(&ClockSeconds);
     corebluetooth::SimulatedMeters::Install(config);
     HereOptions options;
     options.frames = frames;
     options.every = static_cast<int>(at);
-    options.frame = &Frame;
+    options.frame = &ClockFrame;
     std::exit(RunPlayerHere("app-richtexts", ProductBundle(), *new CardsController(at, std::move(paths), report), static_cast<int64_t>(at),
                             options));
 }

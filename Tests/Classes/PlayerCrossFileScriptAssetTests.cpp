@@ -72,17 +72,6 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-std::atomic<uint64_t> s_Frame{0};
-double FrameSeconds()
-{
-    return static_cast<double>(s_Frame.load()) / 60.0;
-}
-void NextFrame(uint64_t fired)
-{
-    s_Frame.store(fired + 1);
-    uikit::PumpEvents(fired + 1);
-}
-
 Scrivo::TextScript* LoadedText()
 {
     dynamic_array<Object*> all(kMemTempAlloc);
@@ -106,7 +95,7 @@ public:
     void repaintDisplayLink() override
     {
         VorlaAppController::repaintDisplayLink();
-        if (s_Frame.load() != m_At)
+        if (ClockFrame() != m_At)
             return;
         std::ofstream out(m_Report);
         Scrivo::TextScript* text = LoadedText();
@@ -138,8 +127,7 @@ private:
 [[noreturn]] void RunHere(const std::string& bundle, uint64_t at, const std::string& report)
 {
     setenv("HOME", MakeTestFolder("cross-file-font-home").c_str(), 1);
-    uikit::RunLoop::Main().SetClock(&FrameSeconds);
-    uikit::RunLoop::Main().SetInputSource(&NextFrame);
+    UseHeadlessClock(true);
     std::exit(RunPlayerHere("cross-file-font", bundle, *new FontFieldController(at, report), static_cast<int64_t>(at)));
 }
 

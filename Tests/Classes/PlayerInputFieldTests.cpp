@@ -185,7 +185,6 @@ namespace
 // What the run saw, as plain text: no managed references outlive a frame.
 std::vector<std::string> s_Ends;
 std::vector<std::string> s_KeyboardTexts;
-uint64_t s_Frame = 0;
 
 void HeardEnd(DravikString* text)
 {
@@ -242,16 +241,14 @@ void WriteLayout(InputFieldScript* field, const std::string& path)
         out << "char " << character[i].cursorPos.x << " " << character[i].charWidth << "\n";
 }
 
-class FieldController : public VorlaAppController
+class FieldController : public CountingController
 {
 public:
     FieldController(std::string folder, int every) : m_Folder(std::move(folder)), m_Every(every) {}
-    static uint64_t Frame() { return s_Frame; }
 
-    void repaintDisplayLink() override
+private:
+    void AfterFrame(uint64_t frame) override
     {
-        ++s_Frame;
-        VorlaAppController::repaintDisplayLink();
         InputFieldScript* field = FindField();
         if (field == nullptr)
             return;
@@ -270,51 +267,35 @@ public:
             DravikObject* keyboard = &field->m_TouchKeyboard->header;
             auto* text = reinterpret_cast<DravikString*>(
                 dravik_runtime_invoke(dravik_class_get_method_from_name(dravik_object_get_class(keyboard), "get_text", 0), keyboard, nullptr, nullptr));
-            s_KeyboardTexts.push_back(std::to_string(s_Frame) + ":" + (text != nullptr ? dravik_string_to_utf8(text) : ""));
+            s_KeyboardTexts.push_back(std::to_string(frame) + ":" + (text != nullptr ? dravik_string_to_utf8(text) : ""));
         }
-        if (s_Frame % uint64_t(m_Every) == 0)
+        if (frame % uint64_t(m_Every) == 0)
         {
             char name[64];
-            std::snprintf(name, sizeof(name), "/layout-%05llu.txt", static_cast<unsigned long long>(s_Frame));
+            std::snprintf(name, sizeof(name), "/layout-%05llu.txt", static_cast<unsigned long long>(frame));
             WriteLayout(field, m_Folder + name);
         }
     }
 
-private:
     std::string m_Folder;
     int m_Every;
     bool m_Listening = false;
 };
-
-void PumpEventsForNextFrame(uint64_t framesFired)
-{
-    uikit::PumpEvents(framesFired + 1);
-}
 
 // The body of a death test: the player runs here on the folder with the
 // touches, writes captures and layouts every `every` frames into `frames`
 // and what it heard into "heard.txt" there, and exits with its status.
 [[noreturn]] void RunHere(const std::string& bundle, const std::string& lines, int frameCount, int every, const std::string& frames, bool keyboard)
 {
-    const std::string touches = touchesfiletest::WriteTouchesFile("input-field-here", lines);
-    std::string error;
-    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const std::string touches = OpenTouchesFile("input-field-here", lines);
+    if (touches.empty())
         std::exit(2);
-    }
-    uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
     shellprocesstest::PrepareProcess(bundle);
-    if (!ConfigureScreenshotOptions(frames.c_str(), std::to_string(every).c_str(), &FieldController::Frame, &VorlaReadBoundFramebuffer, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(2);
-    }
+    CaptureEvery(frames, every);
     // Without the keyboard the field edits in place: presses place the caret and drags select.
     SetInputFieldKeyboardSupportedForTests(keyboard ? -1 : 0);
     const int status = shellprocesstest::RunApplication(*new FieldController(frames, every), frameCount);
-    uikit::CloseEventSource();
-    unlink(touches.c_str());
+    CloseTouchesFile(touches);
     std::string ends, texts;
     for (const std::string& e : s_Ends)
         ends += (ends.empty() ? "" : ",") + e;

@@ -18,6 +18,7 @@
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
 
@@ -29,6 +30,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
@@ -88,33 +91,22 @@ public:
     KeyboardOnScreen* second = nullptr;
 };
 
-void PumpEventsForNextFrame(uint64_t framesFired)
-{
-    uikit::PumpEvents(framesFired + 1);
-}
-
 void TypeThroughThePlayer()
 {
     // A backspace is the U+0008 byte in a text record.
-    const std::string touches = touchesfiletest::WriteTouchesFile("player-keyboard", "4 text  world\n"
-                                                                                     "5 text \b\bLD!\n"
-                                                                                     "7 done\n"
-                                                                                     "10 text \b\b\b12\n"
-                                                                                     "12 cancel\n");
-    std::string error;
-    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const std::string touches = OpenTouchesFile("player-keyboard", "4 text  world\n"
+                                                                   "5 text \b\bLD!\n"
+                                                                   "7 done\n"
+                                                                   "10 text \b\b\b12\n"
+                                                                   "12 cancel\n");
+    if (touches.empty())
         std::exit(2);
-    }
-    uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     shellprocesstest::PrepareProcess();
 
     TypingController* controller = new TypingController();
     const int status = shellprocesstest::RunApplication(*controller, 15);
-    uikit::CloseEventSource();
-    unlink(touches.c_str());
+    CloseTouchesFile(touches);
 
     const std::vector<std::string> expected = {
         "typed: \"hello worLD!\" active input hidden",

@@ -9,6 +9,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace playerscene;
+
 namespace
 {
 using namespace VorlaEngineScripts;
-
-// Headless, as the process entry runs it: one display-link frame is 1/60 s.
-std::atomic<uint64_t> s_Frame{0};
-double HeadlessSeconds()
-{
-    return static_cast<double>(s_Frame.load()) / 60.0;
-}
-void PumpFrame(uint64_t framesFired)
-{
-    s_Frame.store(framesFired + 1);
-}
 
 constexpr float kWaitSeconds = 0.105f;   // 6.3 frames: resumes in the 7th frame after the yield
 uint64_t s_YieldFrame = 0;
@@ -49,11 +41,11 @@ bool StepsMoveNext(WaitStepsScript* self)
     ++s_Steps;
     if (self->step++ == 0)
     {
-        s_YieldFrame = s_Frame.load();
+        s_YieldFrame = ClockFrame();
         self->current = &NewWaitForSecondsRealtime(kWaitSeconds)->header;
         return true;
     }
-    s_ResumeFrame = s_Frame.load();
+    s_ResumeFrame = ClockFrame();
     self->current = nullptr;
     return false;
 }
@@ -112,11 +104,10 @@ public:
 
 void WaitThroughThePlayer()
 {
-    uikit::RunLoop::Main().SetInputSource(&PumpFrame);
-    uikit::RunLoop::Main().SetClock(&HeadlessSeconds);
+    UseHeadlessClock(false);
     shellprocesstest::PrepareProcess();
     // After the shell's system info, which installs the real clock, as the entry does.
-    SetTimeSinceStartupFunction(&HeadlessSeconds);
+    SetTimeSinceStartupFunction(&ClockSeconds);
 
     WaiterController* controller = new WaiterController();
     const int status = shellprocesstest::RunApplication(*controller, 20);

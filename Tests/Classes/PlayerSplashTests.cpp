@@ -19,6 +19,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/InputScripts.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -33,6 +34,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace playerscene;
+
 namespace
 {
 using namespace VorlaEngineScripts;
@@ -41,17 +44,6 @@ using namespace VorlaEngineScripts;
 constexpr uint64_t kReadBackFrame = 60;
 // The splash holds the first scene 2 s and input 2.5 s: frames 120 and 150.
 constexpr uint64_t kSplashFinishedFrame = 150;
-
-std::atomic<uint64_t> s_Frame{0};
-double HeadlessSeconds()
-{
-    return static_cast<double>(s_Frame.load()) / 60.0;
-}
-void PumpFrame(uint64_t framesFired)
-{
-    s_Frame.store(framesFired + 1);
-    uikit::PumpEvents(framesFired + 1);
-}
 
 std::string g_Folder;
 // The frame at which the splash was first seen started.
@@ -72,7 +64,7 @@ void WriteFile(const std::string& name, const void* bytes, size_t size)
 class SplashFrameReadBack : public ICaptureScreenshot
 {
 public:
-    bool IsCaptureScreenshotRequested() override { return s_Frame.load() == kReadBackFrame && !m_Done; }
+    bool IsCaptureScreenshotRequested() override { return ClockFrame() == kReadBackFrame && !m_Done; }
     void CaptureScreenshot() override
     {
         m_Done = true;
@@ -93,9 +85,9 @@ struct TouchReaderScript
 
 void TouchReaderUpdate(TouchReaderScript*)
 {
-    s_UpdateFrames.push_back(s_Frame.load());
+    s_UpdateFrames.push_back(ClockFrame());
     if (InputTouchCount() > 0)
-        s_TouchFrames.push_back(s_Frame.load());
+        s_TouchFrames.push_back(ClockFrame());
 }
 
 const DravikMethodDefinition kTouchReaderMethods[] = {
@@ -104,16 +96,6 @@ const DravikMethodDefinition kTouchReaderMethods[] = {
 const DravikClassDefinition kTouchReaderClasses[] = {
     {"", "SplashTouchReader", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(TouchReaderScript), {}, kTouchReaderMethods},
 };
-
-Texture2D* FindTexture(const char* name)
-{
-    dynamic_array<Object*> all(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<Texture2D>(), all);
-    for (Object* object : all)
-        if (std::strcmp(object->GetName(), name) == 0)
-            return static_cast<Texture2D*>(object);
-    return nullptr;
-}
 
 class SplashController : public VorlaAppController
 {
@@ -133,7 +115,7 @@ public:
             readerID = Scripting::GetInstanceIDFor(reinterpret_cast<ScriptingObjectPtr>(gameObject));
         }
         if (s_SplashSeenFrame == 0 && GetSplashScreenState() != kSplashNotStarted)
-            s_SplashSeenFrame = s_Frame.load();
+            s_SplashSeenFrame = ClockFrame();
         if (ticks == int(kReadBackFrame))
             DumpLogo();
         VorlaAppController::repaintDisplayLink();
@@ -144,7 +126,7 @@ public:
     // The engine logo's pixels as the player loaded them, bottom row first.
     void DumpLogo()
     {
-        Texture2D* logo = FindTexture("VorlaSplash-cube.png");
+        Texture2D* logo = ObjectNamed<Texture2D>("VorlaSplash-cube.png");
         if (logo == nullptr)
             return;
         const int width = logo->GetDataWidth(), height = logo->GetDataHeight();
@@ -164,28 +146,22 @@ public:
 void RunTheSplash()
 {
     // A tap at half a second, within the splash, and one after it.
-    const std::string touches = touchesfiletest::WriteTouchesFile("splash-touches", "30 0 began 100 200\n"
-                                                                                    "32 0 ended 100 200\n"
-                                                                                    "170 0 began 100 200\n"
-                                                                                    "172 0 ended 100 200\n");
-    std::string error;
-    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const std::string touches = OpenTouchesFile("splash-touches", "30 0 began 100 200\n"
+                                                                 "32 0 ended 100 200\n"
+                                                                 "170 0 began 100 200\n"
+                                                                 "172 0 ended 100 200\n");
+    if (touches.empty())
         std::exit(2);
-    }
-    uikit::RunLoop::Main().SetInputSource(&PumpFrame);
-    uikit::RunLoop::Main().SetClock(&HeadlessSeconds);
+    UseHeadlessClock(true);
     const std::string data = VORLA_BUILT_PLAYER_DATA_WITH_SPLASH;
     shellprocesstest::PrepareProcess(data.substr(0, data.rfind('/')));
-    SetTimeSinceStartupFunction(&HeadlessSeconds);
+    SetTimeSinceStartupFunction(&ClockSeconds);
     SplashFrameReadBack readBack;
     SetICaptureScreenshot(&readBack);
 
     SplashController* controller = new SplashController();
     const int status = shellprocesstest::RunApplication(*controller, 180);
-    uikit::CloseEventSource();
-    unlink(touches.c_str());
+    CloseTouchesFile(touches);
     SetICaptureScreenshot(nullptr);
     const std::string start = std::to_string(s_SplashSeenFrame);
     WriteFile("splash-start", start.data(), start.size());

@@ -12,6 +12,7 @@
 #include "Scripts/Engine/LoggingScripts.h"
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -23,6 +24,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
@@ -97,28 +100,18 @@ public:
     bool added = false;
 };
 
-void PumpEventsForNextFrame(uint64_t framesFired)
-{
-    uikit::PumpEvents(framesFired + 1);
-}
-
 void ReadTouchesThroughThePlayer()
 {
-    const std::string touches = touchesfiletest::WriteTouchesFile("player-touches", "3 0 began 100 200\n"
-                                                                                    "4 0 moved 110 200\n"
-                                                                                    "4 1 began 300 400\n"
-                                                                                    "6 0 ended 110 200\n"
-                                                                                    "6 1 moved 300 420\n"
-                                                                                    "8 1 lost\n"
-                                                                                    "10 0 began 112 202\n"
-                                                                                    "11 0 ended 112 202\n");
-    std::string error;
-    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const std::string touches = OpenTouchesFile("player-touches", "3 0 began 100 200\n"
+                                                                  "4 0 moved 110 200\n"
+                                                                  "4 1 began 300 400\n"
+                                                                  "6 0 ended 110 200\n"
+                                                                  "6 1 moved 300 420\n"
+                                                                  "8 1 lost\n"
+                                                                  "10 0 began 112 202\n"
+                                                                  "11 0 ended 112 202\n");
+    if (touches.empty())
         std::exit(2);
-    }
-    uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     shellprocesstest::PrepareProcess();
 
@@ -126,8 +119,7 @@ void ReadTouchesThroughThePlayer()
     log.passThrough = true;
     ReaderController* controller = new ReaderController();
     const int status = shellprocesstest::RunApplication(*controller, 14);
-    uikit::CloseEventSource();
-    unlink(touches.c_str());
+    CloseTouchesFile(touches);
 
     // Frames between the touches file's records keep their touches stationary;
     // a lost touch stays down until the next touch event, which reports it

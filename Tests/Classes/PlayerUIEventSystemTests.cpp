@@ -19,6 +19,7 @@
 #include "Scripts/UI/Events/BaseRaycaster.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -30,6 +31,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
@@ -173,32 +176,21 @@ public:
     int ticks = 0;
 };
 
-void PumpEventsForNextFrame(uint64_t framesFired)
-{
-    uikit::PumpEvents(framesFired + 1);
-}
-
 void TapThroughThePlayer(const std::string& bundle)
 {
     // A tap over frames 4 and 5; a second one begins and ends within frame 8,
     // and the input reports its end in the next frame.
-    const std::string touches = touchesfiletest::WriteTouchesFile("ui-event-taps", "4 0 began 100 200\n"
-                                                                                   "5 0 ended 100 200\n"
-                                                                                   "8 1 began 300 400\n"
-                                                                                   "8 1 ended 300 400\n");
-    std::string error;
-    if (!touchesfiletest::OpenHeadlessOnTouchesFile(touches, error))
-    {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const std::string touches = OpenTouchesFile("ui-event-taps", "4 0 began 100 200\n"
+                                                                 "5 0 ended 100 200\n"
+                                                                 "8 1 began 300 400\n"
+                                                                 "8 1 ended 300 400\n");
+    if (touches.empty())
         std::exit(2);
-    }
-    uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
     shellprocesstest::PrepareProcess(bundle);
     TapController* controller = new TapController();
     controller->bundle = bundle;
     const int status = shellprocesstest::RunApplication(*controller, 12);
-    uikit::CloseEventSource();
-    unlink(touches.c_str());
+    CloseTouchesFile(touches);
 
     std::string heard;
     for (const std::string& e : s_Heard)
