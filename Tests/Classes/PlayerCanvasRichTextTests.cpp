@@ -48,11 +48,7 @@ ScrivaneUGUIScript* AddReading(float size)
     GameObject* canvas = Named("Canvas");
     if (canvas == nullptr)
         return nullptr;
-    GameObject& object = CreateGameObject("Reading", "RectTransform", nullptr);
-    object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
-        reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
-        dravik_class_get_type_object(ScrivaneUGUIClass())));
+    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(AddScriptUnder(*canvas, "Reading", ScrivaneUGUIClass()));
     if (text == nullptr)
         return nullptr;
     bool off = false;

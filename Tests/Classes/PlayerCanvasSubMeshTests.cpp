@@ -72,11 +72,7 @@ ScrivaneUGUIScript* AddFallbackText()
     FontAssetScript* font = bold != nullptr ? RegularWithoutW(regular, bold) : nullptr;
     if (font == nullptr)
         return nullptr;
-    GameObject& object = CreateGameObject("Fallback reading", "RectTransform", nullptr);
-    object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
-        reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
-        dravik_class_get_type_object(ScrivaneUGUIClass())));
+    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(AddScriptUnder(*canvas, "Fallback reading", ScrivaneUGUIClass()));
     if (text == nullptr)
         return nullptr;
     bool off = false;

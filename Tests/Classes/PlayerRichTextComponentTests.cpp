@@ -193,11 +193,7 @@ public:
         GameObject* canvas = Named("Canvas");
         if (canvas == nullptr)
             return;
-        GameObject& object = CreateGameObject("Builder Text", "RectTransform", nullptr);
-        object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-        canvasText = reinterpret_cast<Scrivo::ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
-            reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
-            dravik_class_get_type_object(Scrivo::ScrivaneUGUIClass())));
+        canvasText = reinterpret_cast<Scrivo::ScrivaneUGUIScript*>(AddScriptUnder(*canvas, "Builder Text", Scrivo::ScrivaneUGUIClass()));
         if (canvasText == nullptr)
             return;
         bool off = false;
@@ -226,10 +222,7 @@ public:
         GameObject* canvas = Named("Canvas");
         if (canvas == nullptr)
             return nullptr;
-        GameObject& object = CreateGameObject(name, "RectTransform", nullptr);
-        object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-        return reinterpret_cast<Scrivo::TextScript*>(VorlaEngineScripts::AddComponent(
-            reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)), dravik_class_get_type_object(klass)));
+        return reinterpret_cast<Scrivo::TextScript*>(AddScriptUnder(*canvas, name, klass));
     }
 
     int ticks = 0;

@@ -52,11 +52,7 @@ ScrivaneUGUIScript* AddText(const Shown& shown)
     GameObject* canvas = Named("Canvas");
     if (canvas == nullptr)
         return nullptr;
-    GameObject& object = CreateGameObject(shown.name, "RectTransform", nullptr);
-    object.QueryComponent<Transform>()->SetParent(canvas->QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
-    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(VorlaEngineScripts::AddComponent(
-        reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
-        dravik_class_get_type_object(ScrivaneUGUIClass())));
+    auto* text = reinterpret_cast<ScrivaneUGUIScript*>(AddScriptUnder(*canvas, shown.name, ScrivaneUGUIClass()));
     if (text == nullptr)
         return nullptr;
     bool on = true;

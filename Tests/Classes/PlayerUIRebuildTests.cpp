@@ -96,15 +96,6 @@ const DravikClassDefinition kGraphicClasses[] = {
     {"", "PlayerTestGraphic", "VorlaEngine.UI.Graphic", kDravikClassPublic, sizeof(UIScripts::GraphicScript)},
 };
 
-// A quad for the first scene's renderer "A", so that its canvas has
-// something to schedule.
-void GiveQuad(UI::CanvasRenderer& renderer)
-{
-    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 50, 0), Vector3f(50, 50, 0), Vector3f(50, 0, 0)};
-    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
-    GiveMesh(renderer, NewMesh(corners, 4, indices, 6), UI::GetDefaultUIMaterial());
-}
-
 class RebuildReportingController : public VorlaAppController
 {
 public:

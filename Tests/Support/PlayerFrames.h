@@ -10,10 +10,15 @@
 #include "Platform/UIKit/EventSource.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/UIDefaultMaterials.h"
+#include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Platform/UIKit/TouchesFileTestSupport.h"
 #include "Tests/Support/RunCommand.h"
@@ -215,6 +220,17 @@ inline UI::CanvasRenderer* RendererOf(const char* name)
     return go != nullptr ? go->QueryComponent<UI::CanvasRenderer>() : nullptr;
 }
 
+// A new game object of that name with a rect transform, under the parent
+// (its local pose kept), and a script component of the class on it, added
+// as scripts add one; the component, null when it was not added.
+inline VorlaEngineScripts::ComponentScript* AddScriptUnder(GameObject& parent, const char* name, DravikClass* klass)
+{
+    GameObject& object = CreateGameObject(name, "RectTransform", nullptr);
+    object.QueryComponent<Transform>()->SetParent(parent.QueryComponent<Transform>(), Transform::kSetParentKeepLocalPose);
+    return VorlaEngineScripts::AddComponent(reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Scripting::ScriptingWrapperFor(&object)),
+                                            dravik_class_get_type_object(klass));
+}
+
 // A new mesh of one triangle list over the vertices; their colours and uv
 // (two floats a vertex) where given.
 inline Mesh* NewMesh(const Vector3f* positions, int vertexCount, const uint32_t* indices, uint32_t indexCount, const ColorRGBA32* colours = nullptr,
@@ -245,5 +261,14 @@ inline void GiveMesh(UI::CanvasRenderer& renderer, Mesh* mesh, Material* materia
     GiveMesh(renderer, mesh, material);
     renderer.SetTexture(texture);
     renderer.SetColor(colour);
+}
+
+// A 50 by 50 quad from the renderer's origin in the default UI material:
+// something for its canvas to schedule.
+inline void GiveQuad(UI::CanvasRenderer& renderer)
+{
+    const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 50, 0), Vector3f(50, 50, 0), Vector3f(50, 0, 0)};
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    GiveMesh(renderer, NewMesh(corners, 4, indices, 6), UI::GetDefaultUIMaterial());
 }
 } // namespace playerscene
