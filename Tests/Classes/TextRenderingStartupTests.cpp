@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,64 +164,13 @@ public:
         Shader* shader = MakeShader();
         Lumaq::SubProgram& sub =
             *shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
-        GfxDevice& device = GetGfxDevice();
-        RenderSurfaceHandle color = device.CreateRenderColorSurface(TextureID(), kWidth, kHeight, 1, 1, kTexDim2D,
-                                                                    kRTFormatARGB32, 0);
-        GfxRenderTargetSetup setup;
-        setup.color[0] = color.object;
-        setup.colorCount = 1;
-        device.SetRenderTargets(setup);
-        device.SetViewport(RectT<int>(0, 0, kWidth, kHeight));
-        device.DisableScissor();
-        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-        GfxBlendState blend = {};
+        texeldraw::Triangles drawn;
+        drawn.vertices = triangles.data();
+        drawn.vertexCount = uint32_t(triangles.size());
+        drawn.stride = sizeof(Vertex);
+        drawn.uvOffset = offsetof(Vertex, u);
         // Overlapping glyphs keep the larger coverage, as numpy's maximum does.
-        blend.renderTargets[0] = {15, 1, 1, 1, 1, 4, 4, 0};
-        device.SetBlendState(device.CreateBlendState(blend));
-        GfxRasterState raster = {};
-        raster.depthClip = 1;
-        device.SetRasterState(device.CreateRasterState(raster));
-        GfxDepthState depth = {0, 8};
-        device.SetDepthState(device.CreateDepthState(depth));
-        GpuProgram* programs[kShaderTypeCount] = {};
-        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
-        const uint8_t* values[kShaderTypeCount] = {};
-        programs[kShaderVertex] = sub.GetGpuProgram();
-        parameters[kShaderVertex] = &sub.GetParams();
-        static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, values);
-        const GfxTextureParam texture = {id, 0, -1, 0};
-        device.SetTextures(kShaderFragment, 1, &texture);
-
-        GfxBufferDesc desc = {};
-        desc.size = uint32_t(triangles.size() * sizeof(Vertex));
-        desc.target = kGfxBufferTargetVertex;
-        desc.mode = kGfxBufferModeImmutable;
-        desc.stride = sizeof(Vertex);
-        GfxBuffer* buffer = device.CreateBuffer(desc, triangles.data(), 0);
-        VertexChannelsInfo channels = {};
-        channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kVertexFormatFloat, 2};
-        const VertexStreamSource stream = {buffer, sizeof(Vertex)};
-        DrawBuffersRange range = {};
-        range.topology = kPrimitiveTriangles;
-        range.vertexCount = uint32_t(triangles.size());
-        device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels),
-                           (1 << kShaderChannelVertex) | (1 << kShaderChannelTexCoord0));
-
-        Image image(kWidth, kHeight, kTexFormatRGBA32);
-        device.ReadbackImage(image, 0, 0, kWidth, kHeight, 0, 0);
-        std::vector<uint8_t> pixels(size_t(kWidth) * size_t(kHeight) * 4);
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(pixels.data() + size_t(y) * size_t(kWidth) * 4, image.GetRowPtr(y), size_t(kWidth) * 4);
-
-        device.DeleteBuffer(buffer);
-        GfxRenderTargetSetup back;
-        back.color[0] = device.GetBackBufferColorSurface();
-        back.depth = device.GetBackBufferDepthSurface();
-        back.colorCount = 1;
-        device.SetRenderTargets(back);
-        device.DestroyRenderSurface(color);
-        return pixels;
+        return texeldraw::DrawTriangles(sub, id, kWidth, kHeight, drawn, {15, 1, 1, 1, 1, 4, 4, 0}, true);
     }
 
     int ticks = 0;

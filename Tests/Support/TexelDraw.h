@@ -48,10 +48,25 @@ inline Shader* MakeShader(const char* name, const char* program)
     return shader;
 }
 
-// Two triangles over a width x height target, `id` on unit 0; opaque,
-// unculled, no depth, whatever the frame left set. Returns the target's
-// RGBA pixels, bottom row first, and puts the back buffer back.
-inline std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width, int height)
+// Interleaved triangle-list vertices: three floats of position first and,
+// where uvOffset is not negative, two of uv0 at that byte offset.
+struct Triangles
+{
+    const void* vertices = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t stride = 12;
+    int uvOffset = -1;
+};
+
+// Opaque: the source replaces the target in all four channels.
+inline constexpr GfxBlendState::RenderTarget kOpaque = {15, 1, 0, 1, 0, 0, 0, 0};
+
+// The triangles over a width x height target, cleared to transparent black
+// first when `clear`, `id` on unit 0, blended as given; unculled, no depth,
+// whatever the frame left set. Returns the target's RGBA pixels, bottom row
+// first, and puts the back buffer back.
+inline std::vector<uint8_t> DrawTriangles(Lumaq::SubProgram& sub, TextureID id, int width, int height, const Triangles& triangles,
+                                          const GfxBlendState::RenderTarget& blending = kOpaque, bool clear = false)
 {
     GfxDevice& device = GetGfxDevice();
     RenderSurfaceHandle color =
@@ -62,8 +77,10 @@ inline std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width
     device.SetRenderTargets(setup);
     device.SetViewport(RectT<int>(0, 0, width, height));
     device.DisableScissor();
+    if (clear)
+        device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
     GfxBlendState blend = {};
-    blend.renderTargets[0] = {15, 1, 0, 1, 0, 0, 0, 0};
+    blend.renderTargets[0] = blending;
     device.SetBlendState(device.CreateBlendState(blend));
     GfxRasterState raster = {};
     raster.depthClip = 1;
@@ -79,20 +96,25 @@ inline std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width
     const GfxTextureParam texture = {id, 0, -1, 0};
     device.SetTextures(kShaderFragment, 1, &texture);
 
-    const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
     GfxBufferDesc desc = {};
-    desc.size = sizeof(quad);
+    desc.size = triangles.vertexCount * triangles.stride;
     desc.target = kGfxBufferTargetVertex;
     desc.mode = kGfxBufferModeImmutable;
-    desc.stride = 12;
-    GfxBuffer* buffer = device.CreateBuffer(desc, quad, 0);
+    desc.stride = triangles.stride;
+    GfxBuffer* buffer = device.CreateBuffer(desc, triangles.vertices, 0);
     VertexChannelsInfo channels = {};
-    channels.channels[0] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
-    const VertexStreamSource stream = {buffer, 12};
+    channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kVertexFormatFloat, 3};
+    uint32_t channelMask = 1 << kShaderChannelVertex;
+    if (triangles.uvOffset >= 0)
+    {
+        channels.channels[kShaderChannelTexCoord0] = ChannelInfo{0, uint8_t(triangles.uvOffset), kVertexFormatFloat, 2};
+        channelMask |= 1 << kShaderChannelTexCoord0;
+    }
+    const VertexStreamSource stream = {buffer, triangles.stride};
     DrawBuffersRange range = {};
     range.topology = kPrimitiveTriangles;
-    range.vertexCount = 6;
-    device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels), 1);
+    range.vertexCount = triangles.vertexCount;
+    device.DrawBuffers(nullptr, 2, &stream, 1, &range, 1, device.GetVertexDeclaration(channels), channelMask);
 
     Image image(width, height, kTexFormatRGBA32);
     device.ReadbackImage(image, 0, 0, width, height, 0, 0);
@@ -108,5 +130,15 @@ inline std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width
     device.SetRenderTargets(back);
     device.DestroyRenderSurface(color);
     return pixels;
+}
+
+// Two opaque triangles over the whole width x height target, `id` on unit 0.
+inline std::vector<uint8_t> Draw(Lumaq::SubProgram& sub, TextureID id, int width, int height)
+{
+    static const float quad[6][3] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+    Triangles triangles;
+    triangles.vertices = quad;
+    triangles.vertexCount = 6;
+    return DrawTriangles(sub, id, width, height, triangles);
 }
 } // namespace texeldraw
