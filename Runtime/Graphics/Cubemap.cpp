@@ -11,7 +11,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <cstring>
 
@@ -20,12 +19,6 @@ namespace
 bool IsPOT(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
-}
-
-core::string AbsoluteStreamPath(const core::string& path)
-{
-    FileSystem* fileSystem = GetFileSystemPtr();
-    return fileSystem != nullptr ? fileSystem->ToAbsolute(path.c_str()) : path;
 }
 
 const HasNoReferencesAttribute s_NoReferences;
@@ -161,7 +154,7 @@ void Cubemap::RebuildMipMap()
 void Cubemap::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
     instruction->format = m_TextureFormat;
-    instruction->path = AbsoluteStreamPath(m_StreamData.path);
+    instruction->path = GetAbsoluteStreamPath();
     instruction->fileOffset = m_StreamData.offset;
     instruction->dataSize = uint64_t(m_CompleteImageSize) * uint64_t(m_ImageCount);
     instruction->faceDataSize = uint64_t(m_CompleteImageSize);
@@ -190,20 +183,12 @@ VORLA_IMPLEMENT_OBJECT_SERIALIZE(Cubemap)
 VORLA_IMPLEMENT_REGISTER_CLASS(Cubemap, 89, "", kNoClassCallbacks)
 
 CubemapArray::CubemapArray(MemLabelId label, ObjectCreationMode mode)
-    : LayeredTexture(label, mode), m_Width(0), m_CubemapCount(0), m_DataSize(0), m_FaceSize(0)
+    : LayeredTexture(label, mode), m_Width(0), m_CubemapCount(0), m_FaceSize(0)
 {
 }
 
 CubemapArray::~CubemapArray()
 {
-    FreeData();
-    DeleteGfxTexture();
-}
-
-void CubemapArray::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.Reset();
 }
 
 bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureFormat format, bool mipMaps)
@@ -252,14 +237,9 @@ bool CubemapArray::InitTexture(int width, int height, int cubemapCount, TextureF
     if (data == nullptr)
         return false;
     std::memset(data, 0xFF, size_t(total));
-    FreeData();
-    DeleteGfxTexture();
+    ReplaceData(data, uint32_t(total), format, mipCount);
     m_Width = width;
     m_CubemapCount = cubemapCount;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = data;
-    m_DataSize = uint32_t(total);
     m_FaceSize = uint32_t(faceSize);
     SetTexelSize(1.0f / float(width), 1.0f / float(width));
     return true;
@@ -269,38 +249,16 @@ void CubemapArray::UploadTexture()
 {
     if ((GetGraphicsCaps().shaderCaps & kShaderRequireCubeArray) == 0 || m_Data == nullptr || m_FaceSize == 0)
         return;
-    // A player whose device is a stand-in has no main device to upload into.
-    GfxDevice* mainDevice = GetUncheckedGfxDevice();
-    if (mainDevice == nullptr)
-        return;
-    GfxDevice& device = *mainDevice;
-    device.UploadTextureCubeArray(m_TexID, m_Data, m_FaceSize, m_Width, m_CubemapCount,
-                                  GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
-    const bool freeData = CompleteUpload(device, m_IsReadable);
-    m_Uploaded = true;
-    if (freeData)
-    {
-        FreeData();
-        m_DataSize = 0;
-    }
-}
-
-void CubemapArray::UpdateImageData(bool rebuildMipMaps)
-{
-    if (rebuildMipMaps)
-        RebuildMipMap();
-    UploadTexture();
+    UploadToMainDevice([&](GfxDevice& device) {
+        device.UploadTextureCubeArray(m_TexID, m_Data, m_FaceSize, m_Width, m_CubemapCount,
+                                      GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
+    });
 }
 
 void CubemapArray::RebuildMipMap()
 {
-    if (m_MipCount <= 1 || m_Data == nullptr)
+    if (!CanRebuildMipMap("Rebuilding mipmaps of compressed CubemapArray textures is not supported"))
         return;
-    if (IsAnyCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed CubemapArray textures is not supported", GetInstanceID());
-        return;
-    }
     // Each face holds the full chain of its size (InitTexture made it so).
     for (int face = 0; face < 6 * m_CubemapCount; ++face)
     {
@@ -310,31 +268,18 @@ void CubemapArray::RebuildMipMap()
     }
 }
 
-bool CubemapArray::ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool, int) const
-{
-    return ExtractFirstLayer(destination, mode, m_Width, m_Width, m_DataSize);
-}
-
 void CubemapArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
-    instruction->format = m_Format;
-    instruction->path = AbsoluteStreamPath(m_StreamData.path);
-    instruction->fileOffset = m_StreamData.offset;
+    FillFileTextureUploadInstruction(instruction);
     instruction->sliceDataSize = m_FaceSize;
     instruction->width = instruction->dataWidth;
     instruction->height = instruction->dataHeight;
     instruction->cubeCount = m_CubemapCount;
-    instruction->depth = GetTextureLayerCount();
     if (IsCompressedCrunchTextureFormat(m_Format))
         instruction->dataSize = m_StreamData.size;
     else
         instruction->dataSize = CalculateMipMapOffset(instruction->width, instruction->height, m_Format,
                                                       instruction->GetMipCount()) * uint64_t(GetTextureLayerCount());
-    instruction->imageCount = 1;
-    instruction->SetNeedsScaledPadded(false);
-    instruction->SetUploadsUnscaled(false);
-    instruction->SetHasMipMaps(HasMipMap());
-    m_Uploaded = true;
 }
 
 template<class TransferFunction>
@@ -343,25 +288,15 @@ void CubemapArray::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_Width, "m_Width");
     transfer.Transfer(m_CubemapCount, "m_CubemapCount");
-    int format = int(m_Format);
-    transfer.Transfer(format, "m_Format");
-    m_Format = TextureFormat(format);
+    TransferFormat(transfer);
     transfer.Transfer(m_MipCount, "m_MipCount");
-    uint32_t storedDataSize = m_DataSize;
+    uint32_t storedDataSize = uint32_t(m_DataSize);
     transfer.Transfer(storedDataSize, "m_DataSize");
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    int colorSpace = int(m_ColorSpace);
-    transfer.Transfer(colorSpace, "m_ColorSpace");
-    m_ColorSpace = TextureColorSpace(colorSpace);
+    TransferColorSpace(transfer);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
-    if constexpr (TransferFunction::IsReading())
-    {
-        uint32_t byteCount = 0;
-        transfer.TransferTypeless(&byteCount, "image data", 1);
-        FreeData();
-        DeleteGfxTexture();
-        m_DataSize = byteCount;
+    TransferImageData(transfer, [&](uint32_t byteCount) -> uint8_t* {
         m_FaceSize = storedDataSize != 0 && m_CubemapCount > 0 ? uint32_t(storedDataSize / (6ull * uint64_t(m_CubemapCount)))
                                                                : 0;
         // Image data that is present but shorter than the faces describe
@@ -379,25 +314,16 @@ void CubemapArray::Transfer(TransferFunction& transfer)
                               GetInstanceID());
             m_FaceSize = 0;
             m_DataSize = 0;
-            transfer.TransferTypelessData(byteCount, nullptr, 1);
+            return nullptr;
         }
-        else
-        {
-            // Without bytes there is nothing to keep: the pixels come through
-            // the asynchronous upload or not at all.
-            if (byteCount != 0)
-                m_Data = static_cast<uint8_t*>(VORLA_MALLOC_ALIGNED(kMemTexture, byteCount, 32));
-            transfer.TransferTypelessData(byteCount, m_Data, 1);
-        }
+        // Without bytes there is nothing to keep: the pixels come through
+        // the asynchronous upload or not at all.
+        if (byteCount == 0)
+            return nullptr;
+        return static_cast<uint8_t*>(VORLA_MALLOC_ALIGNED(kMemTexture, byteCount, 32));
+    });
+    if constexpr (TransferFunction::IsReading())
         SetTexelSize(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Width > 0 ? 1.0f / float(m_Width) : 1.0f);
-    }
-    else
-    {
-        uint32_t byteCount = m_Data != nullptr ? m_DataSize : 0;
-        transfer.TransferTypeless(&byteCount, "image data", 1);
-        transfer.TransferTypelessData(byteCount, m_Data, 1);
-    }
-    transfer.TransferResourceImage(kResourceImageStreamed, "m_StreamData", m_StreamData);
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(CubemapArray)

@@ -47,16 +47,11 @@ class CubemapArray : public LayeredTexture
     VORLA_DECLARE_OBJECT(CubemapArray, Texture)
     VORLA_DECLARE_SERIALIZE_OBJECT(CubemapArray)
 public:
-    void Reset() override;
-    int64_t GetRuntimeMemorySize() const override { return int64_t(m_DataSize); }
-
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Width; }
     int GetTextureLayerCount() const override { return 6 * m_CubemapCount; }
     TextureDimension GetDimension() const override { return kTexDimCubeArray; }
     void UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int count) override;
-    bool ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool useMipMaps,
-                          int image) const override;
     virtual int GetCubemapCount() const { return m_CubemapCount; }
 
     // False (with a message) without device support, for an invalid format,
@@ -64,16 +59,15 @@ public:
     // texture keeps its contents then. New storage is all 0xFF.
     bool InitTexture(int width, int height, int cubemapCount, TextureFormat format, bool mipMaps);
     void UploadTexture() override;
-    void UpdateImageData(bool rebuildMipMaps);
-    void RebuildMipMap();
+    void RebuildMipMap() override;
 
-    uint32_t GetDataSize() const { return m_DataSize; }
+    // The stored form counts the block in 32 bits.
+    uint32_t GetDataSize() const { return uint32_t(m_DataSize); }
     uint32_t GetFaceSize() const { return m_FaceSize; }
 
 private:
     int m_Width;
     int m_CubemapCount;
-    uint32_t m_DataSize;
     uint32_t m_FaceSize;
 };
 

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/TextureQueries.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <cstring>
 #include <map>
@@ -265,6 +266,12 @@ bool Texture::CompleteUpload(GfxDevice& device, bool readable)
     if (&device != GetUncheckedRealGfxDevice())
         device.WaitOnCPUFence(device.InsertCPUFence());
     return true;
+}
+
+core::string Texture::GetAbsoluteStreamPath() const
+{
+    FileSystem* fileSystem = GetFileSystemPtr();
+    return fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
 }
 
 void Texture::RegisterTextureID(TextureID id, Texture* texture)

@@ -138,6 +138,15 @@ protected:
     // that is not readable, once the device has consumed the block.
     bool CompleteUpload(GfxDevice& device, bool readable);
     virtual void ThreadedCleanup() {}
+    // The side file's path as the file system finds it.
+    core::string GetAbsoluteStreamPath() const;
+    template<class TransferFunction>
+    void TransferColorSpace(TransferFunction& transfer)
+    {
+        int colorSpace = int(m_ColorSpace);
+        transfer.Transfer(colorSpace, "m_ColorSpace");
+        m_ColorSpace = TextureColorSpace(colorSpace);
+    }
     void SetTexelSize(float x, float y)
     {
         m_TexelSizeX = x;

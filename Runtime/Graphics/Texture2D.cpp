@@ -11,7 +11,6 @@
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -524,8 +523,7 @@ void Texture2D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* i
     instruction->SetMipCount(mipCount);
     instruction->format = format;
     instruction->paddedImage.format = format;
-    FileSystem* fileSystem = GetFileSystemPtr();
-    instruction->path = fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
+    instruction->path = GetAbsoluteStreamPath();
     instruction->fileOffset = offset;
     instruction->width = width;
     instruction->height = height;

@@ -10,7 +10,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <cstring>
 
@@ -23,31 +22,15 @@ bool Has2DArrays()
 {
     return (GetGraphicsCaps().shaderCaps & kShaderRequire2DArray) != 0;
 }
-
-// Sizes a stored texture may carry before its byte counts are computed.
-bool SizesAreSane(int width, int height, int depth, int mipCount)
-{
-    return width >= 1 && width <= 16384 && height >= 1 && height <= 16384 && depth >= 1 && depth <= 16384
-           && mipCount >= 1 && mipCount <= 15;
-}
 } // namespace
 
 Texture2DArray::Texture2DArray(MemLabelId label, ObjectCreationMode mode)
-    : LayeredTexture(label, mode), m_Width(0), m_Height(0), m_Depth(0),
-      m_DataSize(0), m_SliceSize(0)
+    : LayeredTexture(label, mode), m_Width(0), m_Height(0), m_Depth(0), m_SliceSize(0)
 {
 }
 
 Texture2DArray::~Texture2DArray()
 {
-    FreeData();
-    DeleteGfxTexture();
-}
-
-void Texture2DArray::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.Reset();
 }
 
 bool Texture2DArray::InitTexture(int width, int height, int depth, TextureFormat format, bool mipMaps)
@@ -93,15 +76,10 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, TextureFormat
     if (data == nullptr)
         return false;
     std::memset(data, 0xFF, size_t(total));
-    FreeData();
-    DeleteGfxTexture();
+    ReplaceData(data, total, format, mipCount);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = data;
-    m_DataSize = total;
     m_SliceSize = sliceSize;
     SetTexelSize(1.0f / float(width), 1.0f / float(height));
     return true;
@@ -123,43 +101,16 @@ void Texture2DArray::UploadTexture()
                           GetInstanceID());
         return;
     }
-    // A player whose device is a stand-in has no main device to upload into.
-    GfxDevice* mainDevice = GetUncheckedGfxDevice();
-    if (mainDevice == nullptr)
-        return;
-    GfxDevice& device = *mainDevice;
-    device.UploadTexture2DArray(m_TexID, m_Data, size_t(m_SliceSize), m_Width, m_Height, m_Depth,
-                                GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
-    FinishUpload(device);
-}
-
-void Texture2DArray::FinishUpload(GfxDevice& device)
-{
-    const bool freeData = CompleteUpload(device, m_IsReadable);
-    m_Uploaded = true;
-    if (freeData)
-    {
-        FreeData();
-        m_DataSize = 0;
-    }
-}
-
-void Texture2DArray::UpdateImageData(bool rebuildMipMaps)
-{
-    if (rebuildMipMaps)
-        RebuildMipMap();
-    UploadTexture();
+    UploadToMainDevice([&](GfxDevice& device) {
+        device.UploadTexture2DArray(m_TexID, m_Data, size_t(m_SliceSize), m_Width, m_Height, m_Depth,
+                                    GetCubeOrArrayGraphicsFormat(m_Format, GetActiveTextureColorSpace()), m_MipCount, 0);
+    });
 }
 
 void Texture2DArray::RebuildMipMap()
 {
-    if (m_MipCount <= 1 || m_Data == nullptr)
+    if (!CanRebuildMipMap("Rebuilding mipmaps of compressed 2DArray textures is not supported"))
         return;
-    if (IsAnyCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
-        return;
-    }
     // The mip builder writes the full chain: a slice holding fewer levels
     // gets them through a scratch chain instead of being written past.
     const size_t chainSize = size_t(CalculateImageMipMapSize(m_Width, m_Height, m_Format));
@@ -184,31 +135,17 @@ void Texture2DArray::RebuildMipMap()
     }
 }
 
-bool Texture2DArray::ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool, int) const
-{
-    return ExtractFirstLayer(destination, mode, m_Width, m_Height, m_DataSize);
-}
-
 void Texture2DArray::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
-    instruction->format = m_Format;
-    FileSystem* fileSystem = GetFileSystemPtr();
-    instruction->path = fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    instruction->fileOffset = m_StreamData.offset;
+    FillFileTextureUploadInstruction(instruction);
     instruction->width = m_Width;
     instruction->height = m_Height;
-    instruction->depth = GetTextureLayerCount();
     const uint64_t sliceSize = CalculateMipMapOffset(m_Width, m_Height, m_Format, m_MipCount);
     if (IsCompressedCrunchTextureFormat(m_Format))
         instruction->dataSize = m_StreamData.size;
     else
         instruction->dataSize = sliceSize * uint64_t(m_Depth);
     instruction->sliceDataSize = sliceSize;
-    instruction->imageCount = 1;
-    instruction->SetNeedsScaledPadded(false);
-    instruction->SetUploadsUnscaled(false);
-    instruction->SetHasMipMaps(HasMipMap());
-    m_Uploaded = true;
 }
 
 template<class TransferFunction>
@@ -218,38 +155,24 @@ void Texture2DArray::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Width, "m_Width", 16);
     transfer.Transfer(m_Height, "m_Height", 16);
     transfer.Transfer(m_Depth, "m_Depth", 16);
-    int format = int(m_Format);
-    transfer.Transfer(format, "m_Format");
-    m_Format = TextureFormat(format);
+    TransferFormat(transfer);
     transfer.Transfer(m_MipCount, "m_MipCount", 16);
     uint32_t storedDataSize = uint32_t(m_DataSize);
     transfer.Transfer(storedDataSize, "m_DataSize", 16);
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
-    int colorSpace = int(m_ColorSpace);
-    transfer.Transfer(colorSpace, "m_ColorSpace");
-    m_ColorSpace = TextureColorSpace(colorSpace);
+    TransferColorSpace(transfer);
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
+    TransferImageData(transfer, [&](uint32_t byteCount) -> uint8_t* {
+        if (byteCount == 0 && SupportsAsyncUpload(transfer))
+            return nullptr;
+        return static_cast<uint8_t*>(VORLA_MALLOC_ALIGNED(kMemTexture, std::max<size_t>(byteCount, 1), 32));
+    });
     if constexpr (TransferFunction::IsReading())
     {
-        uint32_t byteCount = 0;
-        transfer.TransferTypeless(&byteCount, "image data", 1);
-        FreeData();
-        DeleteGfxTexture();
-        m_DataSize = byteCount;
         m_SliceSize = storedDataSize != 0 && m_Depth > 0 ? storedDataSize / uint32_t(m_Depth) : 0;
-        if (byteCount != 0 || !SupportsAsyncUpload(transfer))
-            m_Data = static_cast<uint8_t*>(VORLA_MALLOC_ALIGNED(kMemTexture, std::max<size_t>(byteCount, 1), 32));
         SetTexelSize(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
-        transfer.TransferTypelessData(byteCount, m_Data, 1);
     }
-    else
-    {
-        uint32_t byteCount = m_Data != nullptr ? uint32_t(m_DataSize) : 0;
-        transfer.TransferTypeless(&byteCount, "image data", 1);
-        transfer.TransferTypelessData(byteCount, m_Data, 1);
-    }
-    transfer.TransferResourceImage(kResourceImageStreamed, "m_StreamData", m_StreamData);
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Texture2DArray)

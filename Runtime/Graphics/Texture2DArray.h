@@ -13,22 +13,15 @@ class Texture2DArray : public LayeredTexture
     VORLA_DECLARE_SERIALIZE_OBJECT(Texture2DArray)
 public:
     TextureDimension GetDimension() const override { return kTexDim2DArray; }
-    void Reset() override;
-    int64_t GetRuntimeMemorySize() const override { return int64_t(m_DataSize); }
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetTextureLayerCount() const override { return m_Depth; }
     void UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int count) override;
-    // Level 0 of slice 0 into the destination; false without data.
-    bool ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool useMipMaps,
-                          int image) const override;
 
     void UploadTexture() override;
-    void UpdateImageData(bool rebuildMipMaps);
-    void RebuildMipMap();
+    void RebuildMipMap() override;
 
     int GetDepth() const { return m_Depth; }
-    uint64_t GetDataSize() const { return m_DataSize; }
 
     // False (with a message, contents kept) without device support, for an
     // invalid format, sizes beyond the device and totals above 2 GiB. New
@@ -37,12 +30,9 @@ public:
     uint64_t GetSliceSize() const { return m_SliceSize; }
 
 private:
-    void FinishUpload(GfxDevice& device);
-
     int m_Width;
     int m_Height;
     int m_Depth;
-    uint64_t m_DataSize;
     uint64_t m_SliceSize;
 };
 

@@ -117,9 +117,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         int usageMode = int(m_UsageMode);
         transfer.Transfer(usageMode, "m_LightmapFormat");
         m_UsageMode = TextureUsageMode(usageMode);
-        int colorSpace = int(m_ColorSpace);
-        transfer.Transfer(colorSpace, "m_ColorSpace");
-        m_ColorSpace = TextureColorSpace(colorSpace);
+        TransferColorSpace(transfer);
 
         uint32_t byteCount = 0;
         transfer.TransferTypeless(&byteCount, "image data", 1);

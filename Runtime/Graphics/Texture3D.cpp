@@ -10,7 +10,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
 
 #include <cstring>
 
@@ -22,13 +21,6 @@ const ConstVariantRef s_Attributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_
 bool IsPOT(int value)
 {
     return (value & (value - 1)) == 0;
-}
-
-// Sizes a stored texture may carry before its byte counts are computed.
-bool SizesAreSane(int width, int height, int depth, int mipCount)
-{
-    return width >= 1 && width <= 16384 && height >= 1 && height <= 16384 && depth >= 1 && depth <= 16384
-           && mipCount >= 1 && mipCount <= 15;
 }
 } // namespace
 
@@ -46,21 +38,12 @@ uint64_t CalculateMipOffset3D(int mipCount, int width, int height, int depth, Te
 }
 
 Texture3D::Texture3D(MemLabelId label, ObjectCreationMode mode)
-    : LayeredTexture(label, mode), m_Width(0), m_Height(0), m_Depth(0),
-      m_DataSize(0)
+    : LayeredTexture(label, mode), m_Width(0), m_Height(0), m_Depth(0)
 {
 }
 
 Texture3D::~Texture3D()
 {
-    FreeData();
-    DeleteGfxTexture();
-}
-
-void Texture3D::Reset()
-{
-    Super::Reset();
-    m_TextureSettings.Reset();
 }
 
 uint8_t* Texture3D::AllocateTextureData(int size, TextureFormat format, bool fill)
@@ -109,15 +92,10 @@ bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat form
     uint8_t* data = AllocateTextureData(int(size), format, true);
     if (data == nullptr)
         return false;
-    FreeData();
-    DeleteGfxTexture();
+    ReplaceData(data, size, format, mipCount);
     m_Width = width;
     m_Height = height;
     m_Depth = depth;
-    m_Format = format;
-    m_MipCount = mipCount;
-    m_Data = data;
-    m_DataSize = size;
     SetTexelSize(width > 0 ? 1.0f / float(width) : 1.0f, height > 0 ? 1.0f / float(height) : 1.0f);
     return true;
 }
@@ -137,43 +115,16 @@ void Texture3D::UploadTexture()
                           GetInstanceID());
         return;
     }
-    // A player whose device is a stand-in has no main device to upload into.
-    GfxDevice* mainDevice = GetUncheckedGfxDevice();
-    if (mainDevice == nullptr)
-        return;
-    GfxDevice& device = *mainDevice;
-    device.UploadTexture3D(m_TexID, m_Data, int(m_DataSize), m_Width, m_Height, m_Depth,
-                           GetGraphicsFormat(m_Format, kTexColorSpaceLinear), GetMipmapCount(), 0);
-    FinishUpload(device);
-}
-
-void Texture3D::FinishUpload(GfxDevice& device)
-{
-    const bool freeData = CompleteUpload(device, m_IsReadable);
-    m_Uploaded = true;
-    if (freeData)
-    {
-        FreeData();
-        m_DataSize = 0;
-    }
-}
-
-void Texture3D::UpdateImageData(bool rebuildMipMaps)
-{
-    if (rebuildMipMaps)
-        RebuildMipMap();
-    UploadTexture();
+    UploadToMainDevice([&](GfxDevice& device) {
+        device.UploadTexture3D(m_TexID, m_Data, int(m_DataSize), m_Width, m_Height, m_Depth,
+                               GetGraphicsFormat(m_Format, kTexColorSpaceLinear), GetMipmapCount(), 0);
+    });
 }
 
 void Texture3D::RebuildMipMap()
 {
-    if (m_MipCount <= 1 || m_Data == nullptr)
+    if (!CanRebuildMipMap("Rebuilding mipmaps of compressed textures is not supported"))
         return;
-    if (IsAnyCompressedTextureFormat(m_Format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
-        return;
-    }
     // The mip builder writes the full chain: a block holding fewer levels
     // gets them through a scratch chain instead of being written past.
     const int fullChain = CalculateMipMapCount3D(m_Width, m_Height, m_Depth);
@@ -193,29 +144,15 @@ void Texture3D::RebuildMipMap()
     std::memcpy(m_Data, scratch.data(), size_t(m_DataSize));
 }
 
-bool Texture3D::ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool, int) const
-{
-    return ExtractFirstLayer(destination, mode, m_Width, m_Height, m_DataSize);
-}
-
 void Texture3D::UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int)
 {
-    instruction->format = m_Format;
-    FileSystem* fileSystem = GetFileSystemPtr();
-    instruction->path = fileSystem != nullptr ? fileSystem->ToAbsolute(m_StreamData.path.c_str()) : m_StreamData.path;
-    instruction->fileOffset = m_StreamData.offset;
+    FillFileTextureUploadInstruction(instruction);
     instruction->width = m_Width;
     instruction->height = m_Height;
-    instruction->depth = GetTextureLayerCount();
     if (IsCompressedCrunchTextureFormat(m_Format))
         instruction->dataSize = m_StreamData.size;
     else
         instruction->dataSize = CalculateMipOffset3D(m_MipCount, m_Width, m_Height, m_Depth, m_Format);
-    instruction->imageCount = 1;
-    instruction->SetNeedsScaledPadded(false);
-    instruction->SetUploadsUnscaled(false);
-    instruction->SetHasMipMaps(HasMipMap());
-    m_Uploaded = true;
 }
 
 template<class TransferFunction>
@@ -226,9 +163,7 @@ void Texture3D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Width, "m_Width", 16);
     transfer.Transfer(m_Height, "m_Height", 16);
     transfer.Transfer(m_Depth, "m_Depth", 16);
-    int format = int(m_Format);
-    transfer.Transfer(format, "m_Format");
-    m_Format = TextureFormat(format);
+    TransferFormat(transfer);
     bool oldMipMap = false;
     if constexpr (TransferFunction::IsSafeBinaryRead())
     {
@@ -250,25 +185,13 @@ void Texture3D::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Align();
+    TransferImageData(transfer, [&](uint32_t byteCount) -> uint8_t* {
+        if (byteCount == 0 && SupportsAsyncUpload(transfer))
+            return nullptr;
+        return AllocateTextureData(int(byteCount), IsValidTextureFormat(m_Format) ? m_Format : kTexFormatAlpha8, false);
+    });
     if constexpr (TransferFunction::IsReading())
-    {
-        uint32_t byteCount = 0;
-        transfer.TransferTypeless(&byteCount, "image data", 1);
-        FreeData();
-        DeleteGfxTexture();
-        m_DataSize = byteCount;
-        if (byteCount != 0 || !SupportsAsyncUpload(transfer))
-            m_Data = AllocateTextureData(int(byteCount), IsValidTextureFormat(m_Format) ? m_Format : kTexFormatAlpha8, false);
         SetTexelSize(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
-        transfer.TransferTypelessData(byteCount, m_Data, 1);
-    }
-    else
-    {
-        uint32_t byteCount = m_Data != nullptr ? uint32_t(m_DataSize) : 0;
-        transfer.TransferTypeless(&byteCount, "image data", 1);
-        transfer.TransferTypelessData(byteCount, m_Data, 1);
-    }
-    transfer.TransferResourceImage(kResourceImageStreamed, "m_StreamData", m_StreamData);
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Texture3D)

@@ -15,22 +15,15 @@ class Texture3D : public LayeredTexture
     VORLA_DECLARE_SERIALIZE_OBJECT(Texture3D)
 public:
     TextureDimension GetDimension() const override { return kTexDim3D; }
-    void Reset() override;
-    int64_t GetRuntimeMemorySize() const override { return int64_t(m_DataSize); }
     int GetDataWidth() const override { return m_Width; }
     int GetDataHeight() const override { return m_Height; }
     int GetTextureLayerCount() const override { return m_Depth; }
     void UpdateFileTextureUploadInstruction(FileAssetUploadInstruction* instruction, unsigned int count) override;
-    // Level 0 of slice 0 into the destination; false without data.
-    bool ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool useMipMaps,
-                          int image) const override;
 
     void UploadTexture() override;
-    void UpdateImageData(bool rebuildMipMaps);
-    void RebuildMipMap();
+    void RebuildMipMap() override;
 
     int GetDepth() const { return m_Depth; }
-    uint64_t GetDataSize() const { return m_DataSize; }
 
     // False (with a message, contents kept) for sizes the device cannot take
     // without non-power-of-two support, invalid or compressed formats, sizes
@@ -40,12 +33,9 @@ public:
     static uint8_t* AllocateTextureData(int size, TextureFormat format, bool fill);
 
 private:
-    void FinishUpload(GfxDevice& device);
-
     int m_Width;
     int m_Height;
     int m_Depth;
-    uint64_t m_DataSize;
 };
 
 void RegisterClass_Texture3D();

@@ -484,6 +484,121 @@ out = cubemap_array('short', 5, 2, 1, 1, 1200, True, bytes(600))
     DestroyTexture(shortCubes);
 }
 
+namespace
+{
+// The three textures that keep one plain block, each from the independent
+// writer: RGBA32 2x2 pixels counting 0, 1, 2, ... with one level (READABLE
+// stands for the flag), and DXT1 4x4 with two levels.
+struct BlockTextureCase
+{
+    LayeredTexture* (*make)(const char* name);
+    const char* plain;
+    size_t plainSize;
+    const char* compressed;
+    const char* rebuildRefusal;
+};
+
+const BlockTextureCase kBlockTextures[] = {
+    {[](const char* name) -> LayeredTexture* { return NewTexture<Texture2DArray>(name); },
+     "texture2d_array('t', 2, 2, 3, 4, 1, 48, READABLE, bytes(range(48)))", 48,
+     "texture2d_array('t', 4, 4, 2, 10, 2, 32, True, bytes(range(32)))",
+     "Rebuilding mipmaps of compressed 2DArray textures is not supported"},
+    {[](const char* name) -> LayeredTexture* { return NewTexture<Texture3D>(name); },
+     "texture3d('t', 2, 2, 2, 4, 1, 32, READABLE, bytes(range(32)))", 32,
+     "texture3d('t', 4, 4, 1, 10, 2, 16, True, bytes(range(16)))",
+     "Rebuilding mipmaps of compressed textures is not supported"},
+    {[](const char* name) -> LayeredTexture* { return NewTexture<CubemapArray>(name); },
+     "cubemap_array('t', 2, 1, 4, 1, 96, READABLE, bytes(range(96)))", 96,
+     "cubemap_array('t', 4, 1, 10, 2, 96, True, bytes(range(96)))",
+     "Rebuilding mipmaps of compressed CubemapArray textures is not supported"},
+};
+
+std::vector<uint8_t> Counting(size_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(i);
+    return bytes;
+}
+
+std::string WithReadable(std::string writer, bool readable)
+{
+    writer.replace(writer.find("READABLE"), 8, readable ? "True" : "False");
+    return "out = " + writer;
+}
+} // namespace
+
+// Every block texture hands the device its whole block; a readable one keeps
+// it, counts it and extracts the top level of its first layer, one that is
+// not readable lets it go and stores no pixels after.
+TEST_F(TextureStoredFormTest, BlockTexturesKeepTheirPixelsAfterTheUploadOnlyWhenReadable)
+{
+    GetGraphicsCaps().shaderCaps |= kShaderRequire2DArray | kShaderRequireCubeArray;
+    GetGraphicsCaps().has3DTextures = true;
+    for (const BlockTextureCase& c : kBlockTextures)
+        for (bool readable : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.plain) + (readable ? " readable" : " not readable"));
+            const std::vector<uint8_t> stored = PythonTexture(WithReadable(c.plain, readable));
+            LayeredTexture* texture = c.make("block");
+            Read(*texture, stored);
+            Device().ClearTextureRecords();
+            texture->AwakeFromLoad(kDidLoadFromDisk);
+            ASSERT_EQ(Device().volumes.size(), 1u);
+            EXPECT_EQ(Device().volumes[0].bytes, Counting(c.plainSize));
+            EXPECT_TRUE(texture->IsUploaded());
+
+            Image image(2, 2, kTexFormatRGBA32);
+            ImageReference view = image;
+            const bool extracted = texture->ExtractImageImpl(&view, ImageReference::BLIT_COPY, false, 0);
+            if (readable)
+            {
+                ASSERT_NE(texture->GetData(), nullptr);
+                EXPECT_EQ(texture->GetRuntimeMemorySize(), int64_t(c.plainSize));
+                ASSERT_TRUE(extracted);
+                EXPECT_EQ(std::vector<uint8_t>(view.GetImageData(), view.GetImageData() + 16), Counting(16));
+                EXPECT_EQ(Write(*texture), stored);
+            }
+            else
+            {
+                EXPECT_EQ(texture->GetData(), nullptr);
+                EXPECT_EQ(texture->GetRuntimeMemorySize(), 0);
+                EXPECT_FALSE(extracted);
+                LayeredTexture* back = c.make("back");
+                Read(*back, Write(*texture));
+                EXPECT_EQ(back->GetData(), nullptr);
+                EXPECT_EQ(back->GetRuntimeMemorySize(), 0);
+                DestroyTexture(back);
+            }
+            DestroyTexture(texture);
+        }
+}
+
+// A block of one level has nothing to rebuild; a compressed one refuses with
+// its class's message. Either way the pixels stay as stored.
+TEST_F(TextureStoredFormTest, BlockTexturesRebuildNoMipsForOneLevelOrCompressedData)
+{
+    for (const BlockTextureCase& c : kBlockTextures)
+        for (const std::string& writer : {WithReadable(c.plain, true), "out = " + std::string(c.compressed)})
+        {
+            SCOPED_TRACE(writer);
+            LayeredTexture* texture = c.make("block");
+            Read(*texture, PythonTexture(writer));
+            ASSERT_NE(texture->GetData(), nullptr);
+            const std::vector<uint8_t> before(texture->GetData(), texture->GetData() + texture->GetDataSize());
+            {
+                LogCapture log;
+                texture->RebuildMipMap();
+                if (texture->GetMipmapCount() > 1)
+                    EXPECT_EQ(log.Count(c.rebuildRefusal), 1u) << log.Text();
+                else
+                    EXPECT_EQ(log.Text(), "");
+            }
+            EXPECT_EQ(std::vector<uint8_t>(texture->GetData(), texture->GetData() + texture->GetDataSize()), before);
+            DestroyTexture(texture);
+        }
+}
+
 TEST_F(TextureStoredFormTest, StoredCubemapKeepsItsSourceList)
 {
     const std::vector<uint8_t> stored = PythonTexture(R"(
