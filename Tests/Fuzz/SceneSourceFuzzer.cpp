@@ -30,6 +30,9 @@ bool WriteFuzzSeeds(const std::string& folder)
            SaveFuzzSeed(folder, "seed-richtext",
                         FuzzBytes("richtext Home/Card0/Title 24 3 1 1 1 1 \"No.54321 A?<b>B\"\n"
                                   "richtext Home/Card0/Readings 10.5 4 1 1 1 0.5 \"<b>5.25</b> m/s\\n\" markup\n")) &&
+           SaveFuzzSeed(folder, "seed-richtext-font",
+                        FuzzBytes("richtext Home/Card0/Title 24 4 1 1 1 1 \"\" font \"DejaVuSans SDF\"\n"
+                                  "richtext Home/Card0/Readings 10 4 1 1 1 1 \"x\" markup font \"DejaVuSans-Bold SDF\" # bold\n")) &&
            SaveFuzzSeed(folder, "seed-events",
                         FuzzBytes("object F/List/Rows/View/Content 0 0 0 -40\nanchors F/List/Rows/View/Content 0 1 1 1 0.5 1\n"
                                   "on F/Search InputField m_OnEndEdit @F:FileManager SearchFile\n"

@@ -21,7 +21,6 @@
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/RemapPPtrTransfer.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/UI/Canvas.h"
@@ -34,6 +33,7 @@
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
+#include "Tools/ScenePreload/ScenePreload.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 #include <cstdio>
@@ -55,38 +55,6 @@ T* New()
     object->Reset();
     return object;
 }
-
-// The instance IDs of the objects added and of all they refer to, followed
-// through those in memory (a script component's script among them).
-class ReferencedObjects : public GenerateIDFunctor
-{
-public:
-    std::set<int32_t> found;
-    void Add(Object& object)
-    {
-        if (!found.insert(object.GetInstanceID()).second)
-            return;
-        RemapPPtrTransfer transfer(0, false);
-        transfer.SetGenerateIDFunctor(this);
-        object.VirtualRedirectTransfer(transfer);
-        while (!m_Pending.empty())
-        {
-            Object* next = m_Pending.back();
-            m_Pending.pop_back();
-            next->VirtualRedirectTransfer(transfer);
-        }
-    }
-    int32_t GenerateInstanceID(int32_t instanceID, uint32_t) override
-    {
-        if (instanceID != 0 && found.insert(instanceID).second)
-            if (Object* object = Object::IDToPointer(instanceID))
-                m_Pending.push_back(object);
-        return instanceID;
-    }
-
-private:
-    std::vector<Object*> m_Pending;
-};
 
 // The objects of one scene file, in the order they are written.
 struct Scene
@@ -200,39 +168,22 @@ struct Scene
         return true;
     }
     // The shared assets' preload data lists the objects of other files the
-    // scene refers to and all they refer to in their files, scripts among
-    // them: loading reads those first, scripts before the rest, so that a
-    // script asset has its script object when the scene's fields meet it.
+    // scene refers to and all they refer to, where the booted player loaded
+    // them from.
     bool WritePreloadData(const std::string& bundle)
     {
-        ReferencedObjects referenced;
-        for (Object* object : loaded)
-            referenced.Add(*object);
         PersistentManager& manager = GetPersistentManager();
-        SerializedFileWriter shared(true);
-        std::map<int32_t, int32_t> externals;   // the player's file index, the external's
-        auto* preload = New<PreloadData>();
-        // Scripts listed last: putting them first is the loader's part.
-        std::vector<int32_t> ordered;
-        for (int pass = 0; pass < 2; ++pass)
-            for (int32_t instanceID : referenced.found)
-                if (Object* object = Object::IDToPointer(instanceID); (object != nullptr && object->Is<MonoScript>()) == (pass == 1))
-                    ordered.push_back(instanceID);
-        for (int32_t instanceID : ordered)
-        {
+        const scenepreload::Locate locate = [&manager](int32_t instanceID, core::string& path, int64_t& localIdentifier) {
             SerializedObjectIdentifier address;
             if (!manager.InstanceIDToSerializedObjectIdentifier(instanceID, address) || address.serializedFileIndex < 0)
-                continue;
-            auto external = externals.find(address.serializedFileIndex);
-            if (external == externals.end())
-            {
-                FileIdentifier file;
-                file.pathName = manager.PathIDToPathNameInternal(address.serializedFileIndex);
-                external = externals.emplace(address.serializedFileIndex, shared.AddExternal(file)).first;
-            }
-            shared.AddExternalReference(instanceID, external->second, address.localIdentifierInFile);
-            preload->m_Assets.push_back(PPtr<Object>(instanceID));
-        }
+                return false;
+            path = manager.PathIDToPathNameInternal(address.serializedFileIndex);
+            localIdentifier = address.localIdentifierInFile;
+            return true;
+        };
+        SerializedFileWriter shared(true);
+        auto* preload = New<PreloadData>();
+        scenepreload::ListReferencedObjects(loaded, locate, shared, *preload);
         shared.AddObject(*preload, 1);
         return shared.WriteToFile(core::string((bundle + "/Data/sharedassets0.assets").c_str()));
     }

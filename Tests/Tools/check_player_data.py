@@ -46,6 +46,8 @@ CLASS_NAMES = {1: "GameObject", 4: "Transform", 20: "Camera", 23: "MeshRenderer"
 # names, and the assets loaded by path, which the resource manager lists.
 BUILTIN_RESOURCES = "Library/vorla default resources"
 RESOURCES = "resources.assets"
+# The data folder's file each external path opens.
+EXTERNAL_FILES = {BUILTIN_RESOURCES: "vorla default resources", RESOURCES: RESOURCES}
 BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
 # The UI, legacy-text and rich-text shaders: name, variant count, and whether
@@ -310,10 +312,17 @@ def check_folder(folder, app_scripts=None):
         ck.check(f["platform"] == 9, "%s: target platform %d" % (name, f["platform"]))
         ck.check(f["trees"], "%s: written without type trees" % name)
         externals = [e[2] for e in f["externals"]]
-        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES], "level0": [BUILTIN_RESOURCES],
+        # The app's rich texts name a font asset of the resources file; the shared
+        # assets list what the scene refers to in the other files.
+        expected = {"globalgamemanagers": [BUILTIN_RESOURCES, RESOURCES],
+                    "level0": [BUILTIN_RESOURCES] + ([RESOURCES] if app_scripts is not None else []),
                     RESOURCES: [BUILTIN_RESOURCES]}.get(name, [])
-        ck.check(externals == expected and f["scripts"] == [],
-                 "%s: unexpected externals %r or script types" % (name, externals))
+        if name == "sharedassets0.assets":
+            ck.check(len(set(externals)) == len(externals) and set(externals) <= {BUILTIN_RESOURCES, RESOURCES} and
+                     f["scripts"] == [], "%s: unexpected externals %r or script types" % (name, externals))
+        else:
+            ck.check(externals == expected and f["scripts"] == [],
+                     "%s: unexpected externals %r or script types" % (name, externals))
         ids = [o["path_id"] for o in f["objects"]]
         ck.check(ids == sorted(ids) and len(set(ids)) == len(ids), "%s: path IDs not ascending and unique" % name)
         # Script objects of different classes have trees of their own.
@@ -474,8 +483,9 @@ def check_contents(ck, files, app_scripts=None):
         ck.check(field_names(tree) == [("string", "m_Name"), ("vector", "m_Assets"), ("vector", "m_Dependencies")],
                  "%s: PreloadData fields %r" % (name, field_names(tree)))
         assets = first[2].get("m_Assets", [])
-        ck.check(all(a["m_FileID"] == 0 and a["m_PathID"] in files[name]["values"] for a in assets),
+        ck.check(all(object_at(files, resolve(files, name, a)) is not None for a in assets),
                  "%s: preload data names missing objects" % name)
+    check_scene_preload(ck, files)
 
     # The first scene: named game objects, each with one transform (plain or
     # rect) naming it back, the hierarchy's root, the canvas tree's root and
@@ -539,6 +549,63 @@ def check_contents(ck, files, app_scripts=None):
                  "level0: material colours %r" % (colours,))
 
 
+def resolve(files, name, ref):
+    """The (file, path ID) a reference stored in the named file points at;
+    None when it names no external or one outside the data folder."""
+    if ref["m_FileID"] == 0:
+        return (name, ref["m_PathID"])
+    externals = files[name]["externals"]
+    if not 0 < ref["m_FileID"] <= len(externals):
+        return None
+    target = EXTERNAL_FILES.get(externals[ref["m_FileID"] - 1][2])
+    return (target, ref["m_PathID"]) if target in files else None
+
+
+def object_at(files, where):
+    """The decoded (class, type, value) at a resolved place; None when absent."""
+    return files[where[0]]["values"].get(where[1]) if where is not None and where[1] != 0 else None
+
+
+def check_scene_preload(ck, files):
+    """The shared assets' preload data lists its own meshes and exactly the
+    objects of other files the scene refers to, followed through what each of
+    those refers to in turn, the scripts after the rest."""
+    shared = "sharedassets0.assets"
+    first = files[shared]["values"].get(1)
+    if first is None:
+        return
+    listed = [resolve(files, shared, a) for a in first[2].get("m_Assets", [])]
+    own = [w for w in listed if w is not None and w[0] == shared]
+    ck.check([object_at(files, w)[2].get("m_Name") if object_at(files, w) else None for w in own] == ["PlainQuad", "PackedQuad"],
+             "%s: its own preloaded objects are %r" % (shared, own))
+    others = [w for w in listed if w is not None and w[0] != shared]
+    ck.check(len(set(others)) == len(others), "%s: preload data lists an object twice" % shared)
+    reached = set()
+    pending = []
+    for path_id, (_, _, value) in files["level0"]["values"].items():
+        for where, ref in references(value):
+            target = resolve(files, "level0", ref)
+            ck.check(target is not None, "level0: object %d%s names a file not built (%r)" % (path_id, where, ref))
+            if target is not None and target[0] != "level0" and target[1] != 0:
+                pending.append(target)
+    while pending:
+        at = pending.pop()
+        if at in reached:
+            continue
+        reached.add(at)
+        entry = object_at(files, at)
+        if not ck.check(entry is not None, "%s object %d, which the scene reaches, is not there" % at):
+            continue
+        for _, ref in references(entry[2]):
+            target = resolve(files, at[0], ref)
+            if target is not None and target[1] != 0:
+                pending.append(target)
+    ck.check(set(others) == reached, "%s: preload data lists %r beyond and misses %r of what the scene reaches" %
+             (shared, sorted(set(others) - reached), sorted(reached - set(others))))
+    scripts = [object_at(files, w)[0] == 115 for w in others if object_at(files, w) is not None]
+    ck.check(scripts == sorted(scripts), "%s: preloaded scripts not after the rest" % shared)
+
+
 def references(value, path=""):
     """Every stored reference in a decoded value, with where it sits."""
     if isinstance(value, dict):
@@ -580,12 +647,20 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
     for name in ("BleMeterPlugin#", "EventSystem", "App", "Splash", "BluetoothOff", "Home", "Data", "PointAveraging",
                  "TimeAveraging", "About"):
         ck.check(name in root_names, "level0: no root %s among %r" % (name, root_names))
-    builtin = files["vorla default resources"]["values"]
+    assets = files[RESOURCES]["values"]
+    asset_scripts = {k: v[2].get("m_ClassName") for k, v in assets.items() if v[0] == 115}
+
+    def font_asset(value):
+        script = value.get("m_Script", {})
+        return script.get("m_FileID") == 0 and asset_scripts.get(script.get("m_PathID")) == "SCV_FontAsset"
+
     for path_id, (class_id, _, value) in scene.items():
         for where, ref in references(value):
-            file_id, target = ref["m_FileID"], ref["m_PathID"]
-            ok = (file_id == 0 and (target == 0 or target in scene)) or \
-                 (file_id == 1 and target in builtin and builtin[target][1] == "Font")
+            target = resolve(files, "level0", ref)
+            entry = object_at(files, target)
+            ok = (target is not None and target[0] == "level0" and (target[1] == 0 or entry is not None)) or \
+                 (target is not None and target[0] == "vorla default resources" and entry is not None and entry[1] == "Font") or \
+                 (target is not None and target[0] == RESOURCES and entry is not None and entry[0] == 114 and font_asset(entry[2]))
             ck.check(ok, "level0: object %d%s names %r, which is not there" % (path_id, where, ref))
     scripts = {k: v[2].get("m_ClassName") for k, v in scene.items() if v[0] == 115}
     methods = declared_methods(scripts_folder)
@@ -619,16 +694,31 @@ def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
     # The saved files search when the field's editing ends and select all when the toggle changes.
     for wanted in (("Search", "m_OnEndEdit", "SearchFile"), ("All", "onValueChanged", "ChooseAll_Non")):
         ck.check(wanted in event_calls, "level0: no call %r among %r" % (wanted, event_calls))
-    # The screens' rich texts (the cards' four among them) store no font and
-    # no material: waking, each takes the settings' default font, which is
-    # the built DejaVu Sans asset, and its material.
+    # The screens' rich texts (the cards' four among them) store the built
+    # DejaVu Sans font asset of the resources file and no material: waking,
+    # each takes that font's material.
     rich = [b for b in behaviours.values() if scripts.get(b.get("m_Script", {}).get("m_PathID")) == "ScrivaneUGUI"]
     ck.check(len(rich) >= 4, "level0: %d rich texts" % len(rich))
+    fonts = set()
     for text in rich:
-        stored = [text.get(f, {}).get("m_PathID") for f in ("m_fontAsset", "m_sharedMaterial")]
-        ck.check(stored == [0, 0] and text.get("m_isRichText") == 0,
-                 "level0: a rich text stores font and material %r, markup %r" % (stored, text.get("m_isRichText")))
-    assets = files[RESOURCES]["values"]
+        font = resolve(files, "level0", text.get("m_fontAsset", {"m_FileID": 0, "m_PathID": 0}))
+        entry = object_at(files, font)
+        named = entry[2].get("m_Name") if entry is not None else None
+        fonts.add(font)
+        ck.check(font is not None and font[0] == RESOURCES and named == "DejaVuSans SDF" and
+                 text.get("m_sharedMaterial", {}).get("m_PathID") == 0 and text.get("m_isRichText") == 0,
+                 "level0: a rich text stores font %r (%r), material %r, markup %r" %
+                 (font, named, text.get("m_sharedMaterial"), text.get("m_isRichText")))
+    # That font asset and its script are preloaded, the script after the asset.
+    shared = "sharedassets0.assets"
+    preload = files[shared]["values"].get(1, (0, "", {}))[2].get("m_Assets", [])
+    listed = [resolve(files, shared, a) for a in preload]
+    for font in fonts:
+        entry = object_at(files, font)
+        script = (RESOURCES, entry[2].get("m_Script", {}).get("m_PathID")) if entry is not None else None
+        ck.check(font in listed and script in listed and listed.index(script) > listed.index(font) and
+                 asset_scripts.get(script[1]) == "SCV_FontAsset",
+                 "%s: preload data lacks the rich texts' font %r or its script %r" % (shared, font, script))
     container = files["globalgamemanagers"]["values"].get(13, (0, "", {}))[2] or {}
     settings = [p.get("second", {}).get("m_PathID") for p in container.get("m_Container") or [] if p.get("first") == "scrivo settings"]
     default = assets.get(settings[0], (0, "", {}))[2].get("m_defaultFontAsset", {}) if settings else {}

@@ -56,7 +56,10 @@ T* New()
 class Builder
 {
 public:
-    Builder(TextRendering::Font* font, BuiltScene& scene, std::string& error) : m_Font(font), m_Scene(scene), m_Error(error) {}
+    Builder(const SceneFonts& fonts, BuiltScene& scene, std::string& error)
+        : m_Font(fonts.builtin), m_RichTextFonts(fonts.richText), m_Scene(scene), m_Error(error)
+    {
+    }
 
     bool Run(const std::vector<Statement>& statements)
     {
@@ -254,17 +257,34 @@ private:
                SetRaw(s, fontData, "m_RichText", &markup, sizeof(markup)) && SetRaw(s, text, "m_Text", &string, sizeof(string));
     }
 
+    // The script object of the built rich-text font asset of that name.
+    Scrivo::FontAssetScript* RichTextFont(const Statement& s, const std::string& name)
+    {
+        for (MonoBehaviour* asset : m_RichTextFonts)
+            if (asset != nullptr && asset->GetName() != nullptr && name == asset->GetName())
+            {
+                auto* instance = reinterpret_cast<DravikObject*>(asset->GetInstance());
+                DravikClass* fontClass = Scrivo::RichTextClass("SCV_FontAsset");
+                if (instance == nullptr || fontClass == nullptr ||
+                    !dravik_class_is_assignable_from(fontClass, dravik_object_get_class(instance)))
+                    return Fail(s, "\"" + name + "\" is not a font asset"), nullptr;
+                return reinterpret_cast<Scrivo::FontAssetScript*>(instance);
+            }
+        return Fail(s, "no built font asset \"" + name + "\""), nullptr;
+    }
+
     // A canvas rich text wrapping inside its rect; without markup, tags and
-    // escapes are shown as the characters they are. No font is stored: on
-    // waking it takes the settings' default font and that font's material.
-    // (A scene reference into the resources file would reach the font before
-    // it is loaded as an asset, and the text would find none.)
+    // escapes are shown as the characters they are. Without a font stored,
+    // on waking it takes the settings' default font; either way that font's
+    // material. (The data builder lists a stored font, in the resources file,
+    // in the shared assets' preload data, so it is loaded as an asset first.)
     bool AddRichText(const Statement& s, GameObject& go, float size, int32_t anchor, const float (&colour)[4], const std::string& value,
-                     bool markup)
+                     bool markup, Scrivo::FontAssetScript* font)
     {
         auto* text = reinterpret_cast<Scrivo::TextScript*>(AddGraphic(s, go, "ScrivaneUGUI"));
         if (text == nullptr)
             return false;
+        text->m_fontAsset = font;
         text->m_fontSize = text->m_fontSizeBase = size;
         text->m_textAlignment = kRichTextVertical[anchor / 3] | kRichTextHorizontal[anchor % 3];
         text->m_isAlignmentEnumConverted = true;
@@ -374,7 +394,7 @@ private:
         {
             int32_t anchor = 0;
             float size = 0, colour[4];
-            if (!Words(s, 8, 9) || !Number(s, s.words[1], size) || !Integer(s, s.words[2], anchor) || !Colour(s, 3, colour))
+            if (!Words(s, 8, 11) || !Number(s, s.words[1], size) || !Integer(s, s.words[2], anchor) || !Colour(s, 3, colour))
                 return false;
             if (size <= 0)
                 return Fail(s, "a size is above 0: " + s.words[1]);
@@ -382,10 +402,25 @@ private:
                 return Fail(s, "an alignment is 0 to 8: " + s.words[2]);
             if (!s.quoted[7])
                 return Fail(s, "a text is quoted");
-            const bool markup = s.words.size() == 9;
-            if (markup && (s.quoted[8] || s.words[8] != "markup"))
-                return Fail(s, "after the text only markup: " + s.words[8]);
-            return AddRichText(s, *go, size, anchor, colour, s.words[7], markup);
+            // After the text, in either order: markup, and font "NAME".
+            bool markup = false;
+            Scrivo::FontAssetScript* font = nullptr;
+            for (size_t i = 8; i < s.words.size(); ++i)
+            {
+                const std::string& word = s.words[i];
+                if (!s.quoted[i] && word == "markup" && !markup)
+                    markup = true;
+                else if (!s.quoted[i] && word == "font" && font == nullptr)
+                {
+                    if (i + 1 == s.words.size() || !s.quoted[i + 1])
+                        return Fail(s, "a font is named in quotes after font");
+                    if ((font = RichTextFont(s, s.words[++i])) == nullptr)
+                        return false;
+                }
+                else
+                    return Fail(s, "after the text only markup and font \"NAME\", once each: " + word);
+            }
+            return AddRichText(s, *go, size, anchor, colour, s.words[7], markup, font);
         }
         // component
         return Words(s, 2, 2) && AddScript(s, *go, s.words[1]) != nullptr;
@@ -681,6 +716,7 @@ private:
     }
 
     TextRendering::Font* m_Font;
+    const std::vector<MonoBehaviour*>& m_RichTextFonts;
     BuiltScene& m_Scene;
     std::string& m_Error;
     std::map<std::string, GameObject*> m_Objects;
@@ -691,6 +727,6 @@ private:
 
 bool BuildScene(const std::vector<Statement>& statements, const SceneFonts& fonts, BuiltScene& scene, std::string& error)
 {
-    return Builder(fonts.builtin, scene, error).Run(statements);
+    return Builder(fonts, scene, error).Run(statements);
 }
 } // namespace appscene

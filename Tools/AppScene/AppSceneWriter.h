@@ -21,13 +21,17 @@
 //   image PATH R G B A            a canvas image of that colour
 //   text PATH SIZE ALIGN R G B A "TEXT"
 //                                 a canvas text in the built-in font, markup off
-//   richtext PATH SIZE ALIGN R G B A "TEXT" [markup]
+//   richtext PATH SIZE ALIGN R G B A "TEXT" [markup] [font "NAME"]
 //                                 a canvas rich text (ScrivaneUGUI), wrapping,
-//                                 ALIGN as for text, in the rich-text
-//                                 settings' default font (the built DejaVu
-//                                 Sans asset) with its material, taken when
-//                                 it wakes; markup (tags and escapes) off
-//                                 unless the last word is markup
+//                                 ALIGN as for text; markup (tags and
+//                                 escapes) off unless a word after the text
+//                                 is markup; with font, it stores a reference
+//                                 to the built rich-text font asset of that
+//                                 name (e.g. "DejaVuSans SDF", in the
+//                                 resources file), else it takes the
+//                                 rich-text settings' default font when it
+//                                 wakes; either way the font's material then
+//                                 (an unknown name is refused)
 //   button PATH X Y W H R G B A "LABEL"
 //                                 an object with an image of that colour, a
 //                                 button and a white label filling it
@@ -53,6 +57,7 @@
 #include <string>
 #include <vector>
 
+class MonoBehaviour;
 class Object;
 namespace TextRendering
 {
@@ -68,11 +73,13 @@ struct BuiltScene
 };
 
 // The fonts the texts draw with, kept in other files: the built-in font of
-// legacy texts, in the built-in resources. (Rich texts take the rich-text
-// settings' default font when they wake.)
+// legacy texts, in the built-in resources, and the rich-text font assets a
+// rich text's font word names by their names. (Rich texts without one take
+// the rich-text settings' default font when they wake.)
 struct SceneFonts
 {
     TextRendering::Font* builtin = nullptr;
+    std::vector<MonoBehaviour*> richText;
 };
 
 // Makes the scene; false with "<file> line N: <why>" (nothing is written).

@@ -1,12 +1,13 @@
 // Writes the player's application folder data: <folder>/Data with
 // "boot.config", the "Managed" folder, "globalgamemanagers" (the manager of
 // global slot i at local identifier i + 1), "globalgamemanagers.assets",
+// "vorla default resources" (the built-in error and clear shaders, whose
+// GLSL ES 3.00 programs come from the source tree's Data/Shaders, and the
+// built-in font), "level0" (the app, from the scene sources in Data/App; with
+// --engine-scene the engine's test scene of a camera, quads and canvases) and
 // "sharedassets0.assets" (with two meshes the first scene preloads, one
-// stored plainly and one compressed), "level0" (the app, from the scene
-// sources in Data/App; with --engine-scene the engine's test scene of a camera,
-// quads and canvases) and "vorla default resources"
-// (the built-in error and clear shaders, whose GLSL ES 3.00 programs come
-// from the source tree's Data/Shaders, and the built-in font).
+// stored plainly and one compressed, and the objects of the other files
+// "level0" refers to).
 // Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -53,6 +54,7 @@
 #include "Tools/AppScene/AppSceneWriter.h"
 #include "Tools/AppScene/SceneSource.h"
 #include "Tools/RichTextAssets/RichTextResources.h"
+#include "Tools/ScenePreload/ScenePreload.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tools/ShaderWriter/UIShaders.h"
@@ -68,6 +70,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +104,20 @@ bool WriteText(const std::string& path, const char* text)
     const bool ok = std::fputs(text, file) >= 0;
     return std::fclose(file) == 0 && ok;
 }
+
+// Where each object written to the player's other files is: its file's path
+// as the player opens it and its local identifier, by instance ID.
+std::map<int32_t, std::pair<core::string, int64_t>> s_Stored;
+
+// Adds the object to the built-in resources' writer, noting where it is.
+void AddBuiltinResource(SerializedFileWriter& writer, Object& object, int64_t localIdentifier)
+{
+    writer.AddObject(object, localIdentifier);
+    s_Stored[object.GetInstanceID()] = {core::string(BuiltinResourceManager::kResourcePath), localIdentifier};
+}
+
+// The rich-text assets once written, for the app's rich texts to refer to.
+RichTextAssets::WrittenResources s_RichTextResources;
 
 bool Write(SerializedFileWriter& writer, const std::string& path)
 {
@@ -382,9 +399,9 @@ bool AddBuiltinFont(SerializedFileWriter& writer)
     impl.m_FontNames.push_back(core::string("Arial", kMemFont));
     impl.m_Ascent = 0.0f;
     impl.m_Descent = descent;
-    writer.AddObject(*material, kFontMaterialIdentifier);
-    writer.AddObject(*font, kFontIdentifier);
-    writer.AddObject(*texture, kFontTextureIdentifier);
+    AddBuiltinResource(writer, *material, kFontMaterialIdentifier);
+    AddBuiltinResource(writer, *font, kFontIdentifier);
+    AddBuiltinResource(writer, *texture, kFontTextureIdentifier);
     s_BuiltinFont = font;
     return true;
 }
@@ -393,7 +410,7 @@ bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
     for (const BuiltinShader* builtin : AllBuiltinShaders())
-        writer.AddObject(*builtin->shader, builtin->localIdentifier);
+        AddBuiltinResource(writer, *builtin->shader, builtin->localIdentifier);
     Texture2D* logo = MakeSplashLogoTexture();
     if (logo == nullptr)
     {
@@ -404,8 +421,8 @@ bool WriteBuiltinResources(const std::string& data)
     sprite->SetName(kSplashLogoName);
     sprite->Initialize(logo, Rectf(0, 0, kSplashLogoSize, kSplashLogoSize), Vector2f(0.5f, 0.5f), 100, 0,
                        kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1, false, nullptr, nullptr, false);
-    writer.AddObject(*logo, kSplashLogoTextureIdentifier);
-    writer.AddObject(*sprite, kSplashLogoSpriteIdentifier);
+    AddBuiltinResource(writer, *logo, kSplashLogoTextureIdentifier);
+    AddBuiltinResource(writer, *sprite, kSplashLogoSpriteIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
     return Write(writer, data + "/vorla default resources");
@@ -490,8 +507,10 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     std::vector<RichTextAssets::BuiltinShaderReference> shaders;
     for (const BuiltinShader* builtin : AllBuiltinShaders())
         shaders.push_back({builtin->shaderName, builtin->shader, builtin->localIdentifier});
-    if (!RichTextAssets::WriteResources(data, writer, shaders))
+    if (!RichTextAssets::WriteResources(data, writer, shaders, &s_RichTextResources))
         return false;
+    for (const auto& [object, localIdentifier] : s_RichTextResources.objects)
+        s_Stored[object->GetInstanceID()] = {core::string(s_RichTextResources.path.c_str()), localIdentifier};
     return Write(writer, data + "/globalgamemanagers");
 }
 
@@ -593,6 +612,32 @@ void WriteWorldCanvas(SerializedFileWriter& writer, int64_t& pathID)
 }
 } // namespace
 
+// The first scene's shared assets: the preload data listing the two meshes,
+// then the objects of the other files the scene's objects refer to and all
+// those refer to, so that loading reads them before the scene.
+bool WriteSharedAssets(const std::string& data, const std::vector<Object*>& scene)
+{
+    SerializedFileWriter writer(true);
+    PreloadData* preload = New<PreloadData>();
+    Mesh* plain = NewQuadMesh("PlainQuad", -1.5f, 0);
+    Mesh* packed = NewQuadMesh("PackedQuad", 0.5f, 2);
+    preload->m_Assets.push_back(PPtr<Object>(plain->GetInstanceID()));
+    preload->m_Assets.push_back(PPtr<Object>(packed->GetInstanceID()));
+    const scenepreload::Locate locate = [](int32_t instanceID, core::string& path, int64_t& localIdentifier) {
+        auto stored = s_Stored.find(instanceID);
+        if (stored == s_Stored.end())
+            return false;
+        path = stored->second.first;
+        localIdentifier = stored->second.second;
+        return true;
+    };
+    scenepreload::ListReferencedObjects(scene, locate, writer, *preload);
+    writer.AddObject(*preload, 1);
+    writer.AddObject(*plain, 2);
+    writer.AddObject(*packed, 3);
+    return Write(writer, data + "/sharedassets0.assets");
+}
+
 // The colour the scene's quads are drawn in.
 const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
 
@@ -601,7 +646,8 @@ const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
 // scene's quad with a material over the unlit colour shader), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
-// plug-in's script component, the canvas tree and the world-space canvas.
+// plug-in's script component, the canvas tree and the world-space canvas;
+// then the shared assets.
 bool WriteLevel0(const std::string& data, bool withCamera)
 {
     SerializedFileWriter writer(true);
@@ -688,7 +734,7 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     writer.AddObject(*plugin, pathID++);
     writer.AddObject(*pluginTransform, pathID++);
     writer.AddObject(*behaviour, pathID++);
-    return Write(writer, data + "/level0");
+    return Write(writer, data + "/level0") && WriteSharedAssets(data, writer.Objects());
 }
 
 // The app's scene sources: every "*.scene" file of the folder, in name order.
@@ -725,8 +771,9 @@ bool ReadSceneSources(const std::string& folder, std::vector<appscene::Statement
 }
 
 // "level0" as the app: the scene the sources in Data/App describe, made
-// under a script manager that lists the app's assembly. The built-in font it
-// refers to is made with the built-in resources, before.
+// under a script manager that lists the app's assembly, then the shared
+// assets. The built-in font and the rich-text font assets it refers to are
+// made with the built-in resources and the resources file, before.
 bool WriteAppLevel0(const std::string& data)
 {
     std::vector<appscene::Statement> statements;
@@ -743,6 +790,7 @@ bool WriteAppLevel0(const std::string& data)
     std::string error;
     appscene::SceneFonts fonts;
     fonts.builtin = s_BuiltinFont;
+    fonts.richText = s_RichTextResources.fontAssets;
     bool ok = appscene::BuildScene(statements, fonts, scene, error);
     if (!ok)
         std::fprintf(stderr, "vorla-databuilder: %s\n", error.c_str());
@@ -750,20 +798,27 @@ bool WriteAppLevel0(const std::string& data)
     FileIdentifier resources;
     resources.pathName = BuiltinResourceManager::kResourcePath;
     writer.AddExternalReference(s_BuiltinFont->GetInstanceID(), writer.AddExternal(resources), kFontIdentifier);
+    // The rich-text font assets its rich texts may name, in the resources file.
+    FileIdentifier richTextResources;
+    richTextResources.pathName = s_RichTextResources.path.c_str();
+    const int32_t richTextIndex = writer.AddExternal(richTextResources);
+    for (MonoBehaviour* font : s_RichTextResources.fontAssets)
+        if (auto stored = s_Stored.find(font->GetInstanceID()); stored != s_Stored.end())
+            writer.AddExternalReference(font->GetInstanceID(), richTextIndex, stored->second.second);
     int64_t pathID = 1;
     for (Object* object : scene.scripts)
         writer.AddObject(*object, pathID++);
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.
-    ok = ok && Write(writer, data + "/level0");
+    ok = ok && Write(writer, data + "/level0") && WriteSharedAssets(data, writer.Objects());
     SetManagerPtrInContext(kMonoManager, previousManager);
     return ok;
 }
 
-// The global assets and the first scene's shared assets open with the
-// preload data that loading asks for at local identifier 1; nothing here
-// references other assets yet, so its lists are empty.
+// The global assets open with the preload data that loading asks for at
+// local identifier 1; nothing here references other assets yet, so its lists
+// are empty.
 bool WriteAssetsWithPreloadData(const std::string& path)
 {
     SerializedFileWriter writer(true);
@@ -771,20 +826,6 @@ bool WriteAssetsWithPreloadData(const std::string& path)
     return Write(writer, path);
 }
 
-// The first scene's shared assets: the preload data listing the two meshes.
-bool WriteSharedAssets(const std::string& path)
-{
-    SerializedFileWriter writer(true);
-    PreloadData* preload = New<PreloadData>();
-    Mesh* plain = NewQuadMesh("PlainQuad", -1.5f, 0);
-    Mesh* packed = NewQuadMesh("PackedQuad", 0.5f, 2);
-    preload->m_Assets.push_back(PPtr<Object>(plain->GetInstanceID()));
-    preload->m_Assets.push_back(PPtr<Object>(packed->GetInstanceID()));
-    writer.AddObject(*preload, 1);
-    writer.AddObject(*plain, 2);
-    writer.AddObject(*packed, 3);
-    return Write(writer, path);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -842,8 +883,7 @@ int main(int argc, char** argv)
     }
     const bool ok = MakeBuiltinShaders() && WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") &&
                     WriteGlobalGameManagers(data, showSplashScreen) &&
-                    WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") &&
-                    WriteSharedAssets(data + "/sharedassets0.assets") &&
-                    WriteBuiltinResources(data) && (engineScene ? WriteLevel0(data, withCamera) : WriteAppLevel0(data));
+                    WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") && WriteBuiltinResources(data) &&
+                    (engineScene ? WriteLevel0(data, withCamera) : WriteAppLevel0(data));
     return ok ? 0 : 1;
 }

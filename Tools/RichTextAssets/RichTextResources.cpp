@@ -187,7 +187,8 @@ public:
         return asset;
     }
 
-    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
+    bool Write(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
+               WrittenResources* written)
     {
         SerializedFileWriter file(true);
         FileIdentifier builtin;
@@ -204,8 +205,12 @@ public:
         {
             file.AddObject(*object, pathID);
             managers.AddExternalReference(object->GetInstanceID(), fileIndex, pathID);
+            if (written != nullptr)
+                written->objects.emplace_back(object, pathID);
             ++pathID;
         }
+        if (written != nullptr)
+            written->path = kResourcesFile;
         const std::string path = dataFolder + "/" + kResourcesFile;
         if (!file.WriteToFile(core::string(path.c_str())))
         {
@@ -478,7 +483,8 @@ MonoBehaviour* NewStyleSheet(Resources& resources, MonoScript& script)
 }
 } // namespace
 
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders)
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
+                    WrittenResources* written)
 {
     if (!StartScripting(dataFolder))
     {
@@ -555,7 +561,9 @@ bool WriteResources(const std::string& dataFolder, SerializedFileWriter& manager
                 everything.push_back(part);
         everything.insert(everything.end(), {regular.asset, spriteSheet, spriteMaterial, sprites, sheet});
         resources.List(kSettingsResourcePath, *settings, everything);
-        ok = resources.Write(dataFolder, managers, shaders);
+        if (written != nullptr)
+            written->fontAssets = {regular.asset, bold.asset};
+        ok = resources.Write(dataFolder, managers, shaders, written);
     }
     SetManagerPtrInContext(kMonoManager, previousManager);
     return ok;

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+class MonoBehaviour;
+class Object;
 class SerializedFileWriter;
 class Shader;
 
@@ -25,5 +29,16 @@ struct BuiltinShaderReference
     int64_t localIdentifier;
 };
 
-bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders);
+// What was written, for a scene that refers to it: the file's path as the
+// player opens it, each of its objects with its local identifier, and the
+// font assets (named "DejaVuSans SDF" and so on).
+struct WrittenResources
+{
+    std::string path;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    std::vector<MonoBehaviour*> fontAssets;
+};
+
+bool WriteResources(const std::string& dataFolder, SerializedFileWriter& managers, std::span<const BuiltinShaderReference> shaders,
+                    WrittenResources* written = nullptr);
 } // namespace RichTextAssets

@@ -87,6 +87,14 @@ int32_t SerializedFileWriter::AddExternal(const FileIdentifier& identifier)
     return static_cast<int32_t>(m_Externals.size());
 }
 
+std::vector<Object*> SerializedFileWriter::Objects() const
+{
+    std::vector<Object*> objects;
+    for (const Entry& entry : m_Objects)
+        objects.push_back(entry.object);
+    return objects;
+}
+
 bool SerializedFileWriter::WriteToMemory(dynamic_array<uint8_t>& out)
 {
     // Objects in ascending path ID, as readers search the table.

@@ -11,6 +11,8 @@
 #include "Runtime/Core/String.h"
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include <vector>
+
 class SerializedFileWriter
 {
 public:
@@ -22,6 +24,8 @@ public:
     // Returns the external's local file index (1-based).
     int32_t AddExternal(const FileIdentifier& identifier);
     void SetEngineVersion(const char* text) { m_EngineVersion = text; }
+    // The objects added (in path ID order once written).
+    std::vector<Object*> Objects() const;
 
     bool WriteToMemory(dynamic_array<uint8_t>& out);
     bool WriteToFile(const core::string& path);

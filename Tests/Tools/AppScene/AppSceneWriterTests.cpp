@@ -1,9 +1,10 @@
 // The scene writer's rich texts: a `richtext` statement makes a canvas
 // renderer and a ScrivaneUGUI on its object with the statement's size,
 // alignment, colour and text, markup off unless asked for, and no font of its
-// own (it takes the settings' default on waking); other statements name it by
-// its class, and a field of the other kind of text refuses it. Malformed
-// statements are refused with their file and line.
+// own (it takes the settings' default on waking) unless it names a built font
+// asset; other statements name it by its class, and a field of the other kind
+// of text refuses it. Malformed statements, and fonts that are not built font
+// assets, are refused with their file and line.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -39,13 +40,13 @@ struct AppSceneWriterTest : AppTests::AppScreenTest
     }
 
     // Without the built-in font: legacy texts are refused.
-    bool Build(const std::string& source, std::string& error)
+    bool Build(const std::string& source, std::string& error, const appscene::SceneFonts& fonts = {})
     {
         std::vector<Statement> statements;
         if (!appscene::ParseSceneSource("x.scene", source, statements, error))
             return false;
         BuiltScene scene;
-        const bool ok = BuildScene(statements, appscene::SceneFonts{}, scene, error);
+        const bool ok = BuildScene(statements, fonts, scene, error);
         made.insert(made.end(), scene.scripts.begin(), scene.scripts.end());
         for (Object* object : scene.objects)
             if (dynamic_pptr_cast<GameObject>(object) == nullptr)
@@ -73,6 +74,22 @@ struct AppSceneWriterTest : AppTests::AppScreenTest
             if (auto* go = dynamic_pptr_cast<GameObject>(object); go != nullptr && std::string(go->GetName()) == name)
                 return go->QueryComponent<UI::CanvasRenderer>() != nullptr;
         return false;
+    }
+
+    // A named script asset of the rich-text class, as the resources file holds.
+    MonoBehaviour* Asset(const char* className, const char* name)
+    {
+        MonoScript* script = CreateMonoScriptFromScriptingType(Scrivo::RichTextClass(className));
+        if (script == nullptr)
+            return nullptr;
+        made.push_back(script);
+        auto* asset = static_cast<MonoBehaviour*>(Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject,
+                                                                  kCreateObjectDefault));
+        asset->Reset();
+        asset->SetScript(PPtr<MonoScript>(script));
+        asset->SetName(name);
+        made.push_back(asset);   // destroyed before its script
+        return asset;
     }
 
     BuiltScene built;
@@ -146,6 +163,39 @@ TEST_F(AppSceneWriterTest, ARichTextTakesTheStatementsSizeAlignmentColourAndText
     EXPECT_EQ(reinterpret_cast<void*>(dravik_array_get_ref(home->cardTitles, 1)), Component("Readings", "ScrivaneUGUI"));
 }
 
+TEST_F(AppSceneWriterTest, ARichTextsFontWordStoresTheNamedBuiltFontAssetsScriptObject)
+{
+    MonoBehaviour* regular = Asset("SCV_FontAsset", "DejaVuSans SDF");
+    MonoBehaviour* bold = Asset("SCV_FontAsset", "DejaVuSans-Bold SDF");
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(regular->GetInstance(), nullptr);
+    appscene::SceneFonts fonts;
+    fonts.richText = {bold, regular};
+    std::string error;
+    ASSERT_TRUE(Build(std::string(kScreen) + "richtext Home/Title 24 3 1 1 1 1 \"a\" font \"DejaVuSans SDF\"\n"
+                                             "richtext Home/Readings 10 4 1 1 1 1 \"b\" font \"DejaVuSans-Bold SDF\" markup\n"
+                                             "richtext Home/B 10 4 1 1 1 1 \"c\" markup\n",
+                      error, fonts))
+        << error;
+    struct Expected
+    {
+        const char* name;
+        MonoBehaviour* font;
+        bool markup;
+    };
+    for (const Expected& e : {Expected{"Title", regular, false}, Expected{"Readings", bold, true}, Expected{"B", nullptr, true}})
+    {
+        SCOPED_TRACE(e.name);
+        auto* text = reinterpret_cast<Scrivo::TextScript*>(Component(e.name, "ScrivaneUGUI"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(reinterpret_cast<void*>(text->m_fontAsset), e.font != nullptr ? reinterpret_cast<void*>(e.font->GetInstance()) : nullptr);
+        // The material is the font's, taken when the text wakes.
+        EXPECT_EQ(text->m_sharedMaterial, nullptr);
+        EXPECT_EQ(text->m_isRichText, e.markup);
+    }
+}
+
 TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
 {
     struct Case
@@ -159,9 +209,11 @@ TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
         {"richtext Home/Title 0 4 1 1 1 1 \"x\"", "x.scene line 6: a size is above 0: 0"},
         {"richtext Home/Title big 4 1 1 1 1 \"x\"", "x.scene line 6: not a number: big"},
         {"richtext Home/Title 24 4 1 1 1 1 x", "x.scene line 6: a text is quoted"},
-        {"richtext Home/Title 24 4 1 1 1 1 \"x\" bold", "x.scene line 6: after the text only markup: bold"},
-        {"richtext Home/Title 24 4 1 1 1 1 \"x\" \"markup\"", "x.scene line 6: after the text only markup: markup"},
-        {"richtext Home/Title 24 4 1 1 1", "x.scene line 6: richtext takes 8 to 9 words, not 6"},
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\" bold", "x.scene line 6: after the text only markup and font \"NAME\", once each: bold"},
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\" \"markup\"", "x.scene line 6: after the text only markup and font \"NAME\", once each: markup"},
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\" markup markup", "x.scene line 6: after the text only markup and font \"NAME\", once each: markup"},
+        {"richtext Home/Title 24 4 1 1 1", "x.scene line 6: richtext takes 8 to 11 words, not 6"},
+        {"richtext Home/Title 24 4 1 1 1 1 \"x\" markup font \"F\" bold", "x.scene line 6: richtext takes 8 to 11 words, not 12"},
         {"richtext Home/None 24 4 1 1 1 1 \"x\"", "x.scene line 6: no object Home/None"},
         {"set Home/B Button m_TargetGraphic @Home/Title:ScrivaneUGUI", "x.scene line 6: no ScrivaneUGUI on Home/Title"},
         // A rich text in a legacy text's field, and the other way round.
@@ -178,5 +230,42 @@ TEST_F(AppSceneWriterTest, MalformedRichTextsAreRefusedWithTheirLine)
     std::string error;
     EXPECT_FALSE(Build(std::string(kScreen) + "text Home/Title 24 4 1 1 1 1 \"x\"\n", error));
     EXPECT_EQ(error, "x.scene line 6: no built-in font for text");
+}
+
+TEST_F(AppSceneWriterTest, ARichTextsFontThatNamesNoBuiltFontAssetIsRefusedWithItsLine)
+{
+    MonoBehaviour* regular = Asset("SCV_FontAsset", "DejaVuSans SDF");
+    MonoBehaviour* sheet = Asset("SCV_StyleSheet", "Default Style Sheet");
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(sheet, nullptr);
+    appscene::SceneFonts fonts;
+    fonts.richText = {regular, sheet};
+    struct Case
+    {
+        const char* words;   // after the text
+        const char* error;
+    };
+    const Case cases[] = {
+        {"font \"DejaVuSans\"", "x.scene line 6: no built font asset \"DejaVuSans\""},
+        {"font \"dejavusans sdf\"", "x.scene line 6: no built font asset \"dejavusans sdf\""},
+        {"font \"\"", "x.scene line 6: no built font asset \"\""},
+        {"font", "x.scene line 6: a font is named in quotes after font"},
+        {"font markup", "x.scene line 6: a font is named in quotes after font"},
+        {"font DejaVuSans", "x.scene line 6: a font is named in quotes after font"},
+        {"\"font\" \"DejaVuSans SDF\"", "x.scene line 6: after the text only markup and font \"NAME\", once each: font"},
+        {"font \"DejaVuSans SDF\" font", "x.scene line 6: after the text only markup and font \"NAME\", once each: font"},
+        // A script asset of another class is no font.
+        {"font \"Default Style Sheet\"", "x.scene line 6: \"Default Style Sheet\" is not a font asset"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(Build(std::string(kScreen) + "richtext Home/Title 24 4 1 1 1 1 \"x\" " + c.words + "\n", error, fonts)) << c.words;
+        EXPECT_EQ(error, c.error) << c.words;
+    }
+    // Without built font assets, any font is unknown.
+    std::string error;
+    EXPECT_FALSE(Build(std::string(kScreen) + "richtext Home/Title 24 4 1 1 1 1 \"x\" font \"DejaVuSans SDF\"\n", error));
+    EXPECT_EQ(error, "x.scene line 6: no built font asset \"DejaVuSans SDF\"");
 }
 } // namespace
