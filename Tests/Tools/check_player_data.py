@@ -639,10 +639,12 @@ def declared_methods(scripts_folder):
 
 def check_app_scene(ck, files, game_objects, root_names, scripts_folder):
     """The product's first scene is the app: its screens and the objects under
-    them, every reference resolving (in the scene, or the built-in font of the
-    built-in resources), every script component naming a script of the
-    scene, every stored call naming an object of the scene and a method its
-    class declares. The engine's own splash is off: the app's comes first."""
+    them, every reference resolving (in the scene, the built-in font of the
+    built-in resources, or a font asset of the resources file, which the
+    rich texts store and the shared assets preload with its script), every
+    script component naming a script of the scene, every stored call naming
+    an object of the scene and a method its class declares. The engine's own
+    splash is off: the app's comes first."""
     scene = files["level0"]["values"]
     for name in ("BleMeterPlugin#", "EventSystem", "App", "Splash", "BluetoothOff", "Home", "Data", "PointAveraging",
                  "TimeAveraging", "About"):
