@@ -17,7 +17,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
 #include <string>
 
@@ -29,17 +28,6 @@ std::string ProductBundle()
 {
     const std::string data = VORLA_PRODUCT_PLAYER_DATA;
     return data.substr(0, data.rfind('/'));
-}
-
-std::atomic<uint64_t> s_Frame{0};
-double FrameSeconds()
-{
-    return static_cast<double>(s_Frame.load()) / 60.0;
-}
-void NextFrame(uint64_t fired)
-{
-    s_Frame.store(fired + 1);
-    uikit::PumpEvents(fired + 1);
 }
 
 // The native object behind a script object; null for none.
@@ -74,7 +62,7 @@ public:
     void repaintDisplayLink() override
     {
         VorlaAppController::repaintDisplayLink();
-        if (s_Frame.load() != m_At)
+        if (ClockFrame() != m_At)
             return;
         std::ofstream out(m_Report);
         RegisterRichTextScriptClasses();
@@ -129,8 +117,7 @@ private:
 [[noreturn]] void RunProduct(uint64_t at, int least, const std::string& report)
 {
     setenv("HOME", MakeTestFolder("app-richtext-font-home").c_str(), 1);
-    uikit::RunLoop::Main().SetClock(&FrameSeconds);
-    uikit::RunLoop::Main().SetInputSource(&NextFrame);
+    UseHeadlessClock(true);
     std::exit(RunPlayerHere("app-richtext-font", ProductBundle(), *new FontFieldsController(at, least, report), static_cast<int64_t>(at)));
 }
 
