@@ -6,6 +6,7 @@
 #include "Platform/EAGL/EAGLContext.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/VirtualDisplay.h"
 #include "Tests/Support/RunCommand.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+
+using namespace playerscene;
 
 namespace
 {
@@ -51,19 +54,11 @@ public:
     int ticks = 0;
 };
 
-void BootAndReportTheContextInAFrame()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new ContextReportingController(), 10));
-}
-
 // The engine renders with the main display's context, which shares the
 // data context's objects.
 TEST(GLESContextStartupDeathTest, TheMainDisplaysContextIsCurrentInsideTheFrameAndSpeaksOpenGLES32)
 {
-    EXPECT_EXIT(BootAndReportTheContextInAFrame(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new ContextReportingController(), 10)), ::testing::ExitedWithCode(0),
                 "in the frame: main display context current=1 surfaceless=1 version=OpenGL ES 3\\.2 [^\n]*\n");
 }
 

@@ -17,12 +17,6 @@ using namespace playerscene;
 
 namespace
 {
-std::string ProductBundle()
-{
-    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
-    return data.substr(0, data.rfind('/'));
-}
-
 std::string Reference(const std::string& arguments, int* status)
 {
     return RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/app_settings_reference.py' " + arguments + " 2>&1",
@@ -92,7 +86,7 @@ TEST(PlayerAppProductScreensTests, HomeOpensTheSavedFilesAndAboutTheTestScreen)
     const std::string frames = MakeTestFolder("product-files-frames");
     const std::string home = MakeTestFolder("product-files-home");
     const std::string touchesFile = touchesfiletest::WriteTouchesFile("product-files-touches", touches);
-    const std::string bundle = ProductBundle();
+    const std::string bundle = shellprocesstest::ProductBundle();
     const std::string output =
         RunCommand("HOME='" + home + "' '" + bundle + "/vorla-player' --bundle '" + bundle + "' --headless --meters '" VORLA_SOURCE_DIR
                    "/Data/Meters/two-meters.txt' --persistent '" + persistent + "' --touches '" + touchesFile +
@@ -142,7 +136,7 @@ TEST(PlayerAppProductScreensTests, DraggedRowsAndDetailRowsComeIntoViewAndDoneRu
     const std::string frames = MakeTestFolder("product-scroll-frames");
     const std::string home = MakeTestFolder("product-scroll-home");
     const std::string touchesFile = touchesfiletest::WriteTouchesFile("product-scroll-touches", touches);
-    const std::string bundle = ProductBundle();
+    const std::string bundle = shellprocesstest::ProductBundle();
     const std::string output =
         RunCommand("HOME='" + home + "' '" + bundle + "/vorla-player' --bundle '" + bundle + "' --headless --persistent '" + persistent +
                        "' --touches '" + touchesFile + "' --frames 940 --screenshot '" + frames + "' --screenshot-every 20 2>&1",

@@ -24,12 +24,6 @@ using namespace playerscene;
 
 namespace
 {
-std::string ProductBundle()
-{
-    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
-    return data.substr(0, data.rfind('/'));
-}
-
 // The native object behind a script object; null for none.
 Object* NativeOf(const void* script)
 {
@@ -118,7 +112,8 @@ private:
 {
     setenv("HOME", MakeTestFolder("app-richtext-font-home").c_str(), 1);
     UseHeadlessClock(true);
-    std::exit(RunPlayerHere("app-richtext-font", ProductBundle(), *new FontFieldsController(at, least, report), static_cast<int64_t>(at)));
+    std::exit(RunPlayerHere("app-richtext-font", shellprocesstest::ProductBundle(), *new FontFieldsController(at, least, report),
+                            static_cast<int64_t>(at)));
 }
 
 std::string Read(const std::string& path)

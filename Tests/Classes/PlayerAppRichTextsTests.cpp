@@ -17,12 +17,6 @@ using namespace playerscene;
 
 namespace
 {
-std::string ProductBundle()
-{
-    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
-    return data.substr(0, data.rfind('/'));
-}
-
 // The game object at the path of names from a root.
 GameObject* AtPath(const std::string& path)
 {
@@ -123,8 +117,8 @@ private:
     options.frames = frames;
     options.every = static_cast<int>(at);
     options.frame = &ClockFrame;
-    std::exit(RunPlayerHere("app-richtexts", ProductBundle(), *new CardsController(at, std::move(paths), report), static_cast<int64_t>(at),
-                            options));
+    std::exit(RunPlayerHere("app-richtexts", shellprocesstest::ProductBundle(), *new CardsController(at, std::move(paths), report),
+                            static_cast<int64_t>(at), options));
 }
 
 std::vector<std::string> Lines(const std::string& path)

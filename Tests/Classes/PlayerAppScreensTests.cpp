@@ -14,13 +14,6 @@ using namespace playerscene;
 
 namespace
 {
-// The product folder: the player beside its data.
-std::string ProductBundle()
-{
-    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
-    return data.substr(0, data.rfind('/'));
-}
-
 struct AppRun
 {
     int status = -1;
@@ -32,7 +25,7 @@ struct AppRun
 AppRun RunApp(const std::string& name, const std::string& meters, int frameCount, int every,
               const std::string& touchLines = std::string())
 {
-    const std::string bundle = ProductBundle();
+    const std::string bundle = shellprocesstest::ProductBundle();
     AppRun run;
     run.frames = MakeTestFolder((name + "-frames").c_str());
     run.persistent = MakeTestFolder((name + "-persistent").c_str());

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -25,6 +26,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
@@ -72,20 +75,12 @@ public:
     int beforeFrames = 0;
 };
 
-void RunTenFramesAndReport()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new DisplayReportingController(), 10));
-}
-
 // The surface is built when graphics start and rebuilt once when the game UI
 // is shown, never in the frames after; the engine's back buffer is the
 // display's framebuffer (the built project multisamples: the MSAA one).
 TEST(PlayerDisplayDeathTest, TenFramesKeepTheSurfaceAndRenderIntoTheDisplaysFramebuffer)
 {
-    EXPECT_EXIT(RunTenFramesAndReport(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new DisplayReportingController(), 10)), ::testing::ExitedWithCode(0),
                 "before=2 \\(at start-up 2\\) after=2 view=1125x2436 backbuffer=1125x2436 default framebuffer=msaa\n");
 }
 

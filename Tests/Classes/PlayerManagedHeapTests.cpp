@@ -7,12 +7,15 @@
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+using namespace playerscene;
 
 namespace
 {
@@ -35,14 +38,6 @@ public:
     int ticks = 0;
     uint64_t before = 0;
 };
-
-void RunAndCount()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    std::exit(shellprocesstest::RunApplication(*new AllocationCountingController(), kSettleFrames + kCountedFrames + 1));
-}
 
 // The product's frames, each with 2048 boxes of 32 bytes more (64 KiB, a
 // stand-in for a screen busier than the idle ones), over 400 frames: 25 MiB
@@ -92,26 +87,20 @@ public:
     int64_t peakUsed = 0;
     uint64_t objectsAtSettle = 0;
 };
-
-void RunProductAndWatch()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
-    shellprocesstest::PrepareProcess(data.substr(0, data.rfind('/')));
-    std::exit(shellprocesstest::RunApplication(*new GarbageWatchingController(), kSettleFrames + kWatchedFrames + 1));
-}
 } // namespace
 
 TEST(PlayerManagedHeapDeathTest, FramesAfterStartUpMakeNoManagedObjects)
 {
-    EXPECT_EXIT(RunAndCount(), ::testing::ExitedWithCode(0), "managed objects made in 100 frames: 0\n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new AllocationCountingController(), kSettleFrames + kCountedFrames + 1)),
+                ::testing::ExitedWithCode(0), "managed objects made in 100 frames: 0\n");
 }
 
 // At most 15 MiB above the settled frame, the heap's part in use and the heap
 // itself, while 25 MiB of garbage goes by.
 TEST(PlayerManagedHeapDeathTest, ProductFramesGarbageIsTakenBackWithinAFewMiB)
 {
-    EXPECT_EXIT(RunProductAndWatch(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunPlayerHere("", shellprocesstest::ProductBundle(), *new GarbageWatchingController(),
+                                        kSettleFrames + kWatchedFrames + 1)),
+                ::testing::ExitedWithCode(0),
                 "a frame; in use rose by ([0-9]|1[0-5]) MiB, the heap by ([0-9]|1[0-5]) MiB\n");
 }

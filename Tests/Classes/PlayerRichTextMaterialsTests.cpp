@@ -13,11 +13,14 @@
 #include "Scripts/RichText/Core/MaterialManager.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+
+using namespace playerscene;
 
 namespace
 {
@@ -76,18 +79,10 @@ private:
     VorlaEngineScripts::ObjectScript* made = nullptr;
     int32_t madeID = 0;
 };
-
-void RunAndTake()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new FallbackTakingController(), 5));
-}
 } // namespace
 
 TEST(PlayerRichTextMaterialsDeathTest, AFallbackTakenAgainWithinAFrameSurvivesAndOneReleasedAloneGoesAFrameLater)
 {
-    EXPECT_EXIT(RunAndTake(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new FallbackTakingController(), 5)), ::testing::ExitedWithCode(0),
                 "made=1 pending=1\ntaken again: alive=1 entries=1 pending=0\nreleased alone: alive=1\na frame later: alive=0 entries=0\n");
 }

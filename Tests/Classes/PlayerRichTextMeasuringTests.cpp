@@ -16,6 +16,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/Text.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 #include "Tests/Scripts/RichTextText/TestTextComponent.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
@@ -28,6 +29,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+using namespace playerscene;
 
 namespace
 {
@@ -108,14 +111,6 @@ public:
     int ticks = 0;
 };
 
-void RunAndMeasure()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new MeasuringController(), 3));
-}
-
 // The three widths: without kerning, then with the face's 'kern' pairs.
 constexpr const char* kReference =
     "import math\n"
@@ -135,7 +130,7 @@ constexpr const char* kReference =
 TEST(PlayerRichTextMeasuringDeathTest, PreferredWidthInTheRunningPlayerIsTheFontsAdvancesWithItsKerning)
 {
     s_WidthFile = MakeTestFolder("richtext-measuring") + "/width.txt";
-    EXPECT_EXIT(RunAndMeasure(), ::testing::ExitedWithCode(0), "classes=1 font=1 text=1 \n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new MeasuringController(), 3)), ::testing::ExitedWithCode(0), "classes=1 font=1 text=1 \n");
     float widths[3] = {-1.0f, -1.0f, -1.0f};
     std::ifstream in(s_WidthFile);
     in >> widths[0] >> widths[1] >> widths[2];

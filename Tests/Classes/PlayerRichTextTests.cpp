@@ -12,12 +12,15 @@
 #include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
+#include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+using namespace playerscene;
 
 namespace
 {
@@ -104,24 +107,16 @@ public:
     }
     int ticks = 0;
 };
-
-template<class Controller>
-void RunAndAsk()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new Controller(), 3));
-}
 } // namespace
 
 TEST(PlayerRichTextDeathTest, TheRunningPlayerHashesNamesThroughTheRichTextLibrary)
 {
-    EXPECT_EXIT(RunAndAsk<HashAskingController>(), ::testing::ExitedWithCode(0), "rich text image=1 hash=108832\n");
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new HashAskingController(), 3)), ::testing::ExitedWithCode(0),
+                "rich text image=1 hash=108832\n");
 }
 
 TEST(PlayerRichTextDeathTest, SettingsComeThroughResourcesLoad)
 {
-    EXPECT_EXIT(RunAndAsk<SettingsAskingController>(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new SettingsAskingController(), 3)), ::testing::ExitedWithCode(0),
                 "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\ndefaults=1 sprites=4\n");
 }

@@ -252,22 +252,13 @@ public:
     std::string path;
     int ticks = 0;
 };
-
-void RunLayoutScene(const std::string& bundle)
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    shellprocesstest::PrepareProcess(bundle);
-    LayoutSceneController* controller = new LayoutSceneController(bundle + "/Data/level0");
-    exit(shellprocesstest::RunApplication(*controller, 4));
-}
 } // namespace
 
 TEST(PlayerUILayoutDeathTest, TheScalerScalesTheCanvasThreefoldAndTheFittedColumnStacksItsRows)
 {
     const std::string bundle = MakeTestFolder("layout-bundle");
     ASSERT_EQ(0, std::system(("cp -r '" + shellprocesstest::BuiltBundle() + "/Data' '" + bundle + "/Data'").c_str()));
-    EXPECT_EXIT(RunLayoutScene(bundle), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(RunPlayerHere("", bundle, *new LayoutSceneController(bundle + "/Data/level0"), 4)), ::testing::ExitedWithCode(0),
                 "after frame 1: scale=3\n(.|\n)*after frame 4: Column=0,0 200x180 Row0=0,5 200x40 Row1=0,55 200x50 Row2=0,115 200x60 "
                 "Cell0=0,0 100x100 Cell1=0,100 100x100 Cell2=0,200 100x100 Handle=0.2..0.4 Knob=0.6 Fill=0.6\n");
 }

@@ -22,6 +22,15 @@ inline std::string BuiltBundle()
     return data.substr(0, data.rfind('/'));
 }
 
+#ifdef VORLA_PRODUCT_PLAYER_DATA
+// The product folder: the player beside its data.
+inline std::string ProductBundle()
+{
+    const std::string data = VORLA_PRODUCT_PLAYER_DATA;
+    return data.substr(0, data.rfind('/'));
+}
+#endif
+
 // Start time, folders, system info and the runtime's start-up, on the
 // built folder or another one the build made.
 inline void StartRuntimeOnBuiltBundle(const std::string& bundle = BuiltBundle())
