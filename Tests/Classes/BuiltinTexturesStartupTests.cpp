@@ -109,8 +109,7 @@ public:
                                  int(static_cast<Texture*>(object)->GetDimension()),
                                  static_cast<Texture*>(object)->GetTextureID().m_ID != 0 ? 1 : 0);
         Shader* shader = MakeShader();
-        Lumaq::SubProgram* sub =
-            shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        Lumaq::SubProgram* sub = &texeldraw::VertexProgramOf(*shader);
         for (const char* name : {"VorlaHalo", "VorlaRandomRotation"})
         {
             Texture2D* texture = FindTexture(name);

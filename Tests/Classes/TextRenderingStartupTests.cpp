@@ -162,8 +162,7 @@ public:
     std::vector<uint8_t> Draw(const std::vector<Vertex>& triangles, TextureID id)
     {
         Shader* shader = MakeShader();
-        Lumaq::SubProgram& sub =
-            *shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        Lumaq::SubProgram& sub = texeldraw::VertexProgramOf(*shader);
         texeldraw::Triangles drawn;
         drawn.vertices = triangles.data();
         drawn.vertexCount = uint32_t(triangles.size());

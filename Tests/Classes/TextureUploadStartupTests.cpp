@@ -29,6 +29,14 @@ namespace
 {
 std::string g_Folder;
 
+// The read-back pixels into the test's folder, for numpy.
+void WritePixels(const std::string& name, const std::vector<uint8_t>& pixels)
+{
+    FILE* written = std::fopen((g_Folder + "/" + name).c_str(), "wb");
+    std::fwrite(pixels.data(), 1, pixels.size(), written);
+    std::fclose(written);
+}
+
 struct TextureCase
 {
     const char* name;
@@ -85,7 +93,7 @@ public:
         const std::vector<uint32_t> offsets = WriteResourceFile(resource, cases);
         FILE* file = std::fopen(resource.c_str(), "rb");
         Shader* shader = MakeShader();
-        Lumaq::SubProgram* sub = shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        Lumaq::SubProgram* sub = &texeldraw::VertexProgramOf(*shader);
         for (size_t i = 0; i < cases.size(); ++i)
         {
             TextureCase& c = cases[i];
@@ -105,10 +113,7 @@ public:
             c.readWidth = c.unscaled ? texture->GetGPUWidth() : c.width;
             c.readHeight = c.unscaled ? texture->GetGPUHeight() : c.height;
             const std::vector<uint8_t> pixels = Draw(*sub, id, c.readWidth, c.readHeight);
-            const std::string out = g_Folder + "/" + c.name + ".rgba";
-            FILE* written = std::fopen(out.c_str(), "wb");
-            std::fwrite(pixels.data(), 1, pixels.size(), written);
-            std::fclose(written);
+            WritePixels(std::string(c.name) + ".rgba", pixels);
             std::fprintf(stderr, "texture %s: loaded=%d storage=%d unscaled=%d read %dx%d\n", c.name, loaded ? 1 : 0,
                          texture->HasStorage() ? 1 : 0, texture->IsUnscaledUploaded() ? 1 : 0, c.readWidth, c.readHeight);
         }
@@ -126,11 +131,36 @@ public:
     int ticks = 0;
 };
 
+// Queues a side-file texture at the third frame and draws it in the first
+// frame after its upload's fence has completed.
+class StreamedDrawingController : public TextureDrawingController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks == 3)
+            Queue();
+        else if (Queued() != nullptr && !drawn && AsyncUploadManager::HasCompleted(Queued()->GetAsyncFence()))
+        {
+            DrawQueued();
+            drawn = true;
+        }
+    }
+
+protected:
+    virtual void Queue() = 0;
+    virtual Texture* Queued() = 0;
+    virtual void DrawQueued() = 0;
+
+    bool drawn = false;
+};
+
 void BootAndDrawTheTextures()
 {
     shellprocesstest::PrepareProcess();
-    TextureDrawingController* controller = new TextureDrawingController();
-    exit(shellprocesstest::RunApplication(*controller, 6));
+    exit(shellprocesstest::RunApplication(*new TextureDrawingController(), 6));
 }
 
 // numpy: the plain texture reads back as the file's level 0; the padded one
@@ -168,21 +198,15 @@ namespace
 // Textures whose pixels stay in a side file: the plain one is queued and
 // waited for over the player's frames, the crunched one (from the
 // independent writer) completes at once through the decrunch job.
-class StreamedTextureController : public TextureDrawingController
+class StreamedTextureController : public StreamedDrawingController
 {
 public:
-    void repaintDisplayLink() override
+    void Queue() override { QueuePlain(); }
+    Texture* Queued() override { return plain; }
+    void DrawQueued() override
     {
-        VorlaAppController::repaintDisplayLink();
-        ++ticks;
-        if (ticks == 3)
-            QueuePlain();
-        else if (plain != nullptr && !drawn && AsyncUploadManager::HasCompleted(plain->GetAsyncFence()))
-        {
-            waitedFrames = ticks - 3;
-            DrawBoth();
-            drawn = true;
-        }
+        waitedFrames = ticks - 3;
+        DrawBoth();
     }
 
     Texture2D* NewStreamed(const char* name, int width, int height, TextureFormat format, int mips, uint32_t offset,
@@ -223,7 +247,7 @@ public:
         const bool crunchedDone = AsyncUploadManager::HasCompleted(crunched->GetAsyncFence());
 
         Shader* shader = MakeShader();
-        Lumaq::SubProgram* sub = shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+        Lumaq::SubProgram* sub = &texeldraw::VertexProgramOf(*shader);
         const struct
         {
             Texture2D* texture;
@@ -232,9 +256,7 @@ public:
         for (const auto& d : draws)
         {
             const std::vector<uint8_t> pixels = Draw(*sub, d.texture->GetTextureID(), d.width, d.height);
-            FILE* written = std::fopen((g_Folder + "/" + d.texture->GetName() + ".rgba").c_str(), "wb");
-            std::fwrite(pixels.data(), 1, pixels.size(), written);
-            std::fclose(written);
+            WritePixels(std::string(d.texture->GetName()) + ".rgba", pixels);
         }
         std::fprintf(stderr, "streamed: queued=%d waited=%d storage=%d crunched=%d storage=%d\n", queued ? 1 : 0,
                      waitedFrames > 0 ? 1 : 0, plain->HasStorage() ? 1 : 0, crunchedDone ? 1 : 0,
@@ -243,15 +265,13 @@ public:
 
     Texture2D* plain = nullptr;
     bool queued = false;
-    bool drawn = false;
     int waitedFrames = 0;
 };
 
 void BootAndDrawTheStreamedTextures()
 {
     shellprocesstest::PrepareProcess();
-    StreamedTextureController* controller = new StreamedTextureController();
-    exit(shellprocesstest::RunApplication(*controller, 12));
+    exit(shellprocesstest::RunApplication(*new StreamedTextureController(), 12));
 }
 
 // The side file: 64 x 32 pseudo-random RGBA32 pixels, then the independent
@@ -338,23 +358,13 @@ void main()
 // A 16 x 16 cube map whose six faces lie in a side file: queued by its
 // loading hook, read into the ring and uploaded by the player's per-frame
 // step, then each face drawn 1:1.
-class CubemapController : public TextureDrawingController
+class CubemapController : public StreamedDrawingController
 {
 public:
-    void repaintDisplayLink() override
-    {
-        VorlaAppController::repaintDisplayLink();
-        ++ticks;
-        if (ticks == 3)
-            Queue();
-        else if (cube != nullptr && !drawn && AsyncUploadManager::HasCompleted(cube->GetAsyncFence()))
-        {
-            DrawFaces();
-            drawn = true;
-        }
-    }
+    Texture* Queued() override { return cube; }
+    void DrawQueued() override { DrawFaces(); }
 
-    void Queue()
+    void Queue() override
     {
         cube = static_cast<Cubemap*>(
             Object::Produce(TypeOf<Cubemap>(), TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -380,26 +390,21 @@ public:
                                             .replace(std::string(kCubeFaceProgram).find("precision"), 0,
                                                      "#define FACE " + std::to_string(face) + "\n");
             Shader* shader = MakeShaderFrom(program.c_str());
-            Lumaq::SubProgram* sub =
-                shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+            Lumaq::SubProgram* sub = &texeldraw::VertexProgramOf(*shader);
             const std::vector<uint8_t> pixels = Draw(*sub, cube->GetTextureID(), 16, 16);
-            FILE* written = std::fopen((g_Folder + "/face" + std::to_string(face) + ".rgba").c_str(), "wb");
-            std::fwrite(pixels.data(), 1, pixels.size(), written);
-            std::fclose(written);
+            WritePixels("face" + std::to_string(face) + ".rgba", pixels);
         }
         std::fprintf(stderr, "cube: uploaded=%d storage=%d wrap=%d\n", cube->IsUploaded() ? 1 : 0,
                      cube->HasStorage() ? 1 : 0, cube->GetSettings().m_WrapU);
     }
 
     Cubemap* cube = nullptr;
-    bool drawn = false;
 };
 
 void BootAndDrawTheCubemap()
 {
     shellprocesstest::PrepareProcess();
-    CubemapController* controller = new CubemapController();
-    exit(shellprocesstest::RunApplication(*controller, 10));
+    exit(shellprocesstest::RunApplication(*new CubemapController(), 10));
 }
 
 // Eight bytes of something else, then six faces of distinct numpy noise.
@@ -451,23 +456,13 @@ void main() { o_Color = texelFetch(_MainTex, ivec3(ivec2(gl_FragCoord.xy), LAYER
 // A 16 x 8 array of three slices whose pixels lie in a side file: queued by
 // its loading hook and uploaded whole through the ring, then each slice
 // drawn 1:1.
-class ArrayController : public TextureDrawingController
+class ArrayController : public StreamedDrawingController
 {
 public:
-    void repaintDisplayLink() override
-    {
-        VorlaAppController::repaintDisplayLink();
-        ++ticks;
-        if (ticks == 3)
-            Queue();
-        else if (array != nullptr && !drawn && AsyncUploadManager::HasCompleted(array->GetAsyncFence()))
-        {
-            DrawSlices();
-            drawn = true;
-        }
-    }
+    Texture* Queued() override { return array; }
+    void DrawQueued() override { DrawSlices(); }
 
-    void Queue()
+    void Queue() override
     {
         array = static_cast<Texture2DArray*>(
             Object::Produce(TypeOf<Texture2DArray>(), TypeOf<Texture2DArray>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -491,26 +486,21 @@ public:
             std::string program = kArrayLayerProgram;
             program.insert(program.find("precision"), "#define LAYER " + std::to_string(layer) + "\n");
             Shader* shader = MakeShaderFrom(program.c_str());
-            Lumaq::SubProgram* sub =
-                shader->GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(1)->GetSubProgram(0);
+            Lumaq::SubProgram* sub = &texeldraw::VertexProgramOf(*shader);
             const std::vector<uint8_t> pixels = Draw(*sub, array->GetTextureID(), 16, 8);
-            FILE* written = std::fopen((g_Folder + "/slice" + std::to_string(layer) + ".rgba").c_str(), "wb");
-            std::fwrite(pixels.data(), 1, pixels.size(), written);
-            std::fclose(written);
+            WritePixels("slice" + std::to_string(layer) + ".rgba", pixels);
         }
         std::fprintf(stderr, "array: supported=%d uploaded=%d\n", supported ? 1 : 0, array->IsUploaded() ? 1 : 0);
     }
 
     Texture2DArray* array = nullptr;
     bool supported = false;
-    bool drawn = false;
 };
 
 void BootAndDrawTheArray()
 {
     shellprocesstest::PrepareProcess();
-    ArrayController* controller = new ArrayController();
-    exit(shellprocesstest::RunApplication(*controller, 10));
+    exit(shellprocesstest::RunApplication(*new ArrayController(), 10));
 }
 
 const char* kWriteArray = R"(

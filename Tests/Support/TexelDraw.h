@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
@@ -46,6 +47,13 @@ inline Shader* MakeShader(const char* name, const char* program)
     shader->AwakeFromLoadThreaded();
     shader->AwakeFromLoad(kDefaultAwakeFromLoad);
     return shader;
+}
+
+// The vertex stage's program of the one pass of a MakeShader shader: what
+// the draws run.
+inline Lumaq::SubProgram& VertexProgramOf(Shader& shader)
+{
+    return *shader.GetIntShader()->GetSubShaders()[0]->GetPass(0)->GetState()->GetProgram(kShaderVertex)->GetSubProgram(0);
 }
 
 // Interleaved triangle-list vertices: three floats of position first and,
