@@ -157,10 +157,13 @@ protected:
     bool drawn = false;
 };
 
-void BootAndDrawTheTextures()
+// The body of a death test: the player on the built folder under a new
+// controller of the class for that many frames.
+template<class Controller>
+[[noreturn]] void BootAndDraw(int64_t frames)
 {
     shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new TextureDrawingController(), 6));
+    exit(shellprocesstest::RunApplication(*new Controller(), frames));
 }
 
 // numpy: the plain texture reads back as the file's level 0; the padded one
@@ -187,7 +190,7 @@ TEST(TextureUploadStartupDeathTest, UploadedTexturesSampleBackAsTheirFilesPixels
     char folder[] = "/tmp/vorla-texture-upload-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     g_Folder = folder;
-    EXPECT_EXIT(BootAndDrawTheTextures(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(BootAndDraw<TextureDrawingController>(6), ::testing::ExitedWithCode(0),
                 "texture Plain: loaded=1 storage=0 unscaled=0 read 64x32\n"
                 "texture Padded: loaded=1 storage=0 unscaled=1 read 128x64\n");
     EXPECT_EQ(RunCommand(std::string("/usr/bin/python3 -c \"") + kCompare + "\" " + folder), "1 1\n");
@@ -268,12 +271,6 @@ public:
     int waitedFrames = 0;
 };
 
-void BootAndDrawTheStreamedTextures()
-{
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new StreamedTextureController(), 12));
-}
-
 // The side file: 64 x 32 pseudo-random RGBA32 pixels, then the independent
 // writer's crunched 20 x 12 DXT1 file.
 const char* kWriteSideFile = R"(
@@ -320,7 +317,7 @@ TEST(TextureUploadStartupDeathTest, StreamedTexturesUploadThroughTheRingAndSampl
     ASSERT_NE(mkdtemp(folder), nullptr);
     g_Folder = folder;
     RunPythonLine(kWriteSideFile, std::string(folder) + " " VORLA_SOURCE_DIR "/Tests/External/TextureCompressors/crn_reference_writer.py");
-    EXPECT_EXIT(BootAndDrawTheStreamedTextures(), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(BootAndDraw<StreamedTextureController>(12), ::testing::ExitedWithCode(0),
                 "streamed: queued=1 waited=1 storage=0 crunched=1 storage=0\n");
     EXPECT_EQ(RunPythonLine(kCompareStreamed, folder), "1 1\n");
     std::system((std::string("rm -rf ") + folder).c_str());
@@ -401,12 +398,6 @@ public:
     Cubemap* cube = nullptr;
 };
 
-void BootAndDrawTheCubemap()
-{
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new CubemapController(), 10));
-}
-
 // Eight bytes of something else, then six faces of distinct numpy noise.
 const char* kWriteCube = R"(
 import numpy as np, sys
@@ -432,7 +423,7 @@ TEST(TextureUploadStartupDeathTest, StreamedCubemapFacesSampleBackAsStored)
     ASSERT_NE(mkdtemp(folder), nullptr);
     g_Folder = folder;
     RunPythonLine(kWriteCube, folder);
-    EXPECT_EXIT(BootAndDrawTheCubemap(), ::testing::ExitedWithCode(0), "cube: uploaded=1 storage=0 wrap=1\n");
+    EXPECT_EXIT(BootAndDraw<CubemapController>(10), ::testing::ExitedWithCode(0), "cube: uploaded=1 storage=0 wrap=1\n");
     EXPECT_EQ(RunPythonLine(kCompareCube, folder), "111111\n");
     std::system((std::string("rm -rf ") + folder).c_str());
 }
@@ -497,12 +488,6 @@ public:
     bool supported = false;
 };
 
-void BootAndDrawTheArray()
-{
-    shellprocesstest::PrepareProcess();
-    exit(shellprocesstest::RunApplication(*new ArrayController(), 10));
-}
-
 const char* kWriteArray = R"(
 import numpy as np, sys
 rng = np.random.default_rng(30)
@@ -527,7 +512,7 @@ TEST(TextureUploadStartupDeathTest, StreamedArraySlicesFetchBackAsStored)
     ASSERT_NE(mkdtemp(folder), nullptr);
     g_Folder = folder;
     RunPythonLine(kWriteArray, folder);
-    EXPECT_EXIT(BootAndDrawTheArray(), ::testing::ExitedWithCode(0), "array: supported=1 uploaded=1\n");
+    EXPECT_EXIT(BootAndDraw<ArrayController>(10), ::testing::ExitedWithCode(0), "array: supported=1 uploaded=1\n");
     EXPECT_EQ(RunPythonLine(kCompareArray, folder), "111\n");
     std::system((std::string("rm -rf ") + folder).c_str());
 }
