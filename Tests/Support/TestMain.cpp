@@ -20,6 +20,10 @@ int main(int argc, char** argv)
         return 1;
     setenv("HOME", templ.c_str(), 1);
     setenv("XDG_DATA_HOME", (templ + "/.local/share").c_str(), 1);
+    // numpy's AVX-512 paths of power, log2 and the like differ from the C
+    // library's in the last bit, so float32 references would depend on the
+    // machine; without them numpy calls the C library as our code does.
+    setenv("NPY_DISABLE_CPU_FEATURES", "AVX512F AVX512CD AVX512_SKX AVX512_CLX AVX512_CNL AVX512_ICL", 0);
     const int result = RUN_ALL_TESTS();
     // A failing run keeps its folder for a look at what it left.
     if (result == 0 && std::getenv("VORLA_KEEP_TEST_HOME") == nullptr)
