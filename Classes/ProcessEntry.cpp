@@ -217,6 +217,8 @@ void InstallGraphicsDevice()
     shell.getSelectedRenderingAPI = &VorlaGetSelectedRenderingAPI;
     shell.gfxInitedCallback = &VorlaGfxInitedCallback;
     shell.presentContextCallback = &VorlaPresentContextCallback;
+    shell.getVideoMemoryMB = [] { return systeminfo::GetVideoMemoryMBApple(nullptr); };
+    shell.getDeviceGeneration = &VorlaDeviceGeneration;
     SetGfxDeviceShellHooks(shell);
     InstallGLESGfxDevice();
     InstallContextGLES();

@@ -13,6 +13,7 @@ struct IndexList;
 struct CullingOutput;
 struct SceneCullingParameters;
 struct BlockRange;
+struct LocalLightCullJobData;
 namespace Umbra { class Tome; }
 
 class IUmbra
@@ -35,5 +36,16 @@ public:
     // Sets or clears `bit` in states[i] for each sphere of the range by its visibility.
     virtual void CullSpheres(const float* spheres, const void* occlusionBuffer, const BlockRange& range, uint8_t* states,
                              uint8_t bit, int flags) = 0;
+
+    // The calls below have defaults for a module without them.
+    // The index into the occlusion data's renderer table of object i.
+    virtual int GetUserIndex(const Umbra::Tome*, int objectIndex) { return objectIndex; }
+    // Per-tome data the renderer scene keeps and frees with the culling label; null: none.
+    virtual void* CreateRuntimeData(const Umbra::Tome*) { return nullptr; }
+    // May shorten the visible light slots of the range; by default every light stays.
+    virtual void CullLocalLights(LocalLightCullJobData&, const BlockRange&) {}
+    // Shadow-caster cullers of the shadow half; null: casters are culled without occlusion.
+    virtual void* CreateShadowCuller(const Umbra::Tome*, MemLabelId) { return nullptr; }
+    virtual void DestroyShadowCuller(void*) {}
 };
 

@@ -30,6 +30,10 @@ struct GfxDeviceShellHooks
     void (*gfxInitedCallback)();
     // Presents a frame; the argument is the frame-statistics record.
     void (*presentContextCallback)(const void* frameStats);
+    // The device's video memory in megabytes. Null answers 16.
+    int (*getVideoMemoryMB)();
+    // The device generation the shell reports. Null answers 0.
+    int (*getDeviceGeneration)();
 };
 void SetGfxDeviceShellHooks(const GfxDeviceShellHooks& hooks);
 const GfxDeviceShellHooks& GetGfxDeviceShellHooks();

@@ -82,6 +82,8 @@ struct GraphicsCaps
     // channels of other counts into floats. OpenGL ES reads 1 to 4 of each.
     std::array<uint8_t, 13> vertexFormatDimensions = { 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF, 0xF };
     float videoMemoryMB = 16.0f;
+    // The shell's device generation is above 17.
+    bool isNewerDeviceGeneration = false;
     int maxAnisoLevel = 1;
     int maxTextureUnits = 8;
     int maxTextureSize = 256;
@@ -124,6 +126,8 @@ struct GraphicsCaps
     bool updateTexturesThroughImage = false;
     // Sampling and writing sRGB, which linear rendering needs.
     bool hasSRGBReadWrite = false;
+    // Depth textures carry stencil: the depth pass can draw into them.
+    bool hasStencilInDepthTexture = false;
     bool hasLegacyDeferredLighting = false;
     bool hasDeferredShading = false;
 

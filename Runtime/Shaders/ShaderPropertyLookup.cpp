@@ -151,7 +151,8 @@ PropertyLocation GetTexEnv(const ShaderPropertySheet* local, const ShaderPropert
         if (const TexEnv* builtin = GetBuiltinTexEnv(name, dim))
             return {builtin, name.BuiltinIndex(), 1, kPropertySourceBuiltin};
     }
-    else if (name.IsValid() && !name.IsBuiltin())
+    // A built-in binding that does not qualify still leaves the sheets to search.
+    if (name.IsValid())
     {
         PropertyLocation found;
         if (FindTexEnvIn(local, name, dim, kPropertySourceLocal, found) ||

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -10,7 +11,10 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Shaders/IntShader.h"
@@ -18,6 +22,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <atomic>
 #include <cmath>
@@ -119,7 +124,9 @@ void BuildObjectLists(RenderLoopContext& context, const CullResults& results)
     }
 }
 
-void DrawDeferredStyle(int path, RenderLoopContext& context, CullResults& results)
+// The depth textures it gives stay for the transparent objects' depth step.
+void DrawDeferredStyle(int path, RenderLoopContext& context, CullResults& results, RenderTexture*& depth,
+                       RenderTexture*& depthNormals, bool& depthResolved)
 {
     const RenderLoopHooks& hooks = GetRenderLoopHooks();
     auto loop = path == kRenderPathDeferred ? hooks.doDeferredRenderLoop : hooks.doPrePassRenderLoop;
@@ -129,9 +136,6 @@ void DrawDeferredStyle(int path, RenderLoopContext& context, CullResults& result
         return;
     }
     dynamic_array<RenderObjectData> remaining(path == kRenderPathDeferred ? kMemTempJobAlloc : kMemTempAlloc);
-    RenderTexture* depth = nullptr;
-    RenderTexture* depthNormals = nullptr;
-    bool depthResolved = false;
     loop(context, context.opaqueObjects, remaining, results, depth, depthNormals, depthResolved);
     RenderRemainingObjectsThatCantHandleDeferred(path, context, results, depthResolved, depth, depthNormals,
                                                  remaining);
@@ -265,8 +269,11 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
     device.SetSRGBWrite(GetActiveColorSpace() == 1);
 
     Camera& camera = *context->camera;
+    RenderTexture* depthTexture = nullptr;
+    RenderTexture* depthNormalsTexture = nullptr;
+    bool depthResolved = false;
     if (renderPath == kRenderPathDeferred || renderPath == kRenderPathPrePass)
-        DrawDeferredStyle(renderPath, *context, results);
+        DrawDeferredStyle(renderPath, *context, results, depthTexture, depthNormalsTexture, depthResolved);
     else
         DoForwardShaderRenderLoop(*context, context->opaqueObjects, results, true, false, true, 0);
     camera.RenderSkybox();
@@ -279,8 +286,8 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
     ApplyPerspectiveMatrix(camera, false);
     DoForwardShaderRenderLoop(*context, context->transparentObjects, results, false, false, false, 0);
     if (g_SharedPassContext != nullptr)
-        UpdateCameraDepthTextures(*context, nullptr, nullptr, context->transparentObjects, false, false, false,
-                                  *g_SharedPassContext);
+        UpdateCameraDepthTextures(*context, depthTexture, depthNormalsTexture, context->transparentObjects,
+                                  depthResolved, false, false, *g_SharedPassContext);
     ApplyPerspectiveMatrix(camera, true);
 }
 
@@ -331,16 +338,44 @@ void RenderHalos(const CullResults& results, Camera& camera)
 
 void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture,
                                RenderTexture* depthNormalsTexture, const dynamic_array<RenderObjectData>& objects,
-                               bool, bool skipDepth, bool, ShaderPassContext& pass)
+                               bool depthResolved, bool skipDepth, bool keepDepthTexture, ShaderPassContext& pass)
 {
     if (depthTexture == nullptr || objects.empty())
         return;
     const RenderLoopHooks& hooks = GetRenderLoopHooks();
-    const uint32_t mode = context.camera->GetDepthTextureMode();
-    if (!skipDepth && (mode & 1u) != 0 && hooks.renderSceneDepthPass != nullptr)
-        hooks.renderSceneDepthPass(objects, context, false, pass);
-    if (depthNormalsTexture != nullptr && (mode & 2u) != 0 && hooks.renderSceneShaderReplacement != nullptr)
-        hooks.renderSceneShaderReplacement(objects, context, pass);
+    Camera& camera = *context.camera;
+    const uint32_t mode = camera.GetDepthTextureMode();
+    const int flags = keepDepthTexture ? Camera::kRenderFlagSetRenderTarget
+                                       : Camera::kRenderFlagSetRenderTarget | Camera::kRenderFlagKeepDepthTexture;
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    const RenderSurfaceHandle targetDepth = target != nullptr ? target->GetDepthSurfaceHandle() : RenderSurfaceHandle();
+    if (!skipDepth && GetGraphicsCaps().hasStencilInDepthTexture && (mode & 1u) != 0)
+    {
+        if (depthResolved)
+            RenderTexture::SetActive(depthTexture);
+        else
+        {
+            const RenderSurfaceHandle color = depthTexture->GetColorSurfaceHandle();
+            RenderTexture::SetActive(1, &color, targetDepth, depthTexture, 0, -1, 0, 0);
+        }
+        if (hooks.renderSceneDepthPass != nullptr)
+            hooks.renderSceneDepthPass(objects, context, false, pass);
+        camera.SetupRender(pass, flags);
+    }
+    if (depthNormalsTexture == nullptr || (mode & 2u) == 0 || GetGraphicsSettingsPtr() == nullptr)
+        return;
+    const BuiltinShaderSettings& setting = GetGraphicsSettings().GetBuiltinShaderSettings(GraphicsSettings::kDepthNormals);
+    Shader* shader = setting.m_Mode != 0 ? setting.GetShader() : nullptr;
+    if (shader == nullptr)
+        return;
+    const RenderSurfaceHandle color = depthNormalsTexture->GetColorSurfaceHandle();
+    RenderTexture::SetActive(1, &color, targetDepth, depthNormalsTexture, 0, -1, 0, 0);
+    ShaderReplaceData replace;
+    replace.replacementShader = shader;
+    replace.replacementTagID = shadertag::kRenderType;
+    if (hooks.renderSceneShaderReplacement != nullptr)
+        hooks.renderSceneShaderReplacement(objects, context, replace, pass);
+    camera.SetupRender(pass, flags);
 }
 
 void RenderRemainingObjectsThatCantHandleDeferred(int renderPath, RenderLoopContext& context, CullResults& results,
@@ -401,7 +436,8 @@ void SetupObjectMatrix(const Matrix4x4f& matrix, uint32_t transformType)
 
 uint32_t GetCurrentRenderOptions()
 {
-    return 0;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softVegetation ? 1u : 0u;
 }
 
 void SetupObjectLightmaps(LightmapIndices indices, ShaderPassContext& pass)

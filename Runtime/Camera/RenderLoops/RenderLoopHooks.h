@@ -16,6 +16,7 @@ class LightProbeContext;
 class Material;
 class RenderTexture;
 struct CullResults;
+struct ShaderReplaceData;
 struct ForwardLightsBlock;
 struct RenderNode;
 struct ShaderPassContext;
@@ -40,7 +41,7 @@ struct RenderLoopHooks
     void (*renderSceneDepthPass)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
                                  bool useAllObjects, ShaderPassContext& pass);
     void (*renderSceneShaderReplacement)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
-                                         ShaderPassContext& pass);
+                                         const ShaderReplaceData& replace, ShaderPassContext& pass);
     // Runs a filter list; returns the texture the camera renders into next.
     RenderTexture* (*applyImageFilters)(const ImageFilters& filters, Camera& camera, bool afterOpaque,
                                         RenderTexture* target);

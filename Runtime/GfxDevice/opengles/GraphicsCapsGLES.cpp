@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramFactoryGLES.h"
 
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
@@ -234,6 +235,8 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
         for (const char* name : kES2OnlyRenderers)
             gles.isES2Gpu = gles.isES2Gpu || Contains(renderer, name);
     gles.useMaliBufferTargets = gles.isMaliGpu;
+    gles.useAdrenoCopy = gles.isAdrenoGpu;
+    gles.useVivanteCopy = gles.isVivanteGpu;
 
     // Features.
     gles.isES = !desktop;
@@ -251,6 +254,11 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     else
         gles.hasBlitFramebuffer = desktop || es3 || (has("GL_NV_framebuffer_blit") && has("GL_NV_read_buffer")) || has("GL_ARB_framebuffer_blit");
     gles.hasReadDrawFramebuffer = gles.hasBlitFramebuffer || has("GL_APPLE_framebuffer_multisample");
+    gles.framebufferTarget = gles.isVivanteGpu && gles.hasReadDrawFramebuffer ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    gles.hasDesktopES3Compatibility = desktop && has("GL_ARB_ES3_compatibility");
+    gles.hasDesktopES31Compatibility = desktop && has("GL_ARB_ES3_1_compatibility");
+    gles.isDesktopWithoutES2CompatibilityOrIntelOrAMD =
+        desktop && (!has("GL_ARB_ES2_compatibility") || gles.isIntelGpu || gles.isAMDGpu);
     gles.hasInvalidateFramebuffer = es3 || InRange(level, 10, 12) || ext("GL_ARB_invalidate_subdata") || ext("GL_EXT_discard_framebuffer");
     gles.hasDrawBuffers = notES2 || has("WEBGL_draw_buffers") || (has("GL_NV_draw_buffers") && has("GL_NV_fbo_color_attachments"));
     gles.hasDepth24 = notES2 || has("GL_OES_depth24");
@@ -265,6 +273,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     else
         gles.hasTextureStorage = has("GL_ARB_texture_storage")
             || (has("GL_EXT_texture_storage") && (!IsGfxLevelES2(level) || has("GL_APPLE_texture_max_level") || gles.majorVersion > 2));
+    gles.isES2WithTextureStorage = IsGfxLevelES2(level) && gles.hasTextureStorage;
     gles.hasTextureBuffer = InRange(level, 10, 12) || (InRange(level, 3, 4) && ext("GL_EXT_texture_buffer"));
     gles.maxAnisoLevel = ext("GL_EXT_texture_filter_anisotropic") || ext("WEBKIT_EXT_texture_filter_anisotropic")
         ? api.Get(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT) : 1;
@@ -275,6 +284,16 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     gles.copyTextureKinds = level == kGfxLevelES31AEP || InRange(level, 10, 12) || ext("GL_ARB_copy_image")
         || ext("GL_OES_copy_image") || ext("GL_EXT_copy_image") ? 31 : 0;
     gles.hasSparseTexture = ext("GL_ARB_sparse_texture") || ext("GL_EXT_sparse_texture");
+    gles.hasMultiview = es3 && ext("GL_OVR_multiview");
+    gles.isES31OrDesktop = InRange(level, 3, 12);
+    gles.hasMultisampleTextureStorage = InRange(level, 3, 4) || InRange(level, 10, 12);
+    gles.hasShaderTextureLod = notES2 || has("GL_EXT_shader_texture_lod");
+    gles.noDepthStencilTextureOnES2Adreno =
+        IsGfxLevelES2(level) && gles.isAdrenoGpu && !has("GL_OES_depth_texture_cube_map");
+    gles.hasESCompatibleContext =
+        InRange(level, 1, 4) || (!gles.isIntelGpu && (InRange(level, 8, 12) || ext("GL_ARB_ES2_compatibility")));
+    gles.hasInternalFormatQuery = InRange(level, 10, 12) || ext("GL_ARB_internalformat_query2");
+    gles.hasCoverageSample = ext("GL_NV_coverage_sample");
     gles.hasMultisampleTexture = InRange(level, 4, 12) || (InRange(level, 2, 4) && ext("GL_OVR_multiview_multisampled_render_to_texture"));
     gles.hasScaledMultisampleBlit = ext("GL_EXT_framebuffer_multisample_blit_scaled");
     gles.hasSeamlessCubemapEnable = desktop || HasARGV("force-desktop-glcontext");
@@ -308,7 +327,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
         gles.hasHighpFloatInFragment = true;
 
     // Multisampling.
-    const bool autoResolve = !(IsGfxLevelES2(level) && clamped)
+    bool autoResolve = !(IsGfxLevelES2(level) && clamped)
         && (ext("GL_EXT_multisampled_render_to_texture") || ext("GL_IMG_multisampled_render_to_texture"));
     bool multisample = notES2;
     if (!multisample && !clamped)
@@ -318,8 +337,9 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (multisample || autoResolve)
     {
         const GLint samples = has("GL_IMG_multisampled_render_to_texture") ? api.Get(0x9135 /* MAX_SAMPLES_IMG */) : api.Get(GL_MAX_SAMPLES);
+        // A driver maximum of 0 leaves neither multisampling nor auto-resolve.
         if (samples == 0)
-            multisample = false;
+            multisample = autoResolve = false;
         else
             gles.maxSamples = samples;
     }
@@ -338,6 +358,8 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
         gles.maxTransformFeedbackBufferBindings = 1;
     gles.maxVertexUniforms = IsGfxLevelES2(level) ? api.Get(GL_MAX_VERTEX_UNIFORM_VECTORS) * 4 : api.Get(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     gles.minBufferSize = 64;
+    gles.has16BitBackBuffer = IsGfxLevelES(level) && api.Get(GL_RED_BITS) == 5 && api.Get(GL_GREEN_BITS) == 6
+        && api.Get(GL_BLUE_BITS) == 5;
     gles.maxTextureUnits = std::min(api.Get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), gl::kMaxTextureUnits);
 
     // Instancing, compute and render targets in the shader capability mask.
@@ -393,6 +415,9 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.gles.majorVersion = major;
     caps.gles.minorVersion = minor;
     caps.defaultVertexChannelMask = 134;
+    const GfxDeviceShellHooks& shell = GetGfxDeviceShellHooks();
+    caps.videoMemoryMB = float(shell.getVideoMemoryMB != nullptr ? shell.getVideoMemoryMB() : 16);
+    caps.isNewerDeviceGeneration = shell.getDeviceGeneration != nullptr && shell.getDeviceGeneration() > 17;
     // Tile-based GPUs gain nothing from coarse front-to-back bands.
     caps.noDistanceSortForDefaultOpaque = true;
     caps.maxAnisoLevel = gles.maxAnisoLevel;
@@ -403,7 +428,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasSRGBReadWrite = notES2 || (has("GL_EXT_sRGB") && has("GL_EXT_pvrtc_sRGB"));
     caps.has32BitIndexBuffer = gles.has32BitIndexBuffer;
     caps.hasBlendMinMax = notES2 || has("GL_EXT_blend_minmax");
-    gles.hasBlendAdvanced = has("GL_KHR_blend_equation_advanced") || has("GL_NV_blend_equation_advanced");
+    gles.hasBlendAdvanced = stage("GL_KHR_blend_equation_advanced") || stage("GL_NV_blend_equation_advanced");
     gles.hasBlendAdvancedCoherent =
         ext("GL_KHR_blend_equation_advanced_coherent") || ext("GL_NV_blend_equation_advanced_coherent");
     const int npot = !IsGfxLevelES2(level) ? 2 : (gles.isVideoCoreGpu || clamped) ? 1 : has("GL_OES_texture_npot") ? 2 : 1;
@@ -426,8 +451,10 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     gles::InitFormatCaps(extensions, clamped, gles, caps.formatCaps);
     // What the texture objects read of the texture features.
     caps.npotCompressedNeedsPOT = npot < 2;
-    caps.hasHalfTextureFilter = gles.hasHalfTexture && (notES2 || has("GL_OES_texture_half_float_linear"));
-    caps.hasFloatTextureFilter = gles.hasFloatTexture && has("GL_OES_texture_float_linear");
+    caps.hasHalfTextureFilter =
+        gles.hasHalfTexture && (notES2 || has("GL_OES_texture_half_float_linear") || has("GL_ARB_texture_float"));
+    caps.hasFloatTextureFilter =
+        gles.hasFloatTexture && (desktop || has("GL_OES_texture_float_linear") || has("GL_ARB_texture_float"));
     caps.hasFloatRenderTextureFilter = caps.hasFloatTextureFilter;
     caps.hasDepthRenderTextureFilter = gles.hasDepthTexture;
     caps.hasMirrorOnce = gles.hasMirrorOnce;
@@ -442,6 +469,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasNativeDepthTexture = gles.hasDepthTexture;
     caps.hasNativeShadowMap = gles.hasDepthTexture && (notES2 || gles.hasShadowSamplers);
     caps.hasSampleableDepthBuffer = gles.hasDepthTexture;
+    caps.hasStencilInDepthTexture = gles.hasDepthTexture && gles.hasPackedDepthStencil;
     caps.hasMipMappedRenderTextures = gles.hasRenderToMipLevels;
     caps.hasMultiSample = gles.hasMultisample;
     caps.hasMultiSampleAutoResolve = autoResolve;
@@ -455,5 +483,6 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
 
     // Every workaround keyed to PowerVR is active on this platform.
     gles.isPvrGpu = true;
+    gles.isPvrOrMaliGpu = gles.isPvrGpu || gles.isMaliGpu;
 }
 } // namespace gles

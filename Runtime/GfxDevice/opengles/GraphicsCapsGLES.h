@@ -119,6 +119,25 @@ struct GraphicsCapsGLES
     bool useMaliBufferTargets = false;
     int maxTextureUnits = 0;
     bool hasNonlinearDepth = false;
+    bool hasCoverageSample = false;
+    // The bound framebuffer has 5, 6 and 5 colour bits (ES levels).
+    bool has16BitBackBuffer = false;
+    bool useAdrenoCopy = false;
+    bool isPvrOrMaliGpu = false;
+    bool hasDesktopES3Compatibility = false;
+    bool hasDesktopES31Compatibility = false;
+    // GL_DRAW_FRAMEBUFFER on Vivante with separate read and draw bindings.
+    uint32_t framebufferTarget = 0;
+    bool isDesktopWithoutES2CompatibilityOrIntelOrAMD = false;
+    bool isES2WithTextureStorage = false;
+    bool hasMultiview = false;
+    bool isES31OrDesktop = false;
+    bool hasMultisampleTextureStorage = false;
+    bool hasShaderTextureLod = false;
+    bool noDepthStencilTextureOnES2Adreno = false;
+    bool hasESCompatibleContext = false;
+    bool hasInternalFormatQuery = false;
+    bool useVivanteCopy = false;
 
     // Shared feature flags the format tables read, held here until the shared
     // record carries them.

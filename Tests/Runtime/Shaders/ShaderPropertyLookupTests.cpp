@@ -127,6 +127,27 @@ TEST_F(ShaderPropertyLookup, TextureBindings)
     EXPECT_EQ(loc.sourceOffset, 0);
 }
 
+// A built-in name whose device binding does not qualify is still looked up
+// in the local, then the global sheet.
+TEST_F(ShaderPropertyLookup, ABuiltinTextureThatDoesNotQualifyIsSearchedInTheSheets)
+{
+    BindBuiltinTexture("white", 100, kTexDim2D);
+    const FastPropertyName white("white");
+    m_Global.SetTextureWithNoAuxiliaryProperties(white, TextureID(8), kTexDim3D, 0);
+    PropertyLocation loc = props::GetTexEnv(&m_Local, &m_Global, white, kTexDim3D, false);
+    EXPECT_EQ(loc.sourceKind, kPropertySourceGlobal);
+    EXPECT_EQ(static_cast<const Lumaq::TexEnv*>(loc.data)->textureID.m_ID, 8u);
+    m_Local.SetTextureWithNoAuxiliaryProperties(white, TextureID(9), kTexDim3D, 0);
+    loc = props::GetTexEnv(&m_Local, &m_Global, white, kTexDim3D, false);
+    EXPECT_EQ(loc.sourceKind, kPropertySourceLocal);
+    EXPECT_EQ(static_cast<const Lumaq::TexEnv*>(loc.data)->textureID.m_ID, 9u);
+    // The device's binding that qualifies comes first.
+    loc = props::GetTexEnv(&m_Local, &m_Global, white, kTexDim2D, false);
+    EXPECT_EQ(loc.sourceKind, kPropertySourceBuiltin);
+    loc = props::GetTexEnv(&m_Local, &m_Global, white, kTexDimCUBE, false);
+    EXPECT_EQ(loc.sourceKind, kPropertySourceMissing);
+}
+
 TEST_F(ShaderPropertyLookup, ComputeBufferZeroFallsThrough)
 {
     const FastPropertyName buffer("_Buffer");

@@ -1,6 +1,11 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -13,6 +18,8 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Tests/Support/CommandBufferRecorder.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -492,4 +499,149 @@ TEST_F(RenderLoopTest, CameraEventsRunAroundForwardDrawsAndImageFilters)
         EXPECT_EQ(buffer->GetRefCount(), 1);
         buffer->Release();
     }
+}
+
+TEST_F(RenderLoopTest, RenderOptionsFollowTheCurrentQualityLevelsSoftVegetation)
+{
+    EXPECT_EQ(GetCurrentRenderOptions(), 0u) << "no quality settings";
+    QualitySettings* quality = NewPlayerTestObject<QualitySettings>();
+    quality->Reset();
+    SetManagerPtrInContext(kQualitySettings, quality);
+    Material* material = NewMaterial();
+    const SharedMaterialData& shared = *material->AcquireSharedMaterialData();
+    m_Shared.push_back(&shared);
+    const Lumaq::Pass& pass = *material->GetShader()->GetIntShader()->GetSubShaders()[0]->GetPass(0);
+    for (bool soft : {true, false})
+    {
+        quality->GetCurrent().softVegetation = soft;
+        EXPECT_EQ(GetCurrentRenderOptions(), soft ? 1u : 0u);
+        EXPECT_EQ(IsPassSuitable(GetCurrentRenderOptions(), 1, Lumaq::kPassAlways, false, false, false, shared, pass),
+                  soft)
+            << "a pass that requires soft vegetation";
+    }
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+}
+
+namespace
+{
+RenderTexture* s_DepthTexture = nullptr;
+RenderTexture* s_DepthNormalsTexture = nullptr;
+bool s_DepthResolved = false;
+// Per depth step: what drew, how many objects, and the target it drew into.
+std::vector<std::string> s_DepthSteps;
+const ShaderReplaceData* s_Replace = nullptr;
+ShaderReplaceData s_LastReplace;
+
+std::string ActiveName()
+{
+    RenderTexture* active = RenderTexture::GetActive(0);
+    return active == s_DepthTexture ? "depth" : active == s_DepthNormalsTexture ? "depth-normals" : "other";
+}
+
+void DeferredGivingDepthTextures(RenderLoopContext&, dynamic_array<RenderObjectData>&,
+                                 dynamic_array<RenderObjectData>&, CullResults&, RenderTexture*& depth,
+                                 RenderTexture*& depthNormals, bool& resolved)
+{
+    depth = s_DepthTexture;
+    depthNormals = s_DepthNormalsTexture;
+    resolved = s_DepthResolved;
+}
+} // namespace
+
+// The deferred path's depth textures reach the transparent objects' depth
+// step: the depth pass into the depth texture, then the depth-normals
+// replacement with the built-in shader and "RenderType" into its own.
+TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGave)
+{
+    const RenderLoopHooks saved = GetRenderLoopHooks();
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    RenderLoopHooks hooks = saved;
+    hooks.doDeferredRenderLoop = &DeferredGivingDepthTextures;
+    hooks.renderSceneDepthPass = [](const dynamic_array<RenderObjectData>& objects, RenderLoopContext&, bool,
+                                    ShaderPassContext&) {
+        s_DepthSteps.push_back("depth " + std::to_string(objects.size()) + " into " + ActiveName());
+    };
+    hooks.renderSceneShaderReplacement = [](const dynamic_array<RenderObjectData>& objects, RenderLoopContext&,
+                                            const ShaderReplaceData& replace, ShaderPassContext&) {
+        s_LastReplace = replace;
+        s_DepthSteps.push_back("normals " + std::to_string(objects.size()) + " into " + ActiveName());
+    };
+    SetRenderLoopHooks(hooks);
+    ShaderPassContextInitialize();
+    GraphicsSettings* settings = NewPlayerTestObject<GraphicsSettings>();
+    settings->Reset();
+    SetManagerPtrInContext(kGraphicsSettings, settings);
+    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 6));
+    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 7));
+    Shader* normalsShader = graphicstests::NewBuiltShader("Test/DepthNormals", 1);
+    m_Shaders.push_back(normalsShader);
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    std::vector<RenderTexture*> textures;
+    for (int i = 0; i < 2; ++i)
+    {
+        RenderTexture* texture = NewPlayerTestObject<RenderTexture>();
+        texture->SetWidth(16);
+        texture->SetHeight(16);
+        texture->Create();
+        textures.push_back(texture);
+    }
+    s_DepthTexture = textures[0];
+    s_DepthNormalsTexture = textures[1];
+
+    struct Case
+    {
+        const char* what;
+        bool stencilInDepth;
+        uint32_t mode;
+        int normalsSettingMode;
+        bool normalsShader;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"both", true, 3, 1, true, {"depth 2 into depth", "normals 2 into depth-normals"}},
+        {"no stencil in depth textures", false, 3, 1, true, {"normals 2 into depth-normals"}},
+        {"depth only asked", true, 1, 1, true, {"depth 2 into depth"}},
+        {"setting off", true, 3, 0, true, {"depth 2 into depth"}},
+        {"no shader", true, 2, 1, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasStencilInDepthTexture = c.stencilInDepth;
+        m_Camera->SetDepthTextureMode(c.mode);
+        BuiltinShaderSettings& normals = settings->GetBuiltinShaderSettings(GraphicsSettings::kDepthNormals);
+        normals.m_Mode = c.normalsSettingMode;
+        normals.m_ShaderID = c.normalsShader ? normalsShader->GetInstanceID() : 0;
+        s_DepthSteps.clear();
+        s_LastReplace = ShaderReplaceData();
+        CullResults results;
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        DoRenderLoop(*m_Loop, kRenderPathDeferred, results, nullptr, false);
+        CleanupAfterRenderLoop(*m_Loop);
+        EXPECT_EQ(s_DepthSteps, c.expected) << c.what;
+        if (c.expected.size() == 2)
+        {
+            EXPECT_EQ(s_LastReplace.replacementShader, normalsShader);
+            EXPECT_EQ(s_LastReplace.replacementTagID, shadertag::kRenderType);
+        }
+    }
+
+    // Forward leaves both textures null: the step returns at once.
+    GetGraphicsCaps().hasStencilInDepthTexture = true;
+    m_Camera->SetDepthTextureMode(3);
+    s_DepthSteps.clear();
+    CullResults results;
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    DoRenderLoop(*m_Loop, kRenderPathForward, results, nullptr, false);
+    CleanupAfterRenderLoop(*m_Loop);
+    EXPECT_TRUE(s_DepthSteps.empty());
+
+    SetRenderLoopHooks(saved);
+    GetGraphicsCaps() = savedCaps;
+    RenderTexture::SetActive(nullptr);
+    for (RenderTexture* texture : textures)
+        DestroySingleObject(texture);
+    SetManagerPtrInContext(kGraphicsSettings, nullptr);
+    DestroySingleObject(settings);
+    s_DepthTexture = s_DepthNormalsTexture = nullptr;
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 
 #include "Platform/EAGL/EAGLContext.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Utilities/Argv.h"
@@ -13,12 +14,24 @@
 namespace
 {
 const char* s_Renderer = nullptr;
+// The extension string an ES 2.0 level reads; null: the driver's.
+const char* s_Extensions = nullptr;
 decltype(ApiGLES::glGetString) s_GetString = nullptr;
 const GLubyte* GL_APIENTRY InjectedRenderer(GLenum name)
 {
     if (name == GL_RENDERER && s_Renderer != nullptr)
         return reinterpret_cast<const GLubyte*>(s_Renderer);
+    if (name == GL_EXTENSIONS && s_Extensions != nullptr)
+        return reinterpret_cast<const GLubyte*>(s_Extensions);
     return s_GetString(name);
+}
+// GL_MAX_SAMPLES as a driver without multisampling answers it.
+decltype(ApiGLES::glGetIntegerv) s_GetIntegerv = nullptr;
+void GL_APIENTRY ZeroMaxSamples(GLenum name, GLint* value)
+{
+    s_GetIntegerv(name, value);
+    if (name == GL_MAX_SAMPLES)
+        *value = 0;
 }
 
 // The switches keep the array they are given, so it lives for the run.
@@ -37,6 +50,8 @@ protected:
     {
         SetupArgv(1, s_Argv);
         s_Renderer = nullptr;
+        s_Extensions = nullptr;
+        SetGfxDeviceShellHooks(GfxDeviceShellHooks{});
         m_Api.reset();
         GetGraphicsCapsGLES() = GraphicsCapsGLES{};
         GraphicsCaps::CleanupGraphicsCapsMemory();
@@ -247,5 +262,92 @@ TEST_F(GraphicsCapsGLESTest, SwitchesTurnExtensionsOff)
     Redetect(kGfxLevelES3, nullptr);
     EXPECT_FALSE(GetGraphicsCapsGLES().hasSRGBDecode);
     EXPECT_FALSE(GetGraphicsCapsGLES().hasDisjointTimerQuery);
+}
+
+TEST_F(GraphicsCapsGLESTest, ADriverMaximumOfZeroSamplesTurnsMultisamplingAndAutoResolveOff)
+{
+    Start(kGfxLevelES2);
+    s_Extensions = "GL_EXT_multisampled_render_to_texture GL_OES_depth_texture";
+    Redetect(kGfxLevelES2, nullptr);
+    EXPECT_TRUE(GetGraphicsCapsGLES().hasMultisample);
+    EXPECT_TRUE(GetGraphicsCaps().hasMultiSampleAutoResolve);
+
+    s_GetIntegerv = m_Api->glGetIntegerv;
+    m_Api->glGetIntegerv = &ZeroMaxSamples;
+    Redetect(kGfxLevelES2, nullptr);
+    m_Api->glGetIntegerv = s_GetIntegerv;
+    EXPECT_FALSE(GetGraphicsCapsGLES().hasMultisample);
+    EXPECT_EQ(GetGraphicsCapsGLES().maxSamples, 1);
+    EXPECT_FALSE(GetGraphicsCaps().hasMultiSample);
+    EXPECT_FALSE(GetGraphicsCaps().hasMultiSampleAutoResolve);
+    EXPECT_EQ(GetGraphicsCaps().rtSampleCountMask[kRTFormatARGB32], 1u);
+}
+
+// ES 2.0 extension strings, as a phone's driver would list them.
+TEST_F(GraphicsCapsGLESTest, ES2ExtensionAlternatives)
+{
+    Start(kGfxLevelES2);
+    struct Case
+    {
+        const char* extensions;
+        bool clamped;
+        bool halfFilter, floatFilter, advancedBlend, shaderLod;
+    };
+    const Case cases[] = {
+        { "GL_OES_texture_float GL_OES_texture_half_float", false, false, false, false, false },
+        { "GL_OES_texture_float GL_OES_texture_half_float GL_ARB_texture_float", false, true, true, false, false },
+        { "GL_OES_texture_float GL_OES_texture_float_linear GL_OES_texture_half_float "
+          "GL_OES_texture_half_float_linear", false, true, true, false, false },
+        { "GL_KHR_blend_equation_advanced GL_EXT_shader_texture_lod", false, false, false, true, true },
+        { "GL_NV_blend_equation_advanced", false, false, false, true, false },
+        { "GL_KHR_blend_equation_advanced GL_EXT_shader_texture_lod", true, false, false, false, true },
+    };
+    for (const Case& c : cases)
+    {
+        SetupArgv(c.clamped ? 2 : 1, s_Argv);
+        s_Extensions = c.extensions;
+        Redetect(kGfxLevelES2, nullptr);
+        EXPECT_EQ(GetGraphicsCaps().hasHalfTextureFilter, c.halfFilter) << c.extensions;
+        EXPECT_EQ(GetGraphicsCaps().hasFloatTextureFilter, c.floatFilter) << c.extensions;
+        EXPECT_EQ(GetGraphicsCapsGLES().hasBlendAdvanced, c.advancedBlend) << c.extensions << " " << c.clamped;
+        EXPECT_EQ(GetGraphicsCapsGLES().hasShaderTextureLod, c.shaderLod) << c.extensions;
+    }
+}
+
+TEST_F(GraphicsCapsGLESTest, VideoMemoryAndGenerationComeFromTheShell)
+{
+    Start(kGfxLevelES3);
+    EXPECT_EQ(GetGraphicsCaps().videoMemoryMB, 16.0f) << "no shell: the default";
+    EXPECT_FALSE(GetGraphicsCaps().isNewerDeviceGeneration);
+    GfxDeviceShellHooks shell;
+    shell.getVideoMemoryMB = [] { return 1024; };
+    shell.getDeviceGeneration = [] { return 18; };
+    SetGfxDeviceShellHooks(shell);
+    Redetect(kGfxLevelES3, nullptr);
+    EXPECT_EQ(GetGraphicsCaps().videoMemoryMB, 1024.0f);
+    EXPECT_TRUE(GetGraphicsCaps().isNewerDeviceGeneration);
+    shell.getDeviceGeneration = [] { return 17; };
+    SetGfxDeviceShellHooks(shell);
+    Redetect(kGfxLevelES3, nullptr);
+    EXPECT_FALSE(GetGraphicsCaps().isNewerDeviceGeneration);
+}
+
+TEST_F(GraphicsCapsGLESTest, LevelFieldsOfTheSection)
+{
+    Start(kGfxLevelES3);
+    const GraphicsCapsGLES& gles = GetGraphicsCapsGLES();
+    EXPECT_EQ(gles.framebufferTarget, GLenum(GL_FRAMEBUFFER));
+    EXPECT_TRUE(gles.hasESCompatibleContext);
+    EXPECT_TRUE(gles.hasShaderTextureLod);
+    EXPECT_FALSE(gles.isES31OrDesktop);
+    EXPECT_FALSE(gles.hasMultisampleTextureStorage);
+    EXPECT_FALSE(gles.isDesktopWithoutES2CompatibilityOrIntelOrAMD);
+    EXPECT_FALSE(gles.isES2WithTextureStorage);
+    EXPECT_TRUE(gles.isPvrOrMaliGpu);
+    Redetect(kGfxLevelES31AEP, "Adreno (TM) 530");
+    EXPECT_TRUE(gles.isES31OrDesktop);
+    EXPECT_TRUE(gles.hasMultisampleTextureStorage);
+    EXPECT_TRUE(gles.useAdrenoCopy);
+    EXPECT_FALSE(gles.noDepthStencilTextureOnES2Adreno) << "only on ES 2.0";
 }
 } // namespace
