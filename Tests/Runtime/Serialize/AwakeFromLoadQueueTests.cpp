@@ -8,6 +8,19 @@
 #include <string>
 #include <vector>
 
+class TerrainData;
+class Grid;
+class Tilemap;
+class Rigidbody;
+class Rigidbody2D;
+class CompositeCollider2D;
+class Animator;
+class SortingGroup;
+class Shader;
+class Material;
+class Mesh;
+namespace UI { class Canvas; }
+
 namespace
 {
 std::map<int32_t, int32_t> g_ExecutionOrder;
@@ -70,10 +83,28 @@ TEST_F(AwakeFromLoadQueueTest, BucketRules)
         const Vorla::Type* type;
         int bucket;
     };
+    // Every bucket, and the rules that come before a broader one.
     const Case cases[] = {
-        {TypeOf<GameObject>(), 1},   {TypeOf<Transform>(), 2},     {TypeOf<Texture2D>(), 3},
-        {TypeOf<TestObject>(), 7},   {TypeOf<MeshRenderer>(), 14}, {TypeOf<TestComponent>(), 14},
-        {TypeOf<MonoBehaviour>(), 17}, {TypeOf<TimeManager>(), 0},
+        {TypeOf<TimeManager>(), 0},
+        {TypeOf<GameObject>(), 1},
+        {TypeOf<Transform>(), 2},
+        {TypeOf<Texture2D>(), 3},
+        {TypeOf<Shader>(), 4},
+        {TypeOf<Material>(), 5},
+        {TypeOf<TerrainData>(), 6},
+        {TypeOf<TestObject>(), 7},
+        {TypeOf<Mesh>(), 7},
+        {TypeOf<UI::Canvas>(), 8},
+        {TypeOf<Grid>(), 9},
+        {TypeOf<Tilemap>(), 10},
+        {TypeOf<Rigidbody>(), 11},
+        {TypeOf<Rigidbody2D>(), 11},
+        {TypeOf<CompositeCollider2D>(), 12},
+        {TypeOf<MeshRenderer>(), 14},
+        {TypeOf<TestComponent>(), 14},
+        {TypeOf<Animator>(), 15},
+        {TypeOf<SortingGroup>(), 16},
+        {TypeOf<MonoBehaviour>(), 17},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AwakeFromLoadQueue::DetermineQueueIndex(c.type), c.bucket) << c.type->GetName();
