@@ -88,8 +88,11 @@ TEST_F(AppScreenTest, AwakeKeepsTheScreenOnAndLeavesFullScreen)
     ScreenManager* screen = GetScreenManagerPtr();
     ASSERT_NE(screen, nullptr);
     screen->RequestSetFullscreen(true);
+    screen->SetScreenTimeout(15);
+    ASSERT_EQ(screen->GetScreenTimeout(), 15) << "the idle timer runs before the app starts";
     EXPECT_EQ(Call(app, "AppManager", "Awake"), "");
     EXPECT_EQ(screen->GetFullscreenRequest(), 0);
+    EXPECT_EQ(screen->GetScreenTimeout(), -1) << "never sleeps";
 }
 
 TEST_F(AppScreenTest, TheNoticeShowsWhileBluetoothIsOff)
