@@ -54,6 +54,41 @@ TEST_F(CanvasTest, GroupAlphaIsClampedAndAChangeIsSentOnlyWhenEnabled)
     EXPECT_EQ(recorder->groupChanges, 1);
 }
 
+// Re-parenting the group's object, or giving it a child, tells its whole
+// subtree while the group is enabled.
+TEST_F(CanvasTest, AGroupsReparentAndNewChildReachEveryDescendant)
+{
+    GameObject* group = NewUIObject("group");
+    UI::CanvasGroup* canvasGroup = Add<UI::CanvasGroup>(*group);
+    GameObject* child = NewUIObject("child", group);
+    GameObject* grandchild = NewUIObject("grandchild", child);
+    DimensionRecorder* own = Add<DimensionRecorder>(*group);
+    DimensionRecorder* near = Add<DimensionRecorder>(*child);
+    DimensionRecorder* far = Add<DimensionRecorder>(*grandchild);
+    GameObject* other = NewUIObject("other");
+    DimensionRecorder* outside = Add<DimensionRecorder>(*other);
+    auto reset = [&] { own->groupChanges = near->groupChanges = far->groupChanges = outside->groupChanges = 0; };
+
+    reset();
+    group->QueryComponent<Transform>()->SetParent(other->QueryComponent<Transform>());
+    EXPECT_EQ(own->groupChanges, 1) << "re-parented";
+    EXPECT_EQ(near->groupChanges, 1);
+    EXPECT_EQ(far->groupChanges, 1);
+
+    reset();
+    NewUIObject("added", group);
+    EXPECT_GE(own->groupChanges, 1) << "a child added";
+    EXPECT_GE(near->groupChanges, 1);
+    EXPECT_GE(far->groupChanges, 1);
+    EXPECT_EQ(outside->groupChanges, 0) << "the group's new parent is not below it";
+
+    canvasGroup->SetEnabled(false);
+    reset();
+    group->QueryComponent<Transform>()->SetParent(nullptr);
+    NewUIObject("added while disabled", group);
+    EXPECT_EQ(near->groupChanges + far->groupChanges + own->groupChanges, 0);
+}
+
 TEST_F(CanvasTest, ALoadedNegativeGroupAlphaBecomesZero)
 {
     GameObject* go = NewUIObject("loaded");
