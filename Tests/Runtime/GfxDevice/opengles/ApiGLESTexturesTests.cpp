@@ -243,6 +243,40 @@ TEST_F(ApiGLESTexturesTest, SamplingStateOfTexturesAndSamplerObjects)
     glActiveTexture(GL_TEXTURE0);
 }
 
+// Without a capability its state is left as GL keeps it (or, for
+// mirror-once, falls back to mirroring).
+TEST_F(ApiGLESTexturesTest, SamplingStateSkipsWhatTheDeviceLacks)
+{
+    GraphicsCapsGLES& caps = GetGraphicsCapsGLES();
+    const GraphicsCapsGLES saved = caps;
+    caps.hasMirrorOnce = false;
+    caps.hasAnisoFilter = false;
+    caps.hasShadowSamplers = false;
+    caps.hasSRGBDecode = false;
+    caps.has3DTexture = false;
+    GLuint texture = m_Api->CreateTexture(GL_TEXTURE_2D, kFormatRGBA8_UNorm, 1, 4, 4, 1, 1, nullptr);
+    GfxTextureSamplingParams params = {};
+    params.filter = kTexFilterBilinear;
+    params.wrapU = kTexWrapMirrorOnce;
+    params.wrapV = kTexWrapClamp;
+    params.wrapW = kTexWrapClamp;
+    params.anisoLevel = 8;
+    params.shadowSamplingMode = kShadowSamplingCompareDepths;
+    m_Api->TextureSampler(texture, GL_TEXTURE_2D, params, kTexColorSpaceLinear);
+    caps = saved;
+    EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S), GL_MIRRORED_REPEAT) << "mirror-once falls back to mirror";
+    EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_WRAP_R), GL_REPEAT) << "no 3D textures: R untouched";
+    EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    GLfloat aniso = 0;
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+    EXPECT_EQ(aniso, 1.0f) << "no anisotropic filtering";
+    EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE), GL_NONE) << "no shadow samplers";
+    if (caps.hasSRGBDecode)
+        EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT), GL_DECODE_EXT) << "no decode control";
+    m_Api->DeleteTexture(texture);
+}
+
 TEST_F(ApiGLESTexturesTest, RenderbuffersAndFramebufferDeletion)
 {
     GLuint renderbuffer = m_Api->CreateRenderbuffer(4, kFormatD24_UInt_S8_UInt, 8, 8);
