@@ -4,7 +4,11 @@
 // shrink by their rules.
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Platform/ManagedRuntime/DravikGC.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
 #include "Scripts/RichText/Core/TextConstants.h"
+#include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/Text/SubMeshUI.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
@@ -141,6 +145,60 @@ TEST_F(ArraySizes, GlyphFromAGlobalFallbackGetsAFallbackReferenceFromTheTextsMat
     EXPECT_EQ(s.textInfo.characterInfo[2].materialReferenceIndex, 0) << "the text's own font and material come back";
     settings.fallbackFontAssets = nullptr;
     delete fallback;
+}
+
+// A code point the fonts lack is looked up in the component's sprite asset
+// first, then in the settings' default one; found, it becomes a sprite record
+// drawn with its sheet's material.
+TEST_F(ArraySizes, ACodeFoundInASpriteAssetBecomesASpriteOfTheComponentsOrElseTheDefaultAsset)
+{
+    auto newSheet = [&](const char* name, std::initializer_list<int32_t> codes) {
+        // Kept for the run: the process-wide asset registry remembers it.
+        auto* sheet = new SCV_SpriteAsset();
+        sheet->material = NewPlainMaterial(name);
+        for (int32_t code : codes)
+        {
+            SCV_Sprite& sprite = sheet->spriteInfoList.emplace_back();
+            sprite.width = sprite.height = sprite.xAdvance = 10;
+            sprite.scale = 1;
+            sprite.unicode = code;
+        }
+        sheet->UpdateLookupTables();
+        return sheet;
+    };
+    SCV_SpriteAsset* own = newSheet("Own sheet", {0x2605, 0x263A});
+    SCV_SpriteAsset* fallback = newSheet("Default sheet", {0x263A, 0x2601});
+    settings.defaultSpriteAsset = fallback;
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    DravikClass* klass = dravik_class_from_name(dravik_image_loaded(kRichTextAssembly), "Scrivo", "SCV_SpriteAsset");
+    auto* script = reinterpret_cast<SpriteAssetScript*>(CreateScriptableObjectInstance(dravik_class_get_type_object(klass)));
+    ASSERT_NE(script, nullptr);
+    dravik_gchandle_new(reinterpret_cast<DravikObject*>(script), false);
+    script->native = own;
+    t->base.m_spriteAsset = script;
+
+    LogCapture log;
+    EXPECT_EQ(Size(t, u"a\u263A\u2601\u2605b"), 5);
+    const SCV_TextState& s = State(t);
+    struct Case
+    {
+        int record;
+        SCV_SpriteAsset* asset;
+        int32_t spriteIndex;
+    };
+    const Case cases[] = {{1, own, 1}, {2, fallback, 1}, {3, own, 0}};
+    for (const Case& c : cases)
+    {
+        const SCV_CharacterInfo& record = s.textInfo.characterInfo[c.record];
+        EXPECT_EQ(record.elementType, kTextElementTypeSprite) << c.record;
+        EXPECT_EQ(record.spriteAsset, c.asset) << c.record;
+        EXPECT_EQ(record.spriteIndex, c.spriteIndex) << c.record;
+        EXPECT_EQ(s.materialReferences[record.materialReferenceIndex].material, c.asset->material) << c.record;
+    }
+    EXPECT_EQ(s.textInfo.spriteCount, 3);
+    EXPECT_EQ(s.textInfo.characterInfo[4].elementType, 0) << "b stays a character";
+    EXPECT_EQ(log.Text().find(kMissingCharacterWarning[0]), std::string::npos) << log.Text();
+    settings.defaultSpriteAsset = nullptr;
 }
 
 TEST_F(ArraySizes, PreferredSizeQueryFlagsParsingAndLeavesTheMeshesAlone)
