@@ -1056,4 +1056,47 @@ TEST_F(InputFieldPointerTest, ADragHeldRightOfTheTextExtendsOneCharacterEachTwen
     EXPECT_EQ(field->m_CaretSelectPosition, inside) << "back inside it stops";
     EXPECT_EQ(field->m_DragRoutine, nullptr);
 }
+
+// Multi-line, a drag held below the text extends by a line each tenth of a
+// second, and above it goes back up the same way.
+TEST_F(InputFieldPointerTest, AMultiLineDragHeldBelowThenAboveMovesALineEachTenthOfASecond)
+{
+    field->m_LineType = kLineMultiNewline;
+    std::u16string text;
+    for (int line = 0; line < 30; ++line)
+        text += u"x\n";
+    text.pop_back();
+    Start(text.c_str(), 0);
+    Drawn();
+    PointerEventDataScript* drag = At(-46, 10);
+    InputFieldOnPointerDown(field, drag);
+    InputFieldOnBeginDrag(field, drag);
+    Move(drag, -46, -200);
+    InputFieldOnDrag(field, drag);
+    const int32_t first = field->m_CaretSelectPosition;
+    EXPECT_EQ(field->m_CaretPosition, 0) << "the anchor stays";
+    EXPECT_NE(field->m_DragRoutine, nullptr);
+    auto run = [&](int ms) {
+        for (int i = 0; i < ms; ++i)
+        {
+            s_Now += 0.001;
+            Frame(0.001f);
+        }
+    };
+    run(500);
+    const int32_t lines = (field->m_CaretSelectPosition - first) / 2;
+    EXPECT_GE(lines, 4);
+    EXPECT_LE(lines, 5) << "five lines more in half a second";
+    EXPECT_EQ((field->m_CaretSelectPosition - first) % 2, 0) << "whole lines, same column";
+
+    Move(drag, -46, 400);
+    InputFieldOnDrag(field, drag);
+    const int32_t above = field->m_CaretSelectPosition;
+    run(300);
+    EXPECT_GE(above - field->m_CaretSelectPosition, 4) << "two or three lines back up";
+    EXPECT_LE(above - field->m_CaretSelectPosition, 6);
+    InputFieldOnEndDrag(field, drag);
+    run(200);
+    EXPECT_EQ(field->m_DragRoutine, nullptr) << "the end of the drag ends the scrolling";
+}
 } // namespace
