@@ -381,16 +381,6 @@ bool ArchiveStorageReader::Read(uint64_t offset, uint64_t size, void* buffer, ui
     {
         uint64_t left = Block(block).uncompressedSize - offsetInBlock;
         uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(wanted - total, left));
-        if (offsetInBlock == 0 && length == Block(block).uncompressedSize)
-        {
-            uint32_t bytes = 0;
-            if (uint32_t decoded = DecodeWholeBlocksInto(block, wanted - total, out + total, &bytes))
-            {
-                total += bytes;
-                block += decoded;
-                continue;
-            }
-        }
         uint32_t count = 0;
         if (!ReadBlock(block, static_cast<uint32_t>(offsetInBlock), length, out + total, &count))
             return false;
@@ -418,17 +408,6 @@ bool ArchiveStorageReader::ReadBlock(uint32_t block, uint32_t offsetInBlock, uin
         bool ok = ReadFromStorage(m_CompressedOffsets[block] + offsetInBlock, length, buffer, &read);
         *count = static_cast<uint32_t>(read);
         return ok;
-    }
-
-    if (!IsStreamed(info) && offsetInBlock == 0 && length == info.uncompressedSize &&
-        info.compressedSize != info.uncompressedSize && !IsBlockCached(block))
-    {
-        // A read of the whole block decodes straight into the caller's buffer:
-        // nothing to share, and no copy out of a cached buffer.
-        int direct = DecodeBlockInto(block, buffer);
-        if (direct == kCacheBlockFilled)
-            *count = length;
-        return direct >= 0;
     }
 
     CachedBlock* cached = nullptr;
@@ -634,100 +613,6 @@ void ArchiveStorageReader::ReinitCachedBlock(CachedBlock& cached, uint32_t block
         }
     }
     cached.stamp = ++m_NextStamp;
-}
-
-bool ArchiveStorageReader::IsBlockCached(uint32_t block)
-{
-    Mutex::AutoLock lock(m_CacheMutex);
-    for (size_t i = 0; i < m_CachedBlocks.size(); ++i)
-        if (m_CachedBlocks[i]->blockIndex == block)
-            return true;
-    return false;
-}
-
-int ArchiveStorageReader::DecodeBlockInto(uint32_t block, uint8_t* destination)
-{
-    const StorageBlock& info = Block(block);
-    dynamic_array<uint8_t> input(kMemTempAlloc);
-    const uint8_t* source = MappedStoredBytes(m_CompressedOffsets[block], info.compressedSize);
-    if (source == nullptr)
-    {
-        input.resize_uninitialized(info.compressedSize);
-        uint64_t read = 0;
-        if (!ReadFromStorage(m_CompressedOffsets[block], info.compressedSize, input.data(), &read))
-            return kCacheBlockReadFailed;
-        if (read != info.compressedSize)
-            return kCacheBlockNoMoreData;
-        source = input.data();
-    }
-    IDecompressor* decompressor = GetDecompressor(BlockType(info));
-    size_t sourceSize = info.compressedSize;
-    size_t destinationSize = info.uncompressedSize;
-    m_BlockDecodeCount.fetch_add(1);
-    if (decompressor == nullptr || !decompressor->DecompressMemory(source, &sourceSize, destination, &destinationSize) ||
-        destinationSize != info.uncompressedSize)
-        return kCacheBlockDecodeFailed;
-    return kCacheBlockFilled;
-}
-
-bool ArchiveStorageReader::CanDecodeDirectly(uint32_t block)
-{
-    const StorageBlock& info = Block(block);
-    return BlockType(info) != kCompressionNone && !IsStreamed(info) && info.compressedSize != info.uncompressedSize &&
-           !IsBlockCached(block);
-}
-
-// A read that covers several whole blocks takes their stored bytes with one
-// read of the file (or in place from the mapping) and decodes each straight
-// into the caller's buffer. How
-// many blocks it decoded (their bytes in *bytes): 0 when fewer than two
-// qualify or the stored bytes could not all be read, so that the block-wise
-// path reports the failure; a block that fails to decode ends the run there.
-uint32_t ArchiveStorageReader::DecodeWholeBlocksInto(uint32_t first, uint32_t room, uint8_t* destination, uint32_t* bytes)
-{
-    constexpr uint64_t kMaxStoredBytes = 4u << 20;
-    const uint32_t blockCount = static_cast<uint32_t>(m_BlocksInfo.blocks.size());
-    uint32_t end = first;
-    uint64_t stored = 0;
-    uint64_t decodedBytes = 0;
-    while (end < blockCount && decodedBytes + Block(end).uncompressedSize <= room &&
-           (m_Mapping != nullptr || stored + Block(end).compressedSize <= kMaxStoredBytes) && CanDecodeDirectly(end))
-    {
-        stored += Block(end).compressedSize;
-        decodedBytes += Block(end).uncompressedSize;
-        ++end;
-    }
-    if (end - first < 2)
-        return 0;
-    dynamic_array<uint8_t> input(kMemTempAlloc);
-    const uint8_t* source = MappedStoredBytes(m_CompressedOffsets[first], stored);
-    if (source == nullptr)
-    {
-        input.resize_uninitialized(stored);
-        uint64_t read = 0;
-        if (!ReadFromStorage(m_CompressedOffsets[first], stored, input.data(), &read) || read != stored)
-            return 0;
-        source = input.data();
-    }
-    *bytes = 0;
-    for (uint32_t block = first; block < end; ++block)
-    {
-        const StorageBlock& info = Block(block);
-        IDecompressor* decompressor = GetDecompressor(BlockType(info));
-        size_t sourceSize = info.compressedSize;
-        size_t destinationSize = info.uncompressedSize;
-        m_BlockDecodeCount.fetch_add(1);
-        if (decompressor == nullptr || !decompressor->DecompressMemory(source, &sourceSize, destination + *bytes, &destinationSize) ||
-            destinationSize != info.uncompressedSize)
-        {
-            // The block-wise path decodes it again and reports the failure.
-            m_BlockDecodeCount.fetch_sub(1);
-            return block - first;
-        }
-        source += info.compressedSize;
-        *bytes += info.uncompressedSize;
-    }
-    return end - first;
 }
 
 int ArchiveStorageReader::FillChunkCachedBlock(CachedBlock& cached)

@@ -99,11 +99,6 @@ private:
     // Null with *raced set when another reader already holds the whole block: ask again.
     CachedBlock* AcquireAndPrefillUnusedBlock(uint32_t block, int* result, bool* raced);
     int FillChunkCachedBlock(CachedBlock& cached);
-    bool IsBlockCached(uint32_t block);
-    // Decodes a whole compressed block into the destination, bypassing the cache.
-    int DecodeBlockInto(uint32_t block, uint8_t* destination);
-    bool CanDecodeDirectly(uint32_t block);
-    uint32_t DecodeWholeBlocksInto(uint32_t first, uint32_t room, uint8_t* destination, uint32_t* bytes);
     int FillStreamCachedBlock(CachedBlock& cached);
     void ReinitCachedBlock(CachedBlock& cached, uint32_t block);
     void ReleaseCachedBlock(CachedBlock& cached);

@@ -179,10 +179,9 @@ TEST_F(ArchiveTest, ReadsAcrossBlocksAtAnyOffsetAndRefusesTheEnd)
     reader->Release();
 }
 
-// A read over several whole blocks takes their stored bytes at once and
-// decodes each into the caller's buffer; a block already in the cache is
-// copied from there, and every block is decoded once per read.
-TEST_F(ArchiveTest, ReadsOverManyWholeBlocksDecodeEachBlockOnce)
+// Whole blocks go through the block cache like any other read: each is
+// decoded once per fill, and a block still cached is copied from there.
+TEST_F(ArchiveTest, ReadsOverManyWholeBlocksDecodeEachBlockOnceAndReuseTheCache)
 {
     Options options;
     options.blockTypes = {2, 2, 2, 1, 2, 2, 2, 2, 0, 2};
@@ -196,11 +195,12 @@ TEST_F(ArchiveTest, ReadsOverManyWholeBlocksDecodeEachBlockOnce)
     EXPECT_TRUE(ReaderBytes(*reader, 0, all.size()) == all);
     // Nine compressed blocks (the stored one is read as it is).
     EXPECT_EQ(reader->GetBlockDecodeCount(), before + 9);
-    // Block 5 in the cache: the blocks before and after it are still read whole.
-    EXPECT_TRUE(ReaderBytes(*reader, 100000 + 7, 10) == all.substr(100007, 10));
-    uint32_t cachedOne = reader->GetBlockDecodeCount();
-    EXPECT_TRUE(ReaderBytes(*reader, 0, all.size()) == all);
-    EXPECT_EQ(reader->GetBlockDecodeCount(), cachedOne + 8);
+    EXPECT_EQ(reader->GetCachedBlockCount(), 1u) << "one buffer, reused from block to block";
+    // The last block is still cached: reading it whole again decodes nothing.
+    uint32_t again = reader->GetBlockDecodeCount();
+    EXPECT_TRUE(ReaderBytes(*reader, 180000, 20000) == all.substr(180000, 20000));
+    EXPECT_TRUE(ReaderBytes(*reader, 180000, 20000) == all.substr(180000, 20000));
+    EXPECT_EQ(reader->GetBlockDecodeCount(), again);
     // Starting and ending inside blocks.
     EXPECT_TRUE(ReaderBytes(*reader, 12345, 150000) == all.substr(12345, 150000));
     reader->MakeStorageUnused();
@@ -610,6 +610,24 @@ TEST_F(ArchiveTest, TwoThreadsReadingOneLzmaBlockDecodeItOnce)
     EXPECT_TRUE(got[0] == entries[0].content.substr(1000, 100000));
     EXPECT_TRUE(got[1] == entries[0].content.substr(6000, 100000));
     EXPECT_EQ(reader->GetCachedBlockCount(), 1u);
+
+    // Two readers of the whole block, after the cache was emptied.
+    reader->MakeStorageUnused();
+    ASSERT_TRUE(reader->MakeStorageUsed());
+    ready.store(0);
+    auto whole = [&](int i) {
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+        {
+        }
+        got[i] = ReaderBytes(*reader, 0, entries[0].content.size());
+    };
+    std::thread c(whole, 0), d(whole, 1);
+    c.join();
+    d.join();
+    EXPECT_EQ(reader->GetBlockDecodeCount(), 2u) << "decoded once more, for both";
+    EXPECT_TRUE(got[0] == entries[0].content);
+    EXPECT_TRUE(got[1] == entries[0].content);
     reader->MakeStorageUnused();
     reader->Release();
 }
