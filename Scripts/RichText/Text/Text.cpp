@@ -11,6 +11,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/MathScripts.h"
 #include "Scripts/RichText/Core/ExtensionMethods.h"
 #include "Scripts/RichText/Layout/TextSizeQueries.h"
 #include "Scripts/RichText/Layout/VertexFilling.h"
@@ -132,9 +133,11 @@ void Dirty(TextScript* self, int calls)
 bool Same(float a, float b) { return FloatEquals(a, b); }
 bool Same(int32_t a, int32_t b) { return a == b; }
 bool Same(bool a, bool b) { return a == b; }
-bool Same(ColorScript a, ColorScript b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+// Colours and vectors compare as the math library's equality does: within
+// its small epsilon of squared distance.
+bool Same(Vector4Script a, Vector4Script b) { return Vector4Equality(a, b); }
+bool Same(ColorScript a, ColorScript b) { return Vector4Equality({a.r, a.g, a.b, a.a}, {b.r, b.g, b.b, b.a}); }
 bool Same(Color32Script a, Color32Script b) { return ExtensionMethods::Compare(a, b); }
-bool Same(Vector4Script a, Vector4Script b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 template<class T>
     requires std::is_pointer_v<T>
 bool Same(T a, T b)
@@ -680,12 +683,11 @@ void CrossFadeColorBody(TextScript* self, ColorScript target, float duration, bo
     CallSlot("InternalCrossFadeColor", self, {&target, &duration, &ignoreTimeScale, &useAlpha});
 }
 
+// The graphic's alpha fade goes through the virtual colour fade, so the
+// text's colour fade runs too, as it does when called through the graphic.
 void CrossFadeAlphaBody(TextScript* self, float alpha, float duration, bool ignoreTimeScale)
 {
-    ColorScript target{0.0f, 0.0f, 0.0f, alpha};
-    bool useAlpha = true;
-    bool useRGB = false;
-    UIScripts::CallBase(TextClass(), "CrossFadeColor", self, {&target, &duration, &ignoreTimeScale, &useAlpha, &useRGB});
+    UIScripts::CallBase(TextClass(), "CrossFadeAlpha", self, {&alpha, &duration, &ignoreTimeScale});
     CallSlot("InternalCrossFadeAlpha", self, {&alpha, &duration, &ignoreTimeScale});
 }
 

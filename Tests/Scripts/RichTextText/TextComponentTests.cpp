@@ -239,6 +239,22 @@ TEST_F(TextComponent, FontSizeKeepsTheBaseUnderAutoSizingAndColourDirtiesOnlyVer
     SetProperty(text, "set_color", &red);
     EXPECT_EQ(Changes(text), " ");
     EXPECT_EQ(text->m_fontColor.g, 0.0f);
+
+    // The math library's equality: a difference within its epsilon is no change.
+    ColorScript nearlyRed{1.0f, 0.000001f, 0.0f, 1.0f};
+    SetProperty(text, "set_color", &nearlyRed);
+    EXPECT_EQ(Changes(text), " ");
+    EXPECT_EQ(text->m_fontColor.g, 0.0f) << "not stored";
+    ColorScript darker{1.0f, 0.001f, 0.0f, 1.0f};
+    SetProperty(text, "set_color", &darker);
+    EXPECT_EQ(Changes(text), "P V");
+    Vector4Script margin{1.0f, 2.0f, 3.0f, 4.0f};
+    SetProperty(text, "set_margin", &margin);
+    Clear(text);
+    Vector4Script nearly{1.0f, 2.0f, 3.0f, 4.000001f};
+    SetProperty(text, "set_margin", &nearly);
+    EXPECT_EQ(Changes(text), " ");
+    EXPECT_EQ(text->m_margin.w, 4.0f);
 }
 
 TEST_F(TextComponent, RelinkingUnlinksTheOldComponentAndMarksAllThree)
@@ -374,11 +390,19 @@ TEST_F(TextComponent, CrossFadesRunTheGraphicsFadeThenTheTextsOwn)
     Call(TextClass(), "CrossFadeColor", text, {&grey, &duration, &ignoreTimeScale, &useAlpha, &useRGB});
     float alpha = 0.25f;
     Call(TextClass(), "CrossFadeAlpha", text, {&alpha, &duration, &ignoreTimeScale});
-    EXPECT_EQ(RichTextTests::CrossFades(text), "color 0.500000 0.000000 alpha;alpha 0.250000 0.000000;");
+    // The alpha fade runs the graphic's, which fades the colour through the
+    // text's own colour fade, then the text's alpha fade.
+    EXPECT_EQ(RichTextTests::CrossFades(text),
+              "color 0.500000 0.000000 alpha;color 0.000000 0.000000 alpha;alpha 0.250000 0.000000;");
     // A zero-length fade sets the renderer's colour at once: the graphic's part ran.
     ComponentScript* renderer = UIScripts::GraphicCanvasRenderer(&text->base.base);
     DravikObject* color = Call(dravik_object_get_class(reinterpret_cast<DravikObject*>(renderer)), "GetColor", renderer).result;
     ASSERT_NE(color, nullptr);
     EXPECT_EQ(static_cast<ColorScript*>(dravik_object_unbox(color))->a, 0.25f);
+
+    // Through the graphic: its alpha fade reaches the text's colour fade alike.
+    TextScript* other = NewText("other");
+    UIScripts::GraphicCrossFadeAlpha(&other->base.base, alpha, duration, ignoreTimeScale);
+    EXPECT_EQ(RichTextTests::CrossFades(other), "color 0.000000 0.000000 alpha;");
 }
 } // namespace
