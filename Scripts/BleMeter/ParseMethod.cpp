@@ -1,6 +1,7 @@
 #include "Scripts/BleMeter/ParseMethod.h"
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/BleMeter/TextTokens.h"
 
 #include <charconv>
@@ -105,7 +106,7 @@ ParseResult ParseData(const std::string& packet, std::string& line)
 {
     using namespace meterprotocol;
     line.clear();
-    const std::vector<std::string> tokens = SplitText(packet, ',');
+    const std::vector<std::string> tokens = SplitAtEvery(packet, ',');
     if (tokens.size() < 31)
         return ParseResult::kIndexError;
     int64_t number, model, flags, velocity, flow, temperature, humidity, co2;
