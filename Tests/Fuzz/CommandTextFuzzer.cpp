@@ -33,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 bool WriteFuzzSeeds(const std::string& folder)
 {
     return SaveFuzzSeed(folder, "seed-command", FuzzBytes("B1,01,00,00,00,10,00,05,03,E8")) &&
-           SaveFuzzSeed(folder, "seed-refused", FuzzBytes("A1, 7e,,7E,"));
+           SaveFuzzSeed(folder, "seed-refused", FuzzBytes("A1, 7e,,7E,")) &&
+           SaveFuzzSeed(folder, "seed-odd-lengths", FuzzBytes("B1,F,0FA,fa0,0000000F,7E"));
 }
