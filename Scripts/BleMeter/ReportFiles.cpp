@@ -64,8 +64,11 @@ ReportResult SaveReport(const std::string& folder, const std::string& text, cons
         const std::string name = head + date[2].substr(2, 2) + date[0] + date[1] + kReportExtension;
         if (writtenName != nullptr)
             *writtenName = name;
-        return corlib_file_write_all_text(corlib_path_combine(folder, name), text + "\n") ? ReportResult::kWritten
-                                                                                          : ReportResult::kWriteFailed;
+        std::string error;
+        if (corlib_file_write_all_text(corlib_path_combine(folder, name), text + "\n", &error))
+            return ReportResult::kWritten;
+        ErrorString(("The report file could not be written: " + error).c_str());
+        return ReportResult::kWriteFailed;
     }
     ErrorString(("Every report counter is taken for " + prefix).c_str());
     return ReportResult::kAllTaken;
