@@ -174,12 +174,5 @@ int main(int argc, char** argv)
 
     const int status = uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);
     uikit::CloseEventSource();
-    // Captures asked for and not written make the run a failure.
-    const std::string captureFailure = ScreenshotFailureReport();
-    if (!captureFailure.empty())
-    {
-        std::fprintf(stderr, "%s\n", captureFailure.c_str());
-        return 1;
-    }
-    return status;
+    return ScreenshotRunStatus(status);
 }

@@ -165,3 +165,12 @@ std::string ScreenshotFailureReport()
 {
     return ConfiguredCapture() ? ConfiguredCapture()->FailureReport() : std::string();
 }
+
+int ScreenshotRunStatus(int status)
+{
+    const std::string failure = ScreenshotFailureReport();
+    if (failure.empty())
+        return status;
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+}

@@ -48,6 +48,8 @@ bool WriteScreenshotPNG(const std::string& path, const uint8_t* rgba, int width,
 bool ConfigureScreenshotOptions(const char* folder, const char* every, uint64_t (*frame)(),
                                 bool (*pixels)(std::vector<uint8_t>& rgba, int& width, int& height),
                                 std::string& error);
-// The registered capture's FailureReport: a run whose captures could not all
-// be written ends with it and exit status 1 once the frame loop is over.
+// The registered capture's FailureReport.
 std::string ScreenshotFailureReport();
+// The exit status of a run that would end with `status`: 1, after printing
+// the failure report, when a capture could not be written.
+int ScreenshotRunStatus(int status);
