@@ -4,6 +4,7 @@
 #include "Classes/ProcessEntry.h"
 #include "Classes/VorlaSettings.h"
 #include "Classes/UI/DisplayManager.h"
+#include "Classes/UI/ScreenshotCapture.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
 #include "Classes/UI/VorlaView.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -298,7 +299,7 @@ void VorlaRequestQuit()
     if (_VorlaAppController != nullptr && _VorlaAppController->quitHandler)
         _VorlaAppController->quitHandler();
     else
-        exit(0);
+        exit(ScreenshotRunStatus(0));
 }
 
 void AppController_SendNotificationWithArg(const char* name, const void* argument)

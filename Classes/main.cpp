@@ -174,5 +174,5 @@ int main(int argc, char** argv)
 
     const int status = uikit::UIApplicationMain(argc, argv, AppControllerClassName, options);
     uikit::CloseEventSource();
-    return status;
+    return ScreenshotRunStatus(status);
 }

@@ -60,8 +60,15 @@ bool ConvertBufferToPNGBuffer(const void* pixels, uint32_t width, uint32_t heigh
 bool ConvertBufferToJPGBuffer(const void* pixels, uint32_t width, uint32_t height, uint32_t rowBytes, int quality,
                               void* userData, ImageWriteFunc write);
 
+// The largest image a load takes: a side of the largest texture the device
+// reports, and the pixels as decoded (the loaded format's bytes a pixel).
+constexpr uint32_t kMaxLoadedImageSide = 16384;
+constexpr uint64_t kMaxLoadedImageBytes = uint64_t(256) << 20;
+
 // Decodes a PNG or JPEG into the texture and uploads it. Bytes that are
-// neither leave the 8 x 8 error image (RGB24) and still give true. With
+// neither, and files declaring more than the limits above (refused with an
+// error before anything is allocated), leave the 8 x 8 error image (RGB24)
+// and still give true. With
 // markNonReadable the texture drops its CPU copy after the upload.
 bool LoadMemoryBufferIntoTexture(Texture2D& texture, const void* data, size_t length,
                                  LoadImageCompression compression, bool markNonReadable);

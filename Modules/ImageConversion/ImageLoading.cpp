@@ -5,6 +5,9 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormatInfo.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +40,22 @@ const DummyErrorImage kDummyErrorImage;
 bool IsDXTFormat(TextureFormat format)
 {
     return format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
+}
+
+// A header of a few hundred bytes can declare gigabytes of pixels, so the
+// declared size is checked before anything is allocated. A side covers the
+// largest texture the device reports; the bytes are the top level as decoded.
+bool WithinLoadLimits(uint32_t width, uint32_t height, TextureFormat decoded)
+{
+    const uint64_t bytes = uint64_t(width) * uint64_t(height) * uint64_t(GetBytesFromTextureFormat(decoded));
+    if (width <= kMaxLoadedImageSide && height <= kMaxLoadedImageSide && bytes <= kMaxLoadedImageBytes)
+        return true;
+    ErrorString(Format("LoadImage: the image declares %u x %u pixels (%llu bytes decoded), more than the loader takes "
+                       "(%u pixels a side, %llu MiB)",
+                       width, height, static_cast<unsigned long long>(bytes), kMaxLoadedImageSide,
+                       static_cast<unsigned long long>(kMaxLoadedImageBytes >> 20))
+                    .c_str());
+    return false;
 }
 
 bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, uint32_t width, uint32_t height,
@@ -94,6 +113,8 @@ bool LoadImageIntoTextureImpl(Texture2D& texture, const void* data, size_t lengt
         decoder.SetError();
     // A file whose header did not read leaves the texture alone.
     if (decoder.HasError())
+        return false;
+    if (!WithinLoadLimits(decoder.GetWidth(), decoder.GetHeight(), compress ? kTexFormatRGBA32 : format))
         return false;
     ImageReference view;
     if (!InitializeTextureImageLoad(texture, compress ? kTexFormatDXT5 : format, decoder.GetWidth(),

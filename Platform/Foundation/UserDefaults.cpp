@@ -1,5 +1,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Platform/Foundation/AtomicFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -219,7 +221,7 @@ void UserDefaults::Load()
     }
 }
 
-bool UserDefaults::Synchronize()
+bool UserDefaults::Synchronize(std::string* error)
 {
     // One writer at a time per process, and the values are taken under the same
     // lock: a sync that took its values earlier could otherwise finish later and
@@ -247,32 +249,12 @@ bool UserDefaults::Synchronize()
 
     const size_t slash = m_FilePath.rfind('/');
     if (slash != std::string::npos && !MakeFolders(m_FilePath.substr(0, slash)))
-        return false;
-    const std::string temporary = m_FilePath + ".tmp" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    size_t written = 0;
-    while (written < contents.size())
     {
-        const ssize_t n = write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            close(fd);
-            unlink(temporary.c_str());
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    const bool flushed = fsync(fd) == 0;
-    if (close(fd) != 0 || !flushed || rename(temporary.c_str(), m_FilePath.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
+        if (error != nullptr)
+            *error = m_FilePath + ": " + std::strerror(errno);
         return false;
     }
-    return true;
+    return WriteFileAtomically(m_FilePath, contents.data(), contents.size(), error);
 }
 
 UserDefaults& UserDefaults::Standard()

@@ -54,8 +54,9 @@ public:
     void SetObject(const std::string& key, const DefaultsValue& value);
     std::optional<DefaultsValue> ValueForKey(const std::string& key) const;
     void RemoveObject(const std::string& key);
-    // Writes every value to the file; false when the folder or file cannot be written.
-    bool Synchronize();
+    // Writes every value to the file, replacing it whole; false (with the
+    // reason) when the folder or file cannot be written, the old file kept.
+    bool Synchronize(std::string* error = nullptr);
 
     const std::string& GetFilePath() const { return m_FilePath; }
 

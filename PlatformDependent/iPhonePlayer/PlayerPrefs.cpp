@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/SystemInfo.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 
@@ -40,9 +41,13 @@ int32_t PlayerPrefs::GetInt(const core::string& key, int32_t defaultValue)
     return value->IntValue();
 }
 
-void PlayerPrefs::Sync()
+bool PlayerPrefs::Sync()
 {
-    foundation::UserDefaults::Standard().Synchronize();
+    std::string error;
+    if (foundation::UserDefaults::Standard().Synchronize(&error))
+        return true;
+    ErrorString(("The player preferences could not be saved: " + error).c_str());
+    return false;
 }
 
 namespace
@@ -56,7 +61,7 @@ public:
         return PlayerPrefs::GetString(key, defaultValue);
     }
     int32_t GetInt(const core::string& key, int32_t defaultValue) override { return PlayerPrefs::GetInt(key, defaultValue); }
-    void Sync() override { PlayerPrefs::Sync(); }
+    bool Sync() override { return PlayerPrefs::Sync(); }
 };
 } // namespace
 

@@ -20,7 +20,9 @@ public:
     static core::string GetString(const core::string& key, const core::string& defaultValue);
     // The stored integer (a number with an integer or boolean encoding), else the default.
     static int32_t GetInt(const core::string& key, int32_t defaultValue);
-    static void Sync();
+    // Writes the store; false, with the reason logged, when it cannot be
+    // written (the previous file stays whole).
+    static bool Sync();
 
     // Raised when all preferences are deleted; nothing here deletes them all.
     static CallbackArray s_DeleteAllCallback;

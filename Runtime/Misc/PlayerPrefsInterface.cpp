@@ -30,8 +30,7 @@ bool PlayerPrefsSetString(const core::string& key, const core::string& value)
     return s_PlayerPrefs != nullptr ? s_PlayerPrefs->SetString(key, value) : false;
 }
 
-void PlayerPrefsSync()
+bool PlayerPrefsSync()
 {
-    if (s_PlayerPrefs != nullptr)
-        s_PlayerPrefs->Sync();
+    return s_PlayerPrefs == nullptr || s_PlayerPrefs->Sync();
 }

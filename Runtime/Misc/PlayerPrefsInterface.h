@@ -15,7 +15,8 @@ public:
     virtual bool SetString(const core::string& key, const core::string& value) = 0;
     virtual core::string GetString(const core::string& key, const core::string& defaultValue) = 0;
     virtual int32_t GetInt(const core::string& key, int32_t defaultValue) = 0;
-    virtual void Sync() = 0;
+    // False when the store could not be written (the store logs why).
+    virtual bool Sync() = 0;
 };
 
 // Null removes the installed store.
@@ -26,4 +27,5 @@ PlayerPrefsInterface* GetPlayerPrefsInterface();
 int32_t PlayerPrefsGetInt(const core::string& key, int32_t defaultValue);
 core::string PlayerPrefsGetString(const core::string& key, const core::string& defaultValue);
 bool PlayerPrefsSetString(const core::string& key, const core::string& value);
-void PlayerPrefsSync();
+// False when the installed store could not be written.
+bool PlayerPrefsSync();

@@ -3,7 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibIO.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
-#include "Scripts/BleMeter/TextTokens.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Text/Text.h"
@@ -122,7 +122,7 @@ std::string ShortDateText()
 
 std::vector<std::string> SplitLine(const std::string& line)
 {
-    return BleMeter::SplitText(line, ',');
+    return SplitAtEvery(line, ',');
 }
 
 SeriesLists NewSeriesLists()

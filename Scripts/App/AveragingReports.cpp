@@ -1,7 +1,7 @@
 #include "Scripts/App/AveragingReports.h"
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
-#include "Scripts/BleMeter/TextTokens.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 
 #include <charconv>
 #include <cmath>
@@ -86,7 +86,7 @@ Units UnitsOf(const std::string& unitSystem, const std::string& volumeUnit)
 
 std::string DatePartOf(const std::string& shortDate)
 {
-    const std::vector<std::string> parts = BleMeter::SplitText(shortDate, '/');
+    const std::vector<std::string> parts = SplitAtEvery(shortDate, '/');
     if (parts.size() < 3)
         return std::string(meterprotocol::kNameSeparator);
     return parts[2] + texts::kDateSeparator + parts[0] + texts::kDateSeparator + parts[1] + meterprotocol::kNameSeparator;

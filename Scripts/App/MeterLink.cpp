@@ -1,10 +1,10 @@
 #include "Scripts/App/MeterLink.h"
 
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/App/AppScreenSupport.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/BleMeter/BleMeterPlugin.h"
-#include "Scripts/BleMeter/TextTokens.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 namespace App
@@ -72,7 +72,7 @@ std::vector<std::string> ReadingFields(int index)
     DravikObject* list = PluginStatics().deviceDataList;
     if (index < 0 || index >= dravik_list_count(list))
         return {};
-    return BleMeter::SplitText(Element(list, index), ',');
+    return SplitAtEvery(Element(list, index), ',');
 }
 
 int PresenceCount()

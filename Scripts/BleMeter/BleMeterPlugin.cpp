@@ -2,6 +2,7 @@
 
 #include "Libraries/Plugins/iOS/BleMeterPlugin.h"
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/BleMeter/TextTokens.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -131,11 +132,11 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
 {
     const std::string text = Text(report);
     Log(kScanResultLog + text);
-    const std::vector<std::string> parts = SplitText(text, '|');
+    const std::vector<std::string> parts = SplitAtEvery(text, '|');
     if (parts.size() < 2)
         return;
-    const std::vector<std::string> head = SplitText(parts[0], '-');
-    const std::vector<std::string> tokens = SplitText(parts[1], ',');
+    const std::vector<std::string> head = SplitAtEvery(parts[0], '-');
+    const std::vector<std::string> tokens = SplitAtEvery(parts[1], ',');
     uint32_t ignored;
     if (tokens.size() <= 15 || !ParseHexToken(tokens[15], 8, ignored) || head.size() < 2)
         return;
@@ -171,7 +172,7 @@ void BleScanResult(BleMeterPluginScript*, DravikString* report)
 
 void DeviceState(BleMeterPluginScript*, DravikString* message)
 {
-    const std::vector<std::string> parts = SplitText(Text(message), '|');
+    const std::vector<std::string> parts = SplitAtEvery(Text(message), '|');
     if (parts.size() < 2)
         return;
     const std::string& code = parts[1];

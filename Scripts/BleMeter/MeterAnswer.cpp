@@ -1,6 +1,7 @@
 #include "Scripts/BleMeter/MeterAnswer.h"
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/BleMeter/TextTokens.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ std::string HexCode(uint8_t code)
 MeterAnswer ParseMeterAnswer(const std::string& text)
 {
     using namespace meterprotocol;
-    const std::vector<std::string> tokens = SplitText(text, ',');
+    const std::vector<std::string> tokens = SplitAtEvery(text, ',');
 
     MeterAnswer answer;
     if ((tokens[0] == HexCode(kReadParametersCode) || tokens[0] == HexCode(kWrittenParametersCode)) && tokens.size() > 3)

@@ -1,12 +1,14 @@
 #include "Scripts/BleMeter/ParseMethod.h"
 
+#include "Libraries/Plugins/iOS/CommandBytes.h"
 #include "Platform/CoreBluetooth/MeterProtocol.h"
-#include "Scripts/BleMeter/TextTokens.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace BleMeter
@@ -15,18 +17,18 @@ namespace
 {
 constexpr float kPsychrometerConstant = 0.6439204f;
 
-// The joined tokens read as one hex number; false when one is not hex.
+// The tokens' bytes joined big-endian into one number; false when one is
+// not a text of the byte table. A token of other length would otherwise
+// shift its neighbours' digits into another value.
 bool Hex(const std::vector<std::string>& tokens, size_t first, size_t count, int64_t& value)
 {
     uint64_t joined = 0;
     for (size_t i = first; i < first + count; ++i)
     {
-        uint32_t digits;
-        if (!ParseHexToken(tokens[i], 8, digits))
+        const std::optional<uint8_t> byte = CommandTokenByte(tokens[i]);
+        if (!byte)
             return false;
-        joined = (joined << (4 * tokens[i].size())) | digits;
-        if (joined > 0xFFFFFFFFull)
-            return false;
+        joined = (joined << 8) | *byte;
     }
     value = static_cast<int64_t>(joined);
     return true;
@@ -105,7 +107,7 @@ ParseResult ParseData(const std::string& packet, std::string& line)
 {
     using namespace meterprotocol;
     line.clear();
-    const std::vector<std::string> tokens = SplitText(packet, ',');
+    const std::vector<std::string> tokens = SplitAtEvery(packet, ',');
     if (tokens.size() < 31)
         return ParseResult::kIndexError;
     int64_t number, model, flags, velocity, flow, temperature, humidity, co2;
@@ -116,12 +118,10 @@ ParseResult ParseData(const std::string& packet, std::string& line)
     for (size_t i = 9; i <= 14; ++i)
     {
         int64_t code;
-        if (!Hex(tokens, i, 1, code) || code > 0xFF)
+        if (!Hex(tokens, i, 1, code))
             return ParseResult::kFormatError;
         AppendCharacter(label, static_cast<unsigned>(code));
     }
-    if (model > 0xFF || flags > 0xFF)
-        return ParseResult::kFormatError;
 
     std::string out = std::to_string(static_cast<uint32_t>(number));
     out += "," + label;

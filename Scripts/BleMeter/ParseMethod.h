@@ -20,7 +20,8 @@ enum class ParseResult
     kOk,
     // Fewer than 31 tokens.
     kIndexError,
-    // A token that is not a hex number.
+    // A token that is not one of the byte table's texts, two upper-case hex
+    // digits ("F", "0FA", "fa" and eight digits are not).
     kFormatError,
 };
 

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreBluetooth/MeterProtocol.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 
 #include <cstdio>
 
@@ -14,16 +15,6 @@ std::string Counter(int n)
     char text[16];
     std::snprintf(text, sizeof(text), meterprotocol::kCounterFormat, n);
     return text;
-}
-
-std::vector<std::string> SplitAt(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        parts.push_back(text.substr(start, at - start));
-    parts.push_back(text.substr(start));
-    return parts;
 }
 
 // A listed name that is this counter's own: a '*' or '?' in the prefix is a
@@ -57,7 +48,7 @@ ReportResult SaveReport(const std::string& folder, const std::string& text, cons
         ErrorString("The report file could not be written: there is no persistent data folder.");
         return ReportResult::kWriteFailed;
     }
-    const std::vector<std::string> date = SplitAt(corlib_short_date_text(corlib_local_date()), '/');
+    const std::vector<std::string> date = SplitAtEvery(corlib_short_date_text(corlib_local_date()), '/');
     const std::string lead = companion ? std::string(kCompanionPrefix) + prefix : prefix;
     for (int n = 0; n < kReportCounterLimit; ++n)
     {
@@ -73,8 +64,11 @@ ReportResult SaveReport(const std::string& folder, const std::string& text, cons
         const std::string name = head + date[2].substr(2, 2) + date[0] + date[1] + kReportExtension;
         if (writtenName != nullptr)
             *writtenName = name;
-        return corlib_file_write_all_text(corlib_path_combine(folder, name), text + "\n") ? ReportResult::kWritten
-                                                                                          : ReportResult::kWriteFailed;
+        std::string error;
+        if (corlib_file_write_all_text(corlib_path_combine(folder, name), text + "\n", &error))
+            return ReportResult::kWritten;
+        ErrorString(("The report file could not be written: " + error).c_str());
+        return ReportResult::kWriteFailed;
     }
     ErrorString(("Every report counter is taken for " + prefix).c_str());
     return ReportResult::kAllTaken;

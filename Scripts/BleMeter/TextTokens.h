@@ -1,23 +1,12 @@
 #pragma once
-// Splitting and hex tokens of the bridge's texts ("A-B|02,01,...").
+// Hex tokens of the bridge's texts ("A-B|02,01,..."), which are split by
+// SplitAtEvery (Runtime/Utilities/SplitAtEvery.h).
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace BleMeter
 {
-// Every part between separators, empty ones included; one part for no separator.
-inline std::vector<std::string> SplitText(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        parts.push_back(text.substr(start, at - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 // A token of 1 to maxDigits hex digits (either case) and nothing else.
 inline bool ParseHexToken(const std::string& token, size_t maxDigits, uint32_t& value)
 {

@@ -3,8 +3,8 @@
 // builds both reports of both screens and the home card's readings without
 // fault; a report's stated count is the number of its rows.
 #include "Scripts/App/AveragingReports.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Scripts/App/HomeManager.h"
-#include "Scripts/BleMeter/TextTokens.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -26,13 +26,13 @@ size_t Rows(const std::string& report)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<std::string> lines = BleMeter::SplitText(std::string(reinterpret_cast<const char*>(data), size), '\n');
+    const std::vector<std::string> lines = SplitAtEvery(std::string(reinterpret_cast<const char*>(data), size), '\n');
     if (lines.size() > 64)
         return 0;
     Series series;
     for (const std::string& line : lines)
     {
-        const std::vector<std::string> fields = BleMeter::SplitText(line, ',');
+        const std::vector<std::string> fields = SplitAtEvery(line, ',');
         series.times.push_back("3:20:15 AM");
         for (int q = 0; q < kQuantityCount; ++q)
         {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 series.values[q].push_back(ParseSampleFloat(field));
         }
     }
-    const std::vector<std::string> fields = BleMeter::SplitText(lines[0], ',');
+    const std::vector<std::string> fields = SplitAtEvery(lines[0], ',');
     const SaveStamp stamp{"2026/3/7-", [] { return std::string("3:20:15 AM"); }};
     const ReportTexts point = BuildPointReports(series, fields, stamp);
     const ReportTexts time = BuildTimeReports(series, fields, stamp);

@@ -1,6 +1,7 @@
 // Command text to bytes: any text either becomes one byte per token, each
 // token being exactly that byte's two upper-case digits, or is refused whole.
 #include "Libraries/Plugins/iOS/CommandBytes.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> tokens = SplitCommandText(text);
+    const std::vector<std::string> tokens = SplitAtEvery(text, ',');
     std::vector<uint8_t> bytes;
     if (!CommandBytesFromHexText(text, bytes))
     {
@@ -32,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 bool WriteFuzzSeeds(const std::string& folder)
 {
     return SaveFuzzSeed(folder, "seed-command", FuzzBytes("B1,01,00,00,00,10,00,05,03,E8")) &&
-           SaveFuzzSeed(folder, "seed-refused", FuzzBytes("A1, 7e,,7E,"));
+           SaveFuzzSeed(folder, "seed-refused", FuzzBytes("A1, 7e,,7E,")) &&
+           SaveFuzzSeed(folder, "seed-odd-lengths", FuzzBytes("B1,F,0FA,fa0,0000000F,7E"));
 }

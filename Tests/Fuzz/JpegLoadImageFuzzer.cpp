@@ -1,8 +1,8 @@
 // JPEG files loaded into a 2D texture: baseline and progressive, colour and
-// grey, with restart markers; truncated files decode as far as they go.
+// grey, with restart markers; truncated files decode as far as they go, and
+// headers declaring more than the loader's limits are refused by the loader.
 #include "Tests/Fuzz/LoadImageFuzz.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
@@ -46,44 +46,10 @@ std::string WriteJpeg(int components, bool progressive, int restartRows)
     std::free(buffer);
     return out;
 }
-struct HeaderError
-{
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-// A few hundred bytes can declare a 16384 x 16384 image, which the loader
-// rightly decodes (the missing data comes out grey) and copies to power-of-two
-// sizes for the upload: gigabytes and minutes under the sanitizers. Inputs
-// declaring more than a screen's worth of pixels (4 M) stop after the header;
-// sizes past the texture limit still go to the loader, which refuses them.
-bool DeclaresHugeImage(const uint8_t* data, size_t size)
-{
-    jpeg_decompress_struct cinfo;
-    HeaderError error;
-    cinfo.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<HeaderError*>(c->err)->jump, 1); };
-    error.manager.emit_message = [](j_common_ptr, int) {};
-    jpeg_create_decompress(&cinfo);
-    bool huge = false;
-    if (setjmp(error.jump) == 0)
-    {
-        jpeg_mem_src(&cinfo, const_cast<unsigned char*>(data), static_cast<unsigned long>(size));
-        if (jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK)
-        {
-            const uint64_t width = cinfo.image_width, height = cinfo.image_height;
-            huge = width <= 16384 && height <= 16384 && width * height > (uint64_t(1) << 22);
-        }
-    }
-    jpeg_destroy_decompress(&cinfo);
-    return huge;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 0 && data[0] == 0xFF && DeclaresHugeImage(data, size))
-        return 0;
     loadimagefuzz::LoadOnce(data, size);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Libraries/Plugins/iOS/CommandBytes.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Runtime/WebScripting/WebScripting.h"
 
 #include <cstdio>
@@ -104,7 +105,7 @@ void BleMeterPlugin::DoSendData(const std::string* hexText, const std::string& k
     std::vector<uint8_t> bytes;
     if (hexText != nullptr)
     {
-        const std::vector<std::string> tokens = SplitCommandText(*hexText);
+        const std::vector<std::string> tokens = SplitAtEvery(*hexText, ',');
         for (const std::string& token : tokens)
             printf_console("LibVorla DoSendData info: %s|%i\n", token.c_str(), static_cast<int>(tokens.size()));
         // A token outside the byte table refuses the whole command rather
@@ -219,7 +220,7 @@ void _DisConnect(const char* key)
 
 void _doSendData(const char* command)
 {
-    const std::vector<std::string> tokens = SplitCommandText(command != nullptr ? command : "");
+    const std::vector<std::string> tokens = SplitAtEvery(command != nullptr ? command : "", ',');
     if (tokens.size() < 2)
     {
         BleMeterPlugin::sharedManager()->DoSendData(nullptr, tokens[0]);

@@ -1,21 +1,6 @@
 #include "Libraries/Plugins/iOS/CommandBytes.h"
 
-std::vector<std::string> SplitCommandText(const std::string& text, char separator)
-{
-    std::vector<std::string> tokens;
-    size_t start = 0;
-    for (;;)
-    {
-        const size_t at = text.find(separator, start);
-        if (at == std::string::npos)
-        {
-            tokens.push_back(text.substr(start));
-            return tokens;
-        }
-        tokens.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
+#include "Runtime/Utilities/SplitAtEvery.h"
 
 std::optional<uint8_t> CommandTokenByte(const std::string& token)
 {
@@ -38,7 +23,7 @@ std::optional<uint8_t> CommandTokenByte(const std::string& token)
 bool CommandBytesFromHexText(const std::string& hexText, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    for (const std::string& token : SplitCommandText(hexText))
+    for (const std::string& token : SplitAtEvery(hexText, ','))
     {
         const std::optional<uint8_t> byte = CommandTokenByte(token);
         if (!byte)

@@ -1,14 +1,12 @@
 #pragma once
 // The command transport form: a device key, then the command bytes as
-// two-digit upper-case hex tokens, all joined by ",".
+// two-digit upper-case hex tokens, all joined by "," (split by SplitAtEvery,
+// Runtime/Utilities/SplitAtEvery.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-// Splits at every ",", keeping empty tokens; an empty text is one empty token.
-std::vector<std::string> SplitCommandText(const std::string& text, char separator = ',');
 
 // The byte of one token of the byte table ("00" to "FF", upper case, exact);
 // none for any other text.

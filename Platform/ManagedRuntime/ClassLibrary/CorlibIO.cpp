@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibRegistration.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
+#include "Platform/Foundation/AtomicFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,9 +102,10 @@ DravikArray* GetFiles(DravikString* path, DravikString* pattern)
 void WriteAllText(DravikString* path, DravikString* contents)
 {
     const std::string file = Utf8(path);
-    if (!corlib_file_write_all_text(file, contents != nullptr ? dravik_string_to_utf8(contents) : std::string()))
+    std::string error;
+    if (!corlib_file_write_all_text(file, contents != nullptr ? dravik_string_to_utf8(contents) : std::string(), &error))
         dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System.IO", "IOException",
-                                                              ("Could not write " + file).c_str()));
+                                                              ("Could not write " + error).c_str()));
 }
 
 DravikString* ReadAllText(DravikString* path)
@@ -177,14 +179,9 @@ std::vector<std::string> corlib_directory_file_names(const std::string& folder, 
     return names;
 }
 
-bool corlib_file_write_all_text(const std::string& path, const std::string& utf8)
+bool corlib_file_write_all_text(const std::string& path, const std::string& utf8, std::string* error)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = std::fwrite(utf8.data(), 1, utf8.size(), file) == utf8.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed;
+    return foundation::WriteFileAtomically(path, utf8.data(), utf8.size(), error);
 }
 
 bool corlib_file_read_all_text(const std::string& path, std::string* utf8)

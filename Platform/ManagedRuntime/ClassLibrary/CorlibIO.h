@@ -16,9 +16,9 @@
 // Empty when the folder cannot be read, and for a pattern holding '/' or a
 // NUL: the pattern names files of this folder only, never a path.
 std::vector<std::string> corlib_directory_file_names(const std::string& folder, const std::string& pattern);
-// Creates or replaces the file; false when it cannot be written (the file is
-// closed on every path).
-bool corlib_file_write_all_text(const std::string& path, const std::string& utf8);
+// Creates or replaces the file whole; false, with the reason, when it cannot
+// be written: a file that was there keeps what it held.
+bool corlib_file_write_all_text(const std::string& path, const std::string& utf8, std::string* error = nullptr);
 // The whole file; a leading UTF-8 byte-order mark is dropped. False when it
 // cannot be read.
 bool corlib_file_read_all_text(const std::string& path, std::string* utf8);

@@ -28,7 +28,7 @@ uint64_t s_Frame = 0;
 int s_Reads = 0;
 uint64_t Frame() { return s_Frame; }
 // Two rows, bottom row first: the bottom row red and green, the top row
-// blue and half-transparent white.
+// blue and half-transparent white (written opaque, as the screen shows it).
 bool Pixels(std::vector<uint8_t>& rgba, int& width, int& height)
 {
     ++s_Reads;
@@ -47,7 +47,7 @@ TEST(ScreenshotCapture, PngIsEightBitRgbaWithTheScreensTopFirst)
     int w = 0, h = 0;
     Pixels(rgba, w, h);
     ASSERT_TRUE(WriteScreenshotPNG(folder + "/two.png", rgba.data(), w, h, error)) << error;
-    EXPECT_EQ(ReadWithPython(folder + "/two.png"), "2 2 8 6\n0000ffffffffff80\nff0000ff00ff00ff\n");
+    EXPECT_EQ(ReadWithPython(folder + "/two.png"), "2 2 8 6\n0000ffffffffffff\nff0000ff00ff00ff\n");
     if (system("command -v pngfix >/dev/null 2>&1") == 0)
     {
         EXPECT_EQ(system(("pngfix -q '" + folder + "/two.png'").c_str()), 0);

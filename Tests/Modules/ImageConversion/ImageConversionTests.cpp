@@ -17,8 +17,12 @@
 #include <tinyexr.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace texturetests;
@@ -493,6 +497,140 @@ TEST_F(ImageConversionTest, UndecodableBytesGiveTheErrorImage)
         }
     EXPECT_EQ(red, 20);
     EXPECT_TRUE(isRed(3, 0) && isRed(4, 0) && !isRed(3, 2) && isRed(1, 5) && isRed(6, 6) && isRed(2, 7) && isRed(5, 7));
+}
+
+namespace
+{
+// An RGB PNG of that size written by Python's zlib and struct: all its rows
+// when they take at most 1 MB, else only the first four.
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height)
+{
+    const char* program = R"(
+import struct, sys, zlib
+w, h = map(int, sys.stdin.read().split())
+def chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+lines = h if (3 * w + 1) * h <= 1 << 20 else 4
+rows = b''.join(b'\0' + bytes((x + 40 * y) & 255 for x in range(3 * w)) for y in range(lines))
+sys.stdout.buffer.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) +
+                        chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+)";
+    const std::string size = std::to_string(width) + " " + std::to_string(height);
+    return RunPython(program, std::vector<uint8_t>(size.begin(), size.end()));
+}
+
+std::vector<uint8_t> CommittedJpegBomb()
+{
+    std::ifstream file(VORLA_SOURCE_DIR "/Tests/Fuzz/Crashes/JpegLoadImage/oom-61830d888b8a759612905a989e0a913f541277a1",
+                       std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The process's address space now, in bytes.
+uint64_t AddressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
+    return 0;
+}
+
+struct OversizedFile
+{
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* declared;
+};
+
+// Loads each file into a fresh texture; the reasons it was not refused
+// with the error image and the limit's message, empty when all were.
+std::string RefusalFaults(const std::vector<OversizedFile>& files)
+{
+    std::string faults;
+    for (const OversizedFile& file : files)
+    {
+        Texture2D* texture = NewTexture2D();
+        LogCapture log;
+        const bool loaded = LoadMemoryBufferIntoTexture(*texture, file.bytes.data(), file.bytes.size(),
+                                                        kLoadImageUncompressed, false);
+        const bool errorImage = texture->GetDataFormat() == kTexFormatRGB24 && texture->GetDataWidth() == 8 &&
+                                texture->GetDataHeight() == 8 &&
+                                std::memcmp(texture->GetTextureData()->GetData(), GetDummyErrorImage(), 192) == 0;
+        const std::string message = std::string("LoadImage: the image declares ") + file.declared;
+        bool logged = false;
+        for (const LogCapture::Line& line : log.Lines())
+            logged = logged || (line.channel == LogType_Error && line.text.find(message) != std::string::npos);
+        if (!loaded || !errorImage || !logged)
+            faults += std::string(file.name) + (loaded ? "" : " failed") + (errorImage ? "" : " kept no error image") +
+                      (logged ? "" : " logged no limit error: " + log.Text()) + "\n";
+        DestroyTexture(texture);
+    }
+    return faults;
+}
+} // namespace
+
+// A 252-byte JPEG declaring 9491 x 9477 pixels (found by the fuzzer) and a
+// PNG header declaring 60000 x 60000 ask for gigabytes: each is refused from
+// its header, in a child whose address space has room for 64 MiB more only.
+TEST_F(ImageConversionTest, HeadersDeclaringHugeImagesAreRefusedBeforeAllocating)
+{
+    std::vector<OversizedFile> files = {
+        {"committed jpeg", CommittedJpegBomb(), "9491 x 9477 pixels"},
+        {"png 60000 x 60000", PngDeclaring(60000, 60000), "60000 x 60000 pixels"},
+        {"png 16385 x 1", PngDeclaring(16385, 1), "16385 x 1 pixels"},
+        {"png 1 x 16385", PngDeclaring(1, 16385), "1 x 16385 pixels"},
+        {"png 16384 x 5462", PngDeclaring(16384, 5462), "16384 x 5462 pixels"},
+    };
+    ASSERT_EQ(files[0].bytes.size(), 252u);
+    EXPECT_EQ(RefusalFaults(files), "");
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizers' shadow memory leaves no address-space limit to set";
+#else
+    EXPECT_EXIT(
+        {
+            const rlim_t limit = AddressSpaceInUse() + (rlim_t(64) << 20);
+            rlimit space;
+            space.rlim_cur = space.rlim_max = limit;
+            if (setrlimit(RLIMIT_AS, &space) != 0)
+                std::exit(3);
+            const std::string faults = RefusalFaults(files);
+            std::fprintf(stderr, "%s", faults.c_str());
+            std::exit(faults.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// Just inside the limits: two lines of the largest side, either way round,
+// and a small image, each at its size with its pixels.
+TEST_F(ImageConversionTest, ImagesWithinTheLimitsLoadAtTheirSize)
+{
+    struct Case
+    {
+        uint32_t width, height;
+    };
+    for (const Case c : {Case{16384, 2}, Case{2, 16384}, Case{37, 3}})
+    {
+        const std::vector<uint8_t> png = PngDeclaring(c.width, c.height);
+        Texture2D* texture = NewTexture2D();
+        LogCapture log;
+        ASSERT_TRUE(LoadMemoryBufferIntoTextureInternal(*texture, png.data(), png.size(), kLoadImageUncompressed, false));
+        EXPECT_EQ(texture->GetDataFormat(), kTexFormatARGB32) << c.width << " x " << c.height;
+        EXPECT_EQ(uint32_t(texture->GetDataWidth()), c.width);
+        EXPECT_EQ(uint32_t(texture->GetDataHeight()), c.height);
+        EXPECT_FALSE(log.Contains("LoadImage:")) << log.Text();
+        // The file's top line is the texture's last stored row: (x + 40 y) in
+        // the colour channels after the opaque alpha.
+        {
+            const uint8_t* top = texture->GetTextureData()->GetData() + size_t(c.height - 1) * c.width * 4;
+            EXPECT_EQ(top[0], 255);
+            EXPECT_EQ(top[1], 0);
+            EXPECT_EQ(top[2], 1);
+            EXPECT_EQ(top[4 + 1], 3);
+        }
+        DestroyTexture(texture);
+    }
 }
 
 TEST_F(ImageConversionTest, TruncatedJpegDecodesAsFarAsItGoes)

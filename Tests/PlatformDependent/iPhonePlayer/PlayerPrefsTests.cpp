@@ -3,11 +3,13 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Misc/PlayerPrefsInterface.h"
 #include "Runtime/Utilities/SystemInfo.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -137,8 +139,28 @@ TEST_F(PlayerPrefsTest, PlayerReachesTheStoreOnceInstalled)
     EXPECT_EQ(PlayerPrefsGetInt("VorlaGraphicsQuality", 5), 2);
     EXPECT_TRUE(PlayerPrefsSetString("k", "v"));
     EXPECT_EQ(PlayerPrefsGetString("k", ""), core::string("v"));
-    PlayerPrefsSync();
+    EXPECT_TRUE(PlayerPrefsSync());
     EXPECT_EQ(access((m_Folder + "/Preferences.defaults").c_str(), F_OK), 0);
+}
+
+// A store that cannot be written says so to the caller and in the log, and
+// the file written before stays as it was.
+TEST_F(PlayerPrefsTest, ASyncThatCannotWriteIsLoggedAndReported)
+{
+    SetPlayerPrefsInterface(&GetShellPlayerPrefsInterface());
+    PlayerPrefsSetString("k", "first");
+    ASSERT_TRUE(PlayerPrefsSync());
+    const std::string path = m_Folder + "/Preferences.defaults";
+    // The name the temporary would take is a folder: the write cannot start.
+    const std::string temporary = m_Folder + "/.Preferences.defaults." + std::to_string(getpid()) + ".tmp";
+    ASSERT_EQ(mkdir(temporary.c_str(), 0755), 0);
+    PlayerPrefsSetString("k", "second");
+    LogCapture log;
+    EXPECT_FALSE(PlayerPrefsSync());
+    EXPECT_TRUE(log.Contains("The player preferences could not be saved: " + path + ": Is a directory")) << log.Text();
+    rmdir(temporary.c_str());
+    UserDefaults::ResetStandard();
+    EXPECT_EQ(PlayerPrefs::GetString("k", ""), core::string("first"));
 }
 
 // The app's persistent folder holds its reports only: the installed store

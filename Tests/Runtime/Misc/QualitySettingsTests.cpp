@@ -33,7 +33,7 @@ public:
         auto found = ints.find(key.c_str());
         return found != ints.end() ? found->second : defaultValue;
     }
-    void Sync() override {}
+    bool Sync() override { return true; }
 
     std::map<std::string, int32_t> ints;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -166,6 +167,52 @@ TEST(ReadingLine, ShortAndMalformedPacketsMakeNoLine)
     EXPECT_EQ(ParseData(broken, line), ParseResult::kFormatError);
     EXPECT_EQ(ParseData(full + ",00,00", line), ParseResult::kOk);
     EXPECT_EQ(FieldCount(line), 14u);
+}
+
+// Each token is one byte of the table: a token of one, three or eight digits
+// (or lower case, or padded) at any position of the packet is refused like
+// any other text, rather than shifted into the value's other bytes.
+TEST(ReadingLine, TokensOutsideTheByteTableAreRefusedAtEveryPosition)
+{
+    const std::vector<std::string> tokens = [] {
+        std::vector<std::string> all;
+        const std::string packet = Packet(Fields());
+        for (size_t start = 0, at; start <= packet.size(); start = at + 1)
+        {
+            at = std::min(packet.find(',', start), packet.size());
+            all.push_back(packet.substr(start, at - start));
+        }
+        return all;
+    }();
+    ASSERT_EQ(tokens.size(), 31u);
+    const char* refused[] = {"F", "0FA", "fa0", "0000000F", "7FFFFF9C", "fa", "0a", " 7E", "7E ", "", "+1", "0x"};
+    for (const char* token : refused)
+        for (size_t position = 5; position < tokens.size(); ++position)
+        {
+            std::vector<std::string> changed = tokens;
+            changed[position] = token;
+            std::string packet = changed[0];
+            for (size_t i = 1; i < changed.size(); ++i)
+                packet += "," + changed[i];
+            std::string line = "unchanged";
+            EXPECT_EQ(ParseData(packet, line), ParseResult::kFormatError) << "\"" << token << "\" at " << position;
+            EXPECT_TRUE(line.empty());
+        }
+    // The whole table as the type code (field 2): text k is the byte k.
+    for (int k = 0; k < 256; ++k)
+    {
+        std::vector<std::string> changed = tokens;
+        char text[3];
+        std::snprintf(text, sizeof(text), "%02X", k);
+        changed[15] = text;
+        std::string packet = changed[0];
+        for (size_t i = 1; i < changed.size(); ++i)
+            packet += "," + changed[i];
+        std::string line;
+        ASSERT_EQ(ParseData(packet, line), ParseResult::kOk) << text;
+        const size_t second = line.find(',', line.find(',') + 1);
+        EXPECT_EQ(line.substr(second + 1, line.find(',', second + 1) - second - 1), std::to_string(k)) << text;
+    }
 }
 
 TEST(ReadingLine, DecimalPointWhateverTheLocale)

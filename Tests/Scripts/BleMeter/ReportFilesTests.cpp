@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace BleMeter;
@@ -103,7 +105,40 @@ TEST_F(ReportFixture, PrefixesThatLeaveTheFolderAreRefused)
 
 TEST_F(ReportFixture, AFolderThatCannotBeWrittenFailsAfterClosing)
 {
+    LogCapture log;
     EXPECT_EQ(SaveReport(folder + "/missing", "x", "1", false), ReportResult::kWriteFailed);
+    EXPECT_TRUE(log.Contains("The report file could not be written: " + folder + "/missing/1-000-2637.txt: No such file or directory"))
+        << log.Text();
+}
+
+// On a full disk (a child's file size limit stands in for it: every write
+// past it comes up short) the report fails with its reason, the previous
+// report is whole, and no partial file takes the counter; replacing a file
+// there keeps its old contents too.
+TEST_F(ReportFixture, AReportSavedOntoAFullDiskLeavesThePreviousOneWhole)
+{
+    const std::string previous = Save("previous reading", "5");
+    ASSERT_EQ(previous, "5-000-2637.txt");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            LogCapture log;
+            const ReportResult result = SaveReport(folder, std::string(50000, 'r'), "5", false);
+            const bool replaced = corlib_file_write_all_text(folder + "/" + previous, std::string(50000, 'o'));
+            const std::vector<std::string> names = corlib_directory_file_names(folder, "*");
+            const bool logged =
+                log.Contains("The report file could not be written: " + folder + "/5-001-2637.txt: File too large");
+            std::fprintf(stderr, "%s", log.Text().c_str());
+            std::exit(result == ReportResult::kWriteFailed && !replaced && logged && Read(previous) == "previous reading\n" &&
+                              names.size() == 1 && names[0] == previous
+                          ? 0
+                          : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Save("next reading", "5"), "5-001-2637.txt");
 }
 
 // With no persistent folder the path would fall back to the working directory.

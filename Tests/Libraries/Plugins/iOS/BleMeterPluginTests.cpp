@@ -3,6 +3,7 @@
 
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 #include "Runtime/WebScripting/WebScripting.h"
 #include "Tests/Platform/CoreBluetooth/VirtualClock.h"
 #include "Tests/Support/LogCapture.h"
@@ -69,7 +70,7 @@ TEST_F(BridgeFixture, ScanReportTextKeepsTheNameAndCountsItsTokens)
     ASSERT_EQ(raw.size(), 1u);
     EXPECT_EQ(raw[0], "0000D431-a-b|c,d<e>|02,01,06,1B,FF,00,00,D4,31,41,4E,2D,32,30,30,02,00,00,00,00,00,00,00,00,00,00,FA,01,F4,00,00");
     const std::string tokens = raw[0].substr(raw[0].rfind('|') + 1);
-    EXPECT_EQ(SplitCommandText(tokens).size(), 31u);
+    EXPECT_EQ(SplitAtEvery(tokens, ',').size(), 31u);
     EXPECT_EQ(WebScripting::Get().GetQueuedMessageCount(), 2);   // power state, scan report
 }
 
