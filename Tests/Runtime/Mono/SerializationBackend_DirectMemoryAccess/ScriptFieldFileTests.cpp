@@ -1,11 +1,14 @@
 // Script fields in serialized files: a type tree the Tools writer stores,
-// checked by an independent decoder, and the built player on a scene whose
-// script component's class is missing while its record carries script fields.
+// checked by an independent decoder, a reference to a script component stored
+// later in the same file, and the built player on a scene whose script
+// component's class is missing while its record carries script fields.
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationTestClasses.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -85,7 +88,79 @@ bool WriteSceneWithScriptFields(const std::string& path, bool typeTrees)
     CleanupBatchDelete();
     return written;
 }
+
+// One game object with two script components of SerializationTests.EveryKind:
+// the first, stored first, refers to the second, whose own number is 99.
+bool WriteSceneWithAForwardReference(const std::string& path, bool typeTrees)
+{
+    InitializeBatchDelete();
+    LogCapture quiet;
+    SerializedFileWriter writer(typeTrees);
+    GameObject* gameObject = New<GameObject>();
+    gameObject->SetName("Referrer");
+    Transform* transform = New<Transform>();
+    gameObject->AddComponentInternal(transform);
+    core::string error;
+    auto* first = static_cast<MonoBehaviour*>(AddScriptComponent(*gameObject, Class("EveryKind"), &error));
+    auto* second = static_cast<MonoBehaviour*>(AddScriptComponent(*gameObject, Class("EveryKind"), &error));
+    EXPECT_TRUE(first != nullptr && second != nullptr) << error.c_str();
+    if (first == nullptr || second == nullptr)
+        return false;
+    auto* firstFields = reinterpret_cast<EveryKindScript*>(first->GetInstance());
+    auto* secondFields = reinterpret_cast<EveryKindScript*>(second->GetInstance());
+    firstFields->reference = reinterpret_cast<DravikObject*>(secondFields);
+    firstFields->i32 = 1;
+    secondFields->i32 = 99;
+    // The script goes first: loading a behaviour looks its script up.
+    writer.AddObject(*first->GetScript(), 1);
+    writer.AddObject(*gameObject, 2);
+    writer.AddObject(*transform, 3);
+    writer.AddObject(*first, 4);
+    writer.AddObject(*second, 5);
+    const bool written = writer.WriteToFile(core::string(path.c_str()));
+    DestroyObjectHighLevel(gameObject);
+    CleanupBatchDelete();
+    return written;
+}
 } // namespace
+
+TEST(ScriptFieldFiles, AReferenceToAScriptComponentStoredLaterLoadsAsThatComponent)
+{
+    static const bool once = [] {
+        AddCommonTransferFunctionsToScriptingTraitsCache();
+        InitializeAsyncReadManager();
+        return true;
+    }();
+    (void)once;
+    for (bool typeTrees : {true, false})
+    {
+        SCOPED_TRACE(typeTrees ? "type trees" : "no type trees");
+        const core::string path = (MakeTestFolder("forward-reference") + "/level").c_str();
+        ASSERT_TRUE(WriteSceneWithAForwardReference(path.c_str(), typeTrees));
+        InitializeBatchDelete();
+        InitPathNamePersistentManager();
+        {
+            LogCapture log;
+            GetPersistentManager().LoadFileCompletely(path);
+            auto* first = dynamic_pptr_cast<MonoBehaviour>(
+                Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 4)));
+            auto* second = dynamic_pptr_cast<MonoBehaviour>(
+                Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 5)));
+            ASSERT_TRUE(first != nullptr && second != nullptr) << log.Text();
+            auto* firstFields = reinterpret_cast<EveryKindScript*>(first->GetInstance());
+            auto* secondFields = reinterpret_cast<EveryKindScript*>(second->GetInstance());
+            ASSERT_TRUE(firstFields != nullptr && secondFields != nullptr) << log.Text();
+            EXPECT_EQ(firstFields->i32, 1);
+            EXPECT_EQ(secondFields->i32, 99);
+            // The reference is the very object the later component's fields were read into.
+            EXPECT_EQ(firstFields->reference, reinterpret_cast<DravikObject*>(secondFields)) << log.Text();
+            EXPECT_EQ(reinterpret_cast<VorlaEngineScripts::ObjectScript*>(firstFields->reference)->m_CachedPtr, second);
+            DestroyObjectHighLevel(&first->GetGameObject());
+        }
+        CleanupPersistentManager();
+        CleanupBatchDelete();
+    }
+}
 
 TEST(ScriptFieldFiles, TypeTreeWrittenByTheToolsWriterDecodesIndependently)
 {
