@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
@@ -124,7 +125,7 @@ bool WriteSceneWithAForwardReference(const std::string& path, bool typeTrees)
 }
 } // namespace
 
-TEST(ScriptFieldFiles, AReferenceToAScriptComponentStoredLaterLoadsAsThatComponent)
+static void EnsureFileLoading()
 {
     static const bool once = [] {
         AddCommonTransferFunctionsToScriptingTraitsCache();
@@ -132,6 +133,11 @@ TEST(ScriptFieldFiles, AReferenceToAScriptComponentStoredLaterLoadsAsThatCompone
         return true;
     }();
     (void)once;
+}
+
+TEST(ScriptFieldFiles, AReferenceToAScriptComponentStoredLaterLoadsAsThatComponent)
+{
+    EnsureFileLoading();
     for (bool typeTrees : {true, false})
     {
         SCOPED_TRACE(typeTrees ? "type trees" : "no type trees");
@@ -191,4 +197,53 @@ TEST(ScriptFieldFiles, PlayerReportsTheScriptBehaviourMismatchForAMissingClassWi
                 run.output.find("A script behaviour (script unknown or not yet loaded)") != std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Mismatched serialization in the builtin class 'MonoBehaviour'"), std::string::npos) << run.output;
+}
+
+// A game object of a stored scene given one more script component from code,
+// then copied: the copy of that component keeps its own fields, and its
+// reference to a stored component of the same game object points at that
+// component's copy.
+TEST(ScriptFieldFiles, ACopyOfALoadedObjectKeepsTheFieldsOfAScriptComponentAddedFromCode)
+{
+    EnsureFileLoading();
+    const core::string path = (MakeTestFolder("clone-added") + "/level").c_str();
+    ASSERT_TRUE(WriteSceneWithAForwardReference(path.c_str(), true));
+    InitializeBatchDelete();
+    InitPathNamePersistentManager();
+    {
+        LogCapture log;
+        GetPersistentManager().LoadFileCompletely(path);
+        auto* stored = dynamic_pptr_cast<MonoBehaviour>(
+            Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 4)));
+        ASSERT_NE(stored, nullptr) << log.Text();
+        GameObject& original = stored->GetGameObject();
+        core::string error;
+        auto* added = static_cast<MonoBehaviour*>(AddScriptComponent(original, Class("EveryKind"), &error));
+        ASSERT_NE(added, nullptr) << error.c_str();
+        auto* addedFields = reinterpret_cast<EveryKindScript*>(added->GetInstance());
+        addedFields->i32 = 123;
+        addedFields->text = dravik_string_new("added");
+        addedFields->reference = reinterpret_cast<DravikObject*>(stored->GetInstance());
+
+        auto* copy = dynamic_pptr_cast<GameObject>(CloneObject(original));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->GetComponentCount(), original.GetComponentCount());
+        const int addedIndex = original.GetComponentIndex(added);
+        const int storedIndex = original.GetComponentIndex(stored);
+        auto* addedCopy = dynamic_pptr_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(addedIndex));
+        auto* storedCopy = dynamic_pptr_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(storedIndex));
+        ASSERT_TRUE(addedCopy != nullptr && storedCopy != nullptr);
+        auto* copiedFields = reinterpret_cast<EveryKindScript*>(addedCopy->GetInstance());
+        ASSERT_NE(copiedFields, nullptr);
+        EXPECT_NE(copiedFields, addedFields);
+        EXPECT_EQ(copiedFields->i32, 123);
+        ASSERT_NE(copiedFields->text, nullptr);
+        EXPECT_EQ(dravik_string_to_utf8(copiedFields->text), "added");
+        EXPECT_EQ(copiedFields->reference, reinterpret_cast<DravikObject*>(storedCopy->GetInstance()))
+            << "a reference inside the copied object points at the copy";
+        DestroyObjectHighLevel(copy);
+        DestroyObjectHighLevel(&original);
+    }
+    CleanupPersistentManager();
+    CleanupBatchDelete();
 }
