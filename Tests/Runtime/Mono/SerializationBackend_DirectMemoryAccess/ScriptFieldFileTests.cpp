@@ -49,6 +49,27 @@ T* New()
     return object;
 }
 
+// A game object of a scene being written, with its transform; the batch
+// deletion WriteThenDestroy ends is started.
+GameObject* NewSceneObject(const char* name, Transform*& transform)
+{
+    InitializeBatchDelete();
+    GameObject* gameObject = New<GameObject>();
+    gameObject->SetName(name);
+    transform = New<Transform>();
+    gameObject->AddComponentInternal(transform);
+    return gameObject;
+}
+
+// Writes the file, then destroys the scene object it was written from.
+bool WriteThenDestroy(SerializedFileWriter& writer, const std::string& path, GameObject* gameObject)
+{
+    const bool written = writer.WriteToFile(core::string(path.c_str()));
+    DestroyObjectHighLevel(gameObject);
+    CleanupBatchDelete();
+    return written;
+}
+
 // A scene object with a script component of SerializationTests.EveryKind, written to the path.
 bool WriteSceneWithScriptFields(const std::string& path, bool typeTrees)
 {
@@ -57,13 +78,10 @@ bool WriteSceneWithScriptFields(const std::string& path, bool typeTrees)
         return true;
     }();
     (void)registered;
-    InitializeBatchDelete();
     LogCapture quiet;
     SerializedFileWriter writer(typeTrees);
-    GameObject* gameObject = New<GameObject>();
-    gameObject->SetName("WithFields");
-    Transform* transform = New<Transform>();
-    gameObject->AddComponentInternal(transform);
+    Transform* transform = nullptr;
+    GameObject* gameObject = NewSceneObject("WithFields", transform);
     core::string error;
     auto* behaviour = static_cast<MonoBehaviour*>(AddScriptComponent(*gameObject, Class("EveryKind"), &error));
     EXPECT_NE(behaviour, nullptr) << error.c_str();
@@ -84,23 +102,17 @@ bool WriteSceneWithScriptFields(const std::string& path, bool typeTrees)
     writer.AddObject(*transform, 2);
     writer.AddObject(*behaviour, 3);
     writer.AddObject(*script, 4);
-    const bool written = writer.WriteToFile(core::string(path.c_str()));
-    DestroyObjectHighLevel(gameObject);
-    CleanupBatchDelete();
-    return written;
+    return WriteThenDestroy(writer, path, gameObject);
 }
 
 // One game object with two script components of SerializationTests.EveryKind:
 // the first, stored first, refers to the second, whose own number is 99.
 bool WriteSceneWithAForwardReference(const std::string& path, bool typeTrees)
 {
-    InitializeBatchDelete();
     LogCapture quiet;
     SerializedFileWriter writer(typeTrees);
-    GameObject* gameObject = New<GameObject>();
-    gameObject->SetName("Referrer");
-    Transform* transform = New<Transform>();
-    gameObject->AddComponentInternal(transform);
+    Transform* transform = nullptr;
+    GameObject* gameObject = NewSceneObject("Referrer", transform);
     core::string error;
     auto* first = static_cast<MonoBehaviour*>(AddScriptComponent(*gameObject, Class("EveryKind"), &error));
     auto* second = static_cast<MonoBehaviour*>(AddScriptComponent(*gameObject, Class("EveryKind"), &error));
@@ -118,10 +130,7 @@ bool WriteSceneWithAForwardReference(const std::string& path, bool typeTrees)
     writer.AddObject(*transform, 3);
     writer.AddObject(*first, 4);
     writer.AddObject(*second, 5);
-    const bool written = writer.WriteToFile(core::string(path.c_str()));
-    DestroyObjectHighLevel(gameObject);
-    CleanupBatchDelete();
-    return written;
+    return WriteThenDestroy(writer, path, gameObject);
 }
 } // namespace
 
@@ -135,23 +144,34 @@ static void EnsureFileLoading()
     (void)once;
 }
 
+// The scene with the forward reference written to a new folder and loaded
+// whole by a fresh persistent manager; its path.
+static core::string WriteAndLoadForwardReferenceScene(const char* folder, bool typeTrees)
+{
+    const core::string path = (MakeTestFolder(folder) + "/level").c_str();
+    EXPECT_TRUE(WriteSceneWithAForwardReference(path.c_str(), typeTrees));
+    InitializeBatchDelete();
+    InitPathNamePersistentManager();
+    GetPersistentManager().LoadFileCompletely(path);
+    return path;
+}
+
+static MonoBehaviour* StoredBehaviour(const core::string& path, int64_t pathID)
+{
+    return dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, pathID)));
+}
+
 TEST(ScriptFieldFiles, AReferenceToAScriptComponentStoredLaterLoadsAsThatComponent)
 {
     EnsureFileLoading();
     for (bool typeTrees : {true, false})
     {
         SCOPED_TRACE(typeTrees ? "type trees" : "no type trees");
-        const core::string path = (MakeTestFolder("forward-reference") + "/level").c_str();
-        ASSERT_TRUE(WriteSceneWithAForwardReference(path.c_str(), typeTrees));
-        InitializeBatchDelete();
-        InitPathNamePersistentManager();
         {
             LogCapture log;
-            GetPersistentManager().LoadFileCompletely(path);
-            auto* first = dynamic_pptr_cast<MonoBehaviour>(
-                Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 4)));
-            auto* second = dynamic_pptr_cast<MonoBehaviour>(
-                Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 5)));
+            const core::string path = WriteAndLoadForwardReferenceScene("forward-reference", typeTrees);
+            MonoBehaviour* first = StoredBehaviour(path, 4);
+            MonoBehaviour* second = StoredBehaviour(path, 5);
             ASSERT_TRUE(first != nullptr && second != nullptr) << log.Text();
             auto* firstFields = reinterpret_cast<EveryKindScript*>(first->GetInstance());
             auto* secondFields = reinterpret_cast<EveryKindScript*>(second->GetInstance());
@@ -206,15 +226,10 @@ TEST(ScriptFieldFiles, PlayerReportsTheScriptBehaviourMismatchForAMissingClassWi
 TEST(ScriptFieldFiles, ACopyOfALoadedObjectKeepsTheFieldsOfAScriptComponentAddedFromCode)
 {
     EnsureFileLoading();
-    const core::string path = (MakeTestFolder("clone-added") + "/level").c_str();
-    ASSERT_TRUE(WriteSceneWithAForwardReference(path.c_str(), true));
-    InitializeBatchDelete();
-    InitPathNamePersistentManager();
     {
         LogCapture log;
-        GetPersistentManager().LoadFileCompletely(path);
-        auto* stored = dynamic_pptr_cast<MonoBehaviour>(
-            Object::IDToPointer(GetPersistentManager().GetInstanceIDFromPathAndFileID(path, 4)));
+        const core::string path = WriteAndLoadForwardReferenceScene("clone-added", true);
+        MonoBehaviour* stored = StoredBehaviour(path, 4);
         ASSERT_NE(stored, nullptr) << log.Text();
         GameObject& original = stored->GetGameObject();
         core::string error;
