@@ -47,6 +47,9 @@ public:
     core::hash_map<int32_t, const AssetInfo*> m_AssetLookup;
     ArchiveStorageReader* m_ArchiveStorage = nullptr;
     std::vector<ConstantString> m_Dependencies;
+    // The object that stands for the bundle in its files: what a scene load
+    // meets at the preload slot of a shared-assets file the bundle holds.
+    PPtr<Object> m_MainObject;
     bool m_IsCasePreserving = false;
     core::hash_map<core::string, core::string> m_SceneHashes;
 };

@@ -125,6 +125,18 @@ const AssetBundle* AssetBundleManager::CollectPreloadData(int32_t instanceID, co
     return nullptr;
 }
 
+const AssetBundle* AssetBundleManager::FindAssetBundleForObject(const Object& object)
+{
+    const int32_t instanceID = object.GetInstanceID();
+    if (instanceID == 0)
+        return nullptr;
+    AutoReadLock lock(m_Lock, false);
+    for (const auto& entry : m_LoadedBundles)
+        if (entry.second != nullptr && entry.second->m_MainObject.GetInstanceID() == instanceID)
+            return entry.second;
+    return nullptr;
+}
+
 void AssetBundleManager::PopulatePreloadData(const dynamic_array<int32_t>& instanceIDs, dynamic_array<PreloadData>& out,
                                              bool scriptsOnly)
 {

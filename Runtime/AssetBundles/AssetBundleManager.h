@@ -49,6 +49,9 @@ public:
 
     void CollectPreloadObjectsFromAssetBundleLoadAssetOperations(dynamic_array<int32_t>& out);
 
+    // The loaded bundle the object stands for, or null (read lock).
+    const AssetBundle* FindAssetBundleForObject(const Object& object);
+
     bool GetAssetBundleScenePaths(const core::string& sceneName, core::string& outScenePath,
                                   core::string& outSceneFile, core::string& outSharedAssetsFile);
     void GetAssetBundleAndScenePathBySceneName(const core::string& sceneName, AssetBundle*& outBundle,

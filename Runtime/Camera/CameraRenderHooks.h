@@ -1,10 +1,9 @@
 #pragma once
 // What cameras ask of code that is not part of the camera layer yet: the
-// render loop behind Camera::Render, the renderer scene and its
-// intermediate-renderer lists, the render textures of the texture layer and
-// the materials of the material layer. Each owner installs its members at
-// start-up; with a null member the camera renders nothing, culls an empty
-// scene, keeps no intermediate renderers and has no render-texture target.
+// render loop behind Camera::Render, the renderer scene, the render textures
+// of the texture layer and the materials of the material layer. Each owner
+// installs its members at start-up; with a null member the camera renders
+// nothing, culls an empty scene and has no render-texture target.
 // Main thread.
 
 #include <cstdint>
@@ -27,7 +26,6 @@ struct CameraRenderHooks
     void (*getRendererCullData)(RendererCullData* out);
     // The renderer scene's visibility update when a cull is ready.
     void (*cullingOutputReady)(CullResults& results);
-    void (*clearAllIntermediateRenderers)();
 
     // The render texture of an instance ID, null when it is none.
     RenderTexture* (*resolveRenderTexture)(int32_t instanceID);

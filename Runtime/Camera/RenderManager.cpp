@@ -262,7 +262,5 @@ void RenderManager::UpdateAllRenderers()
 
 void RenderManager::BatchModeUpdate()
 {
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.clearAllIntermediateRenderers != nullptr)
-        hooks.clearAllIntermediateRenderers();
+    ClearFrameIntermediateRenderers();
 }

@@ -119,7 +119,6 @@ void InstallRendererLayerHooks(void*)
     camera.updateAllRenderers = &UpdateAllRenderers;
     camera.getRendererCullData = &GetRendererCullData;
     camera.cullingOutputReady = &CullingOutputReady;
-    camera.clearAllIntermediateRenderers = &ClearImmediateRenderers;
     SetCameraRenderHooks(camera);
 
     InstallGPUFencePoolHooks(nullptr);

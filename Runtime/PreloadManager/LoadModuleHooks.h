@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class AssetBundle;
 class AwakeFromLoadQueue;
 class Object;
 
@@ -31,9 +30,6 @@ struct LoadModuleHooks
     void (*postLoadLightmapSettings)(int32_t sceneHandle, AwakeFromLoadQueue& queue, int loadingMode);
     // Main thread, before a single load unloads the game scene.
     void (*pauseVideoTextures)();
-    // Preload thread: the bundle the object at a scene's preload slot is, or
-    // null; no object is a bundle until the bundle loading installs this.
-    const AssetBundle* (*asAssetBundle)(Object& object);
 };
 void SetLoadModuleHooks(const LoadModuleHooks& hooks);
 const LoadModuleHooks& GetLoadModuleHooks();

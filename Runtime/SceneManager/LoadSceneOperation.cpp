@@ -140,8 +140,7 @@ void LoadSceneOperation::Perform()
             data.GetInstanceIDArray(preload);
             GetAssetBundleManager().CollectPreloadDataDependencies(nullptr, data.m_Dependencies, preload, false, false);
         }
-        else if (const AssetBundle* bundle =
-                     object != nullptr && modules.asAssetBundle != nullptr ? modules.asAssetBundle(*object) : nullptr)
+        else if (const AssetBundle* bundle = object != nullptr ? GetAssetBundleManager().FindAssetBundleForObject(*object) : nullptr)
             AppendScenePreloadRange(*bundle, m_ScenePath, preload);
     }
 

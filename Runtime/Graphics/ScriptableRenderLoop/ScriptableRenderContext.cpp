@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -84,9 +85,7 @@ void ScriptableRenderContext::ExtractAndExecuteRenderPipeline(const dynamic_arra
 {
     ScriptableRenderContext context;
     ExtractAndExecuteRenderPipelineNoCleanup(cameras, context, cullingCallback, userData);
-    const CameraRenderHooks& hooks = GetCameraRenderHooks();
-    if (hooks.clearAllIntermediateRenderers != nullptr)
-        hooks.clearAllIntermediateRenderers();
+    ClearFrameIntermediateRenderers();
 }
 
 namespace ScriptableRenderPipeline

@@ -313,6 +313,43 @@ StyleSheetScript* StyleSheetInstance()
     return sheet;
 }
 
+// The script style the installed sheet finds under the hash: the one at
+// the native style's place in the script list (null entries have no native).
+StyleScript* StyleSheetGetStyle(int32_t hash)
+{
+    if (SCV_StyleSheet::Installed() == nullptr)
+        StyleSheetInstance();
+    SCV_StyleSheet* installed = SCV_StyleSheet::Installed();
+    StyleSheetScript* sheet = installed != nullptr ? installed->m_Script : nullptr;
+    SCV_Style* found = SCV_StyleSheet::GetStyle(hash);
+    if (sheet == nullptr || found == nullptr || sheet->native != installed)
+        return nullptr;
+    size_t index = 0;
+    for (StyleScript* style : ListElements<StyleScript*>(sheet->m_StyleList))
+    {
+        if (style == nullptr)
+            continue;
+        if (index < sheet->native->m_StyleList.size() && sheet->native->m_StyleList[index] == found)
+            return style;
+        ++index;
+    }
+    return nullptr;
+}
+
+void StyleSheetUpdateStyleDictionaryKey(StyleSheetScript* self, int32_t oldHash, int32_t newHash)
+{
+    if (SCV_StyleSheet* native = StyleSheetOf(self))
+        native->UpdateStyleDictionaryKey(oldHash, newHash);
+}
+
+void StyleSheetRefreshStyles()
+{
+    if (SCV_StyleSheet::Installed() == nullptr)
+        StyleSheetInstance();
+    if (SCV_StyleSheet* installed = SCV_StyleSheet::Installed())
+        installed->LoadStyleDictionaryInternal();
+}
+
 // --- Class table -----------------------------------------------------------
 
 const DravikFieldDefinition kFaceInfoFields[] = {
@@ -450,6 +487,10 @@ const DravikMethodDefinition kStyleSheetMethods[] = {
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&StyleSheetOnDestroy>},
     {"get_instance", "Scrivo.SCV_StyleSheet", "", kStaticGetter, DravikThunkFor<&StyleSheetInstance>},
     {"LoadDefaultStyleSheet", "Scrivo.SCV_StyleSheet", "", kStatic, DravikThunkFor<&StyleSheetInstance>},
+    {"GetStyle", "Scrivo.SCV_Style", "System.Int32", kStatic, DravikThunkFor<&StyleSheetGetStyle>},
+    {"UpdateStyleDictionaryKey", "System.Void", "System.Int32,System.Int32", kDravikMethodPublic | kDravikMethodHideBySig,
+     DravikInstanceThunkFor<&StyleSheetUpdateStyleDictionaryKey>},
+    {"RefreshStyles", "System.Void", "", kStatic, DravikThunkFor<&StyleSheetRefreshStyles>},
 };
 
 #define VORLA_SETTING(name, type) {#name, type, offsetof(SettingsScript, name), kPrivate, kSerializeField}
@@ -612,6 +653,7 @@ SCV_StyleSheet* StyleSheetOf(StyleSheetScript* s)
         return s->native;
     SCV_StyleSheet* native = VORLA_NEW(SCV_StyleSheet, kMemRichText)();
     s->native = native;
+    native->m_Script = s;
     for (StyleScript* style : ListElements<StyleScript*>(s->m_StyleList))
     {
         if (style == nullptr)

@@ -45,6 +45,16 @@ SCV_Style* SCV_StyleSheet::GetStyleInternal(int32_t hash) const
     return it != m_StyleDictionary.end() ? it->second : nullptr;
 }
 
+void SCV_StyleSheet::UpdateStyleDictionaryKey(int32_t oldHash, int32_t newHash)
+{
+    auto it = m_StyleDictionary.find(oldHash);
+    if (it == m_StyleDictionary.end())
+        return;
+    SCV_Style* style = it->second;
+    m_StyleDictionary.erase(it);
+    m_StyleDictionary.insert(newHash, style);
+}
+
 SCV_Style* SCV_StyleSheet::GetStyle(int32_t hash)
 {
     return s_Sheet != nullptr ? s_Sheet->GetStyleInternal(hash) : nullptr;

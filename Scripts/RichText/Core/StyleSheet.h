@@ -21,13 +21,19 @@ struct SCV_Style
     void RefreshStyle();
 };
 
+struct StyleSheetScript;
+
 class SCV_StyleSheet
 {
 public:
     dynamic_array<SCV_Style*> m_StyleList{kMemRichText};
+    // The script sheet this one was made from (not owned; it owns this).
+    StyleSheetScript* m_Script = nullptr;
 
     void LoadStyleDictionaryInternal();
     SCV_Style* GetStyleInternal(int32_t hash) const;
+    // A style renamed: found under its new hash instead of the old one.
+    void UpdateStyleDictionaryKey(int32_t oldHash, int32_t newHash);
 
     // The installed sheet's style, or null; null also without a sheet.
     static SCV_Style* GetStyle(int32_t hash);

@@ -30,22 +30,34 @@ T At(DravikArray* values, uint32_t i, T fallback)
     return values != nullptr && i < dravik_array_length(values) ? dravik_array_data<T>(values)[i] : fallback;
 }
 
-// The mesh's channels and first sub-mesh's triangles as a vertex helper would
-// have built them; channels the mesh lacks take the helper's defaults.
+// The mesh's channels (all four uv sets) and first sub-mesh's triangles as a
+// vertex helper would have built them; channels the mesh lacks take the
+// helper's defaults.
 VertexHelperScript* VertexHelperFromMesh(MeshScript* mesh)
 {
     VertexHelperScript* vh = NewVertexHelper();
     DravikArray* positions = MeshArray(mesh, "get_vertices");
     DravikArray* colors = MeshArray(mesh, "get_colors32");
-    DravikArray* uv0 = MeshArray(mesh, "get_uv");
-    DravikArray* uv1 = MeshArray(mesh, "get_uv2");
+    DravikArray* uvs[4] = {MeshArray(mesh, "get_uv"), MeshArray(mesh, "get_uv2"), MeshArray(mesh, "get_uv3"), MeshArray(mesh, "get_uv4")};
     DravikArray* normals = MeshArray(mesh, "get_normals");
     DravikArray* tangents = MeshArray(mesh, "get_tangents");
     const uint32_t count = positions != nullptr ? dravik_array_length(positions) : 0;
+    constexpr Vector2Script zero{0, 0};
     for (uint32_t i = 0; i < count; ++i)
-        VertexHelperAddVert(vh, dravik_array_data<Vector3Script>(positions)[i], At(colors, i, Color32Script{255, 255, 255, 255}),
-                            At(uv0, i, Vector2Script{0, 0}), At(uv1, i, Vector2Script{0, 0}), At(normals, i, Vector3Script{0, 0, -1}),
-                            At(tangents, i, Vector4Script{1, 0, 0, -1}));
+    {
+        UIVertexScript v{};
+        v.position = dravik_array_data<Vector3Script>(positions)[i];
+        v.color = At(colors, i, Color32Script{255, 255, 255, 255});
+        v.uv0 = At(uvs[0], i, zero);
+        v.uv1 = At(uvs[1], i, zero);
+        v.uv2 = At(uvs[2], i, zero);
+        v.uv3 = At(uvs[3], i, zero);
+        v.normal = At(normals, i, Vector3Script{0, 0, -1});
+        v.tangent = At(tangents, i, Vector4Script{1, 0, 0, -1});
+        // Adding a record keeps no uv2 and uv3; setting it writes every field.
+        VertexHelperAddVert(vh, v);
+        VertexHelperSetUIVertex(vh, v, static_cast<int32_t>(i));
+    }
     if (count > 0)
     {
         DravikArray* indices = MeshGetIndices(mesh, 0);

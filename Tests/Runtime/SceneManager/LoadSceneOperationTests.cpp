@@ -1,5 +1,7 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -419,6 +421,66 @@ TEST_F(LoadSceneOperationTest, AMissingSharedAssetsFileLeavesThePreloadListEmpty
     ASSERT_NE(referencer, nullptr);
     EXPECT_EQ(nullptr, Object::IDToPointer(referencer->m_Target.GetInstanceID()));
     EXPECT_FALSE(log.Contains("Unknown error")) << log.Text();
+}
+
+// The shared file's preload slot holds the object a bundle stands for, not
+// preload data: when the bundle is registered, the scene's preload list is
+// the bundle's range for the scene, which names the only object of a file
+// nothing else refers to. Answers whether that object loaded.
+namespace
+{
+bool LoadsTheBundlesPreloadRange(const core::string& folder, const core::string& sharedPath, const core::string& scenePath,
+                                 bool registered)
+{
+    const core::string extraPath = "bundleassets.assets";
+    {
+        TestAsset* standIn = NewPlayerTestObject<TestAsset>();
+        TestAsset* target = NewPlayerTestObject<TestAsset>();
+        SerializedFileWriter shared(true);
+        shared.AddObject(*standIn, 1);
+        shared.AddObject(*target, 2);
+        EXPECT_TRUE(shared.WriteToFile(folder + "/" + sharedPath));
+        TestAsset* extra = NewPlayerTestObject<TestAsset>();
+        extra->m_Amount = 4.0f;
+        SerializedFileWriter extraFile(true);
+        extraFile.AddObject(*extra, 1);
+        EXPECT_TRUE(extraFile.WriteToFile(folder + "/" + extraPath));
+        for (Object* object : {standIn, target, extra})
+            DestroySingleObject(object);
+    }
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t extraID = manager.GetInstanceIDFromPathAndFileID(extraPath, 1);
+    AssetBundle bundle;
+    bundle.m_MainObject = PPtr<Object>(manager.GetInstanceIDFromPathAndFileID(sharedPath, 1));
+    bundle.m_PreloadTable.push_back(extraID);
+    AssetBundle::AssetInfo info;
+    info.preloadIndex = 0;
+    info.preloadSize = 1;
+    bundle.AddAsset(scenePath, info);
+    if (registered)
+        GetAssetBundleManager().AddAssetBundle("scenes", &bundle);
+    GetSceneManager().PrepareNewBootstrapScene();
+    VorlaScene* scene = GetSceneManager().LoadScene("Assets/Scenes/Main.vorla", scenePath, sharedPath, VorlaGUID(), 3,
+                                                    RuntimeSceneManager::kLoadSceneAdditive);
+    GetAssetBundleManager().RemoveAssetBundle("scenes");
+    EXPECT_EQ(VorlaScene::kLoaded, scene->GetLoadingState());
+    auto* extra = dynamic_pptr_cast<TestAsset>(Object::IDToPointer(extraID));
+    if (extra == nullptr)
+        return false;
+    EXPECT_EQ(4.0f, extra->m_Amount);
+    DestroySingleObject(extra);
+    return true;
+}
+} // namespace
+
+TEST_F(LoadSceneOperationTest, ASharedFileWhosePreloadSlotIsARegisteredBundlePreloadsTheBundlesRangeForTheScene)
+{
+    EXPECT_TRUE(LoadsTheBundlesPreloadRange(m_Folder, m_SharedPath, m_ScenePath, true));
+}
+
+TEST_F(LoadSceneOperationTest, ASharedFileWhosePreloadSlotIsNoRegisteredBundlePreloadsNothingMore)
+{
+    EXPECT_FALSE(LoadsTheBundlesPreloadRange(m_Folder, m_SharedPath, m_ScenePath, false));
 }
 
 TEST_F(LoadSceneOperationTest, PlayerLoadFirstSceneLoadsLevel0WithItsSharedAssets)

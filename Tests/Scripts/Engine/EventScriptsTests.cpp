@@ -2,6 +2,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/DravikInitialization.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -171,6 +174,48 @@ TEST_F(EventScriptTest, PersistentListenersFirstThenRunTimeOnesInTheOrderAdded)
     AddPersistent(event, receiver, "TakeFloat", 0);
     Invoke(event, 3);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"float 3.000000", "B 3", "A 3"}));
+}
+
+// The runtime stopped and started again in one process, as a second player
+// start does: the classes and methods the event code looked up and kept in
+// its function-local statics are the ones a fresh look-up gives, because the
+// runtime keeps its class metadata for the whole process, and an event
+// invoked through them reaches its listeners as before.
+namespace
+{
+// Exits 0 when the cached class is the fresh one and the event reached its listeners.
+[[noreturn]] void InvokeAcrossARuntimeRestart()
+{
+    gCalls.clear();
+    VorlaEventScript* event = NewEvent();
+    AddVorlaEventListener(event, Listener("A"));
+    AddPersistent(event, NewReceiver(), "TakeFloat", 0);
+    Invoke(event, 1);
+    DravikClass* const before = ScriptClassOf<VorlaEventBaseScript>();
+    CleanupDravik();
+    const char* argv[] = {"vorla_scripting_tests"};
+    InitializeDravikFromMain("Data/Managed", "Data/Managed", 1, argv);
+    DravikClass* const fresh = dravik_class_from_type(dravik_type_from_name(VorlaEventBaseScript::kScriptClassName, nullptr));
+    gCalls.clear();
+    VorlaEventScript* again = NewEvent();
+    AddVorlaEventListener(again, Listener("A"));
+    AddPersistent(again, NewReceiver(), "TakeFloat", 0);
+    Invoke(again, 2);
+    const bool same = before == fresh && ScriptClassOf<VorlaEventBaseScript>() == fresh;
+    const bool reached = gCalls == std::vector<std::string>{"float 2.000000", "A 2"};
+    std::fprintf(stderr, "same %d reached %d\n", same, reached);
+    std::_Exit(same && reached ? 0 : 1);
+}
+} // namespace
+
+// The runtime stopped and started again in one process, as a second player
+// start does: the classes and methods the event code looked up and kept in
+// its function-local statics are the ones a fresh look-up gives, because the
+// runtime keeps its class metadata for the whole process, and an event
+// invoked through them reaches its listeners as before.
+TEST(EventScriptRestartDeathTest, CachedClassesAndMethodsServeASecondRuntimeStart)
+{
+    EXPECT_EXIT(InvokeAcrossARuntimeRestart(), ::testing::ExitedWithCode(0), "same 1 reached 1");
 }
 
 TEST_F(EventScriptTest, ListenersAddedOrRemovedDuringInvokeTakeEffectOnTheNextPass)

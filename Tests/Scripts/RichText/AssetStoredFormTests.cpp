@@ -206,9 +206,35 @@ TEST_F(AssetStoredForm, LoadedAssetsBecomeTheRecordsTheSearchesUse)
     EXPECT_TRUE(settings->linebreakingRules().leadingCharacters.empty());
     ASSERT_NE(settings->defaultStyleSheet, nullptr);
     SCV_StyleSheet::SetInstance(settings->defaultStyleSheet);
-    SCV_Style* title = SCV_StyleSheet::GetStyle(GetSimpleHashCode(u"Title"));
+    const int32_t titleHash = GetSimpleHashCode(u"Title");
+    SCV_Style* title = SCV_StyleSheet::GetStyle(titleHash);
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->m_OpeningTagArray.size(), 3u);
+    {
+        // The sheet's script entry points: the script style by hash, a key
+        // moved to a new hash, and the dictionary rebuilt from the names.
+        DravikClass* sheetClass = RichTextClass("SCV_StyleSheet");
+        DravikMethod* getStyle = dravik_class_get_method_from_name(sheetClass, "GetStyle", 1);
+        DravikMethod* updateKey = dravik_class_get_method_from_name(sheetClass, "UpdateStyleDictionaryKey", 2);
+        DravikMethod* refresh = dravik_class_get_method_from_name(sheetClass, "RefreshStyles", 0);
+        ASSERT_TRUE(getStyle != nullptr && updateKey != nullptr && refresh != nullptr);
+        auto styleOf = [getStyle](int32_t hash) {
+            void* arguments[] = {&hash};
+            return reinterpret_cast<StyleScript*>(dravik_runtime_invoke(getStyle, nullptr, arguments, nullptr));
+        };
+        StyleScript* titleScript = styleOf(titleHash);
+        ASSERT_NE(titleScript, nullptr);
+        EXPECT_EQ(dravik_string_to_utf8(titleScript->m_Name), "Title");
+        EXPECT_EQ(styleOf(titleHash + 1), nullptr);
+        int32_t from = titleHash, to = 12345;
+        void* keys[] = {&from, &to};
+        dravik_runtime_invoke(updateKey, SCV_StyleSheet::Installed()->m_Script, keys, nullptr);
+        EXPECT_EQ(styleOf(titleHash), nullptr);
+        EXPECT_EQ(styleOf(12345), titleScript);
+        dravik_runtime_invoke(refresh, nullptr, nullptr, nullptr);
+        EXPECT_EQ(styleOf(titleHash), titleScript);
+        EXPECT_EQ(styleOf(12345), nullptr);
+    }
     SCV_StyleSheet::SetInstance(nullptr);
 
     const auto* characters = font->characterDictionary();

@@ -14,6 +14,8 @@
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/Core/MaskTestSupport.h"
 
+#include <string_view>
+
 using namespace UITests;
 using namespace UIScripts;
 using namespace VorlaEngineScripts;
@@ -138,6 +140,57 @@ TEST_F(MeshEffectTest, DistancesAreClampedAndOnlyPositionAsUV1WorksWhileDisabled
     EXPECT_EQ(corner.uv1.x, 10.0f);
     EXPECT_EQ(corner.uv1.y, 20.0f);
     EXPECT_EQ(corner.uv0.x, 1.0f) << "the first uv set stays";
+}
+
+// The older path hands the effect the mesh: every uv set the mesh carries
+// comes back out of the helper made from it, not only the first two.
+TEST_F(MeshEffectTest, TheMeshPathKeepsAllFourUVSetsOfTheMesh)
+{
+    Quad(255);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        UIVertexScript v = Vertex(i);
+        v.uv2 = {float(i) + 0.25f, 2.0f};
+        v.uv3 = {3.0f, float(i) + 0.5f};
+        VertexHelperSetUIVertex(vh, v, i);
+    }
+    MeshScript* mesh = NewMesh();
+    const uint32_t keepMesh = dravik_gchandle_new(&mesh->base.header, false);
+    VertexHelperFillMesh(vh, mesh);
+
+    auto* uv1 = Add<BaseMeshEffectScript>("PositionAsUV1");
+    DravikMethod* modify = nullptr;
+    for (DravikMethod* m : dravik_class_get_methods(UIClass("BaseMeshEffect")))
+        if (std::string_view(dravik_method_get_name(m)) == "ModifyMesh" &&
+            dravik_type_get_name(dravik_method_get_param_type(m, 0)) == "VorlaEngine.Mesh")
+            modify = m;
+    ASSERT_NE(modify, nullptr);
+    void* arguments[] = {mesh};
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke_virtual(modify, reinterpret_cast<DravikObject*>(uv1), arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+
+    auto channel = [mesh](const char* getter) {
+        DravikMethod* get = dravik_class_get_method_from_name(ScriptClassOf<MeshScript>(), getter, 0);
+        return reinterpret_cast<DravikArray*>(dravik_runtime_invoke(get, mesh, nullptr, nullptr));
+    };
+    DravikArray* second = channel("get_uv2");
+    DravikArray* third = channel("get_uv3");
+    DravikArray* fourth = channel("get_uv4");
+    ASSERT_TRUE(second != nullptr && third != nullptr && fourth != nullptr);
+    ASSERT_EQ(dravik_array_length(third), 4u);
+    ASSERT_EQ(dravik_array_length(fourth), 4u);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dravik_array_data<Vector2Script>(third)[i].x, float(i) + 0.25f);
+        EXPECT_EQ(dravik_array_data<Vector2Script>(third)[i].y, 2.0f);
+        EXPECT_EQ(dravik_array_data<Vector2Script>(fourth)[i].x, 3.0f);
+        EXPECT_EQ(dravik_array_data<Vector2Script>(fourth)[i].y, float(i) + 0.5f);
+    }
+    EXPECT_EQ(dravik_array_data<Vector2Script>(second)[2].x, 10.0f) << "the effect itself still wrote uv1";
+    dravik_gchandle_free(keepMesh);
+    DestroySingleObject(reinterpret_cast<ObjectScript*>(mesh)->m_CachedPtr);
 }
 
 TEST_F(MeshEffectTest, AnOutlineOnAGraphicReachesItsRendererOnBothMeshPaths)
