@@ -69,6 +69,19 @@ void ReportOverflow(uint32_t options)
     DebugStringToFile("Overflow in memory allocator.", 0, __FILE__, __LINE__, (options & kAllocateOptionReturnNullIfOutOfMemory) ? 0x200 : 0x11);
 }
 
+// A block its owner cannot resize: copied into a new block under the label
+// and freed by its owner; on failure the old block stays.
+void* MoveBlock(MemoryManager& mm, BaseAllocator* owner, void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    void* q = mm.Allocate(size, alignment, label, options, file, line);
+    if (q == nullptr)
+        return nullptr;
+    size_t old = owner->GetPtrSize(p);
+    std::memcpy(q, p, old < size ? old : size);
+    owner->Deallocate(p);
+    return q;
+}
+
 #if VORLA_USE_SYSTEM_ALLOCATOR
 void* SystemAllocate(size_t size, size_t alignment)
 {
@@ -417,13 +430,7 @@ void* MemoryManager::ReallocateTemp(void* p, size_t size, size_t alignment, MemL
         owner = RoutedAllocator(id);
     if (void* q = owner->Reallocate(p, size, alignment))
         return q;
-    void* q = Allocate(size, alignment, kMemTempOverflow, options, file, line);
-    if (q == nullptr)
-        return nullptr;
-    size_t old = owner->GetPtrSize(p);
-    std::memcpy(q, p, old < size ? old : size);
-    owner->Deallocate(p);
-    return q;
+    return MoveBlock(*this, owner, p, size, alignment, kMemTempOverflow, options, file, line);
 }
 
 void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
@@ -486,13 +493,7 @@ void* MemoryManager::ReallocateInactive(void* p, size_t size, size_t alignment, 
     BaseAllocator* owner = GetAllocatorContainingPtr(p);
     if (owner == nullptr)
         return m_BootstrapAllocator->Reallocate(p, size, alignment);
-    void* q = Allocate(size, alignment, label, options, file, line);
-    if (q == nullptr)
-        return nullptr;
-    size_t old = owner->GetPtrSize(p);
-    std::memcpy(q, p, old < size ? old : size);
-    owner->Deallocate(p);
-    return q;
+    return MoveBlock(*this, owner, p, size, alignment, label, options, file, line);
 }
 #endif
 
