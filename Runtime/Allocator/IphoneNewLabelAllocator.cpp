@@ -7,6 +7,8 @@
 #include <cstring>
 #include <malloc.h>
 
+const char* const IphoneNewLabelAllocator::kNotOwnedMessage = "IOS new_delete: refusing a pointer it did not allocate.";
+
 namespace
 {
 void* SystemAllocate(size_t size, size_t alignment)
@@ -38,9 +40,14 @@ bool IphoneNewLabelAllocator::Record(void* p)
     return true;
 }
 
-void IphoneNewLabelAllocator::Unrecord(void* p)
+// A pointer this allocator never handed out (or freed already) is not given
+// to the system: freeing it there would corrupt the heap.
+bool IphoneNewLabelAllocator::Unrecord(void* p)
 {
-    m_Owned.Remove(p);
+    if (m_Owned.Remove(p))
+        return true;
+    DebugStringToFile(kNotOwnedMessage, 0, __FILE__, __LINE__, 1);
+    return false;
 }
 
 void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
@@ -62,15 +69,17 @@ void* IphoneNewLabelAllocator::Reallocate(void* p, size_t size, size_t alignment
         Deallocate(p);
         return nullptr;
     }
+    size_t old = GetPtrSize(p);
+    if (old == 0)
+    {
+        DebugStringToFile(kNotOwnedMessage, 0, __FILE__, __LINE__, 1);
+        return nullptr;
+    }
     void* q = Allocate(size, alignment);
     if (q == nullptr)
         return nullptr;
-    size_t old = GetPtrSize(p);
-    if (old != 0)
-    {
-        std::memcpy(q, p, old < size ? old : size);
-        Deallocate(p);
-    }
+    std::memcpy(q, p, old < size ? old : size);
+    Deallocate(p);
     return q;
 }
 
@@ -78,8 +87,8 @@ void IphoneNewLabelAllocator::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
-    Unrecord(p);
-    std::free(p);
+    if (Unrecord(p))
+        std::free(p);
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* p) const

@@ -18,9 +18,13 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
+    // Logged (and nothing freed or moved) when Deallocate or Reallocate is
+    // given a pointer this allocator does not hold.
+    static const char* const kNotOwnedMessage;
+
 private:
     bool Record(void* p);
-    void Unrecord(void* p);
+    bool Unrecord(void* p);
 
     AllocationPageTable m_Owned;
 };

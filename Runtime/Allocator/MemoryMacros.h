@@ -322,6 +322,22 @@ enum AllocateOptions : uint32_t
 
 constexpr size_t kDefaultMemoryAlignment = 16;
 
+// Size arithmetic of containers and strings saturates: a count or byte size
+// that does not fit becomes the largest size, which every request refuses as
+// an overflow ("Overflow in memory allocator."). An impossible size thus
+// fails like any other allocation, never as a wrapped-around small block.
+constexpr size_t kSaturatedSize = ~size_t(0);
+constexpr size_t SaturatingAdd(size_t a, size_t b)
+{
+    size_t r = 0;
+    return __builtin_add_overflow(a, b, &r) ? kSaturatedSize : r;
+}
+constexpr size_t SaturatingMul(size_t a, size_t b)
+{
+    size_t r = 0;
+    return __builtin_mul_overflow(a, b, &r) ? kSaturatedSize : r;
+}
+
 void* malloc_internal(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 void* realloc_internal(void* ptr, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 void free_alloc_internal(void* ptr, MemLabelId label);

@@ -69,6 +69,19 @@ void ReportOverflow(uint32_t options)
     DebugStringToFile("Overflow in memory allocator.", 0, __FILE__, __LINE__, (options & kAllocateOptionReturnNullIfOutOfMemory) ? 0x200 : 0x11);
 }
 
+// A block its owner cannot resize: copied into a new block under the label
+// and freed by its owner; on failure the old block stays.
+void* MoveBlock(MemoryManager& mm, BaseAllocator* owner, void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    void* q = mm.Allocate(size, alignment, label, options, file, line);
+    if (q == nullptr)
+        return nullptr;
+    size_t old = owner->GetPtrSize(p);
+    std::memcpy(q, p, old < size ? old : size);
+    owner->Deallocate(p);
+    return q;
+}
+
 #if VORLA_USE_SYSTEM_ALLOCATOR
 void* SystemAllocate(size_t size, size_t alignment)
 {
@@ -208,7 +221,8 @@ void MemoryManager::ThreadInitializeInternal(size_t temporarySize)
     bool mainThread = CurrentThreadIsMainThread();
     if (mainThread && !m_IsInitializedMainThreadAllocators)
         InitializeMainThreadAllocators();
-    if (m_IsDebugAllocator || m_FrontAllocator == nullptr)
+    // After shut-down no thread gets a stack allocator again.
+    if (m_IsDebugAllocator || m_FrontAllocator == nullptr || !m_IsActive)
         return;
     void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
@@ -218,22 +232,25 @@ void MemoryManager::ThreadInitializeInternal(size_t temporarySize)
     m_FrontAllocator->ThreadInitialize(stack);
 }
 
+// On the main thread this is the shut-down. Threads the engine does not join
+// (the system's, the collector's, ones that outlive the runtime) may still be
+// inside an allocator or free into one, so nothing is destroyed: the list is
+// emptied and the flag cleared, the routing table stays as it was for those
+// already past the flag, and the allocators live on to process exit. Requests
+// made from then on go to the bootstrap heap; blocks freed late still reach
+// their owner through the lookup of retired allocators.
 void MemoryManager::ThreadCleanupInternal()
 {
-    for (int i = 0; i < m_NumAllocators; ++i)
+    int count = m_NumAllocators.load();
+    if (count == 0)
+        count = m_NumRetired.load(); // a thread ending after shut-down
+    for (int i = 0; i < count; ++i)
         m_Allocators[i]->ThreadCleanup();
-    if (!CurrentThreadIsMainThread())
+    if (!CurrentThreadIsMainThread() || !m_IsActive)
         return;
-    m_FrontAllocator = nullptr;
     m_IsActive = false;
-    for (int i = m_NumAllocators - 1; i >= 0; --i)
-    {
-        m_Allocators[i]->~BaseAllocator();
-        m_Allocators[i] = nullptr;
-    }
+    m_NumRetired = m_NumAllocators.load();
     m_NumAllocators = 0;
-    for (LabelInfo& info : m_LabelInfo)
-        info = LabelInfo{m_BootstrapAllocator, 0, false};
 }
 
 void MemoryManager::StaticInitialize()
@@ -268,7 +285,7 @@ void MemoryManager::FrameMaintenance(bool shutdown)
 void MemoryManager::ThreadTempAllocFrameMaintenance()
 {
     MemoryManager& mm = GetMemoryManager();
-    if (mm.m_FrontAllocator)
+    if (mm.m_FrontAllocator && mm.m_IsActive)
         mm.m_FrontAllocator->FrameMaintenance(false);
 }
 
@@ -286,11 +303,17 @@ BaseAllocator* MemoryManager::RoutedAllocator(int32_t id) const
     return m_IsDebugAllocator ? m_Allocators[0] : m_LabelInfo[kMemDefaultId].allocator;
 }
 
+// While not active (before start-up and after shut-down) every label is the
+// bootstrap heap's.
 BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 {
     int32_t id = label.identifier;
     if (id >= 0 && id < kMemLabelCount)
+    {
+        if (!m_IsActive)
+            return m_BootstrapAllocator;
         return m_IsDebugAllocator ? m_Allocators[0] : m_LabelInfo[id].allocator;
+    }
     int slot = id - kFirstCustomMemLabel;
     if (slot >= 0 && slot < kMaxCustomAllocators && m_CustomAllocators[slot] > uintptr_t(kMaxCustomAllocators))
         return reinterpret_cast<BaseAllocator*>(m_CustomAllocators[slot]);
@@ -299,7 +322,7 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label) const
 
 MemLabelId MemoryManager::GetCorrespondingThreadLabel(MemLabelId label) const
 {
-    if (label.identifier >= 0 && label.identifier < kMemLabelCount && m_LabelInfo[label.identifier].correspondingThreadLabel != 0)
+    if (m_IsActive && label.identifier >= 0 && label.identifier < kMemLabelCount && m_LabelInfo[label.identifier].correspondingThreadLabel != 0)
         return MemLabelId{m_LabelInfo[label.identifier].correspondingThreadLabel};
     return label;
 }
@@ -322,6 +345,12 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) const
     }
     if (m_FrontAllocator && m_FrontAllocator->Contains(p))
         return m_FrontAllocator;
+    for (int i = 0, n = m_NumRetired.load(std::memory_order_relaxed); i < n; ++i)
+    {
+        BaseAllocator* a = m_Allocators[i];
+        if (a->IsAssigned() && a->Contains(p))
+            return a;
+    }
     return nullptr;
 }
 
@@ -401,13 +430,7 @@ void* MemoryManager::ReallocateTemp(void* p, size_t size, size_t alignment, MemL
         owner = RoutedAllocator(id);
     if (void* q = owner->Reallocate(p, size, alignment))
         return q;
-    void* q = Allocate(size, alignment, kMemTempOverflow, options, file, line);
-    if (q == nullptr)
-        return nullptr;
-    size_t old = owner->GetPtrSize(p);
-    std::memcpy(q, p, old < size ? old : size);
-    owner->Deallocate(p);
-    return q;
+    return MoveBlock(*this, owner, p, size, alignment, kMemTempOverflow, options, file, line);
 }
 
 void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
@@ -434,7 +457,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
     return r;
 #else
     if (!m_IsActive)
-        return m_BootstrapAllocator->Reallocate(p, size, alignment);
+        return ReallocateInactive(p, size, alignment, label, options, file, line);
     int32_t id = label.identifier;
     if (id >= 0 && id <= kMemTempBackgroundJobAllocId)
         return ReallocateTemp(p, size, alignment, label, options, file, line);
@@ -458,6 +481,21 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
     return q;
 #endif
 }
+
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+// Not active: the bootstrap heap serves, but a block made while the manager
+// was active (freed or grown after shut-down) belongs to a retired
+// allocator, whose header the bootstrap heap must not read.
+void* MemoryManager::ReallocateInactive(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
+{
+    if (m_BootstrapAllocator->Contains(p))
+        return m_BootstrapAllocator->Reallocate(p, size, alignment);
+    BaseAllocator* owner = GetAllocatorContainingPtr(p);
+    if (owner == nullptr)
+        return m_BootstrapAllocator->Reallocate(p, size, alignment);
+    return MoveBlock(*this, owner, p, size, alignment, label, options, file, line);
+}
+#endif
 
 inline void MemoryManager::DeallocateInline(void* p, MemLabelId label)
 {

@@ -3,10 +3,15 @@
 // in a static arena and works before main; until the main thread's
 // allocators exist every request goes to the bootstrap heap.
 // Routing is lock-free: the tables change only during single-threaded
-// start-up and shut-down on the main thread.
+// start-up on the main thread. Shut-down only clears the active flag and
+// empties the visible list: other threads may still be inside an allocator
+// or free into one, so the allocators are never destroyed; blocks freed late
+// still reach their owner, and new requests go to the bootstrap heap.
 
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+
+#include <atomic>
 
 class BaseAllocator;
 class StackAllocator;
@@ -85,13 +90,14 @@ private:
     friend void free_alloc_internal(void* ptr, MemLabelId label);
 
     BaseAllocator* RoutedAllocator(int32_t identifier) const;
+    void* ReallocateInactive(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void* ReallocateTemp(void* p, size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
     void AddAllocator(BaseAllocator* allocator);
     void ThreadInitializeInternal(size_t temporarySize);
     void ThreadCleanupInternal();
 
     BaseAllocator* m_Allocators[kMaxAllocators];
-    int m_NumAllocators = 0;
+    std::atomic<int> m_NumAllocators{0};
     BaseAllocator* m_BootstrapAllocator;
     LabelInfo m_LabelInfo[kMemLabelCount];
     TLSAllocator<StackAllocator>* m_FrontAllocator = nullptr;
@@ -99,8 +105,11 @@ private:
     int m_NextFreeCustomAllocatorIndex = 0;
     mutable Mutex m_CustomAllocatorLock;
     bool m_IsInitializedMainThreadAllocators = false;
-    bool m_IsActive = false;
+    std::atomic<bool> m_IsActive{false};
     bool m_IsDebugAllocator = false;
+    // After shut-down: how many allocators of m_Allocators are kept alive
+    // for blocks freed late (the entries stay as they were).
+    std::atomic<int> m_NumRetired{0};
 };
 
 MemoryManager& GetMemoryManager();

@@ -332,6 +332,10 @@ public:
 
 private:
     static constexpr size_t kExternalBit = size_t(1) << 63;
+    // The capacity field's low 63 bits hold the count; more elements than
+    // that, or than the address space holds, is a size overflow.
+    static constexpr size_t kMaxCount = (kExternalBit - 1) / sizeof(T);
+    static constexpr size_t bytes_for(size_t n) { return n > kMaxCount ? kSaturatedSize : n * sizeof(T); }
     static constexpr size_t kAllocAlignment = TAlign > alignof(T) ? TAlign : alignof(T);
 
     void grow()
@@ -349,8 +353,9 @@ private:
 
     void make_gap(size_t position, size_t count)
     {
-        if (m_size + count > capacity())
-            reserve(std::max(2 * capacity(), m_size + count));
+        size_t needed = SaturatingAdd(m_size, count);
+        if (needed > capacity())
+            reserve(std::max(2 * capacity(), needed));
         T* gap = m_data + position;
         T* oldEnd = m_data + m_size;
         if constexpr (std::is_trivially_copyable_v<T>)
@@ -374,6 +379,7 @@ private:
         m_size += count;
     }
 
+    // A count past kMaxCount never returns from here (the request fails).
     void reallocate(size_t n)
     {
         m_data = relocated(m_data, m_size, m_capacity, n, m_label);
@@ -387,19 +393,19 @@ private:
     {
         if (capacityField & kExternalBit)
         {
-            T* block = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+            T* block = static_cast<T*>(malloc_internal(bytes_for(n), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
             std::uninitialized_copy(data, data + size, block);
             return block;
         }
         if (data == nullptr)
-            return static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+            return static_cast<T*>(malloc_internal(bytes_for(n), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
         if constexpr (std::is_trivially_copyable_v<T>)
         {
-            return static_cast<T*>(realloc_internal(data, n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+            return static_cast<T*>(realloc_internal(data, bytes_for(n), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
         }
         else
         {
-            T* block = static_cast<T*>(malloc_internal(n * sizeof(T), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
+            T* block = static_cast<T*>(malloc_internal(bytes_for(n), kAllocAlignment, label, kAllocateOptionNone, __FILE__, __LINE__));
             std::uninitialized_move(data, data + size, block);
             destroy_range(data, data + size);
             free_alloc_internal(data, label);

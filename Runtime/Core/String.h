@@ -111,7 +111,7 @@ public:
         }
         else
         {
-            m_data = static_cast<TChar*>(malloc_internal((n + 1) * sizeof(TChar), kHeapAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+            m_data = static_cast<TChar*>(malloc_internal(block_bytes(n), kHeapAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
             m_capacity = n;
         }
     }
@@ -124,7 +124,7 @@ public:
         {
             if (n <= kInlineCapacity)
                 return;
-            TChar* block = static_cast<TChar*>(malloc_internal((n + 1) * sizeof(TChar), kHeapAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+            TChar* block = static_cast<TChar*>(malloc_internal(block_bytes(n), kHeapAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
             std::memcpy(block, m_inline, (m_size + 1) * sizeof(TChar));
             m_data = block;
             m_capacity = n;
@@ -140,7 +140,7 @@ public:
         }
         else if (n > kInlineCapacity)
         {
-            m_data = static_cast<TChar*>(realloc_internal(m_data, (n + 1) * sizeof(TChar), kHeapAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
+            m_data = static_cast<TChar*>(realloc_internal(m_data, block_bytes(n), kHeapAlignment, m_label, kAllocateOptionNone, __FILE__, __LINE__));
             m_capacity = n;
         }
         else
@@ -175,7 +175,7 @@ public:
         if (length == 0)
             return;
         size_type old = m_size;
-        size_type n = old + length;
+        size_type n = SaturatingAdd(old, length);
         // Fast path: an owned block or the inline buffer with room; nothing moves.
         if (m_data != nullptr ? m_capacity >= n : n <= kInlineCapacity)
         {
@@ -193,7 +193,7 @@ public:
         size_type old = m_size;
         bool inside = lies_inside(text);
         size_type offset = inside ? size_type(text - data()) : 0;
-        resize(old + length, true);
+        resize(SaturatingAdd(old, length), true);
         TChar* d = raw_data();
         std::memcpy(d + old, inside ? d + offset : text, length * sizeof(TChar));
     }
@@ -239,7 +239,7 @@ public:
             TChar* d = raw_data();
             std::memmove(d + position + length, d + position + count, tail * sizeof(TChar));
         }
-        resize(old + length - count, true);
+        resize(SaturatingAdd(old - count, length), true);
         TChar* d = raw_data();
         if (count < length)
             std::memmove(d + position + length, d + position + count, tail * sizeof(TChar));
@@ -315,6 +315,11 @@ public:
 
 private:
     TChar* raw_data() { return m_data ? m_data : m_inline; }
+
+    // The block of n characters and the NUL; more than max_size() characters
+    // is a size overflow, which the request refuses.
+    static constexpr size_type kMaxChars = ~size_type(0) / 2 / sizeof(TChar);
+    static constexpr size_type block_bytes(size_type n) { return n > kMaxChars ? kSaturatedSize : (n + 1) * sizeof(TChar); }
 
     bool lies_inside(const TChar* text) const
     {
@@ -433,7 +438,7 @@ public:
     basic_string& append(size_type count, TChar c)
     {
         size_type old = size();
-        m_storage.resize(old + count, true);
+        m_storage.resize(SaturatingAdd(old, count), true);
         std::fill_n(m_storage.mutable_data() + old, count, c);
         return *this;
     }
@@ -452,7 +457,7 @@ public:
                 if (!(std::less<const TChar*>()(&*first, data()) || std::less<const TChar*>()(data() + old, &*first)))
                     return append(&*first, count);
             }
-            m_storage.resize(old + count, false);
+            m_storage.resize(SaturatingAdd(old, count), false);
             std::copy(first, last, m_storage.mutable_data() + old);
         }
         else

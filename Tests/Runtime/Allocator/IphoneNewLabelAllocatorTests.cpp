@@ -6,6 +6,8 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Allocator/VorlaDefaultAllocator.h"
 
+#include "Tests/Support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,4 +71,50 @@ TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks)
     EXPECT_FALSE(a.Contains(grown));
     EXPECT_EQ(a.Reallocate(small, 0, 8), nullptr);
     EXPECT_FALSE(a.Contains(small));
+}
+
+// A pointer the allocator does not hold (a plain system block, an interior
+// pointer, a block it freed already) is refused with a log line: the system
+// heap never sees it, and the blocks around it stay usable.
+TEST(IphoneNewLabelAllocator, RefusesPointersItNeverRecorded)
+{
+#if VORLA_SANITIZER_BUILD
+    GTEST_SKIP() << "the sanitizer's heap spreads blocks over more 4 GiB regions than the page table holds";
+#endif
+    MemoryManager::StaticInitialize();
+    IphoneNewLabelAllocator a;
+    char* mine = static_cast<char*>(a.Allocate(256, 16));
+    char* freed = static_cast<char*>(a.Allocate(64, 16));
+    char* system = static_cast<char*>(std::malloc(64));
+    ASSERT_TRUE(mine && freed && system);
+    std::memset(mine, 0x5A, 256);
+    std::memset(system, 0x3C, 64);
+    a.Deallocate(freed);
+
+    struct Case
+    {
+        const char* name;
+        char* pointer;
+    } cases[] = {{"system block", system}, {"interior pointer", mine + 16}, {"freed block", freed}};
+    for (const Case& c : cases)
+    {
+        {
+            LogCapture log;
+            a.Deallocate(c.pointer);
+            EXPECT_EQ(log.Count(IphoneNewLabelAllocator::kNotOwnedMessage), 1u) << c.name;
+        }
+        {
+            LogCapture log;
+            EXPECT_EQ(a.Reallocate(c.pointer, 512, 16), nullptr) << c.name;
+            EXPECT_EQ(log.Count(IphoneNewLabelAllocator::kNotOwnedMessage), 1u) << c.name;
+        }
+    }
+    EXPECT_TRUE(a.Contains(mine));
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(mine[i], 0x5A);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(system[i], 0x3C);
+    std::free(system);
+    a.Deallocate(mine);
+    EXPECT_FALSE(a.Contains(mine));
 }

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -102,7 +105,127 @@ void ShutDownAndCheckBootstrapRouting()
     CHILD_CHECK(!mm.IsActive());
     _exit(0);
 }
+// Threads the engine never joins keep allocating and freeing across the
+// shut-down: a ring of blocks under labels of the default heaps, the
+// new/delete heap and the temporary label.
+struct ChurnThreads
+{
+    static constexpr int kThreads = 4;
+    static constexpr int kRing = 64;
+    std::atomic<bool> stop{false};
+    std::atomic<long> steps[kThreads] = {};
+    std::vector<std::thread> threads;
+
+    static void Churn(ChurnThreads* self, int index)
+    {
+        static const MemLabelId labels[] = {kMemDefault, kMemTexture, kMemBaseObject, kMemTempAlloc, kMemString};
+        struct Block
+        {
+            void* p = nullptr;
+            MemLabelId label{};
+            char* object = nullptr;
+        } ring[kRing];
+        for (long step = 0; !self->stop.load(std::memory_order_relaxed); ++step)
+        {
+            Block& b = ring[step % kRing];
+            if (b.p)
+                free_alloc_internal(b.p, b.label);
+            delete[] b.object;
+            b.label = labels[(step + index) % 5];
+            b.p = malloc_internal(16 + size_t(step % 700), 16, b.label, kAllocateOptionNone, __FILE__, __LINE__);
+            std::memset(b.p, int(step), 16);
+            b.object = new char[24 + step % 200];
+            self->steps[index].store(step, std::memory_order_relaxed);
+        }
+        // Everything still live is freed after the shut-down.
+        for (Block& b : ring)
+        {
+            free_alloc_internal(b.p, b.label);
+            delete[] b.object;
+        }
+    }
+    void Start()
+    {
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back(Churn, this, i);
+    }
+    // Each thread has gone through at least n more steps.
+    void WaitForSteps(long n)
+    {
+        long start[kThreads];
+        for (int i = 0; i < kThreads; ++i)
+            start[i] = steps[i].load();
+        for (int i = 0; i < kThreads; ++i)
+            while (steps[i].load() < start[i] + n)
+                std::this_thread::yield();
+    }
+    void Join()
+    {
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+    }
+};
+
+int TotalAllocations(const std::vector<BaseAllocator*>& allocators)
+{
+    int n = 0;
+    for (BaseAllocator* a : allocators)
+        n += a->GetNumberOfAllocations();
+    return n;
+}
+
+void ShutDownWhileOtherThreadsAllocate()
+{
+    MemoryManager::StaticInitialize();
+    MemoryManager& mm = GetMemoryManager();
+    std::vector<BaseAllocator*> heaps; // the default heaps, whose counts are exact
+    for (int i = 0; i < mm.GetAllocatorCount(); ++i)
+        if (std::strcmp(mm.GetAllocatorAtIndex(i)->GetName(), "ALLOC_DEFAULT") == 0 || std::strcmp(mm.GetAllocatorAtIndex(i)->GetName(), "ALLOC_GFX") == 0 ||
+            std::strcmp(mm.GetAllocatorAtIndex(i)->GetName(), "ALLOC_GAMEOBJECT") == 0)
+            heaps.push_back(mm.GetAllocatorAtIndex(i));
+    CHILD_CHECK(heaps.size() == 3);
+    BaseAllocator* defaultHeap = mm.GetAllocator(kMemDefault);
+    char* kept = static_cast<char*>(VORLA_MALLOC(kMemDefault, 300));
+    std::memset(kept, 0x6B, 300);
+    int before = TotalAllocations(heaps);
+
+    ChurnThreads churn;
+    churn.Start();
+    churn.WaitForSteps(2000);
+    MemoryManager::FrameMaintenance(true);
+    MemoryManager::StaticDestroy();
+    CHILD_CHECK(!mm.IsActive());
+    CHILD_CHECK(mm.GetAllocatorCount() == 0);
+    churn.WaitForSteps(2000);
+    churn.Join();
+
+    // Every block the threads made before the shut-down went back to its
+    // own heap, however late it was freed; the shut-down itself freed one
+    // (the main thread's temporary allocator).
+    CHILD_CHECK(TotalAllocations(heaps) == before - 1);
+    CHILD_CHECK(mm.GetAllocatorContainingPtr(kept) == defaultHeap);
+    // A block of a retired heap grown after the shut-down moves to the
+    // bootstrap heap with its bytes.
+    char* grown = static_cast<char*>(VORLA_REALLOC(kMemDefault, kept, 5000));
+    CHILD_CHECK(mm.GetBootstrapAllocator()->Contains(grown));
+    for (int i = 0; i < 300; ++i)
+        CHILD_CHECK(grown[i] == 0x6B);
+    CHILD_CHECK(TotalAllocations(heaps) == before - 2);
+    VORLA_FREE(kMemDefault, grown);
+    _exit(0);
+}
 } // namespace
+
+TEST(MemoryManagerStartUpDeathTest, ShutDownWhileOtherThreadsAllocateAndFree)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
+    if (!ManagerUntouched())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    EXPECT_EXIT(ShutDownWhileOtherThreadsAllocate(), ::testing::ExitedWithCode(0), "");
+}
 
 TEST(MemoryManagerStartUpDeathTest, DebugAllocatorSwitchSelectsGuardMode)
 {

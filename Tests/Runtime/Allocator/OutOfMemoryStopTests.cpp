@@ -84,3 +84,59 @@ TEST(OutOfMemoryStopDeathTest, FailedRequestsEndTheProcessAfterTheReport)
                     std::string("Could not allocate memory: System out of memory!.*MemoryLabel: ") + c.label);
     }
 }
+
+// Counts whose byte size does not fit (count x element size, size + count,
+// the terminating character) fail as a size overflow and stop the process,
+// never wrap around into a small block that is then overrun.
+TEST(OutOfMemoryStopDeathTest, ContainerSizeOverflowEndsTheProcess)
+{
+    MemoryManager::StaticInitialize();
+    // Hidden from the compiler, which would otherwise warn about the sizes
+    // the failing paths are never reached with.
+    static volatile size_t s_Max = ~size_t(0);
+    static size_t g_Max;
+    g_Max = s_Max;
+    const Case cases[] = {
+        {"array reserve", [] {
+             dynamic_array<int> a(kMemDynamicArray);
+             a.reserve(g_Max / 2);
+         }},
+        {"array resize wrapping to 4 bytes", [] {
+             dynamic_array<int> a(kMemDynamicArray);
+             a.resize_uninitialized(g_Max / 4 + 1);
+         }},
+        {"array beyond its capacity field", [] {
+             dynamic_array<char> a(kMemDynamicArray);
+             a.reserve(size_t(1) << 63);
+         }},
+        {"array insert count", [] {
+             dynamic_array<char> a(10, 'a', kMemDynamicArray);
+             a.insert(a.begin() + 5, g_Max - 2, 'x');
+         }},
+        {"string append length", [] {
+             core::string s("0123456789");
+             s.append(g_Text, g_Max - 4);
+         }},
+        {"string append count", [] {
+             core::string s("abc");
+             s.append(g_Max - 1, 'c');
+         }},
+        {"string resize", [] {
+             core::string s;
+             s.resize(g_Max);
+         }},
+        {"string reserve", [] {
+             core::string s;
+             s.reserve(g_Max / 2 + 1);
+         }},
+        {"string insert", [] {
+             core::string s("0123456789abcdefghij");
+             s.insert(3, g_Text, g_Max - 8);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        EXPECT_EXIT(RequestAndStop(c.request), testing::KilledBySignal(SIGABRT), "Overflow in memory allocator\\.");
+    }
+}
