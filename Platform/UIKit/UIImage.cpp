@@ -30,8 +30,12 @@ std::shared_ptr<UIImage> UIImage::FromPNGFile(const std::string& path)
     }
     if (BigEndian32(head + 8) != 13 || head[12] != 'I' || head[13] != 'H' || head[14] != 'D' || head[15] != 'R')
         return nullptr;
+    // The PNG rules: a side is 1 to 2^31 - 1 pixels; anything else is no image.
+    const uint32_t width = BigEndian32(head + 16), height = BigEndian32(head + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        return nullptr;
     std::shared_ptr<UIImage> image(new UIImage());
-    image->m_Size = CGSize{double(BigEndian32(head + 16)), double(BigEndian32(head + 20))};
+    image->m_Size = CGSize{double(width), double(height)};
     image->m_Path = path;
     return image;
 }

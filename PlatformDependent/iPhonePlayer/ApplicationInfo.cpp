@@ -162,7 +162,15 @@ std::optional<std::string> iPhoneMobileProvisionUtil::getMobileProvisionPlistCon
 
 std::optional<foundation::PropertyListValue> iPhoneMobileProvisionUtil::getMobileProvision()
 {
-    std::optional<std::string> text = getMobileProvisionPlistContent();
+    std::optional<std::string> content = getMobileProvisionAllContent();
+    if (!content)
+        return std::nullopt;
+    return ProfileOf(*content);
+}
+
+std::optional<foundation::PropertyListValue> iPhoneMobileProvisionUtil::ProfileOf(const std::string& content)
+{
+    std::optional<std::string> text = PlistContentOf(content);
     if (!text)
         return std::nullopt;
     std::optional<foundation::PropertyListValue> list = foundation::ParsePropertyList(*text);

@@ -65,4 +65,6 @@ public:
     static std::optional<foundation::PropertyListValue> getMobileProvision();
     // The property-list text cut out of a whole profile's text.
     static std::optional<std::string> PlistContentOf(const std::string& content);
+    // The profile's dictionary read out of a whole profile's text; empty when it has none.
+    static std::optional<foundation::PropertyListValue> ProfileOf(const std::string& content);
 };

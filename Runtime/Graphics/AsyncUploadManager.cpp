@@ -16,6 +16,7 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -137,11 +138,6 @@ bool UploadImage2D(GfxDevice& device, const FileAssetUploadInstruction& instruct
     params.keepOneMoreLevel = padded;
     params.downscaleFallback = instruction.DownscaleFallback();
     return UploadTexture2DData(params);
-}
-
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
 }
 
 void TimeSlicedUpdateStep()

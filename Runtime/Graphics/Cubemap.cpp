@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -16,11 +17,6 @@
 
 namespace
 {
-bool IsPOT(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 const HasNoReferencesAttribute s_NoReferences;
 const ConstVariantRef s_CubemapArrayAttributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_NoReferences}};
 } // namespace
@@ -73,7 +69,7 @@ bool Cubemap::InitTexture(int width, int height, TextureFormat format, EInitFlag
                           intptr_t nativeTexture, TextureDimension dimension)
 {
     const bool mipMaps = mipCount > 1 || (mipCount == -1 && (flags & kMipmapMask) != 0);
-    if ((!IsPOT(width) || !IsPOT(height)) && !IsNPOTTextureAllowed(mipMaps))
+    if ((!::IsPowerOfTwo(width) || !::IsPowerOfTwo(height)) && !IsNPOTTextureAllowed(mipMaps))
     {
         ErrorStringObject("NPOT Cubemaps are not supported", GetInstanceID());
         return false;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
 #include "Runtime/Misc/SystemInfo.h"
@@ -19,11 +20,6 @@ RenderBufferManager* s_RenderBufferManager = nullptr;
 
 constexpr int kHiddenEngineFlags = 61;
 constexpr MemLabelId kTempBufferLabel{51};
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
 
 bool Matches(const RenderTextureDesc& a, const RenderTextureDesc& b)
 {

@@ -16,6 +16,7 @@ class RenderEventsContext
 {
 public:
     // A camera's events 0 to 24; lights use 0 to 5.
+    // Light events wait for lighting: its shadow passes will run them; nothing does yet.
     static constexpr int kCameraEventCount = 25;
     // The camera event after everything it renders, its GUI layer included.
     static constexpr int kCameraEventAfterEverything = 20;

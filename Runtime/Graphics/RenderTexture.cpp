@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -30,11 +31,6 @@ SurfaceToTextureMap* s_RenderTextureMap = nullptr;
 
 const int kColorBytesPerPixel[kRTFormatCount] = {4, 4, 8, 4, 2, 2, 2, 4, 4, 8, 8, 16, 8, 4,
                                                  4, 2, 1, 16, 8, 4, 4, 4, 4, 4, 8, 2, 8, 4};
-
-bool IsPowerOfTwo(int v)
-{
-    return v > 0 && (v & (v - 1)) == 0;
-}
 
 bool IsDepthRTFormat(RenderTextureFormat format)
 {

@@ -189,6 +189,7 @@ void InitializeRendererAnimationBindingInterface()
     // no curve can reach a renderer and nothing is made.
     if (GetIAnimation() == nullptr)
         return;
+    // Waits for animation: the bindings are registered with its registry once it comes.
 }
 
 void CleanupRendererAnimationBindingInterface()

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -38,11 +39,6 @@ int gTextureBaseLevel = 0;
 Texture::AnisotropicFiltering gAnisoSetting = Texture::kAnisotropicEnable;
 const int gForceAnisoMinLevel = 9;
 const int gAnisoMaxLevel = 16;
-
-bool IsPowerOfTwo(int value)
-{
-    return (value & (value - 1)) == 0;
-}
 
 // Procedural textures are rebuilt by their materials, never reloaded here.
 bool IsProceduralTexture(const Object& object)

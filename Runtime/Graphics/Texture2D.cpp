@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/TextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ namespace
 {
 // One ARGB32 pixel sampled in place of a texture the device cannot hold.
 const uint8_t kDummyTextureData[4] = {0xFF, 0x80, 0x80, 0xFF};
-
-bool IsPOT(int value)
-{
-    return (value & (value - 1)) == 0;
-}
 
 int NextPowerOfTwo(int value)
 {
@@ -290,7 +286,7 @@ bool Texture2D::GetWriteImageReference(ImageReference* view, int image, int mip)
 
 void Texture2D::UpdatePOTStatus()
 {
-    m_PowerOfTwo = IsPOT(m_Width) && IsPOT(m_Height);
+    m_PowerOfTwo = ::IsPowerOfTwo(m_Width) && ::IsPowerOfTwo(m_Height);
 }
 
 bool Texture2D::IsNPOTAllowed() const
@@ -423,7 +419,8 @@ void Texture2D::UploadTexture(int)
 
     RegisterTextureID(m_TexID, this);
     m_TextureSettings.Apply(device, m_TexID, GetDimension(), scaled->GetMipCount() > 1, colorSpace,
-                            GetShadowSamplingMode(), !IsPOT(scaled->GetWidth()) || !IsPOT(scaled->GetHeight()));
+                            GetShadowSamplingMode(),
+                            !::IsPowerOfTwo(scaled->GetWidth()) || !::IsPowerOfTwo(scaled->GetHeight()));
     m_Uploaded = true;
     // The device drops this reference once the upload has read the bytes.
     device.ReleaseSharedTextureData(scaled);
@@ -444,7 +441,8 @@ void Texture2D::UploadTexture(int)
         UploadTexture2DData(params);
         RegisterTextureID(m_UnscaledTexID, this);
         m_TextureSettings.Apply(device, m_UnscaledTexID, GetDimension(), padded->GetMipCount() > 1, colorSpace,
-                                GetShadowSamplingMode(), !IsPOT(padded->GetWidth()) || !IsPOT(padded->GetHeight()));
+                                GetShadowSamplingMode(),
+                                !::IsPowerOfTwo(padded->GetWidth()) || !::IsPowerOfTwo(padded->GetHeight()));
         device.ReleaseSharedTextureData(padded);
     }
 

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -18,10 +19,6 @@ namespace
 const HasNoReferencesAttribute s_NoReferences;
 const ConstVariantRef s_Attributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_NoReferences}};
 
-bool IsPOT(int value)
-{
-    return (value & (value - 1)) == 0;
-}
 } // namespace
 
 uint64_t CalculateMipOffset3D(int mipCount, int width, int height, int depth, TextureFormat format)
@@ -57,7 +54,7 @@ uint8_t* Texture3D::AllocateTextureData(int size, TextureFormat format, bool fil
 
 bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat format, bool mipMaps)
 {
-    if ((!IsPOT(width) || !IsPOT(height) || !IsPOT(depth)) && !IsNPOTTextureAllowed(mipMaps))
+    if ((!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth)) && !IsNPOTTextureAllowed(mipMaps))
     {
         ErrorStringObject(Format("NPOT Texture3D is not supported (%dx%dx%d)", width, height, depth).c_str(),
                           GetInstanceID());

@@ -44,11 +44,23 @@ bool WriteWholeFile(const core::string& path, const core::string& text)
     return ok;
 }
 
-// Lines of a text file without the empty ones; false when it cannot be read.
+// Lines of an "__info" file without the empty ones; false when it cannot be
+// read or is too large to be one.
 bool ReadLines(const core::string& path, std::vector<core::string>& lines)
 {
+    const uint64_t size = FileSystemEntry(path.c_str()).Size();
+    if (size > uint64_t(Cache::kMaxInfoFileBytes))
+    {
+        ErrorString(Format("Cache: '%s' is %lld bytes, more than the %lld an info file may have; it is ignored",
+                           path.c_str(), static_cast<long long>(size), static_cast<long long>(Cache::kMaxInfoFileBytes))
+                        .c_str());
+        return false;
+    }
     core::string text;
     if (!ReadStringFromFile(&text, path))
+        return false;
+    // The file may have grown since it was measured.
+    if (text.size() > size_t(Cache::kMaxInfoFileBytes))
         return false;
     std::vector<core::string> all;
     Split(text, '\n', all);
@@ -316,11 +328,18 @@ bool Cache::ReadInfoFileForCachedFile(const core::string& itemPath, int64_t* tim
     {
         int32_t count = StringToInt(lines[2].c_str());
         size_t wanted = count > 0 ? static_cast<size_t>(count) : 0;
-        files->resize(wanted);
         size_t present = std::min(wanted, lines.size() - 3);
-        for (size_t i = 0; i < present; ++i)
-            (*files)[i] = lines[3 + i];
-        return present == wanted;
+        if (present < wanted)
+        {
+            // A damaged count (up to 2^31) must not size the list: only the names there are.
+            ErrorString(Format("Cache: '%s' lists %d files but names %d; it is damaged", InfoPath(itemPath).c_str(),
+                               static_cast<int>(count), static_cast<int>(present))
+                            .c_str());
+            files->assign(lines.begin() + 3, lines.begin() + 3 + present);
+            return false;
+        }
+        files->assign(lines.begin() + 3, lines.begin() + 3 + present);
+        return true;
     }
     return true;
 }

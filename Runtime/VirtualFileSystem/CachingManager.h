@@ -29,6 +29,9 @@ public:
     };
 
     static constexpr int64_t kExpirationDelay = 12960000; // 150 days
+    // An "__info" file past this size is damaged, not read: an item lists a
+    // few file names, a cache three numbers.
+    static constexpr int64_t kMaxInfoFileBytes = 1 << 20;
 
     Cache();
     ~Cache() override;

@@ -52,6 +52,16 @@ bool SaveFuzzSeed(const std::string& folder, const std::string& name, const void
     return std::fclose(f) == 0 && ok;
 }
 
+bool SaveFuzzSeeds(const std::string& folder, const std::vector<std::string>& seeds)
+{
+    for (size_t index = 0; index < seeds.size(); ++index)
+    {
+        if (!SaveFuzzSeed(folder, "seed-" + std::to_string(index), seeds[index]))
+            return false;
+    }
+    return true;
+}
+
 bool ReadFuzzFile(const std::string& path, std::string& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "rb");

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 // Writes the harness's seed files into the folder, which exists; false on failure.
@@ -16,6 +17,8 @@ inline bool SaveFuzzSeed(const std::string& folder, const std::string& name, con
 {
     return SaveFuzzSeed(folder, name, bytes.data(), bytes.size());
 }
+// Each seed as "seed-<index>", counted from 0.
+bool SaveFuzzSeeds(const std::string& folder, const std::vector<std::string>& seeds);
 // A literal's bytes, NULs included.
 template<size_t N>
 std::string FuzzBytes(const char (&text)[N])

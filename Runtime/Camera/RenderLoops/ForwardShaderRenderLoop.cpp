@@ -288,8 +288,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         const BatchInstanceData instance = {record.nodeIndex, record.subMeshIndex};
         if (passType == Lumaq::kPassForwardAdd)
         {
-            // Additional lights come with the light layer; without them a
-            // forward-add pass has nothing to light.
+            // Waits for lighting: a forward-add pass draws once per additional light it supplies.
             continue;
         }
         if (changed)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 using namespace uikit;
 
@@ -49,6 +50,14 @@ TEST(UIImage, FilesAreReadAsPNGsWithTheirSize)
     EXPECT_EQ(UIImage::imageWithContentsOfFile(folder + "/text.png"), nullptr);
     EXPECT_EQ(UIImage::imageWithContentsOfFile(folder + "/missing.png"), nullptr);
     EXPECT_EQ(UIImage::imageWithContentsOfFile(""), nullptr);
+    // Sides outside the PNG rules' 1 to 2^31 - 1 make no image.
+    for (const auto& [width, height, valid] :
+         {std::tuple{0u, 480u, false}, {640u, 0u, false}, {0x80000000u, 1u, false}, {1u, 0xffffffffu, false},
+          {0x7fffffffu, 0x7fffffffu, true}})
+    {
+        Write(folder + "/side.png", PNGHead(width, height));
+        EXPECT_EQ(UIImage::imageWithContentsOfFile(folder + "/side.png") != nullptr, valid) << width << " x " << height;
+    }
 
     UIImageView view(image);
     EXPECT_TRUE(view.frame() == CGRectMake(0, 0, 640, 480));

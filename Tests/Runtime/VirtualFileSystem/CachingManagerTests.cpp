@@ -143,6 +143,53 @@ TEST_F(CachingManagerTest, ItemInfoFilesHaveTheirExactFormatAndValidity)
     EXPECT_FALSE(Cache::ReadInfoFileForCachedFile(core::string((m_Folder + "/none").c_str()), &time, nullptr));
 }
 
+TEST_F(CachingManagerTest, DamagedOrOversizedInfoFilesAreRefusedWithAnErrorAndNoHugeList)
+{
+    std::string item = m_Folder + "/item";
+    MakeDirs(item);
+    const std::string valid = "-1\n100\n1\nname\n";
+    struct Case
+    {
+        std::string text;
+        bool valid;
+        size_t names;
+        const char* error;
+    };
+    const Case cases[] = {
+        // A count of 2^31 - 1 sizes no list: only the one name there is comes back.
+        {"-1\n100\n2147483647\nname\n", false, 1, "lists 2147483647 files but names 1"},
+        {valid + std::string(Cache::kMaxInfoFileBytes - valid.size(), '\n'), true, 1, nullptr},
+        {valid + std::string(Cache::kMaxInfoFileBytes - valid.size() + 1, '\n'), false, 0, "more than the 1048576"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text.size());
+        WriteText(item + "/__info", c.text);
+        LogCapture log;
+        int64_t time = 0;
+        std::vector<core::string> files;
+        EXPECT_EQ(Cache::ReadInfoFileForCachedFile(core::string(item.c_str()), &time, &files), c.valid);
+        EXPECT_EQ(files.size(), c.names);
+        if (c.error != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.error)) << log.Text();
+        }
+        else
+        {
+            EXPECT_EQ(log.Text(), "");
+        }
+    }
+    // The cache's own file past the size is ignored too: the expiration stays now + delay.
+    WriteText(m_Folder + "/__info", "5\n1\n0\n" + std::string(Cache::kMaxInfoFileBytes, '\n'));
+    LogCapture log;
+    Cache* cache = VORLA_NEW(Cache, kMemDefault)();
+    cache->SetFolder(core::string(m_Folder.c_str()));
+    cache->ReadCacheIndex(false);
+    EXPECT_GT(cache->GetExpirationTime(), GenerateCacheTimeStamp());
+    EXPECT_TRUE(log.Contains("more than the 1048576")) << log.Text();
+    cache->Release();
+}
+
 TEST_F(CachingManagerTest, ItemInfoPathsPastTheEntryLimitAreRefusedNotCut)
 {
     // "<item>/__info" no longer fits an entry from an item path of 1033 on.
