@@ -76,6 +76,28 @@ struct ScreenRows
 };
 void FillRows(const ScreenRows& screen, const std::vector<std::string>& fields, const SeriesLists* statistics);
 
+// The averaging screens' script fields of each quantity, one line a row in
+// quantity order: its row object, unit label, value text and recorded list
+// (with the list's type).
+struct AveragingRowFields
+{
+    const char* row;
+    const char* unit;
+    const char* value;
+    const char* list;
+    const char* listType;
+};
+inline constexpr const char* kFloatListType = "System.Collections.Generic.List`1<System.Single>";
+inline constexpr AveragingRowFields kAveragingRowFields[kQuantityCount] = {
+    {"velocityRow", "velocityUnit", "velocityText", "velocities", kFloatListType},
+    {"volumeRow", "volumeUnit", "volumeText", "volumes", kFloatListType},
+    {"temperatureRow", "temperatureUnit", "temperatureText", "temperatures", kFloatListType},
+    {"humidityRow", "humidityUnit", "humidityText", "humidities", kFloatListType},
+    {"co2Row", "co2Unit", "co2Text", "co2Values", "System.Collections.Generic.List`1<System.Int32>"},
+    {"wetBulbRow", "wetBulbUnit", "wetBulbText", "wetBulbs", kFloatListType},
+    {"dewPointRow", "dewPointUnit", "dewPointText", "dewPoints", kFloatListType},
+};
+
 // Splits a reading line on ",".
 std::vector<std::string> SplitLine(const std::string& line);
 } // namespace App
