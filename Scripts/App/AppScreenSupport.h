@@ -5,8 +5,10 @@
 // Main thread.
 
 #include "Scripts/App/AveragingReports.h"
+#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -97,6 +99,19 @@ inline constexpr AveragingRowFields kAveragingRowFields[kQuantityCount] = {
     {"wetBulbRow", "wetBulbUnit", "wetBulbText", "wetBulbs", kFloatListType},
     {"dewPointRow", "dewPointUnit", "dewPointText", "dewPoints", kFloatListType},
 };
+// A screen's row fields from the table: row objects, unit labels, value
+// texts, the series' times, then the recorded lists.
+template <class Script>
+constexpr auto AveragingFieldsOf()
+{
+    return JoinFields(
+        ColumnFields<&AveragingRowFields::row>(kAveragingRowFields, offsetof(Script, rows), {"VorlaEngine.GameObject"}),
+        ColumnFields<&AveragingRowFields::unit>(kAveragingRowFields, offsetof(Script, units), {kLabelClassName}),
+        ColumnFields<&AveragingRowFields::value>(kAveragingRowFields, offsetof(Script, values), {kLabelClassName}),
+        Fields({{"times", offsetof(Script, lists.times), {"System.Collections.Generic.List`1<System.String>", kDravikFieldPrivate}}}),
+        ColumnFields<&AveragingRowFields::list, &AveragingRowFields::listType>(kAveragingRowFields, offsetof(Script, lists.values),
+                                                                               kDravikFieldPrivate));
+}
 
 // Splits a reading line on ",".
 std::vector<std::string> SplitLine(const std::string& line);

@@ -3,7 +3,6 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/App/AppScriptClasses.h"
-#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/App/MeterLink.h"
 #include "Scripts/App/SavedNotice.h"
 #include "Scripts/UI/Text.h"
@@ -45,12 +44,7 @@ void SaveOnLoss(PointAvgManagerScript* self)
 constexpr auto kFields = FieldDefinitions(
     Fields({{"deviceId", offsetof(PointAvgManagerScript, deviceId), {"System.String"}},
             {"countText", offsetof(PointAvgManagerScript, countText), {"VorlaEngine.UI.Text"}}}),
-    ColumnFields<&AveragingRowFields::row>(kAveragingRowFields, offsetof(PointAvgManagerScript, rows), {"VorlaEngine.GameObject"}),
-    ColumnFields<&AveragingRowFields::unit>(kAveragingRowFields, offsetof(PointAvgManagerScript, units), {kLabelClassName}),
-    ColumnFields<&AveragingRowFields::value>(kAveragingRowFields, offsetof(PointAvgManagerScript, values), {kLabelClassName}),
-    Fields({{"times", offsetof(PointAvgManagerScript, lists.times), {"System.Collections.Generic.List`1<System.String>", kDravikFieldPrivate}}}),
-    ColumnFields<&AveragingRowFields::list, &AveragingRowFields::listType>(kAveragingRowFields, offsetof(PointAvgManagerScript, lists.values),
-                                                                           kDravikFieldPrivate),
+    AveragingFieldsOf<PointAvgManagerScript>(),
     Fields({{"count", offsetof(PointAvgManagerScript, count), {"System.Int32", kDravikFieldPrivate}},
             {"saved", offsetof(PointAvgManagerScript, saved), {"System.Boolean", kDravikFieldPrivate}},
             {"lossSaveTried", offsetof(PointAvgManagerScript, lossSaveTried), {"System.Boolean", kDravikFieldPrivate}},

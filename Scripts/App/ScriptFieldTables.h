@@ -73,18 +73,29 @@ constexpr std::array<ScriptField, N> TableFields(const Row (&rows)[N], FieldKind
     return fields;
 }
 
+// The parts' fields in order.
+template <size_t... N>
+constexpr std::array<ScriptField, (N + ...)> JoinFields(const std::array<ScriptField, N>&... parts)
+{
+    std::array<ScriptField, (N + ...)> fields{};
+    size_t at = 0;
+    (
+        [&] {
+            for (const ScriptField& field : parts)
+                fields[at++] = field;
+        }(),
+        ...);
+    return fields;
+}
+
 // The class's field definitions: the parts' fields in order.
 template <size_t... N>
 constexpr std::array<DravikFieldDefinition, (N + ...)> FieldDefinitions(const std::array<ScriptField, N>&... parts)
 {
     std::array<DravikFieldDefinition, (N + ...)> definitions{};
     size_t at = 0;
-    (
-        [&] {
-            for (const ScriptField& field : parts)
-                definitions[at++] = {field.name, field.kind.type, static_cast<uint32_t>(field.offset), field.kind.flags};
-        }(),
-        ...);
+    for (const ScriptField& field : JoinFields(parts...))
+        definitions[at++] = {field.name, field.kind.type, static_cast<uint32_t>(field.offset), field.kind.flags};
     return definitions;
 }
 } // namespace App

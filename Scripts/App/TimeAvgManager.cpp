@@ -3,7 +3,6 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/App/AppScriptClasses.h"
-#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/App/MeterLink.h"
 #include "Scripts/App/SavedNotice.h"
 #include "Scripts/UI/Text.h"
@@ -80,12 +79,7 @@ constexpr auto kFields = FieldDefinitions(
     Fields({{"timeText", offsetof(TimeAvgManagerScript, timeText), {"VorlaEngine.UI.Text"}},
             {"resetShownObject", offsetof(TimeAvgManagerScript, resetShownObject), {"VorlaEngine.GameObject"}},
             {"resetHiddenObject", offsetof(TimeAvgManagerScript, resetHiddenObject), {"VorlaEngine.GameObject"}}}),
-    ColumnFields<&AveragingRowFields::row>(kAveragingRowFields, offsetof(TimeAvgManagerScript, rows), {"VorlaEngine.GameObject"}),
-    ColumnFields<&AveragingRowFields::unit>(kAveragingRowFields, offsetof(TimeAvgManagerScript, units), {kLabelClassName}),
-    ColumnFields<&AveragingRowFields::value>(kAveragingRowFields, offsetof(TimeAvgManagerScript, values), {kLabelClassName}),
-    Fields({{"times", offsetof(TimeAvgManagerScript, lists.times), {"System.Collections.Generic.List`1<System.String>", kDravikFieldPrivate}}}),
-    ColumnFields<&AveragingRowFields::list, &AveragingRowFields::listType>(kAveragingRowFields, offsetof(TimeAvgManagerScript, lists.values),
-                                                                           kDravikFieldPrivate),
+    AveragingFieldsOf<TimeAvgManagerScript>(),
     Fields({{"deviceId", offsetof(TimeAvgManagerScript, deviceId), {"System.String"}},
             {"recording", offsetof(TimeAvgManagerScript, recording), {"System.Boolean", kDravikFieldPrivate}},
             {"elapsed", offsetof(TimeAvgManagerScript, elapsed), {"System.Single", kDravikFieldPrivate}},

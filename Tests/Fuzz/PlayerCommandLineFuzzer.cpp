@@ -2,11 +2,10 @@
 // check must launch, print the options or refuse naming a word; a launched
 // line's values are read as the player reads them (--frames, --meters,
 // --touches, --screenshot, --screenshot-every, --resident-memory-at) and its
-// single-dash words go through the engine's switch reader.
+// words go through the engine's switch reader.
 #include "Classes/PlayerCommandLine.h"
 #include "Classes/UI/ScreenshotCapture.h"
 #include "Platform/UIKit/EventSource.h"
-#include "Runtime/Utilities/Argv.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
@@ -18,16 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string> words{"vorla-player"};
-    for (size_t at = 0; at <= input.size();)
-    {
-        const size_t next = std::min(input.find('\0', at), input.size());
-        words.push_back(input.substr(at, next - at));
-        at = next + 1;
-    }
-    std::vector<const char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(word.c_str());
-    argv.push_back(nullptr);
+    for (std::string& word : FuzzWords(input))
+        words.push_back(std::move(word));
+    std::vector<const char*> argv = FuzzArgv(words);
     const int argc = static_cast<int>(words.size());
 
     using namespace playercommandline;
@@ -76,24 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)OptionValue(argc, argv.data(), "--meters");
     (void)OptionValue(argc, argv.data(), "--screenshot");
 
-    SetupArgv(argc, argv.data());
-    for (int i = 1; i < argc; ++i)
-    {
-        if (argv[i][0] == '-' && argv[i][1] != '-')
-        {
-            HasARGV(argv[i] + 1);
-            GetValuesForARGV(argv[i] + 1);
-            GetFirstValueForARGV(argv[i] + 1);
-        }
-    }
-    const char* empty[] = {"vorla-player", nullptr};
-    SetupArgv(1, empty);
+    ReadEngineSwitches(argc, argv.data());
     return 0;
 }
 
 bool WriteFuzzSeeds(const std::string& folder)
 {
-    const std::string seeds[] = {
+    return SaveFuzzSeeds(folder, {
         FuzzBytes("--headless\0--frames\0" "600\0--meters\0Data/Meters/two-meters.txt\0--touches\0t.txt\0"
                   "--screenshot\0/tmp/f\0--screenshot-every\0" "60"),
         FuzzBytes("--help"),
@@ -102,12 +83,5 @@ bool WriteFuzzSeeds(const std::string& folder)
         FuzzBytes("--screenshot\0--screenshot-every\0" "0"),
         FuzzBytes("-batchmode\0-stackTraceLogType\0Full\0--resident-memory-at\0" "300,100,,x\0-force-gfx-mt\0--window"),
         FuzzBytes("--device-model\0iPhone\0--system-version\0" "16\0--device-name\0-\0--bundle\0.\0--\0"),
-    };
-    int index = 0;
-    for (const std::string& seed : seeds)
-    {
-        if (!SaveFuzzSeed(folder, "seed-" + std::to_string(index++), seed))
-            return false;
-    }
-    return true;
+    });
 }
