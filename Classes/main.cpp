@@ -2,6 +2,7 @@
 // runtime start-up with the command line, the registration hooks, then the
 // application, whose delegate starts the engine and drives its frames.
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/PlayerCommandLine.h"
 #include "Classes/ProcessEntry.h"
 #include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/RenderingSurfaceGLES.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
-#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <csignal>
@@ -32,31 +32,10 @@ namespace
 // A constant of the program image, whose address the module line shows.
 const int kProgramImageMarker = 0;
 
-// The value after the shell's own option, or null.
-const char* OptionValue(int argc, char** argv, const char* option)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-    {
-        if (std::strcmp(argv[i], option) == 0)
-            return argv[i + 1];
-    }
-    return nullptr;
-}
+using playercommandline::OptionValue;
 
 // Frames before which the resident memory is printed (--resident-memory-at), ascending.
 std::vector<uint64_t> s_MemoryReportFrames;
-
-void ReadMemoryReportFrames(int argc, char** argv)
-{
-    const char* list = OptionValue(argc, argv, "--resident-memory-at");
-    for (const char* at = list; at != nullptr && *at != 0;)
-    {
-        char* end = nullptr;
-        s_MemoryReportFrames.push_back(std::strtoull(at, &end, 10));
-        at = *end == ',' ? end + 1 : nullptr;
-    }
-    std::sort(s_MemoryReportFrames.begin(), s_MemoryReportFrames.end());
-}
 
 void ReportResidentMemory(uint64_t frame)
 {
@@ -128,6 +107,17 @@ void ApplyFolderOptions(int argc, char** argv)
 int main(int argc, char** argv)
 {
     VorlaInitStartupTime();
+    const playercommandline::Check check = playercommandline::CheckPlayerCommandLine(argc, argv);
+    if (check.verdict == playercommandline::Verdict::kHelp)
+    {
+        std::fputs(playercommandline::PlayerOptionsHelp(argv[0]).c_str(), stdout);
+        return 0;
+    }
+    if (check.verdict == playercommandline::Verdict::kRefused)
+    {
+        std::fprintf(stderr, "%s\n", check.message.c_str());
+        return playercommandline::kRefusedExitStatus;
+    }
     VorlaApplyDeviceOptions(argc, argv);
 
     uikit::UIApplicationOptions options;
@@ -159,7 +149,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    ReadMemoryReportFrames(argc, argv);
+    s_MemoryReportFrames = playercommandline::ParseFrameList(OptionValue(argc, argv, "--resident-memory-at"));
     uikit::RunLoop::Main().SetInputSource(&PumpEventsForNextFrame);
 
     ApplyFolderOptions(argc, argv);

@@ -133,18 +133,30 @@ bool WriteScreenshotPNG(const std::string& path, const uint8_t* rgba, int width,
     return foundation::WriteFileAtomically(path, file.data(), file.size(), &error);
 }
 
+bool ParseScreenshotInterval(const char* every, int& interval, std::string& error)
+{
+    interval = 1;
+    if (every == nullptr)
+        return true;
+    char* end = nullptr;
+    const long value = std::strtol(every, &end, 10);
+    if (end == every || *end != 0 || value < 1 || value > 1000000)
+    {
+        error = std::string("--screenshot-every ") + every + ": the interval must be a whole number of frames, 1 or more";
+        return false;
+    }
+    interval = static_cast<int>(value);
+    return true;
+}
+
 bool ConfigureScreenshotOptions(const char* folder, const char* every, uint64_t (*frame)(),
                                 bool (*pixels)(std::vector<uint8_t>&, int&, int&), std::string& error)
 {
     if (folder == nullptr)
         return true;
-    char* end = nullptr;
-    const long interval = every != nullptr ? std::strtol(every, &end, 10) : 1;
-    if (every != nullptr && (end == every || *end != 0 || interval < 1 || interval > 1000000))
-    {
-        error = std::string("--screenshot-every ") + every + ": the interval must be a whole number of frames, 1 or more";
+    int interval = 1;
+    if (!ParseScreenshotInterval(every, interval, error))
         return false;
-    }
     struct stat info;
     if (mkdir(folder, 0777) != 0 && errno != EEXIST)
     {
@@ -156,7 +168,7 @@ bool ConfigureScreenshotOptions(const char* folder, const char* every, uint64_t 
         error = std::string("--screenshot ") + folder + ": not a writable folder";
         return false;
     }
-    ConfiguredCapture() = std::make_unique<ScreenshotCapture>(folder, static_cast<int>(interval), frame, pixels);
+    ConfiguredCapture() = std::make_unique<ScreenshotCapture>(folder, interval, frame, pixels);
     SetICaptureScreenshot(ConfiguredCapture().get());
     return true;
 }

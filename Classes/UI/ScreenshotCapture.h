@@ -42,6 +42,10 @@ private:
 // cannot be written.
 bool WriteScreenshotPNG(const std::string& path, const uint8_t* rgba, int width, int height, std::string& error);
 
+// "--screenshot-every N": false with the line to print unless N is a whole
+// number from 1 to 1000000 (null is 1).
+bool ParseScreenshotInterval(const char* every, int& interval, std::string& error);
+
 // Reads the two options; without "--screenshot" nothing is registered. False
 // with the line to print for a folder that cannot be written or an interval
 // below 1.

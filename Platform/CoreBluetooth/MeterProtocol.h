@@ -105,8 +105,9 @@ inline constexpr const char* kSendLog = "BleMeterPlugin DoSendData: ";
 inline constexpr const char* kReadingLineLog = "Meter reading: ";
 inline constexpr const char* kCounterTakenLog = "Report counter taken: ";
 
-// Report files: PREFIX-NNN-YYMMDD.txt; the companion file is "_" + that
-// name. The file list skips names starting with the excluded character and
+// Report files: PREFIX-NNN-YYMD.txt, the year's last two digits, then the
+// month and day as the short date text has them, unpadded (7 March 2026 is
+// "2637"); the companion file is "_" + that name. The file list skips names starting with the excluded character and
 // searches "*" + text + "*"; a rename keeps the text before the first '-'.
 inline constexpr const char* kNameSeparator = "-";
 inline constexpr const char* kCounterFormat = "%03d";

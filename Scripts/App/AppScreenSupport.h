@@ -5,8 +5,10 @@
 // Main thread.
 
 #include "Scripts/App/AveragingReports.h"
+#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +77,41 @@ struct ScreenRows
     LabelScript* const* values;
 };
 void FillRows(const ScreenRows& screen, const std::vector<std::string>& fields, const SeriesLists* statistics);
+
+// The averaging screens' script fields of each quantity, one line a row in
+// quantity order: its row object, unit label, value text and recorded list
+// (with the list's type).
+struct AveragingRowFields
+{
+    const char* row;
+    const char* unit;
+    const char* value;
+    const char* list;
+    const char* listType;
+};
+inline constexpr const char* kFloatListType = "System.Collections.Generic.List`1<System.Single>";
+inline constexpr AveragingRowFields kAveragingRowFields[kQuantityCount] = {
+    {"velocityRow", "velocityUnit", "velocityText", "velocities", kFloatListType},
+    {"volumeRow", "volumeUnit", "volumeText", "volumes", kFloatListType},
+    {"temperatureRow", "temperatureUnit", "temperatureText", "temperatures", kFloatListType},
+    {"humidityRow", "humidityUnit", "humidityText", "humidities", kFloatListType},
+    {"co2Row", "co2Unit", "co2Text", "co2Values", "System.Collections.Generic.List`1<System.Int32>"},
+    {"wetBulbRow", "wetBulbUnit", "wetBulbText", "wetBulbs", kFloatListType},
+    {"dewPointRow", "dewPointUnit", "dewPointText", "dewPoints", kFloatListType},
+};
+// A screen's row fields from the table: row objects, unit labels, value
+// texts, the series' times, then the recorded lists.
+template <class Script>
+constexpr auto AveragingFieldsOf()
+{
+    return JoinFields(
+        ColumnFields<&AveragingRowFields::row>(kAveragingRowFields, offsetof(Script, rows), {"VorlaEngine.GameObject"}),
+        ColumnFields<&AveragingRowFields::unit>(kAveragingRowFields, offsetof(Script, units), {kLabelClassName}),
+        ColumnFields<&AveragingRowFields::value>(kAveragingRowFields, offsetof(Script, values), {kLabelClassName}),
+        Fields({{"times", offsetof(Script, lists.times), {"System.Collections.Generic.List`1<System.String>", kDravikFieldPrivate}}}),
+        ColumnFields<&AveragingRowFields::list, &AveragingRowFields::listType>(kAveragingRowFields, offsetof(Script, lists.values),
+                                                                               kDravikFieldPrivate));
+}
 
 // Splits a reading line on ",".
 std::vector<std::string> SplitLine(const std::string& line);

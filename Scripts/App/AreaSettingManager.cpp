@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/App/DeviceScreens.h"
 #include "Scripts/App/MeterLink.h"
+#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/App/SettingEntries.h"
 #include "Scripts/App/SettingScreens.h"
 
@@ -17,26 +18,22 @@ using namespace VorlaEngineScripts;
 static_assert(offsetof(AreaSettingManagerScript, deviceId) == offsetof(DeviceScreenScript, deviceId));
 
 constexpr const char* kInputType = "VorlaEngine.UI.InputField";
-#define VORLA_FIELD(name, type) {#name, type, offsetof(AreaSettingManagerScript, name)}
-#define VORLA_UNIT_LABEL(i) \
-    {"unitLabel" #i, kLabelClassName, static_cast<uint32_t>(offsetof(AreaSettingManagerScript, unitLabels) + ((i) - 1) * sizeof(void*))}
-const DravikFieldDefinition kFields[] = {
-    VORLA_FIELD(deviceId, "System.String"),
-    VORLA_FIELD(numberText, kLabelClassName),
-    VORLA_UNIT_LABEL(1), VORLA_UNIT_LABEL(2), VORLA_UNIT_LABEL(3), VORLA_UNIT_LABEL(4), VORLA_UNIT_LABEL(5), VORLA_UNIT_LABEL(6),
-    VORLA_FIELD(areaInput, kInputType),
-    VORLA_FIELD(diameterInput, kInputType),
-    VORLA_FIELD(lengthInput, kInputType),
-    VORLA_FIELD(widthInput, kInputType),
-    VORLA_FIELD(areaText, kLabelClassName),
-    {"setAreaPending", "System.Boolean", offsetof(AreaSettingManagerScript, setAreaPending), kDravikFieldPrivate},
-    {"setDiameterPending", "System.Boolean", offsetof(AreaSettingManagerScript, setDiameterPending), kDravikFieldPrivate},
-    {"setLwPending", "System.Boolean", offsetof(AreaSettingManagerScript, setLwPending), kDravikFieldPrivate},
-    {"tickTimer", "System.Single", offsetof(AreaSettingManagerScript, tickTimer), kDravikFieldPrivate},
-    VORLA_FIELD(waitPanel, "VorlaEngine.GameObject"),
-};
-#undef VORLA_UNIT_LABEL
-#undef VORLA_FIELD
+constexpr const char* kUnitLabelNames[] = {"unitLabel1", "unitLabel2", "unitLabel3", "unitLabel4", "unitLabel5", "unitLabel6"};
+static_assert(std::size(kUnitLabelNames) == sizeof(AreaSettingManagerScript::unitLabels) / sizeof(void*));
+constexpr auto kFields = FieldDefinitions(
+    Fields({{"deviceId", offsetof(AreaSettingManagerScript, deviceId), {"System.String"}},
+            {"numberText", offsetof(AreaSettingManagerScript, numberText), {kLabelClassName}}}),
+    ArrayFields(kUnitLabelNames, offsetof(AreaSettingManagerScript, unitLabels), {kLabelClassName}),
+    Fields({{"areaInput", offsetof(AreaSettingManagerScript, areaInput), {kInputType}},
+            {"diameterInput", offsetof(AreaSettingManagerScript, diameterInput), {kInputType}},
+            {"lengthInput", offsetof(AreaSettingManagerScript, lengthInput), {kInputType}},
+            {"widthInput", offsetof(AreaSettingManagerScript, widthInput), {kInputType}},
+            {"areaText", offsetof(AreaSettingManagerScript, areaText), {kLabelClassName}},
+            {"setAreaPending", offsetof(AreaSettingManagerScript, setAreaPending), {"System.Boolean", kDravikFieldPrivate}},
+            {"setDiameterPending", offsetof(AreaSettingManagerScript, setDiameterPending), {"System.Boolean", kDravikFieldPrivate}},
+            {"setLwPending", offsetof(AreaSettingManagerScript, setLwPending), {"System.Boolean", kDravikFieldPrivate}},
+            {"tickTimer", offsetof(AreaSettingManagerScript, tickTimer), {"System.Single", kDravikFieldPrivate}},
+            {"waitPanel", offsetof(AreaSettingManagerScript, waitPanel), {"VorlaEngine.GameObject"}}}));
 const DravikMethodDefinition kMethods[] = {
     {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&AreaSettingUpdate>},
     {"Set_Area", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&AreaSettingSetArea>},

@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/App/DeviceScreens.h"
 #include "Scripts/App/MeterLink.h"
+#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/App/SettingEntries.h"
 #include "Scripts/App/SettingScreens.h"
 #include "Scripts/UI/InputField.h"
@@ -19,43 +20,33 @@ static_assert(offsetof(GeneralSettingManagerScript, deviceId) == offsetof(Device
 
 constexpr const char* kInputType = "VorlaEngine.UI.InputField";
 constexpr const char* kObjectType = "VorlaEngine.GameObject";
-#define VORLA_FIELD(name, type) {#name, type, offsetof(GeneralSettingManagerScript, name)}
-#define VORLA_PRIVATE(name, type) {#name, type, offsetof(GeneralSettingManagerScript, name), kDravikFieldPrivate}
-#define VORLA_ELEMENT(name, array, i, type) \
-    {name, type, static_cast<uint32_t>(offsetof(GeneralSettingManagerScript, array) + (i) * sizeof(void*))}
-const DravikFieldDefinition kFields[] = {
-    VORLA_FIELD(deviceId, "System.String"),
-    VORLA_FIELD(waitPanel, kObjectType),
-    VORLA_PRIVATE(tickTimer, "System.Single"),
-    VORLA_FIELD(rhOffsetRow, kObjectType),
-    VORLA_FIELD(co2OnlyRow, kObjectType),
-    VORLA_FIELD(rhOffsetText, kLabelClassName),
-    VORLA_FIELD(pressureText, kLabelClassName),
-    VORLA_FIELD(unitText, kLabelClassName),
-    VORLA_FIELD(deviceNameText, kLabelClassName),
-    VORLA_PRIVATE(setNamePending, "System.Boolean"),
-    VORLA_PRIVATE(setUnitPending, "System.Boolean"),
-    VORLA_PRIVATE(setRhPending, "System.Boolean"),
-    VORLA_PRIVATE(setPressurePending, "System.Boolean"),
-    VORLA_FIELD(previousScreen, kObjectType),
-    VORLA_FIELD(mainPage, kObjectType),
-    VORLA_ELEMENT("editPage1", editPages, 0, kObjectType),
-    VORLA_ELEMENT("editPage2", editPages, 1, kObjectType),
-    VORLA_ELEMENT("editPage3", editPages, 2, kObjectType),
-    VORLA_ELEMENT("editPage4", editPages, 3, kObjectType),
-    VORLA_ELEMENT("numberText1", numberTexts, 0, kLabelClassName),
-    VORLA_ELEMENT("numberText2", numberTexts, 1, kLabelClassName),
-    VORLA_ELEMENT("numberText3", numberTexts, 2, kLabelClassName),
-    VORLA_ELEMENT("numberText4", numberTexts, 3, kLabelClassName),
-    VORLA_FIELD(nameInput, kInputType),
-    VORLA_FIELD(unitChoiceA, kObjectType),
-    VORLA_FIELD(unitChoiceB, kObjectType),
-    VORLA_FIELD(rhInput, kInputType),
-    VORLA_FIELD(pressureInput, kInputType),
-};
-#undef VORLA_ELEMENT
-#undef VORLA_PRIVATE
-#undef VORLA_FIELD
+constexpr const char* kEditPageNames[] = {"editPage1", "editPage2", "editPage3", "editPage4"};
+constexpr const char* kNumberTextNames[] = {"numberText1", "numberText2", "numberText3", "numberText4"};
+static_assert(std::size(kEditPageNames) == sizeof(GeneralSettingManagerScript::editPages) / sizeof(void*));
+static_assert(std::size(kNumberTextNames) == sizeof(GeneralSettingManagerScript::numberTexts) / sizeof(void*));
+constexpr auto kFields = FieldDefinitions(
+    Fields({{"deviceId", offsetof(GeneralSettingManagerScript, deviceId), {"System.String"}},
+            {"waitPanel", offsetof(GeneralSettingManagerScript, waitPanel), {kObjectType}},
+            {"tickTimer", offsetof(GeneralSettingManagerScript, tickTimer), {"System.Single", kDravikFieldPrivate}},
+            {"rhOffsetRow", offsetof(GeneralSettingManagerScript, rhOffsetRow), {kObjectType}},
+            {"co2OnlyRow", offsetof(GeneralSettingManagerScript, co2OnlyRow), {kObjectType}},
+            {"rhOffsetText", offsetof(GeneralSettingManagerScript, rhOffsetText), {kLabelClassName}},
+            {"pressureText", offsetof(GeneralSettingManagerScript, pressureText), {kLabelClassName}},
+            {"unitText", offsetof(GeneralSettingManagerScript, unitText), {kLabelClassName}},
+            {"deviceNameText", offsetof(GeneralSettingManagerScript, deviceNameText), {kLabelClassName}},
+            {"setNamePending", offsetof(GeneralSettingManagerScript, setNamePending), {"System.Boolean", kDravikFieldPrivate}},
+            {"setUnitPending", offsetof(GeneralSettingManagerScript, setUnitPending), {"System.Boolean", kDravikFieldPrivate}},
+            {"setRhPending", offsetof(GeneralSettingManagerScript, setRhPending), {"System.Boolean", kDravikFieldPrivate}},
+            {"setPressurePending", offsetof(GeneralSettingManagerScript, setPressurePending), {"System.Boolean", kDravikFieldPrivate}},
+            {"previousScreen", offsetof(GeneralSettingManagerScript, previousScreen), {kObjectType}},
+            {"mainPage", offsetof(GeneralSettingManagerScript, mainPage), {kObjectType}}}),
+    ArrayFields(kEditPageNames, offsetof(GeneralSettingManagerScript, editPages), {kObjectType}),
+    ArrayFields(kNumberTextNames, offsetof(GeneralSettingManagerScript, numberTexts), {kLabelClassName}),
+    Fields({{"nameInput", offsetof(GeneralSettingManagerScript, nameInput), {kInputType}},
+            {"unitChoiceA", offsetof(GeneralSettingManagerScript, unitChoiceA), {kObjectType}},
+            {"unitChoiceB", offsetof(GeneralSettingManagerScript, unitChoiceB), {kObjectType}},
+            {"rhInput", offsetof(GeneralSettingManagerScript, rhInput), {kInputType}},
+            {"pressureInput", offsetof(GeneralSettingManagerScript, pressureInput), {kInputType}}}));
 const DravikMethodDefinition kMethods[] = {
     {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&GeneralSettingUpdate>},
     {"SetDeviceName", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&GeneralSettingSetDeviceName>},

@@ -4,7 +4,10 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/App/MeterLink.h"
+#include "Scripts/App/ScriptFieldTables.h"
 #include "Scripts/UI/Text.h"
+
+#include <utility>
 
 namespace App
 {
@@ -39,52 +42,59 @@ void Construct(HomeManagerScript* self)
     self->showWetBulb = self->showDewPoint = self->showCO2 = true;
 }
 
-#define VORLA_HOME_SWITCH(Name, field)                             \
-    void Set##Name(HomeManagerScript* self) { self->field = true; } \
-    void SetNo##Name(HomeManagerScript* self) { self->field = false; }
-VORLA_HOME_SWITCH(Vel, showVelocity)
-VORLA_HOME_SWITCH(Vol, showVolume)
-VORLA_HOME_SWITCH(Temp, showTemperature)
-VORLA_HOME_SWITCH(RH, showHumidity)
-VORLA_HOME_SWITCH(WBT, showWetBulb)
-VORLA_HOME_SWITCH(DP, showDewPoint)
-VORLA_HOME_SWITCH(CO2, showCO2)
-#undef VORLA_HOME_SWITCH
+// The seven switches in field order, one line each: the field and the two
+// methods that set it true and false.
+struct HomeSwitch
+{
+    const char* field;
+    size_t offset;
+    const char* setOn;
+    const char* setOff;
+};
+constexpr HomeSwitch kSwitches[] = {
+    {"showVelocity", offsetof(HomeManagerScript, showVelocity), "SetVel", "SetNoVel"},
+    {"showVolume", offsetof(HomeManagerScript, showVolume), "SetVol", "SetNoVol"},
+    {"showTemperature", offsetof(HomeManagerScript, showTemperature), "SetTemp", "SetNoTemp"},
+    {"showHumidity", offsetof(HomeManagerScript, showHumidity), "SetRH", "SetNoRH"},
+    {"showWetBulb", offsetof(HomeManagerScript, showWetBulb), "SetWBT", "SetNoWBT"},
+    {"showDewPoint", offsetof(HomeManagerScript, showDewPoint), "SetDP", "SetNoDP"},
+    {"showCO2", offsetof(HomeManagerScript, showCO2), "SetCO2", "SetNoCO2"},
+};
+constexpr size_t kSwitchCount = sizeof(kSwitches) / sizeof(kSwitches[0]);
+
+template <size_t I, bool On>
+void SetSwitch(HomeManagerScript* self)
+{
+    *reinterpret_cast<bool*>(reinterpret_cast<char*>(self) + kSwitches[I].offset) = On;
+}
 
 constexpr const char* kGameObjects = "VorlaEngine.GameObject[]";
 constexpr const char* kTexts = kLabelArrayClassName;
-const DravikFieldDefinition kFields[] = {
-    {"deviceCards", kGameObjects, offsetof(HomeManagerScript, deviceCards)},
-    {"cardTitles", kTexts, offsetof(HomeManagerScript, cardTitles)},
-    {"cardReadings", kTexts, offsetof(HomeManagerScript, cardReadings)},
-    {"indicator2Icons", kGameObjects, offsetof(HomeManagerScript, indicator2Icons)},
-    {"indicator1Icons", kGameObjects, offsetof(HomeManagerScript, indicator1Icons)},
-    {"lostMarkers", kGameObjects, offsetof(HomeManagerScript, lostMarkers)},
-    {"showVelocity", "System.Boolean", offsetof(HomeManagerScript, showVelocity)},
-    {"showVolume", "System.Boolean", offsetof(HomeManagerScript, showVolume)},
-    {"showTemperature", "System.Boolean", offsetof(HomeManagerScript, showTemperature)},
-    {"showHumidity", "System.Boolean", offsetof(HomeManagerScript, showHumidity)},
-    {"showWetBulb", "System.Boolean", offsetof(HomeManagerScript, showWetBulb)},
-    {"showDewPoint", "System.Boolean", offsetof(HomeManagerScript, showDewPoint)},
-    {"showCO2", "System.Boolean", offsetof(HomeManagerScript, showCO2)},
-};
-#define VORLA_HOME_SWITCH_METHODS(Name)                                                                         \
-    {"Set" #Name, "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&Set##Name>},                 \
-    {                                                                                                            \
-        "SetNo" #Name, "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&SetNo##Name>             \
+constexpr auto kFields = FieldDefinitions(Fields({{"deviceCards", offsetof(HomeManagerScript, deviceCards), {kGameObjects}},
+                                                  {"cardTitles", offsetof(HomeManagerScript, cardTitles), {kTexts}},
+                                                  {"cardReadings", offsetof(HomeManagerScript, cardReadings), {kTexts}},
+                                                  {"indicator2Icons", offsetof(HomeManagerScript, indicator2Icons), {kGameObjects}},
+                                                  {"indicator1Icons", offsetof(HomeManagerScript, indicator1Icons), {kGameObjects}},
+                                                  {"lostMarkers", offsetof(HomeManagerScript, lostMarkers), {kGameObjects}}}),
+                                          TableFields<&HomeSwitch::field, &HomeSwitch::offset>(kSwitches, {"System.Boolean"}));
+
+// The constructor and Update, then each switch's two methods.
+template <size_t... I>
+constexpr std::array<DravikMethodDefinition, 2 + 2 * sizeof...(I)> HomeMethods(std::index_sequence<I...>)
+{
+    constexpr DravikMethodThunk on[] = {DravikInstanceThunkFor<&SetSwitch<I, true>>...};
+    constexpr DravikMethodThunk off[] = {DravikInstanceThunkFor<&SetSwitch<I, false>>...};
+    std::array<DravikMethodDefinition, 2 + 2 * sizeof...(I)> methods{};
+    methods[0] = {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>};
+    methods[1] = {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&HomeManagerUpdate>};
+    for (size_t i = 0; i < sizeof...(I); ++i)
+    {
+        methods[2 + 2 * i] = {kSwitches[i].setOn, "System.Void", "", kDravikMethodPublic, on[i]};
+        methods[3 + 2 * i] = {kSwitches[i].setOff, "System.Void", "", kDravikMethodPublic, off[i]};
     }
-const DravikMethodDefinition kMethods[] = {
-    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
-    {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&HomeManagerUpdate>},
-    VORLA_HOME_SWITCH_METHODS(Vel),
-    VORLA_HOME_SWITCH_METHODS(Vol),
-    VORLA_HOME_SWITCH_METHODS(Temp),
-    VORLA_HOME_SWITCH_METHODS(RH),
-    VORLA_HOME_SWITCH_METHODS(WBT),
-    VORLA_HOME_SWITCH_METHODS(DP),
-    VORLA_HOME_SWITCH_METHODS(CO2),
-};
-#undef VORLA_HOME_SWITCH_METHODS
+    return methods;
+}
+constexpr auto kMethods = HomeMethods(std::make_index_sequence<kSwitchCount>());
 const DravikClassDefinition kClasses[] = {
     {"", "HomeManager", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(HomeManagerScript), kFields, kMethods},
 };

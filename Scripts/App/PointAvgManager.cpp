@@ -41,48 +41,16 @@ void SaveOnLoss(PointAvgManagerScript* self)
         dravik_raise_exception(exception);
 }
 
-constexpr const char* kRowNames[kQuantityCount] = {"velocityRow", "volumeRow", "temperatureRow", "humidityRow",
-                                                   "co2Row", "wetBulbRow", "dewPointRow"};
-constexpr const char* kUnitNames[kQuantityCount] = {"velocityUnit", "volumeUnit", "temperatureUnit", "humidityUnit",
-                                                    "co2Unit", "wetBulbUnit", "dewPointUnit"};
-constexpr const char* kValueNames[kQuantityCount] = {"velocityText", "volumeText", "temperatureText", "humidityText",
-                                                     "co2Text", "wetBulbText", "dewPointText"};
-constexpr const char* kListNames[kQuantityCount] = {"velocities", "volumes", "temperatures", "humidities",
-                                                    "co2Values", "wetBulbs", "dewPoints"};
-constexpr const char* kFloatList = "System.Collections.Generic.List`1<System.Single>";
-
-#define VORLA_ROW_FIELDS(i)                                                                                                       \
-    {kRowNames[i], "VorlaEngine.GameObject", static_cast<uint32_t>(offsetof(PointAvgManagerScript, rows) + (i) * sizeof(void*))}
-#define VORLA_UNIT_FIELDS(i) {kUnitNames[i], kLabelType, static_cast<uint32_t>(offsetof(PointAvgManagerScript, units) + (i) * sizeof(void*))}
-#define VORLA_VALUE_FIELDS(i) \
-    {kValueNames[i], kLabelType, static_cast<uint32_t>(offsetof(PointAvgManagerScript, values) + (i) * sizeof(void*))}
-#define VORLA_LIST_FIELDS(i)                                                                                          \
-    {kListNames[i], (i) == kCo2 ? "System.Collections.Generic.List`1<System.Int32>" : kFloatList,                   \
-     static_cast<uint32_t>(offsetof(PointAvgManagerScript, lists.values) + (i) * sizeof(void*)), kDravikFieldPrivate}
-constexpr const char* kLabelType = kLabelClassName;
-const DravikFieldDefinition kFields[] = {
-    {"deviceId", "System.String", offsetof(PointAvgManagerScript, deviceId)},
-    {"countText", "VorlaEngine.UI.Text", offsetof(PointAvgManagerScript, countText)},
-    VORLA_ROW_FIELDS(0), VORLA_ROW_FIELDS(1), VORLA_ROW_FIELDS(2), VORLA_ROW_FIELDS(3), VORLA_ROW_FIELDS(4), VORLA_ROW_FIELDS(5),
-    VORLA_ROW_FIELDS(6),
-    VORLA_UNIT_FIELDS(0), VORLA_UNIT_FIELDS(1), VORLA_UNIT_FIELDS(2), VORLA_UNIT_FIELDS(3), VORLA_UNIT_FIELDS(4), VORLA_UNIT_FIELDS(5),
-    VORLA_UNIT_FIELDS(6),
-    VORLA_VALUE_FIELDS(0), VORLA_VALUE_FIELDS(1), VORLA_VALUE_FIELDS(2), VORLA_VALUE_FIELDS(3), VORLA_VALUE_FIELDS(4),
-    VORLA_VALUE_FIELDS(5), VORLA_VALUE_FIELDS(6),
-    {"times", "System.Collections.Generic.List`1<System.String>", offsetof(PointAvgManagerScript, lists.times), kDravikFieldPrivate},
-    VORLA_LIST_FIELDS(0), VORLA_LIST_FIELDS(1), VORLA_LIST_FIELDS(2), VORLA_LIST_FIELDS(3), VORLA_LIST_FIELDS(4), VORLA_LIST_FIELDS(5),
-    VORLA_LIST_FIELDS(6),
-    {"count", "System.Int32", offsetof(PointAvgManagerScript, count), kDravikFieldPrivate},
-    {"saved", "System.Boolean", offsetof(PointAvgManagerScript, saved), kDravikFieldPrivate},
-    {"lossSaveTried", "System.Boolean", offsetof(PointAvgManagerScript, lossSaveTried), kDravikFieldPrivate},
-    {"lostNotice", "VorlaEngine.GameObject", offsetof(PointAvgManagerScript, lostNotice)},
-    {"savedNotice", "VorlaEngine.GameObject", offsetof(PointAvgManagerScript, savedNotice)},
-    {"lastLine", "System.String", offsetof(PointAvgManagerScript, lastLine), kDravikFieldPrivate},
-};
-#undef VORLA_ROW_FIELDS
-#undef VORLA_UNIT_FIELDS
-#undef VORLA_VALUE_FIELDS
-#undef VORLA_LIST_FIELDS
+constexpr auto kFields = FieldDefinitions(
+    Fields({{"deviceId", offsetof(PointAvgManagerScript, deviceId), {"System.String"}},
+            {"countText", offsetof(PointAvgManagerScript, countText), {"VorlaEngine.UI.Text"}}}),
+    AveragingFieldsOf<PointAvgManagerScript>(),
+    Fields({{"count", offsetof(PointAvgManagerScript, count), {"System.Int32", kDravikFieldPrivate}},
+            {"saved", offsetof(PointAvgManagerScript, saved), {"System.Boolean", kDravikFieldPrivate}},
+            {"lossSaveTried", offsetof(PointAvgManagerScript, lossSaveTried), {"System.Boolean", kDravikFieldPrivate}},
+            {"lostNotice", offsetof(PointAvgManagerScript, lostNotice), {"VorlaEngine.GameObject"}},
+            {"savedNotice", offsetof(PointAvgManagerScript, savedNotice), {"VorlaEngine.GameObject"}},
+            {"lastLine", offsetof(PointAvgManagerScript, lastLine), {"System.String", kDravikFieldPrivate}}}));
 const DravikMethodDefinition kMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
     {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&PointAvgUpdate>},

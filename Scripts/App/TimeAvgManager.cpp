@@ -75,50 +75,19 @@ void TakeSample(TimeAvgManagerScript* self, int index)
     FillRows(RowsOf(self), fields, &self->lists);
 }
 
-constexpr const char* kRowNames[kQuantityCount] = {"velocityRow", "volumeRow", "temperatureRow", "humidityRow",
-                                                   "co2Row", "wetBulbRow", "dewPointRow"};
-constexpr const char* kUnitNames[kQuantityCount] = {"velocityUnit", "volumeUnit", "temperatureUnit", "humidityUnit",
-                                                    "co2Unit", "wetBulbUnit", "dewPointUnit"};
-constexpr const char* kValueNames[kQuantityCount] = {"velocityText", "volumeText", "temperatureText", "humidityText",
-                                                     "co2Text", "wetBulbText", "dewPointText"};
-constexpr const char* kListNames[kQuantityCount] = {"velocities", "volumes", "temperatures", "humidities",
-                                                    "co2Values", "wetBulbs", "dewPoints"};
-constexpr const char* kLabelType = kLabelClassName;
-constexpr const char* kFloatList = "System.Collections.Generic.List`1<System.Single>";
-#define VORLA_ROW_FIELDS(i)                                                                                                       \
-    {kRowNames[i], "VorlaEngine.GameObject", static_cast<uint32_t>(offsetof(TimeAvgManagerScript, rows) + (i) * sizeof(void*))}
-#define VORLA_UNIT_FIELDS(i) {kUnitNames[i], kLabelType, static_cast<uint32_t>(offsetof(TimeAvgManagerScript, units) + (i) * sizeof(void*))}
-#define VORLA_VALUE_FIELDS(i) \
-    {kValueNames[i], kLabelType, static_cast<uint32_t>(offsetof(TimeAvgManagerScript, values) + (i) * sizeof(void*))}
-#define VORLA_LIST_FIELDS(i)                                                                                          \
-    {kListNames[i], (i) == kCo2 ? "System.Collections.Generic.List`1<System.Int32>" : kFloatList,                   \
-     static_cast<uint32_t>(offsetof(TimeAvgManagerScript, lists.values) + (i) * sizeof(void*)), kDravikFieldPrivate}
-const DravikFieldDefinition kFields[] = {
-    {"timeText", "VorlaEngine.UI.Text", offsetof(TimeAvgManagerScript, timeText)},
-    {"resetShownObject", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, resetShownObject)},
-    {"resetHiddenObject", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, resetHiddenObject)},
-    VORLA_ROW_FIELDS(0), VORLA_ROW_FIELDS(1), VORLA_ROW_FIELDS(2), VORLA_ROW_FIELDS(3), VORLA_ROW_FIELDS(4), VORLA_ROW_FIELDS(5),
-    VORLA_ROW_FIELDS(6),
-    VORLA_UNIT_FIELDS(0), VORLA_UNIT_FIELDS(1), VORLA_UNIT_FIELDS(2), VORLA_UNIT_FIELDS(3), VORLA_UNIT_FIELDS(4), VORLA_UNIT_FIELDS(5),
-    VORLA_UNIT_FIELDS(6),
-    VORLA_VALUE_FIELDS(0), VORLA_VALUE_FIELDS(1), VORLA_VALUE_FIELDS(2), VORLA_VALUE_FIELDS(3), VORLA_VALUE_FIELDS(4),
-    VORLA_VALUE_FIELDS(5), VORLA_VALUE_FIELDS(6),
-    {"times", "System.Collections.Generic.List`1<System.String>", offsetof(TimeAvgManagerScript, lists.times), kDravikFieldPrivate},
-    VORLA_LIST_FIELDS(0), VORLA_LIST_FIELDS(1), VORLA_LIST_FIELDS(2), VORLA_LIST_FIELDS(3), VORLA_LIST_FIELDS(4), VORLA_LIST_FIELDS(5),
-    VORLA_LIST_FIELDS(6),
-    {"deviceId", "System.String", offsetof(TimeAvgManagerScript, deviceId)},
-    {"recording", "System.Boolean", offsetof(TimeAvgManagerScript, recording), kDravikFieldPrivate},
-    {"elapsed", "System.Single", offsetof(TimeAvgManagerScript, elapsed), kDravikFieldPrivate},
-    {"sampleCount", "System.Int32", offsetof(TimeAvgManagerScript, sampleCount), kDravikFieldPrivate},
-    {"lostNotice", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, lostNotice)},
-    {"savedNotice", "VorlaEngine.GameObject", offsetof(TimeAvgManagerScript, savedNotice)},
-    {"stopObjects", "VorlaEngine.GameObject[]", offsetof(TimeAvgManagerScript, stopObjects)},
-    {"lastLine", "System.String", offsetof(TimeAvgManagerScript, lastLine), kDravikFieldPrivate},
-};
-#undef VORLA_ROW_FIELDS
-#undef VORLA_UNIT_FIELDS
-#undef VORLA_VALUE_FIELDS
-#undef VORLA_LIST_FIELDS
+constexpr auto kFields = FieldDefinitions(
+    Fields({{"timeText", offsetof(TimeAvgManagerScript, timeText), {"VorlaEngine.UI.Text"}},
+            {"resetShownObject", offsetof(TimeAvgManagerScript, resetShownObject), {"VorlaEngine.GameObject"}},
+            {"resetHiddenObject", offsetof(TimeAvgManagerScript, resetHiddenObject), {"VorlaEngine.GameObject"}}}),
+    AveragingFieldsOf<TimeAvgManagerScript>(),
+    Fields({{"deviceId", offsetof(TimeAvgManagerScript, deviceId), {"System.String"}},
+            {"recording", offsetof(TimeAvgManagerScript, recording), {"System.Boolean", kDravikFieldPrivate}},
+            {"elapsed", offsetof(TimeAvgManagerScript, elapsed), {"System.Single", kDravikFieldPrivate}},
+            {"sampleCount", offsetof(TimeAvgManagerScript, sampleCount), {"System.Int32", kDravikFieldPrivate}},
+            {"lostNotice", offsetof(TimeAvgManagerScript, lostNotice), {"VorlaEngine.GameObject"}},
+            {"savedNotice", offsetof(TimeAvgManagerScript, savedNotice), {"VorlaEngine.GameObject"}},
+            {"stopObjects", offsetof(TimeAvgManagerScript, stopObjects), {"VorlaEngine.GameObject[]"}},
+            {"lastLine", offsetof(TimeAvgManagerScript, lastLine), {"System.String", kDravikFieldPrivate}}}));
 const DravikMethodDefinition kMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&Construct>},
     {"Update", "System.Void", "", kDravikMethodPrivate, DravikInstanceThunkFor<&TimeAvgUpdate>},

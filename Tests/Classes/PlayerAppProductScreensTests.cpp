@@ -99,6 +99,8 @@ TEST(PlayerAppProductScreensTests, HomeOpensTheSavedFilesAndAboutTheTestScreen)
     // view) is the folder's first report; its detail shows the title and the
     // first detail row at the top of its view.
     EXPECT_TRUE(Reads(Capture(frames, 460), 0, 275, 340, 110, first));
+    // The empty search field shows its placeholder.
+    EXPECT_TRUE(Reads(Capture(frames, 460), 0, 350, 340, 30, "Search"));
     EXPECT_TRUE(Reads(Capture(frames, 520), 0, 385, 340, 34, "File: " + first));
     EXPECT_TRUE(Reads(Capture(frames, 520), 0, 240, 320, 150, "Date: 2026/3/7"));
     EXPECT_TRUE(Reads(Capture(frames, 660), 0, 240, 300, 40, "0000D431"));

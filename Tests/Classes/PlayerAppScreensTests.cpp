@@ -64,7 +64,9 @@ std::string Script(const char* name)
 
 TEST(PlayerAppScreensTests, TheSplashCoversTheStartThenBothMetersCardsShowTheirNumbersAndVelocities)
 {
-    const AppRun run = RunApp("app-cards", VORLA_SOURCE_DIR "/Data/Meters/two-meters.txt", 420, 60);
+    // After the cards, card 0 and the hub's readings open the meter's readings screen.
+    const std::string taps = "425 0 began 187 176\n426 0 ended 187 176\n440 0 began 187 156\n441 0 ended 187 156\n";
+    const AppRun run = RunApp("app-cards", VORLA_SOURCE_DIR "/Data/Meters/two-meters.txt", 480, 60, taps);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("is not in the device list"), std::string::npos);
@@ -77,6 +79,12 @@ TEST(PlayerAppScreensTests, TheSplashCoversTheStartThenBothMetersCardsShowTheirN
     const std::string out =
         RunCommand(Script("app_screens_reference.py") + " cards '" + Capture(run.frames, 420) + "' 54321:5.25 123456:3.40 2>&1", &status);
     EXPECT_EQ(status, 0) << out;
+    // Both meters measure humidity: every row shows its label beside its value.
+    const std::string readings = RunCommand(Script("app_screens_reference.py") + " rows '" + Capture(run.frames, 480) +
+                                                "' 340 30 240:Velocity '205:Volume flow' 170:Temperature 135:Humidity "
+                                                "'100:Wet bulb' '65:Dew point' 2>&1",
+                                            &status);
+    EXPECT_EQ(status, 0) << readings;
 }
 
 TEST(PlayerAppScreensTests, TapsRecordThreePointsAndATimedRecordIntoReportsNamedByDeviceNumber)
@@ -117,4 +125,10 @@ TEST(PlayerAppScreensTests, TapsRecordThreePointsAndATimedRecordIntoReportsNamed
     EXPECT_EQ(status, 0) << out;
     const std::string count = RunCommand(Script("app_screens_reference.py") + " count '" + Capture(run.frames, 444) + "' 2>&1", &status);
     EXPECT_EQ(status, 0) << count;
+    // The CO2 model's seven rows, each its label with its unit and statistics.
+    const std::string rows = RunCommand(Script("app_screens_reference.py") + " rows '" + Capture(run.frames, 444) +
+                                            "' 366 40 200:Velocity '157:Volume flow' 114:Temperature 71:Humidity 28:CO2 "
+                                            "'-15:Wet bulb' '-58:Dew point' 2>&1",
+                                        &status);
+    EXPECT_EQ(status, 0) << rows;
 }

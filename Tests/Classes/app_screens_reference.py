@@ -5,6 +5,8 @@
   cards PNG NUMBER:VELOCITY.. tesseract reads each meter's number and
                              velocity on one of the two cards
   count PNG                  tesseract reads "Points: 3" on the point screen
+  rows PNG W H Y:LABEL..     tesseract reads LABEL and a number in the row
+                             W x H points centred at (0, Y), y up
   reports FOLDER FRAMES      the point report (3 points) and the time report,
                              whose sample count is the whole seconds of
                              FRAMES float32 frame steps of 1/60 s summed in
@@ -68,6 +70,22 @@ def count(png):
     return 0
 
 
+def rows(png, width, height, expected):
+    image = Image.open(png).convert("RGB")
+    errors = []
+    for pair in expected:
+        y, label = pair.split(":", 1)
+        top = (406 - float(y) - float(height) / 2) * 3
+        left = (187.5 - float(width) / 2) * 3
+        box = tuple(int(round(v)) for v in (left, top, left + float(width) * 3, top + float(height) * 3))
+        text = ocr(image, box)
+        if label not in text or not any(c.isdigit() for c in text):
+            errors.append("row at %s: no %r with a number in %r" % (y, label, text))
+    for e in errors:
+        print(e)
+    return 1 if errors else 0
+
+
 def whole_seconds(frames):
     elapsed = np.float32(0)
     step = np.float32(1.0 / 60.0)
@@ -116,6 +134,8 @@ def main():
         return cards(sys.argv[2], sys.argv[3:])
     if mode == "count":
         return count(sys.argv[2])
+    if mode == "rows":
+        return rows(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5:])
     if mode == "reports":
         return reports(sys.argv[2], int(sys.argv[3]))
     print("unknown mode %s" % mode)

@@ -1,6 +1,7 @@
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Argv.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -99,4 +100,43 @@ const std::string& FuzzScratchFolder()
         std::atexit(&RemoveScratch);
     }
     return s_Scratch;
+}
+
+std::vector<std::string> FuzzWords(const std::string& bytes)
+{
+    std::vector<std::string> words;
+    for (size_t at = 0;;)
+    {
+        const size_t next = bytes.find('\0', at);
+        words.push_back(bytes.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos)
+            return words;
+        at = next + 1;
+    }
+}
+
+std::vector<const char*> FuzzArgv(const std::vector<std::string>& words)
+{
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void ReadEngineSwitches(int argc, const char** argv)
+{
+    SetupArgv(argc, argv);
+    for (int i = 1; i < argc; ++i)
+    {
+        GetValueFromCommandLine(i, argv);
+        if (argv[i][0] == '-')
+        {
+            HasARGV(argv[i] + 1);
+            GetValuesForARGV(argv[i] + 1);
+            GetFirstValueForARGV(argv[i] + 1);
+        }
+    }
+    const char* empty[] = {"vorla-player", nullptr};
+    SetupArgv(1, empty);
 }

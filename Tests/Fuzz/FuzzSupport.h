@@ -17,8 +17,15 @@ inline bool SaveFuzzSeed(const std::string& folder, const std::string& name, con
 {
     return SaveFuzzSeed(folder, name, bytes.data(), bytes.size());
 }
-// Each seed as "seed-<index>", counted from 0.
+// The seeds as "seed-0", "seed-1", ...; false on the first failure.
 bool SaveFuzzSeeds(const std::string& folder, const std::vector<std::string>& seeds);
+// The bytes split at every NUL into command-line words (empty ones kept).
+std::vector<std::string> FuzzWords(const std::string& bytes);
+// The words' C strings and a null end, as main receives them.
+std::vector<const char*> FuzzArgv(const std::vector<std::string>& words);
+// The engine's switch reader set up with argv, every single-dash switch found
+// read back, then reset to a bare command line.
+void ReadEngineSwitches(int argc, const char** argv);
 // A literal's bytes, NULs included.
 template<size_t N>
 std::string FuzzBytes(const char (&text)[N])

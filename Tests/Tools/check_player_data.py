@@ -622,7 +622,8 @@ def references(value, path=""):
 def declared_methods(scripts_folder):
     """Script class name -> the method names its source declares, from the
     class tables of the C++ sources: a file declaring {"", "Name", "Base", ...}
-    declares the {"Method", "ReturnType", ...} entries it lists."""
+    declares the {"Method", "ReturnType", ...} entries it lists and the two
+    methods of each row of a switch table."""
     methods = {}
     for root, _, names in os.walk(scripts_folder):
         for name in names:
@@ -630,8 +631,9 @@ def declared_methods(scripts_folder):
                 continue
             text = open(os.path.join(root, name), encoding="utf-8").read()
             found = set(re.findall(r'\{"([A-Za-z_][A-Za-z0-9_]*)", "(?:System\.Void|System\.Collections\.IEnumerator)"', text))
-            found |= {"Set" + m for m in re.findall(r'VORLA_HOME_SWITCH_METHODS\((\w+)\),', text)}
-            found |= {"SetNo" + m for m in re.findall(r'VORLA_HOME_SWITCH_METHODS\((\w+)\),', text)}
+            # A switch table's rows: {"field", offsetof(...), "SetOn", "SetOff"}.
+            for on, off in re.findall(r'\{"\w+", offsetof\(\w+, \w+\), "(\w+)", "(\w+)"\}', text):
+                found |= {on, off}
             for cls in re.findall(r'\{(?:kUINamespace|"[A-Za-z.]*"), "([A-Za-z_][A-Za-z0-9_]*)", "VorlaEngine\.', text):
                 methods.setdefault(cls, set()).update(found)
     return methods
