@@ -22,7 +22,6 @@
 
 namespace
 {
-const uint32_t kStreamChunkSize = 4096;
 const int kCommandsPerRelease = 64;
 
 int64_t NowTicks()
@@ -249,7 +248,7 @@ const void* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& queue, size_t 
     if (size > queue.GetMaxNonStreamingSize())
     {
         m_Scratch.resize_uninitialized(size);
-        queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+        queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kGfxStreamChunkSize);
         return m_Scratch.data();
     }
     queue.ReadReleaseData();
@@ -816,7 +815,7 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             ComputeProgramCell* cell = ReadPointer<ComputeProgramCell>(queue);
             const uint64_t size = Read<uint64_t>(queue);
             m_Scratch.resize_uninitialized(size_t(size));
-            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kGfxStreamChunkSize);
             cell->realProgram = device.CreateComputeProgram(m_Scratch.data(), size).object;
             m_Scratch.clear();
             break;
@@ -891,7 +890,7 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             }
             const uint64_t size = Read<uint64_t>(queue);
             m_Scratch.resize_uninitialized(size_t(size));
-            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kGfxStreamChunkSize);
             device.UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, size,
                                                 size != 0 ? m_Scratch.data() : nullptr, sizes.data(), offsets.data(),
                                                 bindPoints.data());
@@ -1218,9 +1217,9 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
                 handle.ibPtr = nullptr;
             }
             if (args.vertexCount != 0)
-                queue.ReadStreamingData(handle.vbPtr, args.vertexCount * args.vertexStride, 4, kStreamChunkSize);
+                queue.ReadStreamingData(handle.vbPtr, args.vertexCount * args.vertexStride, 4, kGfxStreamChunkSize);
             if (args.indexCount != 0)
-                queue.ReadStreamingData(handle.ibPtr, args.indexCount * args.indexStride, 4, kStreamChunkSize);
+                queue.ReadStreamingData(handle.ibPtr, args.indexCount * args.indexStride, 4, kGfxStreamChunkSize);
             if (obtained)
                 device.GetDynamicVBO().ReleaseChunk(handle, args.vertexCount, args.indexCount);
             break;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <atomic>
+#include <cstring>
 
 class GfxDevice;
 
@@ -94,6 +95,32 @@ inline RenderSurfaceBase* RealSurfaceOf(RenderSurfaceBase* surface)
 {
     return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->realSurface : nullptr;
 }
+
+inline void InitClientSurface(ClientRenderSurface& surface, bool color)
+{
+    memset(static_cast<void*>(&surface), 0, sizeof(surface));
+    surface.samples = 1;
+    surface.dim = kTexDim2D;
+    surface.colorSurface = color;
+}
+
+// Takes the real record's description and points at it.
+inline void WrapSurface(ClientRenderSurface& wrapper, RenderSurfaceBase* real)
+{
+    if (real != nullptr)
+        memcpy(static_cast<RenderSurfaceBase*>(&wrapper), real, sizeof(RenderSurfaceBase));
+    wrapper.realSurface = real;
+}
+
+inline void CopyDescriptionToRealSurface(RenderSurfaceBase* surface)
+{
+    RenderSurfaceBase* real = RealSurfaceOf(surface);
+    if (real != nullptr)
+        memcpy(real, surface, sizeof(RenderSurfaceBase));
+}
+
+// Data above half the ring travels in chunks of this size, on both sides.
+const uint32_t kGfxStreamChunkSize = 4096;
 
 // Render-state mirrors: the description first, so a mirror reads as a device
 // state object of its kind; the real state is null until the owner made it.
