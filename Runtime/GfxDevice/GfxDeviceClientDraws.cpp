@@ -118,8 +118,12 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, con
 {
     if (!m_Threaded)
     {
+        dynamic_array<GeometryJobInstruction> real(kMemTempAlloc);
+        real.assign(instructions, instructions + count);
+        for (GeometryJobInstruction& instruction : real)
+            UseRealBuffers(instruction);
         const_cast<GeometryJobTasks&>(Real().GetGeometryJobTasks())
-            .ScheduleGeometryJobs(Real(), function, instructions, count, true);
+            .ScheduleGeometryJobs(Real(), function, real.data(), count, true);
         return;
     }
     WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);

@@ -519,8 +519,10 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         {
             GeometryJobFunc function = reinterpret_cast<GeometryJobFunc>(Read<void*>(queue));
             const uint32_t count = Read<uint32_t>(queue);
-            const GeometryJobInstruction* instructions = static_cast<const GeometryJobInstruction*>(
-                queue.GetReadDataPointer(count * sizeof(GeometryJobInstruction), 8));
+            GeometryJobInstruction* instructions = static_cast<GeometryJobInstruction*>(
+                const_cast<void*>(queue.GetReadDataPointer(count * sizeof(GeometryJobInstruction), 8)));
+            for (uint32_t i = 0; i < count; ++i)
+                UseRealBuffers(instructions[i]);
             const_cast<GeometryJobTasks&>(device.GetGeometryJobTasks())
                 .ScheduleGeometryJobs(device, function, instructions, count, true);
             break;

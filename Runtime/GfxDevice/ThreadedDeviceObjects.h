@@ -28,6 +28,15 @@ inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
 }
 
+// A geometry job's instruction names the client's buffers; the real device
+// must begin and end its writes on the real ones.
+template<class Instruction>
+inline void UseRealBuffers(Instruction& instruction)
+{
+    instruction.vertexBuffer = RealBufferOf(instruction.vertexBuffer);
+    instruction.indexBuffer = RealBufferOf(instruction.indexBuffer);
+}
+
 // The most streams a draw passes through the client and the render thread.
 constexpr int kMaxDrawStreams = kMaxVertexStreams + 2;
 

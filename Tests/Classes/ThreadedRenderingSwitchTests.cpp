@@ -1,6 +1,6 @@
 // The player asked for threaded rendering: the OpenGL ES renderers always run
-// direct, so no client device is announced and the captured frames are the
-// ones of the run without the switch.
+// direct, so no client device is announced and the run with the switch
+// captures the direct device's frames again, those of the run without it.
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
@@ -39,7 +39,7 @@ std::string FileBytes(const std::string& path)
     return bytes.str();
 }
 
-TEST(ThreadedRenderingSwitch, OpenGLESStaysDirectAndCapturesTheSameFrames)
+TEST(ThreadedRenderingSwitch, OnOpenGLESTheMtSwitchGivesTheDirectDevicesFramesAgain)
 {
     const std::string plain = MakeTestFolder("plain");
     const std::string threaded = MakeTestFolder("threaded");
