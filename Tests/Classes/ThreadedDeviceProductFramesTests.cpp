@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 using namespace playerscene;
@@ -52,28 +48,6 @@ Walk RunWalk(const std::string& name, const std::string& environment, const std:
     unlink(touchesFile.c_str());
     return walk;
 }
-
-std::vector<std::string> PngsIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-            if (std::string n = entry->d_name; n.size() > 4 && n.compare(n.size() - 4, 4, ".png") == 0)
-                names.push_back(n);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
 } // namespace
 
 TEST(ThreadedDeviceProductFrames, TheClientAndItsRenderThreadDrawTheDirectDevicesFrames)
@@ -85,9 +59,9 @@ TEST(ThreadedDeviceProductFrames, TheClientAndItsRenderThreadDrawTheDirectDevice
     EXPECT_EQ(direct.output.find("GfxDevice: creating device client"), std::string::npos) << direct.output;
     EXPECT_NE(threaded.output.find("GfxDevice: creating device client; threaded=1\n"), std::string::npos) << threaded.output;
     EXPECT_EQ(threaded.output.find("Exception"), std::string::npos) << threaded.output;
-    const std::vector<std::string> names = PngsIn(direct.frames);
+    const std::vector<std::string> names = FilesEndingWith(direct.frames, ".png");
     ASSERT_EQ(names.size(), 30u);
-    ASSERT_EQ(names, PngsIn(threaded.frames));
+    ASSERT_EQ(names, FilesEndingWith(threaded.frames, ".png"));
     for (const std::string& name : names)
     {
         const std::string expected = FileBytes(direct.frames + "/" + name);

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -29,14 +27,6 @@ PlayerRun RunPlayer(const std::string& options)
     PlayerRun run;
     run.output = RunCommand(command, &run.status);
     return run;
-}
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 TEST(ThreadedRenderingSwitch, OnOpenGLESTheMtSwitchGivesTheDirectDevicesFramesAgain)
