@@ -21,6 +21,7 @@
 #include "Runtime/Misc/PlayerGfxDevice.h"
 
 #include <algorithm>
+#include <optional>
 
 int _renderingAPI = 0;
 eagl::EAGLContext* _GlesContext = nullptr;
@@ -214,7 +215,10 @@ void VorlaAppController::callbackPresent(const void*)
 extern "C" {
 void VorlaRepaint()
 {
-    EAGLContextSetCurrentAutoRestore context(MainDisplaySurface());
+    // A render thread keeps the context: the frame is only recorded here.
+    std::optional<EAGLContextSetCurrentAutoRestore> context;
+    if (!RenderThreadOwnsContextGLES())
+        context.emplace(MainDisplaySurface());
     VorlaInputProcess();
     VorlaPlayerLoop();
 }

@@ -104,9 +104,12 @@ void VorlaReportSafeAreaChange(float x, float y, float width, float height)
 void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBase* depthBuffer)
 {
     GfxDevice* device = GetUncheckedRealGfxDevice();
-    const bool takeOwnership = device != nullptr && !IsRealGfxDeviceThread();
+    // With a render thread the client hands the real device over (and stops
+    // that thread from using it) until the pair is in place.
+    GfxDevice* owner = GetUncheckedGfxDevice();
+    const bool takeOwnership = device != nullptr && owner != nullptr && !IsRealGfxDeviceThread();
     if (takeOwnership)
-        device->AcquireThreadOwnership();
+        owner->AcquireThreadOwnership();
     // Metal is never selected on this platform; the OpenGL ES device makes
     // the pair its default framebuffer, under the shell's framebuffer.
     GfxFramebufferGLES* framebuffer = colorBuffer != nullptr && depthBuffer != nullptr ? VorlaCurrentFramebufferGLES()
@@ -124,6 +127,6 @@ void VorlaReportBackbufferChange(RenderSurfaceBase* colorBuffer, RenderSurfaceBa
     if (framebuffer != nullptr)
         device->SetRenderTargets(setup);
     if (takeOwnership)
-        device->ReleaseThreadOwnership();
+        owner->ReleaseThreadOwnership();
 }
 }

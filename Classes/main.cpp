@@ -15,6 +15,8 @@
 #include "Platform/UIKit/UIApplication.h"
 #include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ShellPaths.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
@@ -69,9 +71,27 @@ double HeadlessSeconds()
     return static_cast<double>(s_HeadlessFrame.load(std::memory_order_relaxed)) / 60.0;
 }
 
-uint64_t DisplayLinkFrame()
+// The display-link frame the device is drawing. A render thread presents a
+// frame while the display link is already on the next one, so a capture
+// names the frame it shows by this count, which follows the device's commands.
+std::atomic<uint64_t> s_DrawnFrame{0};
+
+void NoteDrawnFrame(int frame)
 {
-    return s_HeadlessFrame.load(std::memory_order_relaxed);
+    s_DrawnFrame.store(static_cast<uint64_t>(frame), std::memory_order_relaxed);
+}
+
+uint64_t DrawnFrame()
+{
+    return s_DrawnFrame.load(std::memory_order_relaxed);
+}
+
+void BeginDrawnFrame(uint64_t frame)
+{
+    if (RenderThreadOwnsContextGLES())
+        GetGfxDevice().InsertCustomMarkerCallback(&NoteDrawnFrame, static_cast<int>(frame));
+    else
+        NoteDrawnFrame(static_cast<int>(frame));
 }
 
 // Input before each display-link frame is that frame's.
@@ -79,6 +99,7 @@ void PumpEventsForNextFrame(uint64_t framesFired)
 {
     const uint64_t frame = framesFired + 1;
     s_HeadlessFrame.store(frame, std::memory_order_relaxed);
+    BeginDrawnFrame(frame);
     while (!s_MemoryReportFrames.empty() && s_MemoryReportFrames.front() <= frame)
     {
         ReportResidentMemory(frame);
@@ -144,7 +165,7 @@ int main(int argc, char** argv)
         corebluetooth::SimulatedMeters::Install(config);
     }
     if (!ConfigureScreenshotOptions(OptionValue(argc, argv, "--screenshot"), OptionValue(argc, argv, "--screenshot-every"),
-                                    &DisplayLinkFrame, &VorlaReadBoundFramebuffer, error))
+                                    &DrawnFrame, &VorlaReadBoundFramebuffer, error))
     {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

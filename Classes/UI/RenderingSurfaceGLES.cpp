@@ -7,6 +7,8 @@
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/AssertionHandler.h"
 #include "Platform/UIKit/CAEAGLLayer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "PlatformDependent/iPhonePlayer/PluginListeners.h"
@@ -105,8 +107,29 @@ GLenum DrawTarget(const VorlaDisplaySurfaceGLES& s)
 }
 } // namespace
 
+bool RenderThreadOwnsContextGLES()
+{
+    GfxDevice* main = GetUncheckedGfxDevice();
+    return main != nullptr && main != GetUncheckedRealGfxDevice() && !IsRealGfxDeviceThread();
+}
+
+namespace
+{
+// The main device, taken over from its render thread; null when this thread
+// already owns the real device.
+GfxDevice* TakeDeviceForShell()
+{
+    if (!RenderThreadOwnsContextGLES())
+        return nullptr;
+    GfxDevice& main = *GetUncheckedGfxDevice();
+    main.AcquireThreadOwnership();
+    return &main;
+}
+} // namespace
+
 EAGLContextSetCurrentAutoRestore::EAGLContextSetCurrentAutoRestore(eagl::EAGLContext* context)
-    : m_Old(VorlaGetCurrentContextEAGL())
+    : m_Owner(TakeDeviceForShell())
+    , m_Old(VorlaGetCurrentContextEAGL())
     , m_New(context != nullptr ? context : m_Old)
 {
     if (m_Old != m_New)
@@ -130,6 +153,8 @@ EAGLContextSetCurrentAutoRestore::~EAGLContextSetCurrentAutoRestore()
         VorlaMakeCurrentContextEAGL(m_Old);
         VorlaOnSetCurrentGLContext(m_Old);
     }
+    if (m_Owner != nullptr)
+        m_Owner->ReleaseThreadOwnership();
 }
 
 bool AllocateRenderBufferStorageFromEAGLLayer(eagl::EAGLContext* context, uikit::CAEAGLLayer* layer)

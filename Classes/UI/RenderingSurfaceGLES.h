@@ -17,6 +17,7 @@ namespace uikit
 {
 class CAEAGLLayer;
 }
+class GfxDevice;
 struct VorlaDisplaySurfaceBase;
 struct VorlaDisplaySurfaceGLES;
 
@@ -33,9 +34,16 @@ public:
     EAGLContextSetCurrentAutoRestore& operator=(const EAGLContextSetCurrentAutoRestore&) = delete;
 
 private:
+    // Off the real device's thread, the device taken over for the scope: a
+    // render thread must not use the context while this thread has it.
+    GfxDevice* m_Owner;
     eagl::EAGLContext* m_Old;
     eagl::EAGLContext* m_New;
 };
+
+// The client device's render thread owns the real device and its context,
+// and this thread does not: the frame is recorded, not drawn, here.
+bool RenderThreadOwnsContextGLES();
 
 // The bound GL_RENDERBUFFER gets the layer's storage; with no layer it loses it.
 bool AllocateRenderBufferStorageFromEAGLLayer(eagl::EAGLContext* context, uikit::CAEAGLLayer* layer);

@@ -16,6 +16,9 @@
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace
 {
 GfxThreadingMode g_GfxThreadingMode = kGfxThreadingModeDirect;
@@ -33,6 +36,16 @@ bool IsDirectMode(GfxThreadingMode mode)
 bool IsGLESRenderer(GfxDeviceRenderer renderer)
 {
     return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+}
+
+// For tests: with VORLA_GLES_CLIENT=1 a requested client mode is kept on the
+// OpenGL ES renderers, so the client and its worker draw the product's frames.
+// The product never sets it and keeps the direct device there.
+bool KeepsClientModeOnGLES(GfxThreadingMode mode, GfxDeviceRenderer renderer)
+{
+    const char* value = getenv("VORLA_GLES_CLIENT");
+    return value != nullptr && strcmp(value, "1") == 0 && IsGLESRenderer(renderer) && !IsDirectMode(mode) &&
+           mode != kGfxThreadingModeAutomatic;
 }
 } // namespace
 
@@ -177,7 +190,8 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, GfxCreateDeviceFlag
 GfxDevice* CreateGfxDevice(GfxDeviceRenderer renderer, GfxCreateDeviceFlags flags)
 {
     const GfxThreadingMode saved = g_GfxThreadingMode;
-    g_GfxThreadingMode = AdjustThreadingModeForAPI(saved, renderer, flags);
+    if (!KeepsClientModeOnGLES(saved, renderer))
+        g_GfxThreadingMode = AdjustThreadingModeForAPI(saved, renderer, flags);
     GfxDevice* device = CreateClientGfxDevice(renderer, flags);
     if (device == nullptr)
         g_GfxThreadingMode = saved;

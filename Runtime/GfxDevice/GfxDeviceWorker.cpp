@@ -22,7 +22,6 @@
 
 namespace
 {
-const uint32_t kStreamChunkSize = 4096;
 const int kCommandsPerRelease = 64;
 
 int64_t NowTicks()
@@ -249,7 +248,7 @@ const void* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& queue, size_t 
     if (size > queue.GetMaxNonStreamingSize())
     {
         m_Scratch.resize_uninitialized(size);
-        queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+        queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kGfxStreamChunkSize);
         return m_Scratch.data();
     }
     queue.ReadReleaseData();
@@ -520,8 +519,10 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
         {
             GeometryJobFunc function = reinterpret_cast<GeometryJobFunc>(Read<void*>(queue));
             const uint32_t count = Read<uint32_t>(queue);
-            const GeometryJobInstruction* instructions = static_cast<const GeometryJobInstruction*>(
-                queue.GetReadDataPointer(count * sizeof(GeometryJobInstruction), 8));
+            GeometryJobInstruction* instructions = static_cast<GeometryJobInstruction*>(
+                const_cast<void*>(queue.GetReadDataPointer(count * sizeof(GeometryJobInstruction), 8)));
+            for (uint32_t i = 0; i < count; ++i)
+                UseRealBuffers(instructions[i]);
             const_cast<GeometryJobTasks&>(device.GetGeometryJobTasks())
                 .ScheduleGeometryJobs(device, function, instructions, count, true);
             break;
@@ -816,7 +817,7 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             ComputeProgramCell* cell = ReadPointer<ComputeProgramCell>(queue);
             const uint64_t size = Read<uint64_t>(queue);
             m_Scratch.resize_uninitialized(size_t(size));
-            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kGfxStreamChunkSize);
             cell->realProgram = device.CreateComputeProgram(m_Scratch.data(), size).object;
             m_Scratch.clear();
             break;
@@ -891,7 +892,7 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
             }
             const uint64_t size = Read<uint64_t>(queue);
             m_Scratch.resize_uninitialized(size_t(size));
-            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kStreamChunkSize);
+            queue.ReadStreamingData(m_Scratch.data(), uint32_t(size), 4, kGfxStreamChunkSize);
             device.UpdateComputeConstantBuffers(count, handles.data(), dirtyMask, size,
                                                 size != 0 ? m_Scratch.data() : nullptr, sizes.data(), offsets.data(),
                                                 bindPoints.data());
@@ -1218,9 +1219,9 @@ bool GfxDeviceWorker::RunCommandInternal(int id, ThreadedStreamBuffer& queue)
                 handle.ibPtr = nullptr;
             }
             if (args.vertexCount != 0)
-                queue.ReadStreamingData(handle.vbPtr, args.vertexCount * args.vertexStride, 4, kStreamChunkSize);
+                queue.ReadStreamingData(handle.vbPtr, args.vertexCount * args.vertexStride, 4, kGfxStreamChunkSize);
             if (args.indexCount != 0)
-                queue.ReadStreamingData(handle.ibPtr, args.indexCount * args.indexStride, 4, kStreamChunkSize);
+                queue.ReadStreamingData(handle.ibPtr, args.indexCount * args.indexStride, 4, kGfxStreamChunkSize);
             if (obtained)
                 device.GetDynamicVBO().ReleaseChunk(handle, args.vertexCount, args.indexCount);
             break;

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 #include <atomic>
+#include <cstring>
 
 class GfxDevice;
 
@@ -25,6 +26,15 @@ struct ThreadedBuffer : public GfxBuffer
 inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->realBuffer : nullptr;
+}
+
+// A geometry job's instruction names the client's buffers; the real device
+// must begin and end its writes on the real ones.
+template<class Instruction>
+inline void UseRealBuffers(Instruction& instruction)
+{
+    instruction.vertexBuffer = RealBufferOf(instruction.vertexBuffer);
+    instruction.indexBuffer = RealBufferOf(instruction.indexBuffer);
 }
 
 // The most streams a draw passes through the client and the render thread.
@@ -94,6 +104,32 @@ inline RenderSurfaceBase* RealSurfaceOf(RenderSurfaceBase* surface)
 {
     return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->realSurface : nullptr;
 }
+
+inline void InitClientSurface(ClientRenderSurface& surface, bool color)
+{
+    memset(static_cast<void*>(&surface), 0, sizeof(surface));
+    surface.samples = 1;
+    surface.dim = kTexDim2D;
+    surface.colorSurface = color;
+}
+
+// Takes the real record's description and points at it.
+inline void WrapSurface(ClientRenderSurface& wrapper, RenderSurfaceBase* real)
+{
+    if (real != nullptr)
+        memcpy(static_cast<RenderSurfaceBase*>(&wrapper), real, sizeof(RenderSurfaceBase));
+    wrapper.realSurface = real;
+}
+
+inline void CopyDescriptionToRealSurface(RenderSurfaceBase* surface)
+{
+    RenderSurfaceBase* real = RealSurfaceOf(surface);
+    if (real != nullptr)
+        memcpy(real, surface, sizeof(RenderSurfaceBase));
+}
+
+// Data above half the ring travels in chunks of this size, on both sides.
+const uint32_t kGfxStreamChunkSize = 4096;
 
 // Render-state mirrors: the description first, so a mirror reads as a device
 // state object of its kind; the real state is null until the owner made it.

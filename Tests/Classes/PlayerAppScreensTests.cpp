@@ -41,21 +41,6 @@ AppRun RunApp(const std::string& name, const std::string& meters, int frameCount
     return run;
 }
 
-// The report files (the folder also holds the player's preferences).
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-            if (std::string name = entry->d_name; name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
-                names.push_back(name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Script(const char* name)
 {
     return std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/" + name + "'";
@@ -118,7 +103,8 @@ TEST(PlayerAppScreensTests, TapsRecordThreePointsAndATimedRecordIntoReportsNamed
     const AppRun run = RunApp("app-reports", meters, 1110, 111, lines);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
-    const std::vector<std::string> files = FilesIn(run.persistent);
+    // The report files (the folder also holds the player's preferences).
+    const std::vector<std::string> files = FilesEndingWith(run.persistent, ".txt");
     ASSERT_EQ(files.size(), 4u) << run.output;
     int status = -1;
     const std::string out = RunCommand(Script("app_screens_reference.py") + " reports '" + run.persistent + "' 600 2>&1", &status);

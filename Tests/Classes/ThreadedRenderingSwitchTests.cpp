@@ -1,6 +1,6 @@
 // The player asked for threaded rendering: the OpenGL ES renderers always run
-// direct, so no client device is announced and the captured frames are the
-// ones of the run without the switch.
+// direct, so no client device is announced and the run with the switch
+// captures the direct device's frames again, those of the run without it.
 
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/TempFolder.h"
@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -31,15 +29,7 @@ PlayerRun RunPlayer(const std::string& options)
     return run;
 }
 
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-TEST(ThreadedRenderingSwitch, OpenGLESStaysDirectAndCapturesTheSameFrames)
+TEST(ThreadedRenderingSwitch, OnOpenGLESTheMtSwitchGivesTheDirectDevicesFramesAgain)
 {
     const std::string plain = MakeTestFolder("plain");
     const std::string threaded = MakeTestFolder("threaded");

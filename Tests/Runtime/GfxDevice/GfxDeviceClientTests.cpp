@@ -2,8 +2,10 @@
 
 #include "Runtime/GfxDevice/GfxCommands.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/ThreadedDeviceObjects.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -645,4 +647,44 @@ TEST(GfxDeviceClientModes, SetDisplayTargetAnswersTrueAndTheBackBufferFollowsThe
         EXPECT_EQ(harness.Real().GetBackBufferColorSurface(), color->realSurface) << "mode " << mode;
         EXPECT_EQ(harness.Real().GetBackBufferDepthSurface(), depth->realSurface) << "mode " << mode;
     }
+}
+
+namespace
+{
+void FillWithNines(GeometryJobData* data)
+{
+    if (data->vertexData != nullptr)
+        memset(data->vertexData, 9, data->vertexByteCount);
+}
+} // namespace
+
+// A geometry job's instruction names the buffer the caller got from the
+// client; the job must write into the real buffer behind it.
+TEST(GfxDeviceClientModes, GeometryJobsWriteIntoTheRealBuffersOfTheClientsWrappers)
+{
+    CreateJobQueue("Test Jobs", "Test Worker", 2);
+    for (GfxThreadingMode mode : {kGfxThreadingModeThreaded, kGfxThreadingModeNonThreadedClient})
+    {
+        ClientHarness harness(mode, 0, NewRecordingDevice());
+        GfxBufferDesc desc = {};
+        desc.size = 64;
+        desc.target = kGfxBufferTargetVertex;
+        GfxBuffer* vertices = harness.Client().CreateBuffer(desc, nullptr, 0);
+        GeometryJobData data = {};
+        const UniqueSmallID id = harness.Client().CreateGeometryJobFence();
+        const GeometryJobInstruction instruction = {id & kUniqueSmallIDIndexMask, &data, vertices, 16, 32, nullptr, 0, 0};
+        harness.Client().ScheduleGeometryJobsInternal(FillWithNines, &instruction, 1);
+        harness.Client().PutGeometryJobFence(id);
+        harness.Sync();
+        EXPECT_EQ(1u, harness.Real().RecordOf("BeginBufferWrite(16,32)").size()) << "mode " << mode;
+        EXPECT_EQ(1u, harness.Real().RecordOf("EndBufferWrite(32)").size()) << "mode " << mode;
+        const uint8_t* bytes = GfxDeviceRecording::BufferBytes(RealBufferOf(vertices));
+        EXPECT_EQ(0, bytes[15]) << "mode " << mode;
+        EXPECT_EQ(9, bytes[16]) << "mode " << mode;
+        EXPECT_EQ(9, bytes[47]) << "mode " << mode;
+        EXPECT_EQ(0, bytes[48]) << "mode " << mode;
+        harness.Client().DeleteBuffer(vertices);
+        harness.Sync();
+    }
+    DestroyJobQueue();
 }
