@@ -17,11 +17,11 @@
 #include "Scripts/App/HomeManager.h"
 #include "Scripts/App/MeterLink.h"
 #include "Scripts/Engine/ObjectScripts.h"
+#include "Benchmarks/Support/ImGuiAnchor.h"
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -201,15 +201,8 @@ void BM_HomeFrame(benchmark::State& state)
 // title, readings and three icons, and the switches' labels and buttons.
 void BM_ImGui_HomeFrame(benchmark::State& state)
 {
-    ImGui::CreateContext();
+    ImFont* font = BeginImGuiAnchorFrame(kFontFile, 24 * kScale);
     ImGuiIO& io = ImGui::GetIO();
-    ImFont* font = io.Fonts->AddFontFromFileTTF(kFontFile, 24 * kScale);
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    io.DisplaySize = ImVec2(1125, 2436);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
     ImDrawList list(ImGui::GetDrawListSharedData());
     const char* const switches[] = {"Velocity", "Volume", "Temperature", "Humidity", "Wet bulb", "Dew point", "CO2"};
     // Readings that differ every 10th frame, as the engine's do.
