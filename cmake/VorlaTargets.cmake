@@ -50,8 +50,11 @@ endfunction()
 
 # vorla_benchmarks(NAME DIRS dir... LINK lib...): built by default, never run by tests.
 function(vorla_benchmarks name)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK;EXCLUDE" ${ARGN})
   vorla_glob_sources(sources ${ARG_DIRS})
+  foreach(pattern IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(NOT sources)
     return()
   endif()

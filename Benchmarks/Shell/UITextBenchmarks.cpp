@@ -17,10 +17,10 @@
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Text.h"
 #include "Scripts/UI/UIScriptClasses.h"
+#include "Benchmarks/Support/ImGuiAnchor.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,15 +90,8 @@ void BM_Text_Rebuild_200Chars(benchmark::State& state)
 
 void BM_ImGui_AddText_200Chars(benchmark::State& state)
 {
-    ImGui::CreateContext();
+    ImFont* font = BeginImGuiAnchorFrame(kFontFile, float(kFontSize));
     ImGuiIO& io = ImGui::GetIO();
-    ImFont* font = io.Fonts->AddFontFromFileTTF(kFontFile, float(kFontSize));
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    io.DisplaySize = ImVec2(1125, 2436);
-    io.DeltaTime = 1.0f / 60.0f;
-    ImGui::NewFrame();
     ImDrawList list(ImGui::GetDrawListSharedData());
     const std::string texts[] = {Text('a'), Text('b')};
     int64_t i = 0;

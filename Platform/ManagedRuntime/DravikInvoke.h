@@ -45,6 +45,37 @@ bool dravik_runtime_invoke_value(const DravikMethod* method, void* target, void*
 bool dravik_runtime_invoke_virtual_value(const DravikMethod* method, DravikObject* target, void** params, void* out,
                                          size_t outSize, DravikObject** exception);
 
+// The value result of a call as T, without a box; T{} when no value came.
+// Room for the widest the result class may be laid out is given, then T's
+// bytes are taken from its start.
+namespace dravik_detail
+{
+template <class T, class Call>
+T ValueResult(Call call)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    alignas(16) unsigned char out[sizeof(T) < 16 ? 16 : sizeof(T)] = {};
+    T value{};
+    if (call(out, sizeof(out)))
+        __builtin_memcpy(&value, out, sizeof(T));
+    return value;
+}
+} // namespace dravik_detail
+template <class T>
+T dravik_runtime_invoke_result(const DravikMethod* method, void* target, void** params, DravikObject** exception = nullptr)
+{
+    return dravik_detail::ValueResult<T>(
+        [&](void* out, size_t size) { return dravik_runtime_invoke_value(method, target, params, out, size, exception); });
+}
+// The same through the override the target object's class uses.
+template <class T>
+T dravik_runtime_invoke_virtual_result(const DravikMethod* method, DravikObject* target, void** params,
+                                       DravikObject** exception = nullptr)
+{
+    return dravik_detail::ValueResult<T>(
+        [&](void* out, size_t size) { return dravik_runtime_invoke_virtual_value(method, target, params, out, size, exception); });
+}
+
 // Exceptions. The constructors make the object without running managed code.
 DravikObject* dravik_exception_from_name_msg(DravikImage* image, const char* nameSpace, const char* name,
                                              const char* message);

@@ -136,31 +136,55 @@ DravikString* dravik_string_new(const char* utf8)
     return dravik_string_new_len(utf8, utf8 ? std::strlen(utf8) : 0);
 }
 
-DravikString* dravik_string_new_len(const char* utf8, size_t byteLength)
+namespace
 {
-    // Count first so the string is allocated once.
-    size_t units = 0;
+// Hands each UTF-16 code unit of the UTF-8 bytes to unit(u); stops early,
+// false, when unit returns false.
+template<class Unit>
+bool ForEachUtf16Unit(const char* utf8, size_t byteLength, Unit unit)
+{
     const auto* begin = reinterpret_cast<const unsigned char*>(utf8);
     const auto* end = begin + byteLength;
-    for (const unsigned char* p = begin; p < end;)
-        units += DecodeUtf8(p, end) >= 0x10000 ? 2 : 1;
-    DravikString* s = AllocateString(units);
-    if (!s)
-        return nullptr;
-    char16_t* out = s->chars;
     for (const unsigned char* p = begin; p < end;)
     {
         char32_t cp = DecodeUtf8(p, end);
         if (cp >= 0x10000)
         {
             cp -= 0x10000;
-            *out++ = char16_t(0xd800 + (cp >> 10));
-            *out++ = char16_t(0xdc00 + (cp & 0x3ff));
+            if (!unit(char16_t(0xd800 + (cp >> 10))) || !unit(char16_t(0xdc00 + (cp & 0x3ff))))
+                return false;
         }
-        else
-            *out++ = char16_t(cp);
+        else if (!unit(char16_t(cp)))
+            return false;
     }
+    return true;
+}
+} // namespace
+
+DravikString* dravik_string_new_len(const char* utf8, size_t byteLength)
+{
+    // Count first so the string is allocated once.
+    size_t units = 0;
+    ForEachUtf16Unit(utf8, byteLength, [&](char16_t) { return ++units != 0; });
+    DravikString* s = AllocateString(units);
+    if (!s)
+        return nullptr;
+    char16_t* out = s->chars;
+    ForEachUtf16Unit(utf8, byteLength, [&](char16_t u) {
+        *out++ = u;
+        return true;
+    });
     return s;
+}
+
+bool dravik_string_equal_utf8(const DravikString* s, const char* utf8, size_t byteLength)
+{
+    if (!s)
+        return false;
+    const char16_t* chars = s->chars;
+    size_t i = 0;
+    const size_t length = size_t(s->length);
+    return ForEachUtf16Unit(utf8, byteLength, [&](char16_t u) { return i < length && chars[i++] == u; }) && i == length;
 }
 
 DravikString* dravik_string_new_utf16(const char16_t* chars, size_t length)

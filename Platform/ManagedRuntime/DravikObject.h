@@ -64,6 +64,9 @@ std::string dravik_string_to_utf8(const DravikString* s);
 // Writes at most 4 bytes per code unit into out (at least 4 * length bytes); returns the byte count.
 size_t dravik_utf16_to_utf8(const char16_t* chars, size_t length, char* out);
 bool dravik_string_equal(const DravikString* a, const DravikString* b);
+// Whether the string holds exactly these UTF-8 bytes as new_len would decode
+// them; false for null. Makes nothing.
+bool dravik_string_equal_utf8(const DravikString* s, const char* utf8, size_t byteLength);
 DravikString* dravik_string_concat(DravikString* a, DravikString* b);
 
 // Arrays of one dimension. The element class decides the element size.

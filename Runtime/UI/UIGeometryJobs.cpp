@@ -494,10 +494,21 @@ void UIGeometryJob(UIGeometryJobData* data)
     FreeJobMemory(data);
 }
 
+namespace
+{
+uint64_t s_BatchRebuilds = 0;
+} // namespace
+
+uint64_t GetCanvasBatchRebuildCount()
+{
+    return s_BatchRebuilds;
+}
+
 void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
                                    float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
                                    CanvasJobData* settings)
 {
+    ++s_BatchRebuilds;
     const bool device = IsGfxDevice();
     if (batches.geometryJobID != 0 && device)
         GetGfxDevice().PutGeometryJobFence(batches.geometryJobID);

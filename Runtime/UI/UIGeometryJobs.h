@@ -27,6 +27,10 @@ struct CanvasJobData
     int32_t shaderChannelFlags = 0;
 };
 
+// How many times batches were sorted and their geometry written since start
+// (main thread): a frame that changed nothing on any canvas adds none.
+uint64_t GetCanvasBatchRebuildCount();
+
 void ScheduleUIJobsForInstructions(Batches& batches, unsigned instructionCount, const UIInstruction* instructions,
                                    float alpha, unsigned totalVertexCount, unsigned totalIndexCount,
                                    CanvasJobData* settings);

@@ -67,15 +67,17 @@ bool ActiveInHierarchy(GameObjectScript* gameObject)
     return !IsNull(gameObject) && VorlaEngineScripts::GetActiveInHierarchy(gameObject);
 }
 
+// A text already holding the value is left alone: the setters would find it
+// unchanged anyway, but only after a new managed string was made for it.
 void SetText(UIScripts::TextScript* text, const std::string& value)
 {
-    if (!IsNull(text))
+    if (!IsNull(text) && !dravik_string_equal_utf8(text->m_Text, value.data(), value.size()))
         UIScripts::TextSetText(text, dravik_string_new_len(value.data(), value.size()));
 }
 
 void SetLabel(LabelScript* label, const std::string& text)
 {
-    if (!IsNull(label))
+    if (!IsNull(label) && !dravik_string_equal_utf8(label->m_text, text.data(), text.size()))
         Scrivo::TextSetText(label, dravik_string_new_len(text.data(), text.size()));
 }
 

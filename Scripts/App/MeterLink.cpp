@@ -19,22 +19,44 @@ DravikMethod* PluginMethod(const char* name, int parameters)
     return klass != nullptr ? dravik_class_get_method_from_name(klass, name, parameters) : nullptr;
 }
 
+// The managed arguments of the texts: a text the device list holds is passed
+// as the list's own string, which spares making one for each card each frame.
+std::vector<void*> Arguments(const std::vector<std::string>& texts)
+{
+    std::vector<void*> arguments;
+    DravikObject* ids = PluginStatics().deviceIDList;
+    for (const std::string& text : texts)
+    {
+        DravikString* managed = nullptr;
+        for (int32_t i = 0; managed == nullptr && i < dravik_list_count(ids); ++i)
+        {
+            DravikString* id = *static_cast<DravikString**>(dravik_list_element_addr(ids, i));
+            if (dravik_string_equal_utf8(id, text.data(), text.size()))
+                managed = id;
+        }
+        arguments.push_back(managed != nullptr ? managed : dravik_string_new_len(text.data(), text.size()));
+    }
+    return arguments;
+}
+
 // A static operation of the plug-in; its exception goes on to the caller.
-DravikObject* Invoke(const char* name, std::vector<std::string> texts = {})
+DravikObject* Invoke(const char* name, const std::vector<std::string>& texts = {})
 {
     DravikMethod* method = PluginMethod(name, static_cast<int>(texts.size()));
     if (method == nullptr)
         return nullptr;
-    std::vector<void*> arguments;
-    for (const std::string& text : texts)
-        arguments.push_back(dravik_string_new_len(text.data(), text.size()));
+    std::vector<void*> arguments = Arguments(texts);
     return dravik_runtime_invoke(method, nullptr, arguments.empty() ? nullptr : arguments.data(), nullptr);
 }
 
-bool InvokeBool(const char* name, std::vector<std::string> texts = {})
+// The answer comes back unboxed: these are asked every frame.
+bool InvokeBool(const char* name, const std::vector<std::string>& texts = {})
 {
-    DravikObject* result = Invoke(name, std::move(texts));
-    return result != nullptr && *static_cast<bool*>(dravik_object_unbox(result));
+    DravikMethod* method = PluginMethod(name, static_cast<int>(texts.size()));
+    if (method == nullptr)
+        return false;
+    std::vector<void*> arguments = Arguments(texts);
+    return dravik_runtime_invoke_result<bool>(method, nullptr, arguments.empty() ? nullptr : arguments.data());
 }
 
 std::string Element(DravikObject* list, int index)

@@ -117,7 +117,7 @@ void InvokeMoveNext(DravikObject* enumerator, void* returnValueAddress)
         dravik_raise_exception(dravik_get_exception_argument("returnValueAddress", "Return value address cannot be 0."));
     dravik_raise_if_null(enumerator);
     static DravikMethod* const moveNext = dravik_class_get_method_from_name(CorlibClass("System.Collections", "IEnumerator"), "MoveNext", 0);
-    *static_cast<uint8_t*>(returnValueAddress) = UnboxBool(dravik_runtime_invoke_virtual(moveNext, enumerator, nullptr, nullptr)) ? 1 : 0;
+    *static_cast<uint8_t*>(returnValueAddress) = dravik_runtime_invoke_virtual_result<bool>(moveNext, enumerator, nullptr) ? 1 : 0;
 }
 
 // Reflection's invoke of the named member on the target's runtime type:

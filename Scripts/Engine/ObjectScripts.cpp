@@ -44,7 +44,7 @@ bool IsNativeObjectAlive(ObjectScript* object)
 int32_t ObjectGetHashCode(ObjectScript* self)
 {
     static DravikMethod* const identity = dravik_class_get_method_from_name(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), "GetHashCode", 0);
-    return *static_cast<int32_t*>(dravik_object_unbox(dravik_runtime_invoke(identity, self, nullptr, nullptr)));
+    return dravik_runtime_invoke_result<int32_t>(identity, self, nullptr);
 }
 
 bool ObjectEquals(ObjectScript* self, DravikObject* other)

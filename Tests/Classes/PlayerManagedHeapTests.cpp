@@ -6,8 +6,12 @@
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikGC.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Platform/CoreBluetooth/SimulatedMeters.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Runtime/UI/UIGeometryJobs.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/PlayerFrames.h"
+#include "Tests/Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +91,70 @@ public:
     int64_t peakUsed = 0;
     uint64_t objectsAtSettle = 0;
 };
+// Two meters whose readings never change, advertising every 0.1 s: the home
+// screen shows their cards from the first scan at 1 s on. In the 120 frames
+// from 200 the home manager sets no text (they already say it) and the
+// canvas rebuilds no batch. The objects made are printed, not checked: the
+// plug-in logs every advertisement it gets, with its strings and trace.
+constexpr const char* kIdleMeters = "meter anemometer\n  number 0000D431\n  label AN-200\n  model 2\n"
+                                    "  reading 0 velocity 5.25 flow 120.5 temp 25 rh 50\n"
+                                    "meter anemometer\n  number 0001E240\n  label AN-300\n  model 3\n  flags 09\n"
+                                    "  reading 0 velocity 3.40 flow 80.0 temp 77 rh 40 co2 650\n";
+constexpr int kIdleFrom = 200;
+constexpr int kIdleFrames = 120;
+
+class IdleHomeController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        VorlaAppController::repaintDisplayLink();
+        ++ticks;
+        if (ticks == kIdleFrom)
+        {
+            objects = dravik_gc_get_allocated_objects();
+            rebuilds = UI::GetCanvasBatchRebuildCount();
+            GameObject* card0 = Named("Card0");
+            GameObject* card1 = Named("Card1");
+            cardsShown = rebuilds > 0 && card0 != nullptr && card1 != nullptr && card0->IsActive() && card1->IsActive();
+        }
+        if (ticks == kIdleFrom + kIdleFrames)
+            std::fprintf(stderr, "idle home, cards shown %s: %llu managed objects, %llu batch rebuilds in %d frames\n",
+                         cardsShown ? "yes" : "no",
+                         static_cast<unsigned long long>(dravik_gc_get_allocated_objects() - objects),
+                         static_cast<unsigned long long>(UI::GetCanvasBatchRebuildCount() - rebuilds), kIdleFrames);
+    }
+    int ticks = 0;
+    uint64_t objects = 0;
+    uint64_t rebuilds = 0;
+    bool cardsShown = false;
+};
+
+int RunIdleHome()
+{
+    setenv("HOME", MakeTestFolder("idle-home").c_str(), 1);
+    corebluetooth::MetersConfig meters;
+    std::string error;
+    if (!corebluetooth::ParseMetersFile(kIdleMeters, meters, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    // One display-link frame is 1/60 s for the engine, the timers and the meters.
+    UseHeadlessClock(true);
+    SetTimeSinceStartupFunction(&ClockSeconds);
+    corebluetooth::SimulatedMeters::Install(meters);
+    return RunPlayerHere("", shellprocesstest::ProductBundle(), *new IdleHomeController(), kIdleFrom + kIdleFrames + 1);
+}
 } // namespace
+
+// The cards were drawn before the watched frames: the canvas did build
+// batches by then (checked in the same run), and none after.
+TEST(PlayerManagedHeapDeathTest, IdleHomeScreenRebuildsNoBatch)
+{
+    EXPECT_EXIT(std::exit(RunIdleHome()), ::testing::ExitedWithCode(0),
+                "idle home, cards shown yes: [0-9]+ managed objects, 0 batch rebuilds in 120 frames\n");
+}
 
 TEST(PlayerManagedHeapDeathTest, FramesAfterStartUpMakeNoManagedObjects)
 {

@@ -66,8 +66,7 @@ bool ReferencesEqual(DravikObject* a, DravikObject* b)
         return dravik_string_equal(reinterpret_cast<DravikString*>(a), reinterpret_cast<DravikString*>(b));
     static DravikMethod* equals = ObjectMethod("Equals");
     void* args[] = {b};
-    DravikObject* result = dravik_runtime_invoke_virtual(equals, a, args, nullptr);
-    return result && *static_cast<uint8_t*>(dravik_object_unbox(result)) != 0;
+    return dravik_runtime_invoke_virtual_result<uint8_t>(equals, a, args) != 0;
 }
 
 // A slot against an argument.
@@ -99,8 +98,7 @@ int32_t HashOf(DravikClass* e, void* arg)
         return int32_t(h);
     }
     static DravikMethod* getHashCode = ObjectMethod("GetHashCode");
-    DravikObject* result = dravik_runtime_invoke_virtual(getHashCode, o, nullptr, nullptr);
-    return *static_cast<int32_t*>(dravik_object_unbox(result));
+    return dravik_runtime_invoke_virtual_result<int32_t>(getHashCode, o, nullptr);
 }
 
 [[noreturn]] void RaiseIndex()

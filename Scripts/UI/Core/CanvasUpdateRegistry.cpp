@@ -61,7 +61,7 @@ void GraphicUpdateComplete(DravikObject* element)
 bool ElementIsDestroyed(DravikObject* element)
 {
     static DravikMethod* const method = ElementMethod("IsDestroyed", 0);
-    return UnboxBool(CallVirtual(method, element));
+    return dravik_runtime_invoke_virtual_result<bool>(method, element, nullptr);
 }
 
 std::string Text(DravikObject* element)

@@ -105,12 +105,6 @@ DravikClass* RendererClass() { return ModuleClass("CanvasRenderer"); }
 DravikClass* CanvasClass() { return ModuleClass("Canvas"); }
 DravikClass* CanvasGroupClass() { return ModuleClass("CanvasGroup"); }
 
-template<class R>
-R Unboxed(DravikObject* boxed)
-{
-    return *static_cast<R*>(dravik_object_unbox(boxed));
-}
-
 DravikObject* Invoke(DravikMethod* method, void* target, std::initializer_list<void*> arguments = {})
 {
     void* params[6] = {};
@@ -118,6 +112,17 @@ DravikObject* Invoke(DravikMethod* method, void* target, std::initializer_list<v
     for (void* a : arguments)
         params[n++] = a;
     return dravik_runtime_invoke_virtual(method, AsObject(target), n != 0 ? params : nullptr, nullptr);
+}
+
+// A value answer taken without a box: these are asked for every graphic rebuilt.
+template<class R>
+R InvokeValue(DravikMethod* method, void* target, std::initializer_list<void*> arguments = {})
+{
+    void* params[6] = {};
+    size_t n = 0;
+    for (void* a : arguments)
+        params[n++] = a;
+    return dravik_runtime_invoke_virtual_result<R>(method, AsObject(target), n != 0 ? params : nullptr);
 }
 
 GraphicStatics& Statics()
@@ -133,25 +138,25 @@ GraphicStatics& Statics()
 bool RendererCull(ComponentScript* renderer)
 {
     static Lazy method{&RendererClass, "get_cull", 0};
-    return UnboxBool(Invoke(method(), renderer));
+    return InvokeValue<bool>(method(), renderer);
 }
 
 int32_t CanvasRenderMode(BehaviourScript* canvas)
 {
     static Lazy method{&CanvasClass, "get_renderMode", 0};
-    return Unboxed<int32_t>(Invoke(method(), canvas));
+    return InvokeValue<int32_t>(method(), canvas);
 }
 
 float CanvasScaleFactor(BehaviourScript* canvas)
 {
     static Lazy method{&CanvasClass, "get_scaleFactor", 0};
-    return Unboxed<float>(Invoke(method(), canvas));
+    return InvokeValue<float>(method(), canvas);
 }
 
 bool CanvasPixelPerfect(BehaviourScript* canvas)
 {
     static Lazy method{&CanvasClass, "get_pixelPerfect", 0};
-    return UnboxBool(Invoke(method(), canvas));
+    return InvokeValue<bool>(method(), canvas);
 }
 
 // No snapping for a missing or world-space canvas, a zero scale or without pixel perfection.
@@ -230,7 +235,7 @@ void SetUseLegacy(GraphicScript* self, bool value) { self->useLegacyMeshGenerati
 int32_t GetDepth(GraphicScript* self)
 {
     static Lazy method{&RendererClass, "get_absoluteDepth", 0};
-    return Unboxed<int32_t>(Invoke(method(), GraphicCanvasRenderer(self)));
+    return InvokeValue<int32_t>(method(), GraphicCanvasRenderer(self));
 }
 
 void SetAllDirtyBody(GraphicScript* self)
@@ -506,7 +511,7 @@ void CrossFadeColorFive(GraphicScript* self, ColorScript target, float duration,
     static Lazy getColor{&RendererClass, "GetColor", 0};
     static Lazy setColor{&RendererClass, "SetColor", 1};
     ComponentScript* renderer = GraphicCanvasRenderer(self);
-    const ColorScript current = Unboxed<ColorScript>(Invoke(getColor(), renderer));
+    const ColorScript current = InvokeValue<ColorScript>(getColor(), renderer);
     if (current.r == target.r && current.g == target.g && current.b == target.b && current.a == target.a)
     {
         TweenRunnerStopTween(self->m_ColorTweenRunner);
@@ -863,7 +868,7 @@ bool GraphicRaycast(GraphicScript* graphic, Vector2Script sp, ObjectScript* even
         for (int32_t i = 0; i < dravik_list_count(list); ++i)
         {
             DravikObject* component = Element(list, i);
-            if (dravik_object_isinst(component, CanvasClass()) != nullptr && UnboxBool(Invoke(overrideSorting(), component)))
+            if (dravik_object_isinst(component, CanvasClass()) != nullptr && InvokeValue<bool>(overrideSorting(), component))
                 continueTraversal = false;
             const bool isGroup = dravik_object_isinst(component, CanvasGroupClass()) != nullptr;
             const bool isFilter = isGroup || (filterClass != nullptr && dravik_object_isinst(component, filterClass) != nullptr);
@@ -873,10 +878,10 @@ bool GraphicRaycast(GraphicScript* graphic, Vector2Script sp, ObjectScript* even
             {
                 if (ignoreParents)
                     continue;
-                ignoreParents = UnboxBool(Invoke(ignoreParentGroups(), component));
+                ignoreParents = InvokeValue<bool>(ignoreParentGroups(), component);
             }
             DravikMethod* check = isGroup ? groupIsValid() : isValid;
-            if (!UnboxBool(Invoke(check, component, {&sp, eventCamera})))
+            if (!InvokeValue<bool>(check, component, {&sp, eventCamera}))
             {
                 ListPool<ComponentScript>::Release(list);
                 return false;

@@ -108,7 +108,7 @@ template<class R>
 R Call(const char* name, BaseInputScript* input)
 {
     DravikMethod* method = dravik_class_get_method_from_name(InputClass(), name, 0);
-    return *static_cast<R*>(dravik_object_unbox(CallVirtual(method, reinterpret_cast<DravikObject*>(input))));
+    return dravik_runtime_invoke_virtual_result<R>(method, reinterpret_cast<DravikObject*>(input), nullptr);
 }
 
 template<class R>
@@ -116,7 +116,7 @@ R Call(const char* name, BaseInputScript* input, void* argument)
 {
     void* arguments[] = {argument};
     DravikMethod* method = dravik_class_get_method_from_name(InputClass(), name, 1);
-    return *static_cast<R*>(dravik_object_unbox(CallVirtual(method, reinterpret_cast<DravikObject*>(input), arguments)));
+    return dravik_runtime_invoke_virtual_result<R>(method, reinterpret_cast<DravikObject*>(input), arguments);
 }
 
 constexpr uint32_t kVirtual = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot | kDravikMethodHideBySig;

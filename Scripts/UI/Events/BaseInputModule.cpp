@@ -30,6 +30,13 @@ DravikObject* Invoke(const char* name, int parameters, BaseInputModuleScript* mo
     return CallVirtual(method, reinterpret_cast<DravikObject*>(module), arguments);
 }
 
+// The modules' yes-or-no answers, asked every frame, come back unboxed.
+bool InvokeBool(const char* name, int parameters, BaseInputModuleScript* module, void** arguments = nullptr)
+{
+    DravikMethod* method = dravik_class_get_method_from_name(ModuleClass(), name, parameters);
+    return dravik_runtime_invoke_virtual_result<bool>(method, reinterpret_cast<DravikObject*>(module), arguments);
+}
+
 GameObjectScript* GameObjectOf(BaseInputModuleScript* self)
 {
     return GetGameObject(&self->base.base.base.base);
@@ -273,12 +280,12 @@ BaseEventDataScript* ModuleGetBaseEventData(BaseInputModuleScript* module)
 bool ModuleIsPointerOverGameObject(BaseInputModuleScript* module, int32_t pointerId)
 {
     void* arguments[] = {&pointerId};
-    return UnboxBool(Invoke("IsPointerOverGameObject", 1, module, arguments));
+    return InvokeBool("IsPointerOverGameObject", 1, module, arguments);
 }
 
 bool ModuleShouldActivate(BaseInputModuleScript* module)
 {
-    return UnboxBool(Invoke("ShouldActivateModule", 0, module));
+    return InvokeBool("ShouldActivateModule", 0, module);
 }
 
 void ModuleDeactivate(BaseInputModuleScript* module)
@@ -298,7 +305,7 @@ void ModuleUpdate(BaseInputModuleScript* module)
 
 bool ModuleIsSupported(BaseInputModuleScript* module)
 {
-    return UnboxBool(Invoke("IsModuleSupported", 0, module));
+    return InvokeBool("IsModuleSupported", 0, module);
 }
 
 DravikString* ModuleToString(BaseInputModuleScript* module)

@@ -60,13 +60,13 @@ bool UIBehaviourIsDestroyed(UIBehaviourScript* self)
 bool IsActive(UIBehaviourScript* behaviour)
 {
     static DravikMethod* const method = UIMethod("UIBehaviour", "IsActive", 0);
-    return UnboxBool(CallVirtual(method, reinterpret_cast<DravikObject*>(behaviour)));
+    return dravik_runtime_invoke_virtual_result<bool>(method, reinterpret_cast<DravikObject*>(behaviour), nullptr);
 }
 
 bool IsDestroyed(UIBehaviourScript* behaviour)
 {
     static DravikMethod* const method = UIMethod("UIBehaviour", "IsDestroyed", 0);
-    return UnboxBool(CallVirtual(method, reinterpret_cast<DravikObject*>(behaviour)));
+    return dravik_runtime_invoke_virtual_result<bool>(method, reinterpret_cast<DravikObject*>(behaviour), nullptr);
 }
 
 bool IsActiveAndEnabled(BehaviourScript* behaviour)

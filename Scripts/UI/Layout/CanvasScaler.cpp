@@ -71,7 +71,7 @@ void SetReferencePixelsPerUnit(Scaler* self, float value)
 int32_t DisplayRenderingSize(DravikObject* display, const char* getter)
 {
     DravikMethod* method = dravik_class_get_method_from_name(dravik_object_get_class(display), getter, 0);
-    return Unboxed<int32_t>(dravik_runtime_invoke(method, display, nullptr, nullptr));
+    return dravik_runtime_invoke_result<int32_t>(method, display, nullptr);
 }
 
 Vector2Script ScreenSize(Scaler* self)
@@ -79,7 +79,7 @@ Vector2Script ScreenSize(Scaler* self)
     Vector2Script screen{static_cast<float>(VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.Screen::get_width()")),
                          static_cast<float>(VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.Screen::get_height()"))};
     static DravikMethod* const targetDisplay = CanvasMethod("get_targetDisplay", 0);
-    const int32_t display = Unboxed<int32_t>(dravik_runtime_invoke(targetDisplay, AsObject(self->m_Canvas), nullptr, nullptr));
+    const int32_t display = dravik_runtime_invoke_result<int32_t>(targetDisplay, AsObject(self->m_Canvas), nullptr);
     DravikArray* displays = GetDisplayStatics().displays;
     if (display > 0 && displays != nullptr && display < static_cast<int32_t>(dravik_array_length(displays)))
     {
@@ -114,9 +114,9 @@ void Handle(Scaler* self)
         return;
     static DravikMethod* const isRoot = CanvasMethod("get_isRootCanvas", 0);
     static DravikMethod* const renderMode = CanvasMethod("get_renderMode", 0);
-    if (!UnboxBool(dravik_runtime_invoke(isRoot, AsObject(self->m_Canvas), nullptr, nullptr)))
+    if (!dravik_runtime_invoke_result<bool>(isRoot, AsObject(self->m_Canvas), nullptr))
         return;
-    if (Unboxed<int32_t>(dravik_runtime_invoke(renderMode, AsObject(self->m_Canvas), nullptr, nullptr)) == 2)
+    if (dravik_runtime_invoke_result<int32_t>(renderMode, AsObject(self->m_Canvas), nullptr) == 2)
     {
         SetScaleFactor(self, self->m_DynamicPixelsPerUnit);
         SetReferencePixelsPerUnit(self, self->m_ReferencePixelsPerUnit);

@@ -1,6 +1,9 @@
 #include "Tests/Platform/ManagedRuntime/DravikTestSupport.h"
 
+#include "Platform/ManagedRuntime/DravikGC.h"
+
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -123,6 +126,42 @@ TEST_F(ObjectModelTests, MalformedTextBecomesReplacementCharacters)
     // An unpaired surrogate converts to U+FFFD.
     const char16_t lone[] = {u'x', 0xd800, u'y'};
     EXPECT_EQ(dravik_string_to_utf8(dravik_string_new_utf16(lone, 3)), "x\xef\xbf\xbdy");
+}
+
+// The comparison that spares a caller a new string decodes as new_len does:
+// equal exactly when new_len would have made an equal string.
+TEST_F(ObjectModelTests, StringsCompareWithUtf8WithoutMakingOne)
+{
+    struct Case
+    {
+        const char16_t* held;
+        const char* bytes;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"Velocity 5.25 m/s", "Velocity 5.25 m/s", true},
+        {u"", "", true},
+        {u"abc", "ab", false},                     // a prefix
+        {u"ab", "abc", false},                     // longer bytes
+        {u"\u00b0C", "\xc2\xb0" "C", true},         // two-byte sequence
+        {u"\U0001F600", "\xf0\x9f\x98\x80", true},  // a surrogate pair
+        {u"\xfffd", "\xff", true},                 // malformed as new_len reads it
+        {u"a\xfffd", "a\xc3", true},
+        {u"x", "y", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::u16string held(c.held);
+        DravikString* s = dravik_string_new_utf16(held.data(), held.size());
+        const size_t n = std::strlen(c.bytes);
+        EXPECT_EQ(dravik_string_equal_utf8(s, c.bytes, n), c.equal) << c.bytes;
+        EXPECT_EQ(dravik_string_equal_utf8(s, c.bytes, n), dravik_string_equal(s, dravik_string_new_len(c.bytes, n))) << c.bytes;
+    }
+    EXPECT_FALSE(dravik_string_equal_utf8(nullptr, "", 0));
+    const uint64_t before = dravik_gc_get_allocated_objects();
+    DravikString* held = dravik_string_new("same");
+    EXPECT_TRUE(dravik_string_equal_utf8(held, "same", 4));
+    EXPECT_EQ(dravik_gc_get_allocated_objects() - before, 1u);
 }
 
 TEST_F(ObjectModelTests, ArraysHaveTheThirtyTwoByteHeader)
