@@ -530,7 +530,6 @@ RenderTexture* s_DepthNormalsTexture = nullptr;
 bool s_DepthResolved = false;
 // Per depth step: what drew, how many objects, and the target it drew into.
 std::vector<std::string> s_DepthSteps;
-const ShaderReplaceData* s_Replace = nullptr;
 ShaderReplaceData s_LastReplace;
 
 std::string ActiveName()
