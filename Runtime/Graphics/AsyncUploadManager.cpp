@@ -758,8 +758,10 @@ bool AsyncUploadManager::UploadInstruction(GfxDevice& device, FileAssetUploadIns
         case kTexDim3D:
             if (caps.has3DTextures)
             {
+                // Volumes are always sampled linear, as from memory.
                 device.UploadTexture3D(instruction.textureID, instruction.data, int(instruction.dataSize), instruction.width,
-                                       instruction.height, instruction.depth, GetGraphicsFormat(instruction.format, colorSpace),
+                                       instruction.height, instruction.depth,
+                                       GetGraphicsFormat(instruction.format, kTexColorSpaceLinear),
                                        instruction.GetMipCount(), instruction.uploadFlags);
                 ApplySettings(device, instruction, instruction.textureID, false);
             }

@@ -949,8 +949,6 @@ void GenerateSpriteOutline(PPtr<Texture2D> texturePtr, float pixelsToUnits, cons
     }
     else
     {
-        if (w <= 0 || h <= 0)
-            return;
         dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
         pixels.resize_uninitialized(size_t(textureWidth) * size_t(textureHeight));
         if (!texture->GetPixels32(0, pixels.data(), int(pixels.size())))
@@ -961,7 +959,7 @@ void GenerateSpriteOutline(PPtr<Texture2D> texturePtr, float pixelsToUnits, cons
         }
         dynamic_array<ColorRGBA32> block(kMemTempAlloc);
         block.resize_uninitialized(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
+        for (int y = 0; w > 0 && y < h; ++y)
             std::memcpy(&block[size_t(y) * size_t(w)], &pixels[size_t(y0 + y) * size_t(textureWidth) + size_t(x0)],
                         size_t(w) * sizeof(ColorRGBA32));
         const float level = detail < 0 ? detail : 1.0f - std::min(detail, 1.0f);

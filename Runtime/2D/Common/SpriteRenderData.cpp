@@ -284,8 +284,9 @@ void DrawSpriteRawFromNodeQueue(const RenderNodeQueue& queue, int nodeIndex, Sha
         return;
 
     const ShaderChannelMask colorBit = 1u << kShaderChannelColor;
+    // Only channels the device can stand in for are generated (GL: normal, tangent).
     ShaderChannelMask generated = (requested & ~meshChannels) & ~colorBit;
-    generated &= (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    generated &= GetGraphicsCaps().defaultVertexChannelMask;
     const ShaderChannelMask streamChannels =
         ((meshChannels & requested) | generated | colorBit | (1u << kShaderChannelPosition)) & ~0u;
     ChannelInfo layout[kShaderChannelCount];

@@ -213,8 +213,9 @@ void SpriteAtlasManager::RequestAtlasViaScript()
         }
         if (exception != nullptr)
         {
-            ErrorString("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.");
-            Scripting::LogException(exception, 0);
+            // One entry: the exception, under the manager's own line.
+            Scripting::LogException(exception, 0,
+                                    "Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.\n");
             all = answered;
             break;
         }

@@ -360,3 +360,29 @@ TEST(SpriteOutlineFromMesh, TheBoundaryOfTwoTrianglesIsTheFourCorners)
     GenerateOutlineFromMeshData(quad, 0, positions, outline);
     EXPECT_TRUE(outline.empty());
 }
+
+TEST_F(SpriteOutlineTest, ABlockWithoutOpaquePixelsGivesAnEmptySubMeshAndItsOwnBounds)
+{
+    // A transparent block, and rectangles that cut to no column (zero width,
+    // or one pixel past the edge) or no row: no paths, yet the asked-for mesh
+    // gets its empty sub-mesh and the bounds are the block.
+    Texture2D* texture = Keep(NewAlphaTexture(8, 8, [](int x, int) { return x < 4; }));
+    struct Case
+    {
+        Rectf rect;
+        Rectf bounds;
+    };
+    for (const Case& c : {Case{Rectf(4, 0, 4, 8), Rectf(0, 0, 4, 8)}, Case{Rectf(8, 0, 1, 8), Rectf(0, 0, 0, 8)},
+                          Case{Rectf(2, 2, 0, 4), Rectf(0, 0, 0, 4)}, Case{Rectf(0, 3, 4, 0), Rectf(0, 0, 4, 0)}})
+    {
+        SharedMeshData* mesh = NewMesh();
+        Rectf bounds(-7, -7, -7, -7);
+        GenerateSpriteOutline(texture, 1.0f, c.rect, Vector2f(0, 0), 1.0f, 0, true, 0, 1, false, nullptr, mesh,
+                              &bounds, nullptr);
+        EXPECT_EQ(c.bounds, bounds) << c.rect.x << ", " << c.rect.width;
+        ASSERT_EQ(1u, mesh->m_SubMeshes.size()) << c.rect.x << ", " << c.rect.width;
+        EXPECT_EQ(0u, mesh->m_SubMeshes[0].indexCount);
+        EXPECT_EQ(0u, mesh->m_SubMeshes[0].vertexCount);
+        EXPECT_EQ(0u, mesh->GetTotalIndexCount());
+    }
+}

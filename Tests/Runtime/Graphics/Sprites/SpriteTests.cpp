@@ -345,11 +345,16 @@ TEST_F(SpriteDrawTest, ASpriteNodeIsDrawnFromTheDynamicBufferWithItsMaskStencil)
         EXPECT_EQ((std::vector<int>{255, 128, 0, 64}), (std::vector<int>{color[0], color[1], color[2], color[3]})) << i;
     }
 
-    // A normal the mesh lacks is generated into the stream.
-    Device().ClearRecord();
-    DrawSpriteRawFromNodeQueue(queue, 0, requested | (1u << kShaderChannelNormal), 0);
-    ASSERT_EQ(1u, Device().GetDrawnRanges().size());
-    EXPECT_EQ(36u, Device().GetLastDrawStreams()[0].stride);
+    // A normal the mesh lacks is generated into the stream only where the
+    // device's default channels include it (GL's normal, colour, tangent).
+    for (const auto& [defaults, stride] : {std::pair<uint32_t, uint32_t>{0x86, 36}, {0x04, 24}})
+    {
+        GetGraphicsCaps().defaultVertexChannelMask = defaults;
+        Device().ClearRecord();
+        DrawSpriteRawFromNodeQueue(queue, 0, requested | (1u << kShaderChannelNormal), 0);
+        ASSERT_EQ(1u, Device().GetDrawnRanges().size());
+        EXPECT_EQ(stride, Device().GetLastDrawStreams()[0].stride) << defaults;
+    }
 
     // A node without a mesh draws nothing.
     data.mesh = nullptr;

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/AsyncUploadRingBuffer.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
@@ -43,6 +44,21 @@ public:
         uploads[id.m_ID].assign(data, data + dataSize);
         formats[id.m_ID] = format;
         faceSizes[id.m_ID] = faceDataSize;
+    }
+    void UploadTexture3D(TextureID id, const uint8_t* data, int dataSize, int width, int height, int depth,
+                         GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+    {
+        GfxDeviceRecording::UploadTexture3D(id, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+        uploads[id.m_ID].assign(data, data + dataSize);
+        formats[id.m_ID] = format;
+    }
+    void UploadTexture2DArray(TextureID id, const uint8_t* data, size_t sliceSize, int width, int height, int depth,
+                              GraphicsFormat format, int mipCount, uint32_t uploadFlags) override
+    {
+        GfxDeviceRecording::UploadTexture2DArray(id, data, sliceSize, width, height, depth, format, mipCount,
+                                                 uploadFlags);
+        uploads[id.m_ID].assign(data, data + sliceSize * size_t(depth));
+        formats[id.m_ID] = format;
     }
     void SetTextureName(TextureID id, const char* name) override { names[id.m_ID] = name; }
 
@@ -157,6 +173,41 @@ TEST_F(AsyncUploadManagerTest, UploadsTheFileRegionsNamesThemAndFreesTheRingWhen
     EXPECT_EQ(0u, m_Manager.GetQueuedInstructions());
     EXPECT_EQ(0u, m_Manager.GetScheduledReads());
     EXPECT_EQ(0u, m_Manager.GetCompletedUploads());
+}
+
+// An sRGB volume streamed through the ring goes up in the linear format, as
+// one uploaded from memory does; an sRGB array keeps its sRGB format.
+TEST_F(AsyncUploadManagerTest, StreamedVolumesUploadLinearAndArraysInTheirColourSpace)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool saved3D = caps.has3DTextures;
+    const uint32_t savedShaderCaps = caps.shaderCaps;
+    caps.has3DTextures = true;
+    caps.shaderCaps |= kShaderRequire2DArray;
+    struct Case
+    {
+        uint32_t id;
+        TextureDimension dimension;
+        TextureColorSpace expected;
+    };
+    const std::vector<uint8_t> bytes = Pattern(4 * 4 * 2 * 4, 3);
+    const std::string path = WriteFile({bytes});
+    for (const Case& c : {Case{21, kTexDim3D, kTexColorSpaceLinear}, Case{22, kTexDim2DArray, kTexColorSpaceSRGB}})
+    {
+        FileAssetUploadInstruction* instruction = Make(c.id, 4, 4, path, 0);
+        instruction->SetDimension(c.dimension);
+        instruction->depth = 2;
+        instruction->dataSize = bytes.size();
+        instruction->sliceDataSize = bytes.size() / 2;
+        instruction->SetColorSpace(kTexColorSpaceSRGB);
+        ASSERT_TRUE(Pump(m_Manager.UploadStreamingTexture(instruction))) << c.id;
+        EXPECT_EQ(bytes, m_Device.uploads[c.id]) << c.id;
+        EXPECT_EQ(GetGraphicsFormat(kTexFormatRGBA32, c.expected), m_Device.formats[c.id]) << c.id;
+    }
+    EXPECT_NE(GetGraphicsFormat(kTexFormatRGBA32, kTexColorSpaceLinear),
+              GetGraphicsFormat(kTexFormatRGBA32, kTexColorSpaceSRGB));
+    caps.has3DTextures = saved3D;
+    caps.shaderCaps = savedShaderCaps;
 }
 
 TEST_F(AsyncUploadManagerTest, EmptyFencesAreCompleteAndAStepForATextureStopsAfterIt)

@@ -314,8 +314,8 @@ TEST_F(SpriteAtlasManagerTest, AnUnansweredRequestWarnsAndKeepsEveryTag)
     EXPECT_TRUE(manager.GetRequestedTags().empty());
 }
 
-// A listener that throws: the manager's message and the exception are
-// logged, the call reported no success, so the tags stay listed.
+// A listener that throws: the exception is logged once, under the manager's
+// message; the call reported no success, so the tags stay listed.
 TEST_F(SpriteAtlasManagerTest, AListenerThatRaisesIsLoggedAndKeepsTheTags)
 {
     SpriteAtlasManager& manager = GetSpriteAtlasManager();
@@ -325,8 +325,11 @@ TEST_F(SpriteAtlasManagerTest, AListenerThatRaisesIsLoggedAndKeepsTheTags)
     LogCapture log;
     manager.Update();
     EXPECT_EQ((std::vector<std::string>{"p"}), s_RequestedTags);
-    EXPECT_EQ(1u, log.Count("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback."));
-    EXPECT_TRUE(log.Contains("no atlas here"));
+    const std::vector<LogCapture::Line> lines = log.Lines();
+    ASSERT_EQ(1u, lines.size());
+    EXPECT_EQ(0u, lines[0].text.find("Sprite Atlas : Exception triggering SpriteAtlasManager.atlasRequested callback.\n"))
+        << lines[0].text;
+    EXPECT_NE(std::string::npos, lines[0].text.find("no atlas here"));
     EXPECT_EQ(2u, manager.GetRequestedTags().size());
     s_RaiseOnRequest = false;
 }
