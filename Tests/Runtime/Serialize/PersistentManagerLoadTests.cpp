@@ -303,11 +303,14 @@ TEST_F(PersistentManagerLoadTest, TheManagerLockIsTakenBeforeTheIntegrationLock)
     manager.Unlock();
     EXPECT_EQ(log.Count(kOutOfOrder), 0u);
 
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer reports this deliberate inversion itself.
     integration.Lock();
     manager.Lock();
     manager.Unlock();
     integration.Unlock();
     EXPECT_EQ(log.Count(kOutOfOrder), 1u);
+#endif
 }
 
 TEST_F(PersistentManagerLoadTest, ASceneBlockGivesIDsInFileOrder)
