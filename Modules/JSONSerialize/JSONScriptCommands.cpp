@@ -81,7 +81,9 @@ struct ScriptFieldCommands<JSONRead>
     template<class T>
     static void Transfer_Blittable_SingleValueField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
     {
-        info.Transfer<TF>().Transfer(FieldValue<T>(arguments, info), arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
+        UpdateThroughCopy<T>(FieldBytes(arguments, info), [&](T& value) {
+            info.Transfer<TF>().Transfer(value, arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
+        });
     }
 
     // A present member replaces the elements in one block copy; the array is
@@ -100,10 +102,10 @@ struct ScriptFieldCommands<JSONRead>
         if (array.array == nullptr || values.empty() || elementSize < sizeof(T))
             return;
         if (elementSize == sizeof(T))
-            std::memcpy(&ArrayElement<T>(array.array, 0, elementSize), values.data(), values.size() * sizeof(T));
+            std::memcpy(ArrayElementBytes(array.array, 0, elementSize), values.data(), values.size() * sizeof(T));
         else
             for (size_t i = 0; i < values.size(); ++i)
-                ArrayElement<T>(array.array, uint32_t(i), elementSize) = values[i];
+                StoreValue(ArrayElementBytes(array.array, uint32_t(i), elementSize), values[i]);
     }
 
     // The first elements up to the buffer's capacity; the rest keep their values.
@@ -116,7 +118,7 @@ struct ScriptFieldCommands<JSONRead>
         const size_t capacity = ScriptingElementSize(arguments.staticInfo.fieldClass) / sizeof(T);
         const size_t count = values.size() < capacity ? values.size() : capacity;
         if (count > 0)
-            std::memcpy(&FieldValue<T>(arguments, info), values.data(), count * sizeof(T));
+            std::memcpy(FieldBytes(arguments, info), values.data(), count * sizeof(T));
     }
 
     template<bool kArray>
@@ -214,6 +216,22 @@ struct ScriptFieldCommands<JSONRead>
     }
 };
 
+namespace
+{
+// `count` values of T from `bytes`: viewed in place when aligned, else copied.
+template<class T>
+void ViewOrCopy(dynamic_array<T>& view, char* bytes, size_t count)
+{
+    if (IsAlignedFor<T>(bytes))
+        view.assign_external(reinterpret_cast<T*>(bytes), count);
+    else
+    {
+        view.resize_uninitialized(count);
+        std::memcpy(static_cast<void*>(view.data()), bytes, count * sizeof(T));
+    }
+}
+} // namespace
+
 template<>
 struct ScriptFieldCommands<JSONWrite>
 {
@@ -222,10 +240,12 @@ struct ScriptFieldCommands<JSONWrite>
     template<class T>
     static void Transfer_Blittable_SingleValueField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
     {
-        info.Transfer<TF>().Transfer(FieldValue<T>(arguments, info), arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
+        T value = LoadValue<T>(FieldBytes(arguments, info));
+        info.Transfer<TF>().Transfer(value, arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
     }
 
-    // The managed elements are viewed in place, not copied.
+    // The managed elements are viewed in place, not copied (unless they are
+    // not aligned for their type).
     template<class T>
     static void Transfer_Blittable_ArrayField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
     {
@@ -233,7 +253,7 @@ struct ScriptFieldCommands<JSONWrite>
         const uint32_t elementSize = ScriptingElementSize(arguments.staticInfo.klass);
         dynamic_array<T> view(kMemTempAlloc);
         if (array.array != nullptr && array.count > 0 && elementSize == sizeof(T))
-            view.assign_external(&ArrayElement<T>(array.array, 0, elementSize), size_t(array.count));
+            ViewOrCopy(view, ArrayElementBytes(array.array, 0, elementSize), size_t(array.count));
         info.Transfer<TF>().Transfer(view, arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
     }
 
@@ -243,7 +263,7 @@ struct ScriptFieldCommands<JSONWrite>
         const size_t capacity = ScriptingElementSize(arguments.staticInfo.fieldClass) / sizeof(T);
         dynamic_array<T> view(kMemTempAlloc);
         if (capacity > 0)
-            view.assign_external(&FieldValue<T>(arguments, info), capacity);
+            ViewOrCopy(view, FieldBytes(arguments, info), capacity);
         info.Transfer<TF>().Transfer(view, arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
     }
 

@@ -90,13 +90,20 @@ void BackgroundJobQueue::ExecuteMainThreadJobs()
     }
 }
 
+// An open job set's members run on the main job queue: it is waited on and
+// asked about through them, never as one of this queue's groups.
 void BackgroundJobQueue::WaitForJob(const JobFence& fence)
 {
-    m_Queue->WaitForJobGroup(fence.ID());
+    if (FenceHoldsOpenJobSet(fence))
+        SyncFenceNoClear(fence);
+    else
+        m_Queue->WaitForJobGroup(fence.ID());
 }
 
 bool BackgroundJobQueue::IsJobDone(const JobFence& fence) const
 {
+    if (FenceHoldsOpenJobSet(fence))
+        return IsFenceDone(fence);
     return fence.IsEmpty() || JobQueue::HasJobGroupCompleted(fence.ID());
 }
 

@@ -26,7 +26,8 @@ public:
     void ScheduleMainThreadJobInternal(JobFunc function, void* userData);
     // Main thread: runs every queued main-thread job in order.
     void ExecuteMainThreadJobs();
-    // Waits on this queue's own job (helping meanwhile).
+    // Waits on this queue's own job (helping meanwhile), or on the members of
+    // an open job set.
     void WaitForJob(const JobFence& fence);
     bool IsJobDone(const JobFence& fence) const;
     // Workers finish the queued work, then stop.

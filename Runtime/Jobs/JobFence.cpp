@@ -74,6 +74,11 @@ JobGroupID FenceDependency(const JobFence& dependsOn)
     return dependsOn.IsEmpty() ? JobGroupID{nullptr, 0} : dependsOn.ID();
 }
 
+bool FenceHoldsOpenJobSet(const JobFence& fence)
+{
+    return JobSetOf(fence) != nullptr;
+}
+
 void ClearFenceWithoutSync(JobFence& fence)
 {
     fence.group = nullptr;

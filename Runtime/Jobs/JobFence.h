@@ -36,6 +36,8 @@ struct Job
 // What work scheduled after the fence depends on: its group, or none when it
 // is empty. An open job set is no group: its members are waited for here.
 JobGroupID FenceDependency(const JobFence& dependsOn);
+// True while the fence holds an open job set, which no queue may wait on as a group.
+bool FenceHoldsOpenJobSet(const JobFence& fence);
 
 void ClearFenceWithoutSync(JobFence& fence);
 // Waits (helping with ready jobs), then empties the fence.

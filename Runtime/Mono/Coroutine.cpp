@@ -445,14 +445,18 @@ Coroutine* MonoBehaviour::HandleCoroutineReturnValue(ScriptingMethodPtr method, 
     return coroutine;
 }
 
+// Cancelling its pending step cleans the record up, which deletes it when
+// that was its last reference: it is held for the stop and let go of after.
 void MonoBehaviour::StopCoroutineManaged(Coroutine* coroutine)
 {
     if (coroutine == nullptr)
         return;
+    coroutine->AddReference();
     if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
         delayed->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &Coroutine::CompareCoroutineDirect, coroutine);
     if (coroutine->m_Behaviour == this)
         coroutine->DoStopCoroutine();
+    ReleaseReference(coroutine);
 }
 
 void MonoBehaviour::StopCoroutineFromEnumeratorManaged(ScriptingObjectPtr enumerator)

@@ -12,6 +12,13 @@ void GenerateTypeTreeTransfer::SetScriptingObject(const void* object, size_t siz
     m_ScriptSize = size;
 }
 
+void GenerateTypeTreeTransfer::SetAddressStandIn(const void* standIn, const void* actual, size_t size)
+{
+    m_StandIn = static_cast<const char*>(standIn);
+    m_StandInActual = static_cast<const char*>(actual);
+    m_StandInSize = standIn != nullptr ? size : 0;
+}
+
 void GenerateTypeTreeTransfer::BeginTransfer(const char* name, const char* typeName, const void* address, uint32_t metaFlags)
 {
     TypeTreeIterator node;
@@ -36,6 +43,8 @@ void GenerateTypeTreeTransfer::BeginTransfer(const char* name, const char* typeN
         n.m_Index = m_Index++;
 
     const char* at = static_cast<const char*>(address);
+    if (at != nullptr && m_StandIn != nullptr && at >= m_StandIn && at < m_StandIn + m_StandInSize)
+        at = m_StandInActual + (at - m_StandIn);
     if (at != nullptr && m_ObjectStart != nullptr && at >= m_ObjectStart && at < m_ObjectStart + m_ObjectSize)
         m_Tree.AssignByteOffset(node, static_cast<uint32_t>(at - m_ObjectStart));
     else if (at != nullptr && m_ScriptStart != nullptr && at >= m_ScriptStart && at < m_ScriptStart + m_ScriptSize)

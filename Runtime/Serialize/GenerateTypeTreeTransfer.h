@@ -16,6 +16,10 @@ public:
     static constexpr bool IsGeneratingTypeTree() { return true; }
 
     void SetScriptingObject(const void* object, size_t size);
+    // While set, addresses inside the `size` bytes at `standIn` count as the
+    // same place at `actual`: a value transferred from an aligned copy of a
+    // field keeps the field's offsets. Null clears it.
+    void SetAddressStandIn(const void* standIn, const void* actual, size_t size);
 
     void BeginTransfer(const char* name, const char* typeName, const void* address, uint32_t metaFlags);
     void EndTransfer();
@@ -77,6 +81,9 @@ private:
     size_t m_ObjectSize;
     const char* m_ScriptStart;
     size_t m_ScriptSize;
+    const char* m_StandIn = nullptr;
+    const char* m_StandInActual = nullptr;
+    size_t m_StandInSize = 0;
     int32_t m_Index;
     bool m_DidTypelessData;
 };

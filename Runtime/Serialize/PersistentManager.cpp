@@ -212,6 +212,13 @@ PersistentManager::~PersistentManager()
         VORLA_DELETE(maps, kMemManager);
 }
 
+void PersistentManager::Lock()
+{
+    if (m_IntegrationMutex.CurrentThreadHolds() && !m_Mutex.CurrentThreadHolds())
+        AssertString("PersistentManager: the manager lock was asked for under the integration lock; take it first");
+    m_Mutex.Lock();
+}
+
 int32_t PersistentManager::AddStream()
 {
     m_Streams.push_back(StreamNameSpace());
@@ -221,7 +228,7 @@ int32_t PersistentManager::AddStream()
 
 int32_t PersistentManager::GetInstanceIDFromPathAndFileID(const core::string& path, int64_t localIdentifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     SerializedObjectIdentifier identifier;
     identifier.serializedFileIndex = InsertPathNameInternal(path, true);
     identifier.localIdentifierInFile = localIdentifier;
@@ -233,7 +240,7 @@ int32_t PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(i
 {
     if (local.localIdentifierInFile == 0)
         return 0;
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     int32_t globalFileIndex = fileIndex;
     if (local.localSerializedFileIndex != 0)
     {
@@ -261,14 +268,14 @@ int32_t PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(c
 
 bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int32_t instanceID, SerializedObjectIdentifier& identifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     return m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier);
 }
 
 void PersistentManager::PostLoadStreamNameSpace(int32_t fileIndex, int64_t highestLocalIdentifier,
                                                 const dynamic_array<core::string>& externalPaths)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     m_Streams[fileIndex].highestID = highestLocalIdentifier;
     for (size_t i = 0; i < externalPaths.size(); ++i)
     {
@@ -285,7 +292,7 @@ void PersistentManager::PostLoadStreamNameSpace(int32_t fileIndex, int64_t highe
 
 core::string PersistentManager::GetLoadErrorMessageFromPath(const core::string& path)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     const int32_t index = InsertPathNameInternal(path, false);
     const int32_t result = index >= 0 ? m_Streams[index].loadResult : kStreamFailed;
     if (result == kStreamVersionTooNew)
@@ -299,7 +306,7 @@ core::string PersistentManager::GetLoadErrorMessageFromPath(const core::string& 
 
 void PersistentManager::SetPathRemap(const core::string& from, const core::string& to)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     if (to.empty())
     {
         auto found = m_PathRemaps.find(from);
@@ -312,7 +319,7 @@ void PersistentManager::SetPathRemap(const core::string& from, const core::strin
 
 core::string PersistentManager::RemapToAbsolutePath(const core::string& path)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     auto found = m_PathRemaps.find(path);
     if (found != m_PathRemaps.end())
         return found->second;
@@ -324,7 +331,7 @@ void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int mode)
     Object* object = Object::IDToPointer(instanceID);
     if (object != nullptr && !object->IsPersistent())
         return;
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier) && mode == 1)
     {
@@ -353,7 +360,7 @@ bool PersistentManager::IsLocalIdentifierDestroyed(int32_t fileIndex, int64_t lo
 
 StreamNameSpace& PersistentManager::GetStreamNameSpaceInternal(int32_t fileIndex)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     StreamNameSpace& stream = m_Streams[fileIndex];
     if (stream.stream != nullptr)
         return stream;
@@ -406,7 +413,7 @@ SerializedFile* PersistentManager::GetSerializedFileInternalIfObjectAvailable(co
 
 bool PersistentManager::IsObjectAvailable(int32_t instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return false;
@@ -427,7 +434,7 @@ const Vorla::Type* PersistentManager::GetSerializedTypeInternal(int32_t instance
 
 const Vorla::Type* PersistentManager::GetSerializedType(int32_t instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     SerializedObjectIdentifier identifier;
     return GetSerializedTypeInternal(instanceID, identifier);
 }
@@ -438,14 +445,14 @@ void PersistentManager::GetSerializedTypesAndIdentifiers(const int32_t* instance
 {
     types.resize_uninitialized(count);
     identifiers.resize_uninitialized(count);
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     for (size_t i = 0; i < count; ++i)
         types[i] = GetSerializedTypeInternal(instanceIDs[i], identifiers[i]);
 }
 
 bool PersistentManager::ReloadFromDisk(Object* object)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(object->GetInstanceID(), identifier))
     {
@@ -472,7 +479,7 @@ bool PersistentManager::ReloadFromDisk(Object* object)
 
 void PersistentManager::GetAllFileIDs(const core::string& path, dynamic_array<int64_t>& localIdentifiers)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     localIdentifiers.clear();
     const int32_t index = InsertPathNameInternal(path, true);
     StreamNameSpace& stream = GetStreamNameSpaceInternal(index);
@@ -490,7 +497,7 @@ void PersistentManager::GetAllFileIDs(const core::string& path, dynamic_array<in
 void PersistentManager::GetAllFileIDsAndTypesFromPath(const core::string& path, dynamic_array<int64_t>& localIdentifiers,
                                                       dynamic_array<const Vorla::Type*>& types)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     GetAllFileIDs(path, localIdentifiers);
     types.clear();
     const int32_t index = InsertPathNameInternal(path, false);
@@ -501,7 +508,7 @@ void PersistentManager::GetAllFileIDsAndTypesFromPath(const core::string& path, 
 
 SerializedFile* PersistentManager::GetSerializedFileInternal(const core::string& path)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     const int32_t index = InsertPathNameInternal(path, false);
     return index >= 0 ? m_Streams[index].stream : nullptr;
 }
@@ -553,11 +560,8 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const Ser
     if (script.localIdentifierInFile != 0 && s_ProducedScriptedObject != nullptr)
     {
         const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceIDInternal(identifier.serializedFileIndex, script);
-        Object* scriptObject = nullptr;
-        auto queued = m_ThreadedObjectActivationQueue.find(scriptID);
-        if (queued != m_ThreadedObjectActivationQueue.end())
-            scriptObject = queued->second.object;
-        else
+        Object* scriptObject = FindInActivationQueue(scriptID, kQueuedAtAll);
+        if (scriptObject == nullptr)
         {
             LockObjectCreation();
             scriptObject = Object::IDToPointer(scriptID);
@@ -576,7 +580,7 @@ void SetProducedScriptedObjectFunction(ProducedScriptedObjectFunction function)
 Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID, const SerializedObjectIdentifier& identifier,
                                                          SerializedFile* file, bool persistent)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     if (file == nullptr)
         file = GetSerializedFileInternalIfObjectAvailable(identifier);
     if (file == nullptr)
@@ -628,13 +632,9 @@ Object* PersistentManager::ReadAndActivateObjectThreaded(int32_t instanceID, con
 
 Object* PersistentManager::ReadObjectThreaded(int32_t instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
-    {
-        Mutex::AutoLock integration(m_IntegrationMutex);
-        auto found = m_ThreadedObjectActivationQueue.find(instanceID);
-        if (found != m_ThreadedObjectActivationQueue.end() && found->second.requested && found->second.completed)
-            return found->second.object;
-    }
+    ManagerLock lock(*this);
+    if (Object* read = FindInActivationQueue(instanceID, kQueuedReadAndRequested))
+        return read;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return nullptr;
@@ -652,6 +652,8 @@ Object* PersistentManager::PreallocateObjectThreaded(int32_t instanceID)
         if (live != nullptr)
             return live;
     }
+    // The manager lock before the integration lock, as everywhere.
+    ManagerLock lock(*this);
     Mutex::AutoLock integration(m_IntegrationMutex);
     // The main thread registers what it takes from the queue before it lets
     // go of this lock: an object handed over since the look-up above is in
@@ -663,11 +665,9 @@ Object* PersistentManager::PreallocateObjectThreaded(int32_t instanceID)
         if (live != nullptr)
             return live;
     }
-    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
-    if (found != m_ThreadedObjectActivationQueue.end())
-        return found->second.object;
+    if (Object* queued = FindInActivationQueue(instanceID, kQueuedAtAll))
+        return queued;
 
-    Mutex::AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
     if (!m_Remapper.InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return nullptr;
@@ -684,18 +684,26 @@ Object* PersistentManager::PreallocateObjectThreaded(int32_t instanceID)
     return object;
 }
 
-Object* PersistentManager::GetPartiallyLoadedObject(int32_t instanceID)
+Object* PersistentManager::FindInActivationQueue(int32_t instanceID, QueuedActivationState state)
 {
     Mutex::AutoLock integration(m_IntegrationMutex);
     auto found = m_ThreadedObjectActivationQueue.find(instanceID);
-    return found != m_ThreadedObjectActivationQueue.end() && found->second.completed ? found->second.object : nullptr;
+    if (found == m_ThreadedObjectActivationQueue.end())
+        return nullptr;
+    const ThreadedAwakeData& entry = found->second;
+    if ((state != kQueuedAtAll && !entry.completed) || (state == kQueuedReadAndRequested && !entry.requested))
+        return nullptr;
+    return entry.object;
+}
+
+Object* PersistentManager::GetPartiallyLoadedObject(int32_t instanceID)
+{
+    return FindInActivationQueue(instanceID, kQueuedAndRead);
 }
 
 Object* PersistentManager::GetFromActivationQueue(int32_t instanceID)
 {
-    Mutex::AutoLock integration(m_IntegrationMutex);
-    auto found = m_ThreadedObjectActivationQueue.find(instanceID);
-    return found != m_ThreadedObjectActivationQueue.end() ? found->second.object : nullptr;
+    return FindInActivationQueue(instanceID, kQueuedAtAll);
 }
 
 size_t PersistentManager::GetActivationQueueSize()
@@ -740,7 +748,7 @@ void PersistentManager::PrepareLoadObjects(const dynamic_array<int32_t>& instanc
 
 void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress* progress, bool sort)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.assign(instanceIDs, instanceIDs + count);
     CheckInstanceIDsLoaded(ids.data(), count);
@@ -762,7 +770,7 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int coun
 bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int64_t* localIdentifiers, int32_t* instanceIDs,
                                                    int count, bool asBlock, LoadProgress* progress)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     const int32_t fileIndex = InsertPathNameInternal(path, true);
     StreamNameSpace& stream = GetStreamNameSpaceInternal(fileIndex);
     if (stream.stream == nullptr)
@@ -823,7 +831,7 @@ bool PersistentManager::LoadFileCompletelyThreaded(const core::string& path, int
 
 void PersistentManager::LoadRemainingPreallocatedObjectsInternal()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     while (!m_Abort)
     {
         dynamic_array<int32_t> pending(kMemTempAlloc);
@@ -914,7 +922,7 @@ void PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int32_t
 
 void PersistentManager::UnloadStream(const core::string& path, bool forgetDestroyedObjects)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     const int32_t index = InsertPathNameInternal(path, false);
     if (index < 0 || m_Streams[index].stream == nullptr)
         return;
@@ -933,7 +941,7 @@ void PersistentManager::UnloadStream(const core::string& path, bool forgetDestro
 
 void PersistentManager::UnloadNonDirtyStreams()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     int released = 0;
     int kept = 0;
     for (size_t i = 0; i < m_Streams.size(); ++i)
@@ -970,6 +978,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
 
 void PersistentManager::LoadAndIntegrateAllPreallocatedObjects()
 {
+    ManagerLock lock(*this);
     Mutex::AutoLock integration(m_IntegrationMutex);
     while (!m_ThreadedObjectActivationQueue.empty())
     {
@@ -987,22 +996,15 @@ int PersistentManager::LoadFileCompletely(const core::string& path)
 
 Object* PersistentManager::ReadObject(int32_t instanceID)
 {
+    m_IntegrationMutex.Lock();
+    if (Object* read = FindInActivationQueue(instanceID, kQueuedAndRead))
     {
-        m_IntegrationMutex.Lock();
-        auto found = m_ThreadedObjectActivationQueue.find(instanceID);
-        if (found != m_ThreadedObjectActivationQueue.end() && found->second.completed && found->second.object != nullptr)
-        {
-            Object* object = found->second.object;
-            m_ThreadedObjectActivationQueue.erase(found);
-            Object::RegisterInstanceID(object);
-            m_IntegrationMutex.Unlock();
-            AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kDidLoadFromDisk);
-            return object;
-        }
-        m_IntegrationMutex.Unlock();
+        IntegrateObjectAndUnlockIntegrationMutexInternal(instanceID);
+        return read;
     }
+    m_IntegrationMutex.Unlock();
 
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     if (m_ActiveFileIndex != -1)
     {
         ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
@@ -1017,13 +1019,13 @@ Object* PersistentManager::ReadObject(int32_t instanceID)
 
 bool PersistentManager::PreallocateBlock(int32_t fileIndex, int64_t largestLocalIdentifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     return m_Remapper.SetPreallocatedBlock(fileIndex, largestLocalIdentifier);
 }
 
 void PersistentManager::DissolveBlock()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
     m_Remapper.ClearPreallocatedBlock();
 }
 

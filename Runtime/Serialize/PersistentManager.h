@@ -5,7 +5,9 @@
 // identifier} gets a positive even instance ID on first use.
 //
 // Locks, taken in this order: the manager lock, the integration lock, the
-// object-creation lock. All are recursive.
+// object-creation lock. All are recursive. A thread holding the integration
+// lock may take the manager lock again only when it holds it already; asking
+// for it afresh there logs an assertion (two loaders would wait on each other).
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -109,7 +111,8 @@ public:
     PersistentManager(const PersistentManager&) = delete;
     PersistentManager& operator=(const PersistentManager&) = delete;
 
-    void Lock() { m_Mutex.Lock(); }
+    // The manager lock, checked against the lock order.
+    void Lock();
     void Unlock() { m_Mutex.Unlock(); }
     Mutex& GetIntegrationMutex() { return m_IntegrationMutex; }
 
@@ -243,6 +246,30 @@ private:
         SerializedObjectIdentifier identifier;
         int32_t instanceID = 0;
     };
+
+    // Holds the manager lock for a scope, through Lock().
+    class ManagerLock
+    {
+    public:
+        explicit ManagerLock(PersistentManager& manager) : m_Manager(manager) { m_Manager.Lock(); }
+        ~ManagerLock() { m_Manager.Unlock(); }
+        ManagerLock(const ManagerLock&) = delete;
+        ManagerLock& operator=(const ManagerLock&) = delete;
+
+    private:
+        PersistentManager& m_Manager;
+    };
+
+    enum QueuedActivationState
+    {
+        kQueuedAtAll,
+        kQueuedAndRead,
+        kQueuedReadAndRequested,
+    };
+    // The object queued for activation under the ID once its entry is in
+    // `state`, else null. Takes the integration lock itself (the caller may
+    // hold it already); a caller wanting the manager lock too takes that first.
+    Object* FindInActivationQueue(int32_t instanceID, QueuedActivationState state);
 
     SerializedFile* GetSerializedFileInternalIfObjectAvailable(const SerializedObjectIdentifier& identifier);
     // Under the manager lock; the identifier is {-1, 0} without an address.

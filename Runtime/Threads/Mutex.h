@@ -2,6 +2,7 @@
 // Recursive mutex: the owning thread may lock it again and must unlock it as
 // often. No time-outs. Any thread.
 
+#include <atomic>
 #include <pthread.h>
 
 class PlatformMutex
@@ -38,10 +39,27 @@ public:
         Mutex* m_Mutex;
     };
 
-    void Lock() { m_Mutex.Lock(); }
-    void Unlock() { m_Mutex.Unlock(); }
+    void Lock()
+    {
+        m_Mutex.Lock();
+        NoteLocked();
+    }
+    void Unlock()
+    {
+        if (--m_Depth == 0)
+            m_Owner.store(pthread_t(), std::memory_order_relaxed);
+        m_Mutex.Unlock();
+    }
     // True when the lock was taken without waiting.
-    bool TryLock() { return m_Mutex.TryLock(); }
+    bool TryLock()
+    {
+        if (!m_Mutex.TryLock())
+            return false;
+        NoteLocked();
+        return true;
+    }
+    // For lock-order checks: whether the calling thread holds the mutex.
+    bool CurrentThreadHolds() const { return pthread_equal(m_Owner.load(std::memory_order_relaxed), pthread_self()) != 0; }
     // Returns once no other thread holds the mutex.
     void BlockUntilUnlocked()
     {
@@ -50,5 +68,15 @@ public:
     }
 
 private:
+    // Only the holder writes these; another thread reading the owner sees
+    // some other thread's ID or none, never its own.
+    void NoteLocked()
+    {
+        if (m_Depth++ == 0)
+            m_Owner.store(pthread_self(), std::memory_order_relaxed);
+    }
+
     PlatformMutex m_Mutex;
+    std::atomic<pthread_t> m_Owner{};
+    int m_Depth = 0;
 };

@@ -54,7 +54,14 @@ struct ScriptFieldCommands<GenerateTypeTreeTransfer>
     {
         TF& transfer = info.Transfer<TF>();
         if (info.target.HasBase())
-            ValueNode(transfer, FieldValue<T>(arguments, info), arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
+        {
+            // The copy's nodes keep the offsets of the field it was taken from.
+            char* field = FieldBytes(arguments, info);
+            T value = LoadValue<T>(field);
+            transfer.SetAddressStandIn(&value, field, sizeof(T));
+            ValueNode(transfer, value, arguments.staticInfo.fieldName, arguments.staticInfo.metaFlags);
+            transfer.SetAddressStandIn(nullptr, nullptr, 0);
+        }
         else
         {
             T value{};

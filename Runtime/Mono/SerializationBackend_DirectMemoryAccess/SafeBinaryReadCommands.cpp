@@ -101,7 +101,8 @@ struct ScriptFieldCommands<SafeBinaryRead>
     template<class T>
     static void Transfer_Blittable_SingleValueField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
     {
-        info.Transfer<TF>().Transfer(FieldValue<T>(arguments, info), arguments.staticInfo.fieldName);
+        UpdateThroughCopy<T>(FieldBytes(arguments, info),
+                             [&](T& value) { info.Transfer<TF>().Transfer(value, arguments.staticInfo.fieldName); });
     }
 
     template<class T>
@@ -118,7 +119,7 @@ struct ScriptFieldCommands<SafeBinaryRead>
         ArrayInfo& array = *info.arrayInfo;
         SizeArrayForReading(array, arguments.staticInfo.klass, int32_t(values.size()));
         for (size_t i = 0; array.array != nullptr && i < values.size(); ++i)
-            ArrayElement<T>(array.array, uint32_t(i), elementSize) = values[i];
+            StoreValue(ArrayElementBytes(array.array, uint32_t(i), elementSize), values[i]);
     }
 
     template<class T>
@@ -130,9 +131,9 @@ struct ScriptFieldCommands<SafeBinaryRead>
         if (!transfer.DidReadLastProperty())
             return;
         const size_t capacity = ScriptingElementSize(arguments.staticInfo.fieldClass) / sizeof(T);
-        T* buffer = &FieldValue<T>(arguments, info);
+        char* buffer = FieldBytes(arguments, info);
         for (size_t i = 0; i < values.size() && i < capacity; ++i)
-            buffer[i] = values[i];
+            StoreValue(buffer + i * sizeof(T), values[i]);
     }
 
     template<bool kArray>

@@ -20,6 +20,9 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandRunner.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 template<class TransferFunction> struct ScriptFieldCommands;
 
@@ -94,18 +97,49 @@ ScriptingTraitsFunctions MakeScriptingTraitsFunctions()
     return f;
 }
 
-// The value of a command's field in the target.
+// Managed fields and elements need not be aligned for their type (a layout
+// may put a 32-bit value right after a byte), so they are read and written
+// through aligned copies, never bound to a reference in place.
 template<class T>
-T& FieldValue(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+T LoadValue(const void* address)
 {
-    return *static_cast<T*>(info.target.FieldAddress(arguments.staticInfo.fieldOffset));
+    static_assert(std::is_trivially_copyable_v<T>, "copied byte for byte");
+    T value;
+    std::memcpy(static_cast<void*>(&value), address, sizeof(T));
+    return value;
+}
+
+template<class T>
+void StoreValue(void* address, const T& value)
+{
+    std::memcpy(address, static_cast<const void*>(&value), sizeof(T));
+}
+
+template<class T>
+bool IsAlignedFor(const void* address)
+{
+    return reinterpret_cast<uintptr_t>(address) % alignof(T) == 0;
+}
+
+// Hands `use` a copy of the value at `address` and stores back what it leaves.
+template<class T, class Use>
+void UpdateThroughCopy(void* address, Use&& use)
+{
+    T value = LoadValue<T>(address);
+    use(value);
+    StoreValue(address, value);
+}
+
+// The bytes of a command's field in the target.
+inline char* FieldBytes(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    return static_cast<char*>(info.target.FieldAddress(arguments.staticInfo.fieldOffset));
 }
 
 // Element i of a managed array whose slots are `elementSize` bytes.
-template<class T>
-T& ArrayElement(ScriptingArrayPtr array, uint32_t index, uint32_t elementSize)
+inline char* ArrayElementBytes(ScriptingArrayPtr array, uint32_t index, uint32_t elementSize)
 {
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize + size_t(index) * elementSize);
+    return reinterpret_cast<char*>(array) + kScriptingArrayHeaderSize + size_t(index) * elementSize;
 }
 
 // Keeps the array when it already holds `count` elements, else a new array of the element class.

@@ -39,7 +39,7 @@ struct ScriptFieldCommands<StreamedBinaryRead<kSwap>>
     static void Transfer_Blittable_SingleValueField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
     {
         TF& transfer = info.Transfer<TF>();
-        transfer.Transfer(FieldValue<T>(arguments, info), arguments.staticInfo.fieldName);
+        UpdateThroughCopy<T>(FieldBytes(arguments, info), [&](T& value) { transfer.Transfer(value, arguments.staticInfo.fieldName); });
         if constexpr (ScriptValueInfo<T>::kAlignAfter)
             transfer.Align();
     }
@@ -56,19 +56,12 @@ struct ScriptFieldCommands<StreamedBinaryRead<kSwap>>
         SizeArrayForReading(array, arguments.staticInfo.klass, count);
         if (array.array != nullptr && count > 0)
         {
-            if constexpr (!kSwap && ScriptValueInfo<T>::kBulkCopy)
-            {
-                if (elementSize == sizeof(T))
-                    transfer.ReadDirect(&ArrayElement<T>(array.array, 0, elementSize), size_t(count) * sizeof(T));
-                else
-                    for (int32_t i = 0; i < count; ++i)
-                        transfer.Transfer(ArrayElement<T>(array.array, uint32_t(i), elementSize), "data");
-            }
+            if (!kSwap && ScriptValueInfo<T>::kBulkCopy && elementSize == sizeof(T))
+                transfer.ReadDirect(ArrayElementBytes(array.array, 0, elementSize), size_t(count) * sizeof(T));
             else
-            {
                 for (int32_t i = 0; i < count; ++i)
-                    transfer.Transfer(ArrayElement<T>(array.array, uint32_t(i), elementSize), "data");
-            }
+                    UpdateThroughCopy<T>(ArrayElementBytes(array.array, uint32_t(i), elementSize),
+                                         [&](T& value) { transfer.Transfer(value, "data"); });
         }
         transfer.Align();
     }
@@ -79,11 +72,13 @@ struct ScriptFieldCommands<StreamedBinaryRead<kSwap>>
         TF& transfer = info.Transfer<TF>();
         const int32_t capacity = int32_t(ScriptingElementSize(arguments.staticInfo.fieldClass) / sizeof(T));
         const int32_t count = ReadCount(transfer, sizeof(T));
-        T* buffer = &FieldValue<T>(arguments, info);
+        char* buffer = FieldBytes(arguments, info);
         for (int32_t i = 0; i < count; ++i)
         {
-            T surplus{};
-            transfer.Transfer(i < capacity ? buffer[i] : surplus, "data");
+            T value = i < capacity ? LoadValue<T>(buffer + size_t(i) * sizeof(T)) : T{};
+            transfer.Transfer(value, "data");
+            if (i < capacity)
+                StoreValue(buffer + size_t(i) * sizeof(T), value);
         }
         transfer.Align();
     }
@@ -180,7 +175,8 @@ struct ScriptFieldCommands<StreamedBinaryWrite<false>>
     static void Transfer_Blittable_SingleValueField(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
     {
         TF& transfer = info.Transfer<TF>();
-        transfer.Transfer(FieldValue<T>(arguments, info), arguments.staticInfo.fieldName);
+        T value = LoadValue<T>(FieldBytes(arguments, info));
+        transfer.Transfer(value, arguments.staticInfo.fieldName);
         if constexpr (ScriptValueInfo<T>::kAlignAfter)
             transfer.Align();
     }
@@ -194,7 +190,10 @@ struct ScriptFieldCommands<StreamedBinaryWrite<false>>
         int32_t count = array.array != nullptr && elementSize >= sizeof(T) ? std::max(array.count, 0) : 0;
         transfer.TransferBasicData(count);
         for (int32_t i = 0; i < count; ++i)
-            transfer.Transfer(ArrayElement<T>(array.array, uint32_t(i), elementSize), "data");
+        {
+            T value = LoadValue<T>(ArrayElementBytes(array.array, uint32_t(i), elementSize));
+            transfer.Transfer(value, "data");
+        }
         transfer.Align();
     }
 
@@ -204,9 +203,12 @@ struct ScriptFieldCommands<StreamedBinaryWrite<false>>
         TF& transfer = info.Transfer<TF>();
         int32_t count = int32_t(ScriptingElementSize(arguments.staticInfo.fieldClass) / sizeof(T));
         transfer.TransferBasicData(count);
-        T* buffer = &FieldValue<T>(arguments, info);
+        const char* buffer = FieldBytes(arguments, info);
         for (int32_t i = 0; i < count; ++i)
-            transfer.Transfer(buffer[i], "data");
+        {
+            T value = LoadValue<T>(buffer + size_t(i) * sizeof(T));
+            transfer.Transfer(value, "data");
+        }
         transfer.Align();
     }
 

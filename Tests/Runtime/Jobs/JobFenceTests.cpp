@@ -264,6 +264,49 @@ TEST_F(JobFenceTest, OpenJobSetIsNeverWaitedOnAsAGroup)
 
 namespace
 {
+    // Each index waits until the test opens the gate, so a set stays unfinished
+    // for as long as the test asks about it.
+    struct GatedHits
+    {
+        std::atomic<bool> open{false};
+        IndexHits hits;
+    };
+
+    void HitIndexOnceOpen(void* data, unsigned index)
+    {
+        GatedHits* g = static_cast<GatedHits*>(data);
+        while (!g->open.load())
+            std::this_thread::yield();
+        HitIndex(&g->hits, index);
+    }
+}
+
+// The background queue asks about and waits on an open set through its
+// members too, never reading the set's record as one of its own groups.
+TEST_F(JobFenceTest, BackgroundQueueWaitsOnAnOpenJobSetThroughItsMembers)
+{
+    BackgroundJobQueue background(kMemThread);
+    GatedHits gated;
+    IndexHits second;
+    JobFence set;
+    BeginJobSet(set, 3);
+    ScheduleJobForEachJobSetInternal(set, HitIndexOnceOpen, &gated, IndexHits::kCount, JobFence(), nullptr);
+    EXPECT_FALSE(background.IsJobDone(set));
+    gated.open = true;
+    background.WaitForJob(set);
+    EXPECT_TRUE(gated.hits.EachOnce());
+    EXPECT_TRUE(background.IsJobDone(set));
+    // Still open: a later member is waited for the same way.
+    ScheduleJobForEachJobSetInternal(set, HitIndex, &second, IndexHits::kCount, JobFence(), nullptr);
+    background.WaitForJob(set);
+    EXPECT_TRUE(second.EachOnce());
+    EXPECT_TRUE(background.IsJobDone(set));
+    CompleteFenceInternal(set);
+    EXPECT_TRUE(background.IsJobDone(set));
+}
+
+namespace
+{
     struct Gate
     {
         std::atomic<int> ran{0};

@@ -275,6 +275,44 @@ TEST_F(PersistentManagerLoadTest, AHandedOverObjectIsNeverInNeitherPlaceNorMadeT
     ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
 }
 
+// The manager lock comes before the integration lock. Producing a
+// preallocated object takes both in that order (it once took the integration
+// lock first, so a loader and a preallocating thread could wait on each
+// other); asking afresh for the manager lock under the integration lock is
+// reported, taking it again where it is held already is not.
+TEST_F(PersistentManagerLoadTest, TheManagerLockIsTakenBeforeTheIntegrationLock)
+{
+    const core::string path = WriteScene("level9", true);
+    PersistentManager& manager = GetPersistentManager();
+    Mutex& integration = manager.GetIntegrationMutex();
+    const char* const kOutOfOrder = "the manager lock was asked for under the integration lock";
+    LogCapture log;
+    const int32_t rootID = manager.GetInstanceIDFromPathAndFileID(path, 1);
+    ASSERT_NE(manager.PreallocateObjectThreaded(rootID), nullptr);
+    manager.LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false);
+    manager.LoadAndIntegrateAllPreallocatedObjects();
+    manager.IntegrateAllThreadedObjects();
+    ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
+    EXPECT_EQ(log.Count(kOutOfOrder), 0u);
+
+    manager.Lock();
+    integration.Lock();
+    manager.Lock();
+    manager.Unlock();
+    integration.Unlock();
+    manager.Unlock();
+    EXPECT_EQ(log.Count(kOutOfOrder), 0u);
+
+#if !defined(__SANITIZE_THREAD__)
+    // The thread sanitizer reports this deliberate inversion itself.
+    integration.Lock();
+    manager.Lock();
+    manager.Unlock();
+    integration.Unlock();
+    EXPECT_EQ(log.Count(kOutOfOrder), 1u);
+#endif
+}
+
 TEST_F(PersistentManagerLoadTest, ASceneBlockGivesIDsInFileOrder)
 {
     const core::string path = WriteScene("level2", true);

@@ -8,23 +8,34 @@
 TEST(Mutex, OwnerMayLockAgainAndOthersWaitUntilFullyUnlocked)
 {
     Mutex m;
+    EXPECT_FALSE(m.CurrentThreadHolds());
     m.Lock();
     EXPECT_TRUE(m.TryLock());
     bool otherGot = true;
-    std::thread([&] { otherGot = m.TryLock(); }).join();
+    bool otherHolds = true;
+    std::thread([&] {
+        otherGot = m.TryLock();
+        otherHolds = m.CurrentThreadHolds();
+    }).join();
     EXPECT_FALSE(otherGot);
+    EXPECT_FALSE(otherHolds);
 
     m.Unlock();
+    EXPECT_TRUE(m.CurrentThreadHolds()) << "one unlock of two must keep the mutex held";
     std::thread([&] { otherGot = m.TryLock(); }).join();
     EXPECT_FALSE(otherGot) << "one unlock of two must keep the mutex held";
 
     m.Unlock();
+    EXPECT_FALSE(m.CurrentThreadHolds());
     std::thread([&] {
         otherGot = m.TryLock();
+        otherHolds = m.CurrentThreadHolds();
         if (otherGot)
             m.Unlock();
     }).join();
     EXPECT_TRUE(otherGot);
+    EXPECT_TRUE(otherHolds);
+    EXPECT_FALSE(m.CurrentThreadHolds());
 }
 
 TEST(Mutex, AutoLockGuardsCounterAndBlockUntilUnlockedWaitsForHolder)

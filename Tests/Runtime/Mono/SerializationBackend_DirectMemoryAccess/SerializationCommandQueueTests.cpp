@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 using namespace SerializationTests;
 
@@ -163,6 +165,50 @@ TEST_F(ScriptFieldQueueTest, StreamedWriteThenReadRestoresFieldsWithTheStoredFor
     ASSERT_NE(copy->bytes, nullptr);
     EXPECT_EQ(copy->bytes->size, 0);
     ASSERT_NE(copy->nested, nullptr);
+}
+
+// Fields that a layout leaves unaligned for their 32-bit values are stored,
+// read back (streamed and safely) and described at their own offsets.
+TEST_F(ScriptFieldQueueTest, UnalignedFieldsRoundTripAndKeepTheirOffsetsInTheTypeTree)
+{
+    static_assert(offsetof(PackedScript, tint) % 4 != 0 && offsetof(PackedScript, count) % 4 != 0, "unaligned fields");
+    auto* source = reinterpret_cast<PackedScript*>(scripting_object_new(Class("Packed")));
+    source->flag = 1;
+    const uint8_t tint[4] = {1, 2, 3, 4};
+    std::memcpy(source->tint, tint, 4);
+    const uint32_t count = 0xA1B2C3D4u;
+    std::memcpy(source->count, &count, 4);
+    Fields write{reinterpret_cast<ScriptingObjectPtr>(source)};
+    const std::vector<uint8_t> bytes = WriteValue(write);
+    // The flag and its align, the colour in stream order, the count little-endian.
+    const std::vector<uint8_t> expected = {1, 0, 0, 0, 1, 2, 3, 4, 0xD4, 0xC3, 0xB2, 0xA1};
+    EXPECT_EQ(bytes, expected);
+
+    auto* copy = reinterpret_cast<PackedScript*>(scripting_object_new(Class("Packed")));
+    Fields read{reinterpret_cast<ScriptingObjectPtr>(copy)};
+    EXPECT_EQ(ReadValue(read, bytes), bytes.size());
+    EXPECT_EQ(copy->flag, 1);
+    EXPECT_EQ(std::memcmp(copy->tint, tint, 4), 0);
+    EXPECT_EQ(std::memcmp(copy->count, &count, 4), 0);
+
+    TypeTree tree;
+    GenerateTypeTreeTransfer generate(tree, 0, nullptr, 0);
+    generate.SetScriptingObject(copy, sizeof(PackedScript));
+    generate.TransferWithTypeString(read, "Base", Fields::GetTypeString(), 0);
+    const std::pair<const char*, size_t> offsets[] = {
+        {"tint", offsetof(PackedScript, tint)}, {"tint/rgba", offsetof(PackedScript, tint)}, {"count", offsetof(PackedScript, count)}};
+    for (const auto& [path, offset] : offsets)
+    {
+        TypeTreeIterator it = FindNode(tree, path);
+        ASSERT_FALSE(it.IsNull()) << path;
+        EXPECT_EQ(uint32_t(it.ByteOffset()), uint32_t(offset) | 0x80000000u) << path;
+    }
+
+    auto* safe = reinterpret_cast<PackedScript*>(scripting_object_new(Class("Packed")));
+    Fields safeRead{reinterpret_cast<ScriptingObjectPtr>(safe)};
+    EXPECT_EQ(SafeReadValue(safeRead, tree, bytes), bytes.size());
+    EXPECT_EQ(std::memcmp(safe->tint, tint, 4), 0);
+    EXPECT_EQ(std::memcmp(safe->count, &count, 4), 0);
 }
 
 TEST_F(ScriptFieldQueueTest, EngineValueClassesRoundTripAndStoreTheMatrixRowByRow)

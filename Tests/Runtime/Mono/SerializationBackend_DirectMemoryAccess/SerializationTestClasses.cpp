@@ -160,6 +160,12 @@ const DravikFieldDefinition kValueKindsFields[] = {
     {"points", "VorlaEngine.Vector3[]", offsetof(ValueKindsScript, points)},
 };
 
+const DravikFieldDefinition kPackedFields[] = {
+    {"flag", "System.Boolean", offsetof(PackedScript, flag)},
+    {"tint", "VorlaEngine.Color32", offsetof(PackedScript, tint)},
+    {"count", "System.UInt32", offsetof(PackedScript, count)},
+};
+
 template<const char* Name>
 void FormerName(DravikObject* attribute)
 {
@@ -188,6 +194,7 @@ const DravikFieldDefinition kRenamedFields[] = {
 
 const DravikClassDefinition kClasses[] = {
     {"SerializationTests", "ValueKinds", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(ValueKindsScript), kValueKindsFields},
+    {"SerializationTests", "Packed", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(PackedScript), kPackedFields},
     {"SerializationTests", "Empty", nullptr, kSerializable, sizeof(DravikObject)},
     {"SerializationTests", "SelfHolder", nullptr, kSerializable, sizeof(SelfHolderScript), kSelfHolderFields},
     {"SerializationTests", "Mode64", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kMode64Fields, {}, {}, {}, nullptr, 0,

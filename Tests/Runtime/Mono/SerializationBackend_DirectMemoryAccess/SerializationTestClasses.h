@@ -87,6 +87,17 @@ struct LongReferenceHolderScript
     DravikArray* many;
 };
 
+// { bool flag; Color32 tint; uint count; } laid out without padding, as a
+// layout of byte-sized members may place them: tint and count are not aligned
+// for their 32-bit values.
+struct PackedScript
+{
+    VorlaEngineScripts::MonoBehaviourScript base;
+    uint8_t flag;
+    uint8_t tint[4];
+    uint8_t count[4];
+};
+
 // The engine's value classes as fields, and a RectOffset wrapper.
 struct ValueKindsScript
 {
