@@ -273,7 +273,9 @@ TEST_F(ApiGLESTexturesTest, SamplingStateSkipsWhatTheDeviceLacks)
     EXPECT_EQ(aniso, 1.0f) << "no anisotropic filtering";
     EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE), GL_NONE) << "no shadow samplers";
     if (caps.hasSRGBDecode)
+    {
         EXPECT_EQ(TexParameter(GL_TEXTURE_2D, GL_TEXTURE_SRGB_DECODE_EXT), GL_DECODE_EXT) << "no decode control";
+    }
     m_Api->DeleteTexture(texture);
 }
 
