@@ -76,7 +76,8 @@ void InstallCameraQueryAnswers()
 {
     CameraQueryHooks hooks = GetCameraQueryHooks();
     hooks.getCurrentCamera = &CurrentCamera;
-    hooks.getHDR = [](const Camera& camera) { return camera.GetState().usingHDR; };
+    hooks.getHDR = [](const Camera& camera) { return camera.GetHDR(); };
+    hooks.getRenderTextureColorFormat = [](bool hdr) { return int(GetRenderTextureColorFormat(hdr, false, true)); };
     hooks.allowDynamicResolution = [](const Camera& camera) { return camera.GetAllowDynamicResolution(); };
     hooks.getScreenViewportRectInt = [](const Camera& camera) { return camera.GetScreenViewportRectInt(true); };
     hooks.getCameraRect = [](const Camera& camera, bool pixels, bool scaled) { return camera.GetCameraRect(pixels, scaled); };

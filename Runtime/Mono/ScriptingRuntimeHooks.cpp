@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/CGProgram.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -229,6 +230,7 @@ void RegisterScriptingClasses()
     if (other != nullptr)
         other();
     RegisterClass_TextAsset();
+    RegisterClass_CGProgram();
     RegisterClass_MonoScript();
     RegisterClass_MonoBehaviour();
     RegisterClass_MonoManager();

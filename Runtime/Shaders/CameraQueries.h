@@ -17,6 +17,9 @@ struct CameraQueryHooks
     // The camera being rendered, or null.
     Camera* (*getCurrentCamera)();
     bool (*getHDR)(const Camera& camera);
+    // The colour format of the camera's render textures for an HDR setting
+    // (the tier's HDR mode and the device's formats decide); 7 without it.
+    int (*getRenderTextureColorFormat)(bool hdr);
     bool (*allowDynamicResolution)(const Camera& camera);
     // Its viewport in pixels.
     RectT<int> (*getScreenViewportRectInt)(const Camera& camera);

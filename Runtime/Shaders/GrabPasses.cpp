@@ -16,7 +16,6 @@ RenderTexture* s_GrabState = nullptr;
 NamedGrabList* s_NamedGrabs = nullptr;
 
 constexpr int kRTFormatDefaultColor = 7;
-constexpr int kRTFormatDefaultHDRColor = 9;
 constexpr uint32_t kDynamicScaleFlag = 0x400;
 
 NamedGrabList& NamedGrabs()
@@ -90,7 +89,8 @@ GrabTextureDesc GetDesiredRenderTextureDesc(Camera& camera)
         desc.width = rect.width;
         desc.height = rect.height;
         const bool hdr = cameras.getHDR != nullptr && cameras.getHDR(camera);
-        desc.colorFormat = hdr ? kRTFormatDefaultHDRColor : kRTFormatDefaultColor;
+        desc.colorFormat = cameras.getRenderTextureColorFormat != nullptr ? cameras.getRenderTextureColorFormat(hdr)
+                                                                          : kRTFormatDefaultColor;
         if (cameras.allowDynamicResolution != nullptr && cameras.allowDynamicResolution(camera))
             dynamic = kDynamicScaleFlag;
     }

@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/GrabPasses.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -209,6 +210,47 @@ TEST_F(CameraCullTest, HDRNeedsTheTierToAllowIt)
         settings->GetTierSettings(tier).useHDR = true;
     FindCameraStacks(list, stacks);
     EXPECT_TRUE(stacks[0].hdr);
+}
+
+// Without an active render texture a grab texture takes the format of the
+// camera's render textures for its HDR flag: the tier's HDR mode decides.
+TEST_F(CameraCullTest, AGrabTextureTakesTheCameraFormatOfItsHDRFlag)
+{
+    CameraRecordingDevice device;
+    device.Start();
+    Camera* camera = OnSurface("grab");
+    GraphicsSettings* settings = Settings();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsRenderTextureFormat[2] = true;
+    caps.supportsRenderTextureFormat[22] = true;
+    caps.supportsRenderTextureFormat[8] = true;
+    struct Case
+    {
+        bool cameraHDR;
+        bool tierHDR;
+        int hdrMode;
+        int format;
+    };
+    const Case cases[] = {
+        { true, true, 1, 2 },
+        { true, true, 2, 22 },
+        { true, false, 2, 7 },
+        { false, true, 1, 7 },
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetHDR(c.cameraHDR);
+        for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        {
+            settings->GetTierSettings(tier).useHDR = c.tierHDR;
+            settings->GetTierSettings(tier).hdrMode = c.hdrMode;
+        }
+        const GrabTextureDesc desc = Lumaq::GetDesiredRenderTextureDesc(*camera);
+        EXPECT_EQ(c.format, desc.colorFormat) << c.cameraHDR << c.tierHDR << c.hdrMode;
+        EXPECT_EQ(800, desc.width);
+        EXPECT_EQ(600, desc.height);
+    }
+    device.TearDown();
 }
 
 TEST_F(CameraCullTest, CullingMatrixOfPlainAndWideOrthographicCameras)

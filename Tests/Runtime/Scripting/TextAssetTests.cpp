@@ -109,3 +109,26 @@ TEST(TextAsset, TypeTreeNamesBothStrings)
     EXPECT_TRUE(script.Next().IsNull());
     DestroySingleObject(asset);
 }
+
+// Type 109 is a text asset that stores only the text asset's fields: data
+// written for a text asset reads into it and writes back unchanged.
+TEST(TextAsset, TheOlderProgramTypeIsATextAssetOfTheSameStoredForm)
+{
+    const Vorla::Type* type = Vorla::Type::FindTypeByPersistentTypeID(109);
+    ASSERT_NE(type, nullptr);
+    EXPECT_STREQ(type->GetName(), "CGProgram");
+    EXPECT_TRUE(type->IsDerivedFrom(TypeOf<TextAsset>()));
+    Object* object = Object::Produce(type, type, 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(object, nullptr);
+    TextAsset* program = static_cast<TextAsset*>(object);
+    EXPECT_TRUE(program->GetText().empty());
+
+    std::vector<uint8_t> stored;
+    AppendString(stored, "Hidden/Program");
+    AppendString(stored, "void main() {}");
+    EXPECT_EQ(Read(*program, stored), stored.size());
+    EXPECT_STREQ(program->GetName(), "Hidden/Program");
+    EXPECT_EQ(std::string(program->GetText().c_str()), "void main() {}");
+    EXPECT_EQ(Write(*program), stored);
+    DestroySingleObject(program);
+}
