@@ -353,12 +353,12 @@ const DravikFieldDefinition kPluginFields[] = {
     {"deviceCheckList", "System.Collections.Generic.List`1<System.Boolean>", offsetof(BleMeterPluginStatics, deviceCheckList), kStaticField},
     {"readParameters", "System.String", offsetof(BleMeterPluginStatics, readParameters), kStaticField},
     {"readDeviceName", "System.String", offsetof(BleMeterPluginStatics, readDeviceName), kStaticField},
-    {"bleMessage", "System.String", offsetof(BleMeterPluginStatics, bleMessage), kDravikFieldPrivate | kDravikFieldStatic},
-    {"scanTimer", "System.Int32", offsetof(BleMeterPluginStatics, scanTimer), kDravikFieldPrivate | kDravikFieldStatic},
-    {"connectCheckTime", "System.Single", offsetof(BleMeterPluginStatics, connectCheckTime), kDravikFieldPrivate | kDravikFieldStatic},
     {"deviceBleState", "System.Boolean", offsetof(BleMeterPluginStatics, deviceBleState), kDravikFieldPrivate | kDravikFieldStatic},
     {"deviceState", "System.Boolean", offsetof(BleMeterPluginStatics, deviceState), kDravikFieldPrivate | kDravikFieldStatic},
+    {"scanTimer", "System.Int32", offsetof(BleMeterPluginStatics, scanTimer), kDravikFieldPrivate | kDravikFieldStatic},
+    {"bleMessage", "System.String", offsetof(BleMeterPluginStatics, bleMessage), kDravikFieldPrivate | kDravikFieldStatic},
     {"connectCheck", "System.Boolean", offsetof(BleMeterPluginStatics, connectCheck), kDravikFieldPrivate | kDravikFieldStatic},
+    {"connectCheckTime", "System.Single", offsetof(BleMeterPluginStatics, connectCheckTime), kDravikFieldPrivate | kDravikFieldStatic},
 };
 
 const DravikMethodDefinition kPluginMethods[] = {

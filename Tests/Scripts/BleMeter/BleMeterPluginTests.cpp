@@ -4,6 +4,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -224,4 +225,16 @@ TEST_F(PluginFixture, ScanTimerAndCommandsGoOutAsTheTransportForm)
     // Connecting a key that is not listed asks the native side nothing.
     Static("OnChooseToConnect", {"0000D431"});
     EXPECT_FALSE(log.Contains("LibVorla ConnectBleDevice"));
+}
+
+TEST_F(PluginFixture, StaticStateIsDeclaredInTheClassFieldOrder)
+{
+    // Reflection lists a class's fields in the order they are declared.
+    const std::vector<std::string> expected = {"instance",     "deviceIDList",   "deviceDataList", "deviceTimerList", "deviceCheckList",
+                                               "readParameters", "readDeviceName", "deviceBleState", "deviceState",     "scanTimer",
+                                               "bleMessage",   "connectCheck",   "connectCheckTime"};
+    std::vector<std::string> names;
+    for (DravikField* field : dravik_class_get_fields(klass))
+        names.push_back(dravik_field_get_name(field));
+    EXPECT_EQ(names, expected);
 }
