@@ -234,10 +234,16 @@ void DeviceBleState(BleMeterPluginScript*, DravikString* state)
 
 void ScanTimer(BleMeterPluginScript*, DravikString* value)
 {
+    // A decimal integer as the class library reads one: white space may
+    // stand before and after it.
     const std::string text = Text(value);
+    const char* const begin = text.c_str();
     char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
+    const long parsed = std::strtol(begin, &end, 10);
+    const bool converted = end != begin;
+    while (*end == ' ' || (*end >= '\t' && *end <= '\r'))
+        ++end;
+    if (!converted || end != begin + text.size() || parsed < INT32_MIN || parsed > INT32_MAX)
         dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "FormatException",
                                                               "Input string was not in a correct format."));
     S().scanTimer = static_cast<int32_t>(parsed);

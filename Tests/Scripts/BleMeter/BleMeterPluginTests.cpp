@@ -219,6 +219,12 @@ TEST_F(PluginFixture, ScanTimerAndCommandsGoOutAsTheTransportForm)
     EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), 42);
     EXPECT_EQ(Send("ScanTimer", "4x"), "System.FormatException");
     EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), 42);
+    // White space around the number is allowed, white space alone is not.
+    EXPECT_EQ(Send("ScanTimer", " -7\t"), "");
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), -7);
+    EXPECT_EQ(Send("ScanTimer", "  "), "System.FormatException");
+    EXPECT_EQ(Send("ScanTimer", std::string("5\0", 2)), "System.FormatException");
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), -7);
     log.Clear();
     Static("DoSendData", {"0000D431", "A1"});
     EXPECT_TRUE(log.Contains("BleMeterPlugin DoSendData: A1"));
