@@ -234,10 +234,16 @@ void DeviceBleState(BleMeterPluginScript*, DravikString* state)
 
 void ScanTimer(BleMeterPluginScript*, DravikString* value)
 {
+    // A decimal integer as the class library reads one: white space may
+    // stand before and after it.
     const std::string text = Text(value);
+    const char* const begin = text.c_str();
     char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
+    const long parsed = std::strtol(begin, &end, 10);
+    const bool converted = end != begin;
+    while (*end == ' ' || (*end >= '\t' && *end <= '\r'))
+        ++end;
+    if (!converted || end != begin + text.size() || parsed < INT32_MIN || parsed > INT32_MAX)
         dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "FormatException",
                                                               "Input string was not in a correct format."));
     S().scanTimer = static_cast<int32_t>(parsed);
@@ -353,12 +359,12 @@ const DravikFieldDefinition kPluginFields[] = {
     {"deviceCheckList", "System.Collections.Generic.List`1<System.Boolean>", offsetof(BleMeterPluginStatics, deviceCheckList), kStaticField},
     {"readParameters", "System.String", offsetof(BleMeterPluginStatics, readParameters), kStaticField},
     {"readDeviceName", "System.String", offsetof(BleMeterPluginStatics, readDeviceName), kStaticField},
-    {"bleMessage", "System.String", offsetof(BleMeterPluginStatics, bleMessage), kDravikFieldPrivate | kDravikFieldStatic},
-    {"scanTimer", "System.Int32", offsetof(BleMeterPluginStatics, scanTimer), kDravikFieldPrivate | kDravikFieldStatic},
-    {"connectCheckTime", "System.Single", offsetof(BleMeterPluginStatics, connectCheckTime), kDravikFieldPrivate | kDravikFieldStatic},
     {"deviceBleState", "System.Boolean", offsetof(BleMeterPluginStatics, deviceBleState), kDravikFieldPrivate | kDravikFieldStatic},
     {"deviceState", "System.Boolean", offsetof(BleMeterPluginStatics, deviceState), kDravikFieldPrivate | kDravikFieldStatic},
+    {"scanTimer", "System.Int32", offsetof(BleMeterPluginStatics, scanTimer), kDravikFieldPrivate | kDravikFieldStatic},
+    {"bleMessage", "System.String", offsetof(BleMeterPluginStatics, bleMessage), kDravikFieldPrivate | kDravikFieldStatic},
     {"connectCheck", "System.Boolean", offsetof(BleMeterPluginStatics, connectCheck), kDravikFieldPrivate | kDravikFieldStatic},
+    {"connectCheckTime", "System.Single", offsetof(BleMeterPluginStatics, connectCheckTime), kDravikFieldPrivate | kDravikFieldStatic},
 };
 
 const DravikMethodDefinition kPluginMethods[] = {

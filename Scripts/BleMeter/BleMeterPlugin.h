@@ -26,12 +26,12 @@ struct BleMeterPluginStatics
     DravikObject* deviceCheckList;   // List<bool>
     DravikString* readParameters;
     DravikString* readDeviceName;
-    DravikString* bleMessage;
-    int32_t scanTimer;
-    float connectCheckTime;
     bool deviceBleState;
     bool deviceState;
+    int32_t scanTimer;
+    DravikString* bleMessage;
     bool connectCheck;
+    float connectCheckTime;
 };
 
 // The plug-in's static state; made on first use.

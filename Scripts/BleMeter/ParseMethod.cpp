@@ -86,8 +86,9 @@ float WBTCalcu(float temperature, float humidity)
     const float Tk = temperature + 273.15f;
     const float Tdk = Td + 273.15f;
     // Saturated air: the psychrometer's fixed point is the dry bulb, where
-    // the slope below would be zero over zero.
-    if (humidity >= 100.0f || Tk == Tdk)
+    // the slope below would be zero over zero. Above 100 % the slope is
+    // defined again and the iteration gives its own answer.
+    if (humidity == 100.0f || Tk == Tdk)
         return temperature;
     const float s = (E - e) / (Tk - Tdk);
     float Tw = (Tk * kPsychrometerConstant + Tdk * s) / (s + kPsychrometerConstant);

@@ -11,7 +11,7 @@ namespace BleMeter
 float SatPrCalcu(float temperature);
 // Dew point in degrees C.
 float DPCalcu(float temperature, float humidity);
-// Wet-bulb temperature in degrees C; at saturation (100 % or more, or a dew
+// Wet-bulb temperature in degrees C; at saturation (exactly 100 %, or a dew
 // point equal to the temperature) the temperature itself, never NaN.
 float WBTCalcu(float temperature, float humidity);
 

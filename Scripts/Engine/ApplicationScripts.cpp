@@ -1,6 +1,7 @@
 #include "Scripts/Engine/ApplicationScripts.h"
 
 #include "Scripts/Engine/CoroutineScripts.h"
+#include "Scripts/Engine/MathScripts.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -239,6 +240,15 @@ int32_t RelativeMouseAtImpl(int32_t x, int32_t y, int32_t& relativeX, int32_t& r
 {
     return VORLA_INTERNAL_CALL(int32_t, "VorlaEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)", x, y,
                                &relativeX, &relativeY);
+}
+
+// The point's x and y truncated toward zero; its z is not used. The result
+// is the point relative to the display under it, with that display's index.
+Vector3Script DisplayRelativeMouseAt(Vector3Script position)
+{
+    int32_t relativeX = 0, relativeY = 0;
+    const int32_t display = RelativeMouseAtImpl(static_cast<int32_t>(position.x), static_cast<int32_t>(position.y), relativeX, relativeY);
+    return Vector3Script{static_cast<float>(relativeX), static_cast<float>(relativeY), static_cast<float>(display)};
 }
 
 int32_t DisplayRenderingWidth(DisplayScript* self)
@@ -643,6 +653,7 @@ const DravikMethodDefinition kDisplayMethods[] = {
     {"GetRenderingExtImpl", "System.Void", "System.IntPtr,System.Int32&,System.Int32&", kPrivateStatic, DravikThunkFor<&GetRenderingExtImpl>},
     {"RelativeMouseAtImpl", "System.Int32", "System.Int32,System.Int32,System.Int32&,System.Int32&", kPrivateStatic,
      DravikThunkFor<&RelativeMouseAtImpl>},
+    {"RelativeMouseAt", "VorlaEngine.Vector3", "VorlaEngine.Vector3", kPublicStatic, DravikThunkFor<&DisplayRelativeMouseAt>},
 };
 
 const DravikMethodDefinition kManagedStreamHelpersMethods[] = {

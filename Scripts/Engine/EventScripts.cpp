@@ -5,6 +5,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibFormatting.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibReflection.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Containers/dynamic_array.h"
 
 #include <cstring>
 #include <string>
@@ -515,11 +516,13 @@ DravikMethod* ValidMethod(DravikObject* object, DravikString* name, DravikClass*
 
 DravikObject* GetValidMethodInfo(DravikObject* object, DravikString* name, DravikArray* types)
 {
-    DravikClass* classes[kMaxArity + 4] = {};
-    const int count = types != nullptr ? std::min<int>((int)dravik_array_length(types), kMaxArity + 4) : 0;
+    // Every type the caller gives: a cut list would match a method with
+    // fewer parameters.
+    dynamic_array<DravikClass*> classes(kMemTempAlloc);
+    const int count = types != nullptr ? (int)dravik_array_length(types) : 0;
     for (int i = 0; i < count; ++i)
-        classes[i] = dravik_type_object_get_class(dravik_array_get_ref(types, (uint32_t)i));
-    DravikMethod* method = ValidMethod(object, name, classes, count);
+        classes.push_back(dravik_type_object_get_class(dravik_array_get_ref(types, (uint32_t)i)));
+    DravikMethod* method = ValidMethod(object, name, classes.data(), count);
     return method != nullptr ? dravik_method_get_object(method) : nullptr;
 }
 

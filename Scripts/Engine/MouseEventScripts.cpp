@@ -71,10 +71,8 @@ int32_t ScreenSize(const char* method)
 // under the point; zero where the platform has one display.
 Vector3Script RelativeMouseAt(Vector3Script position)
 {
-    int32_t x = int32_t(position.x), y = int32_t(position.y), relativeX = 0, relativeY = 0;
-    void* params[] = {&x, &y, &relativeX, &relativeY};
-    const int32_t display = InvokeStatic<int32_t>("Display", "RelativeMouseAtImpl", 4, params);
-    return Vector3Script{float(relativeX), float(relativeY), float(display)};
+    void* params[] = {&position};
+    return InvokeStatic<Vector3Script>("Display", "RelativeMouseAt", 1, params);
 }
 
 int32_t DisplaySystemSize(DisplayScript* display, const char* method)

@@ -4,6 +4,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -218,10 +219,28 @@ TEST_F(PluginFixture, ScanTimerAndCommandsGoOutAsTheTransportForm)
     EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), 42);
     EXPECT_EQ(Send("ScanTimer", "4x"), "System.FormatException");
     EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), 42);
+    // White space around the number is allowed, white space alone is not.
+    EXPECT_EQ(Send("ScanTimer", " -7\t"), "");
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), -7);
+    EXPECT_EQ(Send("ScanTimer", "  "), "System.FormatException");
+    EXPECT_EQ(Send("ScanTimer", std::string("5\0", 2)), "System.FormatException");
+    EXPECT_EQ(*static_cast<int32_t*>(dravik_object_unbox(Static("GetScanTimer"))), -7);
     log.Clear();
     Static("DoSendData", {"0000D431", "A1"});
     EXPECT_TRUE(log.Contains("BleMeterPlugin DoSendData: A1"));
     // Connecting a key that is not listed asks the native side nothing.
     Static("OnChooseToConnect", {"0000D431"});
     EXPECT_FALSE(log.Contains("LibVorla ConnectBleDevice"));
+}
+
+TEST_F(PluginFixture, StaticStateIsDeclaredInTheClassFieldOrder)
+{
+    // Reflection lists a class's fields in the order they are declared.
+    const std::vector<std::string> expected = {"instance",     "deviceIDList",   "deviceDataList", "deviceTimerList", "deviceCheckList",
+                                               "readParameters", "readDeviceName", "deviceBleState", "deviceState",     "scanTimer",
+                                               "bleMessage",   "connectCheck",   "connectCheckTime"};
+    std::vector<std::string> names;
+    for (DravikField* field : dravik_class_get_fields(klass))
+        names.push_back(dravik_field_get_name(field));
+    EXPECT_EQ(names, expected);
 }

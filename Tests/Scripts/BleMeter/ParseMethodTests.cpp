@@ -94,6 +94,16 @@ TEST(Psychrometrics, SaturationGivesTheDryBulbNotNaN)
         EXPECT_FALSE(std::isnan(WBTCalcu(t, 100.0f)));
         EXPECT_NEAR(DPCalcu(t, 100.0f), t, 0.01f);
     }
+    // A sensor past 100 % is not saturated air to the formulas: the
+    // iteration runs. References: the formulas step by step in Python with
+    // every result rounded to single precision.
+    struct Case
+    {
+        float t, rh, wetBulb;
+    };
+    const Case above[] = {{25.0f, 100.5f, 25.0625f}, {25.0f, 101.0f, 25.1248f}, {25.0f, 120.0f, 27.3869f}, {20.0f, 150.0f, 25.0668f}};
+    for (const Case& c : above)
+        EXPECT_NEAR(WBTCalcu(c.t, c.rh), c.wetBulb, 0.006f) << c.t << " " << c.rh;
 }
 
 TEST(ReadingLine, DecodesTheFourteenFields)

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Scripts/Engine/ApplicationScripts.h"
+#include "Scripts/Engine/MathScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -213,6 +214,35 @@ TEST(DisplayScripts, PlaceholderFirstThenTheDeliveredListWithEmptyListsRefused)
     // Sizes are 0 x 0 until the display manager answers.
     EXPECT_EQ(Call(EngineClass("Display"), "get_renderingWidth", main).Int(), 0);
     EXPECT_EQ(Call(EngineClass("Display"), "get_systemHeight", main).Int(), 0);
+}
+
+namespace
+{
+int32_t gMouseAtX = 0;
+int32_t gMouseAtY = 0;
+int32_t RelativeMouseAtStub(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY)
+{
+    gMouseAtX = x;
+    gMouseAtY = y;
+    *relativeX = 7;
+    *relativeY = -2;
+    return 1;
+}
+} // namespace
+
+TEST(DisplayScripts, RelativeMouseAtTruncatesTowardZeroAndReturnsTheDisplayAsZ)
+{
+    dravik_add_internal_call("VorlaEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)",
+                             reinterpret_cast<const void*>(&RelativeMouseAtStub));
+    Vector3Script position{10.9f, -3.7f, 5.0f};
+    const Outcome result = Call(EngineClass("Display"), "RelativeMouseAt", nullptr, {&position});
+    ASSERT_EQ(result.ExceptionClass(), "");
+    const Vector3Script relative = *static_cast<Vector3Script*>(dravik_object_unbox(result.result));
+    EXPECT_EQ(gMouseAtX, 10);
+    EXPECT_EQ(gMouseAtY, -3);
+    EXPECT_EQ(relative.x, 7.0f);
+    EXPECT_EQ(relative.y, -2.0f);
+    EXPECT_EQ(relative.z, 1.0f);
 }
 
 namespace

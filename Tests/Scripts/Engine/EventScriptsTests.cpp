@@ -69,6 +69,7 @@ int gIntCalls = 0;
 void ListenerCountsInt(int32_t) { ++gIntCalls; }
 
 void FloatEventConstruct(VorlaEventScript* self) { ConstructVorlaEvent(self); }
+void ReceiverTakeEight(ReceiverScript*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 constexpr uint32_t kPublic = kDravikMethodPublic;
 constexpr uint32_t kPrivate = kDravikMethodPrivate;
@@ -83,6 +84,8 @@ const DravikMethodDefinition kReceiverMethods[] = {
     {"TakeObject", "System.Void", "EventTests.Receiver", kPublic, DravikInstanceThunkFor<&ReceiverTakeObject>},
     {"TakeAnything", "System.Void", "System.Object", kPublic, DravikInstanceThunkFor<&ReceiverTakeAnything>},
     {"Nothing", "System.Void", "", kPublic, DravikInstanceThunkFor<&ReceiverNothing>},
+    {"TakeEight", "System.Void", "System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32",
+     kPublic, DravikInstanceThunkFor<&ReceiverTakeEight>},
 };
 const DravikMethodDefinition kListenerMethods[] = {
     {"A", "System.Void", "System.Single", kStatic, DravikThunkFor<&ListenerA>},
@@ -337,6 +340,12 @@ TEST_F(EventScriptTest, MethodSearchFollowsBindingFlagsAndPrimitiveAgreement)
     EXPECT_NE(find("TakeInt", {"Int32"}), nullptr);
     EXPECT_EQ(find("TakeAnything", {"Int32"}), nullptr);   // primitive argument, reference parameter
     EXPECT_EQ(find("TakeAnything", {"Single"}), nullptr);
+    // Every given type counts, however many: nine do not find eight parameters.
+    const std::vector<const char*> eight(8, "Int32");
+    std::vector<const char*> nine = eight;
+    nine.push_back("Int32");
+    EXPECT_NE(find("TakeEight", eight), nullptr);
+    EXPECT_EQ(find("TakeEight", nine), nullptr);
 }
 
 TEST_F(EventScriptTest, TypeNameIsTheRunTimeTypeAfterLoadingAndTheStoredFieldsCarryFormerNames)
