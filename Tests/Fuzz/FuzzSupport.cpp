@@ -2,6 +2,7 @@
 
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/SplitAtEvery.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -104,15 +105,7 @@ const std::string& FuzzScratchFolder()
 
 std::vector<std::string> FuzzWords(const std::string& bytes)
 {
-    std::vector<std::string> words;
-    for (size_t at = 0;;)
-    {
-        const size_t next = bytes.find('\0', at);
-        words.push_back(bytes.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        if (next == std::string::npos)
-            return words;
-        at = next + 1;
-    }
+    return SplitAtEvery(bytes, '\0');
 }
 
 std::vector<const char*> FuzzArgv(const std::vector<std::string>& words)
