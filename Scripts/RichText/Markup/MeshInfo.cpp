@@ -92,7 +92,8 @@ void SCV_MeshInfo::Build(Mesh* given, int32_t size, bool isVolumetric, float dep
     tangents.resize_initialized(size * v, s_defaultTangent, kExactResize);
     triangles.resize_initialized(size * t, 0, kExactResize);
     FillCharacters(*this, 0, size, isVolumetric);
-    UploadVertices(kUploadAll);
+    // UVs and colours are the filling pass's to upload.
+    UploadVertices(kUploadPositions);
     UploadTriangles();
     mesh->SetBounds(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(3840.0f * 0.5f, 2160.0f * 0.5f, depth * 0.5f)));
 }
@@ -147,11 +148,11 @@ void SCV_MeshInfo::ResizeMeshInfo(int32_t size, bool isVolumetric)
     {
         // Indices first, so none refers past the shrunk vertices.
         UploadTriangles();
-        UploadVertices(kUploadAll);
+        UploadVertices(kUploadPositions);
         return;
     }
     FillCharacters(*this, previous, size, isVolumetric);
-    UploadVertices(kUploadAll);
+    UploadVertices(kUploadPositions);
     UploadTriangles();
 }
 

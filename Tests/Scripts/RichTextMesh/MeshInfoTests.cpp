@@ -309,3 +309,25 @@ TEST(MeshInfo, UploadSendsEveryStreamOrOnlyTheFlaggedOnes)
     EXPECT_EQ(red(3), 7);
     meshtests::DestroyMesh(info.mesh);
 }
+
+TEST(MeshInfo, BuildingAndResizingLeaveUVsAndColoursToTheFillingPass)
+{
+    constexpr ShaderChannelMask kUploaded =
+        (1u << kShaderChannelPosition) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent);
+    SCV_MeshInfo info(nullptr, 2);
+    EXPECT_EQ(info.mesh->GetAvailableChannels(), kUploaded);
+
+    // What the filling pass uploaded stays as it was through a resize either way.
+    info.colors32[1] = {7, 0, 0, 255};
+    info.UploadVertexData();
+    info.colors32[1] = {9, 0, 0, 255};
+    for (int32_t size : {3, 1})
+    {
+        info.ResizeMeshInfo(size);
+        std::vector<ColorRGBA32> colours(info.mesh->GetVertexCount());
+        info.mesh->ExtractColorArray(colours.data());
+        EXPECT_EQ(colours[1].r, 7) << size;
+        EXPECT_EQ(info.mesh->GetVertexCount(), info.vertices.size()) << size;
+    }
+    meshtests::DestroyMesh(info.mesh);
+}
