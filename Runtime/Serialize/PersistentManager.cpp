@@ -557,7 +557,16 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, const Ser
     // references that objects read earlier hold to this one.
     if (script.localIdentifierInFile == 0 && s_ProducedScriptedObject != nullptr && object->IsAScriptedObject())
         file.ReadStoredScriptReference(identifier.localIdentifierInFile, *object, script);
-    if (script.localIdentifierInFile != 0 && s_ProducedScriptedObject != nullptr)
+    if (script.localIdentifierInFile == 0)
+    {
+        if (m_ScriptObjectCallback != nullptr)
+            if (ScriptingObjectPtr made = m_ScriptObjectCallback(m_ScriptObjectCallbackData, instanceID, type, object))
+                object->SetCachedScriptingObject(made);
+        return object;
+    }
+    if (m_ScriptObjectCallback != nullptr)
+        m_ScriptObjectCallback(m_ScriptObjectCallbackData, instanceID, type, object);
+    if (s_ProducedScriptedObject != nullptr)
     {
         const int32_t scriptID = LocalSerializedObjectIdentifierToInstanceIDInternal(identifier.serializedFileIndex, script);
         Object* scriptObject = FindInActivationQueue(scriptID, kQueuedAtAll);

@@ -174,6 +174,17 @@ public:
     // The open file of the path, or null; does not open it.
     SerializedFile* GetSerializedFileInternal(const core::string& path);
 
+    // Called for every object the manager produces, before its data is read;
+    // for an object without a script reference a non-null result becomes its
+    // cached script object. Null: none is called.
+    typedef ScriptingObjectPtr (*ScriptObjectCallback)(void* userData, int32_t instanceID, const Vorla::Type* type,
+                                                       Object* object);
+    void SetScriptObjectCallback(ScriptObjectCallback callback, void* userData)
+    {
+        m_ScriptObjectCallback = callback;
+        m_ScriptObjectCallbackData = userData;
+    }
+
     // Paths served from memory or a cache keep their streams open after a scene load.
     void AddMemoryOrCachedSerializedFile(const core::string& path);
     void RemoveMemoryOrCachedSerializedFile(const core::string& path);
@@ -301,6 +312,8 @@ private:
     int32_t m_ActiveFileIndex;
     bool m_PreallocateReferences;
     bool m_Abort;
+    ScriptObjectCallback m_ScriptObjectCallback = nullptr;
+    void* m_ScriptObjectCallbackData = nullptr;
     Mutex m_MemoryPathsMutex;
     std::set<core::string> m_MemoryOrCachedPaths;
 };

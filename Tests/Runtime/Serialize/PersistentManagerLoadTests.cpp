@@ -120,6 +120,54 @@ TEST_F(PersistentManagerLoadTest, LoadFileCompletelyWakesEveryObject)
     ExpectLoadedScene(path, original);
 }
 
+// The script-object callback sees every produced object before its data is
+// read; a result becomes the object's cached script object.
+TEST_F(PersistentManagerLoadTest, TheScriptObjectCallbackSeesEveryProducedObject)
+{
+    const core::string path = WriteScene("level0", false);
+    struct Seen
+    {
+        std::vector<int32_t> ids;
+        std::vector<const Vorla::Type*> types;
+        bool readBefore = true;
+    } seen;
+    static char s_Twin;
+    auto callback = [](void* data, int32_t id, const Vorla::Type* type, Object* object) -> ScriptingObjectPtr {
+        Seen& s = *static_cast<Seen*>(data);
+        s.ids.push_back(id);
+        s.types.push_back(type);
+        if (type == TypeOf<GameObject>())
+        {
+            s.readBefore = s.readBefore && static_cast<GameObject*>(object)->GetName()[0] == '\0';
+            return reinterpret_cast<ScriptingObjectPtr>(&s_Twin);
+        }
+        return nullptr;
+    };
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetScriptObjectCallback(callback, &seen);
+    ASSERT_EQ(manager.LoadFileCompletely(path), 0);
+    manager.SetScriptObjectCallback(nullptr, nullptr);
+
+    std::vector<int32_t> expected;
+    for (int64_t local = 1; local <= 6; ++local)
+        expected.push_back(manager.GetInstanceIDFromPathAndFileID(path, local));
+    std::vector<int32_t> ids = seen.ids;
+    std::sort(ids.begin(), ids.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+    EXPECT_TRUE(seen.readBefore);
+    for (size_t i = 0; i < seen.ids.size(); ++i)
+    {
+        Object* object = Object::IDToPointer(seen.ids[i]);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(seen.types[i], object->GetType());
+        ObjectScriptingHandle& handle = object->GetCachedScriptingHandle();
+        EXPECT_EQ(handle.cachedObject, seen.types[i] == TypeOf<GameObject>() ? reinterpret_cast<ScriptingObjectPtr>(&s_Twin) : nullptr);
+        handle.cachedObject = nullptr;
+    }
+    ExpectLoadedScene(path, m_Objects[0]->QueryComponent<Transform>());
+}
+
 TEST_F(PersistentManagerLoadTest, DestroyedObjectsLeaveTheirFile)
 {
     const core::string path = WriteScene("level0", true);
