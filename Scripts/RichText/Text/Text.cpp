@@ -767,6 +767,7 @@ const DravikFieldDefinition kTextFields[] = {
     VORLA_STORED(m_useMaxVisibleDescender, "System.Boolean"),
     VORLA_STORED(m_pageToDisplay, "System.Int32"),
     VORLA_STORED(m_margin, "VorlaEngine.Vector4"),
+    VORLA_STORED(m_textInfo, "Scrivo.SCV_TextInfo"),
     VORLA_STORED(m_havePropertiesChanged, "System.Boolean"),
     VORLA_STORED(m_isUsingLegacyAnimationComponent, "System.Boolean"),
     VORLA_STORED(m_isVolumetricText, "System.Boolean"),
@@ -1017,6 +1018,7 @@ const DravikMethodDefinition kTextMethods[] = {
     {"GetTextBounds", "VorlaEngine.Bounds", "", kDravikMethodFamily, DravikInstanceThunkFor<&TextBounds>},
     {"GetTextBounds", "VorlaEngine.Bounds", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&TextBoundsOf>},
     {"get_textBounds", "VorlaEngine.Bounds", "", kAccessor, DravikInstanceThunkFor<&TextBounds>},
+    {"get_textInfo", "Scrivo.SCV_TextInfo", "", kAccessor, DravikInstanceThunkFor<&TextGetTextInfo>},
     {"SetText", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManaged>},
     {"SetText", "System.Void", "System.String,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatOne>},
     {"SetText", "System.Void", "System.String,System.Single,System.Single,System.Single", kDravikMethodPublic,
@@ -1383,24 +1385,49 @@ void TextSetTextBuilder(TextScript* text, std::u16string_view source)
     Dirty(text, V | L);
 }
 
+namespace
+{
+DravikClass* TextInfoClass()
+{
+    static DravikClass* const klass = RichTextClass("SCV_TextInfo");
+    return klass;
+}
+
+void FillTextInfoRecord(TextInfoScript& record, TextScript* text, const SCV_TextInfo& info)
+{
+    record.textComponent = text;
+    record.characterCount = info.characterCount;
+    record.spriteCount = info.spriteCount;
+    record.spaceCount = info.spaceCount;
+    record.wordCount = info.wordCount;
+    record.linkCount = info.linkCount;
+    record.lineCount = info.lineCount;
+    record.pageCount = info.pageCount;
+    record.materialCount = info.materialCount;
+}
+} // namespace
+
 TextInfoScript* TextInfoRecord(TextScript* text, const SCV_TextInfo* info)
 {
     if (info == nullptr)
         return nullptr;
-    static DravikClass* const klass = RichTextClass("SCV_TextInfo");
-    auto* record = reinterpret_cast<TextInfoScript*>(dravik_object_new(klass));
+    auto* record = reinterpret_cast<TextInfoScript*>(dravik_object_new(TextInfoClass()));
     if (record == nullptr)
         return nullptr;
-    record->textComponent = text;
-    record->characterCount = info->characterCount;
-    record->spriteCount = info->spriteCount;
-    record->spaceCount = info->spaceCount;
-    record->wordCount = info->wordCount;
-    record->linkCount = info->linkCount;
-    record->lineCount = info->lineCount;
-    record->pageCount = info->pageCount;
-    record->materialCount = info->materialCount;
+    FillTextInfoRecord(*record, text, *info);
     return record;
+}
+
+TextInfoScript* TextGetTextInfo(TextScript* text)
+{
+    const SCV_TextState* state = TextStateOf(text);
+    if (state == nullptr)
+        return text->m_textInfo;
+    if (text->m_textInfo == nullptr)
+        text->m_textInfo = reinterpret_cast<TextInfoScript*>(dravik_object_new(TextInfoClass()));
+    if (text->m_textInfo != nullptr)
+        FillTextInfoRecord(*text->m_textInfo, text, state->textInfo);
+    return text->m_textInfo;
 }
 
 std::u16string TextGetParsedText(TextScript* text)

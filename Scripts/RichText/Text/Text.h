@@ -28,6 +28,7 @@
 namespace Scrivo
 {
 struct TextScript;
+struct TextInfoScript;
 
 // The four corner colours of a text: a stored value type.
 struct VertexGradientScript
@@ -158,6 +159,8 @@ struct TextScript
     bool m_useMaxVisibleDescender;
     int32_t m_pageToDisplay;
     VorlaEngineScripts::Vector4Script m_margin;
+    // Stored with the text; the layout's own results live in the native state.
+    TextInfoScript* m_textInfo;
     bool m_havePropertiesChanged;
     bool m_isUsingLegacyAnimationComponent;
     bool m_isVolumetricText;
@@ -282,6 +285,8 @@ void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, fl
 void TextSetTextBuilder(TextScript* text, std::u16string_view source);
 // A new managed record of the layout's counts; null for a null layout.
 TextInfoScript* TextInfoRecord(TextScript* text, const SCV_TextInfo* info);
+// The text's own record (the `textInfo` property), refreshed from the last layout.
+TextInfoScript* TextGetTextInfo(TextScript* text);
 // The characters of the last layout without markup.
 std::u16string TextGetParsedText(TextScript* text);
 

@@ -375,6 +375,23 @@ TEST_F(TextComponent, ParsedTextIsTheLaidOutCharactersWithoutMarkup)
     ASSERT_NE(managed, nullptr);
     EXPECT_EQ(dravik_string_length(reinterpret_cast<DravikString*>(managed)), 7);
 }
+
+// Scripts read the text's own stored record, kept up to date with the layout.
+TEST_F(TextComponent, TextInfoIsTheTextsOwnRecordWithTheLastLayoutsCounts)
+{
+    TextScript* text = NewText("text");
+    TextSetText(text, dravik_string_new("Hot air"));
+    ASSERT_TRUE(TextParseInputText(text));
+    DravikObject* first = Call(TextClass(), "get_textInfo", text).result;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, reinterpret_cast<DravikObject*>(text->m_textInfo));
+    EXPECT_EQ(text->m_textInfo->characterCount, 7);
+    EXPECT_EQ(text->m_textInfo->textComponent, text);
+    TextSetText(text, dravik_string_new("Hot"));
+    ASSERT_TRUE(TextParseInputText(text));
+    EXPECT_EQ(Call(TextClass(), "get_textInfo", text).result, first);
+    EXPECT_EQ(text->m_textInfo->characterCount, 3);
+}
 } // namespace
 
 namespace

@@ -104,6 +104,10 @@ TEST_F(TextStoredForm, FieldsWrittenByAnIndependentWriterLoadAndTheOldAlignmentC
     EXPECT_FALSE(text->m_useMaxVisibleDescender);
     EXPECT_EQ(text->m_pageToDisplay, 2);
     EXPECT_EQ(text->m_margin.w, 4.0f);
+    ASSERT_NE(text->m_textInfo, nullptr);
+    EXPECT_EQ(text->m_textInfo->characterCount, 11);
+    EXPECT_EQ(text->m_textInfo->materialCount, 2);
+    EXPECT_TRUE(text->m_havePropertiesChanged);
     EXPECT_TRUE(text->m_isVolumetricText);
     EXPECT_TRUE(text->m_isInputParsingRequired);
     EXPECT_EQ(text->m_inputSource, kTextInputString);
