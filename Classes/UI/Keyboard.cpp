@@ -55,6 +55,10 @@ void SetKeyboardHostViewSource(KeyboardHostView (*source)())
 
 KeyboardDelegate::KeyboardDelegate()
 {
+    // Initialize and Instance construct only while none exists; this guards
+    // any later way in.
+    if (_keyboard != nullptr)
+        foundation::HandleAssertionFailure("You can have only one instance of KeyboardDelegate");
     m_TextView.frame = uikit::UIKeyboardRect{0.0, 480.0, 480.0, 30.0};
     m_TextView.delegate = this;
     m_TextView.fontSize = 18.0;
