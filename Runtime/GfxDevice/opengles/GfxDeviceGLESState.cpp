@@ -130,10 +130,13 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int referen
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     DeviceStateGLES& device = m_State;
+    // The derived states below are never fed back in: re-applying one would
+    // add the global bias again and keep a forced cull mode once it is lifted.
     if (state == nullptr)
-        state = device.rasterState;
+        state = m_RequestedRasterState != nullptr ? m_RequestedRasterState : device.rasterState;
     if (state == nullptr)
         return;
+    m_RequestedRasterState = state;
     if (m_GlobalDepthBiasUnits != 0.0f || m_GlobalDepthBiasFactor != 0.0f)
     {
         GfxRasterState biased = state->sourceState;
@@ -179,7 +182,7 @@ void GfxDeviceGLES::SetForceCullMode(CullMode mode)
         return;
     m_ForceCullMode = mode;
     m_RenderStateDirty = true;
-    SetRasterState(m_State.rasterState);
+    SetRasterState(nullptr);
 }
 
 void GfxDeviceGLES::SetFrontFace()
