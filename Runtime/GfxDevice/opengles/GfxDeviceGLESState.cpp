@@ -274,6 +274,8 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     m_WorldMatrixChanged = true;
     gles::Invalidate(*m_Context, m_State);
+    // GL is back at the default raster state, which is the current one now.
+    m_RequestedRasterState = nullptr;
     // The wrapper's reset leaves the scissor test off.
     m_ScissorEnabled = false;
     SetFrontFace();
