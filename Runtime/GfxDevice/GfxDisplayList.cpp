@@ -61,23 +61,25 @@ uint32_t FetchPatchValue(const GfxPatch& patch, GfxPatch::Type type, void* desti
     {
         GfxTextureParam* out = static_cast<GfxTextureParam*>(destination);
         *out = GfxTextureParam();
-        if (IsBuiltinName(patch.nameID))
+        // A built-in binding is a texture environment like a sheet's and is
+        // prepared the same way, so an empty one gets the default texture.
+        const bool builtin = IsBuiltinName(patch.nameID);
+        const void* texEnv = nullptr;
+        if (builtin)
         {
             size_t bytes = 0;
-            const uint8_t* source = BuiltinSource(patch.nameID | int32_t(0xC0000000u), builtins, bytes);
-            out->textureUnit = patch.textureUnit;
-            out->samplerUnit = patch.samplerUnit;
-            if (source != nullptr)
-                memcpy(&out->textureID, source, sizeof(out->textureID));
-            return 1;
+            texEnv = BuiltinSource(patch.nameID | int32_t(0xC0000000u), builtins, bytes);
         }
-        const void* texEnv = hooks.findTexEnv != nullptr ? hooks.findTexEnv(&sheet, patch.nameID) : nullptr;
+        else if (hooks.findTexEnv != nullptr)
+            texEnv = hooks.findTexEnv(&sheet, patch.nameID);
         if (texEnv == nullptr)
             return 0;
         out->textureUnit = patch.textureUnit;
         out->samplerUnit = patch.samplerUnit;
         if (hooks.prepareTexEnv != nullptr)
             hooks.prepareTexEnv(texEnv, patch.textureUnit, patch.samplerUnit, false, out);
+        else if (builtin)
+            memcpy(&out->textureID, texEnv, sizeof(out->textureID));
         return 1;
     }
     if (type == GfxPatch::kTypeBuffer)

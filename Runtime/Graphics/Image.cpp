@@ -116,10 +116,9 @@ ImageReference ImageReference::ClipImage(int x, int y, int width, int height) co
         return ImageReference(0, 0, 0, m_Format, nullptr);
     const int cx = x < 0 ? 0 : std::min(x, m_Width);
     const int cy = y < 0 ? 0 : std::min(y, m_Height);
-    int cw = std::min(width + cx, m_Width) - cx;
-    int ch = std::min(height + cy, m_Height) - cy;
-    if (cw < 1 || ch < 1)
-        cw = ch = 0;
+    // Each side on its own: a part outside one axis keeps the other's size.
+    const int cw = std::max(0, std::min(width + cx, m_Width) - cx);
+    const int ch = std::max(0, std::min(height + cy, m_Height) - cy);
     uint8_t* pixels = m_Image + size_t(cx) * GetBytesFromTextureFormat(m_Format) + int64_t(cy) * m_RowBytes;
     ImageReference clipped(cw, ch, m_RowBytes, m_Format, pixels);
     return clipped;

@@ -8,12 +8,12 @@ constexpr TexFormatChannel kNone = { 0, 0, 0 };
 
 constexpr TexFormatInfo Integer(uint32_t bytes, TexFormatChannel a, TexFormatChannel r, TexFormatChannel g, TexFormatChannel b)
 {
-    return { 1, 0, 0, 0, bytes, kNone, a, r, g, b };
+    return { 1, 0, 0, 0, bytes, a, r, g, b };
 }
 
 constexpr TexFormatInfo Float(bool half, uint32_t bytes, TexFormatChannel a, TexFormatChannel r, TexFormatChannel g, TexFormatChannel b)
 {
-    return { 0, uint8_t(half ? 0 : 1), uint8_t(half ? 1 : 0), 0, bytes, kNone, a, r, g, b };
+    return { 0, uint8_t(half ? 0 : 1), uint8_t(half ? 1 : 0), 0, bytes, a, r, g, b };
 }
 
 constexpr TexFormatChannel C(uint32_t index)

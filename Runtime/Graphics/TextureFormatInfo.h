@@ -24,7 +24,6 @@ struct TexFormatInfo
     uint8_t isHalf;
     uint8_t spare;
     uint32_t bytesPerPixel;
-    TexFormatChannel luminance; // zero in every record
     TexFormatChannel alpha;
     TexFormatChannel red;
     TexFormatChannel green;

@@ -104,7 +104,7 @@ public:
     void SetBlendState(const DeviceBlendState* state) override;
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int reference) override;
-    // Null re-applies the current one with the global depth bias and forced cull mode.
+    // Null re-applies the one last asked for with the global depth bias and forced cull mode.
     void SetRasterState(const DeviceRasterState* state) override;
     void SetForceCullMode(CullMode mode) override;
     void SetBackfaceMode(bool backface) override;
@@ -321,6 +321,8 @@ private:
     RectT<int> m_Scissor;
     bool m_ScissorEnabled = false;
     bool m_InvertBackface = false;
+    // The raster state last asked for, before the global bias and forced cull mode.
+    const DeviceRasterState* m_RequestedRasterState = nullptr;
     bool m_SRGBWriteRequested = false;
     bool m_SRGBWriteApplied = false;
     bool m_TargetNotSRGB = false;

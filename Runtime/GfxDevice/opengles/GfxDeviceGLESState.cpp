@@ -130,10 +130,13 @@ void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int referen
 void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
 {
     DeviceStateGLES& device = m_State;
+    // The derived states below are never fed back in: re-applying one would
+    // add the global bias again and keep a forced cull mode once it is lifted.
     if (state == nullptr)
-        state = device.rasterState;
+        state = m_RequestedRasterState != nullptr ? m_RequestedRasterState : device.rasterState;
     if (state == nullptr)
         return;
+    m_RequestedRasterState = state;
     if (m_GlobalDepthBiasUnits != 0.0f || m_GlobalDepthBiasFactor != 0.0f)
     {
         GfxRasterState biased = state->sourceState;
@@ -179,7 +182,7 @@ void GfxDeviceGLES::SetForceCullMode(CullMode mode)
         return;
     m_ForceCullMode = mode;
     m_RenderStateDirty = true;
-    SetRasterState(m_State.rasterState);
+    SetRasterState(nullptr);
 }
 
 void GfxDeviceGLES::SetFrontFace()
@@ -271,6 +274,8 @@ void GfxDeviceGLES::InvalidateState()
     GfxDevice::InvalidateState();
     m_WorldMatrixChanged = true;
     gles::Invalidate(*m_Context, m_State);
+    // GL is back at the default raster state, which is the current one now.
+    m_RequestedRasterState = nullptr;
     // The wrapper's reset leaves the scissor test off.
     m_ScissorEnabled = false;
     SetFrontFace();

@@ -213,9 +213,11 @@ bool UploadTexture(ApiGLES& api, GLESTexture& record, GraphicsFormat format, con
     if (cube)
         record.depth = 6;
 
+    // Zeroed: a format without a software decoder converts into nothing, and
+    // GL must get transparent black rather than what the memory held.
     dynamic_array<uint8_t> scratch(kMemTempAlloc);
     if (converts && data != nullptr)
-        scratch.resize_uninitialized(ComputeMipmapSize(width, height, array ? 1 : depth, uploadFormat));
+        scratch.resize_initialized(ComputeMipmapSize(width, height, array ? 1 : depth, uploadFormat), 0);
     dynamic_array<uint8_t> padded(kMemTempAlloc);
     for (int image = 0; image < images; ++image)
     {
@@ -280,7 +282,7 @@ bool UploadTexture2DSubData(ApiGLES& api, GLuint texture, GraphicsFormat format,
         return true;
     }
     dynamic_array<uint8_t> converted(kMemTempAlloc);
-    converted.resize_uninitialized(ComputeMipmapSize(width, height, uploadFormat));
+    converted.resize_initialized(ComputeMipmapSize(width, height, uploadFormat), 0);
     ConvertMipmap(format, data, uploadFormat, converted.data(), width, height, 1);
     api.TextureSubImage(texture, GL_TEXTURE_2D, mipLevel, 0, uploadFormat, x, y, 0, width, height, 1, converted.size(),
                         converted.data());

@@ -181,3 +181,31 @@ TEST(GfxDisplayList, PatchValuesFillMissingElementsWithZerosOrIdentity)
     EXPECT_EQ(0u, FetchPatchValue(missing, GfxPatch::kTypeTexture, &texture, builtins, NoSheet()));
     EXPECT_EQ(0u, texture.textureID.m_ID) << "a missing texture binds none";
 }
+
+// A built-in texture binding goes through the same preparation as a sheet's,
+// which hands an empty binding the default texture; copying its id alone
+// replayed the list with no texture where the direct draw had the default.
+TEST(GfxDisplayList, BuiltinTexturePatchesArePreparedLikeSheetTextures)
+{
+    static const void* s_Prepared = nullptr;
+    const GfxShaderPropertyHooks saved = GetGfxShaderPropertyHooks();
+    GfxShaderPropertyHooks hooks = saved;
+    hooks.prepareTexEnv = [](const void* texEnv, int, int, bool multisampled, GfxTextureParam* out) {
+        s_Prepared = texEnv;
+        out->textureID = TextureID(multisampled ? 0 : 42);
+    };
+    SetGfxShaderPropertyHooks(hooks);
+
+    BuiltinShaderParamValues builtins;
+    const int index = kBuiltinTexEnvParamCount - 1;
+    GfxPatch patch = {0, int32_t(kBuiltinTexEnvNameBits | index), index, 3, 5, 1, 1};
+    GfxTextureParam texture;
+    memset(static_cast<void*>(&texture), 0xAB, sizeof(texture));
+    EXPECT_EQ(1u, FetchPatchValue(patch, GfxPatch::kTypeTexture, &texture, builtins, NoSheet()));
+    SetGfxShaderPropertyHooks(saved);
+
+    EXPECT_EQ(s_Prepared, &builtins.texEnvs[index]);
+    EXPECT_EQ(42u, texture.textureID.m_ID);
+    EXPECT_EQ(3, texture.textureUnit);
+    EXPECT_EQ(5, texture.samplerUnit);
+}

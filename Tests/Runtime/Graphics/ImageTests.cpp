@@ -68,7 +68,8 @@ TEST_F(ImageBuffers, ViewsCarryPixelsOnlyForUncompressedFormatsAndClipToTheImage
         int ew, eh;
         ptrdiff_t offset;
     };
-    const Case cases[] = { { -2, 0, 4, 4, 4, 4, 0 }, { 6, 6, 4, 4, 2, 2, 6 * 32 + 6 * 4 }, { 9, 0, 4, 4, 0, 0, -1 }, { 0, 0, 8, 8, 8, 8, 0 } };
+    const Case cases[] = { { -2, 0, 4, 4, 4, 4, 0 }, { 6, 6, 4, 4, 2, 2, 6 * 32 + 6 * 4 }, { 9, 0, 4, 4, 0, 4, -1 }, { 0, 9, 4, 4, 4, 0, -1 },
+                           { 0, 0, 8, 8, 8, 8, 0 } };
     for (const Case& c : cases)
     {
         ImageReference clip = view.ClipImage(c.x, c.y, c.w, c.h);

@@ -9,6 +9,7 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <cmath>
+#include <algorithm>
 #include <random>
 
 namespace
@@ -158,5 +159,32 @@ TEST_F(CompressedTexturesGLESTest, UnsampledFormatsAreDecompressedOnTheCPU)
     m_Device->UploadTexture2D(NewTextureID(), kTexDim2D, chain.data(), static_cast<int>(chain.size()) - 1, 16, 16, format,
                               2, 0);
     EXPECT_TRUE(shortLog.Contains("nothing uploaded")) << shortLog.Text();
+}
+} // namespace
+
+namespace
+{
+// A format the GPU cannot sample and the engine cannot decode (ATC) still
+// takes the fallback; what reaches GL is transparent black, not whatever the
+// conversion's scratch memory held from the upload before it.
+TEST_F(CompressedTexturesGLESTest, UndecodableFormatsUploadTransparentBlack)
+{
+    const GraphicsFormat format = kFormatRGBA_ATC_UNorm;
+    const GraphicsFormat fallback = GetFallbackSampledFormat(format);
+    ASSERT_NE(fallback, format) << "llvmpipe has no ATC";
+    // A decoded upload of the same size first leaves its pixels in the
+    // temporary memory the next scratch buffer comes from.
+    const std::vector<uint8_t> pvrtc = RandomBlocks(kFormatRGBA_PVRTC_4BPP_UNorm, 16, 16, 31);
+    m_Device->UploadTexture2D(NewTextureID(), kTexDim2D, pvrtc.data(), static_cast<int>(pvrtc.size()), 16, 16,
+                              kFormatRGBA_PVRTC_4BPP_UNorm, 1, 0);
+
+    const std::vector<uint8_t> blocks = RandomBlocks(format, 16, 16, 32);
+    const TextureID id = NewTextureID();
+    m_Device->UploadTexture2D(id, kTexDim2D, blocks.data(), static_cast<int>(blocks.size()), 16, 16, format, 1, 0);
+    const GLESTexture* record = gles::QueryTexture(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->format, fallback);
+    const std::vector<float> texels = FetchTexels(record->texture, 0, 16, 16);
+    EXPECT_EQ(std::count(texels.begin(), texels.end(), 0.0f), static_cast<std::ptrdiff_t>(texels.size()));
 }
 } // namespace

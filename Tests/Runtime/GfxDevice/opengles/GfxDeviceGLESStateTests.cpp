@@ -224,6 +224,33 @@ TEST_F(GfxDeviceGLESStateTest, TheGlobalDepthBiasIsAddedAndTruncatedTowardZero)
     EXPECT_EQ(GetFloat(api, GL_POLYGON_OFFSET_UNITS), 4.0f) << "the other fields stay";
 }
 
+// A forced cull mode and a repeated apply start from the state the engine
+// asked for: the global bias is added once, and lifting the forced mode
+// brings the state's own cull mode back.
+TEST_F(GfxDeviceGLESStateTest, ReapplyingTheRasterStateAddsTheGlobalBiasOnceAndLiftsAForcedCullMode)
+{
+    GfxDeviceGLES& device = m_Harness.Device();
+    ApiGLES& api = m_Harness.Api();
+    GfxRasterState plain = {};
+    plain.cullMode = kCullOff;
+    plain.depthBias = 2;
+    plain.depthClip = 1;
+    device.SetGlobalDepthBias(0.0f, 1.0f);
+    device.SetRasterState(device.CreateRasterState(plain));
+    EXPECT_EQ(GetFloat(api, GL_POLYGON_OFFSET_UNITS), 3.0f);
+
+    device.SetForceCullMode(kCullFront);
+    EXPECT_EQ(GetInt(api, GL_CULL_FACE_MODE), GL_FRONT);
+    EXPECT_EQ(GetFloat(api, GL_POLYGON_OFFSET_UNITS), 3.0f);
+    device.SetRasterState(nullptr);
+    EXPECT_EQ(GetFloat(api, GL_POLYGON_OFFSET_UNITS), 3.0f);
+
+    device.SetForceCullMode(kCullUnknown);
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE)) << "the state's own mode is back";
+    EXPECT_EQ(GetFloat(api, GL_POLYGON_OFFSET_UNITS), 3.0f);
+    device.SetGlobalDepthBias(0.0f, 0.0f);
+}
+
 TEST_F(GfxDeviceGLESStateTest, FrontFaceIsClockwiseWhenBothBackFaceFlagsAgree)
 {
     GfxDeviceGLES& device = m_Harness.Device();
