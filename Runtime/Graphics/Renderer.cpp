@@ -400,7 +400,7 @@ Material* Renderer::GetAndAssignInstantiatedMaterial(int index, bool flag)
     Material* instance;
     if (index < GetMaterialCount())
     {
-        Material* material = m_Materials[index];
+        Material* material = dynamic_instanceID_cast<Material>(m_Materials[index].GetInstanceID());
         instance = Material::GetInstantiatedMaterial(material, *this, flag);
         if (instance == material)
             return instance;
