@@ -165,11 +165,13 @@ void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
     data.lightProbeTetIndex = node.lightProbeCoords.tetIndex;
 }
 
+// A damaged file may name an object of another class in a material slot: it
+// is no material, and the slot then counts as one that does not resolve.
 Material* PPtrToObjectDontLoadNoThreadCheck(PPtr<Material> material)
 {
     if (material.GetInstanceID() == 0)
         return nullptr;
-    return static_cast<Material*>(Object::IDToPointer(material.GetInstanceID()));
+    return dynamic_pptr_cast<Material>(Object::IDToPointer(material.GetInstanceID()));
 }
 
 template<bool kFromJob>
@@ -193,7 +195,8 @@ bool BaseRenderer::FlattenSharedMaterialData(BaseRenderer& renderer, PerThreadPa
     for (int i = 0; i < count; ++i)
     {
         const PPtr<Material> slot = renderer.GetMaterial(i);
-        Material* material = kFromJob ? PPtrToObjectDontLoadNoThreadCheck(slot) : static_cast<Material*>(slot);
+        Material* material = kFromJob ? PPtrToObjectDontLoadNoThreadCheck(slot)
+                                      : dynamic_instanceID_cast<Material>(slot.GetInstanceID());
         const SharedMaterialData* data = nullptr;
         int queue = -1;
         if (material != nullptr)

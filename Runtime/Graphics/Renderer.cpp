@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -70,6 +71,7 @@ void Renderer::InitializeClass()
     MessageHandler& handler = MessageHandler::Get();
     handler.RegisterMessageCallback(TypeOf<Renderer>(), kCullSceneChanged, &Renderer::OnCullSceneChangedMessage, nullptr);
     handler.RegisterMessageCallback(TypeOf<Renderer>(), kLayersChanged, &Renderer::OnLayerChangedMessage, nullptr);
+    GlobalCallbacks::Get().rootTransformAddedToScene.RegisterOnce(&Renderer::NotifyGOMovedScene);
     if (gTransformHierarchyChangeDispatch != nullptr && kSystemParentHierarchy == -1)
         kSystemParentHierarchy = gTransformHierarchyChangeDispatch->RegisterSystem(
             TransformHierarchyChangeDispatch::kHierarchyChangeParent, &Renderer::HandleParentHierarchyChanges);
@@ -85,6 +87,7 @@ void Renderer::PostInitializeClass()
 void Renderer::CleanupClass()
 {
     CleanupRendererAnimationBindingInterface();
+    GlobalCallbacks::Get().rootTransformAddedToScene.Unregister(&Renderer::NotifyGOMovedScene);
     gIdentityTransform = nullptr;
     if (gTransformHierarchyChangeDispatch != nullptr && kSystemParentHierarchy != -1)
         gTransformHierarchyChangeDispatch->UnregisterSystem(kSystemParentHierarchy);
@@ -113,6 +116,24 @@ void Renderer::HandleParentHierarchyChanges(const TransformAccess* transforms, u
             ClearSortingGroupStatusForRenderer(renderer);
             UpdateSortingGroupStatusForRenderer(renderer);
         }
+    }
+}
+
+void Renderer::NotifyGOMovedScene(GameObject& go)
+{
+    // Depth first in child order, with a stack of its own: hierarchies may be deep.
+    dynamic_array<GameObject*> pending(kMemTempAlloc);
+    pending.push_back(&go);
+    while (!pending.empty())
+    {
+        GameObject& current = *pending.back();
+        pending.pop_back();
+        if (Renderer* renderer = current.QueryComponent<Renderer>())
+            renderer->UpdateCullSceneMask();
+        Transform* transform = current.QueryComponent<Transform>();
+        for (int i = transform != nullptr ? transform->GetChildrenCount() - 1 : -1; i >= 0; --i)
+            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                pending.push_back(child);
     }
 }
 
@@ -379,7 +400,7 @@ Material* Renderer::GetAndAssignInstantiatedMaterial(int index, bool flag)
     Material* instance;
     if (index < GetMaterialCount())
     {
-        Material* material = m_Materials[index];
+        Material* material = dynamic_instanceID_cast<Material>(m_Materials[index].GetInstanceID());
         instance = Material::GetInstantiatedMaterial(material, *this, flag);
         if (instance == material)
             return instance;

@@ -107,6 +107,9 @@ public:
     void ClearCustomProperties();
 
     static void HandleParentHierarchyChanges(const struct TransformAccess* transforms, uint32_t count);
+    // A root moved into a scene: its renderers and those below take that
+    // scene's cull mask.
+    static void NotifyGOMovedScene(GameObject& go);
     static int kSystemParentHierarchy;
 
 protected:

@@ -158,7 +158,7 @@ float GetMaterialPropertyValue(Renderer& renderer, uint32_t bound)
     }
     for (int i = 0; i < renderer.GetMaterialCount(); ++i)
     {
-        Material* material = renderer.GetMaterial(i);
+        Material* material = dynamic_instanceID_cast<Material>(renderer.GetMaterial(i).GetInstanceID());
         if (material == nullptr || !material->HasProperty(name))
             continue;
         if (kind == kMaterialPropertyVector || kind == kMaterialPropertyColor)

@@ -16,7 +16,7 @@ Material* GetSharedMaterial(Renderer* renderer)
 {
     if (renderer->GetMaterialCount() == 0)
         return nullptr;
-    return renderer->GetMaterial(0);
+    return dynamic_instanceID_cast<Material>(renderer->GetMaterial(0).GetInstanceID());
 }
 
 void SetMaterial(Renderer* renderer, Material* material)

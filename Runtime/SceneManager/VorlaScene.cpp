@@ -163,8 +163,8 @@ void VorlaScene::AddRootToScene(VorlaScene& scene, Transform& root)
     scene.m_Roots.prev->next = &link;
     scene.m_Roots.prev = &link;
     root.SetSceneInternal(&scene);
-    if (root.GetGameObjectPtr() != nullptr)
-        GlobalCallbacks::Get().rootTransformAddedToScene.Invoke();
+    if (GameObject* go = root.GetGameObjectPtr())
+        GlobalCallbacks::Get().rootTransformAddedToScene.Invoke(*go);
 }
 
 void VorlaScene::RemoveRootFromScene(Transform& root, bool)

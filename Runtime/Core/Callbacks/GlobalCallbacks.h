@@ -12,6 +12,8 @@ struct GarbageCollectorThreadState;
 class Camera;
 // Device events sent to native plug-ins (plug-in interface).
 enum GfxDeviceEventType : int;
+// A root game object added to a scene (scene manager).
+class GameObject;
 
 struct GlobalCallbacks
 {
@@ -22,7 +24,7 @@ struct GlobalCallbacks
     CallbackArray preloadThreadWokeUp;                   // 4
     CallbackArray sceneLoadedBeforeAwake;                // 5
     CallbackArray sceneLoadedAfterAwake;                 // 6
-    CallbackArray rootTransformAddedToScene;             // 7
+    CallbackArray1<GameObject&> rootTransformAddedToScene; // 7 (the root's game object)
     CallbackArray1<GarbageCollectorThreadState&> garbageCollectSharedAssetsMarkRoots; // 8
     CallbackArray scriptCacheCreated;                    // 9
     CallbackArray cleanupAfterLoad;                      // 10

@@ -130,6 +130,42 @@ TEST_F(RendererFlattenTest, AJobGivesBackWhatItTookWhenAMaterialIsUnbuiltAndTheM
     shared->Release();
 }
 
+// A damaged file may name, in a material slot, an object of another class;
+// it is never used as a material: the slot draws with the default material.
+TEST_F(RendererFlattenTest, AMaterialSlotNamingAnotherClassIsNoMaterial)
+{
+    Material* material = NewMaterial(2100);
+    m_Renderer->SetMaterialCount(2);
+    m_Renderer->SetMaterial(PPtr<Material>(m_Shader->GetInstanceID()), 0);
+    m_Renderer->SetMaterial(material, 1);
+    const SharedMaterialData* shared = material->AcquireSharedMaterialData();
+    ASSERT_NE(shared, nullptr);
+    const int before = shared->GetRefCount();
+
+    RenderNode node;
+    EXPECT_FALSE(BaseRenderer::FlattenSharedMaterialData<true>(*m_Renderer, m_Thread, node));
+    EXPECT_EQ(node.materialCount, 0);
+    EXPECT_EQ(shared->GetRefCount(), before);
+
+    ASSERT_TRUE(BaseRenderer::FlattenSharedMaterialData<false>(*m_Renderer, m_Thread, node));
+    ASSERT_EQ(node.materialCount, 2);
+    Material* fallback = Material::GetDefault();
+    const SharedMaterialData* defaultData = fallback != nullptr ? fallback->AcquireSharedMaterialData() : nullptr;
+    EXPECT_EQ(node.materials[0].sharedMaterialData, defaultData);
+    EXPECT_EQ(node.materials[0].customRenderQueue, -1);
+    EXPECT_EQ(node.materials[1].sharedMaterialData, shared);
+    if (defaultData != nullptr)
+        defaultData->Release();
+    ReleaseMaterials(node);
+    shared->Release();
+
+    EXPECT_EQ(RendererScripting::GetSharedMaterial(m_Renderer), nullptr);
+    Material* instance = RendererScripting::GetMaterial(m_Renderer);
+    if (instance != nullptr)
+        m_Materials.push_back(instance);
+    EXPECT_NE(static_cast<Object*>(instance), static_cast<Object*>(m_Shader));
+}
+
 TEST_F(RendererFlattenTest, ProxyVolumeProbeUsageWithoutAVolumeBlendsProbes)
 {
     struct Case

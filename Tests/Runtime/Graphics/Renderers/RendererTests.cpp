@@ -6,6 +6,8 @@
 #include "Runtime/Camera/SceneNodePreparation.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
@@ -459,4 +461,30 @@ TEST_F(RendererTest, AStaticBatchRangePastTheMeshsSubMeshesReadsOnlyThoseItHas)
         EXPECT_FLOAT_EQ(box.m_Extent.x, 1.0f) << c.first << "+" << c.count;
         EXPECT_FLOAT_EQ(box.m_Center.x, 0.0f) << c.first << "+" << c.count;
     }
+}
+
+// Scenes may cull by their own masks; a root moved into one takes its mask
+// into the scene nodes of its renderers and of those below it.
+TEST_F(RendererTest, ARootMovedIntoASceneGivesItsRenderersAndTheirChildrensThatScenesMask)
+{
+    if (GetSceneManagerPtr() == nullptr)
+        StaticInitializeRuntimeSceneManager();
+    GameObject* root = NewObject("moved root");
+    GameObject* child = NewObject("moved child");
+    GameObject* grandchild = NewObject("moved grandchild");
+    Transform& rootTransform = *root->QueryComponent<Transform>();
+    child->QueryComponent<Transform>()->SetParent(&rootTransform, Transform::kSetParentKeepLocalPose);
+    grandchild->QueryComponent<Transform>()->SetParent(child->QueryComponent<Transform>(),
+                                                       Transform::kSetParentKeepLocalPose);
+    MeshRenderer* renderers[] = {AddNew<MeshRenderer>(*root), AddNew<MeshRenderer>(*grandchild)};
+    for (MeshRenderer* r : renderers)
+        ASSERT_NE(r->GetSceneHandle(), -1);
+
+    VorlaScene scene(9001, kMemTempAlloc, "Assets/Moved.vorla", "", VorlaGUID(), 7, false);
+    scene.SetSceneCullingMask(0x30);
+    VorlaScene::RemoveRootFromScene(rootTransform, false);
+    VorlaScene::AddRootToScene(scene, rootTransform);
+    for (MeshRenderer* r : renderers)
+        EXPECT_EQ(GetRendererScene().GetRendererNode(r->GetSceneHandle()).sceneMask, 0x30u);
+    VorlaScene::RemoveRootFromScene(rootTransform, false);
 }
