@@ -74,9 +74,8 @@ void ConstructArgsWithColors(ComputeDTEventArgsScript* self, int32_t eventType, 
     self->colors = colors;
 }
 
-// Field types of the twelve events, in declaration order. The concrete text
-// components and the gradient preset are not script classes yet, so their
-// events carry engine objects.
+// Field types of the twelve events, in declaration order. The world-space
+// text is not a script class yet, so its event carries engine objects.
 const char* const kEventTypes[] = {
     "Scrivo.FastAction`2<System.Object,Scrivo.Compute_DT_EventArgs>",
     "Scrivo.FastAction`2<System.Boolean,VorlaEngine.Material>",
@@ -85,9 +84,9 @@ const char* const kEventTypes[] = {
     "Scrivo.FastAction`2<System.Boolean,VorlaEngine.Object>",
     "Scrivo.FastAction`3<VorlaEngine.GameObject,VorlaEngine.Material,VorlaEngine.Material>",
     "Scrivo.FastAction`1<System.Boolean>",
-    "Scrivo.FastAction`1<VorlaEngine.ScriptableObject>",
+    "Scrivo.FastAction`1<Scrivo.SCV_ColorGradient>",
     "Scrivo.FastAction",
-    "Scrivo.FastAction`2<System.Boolean,VorlaEngine.Object>",
+    "Scrivo.FastAction`2<System.Boolean,Scrivo.ScrivaneUGUI>",
     "Scrivo.FastAction",
     "Scrivo.FastAction`1<VorlaEngine.Object>",
 };
@@ -165,7 +164,7 @@ const DravikFieldDefinition kManagerFields[] = {
     EVENT_FIELD(computeDistanceTransformEvent, 0), EVENT_FIELD(materialPropertyEvent, 1), EVENT_FIELD(fontPropertyEvent, 2),
     EVENT_FIELD(spriteAssetPropertyEvent, 3),      EVENT_FIELD(scrivanePropertyEvent, 4), EVENT_FIELD(dragAndDropMaterialEvent, 5),
     EVENT_FIELD(textStylePropertyEvent, 6),        EVENT_FIELD(colorGradientPropertyEvent, 7), EVENT_FIELD(settingsPropertyEvent, 8),
-    EVENT_FIELD(canvasTextPropertyEvent, 9),       EVENT_FIELD(preRenderObjectEvent, 10), EVENT_FIELD(textChangedEvent, 11),
+    EVENT_FIELD(scrivaneUGUIPropertyEvent, 9),       EVENT_FIELD(preRenderObjectEvent, 10), EVENT_FIELD(textChangedEvent, 11),
 };
 #undef EVENT_FIELD
 using M = Scrivo_EventManager;
@@ -183,11 +182,11 @@ const DravikMethodDefinition kManagerMethods[] = {
     {"ON_DRAG_AND_DROP_MATERIAL_CHANGED", "System.Void", "VorlaEngine.GameObject,VorlaEngine.Material,VorlaEngine.Material", kPublicStatic,
      DravikThunkFor<&M::ON_DRAG_AND_DROP_MATERIAL_CHANGED>},
     {"ON_TEXT_STYLE_PROPERTY_CHANGED", "System.Void", "System.Boolean", kPublicStatic, DravikThunkFor<&M::ON_TEXT_STYLE_PROPERTY_CHANGED>},
-    {"ON_COLOR_GRAIDENT_PROPERTY_CHANGED", "System.Void", "VorlaEngine.ScriptableObject", kPublicStatic,
+    {"ON_COLOR_GRAIDENT_PROPERTY_CHANGED", "System.Void", "Scrivo.SCV_ColorGradient", kPublicStatic,
      DravikThunkFor<&M::ON_COLOR_GRAIDENT_PROPERTY_CHANGED>},
     {"ON_SCV_SETTINGS_CHANGED", "System.Void", "", kPublicStatic, DravikThunkFor<&M::ON_SCV_SETTINGS_CHANGED>},
-    {"ON_CANVAS_TEXT_PROPERTY_CHANGED", "System.Void", "System.Boolean,VorlaEngine.Object", kPublicStatic,
-     DravikThunkFor<&M::ON_CANVAS_TEXT_PROPERTY_CHANGED>},
+    {"ON_SCRIVANE_UGUI_PROPERTY_CHANGED", "System.Void", "System.Boolean,Scrivo.ScrivaneUGUI", kPublicStatic,
+     DravikThunkFor<&M::ON_SCRIVANE_UGUI_PROPERTY_CHANGED>},
     {"ON_PRE_RENDER_OBJECT_CHANGED", "System.Void", "", kPublicStatic, DravikThunkFor<&M::ON_PRE_RENDER_OBJECT_CHANGED>},
     {"ON_TEXT_CHANGED", "System.Void", "VorlaEngine.Object", kPublicStatic, DravikThunkFor<&M::ON_TEXT_CHANGED>},
 };
@@ -304,9 +303,9 @@ void Scrivo_EventManager::ON_SCV_SETTINGS_CHANGED()
     Raise(Events().settingsPropertyEvent, {});
 }
 
-void Scrivo_EventManager::ON_CANVAS_TEXT_PROPERTY_CHANGED(bool isChanged, ObjectScript* text)
+void Scrivo_EventManager::ON_SCRIVANE_UGUI_PROPERTY_CHANGED(bool isChanged, ObjectScript* text)
 {
-    Raise(Events().canvasTextPropertyEvent, {&isChanged, text});
+    Raise(Events().scrivaneUGUIPropertyEvent, {&isChanged, text});
 }
 
 void Scrivo_EventManager::ON_PRE_RENDER_OBJECT_CHANGED()

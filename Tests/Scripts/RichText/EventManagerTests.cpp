@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 using namespace Scrivo;
 
@@ -161,5 +162,21 @@ TEST(EventManager, RaisersCallTheirEventsListenersWithTheirArguments)
     Scrivo_EventManager::ON_MATERIAL_PROPERTY_CHANGED(true, someObject);
     Scrivo_EventManager::ON_TEXT_CHANGED(someObject);
     EXPECT_EQ(g_Received, "changed materialtext");
+}
+
+// The preset's and the canvas text's events carry their own classes.
+TEST(EventManager, ThePresetAndCanvasTextEventsListenForTheirClasses)
+{
+    EventManagerStatics& events = Scrivo_EventManager::Events();
+    auto arguments = [](FastActionScript* event) {
+        DravikClass* action = dravik_class_get_generic_arguments(dravik_object_get_class(event->lookup))[0];
+        std::span<DravikClass* const> types = dravik_class_get_generic_arguments(action);
+        return std::vector<DravikClass*>(types.begin(), types.end());
+    };
+    EXPECT_EQ(arguments(events.colorGradientPropertyEvent), std::vector<DravikClass*>{RichTextClass("SCV_ColorGradient")});
+    const std::vector<DravikClass*> canvasText = arguments(events.scrivaneUGUIPropertyEvent);
+    ASSERT_EQ(canvasText.size(), 2u);
+    EXPECT_EQ(canvasText[1], RichTextClass("ScrivaneUGUI"));
+    EXPECT_NE(dravik_class_get_field_from_name(RichTextClass("Scrivo_EventManager"), "scrivaneUGUIPropertyEvent"), nullptr);
 }
 } // namespace
