@@ -23,7 +23,27 @@ int main(int argc, char** argv)
     // numpy's AVX-512 paths of power, log2 and the like differ from the C
     // library's in the last bit, so float32 references would depend on the
     // machine; without them numpy calls the C library as our code does.
-    setenv("NPY_DISABLE_CPU_FEATURES", "AVX512F AVX512CD AVX512_SKX AVX512_CLX AVX512_CNL AVX512_ICL", 0);
+    // Only features the machine has may be named: numpy warns into the
+    // output of the reference scripts about any other.
+    std::string avx512;
+    const auto add = [&avx512](bool has, const char* name) {
+        if (has)
+            avx512 += avx512.empty() ? name : std::string(" ") + name;
+    };
+    const bool skx = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512bw") &&
+                     __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    const bool clx = skx && __builtin_cpu_supports("avx512vnni");
+    const bool cnl = skx && __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("avx512vbmi");
+    add(__builtin_cpu_supports("avx512f"), "AVX512F");
+    add(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd"), "AVX512CD");
+    add(skx, "AVX512_SKX");
+    add(clx, "AVX512_CLX");
+    add(cnl, "AVX512_CNL");
+    add(clx && cnl && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("avx512bitalg") &&
+            __builtin_cpu_supports("avx512vpopcntdq"),
+        "AVX512_ICL");
+    if (!avx512.empty())
+        setenv("NPY_DISABLE_CPU_FEATURES", avx512.c_str(), 0);
     const int result = RUN_ALL_TESTS();
     // A failing run keeps its folder for a look at what it left.
     if (result == 0 && std::getenv("VORLA_KEEP_TEST_HOME") == nullptr)
