@@ -403,6 +403,44 @@ TEST_F(GlslGpuProgramGLESTest, AppliedValuesReachTheDriverAtBind)
     constantBuffers.Clear();
 }
 
+TEST_F(GlslGpuProgramGLESTest, AThreeByThreeMatrixUniformReachesTheDriverAtBind)
+{
+    GlslGpuProgramGLES& program = Make(kProgramText);
+    ASSERT_TRUE(program.IsSupported());
+    const GpuProgramParameters& params = Params();
+    const GpuProgramParameters::ValueParameter* rotation = FindValue(params.m_ValueParams, "_Rotation");
+    ASSERT_TRUE(rotation != nullptr);
+    EXPECT_EQ(rotation->rowCount, 3);
+    EXPECT_EQ(rotation->colCount, 3);
+
+    // The stream holds the matrix as a 4x4 column-major value.
+    std::vector<uint32_t> words;
+    words.push_back((1u << 16) | static_cast<uint32_t>(rotation - params.m_ValueParams.begin()));
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            const float value = c < 3 && r < 3 ? float(1 + c * 3 + r) : 0.0f;
+            uint32_t word;
+            std::memcpy(&word, &value, 4);
+            words.push_back(word);
+        }
+    }
+    words.push_back(0xFFFF);
+    for (size_t b = 0; b < params.m_ConstantBuffers.size(); ++b)
+        words.push_back(0xFFFF);
+    ConstantBuffersGLES constantBuffers;
+    program.ApplyGpuProgramGLES(3, params, reinterpret_cast<const uint8_t*>(words.data()), constantBuffers, false);
+    program.Bind(3, params, 0);
+
+    const GLuint gl = program.GetGLProgram();
+    float read[9] = {};
+    glGetUniformfv(gl, glGetUniformLocation(gl, "_Rotation"), read);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(read[i], float(1 + i)) << i;
+    constantBuffers.Clear();
+}
+
 // The driver's own offsets and matrix stride of a std140 block are the reference.
 TEST_F(GlslGpuProgramGLESTest, AThreeByThreeMatrixInABlockTakesTheDriversColumnStride)
 {
