@@ -853,6 +853,24 @@ void GfxDevice::ComputeSkinning(const VertexStreamSource& source, GfxBuffer* ski
     hooks.dispatchComputeSkinning(kernel, vertexCount, id(pose), id(source.buffer), id(skin), id(output));
 }
 
+void GfxDevice::UpdateComputeSkinPoseBuffer(ComputeSkinPoseBuffer* pose, SkinMeshInfo* info)
+{
+    if (info == nullptr)
+        return;
+    if (!info->fence.IsEmpty())
+        CompleteFenceInternal(info->fence);
+    const size_t bytes = size_t(std::max(info->boneCount, 0)) * sizeof(Matrix4x4f);
+    if (pose != nullptr && bytes != 0)
+    {
+        if (void* out = BeginBufferWrite(pose, 0, bytes))
+        {
+            memcpy(out, info->poseMatrices, bytes);
+            EndBufferWrite(pose, bytes);
+        }
+    }
+    info->Deallocate();
+}
+
 DynamicVBO& GfxDevice::GetDynamicVBO()
 {
     if (m_DynamicVBO == nullptr)

@@ -446,6 +446,9 @@ public:
     // are not skinned. The pose buffer holds the bone matrices.
     virtual void ComputeSkinning(const VertexStreamSource& source, GfxBuffer* skin, ComputeSkinPoseBuffer* pose,
                                  GfxBuffer* output, int vertexCount, int bonesPerVertex, ShaderChannelMask channels);
+    // Waits for the job that fills the matrices, writes them (64 bytes each)
+    // into the pose buffer and frees the info.
+    virtual void UpdateComputeSkinPoseBuffer(ComputeSkinPoseBuffer* pose, SkinMeshInfo* info);
     // source stream, skin buffer, pose buffer, destination, vertex count,
     // bones per vertex, channels, flush.
     virtual void SkinOnGPU(const VertexStreamSource&, GfxBuffer*, GPUSkinPoseBuffer*, GfxBuffer*, int, int, ShaderChannelMask,

@@ -481,14 +481,18 @@ void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsForm
 {
     const GraphicsFormatDesc& from = GetDesc(sourceFormat);
     const GraphicsFormatDesc& to = GetDesc(destinationFormat);
-    if (from.flags & kFormatPropertyCompressedBit)
-    {
-        DecompressNativeTextureFormat(from.textureFormat, to.textureFormat, width, height, static_cast<const uint32_t*>(source), width, height,
-                                      static_cast<uint32_t*>(destination));
-        return;
-    }
     const uint64_t sourceSize = ComputeMipmapSize(width, height, sourceFormat);
     const uint64_t destinationSize = ComputeMipmapSize(width, height, destinationFormat);
+    if (from.flags & kFormatPropertyCompressedBit)
+    {
+        // Every image of a volume or array is decoded: the upload fallback passes the depth as the count.
+        const uint8_t* s = static_cast<const uint8_t*>(source);
+        uint8_t* d = static_cast<uint8_t*>(destination);
+        for (int i = 0; i < count; ++i, s += sourceSize, d += destinationSize)
+            DecompressNativeTextureFormat(from.textureFormat, to.textureFormat, width, height,
+                                          reinterpret_cast<const uint32_t*>(s), width, height, reinterpret_cast<uint32_t*>(d));
+        return;
+    }
     const int sourceRowBytes = from.blockWidth == 0 ? 0 : int(from.blockSize) * width / int(from.blockWidth);
     const uint8_t* s = static_cast<const uint8_t*>(source);
     uint8_t* d = static_cast<uint8_t*>(destination);

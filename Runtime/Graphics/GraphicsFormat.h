@@ -266,8 +266,8 @@ core::string GetGraphicsFormatString(GraphicsFormat format);
 // compressed format on the CPU.
 void PrintWarningAboutDecompressingTexture(GraphicsFormat format);
 
-// Converts count consecutive images of width x height. A compressed source
-// is decoded in software, and then only the first image is converted.
+// Converts count consecutive images of width x height; a compressed source
+// is decoded in software.
 void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat, void* destination,
                    int destinationRowBytes, int width, int height, int count);
 void ConvertMipmap(GraphicsFormat sourceFormat, const void* source, GraphicsFormat destinationFormat, void* destination, int width,

@@ -916,11 +916,13 @@ const uint8_t* GlslGpuProgramGLES::ApplyGpuProgramGLES(uint32_t applyCounter, co
                         constantBuffers.SetCBConstant(cb, offset + e * 64, source, 64);
                     else if (param.rowCount == 3 && param.colCount == 3)
                     {
-                        float upperLeft[9];
+                        // A uniform block keeps each column on a 16-byte stride
+                        // (std140), so a 3x3 matrix spans 48 bytes, not 36.
+                        float columns[12] = {};
                         for (int c = 0; c < 3; ++c)
                             for (int r = 0; r < 3; ++r)
-                                upperLeft[c * 3 + r] = source[c * 4 + r];
-                        constantBuffers.SetCBConstant(cb, offset + e * 36, upperLeft, 36);
+                                columns[c * 4 + r] = source[c * 4 + r];
+                        constantBuffers.SetCBConstant(cb, offset + e * 48, columns, 44);
                     }
                     continue;
                 }

@@ -3,6 +3,7 @@
 
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/opengles/ApiConstantsGLES.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/FormatCapsGLES.h"
@@ -385,13 +386,15 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
         || (!clamped && has("GL_ARB_compute_shader") && has("GL_ARB_shader_image_load_store") && has("GL_ARB_shader_storage_buffer_object"));
     gles.maxShaderStorageBufferBindings = 0;
     gles.maxAtomicCounterBufferBindings = 0;
+    int computeBufferInputs = 0;
     gles.shaderCaps &= ~(kShaderCapsCompute | kShaderCapsRandomWrite);
     if (gles.hasComputeShader)
     {
         gles.shaderCaps |= kShaderCapsCompute;
         gles.maxShaderStorageBufferBindings = std::min(api.Get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), gl::kMaxShaderStorageBufferBindings);
         gles.maxAtomicCounterBufferBindings = std::min(api.Get(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), gl::kMaxAtomicCounterBufferBindings);
-        if (std::min(gles.maxShaderStorageBufferBindings, api.Get(GL_MAX_IMAGE_UNITS)) >= 1)
+        computeBufferInputs = std::min(gles.maxShaderStorageBufferBindings, api.Get(GL_MAX_IMAGE_UNITS));
+        if (computeBufferInputs >= 1)
             gles.shaderCaps |= kShaderCapsRandomWrite;
     }
     int renderTargets = 1;
@@ -431,6 +434,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     gles.hasBlendAdvanced = stage("GL_KHR_blend_equation_advanced") || stage("GL_NV_blend_equation_advanced");
     gles.hasBlendAdvancedCoherent =
         ext("GL_KHR_blend_equation_advanced_coherent") || ext("GL_NV_blend_equation_advanced_coherent");
+    caps.hasBlendAdvanced = gles.hasBlendAdvanced;
     const int npot = !IsGfxLevelES2(level) ? 2 : (gles.isVideoCoreGpu || clamped) ? 1 : has("GL_OES_texture_npot") ? 2 : 1;
     caps.npotTextureSupport = npot;
     caps.npotRenderTextureSupport = npot;
@@ -441,6 +445,10 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     if (gles.hasUniformBuffer)
         caps.maxConstantBufferSize = gles.maxUniformBlockSize;
     caps.hasRandomWriteTarget = (gles.shaderCaps & kShaderCapsRandomWrite) != 0;
+    caps.maxRandomWrites = computeBufferInputs;
+    // Half-float vertex data outside ES 3 and the extension is turned into floats by the mesh upload.
+    caps.vertexFormatDimensions.fill(15);
+    caps.vertexFormatDimensions[kVertexFormatFloat16] = desktop || es3 || ext("GL_OES_vertex_half_float") ? 15 : 0;
     caps.has3DTextures = gles.has3DTexture;
     // Skinning stays on the CPU on this platform.
     caps.hasGPUSkinning = false;
@@ -469,7 +477,7 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasNativeDepthTexture = gles.hasDepthTexture;
     caps.hasNativeShadowMap = gles.hasDepthTexture && (notES2 || gles.hasShadowSamplers);
     caps.hasSampleableDepthBuffer = gles.hasDepthTexture;
-    caps.hasStencilInDepthTexture = gles.hasDepthTexture && gles.hasPackedDepthStencil;
+    caps.hasStencilInDepthTexture = gles.hasDepthStencilTexture;
     caps.hasMipMappedRenderTextures = gles.hasRenderToMipLevels;
     caps.hasMultiSample = gles.hasMultisample;
     caps.hasMultiSampleAutoResolve = autoResolve;

@@ -43,6 +43,13 @@ void UniformCacheGLES::Submit(uint32_t stamp, const GpuProgramParameters& parame
                 gGL->glUniformMatrix4fv(location, elements, GL_FALSE, values);
             continue;
         }
+        // A plain 3x3 matrix is kept as nine floats per element, as GL takes it.
+        if (param.rowCount == 3 && param.colCount == 3 &&
+            (param.flags & GpuProgramParameters::ValueParameter::kVectorizedMatrixFlag) == 0)
+        {
+            gGL->glUniformMatrix3fv(location, elements, GL_FALSE, values);
+            continue;
+        }
         if (param.rowCount != 1 || param.colCount < 1 || param.colCount > 4)
             continue;
         // Integer values are stored bit for bit in the float slots.

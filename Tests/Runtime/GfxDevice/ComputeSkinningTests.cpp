@@ -1,11 +1,15 @@
 // The device's side of compute skinning: which channel sets are skinned and
-// the kernel each one picks, handed to the shader layer with the buffers.
+// the kernel each one picks, handed to the shader layer with the buffers;
+// the pose buffer's update from a skinning job.
 
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceRecording.h"
+#include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Jobs/JobQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -73,4 +77,49 @@ TEST_F(ComputeSkinningTest, PositionsWithNormalsAndTangentsPickTheirKernelOtherS
         EXPECT_EQ(s_Dispatches[0].skin, 2u);
         EXPECT_EQ(s_Dispatches[0].output, 4u);
     }
+}
+
+namespace
+{
+// Stands for the skinning job that computes the bone matrices.
+void FillPoses(void* userData)
+{
+    SkinMeshInfo* info = static_cast<SkinMeshInfo*>(userData);
+    for (int bone = 0; bone < info->boneCount; ++bone)
+    {
+        info->poseMatrices[bone].SetIdentity();
+        info->poseMatrices[bone].SetTranslate(Vector3f(float(bone + 1), 2.0f, 3.0f));
+    }
+}
+} // namespace
+
+TEST(ComputeSkinPoseBuffer, UpdateWaitsForThePoseJobAndWritesEveryBoneMatrix)
+{
+    CreateJobQueue("Test Jobs", "Test Worker", 1);
+    GfxDeviceRecording device(kGfxRendererOpenGLES3x);
+    GfxBufferDesc desc = {};
+    desc.size = 4 * 64;
+    desc.target = kGfxBufferTargetVertex;
+    GfxBuffer* pose = device.CreateBuffer(desc, nullptr, 0);
+    ASSERT_NE(pose, nullptr);
+    SkinMeshInfo* info = SkinMeshInfo::Allocate(3);
+    ScheduleJobInternal(info->fence, &FillPoses, info);
+
+    device.ClearRecord();
+    device.UpdateComputeSkinPoseBuffer(pose, info);
+    EXPECT_EQ((std::vector<std::string>{ "BeginBufferWrite(0,192)", "EndBufferWrite(192)" }),
+              std::vector<std::string>(device.GetRecord().begin(), device.GetRecord().end()));
+    const float* written = static_cast<const float*>(device.BeginBufferWrite(pose, 0, 4 * 64));
+    ASSERT_NE(written, nullptr);
+    for (int bone = 0; bone < 3; ++bone)
+    {
+        const float* m = written + bone * 16;
+        EXPECT_EQ(m[0], 1.0f) << bone;
+        EXPECT_EQ(m[12], float(bone + 1)) << bone;
+        EXPECT_EQ(m[13], 2.0f) << bone;
+        EXPECT_EQ(m[14], 3.0f) << bone;
+    }
+    EXPECT_EQ(written[3 * 16], 0.0f) << "the fourth slot stays as created";
+    device.DeleteBuffer(pose);
+    DestroyJobQueue();
 }

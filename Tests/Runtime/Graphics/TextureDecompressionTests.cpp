@@ -255,14 +255,25 @@ TEST(TextureDecompression, WarningsNameTheFamily)
     EXPECT_TRUE(log.Contains("WARNING: RGB Compressed PVRTC 2BPP sRGB texture format is not supported, decompressing texture\n"));
 }
 
-TEST(TextureDecompression, ConvertMipmapDecodesOnlyTheFirstCompressedImage)
+TEST(TextureDecompression, ConvertMipmapDecodesEveryImage)
 {
-    const uint32_t red = 0x8000 | (31 << 10);
-    const std::vector<uint8_t> blocks = PVRTCBlocks(8, 0, (red << 16) | red);
+    // Two 4 x 4 images of four blocks each: opaque red, then opaque cyan.
+    const uint32_t red = 0x8000 | (31 << 10), cyan = 0x8000 | (31 << 5) | 31;
+    std::vector<uint8_t> blocks = PVRTCBlocks(4, 0, (red << 16) | red);
+    const std::vector<uint8_t> second = PVRTCBlocks(4, 0, (cyan << 16) | cyan);
+    blocks.insert(blocks.end(), second.begin(), second.end());
     std::vector<uint8_t> out(2 * 4 * 4 * 4, 0x77);
     ConvertMipmap(kFormatRGB_PVRTC_4BPP_UNorm, blocks.data(), kFormatRGBA8_UNorm, out.data(), 4, 4, 2);
-    EXPECT_EQ(out[0], 255);
-    EXPECT_EQ(out[16 * 4], 0x77);
+    for (int image = 0; image < 2; ++image)
+    {
+        for (int pixel = 0; pixel < 16; ++pixel)
+        {
+            const uint8_t* rgba = &out[(image * 16 + pixel) * 4];
+            EXPECT_EQ(rgba[0], image == 0 ? 255 : 0) << image << " " << pixel;
+            EXPECT_EQ(rgba[1], image == 0 ? 0 : 255) << image << " " << pixel;
+            EXPECT_EQ(rgba[3], 255) << image << " " << pixel;
+        }
+    }
 
     // Uncompressed: every image, each side stepping by its own size.
     uint8_t rgb[2 * 2 * 3 * 2];

@@ -403,6 +403,116 @@ TEST_F(GlslGpuProgramGLESTest, AppliedValuesReachTheDriverAtBind)
     constantBuffers.Clear();
 }
 
+TEST_F(GlslGpuProgramGLESTest, AThreeByThreeMatrixUniformReachesTheDriverAtBind)
+{
+    GlslGpuProgramGLES& program = Make(kProgramText);
+    ASSERT_TRUE(program.IsSupported());
+    const GpuProgramParameters& params = Params();
+    const GpuProgramParameters::ValueParameter* rotation = FindValue(params.m_ValueParams, "_Rotation");
+    ASSERT_TRUE(rotation != nullptr);
+    EXPECT_EQ(rotation->rowCount, 3);
+    EXPECT_EQ(rotation->colCount, 3);
+
+    // The stream holds the matrix as a 4x4 column-major value.
+    std::vector<uint32_t> words;
+    words.push_back((1u << 16) | static_cast<uint32_t>(rotation - params.m_ValueParams.begin()));
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int r = 0; r < 4; ++r)
+        {
+            const float value = c < 3 && r < 3 ? float(1 + c * 3 + r) : 0.0f;
+            uint32_t word;
+            std::memcpy(&word, &value, 4);
+            words.push_back(word);
+        }
+    }
+    words.push_back(0xFFFF);
+    for (size_t b = 0; b < params.m_ConstantBuffers.size(); ++b)
+        words.push_back(0xFFFF);
+    ConstantBuffersGLES constantBuffers;
+    program.ApplyGpuProgramGLES(3, params, reinterpret_cast<const uint8_t*>(words.data()), constantBuffers, false);
+    program.Bind(3, params, 0);
+
+    const GLuint gl = program.GetGLProgram();
+    float read[9] = {};
+    glGetUniformfv(gl, glGetUniformLocation(gl, "_Rotation"), read);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(read[i], float(1 + i)) << i;
+    constantBuffers.Clear();
+}
+
+// The driver's own offsets and matrix stride of a std140 block are the reference.
+TEST_F(GlslGpuProgramGLESTest, AThreeByThreeMatrixInABlockTakesTheDriversColumnStride)
+{
+    GlslGpuProgramGLES& program = Make(R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+layout(std140) uniform Mats { mat3 _Basis; vec4 _After; };
+void main() { gl_Position = vec4(_Basis * _glesVertex.xyz, 1.0) + _After; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 o_Color;
+void main() { o_Color = vec4(1.0); }
+#endif
+)");
+    ASSERT_TRUE(program.IsSupported());
+    const GpuProgramParameters& params = Params();
+    ASSERT_EQ(params.m_ConstantBuffers.size(), 1u);
+    const GpuProgramParameters::ConstantBuffer& buffer = params.m_ConstantBuffers[0];
+    const GpuProgramParameters::ValueParameter* basis = FindValue(buffer.valueParams, "_Basis");
+    const GpuProgramParameters::ValueParameter* after = FindValue(buffer.valueParams, "_After");
+    ASSERT_TRUE(basis != nullptr && after != nullptr);
+
+    const GLuint gl = program.GetGLProgram();
+    const char* names[2] = { "_Basis", "_After" };
+    GLuint indices[2] = {};
+    glGetUniformIndices(gl, 2, names, indices);
+    GLint offsets[2] = {}, strides[2] = {};
+    glGetActiveUniformsiv(gl, 2, indices, GL_UNIFORM_OFFSET, offsets);
+    glGetActiveUniformsiv(gl, 2, indices, GL_UNIFORM_MATRIX_STRIDE, strides);
+    ASSERT_GT(strides[0], 12);
+
+    // The stream holds matrices as 4x4 column-major values.
+    float basisValue[16] = {};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            basisValue[c * 4 + r] = float(1 + c * 3 + r);
+    const float afterValue[4] = { 10.0f, 11.0f, 12.0f, 13.0f };
+    std::vector<uint32_t> words;
+    auto push = [&](const float* values, int count) {
+        for (int i = 0; i < count; ++i)
+        {
+            uint32_t word;
+            std::memcpy(&word, &values[i], 4);
+            words.push_back(word);
+        }
+    };
+    words.push_back(0xFFFF);
+    words.push_back((1u << 16) | static_cast<uint32_t>(basis - buffer.valueParams.begin()));
+    push(basisValue, 16);
+    words.push_back((1u << 16) | static_cast<uint32_t>(after - buffer.valueParams.begin()));
+    push(afterValue, 4);
+    words.push_back(0xFFFF);
+
+    ConstantBuffersGLES constantBuffers;
+    const int cb = constantBuffers.UpdateCB((static_cast<uint64_t>(buffer.size) << 32) | buffer.nameID, nullptr, buffer.size);
+    program.ApplyGpuProgramGLES(1, params, reinterpret_cast<const uint8_t*>(words.data()), constantBuffers, true);
+    const uint8_t* data = constantBuffers.GetData(cb);
+    for (int c = 0; c < 3; ++c)
+    {
+        for (int r = 0; r < 3; ++r)
+        {
+            float value = 0.0f;
+            std::memcpy(&value, data + offsets[0] + c * strides[0] + r * 4, 4);
+            EXPECT_EQ(value, float(1 + c * 3 + r)) << "column " << c << " row " << r;
+        }
+    }
+    float read[4] = {};
+    std::memcpy(read, data + offsets[1], 16);
+    EXPECT_EQ(std::vector<float>(read, read + 4), std::vector<float>(afterValue, afterValue + 4));
+    constantBuffers.Clear();
+}
+
 TEST(GlslSourcePatching, HeaderSplitAndInsertedLines)
 {
     core::string header, body;

@@ -3,12 +3,14 @@
 #include "Platform/EAGL/EAGLContext.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VertexBufferData.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -312,6 +314,48 @@ TEST_F(GraphicsCapsGLESTest, ES2ExtensionAlternatives)
         EXPECT_EQ(GetGraphicsCapsGLES().hasBlendAdvanced, c.advancedBlend) << c.extensions << " " << c.clamped;
         EXPECT_EQ(GetGraphicsCapsGLES().hasShaderTextureLod, c.shaderLod) << c.extensions;
     }
+}
+
+// The shared record's fields that the shader loader, the mesh upload and
+// the render loop read.
+TEST_F(GraphicsCapsGLESTest, SharedFieldsOtherSubsystemsRead)
+{
+    Start(kGfxLevelES2);
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    struct Case
+    {
+        const char* renderer;
+        const char* extensions;
+        bool advancedBlend, halfVertices, stencilInDepth;
+    };
+    const Case cases[] = {
+        { "Mali-400 MP", "GL_KHR_blend_equation_advanced GL_OES_depth_texture GL_OES_packed_depth_stencil", true, false, true },
+        { "Mali-400 MP", "GL_OES_vertex_half_float GL_OES_depth_texture", false, true, false },
+        { "Adreno (TM) 205", "GL_OES_depth_texture GL_OES_packed_depth_stencil", false, false, false },
+        { "Adreno (TM) 205", "GL_OES_depth_texture GL_OES_packed_depth_stencil GL_OES_depth_texture_cube_map", false, false, true },
+    };
+    for (const Case& c : cases)
+    {
+        s_Extensions = c.extensions;
+        Redetect(kGfxLevelES2, c.renderer);
+        EXPECT_EQ(caps.hasBlendAdvanced, c.advancedBlend) << c.extensions;
+        EXPECT_EQ(caps.vertexFormatDimensions[kVertexFormatFloat16], c.halfVertices ? 15 : 0) << c.extensions;
+        EXPECT_EQ(caps.vertexFormatDimensions[kVertexFormatFloat], 15) << c.extensions;
+        EXPECT_EQ(caps.vertexFormatDimensions[kVertexFormatSInt32], 15) << c.extensions;
+        EXPECT_EQ(caps.hasStencilInDepthTexture, c.stencilInDepth) << c.renderer << " " << c.extensions;
+        EXPECT_EQ(caps.maxRandomWrites, 0) << "no compute on ES 2.0";
+    }
+    s_Extensions = nullptr;
+
+    // Random writes: as many as both storage bindings and image units allow.
+    Redetect(kGfxLevelES31AEP, nullptr);
+    const GLint storage = std::min<GLint>(m_Api->Get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
+    const GLint images = m_Api->Get(GL_MAX_IMAGE_UNITS);
+    EXPECT_EQ(caps.maxRandomWrites, std::min(storage, images));
+    EXPECT_GE(caps.maxRandomWrites, 1);
+    EXPECT_EQ(caps.vertexFormatDimensions[kVertexFormatFloat16], 15);
+    Redetect(kGfxLevelES3, nullptr);
+    EXPECT_EQ(caps.maxRandomWrites, 0) << "no compute on ES 3.0";
 }
 
 TEST_F(GraphicsCapsGLESTest, VideoMemoryAndGenerationComeFromTheShell)
