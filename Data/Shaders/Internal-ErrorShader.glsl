@@ -1,12 +1,23 @@
 #version 300 es
 // Drawn in place of shaders that cannot run: opaque magenta over what it
-// covers. The triangle comes from the vertex number, so it needs no mesh.
+// covers. The triangle comes from the vertex number, so it needs no mesh;
+// OpenGL ES 2 has no vertex number and covers the drawn mesh instead.
 #ifdef VERTEX
+#if __VERSION__ >= 300
 void main()
 {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }
+#else
+in highp vec4 in_POSITION0;
+uniform highp mat4 vorla_ObjectToWorld;
+uniform highp mat4 vorla_MatrixVP;
+void main()
+{
+    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
+}
+#endif
 #endif
 #ifdef FRAGMENT
 precision mediump float;

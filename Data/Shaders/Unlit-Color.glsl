@@ -1,9 +1,9 @@
 #version 300 es
 // One colour, "_Color", over the mesh's triangles. With VORLA_FULLSCREEN_TRIANGLE
 // the triangle comes from the vertex number and covers the target, for
-// draws without a mesh.
+// draws without a mesh; OpenGL ES 2 has no vertex number and keeps the mesh.
 #ifdef VERTEX
-#ifdef VORLA_FULLSCREEN_TRIANGLE
+#if defined(VORLA_FULLSCREEN_TRIANGLE) && __VERSION__ >= 300
 void main()
 {
     vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));

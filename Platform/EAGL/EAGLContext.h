@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/EAGL/EAGLDrawable.h"
+
 namespace eagl
 {
-class EAGLDrawable;
 
 enum EAGLRenderingAPI
 {
@@ -34,6 +35,9 @@ private:
     friend class EAGLContext;
     EAGLContext* m_Members[8] = {};
     int m_Count = 0;
+    // The group's own context and objects for presents where the API has no
+    // framebuffer blit (OpenGL ES 2); made on the first such present.
+    struct PresentCopy* m_PresentCopy = nullptr;
 };
 
 class EAGLContext
@@ -76,6 +80,8 @@ public:
 
 private:
     EAGLContext(EAGLRenderingAPI api, void* context, EAGLSharegroup* sharegroup);
+    // The present without a framebuffer blit, onto the drawable's EGL surface.
+    bool PresentByDrawing(EAGLDrawable::Presentation& presentation, void* surface);
     EAGLRenderingAPI m_API;
     void* m_Context;
     EAGLSharegroup* m_Sharegroup;

@@ -2,7 +2,9 @@
 // its own; a present copies it into framebuffer 0 of an EGL surface of the
 // layer's (a window surface on its X11 window, else a pbuffer that keeps the
 // frame) and swaps. The context is made current on that surface only for the
-// copy, so the engine never sees a framebuffer 0 of its own.
+// copy, so the engine never sees a framebuffer 0 of its own. OpenGL ES 2 has
+// no blit: there a context of the share group's own draws the storage, copied
+// into a texture, over framebuffer 0.
 
 #include "Platform/EAGL/EAGLDrawable.h"
 
@@ -58,6 +60,23 @@ struct GL
     PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
     PFNGLREADPIXELSPROC ReadPixels;
     PFNGLPIXELSTOREIPROC PixelStorei;
+    // The OpenGL ES 2 copy.
+    PFNGLGENTEXTURESPROC GenTextures;
+    PFNGLBINDTEXTUREPROC BindTexture;
+    PFNGLTEXPARAMETERIPROC TexParameteri;
+    PFNGLCOPYTEXIMAGE2DPROC CopyTexImage2D;
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLBINDATTRIBLOCATIONPROC BindAttribLocation;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLGETPROGRAMIVPROC GetProgramiv;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer;
+    PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray;
+    PFNGLDRAWARRAYSPROC DrawArrays;
 };
 
 template<typename T>
@@ -85,6 +104,22 @@ const GL& Functions()
         Resolve(f.BlitFramebuffer, "glBlitFramebuffer");
         Resolve(f.ReadPixels, "glReadPixels");
         Resolve(f.PixelStorei, "glPixelStorei");
+        Resolve(f.GenTextures, "glGenTextures");
+        Resolve(f.BindTexture, "glBindTexture");
+        Resolve(f.TexParameteri, "glTexParameteri");
+        Resolve(f.CopyTexImage2D, "glCopyTexImage2D");
+        Resolve(f.CreateShader, "glCreateShader");
+        Resolve(f.ShaderSource, "glShaderSource");
+        Resolve(f.CompileShader, "glCompileShader");
+        Resolve(f.CreateProgram, "glCreateProgram");
+        Resolve(f.AttachShader, "glAttachShader");
+        Resolve(f.BindAttribLocation, "glBindAttribLocation");
+        Resolve(f.LinkProgram, "glLinkProgram");
+        Resolve(f.GetProgramiv, "glGetProgramiv");
+        Resolve(f.UseProgram, "glUseProgram");
+        Resolve(f.VertexAttribPointer, "glVertexAttribPointer");
+        Resolve(f.EnableVertexAttribArray, "glEnableVertexAttribArray");
+        Resolve(f.DrawArrays, "glDrawArrays");
         return f;
     }();
     return gl;
@@ -167,20 +202,25 @@ EGLSurface PresentationSurface(EAGLDrawable::Presentation& p, EGLDisplay display
 }
 
 // What a present or a read-back changes, put back on every path.
+// OpenGL ES 2 has one framebuffer binding and no pack buffer or row length.
 class SavedState
 {
 public:
-    explicit SavedState(EGLDisplay display)
+    SavedState(EGLDisplay display, bool es3)
         : m_Display(display)
         , m_Draw(eglGetCurrentSurface(EGL_DRAW))
         , m_Read(eglGetCurrentSurface(EGL_READ))
         , m_Context(eglGetCurrentContext())
+        , m_ES3(es3)
     {
         const GL& gl = Functions();
         m_DrawFramebuffer = Get(GL_DRAW_FRAMEBUFFER_BINDING);
-        m_ReadFramebuffer = Get(GL_READ_FRAMEBUFFER_BINDING);
-        m_PackBuffer = Get(GL_PIXEL_PACK_BUFFER_BINDING);
-        m_PackRowLength = Get(GL_PACK_ROW_LENGTH);
+        if (m_ES3)
+        {
+            m_ReadFramebuffer = Get(GL_READ_FRAMEBUFFER_BINDING);
+            m_PackBuffer = Get(GL_PIXEL_PACK_BUFFER_BINDING);
+            m_PackRowLength = Get(GL_PACK_ROW_LENGTH);
+        }
         m_PackAlignment = Get(GL_PACK_ALIGNMENT);
         gl.GetIntegerv(GL_VIEWPORT, m_Viewport);
         gl.GetIntegerv(GL_SCISSOR_BOX, m_Scissor);
@@ -192,10 +232,15 @@ public:
         // once the old surfaces are back.
         eglMakeCurrent(m_Display, m_Draw, m_Read, m_Context);
         const GL& gl = Functions();
-        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_DrawFramebuffer));
-        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_ReadFramebuffer));
-        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(m_PackBuffer));
-        gl.PixelStorei(GL_PACK_ROW_LENGTH, m_PackRowLength);
+        if (m_ES3)
+        {
+            gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_DrawFramebuffer));
+            gl.BindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_ReadFramebuffer));
+            gl.BindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(m_PackBuffer));
+            gl.PixelStorei(GL_PACK_ROW_LENGTH, m_PackRowLength);
+        }
+        else
+            gl.BindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_DrawFramebuffer));
         gl.PixelStorei(GL_PACK_ALIGNMENT, m_PackAlignment);
         gl.Viewport(m_Viewport[0], m_Viewport[1], m_Viewport[2], m_Viewport[3]);
         gl.Scissor(m_Scissor[0], m_Scissor[1], m_Scissor[2], m_Scissor[3]);
@@ -212,6 +257,7 @@ private:
     EGLSurface m_Draw;
     EGLSurface m_Read;
     EGLContext m_Context;
+    bool m_ES3;
     GLint m_DrawFramebuffer = 0;
     GLint m_ReadFramebuffer = 0;
     GLint m_PackBuffer = 0;
@@ -221,6 +267,53 @@ private:
     GLint m_Scissor[4] = {};
     GLboolean m_ScissorTest = GL_FALSE;
 };
+} // namespace
+
+// The share group's context for OpenGL ES 2 presents and what it draws with.
+struct PresentCopy
+{
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint program = 0;
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+};
+
+namespace
+{
+const char* const kCopyVertex = "attribute vec2 corner;\n"
+                                "varying vec2 uv;\n"
+                                "void main() { uv = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }\n";
+const char* const kCopyFragment = "precision highp float;\n"
+                                  "uniform sampler2D frame;\n"
+                                  "varying vec2 uv;\n"
+                                  "void main() { gl_FragColor = texture2D(frame, uv); }\n";
+
+// The copy's program and objects, made in its context; false when linking fails.
+bool MakeCopyObjects(PresentCopy& copy)
+{
+    const GL& gl = Functions();
+    copy.program = gl.CreateProgram();
+    for (auto [stage, text] : { std::pair{ GLenum(GL_VERTEX_SHADER), kCopyVertex }, std::pair{ GLenum(GL_FRAGMENT_SHADER), kCopyFragment } })
+    {
+        const GLuint shader = gl.CreateShader(stage);
+        gl.ShaderSource(shader, 1, &text, nullptr);
+        gl.CompileShader(shader);
+        gl.AttachShader(copy.program, shader);
+    }
+    gl.BindAttribLocation(copy.program, 0, "corner");
+    gl.LinkProgram(copy.program);
+    GLint linked = GL_FALSE;
+    gl.GetProgramiv(copy.program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE)
+    {
+        std::fprintf(stderr, "EAGL: cannot link the present copy's program\n");
+        copy.program = 0;
+        return false;
+    }
+    gl.GenTextures(1, &copy.texture);
+    gl.GenFramebuffers(1, &copy.framebuffer);
+    return true;
+}
 } // namespace
 
 EAGLDrawable::~EAGLDrawable()
@@ -236,6 +329,13 @@ EAGLDrawable::~EAGLDrawable()
 
 EAGLSharegroup::~EAGLSharegroup()
 {
+    // Its objects go with its context.
+    if (m_PresentCopy != nullptr)
+    {
+        if (m_PresentCopy->context != EGL_NO_CONTEXT)
+            eglDestroyContext(static_cast<EGLDisplay>(GetDisplay()), m_PresentCopy->context);
+        delete m_PresentCopy;
+    }
     // The group's renderbuffers are gone with its last context.
     for (EAGLDrawable::Presentation* p : Presentations())
     {
@@ -306,7 +406,9 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
         return false;
 
     const GL& gl = Functions();
-    SavedState saved(display);
+    SavedState saved(display, m_API == kEAGLRenderingAPIOpenGLES3);
+    if (m_API != kEAGLRenderingAPIOpenGLES3)
+        return PresentByDrawing(*found, surface);
     if (!eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(m_Context)))
         return false;
     EGLint surfaceWidth = found->width, surfaceHeight = found->height;
@@ -328,6 +430,55 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
     return swapped;
 }
 
+bool EAGLContext::PresentByDrawing(EAGLDrawable::Presentation& presentation, void* surfaceHandle)
+{
+    EGLDisplay display = static_cast<EGLDisplay>(GetDisplay());
+    EGLSurface surface = static_cast<EGLSurface>(surfaceHandle);
+    if (m_Sharegroup->m_PresentCopy == nullptr)
+        m_Sharegroup->m_PresentCopy = new PresentCopy;
+    PresentCopy& copy = *m_Sharegroup->m_PresentCopy;
+    if (copy.context == EGL_NO_CONTEXT)
+    {
+        const EGLint attributes[] = { EGL_CONTEXT_MAJOR_VERSION, 2, EGL_NONE };
+        copy.context = eglCreateContext(display, EGL_NO_CONFIG_KHR, static_cast<EGLContext>(m_Context), attributes);
+        if (copy.context == EGL_NO_CONTEXT)
+        {
+            std::fprintf(stderr, "EAGL: cannot make the present copy's context (error 0x%x)\n", eglGetError());
+            return false;
+        }
+    }
+    if (!eglMakeCurrent(display, surface, surface, copy.context))
+        return false;
+    if (copy.program == 0 && !MakeCopyObjects(copy))
+        return false;
+    EGLint surfaceWidth = presentation.width, surfaceHeight = presentation.height;
+    eglQuerySurface(display, surface, EGL_WIDTH, &surfaceWidth);
+    eglQuerySurface(display, surface, EGL_HEIGHT, &surfaceHeight);
+    const GL& gl = Functions();
+    const bool rgb565 = presentation.drawable->drawableProperties().colorFormat == kEAGLColorFormatRGB565;
+    gl.BindFramebuffer(GL_FRAMEBUFFER, copy.framebuffer);
+    gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, presentation.renderbuffer);
+    gl.BindTexture(GL_TEXTURE_2D, copy.texture);
+    gl.CopyTexImage2D(GL_TEXTURE_2D, 0, rgb565 ? GL_RGB : GL_RGBA, 0, 0, presentation.width, presentation.height, 0);
+    // Texel centres land on pixel centres at the same size: nearest copies exactly.
+    const bool sameSize = surfaceWidth == presentation.width && surfaceHeight == presentation.height;
+    const GLint filter = sameSize ? GL_NEAREST : GL_LINEAR;
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(0, 0, surfaceWidth, surfaceHeight);
+    gl.UseProgram(copy.program);
+    static const float kCorners[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
+    gl.EnableVertexAttribArray(0);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    const bool swapped = eglSwapBuffers(display, surface) == EGL_TRUE;
+    presentation.presented = swapped;
+    return swapped;
+}
+
 bool EAGLContext::ReadPresentedPixels(EAGLDrawable* drawable, std::vector<uint8_t>& rgba, int& width, int& height)
 {
     if (GetCurrentContext() != this || drawable == nullptr || drawable->m_Presentation == nullptr)
@@ -337,15 +488,21 @@ bool EAGLContext::ReadPresentedPixels(EAGLDrawable* drawable, std::vector<uint8_
         return false;
     EGLDisplay display = static_cast<EGLDisplay>(GetDisplay());
     const GL& gl = Functions();
-    SavedState saved(display);
+    const bool es3 = m_API == kEAGLRenderingAPIOpenGLES3;
+    SavedState saved(display, es3);
     if (!eglMakeCurrent(display, p.surface, p.surface, static_cast<EGLContext>(m_Context)))
         return false;
     width = p.surfaceWidth;
     height = p.surfaceHeight;
     rgba.assign(static_cast<size_t>(width) * height * 4, 0);
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (es3)
+    {
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    }
+    else
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     return true;

@@ -73,6 +73,9 @@ struct DravikMethod
     DravikMethodThunk thunk = nullptr;
     int slot = -1;                  // vtable slot of a virtual method
     uint32_t genericArity = 0;
+    DravikMethod* genericMethodDefinition = nullptr;   // of an instantiation
+    std::vector<DravikClass*> genericMethodArgs;       // of an instantiation
+    std::vector<DravikMethod*> inflations;             // of a definition, never freed
     std::vector<DravikAttributeRecord> attributes;
     DravikObject* methodObject = nullptr;   // collector-visible, never freed
     const DravikMethodDefinition* definition = nullptr;

@@ -138,6 +138,14 @@ void* ConvertArgument(DravikObject** slot, DravikType* t)
 }
 } // namespace
 
+void dravik_detail::RaiseOpenGenericCall(const DravikMethod* method)
+{
+    dravik_raise_exception(dravik_get_exception_invalid_operation(
+        ("Late bound operations cannot be performed on types or methods for which ContainsGenericParameters is true: " +
+         dravik_method_get_full_name(method))
+            .c_str()));
+}
+
 DravikObject* dravik_detail::BoxResult(const DravikMethod* method, const void* data)
 {
     UnboxedResult* unboxed = t_Unboxed;

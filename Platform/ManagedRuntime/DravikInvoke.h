@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
 
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -226,6 +227,36 @@ struct MemberThunk
     }
 };
 
+// Raises InvalidOperationException for a generic definition called as it is.
+void RaiseOpenGenericCall(const DravikMethod* method);
+
+template <auto Fn, class F = decltype(Fn)>
+struct GenericThunk;
+
+template <auto Fn, class R, class... A>
+struct GenericThunk<Fn, R (*)(std::span<DravikClass* const>, A...)>
+{
+    template <size_t... I>
+    static DravikObject* Call(const DravikMethod* m, void** args, std::index_sequence<I...>)
+    {
+        (void)args;
+        const std::span<DravikClass* const> types = dravik_method_get_generic_arguments(m);
+        if (types.empty())
+            RaiseOpenGenericCall(m);
+        if constexpr (std::is_void_v<R>)
+        {
+            Fn(types, Arg<A>(args[I])...);
+            return nullptr;
+        }
+        else
+            return Result<R>(m, Fn(types, Arg<A>(args[I])...));
+    }
+    static DravikObject* Run(const DravikMethod* m, void*, void** args)
+    {
+        return Call(m, args, std::index_sequence_for<A...>{});
+    }
+};
+
 template <auto Fn, class R, class C, class... A>
 struct Thunk<Fn, R (C::*)(A...)> : MemberThunk<C, Fn, R, A...>
 {
@@ -251,3 +282,10 @@ constexpr DravikMethodThunk DravikThunkFor = &dravik_detail::Thunk<Fn>::Run;
 // target (the object, or the value's data for value types).
 template <auto Fn>
 constexpr DravikMethodThunk DravikInstanceThunkFor = &dravik_detail::InstanceThunk<Fn>::Run;
+
+// A static generic method (genericArity > 0, "!!N" in its type names) written
+// as a free function whose first parameter receives the instantiation's type
+// arguments (dravik_method_inflate); called on the definition itself it
+// raises InvalidOperationException.
+template <auto Fn>
+constexpr DravikMethodThunk DravikGenericThunkFor = &dravik_detail::GenericThunk<Fn>::Run;

@@ -1,6 +1,7 @@
 #include "Platform/ManagedRuntime/DravikInternal.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -165,14 +166,15 @@ DravikType* TypeOfClass(DravikClass* k, bool byRef)
     return byRef ? &k->byrefType : &k->byvalType;
 }
 
-// Resolves a type name; `owner` gives the generic context and the image.
-DravikType* ResolveType(std::string_view name, DravikClass* owner, bool fatal)
+// Resolves a type name; `owner` gives the generic context and the image,
+// `methodArgs` the type arguments of a generic method's instantiation.
+DravikType* ResolveType(std::string_view name, DravikClass* owner, bool fatal, std::span<DravikClass* const> methodArgs = {})
 {
     name = Trim(name);
     DravikImage* context = owner ? owner->image : nullptr;
     if (!name.empty() && name.back() == '&')
     {
-        DravikType* inner = ResolveType(name.substr(0, name.size() - 1), owner, fatal);
+        DravikType* inner = ResolveType(name.substr(0, name.size() - 1), owner, fatal, methodArgs);
         if (!inner)
             return nullptr;
         if (inner->code == kDravikTypeVar)
@@ -181,13 +183,28 @@ DravikType* ResolveType(std::string_view name, DravikClass* owner, bool fatal)
     }
     if (name.size() > 2 && name.substr(name.size() - 2) == "[]")
     {
-        DravikType* element = ResolveType(name.substr(0, name.size() - 2), owner, fatal);
+        DravikType* element = ResolveType(name.substr(0, name.size() - 2), owner, fatal, methodArgs);
         if (!element)
             return nullptr;
         // Inside a generic definition an open type stands for its parameter.
         if (element->code == kDravikTypeVar)
             return element;
         return TypeOfClass(dravik_array_class_get(element->klass, 1), false);
+    }
+    if (name.size() > 2 && name.substr(0, 2) == "!!")
+    {
+        // A generic method's parameter: its argument once instantiated; in
+        // the definition it stands open like a class's parameter.
+        const int index = std::atoi(std::string(name.substr(2)).c_str());
+        if (index < 0 || index >= kMaxGenericParams)
+            DravikFatal("generic parameter '%.*s' out of range", int(name.size()), name.data());
+        if (!methodArgs.empty())
+        {
+            if (index >= int(methodArgs.size()))
+                DravikFatal("generic parameter '%.*s' out of range", int(name.size()), name.data());
+            return TypeOfClass(methodArgs[size_t(index)], false);
+        }
+        return GenericParamType(index, false);
     }
     if (!name.empty() && name.front() == '!')
     {
@@ -215,7 +232,7 @@ DravikType* ResolveType(std::string_view name, DravikClass* owner, bool fatal)
         std::vector<DravikClass*> args;
         for (std::string_view part : SplitTypeList(name.substr(lt + 1, name.size() - lt - 2)))
         {
-            DravikType* t = ResolveType(part, owner, fatal);
+            DravikType* t = ResolveType(part, owner, fatal, methodArgs);
             if (!t)
                 return nullptr;
             if (t->code == kDravikTypeVar)
@@ -1190,11 +1207,47 @@ bool dravik_method_is_virtual(const DravikMethod* method)
 }
 bool dravik_method_is_generic(const DravikMethod* method)
 {
-    return method->genericArity > 0;
+    return method->genericArity > 0 && method->genericMethodArgs.empty();
 }
-bool dravik_method_is_inflated(const DravikMethod*)
+bool dravik_method_is_inflated(const DravikMethod* method)
 {
-    return false;
+    return !method->genericMethodArgs.empty();
+}
+std::span<DravikClass* const> dravik_method_get_generic_arguments(const DravikMethod* method)
+{
+    return method->genericMethodArgs;
+}
+DravikMethod* dravik_method_get_generic_definition(const DravikMethod* method)
+{
+    return method->genericMethodDefinition;
+}
+
+DravikMethod* dravik_method_inflate(DravikMethod* definition, std::span<DravikClass* const> arguments)
+{
+    if (!definition || !dravik_method_is_generic(definition) || arguments.size() != definition->genericArity ||
+        std::find(arguments.begin(), arguments.end(), nullptr) != arguments.end())
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> lock(DravikMetadataLock());
+    for (DravikMethod* m : definition->inflations)
+        if (std::equal(m->genericMethodArgs.begin(), m->genericMethodArgs.end(), arguments.begin(), arguments.end()))
+            return m;
+    // The same body and flags; the signature read again with the arguments.
+    const DravikMethodDefinition& md = *definition->definition;
+    DravikMethod* m = new DravikMethod();
+    m->name = definition->name;
+    m->klass = definition->klass;
+    m->returnType = ResolveType(md.returnType, definition->klass, true, arguments);
+    for (std::string_view p : SplitTypeList(md.parameters ? md.parameters : ""))
+        m->params.push_back(ResolveType(p, definition->klass, true, arguments));
+    m->flags = definition->flags;
+    m->thunk = definition->thunk;
+    m->genericArity = definition->genericArity;
+    m->attributes = definition->attributes;
+    m->definition = definition->definition;
+    m->genericMethodDefinition = definition;
+    m->genericMethodArgs.assign(arguments.begin(), arguments.end());
+    definition->inflations.push_back(m);
+    return m;
 }
 DravikMethodThunk dravik_method_get_thunk(const DravikMethod* method)
 {

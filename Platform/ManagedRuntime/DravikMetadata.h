@@ -108,7 +108,8 @@ struct DravikAttributeDefinition
 
 // Type names in definitions: "System.Int32", "Ns.Outer/Inner", "System.Single[]",
 // "System.Int32&" (by reference), "System.Collections.Generic.List`1<System.String>",
-// "!0" (the declaring generic class's first type parameter).
+// "!0" (the declaring generic class's first type parameter), "!!0" (a generic
+// method's first type parameter).
 struct DravikFieldDefinition
 {
     const char* name;
@@ -237,8 +238,17 @@ int dravik_method_get_param_count(const DravikMethod* method);
 DravikType* dravik_method_get_param_type(const DravikMethod* method, int index);
 bool dravik_method_is_static(const DravikMethod* method);
 bool dravik_method_is_virtual(const DravikMethod* method);
+// A generic method definition, not an instantiation of one.
 bool dravik_method_is_generic(const DravikMethod* method);
 bool dravik_method_is_inflated(const DravikMethod* method);
+// The instantiation of a generic method definition for its type arguments,
+// its "!!N" types resolved to them: one record per argument list, never freed.
+// Its body is the definition's and reads the arguments from the method it is
+// called with. Null for a method that is no definition, or a wrong count.
+DravikMethod* dravik_method_inflate(DravikMethod* definition, std::span<DravikClass* const> arguments);
+// An instantiation's type arguments (empty otherwise) and its definition (null otherwise).
+std::span<DravikClass* const> dravik_method_get_generic_arguments(const DravikMethod* method);
+DravikMethod* dravik_method_get_generic_definition(const DravikMethod* method);
 DravikMethodThunk dravik_method_get_thunk(const DravikMethod* method);
 // "Ns.Class:Method (System.Int32,System.String)"
 std::string dravik_method_get_full_name(const DravikMethod* method);

@@ -109,6 +109,12 @@ ComponentScript* GetOrAdd(GameObjectScript* gameObject, DravikObject* type)
     return !IsNull(found) ? found : AddComponent(gameObject, type);
 }
 
+// GetOrAddComponent<T>: the component type is the instantiation's argument.
+ComponentScript* GetOrAddComponent(std::span<DravikClass* const> types, GameObjectScript* gameObject)
+{
+    return GetOrAdd(gameObject, dravik_class_get_type_object(types[0]));
+}
+
 void LogError(const char* message, void* context)
 {
     DebugLogText(kScriptLogError, message, static_cast<ObjectScript*>(context));
@@ -823,6 +829,8 @@ const DravikMethodDefinition kMethods[] = {
     {"Awake", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&Awake>},
     {"Show", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&Show>},
     {"Hide", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&Hide>},
+    {"GetOrAddComponent", "!!0", "VorlaEngine.GameObject", kDravikMethodPrivate | kDravikMethodStatic,
+     DravikGenericThunkFor<&GetOrAddComponent>, {}, 1},
     {"OnPointerClick", "System.Void", "VorlaEngine.UI.PointerEventData", kInterfaceMember, DravikInstanceThunkFor<&OnPointerClick>},
     {"OnSubmit", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&OnSubmit>},
     {"OnCancel", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&OnCancel>},

@@ -1,15 +1,17 @@
 // The built product's second wave of screens, as a user reaches them: the
 // saved files from home over reports a Python writer left (a row's name and
 // its detail read off the captures by tesseract; rows and detail rows below
-// the views dragged into them; a search ended on the keyboard), and the BLE
-// test screen from the about screen naming a button after each simulated
-// meter.
+// the views dragged into them; a search ended on the keyboard; the masked
+// list on OpenGL ES 2 and 3), and the BLE test screen from the about screen
+// naming a button after each simulated meter.
 #include "Tests/Support/PlayerSceneBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,4 +181,61 @@ TEST(PlayerAppProductScreensTests, DraggedRowsAndDetailRowsComeIntoViewAndDoneRu
     EXPECT_TRUE(Reads(Capture(frames, 920), 0, 385, 340, 34, "File: " + matching[0]));
     const int first = matching[0][8] - '0';   // 54321-00i
     EXPECT_TRUE(Reads(Capture(frames, 920), 0, 240, 320, 150, "Date: 2026/3/" + std::to_string(7 + first)));
+}
+
+// The saved files' list is a scroll view under a stencil mask. On OpenGL ES 2
+// (Mesa held to 2.0) the player draws it with the GLSL ES 1.00 programs and
+// the packed depth-stencil buffer, and every capture of a walk that opens the
+// list and drags it is the ES 3 run's, byte for byte; the row cut by the
+// view's bottom edge draws nothing below it. The quality level is pinned to
+// one without multisampling, which only the ES 3 surface has here.
+TEST(PlayerAppProductScreensTests, MaskedListClipsTheSameOnOpenGLES2AndES3)
+{
+    const std::string touches = TapAt(420, -150, 370) +      // home's saved files
+                                DragAt(480, 0, -140, 10);      // the list up by a row
+    const std::string touchesFile = touchesfiletest::WriteTouchesFile("product-levels-touches", touches);
+    const std::string bundle = shellprocesstest::ProductBundle();
+    struct Run
+    {
+        const char* name;
+        const char* environment;
+        const char* device;
+        std::string frames;
+    };
+    Run runs[] = {{"es3", "", "OPENGL LOG: Creating OpenGL ES 3.", ""},
+                  {"es2", "MESA_GLES_VERSION_OVERRIDE=2.0 ", "OPENGL LOG: Creating OpenGL ES 2.0 graphics device", ""}};
+    for (Run& run : runs)
+    {
+        const std::string prefix = std::string("product-levels-") + run.name;
+        const std::string persistent = MakeTestFolder((prefix + "-persistent").c_str());
+        int status = -1;
+        const std::string listed = Reference("write-many-reports '" + persistent + "'", &status);
+        ASSERT_EQ(status, 0) << listed;
+        ASSERT_EQ(mkdir((persistent + "/Library").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((persistent + "/Library/Preferences").c_str(), 0700), 0);
+        std::ofstream(persistent + "/Library/Preferences/Preferences.defaults") << "i\tVorlaGraphicsQuality\t2\n";
+        run.frames = MakeTestFolder((prefix + "-frames").c_str());
+        const std::string output =
+            RunCommand(std::string(run.environment) + "HOME='" + MakeTestFolder((prefix + "-home").c_str()) + "' '" + bundle +
+                           "/vorla-player' --bundle '" + bundle + "' --headless --persistent '" + persistent + "' --touches '" +
+                           touchesFile + "' --frames 540 --screenshot '" + run.frames + "' --screenshot-every 20 2>&1",
+                       &status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find(run.device), std::string::npos) << output;
+        EXPECT_EQ(output.find("is not available in shader blob"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Exception"), std::string::npos) << output;
+    }
+    unlink(touchesFile.c_str());
+    // The view (340 x 500 from 330 down) cuts a row at its bottom, -170;
+    // below it lies the background.
+    for (int frame : {460, 540})
+    {
+        EXPECT_FALSE(Blank(Capture(runs[1].frames, frame), 0, -150, 340, 30)) << frame;
+        EXPECT_TRUE(Blank(Capture(runs[1].frames, frame), 60, -200, 200, 40)) << frame;
+    }
+    const std::vector<std::string> names = FilesEndingWith(runs[0].frames, ".png");
+    ASSERT_EQ(names.size(), 27u);
+    ASSERT_EQ(names, FilesEndingWith(runs[1].frames, ".png"));
+    for (const std::string& name : names)
+        EXPECT_TRUE(FileBytes(runs[0].frames + "/" + name) == FileBytes(runs[1].frames + "/" + name)) << name << " differs";
 }

@@ -795,11 +795,66 @@ def check_resources(ck, files):
         ck.check(scripts == sorted(scripts, reverse=True), "ResourceManager: scripts not first in %r" % classes)
 
 
-def check_builtin_shaders(ck, files):
-    """The script mapper names the built-in shaders, each of which carries one
-    platform's LZ4 section that python-lz4 decompresses into the entry table
-    of GLSL ES programs with both stage blocks."""
+# Each built shader's sections: the OpenGL ES 3 platform's GLSL ES 3.00
+# programs, then the OpenGL ES 2 platform's GLSL ES 1.00 ones.
+GLES_SECTIONS = [(9, 4, "#version 300 es"), (5, 5, "#version 100")]
+
+
+def shader_sections(ck, path_id, shader):
+    """The decompressed section of every platform the shader stores, in
+    GLES_SECTIONS order; None when the tables do not describe both."""
     import lz4.block
+    lengths = [len(shader[k]) for k in ("platforms", "offsets", "compressedLengths", "decompressedLengths")]
+    if not ck.check(shader["platforms"] == [p for p, _, _ in GLES_SECTIONS] and lengths == [2] * 4,
+                    "shader %d platforms %r lengths %r" % (path_id, shader["platforms"], lengths)):
+        return None
+    blob = bytes(shader["compressedBlob"])
+    sections = []
+    for i in range(2):
+        start, size = shader["offsets"][i], shader["compressedLengths"][i]
+        ck.check(start + size <= len(blob), "shader %d section %d outside the blob" % (path_id, i))
+        data = lz4.block.decompress(blob[start:start + size], uncompressed_size=shader["decompressedLengths"][i])
+        ck.check(len(data) == shader["decompressedLengths"][i], "shader %d section %d decompressed length" % (path_id, i))
+        sections.append(data)
+    return sections
+
+
+def section_entries(data):
+    """(program type, keywords, code) of every entry of a decompressed section."""
+    entries = []
+    for i in range(struct.unpack_from("<I", data, 0)[0]):
+        offset = struct.unpack_from("<I", data, 4 + 8 * i)[0]
+        version, kind = struct.unpack_from("<II", data, offset)
+        at = offset + 24
+        keywords = []
+        for _ in range(struct.unpack_from("<I", data, at)[0]):
+            length = struct.unpack_from("<I", data, at + 4)[0]
+            keywords.append(data[at + 8:at + 8 + length].decode())
+            at += 4 + (length + 3) // 4 * 4
+        at += 4
+        code_size = struct.unpack_from("<I", data, at)[0]
+        entries.append((version, kind, keywords, data[at + 4:at + 4 + code_size].decode()))
+    return entries
+
+
+def check_sections(ck, path_id, sections):
+    """Both sections hold the same variants in the same order, each entry a
+    program of its platform's type and language with both stage blocks."""
+    listed = [section_entries(data) for data in sections]
+    ck.check([[e[2] for e in entries] for entries in listed] == [[e[2] for e in listed[0]]] * 2,
+             "shader %d: the sections' variants differ" % path_id)
+    for (_, kind, version_line), entries in zip(GLES_SECTIONS, listed):
+        for i, (version, stored_kind, _, code) in enumerate(entries):
+            ck.check(version == 201708220 and stored_kind == kind and code.startswith(version_line) and
+                     "#ifdef VERTEX" in code and "#ifdef FRAGMENT" in code,
+                     "shader %d entry %d: version %d type %d, not a %r program" % (path_id, i, version, stored_kind, version_line))
+    return listed[0]
+
+
+def check_builtin_shaders(ck, files):
+    """The script mapper names the built-in shaders, each of which carries
+    both OpenGL ES platforms' LZ4 sections that python-lz4 decompresses into
+    entry tables of GLSL ES programs with both stage blocks."""
     mapper = files["globalgamemanagers"]["values"].get(5)
     if not ck.check(mapper is not None and mapper[0] == 94, "globalgamemanagers: no ScriptMapper at 5"):
         return
@@ -816,25 +871,11 @@ def check_builtin_shaders(ck, files):
             continue
         shader = entry[2]
         ck.check(shader["m_ParsedForm"]["m_Name"] == shader_name, "shader %d named %r" % (path_id, shader["m_ParsedForm"]["m_Name"]))
-        lengths = [len(shader[k]) for k in ("platforms", "offsets", "compressedLengths", "decompressedLengths")]
-        if not ck.check(shader["platforms"] == [9] and lengths == [1, 1, 1, 1], "shader %d platforms %r" % (path_id, lengths)):
+        sections = shader_sections(ck, path_id, shader)
+        if sections is None:
             continue
-        blob = bytes(shader["compressedBlob"])
-        start, size = shader["offsets"][0], shader["compressedLengths"][0]
-        ck.check(start + size <= len(blob), "shader %d section outside the blob" % path_id)
-        data = lz4.block.decompress(blob[start:start + size], uncompressed_size=shader["decompressedLengths"][0])
-        ck.check(len(data) == shader["decompressedLengths"][0], "shader %d decompressed length" % path_id)
-        count = struct.unpack_from("<I", data, 0)[0]
-        for i in range(count):
-            offset, length = struct.unpack_from("<II", data, 4 + 8 * i)
-            version, kind = struct.unpack_from("<II", data, offset)
-            keywords = struct.unpack_from("<I", data, offset + 24)[0]
-            ck.check(offset + length <= len(data) and version == 201708220 and kind == 4 and keywords == 0,
-                     "shader %d entry %d: version %d type %d" % (path_id, i, version, kind))
-            code_size = struct.unpack_from("<I", data, offset + 28)[0]
-            code = data[offset + 32:offset + 32 + code_size].decode()
-            ck.check(code.startswith("#version 300 es") and "#ifdef VERTEX" in code and "#ifdef FRAGMENT" in code,
-                     "shader %d entry %d is not a GLSL ES 3.00 program" % (path_id, i))
+        entries = check_sections(ck, path_id, sections)
+        ck.check(all(keywords == [] for _, _, keywords, _ in entries), "shader %d: an entry has keywords" % path_id)
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == (8 if path_id == 68 else 1), "shader %d has %d passes" % (path_id, len(passes)))
     for path_id, (shader_name, variants, stencil) in UI_SHADERS.items():
@@ -843,29 +884,19 @@ def check_builtin_shaders(ck, files):
             continue
         shader = entry[2]
         ck.check(shader["m_ParsedForm"]["m_Name"] == shader_name, "shader %d named %r" % (path_id, shader["m_ParsedForm"]["m_Name"]))
-        start, size = shader["offsets"][0], shader["compressedLengths"][0]
-        data = lz4.block.decompress(bytes(shader["compressedBlob"])[start:start + size],
-                                    uncompressed_size=shader["decompressedLengths"][0])
-        count = struct.unpack_from("<I", data, 0)[0]
-        ck.check(count == variants, "shader %d has %d variants, not %d" % (path_id, count, variants))
+        sections = shader_sections(ck, path_id, shader)
+        if sections is None:
+            continue
+        entries = check_sections(ck, path_id, sections)
+        ck.check(len(entries) == variants, "shader %d has %d variants, not %d" % (path_id, len(entries), variants))
         seen = set()
-        for i in range(count):
-            offset = struct.unpack_from("<I", data, 4 + 8 * i)[0]
-            at = offset + 24
-            keywords = []
-            for _ in range(struct.unpack_from("<I", data, at)[0]):
-                length = struct.unpack_from("<I", data, at + 4)[0]
-                keywords.append(data[at + 8:at + 8 + length].decode())
-                at += 4 + (length + 3) // 4 * 4
-            at += 4
-            code_size = struct.unpack_from("<I", data, at)[0]
-            code = data[at + 4:at + 4 + code_size].decode()
+        for i, (_, _, keywords, code) in enumerate(entries):
             # Each variant is the source with exactly its own keywords defined.
             defined = [line.split()[1] for line in code.splitlines() if line.startswith("#define VORLA_")]
             ck.check(sorted(defined) == sorted(keywords + (["VORLA_ETC1_ALPHA"] if path_id == 10771 else [])),
                      "shader %d entry %d keywords %r defines %r" % (path_id, i, keywords, defined))
             seen.add(tuple(sorted(keywords)))
-        ck.check(len(seen) == count, "shader %d repeats a keyword set" % path_id)
+        ck.check(len(seen) == len(entries), "shader %d repeats a keyword set" % path_id)
         names = [p["m_Name"] for p in shader["m_ParsedForm"]["m_PropInfo"]["m_Props"]]
         ck.check(not stencil or all(n in names for n in STENCIL_PROPERTIES), "shader %d properties %r" % (path_id, names))
 

@@ -180,7 +180,7 @@ void MakeGUITexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     texture.m_DefTexture.m_DefaultName = "white";
     texture.m_DefTexture.m_TexDim = kTexDim2D;
     parsed.m_PropInfo.m_Props.push_back(texture);
-    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0});
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.rtBlend[0].srcBlend.val = 5.0f;
     pass.m_State.rtBlend[0].destBlend.val = 10.0f;
     pass.m_State.rtBlend[0].srcBlendAlpha.val = 5.0f;
@@ -228,7 +228,7 @@ void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     color.m_Description = "Color";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
-    sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}));
+    sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}, shaderwriter::kGLESProgramTypes));
 }
 
 // The copy of blits: "_MainTex" (white) tinted by "_Color" (white), drawn
@@ -247,18 +247,16 @@ void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     color.m_Description = "Tint";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
-    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0});
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.zWrite.val = 0;
     sub.m_Passes.push_back(pass);
 }
 
-std::vector<uint8_t> UnlitColorBlob(const std::string& code)
+std::vector<shaderwriter::ProgramVariant> UnlitColorVariants(const std::string& code)
 {
     std::string fullScreen = code;
     fullScreen.insert(fullScreen.find('\n') + 1, std::string("#define ") + kUnlitColorFullScreenKeyword + " 1\n");
-    return shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, code),
-                               shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType,
-                                                          {kUnlitColorFullScreenKeyword}, fullScreen)});
+    return {{{}, code}, {{kUnlitColorFullScreenKeyword}, fullScreen}};
 }
 
 // Clear pass i writes colour when bit 0 is set, depth for bit 1, stencil for bit 2.
@@ -268,7 +266,7 @@ void MakeClearPasses(Lumaq::SerializedSubShader& sub)
     {
         char name[16];
         std::snprintf(name, sizeof(name), "Clear%d", i);
-        Lumaq::SerializedPass pass = shaderwriter::GlslPass(name, {0});
+        Lumaq::SerializedPass pass = shaderwriter::GlslPass(name, {0}, shaderwriter::kGLESProgramTypes);
         pass.m_State.rtBlend[0].colMask.val = (i & 1) != 0 ? 15.0f : 0.0f;
         pass.m_State.zWrite.val = (i & 2) != 0 ? 1.0f : 0.0f;
         if ((i & 4) != 0)
@@ -304,13 +302,11 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier == kGUITextureIdentifier)
             MakeGUITexture(parsed, sub);
         else
-            sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}));
+            sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
-        const std::vector<uint8_t> blob =
-            builtin.localIdentifier == kUnlitColorIdentifier
-                ? UnlitColorBlob(code)
-                : shaderwriter::Blob({shaderwriter::ProgramEntry(shaderwriter::kGLES3ProgramType, {}, code)});
-        ShaderPlatformBlobs* blobs = shaderwriter::CompressForPlatform(shaderwriter::kGLES3Platform, blob);
+        ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(
+            builtin.localIdentifier == kUnlitColorIdentifier ? UnlitColorVariants(code)
+                                                             : std::vector<shaderwriter::ProgramVariant>{{{}, code}});
         if (blobs == nullptr)
             return false;
         shader->SetBlobsForWriting(blobs);
@@ -331,8 +327,7 @@ bool MakeBuiltinShaders()
         Lumaq::SerializedSubShader sub;
         shaderwriter::MakeUIShader(definition, parsed, sub);
         parsed.m_SubShaders.push_back(sub);
-        ShaderPlatformBlobs* blobs =
-            shaderwriter::CompressForPlatform(shaderwriter::kGLES3Platform, shaderwriter::UIShaderBlob(definition, code));
+        ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(shaderwriter::UIShaderProgramVariants(definition, code));
         if (blobs == nullptr)
             return false;
         shader->SetBlobsForWriting(blobs);

@@ -5,8 +5,10 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/CompressionLz4.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 namespace shaderwriter
 {
@@ -24,6 +26,35 @@ void Text(std::vector<uint8_t>& out, const std::string& text)
     out.insert(out.end(), text.begin(), text.end());
     while (out.size() % 4 != 0)
         out.push_back(0);
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// Every call of `from` (not a longer name ending in it) renamed to `to`.
+void RenameCalls(std::string& line, const std::string& from, const std::string& to)
+{
+    for (size_t at = line.find(from + "("); at != std::string::npos; at = line.find(from + "(", at))
+    {
+        const bool partOfName = at > 0 && (std::isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_');
+        if (!partOfName)
+        {
+            line.replace(at, from.size(), to);
+            at += to.size();
+        }
+        else
+            at += from.size();
+    }
+}
+
+// The name a declaration line declares: the last word before its ';'.
+std::string DeclaredName(const std::string& line)
+{
+    const size_t end = line.find(';');
+    const size_t start = line.find_last_of(' ', end) + 1;
+    return line.substr(start, end - start);
 }
 } // namespace
 
@@ -78,7 +109,76 @@ ShaderPlatformBlobs* CompressForPlatform(uint32_t platform, const std::vector<ui
     return blobs;
 }
 
-Lumaq::SerializedPass GlslPass(const char* name, const std::vector<uint32_t>& blobIndices, int32_t programType)
+ShaderPlatformBlobs* CompressForGLES(const std::vector<ProgramVariant>& variants)
+{
+    std::vector<std::vector<uint8_t>> es3, es2;
+    for (const ProgramVariant& variant : variants)
+    {
+        es3.push_back(ProgramEntry(kGLES3ProgramType, variant.keywords, variant.code));
+        es2.push_back(ProgramEntry(kGLES2ProgramType, variant.keywords, GlslES100FromES300(variant.code)));
+    }
+    ShaderPlatformBlobs* blobs = CompressForPlatform(kGLES3Platform, Blob(es3));
+    ShaderPlatformBlobs* second = blobs != nullptr ? CompressForPlatform(kGLES2Platform, Blob(es2)) : nullptr;
+    if (second == nullptr)
+    {
+        if (blobs != nullptr)
+            VORLA_DELETE(blobs, kMemShader);
+        return nullptr;
+    }
+    // The second section follows the first in the one compressed blob.
+    blobs->platforms.push_back(second->platforms[0]);
+    blobs->offsets.push_back(uint32_t(blobs->compressedBlob.size()));
+    blobs->compressedLengths.push_back(second->compressedLengths[0]);
+    blobs->decompressedLengths.push_back(second->decompressedLengths[0]);
+    blobs->compressedBlob.insert(blobs->compressedBlob.end(), second->compressedBlob.begin(), second->compressedBlob.end());
+    VORLA_DELETE(second, kMemShader);
+    return blobs;
+}
+
+std::string GlslES100FromES300(const std::string& code)
+{
+    enum class Stage
+    {
+        kNone,
+        kVertex,
+        kFragment,
+    };
+    Stage stage = Stage::kNone;
+    std::string out;
+    std::istringstream lines(code);
+    bool first = true;
+    for (std::string line; std::getline(lines, line); first = false)
+    {
+        if (first && line == "#version 300 es")
+        {
+            out += "#version 100\n";
+            continue;
+        }
+        if (line == "#ifdef VERTEX")
+            stage = Stage::kVertex;
+        else if (line == "#ifdef FRAGMENT")
+        {
+            stage = Stage::kFragment;
+            out += line + "\n";
+            // Extensions come before the stage's first statement.
+            if (code.find("fwidth(") != std::string::npos)
+                out += "#extension GL_OES_standard_derivatives : enable\n";
+            continue;
+        }
+        else if (StartsWith(line, "in "))
+            line = (stage == Stage::kVertex ? "attribute " : "varying ") + line.substr(3);
+        else if (StartsWith(line, "out ") && stage == Stage::kVertex)
+            line = "varying " + line.substr(4);
+        else if (stage == Stage::kFragment && (StartsWith(line, "out ") || StartsWith(line, "layout(location = 0) out ")))
+            line = "#define " + DeclaredName(line) + " gl_FragColor";
+        RenameCalls(line, "texture", "texture2D");
+        out += line + "\n";
+    }
+    return out;
+}
+
+Lumaq::SerializedPass GlslPass(const char* name, const std::vector<uint32_t>& blobIndices,
+                               const std::vector<int32_t>& programTypes)
 {
     Lumaq::SerializedPass pass;
     pass.m_Name = name;
@@ -96,13 +196,14 @@ Lumaq::SerializedPass GlslPass(const char* name, const std::vector<uint32_t>& bl
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     for (int stage = 1; stage <= 2; ++stage)
     {
-        for (uint32_t index : blobIndices)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_BlobIndex = index;
-            sub.m_GpuProgramType = programType;
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
+        for (int32_t programType : programTypes)
+            for (uint32_t index : blobIndices)
+            {
+                Lumaq::SerializedSubProgram sub;
+                sub.m_BlobIndex = index;
+                sub.m_GpuProgramType = programType;
+                pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+            }
     }
     return pass;
 }

@@ -2,7 +2,6 @@
 
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/UI/UIShaderNames.h"
-#include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include <limits>
 
@@ -161,12 +160,12 @@ std::string UIShaderVariantText(const UIShaderDefinition& shader, const std::str
     return text;
 }
 
-std::vector<uint8_t> UIShaderBlob(const UIShaderDefinition& shader, const std::string& code)
+std::vector<ProgramVariant> UIShaderProgramVariants(const UIShaderDefinition& shader, const std::string& code)
 {
-    std::vector<std::vector<uint8_t>> entries;
+    std::vector<ProgramVariant> variants;
     for (const std::vector<std::string>& keywords : UIShaderVariants(shader))
-        entries.push_back(ProgramEntry(kGLES3ProgramType, keywords, UIShaderVariantText(shader, code, keywords)));
-    return Blob(entries);
+        variants.push_back({keywords, UIShaderVariantText(shader, code, keywords)});
+    return variants;
 }
 
 void MakeUIShader(const UIShaderDefinition& shader, Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
@@ -174,7 +173,7 @@ void MakeUIShader(const UIShaderDefinition& shader, Lumaq::SerializedShader& par
     std::vector<uint32_t> indices;
     for (uint32_t i = 0; i < UIShaderVariants(shader).size(); ++i)
         indices.push_back(i);
-    Lumaq::SerializedPass pass = GlslPass("", indices);
+    Lumaq::SerializedPass pass = GlslPass("", indices, kGLESProgramTypes);
     Blended(pass);
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     switch (shader.kind)

@@ -4,6 +4,7 @@
 // the variants of their GLSL ES source, one blob entry per keyword set.
 
 #include "Runtime/Shaders/SerializedShader.h"
+#include "Tools/ShaderWriter/ShaderWriter.h"
 
 #include <cstdint>
 #include <span>
@@ -37,8 +38,9 @@ std::vector<std::vector<std::string>> UIShaderVariants(const UIShaderDefinition&
 // The source with the definition's define and the keywords defined after its version line.
 std::string UIShaderVariantText(const UIShaderDefinition& shader, const std::string& code,
                                 const std::vector<std::string>& keywords);
-// Every variant as a blob entry, in UIShaderVariants order.
-std::vector<uint8_t> UIShaderBlob(const UIShaderDefinition& shader, const std::string& code);
-// Properties with their defaults and the pass reading every variant.
+// Every variant with its text, in UIShaderVariants order.
+std::vector<ProgramVariant> UIShaderProgramVariants(const UIShaderDefinition& shader, const std::string& code);
+// Properties with their defaults and the pass reading every variant of both
+// OpenGL ES program types.
 void MakeUIShader(const UIShaderDefinition& shader, Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub);
 } // namespace shaderwriter

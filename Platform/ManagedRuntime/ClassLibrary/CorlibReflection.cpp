@@ -286,10 +286,49 @@ DravikArray* MethodParameterTypes(DravikObject* self)
             dravik_class_get_type_object(dravik_type_get_class(dravik_method_get_param_type(m, i)));
     return types;
 }
+bool MethodIsGenericMethodDefinition(DravikObject* self)
+{
+    return dravik_method_is_generic(MethodOf(self));
+}
+DravikArray* MethodGenericArguments(DravikObject* self)
+{
+    std::span<DravikClass* const> arguments = dravik_method_get_generic_arguments(MethodOf(self));
+    DravikArray* types = dravik_array_new(DravikCorlib().type, uint32_t(arguments.size()));
+    for (size_t i = 0; i < arguments.size(); ++i)
+        dravik_array_data<DravikObject*>(types)[i] = dravik_class_get_type_object(arguments[i]);
+    return types;
+}
+DravikObject* MethodMakeGenericMethod(DravikObject* self, DravikArray* typeArguments)
+{
+    DravikMethod* m = MethodOf(self);
+    if (!dravik_method_is_generic(m))
+        dravik_raise_exception(dravik_get_exception_invalid_operation(
+            (dravik_method_get_full_name(m) + " is not a GenericMethodDefinition. MakeGenericMethod may only be called on a "
+                                              "method for which MethodBase.IsGenericMethodDefinition is true.")
+                .c_str()));
+    if (!typeArguments)
+        dravik_raise_exception(dravik_get_exception_argument_null("typeArguments"));
+    std::vector<DravikClass*> classes;
+    for (uint32_t i = 0; i < typeArguments->length; ++i)
+    {
+        DravikObject* type = dravik_array_data<DravikObject*>(typeArguments)[i];
+        if (!type)
+            dravik_raise_exception(dravik_get_exception_argument_null("typeArguments"));
+        classes.push_back(dravik_type_object_get_class(type));
+    }
+    DravikMethod* made = dravik_method_inflate(m, classes);
+    if (!made)
+        dravik_raise_exception(dravik_get_exception_argument(
+            "typeArguments", "The number of generic arguments provided doesn't equal the arity of the method definition."));
+    return dravik_method_get_object(made);
+}
 // Exceptions of the called method arrive wrapped, as reflection reports them.
 DravikObject* MethodInvoke(DravikObject* self, DravikObject* target, DravikArray* args)
 {
     DravikMethod* m = MethodOf(self);
+    if (dravik_method_is_generic(m))
+        dravik_raise_exception(dravik_get_exception_invalid_operation(
+            "Late bound operations cannot be performed on types or methods for which ContainsGenericParameters is true."));
     if (!dravik_method_is_static(m) && !target)
         dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System.Reflection",
                                                               "TargetException", "Non-static method requires a target."));
@@ -330,6 +369,10 @@ const DravikMethodDefinition kMethodInfoMethods[] = {
     {"get_IsStatic", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&MethodIsStatic>},
     {"get_IsPublic", "System.Boolean", "", kGetter, DravikInstanceThunkFor<&MethodIsPublic>},
     {"GetParameterTypes", "System.Type[]", "", kPublic, DravikInstanceThunkFor<&MethodParameterTypes>},
+    {"get_IsGenericMethodDefinition", "System.Boolean", "", kGetter | kDravikMethodVirtual,
+     DravikInstanceThunkFor<&MethodIsGenericMethodDefinition>},
+    {"GetGenericArguments", "System.Type[]", "", kVirtual, DravikInstanceThunkFor<&MethodGenericArguments>},
+    {"MakeGenericMethod", "System.Reflection.MethodInfo", "System.Type[]", kVirtual, DravikInstanceThunkFor<&MethodMakeGenericMethod>},
     {"Invoke", "System.Object", "System.Object,System.Object[]", kPublic, DravikInstanceThunkFor<&MethodInvoke>},
     {"ToString", "System.String", "", kVirtual, DravikInstanceThunkFor<&MethodToString>},
 };

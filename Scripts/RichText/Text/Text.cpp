@@ -1103,6 +1103,36 @@ const DravikMethodDefinition kAnimatorMethods[] = {
 
 void TextInfoConstruct(TextInfoScript*) {}
 
+// A managed array of T at the length, keeping the elements that fit; a null
+// array keeps none.
+void ReallocateArray(DravikClass* element, DravikArray*& array, int32_t length)
+{
+    if (length < 0)
+        dravik_raise_exception(dravik_get_exception_argument_out_of_range("newSize"));
+    DravikArray* grown = dravik_array_new(element, uint32_t(length));
+    if (array != nullptr)
+    {
+        const size_t size = size_t(dravik_class_array_element_size(element));
+        const uint32_t keep = std::min(dravik_array_length(array), uint32_t(length));
+        std::memcpy(dravik_array_addr(grown, size, 0), dravik_array_addr(array, size, 0), size * keep);
+    }
+    array = grown;
+}
+
+// Resize<T>: the growth rules of the native records, over managed arrays.
+void TextInfoResize(std::span<DravikClass* const> types, DravikArray*& array, int32_t size)
+{
+    ReallocateArray(types[0], array, SCV_TextInfo::BlockLength(size));
+}
+
+void TextInfoResizeBlock(std::span<DravikClass* const> types, DravikArray*& array, int32_t size, bool isBlockAllocated)
+{
+    dravik_raise_if_null(array);
+    const int32_t length = isBlockAllocated ? SCV_TextInfo::BlockLength(size) : size;
+    if (int64_t(dravik_array_length(array)) != length)
+        ReallocateArray(types[0], array, length);
+}
+
 const DravikFieldDefinition kTextInfoFields[] = {
     {"textComponent", "Scrivo.SCV_Text", offsetof(TextInfoScript, textComponent)},
     {"characterCount", "System.Int32", offsetof(TextInfoScript, characterCount)},
@@ -1116,6 +1146,10 @@ const DravikFieldDefinition kTextInfoFields[] = {
 };
 const DravikMethodDefinition kTextInfoMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&TextInfoConstruct>},
+    {"Resize", "System.Void", "!!0[]&,System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikGenericThunkFor<&TextInfoResize>,
+     {}, 1},
+    {"Resize", "System.Void", "!!0[]&,System.Int32,System.Boolean", kDravikMethodPublic | kDravikMethodStatic,
+     DravikGenericThunkFor<&TextInfoResizeBlock>, {}, 1},
 };
 
 const DravikMethodDefinition kColorGradientMethods[] = {

@@ -88,10 +88,9 @@ ExecuteEventsStatics& Statics()
     return statics;
 }
 
-// The event data as the row's type; another type raises an argument error.
-void ValidateEventData(BaseEventDataScript* eventData, const char* dataClass)
+// The event data as the expected type; another type raises an argument error.
+void ValidateEventData(BaseEventDataScript* eventData, DravikClass* expected)
 {
-    DravikClass* expected = UIClass(dataClass);
     if (eventData != nullptr && dravik_object_isinst(&eventData->base.header, expected) != nullptr)
         return;
     const std::string actual = eventData != nullptr ? dravik_class_get_full_name(dravik_object_get_class(&eventData->base.header)) : "null";
@@ -104,7 +103,7 @@ void ValidateEventData(BaseEventDataScript* eventData, const char* dataClass)
 template<EventKind Kind>
 void RunEvent(DravikObject* handler, BaseEventDataScript* eventData)
 {
-    ValidateEventData(eventData, kRows[Kind].dataClass);
+    ValidateEventData(eventData, UIClass(kRows[Kind].dataClass));
     static DravikMethod* const operation = dravik_class_get_method_from_name(HandlerInterface(Kind), kRows[Kind].operation, 1);
     dravik_raise_if_null(handler);
     void* arguments[] = {eventData};
@@ -175,6 +174,23 @@ GameObjectScript* ExecuteHierarchyManaged(GameObjectScript* root, BaseEventDataS
     return ExecuteHierarchyWith(root, eventData, FunctionInterface(functor), functor);
 }
 
+// The generic entry points over the handler interface (or event data type) T.
+bool CanHandleEventManaged(std::span<DravikClass* const> types, GameObjectScript* gameObject)
+{
+    return CanHandleEventOf(gameObject, types[0]);
+}
+
+GameObjectScript* GetEventHandlerManaged(std::span<DravikClass* const> types, GameObjectScript* root)
+{
+    return GetEventHandlerOf(root, types[0]);
+}
+
+BaseEventDataScript* ValidateEventDataManaged(std::span<DravikClass* const> types, BaseEventDataScript* eventData)
+{
+    ValidateEventData(eventData, types[0]);
+    return eventData;
+}
+
 template<EventKind Kind>
 DravikObject* EventFunctionProperty()
 {
@@ -234,11 +250,15 @@ const DravikMethodDefinition kExecuteEventsMethods[] = {
     VORLA_FUNCTION(kEventSubmit, "Submit", "submitHandler"),
     VORLA_FUNCTION(kEventCancel, "Cancel", "cancelHandler"),
     // Generic over the handler interface; the event function's own class names it.
-    {"Execute", "System.Boolean", "VorlaEngine.GameObject,VorlaEngine.UI.BaseEventData,VorlaEngine.UI.ExecuteEvents/EventFunction`1<!0>", kStatic,
+    {"Execute", "System.Boolean", "VorlaEngine.GameObject,VorlaEngine.UI.BaseEventData,VorlaEngine.UI.ExecuteEvents/EventFunction`1<!!0>", kStatic,
      DravikThunkFor<&ExecuteManaged>, {}, 1},
     {"ExecuteHierarchy", "VorlaEngine.GameObject",
-     "VorlaEngine.GameObject,VorlaEngine.UI.BaseEventData,VorlaEngine.UI.ExecuteEvents/EventFunction`1<!0>", kStatic,
+     "VorlaEngine.GameObject,VorlaEngine.UI.BaseEventData,VorlaEngine.UI.ExecuteEvents/EventFunction`1<!!0>", kStatic,
      DravikThunkFor<&ExecuteHierarchyManaged>, {}, 1},
+    // Generic over T, which only the instantiation names.
+    {"CanHandleEvent", "System.Boolean", "VorlaEngine.GameObject", kStatic, DravikGenericThunkFor<&CanHandleEventManaged>, {}, 1},
+    {"GetEventHandler", "VorlaEngine.GameObject", "VorlaEngine.GameObject", kStatic, DravikGenericThunkFor<&GetEventHandlerManaged>, {}, 1},
+    {"ValidateEventData", "!!0", "VorlaEngine.UI.BaseEventData", kStatic, DravikGenericThunkFor<&ValidateEventDataManaged>, {}, 1},
 };
 #undef VORLA_FUNCTION
 

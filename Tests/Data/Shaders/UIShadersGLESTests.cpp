@@ -282,6 +282,35 @@ Pixel At(const std::vector<uint8_t>& pixels, int x, int y, int width)
 }
 } // namespace
 
+// The OpenGL ES 2 platform's programs: every variant of the UI shaders and
+// every built-in source, as GLSL ES 1.00, compiles and links in Mesa's
+// compiler (the versions before the vertex number included).
+TEST_F(UIShadersGLES, EveryVariantLinksAsGlslES100)
+{
+    std::vector<std::pair<std::string, std::string>> programs;
+    for (const UIShaderDefinition& shader : shaderwriter::UIShaderDefinitions())
+        for (const std::vector<std::string>& keywords : shaderwriter::UIShaderVariants(shader))
+        {
+            std::string name = shader.shaderName;
+            for (const std::string& k : keywords)
+                name += " " + k;
+            programs.push_back({name, shaderwriter::UIShaderVariantText(shader, Source(shader), keywords)});
+        }
+    for (const char* source : {"Internal-Clear.glsl", "Internal-ErrorShader.glsl", "Unlit-Color.glsl", "Internal-BlitCopy.glsl",
+                               "Internal-GUITexture.glsl"})
+        programs.push_back({source, shaderwriter::ReadTextFile(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders/" + source)});
+    programs.push_back({"Unlit-Color.glsl VORLA_FULLSCREEN_TRIANGLE",
+                        shaderwriter::ReadTextFile(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders/Unlit-Color.glsl")});
+    programs.back().second.insert(programs.back().second.find('\n') + 1, "#define VORLA_FULLSCREEN_TRIANGLE 1\n");
+    for (const auto& [name, code] : programs)
+    {
+        ASSERT_FALSE(code.empty()) << name;
+        const std::string translated = shaderwriter::GlslES100FromES300(code);
+        EXPECT_EQ(translated.rfind("#version 100\n", 0), 0u) << name;
+        EXPECT_NE(m_Harness.MakeProgram(translated), nullptr) << name << "\n" << translated;
+    }
+}
+
 TEST_F(UIShadersGLES, EveryVariantOfEveryShaderLinks)
 {
     for (const UIShaderDefinition& shader : shaderwriter::UIShaderDefinitions())

@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibReflection.h"
 
+#include <array>
 #include <cstddef>
 
 namespace
@@ -37,6 +38,16 @@ void WidgetCtor(Widget* self)
 {
     self->hits = 5;
 }
+// A generic method's body: the type argument's name, and the value it was
+// given back as that type.
+DravikString* NameOf(std::span<DravikClass* const> types, DravikObject*)
+{
+    return dravik_string_new(dravik_class_get_name(types[0]));
+}
+DravikObject* Same(std::span<DravikClass* const>, DravikObject* value)
+{
+    return value;
+}
 
 constexpr uint32_t kPublic = kDravikMethodPublic;
 constexpr uint32_t kPrivate = kDravikMethodPrivate;
@@ -47,6 +58,8 @@ const DravikMethodDefinition kBaseMethods[] = {
     {"Secret", "System.Void", "", kPrivate, DravikInstanceThunkFor<&HitPrivate>},
     {"Boom", "System.Void", "", kPublic, DravikInstanceThunkFor<&Boom>},
     {"Shared", "System.Void", "", kPublic | kDravikMethodStatic, DravikThunkFor<&StaticHit>},
+    {"NameOf", "System.String", "!!0[]", kPublic | kDravikMethodStatic, DravikGenericThunkFor<&NameOf>, {}, 1},
+    {"Same", "!!0", "!!0", kPublic | kDravikMethodStatic, DravikGenericThunkFor<&Same>, {}, 1},
 };
 const DravikMethodDefinition kDerivedMethods[] = {
     {"OnClick", "System.Void", "", kPublic, DravikInstanceThunkFor<&Hit>},
@@ -204,6 +217,84 @@ TEST_F(ReflectionTests, GenericConstructionActivatorAndQualifiedNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(dravik_class_from_qualified_name(c.name), c.expected) << c.name;
+}
+
+// Script code instantiates a generic method through the runtime and through
+// MethodInfo.MakeGenericMethod: the instantiation's signature holds the
+// argument, its body reads it, one record serves each argument list, and the
+// definition itself cannot be called.
+TEST_F(ReflectionTests, GenericMethodsAreInstantiatedForTheirTypeArguments)
+{
+    DravikClass* base = Class("BaseWidget");
+    DravikClass* string = CorlibClass("System", "String");
+    DravikMethod* same = dravik_class_get_method_from_name(base, "Same", 1);
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(dravik_method_is_generic(same));
+    EXPECT_EQ(dravik_type_get_generic_param_index(dravik_method_get_return_type(same)), 0);
+    DravikMethod* ofString = dravik_method_inflate(same, std::array<DravikClass*, 1>{string});
+    ASSERT_NE(ofString, nullptr);
+    EXPECT_TRUE(dravik_method_is_inflated(ofString));
+    EXPECT_FALSE(dravik_method_is_generic(ofString));
+    EXPECT_EQ(dravik_method_get_generic_definition(ofString), same);
+    EXPECT_EQ(dravik_type_get_class(dravik_method_get_return_type(ofString)), string);
+    EXPECT_EQ(dravik_type_get_class(dravik_method_get_param_type(ofString, 0)), string);
+    EXPECT_EQ(dravik_method_inflate(same, std::array<DravikClass*, 1>{string}), ofString);
+    EXPECT_NE(dravik_method_inflate(same, std::array<DravikClass*, 1>{Class("Widget")}), ofString);
+    EXPECT_EQ(dravik_method_inflate(same, std::array<DravikClass*, 2>{string, string}), nullptr);
+    EXPECT_EQ(dravik_method_inflate(ofString, std::array<DravikClass*, 1>{string}), nullptr);
+    EXPECT_EQ(dravik_method_inflate(dravik_class_get_method_from_name(base, "Shared", 0), std::array<DravikClass*, 1>{string}),
+              nullptr);
+
+    DravikObject* exception = nullptr;
+    DravikMethod* nameOf = dravik_class_get_method_from_name(base, "NameOf", 1);
+    DravikMethod* ofWidget = dravik_method_inflate(nameOf, std::array<DravikClass*, 1>{Class("Widget")});
+    ASSERT_NE(ofWidget, nullptr);
+    EXPECT_EQ(dravik_type_get_class(dravik_method_get_param_type(ofWidget, 0)), dravik_array_class_get(Class("Widget"), 1));
+    void* args[] = {nullptr};
+    DravikObject* name = dravik_runtime_invoke(ofWidget, nullptr, args, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(Utf8(name), "Widget");
+    EXPECT_EQ(dravik_runtime_invoke(nameOf, nullptr, args, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "InvalidOperationException");
+
+    // Reflection: MakeGenericMethod, its arguments, and what it refuses.
+    DravikClass* typeClass = CorlibClass("System", "Type");
+    DravikClass* methodInfo = CorlibClass("System.Reflection", "MethodInfo");
+    DravikArray* types = dravik_array_new(typeClass, 1);
+    dravik_array_data<DravikObject*>(types)[0] = dravik_class_get_type_object(string);
+    DravikObject* made = Call(dravik_method_get_object(same), methodInfo, "MakeGenericMethod", 1, {types}, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(dravik_method_object_get_method(made), ofString);
+    auto* arguments = reinterpret_cast<DravikArray*>(Call(made, methodInfo, "GetGenericArguments", 0, {}, &exception));
+    ASSERT_EQ(dravik_array_length(arguments), 1u);
+    EXPECT_EQ(dravik_array_data<DravikObject*>(arguments)[0], dravik_class_get_type_object(string));
+    DravikArray* invokeArgs = dravik_array_new(CorlibClass("System", "Object"), 1);
+    DravikString* text = dravik_string_new("kept");
+    dravik_array_data<DravikObject*>(invokeArgs)[0] = reinterpret_cast<DravikObject*>(text);
+    EXPECT_EQ(Call(made, methodInfo, "Invoke", 2, {nullptr, invokeArgs}, &exception), reinterpret_cast<DravikObject*>(text));
+    EXPECT_EQ(exception, nullptr);
+    struct Refusal
+    {
+        DravikObject* method;
+        DravikArray* types;
+        const char* exception;
+    };
+    const Refusal refusals[] = {
+        {made, types, "InvalidOperationException"},
+        {dravik_method_get_object(same), nullptr, "ArgumentNullException"},
+        {dravik_method_get_object(same), dravik_array_new(typeClass, 2), "ArgumentNullException"},
+        {dravik_method_get_object(same), dravik_array_new(typeClass, 0), "ArgumentException"},
+    };
+    for (const Refusal& r : refusals)
+    {
+        Call(r.method, methodInfo, "MakeGenericMethod", 1, {r.types}, &exception);
+        ASSERT_NE(exception, nullptr) << r.exception;
+        EXPECT_STREQ(dravik_class_get_name(exception->klass), r.exception);
+    }
+    Call(dravik_method_get_object(same), methodInfo, "Invoke", 2, {nullptr, invokeArgs}, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "InvalidOperationException");
 }
 
 TEST_F(ReflectionTests, CommonClassTableEntriesResolve)

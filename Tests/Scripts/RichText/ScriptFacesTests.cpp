@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 using namespace Scrivo;
 using VorlaEngineScripts::Color32Script;
 
@@ -44,4 +47,91 @@ TEST(RichTextScriptFaces, AlignmentAndColourHelpers)
     Color32Script c{200, 200, 200, 200};
     float tint = 0.5f;
     EXPECT_EQ(CallStatic<Color32Script>("Scrivo_ExtensionMethods", "Tint", {&c, &tint}).r, 100);
+}
+
+// SCV_TextInfo.Resize<T> on managed arrays, instantiated as scripts do for a
+// value type and a reference type: the lengths of the growth rules, kept
+// elements, and the block form that leaves an array of the right length alone.
+TEST(RichTextScriptFaces, TextInfoResizeGrowsManagedArraysByTheBlockRules)
+{
+    RegisterRichTextScriptClasses();
+    DravikClass* int32 = dravik_class_from_type(dravik_type_from_name("System.Int32", nullptr));
+    DravikClass* string = dravik_class_from_type(dravik_type_from_name("System.String", nullptr));
+    DravikMethod* resize = nullptr;
+    DravikMethod* resizeBlock = nullptr;
+    for (DravikMethod* m : dravik_class_get_methods(RichTextClass("SCV_TextInfo")))
+        if (std::string(dravik_method_get_name(m)) == "Resize")
+            (dravik_method_get_param_count(m) == 2 ? resize : resizeBlock) = m;
+    ASSERT_TRUE(resize != nullptr && resizeBlock != nullptr);
+    DravikMethod* resizeInts = dravik_method_inflate(resize, std::array<DravikClass*, 1>{int32});
+    DravikMethod* resizeStrings = dravik_method_inflate(resize, std::array<DravikClass*, 1>{string});
+    DravikMethod* blockInts = dravik_method_inflate(resizeBlock, std::array<DravikClass*, 1>{int32});
+    ASSERT_TRUE(resizeInts != nullptr && resizeStrings != nullptr && blockInts != nullptr);
+    EXPECT_TRUE(dravik_type_is_byref(dravik_method_get_param_type(resizeInts, 0)));
+
+    DravikObject* exception = nullptr;
+    struct Case
+    {
+        uint32_t length;
+        int32_t size;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{3, 5, 8}, Case{8, 8, 8}, Case{16, 5, 8}, Case{4, 1025, 1281}, Case{2, 0, 0}})
+    {
+        DravikArray* array = dravik_array_new(int32, c.length);
+        for (uint32_t i = 0; i < c.length; ++i)
+            dravik_array_data<int32_t>(array)[i] = int32_t(i + 1);
+        DravikArray* before = array;
+        int32_t size = c.size;
+        void* arguments[] = {&array, &size};
+        dravik_runtime_invoke(resizeInts, nullptr, arguments, &exception);
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_EQ(dravik_array_length(array), c.expected) << c.size;
+        EXPECT_NE(array, before) << "always a new array";
+        for (uint32_t i = 0; i < c.expected; ++i)
+            EXPECT_EQ(dravik_array_data<int32_t>(array)[i], i < c.length ? int32_t(i + 1) : 0) << c.size << " " << i;
+    }
+    DravikArray* texts = dravik_array_new(string, 1);
+    DravikString* kept = dravik_string_new("kept");
+    dravik_array_set_ref(texts, 0, reinterpret_cast<DravikObject*>(kept));
+    int32_t three = 3;
+    void* textArguments[] = {&texts, &three};
+    dravik_runtime_invoke(resizeStrings, nullptr, textArguments, &exception);
+    ASSERT_EQ(dravik_array_length(texts), 4u);
+    EXPECT_EQ(dravik_array_get_ref(texts, 0), reinterpret_cast<DravikObject*>(kept));
+    EXPECT_EQ(dravik_array_get_ref(texts, 3), nullptr);
+
+    // The block form: rounded only when asked, reallocated only for another length.
+    struct BlockCase
+    {
+        uint32_t length;
+        int32_t size;
+        bool block;
+        uint32_t expected;
+        bool same;
+    };
+    for (const BlockCase& c : {BlockCase{8, 5, true, 8, true}, BlockCase{8, 5, false, 5, false}, BlockCase{5, 5, false, 5, true},
+                               BlockCase{5, 9, true, 16, false}})
+    {
+        DravikArray* array = dravik_array_new(int32, c.length);
+        DravikArray* before = array;
+        int32_t size = c.size;
+        bool block = c.block;
+        void* arguments[] = {&array, &size, &block};
+        dravik_runtime_invoke(blockInts, nullptr, arguments, &exception);
+        ASSERT_EQ(exception, nullptr);
+        EXPECT_EQ(dravik_array_length(array), c.expected) << c.size << " " << c.block;
+        EXPECT_EQ(array == before, c.same) << c.size << " " << c.block;
+    }
+    DravikArray* none = nullptr;
+    int32_t minusOne = -1;
+    bool asIs = false;
+    void* refused[] = {&none, &minusOne, &asIs};
+    dravik_runtime_invoke(blockInts, nullptr, refused, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "NullReferenceException");
+    none = dravik_array_new(int32, 2);
+    dravik_runtime_invoke(blockInts, nullptr, refused, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "ArgumentOutOfRangeException");
 }

@@ -9,6 +9,8 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -16,6 +18,7 @@
 #include "Tests/Scripts/UI/WidgetTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -276,3 +279,25 @@ TEST_F(DropdownTest, HidingAnInactiveDropdownLeavesItsList)
     EXPECT_EQ(dropdown->m_ListInstance, list) << "no delayed destruction runs on an inactive dropdown";
 }
 } // namespace
+
+// GetOrAddComponent<T> as script code calls it: instantiated for Image, it
+// adds one to a bare object, then hands back that same one.
+TEST_F(DropdownTest, GetOrAddComponentAddsTheInstantiationsTypeOnce)
+{
+    Build();
+    GameObject& bare = NewUIObject("bare");
+    DravikMethod* definition = dravik_class_get_method_from_name(UIClass("Dropdown"), "GetOrAddComponent", 1);
+    ASSERT_NE(definition, nullptr);
+    DravikMethod* ofImage = dravik_method_inflate(definition, std::array<DravikClass*, 1>{UIClass("Image")});
+    ASSERT_NE(ofImage, nullptr);
+    EXPECT_EQ(dravik_type_get_class(dravik_method_get_return_type(ofImage)), UIClass("Image"));
+    DravikObject* exception = nullptr;
+    auto* bareScript = reinterpret_cast<GameObjectScript*>(Scripting::ScriptingWrapperFor(&bare));
+    void* arguments[] = {bareScript};
+    DravikObject* added = dravik_runtime_invoke(ofImage, nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(dravik_object_get_class(added), UIClass("Image"));
+    EXPECT_EQ(dravik_runtime_invoke(ofImage, nullptr, arguments, &exception), added);
+    EXPECT_EQ(reinterpret_cast<DravikObject*>(GetComponent(bareScript, dravik_class_get_type_object(UIClass("Image")))), added);
+}

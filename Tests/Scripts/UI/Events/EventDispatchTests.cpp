@@ -12,6 +12,8 @@
 #include "Tests/Scripts/UI/Events/EventTestSupport.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
+#include <array>
+
 using namespace UITests;
 using namespace UIScripts;
 using namespace VorlaEngineScripts;
@@ -185,3 +187,57 @@ TEST(EventClasses, EveryClassOfTheEventSystemResolvesItsMembers)
     EXPECT_EQ(dravik_class_value_size(UIClass("RaycastResult")), static_cast<int32_t>(sizeof(RaycastResultScript)));
 }
 } // namespace
+
+// Script code reaches the generic entry points of ExecuteEvents through the
+// runtime: T comes from the instantiation alone (the handler interface of
+// CanHandleEvent and GetEventHandler, the data type of ValidateEventData),
+// and Execute's instantiation delivers like its definition.
+TEST_F(EventDispatchTest, GenericEntryPointsTakeTheirTypeFromTheInstantiation)
+{
+    GameObject& parent = NewUIObject("parent", root);
+    GameObject& child = NewUIObject("child", &parent);
+    AddRecorder(parent);
+    DravikClass* executeEvents = UIClass("ExecuteEvents");
+    auto instantiate = [&](const char* name, int count, DravikClass* type) {
+        DravikMethod* definition = dravik_class_get_method_from_name(executeEvents, name, count);
+        EXPECT_TRUE(definition != nullptr && dravik_method_is_generic(definition)) << name;
+        return dravik_method_inflate(definition, std::array<DravikClass*, 1>{type});
+    };
+    DravikObject* exception = nullptr;
+    void* onChild[] = {ScriptObject(child)};
+    void* onParent[] = {ScriptObject(parent)};
+    DravikMethod* canCancel = instantiate("CanHandleEvent", 1, HandlerInterface(kEventCancel));
+    DravikMethod* canSubmit = instantiate("CanHandleEvent", 1, HandlerInterface(kEventSubmit));
+    EXPECT_TRUE(dravik_runtime_invoke_result<bool>(canCancel, nullptr, onParent, &exception));
+    EXPECT_FALSE(dravik_runtime_invoke_result<bool>(canCancel, nullptr, onChild, &exception));
+    EXPECT_FALSE(dravik_runtime_invoke_result<bool>(canSubmit, nullptr, onChild, &exception));
+    DravikMethod* handler = instantiate("GetEventHandler", 1, HandlerInterface(kEventCancel));
+    EXPECT_EQ(dravik_runtime_invoke(handler, nullptr, onChild, &exception), reinterpret_cast<DravikObject*>(ScriptObject(parent)));
+    EXPECT_EQ(exception, nullptr);
+
+    DravikMethod* execute = instantiate("Execute", 3, HandlerInterface(kEventCancel));
+    ASSERT_NE(execute, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(dravik_type_get_class(dravik_method_get_param_type(execute, 2))), "EventFunction`1");
+    EXPECT_EQ(dravik_class_get_generic_arguments(dravik_type_get_class(dravik_method_get_param_type(execute, 2)))[0],
+              HandlerInterface(kEventCancel));
+    void* executeArgs[] = {ScriptObject(parent), Data(), EventFunctionOf(kEventCancel)};
+    EXPECT_TRUE(dravik_runtime_invoke_result<bool>(execute, nullptr, executeArgs, &exception));
+    EXPECT_EQ(RecordedText(), "parent:Cancel");
+
+    // The data as the asked type, or the argument error naming both types.
+    DravikMethod* asPointer = instantiate("ValidateEventData", 1, UIClass("PointerEventData"));
+    DravikMethod* asBase = instantiate("ValidateEventData", 1, UIClass("BaseEventData"));
+    void* data[] = {Data()};
+    EXPECT_EQ(dravik_runtime_invoke(asBase, nullptr, data, &exception), reinterpret_cast<DravikObject*>(Data()));
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(dravik_runtime_invoke(asPointer, nullptr, data, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "ArgumentException");
+    EXPECT_EQ(dravik_string_to_utf8(dravik_exception_get_message(exception)).rfind(
+                  "Invalid type: VorlaEngine.UI.BaseEventData passed to event expecting VorlaEngine.UI.PointerEventData", 0),
+              0u);
+    // The definition itself names no T.
+    dravik_runtime_invoke(dravik_class_get_method_from_name(executeEvents, "GetEventHandler", 1), nullptr, onChild, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "InvalidOperationException");
+}
