@@ -239,10 +239,7 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObject
     if (!IsValidScriptType(type))
     {
         if (IsWorldPlaying())
-        {
-            const core::string name = script != nullptr ? script->GetScriptFullClassName() : core::string(kMemString);
-            WarningStringObject(FormatScriptTypeError(type, name.c_str()).c_str(), GetInstanceID());
-        }
+            WarningStringObject(FormatScriptTypeError(type, GetScriptFullClassName().c_str()).c_str(), GetInstanceID());
         return;
     }
     m_Methods = m_ScriptCache->methods.data();
@@ -918,7 +915,12 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
-VORLA_IMPLEMENT_REGISTER_CLASS(MonoBehaviour, 114, "", kHasInitializeAndCleanupClass)
+namespace
+{
+const TypeHandlesCachedScriptedObjInstantiationAttribute s_MakesOwnScriptObject;
+const ConstVariantRef s_Attributes[] = {{TypeOf<TypeHandlesCachedScriptedObjInstantiationAttribute>(), &s_MakesOwnScriptObject}};
+} // namespace
+VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(MonoBehaviour, 114, "", kHasInitializeAndCleanupClass, s_Attributes)
 
 void ResetAndApplyDefaultReferencesOnNewMonoBehaviour(MonoBehaviour& behaviour, bool awake)
 {

@@ -171,6 +171,17 @@ TEST_F(ScriptComponentTest, MissingScriptWarnsWithTheGameObjectsName)
     EXPECT_EQ(JoinedEvents(), "");
 }
 
+TEST_F(ScriptComponentTest, ClassBoundWithoutAnAssetNamesItsClassInTheTypeWarning)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+        Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    LogCapture log;
+    behaviour->SetClass(Class("AbstractNeed"));
+    EXPECT_TRUE(log.Contains("The class named 'ScriptTests.AbstractNeed' is abstract. The script class can't be abstract!")) << log.Text();
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    DestroySingleObject(behaviour);
+}
+
 TEST_F(ScriptComponentTest, ScriptAssetsOfOneClassShareOneCache)
 {
     MonoScript* a = CreateMonoScriptFromScriptingType(Class("SharedCache"));
