@@ -110,9 +110,13 @@ struct StepsScript
     DravikObject* value;
 };
 
+std::function<void(int, int)> gStepHook;
+
 bool StepsMoveNext(StepsScript* self)
 {
     gEvents.push_back("step:" + std::to_string(self->tag) + ":" + std::to_string(self->count));
+    if (gStepHook)
+        gStepHook(self->tag, self->count);
     return self->count++ < self->limit;
 }
 
@@ -329,6 +333,11 @@ void RunFrame()
     GetLateBehaviourManager().Update();
     delayed.Update(DelayedCallManager::kDelayedFrame);
     delayed.Update(DelayedCallManager::kDelayedEndOfFrame);
+}
+
+void SetStepHook(std::function<void(int tag, int count)> hook)
+{
+    gStepHook = std::move(hook);
 }
 
 ScriptingObjectPtr NewSteps(int count, ScriptingObjectPtr value, int tag)
