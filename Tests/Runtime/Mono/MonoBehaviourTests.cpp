@@ -331,6 +331,11 @@ TEST_F(ScriptComponentTest, RequiredScriptComponentsAreAddedFirstOnceAndOnlyWhen
     EXPECT_EQ(AddScriptComponent(abstractNeed, Class("NeedsAbstract"), &error), nullptr);
     EXPECT_EQ(error, core::string("Can't add script behaviour AbstractNeed. The script class can't be abstract!"));
     EXPECT_EQ(classesOf(abstractNeed), "");
+    // Nothing is added before the refusal: not even a requirement that passed.
+    error.clear();
+    EXPECT_EQ(AddScriptComponent(abstractNeed, Class("NeedsRecorderThenAbstract"), &error), nullptr);
+    EXPECT_EQ(error, core::string("Can't add script behaviour AbstractNeed. The script class can't be abstract!"));
+    EXPECT_EQ(classesOf(abstractNeed), "");
 }
 
 TEST_F(ScriptComponentTest, CloneOfABehaviourAddedFromCodeCopiesItsStoredFields)

@@ -208,6 +208,9 @@ const DravikAttributeDefinition kRequireNeverLoaded[] = {
     {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kNeverLoadedName>}};
 const DravikAttributeDefinition kRequireAbstract[] = {
     {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kAbstractName>}};
+const DravikAttributeDefinition kRequireRecorderThenAbstract[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kRecorderName>},
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kAbstractName>}};
 const DravikMethodDefinition kStateMethods[] = {
     {"OnStateEnter", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kPing>>},
 };
@@ -268,6 +271,8 @@ const DravikClassDefinition kClasses[] = {
      kRecorderFields},
     {"ScriptTests", "NeedsAbstract", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, {},
      kRequireAbstract},
+    {"ScriptTests", "NeedsRecorderThenAbstract", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
+     {}, kRequireRecorderThenAbstract},
     {"ScriptTests", "Steps", nullptr, kDravikClassPublic, sizeof(StepsScript), kStepsFields, kStepsMethods, {}, kEnumerator},
     {"ScriptTests", "FailingSteps", nullptr, kDravikClassPublic, sizeof(StepsScript), kStepsFields, kFailingStepsMethods, {}, kEnumerator},
 };
