@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Misc/CloneObject.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -180,6 +181,20 @@ TEST_F(ScriptComponentTest, ClassBoundWithoutAnAssetNamesItsClassInTheTypeWarnin
     EXPECT_TRUE(log.Contains("The class named 'ScriptTests.AbstractNeed' is abstract. The script class can't be abstract!")) << log.Text();
     EXPECT_EQ(behaviour->GetInstance(), nullptr);
     DestroySingleObject(behaviour);
+}
+
+// At shutdown every remaining script object hears it is about to go; a
+// component (here a disabled one) is left to its destruction.
+TEST_F(ScriptComponentTest, ShutdownWarnsScriptObjectsButNotComponentsLeftOutOfTheManagers)
+{
+    GameObject& go = Make("disabled holder");
+    MonoBehaviour* behaviour = AddScript(go, "Recorder");
+    behaviour->SetEnabled(false);
+    ClearEvents();
+    GetPlayerStartupHooks().willDestroyScriptBehaviours();
+    EXPECT_EQ(JoinedEvents(), "");
+    DestroyObjectHighLevel(behaviour);
+    EXPECT_EQ(JoinedEvents(), "OnDestroy");
 }
 
 TEST_F(ScriptComponentTest, ScriptAssetsOfOneClassShareOneCache)
