@@ -59,12 +59,7 @@ struct JSONObjectReference
 // The reference's script object, null when its class does not fit the field.
 ScriptingObjectPtr ResolveReference(int32_t instanceID, ScriptingClassPtr klass, uint32_t flags)
 {
-    if (instanceID == 0)
-        return nullptr;
-    ScriptingObjectPtr object = TransferPPtrToMonoObject(instanceID, klass, nullptr, flags);
-    if (object != nullptr && klass != nullptr && !scripting_class_has_parent(scripting_object_get_class(object), klass))
-        return nullptr;
-    return object;
+    return instanceID != 0 ? TransferPPtrToMonoObject(instanceID, klass, nullptr, flags) : nullptr;
 }
 
 const char* ClassNameOrGeneric(ScriptingClassPtr klass)

@@ -184,6 +184,30 @@ core::string ConcreteAlternatives(const Vorla::Type* type)
     return text;
 }
 
+
+GameObject& CreateGameObjectV(const core::string& name, bool activate, Object::HideFlags flags, bool setFlags,
+                              const char* componentName, va_list args)
+{
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject,
+                                                 kCreateObjectDefault));
+    gameObject->Reset();
+    if (setFlags)
+        gameObject->SetHideFlags(flags);
+    gameObject->SetName(name.c_str());
+    gameObject->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    if (activate)
+        gameObject->Activate();
+    for (const char* component = componentName; component != nullptr; component = va_arg(args, const char*))
+    {
+        core::string error;
+        if (AddComponent(*gameObject, component, &error) == nullptr)
+            ErrorStringObject(error.c_str(), gameObject->GetInstanceID());
+    }
+    return *gameObject;
+}
+} // namespace
+
 bool CollectComponentsWithoutAdding(GameObject& gameObject, const Vorla::Type* type,
                                     dynamic_array<const Vorla::Type*>& toAdd,
                                     dynamic_array<const Vorla::Type*>& visiting, core::string* error)
@@ -254,29 +278,6 @@ bool CollectComponentsWithoutAdding(GameObject& gameObject, const Vorla::Type* t
     toAdd.push_back(type);
     return true;
 }
-
-GameObject& CreateGameObjectV(const core::string& name, bool activate, Object::HideFlags flags, bool setFlags,
-                              const char* componentName, va_list args)
-{
-    GameObject* gameObject =
-        static_cast<GameObject*>(Object::Produce(TypeOf<GameObject>(), TypeOf<GameObject>(), 0, kMemBaseObject,
-                                                 kCreateObjectDefault));
-    gameObject->Reset();
-    if (setFlags)
-        gameObject->SetHideFlags(flags);
-    gameObject->SetName(name.c_str());
-    gameObject->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
-    if (activate)
-        gameObject->Activate();
-    for (const char* component = componentName; component != nullptr; component = va_arg(args, const char*))
-    {
-        core::string error;
-        if (AddComponent(*gameObject, component, &error) == nullptr)
-            ErrorStringObject(error.c_str(), gameObject->GetInstanceID());
-    }
-    return *gameObject;
-}
-} // namespace
 
 const ComponentTypeSet& FindRequiredComponentsForComponent(const Vorla::Type* type)
 {

@@ -23,6 +23,11 @@ void CleanupComponentRequirements();
 Vorla::Component* FindConflictingComponent(GameObject& gameObject, const Vorla::Type* type);
 bool CanAddComponent(GameObject& gameObject, const Vorla::Type* type);
 
+// Checks a component and what it requires without adding anything: the types
+// to add, required ones first, are appended to toAdd; false with the refusal
+// in error. visiting holds the types of the request collected so far.
+bool CollectComponentsWithoutAdding(GameObject& gameObject, const Vorla::Type* type, dynamic_array<const Vorla::Type*>& toAdd,
+                                    dynamic_array<const Vorla::Type*>& visiting, core::string* error);
 // The requested component (added last, after what it requires), or null.
 Vorla::Component* AddComponent(GameObject& gameObject, const Vorla::Type* type, core::string* error = nullptr);
 // By class name; a leading "VorlaEngine." is dropped. A name that is no

@@ -49,6 +49,8 @@ public:
     void ClearCachedScriptingObject();
     bool HasCachedScriptingObject() const { return m_ScriptingHandle != 0; }
     bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
+    // True while the operation still owes this coroutine its resume and clean-up.
+    bool WaitsToResume(const void* coroutine) const { return m_CoroutineCallback != nullptr && m_Coroutine == coroutine; }
 
 private:
     uint64_t m_ScriptingHandle;

@@ -356,7 +356,9 @@ void Coroutine::DoStopCoroutine()
         ReleaseReference(this);
         return;
     }
-    if (m_AsyncOperation != nullptr)
+    // An operation that already resumed this coroutine keeps no reference of
+    // it: its own clean-up drops that one once the resumed step returns.
+    if (m_AsyncOperation != nullptr && m_AsyncOperation->WaitsToResume(this))
     {
         ReleaseReference(this);
         return;

@@ -239,10 +239,7 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass, ScriptingObject
     if (!IsValidScriptType(type))
     {
         if (IsWorldPlaying())
-        {
-            const core::string name = script != nullptr ? script->GetScriptFullClassName() : core::string(kMemString);
-            WarningStringObject(FormatScriptTypeError(type, name.c_str()).c_str(), GetInstanceID());
-        }
+            WarningStringObject(FormatScriptTypeError(type, GetScriptFullClassName().c_str()).c_str(), GetInstanceID());
         return;
     }
     m_Methods = m_ScriptCache->methods.data();
@@ -918,7 +915,12 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
-VORLA_IMPLEMENT_REGISTER_CLASS(MonoBehaviour, 114, "", kHasInitializeAndCleanupClass)
+namespace
+{
+const TypeHandlesCachedScriptedObjInstantiationAttribute s_MakesOwnScriptObject;
+const ConstVariantRef s_Attributes[] = {{TypeOf<TypeHandlesCachedScriptedObjInstantiationAttribute>(), &s_MakesOwnScriptObject}};
+} // namespace
+VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(MonoBehaviour, 114, "", kHasInitializeAndCleanupClass, s_Attributes)
 
 void ResetAndApplyDefaultReferencesOnNewMonoBehaviour(MonoBehaviour& behaviour, bool awake)
 {
@@ -973,35 +975,47 @@ bool HasScriptComponentDerivedFrom(GameObject& gameObject, ScriptingClassPtr kla
     return false;
 }
 
-Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingClassPtr klass, core::string* error,
-                                             dynamic_array<ScriptingClassPtr>& visiting);
-} // namespace
-
-Vorla::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, core::string* error)
+bool ListHasDerivedFrom(const dynamic_array<const Vorla::Type*>& types, const Vorla::Type* type)
 {
-    dynamic_array<ScriptingClassPtr> visiting(kMemTempAlloc);
-    return AddScriptComponentVisiting(gameObject, klass, error, visiting);
+    for (const Vorla::Type* entry : types)
+        if (entry->IsDerivedFrom(type))
+            return true;
+    return false;
 }
 
-namespace
+// One component of an add request: a native type, or a script asset's class.
+struct PendingComponent
 {
-Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingClassPtr klass, core::string* error,
-                                             dynamic_array<ScriptingClassPtr>& visiting)
+    const Vorla::Type* native;
+    MonoScript* script;
+};
+
+// The whole request is collected and checked before anything is added, so a
+// refusal anywhere leaves the game object as it was.
+struct ScriptAddRequest
 {
-    auto fail = [error](const core::string& text) -> Vorla::Component* {
-        if (error != nullptr)
-            *error = text;
-        return nullptr;
-    };
-    ScriptingManager* manager = GetScriptingManagerPtr();
-    if (manager == nullptr || klass == nullptr)
-        return fail(core::string("Can't add script behaviour because the script couldn't be found."));
-    MonoScript* script = manager->GetScriptManager().FindRuntimeScript(klass);
-    if (script == nullptr)
-        script = CreateMonoScriptFromScriptingType(klass);
+    dynamic_array<PendingComponent> toAdd{kMemTempAlloc};
+    dynamic_array<ScriptingClassPtr> visitingClasses{kMemTempAlloc};
+    dynamic_array<const Vorla::Type*> visitingTypes{kMemTempAlloc};
+};
+
+bool Refuse(core::string* error, const core::string& text)
+{
+    if (error != nullptr)
+        *error = text;
+    return false;
+}
+
+// Required components come before the script that needs them: native ones
+// by type, script ones as their loaded script (none loaded: skipped). The
+// visiting lists stop classes that require each other.
+bool CollectScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, MonoScript* script, core::string* error,
+                            ScriptAddRequest& request)
+{
+    ScriptingManager& manager = *GetScriptingManagerPtr();
     const core::string refusal = ValidateScriptComponent(script);
     if (!refusal.empty())
-        return fail(refusal);
+        return Refuse(error, refusal);
 
     if (ManagedAttributeManager* attributes = GetManagedAttributeManagerPtr())
     {
@@ -1018,19 +1032,16 @@ Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingCl
                 const char* scriptName = scripting_class_get_name(klass);
                 const char* existingName = scripting_class_get_name(existingClass);
                 if (existingClass == single)
-                    return fail(Format("Can't add '%s' to %s because a '%s' is already added to the game object!", scriptName,
-                                       gameObject.GetName(), existingName));
-                return fail(Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
-                                   "contain one '%s' component.",
-                                   scriptName, gameObject.GetName(), existingName, scripting_class_get_name(single)));
+                    return Refuse(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!", scriptName,
+                                                gameObject.GetName(), existingName));
+                return Refuse(error, Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can "
+                                            "only contain one '%s' component.",
+                                            scriptName, gameObject.GetName(), existingName, scripting_class_get_name(single)));
             }
         }
     }
 
-    // Required components come first: native ones by type, script ones as
-    // their loaded script (none loaded: skipped). The visiting list stops
-    // classes that require each other.
-    visiting.push_back(klass);
+    request.visitingClasses.push_back(klass);
     if (ScriptingArrayPtr required = RequiredComponentsOf(klass))
     {
         for (uint32_t i = 0; i < scripting_array_length(required); ++i)
@@ -1042,31 +1053,42 @@ Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingCl
                 scripting_class_from_systemtypeinstance(reinterpret_cast<ScriptingSystemTypeObjectPtr>(typeObject));
             if (requiredClass == nullptr)
                 continue;
-            const Vorla::Type* native = manager->NativeTypeForScriptingClass(requiredClass);
+            const Vorla::Type* native = manager.NativeTypeForScriptingClass(requiredClass);
             if (native != nullptr && native != TypeOf<MonoBehaviour>())
             {
-                if (gameObject.QueryComponentByType(native) == nullptr && AddComponent(gameObject, native, error) == nullptr)
-                    return nullptr;
+                if (gameObject.QueryComponentByType(native) != nullptr || ListHasDerivedFrom(request.visitingTypes, native))
+                    continue;
+                dynamic_array<const Vorla::Type*> types(kMemTempAlloc);
+                if (!CollectComponentsWithoutAdding(gameObject, native, types, request.visitingTypes, error))
+                    return false;
+                for (const Vorla::Type* type : types)
+                    request.toAdd.push_back(PendingComponent{type, nullptr});
                 continue;
             }
             if (HasScriptComponentDerivedFrom(gameObject, requiredClass))
                 continue;
             bool beingAdded = false;
-            for (ScriptingClassPtr entry : visiting)
+            for (ScriptingClassPtr entry : request.visitingClasses)
                 beingAdded = beingAdded || DerivesFromOrIs(entry, requiredClass);
-            if (beingAdded || manager->GetScriptManager().FindRuntimeScript(requiredClass) == nullptr)
+            MonoScript* requiredScript = beingAdded ? nullptr : manager.GetScriptManager().FindRuntimeScript(requiredClass);
+            if (requiredScript == nullptr)
                 continue;
-            if (AddScriptComponentVisiting(gameObject, requiredClass, error, visiting) == nullptr)
-                return nullptr;
+            if (!CollectScriptComponent(gameObject, requiredClass, requiredScript, error, request))
+                return false;
         }
     }
+    request.toAdd.push_back(PendingComponent{nullptr, script});
+    return true;
+}
 
+MonoBehaviour* AddOneScriptComponent(GameObject& gameObject, MonoScript& script)
+{
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
         Object::Produce(TypeOf<Vorla::Component>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
     behaviour->Reset();
     gameObject.AddComponentInternal(behaviour);
     const int32_t id = behaviour->GetInstanceID();
-    behaviour->SetScript(PPtr<MonoScript>(script));
+    behaviour->SetScript(PPtr<MonoScript>(&script));
     if (Object::IDToPointer(id) == nullptr)
         return nullptr;
     behaviour->Reset();
@@ -1080,3 +1102,35 @@ Vorla::Component* AddScriptComponentVisiting(GameObject& gameObject, ScriptingCl
     return Object::IDToPointer(id) != nullptr ? behaviour : nullptr;
 }
 } // namespace
+
+Vorla::Component* AddScriptComponent(GameObject& gameObject, ScriptingClassPtr klass, core::string* error)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    if (manager == nullptr || klass == nullptr)
+    {
+        Refuse(error, core::string("Can't add script behaviour because the script couldn't be found."));
+        return nullptr;
+    }
+    MonoScript* script = manager->GetScriptManager().FindRuntimeScript(klass);
+    if (script == nullptr)
+        script = CreateMonoScriptFromScriptingType(klass);
+    ScriptAddRequest request;
+    if (!CollectScriptComponent(gameObject, klass, script, error, request))
+        return nullptr;
+    Vorla::Component* last = nullptr;
+    for (const PendingComponent& pending : request.toAdd)
+    {
+        if (pending.native != nullptr)
+        {
+            core::string stepError(kMemString);
+            last = AddComponentUnchecked(gameObject, pending.native, &stepError);
+            if (error != nullptr)
+                *error += stepError;
+        }
+        else
+            last = AddOneScriptComponent(gameObject, *pending.script);
+        if (last == nullptr)
+            return nullptr;
+    }
+    return last;
+}

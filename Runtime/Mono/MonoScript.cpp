@@ -48,6 +48,36 @@ void MonoScript::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Namespace, "m_Namespace");
     transfer.Transfer(m_AssemblyName, "m_AssemblyName");
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript");
+    if constexpr (TransferFunction::IsSafeBinaryRead())
+    {
+        if (transfer.IsVersionSmallerOrEqual(1))
+            ConvertAssemblyIdentifier(transfer);
+    }
+}
+
+// Early assets named their assembly by an identifier, with two special ones
+// for the engine and editor assemblies.
+template<class TransferFunction>
+void MonoScript::ConvertAssemblyIdentifier(TransferFunction& transfer)
+{
+    transfer.Transfer(m_AssemblyName, "m_AssemblyIdentifier");
+    if (m_AssemblyName == "Vorla Engine Special")
+    {
+        m_AssemblyName = "VorlaEngine.dll";
+        m_Namespace = "VorlaEngine";
+    }
+    else if (m_AssemblyName == "Vorla Editor Special")
+    {
+        m_AssemblyName = "VorlaEditor.dll";
+        m_Namespace = "VorlaEditor";
+    }
+    else
+    {
+        core::string name("Assembly - ", kMemString);
+        name += m_AssemblyName;
+        name += ".dll";
+        m_AssemblyName = name;
+    }
 }
 
 void MonoScript::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -147,4 +177,9 @@ MonoScript* CreateMonoScriptFromScriptingType(ScriptingClassPtr klass)
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
-VORLA_IMPLEMENT_REGISTER_CLASS(MonoScript, 115, "", kNoClassCallbacks)
+namespace
+{
+const HasNoReferencesAttribute s_NoReferences;
+const ConstVariantRef s_Attributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_NoReferences}};
+} // namespace
+VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(MonoScript, 115, "", kNoClassCallbacks, s_Attributes)

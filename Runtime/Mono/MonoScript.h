@@ -44,6 +44,8 @@ public:
     void InitializeAndRegisterScript(ScriptingClassPtr klass);
 
 private:
+    template<class TransferFunction> void ConvertAssemblyIdentifier(TransferFunction& transfer);
+
     int32_t m_ExecutionOrder;
     Hash128 m_PropertiesHash;
     MonoScriptCache* m_ScriptCache;

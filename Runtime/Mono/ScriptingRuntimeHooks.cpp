@@ -48,11 +48,9 @@ void WillDestroyScriptBehaviours()
     for (int32_t id : ids)
     {
         MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(id);
-        if (behaviour == nullptr || behaviour->IsAddedToManager())
-            continue;
-        if (behaviour->GetGameObjectPtr() != nullptr)
-            behaviour->WillDestroyComponent();
-        else
+        // Every one is told as a script object: a component left out of its
+        // managers hears nothing here (no OnDestroy outside a destruction).
+        if (behaviour != nullptr && !behaviour->IsAddedToManager())
             behaviour->WillDestroyScriptableObject();
     }
 }

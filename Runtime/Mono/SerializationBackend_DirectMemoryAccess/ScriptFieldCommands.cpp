@@ -46,7 +46,9 @@ bool StoredCountFits(int32_t count, size_t elementSize, size_t remaining)
     return uint64_t(uint32_t(count)) * elementSize <= remaining;
 }
 
-ScriptingObjectPtr TransferPPtrToMonoObject(int32_t instanceID, ScriptingClassPtr, const void*, uint32_t flags)
+namespace
+{
+ScriptingObjectPtr ResolveStoredReference(int32_t instanceID, uint32_t flags)
 {
     if ((flags & kThreadedLoad) == 0)
         return Scripting::GetScriptingWrapperForInstanceID(instanceID);
@@ -58,6 +60,15 @@ ScriptingObjectPtr TransferPPtrToMonoObject(int32_t instanceID, ScriptingClassPt
     if (object == nullptr && GetPersistentManagerHooks().preallocateObject != nullptr)
         object = GetPersistentManagerHooks().preallocateObject(instanceID);
     return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
+}
+} // namespace
+
+ScriptingObjectPtr TransferPPtrToMonoObject(int32_t instanceID, ScriptingClassPtr klass, const void*, uint32_t flags)
+{
+    ScriptingObjectPtr object = ResolveStoredReference(instanceID, flags);
+    if (object == nullptr || klass == nullptr || scripting_class_has_parent(scripting_object_get_class(object), klass))
+        return object;
+    return nullptr;
 }
 
 ScriptingStringPtr ScriptingStringFromStored(const core::string& text)

@@ -239,7 +239,10 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments, 
     }
 }
 
-// The script object of a stored reference (null for 0 and for objects that do not exist).
+// The script object of a stored reference: null for 0, for objects that do
+// not exist and for objects whose script class is neither klass nor derived
+// from it (a stored reference must not put an object of another class into a
+// typed field).
 ScriptingObjectPtr TransferPPtrToMonoObject(int32_t instanceID, ScriptingClassPtr klass, const void* nullWrapperData, uint32_t flags);
 // The script string of stored text, and the text of a script string up to its first NUL.
 ScriptingStringPtr ScriptingStringFromStored(const core::string& text);

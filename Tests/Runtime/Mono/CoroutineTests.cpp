@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -56,6 +57,36 @@ ScriptingObjectPtr NewOf(const char* className)
 {
     return scripting_object_new(ScriptingTests::EngineClass(className));
 }
+
+class TestOperation : public AsyncOperation
+{
+public:
+    explicit TestOperation(MemLabelId label) : AsyncOperation(label) {}
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+    bool done = false;
+};
+
+// A script operation object over a native one the test owns.
+struct ScriptOperation
+{
+    ScriptOperation() : native(VORLA_NEW(TestOperation, kMemTempAlloc)(kMemTempAlloc)), object(NewOf("AsyncOperation"))
+    {
+        reinterpret_cast<VorlaEngineScripts::AsyncOperationScript*>(object)->m_Ptr = native;
+    }
+    ~ScriptOperation()
+    {
+        reinterpret_cast<VorlaEngineScripts::AsyncOperationScript*>(object)->m_Ptr = nullptr;
+        native->Release();
+    }
+    void Complete()
+    {
+        native->done = true;
+        native->InvokeCoroutine();
+    }
+    TestOperation* native;
+    ScriptingObjectPtr object;
+};
 } // namespace
 
 TEST_F(CoroutineTest, YieldingNullResumesOncePerFrame)
@@ -237,4 +268,48 @@ TEST_F(CoroutineTest, WrapperFinalizedOnAnotherThreadReleasesTheRecordOnTheMainT
     RunFrame();
     EXPECT_EQ(JoinedEvents(), "step:1:0,step:1:1,step:1:2");
     EXPECT_EQ(Coroutine::GetLiveCount(), live);
+}
+
+TEST_F(CoroutineTest, YieldedOperationResumesOnCompletionAndTakesOneWaiter)
+{
+    ScriptOperation operation;
+    Start(NewSteps(1, operation.object, 1));
+    LogCapture log;
+    Start(NewSteps(1, operation.object, 2));
+    EXPECT_TRUE(log.Contains("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can "
+                             "only be yielded once."));
+    RunFrame();
+    EXPECT_EQ(JoinedEvents(), "step:1:0,step:2:0,step:2:1");
+    RunFrame();
+    EXPECT_EQ(JoinedEvents(), "step:1:0,step:2:0,step:2:1");
+    operation.Complete();
+    EXPECT_EQ(JoinedEvents(), "step:1:0,step:2:0,step:2:1,step:1:1");
+    // A finished operation resumes its yielder in the next frame.
+    ClearEvents();
+    Start(NewSteps(1, operation.object, 3));
+    RunFrame();
+    EXPECT_EQ(JoinedEvents(), "step:3:0,step:3:1");
+    EXPECT_EQ(m_Behaviour->GetActiveCoroutineCount(), 0);
+}
+
+// The resumed step stops every coroutine: the operation's own clean-up still
+// holds the record, which goes exactly once when the step is over.
+TEST_F(CoroutineTest, StoppingAllInTheStepAnOperationResumedReleasesTheRecordOnce)
+{
+    const int live = Coroutine::GetLiveCount();
+    ScriptOperation operation;
+    SetStepHook([this](int tag, int count) {
+        if (tag == 4 && count == 1)
+            m_Behaviour->StopAllCoroutines();
+    });
+    Start(NewSteps(2, operation.object, 4));
+    EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
+    operation.Complete();
+    SetStepHook(nullptr);
+    EXPECT_EQ(JoinedEvents(), "step:4:0,step:4:1");
+    EXPECT_EQ(Coroutine::GetLiveCount(), live);
+    EXPECT_EQ(m_Behaviour->GetActiveCoroutineCount(), 0);
+    EXPECT_EQ(operation.native->GetRefCount(), 1);
+    RunFrame();
+    EXPECT_EQ(JoinedEvents(), "step:4:0,step:4:1");
 }

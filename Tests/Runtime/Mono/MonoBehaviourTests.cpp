@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Misc/CloneObject.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -171,6 +172,31 @@ TEST_F(ScriptComponentTest, MissingScriptWarnsWithTheGameObjectsName)
     EXPECT_EQ(JoinedEvents(), "");
 }
 
+TEST_F(ScriptComponentTest, ClassBoundWithoutAnAssetNamesItsClassInTheTypeWarning)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
+        Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
+    LogCapture log;
+    behaviour->SetClass(Class("AbstractNeed"));
+    EXPECT_TRUE(log.Contains("The class named 'ScriptTests.AbstractNeed' is abstract. The script class can't be abstract!")) << log.Text();
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    DestroySingleObject(behaviour);
+}
+
+// At shutdown every remaining script object hears it is about to go; a
+// component (here a disabled one) is left to its destruction.
+TEST_F(ScriptComponentTest, ShutdownWarnsScriptObjectsButNotComponentsLeftOutOfTheManagers)
+{
+    GameObject& go = Make("disabled holder");
+    MonoBehaviour* behaviour = AddScript(go, "Recorder");
+    behaviour->SetEnabled(false);
+    ClearEvents();
+    GetPlayerStartupHooks().willDestroyScriptBehaviours();
+    EXPECT_EQ(JoinedEvents(), "");
+    DestroyObjectHighLevel(behaviour);
+    EXPECT_EQ(JoinedEvents(), "OnDestroy");
+}
+
 TEST_F(ScriptComponentTest, ScriptAssetsOfOneClassShareOneCache)
 {
     MonoScript* a = CreateMonoScriptFromScriptingType(Class("SharedCache"));
@@ -318,6 +344,11 @@ TEST_F(ScriptComponentTest, RequiredScriptComponentsAreAddedFirstOnceAndOnlyWhen
     GameObject& abstractNeed = Make("abstract");
     core::string error;
     EXPECT_EQ(AddScriptComponent(abstractNeed, Class("NeedsAbstract"), &error), nullptr);
+    EXPECT_EQ(error, core::string("Can't add script behaviour AbstractNeed. The script class can't be abstract!"));
+    EXPECT_EQ(classesOf(abstractNeed), "");
+    // Nothing is added before the refusal: not even a requirement that passed.
+    error.clear();
+    EXPECT_EQ(AddScriptComponent(abstractNeed, Class("NeedsRecorderThenAbstract"), &error), nullptr);
     EXPECT_EQ(error, core::string("Can't add script behaviour AbstractNeed. The script class can't be abstract!"));
     EXPECT_EQ(classesOf(abstractNeed), "");
 }

@@ -110,9 +110,13 @@ struct StepsScript
     DravikObject* value;
 };
 
+std::function<void(int, int)> gStepHook;
+
 bool StepsMoveNext(StepsScript* self)
 {
     gEvents.push_back("step:" + std::to_string(self->tag) + ":" + std::to_string(self->count));
+    if (gStepHook)
+        gStepHook(self->tag, self->count);
     return self->count++ < self->limit;
 }
 
@@ -204,6 +208,9 @@ const DravikAttributeDefinition kRequireNeverLoaded[] = {
     {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kNeverLoadedName>}};
 const DravikAttributeDefinition kRequireAbstract[] = {
     {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kAbstractName>}};
+const DravikAttributeDefinition kRequireRecorderThenAbstract[] = {
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kRecorderName>},
+    {"VorlaEngine.RequireComponent", &VorlaEngineScripts::InitRequireComponent<kAbstractName>}};
 const DravikMethodDefinition kStateMethods[] = {
     {"OnStateEnter", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kPing>>},
 };
@@ -264,6 +271,8 @@ const DravikClassDefinition kClasses[] = {
      kRecorderFields},
     {"ScriptTests", "NeedsAbstract", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, {},
      kRequireAbstract},
+    {"ScriptTests", "NeedsRecorderThenAbstract", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
+     {}, kRequireRecorderThenAbstract},
     {"ScriptTests", "Steps", nullptr, kDravikClassPublic, sizeof(StepsScript), kStepsFields, kStepsMethods, {}, kEnumerator},
     {"ScriptTests", "FailingSteps", nullptr, kDravikClassPublic, sizeof(StepsScript), kStepsFields, kFailingStepsMethods, {}, kEnumerator},
 };
@@ -329,6 +338,11 @@ void RunFrame()
     GetLateBehaviourManager().Update();
     delayed.Update(DelayedCallManager::kDelayedFrame);
     delayed.Update(DelayedCallManager::kDelayedEndOfFrame);
+}
+
+void SetStepHook(std::function<void(int tag, int count)> hook)
+{
+    gStepHook = std::move(hook);
 }
 
 ScriptingObjectPtr NewSteps(int count, ScriptingObjectPtr value, int tag)

@@ -5,6 +5,7 @@
 
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ MonoBehaviour* AddScript(GameObject& gameObject, const char* className);
 void RunFrame();
 // A new ScriptTests.Steps enumerator that yields `value` `count` times.
 ScriptingObjectPtr NewSteps(int count, ScriptingObjectPtr value, int tag = 0);
+// Runs inside every step of a Steps enumerator, before it answers; empty: none.
+void SetStepHook(std::function<void(int tag, int count)> hook);
 // Runs the search with a null type from managed code; the raised exception.
 ScriptingExceptionPtr CallRaisingSearchWithNullType(GameObject& gameObject);
 // A boxed int.

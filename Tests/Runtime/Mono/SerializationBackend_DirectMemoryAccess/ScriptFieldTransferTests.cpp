@@ -505,3 +505,34 @@ TEST_F(ScriptFieldTransferTest, SafeReadFindsFieldsUnderTheirFormerNamesInBaseNe
         }
     }
 }
+
+// A stored reference resolves into a typed field only when the referenced
+// object's script class is the field's class or derives from it.
+TEST_F(ScriptFieldTransferTest, StoredReferenceOfAnotherClassReadsAsNull)
+{
+    GameObject& other = MonoCreateGameObject("not a holder's component");
+    DravikObject* wrong = reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(&other));
+    auto* source = New<LongReferenceHolderScript>("LongReferenceHolder");
+    source->single = wrong;
+    source->many = dravik_array_new(Class(kLongComponentName), 1);
+    reinterpret_cast<DravikObject**>(reinterpret_cast<char*>(source->many) + 32)[0] = wrong;
+    Fields written{reinterpret_cast<ScriptingObjectPtr>(source)};
+    const std::vector<uint8_t> bytes = WriteValue(written);
+
+    auto* read = New<LongReferenceHolderScript>("LongReferenceHolder");
+    Fields target{reinterpret_cast<ScriptingObjectPtr>(read)};
+    ReadValue(target, bytes);
+    EXPECT_EQ(read->single, nullptr);
+    ASSERT_NE(read->many, nullptr);
+    ASSERT_EQ(dravik_array_length(read->many), 1u);
+    EXPECT_EQ(reinterpret_cast<DravikObject**>(reinterpret_cast<char*>(read->many) + 32)[0], nullptr);
+
+    // The remapper resolves what it visits the same way.
+    CountingFunctor functor;
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&functor);
+    written.Transfer(remap);
+    EXPECT_EQ(functor.seen, (std::vector<int32_t>{other.GetInstanceID(), other.GetInstanceID()}));
+    EXPECT_EQ(source->single, nullptr);
+    DestroyObjectHighLevel(&other);
+}
