@@ -350,5 +350,12 @@ void Mesh::Transfer(TransferFunction& transfer)
     }
 }
 
+namespace
+{
+// A mesh refers to no other object: the unused-asset collector skips it.
+const HasNoReferencesAttribute s_NoReferences;
+const ConstVariantRef s_Attributes[] = {{TypeOf<HasNoReferencesAttribute>(), &s_NoReferences}};
+} // namespace
+
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
-VORLA_IMPLEMENT_REGISTER_CLASS(Mesh, 43, "", kNoClassCallbacks)
+VORLA_IMPLEMENT_REGISTER_CLASS_WITH_ATTRIBUTES(Mesh, 43, "", kNoClassCallbacks, s_Attributes)

@@ -523,3 +523,11 @@ TEST(MeshStoredForm, OtherByteOrderSwapsEachIndexOnce)
     EXPECT_EQ(1.0f, p[1].x);
     EXPECT_EQ(1.0f, p[2].y);
 }
+
+// The unused-asset collector skips classes whose stored form refers to no object.
+TEST(MeshStoredForm, AMeshHoldsNoObjectReferences)
+{
+    meshtests::EnsureMeshClasses();
+    EXPECT_TRUE(TypeOf<Mesh>()->HasAttribute<HasNoReferencesAttribute>());
+    EXPECT_TRUE(GetHasNoReferencesAttributeSet().Contains(TypeOf<Mesh>()->GetRuntimeTypeIndex()));
+}
