@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -53,11 +54,13 @@ void RegisterOnce(int32_t persistentTypeID)
         Register();
 }
 
-// Render textures need the real texture classes, not the stand-ins.
+// Render textures need the real texture classes, not the stand-ins; the
+// render settings tests the real settings.
 void RegisterTextureClasses()
 {
     RegisterOnce<&RegisterClass_Texture>(27);
     RegisterOnce<&RegisterClass_Texture2D>(28);
+    RegisterOnce<&RegisterClass_RenderSettings>(104);
 }
 
 void RegisterMoreClasses()
