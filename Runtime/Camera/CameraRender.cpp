@@ -169,8 +169,7 @@ Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Inst
 
 void Camera::DefaultPerformRenderFunction::operator()(Camera& camera, RenderingPath path, CullResults& results)
 {
-    // No shadow map cache: shadows are not part of this player.
-    DoRenderLoop(camera.GetRenderLoop(), int(path), results, nullptr, false);
+    DoRenderLoop(camera.GetRenderLoop(), int(path), results, camera.GetShadowMapCache(), false);
 }
 
 void Camera::Render(CullResults& results, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender)
