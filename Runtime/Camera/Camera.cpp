@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -115,6 +116,9 @@ Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
     DestroyShadowMapCache(m_ShadowMapCache);
+    // A flare layer may outlive its camera's removal from the flare manager.
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->RemoveCamera(*this);
 }
 
 void Camera::InitializeClass()

@@ -358,6 +358,8 @@ public:
     void DoRenderPostLayers(const CullResults* results, ShaderPassContext& context, int renderFlags,
                             PostRenderCallback postRender);
     void DoRenderGUILayer(ShaderPassContext& context, int renderFlags);
+    // The flares of the flare manager, when an enabled flare layer is on the camera's game object.
+    void RenderLensFlares(const Matrix4x4f& worldToCamera);
     bool IsRenderingIntoHDR() const { return m_RenderingIntoHDR; }
     bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
 

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
@@ -79,6 +81,8 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_SortingGroup>(210);
     RegisterOnce<&RegisterClass_RenderTexture>(84);
     RegisterOnce<&RegisterClass_MessageRecorder>(90201);
+    RegisterOnce<&RegisterClass_FlareLayer>(124);
+    RegisterOnce<&RegisterClass_Flare>(88010);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.
