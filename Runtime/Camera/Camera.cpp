@@ -8,7 +8,9 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -106,12 +108,17 @@ void Camera::CopiableState::Reset()
 Camera::Camera(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
     m_RenderLoop = CreateRenderLoop(*this);
+    m_ShadowMapCache = CreateShadowMapCache();
     GetAllCameras().push_back(this);
 }
 
 Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
+    DestroyShadowMapCache(m_ShadowMapCache);
+    // A flare layer may outlive its camera's removal from the flare manager.
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->RemoveCamera(*this);
 }
 
 void Camera::InitializeClass()
@@ -455,11 +462,13 @@ void Camera::WindowSizeHasChanged()
 
 void Camera::CleanupAfterRendering(const CullResults* results)
 {
-    // The depth textures and command buffers come with their passes; the
-    // shadow map cache with the shadows.
+    // The depth textures and command buffers come with their passes.
     (void)results;
     CleanupAfterRenderLoop(*m_RenderLoop);
     m_RenderEvents.CleanupCommandBuffers();
+    // A stereo camera keeps its maps for the second eye.
+    if (!GetStereoEnabled())
+        ClearShadowMapCache(m_ShadowMapCache);
 }
 
 void Camera::InvokeRenderEventCB(int event, ShaderPassContext& context, RenderNodeQueue& queue)

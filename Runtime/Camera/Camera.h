@@ -24,6 +24,7 @@ struct RenderLoop;
 class RenderNodeQueue;
 class Shader;
 class Transform;
+class ShadowMapCache;
 struct CullResults;
 struct SharedRendererScene;
 struct ShaderPassContext;
@@ -357,6 +358,8 @@ public:
     void DoRenderPostLayers(const CullResults* results, ShaderPassContext& context, int renderFlags,
                             PostRenderCallback postRender);
     void DoRenderGUILayer(ShaderPassContext& context, int renderFlags);
+    // The flares of the flare manager, when an enabled flare layer is on the camera's game object.
+    void RenderLensFlares(const Matrix4x4f& worldToCamera);
     bool IsRenderingIntoHDR() const { return m_RenderingIntoHDR; }
     bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
 
@@ -364,6 +367,8 @@ public:
     void WindowSizeHasChanged();
     void CleanupAfterRendering(const CullResults* results);
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
+    // The shadow maps of the current render; emptied after rendering.
+    ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
     // The command buffers attached to the camera's events.
     RenderEventsContext& GetRenderEventsContext() { return m_RenderEvents; }
     // Runs the command buffers of the event, for all eyes.
@@ -399,6 +404,7 @@ private:
     bool m_RenderingIntoHDR = false;
     int m_RenderingPathInUse = kRenderPathForward;
     RenderLoop* m_RenderLoop = nullptr;
+    ShadowMapCache* m_ShadowMapCache = nullptr;
     RenderEventsContext m_RenderEvents{RenderEventsContext::kCameraEventCount};
     RenderTexture* m_CurrentTargetTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection = Matrix4x4f::identity;

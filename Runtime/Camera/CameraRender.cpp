@@ -12,6 +12,8 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -169,8 +171,7 @@ Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Inst
 
 void Camera::DefaultPerformRenderFunction::operator()(Camera& camera, RenderingPath path, CullResults& results)
 {
-    // No shadow map cache: shadows are not part of this player.
-    DoRenderLoop(camera.GetRenderLoop(), int(path), results, nullptr, false);
+    DoRenderLoop(camera.GetRenderLoop(), int(path), results, camera.GetShadowMapCache(), false);
 }
 
 void Camera::Render(CullResults& results, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender)
@@ -587,12 +588,32 @@ void Camera::RenderSkybox()
         return;
 }
 
-void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext&, int, PostRenderCallback postRender)
+void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext&, int renderFlags, PostRenderCallback postRender)
 {
-    // Lens flares need a flare layer on the camera, which this player never adds.
+    if ((renderFlags & kRenderFlagSinglePassStereoMask) != 0)
+    {
+        GfxDevice& device = GetGfxDevice();
+        const uint32_t savedMask = device.GetSinglePassStereoEyeMask();
+        for (int eye = 0; eye < 2; ++eye)
+        {
+            device.SetSinglePassStereoEyeMask(1u << eye);
+            RenderLensFlares(m_State.stereoViewMatrices[eye]);
+        }
+        device.SetSinglePassStereoEyeMask(savedMask);
+    }
+    else
+        RenderLensFlares(GetWorldToCameraMatrix());
     // No component of this player handles OnRenderObject.
     if (postRender != nullptr)
         postRender(*this);
+}
+
+void Camera::RenderLensFlares(const Matrix4x4f& worldToCamera)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    const FlareLayer* layer = gameObject != nullptr ? gameObject->QueryComponent<FlareLayer>() : nullptr;
+    if (layer != nullptr && layer->GetEnabled())
+        GetFlareManager().RenderFlares(worldToCamera);
 }
 
 void Camera::DoRenderGUILayer(ShaderPassContext&, int)

@@ -1,12 +1,16 @@
 // Installs the camera layer's side of the seams below it at start-up: the
-// player registers the camera and graphics-settings classes, its frame
-// renders the cameras and runs the rendering steps of the player loop, its
-// graphics start-up asks the graphics settings, and the screen manager
-// reports window size changes to the cameras; the materials and textures
-// ask the cameras about themselves and make the settings' materials.
+// player registers the camera, graphics-settings, render-settings, flare
+// layer and flare classes, its frame renders the cameras and runs the
+// rendering steps of the player loop, its graphics start-up asks the
+// graphics settings, and the screen manager reports window size changes to
+// the cameras; the materials and textures ask the cameras about themselves
+// and make the settings' materials.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Misc/Player.h"
@@ -30,6 +34,9 @@ void RegisterCameraClasses()
         s_RegisterOtherGraphicsClasses();
     RegisterClass_GraphicsSettings();
     RegisterClass_Camera();
+    RegisterClass_RenderSettings();
+    RegisterClass_FlareLayer();
+    RegisterClass_Flare();
 }
 
 template<void (RenderManager::*Step)()>

@@ -72,7 +72,7 @@ class ReflectionProbes
 public:
     ReflectionProbes();
 
-    // Made and dropped with the render manager's class steps.
+    // Made and dropped with the render settings' class steps.
     static void InitializeClass();
     static void CleanupClass();
 
@@ -91,7 +91,7 @@ private:
     ReflectionProbesContext m_Context;
 };
 
-// Null before the render manager's class start-up and after its clean-up.
+// Null before the render settings' class start-up and after its clean-up.
 ReflectionProbes* GetReflectionProbesPtr();
 
 // Decode values of a texture's samples with an intensity; without a texture

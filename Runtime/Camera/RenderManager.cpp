@@ -64,13 +64,11 @@ void RenderManager::InitializeClass()
 {
     if (s_RenderManager == nullptr)
         s_RenderManager = VORLA_NEW(RenderManager, kMemRenderer)();
-    ReflectionProbes::InitializeClass();
 }
 
 void RenderManager::CleanupClass()
 {
     VORLA_DELETE(s_RenderManager, kMemRenderer);
-    ReflectionProbes::CleanupClass();
 }
 
 void RenderManager::AddCamera(Camera* camera)

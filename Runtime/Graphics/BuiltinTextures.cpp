@@ -12,6 +12,8 @@
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Shaders/TextureQueries.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -443,3 +445,16 @@ void SetRotationRandomState(const RotationRandom& state)
     s_Random = state;
 }
 } // namespace builtintex
+
+namespace
+{
+RegisterRuntimeInitializeAndCleanup s_BuiltinTextureHooksRegistration(&InstallBuiltinTextureHooks, nullptr, 0);
+} // namespace
+
+void InstallBuiltinTextureHooks(void*)
+{
+    ShaderTextureHooks shader = GetShaderTextureHooks();
+    shader.getDefaultTexEnv = &builtintex::GetDefaultTexEnv;
+    shader.getDefaultTexture = &builtintex::GetDefaultTexture;
+    SetShaderTextureHooks(shader);
+}

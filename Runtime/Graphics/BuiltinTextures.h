@@ -53,3 +53,6 @@ void SetRotationRandomState(const RotationRandom& state);
 
 // The light-attenuation curve over normalised distance.
 float LightAttenuateNormalized(float distance);
+
+// Installs the built-in textures' side of the shaders' texture seams (ordered start-up).
+void InstallBuiltinTextureHooks(void*);

@@ -24,6 +24,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -135,6 +136,10 @@ constexpr int64_t kSplashLogoTextureIdentifier = 10403;
 constexpr int64_t kSplashLogoSpriteIdentifier = 10404;
 constexpr const char* kSplashLogoName = "VorlaSplash-cube.png";
 constexpr int kSplashLogoSize = 128;
+// The default spot cookie and flare image: a soft white disc.
+constexpr int64_t kSoftDiscIdentifier = 10001;
+constexpr const char* kSoftDiscName = "Soft.psd";
+constexpr int kSoftDiscSize = 64;
 constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE";
 constexpr int64_t kBlitCopyIdentifier = 10754;
 
@@ -214,6 +219,27 @@ Texture2D* MakeSplashLogoTexture()
             // The top face lies above the two edges from the centre to the upper corners.
             const uint8_t grey = py >= 0.5f * ax ? 255 : px < 0.0f ? 200 : 150;
             pixels[size_t(y) * n + x] = ColorRGBA32(grey, grey, grey, 255);
+        }
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    return texture;
+}
+
+// White, with alpha falling from 1 at the centre to 0 at the rim as (1 - r^2)^2.
+Texture2D* MakeSoftDiscTexture()
+{
+    Texture2D* texture = New<Texture2D>();
+    texture->SetName(kSoftDiscName);
+    const int n = kSoftDiscSize;
+    if (!texture->InitTexture(n, n, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D))
+        return nullptr;
+    dynamic_array<ColorRGBA32> pixels(kMemTempAlloc);
+    pixels.resize_initialized(size_t(n) * n, ColorRGBA32(255, 255, 255, 0));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            const float dx = (x + 0.5f) / (n * 0.5f) - 1.0f, dy = (y + 0.5f) / (n * 0.5f) - 1.0f;
+            const float falloff = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+            pixels[size_t(y) * n + x].a = uint8_t(falloff * falloff * 255.0f + 0.5f);
         }
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
     return texture;
@@ -418,6 +444,13 @@ bool WriteBuiltinResources(const std::string& data)
                        kSpriteMeshTypeFullRect, Vector4f(0, 0, 0, 0), -1, false, nullptr, nullptr, false);
     AddBuiltinResource(writer, *logo, kSplashLogoTextureIdentifier);
     AddBuiltinResource(writer, *sprite, kSplashLogoSpriteIdentifier);
+    Texture2D* soft = MakeSoftDiscTexture();
+    if (soft == nullptr)
+    {
+        std::fprintf(stderr, "vorla-databuilder: could not make the soft disc\n");
+        return false;
+    }
+    AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
     return Write(writer, data + "/vorla default resources");
@@ -641,8 +674,8 @@ const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
 // "Left" 5 units in front of it and "Right" 5 behind, each drawing the
 // scene's quad with a material over the unlit colour shader), and
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
-// plug-in's script component, the canvas tree and the world-space canvas;
-// then the shared assets.
+// plug-in's script component, the canvas tree, the world-space canvas and
+// default render settings; then the shared assets.
 bool WriteLevel0(const std::string& data, bool withCamera)
 {
     SerializedFileWriter writer(true);
@@ -712,6 +745,9 @@ bool WriteLevel0(const std::string& data, bool withCamera)
 
     WriteCanvasTree(writer, pathID);
     WriteWorldCanvas(writer, pathID);
+    // The scene's lighting settings as a new scene has them; the spot cookie
+    // falls back to the built-in soft disc when they load.
+    writer.AddObject(*New<RenderSettings>(), pathID++);
 
     GameObject* plugin = New<GameObject>();
     plugin->SetName("BleMeterPlugin#");
@@ -765,9 +801,9 @@ bool ReadSceneSources(const std::string& folder, std::vector<appscene::Statement
     return true;
 }
 
-// "level0" as the app: the scene the sources in Data/App describe, made
-// under a script manager that lists the app's assembly, then the shared
-// assets. The built-in font and the rich-text font assets it refers to are
+// "level0" as the app: the scene the sources in Data/App describe with
+// default render settings, made under a script manager that lists the app's
+// assembly, then the shared assets. The built-in font and the rich-text font assets it refers to are
 // made with the built-in resources and the resources file, before.
 bool WriteAppLevel0(const std::string& data)
 {
@@ -805,6 +841,7 @@ bool WriteAppLevel0(const std::string& data)
         writer.AddObject(*object, pathID++);
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
+    writer.AddObject(*New<RenderSettings>(), pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.
     ok = ok && Write(writer, data + "/level0") && WriteSharedAssets(data, writer.Objects());
     SetManagerPtrInContext(kMonoManager, previousManager);
@@ -861,7 +898,7 @@ int main(int argc, char** argv)
         {20, RegisterClass_Camera},           {25, RegisterClass_Renderer},           {23, RegisterClass_MeshRenderer},
         {33, RegisterClass_MeshFilter},       {213, RegisterClass_Sprite},            {223, UI::RegisterClass_Canvas},
         {222, UI::RegisterClass_CanvasRenderer}, {225, UI::RegisterClass_CanvasGroup}, {21, RegisterClass_Material},
-        {128, TextRendering::RegisterClass_Font},
+        {128, TextRendering::RegisterClass_Font}, {104, RegisterClass_RenderSettings},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -575,9 +576,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
         context->camera->ClearNoSkybox(false);
     ShaderPassContext& pass = SharedPassContextOrDefault();
     device.SetViewMatrix(context->worldToCamera);
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
-    if (hooks.setupAmbient != nullptr)
-        hooks.setupAmbient(pass);
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetupAmbient();
     Camera* camera = context->camera;
     if (camera != nullptr && context->eventNodeQueue != nullptr)
         camera->InvokeRenderEventCB(opaque ? kRenderEventForwardOpaqueStart : kRenderEventForwardTransparentStart, pass,

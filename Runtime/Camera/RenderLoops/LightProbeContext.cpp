@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderNode.h"
 
 LightProbeContext::LightProbeContext()
@@ -11,6 +12,8 @@ LightProbeContext::LightProbeContext()
 void LightProbeContext::Init()
 {
     *this = LightProbeContext();
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        ambientProbe = settings->GetFinalAmbientProbe();
     if (GetRenderLoopHooks().initLightProbeContext != nullptr)
         GetRenderLoopHooks().initLightProbeContext(*this);
     if (bakedCoefficients != nullptr && bakedCount > 0)

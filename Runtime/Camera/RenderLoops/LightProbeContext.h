@@ -42,8 +42,9 @@ public:
     };
 
     LightProbeContext();
-    // From the lighting settings' probes and the scene's ambient probe, as
-    // the render-loop hooks give them; without them zero ambient and no probes.
+    // The active render settings' ambient probe (zero without them) and the
+    // lighting settings' probes as the render-loop hooks give them (none
+    // without).
     void Init();
 
     SphericalHarmonicsL2 ambientProbe;

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -385,18 +386,17 @@ void RenderRemainingObjectsThatCantHandleDeferred(int renderPath, RenderLoopCont
 {
     if (objects.empty())
         return;
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
-    const bool fogOff = renderPath == kRenderPathDeferred && hooks.getUseFog != nullptr &&
-                        hooks.setUseFogNoDirty != nullptr;
-    const bool fog = fogOff ? hooks.getUseFog() : false;
-    if (fogOff)
-        hooks.setUseFogNoDirty(false);
+    // Deferred shading applied the fog already.
+    RenderSettings* settings = renderPath == kRenderPathDeferred ? GetRenderSettingsPtr() : nullptr;
+    const bool fog = settings != nullptr && settings->GetUseFog();
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(false);
     DoForwardShaderRenderLoop(context, objects, results, true, true, false, 128);
     if (g_SharedPassContext != nullptr)
         UpdateCameraDepthTextures(context, depthTexture, depthNormalsTexture, objects, depthResolved, true, true,
                                   *g_SharedPassContext);
-    if (fogOff)
-        hooks.setUseFogNoDirty(fog);
+    if (settings != nullptr)
+        settings->SetUseFogNoDirty(fog);
 }
 
 int CalculateSubShaderIndexToUse(const Shader* shader, const Shader* replacementShader, ShaderTagID tag,

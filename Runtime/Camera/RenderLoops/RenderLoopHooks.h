@@ -1,11 +1,11 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
 // deferred and light pre-pass loops, motion vectors, halos, the depth
-// passes, image filters, lens flares, the scene's render settings, lights,
-// shadows, probes and lightmaps. Each owner installs its members at start-up;
-// a null member is the least default: the deferred-style paths draw their
-// opaque list forward, the rest add nothing (no skybox, no ambient, no
-// lights, no shadows, no probes, no lightmaps). Main thread.
+// passes, image filters, the skybox, lights, shadows, probes and lightmaps.
+// Each owner installs its members at start-up; a null member is the least
+// default: the deferred-style paths draw their opaque list forward, the rest
+// add nothing (no skybox, no lights, no shadows, no probes, no lightmaps).
+// Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -45,17 +45,13 @@ struct RenderLoopHooks
     // Runs a filter list; returns the texture the camera renders into next.
     RenderTexture* (*applyImageFilters)(const ImageFilters& filters, Camera& camera, bool afterOpaque,
                                         RenderTexture* target);
-    void (*renderLensFlares)(Camera& camera);
 
     // Render settings.
     Material* (*getSkyboxMaterial)();
-    void (*setupAmbient)(ShaderPassContext& pass);
-    bool (*getUseFog)();
-    void (*setUseFogNoDirty)(bool fog);
 
     // Forward lights of one node, appended to the block buffer.
     void (*findForwardLightsForObject)(dynamic_array<uint8_t>& blocks, const RenderNode& node);
-    // The probe and lightmap data of the frame.
+    // The light probe and lightmap data of the frame; the ambient probe is set before.
     void (*initLightProbeContext)(LightProbeContext& context);
 };
 

@@ -7,6 +7,9 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -53,11 +56,13 @@ void RegisterOnce(int32_t persistentTypeID)
         Register();
 }
 
-// Render textures need the real texture classes, not the stand-ins.
+// Render textures need the real texture classes, not the stand-ins; the
+// render settings tests the real settings.
 void RegisterTextureClasses()
 {
     RegisterOnce<&RegisterClass_Texture>(27);
     RegisterOnce<&RegisterClass_Texture2D>(28);
+    RegisterOnce<&RegisterClass_RenderSettings>(104);
 }
 
 void RegisterMoreClasses()
@@ -76,6 +81,8 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_SortingGroup>(210);
     RegisterOnce<&RegisterClass_RenderTexture>(84);
     RegisterOnce<&RegisterClass_MessageRecorder>(90201);
+    RegisterOnce<&RegisterClass_FlareLayer>(124);
+    RegisterOnce<&RegisterClass_Flare>(88010);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.
