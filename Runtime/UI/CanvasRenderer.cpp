@@ -41,7 +41,8 @@ Canvas* NearestCanvas(GameObject& go)
 void OnCanvasHierarchyChanged(void* receiver, int, MessageData&)
 {
     CanvasRenderer& renderer = *static_cast<CanvasRenderer*>(receiver);
-    CanvasRenderer::UpdateChangedTransforms();
+    // Only parent changes: moves and sibling changes wait for the canvas's update.
+    CanvasRenderer::UpdateParentHierarchyChange();
     MarkParentCanvasDirtyAsNeeded(renderer.GetCanvas());
     renderer.SetParentCanvas(nullptr);
 }
@@ -496,11 +497,26 @@ bool CanvasRenderer::GetHasMoved()
 
 void CanvasRenderer::UpdateChangedTransforms()
 {
+    UpdateParentHierarchyChange();
+    UpdateSiblingHierarchyChange();
+    UpdateTRSHierarchyChange();
+}
+
+void CanvasRenderer::UpdateParentHierarchyChange()
+{
     ForEachChanged(gCanvasRendererParentHierarchyChangeSystem, [](CanvasRenderer& r) { r.UpdateParentHierarchy(); });
+}
+
+void CanvasRenderer::UpdateSiblingHierarchyChange()
+{
     ForEachChanged(gCanvasRendererSiblingHierarchyChangeSystem, [](CanvasRenderer& r) {
         if (r.m_MainHandle.IsAttached())
             r.m_MainHandle.owner->SetFlags(kRebuildInstructions);
     });
+}
+
+void CanvasRenderer::UpdateTRSHierarchyChange()
+{
     ForEachChanged(gCanvasRendererTransformGlobalTRSChangeSystem, [](CanvasRenderer& r) { r.UpdateTRSHierarchy(true); });
 }
 

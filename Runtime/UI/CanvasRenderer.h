@@ -88,6 +88,9 @@ public:
     Canvas* GetCanvas() const { return m_Canvas; }
     bool GetHasMoved();
     static void UpdateChangedTransforms();
+    static void UpdateParentHierarchyChange();
+    static void UpdateSiblingHierarchyChange();
+    static void UpdateTRSHierarchyChange();
     void UpdatePotentialMeshCounts();
     void UpdateParentHierarchy();
     void UpdateTRSHierarchy(bool notify);

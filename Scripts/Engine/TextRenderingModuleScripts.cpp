@@ -7,6 +7,7 @@
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/ObjectScripts.h"
+#include "Scripts/Engine/StaticEventScripts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,14 +59,20 @@ void UIVertexClassConstructor()
 
 void FontConstruct(FontScript*) {}
 
+DravikClass* TextureRebuiltHandlerClass()
+{
+    static DravikClass* const klass = dravik_class_from_type(dravik_type_from_name(kHandlerType, nullptr));
+    return klass;
+}
+
 void AddTextureRebuilt(DravikObject* handler)
 {
-    Statics().textureRebuilt = dravik_delegate_combine(Statics().textureRebuilt, handler);
+    ChangeStaticEvent(Statics().textureRebuilt, handler, true, TextureRebuiltHandlerClass());
 }
 
 void RemoveTextureRebuilt(DravikObject* handler)
 {
-    Statics().textureRebuilt = dravik_delegate_remove(Statics().textureRebuilt, handler);
+    ChangeStaticEvent(Statics().textureRebuilt, handler, false, TextureRebuiltHandlerClass());
 }
 
 // Native code's call when a font's atlas was rebuilt: every handler hears the font.

@@ -2,10 +2,10 @@
 
 #include "Scripts/Engine/GeometryScripts.h"
 #include "Scripts/Engine/LoggingScripts.h"
+#include "Scripts/Engine/StaticEventScripts.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 
-#include <atomic>
 #include <string_view>
 
 namespace VorlaEngineScripts
@@ -282,18 +282,9 @@ VORLA_RECT_VECTOR_PROPERTY(SizeDelta, "sizeDelta")
 VORLA_RECT_VECTOR_PROPERTY(Pivot, "pivot")
 #undef VORLA_RECT_VECTOR_PROPERTY
 
-// Combine or remove with a compare-and-exchange loop, so that adders on any
-// thread never lose one another's listeners.
 void ChangeReapplyListeners(DravikObject* value, bool add)
 {
-    std::atomic_ref<DravikObject*> field(RectStatics().reapplyDrivenProperties);
-    DravikObject* seen = field.load();
-    for (;;)
-    {
-        DravikObject* changed = add ? dravik_delegate_combine(seen, value) : dravik_delegate_remove(seen, value);
-        if (field.compare_exchange_weak(seen, changed))
-            return;
-    }
+    ChangeStaticEvent(RectStatics().reapplyDrivenProperties, value, add, nullptr);
 }
 
 void AddReapplyDrivenProperties(DravikObject* value)

@@ -6,6 +6,7 @@
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Scripts/Engine/GeometryScripts.h"
 #include "Scripts/Engine/MathScripts.h"
+#include "Scripts/Engine/StaticEventScripts.h"
 
 #include <atomic>
 #include <cstddef>
@@ -39,21 +40,10 @@ DravikObject* Object(void* self)
     return static_cast<DravikObject*>(self);
 }
 
-// Without a lock: combine with what was read, publish only when nobody
-// changed the field in between, else try again with what was found.
 template<bool kAdd>
 void ChangeWillRenderCanvases(DravikObject* handler)
 {
-    std::atomic_ref<DravikObject*> field(CanvasStaticData().willRenderCanvases);
-    DravikObject* current = field.load();
-    for (;;)
-    {
-        DravikObject* next = kAdd ? dravik_delegate_combine(current, handler) : dravik_delegate_remove(current, handler);
-        if (next != nullptr && dravik_object_get_class(next) != WillRenderCanvasesClass())
-            dravik_raise_exception(dravik_get_exception_invalid_cast());
-        if (field.compare_exchange_weak(current, next))
-            return;
-    }
+    ChangeStaticEvent(CanvasStaticData().willRenderCanvases, handler, kAdd, WillRenderCanvasesClass());
 }
 
 // Subscribers run in subscription order; an exception leaves the method.

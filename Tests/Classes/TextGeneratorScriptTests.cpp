@@ -211,6 +211,10 @@ public:
         dravik_image_add_classes(dravik_image_register("GeneratorTests.dll"), kListenerClasses);
         DravikClass* listener = dravik_class_from_name(dravik_image_loaded("GeneratorTests.dll"), "GeneratorTests", "Listener");
         DravikClass* action = dravik_class_from_type(dravik_type_from_name("System.Action`1<VorlaEngine.Font>", nullptr));
+        // A handler of another delegate type is refused and leaves nothing subscribed.
+        DravikObject* otherType = dravik_delegate_new(TextClass("Font/FontTextureRebuildCallback"), nullptr,
+                                                      dravik_class_get_method_from_name(listener, "Callback", 0));
+        std::fprintf(stderr, "other type=%s\n", Call("Font", "add_textureRebuilt", nullptr, {otherType}).Message().c_str());
         Call("Font", "add_textureRebuilt", nullptr,
              {dravik_delegate_new(action, nullptr, dravik_class_get_method_from_name(listener, "Event", 1))});
         font->m_FontTextureRebuildCallback = dravik_delegate_new(TextClass("Font/FontTextureRebuildCallback"), nullptr,
@@ -248,6 +252,7 @@ TEST(TextGeneratorStartupDeathTest, TheScriptGeneratorLaysOutOnceAndReportsItsEr
                 "empty visible=0\n"
                 "null list=ArgumentException:The results list cannot be null\n"
                 "dispose=none,none after=NullReferenceException:GetRef\n"
+                "other type=InvalidCastException:.*\n"
                 "order=event callback\n"
                 "material=1\n");
 }

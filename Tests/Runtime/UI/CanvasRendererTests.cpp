@@ -1,5 +1,7 @@
 // The canvas renderer's dirty bits, its sync into instructions, vertex
 // counts, material slots and the messages it sends when it moves.
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -169,4 +171,21 @@ TEST_F(CanvasRendererTest, MovingUnderAPixelPerfectScreenCanvasAsksForNewDimensi
         UpdateCanvases();
         EXPECT_EQ(recorder->count, c.messages) << c.mode;
     }
+}
+
+TEST_F(CanvasRendererTest, AHierarchyChangeMessageLeavesOtherRenderersMovesForTheCanvasUpdate)
+{
+    UI::Canvas* canvas = NewCanvas("canvas");
+    canvas->SetPixelPerfect(true);
+    UI::CanvasRenderer* moved = NewRenderer("moved", &canvas->GetGameObject());
+    UI::CanvasRenderer* other = NewRenderer("other", &canvas->GetGameObject());
+    DimensionRecorder* recorder = Add<DimensionRecorder>(moved->GetGameObject());
+    UpdateCanvases();
+    recorder->count = 0;
+    TransformOf(moved->GetGameObject()).SetPosition(Vector3f(3, 4, 0));
+    MessageData data;
+    other->SendMessageAny(kCanvasHierarchyChanged, data);
+    EXPECT_EQ(recorder->count, 0);
+    UpdateCanvases();
+    EXPECT_EQ(recorder->count, 1);
 }
