@@ -1,11 +1,12 @@
 // Installs the camera layer's side of the seams below it at start-up: the
-// player registers the camera and graphics-settings classes, its frame
+// player registers the camera, light and graphics-settings classes, its frame
 // renders the cameras and runs the rendering steps of the player loop, its
 // graphics start-up asks the graphics settings, and the screen manager
 // reports window size changes to the cameras; the materials and textures
 // ask the cameras about themselves and make the settings' materials.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -30,6 +31,7 @@ void RegisterCameraClasses()
         s_RegisterOtherGraphicsClasses();
     RegisterClass_GraphicsSettings();
     RegisterClass_Camera();
+    RegisterClass_Light();
 }
 
 template<void (RenderManager::*Step)()>

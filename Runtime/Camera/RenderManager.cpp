@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -258,6 +259,8 @@ void RenderManager::UpdateAllRenderers()
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
     if (hooks.updateAllRenderers != nullptr)
         hooks.updateAllRenderers();
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->UpdateAllLightTransformData();
 }
 
 void RenderManager::BatchModeUpdate()
