@@ -17,8 +17,6 @@ class Material;
 class RenderTexture;
 struct CullResults;
 struct ShaderReplaceData;
-struct ForwardLightsBlock;
-struct RenderNode;
 struct ShaderPassContext;
 
 struct RenderLoopHooks
@@ -53,8 +51,6 @@ struct RenderLoopHooks
     bool (*getUseFog)();
     void (*setUseFogNoDirty)(bool fog);
 
-    // Forward lights of one node, appended to the block buffer.
-    void (*findForwardLightsForObject)(dynamic_array<uint8_t>& blocks, const RenderNode& node);
     // The probe and lightmap data of the frame.
     void (*initLightProbeContext)(LightProbeContext& context);
 };
