@@ -2,10 +2,15 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BitField.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
+
+#include <algorithm>
 
 Light::Light(MemLabelId label, ObjectCreationMode mode)
     : Super(label, mode), m_LightData(VORLA_NEW(SharedLightData, label)(label))
@@ -127,11 +132,52 @@ void Light::AddToManager()
 {
     GetLightManager().AddLight(*this);
     UpdateLightDataTransforms();
+    SetupHalo();
 }
 
 void Light::RemoveFromManager()
 {
     GetLightManager().RemoveLight(*this);
+    SetupHalo();
+}
+
+void Light::SetupHalo()
+{
+    HaloManager* halos = GetHaloManagerPtr();
+    if (halos == nullptr)
+        return;
+    GameObject* go = GetGameObjectPtr();
+    if (!m_LightData->drawHalo || go == nullptr || !go->IsActive() || !GetEnabled())
+    {
+        if (m_HaloHandle != 0)
+            halos->DeleteHalo(int(m_HaloHandle), this);
+        m_HaloHandle = 0;
+        return;
+    }
+    // The render settings' halo strength at its stored default: the settings do not hold one yet.
+    const float strength = 0.5f;
+    if (m_HaloHandle == 0)
+    {
+        m_HaloHandle = uint32_t(halos->AddHalo());
+        if (m_HaloHandle == 0)
+            return;
+    }
+    ColorRGBAf c = m_LightData->vertexLight.color;
+    if (GetActiveColorSpace() == 1)
+        c = ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
+    const float k = LinearToGammaSpace(strength);
+    c = ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k);
+    const SharedLightData& data = *m_LightData;
+    HaloManager::Halo* halo = halos->FindHalo(int(m_HaloHandle));
+    if (halo == nullptr)
+        return;
+    halo->transform = go->QueryComponent<Transform>();
+    halo->color = ColorRGBA32(uint8_t(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f),
+                              uint8_t(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f),
+                              uint8_t(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f),
+                              uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f));
+    halo->size = strength * (data.type == kLightArea ? std::max(data.areaSize.x, data.areaSize.y) : data.range);
+    halo->layers = 1u << go->GetLayer();
 }
 
 void Light::UnshareLightData()
@@ -162,6 +208,8 @@ void Light::EnsureLightDataTransformsUpToDate() const
 void Light::SettingsChanged()
 {
     m_LightData->Precalc();
+    if (IsAddedToManager())
+        SetupHalo();
 }
 
 #define VORLA_LIGHT_SETTER(Name, Type, field)                                                                          \

@@ -43,15 +43,19 @@ public:
     void UnshareLightData();
     void UpdateLightDataTransforms();
     void EnsureLightDataTransformsUpToDate() const;
+    // Adds, refreshes or deletes the light's halo in the halo manager.
+    void SetupHalo();
+    uint32_t GetHaloHandle() const { return m_HaloHandle; }
     ListNode<Light>& GetListNode() { return m_ListNode; }
     const ListNode<Light>& GetListNode() const { return m_ListNode; }
 
 private:
-    // After a setting changed: the derived values follow.
+    // After a setting changed: the derived values and the halo follow.
     void SettingsChanged();
 
     SharedLightData* m_LightData;
     ListNode<Light> m_ListNode{this};
+    uint32_t m_HaloHandle = 0;
 };
 
 void RegisterClass_Light();

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -66,12 +67,14 @@ void RenderManager::InitializeClass()
     if (s_RenderManager == nullptr)
         s_RenderManager = VORLA_NEW(RenderManager, kMemRenderer)();
     ReflectionProbes::InitializeClass();
+    InitializeHaloManager();
 }
 
 void RenderManager::CleanupClass()
 {
     VORLA_DELETE(s_RenderManager, kMemRenderer);
     ReflectionProbes::CleanupClass();
+    CleanupHaloManager();
 }
 
 void RenderManager::AddCamera(Camera* camera)

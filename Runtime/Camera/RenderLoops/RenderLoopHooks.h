@@ -1,6 +1,6 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// deferred and light pre-pass loops, motion vectors, halos, the depth
+// deferred and light pre-pass loops, motion vectors, the depth
 // passes, image filters, lens flares, the scene's render settings, lights,
 // shadows, probes and lightmaps. Each owner installs its members at start-up;
 // a null member is the least default: the deferred-style paths draw their
@@ -33,8 +33,6 @@ struct RenderLoopHooks
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                                 bool& depthResolved);
     void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
-    // Halos of the cull, drawn with the given view matrix.
-    void (*renderHalos)(const CullResults& results, Camera& camera);
     // The objects into the camera's depth or depth-normals target.
     void (*renderSceneDepthPass)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
                                  bool useAllObjects, ShaderPassContext& pass);
