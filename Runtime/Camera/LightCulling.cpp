@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ShadowHooks.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/Seam.h"
 
@@ -130,5 +131,8 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
     const ShadowHooks& hooks = GetShadowHooks();
     if (!results.shadowedLights.empty() && hooks.cullDirectionalShadowCasters != nullptr)
         hooks.cullDirectionalShadowCasters(int(results.shadowedLights.size()), parameters, results);
-    ScheduleJobDependsInternal(results.lightsFence, &AddLocalLightsJob, info, results.localLightCullFence);
+    if (JobQueueCreated())
+        ScheduleJobDependsInternal(results.lightsFence, &AddLocalLightsJob, info, results.localLightCullFence);
+    else
+        AddLocalLightsJob(info);
 }

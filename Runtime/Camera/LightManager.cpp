@@ -7,6 +7,7 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -577,6 +578,13 @@ void CullLocalLights(JobFence& fence, const JobFence& dependsOn, const SceneCull
     data->output = &output;
     data->rectsPerLight = shadow.stereo ? 2 : 1;
     data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, count, kMinLightsPerJob);
+    if (!JobQueueCreated())
+    {
+        for (int r = 0; r < data->rangeCount; ++r)
+            CullLocalLightsJob(data, unsigned(r));
+        CombineLocalLightsJob(data);
+        return;
+    }
     ScheduleJobForEachDependsInternal(fence, &CullLocalLightsJob, data, data->rangeCount, dependsOn,
                                       &CombineLocalLightsJob);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -343,5 +344,12 @@ void CullAllPerObjectLights(int renderPath, const RenderNodeQueue& queue, const 
     for (int j = 0; j < data->jobCount; ++j)
         data->jobLights[j].reserve(size_t(data->ranges[j].rangeSize) * 5);
     CompleteFenceInternal(output.fence);
+    if (!JobQueueCreated())
+    {
+        for (int j = 0; j < data->jobCount; ++j)
+            PerObjectLightsJob(data, unsigned(j));
+        CombinePerObjectLightsJob(data);
+        return;
+    }
     ScheduleJobForEachInternal(output.fence, &PerObjectLightsJob, data, data->jobCount, &CombinePerObjectLightsJob);
 }
