@@ -85,6 +85,12 @@ void FindShadowCastingLights(ActiveLights& lights, dynamic_array<ShadowedLight>&
 void CullLights(SceneCullingParameters& parameters, CullResults& results)
 {
     ActiveLights& active = results.activeLights;
+    // A cull run again on the same results starts from no lights.
+    for (ActiveLight& light : active.lights)
+        if (light.lightData != nullptr)
+            light.lightData->Release();
+    active.lights.clear();
+    results.shadowedLights.clear();
     LightManager* manager = GetLightManagerPtr();
     const int n = manager != nullptr ? manager->CountLights() : 0;
     if ((n == 0 && !HasCustomLightsCallbacks()) || results.shadowCullData == nullptr)
