@@ -20,6 +20,10 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
 
 Light::~Light()
 {
+    // A light destroyed while still drawing a halo must not leave its transform behind.
+    if (m_HaloHandle != 0)
+        if (HaloManager* halos = GetHaloManagerPtr())
+            halos->DeleteHalo(int(m_HaloHandle), this);
     m_LightData->Release();
 }
 
