@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullingGroupManager.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
@@ -30,6 +31,29 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+
+namespace
+{
+// The camera values that the light and caster tests read.
+void FillShadowCullCameraValues(const Camera& camera, const SceneCullingParameters& scene, ShadowCullData& shadow)
+{
+    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
+    // The camera looks down its -z: the third row of world-to-camera, negated.
+    const Vector3f forward = Normalize(Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)));
+    shadow.cameraPosition = camera.GetPosition();
+    shadow.viewDirection = forward;
+    shadow.nearDistance = camera.GetNear();
+    shadow.farDistance = camera.GetFar();
+    shadow.cullingMask = camera.GetCullingMask();
+    shadow.worldToClip = camera.GetWorldToClipMatrix();
+    shadow.stereo = scene.stereoCulling;
+    const float offset = Dot(forward, shadow.cameraPosition);
+    shadow.shadowCullPlane = Plane(-forward, offset + shadow.shadowDistance);
+    shadow.layerCullPlane = Plane(-forward, offset);
+    std::copy(scene.layerCullDistances, scene.layerCullDistances + kNumLayers, shadow.layerCullDistances);
+    shadow.layerCullSpherical = scene.layerCullMode == kLayerCullSpherical;
+}
+} // namespace
 
 void Camera::Cull(CullResults& results, int cullFlags)
 {
@@ -211,6 +235,8 @@ void CullScene(SceneCullingParameters& parameters, const ScriptableCullingParame
     // The node search splits the final visible lists into blocks.
     CompleteFenceInternal(results.sceneCullFence);
     PrepareSceneNodes(results);
+    if (parameters.cullLights)
+        CullLights(parameters, results);
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
     if (hooks.cullingOutputReady != nullptr)
         hooks.cullingOutputReady(results);
@@ -275,6 +301,7 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
                                                     : m_State.farClip;
         shadow->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
         shadow->sceneCullParameters = &results.sceneCullParameters;
+        FillShadowCullCameraValues(*this, results.sceneCullParameters, *shadow);
         if (results.shadowCullData != nullptr)
             VORLA_DELETE(results.shadowCullData, kMemTempJobAlloc);
         results.shadowCullData = shadow;

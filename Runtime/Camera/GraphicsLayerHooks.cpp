@@ -1,6 +1,6 @@
 // Installs the camera layer's side of the seams below it at start-up: the
-// player registers the camera, graphics-settings, render-settings, flare
-// layer and flare classes, its frame renders the cameras and runs the
+// player registers the camera, light, graphics-settings, render-settings,
+// flare layer and flare classes, its frame renders the cameras and runs the
 // rendering steps of the player loop, its graphics start-up asks the
 // graphics settings, and the screen manager reports window size changes to
 // the cameras; the materials and textures ask the cameras about themselves
@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -37,6 +38,7 @@ void RegisterCameraClasses()
     RegisterClass_RenderSettings();
     RegisterClass_FlareLayer();
     RegisterClass_Flare();
+    RegisterClass_Light();
 }
 
 template<void (RenderManager::*Step)()>

@@ -1,6 +1,8 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -64,11 +66,13 @@ void RenderManager::InitializeClass()
 {
     if (s_RenderManager == nullptr)
         s_RenderManager = VORLA_NEW(RenderManager, kMemRenderer)();
+    InitializeHaloManager();
 }
 
 void RenderManager::CleanupClass()
 {
     VORLA_DELETE(s_RenderManager, kMemRenderer);
+    CleanupHaloManager();
 }
 
 void RenderManager::AddCamera(Camera* camera)
@@ -256,6 +260,8 @@ void RenderManager::UpdateAllRenderers()
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
     if (hooks.updateAllRenderers != nullptr)
         hooks.updateAllRenderers();
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->UpdateAllLightTransformData();
 }
 
 void RenderManager::BatchModeUpdate()

@@ -36,9 +36,10 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     SharedRendererScene* scene = VORLA_NEW(SharedRendererScene, kMemTempJobAlloc)(kMemTempJobAlloc);
     sharedRendererScene = scene;
     ExtractRenderNodeQueue(*this, kExtractionAppendProjectors | kExtractionFlattenProbeData, scene->renderNodeQueue);
-    // Lights, per-object lights, proxy volumes and lightmaps: this player
-    // has none of them, so the snapshot carries none.
     CompleteFenceInternal(lightsFence);
+    CopyActiveLights(activeLights, scene->lights);
+    CullAllPerObjectLights(sceneCullParameters.renderPath, scene->renderNodeQueue, scene->lights,
+                           scene->perObjectLights);
     if (const ReflectionProbes* probes = GetReflectionProbesPtr())
         scene->reflectionProbes.CopyFrom(probes->GetContext());
     MarkVisibleReflectionProbes(sceneCullParameters, scene->reflectionProbes);

@@ -1,10 +1,12 @@
 #pragma once
 // The immutable snapshot of one camera's cull that render loops and render
 // jobs read: the extracted render nodes, the command-buffer queue, the
-// reflection probe table, the sorting groups and the light probe data. Reference-counted from 1 (the
+// active lights with each node's light list, the reflection probe table, the sorting groups and the light probe data. Reference-counted from 1 (the
 // cull's reference); the last holder destroys and frees it.
 
 #include "Runtime/2D/Renderer/SortingGroup.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/PerObjectLightCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -31,6 +33,8 @@ struct alignas(16) SharedRendererScene
     std::atomic<int32_t> refCount;
     RenderNodeQueue renderNodeQueue;
     RenderNodeQueue commandBufferNodeQueue;
+    ActiveLights lights;
+    PerObjectLightCullingOutput perObjectLights;
     // A copy of the live table with each probe's visibility for this camera.
     ReflectionProbesContext reflectionProbes;
     dynamic_array<SortingGroupData> sortingGroups;

@@ -42,6 +42,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/TextRendering/Font.h"
@@ -142,6 +143,14 @@ constexpr const char* kSoftDiscName = "Soft.psd";
 constexpr int kSoftDiscSize = 64;
 constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE";
 constexpr int64_t kBlitCopyIdentifier = 10754;
+constexpr int64_t kStandardIdentifier = 10760;
+constexpr int64_t kHaloIdentifier = 10761;
+// The built-in resources' table names "Sphere.fbx" at this identifier.
+constexpr int64_t kSphereMeshIdentifier = 10200;
+constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
+constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
+// The graphics settings' light-halo shader setting.
+constexpr int kLightHaloSetting = 6;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -159,6 +168,8 @@ BuiltinShader s_BuiltinShaders[] = {
     {kBlitCopyIdentifier, "Internal-BlitCopy.shader", "Hidden/BlitCopy", "Internal-BlitCopy.glsl", nullptr},
     {kGUITextureIdentifier, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", "Internal-GUITexture.glsl",
      nullptr},
+    {kStandardIdentifier, "Standard.shader", "Standard", "Standard.glsl", nullptr},
+    {kHaloIdentifier, "Internal-Halo.shader", "Hidden/Internal-Halo", "Internal-Halo.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -278,6 +289,69 @@ void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     sub.m_Passes.push_back(pass);
 }
 
+void SetLightMode(Lumaq::SerializedPass& pass, const char* mode)
+{
+    const ShaderTagID value = shadertag::GetShaderTagID(core::string(mode));
+    pass.m_State.m_Tags.tags[shadertag::kLightMode] = value;
+    pass.m_Tags.tags[shadertag::kLightMode] = value;
+}
+
+// The default diffuse surface "_Color" (white): a "FORWARDBASE" pass (two
+// variants, with and without vertex lights) and an additive "FORWARDADD"
+// pass, both depth-tested and drawn from both sides.
+void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Color";
+    color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(color);
+    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1}, shaderwriter::kGLESProgramTypes);
+    SetLightMode(base, "FORWARDBASE");
+    base.m_State.zTest.val = 4.0f;
+    sub.m_Passes.push_back(base);
+    Lumaq::SerializedPass add = shaderwriter::GlslPass("FORWARD_DELTA", {2}, shaderwriter::kGLESProgramTypes);
+    SetLightMode(add, "FORWARDADD");
+    add.m_State.zTest.val = 4.0f;
+    add.m_State.zWrite.val = 0.0f;
+    add.m_State.rtBlend[0].srcBlend.val = 1.0f;
+    add.m_State.rtBlend[0].destBlend.val = 1.0f;
+    add.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
+    add.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+    sub.m_Passes.push_back(add);
+}
+
+// Halos: added over the scene without depth writes, from both sides.
+void MakeHalo(Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 4.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.rtBlend[0].srcBlend.val = 1.0f;
+    pass.m_State.rtBlend[0].destBlend.val = 1.0f;
+    pass.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
+    pass.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+    sub.m_Passes.push_back(pass);
+}
+
+std::string WithDefines(const std::string& code, const std::vector<const char*>& defines)
+{
+    std::string out = code;
+    std::string lines;
+    for (const char* define : defines)
+        lines += std::string("#define ") + define + " 1\n";
+    out.insert(out.find('\n') + 1, lines);
+    return out;
+}
+
+// Entries 0 and 1 the base pass without and with vertex lights, 2 the add pass.
+std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code)
+{
+    return {{{}, WithDefines(code, {kStandardBasePassDefine})},
+            {{kVertexLightKeyword}, WithDefines(code, {kStandardBasePassDefine, kVertexLightKeyword})},
+            {{}, code}};
+}
+
 std::vector<shaderwriter::ProgramVariant> UnlitColorVariants(const std::string& code)
 {
     std::string fullScreen = code;
@@ -327,12 +401,17 @@ bool MakeBuiltinShaders()
             MakeBlitCopy(parsed, sub);
         else if (builtin.localIdentifier == kGUITextureIdentifier)
             MakeGUITexture(parsed, sub);
+        else if (builtin.localIdentifier == kStandardIdentifier)
+            MakeStandard(parsed, sub);
+        else if (builtin.localIdentifier == kHaloIdentifier)
+            MakeHalo(sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
         ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(
-            builtin.localIdentifier == kUnlitColorIdentifier ? UnlitColorVariants(code)
-                                                             : std::vector<shaderwriter::ProgramVariant>{{{}, code}});
+            builtin.localIdentifier == kUnlitColorIdentifier  ? UnlitColorVariants(code)
+            : builtin.localIdentifier == kStandardIdentifier ? StandardVariants(code)
+                                                              : std::vector<shaderwriter::ProgramVariant>{{{}, code}});
         if (blobs == nullptr)
             return false;
         shader->SetBlobsForWriting(blobs);
@@ -427,6 +506,41 @@ bool AddBuiltinFont(SerializedFileWriter& writer)
     return true;
 }
 
+// "Sphere.fbx": a unit-diameter sphere of 24 rings by 48 segments with outward normals and UVs.
+Mesh* NewSphereMesh()
+{
+    constexpr int kRings = 24, kSegments = 48;
+    Mesh* mesh = New<Mesh>();
+    mesh->SetName("Sphere.fbx");
+    std::vector<Vector3f> positions, normals;
+    std::vector<float> uv;
+    for (int r = 0; r <= kRings; ++r)
+    {
+        const float theta = 3.1415927f * float(r) / kRings;
+        for (int s = 0; s <= kSegments; ++s)
+        {
+            const float phi = 2.0f * 3.1415927f * float(s) / kSegments;
+            const Vector3f n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            normals.push_back(n);
+            positions.push_back(n * 0.5f);
+            uv.push_back(float(s) / kSegments);
+            uv.push_back(1.0f - float(r) / kRings);
+        }
+    }
+    std::vector<uint32_t> triangles;
+    for (int r = 0; r < kRings; ++r)
+        for (int s = 0; s < kSegments; ++s)
+        {
+            const uint32_t a = uint32_t(r * (kSegments + 1) + s), b = a + kSegments + 1;
+            triangles.insert(triangles.end(), {a, a + 1, b, a + 1, b + 1, b});
+        }
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetUv(0, uv.data(), 2, positions.size());
+    mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles);
+    return mesh;
+}
+
 bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -451,6 +565,7 @@ bool WriteBuiltinResources(const std::string& data)
         return false;
     }
     AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
+    AddBuiltinResource(writer, *NewSphereMesh(), kSphereMeshIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
     return Write(writer, data + "/vorla default resources");
@@ -510,6 +625,9 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         settings.renderingPath = 1;
         graphics->SetTierSettings(tier, settings);
     }
+    for (const BuiltinShader* builtin : AllBuiltinShaders())
+        if (builtin->localIdentifier == kHaloIdentifier)
+            graphics->GetBuiltinShaderSettings(kLightHaloSetting).m_ShaderID = builtin->shader->GetInstanceID();
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
     writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);

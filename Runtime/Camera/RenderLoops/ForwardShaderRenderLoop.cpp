@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -31,6 +32,8 @@ enum SubShaderSlot
 };
 
 constexpr uint32_t kRenderOptionSoftVegetation = 1u << 0;
+// A pass option: its "PASSFLAGS" tag says "ONLYDIRECTIONAL".
+constexpr uint32_t kPassOptionOnlyDirectional = 1u << 1;
 
 uint32_t FloatBits(float value)
 {
@@ -147,15 +150,6 @@ struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
     bool shadowMaskMixing = false;
 };
 
-void AppendEmptyLightBlock(dynamic_array<uint8_t>& blocks)
-{
-    const size_t offset = blocks.size();
-    blocks.resize_uninitialized(offset + sizeof(ForwardLightsBlock));
-    ForwardLightsBlock block = {};
-    block.sh.SetZero();
-    std::memcpy(blocks.data() + offset, &block, sizeof(block));
-}
-
 // Calls the projector nodes from the cursor whose queue is at most `queue`.
 void CallProjectorNodes(const RenderNodeQueue& queue, int& cursor, int upToQueue, bool inclusive)
 {
@@ -264,12 +258,12 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         if (passType == Lumaq::kPassForwardBase)
         {
             const ForwardLightsBlock& block = *state.lights;
-            if (block.shType != shCache.currentType ||
+            if (block.probeCoefficientType != shCache.currentType ||
                 std::memcmp(block.sh.sh, shCache.current.sh, sizeof(block.sh.sh)) != 0)
             {
                 shCache.current = block.sh;
-                shCache.currentType = block.shType;
-                SetSHConstants(renderer, pass, block.sh, block.shType != 0);
+                shCache.currentType = block.probeCoefficientType;
+                SetSHConstants(renderer, pass, block.sh, block.probeCoefficientType != 0);
             }
         }
         else if (shCache.currentType != 0 || std::memcmp(shCache.current.sh, shCache.zero.sh, sizeof(shCache.zero.sh)) != 0)
@@ -289,11 +283,32 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         const BatchInstanceData instance = {record.nodeIndex, record.subMeshIndex};
         if (passType == Lumaq::kPassForwardAdd)
         {
-            // Waits for lighting: a forward-add pass draws once per additional light it supplies.
+            const ForwardLightsBlock& block = *state.lights;
+            SetupObjectLightmaps(state.lightmapIndices, pass);
+            for (int l = 0; l < block.pixelLightCount; ++l)
+            {
+                const ActiveLight& light = *block.GetLights()[l];
+                float scale = light.visibilityFade * block.GetOcclusions()[l];
+                if (l == block.pixelLightCount - 1)
+                    scale *= block.lastPixelLightFade;
+                SetupForwardAddLight(light, scale, renderer, pass);
+                renderer.RenderSingleWithPass(pass, *state.material, state.shader, data.pass,
+                                              int(data.key & kForwardPassIndexMask), loop.grabPasses,
+                                              int(record.nodeIndex), uint32_t(record.subMeshIndex), false);
+            }
             continue;
         }
         if (changed)
         {
+            if (passType == Lumaq::kPassVertex || passType == Lumaq::kPassVertexLM)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                SetupVertexLights(*state.lights, context.worldToCamera, renderer, pass);
+            }
+            else if (passType == Lumaq::kPassForwardBase)
+                SetupForwardBaseLights(*state.lights, renderer, pass);
+            else if (passType == Lumaq::kPassAlways)
+                SetupVertexLightShaderParams(0, nullptr, context.worldToCamera, renderer, pass);
             SetupObjectLightmaps(state.lightmapIndices, pass);
             renderer.ApplyShaderPass(pass, *state.material, state.shader, data.pass, int(data.key & kForwardPassIndexMask),
                                      batchingFlags, (data.key & kForwardPassSeveralBit) != 0, loop.grabPasses, nullptr);
@@ -360,21 +375,6 @@ ShaderPassContext& SharedPassContextOrDefault()
     return s_Default;
 }
 } // namespace
-
-bool ForwardLightsBlock::Compare(const ForwardLightsBlock& other) const
-{
-    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-6f; };
-    if (mainLight != other.mainLight || !near(mainLightFade, other.mainLightFade) ||
-        vertexLightCount != other.vertexLightCount || additionalLightCount != other.additionalLightCount)
-        return false;
-    const int lights = vertexLightCount + additionalLightCount;
-    const void* const* mine = reinterpret_cast<const void* const*>(this + 1);
-    const void* const* theirs = reinterpret_cast<const void* const*>(&other + 1);
-    for (int i = 0; i < lights; ++i)
-        if (mine[i] != theirs[i])
-            return false;
-    return near(lastAdditionalLightFade, other.lastAdditionalLightFade) && near(followingFade, other.followingFade);
-}
 
 int GetProjectorNodeQueue(const RenderNode& node)
 {
@@ -618,11 +618,35 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
 {
     objects.assign(list.begin(), list.end());
     cold.reserve(list.size());
-    lightBlocks.reserve(list.size() * (sizeof(ForwardLightsBlock) + 2 * sizeof(void*)));
+    lightBlocks.reserve(list.size() * (sizeof(ForwardLightsBlock) + 2 * (sizeof(void*) + sizeof(float))));
     const uint32_t renderOptions = GetCurrentRenderOptions();
     const RenderNodeQueue& queue = *context->nodeQueue;
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
     const bool vertexLitFrame = context->camera->GetRenderingPathInUse() == kRenderPathVertex;
+    SharedRendererScene& scene = *context->scene;
+    CompleteFenceInternal(scene.perObjectLights.fence);
+    const dynamic_array<uint32_t>& offsets = scene.perObjectLights.nodeOffsets;
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    FindForwardLightsParams params;
+    params.pixelLightCount = vertexLitFrame || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
+    params.probeContext = &scene.lightProbeContext;
+
+    // The object's block from its light list; flags from the chosen sub-shader.
+    auto appendLights = [&](const RenderNode& node, int nodeIndex, uint8_t flags) {
+        const CulledLight* lights = nullptr;
+        int count = 0;
+        bool skipOffscreen = false;
+        if (size_t(nodeIndex) + 1 < offsets.size())
+        {
+            const uint32_t begin = offsets[size_t(nodeIndex)] & PerObjectLightCullingOutput::kOffsetMask;
+            const uint32_t end = offsets[size_t(nodeIndex) + 1] & PerObjectLightCullingOutput::kOffsetMask;
+            lights = scene.perObjectLights.lights.data() + begin;
+            count = int(end - begin);
+            skipOffscreen = (offsets[size_t(nodeIndex)] & PerObjectLightCullingOutput::kHasLightsBit) != 0;
+        }
+        FindForwardLightsParams objectParams = params;
+        objectParams.flags = flags;
+        FindForwardLightsForObject(lightBlocks, lights, count, scene.lights, node, skipOffscreen, objectParams, 0.0f);
+    };
 
     for (size_t r = 0; r < list.size(); ++r)
     {
@@ -630,45 +654,52 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
         const RenderNode& node = queue.GetNode(int(record.nodeIndex));
         const bool lightmapped = IsLightmapped(node);
         // Without lightmap data realtime lightmaps are off.
-        const int coefficients = GetLightProbesCoefficientType(context->scene->lightProbeContext, node, false);
+        const int coefficients = GetLightProbesCoefficientType(scene.lightProbeContext, node, false);
+        uint8_t lightFlags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
+                                     (uint32_t(coefficients & 7) << kForwardLightsProbeTypeShift));
         cold.push_back(RenderObjectDataCold{uint32_t(lightBlocks.size())});
-        if (hooks.findForwardLightsForObject != nullptr)
-            hooks.findForwardLightsForObject(lightBlocks, node);
-        else
-            AppendEmptyLightBlock(lightBlocks);
 
         Shader* shader = record.shader;
-        if (shader == nullptr || shader->GetIntShader() == nullptr)
-            continue;
-        const Lumaq::IntShader& intShader = *shader->GetIntShader();
+        const Lumaq::IntShader* intShader = shader != nullptr ? shader->GetIntShader() : nullptr;
         bool vertexLit = false;
         int subShader = record.subShaderIndex;
-        if (subShader == -1)
+        if (intShader != nullptr && subShader == -1)
         {
-            const int forward = intShader.GetSubShaderIndexForRenderPath(kSlotForward);
+            const int forward = intShader->GetSubShaderIndexForRenderPath(kSlotForward);
             if (vertexLitFrame || forward == -1)
             {
                 vertexLit = true;
-                subShader = intShader.GetSubShaderIndexForRenderPath(lightmapped ? kSlotVertexLitLightmapped
-                                                                                 : kSlotVertexLit);
-                if (subShader == -1)
-                    continue;
+                subShader = intShader->GetSubShaderIndexForRenderPath(lightmapped ? kSlotVertexLitLightmapped
+                                                                                  : kSlotVertexLit);
             }
             else
-            {
                 subShader = forward;
+            if (subShader != -1)
+            {
+                record.subShaderIndex = int16_t(subShader);
+                objects[r].subShaderIndex = int16_t(subShader);
             }
-            record.subShaderIndex = int16_t(subShader);
-            objects[r].subShaderIndex = int16_t(subShader);
         }
-        if (subShader < 0 || size_t(subShader) >= intShader.GetSubShaders().size())
-            continue;
-        const Lumaq::SubShader& sub = *intShader.GetSubShaders()[size_t(subShader)];
         const SharedMaterialData* material = node.materials[record.materialIndex].sharedMaterialData;
-        if (material == nullptr)
+        if (intShader == nullptr || subShader < 0 || size_t(subShader) >= intShader->GetSubShaders().size() ||
+            material == nullptr)
+        {
+            appendLights(node, int(record.nodeIndex), lightFlags);
             continue;
-        const ForwardLightsBlock& block = LightBlock(uint32_t(r));
-        const bool additionalLights = block.additionalLightCount > 0;
+        }
+        const Lumaq::SubShader& sub = *intShader->GetSubShaders()[size_t(subShader)];
+        if (vertexLit)
+            lightFlags |= kForwardLightsVertexLit;
+        else
+        {
+            if (Lumaq::FindLightModePass(sub, Lumaq::kPassForwardAdd) == -1)
+                lightFlags |= kForwardLightsNoAddPass;
+            const int base = Lumaq::FindLightModePass(sub, Lumaq::kPassForwardBase);
+            if (base != -1 && (sub.GetPass(base)->GetOptions() & kPassOptionOnlyDirectional) != 0)
+                lightFlags |= kForwardLightsOnlyDirectional;
+        }
+        appendLights(node, int(record.nodeIndex), lightFlags);
+        const bool additionalLights = LightBlock(uint32_t(r)).pixelLightCount > 0;
 
         int suitable = 0;
         for (int p = 0; p < sub.GetPassCount() && suitable < 2; ++p)

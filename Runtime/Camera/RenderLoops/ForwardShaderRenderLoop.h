@@ -5,11 +5,11 @@
 // through the device's ExecuteAsync over consecutive ranges of the sorted
 // records, each with its own batch renderer and caches.
 
+#include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Jobs/JobFence.h"
-#include "Runtime/Math/SphericalHarmonicsL2.h"
 
 #include <cstdint>
 
@@ -20,21 +20,6 @@ namespace Lumaq
 class GrabPasses;
 class Pass;
 } // namespace Lumaq
-
-// One object's forward lights; the light pointers follow in the block buffer.
-struct ForwardLightsBlock
-{
-    const void* mainLight;
-    float mainLightFade;
-    int32_t vertexLightCount;
-    int32_t additionalLightCount;
-    float lastAdditionalLightFade;
-    float followingFade;
-    SphericalHarmonicsL2 sh;
-    int32_t shType; // LightProbeCoefficientType
-
-    bool Compare(const ForwardLightsBlock& other) const;
-};
 
 enum ForwardPassKeyBits : uint32_t
 {

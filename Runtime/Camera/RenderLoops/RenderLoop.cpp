@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -333,8 +334,9 @@ void RenderImageFilters(RenderLoop& loop, bool afterOpaque)
 
 void RenderHalos(const CullResults& results, Camera& camera)
 {
-    if (GetRenderLoopHooks().renderHalos != nullptr)
-        GetRenderLoopHooks().renderHalos(results, camera);
+    HaloManager* halos = GetHaloManagerPtr();
+    if (halos != nullptr && g_SharedPassContext != nullptr)
+        halos->RenderHalos(&results, *g_SharedPassContext, camera.GetWorldToCameraMatrix());
 }
 
 void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthTexture,

@@ -1,11 +1,10 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// deferred and light pre-pass loops, motion vectors, halos, the depth
-// passes, image filters, the skybox, lights, shadows, probes and lightmaps.
-// Each owner installs its members at start-up; a null member is the least
-// default: the deferred-style paths draw their opaque list forward, the rest
-// add nothing (no skybox, no lights, no shadows, no probes, no lightmaps).
-// Main thread.
+// deferred and light pre-pass loops, motion vectors, the depth passes, image
+// filters, the skybox, probes and lightmaps. Each owner installs its members
+// at start-up; a null member is the least default: the deferred-style paths
+// draw their opaque list forward, the rest add nothing (no skybox, no probes,
+// no lightmaps). Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -17,8 +16,6 @@ class Material;
 class RenderTexture;
 struct CullResults;
 struct ShaderReplaceData;
-struct ForwardLightsBlock;
-struct RenderNode;
 struct ShaderPassContext;
 
 struct RenderLoopHooks
@@ -35,8 +32,6 @@ struct RenderLoopHooks
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                                 bool& depthResolved);
     void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
-    // Halos of the cull, drawn with the given view matrix.
-    void (*renderHalos)(const CullResults& results, Camera& camera);
     // The objects into the camera's depth or depth-normals target.
     void (*renderSceneDepthPass)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
                                  bool useAllObjects, ShaderPassContext& pass);
@@ -46,11 +41,9 @@ struct RenderLoopHooks
     RenderTexture* (*applyImageFilters)(const ImageFilters& filters, Camera& camera, bool afterOpaque,
                                         RenderTexture* target);
 
-    // Render settings.
+    // The skybox material of the scene's render settings.
     Material* (*getSkyboxMaterial)();
 
-    // Forward lights of one node, appended to the block buffer.
-    void (*findForwardLightsForObject)(dynamic_array<uint8_t>& blocks, const RenderNode& node);
     // The light probe and lightmap data of the frame; the ambient probe is set before.
     void (*initLightProbeContext)(LightProbeContext& context);
 };

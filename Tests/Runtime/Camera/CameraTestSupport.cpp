@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -15,6 +16,7 @@ void RegisterCameraTestClasses()
     RegisterClass_ScriptMapper();
     RegisterClass_GraphicsSettings();
     RegisterClass_Camera();
+    RegisterClass_Light();
 }
 
 struct InstallRegistration

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -432,22 +433,27 @@ TEST_F(RenderLoopTest, LightBlocksCompareLightsAndFadesNotHarmonics)
     struct Block
     {
         ForwardLightsBlock header;
-        const void* lights[2];
+        const ActiveLight* lights[2];
+        float occlusion[2];
     };
-    int a = 0, b = 0;
+    ActiveLight a, b;
     Block first = {};
     first.header.mainLight = &a;
-    first.header.additionalLightCount = 2;
+    first.header.pixelLightCount = 2;
     first.lights[0] = &a;
     first.lights[1] = &b;
+    first.occlusion[0] = first.occlusion[1] = 1.0f;
     Block second = first;
     second.header.sh.sh[0] = 5.0f;
-    second.header.mainLightFade = 5e-7f;
+    second.header.mainLightOcclusion = 5e-7f;
     EXPECT_TRUE(first.header.Compare(second.header));
     second.lights[1] = &a;
     EXPECT_FALSE(first.header.Compare(second.header));
     second = first;
-    second.header.lastAdditionalLightFade = 1e-5f;
+    second.header.lastPixelLightFade = 1e-5f;
+    EXPECT_FALSE(first.header.Compare(second.header));
+    second = first;
+    second.occlusion[1] = 0.5f;
     EXPECT_FALSE(first.header.Compare(second.header));
 }
 

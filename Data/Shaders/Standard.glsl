@@ -1,0 +1,93 @@
+#version 300 es
+// The default diffuse surface: Lambert lighting of _Color. The base pass
+// (VORLA_BASE_PASS) adds the main directional light, the ambient spherical
+// harmonics and, under VERTEXLIGHT_ON, four vertex lights; the add pass
+// adds one more light, attenuated by its distance through vorla_WorldToLight
+// (directional lights, w 0 in _WorldSpaceLightPos0, are not attenuated).
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec3 in_NORMAL0;
+uniform highp mat4 vorla_ObjectToWorld;
+uniform highp mat4 vorla_MatrixVP;
+out highp vec3 v_World;
+out highp vec3 v_Normal;
+void main()
+{
+    highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
+    gl_Position = vorla_MatrixVP * world;
+    v_World = world.xyz;
+    v_Normal = mat3(vorla_ObjectToWorld) * in_NORMAL0;
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+in highp vec3 v_World;
+in highp vec3 v_Normal;
+layout(location = 0) out vec4 o_Color;
+#ifdef VORLA_BASE_PASS
+uniform vec4 vorla_SHAr;
+uniform vec4 vorla_SHAg;
+uniform vec4 vorla_SHAb;
+uniform vec4 vorla_SHBr;
+uniform vec4 vorla_SHBg;
+uniform vec4 vorla_SHBb;
+uniform vec4 vorla_SHC;
+#ifdef VERTEXLIGHT_ON
+uniform vec4 vorla_4LightPosX0;
+uniform vec4 vorla_4LightPosY0;
+uniform vec4 vorla_4LightPosZ0;
+uniform vec4 vorla_4LightAtten0;
+uniform vec4 vorla_LightColor0;
+uniform vec4 vorla_LightColor1;
+uniform vec4 vorla_LightColor2;
+uniform vec4 vorla_LightColor3;
+#endif
+vec3 AmbientSH(vec3 n)
+{
+    vec4 n4 = vec4(n, 1.0);
+    vec3 x1 = vec3(dot(vorla_SHAr, n4), dot(vorla_SHAg, n4), dot(vorla_SHAb, n4));
+    vec4 b = n.xyzz * n.yzzx;
+    vec3 x2 = vec3(dot(vorla_SHBr, b), dot(vorla_SHBg, b), dot(vorla_SHBb, b));
+    return max(x1 + x2 + vorla_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+#else
+uniform highp mat4 vorla_WorldToLight;
+// 1 / (1 + 25 x), faded to 0 between 0.64 and 1 of the squared range.
+float Attenuate(float x)
+{
+    float a = 1.0 / (1.0 + 25.0 * x);
+    return x < 0.64 ? a : (x > 1.0 ? 0.0 : a * (1.0 - (x - 0.64) / 0.36));
+}
+#endif
+void main()
+{
+    vec3 n = normalize(v_Normal);
+#ifdef VORLA_BASE_PASS
+    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + AmbientSH(n);
+#ifdef VERTEXLIGHT_ON
+    vec4 dx = vorla_4LightPosX0 - v_World.x;
+    vec4 dy = vorla_4LightPosY0 - v_World.y;
+    vec4 dz = vorla_4LightPosZ0 - v_World.z;
+    vec4 d2 = max(dx * dx + dy * dy + dz * dz, vec4(1e-6));
+    vec4 ndotl = max(vec4(0.0), (dx * n.x + dy * n.y + dz * n.z) * inversesqrt(d2));
+    vec4 w = ndotl / (1.0 + d2 * vorla_4LightAtten0);
+    light += vorla_LightColor0.rgb * w.x + vorla_LightColor1.rgb * w.y + vorla_LightColor2.rgb * w.z +
+             vorla_LightColor3.rgb * w.w;
+#endif
+    o_Color = vec4(_Color.rgb * light, _Color.a);
+#else
+    vec3 toLight = _WorldSpaceLightPos0.xyz - v_World * _WorldSpaceLightPos0.w;
+    float attenuation = 1.0;
+    if (_WorldSpaceLightPos0.w != 0.0)
+    {
+        vec3 lightCoord = (vorla_WorldToLight * vec4(v_World, 1.0)).xyz;
+        attenuation = Attenuate(dot(lightCoord, lightCoord));
+    }
+    vec3 l = normalize(toLight);
+    o_Color = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, l)) * attenuation, 0.0);
+#endif
+}
+#endif

@@ -1,0 +1,15 @@
+#pragma once
+// What light records ask of the realtime GI runtime, which installs itself
+// at start-up. A null member: there is no GI runtime manager, so a light's
+// falloff table handle stays as it is. Main thread.
+
+#include "Runtime/Camera/SharedLightData.h"
+
+struct GIRuntimeHooks
+{
+    // The manager's default falloff table (made on first use); the caller retains it.
+    SharedLightData::VorlaInputLightFalloffTable* (*getDefaultFalloffTable)();
+};
+
+void SetGIRuntimeHooks(const GIRuntimeHooks& hooks);
+const GIRuntimeHooks& GetGIRuntimeHooks();

@@ -1,0 +1,42 @@
+#pragma once
+// What lights and render loops ask of the shadow side, which installs its
+// members at start-up. A null member: no light casts, no shadow map is made,
+// and the shadow keywords stay off. Main thread unless said.
+
+#include <cstdint>
+
+class Camera;
+class RenderTexture;
+struct ActiveLight;
+struct CullResults;
+struct ShaderPassContext;
+struct ShadowMapJobHeader;
+struct SceneCullingParameters;
+struct AABB;
+class Matrix4x4f;
+struct Vector4f;
+
+struct ShadowHooks
+{
+    // Caster culling of the shadowed lights found so far (directional ones
+    // from the cull, local ones from its light job, on a worker).
+    void (*cullDirectionalShadowCasters)(int count, const SceneCullingParameters& parameters, CullResults& results);
+    void (*cullLocalLightShadowCasters)(int first, int end, bool useShadowmask, CullResults& results);
+    // A counted job header for the light's maps, or null; then its map.
+    ShadowMapJobHeader* (*prepareShadowMaps)(const CullResults& results, const ActiveLight& light,
+                                             const AABB& receiverBounds);
+    RenderTexture* (*renderShadowMaps)(ShadowMapJobHeader* header, ShaderPassContext& pass, int flags);
+    RenderTexture* (*computeScreenSpaceShadowMap)(Camera& camera, const ActiveLight& light, RenderTexture* shadowMap,
+                                                  int shadowType, int projection, ShaderPassContext& pass, int flags);
+    void (*setShadowsKeywords)(ShaderPassContext& pass, int lightType, int shadowType, int projection,
+                               bool screenSpace, bool soft);
+    void (*setNoShadowsKeywords)(ShaderPassContext& pass);
+    void (*calculateLightShadowFade)(const Camera& camera, float strength, int lightType, float radius,
+                                     Vector4f& outFade);
+    void (*setCascadedShadowShaderParams)(const Matrix4x4f* matrices, int cascadeCount, const float* splitDistances,
+                                          const Vector4f* splitSpheres, int mapSize, ShaderPassContext& pass);
+    bool (*shouldUseShadows)(bool soft);
+};
+
+void SetShadowHooks(const ShadowHooks& hooks);
+const ShadowHooks& GetShadowHooks();

@@ -1,0 +1,104 @@
+// The whole player on a scene of a "Standard" sphere lit by a directional
+// and a point light, without ambient light: the captures are compared with
+// a numpy ray-traced sphere lit by the same colour and attenuation formulas;
+// with the point light's halo on, the halo shows at the light.
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/PlayerSceneBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace playerscene;
+
+namespace
+{
+bool s_DrawHalo = false;
+
+// The values lit_sphere_reference.py traces.
+int MakeScene(Scene& scene)
+{
+    scene.AddCamera();
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    auto* mesh = static_cast<Mesh*>(resources.GetResource(TypeOf<Mesh>(), "Sphere.fbx"));
+    Shader* shader = GetScriptMapper().FindShader(core::string("Standard"));
+    if (mesh == nullptr || shader == nullptr || !scene.ReferToLoaded(*mesh) || !scene.ReferToLoaded(*shader))
+    {
+        std::fprintf(stderr, "the built-in sphere or shader is missing\n");
+        return 1;
+    }
+    Material* material = New<Material>();
+    material->SetShader(shader);
+    material->SetColor(Lumaq::FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    scene.objects.push_back(material);
+
+    GameObject* sphere = scene.AddPlain("Sphere");
+    Transform* transform = sphere->QueryComponent<Transform>();
+    transform->SetPosition(Vector3f(0, 0, 4));
+    transform->SetLocalScale(Vector3f(2, 2, 2));
+    auto* filter = New<MeshFilter>();
+    sphere->AddComponentInternal(filter);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    auto* renderer = New<MeshRenderer>();
+    sphere->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    scene.objects.insert(scene.objects.end(), {filter, renderer});
+
+    GameObject* sun = scene.AddPlain("Sun");
+    Quaternionf rotation;
+    LookRotationToQuaternion(Normalize(Vector3f(1, -1, 1)), Vector3f(0, 1, 0), rotation);
+    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    auto* directional = New<Light>();
+    sun->AddComponentInternal(directional);
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(0.6f);
+    scene.objects.push_back(directional);
+
+    GameObject* lamp = scene.AddPlain("Lamp");
+    lamp->QueryComponent<Transform>()->SetPosition(Vector3f(0.4f, 0.9f, 2.4f));
+    auto* point = New<Light>();
+    lamp->AddComponentInternal(point);
+    point->SetType(kLightPoint);
+    point->SetColor(ColorRGBAf(1.0f, 0.5f, 0.2f, 1.0f));
+    point->SetRange(3.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    point->SetDrawHalo(s_DrawHalo);
+    scene.objects.push_back(point);
+    return 0;
+}
+
+void CheckLitSphere(const char* name, bool halo)
+{
+    s_DrawHalo = halo;
+    const std::string bundle = CopyOfBuiltBundle(name);
+    ASSERT_FALSE(bundle.empty());
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
+    const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
+    const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (int frame : {5, 10})
+    {
+        int status = -1;
+        const std::string compare = RunReference("lit_sphere_reference.py", Capture(frames, frame), halo ? "--halo" : "", &status);
+        EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
+    }
+}
+} // namespace
+
+TEST(PlayerLightingSceneDeathTest, StandardSphereMatchesARayTracedSphereLitByBothLights)
+{
+    CheckLitSphere("lit-sphere", false);
+}
+
+TEST(PlayerLightingSceneDeathTest, PointLightHaloShowsAtTheLight)
+{
+    CheckLitSphere("lit-sphere-halo", true);
+}
