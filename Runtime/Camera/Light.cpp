@@ -4,6 +4,7 @@
 #include "Runtime/Camera/BitField.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -158,8 +159,9 @@ void Light::SetupHalo()
         m_HaloHandle = 0;
         return;
     }
-    // The render settings' halo strength at its stored default: the settings do not hold one yet.
-    const float strength = 0.5f;
+    // Without a scene's settings, their default strength.
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
     if (m_HaloHandle == 0)
     {
         m_HaloHandle = uint32_t(halos->AddHalo());

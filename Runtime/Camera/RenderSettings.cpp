@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -273,7 +275,7 @@ void RenderSettings::UpdateGlobalState()
     UpdateFinalAmbientProbe();
     ApplyFogParams();
     ApplyHaloTexture();
-    // Each light's halo and flare (ApplyLightChanges) wait for the light component.
+    ApplyLightChanges();
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
     {
         const PPtr<Cubemap>& reflection = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
@@ -351,6 +353,16 @@ void RenderSettings::ApplyFogParams() const
         else if (mode == kFogExp2)
             set.Enable(exp2);
     }
+}
+
+// Halos take the settings' strength.
+void RenderSettings::ApplyLightChanges() const
+{
+    LightManager* lights = GetLightManagerPtr();
+    if (lights == nullptr)
+        return;
+    for (ListNode<Light>& node : lights->GetAllLights())
+        node.GetData()->SetupHalo();
 }
 
 void RenderSettings::ApplyHaloTexture() const

@@ -93,6 +93,7 @@ private:
     void SetDefaults();
     void UpdateFinalAmbientProbe();
     void ApplyHaloTexture() const;
+    void ApplyLightChanges() const;
     void UpdateIndirectSpecularColor();
 
     ColorRGBAf m_AmbientSkyColor;

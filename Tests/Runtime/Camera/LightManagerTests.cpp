@@ -1,6 +1,9 @@
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -217,4 +220,27 @@ TEST_F(LightTest, MovedLightIsRefreshedBeforeTheCull)
     light->EnsureLightDataTransformsUpToDate();
     EXPECT_TRUE(GetLightManager().IsLightTransformDataUpToDate(*light));
     EXPECT_EQ(Vector3f(0, 1, 5), light->GetLightData().GetPosition());
+}
+
+// A light's halo is as large as its range times the scene's halo strength,
+// and follows the settings when they change.
+TEST_F(LightTest, AHaloTakesTheSceneSettingsStrength)
+{
+    InitializeHaloManager();
+    Light* light = NewLight("lamp", kLightPoint);
+    light->SetRange(2.0f);
+    light->SetDrawHalo(true);
+    ASSERT_NE(light->GetHaloHandle(), 0u);
+    EXPECT_FLOAT_EQ(GetHaloManagerPtr()->FindHalo(int(light->GetHaloHandle()))->size, 1.0f) << "no settings: their default";
+
+    RenderSettings* settings = NewPlayerTestObject<RenderSettings>();
+    settings->Reset();
+    settings->SetHaloStrength(0.25f);
+    SetManagerPtrInContext(kRenderSettings, settings);
+    settings->UpdateGlobalState();
+    EXPECT_FLOAT_EQ(GetHaloManagerPtr()->FindHalo(int(light->GetHaloHandle()))->size, 0.5f);
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+    light->SetDrawHalo(false);
+    CleanupHaloManager();
 }
