@@ -419,6 +419,8 @@ private:
     void WriteBool(bool value) { Queue().WriteValueType<uint32_t>(value ? 1u : 0u); }
     void WritePointer(const void* pointer) { Queue().WriteValueType<const void*>(pointer); }
     void WriteName(const char* name);
+    // Copies bytes of data into the stream at the alignment; data may be null when bytes is 0.
+    void WriteArray(const void* data, size_t bytes, uint32_t alignment);
     void MarkNotReusable() { m_CurrentContext->notReusable = true; }
     // Records, publishes and waits for the render thread's completion signal.
     void SubmitAndWaitForCompletion();

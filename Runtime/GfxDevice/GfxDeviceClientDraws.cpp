@@ -26,10 +26,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const
     queue.WriteValueType<int32_t>(kGfxCmd_DrawBuffers);
     GfxCmdDrawBuffers* args = queue.GetWritePointer<GfxCmdDrawBuffers>();
     *args = GfxCmdDrawBuffers{indexBuffer, indexStride, streamCount, rangeCount, declaration, channels};
-    memcpy(queue.GetWriteDataPointer(uint32_t(streamCount * sizeof(VertexStreamSource)), 8), streams,
-           streamCount * sizeof(VertexStreamSource));
-    memcpy(queue.GetWriteDataPointer(uint32_t(rangeCount * sizeof(DrawBuffersRange)), 4), ranges,
-           rangeCount * sizeof(DrawBuffersRange));
+    WriteArray(streams, streamCount * sizeof(VertexStreamSource), 8);
+    WriteArray(ranges, rangeCount * sizeof(DrawBuffersRange), 4);
     queue.WriteSubmitData();
 }
 
@@ -80,8 +78,7 @@ void GfxDeviceClient::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexSt
     GfxCmdDrawBuffersIndirect* args = queue.GetWritePointer<GfxCmdDrawBuffersIndirect>();
     *args = GfxCmdDrawBuffersIndirect{indexBuffer, streamCount, declaration, channels, uint32_t(topology),
                                       arguments.m_ID, offset};
-    memcpy(queue.GetWriteDataPointer(uint32_t(streamCount * sizeof(VertexStreamSource)), 8), streams,
-           streamCount * sizeof(VertexStreamSource));
+    WriteArray(streams, streamCount * sizeof(VertexStreamSource), 8);
     queue.WriteSubmitData();
 }
 
@@ -129,8 +126,7 @@ void GfxDeviceClient::ScheduleGeometryJobsInternal(GeometryJobFunc function, con
     WriteCommand(kGfxCmd_ScheduleGeometryJobsInternal);
     WritePointer(reinterpret_cast<const void*>(function));
     Write<uint32_t>(count);
-    memcpy(Queue().GetWriteDataPointer(uint32_t(count * sizeof(GeometryJobInstruction)), 8), instructions,
-           count * sizeof(GeometryJobInstruction));
+    WriteArray(instructions, count * sizeof(GeometryJobInstruction), 8);
     SubmitCommands();
 }
 

@@ -56,10 +56,15 @@ void GfxDeviceClient::WriteBufferData(const void* data, size_t size, bool byRefe
         return;
     }
     SubmitCommands();
-    void* destination = queue.GetWriteDataPointer(uint32_t(size), 4);
-    if (size != 0)
-        memcpy(destination, data, size);
+    WriteArray(data, size, 4);
     SubmitCommands();
+}
+
+void GfxDeviceClient::WriteArray(const void* data, size_t bytes, uint32_t alignment)
+{
+    void* destination = Queue().GetWriteDataPointer(uint32_t(bytes), alignment);
+    if (bytes != 0)
+        memcpy(destination, data, bytes);
 }
 
 void GfxDeviceClient::WriteName(const char* name)

@@ -575,8 +575,7 @@ void GfxDeviceClient::SetTextures(ShaderType shaderType, int count, const GfxTex
     WriteCommand(kGfxCmd_SetTextures);
     Write<uint32_t>(shaderType);
     Write<int32_t>(count);
-    void* destination = Queue().GetWriteDataPointer(uint32_t(count * sizeof(GfxTextureParam)), 4);
-    memcpy(destination, textures, count * sizeof(GfxTextureParam));
+    WriteArray(textures, count * sizeof(GfxTextureParam), 4);
 }
 
 void GfxDeviceClient::SetSamplers(ShaderType shaderType, int count, const GfxSamplerParam* samplers)
@@ -589,8 +588,7 @@ void GfxDeviceClient::SetSamplers(ShaderType shaderType, int count, const GfxSam
     WriteCommand(kGfxCmd_SetSamplers);
     Write<uint32_t>(shaderType);
     Write<int32_t>(count);
-    void* destination = Queue().GetWriteDataPointer(uint32_t(count * sizeof(GfxSamplerParam)), 4);
-    memcpy(destination, samplers, count * sizeof(GfxSamplerParam));
+    WriteArray(samplers, count * sizeof(GfxSamplerParam), 4);
 }
 
 void GfxDeviceClient::SetTextureSamplingParams(TextureID id, const GfxTextureSamplingParams& params)
@@ -798,8 +796,8 @@ void GfxDeviceClient::AdjustInstancingConstantBufferBindings(const CbKey* keysA,
     }
     WriteCommand(kGfxCmd_AdjustInstancingConstantBufferBindings);
     Write<uint64_t>(count);
-    memcpy(Queue().GetWriteDataPointer(uint32_t(count * sizeof(CbKey)), 8), keysA, count * sizeof(CbKey));
-    memcpy(Queue().GetWriteDataPointer(uint32_t(count * sizeof(CbKey)), 8), keysB, count * sizeof(CbKey));
+    WriteArray(keysA, count * sizeof(CbKey), 8);
+    WriteArray(keysB, count * sizeof(CbKey), 8);
     Write<uint32_t>(flags);
 }
 
@@ -828,8 +826,8 @@ void GfxDeviceClient::UnmapConstantBuffers(JobFence& fence, void** blocks, const
     memcpy(header.fence, static_cast<const void*>(&fence), sizeof(fence));
     header.count = count;
     Write(header);
-    memcpy(Queue().GetWriteDataPointer(uint32_t(count * sizeof(void*)), 8), blocks, count * sizeof(void*));
-    memcpy(Queue().GetWriteDataPointer(uint32_t(count * sizeof(CbKey)), 8), keys, count * sizeof(CbKey));
+    WriteArray(blocks, count * sizeof(void*), 8);
+    WriteArray(keys, count * sizeof(CbKey), 8);
     uint64_t* sent = static_cast<uint64_t*>(Queue().GetWriteDataPointer(uint32_t(count * sizeof(uint64_t)), 8));
     for (unsigned long i = 0; i < count; ++i)
         sent[i] = sizes[i];

@@ -424,16 +424,13 @@ void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
     for (const RenderPassSetup::SubPass& subPass : setup.subPasses)
     {
         Write<uint64_t>(subPass.inputs.size());
-        memcpy(Queue().GetWriteDataPointer(uint32_t(subPass.inputs.size() * 4), 4), subPass.inputs.data(),
-               subPass.inputs.size() * 4);
+        WriteArray(subPass.inputs.data(), subPass.inputs.size() * 4, 4);
         Write<uint64_t>(subPass.colorAttachments.size());
-        memcpy(Queue().GetWriteDataPointer(uint32_t(subPass.colorAttachments.size() * 4), 4),
-               subPass.colorAttachments.data(), subPass.colorAttachments.size() * 4);
+        WriteArray(subPass.colorAttachments.data(), subPass.colorAttachments.size() * 4, 4);
         WriteBool(subPass.readOnlyDepth);
     }
     Write<uint64_t>(setup.attachments.size());
-    memcpy(Queue().GetWriteDataPointer(uint32_t(setup.attachments.size() * sizeof(RenderPassSetup::Attachment)), 8),
-           setup.attachments.data(), setup.attachments.size() * sizeof(RenderPassSetup::Attachment));
+    WriteArray(setup.attachments.data(), setup.attachments.size() * sizeof(RenderPassSetup::Attachment), 8);
     Write<int32_t>(setup.depthAttachmentIndex);
     SubmitCommands();
 }

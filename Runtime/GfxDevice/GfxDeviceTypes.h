@@ -134,15 +134,17 @@ enum GfxRTStoreAction
     kGfxRTStoreActionDontCare = 3,
 };
 
-// Bit 0 vertex data, bit 1 index data.
-enum GfxBufferTarget
+// Bit 0 vertex data, bit 1 index data; the back ends add bits of their own,
+// so any OR of bits is a value of the type.
+enum GfxBufferTarget : uint32_t
 {
     kGfxBufferTargetVertex = 1,
     kGfxBufferTargetIndex = 2,
 };
 
 // 1 sizes buffers exactly; 2 lets several dynamic chunks share one buffer.
-enum GfxBufferMode
+// Back ends read further values, so the type holds any 32-bit value.
+enum GfxBufferMode : uint32_t
 {
     kGfxBufferModeImmutable = 0,
     kGfxBufferModeDynamic = 1,

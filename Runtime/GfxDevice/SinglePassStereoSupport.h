@@ -35,7 +35,7 @@ enum TargetEyeMask
 };
 
 // 0 off; 1 each draw once per eye; 2 and 3 one draw that the back end takes to both eyes.
-enum SinglePassStereo
+enum SinglePassStereo : int
 {
     kSinglePassStereoNone = 0,
     kSinglePassStereoSideBySide = 1,

@@ -481,9 +481,10 @@ void RenderTexture::DestroySurfaces()
 
 void RenderTexture::Release()
 {
-    GfxDevice& device = GetGfxDevice();
+    // A texture that was never created asks nothing of the device, which may not exist.
     if (IsCreated())
     {
+        GfxDevice& device = GetGfxDevice();
         bool warned = false;
         if (GetActive(0) == this)
         {

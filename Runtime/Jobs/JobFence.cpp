@@ -86,11 +86,14 @@ void ClearFenceWithoutSync(JobFence& fence)
 }
 
 // An open set is never a group to wait on: completing it ends it first.
+// An empty fence has nothing to wait for, and work done inline while no queue
+// exists leaves its fence empty, so neither needs the queue.
 void CompleteFenceInternal(JobFence& fence)
 {
     if (JobSetOf(fence))
         EndJobSet(fence);
-    GetJobQueue().WaitForJobGroup(fence.ID());
+    if (!fence.IsEmpty())
+        GetJobQueue().WaitForJobGroup(fence.ID());
     ClearFenceWithoutSync(fence);
 }
 
@@ -98,7 +101,7 @@ void SyncFenceNoClear(const JobFence& fence)
 {
     if (const JobSetData* set = JobSetOf(fence))
         WaitForMembers(set);
-    else
+    else if (!fence.IsEmpty())
         GetJobQueue().WaitForJobGroup(fence.ID());
 }
 

@@ -155,7 +155,9 @@ void ComputeShader::BindKernelStates(const ComputeProgramHandle* programs, uint3
         offset += (variant.constantBuffers[i].byteSize + 15u) & ~15u;
     }
     m_CBData.resize_initialized(offset, 0);
-    std::memset(m_CBData.data(), 0, m_CBData.size());
+    // A kernel set without constant buffers has no block to clear.
+    if (!m_CBData.empty())
+        std::memset(m_CBData.data(), 0, m_CBData.size());
     m_CBDataSize = int32_t(offset);
     m_CBDirty = 0;
     if (m_CBCount > 0)

@@ -84,8 +84,10 @@ dynamic_array<TextMeshGeneratorImpl*>& Cache()
 
 bool SameText(const UTF16String& a, const UTF16String& b)
 {
+    // An empty text may have no storage, so lengths of 0 compare without memcmp.
     return a.GetLength() == b.GetLength() &&
-           std::memcmp(a.GetText(), b.GetText(), size_t(a.GetLength()) * sizeof(uint16_t)) == 0;
+           (a.GetLength() == 0 ||
+            std::memcmp(a.GetText(), b.GetText(), size_t(a.GetLength()) * sizeof(uint16_t)) == 0);
 }
 } // namespace
 

@@ -76,10 +76,13 @@ protected:
     void TearDown() override
     {
         SetICaptureScreenshot(nullptr);
-        DisplayManager::Destroy();
+        // The player's order: the engine's display buffers, then the device while
+        // the main display's context it renders with still exists, then the displays.
+        VorlaDestroyVorlaRenderSurfaces();
         SetRealGfxDevice(nullptr);
         if (m_Device != nullptr)
             VORLA_DELETE(m_Device, kMemGfxDevice);
+        DisplayManager::Destroy();
         TextureIdMap::Cleanup();
         SetContextGLESHooks(ContextGLESHooks{});
         SetGfxDeviceShellHooks(GfxDeviceShellHooks{});

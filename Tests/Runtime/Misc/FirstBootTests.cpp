@@ -17,6 +17,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Support/ChildChecks.h"
@@ -143,6 +144,9 @@ void BootRunAndQuit(bool async)
     static RecordingGfxDevice recording;
     SetPlayerGfxDevice(&recording);
     PlayerGraphicsHooks graphics = {};
+    // The cameras of the first scene render with the shared pass context, as in the player.
+    graphics.initializeShaders = &ShaderPassContextInitialize;
+    graphics.cleanupShaderPassContext = &ShaderPassContextCleanup;
     graphics.updateGlobalShaderProperties = [](float time) {
         Step("updateGlobalShaderProperties(" + std::to_string(int(time)) + ")");
     };

@@ -44,6 +44,15 @@ Sorted SortAndMeasure(std::vector<int> values)
     return result;
 }
 
+// Depth near log2(n) frames stays under this; recursing into the larger side
+// would reach thousands of frames. The address sanitizer pads every frame with
+// guard zones, so its frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kShallowStackBytes = 64u * 1024u;
+#else
+constexpr size_t kShallowStackBytes = 16u * 1024u;
+#endif
+
 std::vector<int> Ascending(int n)
 {
     std::vector<int> v(static_cast<size_t>(n));
@@ -91,7 +100,7 @@ TEST(QSortInternal, LargeAdversarialInputsSortWithShallowStack)
         const Sorted sorted = SortAndMeasure(input);
         EXPECT_TRUE(sorted.ordered);
         // The smaller side recurses, so depth stays near log2(n) frames.
-        EXPECT_LT(sorted.stackBytes, 16u * 1024u);
+        EXPECT_LT(sorted.stackBytes, kShallowStackBytes);
     }
 }
 

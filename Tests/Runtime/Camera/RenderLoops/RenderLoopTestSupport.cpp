@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -41,6 +42,8 @@ void RenderLoopTest::SetUp()
 {
     graphicstests::EnsureGraphicsObjectClasses();
     EnsureCameraClasses();
+    // The camera renders with the shared pass context the player makes at graphics start-up.
+    ShaderPassContextInitialize();
     meshtests::RecordingDeviceTest::SetUp();
     // Programs with the channel mask of g_ProgramChannels that run on the recording device.
     GfxDeviceBackendHooks backends = GetGfxDeviceBackendHooks();

@@ -476,7 +476,6 @@ void RecordEvent(int eventID)
 // viewport set up in between. Events nobody raised here stay silent.
 TEST_F(RenderLoopTest, CameraEventsRunAroundForwardDrawsAndImageFilters)
 {
-    ShaderPassContextInitialize();
     std::vector<RenderingCommandBuffer*> buffers;
     for (int eventID = 0; eventID < RenderEventsContext::kCameraEventCount; ++eventID)
     {
@@ -573,7 +572,6 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
         s_DepthSteps.push_back("normals " + std::to_string(objects.size()) + " into " + ActiveName());
     };
     SetRenderLoopHooks(hooks);
-    ShaderPassContextInitialize();
     GraphicsSettings* settings = NewPlayerTestObject<GraphicsSettings>();
     settings->Reset();
     SetManagerPtrInContext(kGraphicsSettings, settings);

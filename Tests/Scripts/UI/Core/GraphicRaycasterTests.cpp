@@ -47,6 +47,8 @@ struct GraphicRaycasterTest : ::testing::Test
     void TearDown() override
     {
         DestroyNow(*canvasObject);
+        // The canvas went with its object (freed on the batch-delete thread).
+        canvas = nullptr;
         Settle();
         CleanupBatchDelete();
     }
