@@ -93,6 +93,38 @@ void Construct(VertexHelperScript* self)
     self->m_Indices = ListPool<Int32Element>::Get();
 }
 
+template<class T>
+void AppendArray(DravikObject* list, DravikArray* array)
+{
+    if (array == nullptr)
+        return;
+    const T* data = dravik_array_data<T>(array);
+    for (uint32_t i = 0; i < dravik_array_length(array); ++i)
+        Append(list, data[i]);
+}
+
+DravikArray* MeshArray(const char* getter, MeshScript* mesh)
+{
+    return reinterpret_cast<DravikArray*>(dravik_runtime_invoke(MeshMethod(getter, 0), mesh, nullptr, nullptr));
+}
+
+// Each channel takes what the mesh holds, so a mesh lacking a channel leaves
+// that list shorter, as the mesh itself is.
+void ConstructFromMesh(VertexHelperScript* self, MeshScript* mesh)
+{
+    Construct(self);
+    dravik_raise_if_null(mesh);
+    AppendArray<Vector3Script>(self->m_Positions, MeshArray("get_vertices", mesh));
+    AppendArray<Color32Script>(self->m_Colors, MeshArray("get_colors32", mesh));
+    AppendArray<Vector2Script>(self->m_Uv0S, MeshArray("get_uv", mesh));
+    AppendArray<Vector2Script>(self->m_Uv1S, MeshArray("get_uv2", mesh));
+    AppendArray<Vector2Script>(self->m_Uv2S, MeshArray("get_uv3", mesh));
+    AppendArray<Vector2Script>(self->m_Uv3S, MeshArray("get_uv4", mesh));
+    AppendArray<Vector3Script>(self->m_Normals, MeshArray("get_normals", mesh));
+    AppendArray<Vector4Script>(self->m_Tangents, MeshArray("get_tangents", mesh));
+    AppendArray<int32_t>(self->m_Indices, MeshGetIndices(mesh, 0));
+}
+
 void AddVertFull(VertexHelperScript* self, Vector3Script position, Color32Script color, Vector2Script uv0, Vector2Script uv1,
                  Vector3Script normal, Vector4Script tangent)
 {
@@ -137,6 +169,7 @@ const DravikFieldDefinition kFields[] = {
 };
 const DravikMethodDefinition kMethods[] = {
     {".ctor", "System.Void", "", kAccessor, DravikInstanceThunkFor<&Construct>},
+    {".ctor", "System.Void", "VorlaEngine.Mesh", kAccessor, DravikInstanceThunkFor<&ConstructFromMesh>},
     {"Clear", "System.Void", "", kPublic, DravikInstanceThunkFor<&VertexHelperClear>},
     {"get_currentVertCount", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&VertexHelperVertCount>},
     {"get_currentIndexCount", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&VertexHelperIndexCount>},
