@@ -1,6 +1,9 @@
 #include "Scripts/UI/Core/ClipperRegistry.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Containers/dynamic_array.h"
+#include "Scripts/UI/Core/RectMask2D.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <algorithm>
@@ -37,6 +40,21 @@ RectScript RectIntersectManaged(RectScript a, RectScript b)
     return ClippingRectIntersect(a, b);
 }
 
+RectScript FindCullAndClipWorldRectManaged(DravikObject* rectMaskParents, bool& validRect)
+{
+    dravik_raise_if_null(rectMaskParents);
+    const int32_t count = dravik_list_count(rectMaskParents);
+    dynamic_array<RectScript> canvasRects(kMemTempAlloc);
+    canvasRects.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto* mask = *static_cast<RectMask2DScript**>(dravik_list_element_addr(rectMaskParents, i));
+        dravik_raise_if_null(mask);
+        canvasRects.push_back(RectMask2DCanvasRect(mask));
+    }
+    return ClippingFindCullAndClipRect(std::span<const RectScript>(canvasRects.data(), canvasRects.size()), validRect);
+}
+
 constexpr uint32_t kAbstract = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodAbstract | kDravikMethodNewSlot;
 constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
 constexpr uint32_t kInterface = kDravikClassPublic | kDravikClassInterface | kDravikClassAbstract;
@@ -64,6 +82,9 @@ const DravikMethodDefinition kRegistryMethods[] = {
     {"Unregister", "System.Void", "VorlaEngine.UI.IClipper", kPublicStatic, DravikThunkFor<&ClipperRegistryUnregister>},
 };
 const DravikMethodDefinition kClippingMethods[] = {
+    {"FindCullAndClipWorldRect", "VorlaEngine.Rect",
+     "System.Collections.Generic.List`1<VorlaEngine.UI.RectMask2D>,System.Boolean&", kPublicStatic,
+     DravikThunkFor<&FindCullAndClipWorldRectManaged>},
     {"RectIntersect", "VorlaEngine.Rect", "VorlaEngine.Rect,VorlaEngine.Rect", kDravikMethodPrivate | kDravikMethodStatic,
      DravikThunkFor<&RectIntersectManaged>},
 };

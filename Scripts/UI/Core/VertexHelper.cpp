@@ -78,6 +78,49 @@ void CallStream(const char* name, DravikObject* verts, VertexHelperScript* vh, D
     dravik_runtime_invoke(method, nullptr, params, nullptr);
 }
 
+DravikArray* MeshArray(MeshScript* mesh, const char* getter)
+{
+    return reinterpret_cast<DravikArray*>(dravik_runtime_invoke(MeshMethod(getter, 0), mesh, nullptr, nullptr));
+}
+
+template<class T>
+T ElementOr(DravikArray* values, uint32_t i, T fallback)
+{
+    return values != nullptr && i < dravik_array_length(values) ? dravik_array_data<T>(values)[i] : fallback;
+}
+
+// The mesh's channels (all four uv sets) and its first sub-mesh's triangles;
+// channels the mesh lacks take the helper's defaults, so every channel list
+// keeps the vertex count.
+void AppendMesh(VertexHelperScript* vh, MeshScript* mesh)
+{
+    DravikArray* positions = MeshArray(mesh, "get_vertices");
+    DravikArray* colors = MeshArray(mesh, "get_colors32");
+    DravikArray* uvs[4] = {MeshArray(mesh, "get_uv"), MeshArray(mesh, "get_uv2"), MeshArray(mesh, "get_uv3"), MeshArray(mesh, "get_uv4")};
+    DravikArray* normals = MeshArray(mesh, "get_normals");
+    DravikArray* tangents = MeshArray(mesh, "get_tangents");
+    const uint32_t count = positions != nullptr ? dravik_array_length(positions) : 0;
+    constexpr Vector2Script zero{0, 0};
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Append(vh->m_Positions, dravik_array_data<Vector3Script>(positions)[i]);
+        Append(vh->m_Colors, ElementOr(colors, i, Color32Script{255, 255, 255, 255}));
+        Append(vh->m_Uv0S, ElementOr(uvs[0], i, zero));
+        Append(vh->m_Uv1S, ElementOr(uvs[1], i, zero));
+        Append(vh->m_Uv2S, ElementOr(uvs[2], i, zero));
+        Append(vh->m_Uv3S, ElementOr(uvs[3], i, zero));
+        Append(vh->m_Normals, ElementOr(normals, i, kDefaultNormal));
+        Append(vh->m_Tangents, ElementOr(tangents, i, kDefaultTangent));
+    }
+    if (count == 0)
+        return;
+    DravikArray* indices = MeshGetIndices(mesh, 0);
+    const uint32_t n = indices != nullptr ? dravik_array_length(indices) : 0;
+    for (uint32_t i = 0; i + 2 < n; i += 3)
+        VertexHelperAddTriangle(vh, dravik_array_data<int32_t>(indices)[i], dravik_array_data<int32_t>(indices)[i + 1],
+                                dravik_array_data<int32_t>(indices)[i + 2]);
+}
+
 // ---- managed members ----
 
 void Construct(VertexHelperScript* self)
@@ -91,6 +134,13 @@ void Construct(VertexHelperScript* self)
     self->m_Normals = ListPool<Vector3Script>::Get();
     self->m_Tangents = ListPool<Vector4Script>::Get();
     self->m_Indices = ListPool<Int32Element>::Get();
+}
+
+void ConstructFromMesh(VertexHelperScript* self, MeshScript* mesh)
+{
+    Construct(self);
+    dravik_raise_if_null(mesh);
+    AppendMesh(self, mesh);
 }
 
 void AddVertFull(VertexHelperScript* self, Vector3Script position, Color32Script color, Vector2Script uv0, Vector2Script uv1,
@@ -137,6 +187,7 @@ const DravikFieldDefinition kFields[] = {
 };
 const DravikMethodDefinition kMethods[] = {
     {".ctor", "System.Void", "", kAccessor, DravikInstanceThunkFor<&Construct>},
+    {".ctor", "System.Void", "VorlaEngine.Mesh", kAccessor, DravikInstanceThunkFor<&ConstructFromMesh>},
     {"Clear", "System.Void", "", kPublic, DravikInstanceThunkFor<&VertexHelperClear>},
     {"get_currentVertCount", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&VertexHelperVertCount>},
     {"get_currentIndexCount", "System.Int32", "", kAccessor, DravikInstanceThunkFor<&VertexHelperIndexCount>},
@@ -168,6 +219,13 @@ VertexHelperScript* NewVertexHelper()
 {
     auto* vh = reinterpret_cast<VertexHelperScript*>(dravik_object_new(UIClass("VertexHelper")));
     Construct(vh);
+    return vh;
+}
+
+VertexHelperScript* NewVertexHelperFromMesh(MeshScript* mesh)
+{
+    VertexHelperScript* vh = NewVertexHelper();
+    AppendMesh(vh, mesh);
     return vh;
 }
 

@@ -37,6 +37,8 @@ struct VertexHelperScript
 
 // With its lists taken from the list pools.
 VertexHelperScript* NewVertexHelper();
+// A helper holding the mesh's channels and the triangles of its first sub-mesh.
+VertexHelperScript* NewVertexHelperFromMesh(VorlaEngineScripts::MeshScript* mesh);
 // Gives the lists back to their pools; the helper must not be used again.
 void VertexHelperDispose(VertexHelperScript* vh);
 void VertexHelperClear(VertexHelperScript* vh);

@@ -18,57 +18,6 @@ bool IsNull(void* object)
     return CompareBaseObjects(static_cast<ObjectScript*>(object), nullptr);
 }
 
-DravikArray* MeshArray(MeshScript* mesh, const char* getter)
-{
-    DravikMethod* method = dravik_class_get_method_from_name(ScriptClassOf<MeshScript>(), getter, 0);
-    return reinterpret_cast<DravikArray*>(dravik_runtime_invoke(method, mesh, nullptr, nullptr));
-}
-
-template<class T>
-T At(DravikArray* values, uint32_t i, T fallback)
-{
-    return values != nullptr && i < dravik_array_length(values) ? dravik_array_data<T>(values)[i] : fallback;
-}
-
-// The mesh's channels (all four uv sets) and first sub-mesh's triangles as a
-// vertex helper would have built them; channels the mesh lacks take the
-// helper's defaults.
-VertexHelperScript* VertexHelperFromMesh(MeshScript* mesh)
-{
-    VertexHelperScript* vh = NewVertexHelper();
-    DravikArray* positions = MeshArray(mesh, "get_vertices");
-    DravikArray* colors = MeshArray(mesh, "get_colors32");
-    DravikArray* uvs[4] = {MeshArray(mesh, "get_uv"), MeshArray(mesh, "get_uv2"), MeshArray(mesh, "get_uv3"), MeshArray(mesh, "get_uv4")};
-    DravikArray* normals = MeshArray(mesh, "get_normals");
-    DravikArray* tangents = MeshArray(mesh, "get_tangents");
-    const uint32_t count = positions != nullptr ? dravik_array_length(positions) : 0;
-    constexpr Vector2Script zero{0, 0};
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        UIVertexScript v{};
-        v.position = dravik_array_data<Vector3Script>(positions)[i];
-        v.color = At(colors, i, Color32Script{255, 255, 255, 255});
-        v.uv0 = At(uvs[0], i, zero);
-        v.uv1 = At(uvs[1], i, zero);
-        v.uv2 = At(uvs[2], i, zero);
-        v.uv3 = At(uvs[3], i, zero);
-        v.normal = At(normals, i, Vector3Script{0, 0, -1});
-        v.tangent = At(tangents, i, Vector4Script{1, 0, 0, -1});
-        // Adding a record keeps no uv2 and uv3; setting it writes every field.
-        VertexHelperAddVert(vh, v);
-        VertexHelperSetUIVertex(vh, v, static_cast<int32_t>(i));
-    }
-    if (count > 0)
-    {
-        DravikArray* indices = MeshGetIndices(mesh, 0);
-        const uint32_t n = indices != nullptr ? dravik_array_length(indices) : 0;
-        const int32_t* index = n != 0 ? dravik_array_data<int32_t>(indices) : nullptr;
-        for (uint32_t i = 0; i + 2 < n; i += 3)
-            VertexHelperAddTriangle(vh, index[i], index[i + 1], index[i + 2]);
-    }
-    return vh;
-}
-
 // The ModifyMesh overload that takes a vertex helper.
 DravikMethod* ModifyVertexHelperMethod()
 {
@@ -81,7 +30,7 @@ DravikMethod* ModifyVertexHelperMethod()
 
 void ModifyMeshLegacy(BaseMeshEffectScript* self, MeshScript* mesh)
 {
-    VertexHelperScript* vh = VertexHelperFromMesh(mesh);
+    VertexHelperScript* vh = NewVertexHelperFromMesh(mesh);
     static DravikMethod* const modify = ModifyVertexHelperMethod();
     void* arguments[] = {vh};
     DravikObject* result = nullptr;

@@ -58,28 +58,68 @@ bool IsColorTween(DravikObject* boxed)
     return dravik_object_get_class(boxed) == ScriptClassOf<ColorTweenScript>();
 }
 
+bool IsFloatTween(DravikObject* boxed)
+{
+    return dravik_object_get_class(boxed) == ScriptClassOf<FloatTweenScript>();
+}
+
+DravikMethod* TweenValueMethod(const char* name, int parameters)
+{
+    return dravik_class_get_method_from_name(TweenClass("ITweenValue"), name, parameters);
+}
+
+// Tween records other than the two the framework defines are reached through
+// their interface, never read as one of those two.
+struct TweenInfo
+{
+    bool validTarget;
+    float duration;
+    bool ignoreTimeScale;
+};
+
+TweenInfo ReadInfo(DravikObject* boxed)
+{
+    if (IsColorTween(boxed))
+    {
+        const auto* tween = static_cast<ColorTweenScript*>(dravik_object_unbox(boxed));
+        return {tween->m_Target != nullptr, tween->m_Duration, tween->m_IgnoreTimeScale};
+    }
+    if (IsFloatTween(boxed))
+    {
+        const auto* tween = static_cast<FloatTweenScript*>(dravik_object_unbox(boxed));
+        return {tween->m_Target != nullptr, tween->m_Duration, tween->m_IgnoreTimeScale};
+    }
+    static DravikMethod* const validTarget = TweenValueMethod("ValidTarget", 0);
+    static DravikMethod* const duration = TweenValueMethod("get_duration", 0);
+    static DravikMethod* const ignoreTimeScale = TweenValueMethod("get_ignoreTimeScale", 0);
+    DravikObject* boxedDuration = CallVirtual(duration, boxed);
+    return {UnboxBool(CallVirtual(validTarget, boxed)), boxedDuration != nullptr ? *static_cast<float*>(dravik_object_unbox(boxedDuration)) : 0.0f,
+            UnboxBool(CallVirtual(ignoreTimeScale, boxed))};
+}
+
 void Apply(DravikObject* boxed, float percentage)
 {
     if (IsColorTween(boxed))
         ColorTweenValue(*static_cast<ColorTweenScript*>(dravik_object_unbox(boxed)), percentage);
-    else
+    else if (IsFloatTween(boxed))
         FloatTweenValue(*static_cast<FloatTweenScript*>(dravik_object_unbox(boxed)), percentage);
+    else
+    {
+        static DravikMethod* const tweenValue = TweenValueMethod("TweenValue", 1);
+        void* arguments[] = {&percentage};
+        CallVirtual(tweenValue, boxed, arguments);
+    }
 }
 
 bool IteratorMoveNext(TweenIteratorScript* self)
 {
     DravikObject* boxed = self->tween;
-    const bool color = IsColorTween(boxed);
-    const ColorTweenScript* colorTween = color ? static_cast<ColorTweenScript*>(dravik_object_unbox(boxed)) : nullptr;
-    const FloatTweenScript* floatTween = color ? nullptr : static_cast<FloatTweenScript*>(dravik_object_unbox(boxed));
-    const bool validTarget = color ? colorTween->m_Target != nullptr : floatTween->m_Target != nullptr;
-    const float duration = color ? colorTween->m_Duration : floatTween->m_Duration;
-    const bool ignoreTimeScale = color ? colorTween->m_IgnoreTimeScale : floatTween->m_IgnoreTimeScale;
     if (self->state == 2)
         return false;
+    const TweenInfo info = ReadInfo(boxed);
     if (self->state == 0)
     {
-        if (!validTarget)
+        if (!info.validTarget)
         {
             self->state = 2;
             return false;
@@ -87,11 +127,11 @@ bool IteratorMoveNext(TweenIteratorScript* self)
         self->elapsed = 0.0f;
         self->state = 1;
     }
-    if (self->elapsed < duration)
+    if (self->elapsed < info.duration)
     {
-        self->elapsed += ignoreTimeScale ? VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_unscaledDeltaTime()")
-                                         : VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
-        Apply(boxed, Clamp01(self->elapsed / duration));
+        self->elapsed += info.ignoreTimeScale ? VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_unscaledDeltaTime()")
+                                              : VORLA_INTERNAL_CALL(float, "VorlaEngine.Time::get_deltaTime()");
+        Apply(boxed, Clamp01(self->elapsed / info.duration));
         return true;
     }
     Apply(boxed, 1.0f);

@@ -3,6 +3,7 @@
 // disabling a mask or a sorting canvas between undoes.
 #include "Scripts/UI/Core/RectMask2D.h"
 
+#include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -163,5 +164,37 @@ TEST_F(RectMask2DTest, DisablingTheMaskOrASortingCanvasBetweenLeavesGraphicsUncl
     SetActive(reinterpret_cast<VorlaEngineScripts::GameObjectScript*>(Wrapped(outside)), false);
     EXPECT_EQ(IndexedSetCount(mask->m_Clippables), 0) << "a disabled graphic leaves its mask";
     EXPECT_FALSE(Culled(*outside));
+}
+
+// Scripts reach the nested-mask intersection with a list of masks.
+TEST_F(RectMask2DTest, ScriptsFindTheClipRectangleOfAListOfMasks)
+{
+    GameObject& innerObject = NewUIObject("inner", maskObject);
+    Place(innerObject, 40, 0, 100, 40);
+    auto* inner = reinterpret_cast<RectMask2DScript*>(AddScript(innerObject, UIClass("RectMask2D")));
+    DravikObject* masks = dravik_list_new(UIClass("RectMask2D"), 0);
+    DravikClass* clipping = UIClass("Clipping");
+    auto find = [&](bool& valid) {
+        Outcome outcome = Call(clipping, "FindCullAndClipWorldRect", nullptr, {masks, &valid});
+        EXPECT_EQ(outcome.exception, nullptr);
+        return outcome.result == nullptr ? VorlaEngineScripts::RectScript{-1, -1, -1, -1}
+                                         : *static_cast<VorlaEngineScripts::RectScript*>(dravik_object_unbox(outcome.result));
+    };
+    auto values = [](const VorlaEngineScripts::RectScript& r) { return std::vector<float>({r.m_XMin, r.m_YMin, r.m_Width, r.m_Height}); };
+
+    bool valid = true;
+    EXPECT_EQ(values(find(valid)), std::vector<float>({0, 0, 0, 0}));
+    EXPECT_FALSE(valid);
+
+    dravik_list_add(masks, mask);
+    const VorlaEngineScripts::RectScript outer = RectMask2DCanvasRect(mask);
+    EXPECT_EQ(values(find(valid)), values(outer));
+    EXPECT_TRUE(valid);
+
+    // The inner mask sticks out 10 to the right of the outer one: 60 of its 100 remain.
+    dravik_list_add(masks, inner);
+    const VorlaEngineScripts::RectScript both = find(valid);
+    EXPECT_TRUE(valid);
+    EXPECT_EQ(values(both), std::vector<float>({outer.m_XMin + 40, outer.m_YMin + 30, 60, 40}));
 }
 } // namespace

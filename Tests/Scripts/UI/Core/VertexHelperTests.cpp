@@ -5,10 +5,12 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 #include "Tests/Scripts/UI/UITestSupport.h"
 
+#include <string>
 #include <vector>
 
 using namespace UITests;
@@ -122,6 +124,38 @@ TEST_F(VertexHelperTest, FillsTheMeshWithEveryChannelAndTheTriangles)
     VertexHelperClear(vh);
     EXPECT_EQ(VertexHelperVertCount(vh), 0);
     EXPECT_EQ(VertexHelperIndexCount(vh), 0);
+}
+
+// A helper made from a filled mesh holds that mesh's channels and triangles.
+TEST_F(VertexHelperTest, ScriptsMakeAHelperFromAMesh)
+{
+    const Color32Script green{10, 200, 30, 255};
+    VertexHelperAddVert(vh, {0, 0, 0}, green, {0, 0}, {0.5f, 0.25f}, {0, 1, 0}, {0, 0, 1, 1});
+    VertexHelperAddVert(vh, {0, 50, 0}, green, {0, 1});
+    VertexHelperAddVert(vh, {100, 50, 0}, green, {1, 1});
+    VertexHelperAddTriangle(vh, 0, 1, 2);
+    ASSERT_EQ(FillMesh().exception, nullptr);
+
+    DravikObject* copy = dravik_object_new(UIClass("VertexHelper"));
+    DravikMethod* fromMesh = nullptr;
+    for (DravikMethod* method : dravik_class_get_methods(UIClass("VertexHelper")))
+        if (std::string(dravik_method_get_name(method)) == ".ctor" && dravik_method_get_param_count(method) == 1)
+            fromMesh = method;
+    ASSERT_NE(fromMesh, nullptr);
+    void* arguments[] = {mesh};
+    DravikObject* exception = nullptr;
+    dravik_runtime_invoke(fromMesh, copy, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    auto* made = reinterpret_cast<VertexHelperScript*>(copy);
+    EXPECT_EQ(VertexHelperVertCount(made), 3);
+    EXPECT_EQ(Items<int32_t>(made->m_Indices), (std::vector<int32_t>{0, 1, 2}));
+    UIVertexScript v{};
+    VertexHelperPopulateUIVertex(made, v, 0);
+    EXPECT_EQ(std::vector<float>({v.uv1.x, v.uv1.y, v.normal.y, v.tangent.z}), std::vector<float>({0.5f, 0.25f, 1, 1}));
+    EXPECT_EQ(v.color.g, 200);
+    VertexHelperPopulateUIVertex(made, v, 2);
+    EXPECT_EQ(std::vector<float>({v.position.x, v.position.y, v.uv0.x, v.normal.z}), std::vector<float>({100, 50, 1, -1}));
+    VertexHelperDispose(made);
 }
 
 TEST_F(VertexHelperTest, TheRecordsLaterUVsAreNotKeptButCanBeSet)

@@ -36,8 +36,44 @@ const DravikMethodDefinition kListenerMethods[] = {
     {"TakeColor", "System.Void", "VorlaEngine.Color", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&TakeColor>},
     {"TakeFloat", "System.Void", "System.Single", kDravikMethodPublic | kDravikMethodStatic, DravikThunkFor<&TakeFloat>},
 };
+// A script's own tween record: its first word is null, so read as a float
+// tween it would have no target.
+struct StepTween
+{
+    void* unused;
+    float duration;
+    float spare[3];
+};
+
+void StepTweenValue(StepTween*, float percentage)
+{
+    gFloats.push_back(percentage);
+}
+float StepTweenDuration(StepTween* self)
+{
+    return self->duration;
+}
+bool StepTweenIgnoreTimeScale(StepTween*)
+{
+    return false;
+}
+bool StepTweenValidTarget(StepTween*)
+{
+    return true;
+}
+
+constexpr uint32_t kTweenMember = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodFinal | kDravikMethodNewSlot;
+const DravikMethodDefinition kStepTweenMethods[] = {
+    {"TweenValue", "System.Void", "System.Single", kTweenMember, DravikInstanceThunkFor<&StepTweenValue>},
+    {"get_ignoreTimeScale", "System.Boolean", "", kTweenMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&StepTweenIgnoreTimeScale>},
+    {"get_duration", "System.Single", "", kTweenMember | kDravikMethodSpecialName, DravikInstanceThunkFor<&StepTweenDuration>},
+    {"ValidTarget", "System.Boolean", "", kTweenMember, DravikInstanceThunkFor<&StepTweenValidTarget>},
+};
+const char* const kTweenInterfaces[] = {"VorlaEngine.UI.CoroutineTween.ITweenValue"};
 const DravikClassDefinition kClasses[] = {
     {"UITests", "TweenListeners", nullptr, kDravikClassPublic, sizeof(DravikObject), {}, kListenerMethods},
+    {"UITests", "StepTween", "System.ValueType", kDravikClassPublic | kDravikClassSequentialLayout | kDravikClassSealed, sizeof(StepTween), {},
+     kStepTweenMethods, {}, kTweenInterfaces},
 };
 
 DravikObject* Action(const char* argument, const char* method)
@@ -138,6 +174,28 @@ TEST_F(TweenTest, AnActiveContainerRunsTheFirstStepAtOnce)
     TweenRunnerStartTween(orphan, tween);
     EXPECT_TRUE(log.Contains("No container"));
     EXPECT_EQ(gFloats.size(), 1u);
+    DestroyNow(go);
+}
+
+TEST_F(TweenTest, AScriptsOwnTweenRecordRunsThroughItsInterface)
+{
+    Action("System.Single", "TakeFloat");   // registers the test classes
+    GameObject& go = NewUIObject("container");
+    auto* container = reinterpret_cast<VorlaEngineScripts::MonoBehaviourScript*>(AddScript(go, TestClass("PlainBehaviour")));
+    DravikClass* runnerClass = dravik_class_inflate(UIClassIn("VorlaEngine.UI.CoroutineTween", "TweenRunner`1"),
+                                                    std::array<DravikClass*, 1>{TestClass("StepTween")});
+    auto* runner = reinterpret_cast<TweenRunnerScript*>(dravik_object_new(runnerClass));
+    TweenRunnerInit(runner, container);
+    StepTween tween{nullptr, 0.0f, {}};
+    EXPECT_EQ(Call(runnerClass, "StartTween", runner, {&tween}).exception, nullptr);
+    EXPECT_EQ(gFloats, (std::vector<float>{1.0f})) << "a zero duration applies the end inside the start";
+    EXPECT_NE(runner->m_Tween, nullptr);
+
+    go.SetSelfActive(false);
+    gFloats.clear();
+    EXPECT_EQ(Call(runnerClass, "StartTween", runner, {&tween}).exception, nullptr);
+    EXPECT_EQ(gFloats, (std::vector<float>{1.0f})) << "an inactive container jumps to the end";
+    EXPECT_EQ(runner->m_Tween, nullptr);
     DestroyNow(go);
 }
 
