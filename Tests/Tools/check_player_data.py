@@ -56,7 +56,11 @@ UI_SHADERS = {10770: ("UI/Default", 4, True), 10771: ("UI/DefaultETC1", 4, True)
               10772: ("Scrivane/Distance Field", 48, True), 10773: ("Scrivane/Sprite", 4, True)}
 STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_StencilReadMask", "_StencilWriteMask",
                       "_ColorWriteMask"]
-MAPPED_SHADERS = {**BUILTIN_SHADERS, 10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
+# The lit shaders: name, the keywords of each entry, and the pass count (the
+# default diffuse's base pass without and with vertex lights, then its add pass).
+LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], []], 2), 10761: ("Hidden/Internal-Halo", [[]], 1)}
+MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
+                  10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}
 
 
@@ -878,6 +882,19 @@ def check_builtin_shaders(ck, files):
         ck.check(all(keywords == [] for _, _, keywords, _ in entries), "shader %d: an entry has keywords" % path_id)
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == (8 if path_id == 68 else 1), "shader %d has %d passes" % (path_id, len(passes)))
+    for path_id, (shader_name, keywords, pass_count) in LIT_SHADERS.items():
+        entry = resources.get(path_id)
+        if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):
+            continue
+        shader = entry[2]
+        ck.check(shader["m_ParsedForm"]["m_Name"] == shader_name, "shader %d named %r" % (path_id, shader["m_ParsedForm"]["m_Name"]))
+        sections = shader_sections(ck, path_id, shader)
+        if sections is None:
+            continue
+        entries = check_sections(ck, path_id, sections)
+        ck.check([k for _, _, k, _ in entries] == keywords, "shader %d: entry keywords %r" % (path_id, [k for _, _, k, _ in entries]))
+        passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
+        ck.check(len(passes) == pass_count, "shader %d has %d passes" % (path_id, len(passes)))
     for path_id, (shader_name, variants, stencil) in UI_SHADERS.items():
         entry = resources.get(path_id)
         if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):

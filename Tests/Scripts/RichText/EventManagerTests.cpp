@@ -167,6 +167,7 @@ TEST(EventManager, RaisersCallTheirEventsListenersWithTheirArguments)
 // The preset's and the canvas text's events carry their own classes.
 TEST(EventManager, ThePresetAndCanvasTextEventsListenForTheirClasses)
 {
+    RecorderClass(); // the rich-text classes registered
     EventManagerStatics& events = Scrivo_EventManager::Events();
     auto arguments = [](FastActionScript* event) {
         DravikClass* action = dravik_class_get_generic_arguments(dravik_object_get_class(event->lookup))[0];
