@@ -526,8 +526,9 @@ std::vector<uint8_t> CommittedJpegBomb()
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The process's address space now, in bytes.
-uint64_t AddressSpaceInUse()
+// The process's address space now, in bytes; not asked under the address
+// sanitizer, which reserves terabytes of its own.
+[[maybe_unused]] uint64_t AddressSpaceInUse()
 {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
