@@ -74,8 +74,8 @@ void ConstructArgsWithColors(ComputeDTEventArgsScript* self, int32_t eventType, 
     self->colors = colors;
 }
 
-// Field types of the twelve events, in declaration order. The world-space
-// text is not a script class yet, so its event carries engine objects.
+// Field types of the twelve events, in declaration order. The text
+// components' events carry engine objects.
 const char* const kEventTypes[] = {
     "Scrivo.FastAction`2<System.Object,Scrivo.Compute_DT_EventArgs>",
     "Scrivo.FastAction`2<System.Boolean,VorlaEngine.Material>",
@@ -86,7 +86,7 @@ const char* const kEventTypes[] = {
     "Scrivo.FastAction`1<System.Boolean>",
     "Scrivo.FastAction`1<Scrivo.SCV_ColorGradient>",
     "Scrivo.FastAction",
-    "Scrivo.FastAction`2<System.Boolean,Scrivo.ScrivaneUGUI>",
+    "Scrivo.FastAction`2<System.Boolean,VorlaEngine.Object>",
     "Scrivo.FastAction",
     "Scrivo.FastAction`1<VorlaEngine.Object>",
 };
@@ -164,7 +164,7 @@ const DravikFieldDefinition kManagerFields[] = {
     EVENT_FIELD(computeDistanceTransformEvent, 0), EVENT_FIELD(materialPropertyEvent, 1), EVENT_FIELD(fontPropertyEvent, 2),
     EVENT_FIELD(spriteAssetPropertyEvent, 3),      EVENT_FIELD(scrivanePropertyEvent, 4), EVENT_FIELD(dragAndDropMaterialEvent, 5),
     EVENT_FIELD(textStylePropertyEvent, 6),        EVENT_FIELD(colorGradientPropertyEvent, 7), EVENT_FIELD(settingsPropertyEvent, 8),
-    EVENT_FIELD(scrivaneUGUIPropertyEvent, 9),       EVENT_FIELD(preRenderObjectEvent, 10), EVENT_FIELD(textChangedEvent, 11),
+    EVENT_FIELD(canvasTextPropertyEvent, 9),       EVENT_FIELD(preRenderObjectEvent, 10), EVENT_FIELD(textChangedEvent, 11),
 };
 #undef EVENT_FIELD
 using M = Scrivo_EventManager;
@@ -185,8 +185,8 @@ const DravikMethodDefinition kManagerMethods[] = {
     {"ON_COLOR_GRAIDENT_PROPERTY_CHANGED", "System.Void", "Scrivo.SCV_ColorGradient", kPublicStatic,
      DravikThunkFor<&M::ON_COLOR_GRAIDENT_PROPERTY_CHANGED>},
     {"ON_SCV_SETTINGS_CHANGED", "System.Void", "", kPublicStatic, DravikThunkFor<&M::ON_SCV_SETTINGS_CHANGED>},
-    {"ON_SCRIVANE_UGUI_PROPERTY_CHANGED", "System.Void", "System.Boolean,Scrivo.ScrivaneUGUI", kPublicStatic,
-     DravikThunkFor<&M::ON_SCRIVANE_UGUI_PROPERTY_CHANGED>},
+    {"ON_CANVAS_TEXT_PROPERTY_CHANGED", "System.Void", "System.Boolean,VorlaEngine.Object", kPublicStatic,
+     DravikThunkFor<&M::ON_CANVAS_TEXT_PROPERTY_CHANGED>},
     {"ON_PRE_RENDER_OBJECT_CHANGED", "System.Void", "", kPublicStatic, DravikThunkFor<&M::ON_PRE_RENDER_OBJECT_CHANGED>},
     {"ON_TEXT_CHANGED", "System.Void", "VorlaEngine.Object", kPublicStatic, DravikThunkFor<&M::ON_TEXT_CHANGED>},
 };
@@ -303,9 +303,9 @@ void Scrivo_EventManager::ON_SCV_SETTINGS_CHANGED()
     Raise(Events().settingsPropertyEvent, {});
 }
 
-void Scrivo_EventManager::ON_SCRIVANE_UGUI_PROPERTY_CHANGED(bool isChanged, ObjectScript* text)
+void Scrivo_EventManager::ON_CANVAS_TEXT_PROPERTY_CHANGED(bool isChanged, ObjectScript* text)
 {
-    Raise(Events().scrivaneUGUIPropertyEvent, {&isChanged, text});
+    Raise(Events().canvasTextPropertyEvent, {&isChanged, text});
 }
 
 void Scrivo_EventManager::ON_PRE_RENDER_OBJECT_CHANGED()

@@ -72,7 +72,7 @@ struct EventManagerStatics
     FastActionScript* textStylePropertyEvent;
     FastActionScript* colorGradientPropertyEvent;
     FastActionScript* settingsPropertyEvent;
-    FastActionScript* scrivaneUGUIPropertyEvent;
+    FastActionScript* canvasTextPropertyEvent;
     FastActionScript* preRenderObjectEvent;
     FastActionScript* textChangedEvent;
 };
@@ -91,7 +91,7 @@ struct Scrivo_EventManager
     static void ON_TEXT_STYLE_PROPERTY_CHANGED(bool isChanged);
     static void ON_COLOR_GRAIDENT_PROPERTY_CHANGED(ObjectScript* gradient);
     static void ON_SCV_SETTINGS_CHANGED();
-    static void ON_SCRIVANE_UGUI_PROPERTY_CHANGED(bool isChanged, ObjectScript* text);
+    static void ON_CANVAS_TEXT_PROPERTY_CHANGED(bool isChanged, ObjectScript* text);
     static void ON_PRE_RENDER_OBJECT_CHANGED();
     static void ON_TEXT_CHANGED(ObjectScript* text);
 };

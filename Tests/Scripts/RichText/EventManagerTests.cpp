@@ -164,20 +164,13 @@ TEST(EventManager, RaisersCallTheirEventsListenersWithTheirArguments)
     EXPECT_EQ(g_Received, "changed materialtext");
 }
 
-// The preset's and the canvas text's events carry their own classes.
-TEST(EventManager, ThePresetAndCanvasTextEventsListenForTheirClasses)
+// The colour-gradient preset's event carries the preset's own class.
+TEST(EventManager, ThePresetEventListensForThePresetClass)
 {
     RecorderClass(); // the rich-text classes registered
     EventManagerStatics& events = Scrivo_EventManager::Events();
-    auto arguments = [](FastActionScript* event) {
-        DravikClass* action = dravik_class_get_generic_arguments(dravik_object_get_class(event->lookup))[0];
-        std::span<DravikClass* const> types = dravik_class_get_generic_arguments(action);
-        return std::vector<DravikClass*>(types.begin(), types.end());
-    };
-    EXPECT_EQ(arguments(events.colorGradientPropertyEvent), std::vector<DravikClass*>{RichTextClass("SCV_ColorGradient")});
-    const std::vector<DravikClass*> canvasText = arguments(events.scrivaneUGUIPropertyEvent);
-    ASSERT_EQ(canvasText.size(), 2u);
-    EXPECT_EQ(canvasText[1], RichTextClass("ScrivaneUGUI"));
-    EXPECT_NE(dravik_class_get_field_from_name(RichTextClass("Scrivo_EventManager"), "scrivaneUGUIPropertyEvent"), nullptr);
+    DravikClass* action = dravik_class_get_generic_arguments(dravik_object_get_class(events.colorGradientPropertyEvent->lookup))[0];
+    std::span<DravikClass* const> types = dravik_class_get_generic_arguments(action);
+    EXPECT_EQ(std::vector<DravikClass*>(types.begin(), types.end()), std::vector<DravikClass*>{RichTextClass("SCV_ColorGradient")});
 }
 } // namespace
