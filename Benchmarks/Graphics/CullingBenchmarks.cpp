@@ -3,7 +3,8 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+#include "Benchmarks/Support/JobWorkers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,15 +50,8 @@ Scene& GetScene()
 
 void BM_CullDynamicScene_10k(benchmark::State& state)
 {
-    static const bool initialized = [] {
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        return true;
-    }();
-    (void)initialized;
     // No workers: no job queue (a queue has at least one worker).
-    const int workers = int(state.range(0));
-    if (workers > 0)
-        CreateJobQueue("Cull Jobs", "Cull Worker", workers);
+    const BenchmarkJobWorkers workers(int(state.range(0)), "Cull Jobs", "Cull Worker");
     Scene& scene = GetScene();
     CullingOutput output;
     CreateCullingOutput(scene.parameters.renderers, output);
@@ -71,8 +65,6 @@ void BM_CullDynamicScene_10k(benchmark::State& state)
         benchmark::DoNotOptimize(visible);
     }
     DestroyCullingOutput(output);
-    if (workers > 0)
-        DestroyJobQueue();
     state.counters["visible"] = double(visible);
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
 }

@@ -6,7 +6,8 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Jobs/JobQueue.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+#include "Benchmarks/Support/JobWorkers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,14 +65,7 @@ Scene& GetScene()
 
 void BM_CullAllPerObjectLights_2000x32(benchmark::State& state)
 {
-    static const bool initialized = [] {
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        return true;
-    }();
-    (void)initialized;
-    const int workers = int(state.range(0));
-    if (workers > 0)
-        CreateJobQueue("Light Jobs", "Light Worker", workers);
+    const BenchmarkJobWorkers workers(int(state.range(0)), "Light Jobs", "Light Worker");
     Scene& scene = GetScene();
     size_t pairs = 0;
     for (auto _ : state)
@@ -82,8 +76,6 @@ void BM_CullAllPerObjectLights_2000x32(benchmark::State& state)
         pairs = output.lights.size();
         benchmark::DoNotOptimize(output.lights.data());
     }
-    if (workers > 0)
-        DestroyJobQueue();
     state.counters["pairs"] = double(pairs);
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
 }
