@@ -41,6 +41,10 @@ protected:
         StaticDestroyRuntimeSceneManager();
         StaticInitializeRuntimeSceneManager();
         InitializeBatchDelete();
+        // Earlier tests in the same process leave unreferenced objects; collect
+        // them first so each case counts only its own.
+        LogCapture quiet;
+        GarbageCollectSharedAssets(false);
     }
     void TearDown() override
     {
