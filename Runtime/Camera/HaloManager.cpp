@@ -208,6 +208,62 @@ void HaloManager::ReleaseGeometryJobMem(DynamicVBOGeometryJobData* data)
     VORLA_FREE(kMemTempJobAlloc, data);
 }
 
+unsigned HaloManager::PrepareGeometryJobs(const Matrix4x4f& worldToCamera, uint32_t cullingMask,
+                                          const Vector3f& cameraPosition, bool stereo,
+                                          DynamicVBOGeometryJobData** outRecords, uint32_t* outVertices)
+{
+    *outRecords = nullptr;
+    *outVertices = 0;
+    // Count first so the blocks are sized exactly: a last full block opens no
+    // empty one past the end.
+    size_t visible = 0;
+    for (Halo& halo : m_Halos)
+    {
+        halo.position = halo.transform != nullptr ? halo.transform->GetPosition() : halo.position;
+        halo.viewPosition = worldToCamera.MultiplyPoint3(halo.position);
+        if (halo.viewPosition.z <= -halo.size && (halo.layers & cullingMask) != 0)
+            ++visible;
+    }
+    if (visible == 0)
+        return 0;
+
+    const size_t blocks = (visible + kHalosPerJob - 1) / kHalosPerJob;
+    const size_t recordBytes = (blocks * sizeof(DynamicVBOGeometryJobData) + 15) & ~size_t(15);
+    const size_t rootBytes = (sizeof(HaloJobData) + 15) & ~size_t(15);
+    uint8_t* memory = static_cast<uint8_t*>(
+        VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, recordBytes + rootBytes + blocks * sizeof(HaloBlock), 16));
+    DynamicVBOGeometryJobData* records = reinterpret_cast<DynamicVBOGeometryJobData*>(memory);
+    HaloJobData* root = reinterpret_cast<HaloJobData*>(memory + recordBytes);
+    root->records = records;
+    root->blocks = reinterpret_cast<HaloBlock*>(memory + recordBytes + rootBytes);
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        root->blocks[b].count = 0;
+        root->blocks[b].cameraPosition = cameraPosition;
+        root->blocks[b].stereo = stereo ? 1 : 0;
+    }
+
+    size_t placed = 0;
+    for (const Halo& halo : m_Halos)
+    {
+        if (halo.viewPosition.z > -halo.size || (halo.layers & cullingMask) == 0)
+            continue;
+        HaloBlock& block = root->blocks[placed / kHalosPerJob];
+        block.halos[block.count++] = halo;
+        ++placed;
+    }
+    uint32_t total = 0;
+    for (size_t b = 0; b < blocks; ++b)
+    {
+        const uint32_t vertices = root->blocks[b].count * kVerticesPerHalo;
+        records[b] = DynamicVBOGeometryJobData{nullptr, nullptr, vertices, 0, kVertexStride, 2, root};
+        total += vertices;
+    }
+    *outRecords = records;
+    *outVertices = total;
+    return unsigned(blocks);
+}
+
 void HaloManager::RenderHalos(const CullResults* results, ShaderPassContext& pass, const Matrix4x4f& worldToCamera)
 {
     if (!HasAnyHalos(results))
@@ -221,62 +277,22 @@ void HaloManager::RenderHalos(const CullResults* results, ShaderPassContext& pas
         return;
     const int subShader = s_HaloMaterial->GetShader()->GetIntShader()->GetActiveSubShaderIndex();
 
-    const size_t n = m_Halos.size();
-    const size_t maxBlocks = (n + kHalosPerJob - 1) / kHalosPerJob;
-    const size_t recordBytes = (maxBlocks * sizeof(DynamicVBOGeometryJobData) + 15) & ~size_t(15);
-    const size_t rootBytes = (sizeof(HaloJobData) + 15) & ~size_t(15);
-    uint8_t* memory = static_cast<uint8_t*>(
-        VORLA_MALLOC_ALIGNED(kMemTempJobAlloc, recordBytes + rootBytes + maxBlocks * sizeof(HaloBlock), 16));
-    DynamicVBOGeometryJobData* records = reinterpret_cast<DynamicVBOGeometryJobData*>(memory);
-    HaloJobData* root = reinterpret_cast<HaloJobData*>(memory + recordBytes);
-    root->records = records;
-    root->blocks = reinterpret_cast<HaloBlock*>(memory + recordBytes + rootBytes);
-
     RenderManager* manager = GetRenderManagerPtr();
     Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
     const uint32_t cullingMask = camera != nullptr ? camera->GetCullingMask() : 0xFFFFFFFFu;
     const Vector3f cameraPosition = camera != nullptr ? camera->GetPosition() : Vector3f(0, 0, 0);
     const bool stereo = camera != nullptr && camera->GetStereoEnabled();
 
-    size_t blocks = 0;
+    DynamicVBOGeometryJobData* records = nullptr;
     uint32_t total = 0;
-    auto closeBlock = [&](size_t b) {
-        const uint32_t vertices = root->blocks[b].count * kVerticesPerHalo;
-        records[b] = DynamicVBOGeometryJobData{nullptr, nullptr, vertices, 0, kVertexStride, 2, root};
-        total += vertices;
-    };
-    auto openBlock = [&](size_t b) {
-        root->blocks[b].count = 0;
-        root->blocks[b].cameraPosition = cameraPosition;
-        root->blocks[b].stereo = stereo ? 1 : 0;
-    };
-    openBlock(0);
-    for (Halo& halo : m_Halos)
-    {
-        halo.position = halo.transform != nullptr ? halo.transform->GetPosition() : halo.position;
-        halo.viewPosition = worldToCamera.MultiplyPoint3(halo.position);
-        if (halo.viewPosition.z > -halo.size || (halo.layers & cullingMask) == 0)
-            continue;
-        HaloBlock& block = root->blocks[blocks];
-        block.halos[block.count++] = halo;
-        if (block.count == kHalosPerJob)
-        {
-            closeBlock(blocks++);
-            openBlock(blocks);
-        }
-    }
-    if (blocks < maxBlocks && root->blocks[blocks].count > 0)
-        closeBlock(blocks++);
+    const unsigned blocks = PrepareGeometryJobs(worldToCamera, cullingMask, cameraPosition, stereo, &records, &total);
     if (blocks == 0)
-    {
-        VORLA_FREE(kMemTempJobAlloc, memory);
         return;
-    }
 
     GfxDevice& device = GetGfxDevice();
     DynamicVBOChunkHandle handle;
     device.ScheduleDynamicVBOGeometryJobsInternal(&RenderGeometryJob, &ReleaseGeometryJobMem, nullptr, records,
-                                                  unsigned(blocks), kPrimitiveTriangleStrip, &handle);
+                                                  blocks, kPrimitiveTriangleStrip, &handle);
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     if (!stereo)

@@ -46,6 +46,12 @@ public:
     // Draws the halos in front of the current camera, seen through the view matrix.
     void RenderHalos(const CullResults* results, ShaderPassContext& pass, const Matrix4x4f& worldToCamera);
 
+    // Updates every halo's position and gathers those in front of the camera
+    // (nearer than their size is behind it) into one job per 64. The records
+    // and their blocks are one allocation, freed by ReleaseGeometryJobMem.
+    // Returns the job count; 0 allocates nothing.
+    unsigned PrepareGeometryJobs(const Matrix4x4f& worldToCamera, uint32_t cullingMask, const Vector3f& cameraPosition,
+                                 bool stereo, DynamicVBOGeometryJobData** records, uint32_t* totalVertices);
     static void RenderGeometryJob(DynamicVBOGeometryJobData* data, unsigned index);
     static void ReleaseGeometryJobMem(DynamicVBOGeometryJobData* data);
 

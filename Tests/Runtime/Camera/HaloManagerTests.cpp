@@ -1,6 +1,10 @@
 #include "Runtime/Camera/HaloManager.h"
 
+#include "Runtime/GfxDevice/GeometryJobs.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 TEST(HaloManager, HandlesGrowFromTheLastAndDeletionKeepsOrder)
 {
@@ -47,4 +51,55 @@ TEST(HaloManager, MonoGeometryIsAFanAroundTheRaisedCentre)
     EXPECT_EQ(Vector3f(-1, 0, -5), p[4]);
     EXPECT_EQ(Vector3f(3, 4, -5), p[12]);
     EXPECT_EQ(Vector3f(-1, 2, -5), p[18]);
+}
+
+TEST(HaloManager, HalosInFrontGoToJobsOfSixtyFourAndOneDraw)
+{
+    struct Case
+    {
+        int inFront;
+        std::vector<uint32_t> jobVertices;
+    };
+    // 64 fills one job exactly; 65 spills one halo into a second.
+    const Case cases[] = {{0, {}}, {1, {21}}, {64, {64 * 21}}, {65, {64 * 21, 21}}};
+    for (const Case& c : cases)
+    {
+        HaloManager manager;
+        for (int i = 0; i < c.inFront; ++i)
+        {
+            HaloManager::Halo* halo = manager.FindHalo(manager.AddHalo());
+            halo->position = Vector3f(float(i), 0, -1.5f);
+        }
+        // Nearer than its size: not drawn; on a layer the camera does not see: not drawn.
+        manager.FindHalo(manager.AddHalo())->position = Vector3f(0, 0, -0.9f);
+        HaloManager::Halo* hidden = manager.FindHalo(manager.AddHalo());
+        hidden->position = Vector3f(0, 0, -5.0f);
+        hidden->layers = 1u << 3;
+
+        DynamicVBOGeometryJobData* records = nullptr;
+        uint32_t total = 0;
+        const unsigned jobs = manager.PrepareGeometryJobs(Matrix4x4f::identity, ~(1u << 3), Vector3f(0, 0, 0), false,
+                                                          &records, &total);
+        ASSERT_EQ(c.jobVertices.size(), jobs) << c.inFront;
+        EXPECT_EQ(uint32_t(c.inFront * 21), total);
+        if (jobs == 0)
+        {
+            EXPECT_EQ(nullptr, records);
+            continue;
+        }
+        std::vector<float> vertices(size_t(total) * HaloManager::kVertexStride / sizeof(float));
+        uint8_t* out = reinterpret_cast<uint8_t*>(vertices.data());
+        for (unsigned j = 0; j < jobs; ++j)
+        {
+            EXPECT_EQ(c.jobVertices[j], records[j].vertexCount) << c.inFront << " job " << j;
+            records[j].vertexData = out;
+            HaloManager::RenderGeometryJob(records, j);
+            out += records[j].vertexCount * HaloManager::kVertexStride;
+        }
+        // The last drawn halo's centre, raised by a third of its size: the last one in front.
+        const float* last = vertices.data() + (size_t(total) - 1) * HaloManager::kVertexStride / sizeof(float);
+        EXPECT_FLOAT_EQ(float(c.inFront - 1), last[0]);
+        EXPECT_FLOAT_EQ(-1.5f + 0.333f, last[2]);
+        HaloManager::ReleaseGeometryJobMem(records);
+    }
 }
