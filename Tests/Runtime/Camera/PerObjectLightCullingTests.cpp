@@ -2,7 +2,11 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/PerObjectLightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Jobs/JobQueue.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -111,4 +115,80 @@ TEST(ShadowCasterTests, ShadowModeLightmapLayerAndDistance)
         const AABB box(Vector3f(0, 0, c.depth), Vector3f(0.5f, 0.5f, 0.5f));
         EXPECT_EQ(c.casts, CullCastersCommon(context, node, box)) << c.what;
     }
+}
+
+// On the deferred paths an opaque node whose shader lights itself there gets no
+// list; everything that still draws forward does.
+TEST(PerObjectLights, DeferredPathsListOnlyNodesThatDrawForward)
+{
+    EnsureShaderClasses();
+    // Without the capability the deferred pass is dropped when the shader loads.
+    const bool hadDeferred = GetGraphicsCaps().hasDeferredShading;
+    GetGraphicsCaps().hasDeferredShading = true;
+    Shader* deferred = NewTestShader("Test/Deferred");
+    Lumaq::SerializedSubShader sub;
+    sub.m_Passes.push_back(TestPass("DEFERRED", "Deferred"));
+    sub.m_Passes.push_back(TestPass("FORWARD", "ForwardBase"));
+    deferred->GetParsedForm()->m_SubShaders.push_back(sub);
+    BuildTestShader(*deferred);
+    GetGraphicsCaps().hasDeferredShading = hadDeferred;
+    ASSERT_EQ(0, deferred->GetIntShader()->GetSubShaderIndexForRenderPath(4));
+    Shader* forwardOnly = NewTestShader("Test/ForwardOnly");
+    Lumaq::SerializedSubShader forwardSub;
+    forwardSub.m_Passes.push_back(TestPass("FORWARD", "ForwardBase"));
+    forwardOnly->GetParsedForm()->m_SubShaders.push_back(forwardSub);
+    BuildTestShader(*forwardOnly);
+
+    SharedMaterialData* deferredMaterial = SharedMaterialData::Create(kMemRenderer);
+    deferredMaterial->cachedShader = deferred;
+    SharedMaterialData* forwardMaterial = SharedMaterialData::Create(kMemRenderer);
+    forwardMaterial->cachedShader = forwardOnly;
+
+    struct Case
+    {
+        const char* what;
+        int renderPath;
+        const SharedMaterialData* material;
+        int32_t queue;
+        uint16_t lightmap;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"deferred, opaque, unlightmapped, no probes", 3, deferredMaterial, -1, 0xFFFF, false},
+        {"the forward path lists everything", 1, deferredMaterial, -1, 0xFFFF, true},
+        {"no deferred pass", 3, forwardMaterial, -1, 0xFFFF, true},
+        {"transparent queue", 3, deferredMaterial, 3000, 0xFFFF, true},
+        {"no shader", 3, nullptr, -1, 0xFFFF, true},
+    };
+    CreateJobQueue("Light Jobs", "Light Worker", 0);
+    SharedLightData* data = VORLA_NEW(SharedLightData, kMemRenderer)(kMemRenderer);
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        RenderNode node = NodeAt(Vector3f(0, 0, 0));
+        RenderNodeMaterial material = {c.material, c.queue};
+        node.materials = &material;
+        node.materialCount = 1;
+        node.lightmapIndex = c.lightmap;
+        queue.GetNodes().push_back(node);
+        ActiveLights active;
+        active.lights.push_back(PointLight(*data, Vector3f(0, 0, 1), 5.0f, 1.0f));
+        active.numOnscreenPoint = 1;
+        PerObjectLightCullingOutput output;
+        CullAllPerObjectLights(c.renderPath, queue, active, output);
+        CompleteFenceInternal(output.fence);
+        ASSERT_EQ(2u, output.nodeOffsets.size()) << c.what;
+        const uint32_t mask = PerObjectLightCullingOutput::kOffsetMask;
+        const bool listed = (output.nodeOffsets[0] & PerObjectLightCullingOutput::kHasLightsBit) != 0;
+        EXPECT_EQ(c.listed, listed) << c.what;
+        EXPECT_EQ(c.listed ? 1u : 0u, (output.nodeOffsets[1] & mask) - (output.nodeOffsets[0] & mask)) << c.what;
+        queue.GetNodes()[0].materials = nullptr;
+        queue.GetNodes()[0].materialCount = 0;
+    }
+    data->Release();
+    DestroyJobQueue();
+    deferredMaterial->Release();
+    forwardMaterial->Release();
+    DestroySingleObject(deferred);
+    DestroySingleObject(forwardOnly);
 }
