@@ -4,11 +4,13 @@
 // the input (older versions, old field names, missing and retyped fields).
 // The object's references are cleared, it awakes and checks its
 // consistency; render settings then push their global state and ambient
-// values, and every object writes itself again.
+// values, lights work out their derived values, and every object writes
+// itself again.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -34,7 +36,7 @@ enum : uint8_t
 // The classes read, by the selector in the first byte.
 const Vorla::Type* StoredType(uint8_t mode)
 {
-    const Vorla::Type* const types[] = {TypeOf<RenderSettings>(), TypeOf<Flare>()};
+    const Vorla::Type* const types[] = {TypeOf<RenderSettings>(), TypeOf<Flare>(), TypeOf<Light>()};
     return types[(mode >> 1) % (sizeof(types) / sizeof(types[0]))];
 }
 
@@ -55,6 +57,7 @@ void RegisterLightingClasses()
     RegisterClass_Texture2D();
     RegisterClass_RenderSettings();
     RegisterClass_Flare();
+    RegisterClass_Light();
 }
 
 void Prepare()
@@ -146,6 +149,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                               RenderSettings::CalcFogFactor(settings->GetFogDensity(), settings->GetLinearFogEnd());
         (void)sink;
     }
+    if (Light* light = dynamic_pptr_cast<Light>(object))
+    {
+        // The derived values a render job would read, in both colour spaces.
+        SharedLightData* shared = light->GetSharedLightData();
+        shared->Precalc();
+        shared->PrecalcLightColor(false);
+        shared->PrecalcLightColor(true);
+        light->UnshareLightData();
+    }
     dynamic_array<uint8_t> again(kMemTempAlloc);
     StoreFuzzObject(*object, again);
     DestroySingleObject(object);
@@ -169,10 +181,17 @@ bool WriteFuzzSeeds(const std::string& folder)
     elements[2].rotate = elements[2].zoom = 1;
     flare->SetElements(elements);
     flare->SetTextureLayout(3);
-    for (Object* object : {static_cast<Object*>(settings), static_cast<Object*>(flare)})
+    Light* spot = static_cast<Light*>(NewStored(TypeOf<Light>()));
+    spot->SetType(kLightSpot);
+    spot->SetSpotAngle(40.0f);
+    spot->SetRange(12.0f);
+    spot->SetColor(ColorRGBAf(1, 0.5f, 0.25f, 1));
+    spot->SetIntensity(2.0f);
+    spot->SetDrawHalo(true);
+    for (Object* object : {static_cast<Object*>(settings), static_cast<Object*>(flare), static_cast<Object*>(spot)})
     {
         const uint8_t which = Selector(object->GetType());
-        const std::string name = object == settings ? "render-settings" : "flare";
+        const std::string name = object == settings ? "render-settings" : object == flare ? "flare" : "light";
         dynamic_array<uint8_t> stored(kMemTempAlloc);
         StoreFuzzObject(*object, stored);
         dynamic_array<uint8_t> streamed(kMemTempAlloc);
