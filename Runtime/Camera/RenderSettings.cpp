@@ -24,12 +24,6 @@
 
 namespace
 {
-// The stored reference names its class; the light class lives with the lights.
-struct LightTypeName
-{
-    static const char* GetClassNameStatic() { return "Light"; }
-};
-
 constexpr const char* kSpotCookieResource = "Soft.psd";
 constexpr int kMinBakedCubemapResolution = 16;
 constexpr int kMaxBakedCubemapResolution = 2048;
@@ -94,7 +88,7 @@ ColorRGBAf Scaled(const ColorRGBAf& color, float factor)
 
 RenderSettings::RenderSettings(MemLabelId label, ObjectCreationMode mode) : Super(label, mode)
 {
-    m_SunID = 0;
+    m_Sun = PPtr<Light>();
     m_AmbientProbe.SetZero();
     m_FinalAmbientProbe.SetZero();
     SetDefaults();
@@ -189,9 +183,7 @@ void RenderSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_CustomReflection, "m_CustomReflection");
     transfer.Transfer(m_AmbientProbe, "m_AmbientProbe");
     transfer.Transfer(m_GeneratedSkyboxReflection, "m_GeneratedSkyboxReflection");
-    PPtr<LightTypeName> sun(m_SunID);
-    transfer.Transfer(sun, "m_Sun");
-    m_SunID = sun.GetInstanceID();
+    transfer.Transfer(m_Sun, "m_Sun");
     transfer.Transfer(m_IndirectSpecularColor, "m_IndirectSpecularColor");
     if constexpr (TransferFunction::IsSafeBinaryRead())
         TransferDeprecated(transfer);
@@ -425,6 +417,25 @@ Texture2D* RenderSettings::GetDefaultSpotCookie() const
 Material* RenderSettings::GetSkyboxMaterial() const
 {
     return Resolve(m_SkyboxMaterial);
+}
+
+Light* RenderSettings::GetSun() const
+{
+    if (Light* sun = Resolve(m_Sun))
+        return sun;
+    SharedLightData* brightest = FindBrightestDirectionalLight(false);
+    LightManager* manager = GetLightManagerPtr();
+    if (brightest == nullptr || manager == nullptr)
+        return nullptr;
+    for (ListNode<Light>& node : manager->GetAllLights())
+        if (node->GetSharedLightData() == brightest)
+            return node.GetData();
+    return nullptr;
+}
+
+void RenderSettings::SetSun(Light* light)
+{
+    m_Sun = PPtr<Light>(light != nullptr ? light->GetInstanceID() : 0);
 }
 
 void RenderSettings::SetSkyboxMaterial(Material* material)

@@ -11,6 +11,7 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
 class Cubemap;
+class Light;
 class Material;
 class Texture2D;
 struct ShaderPassContext;
@@ -58,6 +59,10 @@ public:
     // May be null.
     Texture2D* GetDefaultSpotCookie() const;
     Material* GetSkyboxMaterial() const;
+    // The stored sun when it resolves to a light, else the brightest
+    // registered directional light, else null.
+    Light* GetSun() const;
+    void SetSun(Light* light);
     float GetHaloStrength() const { return m_HaloStrength; }
     float GetFlareStrength() const { return m_FlareStrength; }
     float GetFlareFadeSpeed() const { return m_FlareFadeSpeed; }
@@ -122,8 +127,7 @@ private:
     int32_t m_ReflectionBounces;
     PPtr<Cubemap> m_CustomReflection;
     PPtr<Cubemap> m_GeneratedSkyboxReflection;
-    // The light component's instance ID; stored as a light reference.
-    int32_t m_SunID;
+    PPtr<Light> m_Sun;
     ColorRGBAf m_IndirectSpecularColor;
 };
 

@@ -244,3 +244,27 @@ TEST_F(LightTest, AHaloTakesTheSceneSettingsStrength)
     light->SetDrawHalo(false);
     CleanupHaloManager();
 }
+
+// The stored sun when it is a live light; else the brightest directional light.
+TEST_F(LightTest, TheSunIsTheStoredLightElseTheBrightestDirectional)
+{
+    RenderSettings* settings = NewPlayerTestObject<RenderSettings>();
+    settings->Reset();
+    EXPECT_EQ(nullptr, settings->GetSun()) << "no lights";
+
+    Light* dim = NewLight("dim", kLightDirectional);
+    dim->SetIntensity(0.5f);
+    Light* bright = NewLight("bright", kLightDirectional);
+    bright->SetIntensity(2.0f);
+    Light* point = NewLight("lamp", kLightPoint);
+    point->SetIntensity(8.0f);
+    EXPECT_EQ(bright, settings->GetSun());
+
+    settings->SetSun(dim);
+    EXPECT_EQ(dim, settings->GetSun());
+    settings->SetSun(point);
+    EXPECT_EQ(point, settings->GetSun()) << "any stored light, whatever its type";
+    settings->SetSun(nullptr);
+    EXPECT_EQ(bright, settings->GetSun());
+    DestroySingleObject(settings);
+}

@@ -6,6 +6,8 @@
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,11 +123,16 @@ TEST(ShadowCasterTests, ShadowModeLightmapLayerAndDistance)
 // list; everything that still draws forward does.
 TEST(PerObjectLights, DeferredPathsListOnlyNodesThatDrawForward)
 {
-    EnsureShaderClasses();
+    graphicstests::EnsureGraphicsObjectClasses();
+    auto newShader = [](const char* name) {
+        Shader* shader = NewPlayerTestObject<Shader>();
+        shader->GetParsedForm()->m_Name = name;
+        return shader;
+    };
     // Without the capability the deferred pass is dropped when the shader loads.
     const bool hadDeferred = GetGraphicsCaps().hasDeferredShading;
     GetGraphicsCaps().hasDeferredShading = true;
-    Shader* deferred = NewTestShader("Test/Deferred");
+    Shader* deferred = newShader("Test/Deferred");
     Lumaq::SerializedSubShader sub;
     sub.m_Passes.push_back(TestPass("DEFERRED", "Deferred"));
     sub.m_Passes.push_back(TestPass("FORWARD", "ForwardBase"));
@@ -133,7 +140,7 @@ TEST(PerObjectLights, DeferredPathsListOnlyNodesThatDrawForward)
     BuildTestShader(*deferred);
     GetGraphicsCaps().hasDeferredShading = hadDeferred;
     ASSERT_EQ(0, deferred->GetIntShader()->GetSubShaderIndexForRenderPath(4));
-    Shader* forwardOnly = NewTestShader("Test/ForwardOnly");
+    Shader* forwardOnly = newShader("Test/ForwardOnly");
     Lumaq::SerializedSubShader forwardSub;
     forwardSub.m_Passes.push_back(TestPass("FORWARD", "ForwardBase"));
     forwardOnly->GetParsedForm()->m_SubShaders.push_back(forwardSub);

@@ -38,12 +38,6 @@ Shader* NewTestShader(const char* name)
     return shader;
 }
 
-void BuildTestShader(Shader& shader)
-{
-    shader.AwakeFromLoadThreaded();
-    shader.AwakeFromLoad(kDefaultAwakeFromLoad);
-}
-
 ScopedRealDevice::ScopedRealDevice(GfxDeviceRenderer renderer) : m_Device(new GfxDeviceRecording(renderer))
 {
     SetRealGfxDevice(m_Device.get());
@@ -52,31 +46,4 @@ ScopedRealDevice::ScopedRealDevice(GfxDeviceRenderer renderer) : m_Device(new Gf
 ScopedRealDevice::~ScopedRealDevice()
 {
     SetRealGfxDevice(nullptr);
-}
-
-Lumaq::SerializedPass TestPass(const char* name, const char* lightMode, const std::vector<std::vector<std::string>>& variants)
-{
-    Lumaq::SerializedPass pass;
-    pass.m_Name = name;
-    pass.m_State.m_Name = name;
-    pass.m_State.stencilOp.comp.val = 8;
-    pass.m_State.stencilOpFront.comp.val = 8;
-    pass.m_State.stencilOpBack.comp.val = 8;
-    pass.m_State.stencilReadMask.val = 255;
-    pass.m_State.stencilWriteMask.val = 255;
-    if (*lightMode != '\0')
-        pass.m_State.m_Tags.tags[shadertag::kLightMode] = shadertag::GetShaderTagID(core::string(lightMode));
-    pass.m_ProgramMask = (1u << 1) | (1u << 2);
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        for (const std::vector<std::string>& keywordNames : variants)
-        {
-            Lumaq::SerializedSubProgram sub;
-            sub.m_GpuProgramType = 4;
-            for (const std::string& keyword : keywordNames)
-                sub.m_KeywordSet.Enable(keywords::Create(keyword.c_str()));
-            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
-        }
-    }
-    return pass;
 }
