@@ -58,6 +58,7 @@ public:
     // camera), else a new entry. The caller fills the entry.
     int AddFlare();
     FlareEntry& GetEntry(int index) { return m_Flares[size_t(index)]; }
+    const FlareEntry& GetEntry(int index) const { return m_Flares[size_t(index)]; }
     int GetEntryCount() const { return int(m_Flares.size()); }
     // A fresh visibility array of zeros (an existing one is discarded).
     void AddCamera(Camera& camera);

@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BitField.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -25,6 +27,9 @@ Light::~Light()
     if (m_HaloHandle != 0)
         if (HaloManager* halos = GetHaloManagerPtr())
             halos->DeleteHalo(int(m_HaloHandle), this);
+    if (m_FlareHandle != -1)
+        if (FlareManager* flares = GetFlareManagerPtr())
+            flares->GetEntry(m_FlareHandle).used = 0;
     m_LightData->Release();
 }
 
@@ -99,6 +104,7 @@ void Light::Transfer(TransferFunction& transfer)
     transfer.Transfer(data.shadowNormalBias, "m_ShadowNormalBias");
     transfer.Transfer(data.shadowNearPlane, "m_ShadowNearPlane");
     transfer.Transfer(data.cookie, "m_Cookie");
+    transfer.Transfer(m_Flare, "m_Flare");
     transfer.Transfer(data.drawHalo, "m_DrawHalo");
     transfer.Align();
     int32_t renderMode = data.renderMode;
@@ -138,12 +144,14 @@ void Light::AddToManager()
     GetLightManager().AddLight(*this);
     UpdateLightDataTransforms();
     SetupHalo();
+    SetupFlare();
 }
 
 void Light::RemoveFromManager()
 {
     GetLightManager().RemoveLight(*this);
     SetupHalo();
+    SetupFlare();
 }
 
 void Light::SetupHalo()
@@ -186,6 +194,53 @@ void Light::SetupHalo()
     halo->layers = 1u << go->GetLayer();
 }
 
+void Light::SetupFlare()
+{
+    GameObject* go = GetGameObjectPtr();
+    const Flare* flare = GetFlare();
+    if (flare == nullptr || go == nullptr || !go->IsActive() || !GetEnabled())
+    {
+        if (m_FlareHandle != -1)
+            if (FlareManager* flares = GetFlareManagerPtr())
+                flares->GetEntry(m_FlareHandle).used = 0;
+        m_FlareHandle = -1;
+        return;
+    }
+    UpdateLightDataTransforms();
+    FlareManager& flares = GetFlareManager();
+    if (m_FlareHandle == -1)
+        m_FlareHandle = flares.AddFlare();
+    ColorRGBAf c = m_LightData->vertexLight.color;
+    if (GetActiveColorSpace() == 1)
+        c = ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
+    // Without a scene's settings, their defaults.
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    FlareManager::FlareEntry& entry = flares.GetEntry(m_FlareHandle);
+    entry.transform = go->QueryComponent<Transform>();
+    entry.flare = PPtr<Flare>(flare->GetInstanceID());
+    entry.color = c;
+    entry.directional = m_LightData->type == kLightDirectional ? 1 : 0;
+    entry.brightness = settings != nullptr ? settings->GetFlareStrength() : 1.0f;
+    entry.fadeSpeed = settings != nullptr ? settings->GetFlareFadeSpeed() : 3.0f;
+    entry.layers = 1u << go->GetLayer();
+    // Layers 1 and 2 never hide a light's flare.
+    entry.ignoreLayers = 6;
+    entry.used = 1;
+}
+
+void Light::SetFlare(Flare* flare)
+{
+    m_Flare = PPtr<Flare>(flare != nullptr ? flare->GetInstanceID() : 0);
+    if (IsAddedToManager())
+        SetupFlare();
+}
+
+Flare* Light::GetFlare() const
+{
+    Object* object = InstanceIDToObject(m_Flare.GetInstanceID());
+    return object != nullptr && object->Is<Flare>() ? static_cast<Flare*>(object) : nullptr;
+}
+
 void Light::UnshareLightData()
 {
     if (m_LightData->refCount.load(std::memory_order_acquire) == 1)
@@ -215,7 +270,10 @@ void Light::SettingsChanged()
 {
     m_LightData->Precalc();
     if (IsAddedToManager())
+    {
         SetupHalo();
+        SetupFlare();
+    }
 }
 
 #define VORLA_LIGHT_SETTER(Name, Type, field)                                                                          \

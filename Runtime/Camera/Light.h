@@ -4,9 +4,12 @@
 // died. Every setter first gives the light a private copy of the record.
 // The stored form is ours. Main thread.
 
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Utilities/LinkedList.h"
+
+class Flare;
 
 class Light : public Behaviour
 {
@@ -46,6 +49,11 @@ public:
     // Adds, refreshes or deletes the light's halo in the halo manager.
     void SetupHalo();
     uint32_t GetHaloHandle() const { return m_HaloHandle; }
+    // Adds, refreshes or frees the light's entry in the flare manager.
+    void SetupFlare();
+    void SetFlare(Flare* flare);
+    Flare* GetFlare() const;
+    int32_t GetFlareHandle() const { return m_FlareHandle; }
     ListNode<Light>& GetListNode() { return m_ListNode; }
     const ListNode<Light>& GetListNode() const { return m_ListNode; }
 
@@ -56,6 +64,8 @@ private:
     SharedLightData* m_LightData;
     ListNode<Light> m_ListNode{this};
     uint32_t m_HaloHandle = 0;
+    PPtr<Flare> m_Flare;
+    int32_t m_FlareHandle = -1;
 };
 
 void RegisterClass_Light();

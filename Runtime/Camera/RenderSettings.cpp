@@ -347,14 +347,17 @@ void RenderSettings::ApplyFogParams() const
     }
 }
 
-// Halos take the settings' strength.
+// Halos and flares take the settings' strengths.
 void RenderSettings::ApplyLightChanges() const
 {
     LightManager* lights = GetLightManagerPtr();
     if (lights == nullptr)
         return;
     for (ListNode<Light>& node : lights->GetAllLights())
+    {
         node.GetData()->SetupHalo();
+        node.GetData()->SetupFlare();
+    }
 }
 
 void RenderSettings::ApplyHaloTexture() const

@@ -1,12 +1,15 @@
 // The whole player on a copy of the built application folder whose first
 // scene the serialized-file writer wrote with render settings (linear fog 10
-// to 50, a flat ambient colour) and a camera carrying a flare layer. At frame
-// 4 the running player's render settings, the fog and ambient values its
-// camera's loop left on the device, the fog keyword of the shared pass
-// context and the camera's place in the flare manager are written to a
-// report.
+// to 50, a flat ambient colour, flare strength 0.5), a camera carrying a
+// flare layer and a directional light with a flare asset. At frame 4 the
+// running player's render settings, the fog and ambient values its camera's
+// loop left on the device, the fog keyword of the shared pass context, the
+// camera's place in the flare manager and the light's flare entry are written
+// to a report.
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/FlareManager.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -35,7 +38,16 @@ int MakeScene(Scene& scene)
     settings->SetFog(true, RenderSettings::kFogLinear, 10.0f, 50.0f, 0.25f);
     settings->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.2f, 0.3f, 0.4f, 1.0f), ColorRGBAf(0, 0, 0, 1),
                          ColorRGBAf(0, 0, 0, 1));
+    settings->SetFlareStrength(0.5f);
     scene.objects.push_back(settings);
+    auto* flare = New<Flare>();
+    scene.objects.push_back(flare);
+    GameObject* sun = scene.AddPlain("Sun");
+    auto* light = New<Light>();
+    sun->AddComponentInternal(light);
+    light->SetType(kLightDirectional);
+    light->SetFlare(flare);
+    scene.objects.push_back(light);
     return 0;
 }
 
@@ -72,6 +84,17 @@ public:
         const bool added = cameras.size() == 1 && flares != nullptr &&
                            flares->HasCamera(*static_cast<Camera*>(cameras[0]));
         out << "flare-camera " << (added ? "added" : "missing") << "\n";
+        dynamic_array<Object*> lights(kMemTempAlloc);
+        Object::FindObjectsOfType(TypeOf<Light>(), lights);
+        const int handle = lights.size() == 1 ? static_cast<Light*>(lights[0])->GetFlareHandle() : -1;
+        if (handle >= 0 && flares != nullptr && handle < flares->GetEntryCount())
+        {
+            const FlareManager::FlareEntry& entry = flares->GetEntry(handle);
+            out << "light-flare used " << int(entry.used) << " directional " << int(entry.directional) << " brightness "
+                << entry.brightness << "\n";
+        }
+        else
+            out << "light-flare none\n";
     }
 
 private:
@@ -108,5 +131,6 @@ TEST(PlayerLightingSettingsDeathTest, StoredRenderSettingsReachTheDeviceAndAFlar
                             "fog-start 10 10 10 10\n"
                             "ambient-sky 0.2 0.3 0.4 1\n"
                             "keyword FOG_LINEAR\n"
-                            "flare-camera added\n");
+                            "flare-camera added\n"
+                            "light-flare used 1 directional 1 brightness 0.5\n");
 }

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
@@ -267,4 +269,51 @@ TEST_F(LightTest, TheSunIsTheStoredLightElseTheBrightestDirectional)
     settings->SetSun(nullptr);
     EXPECT_EQ(bright, settings->GetSun());
     DestroySingleObject(settings);
+}
+
+// A light with a flare asset keeps one flare entry while it is active and
+// enabled, filled from its colour, type, layer and the scene's settings.
+TEST_F(LightTest, AFlareEntryFollowsTheLightsFlareAndState)
+{
+    Flare* flare = NewPlayerTestObject<Flare>();
+    flare->Reset();
+    Light* sun = NewLight("sun", kLightDirectional);
+    sun->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    sun->SetIntensity(1.0f);
+    sun->GetGameObject().SetLayer(4);
+    EXPECT_EQ(-1, sun->GetFlareHandle()) << "no flare asset";
+
+    RenderSettings* settings = NewPlayerTestObject<RenderSettings>();
+    settings->Reset();
+    settings->SetFlareStrength(0.75f);
+    settings->SetFlareFadeSpeed(5.0f);
+    SetManagerPtrInContext(kRenderSettings, settings);
+    sun->SetFlare(flare);
+    ASSERT_NE(-1, sun->GetFlareHandle());
+    const FlareManager::FlareEntry& entry = GetFlareManager().GetEntry(sun->GetFlareHandle());
+    EXPECT_EQ(1, entry.used);
+    EXPECT_EQ(sun->GetGameObject().QueryComponent<Transform>(), entry.transform);
+    EXPECT_EQ(flare->GetInstanceID(), entry.flare.GetInstanceID());
+    EXPECT_EQ(1, entry.directional);
+    EXPECT_FLOAT_EQ(0.75f, entry.brightness);
+    EXPECT_FLOAT_EQ(5.0f, entry.fadeSpeed);
+    EXPECT_EQ(1u << 4, entry.layers);
+    EXPECT_EQ(6u, entry.ignoreLayers);
+    // The vertex-light colour: colour times intensity, in gamma space here.
+    EXPECT_FLOAT_EQ(sun->GetLightData().vertexLight.color.g, entry.color.g);
+    EXPECT_FLOAT_EQ(0.5f, entry.color.g / entry.color.r);
+
+    const int handle = sun->GetFlareHandle();
+    sun->SetEnabled(false);
+    EXPECT_EQ(-1, sun->GetFlareHandle());
+    EXPECT_EQ(0, GetFlareManager().GetEntry(handle).used);
+    sun->SetEnabled(true);
+    EXPECT_EQ(handle, sun->GetFlareHandle()) << "the freed entry again";
+    sun->SetFlare(nullptr);
+    EXPECT_EQ(-1, sun->GetFlareHandle());
+    EXPECT_EQ(0, GetFlareManager().GetEntry(handle).used);
+
+    SetManagerPtrInContext(kRenderSettings, nullptr);
+    DestroySingleObject(settings);
+    DestroySingleObject(flare);
 }
