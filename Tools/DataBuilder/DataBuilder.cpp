@@ -145,12 +145,14 @@ constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE"
 constexpr int64_t kBlitCopyIdentifier = 10754;
 constexpr int64_t kStandardIdentifier = 10760;
 constexpr int64_t kHaloIdentifier = 10761;
+constexpr int64_t kFlareIdentifier = 10762;
 // The built-in resources' table names "Sphere.fbx" at this identifier.
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
-// The graphics settings' light-halo shader setting.
+// The graphics settings' light-halo and lens-flare shader settings.
 constexpr int kLightHaloSetting = 6;
+constexpr int kLensFlareSetting = 7;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -170,6 +172,7 @@ BuiltinShader s_BuiltinShaders[] = {
      nullptr},
     {kStandardIdentifier, "Standard.shader", "Standard", "Standard.glsl", nullptr},
     {kHaloIdentifier, "Internal-Halo.shader", "Hidden/Internal-Halo", "Internal-Halo.glsl", nullptr},
+    {kFlareIdentifier, "Internal-Flare.shader", "Hidden/Internal-Flare", "Internal-Flare.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -334,6 +337,27 @@ void MakeHalo(Lumaq::SerializedSubShader& sub)
     sub.m_Passes.push_back(pass);
 }
 
+// Lens flares: their images added over everything, from both sides.
+void MakeFlare(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty texture;
+    texture.m_Name = "_FlareTexture";
+    texture.m_Description = "Flare image";
+    texture.m_Type = 4;
+    texture.m_DefTexture.m_DefaultName = "black";
+    texture.m_DefTexture.m_TexDim = kTexDim2D;
+    parsed.m_PropInfo.m_Props.push_back(texture);
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    pass.m_State.rtBlend[0].srcBlend.val = 1.0f;
+    pass.m_State.rtBlend[0].destBlend.val = 1.0f;
+    pass.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
+    pass.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+    sub.m_Passes.push_back(pass);
+}
+
 std::string WithDefines(const std::string& code, const std::vector<const char*>& defines)
 {
     std::string out = code;
@@ -405,6 +429,8 @@ bool MakeBuiltinShaders()
             MakeStandard(parsed, sub);
         else if (builtin.localIdentifier == kHaloIdentifier)
             MakeHalo(sub);
+        else if (builtin.localIdentifier == kFlareIdentifier)
+            MakeFlare(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
@@ -626,8 +652,12 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         graphics->SetTierSettings(tier, settings);
     }
     for (const BuiltinShader* builtin : AllBuiltinShaders())
+    {
         if (builtin->localIdentifier == kHaloIdentifier)
             graphics->GetBuiltinShaderSettings(kLightHaloSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kFlareIdentifier)
+            graphics->GetBuiltinShaderSettings(kLensFlareSetting).m_ShaderID = builtin->shader->GetInstanceID();
+    }
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);
     writer.AddObject(*New<DelayedCallManager>(), kDelayedCallManager + 1);

@@ -1,0 +1,29 @@
+#version 300 es
+// Lens flares: each element's image times its vertex colour (the flare's
+// colour, brightness and fade), added to the target.
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in lowp vec4 in_COLOR0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 vorla_ObjectToWorld;
+uniform highp mat4 vorla_MatrixVP;
+out lowp vec4 v_Color;
+out highp vec2 v_TexCoord;
+void main()
+{
+    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
+    v_Color = in_COLOR0;
+    v_TexCoord = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _FlareTexture;
+in lowp vec4 v_Color;
+in highp vec2 v_TexCoord;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = vec4(texture(_FlareTexture, v_TexCoord).rgb * v_Color.rgb, 0.0);
+}
+#endif
