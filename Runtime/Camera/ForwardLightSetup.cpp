@@ -2,10 +2,13 @@
 
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/PerObjectLightCulling.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -325,11 +328,46 @@ void SetupLightShaderKeyword(const ActiveLight& light, ShaderPassContext& pass)
     }
 }
 
-void SetupLightShaderProperties(const ActiveLight& light, float scale, BatchRenderer& renderer)
+void SetupLightShaderProperties(const ActiveLight& light, float scale, BatchRenderer& renderer, ShaderPassContext& pass,
+                                const Texture* cookie, const Texture* defaultSpotCookie, const Texture* attenuation)
 {
     const ColorRGBAf& c = light.lightData->vertexLight.color;
     renderer.SetBuiltinVector(kVecLightColor0, Vector4f(c.r * scale, c.g * scale, c.b * scale, c.a * scale));
+    const FastTexturePropertyName name("_LightTexture0");
+    switch (light.type)
+    {
+    case kLightSpot:
+        pass.properties.SetTexture(name, cookie != nullptr ? cookie : defaultSpotCookie);
+        break;
+    case kLightPoint:
+        pass.properties.SetTexture(name, cookie != nullptr ? cookie : attenuation);
+        break;
+    case kLightDirectional:
+        if (cookie != nullptr)
+            pass.properties.SetTexture(name, cookie);
+        break;
+    default:
+        break;
+    }
 }
+
+namespace
+{
+// The light's cookie when it has one that resolves to a texture.
+const Texture* CookieOf(const ActiveLight& light)
+{
+    if (!light.hasCookie)
+        return nullptr;
+    Object* object = InstanceIDToObject(light.lightData->cookie.GetInstanceID());
+    return object != nullptr && object->Is<Texture>() ? static_cast<const Texture*>(object) : nullptr;
+}
+
+const Texture* DefaultSpotCookie()
+{
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetDefaultSpotCookie() : nullptr;
+}
+} // namespace
 
 void SetupForwardAddLight(const ActiveLight& light, float scale, BatchRenderer& renderer, ShaderPassContext& pass)
 {
@@ -348,7 +386,8 @@ void SetupForwardAddLight(const ActiveLight& light, float scale, BatchRenderer& 
     CalculateLightMatrix(data, matrix);
     renderer.SetBuiltinMatrix(kMatWorldToLight, matrix);
     SetupLightShaderKeyword(light, pass);
-    SetupLightShaderProperties(light, scale, renderer);
+    SetupLightShaderProperties(light, scale, renderer, pass, CookieOf(light), DefaultSpotCookie(),
+                               builtintex::GetAttenuationTexture());
 }
 
 void SetupForwardBaseLights(const ForwardLightsBlock& block, BatchRenderer& renderer, ShaderPassContext& pass)
@@ -394,7 +433,8 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block, BatchRenderer& rend
         CalculateLightMatrix(data, matrix);
         renderer.SetBuiltinMatrix(kMatWorldToLight, matrix);
         SetupLightShaderKeyword(*block.mainLight, pass);
-        SetupLightShaderProperties(*block.mainLight, block.mainLightOcclusion, renderer);
+        SetupLightShaderProperties(*block.mainLight, block.mainLightOcclusion, renderer, pass,
+                                   CookieOf(*block.mainLight), DefaultSpotCookie(), builtintex::GetAttenuationTexture());
     }
     else
     {

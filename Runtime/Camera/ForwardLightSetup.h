@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class BatchRenderer;
+class Texture;
 class LightProbeContext;
 struct ActiveLight;
 struct ActiveLights;
@@ -75,8 +76,11 @@ void FindForwardLightsForObject(dynamic_array<uint8_t>& blocks, const CulledLigh
 
 void CalculateLightMatrix(const SharedLightData& light, Matrix4x4f& inOut);
 void SetupLightShaderKeyword(const ActiveLight& light, ShaderPassContext& pass);
-// "_LightColor0" = the vertex-light colour × scale.
-void SetupLightShaderProperties(const ActiveLight& light, float scale, BatchRenderer& renderer);
+// "_LightColor0" = the vertex-light colour × scale; "_LightTexture0" = a spot
+// light's cookie or the default spot cookie, a point light's cookie or the
+// attenuation texture, a directional light's cookie when it has one.
+void SetupLightShaderProperties(const ActiveLight& light, float scale, BatchRenderer& renderer, ShaderPassContext& pass,
+                                const Texture* cookie, const Texture* defaultSpotCookie, const Texture* attenuation);
 void SetupForwardAddLight(const ActiveLight& light, float scale, BatchRenderer& renderer, ShaderPassContext& pass);
 void SetupForwardBaseLights(const ForwardLightsBlock& block, BatchRenderer& renderer, ShaderPassContext& pass);
 void SetupVertexLights(const ForwardLightsBlock& block, const Matrix4x4f& view, BatchRenderer& renderer,
