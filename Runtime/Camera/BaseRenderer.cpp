@@ -234,7 +234,9 @@ int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, const DeprecatedS
     const int index = source.nodeIndex;
     RenderNode& node = queue.GetNode(index);
     FlattenCommonData(*this, m_RendererData.transformInfo, source.lodFade, node);
-    FlattenProbeData(*this, m_RendererData.transformInfo, nullptr, node);
+    LightProbeContext probes;
+    probes.Init();
+    FlattenProbeData(*this, m_RendererData.transformInfo, &probes, node);
     FlattenSharedMaterialData<false>(*this, *source.pageAllocator, node);
     node.rendererData = nullptr;
     node.executeCallback = nullptr;

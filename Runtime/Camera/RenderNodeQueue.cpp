@@ -274,6 +274,7 @@ RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue
     context->output = &output;
     context->lodDataArrays = lodData;
     context->flags = flags;
+    context->lightProbeContext.Init();
     // No projector registers with the render manager in this player, so the
     // projector bit adds no nodes.
     queue.GetNodes().resize_uninitialized(size_t(total));

@@ -5,6 +5,7 @@
 
 #include "Runtime/Allocator/AtomicPageAllocator.h"
 #include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -110,7 +111,8 @@ struct RenderNodeQueuePrepareContext
     BlockRange blocks[kMaxJobs];
     uint32_t flags = 0; // ExtractionFlags
     void* typeContexts[kRenderNodeCallbackTypeCount] = {};
-    const LightProbeContext* lightProbeContext = nullptr;
+    // From the render settings (and light probes) when the extraction begins.
+    LightProbeContext lightProbeContext;
 };
 
 typedef void (*PrepareRenderNodesCallback)(RenderNodeQueuePrepareThreadContext& thread);

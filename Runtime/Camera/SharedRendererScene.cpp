@@ -43,6 +43,8 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     if (const ReflectionProbes* probes = GetReflectionProbesPtr())
         scene->reflectionProbes.CopyFrom(probes->GetContext());
     MarkVisibleReflectionProbes(sceneCullParameters, scene->reflectionProbes);
+    // The forward loops' ambient comes from here.
+    scene->lightProbeContext.Init();
     if (SortingGroupManager* groups = GetSortingGroupManagerPtr())
         groups->CopyTo(scene->sortingGroups);
     return scene;

@@ -1,8 +1,9 @@
 // The whole player on a scene of a "Standard" sphere lit by a directional
-// and a point light, without ambient light: the captures are compared with
+// and a point light and a flat ambient colour: the captures are compared with
 // a numpy ray-traced sphere lit by the same colour and attenuation formulas;
 // with the point light's halo on, the halo shows at the light.
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -72,6 +73,11 @@ int MakeScene(Scene& scene)
     point->SetRenderMode(kLightRenderModeImportant);
     point->SetDrawHalo(s_DrawHalo);
     scene.objects.push_back(point);
+
+    auto* settings = New<RenderSettings>();
+    settings->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.2f, 0.25f, 0.3f, 1.0f), ColorRGBAf(0, 0, 0, 1),
+                         ColorRGBAf(0, 0, 0, 1));
+    scene.objects.push_back(settings);
     return 0;
 }
 

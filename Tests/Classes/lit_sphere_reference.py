@@ -8,7 +8,7 @@ A directional light of colour DIRECTIONAL shines along DIRECTION; a point
 light at POINT with range RANGE and colour POINT_COLOUR adds
 colour x max(0, n.l) x attenuation, attenuation = 1 / (1 + 25 x) faded to 0
 between x = 0.64 and 1 of the squared distance over the squared range.
-No ambient light. Inside the silhouette (rays that pass the centre closer
+A flat ambient colour AMBIENT adds to both. Inside the silhouette (rays that pass the centre closer
 than 0.95) every pixel must match within 6 levels per channel, the mean
 error under 1.5. With --halo, the pixel at the point light must be at
 least 100 levels (summed over the channels) brighter than the sphere or
@@ -25,6 +25,7 @@ DIRECTION = np.array([1.0, -1.0, 1.0]) / np.sqrt(3.0)
 POINT = np.array([0.4, 0.9, 2.4])
 POINT_COLOUR = np.array([1.0, 0.5, 0.2])
 RANGE = 3.0
+AMBIENT = np.array([0.2, 0.25, 0.3])
 CENTRE = np.array([0.0, 0.0, 4.0])
 BACKGROUND = np.array([64.0, 64.0, 64.0])
 
@@ -50,7 +51,7 @@ def main():
     p = rays * t[..., None]
     n = (p - CENTRE)
     n /= np.linalg.norm(n, axis=-1, keepdims=True)
-    colour = DIRECTIONAL * np.maximum(0.0, n @ -DIRECTION)[..., None]
+    colour = AMBIENT + DIRECTIONAL * np.maximum(0.0, n @ -DIRECTION)[..., None]
     to_light = POINT - p
     d2 = np.sum(to_light ** 2, axis=-1)
     l = to_light / np.sqrt(d2)[..., None]

@@ -150,6 +150,9 @@ constexpr int64_t kFlareIdentifier = 10762;
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
+// The built data renders in gamma colour space, where the linear ambient
+// probe is brought back through the linear-to-gamma curve.
+constexpr const char* kGammaColorSpaceDefine = "VORLA_COLORSPACE_GAMMA";
 // The graphics settings' light-halo and lens-flare shader settings.
 constexpr int kLightHaloSetting = 6;
 constexpr int kLensFlareSetting = 7;
@@ -371,8 +374,9 @@ std::string WithDefines(const std::string& code, const std::vector<const char*>&
 // Entries 0 and 1 the base pass without and with vertex lights, 2 the add pass.
 std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code)
 {
-    return {{{}, WithDefines(code, {kStandardBasePassDefine})},
-            {{kVertexLightKeyword}, WithDefines(code, {kStandardBasePassDefine, kVertexLightKeyword})},
+    return {{{}, WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine})},
+            {{kVertexLightKeyword},
+             WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kVertexLightKeyword})},
             {{}, code}};
 }
 

@@ -376,7 +376,7 @@ void PrepareMeshRenderNodes(RenderNodeQueuePrepareThreadContext& thread)
         BaseRenderer::FlattenCommonData(renderer, renderer.GetTransformInfo(), 0.0f, node);
         if (flags & kExtractionFlattenProbeData)
             BaseRenderer::FlattenProbeData(renderer, renderer.GetTransformInfo(),
-                                           thread.prepareContext->lightProbeContext, node);
+                                           &thread.prepareContext->lightProbeContext, node);
         if (!BaseRenderer::FlattenSharedMaterialData<kFromJob>(renderer, thread.pageAllocator, node))
         {
             ReleaseRenderNodeReferences(node);
