@@ -1267,6 +1267,7 @@ Vector4Script GetMaskOffset(Self* self) { return self->m_maskOffset; }
 void SetMaskOffset(Self* self, Vector4Script value)
 {
     self->m_maskOffset = value;
+    UpdateMask(self);
     AsText(self)->m_havePropertiesChanged = true;
 }
 
