@@ -1122,8 +1122,7 @@ public:
                 !SameObject(MainTexture(sub->m_sharedMaterial), MainTexture(material)))
             {
                 SubMeshUISetSharedMaterial(sub, material);
-                sub->fontAssetRecord = reference.fontAsset;
-                sub->spriteAssetRecord = reference.spriteAsset;
+                SubMeshUISetAssets(sub, reference.fontAsset, reference.spriteAsset);
             }
         }
         if (reference.isFallbackMaterial)
