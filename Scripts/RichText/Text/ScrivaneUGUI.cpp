@@ -1181,6 +1181,18 @@ public:
                                     AsObject(self->m_canvas), channels | kTextShaderChannels);
         }
         UploadAll(self, true);
+        // The children draw in the text's renderer colour (a fade in progress included).
+        ComponentScript* renderer = GetCanvasRenderer(self);
+        if (IsNull(renderer))
+            return;
+        ColorScript color{};
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::INTERNAL_CALL_GetColor(VorlaEngine.CanvasRenderer,VorlaEngine.Color&)",
+                            AsObject(renderer), &color);
+        for (int32_t k = 1; k < UsedMaterialCount(self); ++k)
+            if (SubMeshUIScript* sub = SubObject(self, k))
+                if (ComponentScript* child = SubMeshUICanvasRenderer(sub); !IsNull(child))
+                    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::INTERNAL_CALL_SetColor(VorlaEngine.CanvasRenderer,VorlaEngine.Color&)",
+                                        AsObject(child), &color);
     }
     int32_t& AutoSizeIterations(TextScript* text) override { return Owner(text)->m_autoSizeIterationCount; }
     float SubObjectPadding(TextScript* text, int32_t index) override

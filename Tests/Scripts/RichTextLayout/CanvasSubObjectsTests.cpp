@@ -238,6 +238,23 @@ TEST_F(CanvasSubObjects, AChildsRendererMaterialAssetsAndMeshAreReachableFromScr
     sub->m_mesh = mesh;
 }
 
+// Each upload after a layout gives the children the text renderer's colour.
+TEST_F(CanvasSubObjects, ChildrenTakeTheTextRenderersColourAtEachUpload)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    SetText(t, u"a\u03A9");
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+    Renderer(t->m_canvasRenderer)->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 0.5f));
+    SetText(t, u"b\u03A9");
+    const ColorRGBAf child = Renderer(sub->m_canvasRenderer)->GetColor();
+    EXPECT_FLOAT_EQ(child.r, 1.0f);
+    EXPECT_FLOAT_EQ(child.g, 0.5f);
+    EXPECT_FLOAT_EQ(child.b, 0.25f);
+    EXPECT_FLOAT_EQ(child.a, 0.5f);
+}
+
 TEST_F(CanvasSubObjects, AChildHoldsOneReferenceOnItsFallbackMaterial)
 {
     SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
