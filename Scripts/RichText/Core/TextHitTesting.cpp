@@ -234,7 +234,7 @@ int32_t ScriptFindNearestLine(TextScript* text, Vector3Script position, CameraSc
 int32_t ScriptFindNearestCharacterOnLine(TextScript* text, Vector3Script position, int32_t line, CameraScript* camera, bool visibleOnly)
 {
     const TextQuery q = QueryOn(text, position, camera);
-    if (line < 0 || line >= static_cast<int32_t>(q.info.lineInfo.size()))
+    if (line < 0 || line >= q.info.lineCount)
         return -1;
     return FindNearestCharacterOnLine(q.info, q, q.point, line, visibleOnly);
 }
