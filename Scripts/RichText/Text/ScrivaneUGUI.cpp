@@ -1060,6 +1060,19 @@ void UploadAll(Self* self, bool clearTails, int32_t flags = SCV_MeshInfo::kUploa
 void UpdateVertexDataFlags(Self* self, int32_t flags) { UploadAll(self, false, flags); }
 void UpdateVertexData(Self* self) { UploadAll(self, true); }
 
+// Mesh info 0 holds size characters; the renderer draws the component's mesh.
+void SetMeshArrays(Self* self, int32_t size)
+{
+    SCV_TextState* state = TextStateOf(AsText(self));
+    if (state == nullptr)
+        return;
+    SCV_TextInfo& info = state->textInfo;
+    if (info.meshInfo.empty())
+        info.meshInfo.resize_initialized(1);
+    info.meshInfo[0].ResizeMeshInfo(size);
+    RendererSetMesh(GetCanvasRenderer(self), AsText(self)->m_mesh);
+}
+
 void ClearCanvasMesh(Self* self)
 {
     RendererSetMesh(GetCanvasRenderer(self), nullptr);
@@ -1406,6 +1419,8 @@ const DravikMethodDefinition kMethods[] = {
     {"DrawTextHighlight", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,VorlaEngine.Color32", kOverride,
      DravikInstanceThunkFor<&DrawHighlight>},
     {"ClearMesh", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ClearCanvasMesh>},
+    {"SetMeshArrays", "System.Void", "System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&SetMeshArrays>},
+    {"UpdateSubObjectPivot", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&UpdateSubObjectPivot>},
     {"SetActiveSubMeshes", "System.Void", "System.Boolean", kOverride, DravikInstanceThunkFor<&SetActiveSubMeshes>},
     {"InternalCrossFadeColor", "System.Void", "VorlaEngine.Color,System.Single,System.Boolean,System.Boolean", kOverride,
      DravikInstanceThunkFor<&InternalCrossFadeColor>},
