@@ -37,6 +37,7 @@ using namespace Scrivo;
 
 constexpr const char* kText = "AWA";
 constexpr int32_t kBoldWeightEntry = 7;
+FontAssetScript* g_Bold = nullptr;
 
 // The regular face without its 'W', falling back to the bold face.
 FontAssetScript* RegularWithoutW(FontAssetScript* regular, FontAssetScript* bold)
@@ -69,6 +70,7 @@ ScrivaneUGUIScript* AddFallbackText()
         return nullptr;
     FontAssetScript* regular = settings->m_defaultFontAsset;
     FontAssetScript* bold = dravik_array_data<FontWeightsScript>(regular->fontWeights)[kBoldWeightEntry].regularTypeface;
+    g_Bold = bold;
     FontAssetScript* font = bold != nullptr ? RegularWithoutW(regular, bold) : nullptr;
     if (font == nullptr)
         return nullptr;
@@ -117,17 +119,22 @@ private:
         int32_t children = 0;
         std::string name;
         int32_t childVertices = -1;
+        int32_t childFont = -1;
         for (uint32_t i = 1; text->m_subTextObjects != nullptr && i < dravik_array_length(text->m_subTextObjects); ++i)
             if (SubMeshUIScript* sub = dravik_array_data<SubMeshUIScript*>(text->m_subTextObjects)[i]; sub != nullptr)
             {
                 ++children;
                 if (i == 1)
+                {
                     name = UIScripts::ObjectName(VorlaEngineScripts::GetGameObject(reinterpret_cast<VorlaEngineScripts::ComponentScript*>(sub)));
+                    // The child's font asset as scripts read it: the bold face it draws.
+                    childFont = sub->m_fontAsset != nullptr && sub->m_fontAsset == g_Bold ? 1 : 0;
+                }
             }
         if (info.materialCount > 1 && info.meshInfo.size() > 1)
             childVertices = info.meshInfo[1].vertexCount;
-        std::fprintf(stderr, "materials=%d children=%d child=%s childVertices=%d W=%d\n", info.materialCount, children, name.c_str(), childVertices,
-                     info.characterCount == 3 ? info.characterInfo[1].materialReferenceIndex : -1);
+        std::fprintf(stderr, "materials=%d children=%d child=%s childVertices=%d W=%d childFont=%d\n", info.materialCount, children, name.c_str(),
+                     childVertices, info.characterCount == 3 ? info.characterInfo[1].materialReferenceIndex : -1, childFont);
         if (info.characterCount != 3)
             return;
         FILE* file = std::fopen((m_Folder + "/run.txt").c_str(), "w");
@@ -145,7 +152,7 @@ TEST(PlayerCanvasSubMeshDeathTest, AFallbackGlyphIsDrawnByAChildInTheBoldFaceWhe
 {
     const std::string folder = MakeTestFolder("canvas-submesh-capture");
     EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new CaptureController(folder), 3, folder, 3)), ::testing::ExitedWithCode(0),
-                "materials=2 children=1 child=SCV SubMeshUI \\[DejaVuSans-Bold SDF Material\\] childVertices=4 W=1\n");
+                "materials=2 children=1 child=SCV SubMeshUI \\[DejaVuSans-Bold SDF Material\\] childVertices=4 W=1 childFont=1\n");
     int status = -1;
     const std::string out = RunReference("richtext_fallback_reference.py", folder, "", &status);
     EXPECT_EQ(status, 0) << out;

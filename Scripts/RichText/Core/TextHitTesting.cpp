@@ -6,6 +6,10 @@
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/Engine/TransformScripts.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
+#include "Scripts/RichText/Text/Text.h"
+
+#include <algorithm>
+#include <span>
 
 namespace Scrivo
 {
@@ -147,8 +151,140 @@ bool ScriptIsIntersectingRectTransform(RectTransformScript* rect, Vector3Script 
     return IsIntersectingRectTransform(rect, V(position), camera);
 }
 
+// The last layout's records, counts bounded by their arrays.
+struct LaidOutText
+{
+    int32_t characterCount, wordCount, lineCount, linkCount;
+    std::span<const SCV_CharacterInfo> characterInfo;
+    std::span<const SCV_WordInfo> wordInfo;
+    std::span<const SCV_LineInfo> lineInfo;
+    std::span<const SCV_LinkInfo> linkInfo;
+};
+
+template<class T>
+int32_t Bounded(int32_t count, const dynamic_array<T>& records)
+{
+    return std::clamp(count, 0, static_cast<int32_t>(records.size()));
+}
+
+LaidOutText LaidOut(const SCV_TextInfo& info)
+{
+    return {Bounded(info.characterCount, info.characterInfo),
+            Bounded(info.wordCount, info.wordInfo),
+            Bounded(info.lineCount, info.lineInfo),
+            Bounded(info.linkCount, info.linkInfo),
+            {info.characterInfo.data(), info.characterInfo.size()},
+            {info.wordInfo.data(), info.wordInfo.size()},
+            {info.lineInfo.data(), info.lineInfo.size()},
+            {info.linkInfo.data(), info.linkInfo.size()}};
+}
+
+// A query on a text: its records, the screen position on its plane (a miss
+// leaves the point at zero) and its local-to-world mapping.
+struct TextQuery
+{
+    LaidOutText info{};
+    Vector3f point;
+    TransformScript* transform = nullptr;
+
+    Vector3f operator()(const Vector3f& local) const
+    {
+        Vector3Script in{local.x, local.y, local.z};
+        Vector3Script out{};
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.Transform::INTERNAL_CALL_TransformPoint(VorlaEngine.Transform,VorlaEngine.Vector3&,VorlaEngine.Vector3&)",
+                            reinterpret_cast<DravikObject*>(transform), &in, &out);
+        return FromScript(out);
+    }
+};
+
+// Links convert through the text's transform, the rest through its rect transform: one object on a canvas.
+TextQuery QueryOn(TextScript* text, const Vector3Script& position, CameraScript* camera, bool throughTransform = false)
+{
+    dravik_raise_if_null(text);
+    TextQuery query;
+    query.transform = throughTransform ? GetTransform(reinterpret_cast<ComponentScript*>(text)) : &TextRectTransform(text)->base;
+    ScreenPointToWorldPointInRectangle(query.transform, Vector2Script{position.x, position.y}, camera, query.point);
+    if (const SCV_TextState* state = TextStateOf(text))
+        query.info = LaidOut(state->textInfo);
+    return query;
+}
+
+int32_t ScriptCursorIndex(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return GetCursorIndexFromPosition(q.info, q, q.point);
+}
+
+int32_t ScriptCursorIndexAndSide(TextScript* text, Vector3Script position, CameraScript* camera, int32_t& cursor)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    CaretPosition side = kCaretLeft;
+    const int32_t index = GetCursorIndexFromPosition(q.info, q, q.point, side);
+    cursor = side;
+    return index;
+}
+
+int32_t ScriptFindNearestLine(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindNearestLine(q.info, q, q.point);
+}
+
+// A line the layout does not have names no characters: -1.
+int32_t ScriptFindNearestCharacterOnLine(TextScript* text, Vector3Script position, int32_t line, CameraScript* camera, bool visibleOnly)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    if (line < 0 || line >= q.info.lineCount)
+        return -1;
+    return FindNearestCharacterOnLine(q.info, q, q.point, line, visibleOnly);
+}
+
+int32_t ScriptFindIntersectingCharacter(TextScript* text, Vector3Script position, CameraScript* camera, bool visibleOnly)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindIntersectingCharacter(q.info, q, q.point, visibleOnly);
+}
+
+int32_t ScriptFindNearestCharacter(TextScript* text, Vector3Script position, CameraScript* camera, bool visibleOnly)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindNearestCharacter(q.info, q, q.point, visibleOnly);
+}
+
+int32_t ScriptFindIntersectingWord(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindIntersectingWord(q.info, q, q.point);
+}
+
+int32_t ScriptFindNearestWord(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindNearestWord(q.info, q, q.point);
+}
+
+int32_t ScriptFindIntersectingLine(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindIntersectingLine(q.info, q, q.point);
+}
+
+int32_t ScriptFindIntersectingLink(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera, true);
+    return FindIntersectingLink(q.info, q, q.point, text->m_overflowMode, text->m_pageToDisplay);
+}
+
+int32_t ScriptFindNearestLink(TextScript* text, Vector3Script position, CameraScript* camera)
+{
+    const TextQuery q = QueryOn(text, position, camera);
+    return FindNearestLink(q.info, q, q.point, text->m_overflowMode, text->m_pageToDisplay);
+}
+
 constexpr uint32_t kPublicStatic = kDravikMethodPublic | kDravikMethodStatic;
 constexpr const char* kVector3 = "VorlaEngine.Vector3";
+constexpr const char* kOnText = "Scrivo.SCV_Text,VorlaEngine.Vector3,VorlaEngine.Camera";
+constexpr const char* kOnTextVisible = "Scrivo.SCV_Text,VorlaEngine.Vector3,VorlaEngine.Camera,System.Boolean";
 const DravikMethodDefinition kMethods[] = {
     {"PointIntersectRectangle", "System.Boolean",
      "VorlaEngine.Vector3,VorlaEngine.Vector3,VorlaEngine.Vector3,VorlaEngine.Vector3,VorlaEngine.Vector3", kPublicStatic,
@@ -161,6 +297,19 @@ const DravikMethodDefinition kMethods[] = {
      kPublicStatic, DravikThunkFor<&ScriptScreenPointToWorldPointInRectangle>},
     {"IsIntersectingRectTransform", "System.Boolean", "VorlaEngine.RectTransform,VorlaEngine.Vector3,VorlaEngine.Camera", kPublicStatic,
      DravikThunkFor<&ScriptIsIntersectingRectTransform>},
+    {"GetCursorIndexFromPosition", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptCursorIndex>},
+    {"GetCursorIndexFromPosition", "System.Int32", "Scrivo.SCV_Text,VorlaEngine.Vector3,VorlaEngine.Camera,Scrivo.CaretPosition&", kPublicStatic,
+     DravikThunkFor<&ScriptCursorIndexAndSide>},
+    {"FindNearestLine", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptFindNearestLine>},
+    {"FindNearestCharacterOnLine", "System.Int32", "Scrivo.SCV_Text,VorlaEngine.Vector3,System.Int32,VorlaEngine.Camera,System.Boolean",
+     kPublicStatic, DravikThunkFor<&ScriptFindNearestCharacterOnLine>},
+    {"FindIntersectingCharacter", "System.Int32", kOnTextVisible, kPublicStatic, DravikThunkFor<&ScriptFindIntersectingCharacter>},
+    {"FindNearestCharacter", "System.Int32", kOnTextVisible, kPublicStatic, DravikThunkFor<&ScriptFindNearestCharacter>},
+    {"FindIntersectingWord", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptFindIntersectingWord>},
+    {"FindNearestWord", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptFindNearestWord>},
+    {"FindIntersectingLine", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptFindIntersectingLine>},
+    {"FindIntersectingLink", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptFindIntersectingLink>},
+    {"FindNearestLink", "System.Int32", kOnText, kPublicStatic, DravikThunkFor<&ScriptFindNearestLink>},
 };
 
 const DravikFieldDefinition kLineSegmentFields[] = {

@@ -1060,6 +1060,19 @@ void UploadAll(Self* self, bool clearTails, int32_t flags = SCV_MeshInfo::kUploa
 void UpdateVertexDataFlags(Self* self, int32_t flags) { UploadAll(self, false, flags); }
 void UpdateVertexData(Self* self) { UploadAll(self, true); }
 
+// Mesh info 0 holds size characters; the renderer draws the component's mesh.
+void SetMeshArrays(Self* self, int32_t size)
+{
+    SCV_TextState* state = TextStateOf(AsText(self));
+    if (state == nullptr)
+        return;
+    SCV_TextInfo& info = state->textInfo;
+    if (info.meshInfo.empty())
+        info.meshInfo.resize_initialized(1);
+    info.meshInfo[0].ResizeMeshInfo(size);
+    RendererSetMesh(GetCanvasRenderer(self), AsText(self)->m_mesh);
+}
+
 void ClearCanvasMesh(Self* self)
 {
     RendererSetMesh(GetCanvasRenderer(self), nullptr);
@@ -1122,8 +1135,7 @@ public:
                 !SameObject(MainTexture(sub->m_sharedMaterial), MainTexture(material)))
             {
                 SubMeshUISetSharedMaterial(sub, material);
-                sub->fontAssetRecord = reference.fontAsset;
-                sub->spriteAssetRecord = reference.spriteAsset;
+                SubMeshUISetAssets(sub, reference.fontAsset, reference.spriteAsset);
             }
         }
         if (reference.isFallbackMaterial)
@@ -1182,6 +1194,18 @@ public:
                                     AsObject(self->m_canvas), channels | kTextShaderChannels);
         }
         UploadAll(self, true);
+        // The children draw in the text's renderer colour (a fade in progress included).
+        ComponentScript* renderer = GetCanvasRenderer(self);
+        if (IsNull(renderer))
+            return;
+        ColorScript color{};
+        VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::INTERNAL_CALL_GetColor(VorlaEngine.CanvasRenderer,VorlaEngine.Color&)",
+                            AsObject(renderer), &color);
+        for (int32_t k = 1; k < UsedMaterialCount(self); ++k)
+            if (SubMeshUIScript* sub = SubObject(self, k))
+                if (ComponentScript* child = SubMeshUICanvasRenderer(sub); !IsNull(child))
+                    VORLA_INTERNAL_CALL(void, "VorlaEngine.CanvasRenderer::INTERNAL_CALL_SetColor(VorlaEngine.CanvasRenderer,VorlaEngine.Color&)",
+                                        AsObject(child), &color);
     }
     int32_t& AutoSizeIterations(TextScript* text) override { return Owner(text)->m_autoSizeIterationCount; }
     float SubObjectPadding(TextScript* text, int32_t index) override
@@ -1267,6 +1291,7 @@ Vector4Script GetMaskOffset(Self* self) { return self->m_maskOffset; }
 void SetMaskOffset(Self* self, Vector4Script value)
 {
     self->m_maskOffset = value;
+    UpdateMask(self);
     AsText(self)->m_havePropertiesChanged = true;
 }
 
@@ -1394,6 +1419,8 @@ const DravikMethodDefinition kMethods[] = {
     {"DrawTextHighlight", "System.Void", "VorlaEngine.Vector3,VorlaEngine.Vector3,System.Int32&,VorlaEngine.Color32", kOverride,
      DravikInstanceThunkFor<&DrawHighlight>},
     {"ClearMesh", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&ClearCanvasMesh>},
+    {"SetMeshArrays", "System.Void", "System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&SetMeshArrays>},
+    {"UpdateSubObjectPivot", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&UpdateSubObjectPivot>},
     {"SetActiveSubMeshes", "System.Void", "System.Boolean", kOverride, DravikInstanceThunkFor<&SetActiveSubMeshes>},
     {"InternalCrossFadeColor", "System.Void", "VorlaEngine.Color,System.Single,System.Boolean,System.Boolean", kOverride,
      DravikInstanceThunkFor<&InternalCrossFadeColor>},

@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
@@ -58,6 +59,14 @@ DravikObject* Invoke(void* target, const char* name, std::initializer_list<void*
         params[n++] = a;
     DravikMethod* method = dravik_class_get_method_from_name(dravik_object_get_class(AsObject(target)), name, n);
     return method != nullptr ? dravik_runtime_invoke(method, target, n > 0 ? params : nullptr, nullptr) : nullptr;
+}
+
+// The script asset a native record was made for; null for a record made without one.
+template<class Script>
+Script* ScriptAssetOf(const SCV_Asset* asset)
+{
+    Object* object = asset != nullptr && asset->GetInstanceID() != 0 ? Object::IDToPointer(asset->GetInstanceID()) : nullptr;
+    return object != nullptr ? reinterpret_cast<Script*>(Scripting::ScriptingWrapperFor(object)) : nullptr;
 }
 
 TextScript* Parent(Self* self) { return IsNull(self->m_TextComponent) ? nullptr : &self->m_TextComponent->base; }
@@ -296,6 +305,26 @@ void SetRectVector(RectTransformScript* rect, const char* name, Vector2Script va
 ObjectScript* GetFontAsset(Self* self) { return reinterpret_cast<ObjectScript*>(self->m_fontAsset); }
 ObjectScript* GetSpriteAsset(Self* self) { return reinterpret_cast<ObjectScript*>(self->m_spriteAsset); }
 ObjectScript* GetSharedMaterial(Self* self) { return self->m_sharedMaterial; }
+void SetFontAsset(Self* self, FontAssetScript* value)
+{
+    self->m_fontAsset = value;
+    self->fontAssetRecord = IsNull(value) ? nullptr : FontAssetOf(value);
+}
+void SetSpriteAsset(Self* self, SpriteAssetScript* value)
+{
+    self->m_spriteAsset = value;
+    self->spriteAssetRecord = IsNull(value) ? nullptr : SpriteAssetOf(value);
+}
+void SetMeshProperty(Self* self, ObjectScript* mesh) { self->m_mesh = mesh; }
+// What the canvas renderer draws with in its first slot.
+ObjectScript* GetRendererMaterial(Self* self)
+{
+    ComponentScript* renderer = CanvasRenderer(self);
+    if (IsNull(renderer))
+        return nullptr;
+    const int32_t first = 0;
+    return VORLA_INTERNAL_CALL(ObjectScript*, "VorlaEngine.CanvasRenderer::GetMaterial(System.Int32)", AsObject(renderer), first);
+}
 ObjectScript* GetFallbackMaterial(Self* self) { return self->m_fallbackMaterial; }
 ObjectScript* GetFallbackSourceMaterial(Self* self) { return self->m_fallbackSourceMaterial; }
 void SetFallbackSourceMaterial(Self* self, ObjectScript* value) { self->m_fallbackSourceMaterial = value; }
@@ -354,6 +383,8 @@ const DravikMethodDefinition kMethods[] = {
     {"RecalculateMasking", "System.Void", "", kPublicOverride, DravikInstanceThunkFor<&RecalculateMasking>},
     {"get_fontAsset", "Scrivo.SCV_FontAsset", "", kAccessor, DravikInstanceThunkFor<&GetFontAsset>},
     {"get_spriteAsset", "Scrivo.SCV_SpriteAsset", "", kAccessor, DravikInstanceThunkFor<&GetSpriteAsset>},
+    {"set_fontAsset", "System.Void", "Scrivo.SCV_FontAsset", kAccessor, DravikInstanceThunkFor<&SetFontAsset>},
+    {"set_spriteAsset", "System.Void", "Scrivo.SCV_SpriteAsset", kAccessor, DravikInstanceThunkFor<&SetSpriteAsset>},
     {"get_sharedMaterial", "VorlaEngine.Material", "", kAccessor, DravikInstanceThunkFor<&GetSharedMaterial>},
     {"set_sharedMaterial", "System.Void", "VorlaEngine.Material", kAccessor, DravikInstanceThunkFor<&SetSharedMaterial>},
     {"get_fallbackMaterial", "VorlaEngine.Material", "", kAccessor, DravikInstanceThunkFor<&GetFallbackMaterial>},
@@ -365,6 +396,8 @@ const DravikMethodDefinition kMethods[] = {
     {"get_padding", "System.Single", "", kAccessor, DravikInstanceThunkFor<&GetPadding>},
     {"set_padding", "System.Void", "System.Single", kAccessor, DravikInstanceThunkFor<&SetPadding>},
     {"get_mesh", "VorlaEngine.Mesh", "", kAccessor, DravikInstanceThunkFor<&GetMeshProperty>},
+    {"set_mesh", "System.Void", "VorlaEngine.Mesh", kAccessor, DravikInstanceThunkFor<&SetMeshProperty>},
+    {"GetSharedMaterial", "VorlaEngine.Material", "", kDravikMethodPublic, DravikInstanceThunkFor<&GetRendererMaterial>},
     {"get_canvasRenderer", "VorlaEngine.CanvasRenderer", "", kAccessor, DravikInstanceThunkFor<&GetCanvasRendererProperty>},
     {"SetSharedMaterial", "System.Void", "VorlaEngine.Material", kDravikMethodPublic, DravikInstanceThunkFor<&SetSharedMaterial>},
     {"GetMaterial", "VorlaEngine.Material", "", kDravikMethodPublic, DravikInstanceThunkFor<&GetSharedMaterial>},
@@ -411,8 +444,7 @@ SubMeshUIScript* SubMeshUIAddSubTextObject(ScrivaneUGUIScript* text, const Mater
     CanvasRenderer(sub);
     sub->m_TextComponent = text;
     sub->m_materialReferenceIndex = reference.index;
-    sub->fontAssetRecord = reference.fontAsset;
-    sub->spriteAssetRecord = reference.spriteAsset;
+    SubMeshUISetAssets(sub, reference.fontAsset, reference.spriteAsset);
     sub->m_isDefaultMaterial = reference.isDefaultMaterial;
     sub->m_sharedMaterial = material;
     AsGraphic(sub)->m_Material = material;
@@ -448,5 +480,13 @@ void SubMeshUISetPivotDirty(SubMeshUIScript* sub)
         return;
     auto* rect = reinterpret_cast<RectTransformScript*>(GetTransform(AsComponent(sub)));
     SetRectVector(rect, "set_pivot", UIScripts::RectTransformPivot(TextRectTransform(&sub->m_TextComponent->base)));
+}
+
+void SubMeshUISetAssets(SubMeshUIScript* sub, SCV_FontAsset* font, SCV_SpriteAsset* sprites)
+{
+    sub->fontAssetRecord = font;
+    sub->spriteAssetRecord = sprites;
+    sub->m_fontAsset = ScriptAssetOf<FontAssetScript>(font);
+    sub->m_spriteAsset = ScriptAssetOf<SpriteAssetScript>(sprites);
 }
 } // namespace Scrivo

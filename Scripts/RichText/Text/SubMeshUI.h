@@ -58,4 +58,6 @@ VorlaEngineScripts::ObjectScript* SubMeshUIMesh(SubMeshUIScript* sub);   // made
 VorlaEngineScripts::ComponentScript* SubMeshUICanvasRenderer(SubMeshUIScript* sub);
 void SubMeshUIUpdateMeshPadding(SubMeshUIScript* sub, bool extraPadding, bool isUsingBold);
 void SubMeshUISetPivotDirty(SubMeshUIScript* sub);
+// The font and sprite assets it draws: the native records and their script assets.
+void SubMeshUISetAssets(SubMeshUIScript* sub, SCV_FontAsset* font, SCV_SpriteAsset* sprites);
 } // namespace Scrivo

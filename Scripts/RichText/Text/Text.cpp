@@ -995,6 +995,8 @@ const DravikMethodDefinition kTextMethods[] = {
     {"SetVertexColorGradient", "System.Void", "Scrivo.SCV_ColorGradient", kDravikMethodFamily,
      DravikInstanceThunkFor<&TextSetVertexColorGradient>},
     {"PackUV", "System.Single", "System.Single,System.Single", kDravikMethodFamily | kDravikMethodStatic, DravikThunkFor<static_cast<float (*)(float, float)>(&PackUV)>},
+    {"PackUV", "VorlaEngine.Vector2", "System.Single,System.Single,System.Single", kDravikMethodFamily | kDravikMethodStatic,
+     DravikThunkFor<static_cast<VorlaEngineScripts::Vector2Script (*)(float, float, float)>(&PackUV)>},
     {"ParseInputText", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&ParseInputTextManaged>},
     {"GetParsedText", "System.String", "", kDravikMethodPublic, DravikInstanceThunkFor<&GetParsedTextManaged>},
     {"GetPreferredValues", "VorlaEngine.Vector2", "", kDravikMethodPublic, DravikInstanceThunkFor<&PreferredValuesOwn>},

@@ -212,6 +212,49 @@ TEST_F(CanvasSubObjects, ChildrenFollowTheTextsEnabledStateAndWidenItsBounds)
     EXPECT_TRUE(Enabled(sub));
 }
 
+// What scripts reach on a child beside what sizing sets: its renderer's
+// material, and the asset and mesh fields the parent assigns.
+TEST_F(CanvasSubObjects, AChildsRendererMaterialAssetsAndMeshAreReachableFromScripts)
+{
+    SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    SetText(t, u"a\u03A9");
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->fontAssetRecord, omega);
+    const UITests::Outcome drawn = UITests::Call(SubMeshUIClass(), "GetSharedMaterial", sub);
+    ASSERT_EQ(drawn.exception, nullptr);
+    ASSERT_NE(drawn.result, nullptr);
+    EXPECT_EQ(reinterpret_cast<ObjectScript*>(drawn.result)->m_CachedPtr, omega->material);
+
+    EXPECT_EQ(UITests::Call(SubMeshUIClass(), "set_fontAsset", sub, {nullptr}).exception, nullptr);
+    EXPECT_EQ(sub->m_fontAsset, nullptr);
+    EXPECT_EQ(sub->fontAssetRecord, nullptr);
+    EXPECT_EQ(UITests::Call(SubMeshUIClass(), "set_spriteAsset", sub, {nullptr}).exception, nullptr);
+    EXPECT_EQ(sub->spriteAssetRecord, nullptr);
+    ObjectScript* mesh = sub->m_mesh;
+    EXPECT_EQ(UITests::Call(SubMeshUIClass(), "set_mesh", sub, {nullptr}).exception, nullptr);
+    EXPECT_EQ(sub->m_mesh, nullptr);
+    sub->m_mesh = mesh;
+}
+
+// Each upload after a layout gives the children the text renderer's colour.
+TEST_F(CanvasSubObjects, ChildrenTakeTheTextRenderersColourAtEachUpload)
+{
+    FallbackFont(0x3A9, "Omega face");
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    SetText(t, u"a\u03A9");
+    SubMeshUIScript* sub = Child(t, 1);
+    ASSERT_NE(sub, nullptr);
+    Renderer(t->m_canvasRenderer)->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 0.5f));
+    SetText(t, u"b\u03A9");
+    const ColorRGBAf child = Renderer(sub->m_canvasRenderer)->GetColor();
+    EXPECT_FLOAT_EQ(child.r, 1.0f);
+    EXPECT_FLOAT_EQ(child.g, 0.5f);
+    EXPECT_FLOAT_EQ(child.b, 0.25f);
+    EXPECT_FLOAT_EQ(child.a, 0.5f);
+}
+
 TEST_F(CanvasSubObjects, AChildHoldsOneReferenceOnItsFallbackMaterial)
 {
     SCV_FontAsset* omega = FallbackFont(0x3A9, "Omega face");

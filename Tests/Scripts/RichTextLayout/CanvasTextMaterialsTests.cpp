@@ -312,6 +312,28 @@ TEST_F(CanvasTextMaterials, TheClipRectangleLiesInsideTheMargins)
     EXPECT_TRUE(t->m_isScrollRegionSet);
 }
 
+// Setting the mask offset writes the clip rectangle again; the offset itself is only kept.
+TEST_F(CanvasTextMaterials, SettingTheMaskOffsetUpdatesTheClipRectangle)
+{
+    ScrivaneUGUIScript* t = DistanceFieldText();
+    auto* rect = dynamic_pptr_cast<UI::RectTransform>(reinterpret_cast<ObjectScript*>(TextRectTransform(&t->base))->m_CachedPtr);
+    rect->SetSizeDelta(Vector2f(100.0f, 50.0f));
+    rect->SetPivot(Vector2f(0.5f, 0.5f));
+    rect->SetAnchoredPosition(Vector2f(0.0f, 0.0f));
+    t->base.m_margin = Vector4Script{10.0f, 0.0f, -5.0f, 0.0f};
+    t->m_isScrollRegionSet = false;
+    t->base.m_havePropertiesChanged = false;
+    Vector4Script offset{3.0f, 4.0f, 5.0f, 6.0f};
+    Call(t, "set_maskOffset", {&offset});
+    EXPECT_TRUE(t->m_isScrollRegionSet);
+    EXPECT_TRUE(t->base.m_havePropertiesChanged);
+    EXPECT_EQ(t->m_maskOffset.w, 6.0f);
+    const ColorRGBAf clip = NativeOf(t->base.m_sharedMaterial)->GetColor(Lumaq::FastPropertyName(UI::kMaskRect));
+    EXPECT_FLOAT_EQ(clip.r, 5.0f);
+    EXPECT_FLOAT_EQ(clip.b, 45.0f);
+    EXPECT_FLOAT_EQ(clip.a, 25.0f);
+}
+
 TEST_F(CanvasTextMaterials, MaskingOnAndOffLeavesNoDestroyedMaterialInUse)
 {
     ScrivaneUGUIScript* t = DistanceFieldText();

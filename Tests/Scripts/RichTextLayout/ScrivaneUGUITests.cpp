@@ -154,4 +154,18 @@ TEST_F(CanvasTextComponent, DisablingClearsTheRendererAndReenablingParsesAgain)
     EXPECT_EQ(calls.sizing, 1);
     EXPECT_EQ(calls.layouts, 1);
 }
+
+// Scripts size mesh info 0 themselves and hand its mesh to the renderer.
+TEST_F(CanvasTextComponent, SetMeshArraysSizesTheFirstMeshInfoAndHandsItsMeshToTheRenderer)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"");
+    Renderer(t)->SetMesh(nullptr);
+    ASSERT_EQ(Renderer(t)->GetMeshData(), nullptr);
+    int32_t characters = 10;
+    const UITests::Outcome outcome = UITests::Call(ScrivaneUGUIClass(), "SetMeshArrays", t, {&characters});
+    ASSERT_EQ(outcome.exception, nullptr);
+    EXPECT_EQ(TextStateOf(&t->base)->textInfo.meshInfo[0].vertices.size(), 40u);
+    EXPECT_NE(Renderer(t)->GetMeshData(), nullptr);
+    EXPECT_EQ(UITests::Call(ScrivaneUGUIClass(), "UpdateSubObjectPivot", t).exception, nullptr);
+}
 } // namespace
