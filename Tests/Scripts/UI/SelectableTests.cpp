@@ -32,6 +32,19 @@ UI::RectTransform& RectOfObject(GameObject& go)
     return *static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());
 }
 
+// A 4 x 4 sprite over the texture.
+ObjectScript* NewSprite(Texture2DScript* texture)
+{
+    RectScript rect{0, 0, 4, 4};
+    Vector2Script pivot{0.5f, 0.5f};
+    Vector4Script border{};
+    return VORLA_INTERNAL_CALL(ObjectScript*,
+                               "VorlaEngine.Sprite::INTERNAL_CALL_Create(VorlaEngine.Texture2D,VorlaEngine.Rect&,"
+                               "VorlaEngine.Vector2&,System.Single,System.UInt32,VorlaEngine.SpriteMeshType,"
+                               "VorlaEngine.Vector4&,System.Boolean)",
+                               texture, &rect, &pivot, 100.0f, uint32_t(0), int32_t(0), &border, false);
+}
+
 TEST(ColorBlock, DefaultTintsComeFromBytesOver255)
 {
     EnsureUIClasses();
@@ -140,14 +153,7 @@ TEST_F(SelectableTest, ATargetImageDestroyedUnderTheWidgetIsNoneAndGetsNoSpriteO
     ASSERT_EQ(SelectableImage(widget), image);
     auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
     Texture2DConstruct(texture, 4, 4);
-    RectScript rect{0, 0, 4, 4};
-    Vector2Script pivot{0.5f, 0.5f};
-    Vector4Script border{};
-    ObjectScript* highlighted = VORLA_INTERNAL_CALL(ObjectScript*,
-                                                    "VorlaEngine.Sprite::INTERNAL_CALL_Create(VorlaEngine.Texture2D,VorlaEngine.Rect&,"
-                                                    "VorlaEngine.Vector2&,System.Single,System.UInt32,VorlaEngine.SpriteMeshType,"
-                                                    "VorlaEngine.Vector4&,System.Boolean)",
-                                                    texture, &rect, &pivot, 100.0f, uint32_t(0), int32_t(0), &border, false);
+    ObjectScript* highlighted = NewSprite(texture);
     widget->m_SpriteState = {highlighted, nullptr, nullptr};
     SelectableSetTransition(widget, kTransitionSpriteSwap);
 
@@ -259,16 +265,7 @@ TEST_F(SelectableTest, SpriteSwapPutsTheStatesSpriteOnTheImageAsItsOverride)
 
     auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
     Texture2DConstruct(texture, 4, 4);
-    auto sprite = [&] {
-        RectScript rect{0, 0, 4, 4};
-        Vector2Script pivot{0.5f, 0.5f};
-        Vector4Script border{};
-        return VORLA_INTERNAL_CALL(ObjectScript*,
-                                   "VorlaEngine.Sprite::INTERNAL_CALL_Create(VorlaEngine.Texture2D,VorlaEngine.Rect&,"
-                                   "VorlaEngine.Vector2&,System.Single,System.UInt32,VorlaEngine.SpriteMeshType,"
-                                   "VorlaEngine.Vector4&,System.Boolean)",
-                                   texture, &rect, &pivot, 100.0f, uint32_t(0), int32_t(0), &border, false);
-    };
+    auto sprite = [&] { return NewSprite(texture); };
     ObjectScript* highlighted = sprite();
     ObjectScript* pressed = sprite();
     widget->m_SpriteState = {highlighted, pressed, nullptr};
