@@ -35,8 +35,8 @@ Material* ResolveMaterial(int32_t instanceID)
     return object != nullptr && object->Is<Material>() ? static_cast<Material*>(object) : nullptr;
 }
 
-Material* s_DefaultUIMaterial = nullptr;
-Material* s_ETC1SupportedMaterial = nullptr;
+Material* gUIMaterial = nullptr;
+Material* gUIETC1SupportedMaterial = nullptr;
 
 Material* DefaultMaterial(int pipelineType, const char* shaderName, const char* materialName, Material*& cache)
 {
@@ -60,13 +60,13 @@ Material* DefaultMaterial(int pipelineType, const char* shaderName, const char* 
 Material* GetDefaultUIMaterial()
 {
     return DefaultMaterial(ScriptableRenderPipeline::kDefaultUIMaterial, kDefaultShader, "Default UI Material",
-                           s_DefaultUIMaterial);
+                           gUIMaterial);
 }
 
 Material* GetETC1SupportedCanvasMaterial()
 {
     return DefaultMaterial(ScriptableRenderPipeline::kDefaultUIETC1SupportedMaterial, kDefaultETC1Shader,
-                           "ETC1 Supported UI Material", s_ETC1SupportedMaterial);
+                           "ETC1 Supported UI Material", gUIETC1SupportedMaterial);
 }
 
 void Canvas::WaitOnBatchGeneration()

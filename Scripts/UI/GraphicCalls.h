@@ -58,11 +58,16 @@ int32_t RoundToInt(float value);
 float InverseLerp(float a, float b, float value);
 float Repeat(float t, float length);
 
-// Attribute inits: [FormerlySerializedAs(Name)] and [AddComponentMenu(Menu, Order)].
+// Attribute inits: [FormerlySerializedAs(Name)], [Tooltip(Text)] and [AddComponentMenu(Menu, Order)].
 template<const char* Name>
 void InitFormerName(DravikObject* attribute)
 {
     *reinterpret_cast<DravikString**>(reinterpret_cast<char*>(attribute) + 16) = dravik_string_new(Name);
+}
+template<const char* Text>
+void InitTooltip(DravikObject* attribute)
+{
+    InitFormerName<Text>(attribute);
 }
 template<const char* Menu, int32_t Order>
 void InitAddComponentMenu(DravikObject* attribute)

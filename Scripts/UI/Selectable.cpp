@@ -158,7 +158,7 @@ Vector3Script Sub(Vector3Script a, Vector3Script b)
 
 void StartColorTween(SelectableScript* self, ColorScript target, bool instant)
 {
-    if (self->m_TargetGraphic == nullptr)
+    if (IsNull(self->m_TargetGraphic))
         return;
     GraphicCrossFadeColor(self->m_TargetGraphic, target, instant ? 0.0f : self->m_Colors.m_FadeDuration, true, true, true);
 }
@@ -308,7 +308,8 @@ void SelectBody(SelectableScript* self)
 
 void Awake(SelectableScript* self)
 {
-    if (self->m_TargetGraphic == nullptr)
+    // A stored reference to a graphic that is gone counts as none.
+    if (IsNull(self->m_TargetGraphic))
         self->m_TargetGraphic = reinterpret_cast<GraphicScript*>(GetComponent<GraphicScript>(GameObjectOf(self)));
 }
 
@@ -617,7 +618,7 @@ void SelectableSetTargetGraphic(SelectableScript* self, GraphicScript* value)
 ImageScript* SelectableImage(SelectableScript* self)
 {
     static DravikClass* const image = ScriptClassOf<ImageScript>();
-    if (self->m_TargetGraphic == nullptr || dravik_object_isinst(AsObject(self->m_TargetGraphic), image) == nullptr)
+    if (IsNull(self->m_TargetGraphic) || dravik_object_isinst(AsObject(self->m_TargetGraphic), image) == nullptr)
         return nullptr;
     return reinterpret_cast<ImageScript*>(self->m_TargetGraphic);
 }

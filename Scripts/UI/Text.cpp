@@ -183,11 +183,11 @@ const DravikAttributeDefinition kStored[] = {{"VorlaEngine.SerializeField"}};
 const DravikFieldDefinition kFields[] = {
     {"m_FontData", "VorlaEngine.UI.FontData", offsetof(TextScript, m_FontData), kDravikFieldPrivate, kStored},
     {"m_Text", "System.String", offsetof(TextScript, m_Text), kDravikFieldFamily, kStored},
-    {"m_TextCache", "VorlaEngine.TextGenerator", offsetof(TextScript, m_CachedGenerator), kNotStored},
-    {"m_TextCacheForLayout", "VorlaEngine.TextGenerator", offsetof(TextScript, m_CachedLayoutGenerator), kNotStored},
-    {"m_DisableFontTextureRebuiltCallback", "System.Boolean", offsetof(TextScript, m_SuppressFontRebuild),
+    {"m_CachedGenerator", "VorlaEngine.TextGenerator", offsetof(TextScript, m_CachedGenerator), kNotStored},
+    {"m_CachedLayoutGenerator", "VorlaEngine.TextGenerator", offsetof(TextScript, m_CachedLayoutGenerator), kNotStored},
+    {"m_SuppressFontRebuild", "System.Boolean", offsetof(TextScript, m_SuppressFontRebuild),
      kDravikFieldFamily | kDravikFieldNotSerialized},
-    {"m_TempVerts", "VorlaEngine.UIVertex[]", offsetof(TextScript, m_QuadVerts), kNotStored | kDravikFieldInitOnly},
+    {"m_QuadVerts", "VorlaEngine.UIVertex[]", offsetof(TextScript, m_QuadVerts), kNotStored | kDravikFieldInitOnly},
 };
 
 const DravikMethodDefinition kMethods[] = {

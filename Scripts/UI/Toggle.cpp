@@ -52,7 +52,8 @@ int32_t IndexOf(DravikObject* list, ToggleScript* toggle)
 
 void PlayEffect(ToggleScript* self, bool instant)
 {
-    if (self->graphic == nullptr)
+    // A check mark that is gone counts as none.
+    if (IsNull(self->graphic))
         return;
     GraphicCrossFadeAlpha(self->graphic, self->m_IsOn ? 1.0f : 0.0f, instant ? 0.0f : kFadeSeconds, true);
 }
@@ -130,7 +131,7 @@ void OnDisable(ToggleScript* self)
 
 void OnDidApplyAnimationProperties(ToggleScript* self)
 {
-    if (self->graphic != nullptr)
+    if (!IsNull(self->graphic))
     {
         static DravikMethod* const getColor =
             dravik_class_get_method_from_name(dravik_class_from_name(dravik_image_loaded("VorlaEngine.UIModule.dll"), "VorlaEngine", "CanvasRenderer"),

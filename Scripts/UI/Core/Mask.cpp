@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/AttributeScripts.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/Engine/LoggingScripts.h"
 #include "Scripts/Engine/RectTransformUtilityScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
@@ -181,7 +182,9 @@ const DravikMethodDefinition kMaskMethods[] = {
     {"OnDisable", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnDisable>},
 };
 constexpr char kRectTransformName[] = "VorlaEngine.RectTransform";
+constexpr char kMenu[] = "UI/Mask";
 const DravikAttributeDefinition kMaskAttributes[] = {
+    {"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kMenu, 13>},
     {"VorlaEngine.ExecuteInEditMode"},
     {"VorlaEngine.RequireComponent", &InitRequireComponent<kRectTransformName>},
     {"VorlaEngine.DisallowMultipleComponent"},

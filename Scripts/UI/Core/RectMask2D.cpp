@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Scripts/Engine/AttributeScripts.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/Engine/RectTransformUtilityScripts.h"
 #include "Scripts/Engine/RenderingScripts.h"
 #include "Scripts/UI/Core/CanvasCalls.h"
@@ -181,7 +182,9 @@ const DravikMethodDefinition kMaskMethods[] = {
     {"OnCanvasHierarchyChanged", "System.Void", "", kMessageOverride, DravikInstanceThunkFor<&OnCanvasHierarchyChanged>},
 };
 constexpr char kRectTransformName[] = "VorlaEngine.RectTransform";
+constexpr char kMenu[] = "UI/Rect Mask 2D";
 const DravikAttributeDefinition kMaskAttributes[] = {
+    {"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kMenu, 13>},
     {"VorlaEngine.ExecuteInEditMode"},
     {"VorlaEngine.DisallowMultipleComponent"},
     {"VorlaEngine.RequireComponent", &InitRequireComponent<kRectTransformName>},

@@ -160,7 +160,7 @@ const DravikFieldDefinition kFields[] = {
      offsetof(ReflectionMethodsCacheScript, getRayIntersectionAllNonAlloc)},
     {"getRaycastNonAlloc", "VorlaEngine.UI.ReflectionMethodsCache/GetRaycastNonAllocCallback",
      offsetof(ReflectionMethodsCacheScript, getRaycastNonAlloc)},
-    {"s_ReflectionMethodsCache", "VorlaEngine.UI.ReflectionMethodsCache", offsetof(CacheStatics, s_Instance),
+    {"s_Instance", "VorlaEngine.UI.ReflectionMethodsCache", offsetof(CacheStatics, s_Instance),
      kDravikFieldPrivate | kDravikFieldStatic},
 };
 const DravikMethodDefinition kMethods[] = {

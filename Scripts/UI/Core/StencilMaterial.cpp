@@ -266,7 +266,9 @@ ObjectScript* StencilMaterialAdd(ObjectScript* baseMaterial, int32_t stencilId, 
 
 void StencilMaterialRemove(ObjectScript* customMaterial)
 {
-    if (customMaterial == nullptr)
+    // A destroyed copy counts as none: under engine equality it would match
+    // any entry whose copy is also gone.
+    if (IsNull(customMaterial))
         return;
     DravikObject* entries = Statics().s_Entries;
     for (int32_t i = 0; i < dravik_list_count(entries); ++i)

@@ -168,8 +168,10 @@ void ConstructBaseInputModule(BaseInputModuleScript* self)
 
 BaseInputScript* ModuleInput(BaseInputModuleScript* self)
 {
-    if (self->m_DefaultInput != nullptr)
+    // A source destroyed under the module counts as none and is found or added again.
+    if (!IsNullObject(self->m_DefaultInput))
         return self->m_DefaultInput;
+    self->m_DefaultInput = nullptr;
     DravikClass* inputClass = UIClass("BaseInput");
     DravikObject* inputs = ListPool<BaseInputScript>::Get();
     GetComponents<BaseInputScript>(GameObjectOf(self), inputs);

@@ -56,11 +56,9 @@ void OnEnable(EventSystemScript* self)
 
 void OnDisable(EventSystemScript* self)
 {
-    if (self->m_CurrentInputModule != nullptr)
-    {
+    if (!IsNullObject(self->m_CurrentInputModule))
         ModuleDeactivate(self->m_CurrentInputModule);
-        self->m_CurrentInputModule = nullptr;
-    }
+    self->m_CurrentInputModule = nullptr;
     RemoveReference(Statics().s_EventSystems, self);
 }
 
@@ -136,7 +134,7 @@ void SortResults(DravikObject* results)
 DravikString* ToString(EventSystemScript* self)
 {
     core::string text = "<b>Selected:</b>" + NameOf(self->m_CurrentSelected) + "\n\n\n";
-    if (self->m_CurrentInputModule != nullptr)
+    if (!IsNullObject(self->m_CurrentInputModule))
         text += dravik_string_to_utf8(ModuleToString(self->m_CurrentInputModule)).c_str();
     else
         text += "No module";
@@ -148,7 +146,9 @@ void ChangeEventModule(EventSystemScript* self, BaseInputModuleScript* module)
 {
     if (self->m_CurrentInputModule == module)
         return;
-    if (self->m_CurrentInputModule != nullptr)
+    // A destroyed current module is none: it is neither deactivated nor
+    // processed, and the next supported module takes over.
+    if (!IsNullObject(self->m_CurrentInputModule))
         ModuleDeactivate(self->m_CurrentInputModule);
     if (module != nullptr)
         ModuleActivate(module);
@@ -335,7 +335,7 @@ void EventSystemUpdate(EventSystemScript* self)
             break;
         }
     }
-    if (self->m_CurrentInputModule == nullptr)
+    if (IsNullObject(self->m_CurrentInputModule))
     {
         for (int32_t i = 0; i < dravik_list_count(modules); ++i)
         {
@@ -348,13 +348,13 @@ void EventSystemUpdate(EventSystemScript* self)
             }
         }
     }
-    if (!changed && self->m_CurrentInputModule != nullptr)
+    if (!changed && !IsNullObject(self->m_CurrentInputModule))
         ModuleProcess(self->m_CurrentInputModule);
 }
 
 bool EventSystemIsPointerOverGameObject(EventSystemScript* self, int32_t pointerId)
 {
-    return self->m_CurrentInputModule != nullptr && ModuleIsPointerOverGameObject(self->m_CurrentInputModule, pointerId);
+    return !IsNullObject(self->m_CurrentInputModule) && ModuleIsPointerOverGameObject(self->m_CurrentInputModule, pointerId);
 }
 
 void EventSystemRaycastAll(EventSystemScript*, PointerEventDataScript* eventData, DravikObject* raycastResults)

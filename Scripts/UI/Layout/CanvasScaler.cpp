@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/ApplicationScripts.h"
 #include "Scripts/Engine/AttributeScripts.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 #include <algorithm>
@@ -201,26 +202,48 @@ constexpr uint32_t kProtectedVirtual = kDravikMethodFamily | kDravikMethodVirtua
 constexpr uint32_t kMessageOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;
 
 constexpr char kCanvasName[] = "VorlaEngine.Canvas";
+constexpr char kMenu[] = "Layout/Canvas Scaler";
 const DravikAttributeDefinition kClassAttributes[] = {
     {"VorlaEngine.RequireComponent", &InitRequireComponent<kCanvasName>},
+    {"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kMenu, 101>},
 };
-const DravikAttributeDefinition kStored[] = {{"VorlaEngine.SerializeField"}};
+// Each stored setting with its inspector tooltip.
+constexpr char kTipUiScaleMode[] = "Determines how UI elements in the Canvas are scaled.";
+const DravikAttributeDefinition kStoredUiScaleMode[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipUiScaleMode>}};
+constexpr char kTipReferencePixelsPerUnit[] = "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.";
+const DravikAttributeDefinition kStoredReferencePixelsPerUnit[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipReferencePixelsPerUnit>}};
+constexpr char kTipScaleFactor[] = "Scales all UI elements in the Canvas by this factor.";
+const DravikAttributeDefinition kStoredScaleFactor[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipScaleFactor>}};
+constexpr char kTipReferenceResolution[] = "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.";
+const DravikAttributeDefinition kStoredReferenceResolution[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipReferenceResolution>}};
+constexpr char kTipScreenMatchMode[] = "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution.";
+const DravikAttributeDefinition kStoredScreenMatchMode[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipScreenMatchMode>}};
+constexpr char kTipMatchWidthOrHeight[] = "Determines if the scaling is using the width or height as reference, or a mix in between.";
+const DravikAttributeDefinition kStoredMatchWidthOrHeight[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipMatchWidthOrHeight>}};
+constexpr char kTipPhysicalUnit[] = "The physical unit to specify positions and sizes in.";
+const DravikAttributeDefinition kStoredPhysicalUnit[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipPhysicalUnit>}};
+constexpr char kTipFallbackScreenDPI[] = "The DPI to assume if the screen DPI is not known.";
+const DravikAttributeDefinition kStoredFallbackScreenDPI[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipFallbackScreenDPI>}};
+constexpr char kTipDefaultSpriteDPI[] = "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' setting.";
+const DravikAttributeDefinition kStoredDefaultSpriteDPI[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipDefaultSpriteDPI>}};
+constexpr char kTipDynamicPixelsPerUnit[] = "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.";
+const DravikAttributeDefinition kStoredDynamicPixelsPerUnit[] = {{"VorlaEngine.SerializeField"}, {"VorlaEngine.TooltipAttribute", &InitTooltip<kTipDynamicPixelsPerUnit>}};
 
-#define VORLA_SCALER_FIELD(name, type, field) {name, type, offsetof(Scaler, field), kDravikFieldFamily, kStored}
+#define VORLA_SCALER_FIELD(name, type, field) {"m_" #name, type, offsetof(Scaler, field), kDravikFieldFamily, kStored##name}
 const DravikFieldDefinition kFields[] = {
-    VORLA_SCALER_FIELD("m_UiScaleMode", "VorlaEngine.UI.CanvasScaler/ScaleMode", m_UiScaleMode),
-    VORLA_SCALER_FIELD("m_ReferencePixelsPerUnit", "System.Single", m_ReferencePixelsPerUnit),
-    VORLA_SCALER_FIELD("m_ScaleFactor", "System.Single", m_ScaleFactor),
-    VORLA_SCALER_FIELD("m_ReferenceResolution", "VorlaEngine.Vector2", m_ReferenceResolution),
-    VORLA_SCALER_FIELD("m_ScreenMatchMode", "VorlaEngine.UI.CanvasScaler/ScreenMatchMode", m_ScreenMatchMode),
-    VORLA_SCALER_FIELD("m_MatchWidthOrHeight", "System.Single", m_MatchWidthOrHeight),
-    VORLA_SCALER_FIELD("m_PhysicalUnit", "VorlaEngine.UI.CanvasScaler/Unit", m_PhysicalUnit),
-    VORLA_SCALER_FIELD("m_FallbackScreenDPI", "System.Single", m_FallbackScreenDPI),
-    VORLA_SCALER_FIELD("m_DefaultSpriteDPI", "System.Single", m_DefaultSpriteDPI),
-    VORLA_SCALER_FIELD("m_DynamicPixelsPerUnit", "System.Single", m_DynamicPixelsPerUnit),
-    {"m_Canvas", "VorlaEngine.Canvas", offsetof(Scaler, m_Canvas), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"m_PrevScaleFactor", "System.Single", offsetof(Scaler, m_PrevScaleFactor), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"m_PrevReferencePixelsPerUnit", "System.Single", offsetof(Scaler, m_PrevReferencePixelsPerUnit),
+    VORLA_SCALER_FIELD(UiScaleMode, "VorlaEngine.UI.CanvasScaler/ScaleMode", m_UiScaleMode),
+    VORLA_SCALER_FIELD(ReferencePixelsPerUnit, "System.Single", m_ReferencePixelsPerUnit),
+    VORLA_SCALER_FIELD(ScaleFactor, "System.Single", m_ScaleFactor),
+    VORLA_SCALER_FIELD(ReferenceResolution, "VorlaEngine.Vector2", m_ReferenceResolution),
+    VORLA_SCALER_FIELD(ScreenMatchMode, "VorlaEngine.UI.CanvasScaler/ScreenMatchMode", m_ScreenMatchMode),
+    VORLA_SCALER_FIELD(MatchWidthOrHeight, "System.Single", m_MatchWidthOrHeight),
+    VORLA_SCALER_FIELD(PhysicalUnit, "VorlaEngine.UI.CanvasScaler/Unit", m_PhysicalUnit),
+    VORLA_SCALER_FIELD(FallbackScreenDPI, "System.Single", m_FallbackScreenDPI),
+    VORLA_SCALER_FIELD(DefaultSpriteDPI, "System.Single", m_DefaultSpriteDPI),
+    VORLA_SCALER_FIELD(DynamicPixelsPerUnit, "System.Single", m_DynamicPixelsPerUnit),
+    {"m_TargetCanvas", "VorlaEngine.Canvas", offsetof(Scaler, m_Canvas), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_LastScaleFactor", "System.Single", offsetof(Scaler, m_PrevScaleFactor), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_LastReferencePixelsPerUnit", "System.Single", offsetof(Scaler, m_PrevReferencePixelsPerUnit),
      kDravikFieldPrivate | kDravikFieldNotSerialized},
 };
 #undef VORLA_SCALER_FIELD

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Layout/GridLayoutGroup.h"
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
@@ -248,8 +249,11 @@ const DravikFieldDefinition kConstraintFields[] = {
 };
 constexpr uint32_t kNestedEnum = kDravikClassNestedPublic | kDravikClassSealed;
 
+constexpr char kMenu[] = "Layout/Grid Layout Group";
+const DravikAttributeDefinition kAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kMenu, 152>}};
+
 const DravikClassDefinition kClasses[] = {
-    {kUINamespace, "GridLayoutGroup", "VorlaEngine.UI.LayoutGroup", kDravikClassPublic, sizeof(Grid), kFields, kMethods},
+    {kUINamespace, "GridLayoutGroup", "VorlaEngine.UI.LayoutGroup", kDravikClassPublic, sizeof(Grid), kFields, kMethods, kAttributes},
     {kUINamespace, "Corner", "System.Enum", kNestedEnum, 0, kCornerFields, {}, {}, {}, "VorlaEngine.UI.GridLayoutGroup", 0, "System.Int32"},
     {kUINamespace, "Axis", "System.Enum", kNestedEnum, 0, kAxisFields, {}, {}, {}, "VorlaEngine.UI.GridLayoutGroup", 0, "System.Int32"},
     {kUINamespace, "Constraint", "System.Enum", kNestedEnum, 0, kConstraintFields, {}, {}, {}, "VorlaEngine.UI.GridLayoutGroup", 0,

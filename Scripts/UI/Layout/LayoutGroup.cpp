@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/AttributeScripts.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Core/CanvasUpdateRegistry.h"
 #include "Scripts/UI/Layout/LayoutInterfaces.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
@@ -416,12 +417,12 @@ const DravikAttributeDefinition kGroupAttributes[] = {
 const DravikFieldDefinition kGroupFields[] = {
     {"m_Padding", "VorlaEngine.RectOffset", offsetof(G, m_Padding), kDravikFieldFamily, kStored},
     {"m_ChildAlignment", "VorlaEngine.TextAnchor", offsetof(G, m_ChildAlignment), kDravikFieldFamily, kStoredAlignment},
-    {"m_Rect", "VorlaEngine.RectTransform", offsetof(G, m_RectTransform), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_RectTransform", "VorlaEngine.RectTransform", offsetof(G, m_RectTransform), kDravikFieldPrivate | kDravikFieldNotSerialized},
     {"m_Tracker", "VorlaEngine.DrivenRectTransformTracker", offsetof(G, m_Tracker), kDravikFieldFamily},
-    {"m_TotalMinSize", "VorlaEngine.Vector2", offsetof(G, m_TotalMin), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"m_TotalPreferredSize", "VorlaEngine.Vector2", offsetof(G, m_TotalPreferred), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"m_TotalFlexibleSize", "VorlaEngine.Vector2", offsetof(G, m_TotalFlexible), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"m_RectChildren", "System.Collections.Generic.List`1<VorlaEngine.RectTransform>", offsetof(G, m_RectChildList),
+    {"m_TotalMin", "VorlaEngine.Vector2", offsetof(G, m_TotalMin), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_TotalPreferred", "VorlaEngine.Vector2", offsetof(G, m_TotalPreferred), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_TotalFlexible", "VorlaEngine.Vector2", offsetof(G, m_TotalFlexible), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_RectChildList", "System.Collections.Generic.List`1<VorlaEngine.RectTransform>", offsetof(G, m_RectChildList),
      kDravikFieldPrivate | kDravikFieldNotSerialized},
 };
 
@@ -518,6 +519,11 @@ const DravikMethodDefinition kVerticalMethods[] = {VORLA_ORIENTATION_METHODS(tru
 const char* const kGroupInterfaces[] = {"VorlaEngine.UI.ILayoutElement", "VorlaEngine.UI.ILayoutGroup"};
 const char* const kDelayedInterfaces[] = {"System.Collections.IEnumerator", "System.IDisposable"};
 
+constexpr char kHorizontalMenu[] = "Layout/Horizontal Layout Group";
+constexpr char kVerticalMenu[] = "Layout/Vertical Layout Group";
+const DravikAttributeDefinition kHorizontalAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kHorizontalMenu, 150>}};
+const DravikAttributeDefinition kVerticalAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kVerticalMenu, 151>}};
+
 const DravikClassDefinition kClasses[] = {
     {kUINamespace, "LayoutGroup", "VorlaEngine.UI.UIBehaviour", kDravikClassPublic | kDravikClassAbstract, sizeof(G), kGroupFields,
      kGroupMethods, kGroupAttributes, kGroupInterfaces},
@@ -526,9 +532,9 @@ const DravikClassDefinition kClasses[] = {
     {kUINamespace, "HorizontalOrVerticalLayoutGroup", "VorlaEngine.UI.LayoutGroup", kDravikClassPublic | kDravikClassAbstract, sizeof(HV),
      kLinearFields, kLinearMethods},
     {kUINamespace, "HorizontalLayoutGroup", "VorlaEngine.UI.HorizontalOrVerticalLayoutGroup", kDravikClassPublic, sizeof(HV), {},
-     kHorizontalMethods},
+     kHorizontalMethods, kHorizontalAttributes},
     {kUINamespace, "VerticalLayoutGroup", "VorlaEngine.UI.HorizontalOrVerticalLayoutGroup", kDravikClassPublic, sizeof(HV), {},
-     kVerticalMethods},
+     kVerticalMethods, kVerticalAttributes},
 };
 } // namespace
 

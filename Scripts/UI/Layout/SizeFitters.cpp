@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/Engine/AttributeScripts.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
 #include "Scripts/UI/Layout/LayoutUtility.h"
@@ -188,18 +189,22 @@ constexpr uint32_t kCtor = kDravikMethodFamily | kDravikMethodSpecialName;
 
 const DravikAttributeDefinition kStored[] = {{"VorlaEngine.SerializeField"}};
 constexpr char kRectTransformName[] = "VorlaEngine.RectTransform";
+constexpr char kContentMenu[] = "Layout/Content Size Fitter";
+constexpr char kAspectMenu[] = "Layout/Aspect Ratio Fitter";
 const DravikAttributeDefinition kContentAttributes[] = {
     {"VorlaEngine.RequireComponent", &InitRequireComponent<kRectTransformName>},
+    {"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kContentMenu, 141>},
 };
 const DravikAttributeDefinition kAspectAttributes[] = {
     {"VorlaEngine.RequireComponent", &InitRequireComponent<kRectTransformName>},
+    {"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kAspectMenu, 142>},
     {"VorlaEngine.DisallowMultipleComponent"},
 };
 
 const DravikFieldDefinition kContentFields[] = {
     {"m_HorizontalFit", "VorlaEngine.UI.ContentSizeFitter/FitMode", offsetof(Content, m_HorizontalFit), kDravikFieldFamily, kStored},
     {"m_VerticalFit", "VorlaEngine.UI.ContentSizeFitter/FitMode", offsetof(Content, m_VerticalFit), kDravikFieldFamily, kStored},
-    {"m_Rect", "VorlaEngine.RectTransform", offsetof(Content, m_Rect), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_RectTransform", "VorlaEngine.RectTransform", offsetof(Content, m_Rect), kDravikFieldPrivate | kDravikFieldNotSerialized},
     {"m_Tracker", "VorlaEngine.DrivenRectTransformTracker", offsetof(Content, m_Tracker), kDravikFieldPrivate},
 };
 const DravikMethodDefinition kContentMethods[] = {
@@ -226,8 +231,8 @@ const DravikFieldDefinition kFitModeFields[] = {
 const DravikFieldDefinition kAspectFields[] = {
     {"m_AspectMode", "VorlaEngine.UI.AspectRatioFitter/AspectMode", offsetof(Aspect, m_AspectMode), kDravikFieldPrivate, kStored},
     {"m_AspectRatio", "System.Single", offsetof(Aspect, m_AspectRatio), kDravikFieldPrivate, kStored},
-    {"m_Rect", "VorlaEngine.RectTransform", offsetof(Aspect, m_Rect), kDravikFieldPrivate | kDravikFieldNotSerialized},
-    {"m_DelayedSetDirty", "System.Boolean", offsetof(Aspect, m_DelayedSetDirty), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_RectTransform", "VorlaEngine.RectTransform", offsetof(Aspect, m_Rect), kDravikFieldPrivate | kDravikFieldNotSerialized},
+    {"m_PendingUpdate", "System.Boolean", offsetof(Aspect, m_DelayedSetDirty), kDravikFieldPrivate | kDravikFieldNotSerialized},
     {"m_Tracker", "VorlaEngine.DrivenRectTransformTracker", offsetof(Aspect, m_Tracker), kDravikFieldPrivate},
 };
 const DravikMethodDefinition kAspectMethods[] = {

@@ -4,6 +4,7 @@
 // transition on a test animator.
 #include "Scripts/UI/Selectable.h"
 
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -29,6 +30,19 @@ using SelectableTest = WidgetTest;
 UI::RectTransform& RectOfObject(GameObject& go)
 {
     return *static_cast<UI::RectTransform*>(go.QueryComponent<Transform>());
+}
+
+// A 4 x 4 sprite over the texture.
+ObjectScript* NewSprite(Texture2DScript* texture)
+{
+    RectScript rect{0, 0, 4, 4};
+    Vector2Script pivot{0.5f, 0.5f};
+    Vector4Script border{};
+    return VORLA_INTERNAL_CALL(ObjectScript*,
+                               "VorlaEngine.Sprite::INTERNAL_CALL_Create(VorlaEngine.Texture2D,VorlaEngine.Rect&,"
+                               "VorlaEngine.Vector2&,System.Single,System.UInt32,VorlaEngine.SpriteMeshType,"
+                               "VorlaEngine.Vector4&,System.Boolean)",
+                               texture, &rect, &pivot, 100.0f, uint32_t(0), int32_t(0), &border, false);
 }
 
 TEST(ColorBlock, DefaultTintsComeFromBytesOver255)
@@ -130,6 +144,39 @@ TEST_F(SelectableTest, TurningOffTheSelectedWidgetClearsTheSelectionAndFadesToDi
     EXPECT_EQ(Channels(Tint(widget)), Channels(DefaultColorBlock().m_DisabledColor)) << "a changed one does, here at once";
 }
 
+TEST_F(SelectableTest, ATargetImageDestroyedUnderTheWidgetIsNoneAndGetsNoSpriteOrTint)
+{
+    NewEventSystem();
+    GameObject& go = NewUIObject("swap", canvasObject);
+    auto* image = reinterpret_cast<ImageScript*>(AddScript(go, UIClass("Image")));
+    auto* widget = reinterpret_cast<SelectableScript*>(AddScript(go, UIClass("Selectable")));
+    ASSERT_EQ(SelectableImage(widget), image);
+    auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
+    Texture2DConstruct(texture, 4, 4);
+    ObjectScript* highlighted = NewSprite(texture);
+    widget->m_SpriteState = {highlighted, nullptr, nullptr};
+    SelectableSetTransition(widget, kTransitionSpriteSwap);
+
+    DestroyObjectHighLevel(reinterpret_cast<ObjectScript*>(image)->m_CachedPtr);
+    ASSERT_TRUE(IsNullObject(widget->m_TargetGraphic));
+    EXPECT_EQ(SelectableImage(widget), nullptr) << "a destroyed image counts as none";
+    PointerEventDataScript* pointer = Pointer(0, GetGameObject(&widget->base.base.base.base));
+    const Outcome entered = Call(UIClass("Selectable"), "OnPointerEnter", widget, {pointer});
+    EXPECT_EQ(entered.exception, nullptr) << entered.ExceptionClass();
+    EXPECT_EQ(image->m_OverrideSprite, nullptr) << "the swap writes nothing into the destroyed image";
+
+    SelectableSetTransition(widget, kTransitionColorTint);
+    bool off = false;
+    const Outcome turnedOff = Call(UIClass("Selectable"), "set_interactable", widget, {&off});
+    EXPECT_EQ(turnedOff.exception, nullptr) << turnedOff.ExceptionClass();
+    Frame(1.0f);
+    EXPECT_EQ(Channels(Tint(widget)), (std::vector<float>{1, 1, 1, 1})) << "the renderer left behind is not tinted";
+
+    DestroyNow(go);
+    for (ObjectScript* s : {highlighted, reinterpret_cast<ObjectScript*>(texture)})
+        DestroySingleObject(static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(s))));
+}
+
 TEST_F(SelectableTest, CanvasGroupWalkStopsAtAGroupIgnoringItsParents)
 {
     GameObject& top = NewUIObject("top", canvasObject);
@@ -218,16 +265,7 @@ TEST_F(SelectableTest, SpriteSwapPutsTheStatesSpriteOnTheImageAsItsOverride)
 
     auto* texture = reinterpret_cast<Texture2DScript*>(dravik_object_new(ScriptClassOf<Texture2DScript>()));
     Texture2DConstruct(texture, 4, 4);
-    auto sprite = [&] {
-        RectScript rect{0, 0, 4, 4};
-        Vector2Script pivot{0.5f, 0.5f};
-        Vector4Script border{};
-        return VORLA_INTERNAL_CALL(ObjectScript*,
-                                   "VorlaEngine.Sprite::INTERNAL_CALL_Create(VorlaEngine.Texture2D,VorlaEngine.Rect&,"
-                                   "VorlaEngine.Vector2&,System.Single,System.UInt32,VorlaEngine.SpriteMeshType,"
-                                   "VorlaEngine.Vector4&,System.Boolean)",
-                                   texture, &rect, &pivot, 100.0f, uint32_t(0), int32_t(0), &border, false);
-    };
+    auto sprite = [&] { return NewSprite(texture); };
     ObjectScript* highlighted = sprite();
     ObjectScript* pressed = sprite();
     widget->m_SpriteState = {highlighted, pressed, nullptr};

@@ -161,4 +161,12 @@ TEST_F(TextTest, AnchorsHaveTheirPivotsAndStoredSizesAreClampedOnLoad)
         EXPECT_EQ(data->m_MaxSize, c.loadedMax) << c.size;
     }
 }
+
+TEST(TextClassTest, ItsFieldsAreKnownToScriptsUnderTheirOwnNames)
+{
+    EnsureUIClasses();
+    DravikClass* klass = UIClass("Text");
+    for (const char* name : {"m_FontData", "m_Text", "m_CachedGenerator", "m_CachedLayoutGenerator", "m_SuppressFontRebuild", "m_QuadVerts"})
+        EXPECT_NE(dravik_class_get_field_from_name(klass, name), nullptr) << name;
+}
 } // namespace

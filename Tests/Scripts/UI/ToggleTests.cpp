@@ -4,6 +4,7 @@
 #include "Scripts/UI/Toggle.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Scripts/UI/UIScriptClasses.h"
@@ -148,5 +149,24 @@ TEST_F(ToggleTest, TheCheckMarkFadesOverATenthOrJumps)
     toggle->toggleTransition = kToggleTransitionNone;
     ToggleSetIsOn(toggle, true);
     EXPECT_EQ(alpha(), 1.0f) << "without a transition it jumps";
+}
+
+TEST_F(ToggleTest, ACheckMarkDestroyedUnderTheToggleIsNoneAndFadesNothing)
+{
+    ToggleScript* toggle = NewToggle(1, nullptr, false);
+    GameObject& check = NewUIObject("check", &ObjectOf(toggle));
+    toggle->graphic = reinterpret_cast<GraphicScript*>(AddScript(check, TestClass("TestGraphic")));
+    auto alpha = [&] { return check.QueryComponent<UI::CanvasRenderer>()->GetColor().a; };
+    toggle->toggleTransition = kToggleTransitionNone;
+    ToggleSetIsOn(toggle, true);
+    ASSERT_EQ(alpha(), 1.0f);
+    DestroyObjectHighLevel(reinterpret_cast<ObjectScript*>(toggle->graphic)->m_CachedPtr);
+    Events().clear();
+    bool off = false;
+    const Outcome turnedOff = Call(UIClass("Toggle"), "set_isOn", toggle, {&off});
+    EXPECT_EQ(turnedOff.exception, nullptr) << turnedOff.ExceptionClass();
+    EXPECT_FALSE(toggle->m_IsOn) << "the value still changes";
+    EXPECT_EQ(JoinedEvents(), "1:false");
+    EXPECT_EQ(alpha(), 1.0f) << "the renderer left behind is not faded";
 }
 } // namespace

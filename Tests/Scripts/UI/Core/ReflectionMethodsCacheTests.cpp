@@ -22,6 +22,11 @@ TEST(ReflectionMethodsCache, BindsThe3DQueriesOnceAndLeavesTheMissing2DOnesEmpty
     EXPECT_EQ(ReflectionMethodsCacheSingleton(), cache) << "one instance";
     Outcome managed = Call(UIClass("ReflectionMethodsCache"), "get_Singleton", nullptr);
     EXPECT_EQ(managed.result, &cache->header);
+    DravikField* instance = dravik_class_get_field_from_name(UIClass("ReflectionMethodsCache"), "s_Instance");
+    ASSERT_NE(instance, nullptr) << "scripts see the one instance under its own name";
+    DravikObject* stored = nullptr;
+    dravik_field_static_get_value(instance, &stored);
+    EXPECT_EQ(stored, &cache->header);
 
     ASSERT_NE(cache->raycast3D, nullptr);
     ASSERT_NE(cache->raycast3DAll, nullptr);

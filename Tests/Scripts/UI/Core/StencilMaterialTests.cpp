@@ -72,6 +72,23 @@ TEST_F(StencilMaterialTest, EqualRequestsShareOneCopyUntilTheLastRemove)
     EXPECT_EQ(Entries(), 0) << "materials not cached are ignored";
 }
 
+TEST_F(StencilMaterialTest, ADestroyedCopyGivenBackCountsAsNoneAndReleasesNothing)
+{
+    // Two entries whose copies are both destroyed elsewhere: giving one back
+    // must not release either (nor the other user's entry by a null match).
+    ObjectScript* shared = StencilMaterialAdd(base, 1, kStencilOpReplace, kCompareAlways, kColorWriteAll);
+    StencilMaterialAdd(base, 1, kStencilOpReplace, kCompareAlways, kColorWriteAll);
+    ObjectScript* other = StencilMaterialAdd(base, 3, kStencilOpReplace, kCompareEqual, kColorWriteAll, 1, 3);
+    ASSERT_EQ(Entries(), 2);
+    DestroySingleObject(Native(other));
+    DestroySingleObject(Native(shared));
+    StencilMaterialRemove(shared);
+    StencilMaterialRemove(other);
+    ASSERT_EQ(Entries(), 2);
+    EXPECT_EQ(Entry(0)->referenceCount, 2);
+    EXPECT_EQ(Entry(1)->referenceCount, 1);
+}
+
 TEST_F(StencilMaterialTest, EveryComparedValueSeparatesEntries)
 {
     ObjectScript* a = StencilMaterialAdd(base, 3, kStencilOpKeep, kCompareEqual, kColorWriteAll, 3, 0);

@@ -171,6 +171,23 @@ TEST_F(EventSystemModuleTest, AnEarlierModuleThatWantsActivationTakesOverAndNone
     EXPECT_EQ(RecordedText(), "root.Activate,root.Process");
 }
 
+TEST_F(EventSystemModuleTest, ADestroyedCurrentModuleCountsAsNoneAndTheNextSupportedOneTakesOver)
+{
+    EventSystemScript* system = AddSystem(*root);
+    TestModuleScript* first = AddModule(*root);
+    EventSystemUpdate(system);
+    ASSERT_EQ(system->m_CurrentInputModule, &first->base);
+    // A second supported module appears, then the current one is destroyed
+    // while it is still held as current.
+    TestModuleScript* second = AddModule(*root);
+    DestroyObjectHighLevel(reinterpret_cast<ObjectScript*>(first)->m_CachedPtr);
+    ASSERT_TRUE(IsNullObject(system->m_CurrentInputModule));
+    RecordedEvents().clear();
+    EventSystemUpdate(system);
+    EXPECT_EQ(RecordedText(), "root.Activate") << "no deactivation or processing of the destroyed module";
+    EXPECT_EQ(system->m_CurrentInputModule, &second->base);
+}
+
 TEST_F(EventSystemModuleTest, ResultsOrderByLayerOrderDepthDistanceThenIndex)
 {
     AddSystem(*root);

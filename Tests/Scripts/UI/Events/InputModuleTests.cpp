@@ -111,6 +111,19 @@ TEST(PointerInputRules, MoveDirectionsDragThresholdsAndPressStates)
     EXPECT_TRUE(ShouldStartDrag({0, 0}, {0, 0}, 5.0f, false));
 }
 
+TEST_F(InputModuleTest, AnInputSourceDestroyedUnderTheModuleIsReplacedOnTheNextRead)
+{
+    GameObject& other = NewUIObject("other", root);
+    AddScript(other, UIClass("EventSystem"));
+    auto* second = reinterpret_cast<BaseInputModuleScript*>(AddScript(other, UIClass("StandaloneInputModule")));
+    BaseInputScript* first = ModuleInput(second);
+    ASSERT_FALSE(IsNullObject(first));
+    DestroyObjectHighLevel(reinterpret_cast<ObjectScript*>(first)->m_CachedPtr);
+    BaseInputScript* replaced = ModuleInput(second);
+    EXPECT_FALSE(IsNullObject(replaced)) << "a destroyed source counts as none";
+    EXPECT_NE(replaced, first);
+}
+
 TEST_F(InputModuleTest, ThePressStateOfAButtonDownAndUpInOneFrameIsBoth)
 {
     FakeInput().buttonDown[1] = FakeInput().buttonUp[1] = true;

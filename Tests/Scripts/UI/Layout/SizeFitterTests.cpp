@@ -7,10 +7,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Scripts/UI/Layout/LayoutRebuilder.h"
 #include "Scripts/UI/Layout/LayoutRects.h"
+#include "Scripts/UI/UIScriptClasses.h"
 #include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace UITests;
 using namespace UIScripts;
@@ -165,5 +167,107 @@ TEST_F(FitterFixture, TheSameRatioAgainAnInactiveFitterAndTheFirstFrameUpdate)
     EXPECT_EQ(fitter->m_AspectRatio, 3.0f);
     EXPECT_EQ(Size(child).y, 10.0f) << "an inactive fitter stores only";
     child.SetSelfActive(true);
+}
+
+TEST(LayoutFieldNames, GroupsAndFittersShowScriptsTheirFieldsUnderTheirOwnNames)
+{
+    EnsureUIClasses();
+    const struct
+    {
+        const char* className;
+        std::vector<const char*> fields;
+    } classes[] = {
+        {"LayoutGroup", {"m_RectTransform", "m_TotalMin", "m_TotalPreferred", "m_TotalFlexible", "m_RectChildList"}},
+        {"ContentSizeFitter", {"m_RectTransform"}},
+        {"AspectRatioFitter", {"m_RectTransform", "m_PendingUpdate"}},
+    };
+    for (const auto& c : classes)
+        for (const char* field : c.fields)
+            EXPECT_NE(dravik_class_get_field_from_name(UIClass(c.className), field), nullptr) << c.className << "." << field;
+}
+
+// The one string (and order) an attribute instance carries after its header.
+struct OneStringAttributeView
+{
+    DravikObject header;
+    DravikString* text;
+    int32_t order;
+};
+
+const OneStringAttributeView* AttributeOf(DravikArray* attributes, const char* className)
+{
+    for (uint32_t i = 0; attributes != nullptr && i < dravik_array_length(attributes); ++i)
+    {
+        DravikObject* attribute = dravik_array_get_ref(attributes, i);
+        if (dravik_class_get_full_name(dravik_object_get_class(attribute)) == className)
+            return reinterpret_cast<const OneStringAttributeView*>(attribute);
+    }
+    return nullptr;
+}
+
+TEST(ComponentMenus, MasksGroupsFittersAndTheScalerCarryTheirMenuEntries)
+{
+    EnsureUIClasses();
+    const struct
+    {
+        const char* className;
+        const char* menu;
+        int32_t order;
+    } menus[] = {
+        {"Mask", "UI/Mask", 13},
+        {"RectMask2D", "UI/Rect Mask 2D", 13},
+        {"HorizontalLayoutGroup", "Layout/Horizontal Layout Group", 150},
+        {"VerticalLayoutGroup", "Layout/Vertical Layout Group", 151},
+        {"GridLayoutGroup", "Layout/Grid Layout Group", 152},
+        {"ContentSizeFitter", "Layout/Content Size Fitter", 141},
+        {"AspectRatioFitter", "Layout/Aspect Ratio Fitter", 142},
+        {"CanvasScaler", "Layout/Canvas Scaler", 101},
+    };
+    for (const auto& m : menus)
+    {
+        const OneStringAttributeView* menu =
+            AttributeOf(dravik_class_get_custom_attributes(UIClass(m.className)), "VorlaEngine.AddComponentMenu");
+        ASSERT_NE(menu, nullptr) << m.className;
+        EXPECT_EQ(dravik_string_to_utf8(menu->text), m.menu) << m.className;
+        EXPECT_EQ(menu->order, m.order) << m.className;
+    }
+}
+
+TEST(ComponentMenus, TheScalersStoredSettingsCarryTheirTooltipsAndItsStateItsNames)
+{
+    EnsureUIClasses();
+    DravikClass* scaler = UIClass("CanvasScaler");
+    const struct
+    {
+        const char* field;
+        const char* tooltip;
+    } tips[] = {
+        {"m_UiScaleMode", "Determines how UI elements in the Canvas are scaled."},
+        {"m_ReferencePixelsPerUnit",
+         "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI."},
+        {"m_ScaleFactor", "Scales all UI elements in the Canvas by this factor."},
+        {"m_ReferenceResolution",
+         "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, and if it's "
+         "smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode."},
+        {"m_ScreenMatchMode",
+         "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the reference resolution."},
+        {"m_MatchWidthOrHeight", "Determines if the scaling is using the width or height as reference, or a mix in between."},
+        {"m_PhysicalUnit", "The physical unit to specify positions and sizes in."},
+        {"m_FallbackScreenDPI", "The DPI to assume if the screen DPI is not known."},
+        {"m_DefaultSpriteDPI",
+         "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference Pixels Per Unit' "
+         "setting."},
+        {"m_DynamicPixelsPerUnit", "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text."},
+    };
+    for (const auto& t : tips)
+    {
+        DravikField* field = dravik_class_get_field_from_name(scaler, t.field);
+        ASSERT_NE(field, nullptr) << t.field;
+        const OneStringAttributeView* tooltip = AttributeOf(dravik_field_get_custom_attributes(field), "VorlaEngine.TooltipAttribute");
+        ASSERT_NE(tooltip, nullptr) << t.field;
+        EXPECT_EQ(dravik_string_to_utf8(tooltip->text), t.tooltip) << t.field;
+    }
+    for (const char* name : {"m_TargetCanvas", "m_LastScaleFactor", "m_LastReferencePixelsPerUnit"})
+        EXPECT_NE(dravik_class_get_field_from_name(scaler, name), nullptr) << name;
 }
 } // namespace
