@@ -588,8 +588,10 @@ void Camera::RenderSkybox()
         return;
 }
 
-void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext&, int renderFlags, PostRenderCallback postRender)
+void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender)
 {
+    RenderNodeQueue queue(kMemTempAlloc);
+    InvokeRenderEventCB(RenderEventsContext::kCameraEventBeforePostLayers, context, queue);
     if ((renderFlags & kRenderFlagSinglePassStereoMask) != 0)
     {
         GfxDevice& device = GetGfxDevice();
@@ -603,9 +605,11 @@ void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext&, int rend
     }
     else
         RenderLensFlares(GetWorldToCameraMatrix());
-    // No component of this player handles OnRenderObject.
     if (postRender != nullptr)
         postRender(*this);
+    InvokeRenderEventCB(RenderEventsContext::kCameraEventAfterPostLayers, context, queue);
+    queue.Cleanup();
+    GetRenderManager().InvokeOnRenderObjectCallbacks();
 }
 
 void Camera::RenderLensFlares(const Matrix4x4f& worldToCamera)
