@@ -289,6 +289,12 @@ void Camera::DoRender(CullResults& results, const SharedRendererScene& scene, in
 void Camera::PreMultiCustomRender(CullResults&, int renderFlags)
 {
     BeginSinglePassStereo(GetGfxDevice(), *g_SharedPassContext, renderFlags);
+    CameraStackRenderingState* state = CurrentStackState();
+    if (state == nullptr || state->GetTargetType() == kCameraTargetTexture || state->GetTargetType() == kCameraTargetBackBuffer)
+        return;
+    if (state->GetCurrentCamera() == this && state->IsRenderingFirstCamera() &&
+        (m_State.clearFlags == kCameraClearDepth || m_State.clearFlags == kCameraClearNothing))
+        ResolveLastTargetToCurrentTarget();
 }
 
 void Camera::PostMultiCustomRender(int renderFlags)

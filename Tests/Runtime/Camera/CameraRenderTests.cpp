@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -297,6 +299,44 @@ RenderingCommandBuffer* EventBuffer(int eventID)
     return buffer;
 }
 } // namespace
+
+// A stack drawn through its intermediate texture whose first camera clears
+// no colour starts from what the back buffer shows: the camera grabs it.
+TEST_F(CameraRenderTest, AFirstCameraClearingNoColourGrabsTheTargetIntoTheIntermediate)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.maxRenderTextureSize = 4096;
+    caps.npotRenderTextureSupport = 2;
+    for (int format = 0; format < kRTFormatCount; ++format)
+        caps.supportsRenderTextureFormat[format] = true;
+    RenderBufferManager::InitRenderBufferManager();
+    Camera* camera = NewCamera("over");
+    camera->SetForceIntoRenderTexture(true);
+    auto grabs = [this] {
+        int count = 0;
+        for (const core::string& entry : m_Device.Device().GetRecord())
+            count += entry.find("GrabIntoRenderTexture(") == 0 ? 1 : 0;
+        return count;
+    };
+    struct Case
+    {
+        int clearFlags;
+        int grabs;
+    } cases[] = {{kCameraClearDepth, 1}, {kCameraClearNothing, 1}, {kCameraClearSolidColor, 0}};
+    for (const Case& c : cases)
+    {
+        camera->SetClearFlags(c.clearFlags);
+        m_Device.Device().ClearRecord();
+        LogCapture log; // no copy shader in this process
+        GetRenderManager().RenderCameras(0, nullptr);
+        EXPECT_EQ(c.grabs, grabs()) << "clear flags " << c.clearFlags;
+    }
+    Destroy(camera);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+    caps = saved;
+}
 
 // A target texture gives the pixel rectangle its size before it is created;
 // an intermediate texture the camera renders into this frame is rendered whole.
