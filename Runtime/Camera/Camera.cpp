@@ -13,6 +13,7 @@
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -227,8 +228,11 @@ void Camera::RemoveFromManager()
 
 void Camera::MainThreadCleanup()
 {
-    CleanupAfterRendering(nullptr);
     m_RenderEvents.RemoveAllCommandBuffers();
+    // The target's GPU surfaces go with the camera; the texture recreates them when used again.
+    if (RenderTexture* target = GetTargetTexture())
+        target->Release();
+    CleanupAfterRendering(nullptr);
     CoreCameraValues values;
     GetCoreCameraValues(*this, values);
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);

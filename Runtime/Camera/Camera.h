@@ -386,6 +386,9 @@ private:
     void PrepareCullingParametersRendererArrays(CullResults& results);
     void PrepareLODCullingData(CullResults& results);
     void PreMultiCustomRender(CullResults& results, int renderFlags);
+    // Copies what the camera's own target shows into the stack's intermediate
+    // texture, for a first camera that clears no colour.
+    void ResolveLastTargetToCurrentTarget();
     void PostMultiCustomRender(int renderFlags);
     void MarkProjectionsDirty()
     {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ScalableBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/MatrixVectorUnit.h"
@@ -51,6 +52,10 @@ Matrix4x4f Multiply(const Matrix4x4f& a, const Matrix4x4f& b)
 
 RectT<int> GetCameraTargetRect(const Camera& camera, bool scaled)
 {
+    // A target texture gives its own size, created or not.
+    if (const RenderTexture* texture = camera.GetTargetTexture())
+        return scaled ? RectT<int>(0, 0, texture->GetScaledWidth(), texture->GetScaledHeight())
+                      : RectT<int>(0, 0, texture->GetWidth(), texture->GetHeight());
     const Camera::CopiableState& state = camera.GetState();
     RenderSurfaceBase* color = state.targetColorBuffers[0].object;
     if (color != nullptr && !color->backBuffer)
@@ -106,6 +111,12 @@ RectT<int> Camera::GetScreenViewportRectInt(bool scaled) const
 
 Rectf Camera::GetRenderRectangle() const
 {
+    // An intermediate texture of the stack is rendered whole; an eye texture
+    // only outside stereo rendering (no plug-in answers the rendering-extension query).
+    const RenderTexture* current = m_CurrentTargetTexture;
+    if (current != nullptr && current != GetTargetTexture() && current != m_State.targetColorRenderTextures[0] &&
+        (current->GetVRUsage() == 0 || !m_IsRenderingStereo))
+        return Rectf(0, 0, float(current->GetScaledWidth()), float(current->GetScaledHeight()));
     return GetCameraRect(false, true);
 }
 

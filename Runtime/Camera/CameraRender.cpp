@@ -289,6 +289,12 @@ void Camera::DoRender(CullResults& results, const SharedRendererScene& scene, in
 void Camera::PreMultiCustomRender(CullResults&, int renderFlags)
 {
     BeginSinglePassStereo(GetGfxDevice(), *g_SharedPassContext, renderFlags);
+    CameraStackRenderingState* state = CurrentStackState();
+    if (state == nullptr || state->GetTargetType() == kCameraTargetTexture || state->GetTargetType() == kCameraTargetBackBuffer)
+        return;
+    if (state->GetCurrentCamera() == this && state->IsRenderingFirstCamera() &&
+        (m_State.clearFlags == kCameraClearDepth || m_State.clearFlags == kCameraClearNothing))
+        ResolveLastTargetToCurrentTarget();
 }
 
 void Camera::PostMultiCustomRender(int renderFlags)
@@ -588,8 +594,10 @@ void Camera::RenderSkybox()
         return;
 }
 
-void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext&, int renderFlags, PostRenderCallback postRender)
+void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender)
 {
+    RenderNodeQueue queue(kMemTempAlloc);
+    InvokeRenderEventCB(RenderEventsContext::kCameraEventBeforePostLayers, context, queue);
     if ((renderFlags & kRenderFlagSinglePassStereoMask) != 0)
     {
         GfxDevice& device = GetGfxDevice();
@@ -603,9 +611,11 @@ void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext&, int rend
     }
     else
         RenderLensFlares(GetWorldToCameraMatrix());
-    // No component of this player handles OnRenderObject.
     if (postRender != nullptr)
         postRender(*this);
+    InvokeRenderEventCB(RenderEventsContext::kCameraEventAfterPostLayers, context, queue);
+    queue.Cleanup();
+    GetRenderManager().InvokeOnRenderObjectCallbacks();
 }
 
 void Camera::RenderLensFlares(const Matrix4x4f& worldToCamera)

@@ -1,15 +1,20 @@
 #include "Runtime/Camera/CameraStack.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/ImageFilters.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Utilities/Word.h"
@@ -292,4 +297,44 @@ AutoScopedCameraStackRenderingState::~AutoScopedCameraStackRenderingState()
     m_State.ReleaseResources();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetCurrentCameraAndStackState(m_PreviousCamera, m_PreviousState);
+}
+
+void Camera::ResolveLastTargetToCurrentTarget()
+{
+    // Null: the back buffer (no VR device gives eye textures here).
+    RenderTexture* source = GetTargetTexture();
+    RenderTexture* destination = m_CurrentTargetTexture;
+    if (destination == nullptr || destination == source)
+        return;
+    RectT<int> rect = RectfToRectInt(GetCameraRect(true, true));
+    if (source != nullptr && !GetGraphicsCaps().usesOpenGLTextureCoords)
+        rect.y = source->GetScaledHeight() - rect.y - rect.height;
+    RenderTexture* previous = RenderTexture::GetActive();
+    if (source != nullptr && source->GetAntiAliasing() == destination->GetAntiAliasing())
+    {
+        RenderTexture::SetActive(source);
+        destination->GrabPixels(rect.x, rect.y, rect.width, rect.height);
+    }
+    else if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+    {
+        // Samples differ: grab at the source's sample count, then copy across.
+        RenderTexture* grabbed = pool->GetTempBuffer(rect.width, rect.height, DepthBufferFormat(0),
+                                                     destination->GetColorFormat(), 0, 0, 0,
+                                                     source != nullptr ? source->GetAntiAliasing() : 1);
+        if (grabbed != nullptr)
+        {
+            RenderTexture::SetActive(source);
+            grabbed->GrabPixels(rect.x, rect.y, std::min(rect.width, grabbed->GetGPUWidth()),
+                                std::min(rect.height, grabbed->GetGPUHeight()));
+            grabbed->CorrectVerticalTexelSize(true);
+            ImageFilters::Blit(*g_SharedPassContext, grabbed, destination, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+            pool->ReleaseTempBuffer(grabbed);
+        }
+    }
+    if (m_State.clearFlags == kCameraClearNothing)
+    {
+        RenderTexture::SetActive(destination);
+        GraphicsHelper::Clear(kGfxClearDepthStencil, ColorRGBAf(0, 0, 0, 0), 1.0f, 0, *g_SharedPassContext);
+    }
+    RenderTexture::SetActive(previous);
 }

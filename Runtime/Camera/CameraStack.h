@@ -76,6 +76,7 @@ public:
     void BeginRenderingOneCamera(Camera& camera);
     void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
     Camera* GetCurrentCamera() const { return m_CurrentCamera; }
+    bool IsRenderingFirstCamera() const { return m_CurrentCamera == m_FirstCamera; }
     bool IsRenderingLastCamera() const { return m_CurrentCamera == m_LastCamera; }
     void UpdateCameraTargetTexture(RenderTexture* texture) { m_Targets.targetTexture = texture; }
     // The texture the current camera renders into; null for the back buffer.

@@ -55,7 +55,8 @@ struct CullingGroupsJobData
 {
     const SceneCullingParameters* parameters;
     const void* occlusionBuffer;
-    bool useOcclusion;
+    // Read when the jobs run: a failed portal query ahead of them turns it off.
+    const bool* useOcclusion;
     dynamic_array<CullingGroupData> groups{kMemTempJobAlloc};
     dynamic_array<uint64_t> groupIndices{kMemTempJobAlloc};
     dynamic_array<BlockRange> ranges{kMemTempJobAlloc};
@@ -92,7 +93,7 @@ void CullingGroupsJob(void* userData, unsigned jobIndex)
         if (group.mode & kModeVisibility)
         {
             IUmbra* umbra = GetIUmbra();
-            if (data.useOcclusion && umbra != nullptr)
+            if (*data.useOcclusion && umbra != nullptr)
             {
                 BlockRange own{uint64_t(begin), uint64_t(end - begin), 0};
                 umbra->CullSpheres(&group.spheres[0].x, data.occlusionBuffer, own, group.states, kCullingGroupVisibleBit, 1);
@@ -322,7 +323,7 @@ void ScheduleCullingAllGroups(JobFence& fence, const SceneCullingParameters& par
         return;
     CullingGroupsJobData* data = VORLA_NEW(CullingGroupsJobData, kMemTempJobAlloc)();
     data->parameters = &parameters;
-    data->useOcclusion = output.useOcclusionCulling;
+    data->useOcclusion = &output.useOcclusionCulling;
     data->occlusionBuffer = nullptr;
     if (output.useOcclusionCulling)
         if (IUmbra* umbra = GetIUmbra())

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Misc/PlayerDisplayManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/RenderObjectHooks.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <algorithm>
@@ -44,6 +46,11 @@ void EndCameraRender(Camera& camera)
     GetIntermediateRendererManager().ClearIntermediateRenderers(camera.GetInstanceID(), 0);
 }
 
+void AddRenderObjectCallback(ListNode<MonoBehaviour>& node)
+{
+    s_RenderManager->GetOnRenderObjectCallbacks().push_front(node);
+}
+
 void ApplyPendingAddRemoveNodes()
 {
     const CameraRenderHooks& hooks = GetCameraRenderHooks();
@@ -66,13 +73,15 @@ void RenderManager::InitializeClass()
 {
     if (s_RenderManager == nullptr)
         s_RenderManager = VORLA_NEW(RenderManager, kMemRenderer)();
+    SetRenderObjectHooks(RenderObjectHooks{&AddRenderObjectCallback});
     InitializeHaloManager();
 }
 
 void RenderManager::CleanupClass()
 {
-    VORLA_DELETE(s_RenderManager, kMemRenderer);
     CleanupHaloManager();
+    SetRenderObjectHooks(RenderObjectHooks{});
+    VORLA_DELETE(s_RenderManager, kMemRenderer);
 }
 
 void RenderManager::AddCamera(Camera* camera)
@@ -253,6 +262,13 @@ void RenderManager::OnWindowSizeHasChanged()
     for (const PPtr<Camera>& entry : m_Cameras)
         if (Camera* camera = entry)
             camera->WindowSizeHasChanged();
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    SafeIterator<ListNode<MonoBehaviour>> it(m_OnRenderObjectCallbacks);
+    while (ListNode<MonoBehaviour>* node = it.Next())
+        (*node)->InvokeOnRenderObject();
 }
 
 void RenderManager::UpdateAllRenderers()

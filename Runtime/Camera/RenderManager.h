@@ -8,9 +8,11 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Utilities/LinkedList.h"
 
 class Camera;
 class CameraStackRenderingState;
+class MonoBehaviour;
 
 typedef void (*CameraPostRenderCallback)(Camera& camera);
 
@@ -34,6 +36,10 @@ public:
     void UpdatePreviousFrameMatrices();
     bool AreCamerasUsingMotionVectors() const;
     void OnWindowSizeHasChanged();
+    // Script components link and unlink their own nodes; a component that
+    // leaves during the walk is not called, one that joins waits for the next.
+    void InvokeOnRenderObjectCallbacks();
+    List<ListNode<MonoBehaviour>>& GetOnRenderObjectCallbacks() { return m_OnRenderObjectCallbacks; }
     void UpdateAllRenderers();
     void BatchModeUpdate();
 
@@ -57,6 +63,7 @@ private:
     CameraContainer m_CamerasToAdd;
     CameraContainer m_CamerasToRemove;
     bool m_InsideRenderOrCull = false;
+    List<ListNode<MonoBehaviour>> m_OnRenderObjectCallbacks;
 };
 
 // Null before the graphics settings' class steps created it and after clean-up.

@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -177,13 +179,21 @@ void GraphicsSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_ShaderDefinesPerShaderCompiler, "m_ShaderDefinesPerShaderCompiler");
     if constexpr (TransferFunction::IsReading())
     {
-        // No light class exists yet whose colours the flags would recompute.
+        // Loaded lights take a changed flag at once; an absent flag reads as unchanged.
         bool linearIntensity = m_LightsUseLinearIntensity;
         transfer.Transfer(linearIntensity, "m_LightsUseLinearIntensity");
-        m_LightsUseLinearIntensity = linearIntensity;
+        if (linearIntensity != m_LightsUseLinearIntensity)
+        {
+            m_LightsUseLinearIntensity = linearIntensity;
+            UpdateAllLightColors(linearIntensity);
+        }
         bool colorTemperature = m_LightsUseColorTemperature;
         transfer.Transfer(colorTemperature, "m_LightsUseColorTemperature");
-        m_LightsUseColorTemperature = colorTemperature;
+        if (colorTemperature != m_LightsUseColorTemperature)
+        {
+            m_LightsUseColorTemperature = colorTemperature;
+            UpdateAllLightColors(m_LightsUseLinearIntensity);
+        }
         if (transfer.IsVersionSmallerOrEqual(10))
         {
             m_LightsUseLinearIntensity = false;
@@ -270,6 +280,19 @@ void GraphicsSettings::WarmupPreloadedShaders()
         return;
     for (int32_t id : m_PreloadedShaders)
         hooks.warmupShaderVariantCollection(id);
+}
+
+void UpdateAllLightColors(bool linearIntensity)
+{
+    dynamic_array<Object*> lights(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<Light>(), lights);
+    for (Object* object : lights)
+    {
+        Light& light = static_cast<Light&>(*object);
+        // Jobs may still read the shared record; the light recomputes its own copy.
+        light.UnshareLightData();
+        light.GetSharedLightData()->PrecalcLightColor(linearIntensity);
+    }
 }
 
 GraphicsSettings* GetGraphicsSettingsPtr()

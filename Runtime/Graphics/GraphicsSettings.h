@@ -152,6 +152,9 @@ private:
     bool m_LightsUseColorTemperature = false;
 };
 
+// Every loaded light recomputes its colour with the flag, on its own copy of its shared data.
+void UpdateAllLightColors(bool linearIntensity);
+
 // Null before the global managers are loaded.
 GraphicsSettings* GetGraphicsSettingsPtr();
 GraphicsSettings& GetGraphicsSettings();

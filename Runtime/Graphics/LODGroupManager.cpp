@@ -131,15 +131,15 @@ void LODGroupManager::UpdateLODGroupParameters(uint32_t index, const LODGroupRec
             continue;
         if (i >= firstFading && group.fadeMode != kLODFadeNone)
         {
-            // The last level of eight would fade into the culled state, which has no bit.
-            if (i >= kMaximumLODLevels - 1)
+            if (group.animateCrossFading)
+                desc.lodFadeData[i] = i > firstFading ? kLODFadeAnimatedLater : kLODFadeAnimatedFirst;
+            else if (i >= kMaximumLODLevels - 1)
             {
+                // The last level of eight would fade by distance into the culled state, which has no bit.
                 if (group.lods[i].rendererCount > 0)
                     WarningStringObject(Format("Cross-fading from LOD%d to Culled is disabled.", i).c_str(), group.instanceID);
                 break;
             }
-            if (group.animateCrossFading)
-                desc.lodFadeData[i] = i > firstFading ? kLODFadeAnimatedLater : kLODFadeAnimatedFirst;
             else if (group.lods[i].fadeTransitionWidth > 0.00001f)
             {
                 const float previous = i > 0 ? group.lods[i - 1].screenRelativeHeight : 1.0f;

@@ -20,6 +20,9 @@ public:
     static constexpr int kCameraEventCount = 25;
     // The camera event after everything it renders, its GUI layer included.
     static constexpr int kCameraEventAfterEverything = 20;
+    // Around the post layers: lens flares and the post-render callback.
+    static constexpr int kCameraEventBeforePostLayers = 23;
+    static constexpr int kCameraEventAfterPostLayers = 24;
     // The mask of a light's whole shadow map by light type.
     static constexpr uint32_t kPointLightPasses = 0x3F;
     static constexpr uint32_t kDirectionalLightPasses = 0x3C0;

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/RenderObjectHooks.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -20,10 +21,13 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Utilities/Seam.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <cstring>
 #include <type_traits>
+
+VORLA_DEFINE_SEAM(RenderObjectHooks)
 
 namespace
 {
@@ -465,6 +469,9 @@ void MonoBehaviour::AddBehaviourCallbacksToManagers()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kSlotLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    const RenderObjectHooks& render = GetRenderObjectHooks();
+    if (GetMethod(kSlotRenderObject) != nullptr && render.addRenderObjectCallback != nullptr)
+        render.addRenderObjectCallback(m_RenderObjectNode);
     if (GetMethod(kSlotGUI) != nullptr)
         printf_console("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
 }

@@ -120,3 +120,31 @@ public:
 private:
     ListElement m_Root;
 };
+
+// A walk that survives the visited code changing the list: the nodes are
+// moved to a private list first, and each one goes back to the end of the
+// owner's list as it is reached. A node unlinked during the walk is not
+// reached; one linked during the walk is first reached by the next walk.
+template<class T>
+class SafeIterator
+{
+public:
+    explicit SafeIterator(List<T>& list) : m_Owner(list) { m_Pending.append(list); }
+    SafeIterator(const SafeIterator&) = delete;
+    SafeIterator& operator=(const SafeIterator&) = delete;
+    // Leaves the unvisited nodes in the owner's list.
+    ~SafeIterator() { m_Owner.append(m_Pending); }
+
+    // The next node, null when the walk is over.
+    T* Next()
+    {
+        T* node = m_Pending.front();
+        if (node != nullptr)
+            m_Owner.push_back(*node);
+        return node;
+    }
+
+private:
+    List<T>& m_Owner;
+    List<T> m_Pending;
+};

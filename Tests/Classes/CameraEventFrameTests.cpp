@@ -1,6 +1,6 @@
 // The whole player on llvmpipe with a command buffer on each event of the
 // first scene's camera: on a frame the camera's render raises the forward,
-// image-filter and after-everything events once each, in drawing order.
+// image-filter, post-layer and after-everything events once each, in drawing order.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
@@ -57,6 +57,6 @@ void RunWithEventBuffers()
 TEST(CameraEventFrameDeathTest, ACameraRaisesItsDrawingEventsOnceAFrameInOrder)
 {
     EXPECT_EXIT(RunWithEventBuffers(), ::testing::ExitedWithCode(0),
-                "frame 3 events: 10 11 12 13 16 17 18 19 20\nframe 4 events: 10 11 12 13 16 17 18 19 20\n");
+                "frame 3 events: 10 11 12 13 16 17 23 24 18 19 20\nframe 4 events: 10 11 12 13 16 17 23 24 18 19 20\n");
 }
 } // namespace

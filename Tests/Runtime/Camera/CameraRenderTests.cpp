@@ -4,7 +4,11 @@
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -295,6 +299,113 @@ RenderingCommandBuffer* EventBuffer(int eventID)
     return buffer;
 }
 } // namespace
+
+// A stack drawn through its intermediate texture whose first camera clears
+// no colour starts from what the back buffer shows: the camera grabs it.
+TEST_F(CameraRenderTest, AFirstCameraClearingNoColourGrabsTheTargetIntoTheIntermediate)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.maxRenderTextureSize = 4096;
+    caps.npotRenderTextureSupport = 2;
+    for (int format = 0; format < kRTFormatCount; ++format)
+        caps.supportsRenderTextureFormat[format] = true;
+    RenderBufferManager::InitRenderBufferManager();
+    Camera* camera = NewCamera("over");
+    camera->SetForceIntoRenderTexture(true);
+    auto grabs = [this] {
+        int count = 0;
+        for (const core::string& entry : m_Device.Device().GetRecord())
+            count += entry.find("GrabIntoRenderTexture(") == 0 ? 1 : 0;
+        return count;
+    };
+    struct Case
+    {
+        int clearFlags;
+        int grabs;
+    } cases[] = {{kCameraClearDepth, 1}, {kCameraClearNothing, 1}, {kCameraClearSolidColor, 0}};
+    for (const Case& c : cases)
+    {
+        camera->SetClearFlags(c.clearFlags);
+        m_Device.Device().ClearRecord();
+        LogCapture log; // no copy shader in this process
+        GetRenderManager().RenderCameras(0, nullptr);
+        EXPECT_EQ(c.grabs, grabs()) << "clear flags " << c.clearFlags;
+    }
+    Destroy(camera);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+    caps = saved;
+}
+
+// A target texture gives the pixel rectangle its size before it is created;
+// an intermediate texture the camera renders into this frame is rendered whole.
+TEST_F(CameraRenderTest, TargetAndIntermediateTexturesGiveTheRectangles)
+{
+    RenderTexture* target = NewPlayerTestObject<RenderTexture>();
+    target->SetWidth(64);
+    target->SetHeight(32);
+    Camera* camera = NewCamera("target");
+    camera->SetTargetTextureBuffers(target, target->GetInstanceID(), 0, nullptr, RenderSurfaceHandle(), nullptr);
+    EXPECT_EQ(Rectf(0, 0, 64, 32), camera->GetCameraRect(true, true));
+    EXPECT_EQ(2.0f, camera->GetAspect());
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0, 0.5f, 1));
+    EXPECT_EQ(Rectf(32, 0, 32, 32), camera->GetCameraRect(true, true));
+    EXPECT_EQ(Rectf(32, 0, 32, 32), camera->GetRenderRectangle()) << "its own target";
+
+    RenderTexture* intermediate = NewPlayerTestObject<RenderTexture>();
+    intermediate->SetWidth(200);
+    intermediate->SetHeight(100);
+    camera->SetCurrentTargetTexture(intermediate);
+    EXPECT_EQ(Rectf(0, 0, 200, 100), camera->GetRenderRectangle());
+    Destroy(camera);
+    DestroySingleObject(intermediate);
+    DestroySingleObject(target);
+}
+
+// Destroying a camera releases the GPU surfaces of the texture it targets.
+TEST_F(CameraRenderTest, DestroyingACameraReleasesItsTargetTexture)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.maxRenderTextureSize = 4096;
+    caps.supportsRenderTextureFormat[GetGfxDevice().GetDefaultRTFormat()] = true;
+    RenderTexture* texture = NewPlayerTestObject<RenderTexture>();
+    texture->SetWidth(64);
+    texture->SetHeight(32);
+    ASSERT_TRUE(texture->Create());
+    Camera* camera = NewCamera("target");
+    camera->SetTargetTextureBuffers(texture, texture->GetInstanceID(), 0, nullptr, RenderSurfaceHandle(), nullptr);
+    ASSERT_EQ(texture, camera->GetTargetTexture());
+    Destroy(camera);
+    EXPECT_FALSE(texture->IsCreated());
+    DestroySingleObject(texture);
+    caps = saved;
+}
+
+// The post layers raise their two events around the post-render callback,
+// before the after-everything event.
+TEST_F(CameraRenderTest, PostLayerEventsRunAroundThePostRenderCallback)
+{
+    Camera* camera = NewCamera("post layers");
+    RenderEventsContext& events = camera->GetRenderEventsContext();
+    RenderingCommandBuffer* buffers[] = {EventBuffer(RenderEventsContext::kCameraEventBeforePostLayers),
+                                         EventBuffer(RenderEventsContext::kCameraEventAfterPostLayers),
+                                         EventBuffer(RenderEventsContext::kCameraEventAfterEverything)};
+    events.AddCommandBuffer(RenderEventsContext::kCameraEventAfterEverything, buffers[2], 1);
+    events.AddCommandBuffer(RenderEventsContext::kCameraEventAfterPostLayers, buffers[1], 1);
+    events.AddCommandBuffer(RenderEventsContext::kCameraEventBeforePostLayers, buffers[0], 1);
+
+    s_Events.clear();
+    CountingRender render;
+    CullResults results;
+    camera->Cull(results);
+    camera->CustomRender(results, *g_SharedPassContext, nullptr, 0, &render, [](Camera&) { RecordEvent(-1); });
+    EXPECT_EQ(s_Events, (std::vector<int>{23, -1, 24, 20}));
+    Destroy(camera);
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+}
 
 // Buffers of the after-everything event run once per render, also for a
 // replacement render, those with pass mask 0 never; each is cleaned up after

@@ -1,13 +1,16 @@
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingGroupManager.h"
 #include "Runtime/Camera/IUmbra.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -256,6 +259,69 @@ TEST_P(SceneCullingTest, AFailedPortalQueryStillGivesFrustumCulledLists)
         results.cullingOutput.occlusionVisibility = nullptr;
     }
     EXPECT_EQ(GetParam() > 2 ? 12 : 2, umbra.queries.load());
+    SetIUmbra(nullptr);
+}
+
+namespace
+{
+// Its portal query waits until released and fails; its sphere test hides everything.
+class GatedFailingUmbra : public TestUmbra
+{
+public:
+    std::atomic<bool> released{false};
+    std::atomic<int> sphereTests{0};
+    uint8_t QueryPortalVisibility(const SceneCullingParameters&, uint32_t, int, int, void*) override
+    {
+        while (!released.load())
+            std::this_thread::yield();
+        return 1;
+    }
+    void CullSpheres(const float*, const void*, const BlockRange& range, uint8_t* states, uint8_t bit, int) override
+    {
+        sphereTests.fetch_add(1);
+        for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+            states[i] &= uint8_t(~bit);
+    }
+};
+} // namespace
+
+// Culling groups scheduled behind a portal query that then fails fall back to
+// the frustum test, as the node lists do.
+TEST_P(SceneCullingTest, CullingGroupsBehindAFailedPortalQueryUseTheFrustum)
+{
+    if (GetParam() == 0)
+        GTEST_SKIP() << "without workers the query has finished before the groups are scheduled";
+    GatedFailingUmbra umbra;
+    SetIUmbra(&umbra);
+    const Umbra::Tome* tome = reinterpret_cast<const Umbra::Tome*>(&umbra);
+    Scene statics(8);
+    CullResults results;
+    results.Init(tome);
+    SceneCullingParameters& parameters = results.sceneCullParameters;
+    static_cast<CullingParameters&>(parameters) = UnitCubeParameters();
+    parameters.occlusionTome = tome;
+    parameters.renderers[kStaticRenderers] = statics.Data();
+    results.InitDynamic(parameters.renderers);
+    results.cullingOutput.useOcclusionCulling = true;
+
+    Vector4f spheres[2] = {Vector4f(0, 0, 0, 0.5f), Vector4f(5, 0, 0, 0.5f)};
+    CullingGroup group;
+    group.SetBoundingSpheres(spheres, 2);
+    group.SetTargetCameraID(7);
+    dynamic_array<CullingGroup*> groups(kMemTempAlloc);
+    groups.push_back(&group);
+
+    CullStaticSceneWithUmbra(results.occlusionFence, parameters, results.cullingOutput);
+    JobFence groupsFence;
+    ScheduleCullingAllGroups(groupsFence, parameters, 7, results.cullingOutput, groups, results.occlusionFence);
+    umbra.released = true;
+    CompleteFenceInternal(groupsFence);
+    SyncFenceCullResults(results);
+    EXPECT_FALSE(results.cullingOutput.useOcclusionCulling);
+    EXPECT_EQ(0, umbra.sphereTests.load());
+    EXPECT_EQ(kCullingGroupVisibleBit, group.GetStates()[0]);
+    EXPECT_EQ(0, group.GetStates()[1]);
+    results.cullingOutput.occlusionVisibility = nullptr;
     SetIUmbra(nullptr);
 }
 

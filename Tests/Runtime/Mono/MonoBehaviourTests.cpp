@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/MonoScriptManager.h"
+#include "Runtime/Mono/RenderObjectHooks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -61,6 +62,41 @@ TEST_F(ScriptComponentTest, ActiveBehaviourAwakesEnablesThenStartsBeforeItsFirst
     RunFrame();
     // Start ran once, even though both the start call and the updates would run it.
     EXPECT_EQ(JoinedEvents(), "FixedUpdate,Update,LateUpdate");
+}
+
+namespace
+{
+List<ListNode<MonoBehaviour>> s_RenderObjectList;
+void LinkRenderObject(ListNode<MonoBehaviour>& node)
+{
+    s_RenderObjectList.push_front(node);
+}
+} // namespace
+
+// Only a behaviour with OnRenderObject joins the render list, at its front,
+// while enabled; the call runs its pending Start first.
+TEST_F(ScriptComponentTest, OnRenderObjectBehavioursJoinTheRenderListWhileEnabled)
+{
+    const RenderObjectHooks saved = GetRenderObjectHooks();
+    SetRenderObjectHooks(RenderObjectHooks{&LinkRenderObject});
+    GameObject& go = Make("render object");
+    MonoBehaviour* first = AddScript(go, "RenderObjectListener");
+    AddScript(go, "Recorder");
+    MonoBehaviour* second = AddScript(go, "RenderObjectListener");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(s_RenderObjectList.size(), 2);
+    EXPECT_EQ(s_RenderObjectList.front()->GetData(), second);
+
+    ClearEvents();
+    for (ListNode<MonoBehaviour>& node : s_RenderObjectList)
+        node->InvokeOnRenderObject();
+    EXPECT_EQ(JoinedEvents(), "Start,OnRenderObject,Start,OnRenderObject");
+    second->SetEnabled(false);
+    EXPECT_EQ(s_RenderObjectList.size(), 1);
+    EXPECT_EQ(s_RenderObjectList.front()->GetData(), first);
+    s_RenderObjectList.clear();
+    SetRenderObjectHooks(saved);
 }
 
 TEST_F(ScriptComponentTest, DisabledBehaviourGetsAwakeOnlyUntilEnabled)

@@ -56,6 +56,7 @@ constexpr char kLateUpdate[] = "LateUpdate";
 constexpr char kFixedUpdate[] = "FixedUpdate";
 constexpr char kOnDestroy[] = "OnDestroy";
 constexpr char kPing[] = "Ping";
+constexpr char kOnRenderObject[] = "OnRenderObject";
 
 void ThrowingAwake(RecorderScript* self)
 {
@@ -163,6 +164,10 @@ const DravikMethodDefinition kRecorderMethods[] = {
     {"TakeString", "System.Void", "System.String", kInstance, DravikInstanceThunkFor<&TakeString>},
     {"TakeTwo", "System.Void", "System.Int32,System.Int32", kInstance, DravikInstanceThunkFor<&TakeTwo>},
 };
+const DravikMethodDefinition kRenderObjectMethods[] = {
+    {"Start", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kStart>>},
+    {"OnRenderObject", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kOnRenderObject>>},
+};
 const DravikMethodDefinition kUpdaterMethods[] = {
     {"Update", "System.Void", "", kInstance, DravikInstanceThunkFor<&Recorded<kUpdate>>},
 };
@@ -253,6 +258,8 @@ const DravikClassDefinition kClasses[] = {
     {"ScriptTests", "AttributeOrdered", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
      kUpdaterMethods, kOrderFive},
     {"ScriptTests", "Unordered", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields, kUpdaterMethods},
+    {"ScriptTests", "RenderObjectListener", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
+     kRenderObjectMethods},
     {"ScriptTests", "ThrowingAwake", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,
      kThrowingMethods},
     {"ScriptTests", "DestroyingAwake", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(RecorderScript), kRecorderFields,

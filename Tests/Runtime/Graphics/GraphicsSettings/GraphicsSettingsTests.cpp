@@ -1,5 +1,8 @@
 #include "Runtime/Camera/BitField.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
@@ -211,6 +214,31 @@ TEST_F(GraphicsSettingsTest, LightFlagsOfVersionTenReadFalse)
         EXPECT_EQ(version > 10, m_Settings->GetLightsUseLinearIntensity()) << version;
         EXPECT_EQ(version > 10, m_Settings->GetLightsUseColorTemperature()) << version;
     }
+}
+
+// A light flag that changes on load recomputes the loaded lights' colours,
+// one read equal to the current flag recomputes nothing.
+TEST_F(GraphicsSettingsTest, ChangedLightFlagsRecomputeLightColours)
+{
+    Light* light = NewPlayerTestObject<Light>();
+    light->Reset();
+    light->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    light->SetIntensity(2.0f);
+    EXPECT_NEAR(1.0f, light->GetSharedLightData()->finalColor.r, 1e-5f) << "gamma: the intensity scales first";
+
+    OldLightFlags linear;
+    linear.version = 12;
+    linear.temperature = false;
+    TypeTree tree;
+    GenerateTree(linear, tree);
+    m_Settings->SetLightFlags(false, false);
+    SafeReadValue(*m_Settings, tree, WriteValue(linear));
+    EXPECT_NEAR(GammaToLinearSpace(0.5f) * 2.0f, light->GetSharedLightData()->finalColor.r, 1e-5f);
+
+    light->GetSharedLightData()->finalColor = ColorRGBAf(9, 9, 9, 9);
+    SafeReadValue(*m_Settings, tree, WriteValue(linear));
+    EXPECT_EQ(9.0f, light->GetSharedLightData()->finalColor.r) << "unchanged flags";
+    DestroySingleObject(light);
 }
 
 TEST_F(GraphicsSettingsTest, VersionOneLayerMaskFlagTakesTheUpperLayers)

@@ -79,6 +79,15 @@ TEST(LODGroupManager, LastOfEightLevelsDoesNotCrossFadeIntoCulled)
     log.Clear();
     manager.UpdateLODGroupParameters(index, record, Vector3f(0, 0, 0), 2.0f);
     EXPECT_EQ("", log.Text());
+
+    // An animated cross-fade of the last level fades in from the seventh and needs no culled bit.
+    record.lods[7].rendererCount = 1;
+    record.animateCrossFading = true;
+    log.Clear();
+    manager.UpdateLODGroupParameters(index, record, Vector3f(0, 0, 0), 2.0f);
+    EXPECT_EQ("", log.Text());
+    EXPECT_EQ(LODGroupManager::kLODFadeAnimatedFirst, manager.GetDesc(index).lodFadeData[0]);
+    EXPECT_EQ(LODGroupManager::kLODFadeAnimatedLater, manager.GetDesc(index).lodFadeData[7]);
 }
 
 TEST(LODGroupManager, CameraArraysGrowToTheDescriptorCount)
