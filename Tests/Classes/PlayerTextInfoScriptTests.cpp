@@ -1,10 +1,11 @@
 // The whole player on the built data folder, for the layout records scripts
 // read: a canvas text of a reading under the first scene's canvas, in the
-// settings' default font, is read at frame 3 as a script reads it
-// (`textInfo.characterInfo[i]` through the getter and the records' fields by
-// name): its characters, the font asset and glyphs the records name, and
+// settings' default font, is found at frame 3 through the generic
+// GetComponent<T> and read as a script reads it (`textInfo.characterInfo[i]`
+// through the getter and the records' fields by name): its characters, the font asset and glyphs the records name, and
 // pens that run as fontTools' advances in the font file give them.
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Scripts/Engine/ObjectScripts.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/UI/GraphicCalls.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <span>
 #include <string>
 
 using namespace playerscene;
@@ -55,10 +57,11 @@ class ScriptReaderController : public CountingController
         Scrivo::TextSetText(&text->base, dravik_string_new(kReading));
     }
 
-    // As a script: textInfo through its getter, then the records by field name.
+    // As a script: the text through GameObject.GetComponent<ScrivaneUGUI>(),
+    // textInfo through its getter, then the records by field name.
     void Read()
     {
-        if (text == nullptr)
+        if (FoundByGenericGetComponent() != reinterpret_cast<DravikObject*>(text) || text == nullptr)
         {
             std::fprintf(stderr, "no text\n");
             return;
@@ -91,6 +94,23 @@ class ScriptReaderController : public CountingController
                      first["material"].Ref() == reinterpret_cast<DravikObject*>(text->base.m_sharedMaterial) ? 1 : 0);
     }
 
+    DravikObject* FoundByGenericGetComponent()
+    {
+        GameObject* reading = Named("Reading");
+        DravikClass* gameObject = dravik_object_get_class(reinterpret_cast<DravikObject*>(Scripting::ScriptingWrapperFor(reading)));
+        for (DravikMethod* method : dravik_class_get_methods(gameObject))
+        {
+            if (!dravik_method_is_generic(method) || std::string(dravik_method_get_name(method)) != "GetComponent")
+                continue;
+            DravikClass* t = Scrivo::ScrivaneUGUIClass();
+            DravikObject* exception = nullptr;
+            DravikObject* found = dravik_runtime_invoke(dravik_method_inflate(method, std::span<DravikClass* const>(&t, 1)),
+                                                        Scripting::ScriptingWrapperFor(reading), nullptr, &exception);
+            return exception == nullptr ? found : nullptr;
+        }
+        return nullptr;
+    }
+
     Scrivo::ScrivaneUGUIScript* text = nullptr;
 };
 
@@ -109,7 +129,7 @@ constexpr const char* kReference = "import sys\n"
                                    "print('%d %.4f' % (len(rows), worst))\n";
 } // namespace
 
-TEST(PlayerTextInfoScriptDeathTest, AScriptReadsEachCharacterRecordWithItsFontGlyphAndFontToolsPens)
+TEST(PlayerTextInfoScriptDeathTest, AScriptFindsTheTextByGetComponentOfTAndReadsEachCharacterRecordAtFontToolsPens)
 {
     s_PenFile = MakeTestFolder("textinfo-script") + "/pens.txt";
     EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new ScriptReaderController(), 4)), ::testing::ExitedWithCode(0),
