@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Scrivo
 {
@@ -266,6 +267,90 @@ void CopyMeshes(DravikArray*& array, const dynamic_array<SCV_MeshInfo>& meshes)
 
 void TextInfoConstruct(TextInfoScript*) {}
 
+struct TextInfoStatics
+{
+    Vector2Script s_infinityVectorPositive, s_infinityVectorNegative;
+};
+
+struct MeshInfoStatics
+{
+    Color32Script s_defaultColor;
+    Vector3Script s_defaultNormal;
+    Vector4Script s_defaultTangent;
+};
+
+template<class Statics>
+Statics& StaticsOf(const char* className)
+{
+    return *static_cast<Statics*>(dravik_class_get_static_data(RichTextClass(className)));
+}
+
+void TextInfoClassConstructor()
+{
+    auto& s = StaticsOf<TextInfoStatics>("SCV_TextInfo");
+    s.s_infinityVectorPositive = {SCV_Math::kLargeExtent, SCV_Math::kLargeExtent};
+    s.s_infinityVectorNegative = {-SCV_Math::kLargeExtent, -SCV_Math::kLargeExtent};
+}
+
+void MeshInfoClassConstructor()
+{
+    auto& s = StaticsOf<MeshInfoStatics>("SCV_MeshInfo");
+    s.s_defaultColor = C32(SCV_MeshInfo::s_defaultColor);
+    s.s_defaultNormal = V3(SCV_MeshInfo::s_defaultNormal);
+    s.s_defaultTangent = {SCV_MeshInfo::s_defaultTangent.x, SCV_MeshInfo::s_defaultTangent.y, SCV_MeshInfo::s_defaultTangent.z,
+                          SCV_MeshInfo::s_defaultTangent.w};
+}
+
+// The characters of records first to last (inclusive) of the record's
+// `characterInfo`; an index past it raises, as the array read would.
+DravikString* CharactersOf(TextInfoScript* info, int32_t first, int32_t last)
+{
+    dravik_raise_if_null(info);
+    std::u16string characters;
+    for (int32_t i = first; i <= last; ++i)
+    {
+        if (info->characterInfo == nullptr || i < 0 || uint32_t(i) >= dravik_array_length(info->characterInfo))
+            dravik_raise_exception(dravik_get_exception_index_out_of_range());
+        characters += dravik_array_data<CharacterInfoScript>(info->characterInfo)[i].character;
+    }
+    return dravik_string_new_utf16(characters.data(), characters.size());
+}
+
+// Value-type methods: the target is the record's data.
+DravikString* WordGetWord(WordInfoScript* self)
+{
+    dravik_raise_if_null(self->textComponent);
+    return CharactersOf(TextGetTextInfo(self->textComponent), self->firstCharacterIndex, self->lastCharacterIndex);
+}
+
+void LinkSetLinkID(LinkInfoScript* self, DravikArray* text, int32_t startIndex, int32_t length)
+{
+    if (self->linkID == nullptr || int64_t(dravik_array_length(self->linkID)) < length)
+        self->linkID = dravik_array_new(CorlibClass("Char"), uint32_t(std::max(length, 0)));
+    for (int32_t k = 0; k < length; ++k)
+    {
+        dravik_raise_if_null(text);
+        if (startIndex + k < 0 || uint32_t(startIndex + k) >= dravik_array_length(text))
+            dravik_raise_exception(dravik_get_exception_index_out_of_range());
+        dravik_array_data<char16_t>(self->linkID)[k] = dravik_array_data<char16_t>(text)[startIndex + k];
+    }
+}
+
+DravikString* LinkGetLinkID(LinkInfoScript* self)
+{
+    if (self->textComponent == nullptr || self->linkID == nullptr)
+        return dravik_string_new("");
+    const uint32_t length = std::min(uint32_t(std::max(self->linkIdLength, 0)), dravik_array_length(self->linkID));
+    return dravik_string_new_utf16(dravik_array_data<char16_t>(self->linkID), length);
+}
+
+DravikString* LinkGetLinkText(LinkInfoScript* self)
+{
+    dravik_raise_if_null(self->textComponent);
+    return CharactersOf(self->textComponent->m_textInfo, self->linkTextfirstCharacterIndex,
+                        self->linkTextfirstCharacterIndex + self->linkTextLength - 1);
+}
+
 // A managed array of T at the length, keeping the elements that fit; a null
 // array keeps none.
 void ReallocateArray(DravikClass* element, DravikArray*& array, int32_t length)
@@ -298,7 +383,12 @@ void TextInfoResizeBlock(std::span<DravikClass* const> types, DravikArray*& arra
 
 #define VORLA_FIELD(Struct, name, type) {#name, type, offsetof(Struct, name)}
 
+constexpr uint32_t kPublicStatic = kDravikFieldPublic | kDravikFieldStatic;
+constexpr uint32_t kClassConstructor = kDravikMethodPrivate | kDravikMethodStatic | kDravikMethodSpecialName;
+
 const DravikFieldDefinition kTextInfoFields[] = {
+    {"s_infinityVectorPositive", "VorlaEngine.Vector2", offsetof(TextInfoStatics, s_infinityVectorPositive), kPublicStatic},
+    {"s_infinityVectorNegative", "VorlaEngine.Vector2", offsetof(TextInfoStatics, s_infinityVectorNegative), kPublicStatic},
     VORLA_FIELD(TextInfoScript, textComponent, "Scrivo.SCV_Text"),
     VORLA_FIELD(TextInfoScript, characterCount, "System.Int32"),
     VORLA_FIELD(TextInfoScript, spriteCount, "System.Int32"),
@@ -318,6 +408,7 @@ const DravikFieldDefinition kTextInfoFields[] = {
 };
 const DravikMethodDefinition kTextInfoMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&TextInfoConstruct>},
+    {".cctor", "System.Void", "", kClassConstructor, DravikThunkFor<&TextInfoClassConstructor>},
     {"Resize", "System.Void", "!!0[]&,System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikGenericThunkFor<&TextInfoResize>,
      {}, 1},
     {"Resize", "System.Void", "!!0[]&,System.Int32,System.Boolean", kDravikMethodPublic | kDravikMethodStatic,
@@ -366,6 +457,18 @@ const DravikFieldDefinition kCharacterFields[] = {
     VORLA_FIELD(CharacterInfoScript, highlightColor, "VorlaEngine.Color32"),
     VORLA_FIELD(CharacterInfoScript, style, "System.Int32"),
     VORLA_FIELD(CharacterInfoScript, isVisible, "System.Boolean"),
+};
+
+const DravikMethodDefinition kWordMethods[] = {
+    {"GetWord", "System.String", "", kDravikMethodPublic, DravikInstanceThunkFor<&WordGetWord>},
+};
+const DravikMethodDefinition kLinkMethods[] = {
+    {"SetLinkID", "System.Void", "System.Char[],System.Int32,System.Int32", kDravikMethodPublic, DravikInstanceThunkFor<&LinkSetLinkID>},
+    {"GetLinkID", "System.String", "", kDravikMethodPublic, DravikInstanceThunkFor<&LinkGetLinkID>},
+    {"GetLinkText", "System.String", "", kDravikMethodPublic, DravikInstanceThunkFor<&LinkGetLinkText>},
+};
+const DravikMethodDefinition kMeshMethods[] = {
+    {".cctor", "System.Void", "", kClassConstructor, DravikThunkFor<&MeshInfoClassConstructor>},
 };
 
 const DravikFieldDefinition kWordFields[] = {
@@ -422,6 +525,9 @@ const DravikFieldDefinition kPageFields[] = {
 };
 
 const DravikFieldDefinition kMeshFields[] = {
+    {"s_defaultColor", "VorlaEngine.Color32", offsetof(MeshInfoStatics, s_defaultColor), kPublicStatic},
+    {"s_defaultNormal", "VorlaEngine.Vector3", offsetof(MeshInfoStatics, s_defaultNormal), kPublicStatic},
+    {"s_defaultTangent", "VorlaEngine.Vector4", offsetof(MeshInfoStatics, s_defaultTangent), kPublicStatic},
     VORLA_FIELD(MeshInfoScript, mesh, "VorlaEngine.Mesh"),
     VORLA_FIELD(MeshInfoScript, vertexCount, "System.Int32"),
     VORLA_FIELD(MeshInfoScript, vertices, "VorlaEngine.Vector3[]"),
@@ -440,15 +546,16 @@ constexpr uint32_t kRecord = kDravikClassPublic | kDravikClassSealed | kDravikCl
 
 const DravikClassDefinition kClasses[] = {
     {kRichTextNamespace, "SCV_TextInfo", nullptr, kDravikClassPublic | kDravikClassSerializable, sizeof(TextInfoScript), kTextInfoFields,
-     kTextInfoMethods},
+     kTextInfoMethods, {}, {}, nullptr, sizeof(TextInfoStatics)},
     {kRichTextNamespace, "SCV_Vertex", "System.ValueType", kRecord, sizeof(VertexRecordScript), kVertexFields},
     {kRichTextNamespace, "SCV_CharacterInfo", "System.ValueType", kRecord, sizeof(CharacterInfoScript), kCharacterFields},
-    {kRichTextNamespace, "SCV_WordInfo", "System.ValueType", kRecord, sizeof(WordInfoScript), kWordFields},
-    {kRichTextNamespace, "SCV_LinkInfo", "System.ValueType", kRecord, sizeof(LinkInfoScript), kLinkFields},
+    {kRichTextNamespace, "SCV_WordInfo", "System.ValueType", kRecord, sizeof(WordInfoScript), kWordFields, kWordMethods},
+    {kRichTextNamespace, "SCV_LinkInfo", "System.ValueType", kRecord, sizeof(LinkInfoScript), kLinkFields, kLinkMethods},
     {kRichTextNamespace, "Extents", "System.ValueType", kRecord, sizeof(ExtentsScript), kExtentsFields},
     {kRichTextNamespace, "SCV_LineInfo", "System.ValueType", kRecord, sizeof(LineInfoScript), kLineFields},
     {kRichTextNamespace, "SCV_PageInfo", "System.ValueType", kRecord, sizeof(PageInfoScript), kPageFields},
-    {kRichTextNamespace, "SCV_MeshInfo", "System.ValueType", kRecord, sizeof(MeshInfoScript), kMeshFields},
+    {kRichTextNamespace, "SCV_MeshInfo", "System.ValueType", kRecord, sizeof(MeshInfoScript), kMeshFields, kMeshMethods, {}, {}, nullptr,
+     sizeof(MeshInfoStatics)},
 };
 } // namespace
 

@@ -43,6 +43,15 @@ struct TextInfoScripts : ComponentTest
         return info;
     }
     static RectScript Rect(ScrivaneUGUIScript* t) { return UIScripts::RectTransformRect(TextRectTransform(&t->base)); }
+    // A record's own method, its data the target; the text it gives.
+    static std::string CallOn(const Slot& record, const char* name)
+    {
+        DravikObject* exception = nullptr;
+        DravikObject* result = dravik_runtime_invoke(dravik_class_get_method_from_name(record.klass, name, 0), const_cast<uint8_t*>(record.at),
+                                                     nullptr, &exception);
+        EXPECT_EQ(exception, nullptr) << name;
+        return result != nullptr ? dravik_string_to_utf8(reinterpret_cast<DravikString*>(result)) : std::string("null");
+    }
 };
 } // namespace
 
@@ -97,6 +106,7 @@ TEST_F(TextInfoScripts, ACharacterRecordReadsThePensCornersAndVerticesTheFontGiv
     EXPECT_EQ(info["wordInfo"].At(1)["firstCharacterIndex"].I(), 3);
     EXPECT_EQ(info["wordInfo"].At(1)["lastCharacterIndex"].I(), 4);
     EXPECT_EQ(info["wordInfo"].At(1)["textComponent"].Ref(), reinterpret_cast<DravikObject*>(&t->base));
+    EXPECT_EQ(CallOn(info["wordInfo"].At(1), "GetWord"), "ic");
     EXPECT_EQ(info["lineInfo"].At(0)["characterCount"].I(), 5);
     EXPECT_EQ(info["lineInfo"].At(0)["lastVisibleCharacterIndex"].I(), 4);
     EXPECT_FLOAT_EQ(info["lineInfo"].At(0)["lineExtents.min.x"].F(), r.m_XMin + 1.0f);
@@ -143,10 +153,34 @@ TEST_F(TextInfoScripts, ALinkClosedAtTheEndOfTheTextIsRecordedWithItsIdAndCharac
         id += link["linkID"].At(i).As<char16_t>();
     EXPECT_EQ(id, u"id7");
     EXPECT_EQ(link["textComponent"].Ref(), reinterpret_cast<DravikObject*>(&t->base));
+    EXPECT_EQ(CallOn(link, "GetLinkID"), "id7");
+    EXPECT_EQ(CallOn(link, "GetLinkText"), "bc");
 }
 
-TEST_F(TextInfoScripts, TheCharacterRecordDeclaresTheFieldsInTheirOrder)
+TEST_F(TextInfoScripts, TheCharacterRecordDeclaresTheFieldsInTheirOrderAndTheStaticsHoldTheirValues)
 {
+    struct Static
+    {
+        const char* klass;
+        const char* field;
+        float expected[4];
+    };
+    const Static statics[] = {
+        {"SCV_TextInfo", "s_infinityVectorPositive", {32767, 32767}},
+        {"SCV_TextInfo", "s_infinityVectorNegative", {-32767, -32767}},
+        {"SCV_MeshInfo", "s_defaultNormal", {0, 0, -1}},
+        {"SCV_MeshInfo", "s_defaultTangent", {-1, 0, 0, 1}},
+    };
+    for (const Static& c : statics)
+    {
+        DravikField* field = dravik_class_get_field_from_name(RichTextClass(c.klass), c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        float value[4] = {};
+        dravik_field_static_get_value(field, value);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(value[i], c.expected[i]) << c.field << " " << i;
+    }
+
     const char* const names[] = {"character", "index", "elementType", "textElement", "fontAsset", "spriteAsset", "spriteIndex", "material",
                                  "materialReferenceIndex", "isUsingAlternateTypeface", "pointSize", "lineNumber", "pageNumber", "vertexIndex",
                                  "vertex_TL", "vertex_BL", "vertex_TR", "vertex_BR", "topLeft", "bottomLeft", "topRight", "bottomRight",
