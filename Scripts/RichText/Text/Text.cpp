@@ -931,6 +931,7 @@ const DravikMethodDefinition kTextMethods[] = {
     {"get_preferredHeight", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&TextPreferredHeight>},
     {"get_layoutPriority", "System.Int32", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_layoutPriority>>},
     {"LoadFontAsset", "System.Void", "", kProtectedVirtual, DravikInstanceThunkFor<&Nothing>},
+    {"ResizeInternalArray", "System.Void", "!!0[]&", kDravikMethodFamily, DravikGenericInstanceThunkFor<&TextResizeInternalArray>, {}, 1},
     {"SetSharedMaterial", "System.Void", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<ObjectScript*>>},
     {"GetMaterial", "VorlaEngine.Material", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&NullMaterial>},
     {"SetFontBaseMaterial", "System.Void", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<ObjectScript*>>},

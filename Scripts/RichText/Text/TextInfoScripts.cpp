@@ -559,6 +559,12 @@ const DravikClassDefinition kClasses[] = {
 };
 } // namespace
 
+void TextResizeInternalArray(std::span<DravikClass* const> types, TextScript*, DravikArray*& array)
+{
+    dravik_raise_if_null(array);
+    ReallocateArray(types[0], array, SCV_TextInfo::NextPowerOfTwo(int32_t(dravik_array_length(array)) + 1));
+}
+
 std::span<const DravikClassDefinition> GetTextInfoScriptClasses()
 {
     return kClasses;

@@ -130,6 +130,8 @@ TextInfoScript* NewTextInfoScript(TextScript* text, const SCV_TextInfo* info);
 void CopyTextInfoCounts(TextInfoScript& record, TextScript* text, const SCV_TextInfo& info);
 // Copies the layout result into the record, reusing its arrays.
 void CopyTextInfoScript(TextInfoScript& record, TextScript* text, const SCV_TextInfo& info);
+// SCV_Text.ResizeInternalArray<T>: the power of two above the length, keeping the elements.
+void TextResizeInternalArray(std::span<DravikClass* const> types, TextScript* text, DravikArray*& array);
 // After a layout: the text's own record, when it has one, from its layout.
 void RefreshTextInfoScript(TextScript* text);
 } // namespace Scrivo
