@@ -257,6 +257,34 @@ struct GenericThunk<Fn, R (*)(std::span<DravikClass* const>, A...)>
     }
 };
 
+// The instance form: the target follows the type arguments.
+template <auto Fn, class F = decltype(Fn)>
+struct GenericInstanceThunk;
+
+template <auto Fn, class R, class S, class... A>
+struct GenericInstanceThunk<Fn, R (*)(std::span<DravikClass* const>, S, A...)>
+{
+    template <size_t... I>
+    static DravikObject* Call(const DravikMethod* m, void* target, void** args, std::index_sequence<I...>)
+    {
+        (void)args;
+        const std::span<DravikClass* const> types = dravik_method_get_generic_arguments(m);
+        if (types.empty())
+            RaiseOpenGenericCall(m);
+        if constexpr (std::is_void_v<R>)
+        {
+            Fn(types, static_cast<S>(target), Arg<A>(args[I])...);
+            return nullptr;
+        }
+        else
+            return Result<R>(m, Fn(types, static_cast<S>(target), Arg<A>(args[I])...));
+    }
+    static DravikObject* Run(const DravikMethod* m, void* target, void** args)
+    {
+        return Call(m, target, args, std::index_sequence_for<A...>{});
+    }
+};
+
 template <auto Fn, class R, class C, class... A>
 struct Thunk<Fn, R (C::*)(A...)> : MemberThunk<C, Fn, R, A...>
 {
@@ -289,3 +317,9 @@ constexpr DravikMethodThunk DravikInstanceThunkFor = &dravik_detail::InstanceThu
 // raises InvalidOperationException.
 template <auto Fn>
 constexpr DravikMethodThunk DravikGenericThunkFor = &dravik_detail::GenericThunk<Fn>::Run;
+
+// A generic instance method: as above, with the target (the object, or the
+// value's data for value types) after the type arguments. Generic methods are
+// never virtual: the runtime refuses the flag on them.
+template <auto Fn>
+constexpr DravikMethodThunk DravikGenericInstanceThunkFor = &dravik_detail::GenericInstanceThunk<Fn>::Run;

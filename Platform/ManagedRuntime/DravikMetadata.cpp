@@ -489,6 +489,9 @@ void SetupMembers(DravikClass* k)
         ResolveAttributes(md.attributes, k, m->attributes);
         if (!md.thunk && !(md.flags & kDravikMethodAbstract))
             DravikFatal("method %s.%s has no body and is not abstract", k->name.c_str(), md.name);
+        // An override would have to be found per instantiation, which dispatch does not do.
+        if (md.genericArity > 0 && (md.flags & kDravikMethodVirtual))
+            DravikFatal("generic method %s.%s cannot be virtual", k->name.c_str(), md.name);
         if (md.flags & kDravikMethodVirtual)
         {
             int slot = -1;

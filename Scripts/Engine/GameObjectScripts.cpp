@@ -3,6 +3,9 @@
 #include "Scripts/Engine/AttributeScripts.h"
 #include "Scripts/Engine/CoroutineScripts.h"
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibCollections.h"
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+
+#include <span>
 
 namespace VorlaEngineScripts
 {
@@ -109,6 +112,132 @@ ComponentScript* ComponentGetComponentInParent(ComponentScript* self, DravikObje
 void GetComponentsForListInternal(ComponentScript* self, DravikObject* searchType, DravikObject* resultList)
 {
     VORLA_INTERNAL_CALL(void, "VorlaEngine.Component::GetComponentsForListInternal(System.Type,System.Object)", self, searchType, resultList);
+}
+
+// ---- Generic forms: T is the instantiation's type argument ----
+
+using TypeArguments = std::span<DravikClass* const>;
+
+DravikObject* TypeOfT(TypeArguments types)
+{
+    return dravik_class_get_type_object(types[0]);
+}
+
+// The runtime's cast to T: null passes, anything else must be a T.
+DravikObject* CastToT(TypeArguments types, void* object)
+{
+    auto* value = static_cast<DravikObject*>(object);
+    if (value != nullptr && dravik_object_isinst(value, types[0]) == nullptr)
+        dravik_raise_exception(dravik_get_exception_invalid_cast());
+    return value;
+}
+
+DravikObject* CastToArrayOfT(TypeArguments types, DravikObject* array)
+{
+    if (array != nullptr && dravik_object_isinst(array, dravik_array_class_get(types[0], 1)) == nullptr)
+        dravik_raise_exception(dravik_get_exception_invalid_cast());
+    return array;
+}
+
+DravikObject* GameObjectAddComponentOfT(TypeArguments types, GameObjectScript* self)
+{
+    return dravik_object_isinst(reinterpret_cast<DravikObject*>(AddComponentWithType(self, TypeOfT(types))), types[0]);
+}
+
+// The typed fast path: no type test after it.
+DravikObject* GameObjectGetComponentOfT(TypeArguments types, GameObjectScript* self)
+{
+    return reinterpret_cast<DravikObject*>(GetComponentFastPath(self, TypeOfT(types)));
+}
+
+DravikObject* GameObjectGetComponentInChildrenOfT(TypeArguments types, GameObjectScript* self, bool includeInactive)
+{
+    return CastToT(types, GetComponentInChildren(self, TypeOfT(types), includeInactive));
+}
+
+DravikObject* GameObjectGetComponentInChildrenOfTActive(TypeArguments types, GameObjectScript* self)
+{
+    return GameObjectGetComponentInChildrenOfT(types, self, false);
+}
+
+DravikObject* GameObjectGetComponentsOfT(TypeArguments types, GameObjectScript* self)
+{
+    return CastToArrayOfT(types, GetComponentsInternal(self, TypeOfT(types), true, false, true, false, nullptr));
+}
+
+void GameObjectGetComponentsOfTInto(TypeArguments types, GameObjectScript* self, DravikObject* results)
+{
+    GetComponentsInternal(self, TypeOfT(types), false, false, true, false, results);
+}
+
+DravikObject* GameObjectGetComponentsInChildrenOfT(TypeArguments types, GameObjectScript* self, bool includeInactive)
+{
+    return CastToArrayOfT(types, GetComponentsInternal(self, TypeOfT(types), true, true, includeInactive, false, nullptr));
+}
+
+void GameObjectGetComponentsInChildrenOfTInto(TypeArguments types, GameObjectScript* self, bool includeInactive, DravikObject* results)
+{
+    GetComponentsInternal(self, TypeOfT(types), true, true, includeInactive, false, results);
+}
+
+void GameObjectGetComponentsInParentOfTInto(TypeArguments types, GameObjectScript* self, bool includeInactive, DravikObject* results)
+{
+    GetComponentsInternal(self, TypeOfT(types), true, true, includeInactive, true, results);
+}
+
+DravikObject* ComponentGetComponentOfT(TypeArguments types, ComponentScript* self)
+{
+    return reinterpret_cast<DravikObject*>(GetComponentFastPath(self, TypeOfT(types)));
+}
+
+DravikObject* ComponentGetComponentInChildrenOfT(TypeArguments types, ComponentScript* self, bool includeInactive)
+{
+    return GameObjectGetComponentInChildrenOfT(types, GetGameObject(self), includeInactive);
+}
+
+DravikObject* ComponentGetComponentInChildrenOfTActive(TypeArguments types, ComponentScript* self)
+{
+    return ComponentGetComponentInChildrenOfT(types, self, false);
+}
+
+DravikObject* ComponentGetComponentInParentOfT(TypeArguments types, ComponentScript* self)
+{
+    return CastToT(types, GetComponentInParent(GetGameObject(self), TypeOfT(types)));
+}
+
+void ComponentGetComponentsOfTInto(TypeArguments types, ComponentScript* self, DravikObject* results)
+{
+    GetComponentsForListInternal(self, TypeOfT(types), results);
+}
+
+DravikObject* ComponentGetComponentsOfT(TypeArguments types, ComponentScript* self)
+{
+    return GameObjectGetComponentsOfT(types, GetGameObject(self));
+}
+
+DravikObject* ComponentGetComponentsInChildrenOfT(TypeArguments types, ComponentScript* self, bool includeInactive)
+{
+    return GameObjectGetComponentsInChildrenOfT(types, GetGameObject(self), includeInactive);
+}
+
+DravikObject* ComponentGetComponentsInChildrenOfTActive(TypeArguments types, ComponentScript* self)
+{
+    return ComponentGetComponentsInChildrenOfT(types, self, false);
+}
+
+void ComponentGetComponentsInChildrenOfTInto(TypeArguments types, ComponentScript* self, bool includeInactive, DravikObject* results)
+{
+    GameObjectGetComponentsInChildrenOfTInto(types, GetGameObject(self), includeInactive, results);
+}
+
+void ComponentGetComponentsInChildrenOfTActiveInto(TypeArguments types, ComponentScript* self, DravikObject* results)
+{
+    ComponentGetComponentsInChildrenOfTInto(types, self, false, results);
+}
+
+void ComponentGetComponentsInParentOfTInto(TypeArguments types, ComponentScript* self, bool includeInactive, DravikObject* results)
+{
+    GameObjectGetComponentsInParentOfTInto(types, GetGameObject(self), includeInactive, results);
 }
 
 // ---- Behaviour ----
@@ -250,6 +379,11 @@ constexpr uint32_t kInternalStatic = kDravikMethodFamily | kDravikMethodStatic;
 constexpr uint32_t kSpecial = kDravikMethodPublic | kDravikMethodSpecialName;
 constexpr uint32_t kPrivate = kDravikMethodPrivate;
 
+// The generic queries, over one type parameter.
+#define VORLA_GENERIC(name, result, parameters, fn) {name, result, parameters, kPublic, DravikGenericInstanceThunkFor<&fn>, {}, 1}
+constexpr const char* kListOfT = "System.Collections.Generic.List`1<!!0>";
+constexpr const char* kFlagAndListOfT = "System.Boolean,System.Collections.Generic.List`1<!!0>";
+
 const DravikMethodDefinition kGameObjectMethods[] = {
     {".ctor", "System.Void", "System.String", kSpecial, DravikInstanceThunkFor<&GameObjectConstructWithName>},
     {".ctor", "System.Void", "", kSpecial, DravikInstanceThunkFor<&GameObjectConstruct>},
@@ -273,6 +407,15 @@ const DravikMethodDefinition kGameObjectMethods[] = {
     {"get_activeInHierarchy", "System.Boolean", "", kSpecial, DravikInstanceThunkFor<&GetActiveInHierarchy>},
     {"SendMessage", "System.Void", "System.String,System.Object,VorlaEngine.SendMessageOptions", kPublic, DravikInstanceThunkFor<&SendMessage>},
     {"Find", "VorlaEngine.GameObject", "System.String", kPublicStatic, DravikThunkFor<&Find>},
+    VORLA_GENERIC("AddComponent", "!!0", "", GameObjectAddComponentOfT),
+    VORLA_GENERIC("GetComponent", "!!0", "", GameObjectGetComponentOfT),
+    VORLA_GENERIC("GetComponentInChildren", "!!0", "", GameObjectGetComponentInChildrenOfTActive),
+    VORLA_GENERIC("GetComponentInChildren", "!!0", "System.Boolean", GameObjectGetComponentInChildrenOfT),
+    VORLA_GENERIC("GetComponents", "!!0[]", "", GameObjectGetComponentsOfT),
+    VORLA_GENERIC("GetComponents", "System.Void", kListOfT, GameObjectGetComponentsOfTInto),
+    VORLA_GENERIC("GetComponentsInChildren", "!!0[]", "System.Boolean", GameObjectGetComponentsInChildrenOfT),
+    VORLA_GENERIC("GetComponentsInChildren", "System.Void", kFlagAndListOfT, GameObjectGetComponentsInChildrenOfTInto),
+    VORLA_GENERIC("GetComponentsInParent", "System.Void", kFlagAndListOfT, GameObjectGetComponentsInParentOfTInto),
 };
 
 const DravikMethodDefinition kComponentMethods[] = {
@@ -286,7 +429,20 @@ const DravikMethodDefinition kComponentMethods[] = {
      DravikInstanceThunkFor<&GetComponentsForListInternal>},
     {"GetComponentsForListInternal", "System.Void", "System.Type,System.Object", kPrivate, DravikInstanceThunkFor<&GetComponentsForListInternal>},
     {"GetComponentFastPath", "System.Void", "System.Type,System.IntPtr", kPrivate, DravikInstanceThunkFor<&ComponentComponentFastPath>},
+    VORLA_GENERIC("GetComponent", "!!0", "", ComponentGetComponentOfT),
+    VORLA_GENERIC("GetComponentInChildren", "!!0", "", ComponentGetComponentInChildrenOfTActive),
+    VORLA_GENERIC("GetComponentInChildren", "!!0", "System.Boolean", ComponentGetComponentInChildrenOfT),
+    VORLA_GENERIC("GetComponentInParent", "!!0", "", ComponentGetComponentInParentOfT),
+    VORLA_GENERIC("GetComponents", "System.Void", kListOfT, ComponentGetComponentsOfTInto),
+    VORLA_GENERIC("GetComponents", "!!0[]", "", ComponentGetComponentsOfT),
+    VORLA_GENERIC("GetComponentsInChildren", "!!0[]", "", ComponentGetComponentsInChildrenOfTActive),
+    VORLA_GENERIC("GetComponentsInChildren", "!!0[]", "System.Boolean", ComponentGetComponentsInChildrenOfT),
+    VORLA_GENERIC("GetComponentsInChildren", "System.Void", kListOfT, ComponentGetComponentsInChildrenOfTActiveInto),
+    VORLA_GENERIC("GetComponentsInChildren", "System.Void", kFlagAndListOfT, ComponentGetComponentsInChildrenOfTInto),
+    VORLA_GENERIC("GetComponentsInParent", "System.Void", kFlagAndListOfT, ComponentGetComponentsInParentOfTInto),
 };
+
+#undef VORLA_GENERIC
 
 const DravikMethodDefinition kBehaviourMethods[] = {
     {".ctor", "System.Void", "", kSpecial, DravikInstanceThunkFor<&ComponentConstruct>},

@@ -30,6 +30,7 @@ void RegisterRichTextScriptClasses()
             GetMaterialManagerScriptClasses(),
             GetEventManagerScriptClasses(),
             GetTextScriptClasses(),
+            GetTextInfoScriptClasses(),
             GetUpdateManagerScriptClasses(),
             GetScrivaneUGUIScriptClasses(),
             GetSubMeshUIScriptClasses(),

@@ -26,6 +26,7 @@ std::span<const DravikClassDefinition> GetTextHitTestingScriptClasses();
 std::span<const DravikClassDefinition> GetUpdateManagerScriptClasses();
 std::span<const DravikClassDefinition> GetScrivaneUGUIScriptClasses();
 std::span<const DravikClassDefinition> GetSubMeshUIScriptClasses();
+std::span<const DravikClassDefinition> GetTextInfoScriptClasses();
 // The hit tests of SCV_TextUtilities, listed in its class.
 std::span<const DravikMethodDefinition> GetTextHitTestingMethods();
 } // namespace Scrivo

@@ -22,6 +22,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Scripts/UI/GraphicCalls.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandQueue.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"

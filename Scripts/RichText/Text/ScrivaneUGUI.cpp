@@ -1,4 +1,5 @@
 #include "Scripts/RichText/Text/ScrivaneUGUI.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
@@ -1321,7 +1322,7 @@ void DrawHighlight(Self* self, Vector3Script start, Vector3Script end, int32_t* 
 
 TextInfoScript* GetTextInfo(Self* self, DravikString* value)
 {
-    return TextInfoRecord(AsText(self), ScrivaneUGUIGetTextInfo(self, value));
+    return NewTextInfoScript(AsText(self), ScrivaneUGUIGetTextInfo(self, value));
 }
 
 constexpr uint32_t kOverride = kDravikMethodFamily | kDravikMethodVirtual | kDravikMethodHideBySig;

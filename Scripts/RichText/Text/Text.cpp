@@ -1,4 +1,5 @@
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibText.h"
 
@@ -930,6 +931,7 @@ const DravikMethodDefinition kTextMethods[] = {
     {"get_preferredHeight", "System.Single", "", kVirtualAccessor, DravikInstanceThunkFor<&TextPreferredHeight>},
     {"get_layoutPriority", "System.Int32", "", kVirtualAccessor, DravikInstanceThunkFor<&Get<&T::m_layoutPriority>>},
     {"LoadFontAsset", "System.Void", "", kProtectedVirtual, DravikInstanceThunkFor<&Nothing>},
+    {"ResizeInternalArray", "System.Void", "!!0[]&", kDravikMethodFamily, DravikGenericInstanceThunkFor<&TextResizeInternalArray>, {}, 1},
     {"SetSharedMaterial", "System.Void", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<ObjectScript*>>},
     {"GetMaterial", "VorlaEngine.Material", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&NullMaterial>},
     {"SetFontBaseMaterial", "System.Void", "VorlaEngine.Material", kProtectedVirtual, DravikInstanceThunkFor<&Ignore<ObjectScript*>>},
@@ -1103,57 +1105,6 @@ const DravikMethodDefinition kAnimatorMethods[] = {
     {"StopAllAnimations", "System.Void", "", kDravikMethodPublic, DravikInstanceThunkFor<&AnimatorStopAll>},
 };
 
-void TextInfoConstruct(TextInfoScript*) {}
-
-// A managed array of T at the length, keeping the elements that fit; a null
-// array keeps none.
-void ReallocateArray(DravikClass* element, DravikArray*& array, int32_t length)
-{
-    if (length < 0)
-        dravik_raise_exception(dravik_get_exception_argument_out_of_range("newSize"));
-    DravikArray* grown = dravik_array_new(element, uint32_t(length));
-    if (array != nullptr)
-    {
-        const size_t size = size_t(dravik_class_array_element_size(element));
-        const uint32_t keep = std::min(dravik_array_length(array), uint32_t(length));
-        std::memcpy(dravik_array_addr(grown, size, 0), dravik_array_addr(array, size, 0), size * keep);
-    }
-    array = grown;
-}
-
-// Resize<T>: the growth rules of the native records, over managed arrays.
-void TextInfoResize(std::span<DravikClass* const> types, DravikArray*& array, int32_t size)
-{
-    ReallocateArray(types[0], array, SCV_TextInfo::BlockLength(size));
-}
-
-void TextInfoResizeBlock(std::span<DravikClass* const> types, DravikArray*& array, int32_t size, bool isBlockAllocated)
-{
-    dravik_raise_if_null(array);
-    const int32_t length = isBlockAllocated ? SCV_TextInfo::BlockLength(size) : size;
-    if (int64_t(dravik_array_length(array)) != length)
-        ReallocateArray(types[0], array, length);
-}
-
-const DravikFieldDefinition kTextInfoFields[] = {
-    {"textComponent", "Scrivo.SCV_Text", offsetof(TextInfoScript, textComponent)},
-    {"characterCount", "System.Int32", offsetof(TextInfoScript, characterCount)},
-    {"spriteCount", "System.Int32", offsetof(TextInfoScript, spriteCount)},
-    {"spaceCount", "System.Int32", offsetof(TextInfoScript, spaceCount)},
-    {"wordCount", "System.Int32", offsetof(TextInfoScript, wordCount)},
-    {"linkCount", "System.Int32", offsetof(TextInfoScript, linkCount)},
-    {"lineCount", "System.Int32", offsetof(TextInfoScript, lineCount)},
-    {"pageCount", "System.Int32", offsetof(TextInfoScript, pageCount)},
-    {"materialCount", "System.Int32", offsetof(TextInfoScript, materialCount)},
-};
-const DravikMethodDefinition kTextInfoMethods[] = {
-    {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&TextInfoConstruct>},
-    {"Resize", "System.Void", "!!0[]&,System.Int32", kDravikMethodPublic | kDravikMethodStatic, DravikGenericThunkFor<&TextInfoResize>,
-     {}, 1},
-    {"Resize", "System.Void", "!!0[]&,System.Int32,System.Boolean", kDravikMethodPublic | kDravikMethodStatic,
-     DravikGenericThunkFor<&TextInfoResizeBlock>, {}, 1},
-};
-
 const DravikMethodDefinition kColorGradientMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradient>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&GradientOnDestroy>},
@@ -1166,8 +1117,6 @@ const DravikClassDefinition kClasses[] = {
     {kRichTextNamespace, "VertexGradient", "System.ValueType", kSerializableStruct, sizeof(VertexGradientScript), kVertexGradientFields},
     {kRichTextNamespace, "SCV_ColorGradient", "VorlaEngine.ScriptableObject", kDravikClassPublic, sizeof(ColorGradientScript),
      kColorGradientFields, kColorGradientMethods},
-    {kRichTextNamespace, "SCV_TextInfo", nullptr, kDravikClassPublic | kDravikClassSerializable, sizeof(TextInfoScript), kTextInfoFields,
-     kTextInfoMethods},
     {kRichTextNamespace, "SCV_SpriteAnimator", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(SpriteAnimatorScript), kAnimatorFields,
      kAnimatorMethods},
     {kRichTextNamespace, "SCV_Text", UIScripts::kImageBaseClassName, kDravikClassPublic | kDravikClassAbstract, sizeof(TextScript),
@@ -1421,48 +1370,18 @@ void TextSetTextBuilder(TextScript* text, std::u16string_view source)
     Dirty(text, V | L);
 }
 
-namespace
-{
-DravikClass* TextInfoClass()
-{
-    static DravikClass* const klass = RichTextClass("SCV_TextInfo");
-    return klass;
-}
-
-void FillTextInfoRecord(TextInfoScript& record, TextScript* text, const SCV_TextInfo& info)
-{
-    record.textComponent = text;
-    record.characterCount = info.characterCount;
-    record.spriteCount = info.spriteCount;
-    record.spaceCount = info.spaceCount;
-    record.wordCount = info.wordCount;
-    record.linkCount = info.linkCount;
-    record.lineCount = info.lineCount;
-    record.pageCount = info.pageCount;
-    record.materialCount = info.materialCount;
-}
-} // namespace
-
-TextInfoScript* TextInfoRecord(TextScript* text, const SCV_TextInfo* info)
-{
-    if (info == nullptr)
-        return nullptr;
-    auto* record = reinterpret_cast<TextInfoScript*>(dravik_object_new(TextInfoClass()));
-    if (record == nullptr)
-        return nullptr;
-    FillTextInfoRecord(*record, text, *info);
-    return record;
-}
-
 TextInfoScript* TextGetTextInfo(TextScript* text)
 {
     const SCV_TextState* state = TextStateOf(text);
     if (state == nullptr)
         return text->m_textInfo;
     if (text->m_textInfo == nullptr)
-        text->m_textInfo = reinterpret_cast<TextInfoScript*>(dravik_object_new(TextInfoClass()));
-    if (text->m_textInfo != nullptr)
-        FillTextInfoRecord(*text->m_textInfo, text, state->textInfo);
+        text->m_textInfo = reinterpret_cast<TextInfoScript*>(dravik_object_new(RichTextClass("SCV_TextInfo")));
+    // The arrays follow each layout; a new or stored record has none yet.
+    if (text->m_textInfo != nullptr && text->m_textInfo->characterInfo == nullptr)
+        CopyTextInfoScript(*text->m_textInfo, text, state->textInfo);
+    else if (text->m_textInfo != nullptr)
+        CopyTextInfoCounts(*text->m_textInfo, text, state->textInfo);
     return text->m_textInfo;
 }
 

@@ -214,22 +214,6 @@ struct TextScript
     static constexpr const char* kScriptClassName = "Scrivo.SCV_Text";
 };
 
-// Scrivo.SCV_TextInfo: the counts of a layout's records as scripts read them,
-// a fresh record per request.
-struct TextInfoScript
-{
-    DravikObject header;
-    TextScript* textComponent;
-    int32_t characterCount;
-    int32_t spriteCount;
-    int32_t spaceCount;
-    int32_t wordCount;
-    int32_t linkCount;
-    int32_t lineCount;
-    int32_t pageCount;
-    int32_t materialCount;
-};
-
 inline constexpr float kLargePositiveFloat = 32767.0f;
 inline constexpr float kLargeNegativeFloat = -32767.0f;
 inline constexpr int32_t kLargePositiveInt = 2147483647;
@@ -283,9 +267,8 @@ void TextSetTextString(TextScript* text, const char16_t* source, int32_t length)
 void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, float b = 255.0f, float c = 255.0f);
 // A string builder's characters (the runtime has no builder class of its own).
 void TextSetTextBuilder(TextScript* text, std::u16string_view source);
-// A new managed record of the layout's counts; null for a null layout.
-TextInfoScript* TextInfoRecord(TextScript* text, const SCV_TextInfo* info);
-// The text's own record (the `textInfo` property), refreshed from the last layout.
+// The text's own record (the `textInfo` property): its counts read at each
+// request, its arrays copied on the first and after each layout.
 TextInfoScript* TextGetTextInfo(TextScript* text);
 // The characters of the last layout without markup.
 std::u16string TextGetParsedText(TextScript* text);

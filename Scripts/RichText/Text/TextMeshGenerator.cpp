@@ -15,6 +15,7 @@
 #include "Scripts/RichText/Layout/WordWrapState.h"
 #include "Scripts/RichText/Text/ArraySizes.h"
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,8 @@ public:
 
 private:
     void Reset();
+    // The tag at i through the markup parser: true when accepted, i then at its end.
+    bool ParseTag(int32_t& i);
     Step PlaceCode(int32_t& i);
     Step WidthTest(int32_t& i, float advance, float scale);
     Step Overrun(int32_t i);
@@ -332,7 +335,13 @@ PassEnd CharacterPass::Run()
     for (int32_t i = 0; i < m_Length && buffer[i] != 0; ++i)
     {
         if (m_Markup.m_characterCount >= std::min(m_State.m_totalCharacterCount, records))
+        {
+            // Past the last record only tags are read, so that a span closed
+            // at the end of the text (a link) still ends.
+            if (buffer[i] == '<' && m_Text->m_isRichText && ParseTag(i) && m_Markup.m_textElementType == kTextElementCharacter)
+                continue;
             break;
+        }
         switch (PlaceCode(i))
         {
         case Step::Restart: return PassEnd::Restart;
@@ -767,6 +776,21 @@ void CharacterPass::SaveBreakPoints(int32_t i, int32_t c)
         SaveWordWrappingState(text, m_LastBreakState, i, m.m_characterCount);
 }
 
+bool CharacterPass::ParseTag(int32_t& i)
+{
+    SCV_MarkupState& m = m_Markup;
+    m.m_isParsingText = true;
+    m.m_textElementType = kTextElementCharacter;
+    m.m_lastCharacterXAdvance = m.m_characterCount > 0 ? &m_Info.characterInfo[m.m_characterCount - 1].xAdvance : nullptr;
+    int32_t end = -1;
+    const bool accepted = ValidateHtmlTag(m, m_Buffer->data(), m_Length, i + 1, end);
+    m.m_isParsingText = false;
+    m.m_lastCharacterXAdvance = nullptr;
+    if (accepted)
+        i = end;
+    return accepted;
+}
+
 Step CharacterPass::PlaceCode(int32_t& i)
 {
     TextScript* text = m_Text;
@@ -784,22 +808,8 @@ Step CharacterPass::PlaceCode(int32_t& i)
         m.m_currentFontAsset = s.materialReferences[record.materialReferenceIndex].fontAsset;
     const int32_t previousMaterialIndex = m.m_currentMaterialIndex;
 
-    if (c == '<' && text->m_isRichText)
-    {
-        m.m_isParsingText = true;
-        m.m_textElementType = kTextElementCharacter;
-        m.m_lastCharacterXAdvance = m.m_characterCount > 0 ? &info.characterInfo[m.m_characterCount - 1].xAdvance : nullptr;
-        int32_t end = -1;
-        const bool accepted = ValidateHtmlTag(m, buffer.data(), m_Length, i + 1, end);
-        m.m_isParsingText = false;
-        m.m_lastCharacterXAdvance = nullptr;
-        if (accepted)
-        {
-            i = end;
-            if (m.m_textElementType == kTextElementCharacter)
-                return Step::Go;
-        }
-    }
+    if (c == '<' && text->m_isRichText && ParseTag(i) && m.m_textElementType == kTextElementCharacter)
+        return Step::Go;
     const bool isUsingAlternateTypeface = record.isUsingAlternateTypeface;
 
     if (m.m_characterCount < text->m_firstVisibleCharacter)
@@ -1207,10 +1217,10 @@ void AdjustLineOffset(TextScript* text, int32_t startIndex, int32_t endIndex, fl
     }
 }
 
-void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
+namespace
 {
-    if (TextStateOf(text) == nullptr)
-        return;
+void LayOut(TextScript* text, TextComponentSizing& kind)
+{
     // Each restart is the next turn: the stack stays flat however many passes auto-sizing takes.
     for (;;)
     {
@@ -1224,5 +1234,15 @@ void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
         TextOutputPass(text, kind, pass.Result());
         return;
     }
+}
+} // namespace
+
+void GenerateTextMeshFor(TextScript* text, TextComponentSizing& kind)
+{
+    if (TextStateOf(text) == nullptr)
+        return;
+    LayOut(text, kind);
+    // Stopped passes too: they cleared the records scripts read.
+    RefreshTextInfoScript(text);
 }
 } // namespace Scrivo

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace
 {
@@ -48,6 +49,12 @@ DravikObject* Same(std::span<DravikClass* const>, DravikObject* value)
 {
     return value;
 }
+// A generic instance method's body: the target's hits, and whether the value is a T.
+DravikString* Describe(std::span<DravikClass* const> types, Widget* self, DravikObject* value)
+{
+    const bool isT = value != nullptr && dravik_object_isinst(value, types[0]) != nullptr;
+    return dravik_string_new((std::to_string(self->hits) + (isT ? " T" : " not T")).c_str());
+}
 
 constexpr uint32_t kPublic = kDravikMethodPublic;
 constexpr uint32_t kPrivate = kDravikMethodPrivate;
@@ -60,6 +67,7 @@ const DravikMethodDefinition kBaseMethods[] = {
     {"Shared", "System.Void", "", kPublic | kDravikMethodStatic, DravikThunkFor<&StaticHit>},
     {"NameOf", "System.String", "!!0[]", kPublic | kDravikMethodStatic, DravikGenericThunkFor<&NameOf>, {}, 1},
     {"Same", "!!0", "!!0", kPublic | kDravikMethodStatic, DravikGenericThunkFor<&Same>, {}, 1},
+    {"Describe", "System.String", "System.Object", kPublic, DravikGenericInstanceThunkFor<&Describe>, {}, 1},
 };
 const DravikMethodDefinition kDerivedMethods[] = {
     {"OnClick", "System.Void", "", kPublic, DravikInstanceThunkFor<&Hit>},
@@ -295,6 +303,40 @@ TEST_F(ReflectionTests, GenericMethodsAreInstantiatedForTheirTypeArguments)
     Call(dravik_method_get_object(same), methodInfo, "Invoke", 2, {nullptr, invokeArgs}, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(dravik_class_get_name(exception->klass), "InvalidOperationException");
+}
+
+// An instance method generic over T gets the target and T; the definition
+// itself cannot be called, and a generic method may not be virtual.
+TEST_F(ReflectionTests, GenericInstanceMethodsTakeTheTargetAndTheirTypeArguments)
+{
+    DravikClass* widget = Class("Widget");
+    DravikMethod* describe = dravik_class_get_method_from_name(widget, "Describe", 1);
+    ASSERT_NE(describe, nullptr);
+    EXPECT_FALSE(dravik_method_is_static(describe));
+    DravikMethod* ofString = dravik_method_inflate(describe, std::array<DravikClass*, 1>{CorlibClass("System", "String")});
+    ASSERT_NE(ofString, nullptr);
+    DravikObject* target = dravik_object_new(widget);
+    reinterpret_cast<Widget*>(target)->hits = 7;
+    DravikObject* exception = nullptr;
+    void* text[] = {dravik_string_new("x")};
+    EXPECT_EQ(Utf8(dravik_runtime_invoke(ofString, target, text, &exception)), "7 T");
+    void* other[] = {target};
+    EXPECT_EQ(Utf8(dravik_runtime_invoke(ofString, target, other, &exception)), "7 not T");
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_EQ(dravik_runtime_invoke(describe, target, text, &exception), nullptr);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(dravik_class_get_name(exception->klass), "InvalidOperationException");
+
+    static const DravikMethodDefinition kVirtualGeneric[] = {
+        {"Pick", "!!0", "", kPublic | kDravikMethodVirtual | kDravikMethodNewSlot, DravikGenericInstanceThunkFor<&Describe>, {}, 1}};
+    static const DravikClassDefinition kPicker[] = {{"ReflectionTests", "Picker", nullptr, kDravikClassPublic, sizeof(Widget), {}, kVirtualGeneric}};
+    EXPECT_DEATH(
+        {
+            DravikImage* image = dravik_image_register("ReflectionPicker.dll");
+            dravik_image_add_classes(image, kPicker);
+            dravik_class_get_methods(dravik_class_from_name(image, "ReflectionTests", "Picker"));
+        },
+        "generic method Picker.Pick cannot be virtual");
 }
 
 TEST_F(ReflectionTests, CommonClassTableEntriesResolve)

@@ -170,3 +170,97 @@ TEST_F(ComponentQueryScriptsTest, ListFormsFillTheGivenListAndReturnNothing)
     DravikObject* items = Call(EngineClass("NoAllocHelpers"), "ExtractArrayFromList", nullptr, {list}).result;
     EXPECT_EQ(items, reinterpret_cast<DravikObject*>(dravik_list_get_items(list)));
 }
+
+namespace
+{
+// A script's call of the generic method of that name and parameter types,
+// instantiated for T.
+Outcome CallGeneric(DravikClass* klass, const char* name, const char* parameters, DravikClass* t, void* target,
+                    std::initializer_list<void*> arguments = {})
+{
+    Outcome outcome;
+    for (DravikMethod* method : dravik_class_get_methods(klass))
+    {
+        if (!dravik_method_is_generic(method) || std::string(dravik_method_get_name(method)) != name)
+            continue;
+        std::string types;
+        for (int i = 0; i < dravik_method_get_param_count(method); ++i)
+            types += (i ? "," : "") + dravik_type_get_name(dravik_method_get_param_type(method, i));
+        if (types != parameters)
+            continue;
+        DravikMethod* inflated = dravik_method_inflate(method, std::span<DravikClass* const>(&t, 1));
+        std::vector<void*> values(arguments);
+        outcome.result = dravik_runtime_invoke(inflated, target, values.empty() ? nullptr : values.data(), &outcome.exception);
+        return outcome;
+    }
+    std::string seen;
+    for (DravikMethod* method : dravik_class_get_methods(klass))
+        if (std::string(dravik_method_get_name(method)) == name)
+            for (int i = 0; i < dravik_method_get_param_count(method); ++i)
+                seen += " " + dravik_type_get_name(dravik_method_get_param_type(method, i));
+    ADD_FAILURE() << "no generic " << name << "(" << parameters << "); parameters seen:" << seen;
+    return outcome;
+}
+
+std::vector<DravikObject*> ListElements(DravikObject* list)
+{
+    std::vector<DravikObject*> out;
+    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+        out.push_back(*static_cast<DravikObject**>(dravik_list_element_addr(list, i)));
+    return out;
+}
+} // namespace
+
+// The generic forms through their instantiations, as script code calls them:
+// each finds what its Type form finds, typed as T.
+TEST_F(ComponentQueryScriptsTest, GenericFormsFindWhatTheTypeFormsFind)
+{
+    Scene s;
+    DravikClass* speaker = dravik_type_object_get_class(ScriptType("Speaker"));
+    DravikClass* other = dravik_type_object_get_class(ScriptType("Other"));
+    DravikClass* talk = dravik_type_object_get_class(ScriptType("ITalk"));
+    DravikClass* gameObject = EngineClass("GameObject");
+    DravikClass* component = EngineClass("Component");
+    bool inactiveToo = true, activeOnly = false;
+    ComponentScript* loud = reinterpret_cast<ComponentScript*>(s.loud);
+    ComponentScript* speakerComponent = reinterpret_cast<ComponentScript*>(s.speaker);
+
+    struct Case
+    {
+        const char* what;
+        DravikObject* found;
+        DravikObject* expected;
+    };
+    const Case cases[] = {
+        {"own", CallGeneric(gameObject, "GetComponent", "", speaker, s.root).result, s.speaker},
+        {"derived", CallGeneric(gameObject, "GetComponent", "", speaker, s.active).result, s.loud},
+        {"none", CallGeneric(gameObject, "GetComponent", "", other, s.root).result, nullptr},
+        {"inactive child skipped", CallGeneric(gameObject, "GetComponentInChildren", "", other, s.root).result, nullptr},
+        {"inactive child with the flag", CallGeneric(gameObject, "GetComponentInChildren", "System.Boolean", other, s.root, {&inactiveToo}).result,
+         s.other},
+        {"component's own", CallGeneric(component, "GetComponent", "", talk, loud).result, s.loud},
+        {"component's parent search from itself", CallGeneric(component, "GetComponentInParent", "", speaker, loud).result, s.loud},
+        {"component's child", CallGeneric(component, "GetComponentInChildren", "System.Boolean", other, speakerComponent, {&inactiveToo}).result,
+         s.other},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.found, c.expected) << c.what;
+
+    const Outcome array = CallGeneric(gameObject, "GetComponentsInChildren", "System.Boolean", speaker, s.root, {&activeOnly});
+    EXPECT_EQ(Elements(array.result), (std::vector<DravikObject*>{s.speaker, s.loud}));
+    EXPECT_EQ(dravik_class_get_element_class(dravik_object_get_class(array.result)), speaker) << "a T array";
+    EXPECT_EQ(Elements(CallGeneric(component, "GetComponents", "", talk, loud).result), (std::vector<DravikObject*>{s.loud}));
+
+    DravikObject* list = dravik_list_new(speaker, 0);
+    EXPECT_EQ(CallGeneric(gameObject, "GetComponentsInParent", "System.Boolean,System.Collections.Generic.List`1", speaker, s.active,
+                          {&activeOnly, list})
+                  .exception,
+              nullptr);
+    EXPECT_EQ(ListElements(list), (std::vector<DravikObject*>{s.loud, s.speaker}));
+
+    // Added and given back as T.
+    DravikObject* added = CallGeneric(gameObject, "AddComponent", "", other, s.active).result;
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(dravik_object_get_class(added), other);
+    EXPECT_EQ(CallGeneric(gameObject, "GetComponent", "", other, s.active).result, added);
+}

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 using namespace Scrivo;
 using VorlaEngineScripts::Color32Script;
@@ -134,4 +135,29 @@ TEST(RichTextScriptFaces, TextInfoResizeGrowsManagedArraysByTheBlockRules)
     dravik_runtime_invoke(blockInts, nullptr, refused, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(dravik_class_get_name(exception->klass), "ArgumentOutOfRangeException");
+}
+
+// SCV_Text.ResizeInternalArray<T>, as a subclass's script calls it on itself:
+// the power of two above the length, the elements kept.
+TEST(RichTextScriptFaces, ResizeInternalArrayGoesToThePowerOfTwoAboveTheLength)
+{
+    RegisterRichTextScriptClasses();
+    DravikClass* int32 = dravik_class_from_type(dravik_type_from_name("System.Int32", nullptr));
+    DravikMethod* resize = dravik_method_inflate(dravik_class_get_method_from_name(RichTextClass("SCV_Text"), "ResizeInternalArray", 1),
+                                                 std::array<DravikClass*, 1>{int32});
+    ASSERT_NE(resize, nullptr);
+    DravikObject* exception = nullptr;
+    for (const auto& [length, expected] : {std::pair{8u, 16u}, std::pair{16u, 32u}, std::pair{0u, 1u}})
+    {
+        DravikArray* array = dravik_array_new(int32, length);
+        for (uint32_t i = 0; i < length; ++i)
+            dravik_array_data<int32_t>(array)[i] = int32_t(i + 1);
+        void* arguments[] = {&array};
+        // The target is not read: the method needs no component of its own.
+        dravik_runtime_invoke(resize, nullptr, arguments, &exception);
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_EQ(dravik_array_length(array), expected) << length;
+        for (uint32_t i = 0; i < expected; ++i)
+            EXPECT_EQ(dravik_array_data<int32_t>(array)[i], i < length ? int32_t(i + 1) : 0) << length << " " << i;
+    }
 }

@@ -3,6 +3,7 @@
 // leaves the displayed text and its mesh as they were.
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
 #include <initializer_list>

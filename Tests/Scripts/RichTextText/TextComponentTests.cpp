@@ -2,6 +2,7 @@
 // what each setter flags and marks dirty, link chains, the stored alignment's
 // one-time conversion, the pixel scale and packed UVs.
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibDelegates.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"

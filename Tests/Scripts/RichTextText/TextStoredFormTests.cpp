@@ -3,6 +3,7 @@
 // component; a form stored under the alignment's former name, with its type
 // tree, loads through the component with the tolerant reader.
 #include "Scripts/RichText/Text/Text.h"
+#include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
