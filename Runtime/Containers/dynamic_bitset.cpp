@@ -36,6 +36,12 @@ dynamic_bitset::~dynamic_bitset()
         free_alloc_internal(m_words, m_label);
 }
 
+void dynamic_bitset::reset()
+{
+    if (m_words)
+        std::memset(m_words, 0, m_wordCount * sizeof(word_type));
+}
+
 void dynamic_bitset::resize(size_t bitCount, bool value)
 {
     if (bitCount == m_bitCount)

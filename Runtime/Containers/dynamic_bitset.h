@@ -25,6 +25,8 @@ public:
     void set(size_t i) { m_words[i / kBitsPerWord] |= word_type(1) << (i % kBitsPerWord); }
     void set(size_t i, bool value) { value ? set(i) : reset(i); }
     void reset(size_t i) { m_words[i / kBitsPerWord] &= ~(word_type(1) << (i % kBitsPerWord)); }
+    // Clears every bit; the count stays.
+    void reset();
     bool test(size_t i) const { return (m_words[i / kBitsPerWord] >> (i % kBitsPerWord)) & 1; }
     bool operator[](size_t i) const { return test(i); }
 

@@ -67,12 +67,6 @@ InputAxis MakeAxis(const DefaultAxis& d)
     return axis;
 }
 
-void ClearBits(dynamic_bitset& bits)
-{
-    for (size_t i = 0; i < bits.size(); ++i)
-        bits.reset(i);
-}
-
 bool ValidKey(int key)
 {
     return key >= 0 && key < kKeyCodeCount;
@@ -143,8 +137,8 @@ void InputManager::UpdateAxes(float deltaTime)
 
 void InputManager::InputEndFrame()
 {
-    ClearBits(m_ThisFrameKeyDown);
-    ClearBits(m_ThisFrameKeyUp);
+    m_ThisFrameKeyDown.reset();
+    m_ThisFrameKeyUp.reset();
     m_MouseDelta = Vector2f(0.0f, 0.0f);
     m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
     m_InputString.clear();
@@ -154,9 +148,9 @@ void InputManager::ResetInputAxes()
 {
     for (InputAxis& axis : m_Axes)
         axis.Reset();
-    ClearBits(m_CurrentKeyState);
-    ClearBits(m_ThisFrameKeyDown);
-    ClearBits(m_ThisFrameKeyUp);
+    m_CurrentKeyState.reset();
+    m_ThisFrameKeyDown.reset();
+    m_ThisFrameKeyUp.reset();
     std::memset(m_JoystickPos, 0, sizeof(m_JoystickPos));
     m_MouseDelta = Vector2f(0.0f, 0.0f);
     m_MouseScrollDelta = Vector2f(0.0f, 0.0f);

@@ -9,6 +9,7 @@
 #include "Platform/CoreBluetooth/SimulatedMeters.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/UI/UIGeometryJobs.h"
+#include "Runtime/WebScripting/WebScripting.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/TempFolder.h"
@@ -94,8 +95,10 @@ public:
 // Two meters whose readings never change, advertising every 0.1 s: the home
 // screen shows their cards from the first scan at 1 s on. In the 120 frames
 // from 200 the home manager sets no text (they already say it) and the
-// canvas rebuilds no batch. The objects made are printed, not checked: the
-// plug-in logs every advertisement it gets, with its strings and trace.
+// canvas rebuilds no batch, so nothing is uploaded. A frame that delivers no
+// meter report makes no managed object at all; the plug-in's handling of a
+// report (each logged twice through Debug.Log, with its script stack trace)
+// makes its own, which are printed, not checked.
 constexpr const char* kIdleMeters = "meter anemometer\n  number 0000D431\n  label AN-200\n  model 2\n"
                                     "  reading 0 velocity 5.25 flow 120.5 temp 25 rh 50\n"
                                     "meter anemometer\n  number 0001E240\n  label AN-300\n  model 3\n  flags 09\n"
@@ -108,25 +111,42 @@ class IdleHomeController : public VorlaAppController
 public:
     void repaintDisplayLink() override
     {
+        // Messages queued by now are delivered in this frame's player loop.
+        const bool reports = WebScripting::Get().GetQueuedMessageCount() != 0;
+        const uint64_t objectsBefore = dravik_gc_get_allocated_objects();
         VorlaAppController::repaintDisplayLink();
         ++ticks;
+        const uint64_t made = dravik_gc_get_allocated_objects() - objectsBefore;
+        if (ticks > kIdleFrom && ticks <= kIdleFrom + kIdleFrames)
+        {
+            if (reports)
+            {
+                ++reportFrames;
+                reportObjects += made;
+            }
+            else
+                quietObjects += made;
+        }
         if (ticks == kIdleFrom)
         {
-            objects = dravik_gc_get_allocated_objects();
             rebuilds = UI::GetCanvasBatchRebuildCount();
             GameObject* card0 = Named("Card0");
             GameObject* card1 = Named("Card1");
             cardsShown = rebuilds > 0 && card0 != nullptr && card1 != nullptr && card0->IsActive() && card1->IsActive();
         }
         if (ticks == kIdleFrom + kIdleFrames)
-            std::fprintf(stderr, "idle home, cards shown %s: %llu managed objects, %llu batch rebuilds in %d frames\n",
-                         cardsShown ? "yes" : "no",
-                         static_cast<unsigned long long>(dravik_gc_get_allocated_objects() - objects),
-                         static_cast<unsigned long long>(UI::GetCanvasBatchRebuildCount() - rebuilds), kIdleFrames);
+            std::fprintf(stderr,
+                         "idle home, cards shown %s: %llu managed objects in frames without reports, %llu batch rebuilds in %d frames; "
+                         "%llu objects in %d frames with reports\n",
+                         cardsShown ? "yes" : "no", static_cast<unsigned long long>(quietObjects),
+                         static_cast<unsigned long long>(UI::GetCanvasBatchRebuildCount() - rebuilds), kIdleFrames,
+                         static_cast<unsigned long long>(reportObjects), reportFrames);
     }
     int ticks = 0;
-    uint64_t objects = 0;
     uint64_t rebuilds = 0;
+    uint64_t quietObjects = 0;
+    uint64_t reportObjects = 0;
+    int reportFrames = 0;
     bool cardsShown = false;
 };
 
@@ -149,11 +169,13 @@ int RunIdleHome()
 } // namespace
 
 // The cards were drawn before the watched frames: the canvas did build
-// batches by then (checked in the same run), and none after.
-TEST(PlayerManagedHeapDeathTest, IdleHomeScreenRebuildsNoBatch)
+// batches by then (checked in the same run), and none after. Reports come
+// every 6th frame from each meter: fewer than half the watched frames.
+TEST(PlayerManagedHeapDeathTest, IdleHomeScreenRebuildsNoBatchAndQuietFramesMakeNoObject)
 {
     EXPECT_EXIT(std::exit(RunIdleHome()), ::testing::ExitedWithCode(0),
-                "idle home, cards shown yes: [0-9]+ managed objects, 0 batch rebuilds in 120 frames\n");
+                "idle home, cards shown yes: 0 managed objects in frames without reports, 0 batch rebuilds in 120 frames; "
+                "[0-9]+ objects in ([1-9]|[1-5][0-9]) frames with reports\n");
 }
 
 TEST(PlayerManagedHeapDeathTest, FramesAfterStartUpMakeNoManagedObjects)

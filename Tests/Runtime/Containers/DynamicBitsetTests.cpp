@@ -55,3 +55,15 @@ TEST(DynamicBitset, ShrinkingAndClearing)
     EXPECT_FALSE(copy.test(9));
     EXPECT_EQ(copy.words()[0], 0x1FFu);
 }
+
+TEST(DynamicBitset, ResetClearsEveryBitAndKeepsTheCount)
+{
+    for (size_t count : {size_t(0), size_t(1), size_t(32), size_t(670)})
+    {
+        dynamic_bitset bits(count, true, kMemTempAlloc);
+        bits.reset();
+        ASSERT_EQ(bits.size(), count);
+        for (size_t w = 0; w < bits.word_count(); ++w)
+            EXPECT_EQ(bits.words()[w], 0u) << count << " bits, word " << w;
+    }
+}
