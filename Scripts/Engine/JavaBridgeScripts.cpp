@@ -20,6 +20,9 @@ constexpr const char* kObjectSignature = "Ljava/lang/Object;";
 constexpr const char* kStringSignature = "Ljava/lang/String;";
 constexpr const char* kRunnableSignature = "Ljava/lang/Runnable;";
 constexpr const char* kClassSignature = "Ljava/lang/Class;";
+// What an object and a class object are asked for their Java class's name.
+constexpr const char* kGetClassMethod = "getClass";
+constexpr const char* kGetNameMethod = "getName";
 // The class the class cache is made from, and its lookup by name.
 constexpr const char* kJavaLangClass = "java/lang/Class";
 constexpr const char* kForNameMethod = "forName";
@@ -520,6 +523,9 @@ bool IsOtherPrimitive(DravikClass* klass)
     return false;
 }
 
+std::string ProxySignature(DravikObject* proxy);
+std::string JavaObjectInstanceSignature(AndroidJavaObjectScript* object);
+
 std::string SignatureOf(DravikObject* valueOrType)
 {
     if (valueOrType == nullptr)
@@ -544,12 +550,15 @@ std::string SignatureOf(DravikObject* valueOrType)
         return "";
     if (klass == CorlibClass("String"))
         return kStringSignature;
+    if (!isType && dravik_class_is_assignable_from(CoreClass("AndroidJavaProxy"), klass))
+        return ProxySignature(valueOrType);
     if (klass == CoreClass("AndroidJavaRunnable"))
         return kRunnableSignature;
     if (klass == ScriptClassOf<AndroidJavaClassScript>())
         return kClassSignature;
     if (klass == ScriptClassOf<AndroidJavaObjectScript>())
-        return kObjectSignature;
+        return isType ? std::string(kObjectSignature)
+                      : JavaObjectInstanceSignature(reinterpret_cast<AndroidJavaObjectScript*>(valueOrType));
     if (dravik_class_get_rank(klass) > 0)
     {
         if (dravik_class_get_rank(klass) != 1)
@@ -1113,6 +1122,48 @@ DravikObject* CallMember(AndroidJavaObjectScript* self, DravikClass* resultClass
     }
     HelperDeleteJNIArgArray(arguments, values);
     return result;
+}
+
+// The object-type signature of a class name that Java gave; no name (as
+// every Java call answers here) leaves the name part empty.
+std::string ObjectTypeSignature(const DravikString* name)
+{
+    return "L" + (name != nullptr ? dravik_string_to_utf8(name) : std::string()) + ";";
+}
+
+DravikString* JavaClassName(AndroidJavaObjectScript* classObject)
+{
+    return reinterpret_cast<DravikString*>(
+        CallMember(classObject, CorlibClass("String"), dravik_string_new(kGetNameMethod), nullptr, false));
+}
+
+// A proxy is typed by the Java interface it implements.
+std::string ProxySignature(DravikObject* proxy)
+{
+    AndroidJavaClassScript* javaInterface = reinterpret_cast<AndroidJavaProxyScript*>(proxy)->javaInterface;
+    return ObjectTypeSignature(javaInterface != nullptr ? JavaClassName(&javaInterface->base) : nullptr);
+}
+
+// An object is typed by its Java class; the class object asked for is let go
+// again, also when asking its name raises.
+std::string JavaObjectInstanceSignature(AndroidJavaObjectScript* object)
+{
+    auto* classObject = reinterpret_cast<AndroidJavaObjectScript*>(
+        CallMember(object, ScriptClassOf<AndroidJavaObjectScript>(), dravik_string_new(kGetClassMethod), nullptr, false));
+    if (classObject == nullptr)
+        return ObjectTypeSignature(nullptr);
+    DravikString* name = nullptr;
+    try
+    {
+        name = JavaClassName(classObject);
+    }
+    catch (const DravikManagedException&)
+    {
+        JavaObjectDispose(classObject);
+        throw;
+    }
+    JavaObjectDispose(classObject);
+    return ObjectTypeSignature(name);
 }
 
 DravikObject* GetMember(AndroidJavaObjectScript* self, DravikClass* fieldClass, DravikString* name)

@@ -45,6 +45,33 @@ TEST(JavaBridgeScripts, SignaturesOfPrimitivesStringsAndArrays)
     EXPECT_NE(std::string::npos, unknown.ExceptionMessage().find("equal")) << unknown.ExceptionMessage();
 }
 
+// A proxy is typed by its Java interface and an object by its Java class,
+// both named by Java; here Java names nothing, so the name part stays empty.
+TEST(JavaBridgeScripts, SignaturesOfProxiesAndObjectsAskJavaForTheirClassName)
+{
+    DravikClass* proxyClass = EngineClass("AndroidJavaProxy");
+    DravikObject* proxy = dravik_object_new(proxyClass);
+    Outcome made = CallOverload(proxyClass, ".ctor", "VorlaEngine.AndroidJavaClass", proxy,
+                                {dravik_object_new(EngineClass("AndroidJavaClass"))});
+    ASSERT_EQ(nullptr, made.exception) << made.ExceptionMessage();
+    DravikClass* objectClass = EngineClass("AndroidJavaObject");
+    const struct
+    {
+        DravikObject* valueOrType;
+        const char* expected;
+    } cases[] = {
+        {proxy, "L;"},
+        {dravik_object_new(objectClass), "L;"},
+        {dravik_class_get_type_object(objectClass), "Ljava/lang/Object;"},
+    };
+    for (const auto& c : cases)
+    {
+        Outcome signature = Signature(c.valueOrType);
+        ASSERT_EQ(nullptr, signature.exception) << signature.ExceptionMessage();
+        EXPECT_EQ(c.expected, signature.String());
+    }
+}
+
 TEST(JavaBridgeScripts, AMethodSignatureListsItsArgumentsThenItsResult)
 {
     DravikArray* arguments = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Object"), 2);
