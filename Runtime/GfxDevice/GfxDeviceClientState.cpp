@@ -671,7 +671,7 @@ void GfxDeviceClient::SetShaderStages(const GfxShaderStages& given, const Shader
         stages.programs[stage] = program;
         stages.parameters[stage] = given.parameters[stage];
         const int type = program->m_BackendValue;
-        if (type == 6)
+        if (type == kGpuProgramImplGLSLES)
         {
             context.stageActive[kShaderVertex] = true;
             context.stageActive[kShaderFragment] = true;

@@ -33,6 +33,9 @@ enum ShaderGpuProgramType : int
 };
 
 // Back ends make programs with VORLA_NEW under kMemGfxDevice; the device destroys them.
+// The implementation kind of an OpenGL ES GLSL program (m_BackendValue).
+enum { kGpuProgramImplGLSLES = 6 };
+
 class GpuProgram
 {
 public:

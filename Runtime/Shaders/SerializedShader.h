@@ -183,7 +183,7 @@ void SerializedTagMap::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
     {
         for (const auto& entry : texts)
-            tags.insert(TagMap::value_type(shadertag::GetShaderTagID(entry.first), shadertag::GetShaderTagID(entry.second)));
+            tags[shadertag::GetShaderTagID(entry.first)] = shadertag::GetShaderTagID(entry.second);
     }
 }
 

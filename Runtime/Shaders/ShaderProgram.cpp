@@ -117,10 +117,14 @@ void SubProgram::Compile()
     output.names = &names;
     output.programName = &m_Name;
     std::memcpy(output.keywords, m_Keywords.m_Bits, sizeof(output.keywords));
+    static_assert(sizeof(output.passThrough) == sizeof(m_VertexInputs), "the vertex inputs travel as one block");
+    std::memcpy(output.passThrough, m_VertexInputs, sizeof(output.passThrough));
     output.pluginCompiles = VorlaShaderExtCanCompileGPUProgram(m_ProgramType);
     GpuProgram* program = device->CreateGpuProgram(m_ProgramType, m_ProgramData, output);
     if (program != nullptr && program->IsSupported())
         device->SetGpuProgramName(program, m_Name.c_str());
+    if (program != nullptr)
+        std::memcpy(program->m_PassThrough, m_VertexInputs, sizeof(program->m_PassThrough));
     if (m_GpuProgram == nullptr)
     {
         m_GpuProgram = program;

@@ -25,9 +25,13 @@ public:
     ListElement* GetPrev() const { return m_Prev; }
     ListElement* GetNext() const { return m_Next; }
 
-    // Links this node between prev and next, leaving any list first.
+    // Links this node between prev and next, leaving any list first. A
+    // neighbour that is this node itself means it already stands there:
+    // unlinking first would leave it pointing at itself.
     void InsertBetween(ListElement* prev, ListElement* next)
     {
+        if (prev == this || next == this)
+            return;
         RemoveFromList();
         m_Prev = prev;
         m_Next = next;

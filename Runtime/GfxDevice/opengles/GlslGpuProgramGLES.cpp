@@ -589,6 +589,8 @@ void FindUniformLocations(GLuint program, GLuint firstProgram, const GlslGpuProg
 GlslGpuProgramGLES::GlslGpuProgramGLES(const dynamic_array<uint8_t>& source, CreateGpuProgramOutput& output)
     : m_Programs(kMemGfxDevice)
 {
+    // One GL program holds every stage, and is set from the vertex slot.
+    m_BackendValue = kGpuProgramImplGLSLES;
     m_NotSupported = true;
     if (source.empty())
         return;

@@ -281,6 +281,54 @@ TEST(SerializedShaderState, PropertyNamesAndTagsRoundTripAsTexts)
     EXPECT_EQ(2u, read.m_Tags.tags.size());
 }
 
+TEST(SerializedTagMap, StoredValueReplacesTheValueOfATagAlreadyInTheMap)
+{
+    Lumaq::SerializedTagMap stored;
+    const ShaderTagID transparent = shadertag::GetShaderTagID(core::string("Transparent"));
+    stored.tags[shadertag::kRenderType] = transparent;
+    const std::vector<uint8_t> bytes = WriteValue(stored);
+
+    Lumaq::SerializedTagMap read;
+    read.tags[shadertag::kRenderType] = shadertag::GetShaderTagID(core::string("Opaque"));
+    ReadValue(read, bytes);
+    EXPECT_EQ(transparent, read.tags[shadertag::kRenderType]);
+    EXPECT_EQ(1u, read.tags.size());
+}
+
+// A stored text map written from the stored form's rules: a pair count, then
+// each text as its byte count, its bytes and padding to 4.
+std::vector<uint8_t> StoredTextMap(std::initializer_list<std::pair<const char*, const char*>> pairs)
+{
+    std::vector<uint8_t> bytes;
+    auto word = [&bytes](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&](const char* t) {
+        word(uint32_t(std::strlen(t)));
+        bytes.insert(bytes.end(), t, t + std::strlen(t));
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0);
+    };
+    word(uint32_t(pairs.size()));
+    for (const auto& pair : pairs)
+    {
+        text(pair.first);
+        text(pair.second);
+    }
+    return bytes;
+}
+
+TEST(SerializedTagMap, OfTwoTextsOfOneTagTheLaterInTextOrderWins)
+{
+    // "QUEUE" sorts before "Queue"; both name tag 8.
+    const std::vector<uint8_t> bytes = StoredTextMap({{"QUEUE", "Geometry"}, {"Queue", "Overlay"}});
+
+    Lumaq::SerializedTagMap read;
+    ReadValue(read, bytes);
+    EXPECT_EQ(shadertag::GetShaderTagID(core::string("Overlay")), read.tags[shadertag::kQueue]);
+}
+
 TEST(SerializedPass, NamesTravelThroughTheTableAndKeywordsByName)
 {
     Lumaq::SerializedPass pass;

@@ -1,4 +1,6 @@
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/DeviceRenderStateBlock.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -17,6 +19,8 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -264,6 +268,42 @@ TEST(ShaderVariants, AFailingVariantIsNeverChosenAgain)
     EXPECT_EQ(0u, program->GetCacheSize());
     EXPECT_EQ(other, program->GetMatchingSubProgram(nullptr, nullptr, Keywords({"VA", "VB"}), 0, &failed, result));
     program->Release();
+}
+
+// The device's program is told which generic attribute feeds each channel,
+// both while it is made and afterwards.
+TEST(ShaderVariants, ACompiledVariantHandsItsVertexInputsToTheDeviceProgram)
+{
+    ScopedRealDevice device(kGfxRendererOpenGLES3x);
+    const GraphicsCaps savedCaps = GetGraphicsCaps();
+    const GfxDeviceBackendHooks savedBackends = GetGfxDeviceBackendHooks();
+    GetGraphicsCaps().supportedGLProgramTypes[0] = ShaderGpuProgramType(4);
+    GetGraphicsCaps().supportedGLProgramTypeCount = 1;
+    static int32_t s_SeenWhileMade[kShaderChannelCount];
+    GfxDeviceBackendHooks backends = savedBackends;
+    backends.createGLESProgram = [](ShaderGpuProgramType, const dynamic_array<uint8_t>&,
+                                    CreateGpuProgramOutput& output) -> GpuProgram* {
+        std::memcpy(s_SeenWhileMade, output.passThrough, sizeof(s_SeenWhileMade));
+        return VORLA_NEW(GpuProgram, kMemGfxDevice)();
+    };
+    SetGfxDeviceBackendHooks(backends);
+
+    Lumaq::SubProgram* sub = NewSub(Keywords({}));
+    sub->SetVertexInput(0, 3);
+    sub->SetVertexInput(7, 15);
+    sub->EnsureCompiled();
+    ASSERT_NE(nullptr, sub->GetGpuProgram());
+    int32_t held[kShaderChannelCount];
+    std::memcpy(held, sub->GetGpuProgram()->m_PassThrough, sizeof(held));
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        const int32_t expected = channel == 0 ? 3 : channel == 7 ? 15 : -1;
+        EXPECT_EQ(expected, held[channel]) << channel;
+        EXPECT_EQ(expected, s_SeenWhileMade[channel]) << channel;
+    }
+    VORLA_DELETE(sub, kMemShader);
+    SetGfxDeviceBackendHooks(savedBackends);
+    GetGraphicsCaps() = savedCaps;
 }
 
 // The device deletes removed variants and those of a released program, so a

@@ -325,6 +325,9 @@ TEST_F(ThreadedClientGLESTest, SceneThroughTheRenderThreadReadsBackTheSamePixels
         stages.programs[kShaderVertex] = program;
         stages.parameters[kShaderVertex] = parameters;
         client->SetShaderStages(stages, nullptr, nullptr);
+        // A GLSL program in the vertex slot serves both stages.
+        EXPECT_EQ(program != nullptr, client->IsShaderActive(kShaderVertex));
+        EXPECT_EQ(program != nullptr, client->IsShaderActive(kShaderFragment));
     });
     // The render thread's GL errors, read where it owns the context.
     client->AcquireThreadOwnership();

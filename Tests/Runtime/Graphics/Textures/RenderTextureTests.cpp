@@ -205,6 +205,19 @@ TEST_F(RenderTextureTest, ReleasingTheActiveTargetWarnsAndTheBackBufferBecomesAc
     EXPECT_EQ(Device().GetActiveTargets().color[0], Device().GetBackBufferColorSurface());
 }
 
+// Awaking re-inserts the texture at the front of the list of all render
+// textures; doing so while it already stands there must not make its node
+// point at itself (the release of all textures would never end).
+TEST_F(RenderTextureTest, AwakingTwiceKeepsTheListOfAllTexturesWalkable)
+{
+    RenderTexture* texture = NewRenderTexture(64, 64);
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    texture->AwakeFromLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    ASSERT_TRUE(texture->Create());
+    RenderTexture::ReleaseAll();
+    EXPECT_FALSE(texture->IsCreated());
+}
+
 TEST_F(RenderTextureTest, GrabbedRectanglesAreClippedToTheTexture)
 {
     RenderTexture* texture = NewRenderTexture(64, 64);
