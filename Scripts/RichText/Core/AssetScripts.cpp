@@ -338,8 +338,8 @@ StyleScript* StyleSheetGetStyle(int32_t hash)
 
 void StyleSheetUpdateStyleDictionaryKey(StyleSheetScript* self, int32_t oldHash, int32_t newHash)
 {
-    if (SCV_StyleSheet* native = StyleSheetOf(self))
-        native->UpdateStyleDictionaryKey(oldHash, newHash);
+    if (SCV_StyleSheet* native = StyleSheetOf(self); native != nullptr && !native->UpdateStyleDictionaryKey(oldHash, newHash))
+        dravik_raise_exception(dravik_get_exception_argument(nullptr, "An item with the same key has already been added."));
 }
 
 void StyleSheetRefreshStyles()

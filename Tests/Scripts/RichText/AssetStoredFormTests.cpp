@@ -231,6 +231,14 @@ TEST_F(AssetStoredForm, LoadedAssetsBecomeTheRecordsTheSearchesUse)
         dravik_runtime_invoke(updateKey, SCV_StyleSheet::Installed()->m_Script, keys, nullptr);
         EXPECT_EQ(styleOf(titleHash), nullptr);
         EXPECT_EQ(styleOf(12345), titleScript);
+        // A key moved onto one the dictionary holds fails as the dictionary's add does.
+        int32_t same = 12345;
+        void* taken[] = {&same, &same};
+        DravikObject* failure = nullptr;
+        dravik_runtime_invoke(updateKey, SCV_StyleSheet::Installed()->m_Script, taken, &failure);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_STREQ(dravik_class_get_name(dravik_object_get_class(failure)), "ArgumentException");
+        EXPECT_EQ(styleOf(12345), titleScript);
         dravik_runtime_invoke(refresh, nullptr, nullptr, nullptr);
         EXPECT_EQ(styleOf(titleHash), titleScript);
         EXPECT_EQ(styleOf(12345), nullptr);
