@@ -247,6 +247,15 @@ void WithInput(TextScript* self, F&& convert)
     self->m_inputSource = state->input.m_inputSource;
 }
 
+// Every setter of the input ends as the text setter does.
+template<class F>
+void ConvertInput(TextScript* self, F&& convert)
+{
+    WithInput(self, convert);
+    Raise(self, P | S | I);
+    Dirty(self, V | L);
+}
+
 // ---- managed bodies ----
 
 void Construct(TextScript* self)
@@ -595,6 +604,33 @@ void SetTextFormatOne(TextScript* self, DravikString* format, float a)
     if (format == nullptr)
         return;
     TextSetTextFormat(self, std::u16string_view(dravik_string_chars(format), static_cast<size_t>(dravik_string_length(format))), a);
+}
+
+void SetTextFormatTwo(TextScript* self, DravikString* format, float a, float b)
+{
+    if (format == nullptr)
+        return;
+    TextSetTextFormat(self, std::u16string_view(dravik_string_chars(format), static_cast<size_t>(dravik_string_length(format))), a, b);
+}
+
+// The further argument changes nothing.
+void SetTextManagedWithFlag(TextScript* self, DravikString* value, bool)
+{
+    SetTextManaged(self, value);
+}
+
+void SetCharArrayRangeManaged(TextScript* self, DravikArray* chars, int32_t start, int32_t length)
+{
+    if (chars == nullptr)
+        return;
+    TextSetCharArray(self, dravik_array_data<char16_t>(chars), static_cast<int32_t>(dravik_array_length(chars)), start, length);
+}
+
+void SetCodePointArrayRangeManaged(TextScript* self, DravikArray* codes, int32_t start, int32_t length)
+{
+    if (codes == nullptr)
+        return;
+    TextSetCharArray(self, dravik_array_data<int32_t>(codes), static_cast<int32_t>(dravik_array_length(codes)), start, length);
 }
 
 void SetTextFormatThree(TextScript* self, DravikString* format, float a, float b, float c)
@@ -1020,11 +1056,17 @@ const DravikMethodDefinition kTextMethods[] = {
     {"get_textBounds", "VorlaEngine.Bounds", "", kAccessor, DravikInstanceThunkFor<&TextBounds>},
     {"get_textInfo", "Scrivo.SCV_TextInfo", "", kAccessor, DravikInstanceThunkFor<&TextGetTextInfo>},
     {"SetText", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManaged>},
+    {"SetText", "System.Void", "System.String,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManagedWithFlag>},
     {"SetText", "System.Void", "System.String,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatOne>},
+    {"SetText", "System.Void", "System.String,System.Single,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatTwo>},
     {"SetText", "System.Void", "System.String,System.Single,System.Single,System.Single", kDravikMethodPublic,
      DravikInstanceThunkFor<&SetTextFormatThree>},
     {"SetText", "System.Void", "System.Text.StringBuilder", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextBuilderManaged>},
     {"SetCharArray", "System.Void", "System.Char[]", kDravikMethodPublic, DravikInstanceThunkFor<&SetCharArrayManaged>},
+    {"SetCharArray", "System.Void", "System.Char[],System.Int32,System.Int32", kDravikMethodPublic,
+     DravikInstanceThunkFor<&SetCharArrayRangeManaged>},
+    {"SetCharArray", "System.Void", "System.Int32[],System.Int32,System.Int32", kDravikMethodPublic,
+     DravikInstanceThunkFor<&SetCodePointArrayRangeManaged>},
 };
 #undef VORLA_PROPERTY
 #undef VORLA_READ
@@ -1400,23 +1442,27 @@ bool TextParseInputText(TextScript* text)
 
 void TextSetCharArray(TextScript* text, const char16_t* source, int32_t length)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, length); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, length); });
+}
+
+void TextSetCharArray(TextScript* text, const char16_t* source, int32_t sourceLength, int32_t start, int32_t length)
+{
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, sourceLength, start, length); });
+}
+
+void TextSetCharArray(TextScript* text, const int32_t* source, int32_t sourceLength, int32_t start, int32_t length)
+{
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, sourceLength, start, length); });
 }
 
 void TextSetTextString(TextScript* text, const char16_t* source, int32_t length)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetText(source, length); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetText(source, length); });
 }
 
 void TextSetTextBuilder(TextScript* text, std::u16string_view source)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetTextBuilder(source); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetTextBuilder(source); });
 }
 
 namespace
@@ -1480,9 +1526,7 @@ std::u16string TextGetParsedText(TextScript* text)
 
 void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, float b, float c)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetTextFormat(format, a, b, c); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetTextFormat(format, a, b, c); });
 }
 
 void TextLoadFontAsset(TextScript* text) { CallSlot("LoadFontAsset", text); }
