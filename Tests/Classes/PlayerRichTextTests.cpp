@@ -104,6 +104,20 @@ public:
                           sheet != nullptr && Scrivo::StyleSheetOf(sheet) == settings->defaultStyleSheet;
         std::fprintf(stderr, "defaults=%d sprites=%zu\n", same ? 1 : 0,
                      installed && settings->defaultSpriteAsset != nullptr ? settings->defaultSpriteAsset->spriteInfoList.size() : 0);
+        // The static properties read the instance's fields as scripts see them.
+        auto unboxed = [&](const char* getter, auto zero) {
+            DravikObject* boxed = ask("SCV_Settings", getter);
+            return boxed != nullptr ? *static_cast<decltype(zero)*>(dravik_object_unbox(boxed)) : zero;
+        };
+        const auto uiSize = unboxed("get_defaultScrivaneUITextContainerSize", VorlaEngineScripts::Vector2Script{});
+        const bool properties = installed && unboxed("get_defaultFontSize", 0.0f) == settings->defaultFontSize &&
+                                unboxed("get_warningsDisabled", true) == settings->warningsDisabled &&
+                                unboxed("get_enableKerning", !settings->enableKerning) == settings->enableKerning &&
+                                uiSize.x == settings->defaultUITextContainerSize[0] && uiSize.y == settings->defaultUITextContainerSize[1] &&
+                                reinterpret_cast<DravikObject*>(ask("SCV_Settings", "GetStyleSheet")) ==
+                                    reinterpret_cast<DravikObject*>(reinterpret_cast<Scrivo::SettingsScript*>(loaded)->m_defaultStyleSheet) &&
+                                reinterpret_cast<DravikObject*>(ask("SCV_Settings", "GetSettings")) == loaded;
+        std::fprintf(stderr, "properties=%d\n", properties ? 1 : 0);
     }
     int ticks = 0;
 };
@@ -118,5 +132,5 @@ TEST(PlayerRichTextDeathTest, TheRunningPlayerHashesNamesThroughTheRichTextLibra
 TEST(PlayerRichTextDeathTest, SettingsComeThroughResourcesLoad)
 {
     EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new SettingsAskingController(), 3)), ::testing::ExitedWithCode(0),
-                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\ndefaults=1 sprites=4\n");
+                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\ndefaults=1 sprites=4\nproperties=1\n");
 }

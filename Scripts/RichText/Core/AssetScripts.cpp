@@ -13,6 +13,8 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 namespace Scrivo
 {
@@ -254,12 +256,42 @@ SettingsScript* LoadDefaultSettings()
     return SettingsInstance();
 }
 
-FontAssetScript* SettingsDefaultFontAsset()
+// The settings' properties read the instance's field; without a settings
+// asset they fail as a null reference does. GetSettings and its companions
+// are the null-safe forms.
+SettingsScript* RequiredSettings()
 {
     SettingsScript* settings = SettingsInstance();
     if (settings == nullptr)
         dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
-    return settings->m_defaultFontAsset;
+    return settings;
+}
+
+template<auto Field>
+auto SettingOf()
+{
+    return RequiredSettings()->*Field;
+}
+
+template<auto Field>
+bool SettingFlag()
+{
+    return RequiredSettings()->*Field != 0;
+}
+
+void SetEnableEmojiSupport(bool value)
+{
+    SettingsScript* settings = RequiredSettings();
+    settings->m_enableEmojiSupport = value ? 1 : 0;
+    if (settings->native != nullptr)
+        settings->native->enableEmojiSupport = value;
+}
+
+template<auto Field>
+auto SettingOrNull() -> std::remove_reference_t<decltype(std::declval<SettingsScript&>().*Field)>
+{
+    SettingsScript* settings = SettingsInstance();
+    return settings != nullptr ? settings->*Field : nullptr;
 }
 
 DravikString* SettingsVersion()
@@ -524,7 +556,39 @@ const DravikFieldDefinition kSettingsFields[] = {
 const DravikMethodDefinition kSettingsMethods[] = {
     {"get_instance", "Scrivo.SCV_Settings", "", kStaticGetter, DravikThunkFor<&SettingsInstance>},
     {"LoadDefaultSettings", "Scrivo.SCV_Settings", "", kStatic, DravikThunkFor<&LoadDefaultSettings>},
-    {"get_defaultFontAsset", "Scrivo.SCV_FontAsset", "", kStaticGetter, DravikThunkFor<&SettingsDefaultFontAsset>},
+#define VORLA_SETTING_FLAG(property, field) {"get_" property, "System.Boolean", "", kStaticGetter, DravikThunkFor<&SettingFlag<&SettingsScript::field>>}
+#define VORLA_SETTING_VALUE(property, type, field) {"get_" property, type, "", kStaticGetter, DravikThunkFor<&SettingOf<&SettingsScript::field>>}
+    VORLA_SETTING_FLAG("enableWordWrapping", m_enableWordWrapping),
+    VORLA_SETTING_FLAG("enableKerning", m_enableKerning),
+    VORLA_SETTING_FLAG("enableExtraPadding", m_enableExtraPadding),
+    VORLA_SETTING_FLAG("enableTintAllSprites", m_enableTintAllSprites),
+    VORLA_SETTING_FLAG("enableParseEscapeCharacters", m_enableParseEscapeCharacters),
+    VORLA_SETTING_VALUE("missingGlyphCharacter", "System.Int32", m_missingGlyphCharacter),
+    VORLA_SETTING_FLAG("warningsDisabled", m_warningsDisabled),
+    VORLA_SETTING_VALUE("defaultFontAsset", "Scrivo.SCV_FontAsset", m_defaultFontAsset),
+    VORLA_SETTING_VALUE("defaultFontAssetPath", "System.String", m_defaultFontAssetPath),
+    VORLA_SETTING_VALUE("defaultFontSize", "System.Single", m_defaultFontSize),
+    VORLA_SETTING_VALUE("defaultTextAutoSizingMinRatio", "System.Single", m_defaultAutoSizeMinRatio),
+    VORLA_SETTING_VALUE("defaultTextAutoSizingMaxRatio", "System.Single", m_defaultAutoSizeMaxRatio),
+    VORLA_SETTING_VALUE("defaultScrivaneTextContainerSize", "VorlaEngine.Vector2", m_defaultScrivaneTextContainerSize),
+    VORLA_SETTING_VALUE("defaultScrivaneUITextContainerSize", "VorlaEngine.Vector2", m_defaultScrivaneUITextContainerSize),
+    VORLA_SETTING_FLAG("autoSizeTextContainer", m_autoSizeTextContainer),
+    VORLA_SETTING_VALUE("fallbackFontAssets", VORLA_LIST_OF("Scrivo.SCV_FontAsset"), m_fallbackFontAssets),
+    VORLA_SETTING_FLAG("matchMaterialPreset", m_matchMaterialPreset),
+    VORLA_SETTING_VALUE("defaultSpriteAsset", "Scrivo.SCV_SpriteAsset", m_defaultSpriteAsset),
+    VORLA_SETTING_VALUE("defaultSpriteAssetPath", "System.String", m_defaultSpriteAssetPath),
+    VORLA_SETTING_VALUE("defaultColorGradientPresetsPath", "System.String", m_defaultColorGradientPresetsPath),
+    VORLA_SETTING_FLAG("enableEmojiSupport", m_enableEmojiSupport),
+    {"set_enableEmojiSupport", "System.Void", "System.Boolean", kStaticGetter, DravikThunkFor<&SetEnableEmojiSupport>},
+    VORLA_SETTING_VALUE("defaultStyleSheet", "Scrivo.SCV_StyleSheet", m_defaultStyleSheet),
+    VORLA_SETTING_VALUE("leadingCharacters", "VorlaEngine.TextAsset", m_leadingCharacters),
+    VORLA_SETTING_VALUE("followingCharacters", "VorlaEngine.TextAsset", m_followingCharacters),
+#undef VORLA_SETTING_VALUE
+#undef VORLA_SETTING_FLAG
+    {"GetSettings", "Scrivo.SCV_Settings", "", kStatic, DravikThunkFor<&LoadDefaultSettings>},
+    {"GetFontAsset", "Scrivo.SCV_FontAsset", "", kStatic, DravikThunkFor<&SettingOrNull<&SettingsScript::m_defaultFontAsset>>},
+    {"GetSpriteAsset", "Scrivo.SCV_SpriteAsset", "", kStatic, DravikThunkFor<&SettingOrNull<&SettingsScript::m_defaultSpriteAsset>>},
+    {"GetStyleSheet", "Scrivo.SCV_StyleSheet", "", kStatic, DravikThunkFor<&SettingOrNull<&SettingsScript::m_defaultStyleSheet>>},
     {"get_version", "System.String", "", kStaticGetter, DravikThunkFor<&SettingsVersion>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SettingsOnDestroy>},
 };

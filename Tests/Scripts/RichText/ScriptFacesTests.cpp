@@ -135,3 +135,27 @@ TEST(RichTextScriptFaces, TextInfoResizeGrowsManagedArraysByTheBlockRules)
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(dravik_class_get_name(exception->klass), "ArgumentOutOfRangeException");
 }
+
+// Without a settings asset the null-safe getters answer null and the
+// properties fail as a null reference does.
+TEST(RichTextScriptFaces, SettingsPropertiesNeedASettingsAsset)
+{
+    RegisterRichTextScriptClasses();
+    for (const char* name : {"GetSettings", "GetFontAsset", "GetSpriteAsset", "GetStyleSheet"})
+    {
+        DravikObject* exception = nullptr;
+        DravikMethod* method = dravik_class_get_method_from_name(RichTextClass("SCV_Settings"), name, 0);
+        ASSERT_NE(method, nullptr) << name;
+        EXPECT_EQ(dravik_runtime_invoke(method, nullptr, nullptr, &exception), nullptr) << name;
+        EXPECT_EQ(exception, nullptr) << name;
+    }
+    for (const char* name : {"get_defaultFontSize", "get_enableKerning", "get_defaultFontAssetPath", "get_defaultScrivaneUITextContainerSize"})
+    {
+        DravikObject* exception = nullptr;
+        DravikMethod* method = dravik_class_get_method_from_name(RichTextClass("SCV_Settings"), name, 0);
+        ASSERT_NE(method, nullptr) << name;
+        dravik_runtime_invoke(method, nullptr, nullptr, &exception);
+        ASSERT_NE(exception, nullptr) << name;
+        EXPECT_STREQ(dravik_class_get_name(dravik_object_get_class(exception)), "NullReferenceException") << name;
+    }
+}
