@@ -8,7 +8,13 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/UTF8.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/UI/UIShaderNames.h"
 #include "Scripts/Engine/CoroutineScripts.h"
+#include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
@@ -328,6 +334,57 @@ SpriteAssetScript* DefaultSpriteAsset()
     return LoadKept<SpriteAssetScript>(s_DefaultSpriteHandle, "SCV_SpriteAsset", kDefaultSpriteAssetResourcePath);
 }
 
+SCV_SpriteAsset& RequiredSpriteAsset(SpriteAssetScript* self)
+{
+    SCV_SpriteAsset* native = SpriteAssetOf(self);
+    if (native == nullptr)
+        dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
+    return *native;
+}
+
+void SpriteAssetOnEnable(SpriteAssetScript*) {}
+void SpriteAssetUpdateLookupTables(SpriteAssetScript* self) { RequiredSpriteAsset(self).UpdateLookupTables(); }
+int32_t SpriteAssetIndexFromHashcode(SpriteAssetScript* self, int32_t hash) { return RequiredSpriteAsset(self).GetSpriteIndexFromHashcode(hash); }
+int32_t SpriteAssetIndexFromUnicode(SpriteAssetScript* self, int32_t code) { return RequiredSpriteAsset(self).GetSpriteIndexFromUnicode(code); }
+int32_t SpriteAssetIndexFromName(SpriteAssetScript* self, DravikString* name)
+{
+    return RequiredSpriteAsset(self).GetSpriteIndexFromHashcode(GetSimpleHashCode(name));
+}
+
+// The script asset of a native one found by a search: the wrapper of the
+// engine object it was made from.
+SpriteAssetScript* ScriptOfSpriteAsset(SCV_SpriteAsset* native)
+{
+    if (native == nullptr)
+        return nullptr;
+    Object* object = Object::IDToPointer(native->GetInstanceID());
+    return object != nullptr ? reinterpret_cast<SpriteAssetScript*>(Scripting::GetCachedScriptingObject(*object)) : nullptr;
+}
+
+template<SCV_SpriteAsset* (*Search)(SCV_SpriteAsset*, int32_t, bool, int32_t&)>
+SpriteAssetScript* SpriteAssetSearch(SpriteAssetScript* asset, int32_t key, bool includeFallbacks, int32_t* index)
+{
+    int32_t found = -1;
+    SCV_SpriteAsset* native = Search(SpriteAssetOf(asset), key, includeFallbacks, found);
+    if (index != nullptr)
+        *index = found;
+    return ScriptOfSpriteAsset(native);
+}
+
+// A material over the text sprite shader showing this asset's sheet.
+VorlaEngineScripts::ObjectScript* SpriteAssetGetDefaultSpriteMaterial(SpriteAssetScript* self)
+{
+    const ShaderUtilities::PropertyIDs& ids = ShaderUtilities::GetShaderPropertyIDs();
+    VorlaEngineScripts::ShaderScript* shader = VorlaEngineScripts::ShaderFind(dravik_string_new(UI::kTextSpriteShader));
+    auto* material = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(dravik_object_new(VorlaEngineScripts::ScriptClassOf<VorlaEngineScripts::MaterialScript>()));
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::Internal_CreateWithShader(VorlaEngine.Material,VorlaEngine.Shader)",
+                        reinterpret_cast<DravikObject*>(material), reinterpret_cast<DravikObject*>(shader));
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::SetTextureImpl(System.Int32,VorlaEngine.Texture)", reinterpret_cast<DravikObject*>(material),
+                        ids.mainTex.index, reinterpret_cast<DravikObject*>(self != nullptr ? self->spriteSheet : nullptr));
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Object::set_hideFlags(VorlaEngine.HideFlags)", reinterpret_cast<DravikObject*>(material), 1);
+    return material;
+}
+
 // The settings' sheet, else the one at the fixed path; installed once found.
 StyleSheetScript* StyleSheetInstance()
 {
@@ -510,6 +567,16 @@ const DravikFieldDefinition kSpriteAssetFields[] = {
 const DravikMethodDefinition kSpriteAssetMethods[] = {
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SpriteAssetOnDestroy>},
     {"get_defaultSpriteAsset", "Scrivo.SCV_SpriteAsset", "", kStaticGetter, DravikThunkFor<&DefaultSpriteAsset>},
+    {"OnEnable", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SpriteAssetOnEnable>},
+    {"GetDefaultSpriteMaterial", "VorlaEngine.Material", "", kMethod, DravikInstanceThunkFor<&SpriteAssetGetDefaultSpriteMaterial>},
+    {"UpdateLookupTables", "System.Void", "", kMethod, DravikInstanceThunkFor<&SpriteAssetUpdateLookupTables>},
+    {"GetSpriteIndexFromHashcode", "System.Int32", "System.Int32", kMethod, DravikInstanceThunkFor<&SpriteAssetIndexFromHashcode>},
+    {"GetSpriteIndexFromUnicode", "System.Int32", "System.Int32", kMethod, DravikInstanceThunkFor<&SpriteAssetIndexFromUnicode>},
+    {"GetSpriteIndexFromName", "System.Int32", "System.String", kMethod, DravikInstanceThunkFor<&SpriteAssetIndexFromName>},
+    {"SearchForSpriteByUnicode", "Scrivo.SCV_SpriteAsset", "Scrivo.SCV_SpriteAsset,System.Int32,System.Boolean,System.Int32&", kStatic,
+     DravikThunkFor<&SpriteAssetSearch<&SCV_SpriteAsset::SearchForSpriteByUnicode>>},
+    {"SearchForSpriteByHashCode", "Scrivo.SCV_SpriteAsset", "Scrivo.SCV_SpriteAsset,System.Int32,System.Boolean,System.Int32&", kStatic,
+     DravikThunkFor<&SpriteAssetSearch<&SCV_SpriteAsset::SearchForSpriteByHashCode>>},
 };
 
 const DravikFieldDefinition kStyleSheetFields[] = {
