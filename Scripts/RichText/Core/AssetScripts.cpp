@@ -19,6 +19,7 @@
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
 #include <algorithm>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -255,6 +256,64 @@ bool FontAssetHasCharacter(FontAssetScript* self, int32_t code, bool searchFallb
 {
     SCV_FontAsset* native = FontAssetOf(self);
     return native != nullptr && native->HasCharacter(code, searchFallbacks);
+}
+
+// The presence queries never read the definition: false until it was read.
+bool FontAssetHasCode(FontAssetScript* self, int32_t code)
+{
+    const SCV_FontAsset* native = FontAssetOf(self);
+    return native != nullptr && native->HasCharacter(code);
+}
+
+bool FontAssetHasChar(FontAssetScript* self, char16_t c)
+{
+    return FontAssetHasCode(self, c);
+}
+
+bool FontAssetHasCharacters(FontAssetScript* self, DravikString* text)
+{
+    const SCV_FontAsset* native = FontAssetOf(self);
+    return native != nullptr && text != nullptr && native->HasCharacters(dravik_string_chars(text), size_t(dravik_string_length(text)));
+}
+
+// The units the dictionary lacks, in text order with repeats; a null list
+// while the definition was never read.
+bool FontAssetHasCharactersListingMissing(FontAssetScript* self, DravikString* text, DravikObject** missing)
+{
+    const SCV_FontAsset* native = FontAssetOf(self);
+    if (missing == nullptr)
+        return false;
+    *missing = nullptr;
+    if (native == nullptr || !native->HasCharacterDictionary())
+        return false;
+    *missing = dravik_list_new(dravik_class_from_name(dravik_get_corlib(), "System", "Char"), 0);
+    const int32_t length = text != nullptr ? dravik_string_length(text) : 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        char16_t unit = dravik_string_chars(text)[i];
+        if (!native->HasCharacter(unit))
+            dravik_list_add(*missing, &unit);
+    }
+    return dravik_list_count(*missing) == 0;
+}
+
+DravikString* FontAssetGetCharacters(FontAssetScript* asset)
+{
+    std::u16string units;
+    if (const SCV_FontAsset* native = FontAssetOf(asset))
+        for (const SCV_Glyph* glyph : native->glyphInfoList())
+            units.push_back(static_cast<char16_t>(glyph->id));
+    return dravik_string_new_utf16(units.data(), units.size());
+}
+
+DravikArray* FontAssetGetCharactersArray(FontAssetScript* asset)
+{
+    const SCV_FontAsset* native = FontAssetOf(asset);
+    const size_t count = native != nullptr ? native->glyphInfoList().size() : 0;
+    DravikArray* codes = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), uint32_t(count));
+    for (size_t i = 0; i < count; ++i)
+        dravik_array_data<int32_t>(codes)[i] = native->glyphInfoList()[i]->id;
+    return codes;
 }
 
 SettingsScript* LoadDefaultSettings()
@@ -555,6 +614,13 @@ const DravikFieldDefinition kFontAssetFields[] = {
 const DravikMethodDefinition kFontAssetMethods[] = {
     {"ReadFontDefinition", "System.Void", "", kMethod, DravikInstanceThunkFor<&FontAssetReadFontDefinition>},
     {"HasCharacter", "System.Boolean", "System.Int32,System.Boolean", kMethod, DravikInstanceThunkFor<&FontAssetHasCharacter>},
+    {"HasCharacter", "System.Boolean", "System.Int32", kMethod, DravikInstanceThunkFor<&FontAssetHasCode>},
+    {"HasCharacter", "System.Boolean", "System.Char", kMethod, DravikInstanceThunkFor<&FontAssetHasChar>},
+    {"HasCharacters", "System.Boolean", "System.String", kMethod, DravikInstanceThunkFor<&FontAssetHasCharacters>},
+    {"HasCharacters", "System.Boolean", "System.String," VORLA_LIST_OF("System.Char") "&", kMethod,
+     DravikInstanceThunkFor<&FontAssetHasCharactersListingMissing>},
+    {"GetCharacters", "System.String", "Scrivo.SCV_FontAsset", kStatic, DravikThunkFor<&FontAssetGetCharacters>},
+    {"GetCharactersArray", "System.Int32[]", "Scrivo.SCV_FontAsset", kStatic, DravikThunkFor<&FontAssetGetCharactersArray>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&FontAssetOnDestroy>},
     {"get_defaultFontAsset", "Scrivo.SCV_FontAsset", "", kStaticGetter, DravikThunkFor<&DefaultFontAsset>},
 };
