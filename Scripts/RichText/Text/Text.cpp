@@ -1090,10 +1090,23 @@ void AnimatorConstruct(SpriteAnimatorScript* self)
     UIScripts::CallBase(RichTextClass("SCV_SpriteAnimator"), ".ctor", self);
 }
 
+void ConstructGradientOf(ColorGradientScript* self, ColorScript topLeft, ColorScript topRight, ColorScript bottomLeft, ColorScript bottomRight)
+{
+    self->topLeft = topLeft;
+    self->topRight = topRight;
+    self->bottomLeft = bottomLeft;
+    self->bottomRight = bottomRight;
+    UIScripts::CallBase(RichTextClass("SCV_ColorGradient"), ".ctor", self);
+}
+
 void ConstructGradient(ColorGradientScript* self)
 {
-    self->topLeft = self->topRight = self->bottomLeft = self->bottomRight = kWhite;
-    UIScripts::CallBase(RichTextClass("SCV_ColorGradient"), ".ctor", self);
+    ConstructGradientOf(self, kWhite, kWhite, kWhite, kWhite);
+}
+
+void ConstructGradientOne(ColorGradientScript* self, ColorScript color)
+{
+    ConstructGradientOf(self, color, color, color, color);
 }
 
 void GradientOnDestroy(ColorGradientScript* self)
@@ -1196,6 +1209,9 @@ const DravikMethodDefinition kTextInfoMethods[] = {
 
 const DravikMethodDefinition kColorGradientMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradient>},
+    {".ctor", "System.Void", "VorlaEngine.Color", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradientOne>},
+    {".ctor", "System.Void", "VorlaEngine.Color,VorlaEngine.Color,VorlaEngine.Color,VorlaEngine.Color", kDravikMethodPublic | kDravikMethodSpecialName,
+     DravikInstanceThunkFor<&ConstructGradientOf>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&GradientOnDestroy>},
 };
 
