@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/LODGroupManager.h"
 
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/UniqueIDGenerator.h"
@@ -28,6 +29,18 @@ void InitializeLODGroupManager(void*)
 {
     if (s_LODGroupManager == nullptr)
         s_LODGroupManager = VORLA_NEW(LODGroupManager, kMemRenderer)(kMemRenderer);
+    // The current quality level's LOD bias and maximum level reach the manager
+    // whenever the level is applied.
+    QualitySettingsHooks quality = GetQualitySettingsHooks();
+    quality.setLODBias = [](float bias) {
+        if (s_LODGroupManager != nullptr)
+            s_LODGroupManager->lodBias = bias;
+    };
+    quality.setMaximumLODLevel = [](int level) {
+        if (s_LODGroupManager != nullptr)
+            s_LODGroupManager->maximumLODLevel = static_cast<uint32_t>(std::max(level, 0));
+    };
+    SetQualitySettingsHooks(quality);
 }
 
 void CleanupLODGroupManager(void*)

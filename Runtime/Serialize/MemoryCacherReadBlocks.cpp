@@ -39,6 +39,7 @@ void MemoryCacherReadBlocks::LockCacheBlock(size_t block, uint8_t** begin, uint8
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label, size_t cacheSize)
     : m_Label(label), m_CacheSize(cacheSize), m_Size(0), m_Blocks(label)
 {
+    m_Blocks.reserve(256);
 }
 
 BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
@@ -47,9 +48,19 @@ BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
         VORLA_FREE(m_Label, block);
 }
 
+// Exactly the blocks the length covers, plus one, stay: blocks a writer
+// visited past its final position are freed.
 bool BlockMemoryCacheWriter::CompleteWriting(size_t finalSize)
 {
     m_Size = finalSize;
+    const size_t keep = finalSize / m_CacheSize + 1;
+    while (m_Blocks.size() > keep)
+    {
+        VORLA_FREE(m_Label, m_Blocks.back());
+        m_Blocks.pop_back();
+    }
+    while (m_Blocks.size() < keep)
+        m_Blocks.push_back(static_cast<uint8_t*>(VORLA_MALLOC(m_Label, m_CacheSize)));
     return true;
 }
 

@@ -37,10 +37,11 @@ public:
     void LockCacheBlock(size_t block, uint8_t** begin, uint8_t** end) override;
     void UnlockCacheBlock(size_t) override {}
     size_t GetCacheSize() const override { return m_CacheSize; }
-    core::string GetPathName() const override { return core::string("none"); }
+    core::string GetPathName() const override { return core::string("MemoryStream"); }
     size_t GetFileLength() const override { return m_Size; }
 
     uint8_t* const* GetBlocks() const { return m_Blocks.data(); }
+    size_t GetBlockCount() const { return m_Blocks.size(); }
     // Copies everything written into one array.
     void CopyTo(dynamic_array<uint8_t>& out) const;
 

@@ -585,6 +585,8 @@ const DravikMethodDefinition kMethods[] = {
     {"ProcessEvent", "System.Void", "VorlaEngine.Event", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldProcessEvent>},
     {"OnUpdateSelected", "System.Void", "VorlaEngine.UI.BaseEventData", kInterfaceMember, DravikInstanceThunkFor<&InputFieldOnUpdateSelected>},
     {"SelectAll", "System.Void", "", kDravikMethodFamily, DravikInstanceThunkFor<&InputFieldSelectAll>},
+    // The older name of SelectAll, kept for scripts that still call it.
+    {"OnFocus", "System.Void", "", kDravikMethodPublic | kDravikMethodHideBySig, DravikInstanceThunkFor<&InputFieldSelectAll>},
     {"MoveTextStart", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldMoveTextStart>},
     {"MoveTextEnd", "System.Void", "System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&InputFieldMoveTextEnd>},
     {"Backspace", "System.Void", "", kPrivate, DravikInstanceThunkFor<&InputFieldBackspace>},
@@ -655,8 +657,11 @@ const char* const kInterfaces[] = {"VorlaEngine.UI.IUpdateSelectedHandler", "Vor
                                    "VorlaEngine.UI.ICanvasElement", "VorlaEngine.UI.ILayoutElement"};
 constexpr uint32_t kNested = kDravikClassNestedPublic | kDravikClassSerializable;
 constexpr uint32_t kNestedEnum = kDravikClassNestedPublic | kDravikClassSealed;
+constexpr char kMenu[] = "UI/Input Field";
+const DravikAttributeDefinition kClassAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kMenu, 31>}};
 const DravikClassDefinition kClasses[] = {
-    {kUINamespace, "InputField", "VorlaEngine.UI.Selectable", kDravikClassPublic, sizeof(InputFieldScript), kFields, kMethods, {}, kInterfaces},
+    {kUINamespace, "InputField", "VorlaEngine.UI.Selectable", kDravikClassPublic, sizeof(InputFieldScript), kFields, kMethods, kClassAttributes,
+     kInterfaces},
     {kUINamespace, "SubmitEvent", "VorlaEngine.Events.VorlaEvent`1<System.String>", kNested, sizeof(VorlaEventScript), {}, kEventMethods, {}, {},
      kField},
     {kUINamespace, "OnChangeEvent", "VorlaEngine.Events.VorlaEvent`1<System.String>", kNested, sizeof(VorlaEventScript), {}, kEventMethods, {},

@@ -8,7 +8,10 @@
 #include "Classes/VorlaAppController.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Scripts/RichText/Core/AssetScripts.h"
+#include "Scripts/RichText/Core/SpriteAsset.h"
 #include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 #include "Tests/Classes/ShellProcessTestSupport.h"
@@ -104,6 +107,50 @@ public:
                           sheet != nullptr && Scrivo::StyleSheetOf(sheet) == settings->defaultStyleSheet;
         std::fprintf(stderr, "defaults=%d sprites=%zu\n", same ? 1 : 0,
                      installed && settings->defaultSpriteAsset != nullptr ? settings->defaultSpriteAsset->spriteInfoList.size() : 0);
+        // The static properties read the instance's fields as scripts see them.
+        auto unboxed = [&](const char* getter, auto zero) {
+            DravikObject* boxed = ask("SCV_Settings", getter);
+            return boxed != nullptr ? *static_cast<decltype(zero)*>(dravik_object_unbox(boxed)) : zero;
+        };
+        const auto uiSize = unboxed("get_defaultScrivaneUITextContainerSize", VorlaEngineScripts::Vector2Script{});
+        const bool properties = installed && unboxed("get_defaultFontSize", 0.0f) == settings->defaultFontSize &&
+                                unboxed("get_warningsDisabled", true) == settings->warningsDisabled &&
+                                unboxed("get_enableKerning", !settings->enableKerning) == settings->enableKerning &&
+                                uiSize.x == settings->defaultUITextContainerSize[0] && uiSize.y == settings->defaultUITextContainerSize[1] &&
+                                reinterpret_cast<DravikObject*>(ask("SCV_Settings", "GetStyleSheet")) ==
+                                    reinterpret_cast<DravikObject*>(reinterpret_cast<Scrivo::SettingsScript*>(loaded)->m_defaultStyleSheet) &&
+                                reinterpret_cast<DravikObject*>(ask("SCV_Settings", "GetSettings")) == loaded;
+        std::fprintf(stderr, "properties=%d\n", properties ? 1 : 0);
+        // The sprite asset as scripts use it: lookups by name and hash, the
+        // search answering the script asset, and its default material.
+        bool sprites = false;
+        if (installed && defaultSprites != nullptr && settings->defaultSpriteAsset != nullptr &&
+            settings->defaultSpriteAsset->spriteInfoList.size() > 1)
+        {
+            const Scrivo::SCV_Sprite& second = settings->defaultSpriteAsset->spriteInfoList[1];
+            DravikClass* spriteClass = Scrivo::RichTextClass("SCV_SpriteAsset");
+            auto call = [&](const char* name, int count, void* target, std::vector<void*> arguments) {
+                DravikObject* thrown = nullptr;
+                DravikObject* result = dravik_runtime_invoke(dravik_class_get_method_from_name(spriteClass, name, count), target,
+                                                             arguments.empty() ? nullptr : arguments.data(), &thrown);
+                return thrown == nullptr ? result : nullptr;
+            };
+            auto intOf = [](DravikObject* boxed) { return boxed != nullptr ? *static_cast<int32_t*>(dravik_object_unbox(boxed)) : -2; };
+            DravikString* name = dravik_string_new(second.name.c_str());
+            int32_t hash = second.hashCode, index = -1;
+            int32_t* indexOut = &index;   // a by-reference argument is passed as the address it refers to
+            bool include = false;
+            DravikObject* found = call("SearchForSpriteByHashCode", 4, nullptr, {defaultSprites, &hash, &include, &indexOut});
+            auto* material = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(call("GetDefaultSpriteMaterial", 0, defaultSprites, {}));
+            Material* native = material != nullptr ? dynamic_pptr_cast<Material>(material->m_CachedPtr) : nullptr;
+            sprites = intOf(call("GetSpriteIndexFromName", 1, defaultSprites, {name})) == 1 &&
+                      intOf(call("GetSpriteIndexFromHashcode", 1, defaultSprites, {&hash})) == 1 &&
+                      found == reinterpret_cast<DravikObject*>(defaultSprites) && index == 1 && native != nullptr &&
+                      native->GetShader() != nullptr && std::string(native->GetShader()->GetName()) == "Scrivane/Sprite" &&
+                      native->GetTexture(Lumaq::FastPropertyName("_MainTex")) == settings->defaultSpriteAsset->spriteSheet &&
+                      native->GetHideFlags() == 1;
+        }
+        std::fprintf(stderr, "sprite lookups=%d\n", sprites ? 1 : 0);
     }
     int ticks = 0;
 };
@@ -118,5 +165,5 @@ TEST(PlayerRichTextDeathTest, TheRunningPlayerHashesNamesThroughTheRichTextLibra
 TEST(PlayerRichTextDeathTest, SettingsComeThroughResourcesLoad)
 {
     EXPECT_EXIT(std::exit(RunBuiltPlayerHere(*new SettingsAskingController(), 3)), ::testing::ExitedWithCode(0),
-                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\ndefaults=1 sprites=4\n");
+                "settings=1 path=Fonts & Materials/ styles=3 leading=36 following=21\nfont=DejaVuSans SDF missing=0 bold=1\ndefaults=1 sprites=4\nproperties=1\nsprite lookups=1\n");
 }

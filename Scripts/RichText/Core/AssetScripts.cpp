@@ -8,11 +8,20 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/UTF8.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/UI/UIShaderNames.h"
 #include "Scripts/Engine/CoroutineScripts.h"
+#include "Scripts/Engine/RenderingScripts.h"
+#include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 #include "Scripts/RichText/Core/TextConstants.h"
 #include "Scripts/RichText/RichTextScriptClasses.h"
 
 #include <algorithm>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace Scrivo
 {
@@ -249,17 +258,105 @@ bool FontAssetHasCharacter(FontAssetScript* self, int32_t code, bool searchFallb
     return native != nullptr && native->HasCharacter(code, searchFallbacks);
 }
 
+// The presence queries never read the definition: false until it was read.
+bool FontAssetHasCode(FontAssetScript* self, int32_t code)
+{
+    const SCV_FontAsset* native = FontAssetOf(self);
+    return native != nullptr && native->HasCharacter(code);
+}
+
+bool FontAssetHasChar(FontAssetScript* self, char16_t c)
+{
+    return FontAssetHasCode(self, c);
+}
+
+bool FontAssetHasCharacters(FontAssetScript* self, DravikString* text)
+{
+    const SCV_FontAsset* native = FontAssetOf(self);
+    return native != nullptr && text != nullptr && native->HasCharacters(dravik_string_chars(text), size_t(dravik_string_length(text)));
+}
+
+// The units the dictionary lacks, in text order with repeats; a null list
+// while the definition was never read.
+bool FontAssetHasCharactersListingMissing(FontAssetScript* self, DravikString* text, DravikObject** missing)
+{
+    const SCV_FontAsset* native = FontAssetOf(self);
+    if (missing == nullptr)
+        return false;
+    *missing = nullptr;
+    if (native == nullptr || !native->HasCharacterDictionary())
+        return false;
+    *missing = dravik_list_new(dravik_class_from_name(dravik_get_corlib(), "System", "Char"), 0);
+    const int32_t length = text != nullptr ? dravik_string_length(text) : 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        char16_t unit = dravik_string_chars(text)[i];
+        if (!native->HasCharacter(unit))
+            dravik_list_add(*missing, &unit);
+    }
+    return dravik_list_count(*missing) == 0;
+}
+
+DravikString* FontAssetGetCharacters(FontAssetScript* asset)
+{
+    std::u16string units;
+    if (const SCV_FontAsset* native = FontAssetOf(asset))
+        for (const SCV_Glyph* glyph : native->glyphInfoList())
+            units.push_back(static_cast<char16_t>(glyph->id));
+    return dravik_string_new_utf16(units.data(), units.size());
+}
+
+DravikArray* FontAssetGetCharactersArray(FontAssetScript* asset)
+{
+    const SCV_FontAsset* native = FontAssetOf(asset);
+    const size_t count = native != nullptr ? native->glyphInfoList().size() : 0;
+    DravikArray* codes = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), uint32_t(count));
+    for (size_t i = 0; i < count; ++i)
+        dravik_array_data<int32_t>(codes)[i] = native->glyphInfoList()[i]->id;
+    return codes;
+}
+
 SettingsScript* LoadDefaultSettings()
 {
     return SettingsInstance();
 }
 
-FontAssetScript* SettingsDefaultFontAsset()
+// The settings' properties read the instance's field; without a settings
+// asset they fail as a null reference does. GetSettings and its companions
+// are the null-safe forms.
+SettingsScript* RequiredSettings()
 {
     SettingsScript* settings = SettingsInstance();
     if (settings == nullptr)
         dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
-    return settings->m_defaultFontAsset;
+    return settings;
+}
+
+template<auto Field>
+auto SettingOf()
+{
+    return RequiredSettings()->*Field;
+}
+
+template<auto Field>
+bool SettingFlag()
+{
+    return RequiredSettings()->*Field != 0;
+}
+
+void SetEnableEmojiSupport(bool value)
+{
+    SettingsScript* settings = RequiredSettings();
+    settings->m_enableEmojiSupport = value ? 1 : 0;
+    if (settings->native != nullptr)
+        settings->native->enableEmojiSupport = value;
+}
+
+template<auto Field>
+auto SettingOrNull() -> std::remove_reference_t<decltype(std::declval<SettingsScript&>().*Field)>
+{
+    SettingsScript* settings = SettingsInstance();
+    return settings != nullptr ? settings->*Field : nullptr;
 }
 
 DravikString* SettingsVersion()
@@ -294,6 +391,57 @@ FontAssetScript* DefaultFontAsset()
 SpriteAssetScript* DefaultSpriteAsset()
 {
     return LoadKept<SpriteAssetScript>(s_DefaultSpriteHandle, "SCV_SpriteAsset", kDefaultSpriteAssetResourcePath);
+}
+
+SCV_SpriteAsset& RequiredSpriteAsset(SpriteAssetScript* self)
+{
+    SCV_SpriteAsset* native = SpriteAssetOf(self);
+    if (native == nullptr)
+        dravik_raise_exception(dravik_get_exception_null_reference(nullptr));
+    return *native;
+}
+
+void SpriteAssetOnEnable(SpriteAssetScript*) {}
+void SpriteAssetUpdateLookupTables(SpriteAssetScript* self) { RequiredSpriteAsset(self).UpdateLookupTables(); }
+int32_t SpriteAssetIndexFromHashcode(SpriteAssetScript* self, int32_t hash) { return RequiredSpriteAsset(self).GetSpriteIndexFromHashcode(hash); }
+int32_t SpriteAssetIndexFromUnicode(SpriteAssetScript* self, int32_t code) { return RequiredSpriteAsset(self).GetSpriteIndexFromUnicode(code); }
+int32_t SpriteAssetIndexFromName(SpriteAssetScript* self, DravikString* name)
+{
+    return RequiredSpriteAsset(self).GetSpriteIndexFromHashcode(GetSimpleHashCode(name));
+}
+
+// The script asset of a native one found by a search: the wrapper of the
+// engine object it was made from.
+SpriteAssetScript* ScriptOfSpriteAsset(SCV_SpriteAsset* native)
+{
+    if (native == nullptr)
+        return nullptr;
+    Object* object = Object::IDToPointer(native->GetInstanceID());
+    return object != nullptr ? reinterpret_cast<SpriteAssetScript*>(Scripting::GetCachedScriptingObject(*object)) : nullptr;
+}
+
+template<SCV_SpriteAsset* (*Search)(SCV_SpriteAsset*, int32_t, bool, int32_t&)>
+SpriteAssetScript* SpriteAssetSearch(SpriteAssetScript* asset, int32_t key, bool includeFallbacks, int32_t* index)
+{
+    int32_t found = -1;
+    SCV_SpriteAsset* native = Search(SpriteAssetOf(asset), key, includeFallbacks, found);
+    if (index != nullptr)
+        *index = found;
+    return ScriptOfSpriteAsset(native);
+}
+
+// A material over the text sprite shader showing this asset's sheet.
+VorlaEngineScripts::ObjectScript* SpriteAssetGetDefaultSpriteMaterial(SpriteAssetScript* self)
+{
+    const ShaderUtilities::PropertyIDs& ids = ShaderUtilities::GetShaderPropertyIDs();
+    VorlaEngineScripts::ShaderScript* shader = VorlaEngineScripts::ShaderFind(dravik_string_new(UI::kTextSpriteShader));
+    auto* material = reinterpret_cast<VorlaEngineScripts::ObjectScript*>(dravik_object_new(VorlaEngineScripts::ScriptClassOf<VorlaEngineScripts::MaterialScript>()));
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::Internal_CreateWithShader(VorlaEngine.Material,VorlaEngine.Shader)",
+                        reinterpret_cast<DravikObject*>(material), reinterpret_cast<DravikObject*>(shader));
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Material::SetTextureImpl(System.Int32,VorlaEngine.Texture)", reinterpret_cast<DravikObject*>(material),
+                        ids.mainTex.index, reinterpret_cast<DravikObject*>(self != nullptr ? self->spriteSheet : nullptr));
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Object::set_hideFlags(VorlaEngine.HideFlags)", reinterpret_cast<DravikObject*>(material), 1);
+    return material;
 }
 
 // The settings' sheet, else the one at the fixed path; installed once found.
@@ -338,8 +486,8 @@ StyleScript* StyleSheetGetStyle(int32_t hash)
 
 void StyleSheetUpdateStyleDictionaryKey(StyleSheetScript* self, int32_t oldHash, int32_t newHash)
 {
-    if (SCV_StyleSheet* native = StyleSheetOf(self))
-        native->UpdateStyleDictionaryKey(oldHash, newHash);
+    if (SCV_StyleSheet* native = StyleSheetOf(self); native != nullptr && !native->UpdateStyleDictionaryKey(oldHash, newHash))
+        dravik_raise_exception(dravik_get_exception_argument(nullptr, "An item with the same key has already been added."));
 }
 
 void StyleSheetRefreshStyles()
@@ -466,6 +614,13 @@ const DravikFieldDefinition kFontAssetFields[] = {
 const DravikMethodDefinition kFontAssetMethods[] = {
     {"ReadFontDefinition", "System.Void", "", kMethod, DravikInstanceThunkFor<&FontAssetReadFontDefinition>},
     {"HasCharacter", "System.Boolean", "System.Int32,System.Boolean", kMethod, DravikInstanceThunkFor<&FontAssetHasCharacter>},
+    {"HasCharacter", "System.Boolean", "System.Int32", kMethod, DravikInstanceThunkFor<&FontAssetHasCode>},
+    {"HasCharacter", "System.Boolean", "System.Char", kMethod, DravikInstanceThunkFor<&FontAssetHasChar>},
+    {"HasCharacters", "System.Boolean", "System.String", kMethod, DravikInstanceThunkFor<&FontAssetHasCharacters>},
+    {"HasCharacters", "System.Boolean", "System.String," VORLA_LIST_OF("System.Char") "&", kMethod,
+     DravikInstanceThunkFor<&FontAssetHasCharactersListingMissing>},
+    {"GetCharacters", "System.String", "Scrivo.SCV_FontAsset", kStatic, DravikThunkFor<&FontAssetGetCharacters>},
+    {"GetCharactersArray", "System.Int32[]", "Scrivo.SCV_FontAsset", kStatic, DravikThunkFor<&FontAssetGetCharactersArray>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&FontAssetOnDestroy>},
     {"get_defaultFontAsset", "Scrivo.SCV_FontAsset", "", kStaticGetter, DravikThunkFor<&DefaultFontAsset>},
 };
@@ -478,6 +633,16 @@ const DravikFieldDefinition kSpriteAssetFields[] = {
 const DravikMethodDefinition kSpriteAssetMethods[] = {
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SpriteAssetOnDestroy>},
     {"get_defaultSpriteAsset", "Scrivo.SCV_SpriteAsset", "", kStaticGetter, DravikThunkFor<&DefaultSpriteAsset>},
+    {"OnEnable", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SpriteAssetOnEnable>},
+    {"GetDefaultSpriteMaterial", "VorlaEngine.Material", "", kMethod, DravikInstanceThunkFor<&SpriteAssetGetDefaultSpriteMaterial>},
+    {"UpdateLookupTables", "System.Void", "", kMethod, DravikInstanceThunkFor<&SpriteAssetUpdateLookupTables>},
+    {"GetSpriteIndexFromHashcode", "System.Int32", "System.Int32", kMethod, DravikInstanceThunkFor<&SpriteAssetIndexFromHashcode>},
+    {"GetSpriteIndexFromUnicode", "System.Int32", "System.Int32", kMethod, DravikInstanceThunkFor<&SpriteAssetIndexFromUnicode>},
+    {"GetSpriteIndexFromName", "System.Int32", "System.String", kMethod, DravikInstanceThunkFor<&SpriteAssetIndexFromName>},
+    {"SearchForSpriteByUnicode", "Scrivo.SCV_SpriteAsset", "Scrivo.SCV_SpriteAsset,System.Int32,System.Boolean,System.Int32&", kStatic,
+     DravikThunkFor<&SpriteAssetSearch<&SCV_SpriteAsset::SearchForSpriteByUnicode>>},
+    {"SearchForSpriteByHashCode", "Scrivo.SCV_SpriteAsset", "Scrivo.SCV_SpriteAsset,System.Int32,System.Boolean,System.Int32&", kStatic,
+     DravikThunkFor<&SpriteAssetSearch<&SCV_SpriteAsset::SearchForSpriteByHashCode>>},
 };
 
 const DravikFieldDefinition kStyleSheetFields[] = {
@@ -524,7 +689,39 @@ const DravikFieldDefinition kSettingsFields[] = {
 const DravikMethodDefinition kSettingsMethods[] = {
     {"get_instance", "Scrivo.SCV_Settings", "", kStaticGetter, DravikThunkFor<&SettingsInstance>},
     {"LoadDefaultSettings", "Scrivo.SCV_Settings", "", kStatic, DravikThunkFor<&LoadDefaultSettings>},
-    {"get_defaultFontAsset", "Scrivo.SCV_FontAsset", "", kStaticGetter, DravikThunkFor<&SettingsDefaultFontAsset>},
+#define VORLA_SETTING_FLAG(property, field) {"get_" property, "System.Boolean", "", kStaticGetter, DravikThunkFor<&SettingFlag<&SettingsScript::field>>}
+#define VORLA_SETTING_VALUE(property, type, field) {"get_" property, type, "", kStaticGetter, DravikThunkFor<&SettingOf<&SettingsScript::field>>}
+    VORLA_SETTING_FLAG("enableWordWrapping", m_enableWordWrapping),
+    VORLA_SETTING_FLAG("enableKerning", m_enableKerning),
+    VORLA_SETTING_FLAG("enableExtraPadding", m_enableExtraPadding),
+    VORLA_SETTING_FLAG("enableTintAllSprites", m_enableTintAllSprites),
+    VORLA_SETTING_FLAG("enableParseEscapeCharacters", m_enableParseEscapeCharacters),
+    VORLA_SETTING_VALUE("missingGlyphCharacter", "System.Int32", m_missingGlyphCharacter),
+    VORLA_SETTING_FLAG("warningsDisabled", m_warningsDisabled),
+    VORLA_SETTING_VALUE("defaultFontAsset", "Scrivo.SCV_FontAsset", m_defaultFontAsset),
+    VORLA_SETTING_VALUE("defaultFontAssetPath", "System.String", m_defaultFontAssetPath),
+    VORLA_SETTING_VALUE("defaultFontSize", "System.Single", m_defaultFontSize),
+    VORLA_SETTING_VALUE("defaultTextAutoSizingMinRatio", "System.Single", m_defaultAutoSizeMinRatio),
+    VORLA_SETTING_VALUE("defaultTextAutoSizingMaxRatio", "System.Single", m_defaultAutoSizeMaxRatio),
+    VORLA_SETTING_VALUE("defaultScrivaneTextContainerSize", "VorlaEngine.Vector2", m_defaultScrivaneTextContainerSize),
+    VORLA_SETTING_VALUE("defaultScrivaneUITextContainerSize", "VorlaEngine.Vector2", m_defaultScrivaneUITextContainerSize),
+    VORLA_SETTING_FLAG("autoSizeTextContainer", m_autoSizeTextContainer),
+    VORLA_SETTING_VALUE("fallbackFontAssets", VORLA_LIST_OF("Scrivo.SCV_FontAsset"), m_fallbackFontAssets),
+    VORLA_SETTING_FLAG("matchMaterialPreset", m_matchMaterialPreset),
+    VORLA_SETTING_VALUE("defaultSpriteAsset", "Scrivo.SCV_SpriteAsset", m_defaultSpriteAsset),
+    VORLA_SETTING_VALUE("defaultSpriteAssetPath", "System.String", m_defaultSpriteAssetPath),
+    VORLA_SETTING_VALUE("defaultColorGradientPresetsPath", "System.String", m_defaultColorGradientPresetsPath),
+    VORLA_SETTING_FLAG("enableEmojiSupport", m_enableEmojiSupport),
+    {"set_enableEmojiSupport", "System.Void", "System.Boolean", kStaticGetter, DravikThunkFor<&SetEnableEmojiSupport>},
+    VORLA_SETTING_VALUE("defaultStyleSheet", "Scrivo.SCV_StyleSheet", m_defaultStyleSheet),
+    VORLA_SETTING_VALUE("leadingCharacters", "VorlaEngine.TextAsset", m_leadingCharacters),
+    VORLA_SETTING_VALUE("followingCharacters", "VorlaEngine.TextAsset", m_followingCharacters),
+#undef VORLA_SETTING_VALUE
+#undef VORLA_SETTING_FLAG
+    {"GetSettings", "Scrivo.SCV_Settings", "", kStatic, DravikThunkFor<&LoadDefaultSettings>},
+    {"GetFontAsset", "Scrivo.SCV_FontAsset", "", kStatic, DravikThunkFor<&SettingOrNull<&SettingsScript::m_defaultFontAsset>>},
+    {"GetSpriteAsset", "Scrivo.SCV_SpriteAsset", "", kStatic, DravikThunkFor<&SettingOrNull<&SettingsScript::m_defaultSpriteAsset>>},
+    {"GetStyleSheet", "Scrivo.SCV_StyleSheet", "", kStatic, DravikThunkFor<&SettingOrNull<&SettingsScript::m_defaultStyleSheet>>},
     {"get_version", "System.String", "", kStaticGetter, DravikThunkFor<&SettingsVersion>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&SettingsOnDestroy>},
 };

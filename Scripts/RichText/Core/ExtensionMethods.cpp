@@ -1,4 +1,5 @@
 #include "Scripts/RichText/Core/ExtensionMethods.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ uint8_t Scaled(uint8_t c, float tint)
 
 bool Same(float a, float b, int32_t accuracy)
 {
-    return static_cast<int32_t>(a * static_cast<float>(accuracy)) == static_cast<int32_t>(b * static_cast<float>(accuracy));
+    return TruncateToInt(a * static_cast<float>(accuracy)) == TruncateToInt(b * static_cast<float>(accuracy));
 }
 } // namespace
 

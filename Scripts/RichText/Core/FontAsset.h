@@ -148,6 +148,8 @@ public:
     bool HasCharacter(int32_t code) const;
     bool HasCharacter(int32_t code, bool searchFallbacks);
     bool HasCharacters(const char16_t* text, size_t length) const;
+    // Whether the definition was read (the presence queries answer false before).
+    bool HasCharacterDictionary() const { return m_characterDictionaryBuilt; }
     // The dictionary's glyph, or null (also before the first read).
     SCV_Glyph* FindGlyph(int32_t code) const;
 

@@ -1,4 +1,5 @@
 #include "Scripts/RichText/Core/ShaderUtilities.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/UI/UIShaderNames.h"
@@ -132,8 +133,10 @@ float GetPadding(MaterialView* material, bool enableExtraPadding, bool)
     int32_t extra = enableExtraPadding ? 4 : 0;
     if (!m.HasProperty(id.gradientScale))
     {
+        // A material's padding is outside data: the truncation and the sum
+        // stay defined for any value.
         if (m.HasProperty(id.padding))
-            extra += static_cast<int32_t>(m.GetFloat(id.padding));
+            extra = static_cast<int32_t>(static_cast<uint32_t>(extra) + static_cast<uint32_t>(TruncateToInt(m.GetFloat(id.padding))));
         return static_cast<float>(extra);
     }
     UpdateShaderRatios(m);

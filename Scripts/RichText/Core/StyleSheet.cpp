@@ -45,14 +45,17 @@ SCV_Style* SCV_StyleSheet::GetStyleInternal(int32_t hash) const
     return it != m_StyleDictionary.end() ? it->second : nullptr;
 }
 
-void SCV_StyleSheet::UpdateStyleDictionaryKey(int32_t oldHash, int32_t newHash)
+bool SCV_StyleSheet::UpdateStyleDictionaryKey(int32_t oldHash, int32_t newHash)
 {
     auto it = m_StyleDictionary.find(oldHash);
     if (it == m_StyleDictionary.end())
-        return;
+        return true;
     SCV_Style* style = it->second;
-    m_StyleDictionary.erase(it);
-    m_StyleDictionary.insert(newHash, style);
+    // A new hash that is already a key refuses the move and keeps the old key.
+    if (!m_StyleDictionary.insert(newHash, style).second)
+        return false;
+    m_StyleDictionary.erase(oldHash);
+    return true;
 }
 
 SCV_Style* SCV_StyleSheet::GetStyle(int32_t hash)

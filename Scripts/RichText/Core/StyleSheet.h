@@ -32,8 +32,9 @@ public:
 
     void LoadStyleDictionaryInternal();
     SCV_Style* GetStyleInternal(int32_t hash) const;
-    // A style renamed: found under its new hash instead of the old one.
-    void UpdateStyleDictionaryKey(int32_t oldHash, int32_t newHash);
+    // A style renamed: found under its new hash instead of the old one. False
+    // when the new hash is already a key; the old key then stays.
+    bool UpdateStyleDictionaryKey(int32_t oldHash, int32_t newHash);
 
     // The installed sheet's style, or null; null also without a sheet.
     static SCV_Style* GetStyle(int32_t hash);

@@ -68,11 +68,13 @@ int32_t HexToInt(char16_t c)
 
 int32_t StringToInt(std::u16string_view s)
 {
-    int32_t value = 0;
+    // Past eight digits the place value leaves the int range; the sum wraps
+    // as the scripts' unchecked arithmetic does.
+    uint32_t value = 0;
     const size_t length = s.size();
     for (size_t i = 0; i < length; ++i)
-        value += HexToInt(s[i]) * static_cast<int32_t>(std::pow(16.0f, static_cast<float>(length - 1 - i)));
-    return value;
+        value += static_cast<uint32_t>(HexToInt(s[i])) * static_cast<uint32_t>(TruncateToInt(std::pow(16.0f, static_cast<float>(length - 1 - i))));
+    return static_cast<int32_t>(value);
 }
 
 int32_t StringToInt(const DravikString* s)

@@ -22,4 +22,13 @@ uint32_t GetSimpleHashCodeLowercase(const DravikString* s);
 int32_t HexToInt(char16_t c);
 int32_t StringToInt(std::u16string_view s);
 int32_t StringToInt(const DravikString* s);
+// Float to int toward zero, defined for every float: NaN and values outside
+// the int range give INT32_MIN, as the hardware's own truncation does.
+// Inline: the output pass packs every glyph's coordinates through it.
+inline int32_t TruncateToInt(float value)
+{
+    if (!(value > -2147483648.0f && value < 2147483648.0f))
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 } // namespace Scrivo

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace Scrivo
@@ -17,6 +18,15 @@ namespace Scrivo
 namespace
 {
 using namespace TagWord;
+
+// A float as the runtime prints one by default: seven significant digits,
+// no trailing zeros ("10", "12.5").
+std::string RuntimeFloatText(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.7g", static_cast<double>(value));
+    return buffer;
+}
 
 struct TagParse
 {
@@ -427,7 +437,7 @@ bool TagParse::Diagnostic(bool cell) const
         else if (attributes[a].nameHash == kWidth)
         {
             const char* unit = Units() == kTagUnitsFontUnits ? " font units." : Units() == kTagUnitsPercent ? " percent." : " pixels.";
-            LogString((core::string("Table cell width: ") + std::to_string(Number(a)).c_str() + unit).c_str());
+            LogString((core::string("Table cell width: ") + RuntimeFloatText(Number(a)).c_str() + unit).c_str());
         }
     }
     return true;

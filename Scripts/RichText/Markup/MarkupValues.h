@@ -5,6 +5,7 @@
 // Stateless; main thread like the rest of the rich-text engine.
 
 #include "Scripts/Engine/GeometryScripts.h"
+#include "Scripts/RichText/Core/TextUtilities.h"
 
 #include <cstdint>
 #include <string_view>
@@ -36,13 +37,4 @@ float ConvertToFloat(std::u16string_view chars, int32_t startIndex, int32_t leng
 // returns the count stored.
 int32_t GetAttributeParameters(std::u16string_view chars, int32_t startIndex, int32_t length, float* parameters, int32_t capacity);
 
-// Float to int toward zero, defined for every float: NaN and values outside
-// the int range give INT32_MIN, as the hardware's own truncation does.
-// Inline: the output pass packs every glyph's coordinates through it.
-inline int32_t TruncateToInt(float value)
-{
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
 } // namespace Scrivo

@@ -248,6 +248,15 @@ void WithInput(TextScript* self, F&& convert)
     self->m_inputSource = state->input.m_inputSource;
 }
 
+// Every setter of the input ends as the text setter does.
+template<class F>
+void ConvertInput(TextScript* self, F&& convert)
+{
+    WithInput(self, convert);
+    Raise(self, P | S | I);
+    Dirty(self, V | L);
+}
+
 // ---- managed bodies ----
 
 void Construct(TextScript* self)
@@ -596,6 +605,33 @@ void SetTextFormatOne(TextScript* self, DravikString* format, float a)
     if (format == nullptr)
         return;
     TextSetTextFormat(self, std::u16string_view(dravik_string_chars(format), static_cast<size_t>(dravik_string_length(format))), a);
+}
+
+void SetTextFormatTwo(TextScript* self, DravikString* format, float a, float b)
+{
+    if (format == nullptr)
+        return;
+    TextSetTextFormat(self, std::u16string_view(dravik_string_chars(format), static_cast<size_t>(dravik_string_length(format))), a, b);
+}
+
+// The further argument changes nothing.
+void SetTextManagedWithFlag(TextScript* self, DravikString* value, bool)
+{
+    SetTextManaged(self, value);
+}
+
+void SetCharArrayRangeManaged(TextScript* self, DravikArray* chars, int32_t start, int32_t length)
+{
+    if (chars == nullptr)
+        return;
+    TextSetCharArray(self, dravik_array_data<char16_t>(chars), static_cast<int32_t>(dravik_array_length(chars)), start, length);
+}
+
+void SetCodePointArrayRangeManaged(TextScript* self, DravikArray* codes, int32_t start, int32_t length)
+{
+    if (codes == nullptr)
+        return;
+    TextSetCharArray(self, dravik_array_data<int32_t>(codes), static_cast<int32_t>(dravik_array_length(codes)), start, length);
 }
 
 void SetTextFormatThree(TextScript* self, DravikString* format, float a, float b, float c)
@@ -1024,11 +1060,17 @@ const DravikMethodDefinition kTextMethods[] = {
     {"get_textBounds", "VorlaEngine.Bounds", "", kAccessor, DravikInstanceThunkFor<&TextBounds>},
     {"get_textInfo", "Scrivo.SCV_TextInfo", "", kAccessor, DravikInstanceThunkFor<&TextGetTextInfo>},
     {"SetText", "System.Void", "System.String", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManaged>},
+    {"SetText", "System.Void", "System.String,System.Boolean", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextManagedWithFlag>},
     {"SetText", "System.Void", "System.String,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatOne>},
+    {"SetText", "System.Void", "System.String,System.Single,System.Single", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextFormatTwo>},
     {"SetText", "System.Void", "System.String,System.Single,System.Single,System.Single", kDravikMethodPublic,
      DravikInstanceThunkFor<&SetTextFormatThree>},
     {"SetText", "System.Void", "System.Text.StringBuilder", kDravikMethodPublic, DravikInstanceThunkFor<&SetTextBuilderManaged>},
     {"SetCharArray", "System.Void", "System.Char[]", kDravikMethodPublic, DravikInstanceThunkFor<&SetCharArrayManaged>},
+    {"SetCharArray", "System.Void", "System.Char[],System.Int32,System.Int32", kDravikMethodPublic,
+     DravikInstanceThunkFor<&SetCharArrayRangeManaged>},
+    {"SetCharArray", "System.Void", "System.Int32[],System.Int32,System.Int32", kDravikMethodPublic,
+     DravikInstanceThunkFor<&SetCodePointArrayRangeManaged>},
 };
 #undef VORLA_PROPERTY
 #undef VORLA_READ
@@ -1052,10 +1094,23 @@ void AnimatorConstruct(SpriteAnimatorScript* self)
     UIScripts::CallBase(RichTextClass("SCV_SpriteAnimator"), ".ctor", self);
 }
 
+void ConstructGradientOf(ColorGradientScript* self, ColorScript topLeft, ColorScript topRight, ColorScript bottomLeft, ColorScript bottomRight)
+{
+    self->topLeft = topLeft;
+    self->topRight = topRight;
+    self->bottomLeft = bottomLeft;
+    self->bottomRight = bottomRight;
+    UIScripts::CallBase(RichTextClass("SCV_ColorGradient"), ".ctor", self);
+}
+
 void ConstructGradient(ColorGradientScript* self)
 {
-    self->topLeft = self->topRight = self->bottomLeft = self->bottomRight = kWhite;
-    UIScripts::CallBase(RichTextClass("SCV_ColorGradient"), ".ctor", self);
+    ConstructGradientOf(self, kWhite, kWhite, kWhite, kWhite);
+}
+
+void ConstructGradientOne(ColorGradientScript* self, ColorScript color)
+{
+    ConstructGradientOf(self, color, color, color, color);
 }
 
 void GradientOnDestroy(ColorGradientScript* self)
@@ -1107,6 +1162,9 @@ const DravikMethodDefinition kAnimatorMethods[] = {
 
 const DravikMethodDefinition kColorGradientMethods[] = {
     {".ctor", "System.Void", "", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradient>},
+    {".ctor", "System.Void", "VorlaEngine.Color", kDravikMethodPublic | kDravikMethodSpecialName, DravikInstanceThunkFor<&ConstructGradientOne>},
+    {".ctor", "System.Void", "VorlaEngine.Color,VorlaEngine.Color,VorlaEngine.Color,VorlaEngine.Color", kDravikMethodPublic | kDravikMethodSpecialName,
+     DravikInstanceThunkFor<&ConstructGradientOf>},
     {"OnDestroy", "System.Void", "", kDravikMethodPrivate | kDravikMethodHideBySig, DravikInstanceThunkFor<&GradientOnDestroy>},
 };
 
@@ -1351,23 +1409,27 @@ bool TextParseInputText(TextScript* text)
 
 void TextSetCharArray(TextScript* text, const char16_t* source, int32_t length)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, length); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, length); });
+}
+
+void TextSetCharArray(TextScript* text, const char16_t* source, int32_t sourceLength, int32_t start, int32_t length)
+{
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, sourceLength, start, length); });
+}
+
+void TextSetCharArray(TextScript* text, const int32_t* source, int32_t sourceLength, int32_t start, int32_t length)
+{
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetCharArray(source, sourceLength, start, length); });
 }
 
 void TextSetTextString(TextScript* text, const char16_t* source, int32_t length)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetText(source, length); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetText(source, length); });
 }
 
 void TextSetTextBuilder(TextScript* text, std::u16string_view source)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetTextBuilder(source); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetTextBuilder(source); });
 }
 
 TextInfoScript* TextGetTextInfo(TextScript* text)
@@ -1401,9 +1463,7 @@ std::u16string TextGetParsedText(TextScript* text)
 
 void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, float b, float c)
 {
-    WithInput(text, [&](SCV_TextInput& input) { input.SetTextFormat(format, a, b, c); });
-    Raise(text, P | S | I);
-    Dirty(text, V | L);
+    ConvertInput(text, [&](SCV_TextInput& input) { input.SetTextFormat(format, a, b, c); });
 }
 
 void TextLoadFontAsset(TextScript* text) { CallSlot("LoadFontAsset", text); }

@@ -263,6 +263,10 @@ inline float PackUV(float x, float y)
 bool TextParseInputText(TextScript* text);
 // The input pipeline's entry points; they set m_inputSource as they convert.
 void TextSetCharArray(TextScript* text, const char16_t* source, int32_t length);
+// The characters or code points from start, length of them, of a source
+// sourceLength long.
+void TextSetCharArray(TextScript* text, const char16_t* source, int32_t sourceLength, int32_t start, int32_t length);
+void TextSetCharArray(TextScript* text, const int32_t* source, int32_t sourceLength, int32_t start, int32_t length);
 void TextSetTextString(TextScript* text, const char16_t* source, int32_t length);
 void TextSetTextFormat(TextScript* text, std::u16string_view format, float a, float b = 255.0f, float c = 255.0f);
 // A string builder's characters (the runtime has no builder class of its own).

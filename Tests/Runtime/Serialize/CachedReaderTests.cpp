@@ -161,6 +161,29 @@ TEST(CachedWriter, WritesAcrossBlocksAndReadsBackThroughBlocks)
     EXPECT_EQ(bytes, back);
 }
 
+// The cloning writer names itself a memory stream and, once complete, keeps
+// the blocks its length covers plus one, whatever it visited beyond.
+TEST(CachedWriter, BlockMemoryWriterKeepsTheBlocksOfItsLength)
+{
+    BlockMemoryCacheWriter blocks(kMemTempAlloc, 100);
+    EXPECT_EQ(blocks.GetPathName(), core::string("MemoryStream"));
+    CachedWriter writer;
+    writer.InitWrite(blocks);
+    std::vector<uint8_t> bytes = Pattern(150);
+    writer.Write(bytes.data(), 150);
+    writer.SetPosition(450);
+    writer.Write(bytes[0]);
+    EXPECT_EQ(blocks.GetBlockCount(), 5u);
+    writer.SetPosition(150);
+    writer.CompleteWriting();
+    EXPECT_EQ(blocks.GetFileLength(), 150u);
+    EXPECT_EQ(blocks.GetBlockCount(), 2u);
+    std::vector<uint8_t> back(150);
+    MemoryCacherReadBlocks reader(blocks.GetBlocks(), 150, 100);
+    reader.DirectRead(back.data(), 0, 150);
+    EXPECT_EQ(bytes, back);
+}
+
 TEST(CacheReaderBase, AddressOfMemoryUnsupportedIsLogged)
 {
     std::vector<uint8_t> bytes = Pattern(10);

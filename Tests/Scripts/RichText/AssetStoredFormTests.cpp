@@ -231,16 +231,62 @@ TEST_F(AssetStoredForm, LoadedAssetsBecomeTheRecordsTheSearchesUse)
         dravik_runtime_invoke(updateKey, SCV_StyleSheet::Installed()->m_Script, keys, nullptr);
         EXPECT_EQ(styleOf(titleHash), nullptr);
         EXPECT_EQ(styleOf(12345), titleScript);
+        // A key moved onto one the dictionary holds fails as the dictionary's add does.
+        int32_t same = 12345;
+        void* taken[] = {&same, &same};
+        DravikObject* failure = nullptr;
+        dravik_runtime_invoke(updateKey, SCV_StyleSheet::Installed()->m_Script, taken, &failure);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_STREQ(dravik_class_get_name(dravik_object_get_class(failure)), "ArgumentException");
+        EXPECT_EQ(styleOf(12345), titleScript);
         dravik_runtime_invoke(refresh, nullptr, nullptr, nullptr);
         EXPECT_EQ(styleOf(titleHash), titleScript);
         EXPECT_EQ(styleOf(12345), nullptr);
     }
     SCV_StyleSheet::SetInstance(nullptr);
 
+    // The script queries: presence by code, char and text, the missing units
+    // listed, and the glyph codes in list order.
+    DravikClass* fontClass = RichTextClass("SCV_FontAsset");
+    auto query = [&](const char* name, const char* parameters, std::vector<void*> arguments, bool isStatic = false) {
+        for (DravikMethod* m : dravik_class_get_methods(fontClass))
+        {
+            std::string signature;
+            for (int i = 0; i < dravik_method_get_param_count(m); ++i)
+                signature += (i > 0 ? "," : "") + std::string(dravik_type_get_name(dravik_method_get_param_type(m, i)));
+            if (std::string(dravik_method_get_name(m)) == name && signature == parameters)
+                return dravik_runtime_invoke(m, isStatic ? nullptr : &a->asset.base.base.header, arguments.data(), nullptr);
+        }
+        ADD_FAILURE() << name << "(" << parameters << ")";
+        return static_cast<DravikObject*>(nullptr);
+    };
+    auto truth = [](DravikObject* boxed) { return boxed != nullptr && *static_cast<bool*>(dravik_object_unbox(boxed)); };
+    int32_t codeA = 65;
+    if (!font->HasCharacterDictionary())
+    {
+        EXPECT_FALSE(truth(query("HasCharacter", "System.Int32", {&codeA}))) << "before the definition is read";
+    }
     const auto* characters = font->characterDictionary();
     ASSERT_NE(characters, nullptr);
     for (int32_t code : {65, 86, 32, 160, 8203, 8288, 10, 13, 9})
         EXPECT_EQ(characters->count(code), 1u) << code;
+    char16_t letterB = u'B';
+    EXPECT_TRUE(truth(query("HasCharacter", "System.Int32", {&codeA})));
+    EXPECT_FALSE(truth(query("HasCharacter", "System.Char", {&letterB})));
+    EXPECT_TRUE(truth(query("HasCharacters", "System.String", {dravik_string_new("AV \t")})));
+    DravikObject* missing = nullptr;
+    DravikObject** missingOut = &missing;
+    EXPECT_FALSE(truth(query("HasCharacters", "System.String,System.Collections.Generic.List`1<System.Char>&",
+                             {dravik_string_new("AxVxy"), &missingOut})));
+    ASSERT_NE(missing, nullptr);
+    ASSERT_EQ(dravik_list_count(missing), 3);
+    EXPECT_EQ(*static_cast<char16_t*>(dravik_list_element_addr(missing, 1)), u'x');
+    EXPECT_EQ(*static_cast<char16_t*>(dravik_list_element_addr(missing, 2)), u'y');
+    EXPECT_EQ(dravik_string_to_utf8(reinterpret_cast<DravikString*>(query("GetCharacters", "Scrivo.SCV_FontAsset", {a}, true))), "VA");
+    auto* codes = reinterpret_cast<DravikArray*>(query("GetCharactersArray", "Scrivo.SCV_FontAsset", {a}, true));
+    ASSERT_NE(codes, nullptr);
+    ASSERT_EQ(dravik_array_length(codes), 2u);
+    EXPECT_EQ(dravik_array_data<int32_t>(codes)[0], 86);
     ASSERT_NE(font->kerningDictionary(), nullptr);
     auto kerning = font->kerningDictionary()->find(KerningPairKey(65, 86).key);
     ASSERT_NE(kerning, font->kerningDictionary()->end());

@@ -151,3 +151,25 @@ TEST(StyleSheet, FirstStyleOfAHashWinsAndNoSheetGivesNull)
     EXPECT_EQ(first.m_OpeningTagArray[0], '<');
     SCV_StyleSheet::SetInstance(nullptr);
 }
+
+// Moving a style's key onto a hash that another style holds is refused and
+// both stay where they were; a free hash takes the style from the old key.
+TEST(StyleSheet, AKeyMovedOntoATakenHashKeepsBothStyles)
+{
+    SCV_Style title, body;
+    title.m_Name = "Title";
+    body.m_Name = "Body";
+    SCV_StyleSheet sheet;
+    sheet.m_StyleList.push_back(&title);
+    sheet.m_StyleList.push_back(&body);
+    SCV_StyleSheet::SetInstance(&sheet);
+    const int32_t titleHash = GetSimpleHashCode(u"Title"), bodyHash = GetSimpleHashCode(u"Body");
+    EXPECT_FALSE(sheet.UpdateStyleDictionaryKey(titleHash, bodyHash));
+    EXPECT_EQ(SCV_StyleSheet::GetStyle(titleHash), &title);
+    EXPECT_EQ(SCV_StyleSheet::GetStyle(bodyHash), &body);
+    EXPECT_TRUE(sheet.UpdateStyleDictionaryKey(titleHash, 77));
+    EXPECT_EQ(SCV_StyleSheet::GetStyle(titleHash), nullptr);
+    EXPECT_EQ(SCV_StyleSheet::GetStyle(77), &title);
+    EXPECT_TRUE(sheet.UpdateStyleDictionaryKey(12345, 54321)) << "an absent key moves nothing";
+    SCV_StyleSheet::SetInstance(nullptr);
+}

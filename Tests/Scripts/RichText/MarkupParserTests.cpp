@@ -6,6 +6,7 @@
 #include "Scripts/RichText/Markup/MarkupAssets.h"
 
 #include "Platform/ManagedRuntime/DravikRuntime.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -380,4 +381,41 @@ TEST_F(Parser, GradientTagsTakeRegisteredPresets)
     EXPECT_FALSE(Tag(u"<gradient=\"Cold\">"));
     EXPECT_TRUE(Tag(u"</gradient>"));
     EXPECT_EQ(state.m_colorGradientPreset, nullptr);
+}
+
+// The table tags write what they are asked to the log, the width in the
+// runtime's own float text; action spans log their ends only while a layout
+// is in progress, and the stack closes either way.
+TEST_F(Parser, DiagnosticAndActionTagsWriteTheirLogLines)
+{
+    {
+        LogCapture log;
+        EXPECT_TRUE(Tag(u"<td align=\"right\" width=10>"));
+        EXPECT_TRUE(Tag(u"<table width=12.5%>"));
+        EXPECT_TRUE(Tag(u"<td width=3e>"));
+        const std::string text = log.Text();
+        EXPECT_NE(text.find("Table cell alignment: right."), std::string::npos) << text;
+        EXPECT_NE(text.find("Table cell width: 10 pixels."), std::string::npos) << text;
+        EXPECT_NE(text.find("Table cell width: 12.5 percent."), std::string::npos) << text;
+        EXPECT_NE(text.find("Table cell width: 3 font units."), std::string::npos) << text;
+    }
+    state.m_actionStack = SCV_XmlTagStack<int32_t>(NewArray("System", "Int32"));
+    state.m_actionStack.SetDefault(0);
+    {
+        LogCapture log;
+        EXPECT_TRUE(Tag(u"<action=go>"));
+        EXPECT_TRUE(Tag(u"</action>"));
+        EXPECT_EQ(log.Text(), "") << "outside a layout pass the tags only keep their stack";
+    }
+    state.m_isParsingText = true;
+    state.m_characterCount = 4;
+    LogCapture log;
+    EXPECT_TRUE(Tag(u"<action=go>"));
+    EXPECT_EQ(state.m_actionStack.CurrentItem(), MarkupValueHash(u"go"));
+    state.m_characterCount = 9;
+    EXPECT_TRUE(Tag(u"</action>"));
+    EXPECT_EQ(state.m_actionStack.CurrentItem(), 0);
+    const std::string hash = std::to_string(MarkupValueHash(u"go"));
+    EXPECT_NE(log.Text().find("Action ID: [" + hash + "] First character index: 4"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Action ID: [" + hash + "] Last character index: 8"), std::string::npos) << log.Text();
 }

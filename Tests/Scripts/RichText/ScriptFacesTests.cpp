@@ -4,6 +4,7 @@
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikRuntime.h"
 #include "Scripts/Engine/GeometryScripts.h"
+#include "Scripts/RichText/Text/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,58 @@ TEST(RichTextScriptFaces, ResizeInternalArrayGoesToThePowerOfTwoAboveTheLength)
         for (uint32_t i = 0; i < expected; ++i)
             EXPECT_EQ(dravik_array_data<int32_t>(array)[i], i < length ? int32_t(i + 1) : 0) << length << " " << i;
     }
+}
+
+// Without a settings asset the null-safe getters answer null and the
+// properties fail as a null reference does.
+TEST(RichTextScriptFaces, SettingsPropertiesNeedASettingsAsset)
+{
+    RegisterRichTextScriptClasses();
+    for (const char* name : {"GetSettings", "GetFontAsset", "GetSpriteAsset", "GetStyleSheet"})
+    {
+        DravikObject* exception = nullptr;
+        DravikMethod* method = dravik_class_get_method_from_name(RichTextClass("SCV_Settings"), name, 0);
+        ASSERT_NE(method, nullptr) << name;
+        EXPECT_EQ(dravik_runtime_invoke(method, nullptr, nullptr, &exception), nullptr) << name;
+        EXPECT_EQ(exception, nullptr) << name;
+    }
+    for (const char* name : {"get_defaultFontSize", "get_enableKerning", "get_defaultFontAssetPath", "get_defaultScrivaneUITextContainerSize"})
+    {
+        DravikObject* exception = nullptr;
+        DravikMethod* method = dravik_class_get_method_from_name(RichTextClass("SCV_Settings"), name, 0);
+        ASSERT_NE(method, nullptr) << name;
+        dravik_runtime_invoke(method, nullptr, nullptr, &exception);
+        ASSERT_NE(exception, nullptr) << name;
+        EXPECT_STREQ(dravik_class_get_name(dravik_object_get_class(exception)), "NullReferenceException") << name;
+    }
+}
+
+// A gradient preset made by a script: white corners, one colour in all four,
+// or four colours in field order.
+TEST(RichTextScriptFaces, ColourGradientConstructorsFillTheirCorners)
+{
+    RegisterRichTextScriptClasses();
+    DravikClass* klass = RichTextClass("SCV_ColorGradient");
+    auto make = [&](std::vector<void*> arguments) {
+        DravikObject* gradient = dravik_object_new(klass);
+        DravikObject* exception = nullptr;
+        dravik_runtime_invoke(dravik_class_get_method_from_name(klass, ".ctor", static_cast<int>(arguments.size())), gradient,
+                              arguments.empty() ? nullptr : arguments.data(), &exception);
+        EXPECT_EQ(exception, nullptr);
+        return reinterpret_cast<ColorGradientScript*>(gradient);
+    };
+    auto same = [](const VorlaEngineScripts::ColorScript& c, float r, float g, float b, float a) {
+        return c.r == r && c.g == g && c.b == b && c.a == a;
+    };
+    ColorGradientScript* white = make({});
+    EXPECT_TRUE(same(white->topLeft, 1, 1, 1, 1) && same(white->bottomRight, 1, 1, 1, 1));
+    VorlaEngineScripts::ColorScript red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, grey{0.5f, 0.5f, 0.5f, 1};
+    ColorGradientScript* one = make({&red});
+    EXPECT_TRUE(same(one->topLeft, 1, 0, 0, 1) && same(one->topRight, 1, 0, 0, 1) && same(one->bottomLeft, 1, 0, 0, 1) &&
+                same(one->bottomRight, 1, 0, 0, 1));
+    ColorGradientScript* four = make({&red, &green, &blue, &grey});
+    EXPECT_TRUE(same(four->topLeft, 1, 0, 0, 1));
+    EXPECT_TRUE(same(four->topRight, 0, 1, 0, 1));
+    EXPECT_TRUE(same(four->bottomLeft, 0, 0, 1, 1));
+    EXPECT_TRUE(same(four->bottomRight, 0.5f, 0.5f, 0.5f, 1));
 }

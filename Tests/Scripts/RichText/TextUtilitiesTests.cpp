@@ -75,7 +75,9 @@ TEST(TextUtilities, HexDigitsAndHexStrings)
         char16_t argument = c;
         EXPECT_EQ(Unboxed<int32_t>(CallStatic("HexToInt", &argument)), value) << int(c);
     }
-    const std::pair<const char*, int32_t> strings[] = {{"FF", 255}, {"1A", 26}, {"", 0}, {"ff00", 0xFF00}, {"7FFFFF", 0x7FFFFF}, {"zz", 255}};
+    const std::pair<const char*, int32_t> strings[] = {{"FF", 255}, {"1A", 26}, {"", 0}, {"ff00", 0xFF00}, {"7FFFFF", 0x7FFFFF}, {"zz", 255},
+                                                      // Beyond the int range the sum wraps; a ninth digit's place is the int minimum.
+                                                      {"FFFFFFFF", -1}, {"100000000", INT32_MIN}, {"200000001", 1}};
     for (auto [text, value] : strings)
     {
         EXPECT_EQ(StringToInt(dravik_string_new(text)), value) << text;

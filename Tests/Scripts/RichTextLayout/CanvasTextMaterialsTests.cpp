@@ -93,9 +93,15 @@ struct CanvasTextMaterials : ComponentTest
 
     ObjectScript* DistanceFieldMaterial(const char* name, ObjectScript* atlas)
     {
-        static Shader* shader = nullptr;
-        if (shader == nullptr || Object::IDToPointer(shader->GetInstanceID()) == nullptr)
+        // Kept by instance ID: a fixture's tear-down destroys the shader, and
+        // a kept pointer would then name freed memory.
+        static int32_t shaderID = 0;
+        Shader* shader = dynamic_pptr_cast<Shader>(Object::IDToPointer(shaderID));
+        if (shader == nullptr)
+        {
             shader = DistanceFieldShader();
+            shaderID = shader->GetInstanceID();
+        }
         Material* material = NewPlainMaterial(name);
         material->SetShader(shader);
         material->SetFloat(Lumaq::FastPropertyName(UI::kGradientScale), 5.0f);

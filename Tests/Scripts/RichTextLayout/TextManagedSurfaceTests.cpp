@@ -6,6 +6,7 @@
 #include "Scripts/RichText/Text/TextInfoScripts.h"
 #include "Tests/Scripts/RichTextLayout/ComponentTestSupport.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -123,4 +124,44 @@ TEST_F(TextManagedSurface, TextInfoOfAnotherTextDescribesItAndLeavesTheShownText
 
     // The base itself lays nothing out (the test text keeps its slot).
     EXPECT_EQ(Invoke(TextClass(), "GetTextInfo", {"System.String"}, NewText(u"abc"), {dravik_string_new("x")}), nullptr);
+}
+
+// The overloads scripts find beside the plain ones: a text with a further
+// argument that changes nothing, a format with two numbers (the third is 255),
+// and a range of a char or code-point array.
+TEST_F(TextManagedSurface, TheFurtherOverloadsConvertAsTheirPlainForms)
+{
+    ScrivaneUGUIScript* t = NewComponent(u"before");
+    TextScript* text = &t->base;
+    bool flag = true;
+    Invoke(TextClass(), "SetText", {"System.String", "System.Boolean"}, text, {dravik_string_new("a<br>b"), &flag});
+    EXPECT_EQ(text->m_inputSource, kTextInputSetText);
+    EXPECT_EQ(CodePoints(text), u"a\nb");
+
+    float a = 1.5f, b = -2.0f;
+    Invoke(TextClass(), "SetText", {"System.String", "System.Single", "System.Single"}, text,
+           {dravik_string_new("{0:1} {1} {2}"), &a, &b});
+    EXPECT_EQ(text->m_inputSource, kTextInputSetCharArray);
+    Invoke(TextClass(), "ParseInputText", {}, text, {});
+    EXPECT_EQ(CodePoints(text), u"1.5 -2.0 255.0") << "the first precision holds for the later numbers";
+
+    DravikArray* chars = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Char"), 6);
+    const char16_t letters[] = u"xy\\nzw";
+    std::copy(letters, letters + 6, dravik_array_data<char16_t>(chars));
+    int32_t start = 1, length = 4;
+    text->m_isInputParsingRequired = false;
+    Invoke(TextClass(), "SetCharArray", {"System.Char[]", "System.Int32", "System.Int32"}, text, {chars, &start, &length});
+    EXPECT_EQ(CodePoints(text), u"y\nz");
+    EXPECT_TRUE(text->m_isInputParsingRequired);
+
+    DravikArray* codes = dravik_array_new(dravik_class_from_name(dravik_get_corlib(), "System", "Int32"), 4);
+    const int32_t points[] = {0x1F600, 'q', '<', 'r'};
+    std::copy(points, points + 4, dravik_array_data<int32_t>(codes));
+    start = 0;
+    length = 2;
+    Invoke(TextClass(), "SetCharArray", {"System.Int32[]", "System.Int32", "System.Int32"}, text, {codes, &start, &length});
+    const SCV_TextInput& input = TextStateOf(text)->input;
+    ASSERT_EQ(input.CodePointCount(), 2);
+    EXPECT_EQ(input.m_codePointBuffer[0], 0x1F600) << "code points pass whole";
+    EXPECT_EQ(input.m_codePointBuffer[1], 'q');
 }

@@ -293,6 +293,32 @@ TEST_F(InputFieldTest, TypingStopsAtTheLongestText)
     EXPECT_EQ(Text().size(), 16382u);
     EXPECT_EQ(Text().back(), 'y');
 }
+
+// The component's menu entry and the older name of SelectAll that scripts call.
+TEST_F(InputFieldTest, TheClassOffersItsMenuEntryAndTheOlderSelectAll)
+{
+    struct MenuView
+    {
+        DravikObject header;
+        DravikString* path;
+        int32_t order;
+    };
+    DravikArray* attributes = dravik_class_get_custom_attributes(UIClass("InputField"));
+    const MenuView* menu = nullptr;
+    for (uint32_t i = 0; attributes != nullptr && i < dravik_array_length(attributes); ++i)
+        if (std::string(dravik_class_get_name(dravik_array_data<DravikObject*>(attributes)[i]->klass)) == "AddComponentMenu")
+            menu = reinterpret_cast<const MenuView*>(dravik_array_data<DravikObject*>(attributes)[i]);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(dravik_string_to_utf8(menu->path), "UI/Input Field");
+    EXPECT_EQ(menu->order, 31);
+
+    InputFieldSetText(field, S(u"abc"));
+    field->m_CaretPosition = field->m_CaretSelectPosition = 1;
+    const Outcome outcome = Call(UIClass("InputField"), "OnFocus", field);
+    EXPECT_EQ(outcome.exception, nullptr);
+    EXPECT_EQ(field->m_CaretPosition, 3);
+    EXPECT_EQ(field->m_CaretSelectPosition, 0);
+}
 } // namespace
 
 // ---- keys ----
