@@ -56,20 +56,17 @@ bool ImageConversion_CUSTOM_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr
 
 void Register_VorlaEngine_ImageConversion_EncodeToPNG()
 {
-    scripting_add_internal_call("VorlaEngine.ImageConversion::EncodeToPNG",
-                                reinterpret_cast<const void*>(&ImageConversion_CUSTOM_EncodeToPNG));
+    scripting_add_internal_call<&ImageConversion_CUSTOM_EncodeToPNG>("VorlaEngine.ImageConversion::EncodeToPNG");
 }
 
 void Register_VorlaEngine_ImageConversion_EncodeToJPG()
 {
-    scripting_add_internal_call("VorlaEngine.ImageConversion::EncodeToJPG",
-                                reinterpret_cast<const void*>(&ImageConversion_CUSTOM_EncodeToJPG));
+    scripting_add_internal_call<&ImageConversion_CUSTOM_EncodeToJPG>("VorlaEngine.ImageConversion::EncodeToJPG");
 }
 
 void Register_VorlaEngine_ImageConversion_LoadImage()
 {
-    scripting_add_internal_call("VorlaEngine.ImageConversion::LoadImage",
-                                reinterpret_cast<const void*>(&ImageConversion_CUSTOM_LoadImage));
+    scripting_add_internal_call<&ImageConversion_CUSTOM_LoadImage>("VorlaEngine.ImageConversion::LoadImage");
 }
 
 namespace

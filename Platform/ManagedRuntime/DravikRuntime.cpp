@@ -63,10 +63,16 @@ thread_local DetachAtThreadExit t_DetachAtExit;
 // For threads that raise without being attached (nothing else sees the object then).
 thread_local DravikObject* t_UnattachedException = nullptr;
 
+struct InternalCall
+{
+    const void* function;
+    const char* type;
+};
+
 struct InternalCalls
 {
     std::shared_mutex mutex;
-    std::unordered_map<std::string, const void*> byName;
+    std::unordered_map<std::string, InternalCall> byName;
 };
 
 InternalCalls& ICalls()
@@ -237,27 +243,34 @@ bool dravik_thread_is_main()
     return t_Current && t_Current->isMain;
 }
 
-void dravik_add_internal_call(const char* name, const void* function)
+void dravik_add_internal_call(const char* name, const void* function, const char* type)
 {
     InternalCalls& c = ICalls();
     std::unique_lock<std::shared_mutex> lock(c.mutex);
-    c.byName[name] = function;
+    c.byName[name] = InternalCall{function, type};
 }
 
-const void* dravik_lookup_internal_call(const char* signature)
+const void* dravik_lookup_internal_call(const char* signature, const char** type)
 {
+    if (type)
+        *type = nullptr;
     if (!signature)
         return nullptr;
     InternalCalls& c = ICalls();
     std::shared_lock<std::shared_mutex> lock(c.mutex);
     auto it = c.byName.find(signature);
-    if (it != c.byName.end())
-        return it->second;
-    const char* paren = std::strchr(signature, '(');
-    if (!paren)
-        return nullptr;
-    it = c.byName.find(std::string(signature, size_t(paren - signature)));
-    return it == c.byName.end() ? nullptr : it->second;
+    if (it == c.byName.end())
+    {
+        const char* paren = std::strchr(signature, '(');
+        if (!paren)
+            return nullptr;
+        it = c.byName.find(std::string(signature, size_t(paren - signature)));
+        if (it == c.byName.end())
+            return nullptr;
+    }
+    if (type)
+        *type = it->second.type;
+    return it->second.function;
 }
 
 size_t dravik_internal_call_count()
@@ -267,9 +280,9 @@ size_t dravik_internal_call_count()
     return c.byName.size();
 }
 
-const void* dravik_resolve_internal_call(const char* signature)
+const void* dravik_resolve_internal_call(const char* signature, const char** type)
 {
-    const void* function = dravik_lookup_internal_call(signature);
+    const void* function = dravik_lookup_internal_call(signature, type);
     if (!function)
         dravik_raise_exception(dravik_get_exception_missing_method(signature));
     return function;

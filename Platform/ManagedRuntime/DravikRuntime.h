@@ -40,11 +40,13 @@ void dravik_thread_detach(DravikThread* thread);
 DravikThread* dravik_thread_current();
 bool dravik_thread_is_main();
 
-// Internal calls: registered by "Ns.Class::Method"; looked up by the caller
-// signature "Ns.Class::Method(Types)" exactly, then by the part before "(".
-void dravik_add_internal_call(const char* name, const void* function);
-const void* dravik_lookup_internal_call(const char* signature);
+// Internal calls: registered by "Ns.Class::Method" with the name of the
+// function's type (kept, not copied); looked up by the caller signature
+// "Ns.Class::Method(Types)" exactly, then by the part before "(". A lookup
+// gives the registered type through type when asked.
+void dravik_add_internal_call(const char* name, const void* function, const char* type);
+const void* dravik_lookup_internal_call(const char* signature, const char** type = nullptr);
 size_t dravik_internal_call_count();
-// For script wrappers: the function, or raises System.MissingMethodException
-// with the signature as its message.
-const void* dravik_resolve_internal_call(const char* signature);
+// For script wrappers: the function (and its registered type, when asked), or
+// raises System.MissingMethodException with the signature as its message.
+const void* dravik_resolve_internal_call(const char* signature, const char** type = nullptr);

@@ -15,6 +15,9 @@
 bool InitializeDravikFromMain(const char* configFolder, const char* dataFolder, int argc, const char* const* argv)
 {
     RegisterAllInternalCalls();
+    // A call site linked in with a type other than its registration's is
+    // reported here, before any script runs, not only once it is called.
+    CheckInternalCallSites();
     scripting_runtime_start(configFolder, dataFolder, argc, argv);
     profiling::ScriptingProfiler::Initialize();
     InstallScriptingObjectHooks();

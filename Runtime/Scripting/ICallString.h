@@ -1,6 +1,7 @@
 #pragma once
 // A managed string argument of an internal call; null reads as "".
 
+#include "Runtime/ScriptingBackend/InternalCallAbi.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>
@@ -18,3 +19,11 @@ struct ICallString
     bool IsNull() const { return str == nullptr; }
 };
 static_assert(sizeof(ICallString) == sizeof(void*), "passed where the runtime passes the string reference");
+
+// Crosses an internal call as the string reference it holds.
+template<>
+struct InternalCallArgument<ICallString>
+{
+    using Abi = void*;
+    static ICallString FromAbi(void* value) { return ICallString{static_cast<ScriptingStringPtr>(value)}; }
+};

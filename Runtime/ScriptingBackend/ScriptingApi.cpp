@@ -276,7 +276,15 @@ ScriptingImagePtr scripting_domain_assembly_open(ScriptingDomainPtr domain, cons
     return dravik_domain_assembly_open(domain, assemblyName);
 }
 
-const void* scripting_resolve_internal_call(const char* callerSignature) { return dravik_resolve_internal_call(callerSignature); }
+const void* scripting_lookup_internal_call(const char* callerSignature, const char** type)
+{
+    return dravik_lookup_internal_call(callerSignature, type);
+}
+
+const void* scripting_resolve_internal_call(const char* callerSignature, const char** type)
+{
+    return dravik_resolve_internal_call(callerSignature, type);
+}
 
 ScriptingImagePtr scripting_get_corlib() { return dravik_get_corlib(); }
 ScriptingDomainPtr scripting_domain_get() { return dravik_domain_get(); }
@@ -287,7 +295,10 @@ void scripting_thread_detach(ScriptingThreadPtr thread) { dravik_thread_detach(t
 void scripting_gc_collect_unsafe(int) { dravik_gc_collect(0); }
 int scripting_gc_maxgeneration() { return 0; }
 void scripting_profiler_set_events(int) {}
-void scripting_add_internal_call(const char* name, const void* function) { dravik_add_internal_call(name, function); }
+void scripting_add_internal_call(const char* name, const void* function, const char* type)
+{
+    dravik_add_internal_call(name, function, type);
+}
 
 DravikLivenessState* scripting_liveness_calculation_begin(ScriptingClassPtr filter, int capacity, ScriptingLivenessReport report,
                                                           void* userData, ScriptingLivenessWorldCallback onWorldStarted,

@@ -4,6 +4,7 @@
 // Handles are not checked for null unless a comment says so.
 
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/ScriptingBackend/InternalCallAbi.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cstddef>
@@ -138,8 +139,11 @@ void scripting_runtime_start(const char* configFolder, const char* dataFolder, i
 void scripting_runtime_stop();
 // Null when the assembly is not known.
 ScriptingImagePtr scripting_domain_assembly_open(ScriptingDomainPtr domain, const char* assemblyName);
-// The function registered for the caller signature, or null.
-const void* scripting_resolve_internal_call(const char* callerSignature);
+// The function registered for the caller signature, or null; type, when given,
+// receives the name of the type it was registered with.
+const void* scripting_lookup_internal_call(const char* callerSignature, const char** type = nullptr);
+// As the lookup, but an unregistered signature raises System.MissingMethodException.
+const void* scripting_resolve_internal_call(const char* callerSignature, const char** type = nullptr);
 ScriptingImagePtr scripting_get_corlib();
 ScriptingDomainPtr scripting_domain_get();
 ScriptingThreadPtr scripting_thread_current();
@@ -149,7 +153,14 @@ void scripting_thread_detach(ScriptingThreadPtr thread);
 void scripting_gc_collect_unsafe(int generation);
 int scripting_gc_maxgeneration();
 void scripting_profiler_set_events(int mask);
-void scripting_add_internal_call(const char* name, const void* function);
+// Registers the function under the name with the name of its type; a native
+// function goes through its adapter (scripting_add_internal_call<&F>(name)).
+void scripting_add_internal_call(const char* name, const void* function, const char* type);
+template<auto Function>
+void scripting_add_internal_call(const char* name)
+{
+    scripting_add_internal_call(name, InternalCallAdapter<Function>::Address(), InternalCallAdapter<Function>::TypeName());
+}
 
 // Reachability pass over the heap for one class. From begin to end the other
 // attached threads are stopped: the caller allocates nothing meanwhile and

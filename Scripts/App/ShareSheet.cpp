@@ -120,11 +120,11 @@ const DravikClassDefinition kClasses[] = {
 
 void RegisterShareSheetInternalCalls()
 {
-    scripting_add_internal_call("ShareSheet::Internal_Create", reinterpret_cast<const void*>(&ShareSheet_CUSTOM_Create));
-    scripting_add_internal_call("ShareSheet::Internal_Release", reinterpret_cast<const void*>(&ShareSheet_CUSTOM_Release));
-    scripting_add_internal_call("ShareSheet::Internal_SetText", reinterpret_cast<const void*>(&ShareSheet_CUSTOM_SetText));
-    scripting_add_internal_call("ShareSheet::Internal_AddFile", reinterpret_cast<const void*>(&ShareSheet_CUSTOM_AddFile));
-    scripting_add_internal_call("ShareSheet::Internal_Share", reinterpret_cast<const void*>(&ShareSheet_CUSTOM_Share));
+    scripting_add_internal_call<&ShareSheet_CUSTOM_Create>("ShareSheet::Internal_Create");
+    scripting_add_internal_call<&ShareSheet_CUSTOM_Release>("ShareSheet::Internal_Release");
+    scripting_add_internal_call<&ShareSheet_CUSTOM_SetText>("ShareSheet::Internal_SetText");
+    scripting_add_internal_call<&ShareSheet_CUSTOM_AddFile>("ShareSheet::Internal_AddFile");
+    scripting_add_internal_call<&ShareSheet_CUSTOM_Share>("ShareSheet::Internal_Share");
 }
 
 std::span<const DravikClassDefinition> GetShareSheetScriptClasses()

@@ -74,12 +74,16 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
 } // namespace VorlaEngineScripts
 
 // A script wrapper's call of an internal call: the signature is resolved on
-// first use into a slot of its own (an unregistered one raises
+// first use into the slot of its call site (an unregistered one, or one
+// registered with another function type, raises
 // System.MissingMethodException in managed code).
-#define VORLA_INTERNAL_CALL(Result, signature, ...)                                                         \
-    ([&]() -> Result {                                                                                     \
-        static const void* slot = nullptr;                                                                 \
-        return ::VorlaEngineScripts::CallInternal<Result>(slot, signature __VA_OPT__(, ) __VA_ARGS__);     \
+#define VORLA_INTERNAL_CALL(Result, signature, ...)                                          \
+    ([&]() -> Result {                                                                      \
+        struct Site                                                                         \
+        {                                                                                   \
+            static const char* Signature() { return signature; }                            \
+        };                                                                                  \
+        return ::VorlaEngineScripts::CallInternal<Result, Site>(__VA_ARGS__);               \
     }())
 
 // One member of a script enum: a literal of the enum's own type.
@@ -88,10 +92,18 @@ std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGrou
 
 namespace VorlaEngineScripts
 {
-template<class R, class... A>
-R CallInternal(const void*& slot, const char* signature, A... arguments)
+// The call site of one VORLA_INTERNAL_CALL, listed before main.
+template<class F, class Site>
+struct InternalCallSiteOf
 {
-    return GetInternalCall<R (*)(A...)>(slot, signature)(arguments...);
+    static inline InternalCallSite site{Site::Signature(), InternalCallTypeName<F>()};
+};
+
+template<class R, class Site, class... A>
+R CallInternal(A... arguments)
+{
+    InternalCallSite& site = InternalCallSiteOf<InternalCallFunction<R, A...>, Site>::site;
+    return InvokeInternalCall<R>(site.slot, site.signature, arguments...);
 }
 } // namespace VorlaEngineScripts
 

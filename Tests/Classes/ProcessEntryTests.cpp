@@ -158,6 +158,21 @@ TEST(ProcessEntry, PlayerTextShowsOnceOnEachDestination)
     }
 }
 
+// The start-up checks every internal call the product's scripts make against
+// the type it was registered with; none is reported.
+TEST(ProcessEntry, PlayerStartsWithEveryInternalCallMatchingItsRegistration)
+{
+    const std::string folder = MakeTestFolder("internal-calls");
+    ASSERT_FALSE(folder.empty());
+    const std::string product = VORLA_PRODUCT_PLAYER_DATA;
+    const std::string player = "HOME='" + folder + "' '" + product.substr(0, product.rfind('/')) +
+                               "/vorla-player' --headless --frames 2 --persistent '" + folder + "'";
+    int status = -1;
+    const std::string both = RunCommand(player + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << both.substr(0, 2000);
+    EXPECT_EQ(Occurrences(both, "Internal call "), 0u) << both.substr(0, 4000);
+}
+
 // The device options before the first query; the answers follow them.
 void AnswerAsAnotherDevice()
 {

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/RegisterAllClasses.h"
 #include "Runtime/Mono/DravikInitialization.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/RichText/Markup/MarkupParser.h"
 #include "Scripts/RichText/Markup/TextInput.h"
@@ -37,7 +38,7 @@ void Start()
         InitializeDravikFromMain("Data/Managed", "Data/Managed", 1, argv);
         RegisterEngineScriptClasses();
         RegisterRichTextScriptClasses();
-        dravik_add_internal_call("VorlaEngine.Resources::Load(System.String,System.Type)", reinterpret_cast<const void*>(&LoadNothing));
+        scripting_add_internal_call<&LoadNothing>("VorlaEngine.Resources::Load(System.String,System.Type)");
         QuietFuzzLog();
         return true;
     }();

@@ -24,18 +24,20 @@ class GameObject;
 ScriptingObjectPtr QueryComponents(GameObject& gameObject, ScriptingSystemTypeObjectPtr type, ScriptingObjectPtr resultList, bool recursive,
                                    bool firstOnly, bool includeInactive, int direction, bool typedArray);
 
-// One (registered name, native function) pair of a group's table.
+// One (registered name, native function, its type) entry of a group's table.
 struct InternalCallEntry
 {
     const char* name;
     const void* function;
+    const char* type;
 };
 
-#define VORLA_ICALL_ENTRY(name, function) InternalCallEntry{name, reinterpret_cast<const void*>(&function)}
+#define VORLA_ICALL_ENTRY(name, function) \
+    InternalCallEntry{name, InternalCallAdapter<&function>::Address(), InternalCallAdapter<&function>::TypeName()}
 
 template<size_t N>
 void RegisterInternalCallTable(const InternalCallEntry (&entries)[N])
 {
     for (const InternalCallEntry& entry : entries)
-        scripting_add_internal_call(entry.name, entry.function);
+        scripting_add_internal_call(entry.name, entry.function, entry.type);
 }

@@ -15,8 +15,8 @@ using InternalCallTests = DravikTest;
 
 TEST_F(InternalCallTests, RegisteredNamesResolveFromCallerSignatures)
 {
-    dravik_add_internal_call("ICallTests.Thing::get_answer", reinterpret_cast<const void*>(&GetAnswer));
-    dravik_add_internal_call("ICallTests.Thing::Exact(System.Int32)", reinterpret_cast<const void*>(&GetOther));
+    dravik_add_internal_call("ICallTests.Thing::get_answer", reinterpret_cast<const void*>(&GetAnswer), "int32_t (*)()");
+    dravik_add_internal_call("ICallTests.Thing::Exact(System.Int32)", reinterpret_cast<const void*>(&GetOther), "int32_t (*)(int32_t)");
 
     struct Case
     {

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/InternalCalls.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/Engine/CoroutineScripts.h"
@@ -256,10 +257,11 @@ TEST_F(CoroutineTest, WrapperFinalizedOnAnotherThreadReleasesTheRecordOnTheMainT
     const int live = Coroutine::GetLiveCount();
     ScriptingObjectPtr wrapper = m_Behaviour->StartCoroutineManaged2(NewSteps(2, nullptr, 1));
     // The wrapper's finalizer reaches the record through its internal call.
-    using Release = void (*)(ScriptingObjectPtr);
-    auto release = reinterpret_cast<Release>(dravik_lookup_internal_call("VorlaEngine.Coroutine::ReleaseCoroutine"));
-    ASSERT_NE(release, nullptr);
-    std::thread([release, wrapper] { release(wrapper); }).join();
+    ASSERT_NE(dravik_lookup_internal_call("VorlaEngine.Coroutine::ReleaseCoroutine"), nullptr);
+    std::thread([wrapper] {
+        const void* slot = nullptr;
+        InvokeInternalCall<void>(slot, "VorlaEngine.Coroutine::ReleaseCoroutine", wrapper);
+    }).join();
     EXPECT_EQ(Coroutine::GetLiveCount(), live + 1);
     Coroutine::ReleaseFinalizedWrappers();
     // Still running: the record stays until its coroutine ends.

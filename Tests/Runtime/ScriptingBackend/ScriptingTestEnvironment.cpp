@@ -84,14 +84,13 @@ bool CallsIsTrue() { return true; }
 void CallsWriteOut(DravikObject*& out) { out = reinterpret_cast<DravikObject*>(dravik_string_new("written")); }
 DravikString* CallsEcho(DravikString* s) { return s; }
 
-typedef int32_t (*IntCall)(int32_t);
 const void* gEchoSlot = nullptr;
 const void* gCutSlot = nullptr;
-int32_t CallsCallEcho(int32_t x) { return GetInternalCall<IntCall>(gEchoSlot, "ScriptTests.ICalls::Echo(System.Int32)")(x); }
-int32_t CallsCallCut(int32_t x) { return GetInternalCall<IntCall>(gCutSlot, "ScriptTests.ICalls::Double(System.Int32)")(x); }
+int32_t CallsCallEcho(int32_t x) { return InvokeInternalCall<int32_t>(gEchoSlot, "ScriptTests.ICalls::Echo(System.Int32)", x); }
+int32_t CallsCallCut(int32_t x) { return InvokeInternalCall<int32_t>(gCutSlot, "ScriptTests.ICalls::Double(System.Int32)", x); }
 void CallsCallMissing()
 {
-    GetInternalCall<IntCall>(MissingSlot(), "ScriptTests.ICalls::Missing(System.Int32)")(1);
+    InvokeInternalCall<int32_t>(MissingSlot(), "ScriptTests.ICalls::Missing(System.Int32)", 1);
 }
 int32_t CallsUseSelf(DravikObject* self)
 {
@@ -167,9 +166,9 @@ int32_t ICallDouble(int32_t x) { return 2 * x; }
 void RegisterTestInternalCalls()
 {
     gRuntimeRunningAtRegistration = dravik_runtime_is_running();
-    scripting_add_internal_call("ScriptTests.ICalls::Echo(System.Int32)", reinterpret_cast<const void*>(&ICallEchoExact));
-    scripting_add_internal_call("ScriptTests.ICalls::Echo", reinterpret_cast<const void*>(&ICallEchoName));
-    scripting_add_internal_call("ScriptTests.ICalls::Double", reinterpret_cast<const void*>(&ICallDouble));
+    scripting_add_internal_call<&ICallEchoExact>("ScriptTests.ICalls::Echo(System.Int32)");
+    scripting_add_internal_call<&ICallEchoName>("ScriptTests.ICalls::Echo");
+    scripting_add_internal_call<&ICallDouble>("ScriptTests.ICalls::Double");
 }
 
 void RecordLogEntry(const DebugStringToFileData& data, LogType, bool)

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/DisplayList.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Scripts/Engine/ApplicationScripts.h"
 #include "Scripts/Engine/MathScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -232,8 +233,7 @@ int32_t RelativeMouseAtStub(int32_t x, int32_t y, int32_t* relativeX, int32_t* r
 
 TEST(DisplayScripts, RelativeMouseAtTruncatesTowardZeroAndReturnsTheDisplayAsZ)
 {
-    dravik_add_internal_call("VorlaEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)",
-                             reinterpret_cast<const void*>(&RelativeMouseAtStub));
+    scripting_add_internal_call<&RelativeMouseAtStub>("VorlaEngine.Display::RelativeMouseAtImpl(System.Int32,System.Int32,System.Int32&,System.Int32&)");
     Vector3Script position{10.9f, -3.7f, 5.0f};
     const Outcome result = Call(EngineClass("Display"), "RelativeMouseAt", nullptr, {&position});
     ASSERT_EQ(result.ExceptionClass(), "");

@@ -1,5 +1,7 @@
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+
 #include <gtest/gtest.h>
 
 using namespace EngineScriptTests;
@@ -24,9 +26,8 @@ bool TestLoadImage(DravikObject*, DravikArray* data, bool markNonReadable)
 
 TEST(ImageConversionScripts, StubsHandTheNativeResultBackUnchanged)
 {
-    dravik_add_internal_call("VorlaEngine.ImageConversion::EncodeToJPG", reinterpret_cast<const void*>(&TestEncodeToJPG));
-    dravik_add_internal_call("VorlaEngine.ImageConversion::LoadImage(VorlaEngine.Texture2D,System.Byte[],System.Boolean)",
-                             reinterpret_cast<const void*>(&TestLoadImage));
+    scripting_add_internal_call<&TestEncodeToJPG>("VorlaEngine.ImageConversion::EncodeToJPG");
+    scripting_add_internal_call<&TestLoadImage>("VorlaEngine.ImageConversion::LoadImage(VorlaEngine.Texture2D,System.Byte[],System.Boolean)");
     DravikClass* imageConversion = EngineClass("ImageConversion");
     ASSERT_NE(imageConversion, nullptr);
     DravikClass* texture2D = EngineClass("Texture2D");

@@ -37,14 +37,18 @@ ScriptingObjectPtr NullOfCall(intptr_t, intptr_t, ScriptingArrayPtr) { return nu
 ScriptingObjectPtr NullOfField(intptr_t, intptr_t) { return nullptr; }
 
 int32_t ZeroOf(intptr_t) { return 0; }
-int32_t ZeroOfCall(intptr_t, intptr_t, ScriptingArrayPtr) { return 0; }
-int32_t ZeroOfField(intptr_t, intptr_t) { return 0; }
-int64_t LongZeroOfCall(intptr_t, intptr_t, ScriptingArrayPtr) { return 0; }
-int64_t LongZeroOfField(intptr_t, intptr_t) { return 0; }
-float FloatZeroOfCall(intptr_t, intptr_t, ScriptingArrayPtr) { return 0.0f; }
-float FloatZeroOfField(intptr_t, intptr_t) { return 0.0f; }
-double DoubleZeroOfCall(intptr_t, intptr_t, ScriptingArrayPtr) { return 0.0; }
-double DoubleZeroOfField(intptr_t, intptr_t) { return 0.0; }
+// Zero of the Java type the call reads (Boolean as bool, Char as char16_t):
+// the script side calls through that result type.
+template<class T>
+T ZeroOfCall(intptr_t, intptr_t, ScriptingArrayPtr)
+{
+    return T();
+}
+template<class T>
+T ZeroOfField(intptr_t, intptr_t)
+{
+    return T();
+}
 
 #define JNI_CALL(name, function) VORLA_ICALL_ENTRY("VorlaEngine.AndroidJNI::" name, function)
 const InternalCallEntry kJavaBridgeCalls[] = {
@@ -74,34 +78,34 @@ const InternalCallEntry kJavaBridgeCalls[] = {
     JNI_CALL("INTERNAL_CALL_GetStaticMethodID", NullHandleOfMember),
     JNI_CALL("INTERNAL_CALL_GetStaticFieldID", NullHandleOfMember),
     JNI_CALL("CallStringMethod", NullOfCall),
-    JNI_CALL("CallIntMethod", ZeroOfCall),
-    JNI_CALL("CallBooleanMethod", ZeroOfCall),
-    JNI_CALL("CallShortMethod", ZeroOfCall),
-    JNI_CALL("CallByteMethod", ZeroOfCall),
-    JNI_CALL("CallCharMethod", ZeroOfCall),
-    JNI_CALL("CallFloatMethod", FloatZeroOfCall),
-    JNI_CALL("CallDoubleMethod", DoubleZeroOfCall),
-    JNI_CALL("CallLongMethod", LongZeroOfCall),
+    JNI_CALL("CallIntMethod", ZeroOfCall<int32_t>),
+    JNI_CALL("CallBooleanMethod", ZeroOfCall<bool>),
+    JNI_CALL("CallShortMethod", ZeroOfCall<int16_t>),
+    JNI_CALL("CallByteMethod", ZeroOfCall<int8_t>),
+    JNI_CALL("CallCharMethod", ZeroOfCall<char16_t>),
+    JNI_CALL("CallFloatMethod", ZeroOfCall<float>),
+    JNI_CALL("CallDoubleMethod", ZeroOfCall<double>),
+    JNI_CALL("CallLongMethod", ZeroOfCall<int64_t>),
     JNI_CALL("CallStaticStringMethod", NullOfCall),
-    JNI_CALL("CallStaticIntMethod", ZeroOfCall),
-    JNI_CALL("CallStaticBooleanMethod", ZeroOfCall),
-    JNI_CALL("CallStaticShortMethod", ZeroOfCall),
-    JNI_CALL("CallStaticByteMethod", ZeroOfCall),
-    JNI_CALL("CallStaticCharMethod", ZeroOfCall),
-    JNI_CALL("CallStaticFloatMethod", FloatZeroOfCall),
-    JNI_CALL("CallStaticDoubleMethod", DoubleZeroOfCall),
-    JNI_CALL("CallStaticLongMethod", LongZeroOfCall),
+    JNI_CALL("CallStaticIntMethod", ZeroOfCall<int32_t>),
+    JNI_CALL("CallStaticBooleanMethod", ZeroOfCall<bool>),
+    JNI_CALL("CallStaticShortMethod", ZeroOfCall<int16_t>),
+    JNI_CALL("CallStaticByteMethod", ZeroOfCall<int8_t>),
+    JNI_CALL("CallStaticCharMethod", ZeroOfCall<char16_t>),
+    JNI_CALL("CallStaticFloatMethod", ZeroOfCall<float>),
+    JNI_CALL("CallStaticDoubleMethod", ZeroOfCall<double>),
+    JNI_CALL("CallStaticLongMethod", ZeroOfCall<int64_t>),
     JNI_CALL("INTERNAL_CALL_CallObjectMethod", NullHandleOfCall),
     JNI_CALL("INTERNAL_CALL_CallStaticObjectMethod", NullHandleOfCall),
     JNI_CALL("GetStringField", NullOfField),
-    JNI_CALL("GetBooleanField", ZeroOfField),
-    JNI_CALL("GetByteField", ZeroOfField),
-    JNI_CALL("GetCharField", ZeroOfField),
-    JNI_CALL("GetShortField", ZeroOfField),
-    JNI_CALL("GetIntField", ZeroOfField),
-    JNI_CALL("GetLongField", LongZeroOfField),
-    JNI_CALL("GetFloatField", FloatZeroOfField),
-    JNI_CALL("GetDoubleField", DoubleZeroOfField),
+    JNI_CALL("GetBooleanField", ZeroOfField<bool>),
+    JNI_CALL("GetByteField", ZeroOfField<int8_t>),
+    JNI_CALL("GetCharField", ZeroOfField<char16_t>),
+    JNI_CALL("GetShortField", ZeroOfField<int16_t>),
+    JNI_CALL("GetIntField", ZeroOfField<int32_t>),
+    JNI_CALL("GetLongField", ZeroOfField<int64_t>),
+    JNI_CALL("GetFloatField", ZeroOfField<float>),
+    JNI_CALL("GetDoubleField", ZeroOfField<double>),
     JNI_CALL("INTERNAL_CALL_GetObjectField", NullHandleOfField),
     JNI_CALL("INTERNAL_CALL_ToBooleanArray", NullHandleOfArray),
     JNI_CALL("INTERNAL_CALL_ToByteArray", NullHandleOfArray),
