@@ -86,6 +86,8 @@ bool VorlaAppController::DidFinishLaunchingWithOptions(uikit::UIApplication&,
     selectRenderingAPI();
     if (s_Hooks.initializeRenderingViewForAPI != nullptr)
         s_Hooks.initializeRenderingViewForAPI(renderingAPI());
+    if (s_Hooks.createWindow != nullptr)
+        s_Hooks.createWindow(*this);
     if (s_Hooks.createVorlaView != nullptr)
         s_Hooks.createVorlaView(*this);
     DisplayManager::Initialize();

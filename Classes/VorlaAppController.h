@@ -126,6 +126,9 @@ private:
 // frames.
 struct VorlaAppControllerHooks
 {
+    // The window over the main screen, made at launch before the main
+    // display is created with it.
+    void (*createWindow)(VorlaAppController& controller);
     void (*createUI)(VorlaAppController& controller);
     // Must call drawFirstFrames once the game UI is in place.
     void (*showGameUI)(VorlaAppController& controller);

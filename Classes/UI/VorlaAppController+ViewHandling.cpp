@@ -417,11 +417,17 @@ ShellViewHandling& ShellViews(VorlaAppController& controller)
     return *g_ShellViewHandling;
 }
 
-void CreateShellUI(VorlaAppController& controller)
+void CreateShellWindow(VorlaAppController& controller)
 {
     ShellViewHandling& views = ShellViews(controller);
     if (views.window() == nullptr)
         views.setWindow(std::make_unique<UIWindow>(UIScreen::mainScreen().bounds()));
+}
+
+void CreateShellUI(VorlaAppController& controller)
+{
+    CreateShellWindow(controller);
+    ShellViewHandling& views = ShellViews(controller);
     if (views.vorlaView() == nullptr)
     {
         // The rendering view's installer makes the main view at launch and keeps it.
@@ -448,6 +454,7 @@ void CheckShellOrientationRequest(VorlaAppController& controller)
 void InstallVorlaViewHandling()
 {
     VorlaAppControllerHooks app = GetVorlaAppControllerHooks();
+    app.createWindow = &CreateShellWindow;
     app.createUI = &CreateShellUI;
     app.showGameUI = &ShowShellGameUI;
     app.checkOrientationRequest = &CheckShellOrientationRequest;

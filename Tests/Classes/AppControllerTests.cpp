@@ -1,4 +1,5 @@
 #include "Classes/EngineEntryPoints.h"
+#include "Classes/UI/DisplayManager.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/RenderingViewSetup.h"
 #include "Classes/UI/VorlaAppController+ViewHandling.h"
@@ -152,6 +153,12 @@ void LaunchFromALocalNotification(bool orientationAlreadyGenerated)
         exit(12);
     if (controller->edgeGate.delaysTouchesBegan() || !controller->edgeGate.delaysTouchesEnded())
         exit(13);
+    // The main display is made with the launch's window and main view.
+    VorlaAppControllerViewHandling* views = GetAppControllerViewHandling();
+    const DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (views == nullptr || main == nullptr || main->window() == nullptr || main->window() != views->window() ||
+        main->view() != views->vorlaView())
+        exit(15);
     const int status = app.Run();
     // The input shutdown of the clean-up ends the one request there is.
     if (device.isGeneratingDeviceOrientationNotifications())
@@ -159,7 +166,7 @@ void LaunchFromALocalNotification(bool orientationAlreadyGenerated)
     exit(status);
 }
 
-TEST(AppControllerDeathTest, LaunchTakesTheNotificationStartsOrientationOnceAndStopsDelayingTouches)
+TEST(AppControllerDeathTest, LaunchTakesTheNotificationStartsOrientationOnceMakesTheDisplayWithTheWindowAndStopsDelayingTouches)
 {
     EXPECT_EXIT(LaunchFromALocalNotification(false), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(LaunchFromALocalNotification(true), ::testing::ExitedWithCode(0), "");
