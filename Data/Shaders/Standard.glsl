@@ -4,6 +4,9 @@
 // harmonics and, under VERTEXLIGHT_ON, four vertex lights; the add pass
 // adds one more light, attenuated by its distance through vorla_WorldToLight
 // (directional lights, w 0 in _WorldSpaceLightPos0, are not attenuated).
+// Under SPOT that matrix projects: the cone is the alpha of _LightTexture0
+// at the projected coordinate, only in front of the light and inside the
+// texture's square.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -62,6 +65,9 @@ vec3 AmbientSH(vec3 n)
 }
 #else
 uniform highp mat4 vorla_WorldToLight;
+#ifdef SPOT
+uniform sampler2D _LightTexture0;
+#endif
 // 1 / (1 + 25 x), faded to 0 between 0.64 and 1 of the squared range.
 float Attenuate(float x)
 {
@@ -87,12 +93,27 @@ void main()
     o_Color = vec4(_Color.rgb * light, _Color.a);
 #else
     vec3 toLight = _WorldSpaceLightPos0.xyz - v_World * _WorldSpaceLightPos0.w;
+#if defined(SPOT)
+    highp vec4 lightCoord = vorla_WorldToLight * vec4(v_World, 1.0);
+    // Behind the light the projection mirrors the cone, and outside the
+    // cookie's square lies outside the spot angle: nothing is lit there. The
+    // sample is taken clamped (it may run on both sides of the choice; far
+    // coordinates stall software rasterisers).
+    vec2 cookieCoord = lightCoord.xy / max(lightCoord.w, 1e-4) + 0.5;
+    bool inCone = lightCoord.w > 0.0 && cookieCoord == clamp(cookieCoord, 0.0, 1.0);
+    float cone = inCone ? texture(_LightTexture0, clamp(cookieCoord, 0.0, 1.0)).a : 0.0;
+    float attenuation = cone * Attenuate(dot(lightCoord.xyz, lightCoord.xyz));
+#elif defined(POINT)
+    vec3 lightCoord = (vorla_WorldToLight * vec4(v_World, 1.0)).xyz;
+    float attenuation = Attenuate(dot(lightCoord, lightCoord));
+#else
     float attenuation = 1.0;
     if (_WorldSpaceLightPos0.w != 0.0)
     {
         vec3 lightCoord = (vorla_WorldToLight * vec4(v_World, 1.0)).xyz;
         attenuation = Attenuate(dot(lightCoord, lightCoord));
     }
+#endif
     vec3 l = normalize(toLight);
     o_Color = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, l)) * attenuation, 0.0);
 #endif

@@ -1,7 +1,8 @@
 // The whole player on a scene of a "Standard" sphere lit by a directional
 // and a point light and a flat ambient colour: the captures are compared with
 // a numpy ray-traced sphere lit by the same colour and attenuation formulas;
-// with the point light's halo on, the halo shows at the light.
+// with the point light's halo on, the halo shows at the light. A second scene
+// lights the sphere by spot lights alone, their cones the default spot cookie.
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -21,7 +22,66 @@ using namespace playerscene;
 
 namespace
 {
-bool s_DrawHalo = false;
+enum class Lights
+{
+    kDirectionalAndPoint,
+    kDirectionalAndPointWithHalo,
+    kSpot,
+};
+Lights s_Lights = Lights::kDirectionalAndPoint;
+
+void AddDirectionalAndPoint(Scene& scene)
+{
+    GameObject* sun = scene.AddPlain("Sun");
+    Quaternionf rotation;
+    LookRotationToQuaternion(Normalize(Vector3f(1, -1, 1)), Vector3f(0, 1, 0), rotation);
+    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    auto* directional = New<Light>();
+    sun->AddComponentInternal(directional);
+    directional->SetType(kLightDirectional);
+    directional->SetIntensity(0.6f);
+    scene.objects.push_back(directional);
+
+    GameObject* lamp = scene.AddPlain("Lamp");
+    lamp->QueryComponent<Transform>()->SetPosition(Vector3f(0.4f, 0.9f, 2.4f));
+    auto* point = New<Light>();
+    lamp->AddComponentInternal(point);
+    point->SetType(kLightPoint);
+    point->SetColor(ColorRGBAf(1.0f, 0.5f, 0.2f, 1.0f));
+    point->SetRange(3.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    point->SetDrawHalo(s_Lights == Lights::kDirectionalAndPointWithHalo);
+    scene.objects.push_back(point);
+}
+
+void AddSpot(Scene& scene, const char* name, const Vector3f& position, const Vector3f& direction, float angle,
+             const ColorRGBAf& color)
+{
+    GameObject* lamp = scene.AddPlain(name);
+    Transform* transform = lamp->QueryComponent<Transform>();
+    transform->SetPosition(position);
+    Quaternionf rotation;
+    LookRotationToQuaternion(Normalize(direction), Vector3f(0, 1, 0), rotation);
+    transform->SetRotation(rotation);
+    auto* spot = New<Light>();
+    lamp->AddComponentInternal(spot);
+    spot->SetType(kLightSpot);
+    spot->SetColor(color);
+    spot->SetSpotAngle(angle);
+    spot->SetRange(6.0f);
+    spot->SetRenderMode(kLightRenderModeImportant);
+    scene.objects.push_back(spot);
+}
+
+// One spot above the camera's side of the sphere looking at its centre; a
+// wide one close to the sphere looking across it, half of the sphere behind
+// it, where the projection's mirrored cone must light nothing.
+void AddSpots(Scene& scene)
+{
+    AddSpot(scene, "Spot", Vector3f(0.0f, 1.8f, 2.2f), Vector3f(0.0f, -1.8f, 1.8f), 40.0f, ColorRGBAf(1.0f, 0.9f, 0.7f, 1.0f));
+    AddSpot(scene, "Side spot", Vector3f(0.6f, 0.6f, 3.15f), Vector3f(1.0f, -1.0f, 0.0f), 120.0f,
+            ColorRGBAf(0.8f, 0.9f, 1.0f, 1.0f));
+}
 
 // The values lit_sphere_reference.py traces.
 int MakeScene(Scene& scene)
@@ -53,26 +113,10 @@ int MakeScene(Scene& scene)
     renderer->SetMaterial(PPtr<Material>(material), 0);
     scene.objects.insert(scene.objects.end(), {filter, renderer});
 
-    GameObject* sun = scene.AddPlain("Sun");
-    Quaternionf rotation;
-    LookRotationToQuaternion(Normalize(Vector3f(1, -1, 1)), Vector3f(0, 1, 0), rotation);
-    sun->QueryComponent<Transform>()->SetRotation(rotation);
-    auto* directional = New<Light>();
-    sun->AddComponentInternal(directional);
-    directional->SetType(kLightDirectional);
-    directional->SetIntensity(0.6f);
-    scene.objects.push_back(directional);
-
-    GameObject* lamp = scene.AddPlain("Lamp");
-    lamp->QueryComponent<Transform>()->SetPosition(Vector3f(0.4f, 0.9f, 2.4f));
-    auto* point = New<Light>();
-    lamp->AddComponentInternal(point);
-    point->SetType(kLightPoint);
-    point->SetColor(ColorRGBAf(1.0f, 0.5f, 0.2f, 1.0f));
-    point->SetRange(3.0f);
-    point->SetRenderMode(kLightRenderModeImportant);
-    point->SetDrawHalo(s_DrawHalo);
-    scene.objects.push_back(point);
+    if (s_Lights == Lights::kSpot)
+        AddSpots(scene);
+    else
+        AddDirectionalAndPoint(scene);
 
     auto* settings = New<RenderSettings>();
     settings->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.2f, 0.25f, 0.3f, 1.0f), ColorRGBAf(0, 0, 0, 1),
@@ -81,9 +125,9 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-void CheckLitSphere(const char* name, bool halo)
+void CheckLitSphere(const char* name, Lights lights)
 {
-    s_DrawHalo = halo;
+    s_Lights = lights;
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
@@ -93,7 +137,10 @@ void CheckLitSphere(const char* name, bool halo)
     for (int frame : {5, 10})
     {
         int status = -1;
-        const std::string compare = RunReference("lit_sphere_reference.py", Capture(frames, frame), halo ? "--halo" : "", &status);
+        const std::string arguments = lights == Lights::kDirectionalAndPointWithHalo ? "--halo"
+                                      : lights == Lights::kSpot ? "--spot '" + bundle + "/Data/vorla default resources'"
+                                                                : "";
+        const std::string compare = RunReference("lit_sphere_reference.py", Capture(frames, frame), arguments, &status);
         EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
     }
 }
@@ -101,10 +148,15 @@ void CheckLitSphere(const char* name, bool halo)
 
 TEST(PlayerLightingSceneDeathTest, StandardSphereMatchesARayTracedSphereLitByBothLights)
 {
-    CheckLitSphere("lit-sphere", false);
+    CheckLitSphere("lit-sphere", Lights::kDirectionalAndPoint);
 }
 
 TEST(PlayerLightingSceneDeathTest, PointLightHaloShowsAtTheLight)
 {
-    CheckLitSphere("lit-sphere-halo", true);
+    CheckLitSphere("lit-sphere-halo", Lights::kDirectionalAndPointWithHalo);
+}
+
+TEST(PlayerLightingSceneDeathTest, StandardSphereMatchesARayTracedSphereLitBySpotsThroughTheDefaultCookie)
+{
+    CheckLitSphere("lit-sphere-spot", Lights::kSpot);
 }

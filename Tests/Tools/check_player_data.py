@@ -57,8 +57,9 @@ UI_SHADERS = {10770: ("UI/Default", 4, True), 10771: ("UI/DefaultETC1", 4, True)
 STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_StencilReadMask", "_StencilWriteMask",
                       "_ColorWriteMask"]
 # The lit shaders: name, the keywords of each entry, and the pass count (the
-# default diffuse's base pass without and with vertex lights, then its add pass).
-LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], []], 2), 10761: ("Hidden/Internal-Halo", [[]], 1),
+# default diffuse's base pass without and with vertex lights, then its add pass
+# without a light keyword, for point and for spot lights).
+LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"]], 2), 10761: ("Hidden/Internal-Halo", [[]], 1),
                10762: ("Hidden/Internal-Flare", [[]], 1)}
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",

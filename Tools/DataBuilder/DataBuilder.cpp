@@ -150,6 +150,8 @@ constexpr int64_t kFlareIdentifier = 10762;
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
+constexpr const char* kPointLightKeyword = "POINT";
+constexpr const char* kSpotLightKeyword = "SPOT";
 // The built data renders in gamma colour space, where the linear ambient
 // probe is brought back through the linear-to-gamma curve.
 constexpr const char* kGammaColorSpaceDefine = "VORLA_COLORSPACE_GAMMA";
@@ -304,7 +306,8 @@ void SetLightMode(Lumaq::SerializedPass& pass, const char* mode)
 
 // The default diffuse surface "_Color" (white): a "FORWARDBASE" pass (two
 // variants, with and without vertex lights) and an additive "FORWARDADD"
-// pass, both depth-tested and drawn from both sides.
+// pass (directional and other lights, point lights, spot lights), both
+// depth-tested and drawn from both sides.
 void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     Lumaq::SerializedProperty color;
@@ -316,7 +319,7 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     SetLightMode(base, "FORWARDBASE");
     base.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(base);
-    Lumaq::SerializedPass add = shaderwriter::GlslPass("FORWARD_DELTA", {2}, shaderwriter::kGLESProgramTypes);
+    Lumaq::SerializedPass add = shaderwriter::GlslPass("FORWARD_DELTA", {2, 3, 4}, shaderwriter::kGLESProgramTypes);
     SetLightMode(add, "FORWARDADD");
     add.m_State.zTest.val = 4.0f;
     add.m_State.zWrite.val = 0.0f;
@@ -371,13 +374,17 @@ std::string WithDefines(const std::string& code, const std::vector<const char*>&
     return out;
 }
 
-// Entries 0 and 1 the base pass without and with vertex lights, 2 the add pass.
+// Entries 0 and 1 the base pass without and with vertex lights, 2 to 4 the
+// add pass: without a light keyword (directional lights, and lights whose
+// cookie variant is not built), for point lights and for spot lights.
 std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code)
 {
     return {{{}, WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine})},
             {{kVertexLightKeyword},
              WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kVertexLightKeyword})},
-            {{}, code}};
+            {{}, code},
+            {{kPointLightKeyword}, WithDefines(code, {kPointLightKeyword})},
+            {{kSpotLightKeyword}, WithDefines(code, {kSpotLightKeyword})}};
 }
 
 std::vector<shaderwriter::ProgramVariant> UnlitColorVariants(const std::string& code)
