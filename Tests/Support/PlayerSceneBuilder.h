@@ -265,13 +265,16 @@ struct PlayerRun
 
 // `vorla-player --headless` on the folder for that many frames, a capture
 // every `every` frames into `frames`, fed the touches file's lines when given.
+// A player that hangs is stopped after ten minutes (status 124) so that the
+// test fails instead of waiting for ever.
 inline PlayerRun RunPlayer(const std::string& name, const std::string& bundle, const std::string& frames, int frameCount, int every,
                            const std::string& touchLines = std::string())
 {
     const std::string touches = touchLines.empty() ? std::string() : touchesfiletest::WriteTouchesFile(name + "-touches", touchLines);
     PlayerRun run;
     run.output = RunCommand(
-        "HOME='" + MakeTestFolder((name + "-home").c_str()) + "' '" + shellprocesstest::BuiltBundle() + "/vorla-player' --bundle '" +
+        "HOME='" + MakeTestFolder((name + "-home").c_str()) + "' timeout --kill-after=10 600 '" + shellprocesstest::BuiltBundle() +
+            "/vorla-player' --bundle '" +
             bundle + "' --headless" + (touches.empty() ? std::string() : " --touches '" + touches + "'") + " --frames " +
             std::to_string(frameCount) + " --screenshot '" + frames + "' --screenshot-every " + std::to_string(every) + " 2>&1",
         &run.status);
