@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <Eigen/Dense>
 
 #include <cstring>
@@ -37,13 +40,20 @@ Matrix4x4f Sample(float base)
     return m;
 }
 
-TEST(GfxDeviceIDs, FirstTextureIDIsElevenAndFirstComputeBufferIDIsOne)
+// The identifiers count per process: the check runs in a fresh one, which
+// the re-executing death-test style gives even after other tests made IDs.
+TEST(GfxDeviceIDsDeathTest, FirstTextureIDIsElevenAndFirstComputeBufferIDIsOne)
 {
-    GfxDeviceRecording device(kGfxRendererOpenGLES3x);
-    EXPECT_EQ(11u, device.CreateTextureID().m_ID);
-    EXPECT_EQ(12u, device.CreateTextureID().m_ID);
-    EXPECT_EQ(1u, device.CreateComputeBufferID().m_ID);
-    EXPECT_EQ(2u, device.CreateComputeBufferID().m_ID);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GfxDeviceRecording device(kGfxRendererOpenGLES3x);
+            const bool textures = device.CreateTextureID().m_ID == 11u && device.CreateTextureID().m_ID == 12u;
+            const bool buffers = device.CreateComputeBufferID().m_ID == 1u && device.CreateComputeBufferID().m_ID == 2u;
+            std::fprintf(stderr, "textures %s buffers %s\n", textures ? "yes" : "no", buffers ? "yes" : "no");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "textures yes buffers yes");
 }
 
 TEST_F(GfxDeviceTest, DefaultVertexBuffersHoldTheirFixedVerticesAndGrowToPowersOfTwo)
