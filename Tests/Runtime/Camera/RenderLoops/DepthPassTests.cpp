@@ -162,6 +162,7 @@ TEST_F(DepthPassDrawTest, OnlyOpaqueShadowCastersAreDrawn)
     AddNode({NewTaggedMaterial("Opaque", true, 2501)}, Vector3f(0, 0, 5));
     AddNode({NewTaggedMaterial("Opaque", true)}, Vector3f(0, 0, 5), 3); // shadows only
     AddNode({NewTaggedMaterial("Opaque", false)}, Vector3f(0, 0, 5));   // no caster pass
+    ASSERT_STREQ("vorla_LightShadowBias", GetBuiltinVectorParamName(kShaderVecLightShadowBias));
     Vector4f& bias =
         GetGfxDevice().GetBuiltinParamValues().GetWritableVectorParam(BuiltinShaderVectorParam(kShaderVecLightShadowBias));
     bias = Vector4f(1, 1, 1, 1);
