@@ -21,6 +21,7 @@ enum BuiltinShaderVectorParam
     kShaderVecScreenParams = 39,
     kShaderVecZBufferParams = 40,
     kShaderVecOrthoParams = 41,
+    kShaderVecLightShadowBias = 53,
     kShaderVecShadowColor = 63,
     kShaderVecFogStart = 83,
     kShaderVecFogEnd = 84,

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ReflectionProbeSampling.h"
+#include "Runtime/Camera/RenderLoops/BasicShaderRenderState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
@@ -81,40 +82,15 @@ int ShaderID(const Shader* shader)
     return shader != nullptr ? shader->GetInstanceID() : 0;
 }
 
-// The state of the last object a render job drew.
-struct ForwardShaderRenderState
+// The basic state and the object's lights.
+struct ForwardShaderRenderState : BasicShaderRenderState
 {
-    const SharedMaterialData* material = nullptr;
-    Shader* shader = nullptr;
-    Lumaq::Pass* pass = nullptr;
-    uint32_t word = 0;
-    LightmapIndices lightmapIndices = {0xFFFF, 0xFFFF};
     const ForwardLightsBlock* lights = nullptr;
-
-    enum : uint32_t
-    {
-        kSubShaderMask = 0x7FFFu,
-        kOddNegativeScale = 1u << 15,
-        kLODFade = 1u << 16,
-        kLODFadeNegative = 1u << 17,
-        kShadowRange = 1u << 18,
-    };
 
     int IsDifferentFromWithCause(const ForwardShaderRenderState& other) const
     {
-        if (material != other.material)
-            return kBatchBreakMaterial;
-        if (pass != other.pass)
-            return kBatchBreakPass;
-        if ((word ^ other.word) & kOddNegativeScale)
-            return kBatchBreakOddNegativeScale;
-        if ((word ^ other.word) & kShadowRange)
-            return kBatchBreakShadowRange;
-        if (word != other.word)
-            return kBatchBreakPerObjectValue;
-        if (lightmapIndices.baked != other.lightmapIndices.baked ||
-            lightmapIndices.realtime != other.lightmapIndices.realtime)
-            return kBatchBreakLightmapIndices;
+        if (const int cause = BasicShaderRenderState::IsDifferentFromWithCause(other))
+            return cause;
         if (lights == nullptr || other.lights == nullptr || !lights->Compare(*other.lights))
             return kBatchBreakLights;
         return kBatchBreakNone;
@@ -219,13 +195,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         state.material = node.materials[record.materialIndex].sharedMaterialData;
         state.shader = record.shader;
         state.pass = data.pass;
-        state.word = uint32_t(record.subShaderIndex) & ForwardShaderRenderState::kSubShaderMask;
-        if ((node.transformType & kOddNegativeScaleTransform) != 0)
-            state.word |= ForwardShaderRenderState::kOddNegativeScale;
-        if (node.lodFade != 0.0f)
-            state.word |= ForwardShaderRenderState::kLODFade;
-        if (node.lodFade < 0.0f)
-            state.word |= ForwardShaderRenderState::kLODFadeNegative;
+        state.word = (uint32_t(record.subShaderIndex) & ForwardShaderRenderState::kSubShaderMask) | NodeStateBits(node);
         state.lightmapIndices = {node.lightmapIndex, node.realtimeLightmapIndex};
         state.lights = &loop.LightBlock(data.objectIndex);
         uint32_t batchingFlags = node.batchingFlags;
@@ -243,10 +213,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
             renderer.Flush(kBatchBreakNone);
             previous = state;
             hasPrevious = true;
-            const int fadeMode = (state.word & ForwardShaderRenderState::kLODFade) == 0
-                                     ? 0
-                                     : ((state.word & ForwardShaderRenderState::kLODFadeNegative) != 0 ? -1 : 1);
-            SetupLODFadeKeyword(pass, fadeMode);
+            SetupLODFadeKeyword(pass, state.LODFadeMode());
             SetupOddNegativeScale(device, (state.word & ForwardShaderRenderState::kOddNegativeScale) != 0);
         }
 

@@ -7,7 +7,9 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
@@ -112,9 +114,7 @@ void BuildObjectLists(RenderLoopContext& context, const CullResults& results)
                 ShaderIDBits(material) | (instancingVariants ? 0u : (node.customPropertiesHash[0] & 0xFFFFFu));
             record.nodeIndex = uint32_t(n);
             record.renderQueue = int16_t(renderQueue);
-            const uint16_t first = node.staticBatchInfo.firstSubMesh;
-            const uint16_t subMeshes = node.staticBatchInfo.subMeshCount;
-            record.subMeshIndex = uint16_t(subMeshes != 0 && j >= subMeshes ? first + subMeshes - 1 : first + j);
+            record.subMeshIndex = StaticBatchSubMeshIndex(node, j);
             record.subShaderIndex = int16_t(subShader);
             record.materialIndex = uint16_t(j);
             record.sortDistance = sortDistance;
@@ -345,7 +345,6 @@ void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthT
 {
     if (depthTexture == nullptr || objects.empty())
         return;
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
     Camera& camera = *context.camera;
     const uint32_t mode = camera.GetDepthTextureMode();
     const int flags = keepDepthTexture ? Camera::kRenderFlagSetRenderTarget
@@ -361,8 +360,7 @@ void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthT
             const RenderSurfaceHandle color = depthTexture->GetColorSurfaceHandle();
             RenderTexture::SetActive(1, &color, targetDepth, depthTexture, 0, -1, 0, 0);
         }
-        if (hooks.renderSceneDepthPass != nullptr)
-            hooks.renderSceneDepthPass(objects, context, false, pass);
+        RenderSceneDepthPass(objects, *context.scene, context.noReplacement, false, pass);
         camera.SetupRender(pass, flags);
     }
     if (depthNormalsTexture == nullptr || (mode & 2u) == 0 || GetGraphicsSettingsPtr() == nullptr)
@@ -376,8 +374,7 @@ void UpdateCameraDepthTextures(RenderLoopContext& context, RenderTexture* depthT
     ShaderReplaceData replace;
     replace.replacementShader = shader;
     replace.replacementTagID = shadertag::kRenderType;
-    if (hooks.renderSceneShaderReplacement != nullptr)
-        hooks.renderSceneShaderReplacement(objects, context, replace, pass);
+    RenderSceneShaderReplacement(objects, *context.scene, replace, pass);
     camera.SetupRender(pass, flags);
 }
 
@@ -429,6 +426,13 @@ int CalculateSubShaderIndexToUse(const Shader* shader, const ShaderReplaceData& 
     if (it != material.overrideTags.end())
         value = it->second;
     return CalculateSubShaderIndexToUse(shader, replace.replacementShader, replace.replacementTagID, value);
+}
+
+uint16_t StaticBatchSubMeshIndex(const RenderNode& node, int materialIndex)
+{
+    const int first = node.staticBatchInfo.firstSubMesh;
+    const int subMeshes = node.staticBatchInfo.subMeshCount;
+    return uint16_t(subMeshes != 0 && materialIndex >= subMeshes ? first + subMeshes - 1 : first + materialIndex);
 }
 
 void SetupObjectMatrix(const Matrix4x4f& matrix, uint32_t transformType)

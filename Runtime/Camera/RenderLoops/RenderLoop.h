@@ -19,6 +19,7 @@ class Camera;
 class DynamicPropertySheet;
 class RenderNodeQueue;
 class RenderTexture;
+struct RenderNode;
 class SharedMaterialData;
 class Shader;
 class ShadowMapCache;
@@ -152,6 +153,9 @@ int CalculateSubShaderIndexToUse(const Shader* shader, const ShaderReplaceData& 
 int CalculateSubShaderIndexToUse(const Shader* shader, const Shader* replacementShader, ShaderTagID tag,
                                  ShaderTagID materialTagValue);
 void SetupObjectMatrix(const Matrix4x4f& matrix, uint32_t transformType);
+// The static batch's first sub-mesh plus the material index, clamped to its
+// last sub-mesh when the node is statically batched.
+uint16_t StaticBatchSubMeshIndex(const RenderNode& node, int materialIndex);
 // Bit 0: soft vegetation.
 uint32_t GetCurrentRenderOptions();
 

@@ -1,10 +1,10 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// deferred and light pre-pass loops, motion vectors, the depth passes, image
-// filters, the skybox, probes and lightmaps. Each owner installs its members
-// at start-up; a null member is the least default: the deferred-style paths
-// draw their opaque list forward, the rest add nothing (no skybox, no probes,
-// no lightmaps). Main thread.
+// deferred and light pre-pass loops, motion vectors, image filters, the
+// skybox, probes and lightmaps. Each owner installs its members at start-up;
+// a null member is the least default: the deferred-style paths draw their
+// opaque list forward, the rest add nothing (no skybox, no probes, no
+// lightmaps). Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -15,7 +15,6 @@ class LightProbeContext;
 class Material;
 class RenderTexture;
 struct CullResults;
-struct ShaderReplaceData;
 struct ShaderPassContext;
 
 struct RenderLoopHooks
@@ -32,11 +31,6 @@ struct RenderLoopHooks
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                                 bool& depthResolved);
     void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
-    // The objects into the camera's depth or depth-normals target.
-    void (*renderSceneDepthPass)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
-                                 bool useAllObjects, ShaderPassContext& pass);
-    void (*renderSceneShaderReplacement)(const dynamic_array<RenderObjectData>& objects, RenderLoopContext& context,
-                                         const ShaderReplaceData& replace, ShaderPassContext& pass);
     // Runs a filter list; returns the texture the camera renders into next.
     RenderTexture* (*applyImageFilters)(const ImageFilters& filters, Camera& camera, bool afterOpaque,
                                         RenderTexture* target);

@@ -8,6 +8,10 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <cstring>
 #include <list>
@@ -97,6 +101,36 @@ Material* RenderLoopTest::NewMaterial(int passes, int customQueue)
     Shader* shader = graphicstests::NewBuiltShader("Test/Loop", passes);
     m_Shaders.push_back(shader);
     Material* material = Material::CreateMaterial(*shader, 0);
+    material->SetCustomRenderQueue(customQueue);
+    m_Materials.push_back(material);
+    return material;
+}
+
+Shader* RenderLoopTest::NewTaggedShader(const std::vector<std::string>& renderTypes, int passes, bool shadowCaster)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
+        caps.supportedGLProgramTypes[caps.supportedGLProgramTypeCount++] = 4;
+    Shader* shader = NewPlayerTestObject<Shader>();
+    shader->GetParsedForm()->m_Name = "Test/Tagged";
+    for (const std::string& renderType : renderTypes)
+    {
+        Lumaq::SerializedSubShader sub;
+        for (int p = 0; p < passes; ++p)
+            sub.m_Passes.push_back(
+                TestPass("P", shadowCaster && p == passes - 1 ? "ShadowCaster" : "Always"));
+        if (!renderType.empty())
+            sub.m_Tags.tags[shadertag::kRenderType] = shadertag::GetShaderTagID(core::string(renderType.c_str()));
+        shader->GetParsedForm()->m_SubShaders.push_back(sub);
+    }
+    BuildTestShader(*shader);
+    m_Shaders.push_back(shader);
+    return shader;
+}
+
+Material* RenderLoopTest::NewTaggedMaterial(const char* renderType, bool shadowCaster, int customQueue)
+{
+    Material* material = Material::CreateMaterial(*NewTaggedShader({renderType}, 2, shadowCaster), 0);
     material->SetCustomRenderQueue(customQueue);
     m_Materials.push_back(material);
     return material;

@@ -31,6 +31,10 @@ protected:
 
     // A material over a built shader with `passes` passes (light mode "Always").
     Material* NewMaterial(int passes = 1, int customQueue = -1);
+    // Sub-shaders of `passes` passes tagged "RenderType" (one per entry; "" no
+    // tag); the last pass of each is a "ShadowCaster" pass when asked.
+    Shader* NewTaggedShader(const std::vector<std::string>& renderTypes, int passes, bool shadowCaster);
+    Material* NewTaggedMaterial(const char* renderType, bool shadowCaster, int customQueue = -1);
     // A node at the centre with the materials; shadowCasting 3 casts shadows only.
     int AddNode(const std::vector<Material*>& materials, const Vector3f& center, uint32_t shadowCasting = 1,
                 uint16_t staticFirst = 0, uint16_t staticCount = 0);

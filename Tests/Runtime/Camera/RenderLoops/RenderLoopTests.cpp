@@ -2,7 +2,9 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/BatchRendering.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -533,14 +535,20 @@ namespace
 RenderTexture* s_DepthTexture = nullptr;
 RenderTexture* s_DepthNormalsTexture = nullptr;
 bool s_DepthResolved = false;
-// Per depth step: what drew, how many objects, and the target it drew into.
+// The draws into either depth texture: node and target.
 std::vector<std::string> s_DepthSteps;
-ShaderReplaceData s_LastReplace;
 
 std::string ActiveName()
 {
     RenderTexture* active = RenderTexture::GetActive(0);
     return active == s_DepthTexture ? "depth" : active == s_DepthNormalsTexture ? "depth-normals" : "other";
+}
+
+void RecordDepthStep(int nodeIndex)
+{
+    const std::string target = ActiveName();
+    if (target != "other")
+        s_DepthSteps.push_back(std::to_string(nodeIndex) + " into " + target);
 }
 
 void DeferredGivingDepthTextures(RenderLoopContext&, dynamic_array<RenderObjectData>&,
@@ -554,31 +562,33 @@ void DeferredGivingDepthTextures(RenderLoopContext&, dynamic_array<RenderObjectD
 } // namespace
 
 // The deferred path's depth textures reach the transparent objects' depth
-// step: the depth pass into the depth texture, then the depth-normals
-// replacement with the built-in shader and "RenderType" into its own.
+// step: the depth pass leaves their queues undrawn; the depth-normals
+// replacement with the built-in shader and "RenderType" draws them into its
+// own texture.
 TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGave)
 {
     const RenderLoopHooks saved = GetRenderLoopHooks();
     const GraphicsCaps savedCaps = GetGraphicsCaps();
     RenderLoopHooks hooks = saved;
     hooks.doDeferredRenderLoop = &DeferredGivingDepthTextures;
-    hooks.renderSceneDepthPass = [](const dynamic_array<RenderObjectData>& objects, RenderLoopContext&, bool,
-                                    ShaderPassContext&) {
-        s_DepthSteps.push_back("depth " + std::to_string(objects.size()) + " into " + ActiveName());
-    };
-    hooks.renderSceneShaderReplacement = [](const dynamic_array<RenderObjectData>& objects, RenderLoopContext&,
-                                            const ShaderReplaceData& replace, ShaderPassContext&) {
-        s_LastReplace = replace;
-        s_DepthSteps.push_back("normals " + std::to_string(objects.size()) + " into " + ActiveName());
-    };
     SetRenderLoopHooks(hooks);
+    GetRenderManager().SetCurrentCameraAndStackState(m_Camera, nullptr);
     GraphicsSettings* settings = NewPlayerTestObject<GraphicsSettings>();
     settings->Reset();
     SetManagerPtrInContext(kGraphicsSettings, settings);
-    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 6));
-    AddNode({NewMaterial(1, 3000)}, Vector3f(0, 0, 7));
-    Shader* normalsShader = graphicstests::NewBuiltShader("Test/DepthNormals", 1);
-    m_Shaders.push_back(normalsShader);
+    for (float z : {6.0f, 7.0f})
+    {
+        RenderNode& node = m_Scene->renderNodeQueue.GetNode(AddNode({NewTaggedMaterial("Opaque", true, 3000)},
+                                                                    Vector3f(0, 0, z)));
+        node.executeCallback = [](const RenderNodeQueue&, int nodeIndex, ShaderChannelMask, int) {
+            RecordDepthStep(nodeIndex);
+        };
+        node.executeBatchedCallback = [](const RenderNodeQueue&, const RenderMultipleData& data, ShaderChannelMask) {
+            for (size_t i = 0; i < data.count; ++i)
+                RecordDepthStep(int(data.instances[i].nodeIndex));
+        };
+    }
+    Shader* normalsShader = NewTaggedShader({"Opaque"}, 1, false);
     GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
     std::vector<RenderTexture*> textures;
     for (int i = 0; i < 2; ++i)
@@ -602,10 +612,10 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"both", true, 3, 1, true, {"depth 2 into depth", "normals 2 into depth-normals"}},
-        {"no stencil in depth textures", false, 3, 1, true, {"normals 2 into depth-normals"}},
-        {"depth only asked", true, 1, 1, true, {"depth 2 into depth"}},
-        {"setting off", true, 3, 0, true, {"depth 2 into depth"}},
+        {"both", true, 3, 1, true, {"0 into depth-normals", "1 into depth-normals"}},
+        {"no stencil in depth textures", false, 3, 1, true, {"0 into depth-normals", "1 into depth-normals"}},
+        {"depth only asked", true, 1, 1, true, {}},
+        {"setting off", true, 3, 0, true, {}},
         {"no shader", true, 2, 1, false, {}},
     };
     for (const Case& c : cases)
@@ -616,17 +626,12 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
         normals.m_Mode = c.normalsSettingMode;
         normals.m_ShaderID = c.normalsShader ? normalsShader->GetInstanceID() : 0;
         s_DepthSteps.clear();
-        s_LastReplace = ShaderReplaceData();
         CullResults results;
         InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
         DoRenderLoop(*m_Loop, kRenderPathDeferred, results, nullptr, false);
         CleanupAfterRenderLoop(*m_Loop);
+        std::sort(s_DepthSteps.begin(), s_DepthSteps.end());
         EXPECT_EQ(s_DepthSteps, c.expected) << c.what;
-        if (c.expected.size() == 2)
-        {
-            EXPECT_EQ(s_LastReplace.replacementShader, normalsShader);
-            EXPECT_EQ(s_LastReplace.replacementTagID, shadertag::kRenderType);
-        }
     }
 
     // Forward leaves both textures null: the step returns at once.
@@ -640,6 +645,7 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
     EXPECT_TRUE(s_DepthSteps.empty());
 
     SetRenderLoopHooks(saved);
+    GetRenderManager().SetCurrentCameraAndStackState(nullptr, nullptr);
     GetGraphicsCaps() = savedCaps;
     RenderTexture::SetActive(nullptr);
     for (RenderTexture* texture : textures)
