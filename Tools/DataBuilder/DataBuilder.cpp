@@ -193,17 +193,33 @@ std::vector<const BuiltinShader*> AllBuiltinShaders()
     return all;
 }
 
+// A 2D texture property with its default built-in texture.
+void AddTextureProperty(Lumaq::SerializedShader& parsed, const char* name, const char* description,
+                        const char* defaultName)
+{
+    Lumaq::SerializedProperty texture;
+    texture.m_Name = name;
+    texture.m_Description = description;
+    texture.m_Type = 4;
+    texture.m_DefTexture.m_DefaultName = defaultName;
+    texture.m_DefTexture.m_TexDim = kTexDim2D;
+    parsed.m_PropInfo.m_Props.push_back(texture);
+}
+
+// Colour added to the target (one, one), its alpha kept.
+void SetAdditiveBlend(Lumaq::SerializedPass& pass)
+{
+    pass.m_State.rtBlend[0].srcBlend.val = 1.0f;
+    pass.m_State.rtBlend[0].destBlend.val = 1.0f;
+    pass.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
+    pass.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+}
+
 // The GUI texture shader: "_MainTex" (white), blended by alpha over
 // whatever is drawn, without depth and from both sides.
 void MakeGUITexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
-    Lumaq::SerializedProperty texture;
-    texture.m_Name = "_MainTex";
-    texture.m_Description = "Texture";
-    texture.m_Type = 4;
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = kTexDim2D;
-    parsed.m_PropInfo.m_Props.push_back(texture);
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.rtBlend[0].srcBlend.val = 5.0f;
     pass.m_State.rtBlend[0].destBlend.val = 10.0f;
@@ -280,13 +296,7 @@ void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
 // without depth writes.
 void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
-    Lumaq::SerializedProperty mainTex;
-    mainTex.m_Name = "_MainTex";
-    mainTex.m_Description = "Texture";
-    mainTex.m_Type = 4;
-    mainTex.m_DefTexture.m_DefaultName = "white";
-    mainTex.m_DefTexture.m_TexDim = 2;
-    parsed.m_PropInfo.m_Props.push_back(mainTex);
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
     Lumaq::SerializedProperty color;
     color.m_Name = "_Color";
     color.m_Description = "Tint";
@@ -323,10 +333,7 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     SetLightMode(add, "FORWARDADD");
     add.m_State.zTest.val = 4.0f;
     add.m_State.zWrite.val = 0.0f;
-    add.m_State.rtBlend[0].srcBlend.val = 1.0f;
-    add.m_State.rtBlend[0].destBlend.val = 1.0f;
-    add.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
-    add.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+    SetAdditiveBlend(add);
     sub.m_Passes.push_back(add);
 }
 
@@ -336,31 +343,19 @@ void MakeHalo(Lumaq::SerializedSubShader& sub)
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.zTest.val = 4.0f;
     pass.m_State.zWrite.val = 0.0f;
-    pass.m_State.rtBlend[0].srcBlend.val = 1.0f;
-    pass.m_State.rtBlend[0].destBlend.val = 1.0f;
-    pass.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
-    pass.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+    SetAdditiveBlend(pass);
     sub.m_Passes.push_back(pass);
 }
 
 // Lens flares: their images added over everything, from both sides.
 void MakeFlare(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
-    Lumaq::SerializedProperty texture;
-    texture.m_Name = "_FlareTexture";
-    texture.m_Description = "Flare image";
-    texture.m_Type = 4;
-    texture.m_DefTexture.m_DefaultName = "black";
-    texture.m_DefTexture.m_TexDim = kTexDim2D;
-    parsed.m_PropInfo.m_Props.push_back(texture);
+    AddTextureProperty(parsed, "_FlareTexture", "Flare image", "black");
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.zTest.val = 8.0f;
     pass.m_State.zWrite.val = 0.0f;
     pass.m_State.culling.val = 0.0f;
-    pass.m_State.rtBlend[0].srcBlend.val = 1.0f;
-    pass.m_State.rtBlend[0].destBlend.val = 1.0f;
-    pass.m_State.rtBlend[0].srcBlendAlpha.val = 0.0f;
-    pass.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
+    SetAdditiveBlend(pass);
     sub.m_Passes.push_back(pass);
 }
 
