@@ -320,11 +320,8 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
         const FlareEntry& entry = m_Flares[i];
         if (entry.used == 0 || visibilities[i] <= 0.0f)
             continue;
-        Object* flareObject = InstanceIDToObject(entry.flare.GetInstanceID());
-        Flare* flare = flareObject != nullptr && flareObject->Is<Flare>() ? static_cast<Flare*>(flareObject) : nullptr;
-        Object* textureObject = flare != nullptr ? InstanceIDToObject(flare->GetTexture().GetInstanceID()) : nullptr;
-        Texture* texture =
-            textureObject != nullptr && textureObject->Is<Texture>() ? static_cast<Texture*>(textureObject) : nullptr;
+        Flare* flare = dynamic_instanceID_cast<Flare>(entry.flare.GetInstanceID());
+        Texture* texture = flare != nullptr ? dynamic_instanceID_cast<Texture>(flare->GetTexture().GetInstanceID()) : nullptr;
         if (texture == nullptr || flare->GetElements().empty())
             continue;
         collected.push_back(Collected{&entry, flare, texture, visibilities[i]});

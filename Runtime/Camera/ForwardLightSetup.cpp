@@ -358,8 +358,7 @@ const Texture* CookieOf(const ActiveLight& light)
 {
     if (!light.hasCookie)
         return nullptr;
-    Object* object = InstanceIDToObject(light.lightData->cookie.GetInstanceID());
-    return object != nullptr && object->Is<Texture>() ? static_cast<const Texture*>(object) : nullptr;
+    return dynamic_instanceID_cast<Texture>(light.lightData->cookie.GetInstanceID());
 }
 
 const Texture* DefaultSpotCookie()

@@ -216,12 +216,15 @@ unsigned HaloManager::PrepareGeometryJobs(const Matrix4x4f& worldToCamera, uint3
     *outVertices = 0;
     // Count first so the blocks are sized exactly: a last full block opens no
     // empty one past the end.
+    auto drawn = [cullingMask](const Halo& halo) {
+        return halo.viewPosition.z <= -halo.size && (halo.layers & cullingMask) != 0;
+    };
     size_t visible = 0;
     for (Halo& halo : m_Halos)
     {
         halo.position = halo.transform != nullptr ? halo.transform->GetPosition() : halo.position;
         halo.viewPosition = worldToCamera.MultiplyPoint3(halo.position);
-        if (halo.viewPosition.z <= -halo.size && (halo.layers & cullingMask) != 0)
+        if (drawn(halo))
             ++visible;
     }
     if (visible == 0)
@@ -246,7 +249,7 @@ unsigned HaloManager::PrepareGeometryJobs(const Matrix4x4f& worldToCamera, uint3
     size_t placed = 0;
     for (const Halo& halo : m_Halos)
     {
-        if (halo.viewPosition.z > -halo.size || (halo.layers & cullingMask) == 0)
+        if (!drawn(halo))
             continue;
         HaloBlock& block = root->blocks[placed / kHalosPerJob];
         block.halos[block.count++] = halo;

@@ -176,9 +176,7 @@ void Light::SetupHalo()
         if (m_HaloHandle == 0)
             return;
     }
-    ColorRGBAf c = m_LightData->vertexLight.color;
-    if (GetActiveColorSpace() == 1)
-        c = ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
+    ColorRGBAf c = GammaVertexLightColor();
     const float k = LinearToGammaSpace(strength);
     c = ColorRGBAf(c.r * k, c.g * k, c.b * k, c.a * k);
     const SharedLightData& data = *m_LightData;
@@ -192,6 +190,14 @@ void Light::SetupHalo()
                               uint8_t(std::clamp(c.a, 0.0f, 1.0f) * 255.0f + 0.5f));
     halo->size = strength * (data.type == kLightArea ? std::max(data.areaSize.x, data.areaSize.y) : data.range);
     halo->layers = 1u << go->GetLayer();
+}
+
+ColorRGBAf Light::GammaVertexLightColor() const
+{
+    const ColorRGBAf& c = m_LightData->vertexLight.color;
+    if (GetActiveColorSpace() != 1)
+        return c;
+    return ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
 }
 
 void Light::SetupFlare()
@@ -210,9 +216,7 @@ void Light::SetupFlare()
     FlareManager& flares = GetFlareManager();
     if (m_FlareHandle == -1)
         m_FlareHandle = flares.AddFlare();
-    ColorRGBAf c = m_LightData->vertexLight.color;
-    if (GetActiveColorSpace() == 1)
-        c = ColorRGBAf(LinearToGammaSpace(c.r), LinearToGammaSpace(c.g), LinearToGammaSpace(c.b), c.a);
+    const ColorRGBAf c = GammaVertexLightColor();
     // Without a scene's settings, their defaults.
     const RenderSettings* settings = GetRenderSettingsPtr();
     FlareManager::FlareEntry& entry = flares.GetEntry(m_FlareHandle);
@@ -237,8 +241,7 @@ void Light::SetFlare(Flare* flare)
 
 Flare* Light::GetFlare() const
 {
-    Object* object = InstanceIDToObject(m_Flare.GetInstanceID());
-    return object != nullptr && object->Is<Flare>() ? static_cast<Flare*>(object) : nullptr;
+    return dynamic_instanceID_cast<Flare>(m_Flare.GetInstanceID());
 }
 
 void Light::UnshareLightData()

@@ -58,6 +58,8 @@ public:
     const ListNode<Light>& GetListNode() const { return m_ListNode; }
 
 private:
+    // The vertex-light colour in gamma space, as halos and flares are drawn.
+    ColorRGBAf GammaVertexLightColor() const;
     // After a setting changed: the derived values and the halo follow.
     void SettingsChanged();
 

@@ -33,8 +33,7 @@ constexpr int kMaxBakedCubemapResolution = 2048;
 template<class T>
 T* Resolve(const PPtr<T>& reference)
 {
-    Object* object = InstanceIDToObject(reference.GetInstanceID());
-    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+    return dynamic_instanceID_cast<T>(reference.GetInstanceID());
 }
 
 bool IsLinear()
