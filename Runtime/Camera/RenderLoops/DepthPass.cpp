@@ -246,28 +246,18 @@ void DepthPassJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const GfxDevic
     pass.keywords.Disable(kKeywordInstancingOn);
 }
 
-namespace
-{
-// Both forms: the render manager's current camera, or nothing without one.
-template<class Prepare>
-void StartDepthPass(SharedRendererScene& scene, ShaderPassContext& pass, Prepare prepare)
+const Camera* CurrentDepthOrReplacementCamera()
 {
     const RenderManager* manager = GetRenderManagerPtr();
-    const Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (camera == nullptr)
-        return;
-    DepthPass* depthPass = VORLA_NEW(DepthPass, kMemTempJobAlloc)(scene);
-    prepare(*depthPass, *camera);
-    depthPass->PerformRendering(pass);
+    return manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
 }
-} // namespace
 
 void RenderSceneDepthPass(SharedRendererScene& scene, const ShaderReplaceData& replace, bool disableDynamicBatching,
                           ShaderPassContext& pass)
 {
     if (scene.renderNodeQueue.GetNodesCount() == 0)
         return;
-    StartDepthPass(scene, pass, [&](DepthPass& depthPass, const Camera& camera) {
+    RunDepthOrReplacementPass<DepthPass>(scene, pass, [&](DepthPass& depthPass, const Camera& camera) {
         depthPass.Prepare(camera, scene.renderNodeQueue, replace, disableDynamicBatching);
     });
 }
@@ -277,7 +267,7 @@ void RenderSceneDepthPass(const dynamic_array<RenderObjectData>& objects, Shared
 {
     if (objects.empty())
         return;
-    StartDepthPass(scene, pass, [&](DepthPass& depthPass, const Camera& camera) {
+    RunDepthOrReplacementPass<DepthPass>(scene, pass, [&](DepthPass& depthPass, const Camera& camera) {
         depthPass.Prepare(camera, objects, scene.renderNodeQueue, replace, disableDynamicBatching);
     });
 }

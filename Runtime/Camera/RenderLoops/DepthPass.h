@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -105,3 +106,18 @@ void ExecuteDepthOrReplacementJobs(const GfxDeviceAsyncCommand::Arg& passArg, si
                                    const JobFence& sortFence, GfxDeviceAsyncCommand::Function job,
                                    ShaderPassContext& pass);
 void DepthPassJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* pass);
+
+// The render manager's current camera, which both passes draw for; null without one.
+const Camera* CurrentDepthOrReplacementCamera();
+// Both passes: a pass object for the current camera, prepared and drawn;
+// nothing without a camera.
+template<class PassType, class Prepare>
+void RunDepthOrReplacementPass(SharedRendererScene& scene, ShaderPassContext& pass, Prepare prepare)
+{
+    const Camera* camera = CurrentDepthOrReplacementCamera();
+    if (camera == nullptr)
+        return;
+    PassType* object = VORLA_NEW(PassType, kMemTempJobAlloc)(scene);
+    prepare(*object, *camera);
+    object->PerformRendering(pass);
+}

@@ -3,7 +3,6 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -116,27 +115,12 @@ void ReplacementPassJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const Gf
     pass.keywords.Disable(kKeywordInstancingOn);
 }
 
-namespace
-{
-template<class Prepare>
-void StartReplacementPass(SharedRendererScene& scene, ShaderPassContext& pass, Prepare prepare)
-{
-    const RenderManager* manager = GetRenderManagerPtr();
-    const Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
-    if (camera == nullptr)
-        return;
-    ReplacementPass* replacement = VORLA_NEW(ReplacementPass, kMemTempJobAlloc)(scene);
-    prepare(*replacement, *camera);
-    replacement->PerformRendering(pass);
-}
-} // namespace
-
 void RenderSceneShaderReplacement(const dynamic_array<RenderObjectData>& objects, SharedRendererScene& scene,
                                   const ShaderReplaceData& replace, ShaderPassContext& pass)
 {
     if (objects.empty())
         return;
-    StartReplacementPass(scene, pass, [&](ReplacementPass& replacement, const Camera& camera) {
+    RunDepthOrReplacementPass<ReplacementPass>(scene, pass, [&](ReplacementPass& replacement, const Camera& camera) {
         replacement.Prepare(camera, objects, scene.renderNodeQueue, replace);
     });
 }
@@ -149,7 +133,7 @@ void RenderSceneShaderReplacement(SharedRendererScene& scene, Shader* replacemen
     ShaderReplaceData replace;
     replace.replacementShader = replacementShader;
     replace.replacementTagID = shadertag::GetShaderTagID(tagName);
-    StartReplacementPass(scene, pass, [&](ReplacementPass& replacement, const Camera& camera) {
+    RunDepthOrReplacementPass<ReplacementPass>(scene, pass, [&](ReplacementPass& replacement, const Camera& camera) {
         replacement.Prepare(camera, scene.renderNodeQueue, replace);
     });
 }
