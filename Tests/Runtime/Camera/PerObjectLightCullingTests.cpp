@@ -124,15 +124,10 @@ TEST(ShadowCasterTests, ShadowModeLightmapLayerAndDistance)
 TEST(PerObjectLights, DeferredPathsListOnlyNodesThatDrawForward)
 {
     graphicstests::EnsureGraphicsObjectClasses();
-    auto newShader = [](const char* name) {
-        Shader* shader = NewPlayerTestObject<Shader>();
-        shader->GetParsedForm()->m_Name = name;
-        return shader;
-    };
     // Without the capability the deferred pass is dropped when the shader loads.
     const bool hadDeferred = GetGraphicsCaps().hasDeferredShading;
     GetGraphicsCaps().hasDeferredShading = true;
-    Shader* deferred = newShader("Test/Deferred");
+    Shader* deferred = NewTestShader("Test/Deferred");
     Lumaq::SerializedSubShader sub;
     sub.m_Passes.push_back(TestPass("DEFERRED", "Deferred"));
     sub.m_Passes.push_back(TestPass("FORWARD", "ForwardBase"));
@@ -140,7 +135,7 @@ TEST(PerObjectLights, DeferredPathsListOnlyNodesThatDrawForward)
     BuildTestShader(*deferred);
     GetGraphicsCaps().hasDeferredShading = hadDeferred;
     ASSERT_EQ(0, deferred->GetIntShader()->GetSubShaderIndexForRenderPath(4));
-    Shader* forwardOnly = newShader("Test/ForwardOnly");
+    Shader* forwardOnly = NewTestShader("Test/ForwardOnly");
     Lumaq::SerializedSubShader forwardSub;
     forwardSub.m_Passes.push_back(TestPass("FORWARD", "ForwardBase"));
     forwardOnly->GetParsedForm()->m_SubShaders.push_back(forwardSub);

@@ -30,14 +30,6 @@ void EnsureShaderClasses()
     EnsurePlayerObjectClasses();
 }
 
-Shader* NewTestShader(const char* name)
-{
-    EnsureShaderClasses();
-    Shader* shader = NewPlayerTestObject<Shader>();
-    shader->GetParsedForm()->m_Name = name;
-    return shader;
-}
-
 ScopedRealDevice::ScopedRealDevice(GfxDeviceRenderer renderer) : m_Device(new GfxDeviceRecording(renderer))
 {
     SetRealGfxDevice(m_Device.get());

@@ -2,6 +2,17 @@
 // executables with registrations of their own can use them.
 #include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
 
+#include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
+
+Shader* NewTestShader(const char* name)
+{
+    // Whichever classes this executable registers.
+    EnsurePlayerObjectClasses();
+    Shader* shader = NewPlayerTestObject<Shader>();
+    shader->GetParsedForm()->m_Name = name;
+    return shader;
+}
+
 void BuildTestShader(Shader& shader)
 {
     shader.AwakeFromLoadThreaded();
