@@ -1,6 +1,7 @@
 #include "Scripts/UI/Effects/BaseMeshEffect.h"
 
 #include "Scripts/UI/Core/VertexHelper.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
 
 namespace UIScripts
@@ -26,8 +27,11 @@ constexpr uint32_t kOverride = kDravikMethodPublic | kDravikMethodVirtual | kDra
 const DravikMethodDefinition kMethods[] = {
     {"ModifyMesh", "System.Void", "VorlaEngine.UI.VertexHelper", kOverride, DravikInstanceThunkFor<&PositionAsUV1ModifyMesh>},
 };
+constexpr char kMenu[] = "UI/Effects/Position As UV1";
+const DravikAttributeDefinition kAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kMenu, 16>}};
 const DravikClassDefinition kClasses[] = {
-    {kUINamespace, "PositionAsUV1", "VorlaEngine.UI.BaseMeshEffect", kDravikClassPublic, sizeof(BaseMeshEffectScript), {}, kMethods},
+    {kUINamespace, "PositionAsUV1", "VorlaEngine.UI.BaseMeshEffect", kDravikClassPublic, sizeof(BaseMeshEffectScript), {}, kMethods,
+     kAttributes},
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Platform/ManagedRuntime/ClassLibrary/CorlibTypes.h"
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Scripts/UI/Core/VertexHelper.h"
+#include "Scripts/UI/GraphicCalls.h"
 #include "Scripts/UI/UIScriptClasses.h"
 #include "Scripts/UI/Utility/ObjectPool.h"
 
@@ -125,9 +126,14 @@ const DravikMethodDefinition kShadowMethods[] = {
 const DravikMethodDefinition kOutlineMethods[] = {
     {"ModifyMesh", "System.Void", "VorlaEngine.UI.VertexHelper", kOverride, DravikInstanceThunkFor<&OutlineModifyMesh>},
 };
+constexpr char kShadowMenu[] = "UI/Effects/Shadow";
+constexpr char kOutlineMenu[] = "UI/Effects/Outline";
+const DravikAttributeDefinition kShadowAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kShadowMenu, 14>}};
+const DravikAttributeDefinition kOutlineAttributes[] = {{"VorlaEngine.AddComponentMenu", &InitAddComponentMenu<kOutlineMenu, 15>}};
 const DravikClassDefinition kClasses[] = {
-    {kUINamespace, "Shadow", "VorlaEngine.UI.BaseMeshEffect", kDravikClassPublic, sizeof(ShadowScript), kShadowFields, kShadowMethods},
-    {kUINamespace, "Outline", "VorlaEngine.UI.Shadow", kDravikClassPublic, sizeof(ShadowScript), {}, kOutlineMethods},
+    {kUINamespace, "Shadow", "VorlaEngine.UI.BaseMeshEffect", kDravikClassPublic, sizeof(ShadowScript), kShadowFields, kShadowMethods,
+     kShadowAttributes},
+    {kUINamespace, "Outline", "VorlaEngine.UI.Shadow", kDravikClassPublic, sizeof(ShadowScript), {}, kOutlineMethods, kOutlineAttributes},
 };
 } // namespace
 

@@ -205,7 +205,7 @@ const OneStringAttributeView* AttributeOf(DravikArray* attributes, const char* c
     return nullptr;
 }
 
-TEST(ComponentMenus, MasksGroupsFittersAndTheScalerCarryTheirMenuEntries)
+TEST(ComponentMenus, MasksEffectsGroupsFittersAndTheScalerCarryTheirMenuEntries)
 {
     EnsureUIClasses();
     const struct
@@ -216,6 +216,9 @@ TEST(ComponentMenus, MasksGroupsFittersAndTheScalerCarryTheirMenuEntries)
     } menus[] = {
         {"Mask", "UI/Mask", 13},
         {"RectMask2D", "UI/Rect Mask 2D", 13},
+        {"Shadow", "UI/Effects/Shadow", 14},
+        {"Outline", "UI/Effects/Outline", 15},
+        {"PositionAsUV1", "UI/Effects/Position As UV1", 16},
         {"HorizontalLayoutGroup", "Layout/Horizontal Layout Group", 150},
         {"VerticalLayoutGroup", "Layout/Vertical Layout Group", 151},
         {"GridLayoutGroup", "Layout/Grid Layout Group", 152},
