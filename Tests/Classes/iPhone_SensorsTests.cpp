@@ -114,6 +114,24 @@ TEST_F(SensorsTest, AttitudeTurnsByTheOrientationsQuarterTurn)
     // A product, not a copy: the quarter turn applies on the right.
     const Quaternionf q = Quaternionf(0, 0, h, h) * Quaternionf(0, 0, -h, -h);
     ExpectQuaternion(VorlaReorientQuaternion(0, 0, h, h), q.x, q.y, q.z, q.w);
+
+    // An attitude off the z axis tells q * r from r * q; the expected values
+    // are Hamilton products worked out apart from the engine's quaternions.
+    const struct
+    {
+        int orientation;
+        float x, y, z, w;
+    } cases[] = {
+        {3, 0.0707107f, -0.2121320f, 0.4242641f, -0.8485281f},
+        {2, 0.2f, -0.1f, 0.9f, -0.3f},
+        {4, -0.2121320f, -0.0707107f, -0.8485281f, -0.4242641f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        s_Orientation = c.orientation;
+        ExpectQuaternion(VorlaReorientQuaternion(0.1f, 0.2f, 0.3f, 0.9f), c.x, c.y, c.z, c.w);
+    }
 }
 
 TEST_F(SensorsTest, RotationFromTo)

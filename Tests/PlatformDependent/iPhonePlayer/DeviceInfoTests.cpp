@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -63,12 +66,38 @@ TEST(DeviceInfoTest, GenerationAndDPIFollowTheModelTable)
         {"iPad2,4", 10, 132}, {"iPad3,4", 16, 264}, {"iPad7,3", 36, 264}, {"iPod4,1", 9, 326},
         {"iPod7,1", 33, 326}, {"iPhone1,2", 10001, 326}, {"iPad1,1", 10002, 264}, {"iPod1,1", 10003, 326},
         {"Pixel3", 0, 0}, {"", 0, 0},
+        {"iPhone3,1", 8, 326}, {"iPhone4,1", 11, 326}, {"iPhone6,2", 18, 326}, {"iPhone8,1", 25, 326},
+        {"iPhone8,2", 26, 401}, {"iPhone8,4", 29, 326}, {"iPhone9,3", 31, 326}, {"iPhone9,2", 32, 401},
+        {"iPhone10,5", 38, 401}, {"iPhone10,3", 39, 458}, {"iPhone2,2", 10001, 326}, {"iPhone7,10", 22, 401},
+        {"iPod5,1", 14, 326}, {"iPod4,2", 10003, 326}, {"iPad3,3", 12, 264}, {"iPad6,3", 30, 264},
+        {"iPad6,11", 34, 264}, {"iPad7,1", 35, 264}, {"iPad7,5", 10002, 264}, {"iPad5,0", 10002, 264},
     };
     for (const auto& c : cases)
     {
         int generation = VorlaDeviceGenerationForModel(c.model);
         EXPECT_EQ(generation, c.generation) << c.model;
         EXPECT_FLOAT_EQ(VorlaDeviceDPIForGeneration(generation), c.dpi) << c.model;
+    }
+    // Every generation against the DPI groups as listed for the devices.
+    const struct
+    {
+        float dpi;
+        std::vector<int> generations;
+    } groups[] = {
+        {163, {3, 15}},
+        {132, {10}},
+        {326, {8, 9, 11, 13, 14, 17, 18, 20, 21, 23, 25, 28, 29, 31, 33, 37, 10001, 10003}},
+        {264, {12, 16, 19, 24, 27, 30, 34, 35, 36, 10002}},
+        {401, {22, 26, 32, 38}},
+        {458, {39}},
+    };
+    for (int generation = -1; generation <= 10005; generation = generation == 45 ? 9995 : generation + 1)
+    {
+        float expected = 0.0f;
+        for (const auto& group : groups)
+            if (std::find(group.generations.begin(), group.generations.end(), generation) != group.generations.end())
+                expected = group.dpi;
+        EXPECT_FLOAT_EQ(VorlaDeviceDPIForGeneration(generation), expected) << generation;
     }
     EXPECT_FLOAT_EQ(VorlaDeviceDPIForGeneration(4), 0.0f);
     EXPECT_FLOAT_EQ(VorlaDeviceDPIForGeneration(40), 0.0f);
@@ -90,6 +119,26 @@ TEST(DeviceInfoTest, LanguageIdsFollowTheTable)
     for (const auto& c : cases)
         EXPECT_EQ(iphone::GetLanguageIdByName(c.name), c.id) << c.name;
     EXPECT_EQ(iphone::GetLanguageIdByName(nullptr), 42);
+
+    // Every two-letter code, bare and with a region.
+    const char* const kCodes = "af 0, ar 1, eu 2, be 3, bg 4, ca 5, zh 6, hr 31, cs 7, da 8, nl 9, en 10, et 11, fo 12, "
+                               "fi 13, fr 14, de 15, el 16, he 17, iw 17, hu 18, is 19, id 20, in 20, it 21, ja 22, "
+                               "ko 23, lv 24, lt 25, no 26, nb 26, pl 27, pt 28, ro 29, ru 30, sr 31, sk 32, sl 33, "
+                               "es 34, sv 35, th 36, tr 37, uk 38, vi 39";
+    int listed = 0;
+    for (const char* p = kCodes; *p != '\0';)
+    {
+        char code[3] = {};
+        int id = 0, used = 0;
+        ASSERT_EQ(std::sscanf(p, "%2s %d%n", code, &id, &used), 2);
+        EXPECT_EQ(iphone::GetLanguageIdByName(code), id) << code;
+        EXPECT_EQ(iphone::GetLanguageIdByName((std::string(code) + "-XY").c_str()), id) << code;
+        ++listed;
+        p += used;
+        while (*p == ',' || *p == ' ')
+            ++p;
+    }
+    EXPECT_EQ(listed, 44);
 }
 
 TEST(DeviceInfoTest, LanguageComesFromLang)

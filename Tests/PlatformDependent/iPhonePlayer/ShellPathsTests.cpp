@@ -64,8 +64,13 @@ TEST(ShellPathsTest, FontFallbacksPutTheLanguagesFamiliesFirst)
     EXPECT_STREQ(list[0], "Apple SD Gothic Neo");
     EXPECT_STREQ(list[3], "Heiti SC");
     VorlaBuildFontFallbacks("ja", list);
-    EXPECT_STREQ(list[0], "Hiragino Kaku Gothic ProN");
-    EXPECT_STREQ(list[17], ".LastResort");
+    const char* const kBaseOrder[18] = {
+        "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", ".Sukhumvit Set UI", "AppleGothic",
+        "Noto Sans Yi", "Helvetica", "Helvetica Neue", "Arial Hebrew", "Kohinoor Devanagari", "Kohinoor Bangla",
+        "Kohinoor Telugu", "Lao Sangam MN", "Geeza Pro", "Kailasa", ".PhoneFallback", ".LastResort",
+    };
+    for (int i = 0; i < 18; ++i)
+        EXPECT_STREQ(list[i], kBaseOrder[i]) << i;
     EXPECT_EQ(list[18], nullptr);
     VorlaBuildFontFallbacks(nullptr, list);
     EXPECT_STREQ(list[1], "Heiti TC");
