@@ -228,6 +228,8 @@ TEST_F(SensorsTest, AccelerometerStartsOnlyOnFirstStartWithAFrequency)
     coremotion::SetSimulatedMotionSensors(sensors);
 
     coremotion::CMMotionManager probe;
+    // The engine's queue may hold what earlier tests in this process sent.
+    const int before = iphone::GetAccelerationCount();
     s_Settings.accelerometerFrequency = 0;
     VorlaCoreMotionStart();
     s_Settings.accelerometerFrequency = 60;
@@ -235,7 +237,7 @@ TEST_F(SensorsTest, AccelerometerStartsOnlyOnFirstStartWithAFrequency)
     VorlaCoreMotionStart();
     coremotion::SimulateAccelerometerSample({{1.0, 0.0, 0.0}, 1.0});
     SensorsCleanup();
-    EXPECT_EQ(iphone::GetAccelerationCount(), 0);
+    EXPECT_EQ(iphone::GetAccelerationCount(), before);
 }
 
 TEST_F(SensorsTest, GyroscopeReadingsArePushedTurnedWhenEnabled)
