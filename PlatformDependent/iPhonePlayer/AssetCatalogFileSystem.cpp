@@ -208,7 +208,8 @@ bool VorlaMountAssetCatalogFileSystem()
     const char* application = VorlaApplicationDir();
     if (application != nullptr)
         foundation::DataAsset::SetCatalogFolder(std::string(application) + "/DataAssets");
-    g_ShellHandler = VORLA_NEW(AssetCatalogFileSystemHandler, kMemFile)("res:");
+    // The handler lives from launch to clean-up, with the process's other permanent pieces.
+    g_ShellHandler = VORLA_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
     return GetFileSystem().MountHandler(g_ShellHandler);
 }
 
@@ -218,6 +219,6 @@ void VorlaUnmountAssetCatalogFileSystem()
         return;
     if (GetFileSystemPtr() != nullptr)
         GetFileSystem().UnmountHandler(g_ShellHandler);
-    VORLA_DELETE(g_ShellHandler, kMemFile);
+    VORLA_DELETE(g_ShellHandler, kMemPermanent);
     g_ShellHandler = nullptr;
 }

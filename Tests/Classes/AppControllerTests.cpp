@@ -24,9 +24,11 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Input/PlatformEvents.h"
+#include "Runtime/Input/Touch.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPause.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/VirtualFileSystem/ShellFolders.h"
 
@@ -338,6 +340,60 @@ TEST(AppControllerDeathTest, FirstSceneActivatesOnlyOnceTheSplashLogosAreDone)
 {
     // Held at the start of the fade until the scene is in, then released.
     EXPECT_EXIT(FirstSceneLoadsBehindTheSplash(), ::testing::ExitedWithCode(0), "splash: begin fade@3 hold release \n");
+}
+
+bool s_InputSplashFinished = false;
+bool InputSplashFinished()
+{
+    return s_InputSplashFinished;
+}
+bool SplashFadeNeverComplete()
+{
+    return false;
+}
+
+void InputWaitsForTheSplashAndARunningEngine()
+{
+    PrepareProcess();
+    EngineEntryHooks hooks = GetEngineEntryHooks();
+    hooks.shouldShowSplashScreen = &SplashShown;
+    hooks.isSplashScreenFinished = &InputSplashFinished;
+    hooks.isSplashScreenFadeComplete = &SplashFadeNeverComplete;
+    SetEngineEntryHooks(hooks);
+    DrivenController* controller = new DrivenController();
+    LaunchOrExit(*controller, 100);
+    uikit::UIApplication::Shared().BecomeActive();
+    for (int i = 0; i < 3; ++i)
+        uikit::RunLoop::Main().RunOnce();
+    // Input started with the graphics; no input frame ends while the splash plays.
+    if (iphone::GetEventFrame() != 1)
+        exit(11);
+    PlatformTouch touch = {};
+    touch.identity = &touch;
+    touch.phase = kTouchBegan;
+    touch.inOwnView.boundsSize = Vector2f(100.0f, 100.0f);
+    const void* all[] = {&touch};
+    iphone::OnProcessTouchEvents(&touch, 1, all, 1);
+
+    s_InputSplashFinished = true;
+    for (PlayerPause state : {kPlayerPausing, kPlayerPaused})
+    {
+        SetPlayerPause(state);
+        VorlaInputProcess();
+        if (iphone::GetEventFrame() != 1)
+            exit(12 + static_cast<int>(state));
+    }
+    // Running again: input starts afresh (the splash's touch is gone), then ends its frame.
+    SetPlayerPause(kPlayerRunning);
+    VorlaInputProcess();
+    if (iphone::GetEventFrame() != 2 || GetTouchCount() != 0)
+        exit(15);
+    exit(0);
+}
+
+TEST(AppControllerDeathTest, InputWaitsWhilePausingOrPausedAndUntilTheSplashHasFinished)
+{
+    EXPECT_EXIT(InputWaitsForTheSplashAndARunningEngine(), ::testing::ExitedWithCode(0), "");
 }
 
 void ShellInstallsTheEnginesSplash()
