@@ -292,7 +292,7 @@ void VorlaPause(int paused)
     {
         MessageData data;
         data.SetData(paused == 1, TypeOf<bool>());
-        SendMessageToEveryone(kApplicationPause, data);
+        SendMessageToEveryone(kPlayerPause, data);
     }
     s_SuppressPauseMessage = false;
     SetPlayerPause(paused != 0 ? kPlayerPaused : kPlayerRunning, true);

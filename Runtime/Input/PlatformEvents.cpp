@@ -19,7 +19,7 @@ void SendApplicationPauseToEveryone(bool paused)
 {
     MessageData data;
     data.SetData(paused, TypeOf<bool>());
-    SendMessageToEveryone(kApplicationPause, data);
+    SendMessageToEveryone(kPlayerPause, data);
 }
 void NoEvent() {}
 

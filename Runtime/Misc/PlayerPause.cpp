@@ -70,7 +70,7 @@ void SetPlayerFocus(bool focused)
         ResetInput();
     MessageData data;
     data.SetData(focused, TypeOf<bool>());
-    SendMessageToEveryone(kApplicationFocus, data);
+    SendMessageToEveryone(kPlayerFocus, data);
 }
 
 void NotifyPlayerLowMemory()
@@ -88,7 +88,7 @@ bool NotifyPlayerQuit(bool)
 
     if (InputManager* input = GetInputManagerPtr())
         input->QuitApplication();
-    SendMessageToEveryone(kApplicationQuit, MessageData());
+    SendMessageToEveryone(kPlayerQuit, MessageData());
 
     const PlayerEngineHooks& hooks = GetPlayerEngineHooks();
     if (hooks.audioApplicationQuit != nullptr)

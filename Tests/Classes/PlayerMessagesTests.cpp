@@ -150,9 +150,9 @@ void OnQuit(void* receiver, int, MessageData&)
 void ObserveTransforms()
 {
     MessageHandler& handler = MessageHandler::Get();
-    handler.RegisterMessageCallback(TypeOf<Transform>(), kApplicationPause, &OnPause, TypeOf<bool>());
-    handler.RegisterMessageCallback(TypeOf<Transform>(), kApplicationFocus, &OnFocus, TypeOf<bool>());
-    handler.RegisterMessageCallback(TypeOf<Transform>(), kApplicationQuit, &OnQuit, nullptr);
+    handler.RegisterMessageCallback(TypeOf<Transform>(), kPlayerPause, &OnPause, TypeOf<bool>());
+    handler.RegisterMessageCallback(TypeOf<Transform>(), kPlayerFocus, &OnFocus, TypeOf<bool>());
+    handler.RegisterMessageCallback(TypeOf<Transform>(), kPlayerQuit, &OnQuit, nullptr);
 }
 
 void RunSixtyFrames()

@@ -73,7 +73,7 @@ TEST(MessageIdentifier, DefinitionsKeepTheirOptionsAndParameters)
     EXPECT_EQ(kCollisionEnter2D.options, 9u);
     EXPECT_EQ(kCollisionEnter2D.parameterType, Vorla::Type::FindTypeByName("Collision2D"));
     EXPECT_EQ(kPreCull.options, 5u);
-    EXPECT_EQ(kApplicationPause.parameterType, TypeOf<bool>());
+    EXPECT_EQ(kPlayerPause.parameterType, TypeOf<bool>());
     EXPECT_EQ(kJointBreak.parameterType, TypeOf<float>());
     EXPECT_STREQ(kPlayerConnected.scriptParamName, "NetworkPlayer");
     EXPECT_STREQ(kTerrainChanged.scriptParamName, "TerrainChangedFlags");
@@ -161,7 +161,7 @@ TEST_F(MessageDeliveryTest, CallbacksAreInheritedFromTheNearestAncestorUnlessOve
     Send(*derived, kLayersChanged);
     Send(*derived, kCullSceneChanged);
     Send(*other, kLayersChanged);
-    Send(*base, kApplicationQuit);
+    Send(*base, kPlayerQuit);
     EXPECT_EQ(g_Delivered, (std::vector<std::string>{"base layers", "derived layers", "base cull"}));
 
     EXPECT_TRUE(handler.HasMessageCallback(derived->GetRuntimeTypeIndex(), kCullSceneChanged.messageID));
@@ -175,7 +175,7 @@ TEST_F(MessageDeliveryTest, MismatchedParameterTypeIsReportedOnceAndNeverCalled)
 {
     MessageHandler& handler = MessageHandler::Get();
     handler.RegisterMessageCallback(TypeOf<TestObject>(), kDidRemoveComponent, &MismatchedHandler, TypeOf<int>());
-    handler.RegisterMessageCallback(TypeOf<TestObject>(), kApplicationPause, &PauseHandler, TypeOf<bool>());
+    handler.RegisterMessageCallback(TypeOf<TestObject>(), kPlayerPause, &PauseHandler, TypeOf<bool>());
     LogCapture log;
     handler.ResolveCallbacks();
     const std::string text = log.Text();
@@ -191,7 +191,7 @@ TEST_F(MessageDeliveryTest, MismatchedParameterTypeIsReportedOnceAndNeverCalled)
     Send(*object, kDidRemoveComponent);
     MessageData pause;
     pause.SetData(true, TypeOf<bool>());
-    SendMessageDirect(*object, kApplicationPause, pause);
+    SendMessageDirect(*object, kPlayerPause, pause);
     EXPECT_EQ(g_Delivered, (std::vector<std::string>{"pause true"}));
     DestroySingleObject(object);
 }
@@ -200,22 +200,22 @@ TEST_F(MessageDeliveryTest, GeneralCallbackTakesScriptMessagesWithoutASpecificOn
 {
     MessageHandler& handler = MessageHandler::Get();
     handler.RegisterAllMessagesCallback(TypeOf<TestObject>(), &GeneralHandler, &CanHandle);
-    handler.RegisterMessageCallback(TypeOf<TestObject>(), kApplicationPause, &PauseHandler, nullptr);
+    handler.RegisterMessageCallback(TypeOf<TestObject>(), kPlayerPause, &PauseHandler, nullptr);
     handler.ResolveCallbacks();
 
     DerivedTestObject* object = NewTestObject<DerivedTestObject>();
-    Send(*object, kApplicationQuit);  // option 1: general
+    Send(*object, kPlayerQuit);  // option 1: general
     Send(*object, kLayersChanged);    // native only: nobody
-    Send(*object, kApplicationPause); // specific wins
+    Send(*object, kPlayerPause); // specific wins
     EXPECT_EQ(g_Delivered, (std::vector<std::string>{"general OnApplicationQuit", "pause false"}));
 
     const uint32_t index = object->GetRuntimeTypeIndex();
     g_CanHandle = false;
-    EXPECT_FALSE(handler.WillHandleMessage(object, index, kApplicationQuit));
-    EXPECT_TRUE(handler.WillHandleMessage(object, index, kApplicationPause));
+    EXPECT_FALSE(handler.WillHandleMessage(object, index, kPlayerQuit));
+    EXPECT_TRUE(handler.WillHandleMessage(object, index, kPlayerPause));
     EXPECT_FALSE(handler.WillHandleMessage(object, index, kLayersChanged));
     g_CanHandle = true;
-    EXPECT_TRUE(handler.WillHandleMessage(object, index, kApplicationQuit));
+    EXPECT_TRUE(handler.WillHandleMessage(object, index, kPlayerQuit));
     DestroySingleObject(object);
 }
 

@@ -26,7 +26,7 @@ TEST(PlatformEvents, PauseThenResumeReachEveryActiveGameObjectInOnePass)
     SetPlatformEventHooks({});
     MessageHandler::Get().Cleanup();
     MessageHandler::Get().Initialize(TypeOf<Object>());
-    MessageHandler::Get().RegisterMessageCallback(TypeOf<TestComponent>(), kApplicationPause, &PauseHandler, TypeOf<bool>());
+    MessageHandler::Get().RegisterMessageCallback(TypeOf<TestComponent>(), kPlayerPause, &PauseHandler, TypeOf<bool>());
     MessageHandler::Get().ResolveCallbacks();
     GameObject* a = NewTestGameObject("A", {TypeOf<TestComponent>()});
     GameObject* b = NewTestGameObject("B", {TypeOf<TestComponent>()});

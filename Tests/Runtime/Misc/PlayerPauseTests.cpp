@@ -180,9 +180,9 @@ Strings s_Messages;
 void RecordPlayerMessage(void* receiver, int messageID, MessageData& data)
 {
     const std::string name = static_cast<TestReferencer*>(receiver)->GetGameObjectPtr()->GetName();
-    if (messageID == kApplicationFocus.messageID)
+    if (messageID == kPlayerFocus.messageID)
         s_Messages.push_back(name + " focus " + std::to_string(data.GetBool()));
-    else if (messageID == kApplicationQuit.messageID)
+    else if (messageID == kPlayerQuit.messageID)
         s_Messages.push_back(name + " quit");
 }
 
@@ -202,8 +202,8 @@ GameObject* GameObjectWithReferencer(const char* name, bool active)
 void FocusAndQuitMessagesAndExit()
 {
     MessageHandler& handler = MessageHandler::Get();
-    handler.RegisterMessageCallback(TypeOf<TestReferencer>(), kApplicationFocus, &RecordPlayerMessage, TypeOf<bool>());
-    handler.RegisterMessageCallback(TypeOf<TestReferencer>(), kApplicationQuit, &RecordPlayerMessage, nullptr);
+    handler.RegisterMessageCallback(TypeOf<TestReferencer>(), kPlayerFocus, &RecordPlayerMessage, TypeOf<bool>());
+    handler.RegisterMessageCallback(TypeOf<TestReferencer>(), kPlayerQuit, &RecordPlayerMessage, nullptr);
     handler.ResolveCallbacks();
     GameObjectWithReferencer("awake", true);
     GameObjectWithReferencer("asleep", false);

@@ -70,10 +70,10 @@ TEST_F(ScriptingServicesTest, EngineMessageReachesItsHandlerWithItsValue)
     ClearEvents();
     MessageData data;
     data.SetData(true, TypeOf<bool>());
-    go.SendMessageAny(kApplicationPause, data);
+    go.SendMessageAny(kPlayerPause, data);
     EXPECT_EQ(JoinedEvents(), "Pause:1");
-    EXPECT_TRUE(MonoBehaviour::CanHandleNotifications(behaviour, kApplicationPause.messageID, data));
-    EXPECT_FALSE(MonoBehaviour::CanHandleNotifications(behaviour, kApplicationFocus.messageID, data));
+    EXPECT_TRUE(MonoBehaviour::CanHandleNotifications(behaviour, kPlayerPause.messageID, data));
+    EXPECT_FALSE(MonoBehaviour::CanHandleNotifications(behaviour, kPlayerFocus.messageID, data));
     DestroyObjectHighLevel(&go);
 }
 
@@ -81,7 +81,7 @@ TEST(MonoScriptCache, MessageHandlerOfTheWrongParameterTypeIsRefused)
 {
     LogCapture log;
     MonoScriptCache* cache = CreateMonoScriptCache(nullptr, Class("WrongPauseListener"), 0, nullptr, 0);
-    EXPECT_EQ(cache->GetMethod(kScriptCallbackCount + kApplicationPause.messageID), nullptr);
+    EXPECT_EQ(cache->GetMethod(kScriptCallbackCount + kPlayerPause.messageID), nullptr);
     EXPECT_TRUE(log.Contains("Script error: OnApplicationPause\nThis message parameter has to be of type: bool\nThe message will be ignored."));
     cache->Release();
 }
