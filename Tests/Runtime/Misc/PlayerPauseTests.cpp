@@ -159,6 +159,8 @@ TEST_F(PlayerPauseTest, QuitSetsTheFlagsFreesTheCursorAndStopsLoading)
     TestPlayerObject* stand = NewPlayerTestObject<TestPlayerObject>();
     SetManagerPtrInContext(kPlayerSettings, stand);
     GetScreenManagerPtr()->SetCursorInsideWindow(true);
+    // An earlier test in the same process may have cleaned up the start-up registrations.
+    StaticInitializeRuntimeSceneManager();
     RuntimeSceneManager& scenes = GetSceneManager();
     const int sceneCount = scenes.GetSceneCount();
     VorlaScene* waiting = scenes.CreateSceneForLoading(core::string("Assets/Waiting.vorla"), core::string(), VorlaGUID(), 1);
