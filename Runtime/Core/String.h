@@ -455,7 +455,14 @@ public:
             if constexpr (std::is_pointer_v<TIter>)
             {
                 if (!(std::less<const TChar*>()(&*first, data()) || std::less<const TChar*>()(data() + old, &*first)))
-                    return append(&*first, count);
+                {
+                    // The range is our own text: grow first, then copy from where it now lies.
+                    size_type offset = size_type(&*first - data());
+                    m_storage.resize(SaturatingAdd(old, count), false);
+                    TChar* d = m_storage.mutable_data();
+                    std::memmove(d + old, d + offset, count * sizeof(TChar));
+                    return *this;
+                }
             }
             m_storage.resize(SaturatingAdd(old, count), false);
             std::copy(first, last, m_storage.mutable_data() + old);
@@ -463,7 +470,12 @@ public:
         else
         {
             for (; first != last; ++first)
-                push_back(*first);
+            {
+                const TChar c = *first;
+                size_type n = size();
+                m_storage.resize(SaturatingAdd(n, 1), false);
+                m_storage.mutable_data()[n] = c;
+            }
         }
         return *this;
     }

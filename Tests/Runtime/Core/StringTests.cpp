@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,35 @@ TEST(String, AppendingOneCharacterAtATimeDoublesTheCapacity)
         a.append("x", 1);
     EXPECT_EQ(a.capacity(), 60u);
     EXPECT_EQ(a.size(), 40u);
+}
+
+TEST(String, CharacterRangesGrowExactly)
+{
+    // A single-pass range, a range of another container and a range of the
+    // string's own text all end with exactly the room they need.
+    std::istringstream stream("0123456789abcdefghij");
+    string fromStream;
+    fromStream.append(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    EXPECT_EQ(fromStream, "0123456789abcdefghij");
+    EXPECT_EQ(fromStream.capacity(), 20u);
+
+    const std::string source("0123456789abcdefg");
+    string fromVector;
+    fromVector.append(source.begin(), source.end());
+    EXPECT_EQ(fromVector.capacity(), 17u);
+
+    string own("0123456789");
+    const char* text = own.c_str();
+    own.append(text + 2, text + 10);
+    EXPECT_EQ(own, "012345678923456789");
+    EXPECT_EQ(own.capacity(), 18u);
+
+    const char viewed[] = "abcdef";
+    string view = string::create_from_external(viewed, 6);
+    const char* v = view.c_str();
+    view.append(v, v + 6);
+    EXPECT_EQ(view, "abcdefabcdef");
+    EXPECT_TRUE(view.owns_data());
 }
 
 TEST(String, AssignGrowsExactlyAndKeepsLargerCapacity)
