@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/CameraRenderState.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FlareLayer.h"
@@ -67,8 +68,6 @@ CameraStackRenderingState* CurrentStackState()
     return manager != nullptr ? manager->GetCurrentCameraStackState() : nullptr;
 }
 
-// Single-pass stereo needs a VR device; none is part of this player, so the
-// flags only switch keywords and the device mode.
 bool EnableSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flags)
 {
     if (flags & Camera::kRenderFlagSinglePassStereoSideBySide)
@@ -91,6 +90,7 @@ bool EnableSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int f
     }
     return false;
 }
+} // namespace
 
 void BeginSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flags)
 {
@@ -109,19 +109,6 @@ void EndSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flag
     if (flags & Camera::kRenderFlagSinglePassStereoMultiview)
         context.keywords.Disable(kKeywordStereoMultiviewOn);
 }
-
-// Device state saved around a standalone render.
-struct CameraRenderOldState
-{
-    RectT<int> viewport{0, 0, 1, 1};
-    RectT<int> scissorRect{0, 0, 0, 0};
-    PPtr<Camera> camera;
-    CameraStackRenderingState* stackState = nullptr;
-    RenderTexture* activeTexture = nullptr;
-    bool sRGBWrite = false;
-    bool scissorEnabled = false;
-    Matrix4x4f world, view, projection;
-};
 
 void StoreRenderState(CameraRenderOldState& state)
 {
@@ -161,7 +148,6 @@ void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
     device.SetWorldMatrix(state.world);
     SetClippingPlaneShaderProps(device);
 }
-} // namespace
 
 Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Instance()
 {
@@ -239,7 +225,7 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
         manager->UpdateAllRenderers();
     m_CurrentTargetTexture = GetTargetTexture();
     SharedRendererScene* shared = results.GetOrCreateSharedRendererScene();
-    // The depth textures of the camera come with the depth-texture passes.
+    UpdateDepthTextures(results, *shared, renderFlags);
     if (CameraStackRenderingState* state = CurrentStackState())
         m_CurrentTargetTexture = state->GetTargetTexture();
     SetupRender(*g_SharedPassContext, ExtractCameraRenderingParams(), renderFlags);
