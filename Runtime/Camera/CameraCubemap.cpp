@@ -135,7 +135,7 @@ bool Camera::StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCull
 
     ShaderPassContext& context = *g_SharedPassContext;
     CameraRenderOldState old;
-    StoreRenderState(old);
+    StoreRenderState(old, context);
     RenderTexture* previousTarget = GetTargetTexture();
     SetTargetTexture(temporary);
     {

@@ -110,7 +110,31 @@ void EndSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flag
         context.keywords.Disable(kKeywordStereoMultiviewOn);
 }
 
-void StoreRenderState(CameraRenderOldState& state)
+namespace
+{
+const Lumaq::FastPropertyName& CameraDepthTextureName()
+{
+    static const Lumaq::FastPropertyName name("_CameraDepthTexture");
+    return name;
+}
+
+const Lumaq::FastPropertyName& CameraDepthNormalsTextureName()
+{
+    static const Lumaq::FastPropertyName name("_CameraDepthNormalsTexture");
+    return name;
+}
+
+bool StoreTexture(const ShaderPassContext& context, Lumaq::FastPropertyName name,
+                  ShaderPropertySheet::TextureProperty& out)
+{
+    const ShaderPropertySheet::TextureProperty* property = context.properties.FindTextureProperty(name);
+    if (property != nullptr)
+        out = *property;
+    return property != nullptr;
+}
+} // namespace
+
+void StoreRenderState(CameraRenderOldState& state, const ShaderPassContext& context)
 {
     GfxDevice& device = GetGfxDevice();
     state.viewport = device.GetViewport();
@@ -126,6 +150,8 @@ void StoreRenderState(CameraRenderOldState& state)
     state.world = device.GetWorldMatrix();
     state.view = device.GetViewMatrix();
     state.projection = device.GetProjectionMatrix();
+    state.hasDepthTexture = StoreTexture(context, CameraDepthTextureName(), state.depthTexture);
+    state.hasDepthNormalsTexture = StoreTexture(context, CameraDepthNormalsTextureName(), state.depthNormalsTexture);
 }
 
 void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
@@ -147,6 +173,10 @@ void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
     device.SetViewMatrix(state.view);
     device.SetWorldMatrix(state.world);
     SetClippingPlaneShaderProps(device);
+    if (state.hasDepthTexture)
+        context.properties.SetTextureProperty(CameraDepthTextureName(), state.depthTexture);
+    if (state.hasDepthNormalsTexture)
+        context.properties.SetTextureProperty(CameraDepthNormalsTextureName(), state.depthNormalsTexture);
 }
 
 Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Instance()
@@ -323,7 +353,7 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
     CameraRenderOldState old;
     const bool restore = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
     if (restore)
-        StoreRenderState(old);
+        StoreRenderState(old, *g_SharedPassContext);
 
     AutoScopedCameraStackRenderingState stackState(*this);
     if (m_State.implicitAspect)

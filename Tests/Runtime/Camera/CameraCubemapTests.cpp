@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/CommandBufferRecorder.h"
@@ -23,6 +24,7 @@ struct FaceState
     float aspect;
     int path;
     Vector3f forward; // where the view looks, in world space
+    bool depthTexture;
 };
 Camera* s_Watched = nullptr;
 std::vector<FaceState> s_Faces;
@@ -32,7 +34,8 @@ void RecordFace(int)
     const Matrix4x4f& view = s_Watched->GetWorldToCameraMatrix();
     // The view looks down its -z: the negated third row in world space.
     s_Faces.push_back({s_Watched->GetFieldOfView(), s_Watched->GetAspect(), s_Watched->GetRenderingPathInUse(),
-                       Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2))});
+                       Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)),
+                       s_Watched->GetDepthTexture() != nullptr});
 }
 
 class CameraCubemapTest : public CameraTest
@@ -182,5 +185,27 @@ TEST_F(CameraCubemapTest, APrePassCameraRendersSquareForwardFacesAndIsItselfAgai
         m_Camera->Cull(results);
         EXPECT_EQ(m_Camera->GetRenderingPathInUse(), kRenderPathPrePass);
     }
+    DestroyObjects();
+}
+
+// Faces of a camera that asks for its depth texture publish their own; the
+// texture published before the cubemap render is published again after it.
+TEST_F(CameraCubemapTest, TheDepthTexturePublishedBeforeIsPublishedAgainAfterTheFaces)
+{
+    RenderTexture* cube = NewCubeTexture();
+    RenderTexture* outer = NewCubeTexture(kTexDim2D);
+    outer->Create();
+    const Lumaq::FastPropertyName name("_CameraDepthTexture");
+    outer->SetGlobalProperty(name, *g_SharedPassContext);
+    m_Camera->SetDepthTextureMode(kDepthTexDepthBit);
+    {
+        LogCapture log; // no copy shader in this process
+        EXPECT_TRUE(m_Camera->StandaloneRenderToCubemap(cube, 1, nullptr, nullptr, 1));
+    }
+    ASSERT_EQ(s_Faces.size(), 1u);
+    EXPECT_TRUE(s_Faces[0].depthTexture) << "the face drew its depth texture";
+    const ShaderPropertySheet::TextureProperty* published = g_SharedPassContext->properties.FindTextureProperty(name);
+    ASSERT_NE(published, nullptr);
+    EXPECT_EQ(published->texEnv.textureID, outer->GetTextureID());
     DestroyObjects();
 }
