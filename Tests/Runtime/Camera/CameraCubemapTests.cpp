@@ -112,8 +112,10 @@ TEST_F(CameraCubemapTest, TargetsThatCannotTakeFacesAreRefusedWithTheirMessage)
     Cubemap* unreadable = NewPlayerTestObject<Cubemap>();
     ASSERT_TRUE(unreadable->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kNoMipmap, 6, 1, 0, kTexDimCUBE));
     unreadable->SetIsReadable(false);
+    Cubemap* unreadableFormat = NewPlayerTestObject<Cubemap>();
+    ASSERT_TRUE(unreadableFormat->InitTexture(16, 16, kTexFormatRGB565, Texture2D::kNoMipmap, 6, 1, 0, kTexDimCUBE));
     Texture2D* flat = NewPlayerTestObject<Texture2D>();
-    m_Objects.insert(m_Objects.end(), {unreadable, flat});
+    m_Objects.insert(m_Objects.end(), {unreadable, unreadableFormat, flat});
     struct Case
     {
         const char* what;
@@ -121,6 +123,8 @@ TEST_F(CameraCubemapTest, TargetsThatCannotTakeFacesAreRefusedWithTheirMessage)
         const char* message;
     } cases[] = {
         {"unreadable cubemap", unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {"cubemap of a format pixels are not read into", unreadableFormat,
+         "Unsupported texture format to render to cubemap - needs to be RGBA32, ARGB32, RGB24, RGBAFloat or RGBAHalf"},
         {"2D render texture", NewCubeTexture(kTexDim2D), "Render texture must be a cubemap"},
         {"2D texture", flat, "A valid Cubemap texture or render texture must be provided"},
         {"no texture", nullptr, "A valid Cubemap texture or render texture must be provided"},
