@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
@@ -37,8 +38,10 @@ struct TexturesSeen : Camera::PerformRenderFunction
     RenderTexture* depth = nullptr;
     RenderTexture* depthNormals = nullptr;
     TextureID publishedDepth, publishedDepthNormals;
+    bool softParticles = false;
     void operator()(Camera& camera, RenderingPath, CullResults&) override
     {
+        softParticles = g_SharedPassContext->keywords.IsEnabled(22);
         depth = camera.GetBuiltinRenderTexture(3);
         depthNormals = camera.GetBuiltinRenderTexture(4);
         EXPECT_EQ(depth, camera.GetDepthTexture());
@@ -216,4 +219,44 @@ TEST_F(CameraDepthTexturesTest, BuiltinRenderTexturesOutsideADepthRender)
     m_Camera->SetCurrentTargetTexture(nullptr);
     RenderTexture::SetActive(nullptr);
     DestroySingleObject(target);
+}
+
+// "SOFTPARTICLES_ON" follows the quality level on perspective cameras that
+// have a depth texture: the deferred paths' own, or one drawn here.
+TEST_F(CameraDepthTexturesTest, SoftParticlesNeedAPerspectiveCameraWithDepth)
+{
+    QualitySettings* quality = NewPlayerTestObject<QualitySettings>();
+    quality->Reset();
+    SetManagerPtrInContext(kQualitySettings, quality);
+    GetGraphicsCaps().hasStencilInDepthTexture = true;
+    struct Case
+    {
+        const char* what;
+        bool levelSoftParticles;
+        bool orthographic;
+        int path;
+        uint32_t mode;
+        bool keyword;
+    } cases[] = {
+        {"forward with a depth texture", true, false, kRenderPathForward, 1, true},
+        {"forward with depth-normals only", true, false, kRenderPathForward, 2, false},
+        {"forward without depth", true, false, kRenderPathForward, 0, false},
+        {"deferred, its own depth", true, false, kRenderPathDeferred, 0, true},
+        {"orthographic", true, true, kRenderPathForward, 1, false},
+        {"the level without soft particles", false, false, kRenderPathForward, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        quality->GetCurrent().softParticles = c.levelSoftParticles;
+        m_Camera->SetOrthographic(c.orthographic);
+        m_Camera->SetRenderingPath(c.path);
+        m_Camera->SetDepthTextureMode(c.mode);
+        g_SharedPassContext->keywords.Enable(22);
+        TexturesSeen seen;
+        Render(seen);
+        EXPECT_EQ(seen.softParticles, c.keyword) << c.what;
+    }
+    m_Camera->SetOrthographic(false);
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
 }
