@@ -1,12 +1,17 @@
-// The whole player rendering its camera into a readable cubemap after a few
-// frames: each face shows the spheres around the camera where numpy's
-// cube-map directions put them, and the camera is itself again afterwards.
+// The whole player rendering its camera into a cubemap after a few frames (a
+// readable cubemap, directly or through a twice-as-large texture, and a cube
+// render texture): each face shows the spheres around the camera where
+// numpy's cube-map directions put them, and the camera is itself again
+// afterwards.
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -16,6 +21,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace playerscene;
 
@@ -33,6 +39,13 @@ const SphereAt kSpheres[] = {{Vector3f(0, 0, 4), 1.0f},
                              {Vector3f(1.5f, -0.8f, -3), 0.8f}};
 constexpr int kFaceSize = 64;
 std::string s_ReadBackFolder;
+enum class Target
+{
+    kCubemap,
+    kSupersampledCubemap,
+    kCubeRenderTexture,
+};
+Target s_Target = Target::kCubemap;
 
 int MakeScene(Scene& scene)
 {
@@ -70,6 +83,14 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
+template<class T>
+T* NewObject()
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
 class CubemapController : public CountingController
 {
     void AfterFrame(uint64_t frame) override
@@ -78,12 +99,26 @@ class CubemapController : public CountingController
         if (frame != 3 || cameras.empty())
             return;
         Camera& camera = *cameras[0];
-        auto* cubemap = static_cast<Cubemap*>(
-            Object::Produce(TypeOf<Cubemap>(), TypeOf<Cubemap>(), 0, kMemBaseObject, kCreateObjectDefault));
-        cubemap->Reset();
-        if (!cubemap->InitTexture(kFaceSize, kFaceSize, kTexFormatRGBA32, Texture2D::kNoMipmap, 6, 1, 0, kTexDimCUBE))
-            return;
-        const bool rendered = camera.StandaloneRenderToCubemap(cubemap, 63, nullptr, nullptr, 1);
+        Texture* target = nullptr;
+        Cubemap* cubemap = nullptr;
+        RenderTexture* cube = nullptr;
+        if (s_Target == Target::kCubeRenderTexture)
+        {
+            target = cube = NewObject<RenderTexture>();
+            cube->SetWidth(kFaceSize);
+            cube->SetHeight(kFaceSize);
+            cube->SetDimension(kTexDimCUBE);
+            cube->Create();
+        }
+        else
+        {
+            target = cubemap = NewObject<Cubemap>();
+            if (!cubemap->InitTexture(kFaceSize, kFaceSize, kTexFormatRGBA32, Texture2D::kNoMipmap, 6, 1, 0,
+                                      kTexDimCUBE))
+                return;
+        }
+        const int supersampling = s_Target == Target::kSupersampledCubemap ? 2 : 1;
+        const bool rendered = camera.StandaloneRenderToCubemap(target, 63, nullptr, nullptr, supersampling);
         std::fprintf(stderr, "cubemap %s, field of view %g, aspect implicit %d, view implicit %d\n",
                      rendered ? "rendered" : "refused", camera.GetFieldOfView(), int(camera.GetState().implicitAspect),
                      int(camera.GetState().implicitWorldToCameraMatrix));
@@ -91,14 +126,23 @@ class CubemapController : public CountingController
         if (file == nullptr)
             return;
         std::fprintf(file, "%d 6\n", kFaceSize);
+        std::vector<uint8_t> pixels(size_t(kFaceSize) * kFaceSize * 4);
         for (int face = 0; face < 6; ++face)
         {
+            if (cube != nullptr)
+            {
+                RenderTexture::SetActive(cube, 0, face);
+                GetGfxDevice().CaptureScreenshot(0, 0, kFaceSize, kFaceSize, pixels.data());
+                std::fwrite(pixels.data(), 1, pixels.size(), file);
+                continue;
+            }
             ImageReference image;
             if (!cubemap->GetWriteImageReference(&image, face, 0))
                 break;
             for (int y = 0; y < kFaceSize; ++y)
                 std::fwrite(image.GetRowPtr(y), 1, size_t(kFaceSize) * 4, file);
         }
+        RenderTexture::SetActive(nullptr);
         std::fclose(file);
     }
 };
@@ -108,18 +152,34 @@ class CubemapController : public CountingController
     shellprocesstest::PrepareProcess(bundle);
     std::exit(shellprocesstest::RunApplication(*new CubemapController(), 5));
 }
-} // namespace
 
-TEST(PlayerCubemapSceneDeathTest, FacesShowTheSpheresWhereCubeMapDirectionsPutThem)
+void CheckCubemap(const char* name, Target target)
 {
-    const std::string bundle = CopyOfBuiltBundle("cubemap");
+    s_Target = target;
+    const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
-    s_ReadBackFolder = MakeTestFolder("cubemap-read");
+    s_ReadBackFolder = MakeTestFolder((std::string(name) + "-read").c_str());
     EXPECT_EXIT(RunAndRenderCubemap(bundle), ::testing::ExitedWithCode(0),
                 "cubemap rendered, field of view 60, aspect implicit 1, view implicit 1");
     int status = -1;
     const std::string compare = RunReference("cubemap_reference.py", s_ReadBackFolder + "/cubemap.raw", "", &status);
     EXPECT_EQ(status, 0) << compare;
     std::printf("%s", compare.c_str());
+}
+} // namespace
+
+TEST(PlayerCubemapSceneDeathTest, CubemapFacesShowTheSpheresWhereCubeMapDirectionsPutThem)
+{
+    CheckCubemap("cubemap", Target::kCubemap);
+}
+
+TEST(PlayerCubemapSceneDeathTest, SupersampledCubemapFacesShowTheSpheresThere)
+{
+    CheckCubemap("cubemap-supersampled", Target::kSupersampledCubemap);
+}
+
+TEST(PlayerCubemapSceneDeathTest, CubeRenderTextureFacesShowTheSpheresThere)
+{
+    CheckCubemap("cube-render-texture", Target::kCubeRenderTexture);
 }
