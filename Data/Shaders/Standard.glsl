@@ -6,7 +6,8 @@
 // (directional lights, w 0 in _WorldSpaceLightPos0, are not attenuated).
 // Under SPOT that matrix projects: the cone is the alpha of _LightTexture0
 // at the projected coordinate, only in front of the light and inside the
-// texture's square.
+// texture's square. The shadow-caster pass (VORLA_SHADOW_CASTER) writes
+// depth alone.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -77,6 +78,10 @@ float Attenuate(float x)
 #endif
 void main()
 {
+#ifdef VORLA_SHADOW_CASTER
+    o_Color = vec4(0.0);
+    return;
+#endif
     vec3 n = normalize(v_Normal);
 #ifdef VORLA_BASE_PASS
     vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + AmbientSH(n);

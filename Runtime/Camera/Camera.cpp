@@ -11,6 +11,8 @@
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -344,6 +346,23 @@ RenderTexture* Camera::GetTargetTexture() const
     return hooks.resolveRenderTexture(m_State.targetTextureID);
 }
 
+void Camera::SetTargetTexture(RenderTexture* texture)
+{
+    RenderSurfaceHandle color, depth;
+    if (texture != nullptr)
+    {
+        texture->Create();
+        color = texture->GetColorSurfaceHandle();
+        depth = texture->GetDepthSurfaceHandle();
+    }
+    else if (GfxDevice* device = GetUncheckedGfxDevice())
+    {
+        color = RenderSurfaceHandle(device->GetBackBufferColorSurface());
+        depth = RenderSurfaceHandle(device->GetBackBufferDepthSurface());
+    }
+    SetTargetTextureBuffers(texture, texture != nullptr ? texture->GetInstanceID() : 0, 1, &color, depth, &texture);
+}
+
 void Camera::SetTargetTextureBuffers(RenderTexture* texture, int32_t textureID, int count, const RenderSurfaceHandle* colors,
                                      RenderSurfaceHandle depth, RenderTexture* const* colorTextures)
 {
@@ -466,10 +485,11 @@ void Camera::WindowSizeHasChanged()
 
 void Camera::CleanupAfterRendering(const CullResults* results)
 {
-    // The depth textures and command buffers come with their passes.
+    // The lights' command buffers come with the lights' render events.
     (void)results;
-    CleanupAfterRenderLoop(*m_RenderLoop);
     m_RenderEvents.CleanupCommandBuffers();
+    CleanupAfterRenderLoop(*m_RenderLoop);
+    CleanupDepthTextures();
     // A stereo camera keeps its maps for the second eye.
     if (!GetStereoEnabled())
         ClearShadowMapCache(m_ShadowMapCache);

@@ -20,6 +20,7 @@
 
 class Material;
 class RenderTexture;
+class Texture;
 struct RenderLoop;
 class RenderNodeQueue;
 class Shader;
@@ -227,6 +228,8 @@ public:
     // texture layer made; the surfaces and their owning textures beside it.
     void SetTargetTextureBuffers(RenderTexture* texture, int32_t textureID, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture* const* colorTextures);
+    // The texture's surfaces (created when needed), or the back buffer's for null.
+    void SetTargetTexture(RenderTexture* texture);
     int GetTargetColorBufferCount() const { return m_State.targetColorBufferCount; }
     const RenderSurfaceHandle* GetTargetColorBuffers() const { return m_State.targetColorBuffers; }
     RenderSurfaceHandle GetTargetDepthBuffer() const { return m_State.targetDepthBuffer; }
@@ -363,6 +366,25 @@ public:
     bool IsRenderingIntoHDR() const { return m_RenderingIntoHDR; }
     bool IsStandaloneRendering() const { return m_IsStandaloneRendering; }
 
+    // Depth textures of the current render: temporary textures made before the
+    // render loop, published to shaders, returned to the pool by CleanupDepthTextures.
+    void UpdateDepthTextures(const CullResults& results, const SharedRendererScene& scene, int renderFlags);
+    void RenderDepthTexture(const CullResults& results, const SharedRendererScene& scene, ShaderPassContext& context,
+                            int renderFlags);
+    void RenderDepthNormalsTexture(const CullResults& results, const SharedRendererScene& scene,
+                                   ShaderPassContext& context, int renderFlags);
+    void CleanupDepthTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    // 1 the active texture, 2 the current target, 3 the depth texture, 4 the
+    // depth-normals texture; other types from the current camera stack (null outside one).
+    RenderTexture* GetBuiltinRenderTexture(int type) const;
+    // The faces of the mask rendered from the camera's position with a 90
+    // degree square view into a readable cubemap or a cube render texture;
+    // false with the logged reason when the target cannot take them.
+    bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullCallback cullCallback, void* userData,
+                                   int supersampling);
+
     void UpdateVelocity();
     void WindowSizeHasChanged();
     void CleanupAfterRendering(const CullResults* results);
@@ -410,6 +432,8 @@ private:
     ShadowMapCache* m_ShadowMapCache = nullptr;
     RenderEventsContext m_RenderEvents{RenderEventsContext::kCameraEventCount};
     RenderTexture* m_CurrentTargetTexture = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
     Matrix4x4f m_PreviousViewProjection = Matrix4x4f::identity;
     Matrix4x4f m_LastViewProjection = Matrix4x4f::identity;
     Matrix4x4f m_NonJitteredProjection = Matrix4x4f::identity;

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
+#include "Runtime/Camera/CameraRenderState.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FlareLayer.h"
@@ -67,8 +68,6 @@ CameraStackRenderingState* CurrentStackState()
     return manager != nullptr ? manager->GetCurrentCameraStackState() : nullptr;
 }
 
-// Single-pass stereo needs a VR device; none is part of this player, so the
-// flags only switch keywords and the device mode.
 bool EnableSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flags)
 {
     if (flags & Camera::kRenderFlagSinglePassStereoSideBySide)
@@ -91,6 +90,7 @@ bool EnableSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int f
     }
     return false;
 }
+} // namespace
 
 void BeginSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flags)
 {
@@ -110,20 +110,31 @@ void EndSinglePassStereo(GfxDevice& device, ShaderPassContext& context, int flag
         context.keywords.Disable(kKeywordStereoMultiviewOn);
 }
 
-// Device state saved around a standalone render.
-struct CameraRenderOldState
+namespace
 {
-    RectT<int> viewport{0, 0, 1, 1};
-    RectT<int> scissorRect{0, 0, 0, 0};
-    PPtr<Camera> camera;
-    CameraStackRenderingState* stackState = nullptr;
-    RenderTexture* activeTexture = nullptr;
-    bool sRGBWrite = false;
-    bool scissorEnabled = false;
-    Matrix4x4f world, view, projection;
-};
+const Lumaq::FastPropertyName& CameraDepthTextureName()
+{
+    static const Lumaq::FastPropertyName name("_CameraDepthTexture");
+    return name;
+}
 
-void StoreRenderState(CameraRenderOldState& state)
+const Lumaq::FastPropertyName& CameraDepthNormalsTextureName()
+{
+    static const Lumaq::FastPropertyName name("_CameraDepthNormalsTexture");
+    return name;
+}
+
+bool StoreTexture(const ShaderPassContext& context, Lumaq::FastPropertyName name,
+                  ShaderPropertySheet::TextureProperty& out)
+{
+    const ShaderPropertySheet::TextureProperty* property = context.properties.FindTextureProperty(name);
+    if (property != nullptr)
+        out = *property;
+    return property != nullptr;
+}
+} // namespace
+
+void StoreRenderState(CameraRenderOldState& state, const ShaderPassContext& context)
 {
     GfxDevice& device = GetGfxDevice();
     state.viewport = device.GetViewport();
@@ -139,6 +150,8 @@ void StoreRenderState(CameraRenderOldState& state)
     state.world = device.GetWorldMatrix();
     state.view = device.GetViewMatrix();
     state.projection = device.GetProjectionMatrix();
+    state.hasDepthTexture = StoreTexture(context, CameraDepthTextureName(), state.depthTexture);
+    state.hasDepthNormalsTexture = StoreTexture(context, CameraDepthNormalsTextureName(), state.depthNormalsTexture);
 }
 
 void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
@@ -160,8 +173,11 @@ void RestoreRenderState(CameraRenderOldState& state, ShaderPassContext& context)
     device.SetViewMatrix(state.view);
     device.SetWorldMatrix(state.world);
     SetClippingPlaneShaderProps(device);
+    if (state.hasDepthTexture)
+        context.properties.SetTextureProperty(CameraDepthTextureName(), state.depthTexture);
+    if (state.hasDepthNormalsTexture)
+        context.properties.SetTextureProperty(CameraDepthNormalsTextureName(), state.depthNormalsTexture);
 }
-} // namespace
 
 Camera::DefaultPerformRenderFunction& Camera::DefaultPerformRenderFunction::Instance()
 {
@@ -239,7 +255,7 @@ void Camera::CustomRender(CullResults& results, ShaderPassContext& context, cons
         manager->UpdateAllRenderers();
     m_CurrentTargetTexture = GetTargetTexture();
     SharedRendererScene* shared = results.GetOrCreateSharedRendererScene();
-    // The depth textures of the camera come with the depth-texture passes.
+    UpdateDepthTextures(results, *shared, renderFlags);
     if (CameraStackRenderingState* state = CurrentStackState())
         m_CurrentTargetTexture = state->GetTargetTexture();
     SetupRender(*g_SharedPassContext, ExtractCameraRenderingParams(), renderFlags);
@@ -337,7 +353,7 @@ void Camera::StandaloneCustomRender(int renderFlags, Shader* replacement, const 
     CameraRenderOldState old;
     const bool restore = (renderFlags & kRenderFlagDontRestoreRenderState) == 0;
     if (restore)
-        StoreRenderState(old);
+        StoreRenderState(old, *g_SharedPassContext);
 
     AutoScopedCameraStackRenderingState stackState(*this);
     if (m_State.implicitAspect)

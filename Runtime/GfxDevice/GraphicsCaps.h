@@ -187,6 +187,8 @@ struct GraphicsCaps
     bool hasInstancing = false;
     // Default opaque cameras sort without the coarse distance bands.
     bool noDistanceSortForDefaultOpaque = false;
+    // Forward objects drawn into a deferred path's depth target take a depth bias; no back end sets it.
+    bool usesDepthBiasForForwardDepth = false;
     int maxConstantBufferSize = 16384;
     // The OpenGL program types the device compiles.
     int supportedGLProgramTypes[kMaxSupportedGLProgramTypes] = {};

@@ -18,6 +18,11 @@ public:
     // A camera's events 0 to 24; lights use 0 to 5.
     // Light events wait for lighting: its shadow passes will run them; nothing does yet.
     static constexpr int kCameraEventCount = 25;
+    // Before and after the camera's depth and depth-normals textures are drawn.
+    static constexpr int kCameraEventBeforeDepthTexture = 0;
+    static constexpr int kCameraEventAfterDepthTexture = 1;
+    static constexpr int kCameraEventBeforeDepthNormalsTexture = 2;
+    static constexpr int kCameraEventAfterDepthNormalsTexture = 3;
     // The camera event after everything it renders, its GUI layer included.
     static constexpr int kCameraEventAfterEverything = 20;
     // Around the post layers: lens flares and the post-render callback.

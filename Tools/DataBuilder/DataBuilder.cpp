@@ -146,18 +146,23 @@ constexpr int64_t kBlitCopyIdentifier = 10754;
 constexpr int64_t kStandardIdentifier = 10760;
 constexpr int64_t kHaloIdentifier = 10761;
 constexpr int64_t kFlareIdentifier = 10762;
+constexpr int64_t kDepthNormalsIdentifier = 10763;
+constexpr int64_t kCombineDepthNormalsIdentifier = 10764;
 // The built-in resources' table names "Sphere.fbx" at this identifier.
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
 constexpr const char* kPointLightKeyword = "POINT";
 constexpr const char* kSpotLightKeyword = "SPOT";
+constexpr const char* kShadowCasterDefine = "VORLA_SHADOW_CASTER";
 // The built data renders in gamma colour space, where the linear ambient
 // probe is brought back through the linear-to-gamma curve.
 constexpr const char* kGammaColorSpaceDefine = "VORLA_COLORSPACE_GAMMA";
 // The graphics settings' light-halo and lens-flare shader settings.
 constexpr int kLightHaloSetting = 6;
 constexpr int kLensFlareSetting = 7;
+// The graphics settings' depth-normals shader setting.
+constexpr int kDepthNormalsSetting = 4;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -178,6 +183,10 @@ BuiltinShader s_BuiltinShaders[] = {
     {kStandardIdentifier, "Standard.shader", "Standard", "Standard.glsl", nullptr},
     {kHaloIdentifier, "Internal-Halo.shader", "Hidden/Internal-Halo", "Internal-Halo.glsl", nullptr},
     {kFlareIdentifier, "Internal-Flare.shader", "Hidden/Internal-Flare", "Internal-Flare.glsl", nullptr},
+    {kDepthNormalsIdentifier, "Internal-DepthNormalsTexture.shader", "Hidden/Internal-DepthNormalsTexture",
+     "Internal-DepthNormalsTexture.glsl", nullptr},
+    {kCombineDepthNormalsIdentifier, "Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals",
+     "Internal-CombineDepthNormals.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -314,10 +323,17 @@ void SetLightMode(Lumaq::SerializedPass& pass, const char* mode)
     pass.m_Tags.tags[shadertag::kLightMode] = value;
 }
 
-// The default diffuse surface "_Color" (white): a "FORWARDBASE" pass (two
-// variants, with and without vertex lights) and an additive "FORWARDADD"
-// pass (directional and other lights, point lights, spot lights), both
-// depth-tested and drawn from both sides.
+// What replacement rendering by "RenderType" matches the sub-shader with.
+void SetOpaqueRenderType(Lumaq::SerializedSubShader& sub)
+{
+    sub.m_Tags.tags[shadertag::kRenderType] = shadertag::GetShaderTagID(core::string("Opaque"));
+}
+
+// The default diffuse surface "_Color" (white), an opaque render type: a
+// "FORWARDBASE" pass (two variants, with and without vertex lights), an
+// additive "FORWARDADD" pass (directional and other lights, point lights,
+// spot lights), both depth-tested and drawn from both sides, and a
+// "SHADOWCASTER" pass writing depth alone.
 void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     Lumaq::SerializedProperty color;
@@ -335,6 +351,30 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     add.m_State.zWrite.val = 0.0f;
     SetAdditiveBlend(add);
     sub.m_Passes.push_back(add);
+    Lumaq::SerializedPass caster = shaderwriter::GlslPass("SHADOWCASTER", {5}, shaderwriter::kGLESProgramTypes);
+    SetLightMode(caster, "SHADOWCASTER");
+    caster.m_State.zTest.val = 4.0f;
+    sub.m_Passes.push_back(caster);
+    SetOpaqueRenderType(sub);
+}
+
+// The depth-normals texture of opaque objects, depth-tested.
+void MakeDepthNormals(Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 4.0f;
+    sub.m_Passes.push_back(pass);
+    SetOpaqueRenderType(sub);
+}
+
+// The combine of depth and G-buffer normals: a full-screen pass without depth.
+void MakeCombineDepthNormals(Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    sub.m_Passes.push_back(pass);
 }
 
 // Halos: added over the scene without depth writes, from both sides.
@@ -371,7 +411,8 @@ std::string WithDefines(const std::string& code, const std::vector<const char*>&
 
 // Entries 0 and 1 the base pass without and with vertex lights, 2 to 4 the
 // add pass: without a light keyword (directional lights, and lights whose
-// cookie variant is not built), for point lights and for spot lights.
+// cookie variant is not built), for point lights and for spot lights; 5 the
+// shadow caster.
 std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code)
 {
     return {{{}, WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine})},
@@ -379,7 +420,8 @@ std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& co
              WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kVertexLightKeyword})},
             {{}, code},
             {{kPointLightKeyword}, WithDefines(code, {kPointLightKeyword})},
-            {{kSpotLightKeyword}, WithDefines(code, {kSpotLightKeyword})}};
+            {{kSpotLightKeyword}, WithDefines(code, {kSpotLightKeyword})},
+            {{}, WithDefines(code, {kShadowCasterDefine})}};
 }
 
 std::vector<shaderwriter::ProgramVariant> UnlitColorVariants(const std::string& code)
@@ -437,6 +479,10 @@ bool MakeBuiltinShaders()
             MakeHalo(sub);
         else if (builtin.localIdentifier == kFlareIdentifier)
             MakeFlare(parsed, sub);
+        else if (builtin.localIdentifier == kDepthNormalsIdentifier)
+            MakeDepthNormals(sub);
+        else if (builtin.localIdentifier == kCombineDepthNormalsIdentifier)
+            MakeCombineDepthNormals(sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
@@ -663,6 +709,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
             graphics->GetBuiltinShaderSettings(kLightHaloSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kFlareIdentifier)
             graphics->GetBuiltinShaderSettings(kLensFlareSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kDepthNormalsIdentifier)
+            graphics->GetBuiltinShaderSettings(kDepthNormalsSetting).m_ShaderID = builtin->shader->GetInstanceID();
     }
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);

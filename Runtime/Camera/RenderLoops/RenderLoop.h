@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/RenderObjectData.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -40,23 +41,6 @@ enum TransparencySortMode
     kTransparencySortPerspective = 1,
     kTransparencySortOrthographic = 2,
     kTransparencySortCustomAxis = 3,
-};
-
-// One visible node and material: what every loop sorts and draws.
-struct RenderObjectData
-{
-    Shader* shader;
-    uint32_t materialSortKey;
-    uint32_t nodeIndex;
-    int16_t renderQueue;
-    uint16_t subMeshIndex;
-    int16_t subShaderIndex; // -1: the loop chooses
-    uint16_t materialIndex;
-    float sortDistance; // larger is nearer
-    float viewDepth;    // positive in front of the camera
-    uint32_t meshSortKey;
-    uint32_t globalLayeringData;
-    uint32_t sortingGroupKey;
 };
 
 struct RenderLoop

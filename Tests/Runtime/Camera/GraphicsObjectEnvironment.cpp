@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -62,6 +63,7 @@ void RegisterTextureClasses()
 {
     RegisterOnce<&RegisterClass_Texture>(27);
     RegisterOnce<&RegisterClass_Texture2D>(28);
+    RegisterOnce<&RegisterClass_Cubemap>(89);
     RegisterOnce<&RegisterClass_RenderSettings>(104);
 }
 
