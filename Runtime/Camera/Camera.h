@@ -20,6 +20,7 @@
 
 class Material;
 class RenderTexture;
+struct ImageFilter;
 struct RenderLoop;
 class RenderNodeQueue;
 class Shader;
@@ -367,6 +368,11 @@ public:
     void WindowSizeHasChanged();
     void CleanupAfterRendering(const CullResults* results);
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
+    // The post effects of the camera's render loop.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // Either chain has a filter: the camera's stack draws through its intermediate texture.
+    bool HasImageFilters() const;
     // The shadow maps of the current render; emptied after rendering.
     ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
     // The command buffers attached to the camera's events.
@@ -378,6 +384,7 @@ public:
 
 private:
     Transform* GetTransformPtr() const;
+    void AddImageEffectCallbacksOfGameObject();
     bool SendOnPreCullMessage(const CameraCullingParameters& parameters);
     // Calls one of the script camera class's static callback raisers with this
     // camera; nothing when the script runtime lacks it.
