@@ -2,10 +2,12 @@
 // as it is, in the built `vorla-player`, and once with a script component
 // on the camera whose OnRenderImage blits the camera's image through a
 // material that inverts it. The script class is this executable's, so the
-// second run is the player in this process. PIL compares the captures: the
+// second run is the player in this process, which then also draws every
+// copy mode's material from the built data. PIL compares the captures: the
 // filtered one is 255 minus the plain one, both drawn through the stack's
 // intermediate texture.
 #include "Runtime/Graphics/ImageFilters.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 
@@ -190,13 +193,42 @@ std::string WriteScene(const char* name, bool withFilter)
     return bundle;
 }
 
+int s_CopyMaterials = 0;
+size_t s_CopyErrors = 0;
+
+// Every copy mode's material is made from the built data and its pass draws
+// (its programs compile) without an error.
+void DrawEveryCopyMaterial()
+{
+    LogCapture log;
+    log.passThrough = true;
+    RenderTexture* target =
+        GetRenderBufferManager().GetTempBuffer(16, 16, kDepthFormatMin24bits_Stencil, kRTFormatARGB32, 0, 0);
+    for (int mode = 0; mode < ImageFilters::kBlitCopyModeCount; ++mode)
+    {
+        Material* material = ImageFilters::GetBlitCopyMaterial(ImageFilters::BlitCopyMode(mode));
+        if (material == nullptr)
+            continue;
+        ++s_CopyMaterials;
+        ImageFilters::Blit(*g_SharedPassContext, nullptr, target, 0, material, -1, ImageFilters::kBlitSetRenderTarget,
+                           -1, Vector2f(1, 1), Vector2f(0, 0));
+    }
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().ReleaseTempBuffer(target);
+    for (const LogCapture::Line& line : log.Lines())
+        s_CopyErrors += line.channel == LogType_Error ? 1 : 0;
+}
+
 // Frames counted before the player draws them; the filter ran in each.
 class FilterCountingController : public CountingController
 {
     void AfterFrame(uint64_t frame) override
     {
-        if (frame == 10)
-            std::fprintf(stderr, "filter calls %d\n", s_FilterCalls);
+        if (frame != 10)
+            return;
+        DrawEveryCopyMaterial();
+        std::fprintf(stderr, "filter calls %d, copy materials %d, errors %zu\n", s_FilterCalls, s_CopyMaterials,
+                     s_CopyErrors);
     }
 };
 
@@ -208,7 +240,9 @@ class FilterCountingController : public CountingController
     options.every = 5;
     options.frame = &CountingController::Frame;
     const int status = RunPlayerHere("image-filter", bundle, *new FilterCountingController(), 10, options);
-    std::exit(status == 0 && s_FilterCalls >= 10 ? 0 : 1);
+    std::exit(status == 0 && s_FilterCalls >= 10 && s_CopyMaterials == ImageFilters::kBlitCopyModeCount && s_CopyErrors == 0
+                  ? 0
+                  : 1);
 }
 
 const char* const kCompare = R"(import sys
