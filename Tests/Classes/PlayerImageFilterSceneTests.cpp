@@ -3,9 +3,11 @@
 // on the camera whose OnRenderImage blits the camera's image through a
 // material that inverts it. The script class is this executable's, so the
 // second run is the player in this process, which then also draws every
-// copy mode's material from the built data. PIL compares the captures: the
+// copy mode's material from the built data and adds a camera from code to
+// a game object that already has the script. PIL compares the captures: the
 // filtered one is 255 minus the plain one, both drawn through the stack's
 // intermediate texture.
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -219,6 +221,22 @@ void DrawEveryCopyMaterial()
         s_CopyErrors += line.channel == LogType_Error ? 1 : 0;
 }
 
+// A camera added from code to a game object whose script is already there
+// takes the script's filter.
+bool LateCameraTakesTheFilter()
+{
+    GameObject& go = CreateGameObject("Late camera", "Transform", nullptr);
+    core::string error;
+    if (AddScriptComponent(go, reinterpret_cast<ScriptingClassPtr>(InvertImageClass()), &error) == nullptr)
+        return false;
+    auto* camera = static_cast<Camera*>(AddComponent(go, TypeOf<Camera>(), &error));
+    const bool taken = camera != nullptr && camera->HasImageFilters();
+    DestroyObjectHighLevel(&go);
+    return taken;
+}
+
+bool s_LateCamera = false;
+
 // Frames counted before the player draws them; the filter ran in each.
 class FilterCountingController : public CountingController
 {
@@ -227,8 +245,9 @@ class FilterCountingController : public CountingController
         if (frame != 10)
             return;
         DrawEveryCopyMaterial();
-        std::fprintf(stderr, "filter calls %d, copy materials %d, errors %zu\n", s_FilterCalls, s_CopyMaterials,
-                     s_CopyErrors);
+        s_LateCamera = LateCameraTakesTheFilter();
+        std::fprintf(stderr, "filter calls %d, copy materials %d, errors %zu, late camera %d\n", s_FilterCalls,
+                     s_CopyMaterials, s_CopyErrors, int(s_LateCamera));
     }
 };
 
@@ -240,7 +259,8 @@ class FilterCountingController : public CountingController
     options.every = 5;
     options.frame = &CountingController::Frame;
     const int status = RunPlayerHere("image-filter", bundle, *new FilterCountingController(), 10, options);
-    std::exit(status == 0 && s_FilterCalls >= 10 && s_CopyMaterials == ImageFilters::kBlitCopyModeCount && s_CopyErrors == 0
+    std::exit(status == 0 && s_FilterCalls >= 10 && s_CopyMaterials == ImageFilters::kBlitCopyModeCount && s_CopyErrors == 0 &&
+                          s_LateCamera
                   ? 0
                   : 1);
 }
