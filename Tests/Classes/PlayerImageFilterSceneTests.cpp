@@ -4,10 +4,12 @@
 // material that inverts it. The script class is this executable's, so the
 // second run is the player in this process, which then also draws every
 // copy mode's material from the built data and adds a camera from code to
-// a game object that already has the script. PIL compares the captures: the
+// a game object that already has the script, and reads the filters that
+// scripts under the stage attributes add. PIL compares the captures: the
 // filtered one is 255 minus the plain one, both drawn through the stack's
 // intermediate texture.
 #include "Runtime/BaseClasses/BatchDelete.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -118,19 +120,48 @@ const DravikMethodDefinition kInvertMethods[] = {
     {"OnRenderImage", "System.Void", "VorlaEngine.RenderTexture,VorlaEngine.RenderTexture", kDravikMethodPublic,
      DravikInstanceThunkFor<&OnRenderImage>},
 };
+// The same callback under the attributes that choose a filter's stage and LDR flag.
+const DravikAttributeDefinition kOpaque[] = {{"VorlaEngine.ImageEffectOpaque"}};
+const DravikAttributeDefinition kAfterScaleToLDR[] = {{"VorlaEngine.ImageEffectAfterScale"},
+                                                      {"VorlaEngine.ImageEffectTransformsToLDR"}};
+const DravikAttributeDefinition kOpaqueOverAfterScale[] = {{"VorlaEngine.ImageEffectAfterScale"},
+                                                           {"VorlaEngine.ImageEffectOpaque"}};
+const DravikMethodDefinition kOpaqueMethods[] = {
+    {"OnRenderImage", "System.Void", "VorlaEngine.RenderTexture,VorlaEngine.RenderTexture", kDravikMethodPublic,
+     DravikInstanceThunkFor<&OnRenderImage>, kOpaque},
+};
+const DravikMethodDefinition kAfterScaleMethods[] = {
+    {"OnRenderImage", "System.Void", "VorlaEngine.RenderTexture,VorlaEngine.RenderTexture", kDravikMethodPublic,
+     DravikInstanceThunkFor<&OnRenderImage>, kAfterScaleToLDR},
+};
+const DravikMethodDefinition kBothMethods[] = {
+    {"OnRenderImage", "System.Void", "VorlaEngine.RenderTexture,VorlaEngine.RenderTexture", kDravikMethodPublic,
+     DravikInstanceThunkFor<&OnRenderImage>, kOpaqueOverAfterScale},
+};
 const DravikClassDefinition kClasses[] = {
     {"ImageFilterTests", "InvertImage", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(InvertImageScript), {},
      kInvertMethods},
+    {"ImageFilterTests", "OpaqueImage", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(InvertImageScript), {},
+     kOpaqueMethods},
+    {"ImageFilterTests", "AfterScaleImage", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(InvertImageScript),
+     {}, kAfterScaleMethods},
+    {"ImageFilterTests", "BothImage", "VorlaEngine.MonoBehaviour", kDravikClassPublic, sizeof(InvertImageScript), {},
+     kBothMethods},
 };
 
 // In the player's own script assembly, which every built folder lists.
-DravikClass* InvertImageClass()
+DravikClass* TestClass(const char* name)
 {
     static DravikImage* const image = [] {
         DravikImage* assembly = dravik_image_register("Assembly-CSharp.dll");
         return dravik_image_add_classes(assembly, kClasses) ? assembly : nullptr;
     }();
-    return image != nullptr ? dravik_class_from_name(image, "ImageFilterTests", "InvertImage") : nullptr;
+    return image != nullptr ? dravik_class_from_name(image, "ImageFilterTests", name) : nullptr;
+}
+
+DravikClass* InvertImageClass()
+{
+    return TestClass("InvertImage");
 }
 
 bool s_WithFilter = false;
@@ -237,6 +268,24 @@ bool LateCameraTakesTheFilter()
 
 bool s_LateCamera = false;
 
+// The chain and flag each attribute set gives; -1 when no filter was added.
+std::string FilterOfScriptClass(const char* name)
+{
+    GameObject& go = CreateGameObject(name, "Transform", "Camera", nullptr);
+    core::string error;
+    AddScriptComponent(go, reinterpret_cast<ScriptingClassPtr>(TestClass(name)), &error);
+    const ImageFilters& filters = GetRenderLoopImageFilters(go.QueryComponent<Camera>()->GetRenderLoop());
+    std::string out = std::string(name) + ":";
+    for (const ImageFilter& filter : filters.GetAfterOpaqueFilters())
+        out += " opaque stage " + std::to_string(filter.stage) + " ldr " + std::to_string(int(filter.transformsToLDR));
+    for (const ImageFilter& filter : filters.GetAfterTransparentFilters())
+        out += " final stage " + std::to_string(filter.stage) + " ldr " + std::to_string(int(filter.transformsToLDR));
+    DestroyObjectHighLevel(&go);
+    return out;
+}
+
+std::string s_Stages;
+
 // Frames counted before the player draws them; the filter ran in each.
 class FilterCountingController : public CountingController
 {
@@ -246,6 +295,9 @@ class FilterCountingController : public CountingController
             return;
         DrawEveryCopyMaterial();
         s_LateCamera = LateCameraTakesTheFilter();
+        for (const char* name : {"InvertImage", "OpaqueImage", "AfterScaleImage", "BothImage"})
+            s_Stages += FilterOfScriptClass(name) + ";";
+        std::fprintf(stderr, "%s\n", s_Stages.c_str());
         std::fprintf(stderr, "filter calls %d, copy materials %d, errors %zu, late camera %d\n", s_FilterCalls,
                      s_CopyMaterials, s_CopyErrors, int(s_LateCamera));
     }
@@ -260,7 +312,9 @@ class FilterCountingController : public CountingController
     options.frame = &CountingController::Frame;
     const int status = RunPlayerHere("image-filter", bundle, *new FilterCountingController(), 10, options);
     std::exit(status == 0 && s_FilterCalls >= 10 && s_CopyMaterials == ImageFilters::kBlitCopyModeCount && s_CopyErrors == 0 &&
-                          s_LateCamera
+                          s_LateCamera &&
+                          s_Stages == "InvertImage: final stage 1 ldr 0;OpaqueImage: opaque stage 0 ldr 0;"
+                                      "AfterScaleImage: final stage 2 ldr 1;BothImage: opaque stage 0 ldr 0;"
                   ? 0
                   : 1);
 }
