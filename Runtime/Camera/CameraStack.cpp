@@ -181,7 +181,6 @@ void CameraStackRenderingState::BeginRenderingOneCamera(Camera& camera)
     const bool tierHDR = settings != nullptr && settings->GetActiveTierSettings().useHDR;
     const int path = camera.CalculateRenderingPath();
     m_FirstStack = true;
-    // Image filters are the render loop's; a camera asks for the intermediate texture through "m_ForceIntoRT".
     m_NeedsIntermediateTexture = camera.HasImageFilters() || camera.GetState().forceIntoRT;
     m_HDR = camera.GetHDR() && tierHDR;
     m_Deferred = path == kRenderPathPrePass || path == kRenderPathDeferred;
