@@ -1,10 +1,12 @@
 // The image-filter chains (order, replacement, the temporaries handed from
 // one filter to the next) and the blits' failure paths, on the recording
 // device with test shaders standing for the copy shaders.
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/CameraQueries.h"
@@ -83,6 +85,7 @@ protected:
         DestroySingleObject(m_Mapper);
         SetCameraQueryHooks(m_SavedQueries);
         GetGraphicsCaps() = m_SavedCaps;
+        RenderTexture::SetActive(nullptr);
         for (RenderTexture* texture : m_Textures)
             DestroySingleObject(texture);
         // The temporaries the chains handed back stay out of later tests' pool counts.
@@ -189,6 +192,52 @@ TEST_F(ImageFiltersTest, FiltersRunByStageThenByTheirComponentsPlace)
         EXPECT_EQ(call.destination->GetDepthFormat(), kDepthFormatNone);
     }
     EXPECT_EQ(GetRenderBufferManager().GetInUseCount(), m_InUseBefore);
+}
+
+// From an HDR source the temporaries keep the camera's HDR format until a
+// filter says its output is low dynamic range.
+TEST_F(ImageFiltersTest, TemporariesAfterAnLDRFilterTakeTheLDRFormat)
+{
+    GraphicsSettings* settings = NewPlayerTestObject<GraphicsSettings>();
+    settings->Reset();
+    Object* savedSettings = GetManagerPtrFromContext(kGraphicsSettings);
+    SetManagerPtrInContext(kGraphicsSettings, settings);
+    for (int tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+    {
+        settings->GetTierSettings(tier).useHDR = true;
+        settings->GetTierSettings(tier).hdrMode = 1;
+    }
+    const RenderTextureFormat hdr = GetRenderTextureColorFormat(true, false, true);
+    const RenderTextureFormat ldr = GetRenderTextureColorFormat(false, false, true);
+    ASSERT_NE(hdr, ldr);
+    RenderTexture* source = NewTexture(32, 32);
+    source->SetColorFormat(hdr);
+    RenderTexture* destination = NewTexture(32, 32);
+    // The LDR format may be the device's default, which the pool resolves.
+    struct Case
+    {
+        bool firstToLDR;
+        bool writtenHDR[2];
+    };
+    const Case cases[] = {{false, {true, true}}, {true, {false, false}}};
+    for (const Case& c : cases)
+    {
+        ImageFilters filters;
+        filters.AddImageFilter(Filter(1, 1, &RecordCall, c.firstToLDR));
+        filters.AddImageFilter(Filter(2, 1));
+        filters.AddImageFilter(Filter(3, 1));
+        s_Calls.clear();
+        ImageFilters::DoRender(*g_SharedPassContext, source, destination, filters.GetAfterTransparentFilters());
+        ASSERT_EQ(s_Calls.size(), 3u);
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_NE(s_Calls[size_t(i)].destination, nullptr);
+            EXPECT_EQ(s_Calls[size_t(i)].destination->GetColorFormat() == hdr, c.writtenHDR[i])
+                << c.firstToLDR << " " << i;
+        }
+    }
+    SetManagerPtrInContext(kGraphicsSettings, savedSettings);
+    DestroySingleObject(settings);
 }
 
 TEST_F(ImageFiltersTest, OneFilterReadingItsDestinationWritesATemporaryCopiedBack)
