@@ -4,6 +4,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/ImageFilters.h"
+#include "Runtime/GfxDevice/GfxDeviceRecording.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -281,6 +282,32 @@ TEST_F(ImageFiltersTest, AFirstFilterAfterTheUpscaleReadsACopyOfTheSource)
     ImageFilters::DoRender(*g_SharedPassContext, source, destination, dynamic_array<ImageFilter>(kMemTempAlloc));
     EXPECT_EQ(RenderTexture::GetActive(0), destination);
     EXPECT_TRUE(s_Calls.empty());
+}
+
+// Blits without a source copy the screen: the current camera's rectangle,
+// else the whole destination.
+TEST_F(ImageFiltersTest, ABlitWithoutSourceGrabsTheCameraRectangleAndOneOntoItselfDoesNothing)
+{
+    CameraQueryHooks queries = GetCameraQueryHooks();
+    queries.getRenderRectangle = [](const Camera&) { return Rectf(2, 3, 20, 10); };
+    SetCameraQueryHooks(queries);
+    RenderTexture* target = NewTexture(64, 32);
+    ASSERT_TRUE(target->Create());
+    auto& device = static_cast<GfxDeviceRecording&>(GetGfxDevice());
+    auto grabs = [&device] {
+        std::vector<std::string> out;
+        for (const core::string& entry : device.GetRecord())
+            if (entry.find("GrabIntoRenderTexture(") == 0)
+                out.push_back(std::string(entry.c_str()).substr(entry.find(',') + 1));
+        return out;
+    };
+    ImageFilters::Blit(*g_SharedPassContext, nullptr, target, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+    s_CurrentCamera = nullptr;
+    ImageFilters::Blit(*g_SharedPassContext, nullptr, target, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+    const size_t records = device.GetRecord().size();
+    ImageFilters::Blit(*g_SharedPassContext, target, target, 0, Vector2f(1, 1), Vector2f(0, 0), false);
+    EXPECT_EQ(grabs(), (std::vector<std::string>{"2,3,20,10)", "0,0,64,32)"}));
+    EXPECT_EQ(device.GetRecord().size(), records);
 }
 
 TEST_F(ImageFiltersTest, APassOutsideTheFirstSubShaderIsLoggedWithTheCounts)
