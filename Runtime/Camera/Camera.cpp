@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -206,9 +207,41 @@ void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
         GetRenderManager().RemoveCamera(this);
         GetRenderManager().AddCamera(this);
     }
+    // Made from code: the scripts already on the game object add their filters now.
+    if ((mode & 4) != 0)
+        AddImageEffectCallbacksOfGameObject();
     MarkProjectionsDirty();
     if (m_State.implicitAspect)
         ResetAspect();
+}
+
+void Camera::AddImageEffectCallbacksOfGameObject()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+    {
+        MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(gameObject->GetComponentPtrAtIndex(i));
+        if (behaviour != nullptr && behaviour->GetEnabled() && behaviour->IsAddedToManager())
+            behaviour->AddImageEffectCallbacksToManagers();
+    }
+}
+
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoopImageFilters(*m_RenderLoop).AddImageFilter(filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    GetRenderLoopImageFilters(*m_RenderLoop).RemoveImageFilter(filter);
+}
+
+bool Camera::HasImageFilters() const
+{
+    const ImageFilters& filters = GetRenderLoopImageFilters(*m_RenderLoop);
+    return !filters.GetAfterOpaqueFilters().empty() || !filters.GetAfterTransparentFilters().empty();
 }
 
 void Camera::AddToManager()

@@ -21,6 +21,7 @@
 class Material;
 class RenderTexture;
 class Texture;
+struct ImageFilter;
 struct RenderLoop;
 class RenderNodeQueue;
 class Shader;
@@ -389,6 +390,11 @@ public:
     void WindowSizeHasChanged();
     void CleanupAfterRendering(const CullResults* results);
     RenderLoop& GetRenderLoop() const { return *m_RenderLoop; }
+    // The post effects of the camera's render loop.
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    // Either chain has a filter: the camera's stack draws through its intermediate texture.
+    bool HasImageFilters() const;
     // The shadow maps of the current render; emptied after rendering.
     ShadowMapCache* GetShadowMapCache() const { return m_ShadowMapCache; }
     // The command buffers attached to the camera's events.
@@ -400,6 +406,7 @@ public:
 
 private:
     Transform* GetTransformPtr() const;
+    void AddImageEffectCallbacksOfGameObject();
     bool SendOnPreCullMessage(const CameraCullingParameters& parameters);
     // Calls one of the script camera class's static callback raisers with this
     // camera; nothing when the script runtime lacks it.

@@ -77,7 +77,8 @@ void FindCameraStacks(const dynamic_array<PPtr<Camera>>& cameras, std::vector<Ca
         CameraStack& stack = out.back();
         stack.cameras.push_back(PPtr<Camera>(camera));
         const int path = camera->CalculateRenderingPath();
-        stack.needsIntermediateTexture = stack.needsIntermediateTexture || camera->GetState().forceIntoRT;
+        stack.needsIntermediateTexture =
+            stack.needsIntermediateTexture || camera->HasImageFilters() || camera->GetState().forceIntoRT;
         stack.hdr = stack.hdr || camera->GetHDR();
         stack.deferred = stack.deferred || path == kRenderPathPrePass || path == kRenderPathDeferred;
         stack.msaa = stack.msaa || camera->GetAllowMSAA();
@@ -180,8 +181,7 @@ void CameraStackRenderingState::BeginRenderingOneCamera(Camera& camera)
     const bool tierHDR = settings != nullptr && settings->GetActiveTierSettings().useHDR;
     const int path = camera.CalculateRenderingPath();
     m_FirstStack = true;
-    // Image filters are the render loop's; a camera asks for the intermediate texture through "m_ForceIntoRT".
-    m_NeedsIntermediateTexture = camera.GetState().forceIntoRT;
+    m_NeedsIntermediateTexture = camera.HasImageFilters() || camera.GetState().forceIntoRT;
     m_HDR = camera.GetHDR() && tierHDR;
     m_Deferred = path == kRenderPathPrePass || path == kRenderPathDeferred;
     m_MSAA = !m_Deferred && camera.GetAllowMSAA() && CalculateDesiredAntiAliasingForStack() > 1;

@@ -49,6 +49,11 @@ void FindCameraStacks(const dynamic_array<PPtr<Camera>>& cameras, std::vector<Ca
 int CalculateDesiredAntiAliasingForStack();
 // The colour format of the stack's textures.
 RenderTextureFormat GetRenderTextureColorFormat(bool hdr, bool deferred, bool skipFormat8);
+// Multisampled back buffers are resolved by the platform.
+inline bool PlatformSupportsMSAABB()
+{
+    return true;
+}
 
 
 enum CameraTargetType

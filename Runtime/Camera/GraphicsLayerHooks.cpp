@@ -4,7 +4,9 @@
 // rendering steps of the player loop, its graphics start-up asks the
 // graphics settings, and the screen manager reports window size changes to
 // the cameras; the materials and textures ask the cameras about themselves
-// and make the settings' materials.
+// and make the settings' materials; script components put their image
+// filters on their game object's camera.
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/Flare.h"
@@ -12,11 +14,13 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGraphicsHooks.h"
+#include "Runtime/Mono/ImageFilterHooks.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
@@ -95,6 +99,19 @@ void InitShaderDefines()
         settings->InitShaderDefines();
 }
 
+void AddImageFilterToCamera(GameObject& gameObject, Vorla::Component& component, ImageFilter::RenderFunc renderFunc,
+                            bool transformsToLDR, int stage)
+{
+    if (Camera* camera = gameObject.QueryComponent<Camera>())
+        camera->AddImageFilter(ImageFilter{&component, renderFunc, uint8_t(transformsToLDR ? 1 : 0), stage});
+}
+
+void RemoveImageFilterFromCamera(GameObject& gameObject, Vorla::Component& component, ImageFilter::RenderFunc renderFunc)
+{
+    if (Camera* camera = gameObject.QueryComponent<Camera>())
+        camera->RemoveImageFilter(ImageFilter{&component, renderFunc, 0, 1});
+}
+
 // After the order-0 installers, whose class registration it extends.
 RegisterRuntimeInitializeAndCleanup s_GraphicsHooksRegistration(&InstallGraphicsLayerHooks, nullptr, 1);
 } // namespace
@@ -144,4 +161,7 @@ void InstallGraphicsLayerHooks(void*)
         };
     SetCameraRenderHooks(render);
     InstallCameraQueryAnswers();
+
+    SetImageFilterHooks(ImageFilterHooks{&AddImageFilterToCamera, &RemoveImageFilterFromCamera,
+                                         [](RenderTexture* texture) -> Object* { return texture; }});
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ImageFilterHooks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -28,6 +29,7 @@
 #include <type_traits>
 
 VORLA_DEFINE_SEAM(RenderObjectHooks)
+VORLA_DEFINE_SEAM(ImageFilterHooks)
 
 namespace
 {
@@ -456,8 +458,53 @@ void MonoBehaviour::AddToManager()
         if (!StillAlive(instance) || !GetEnabled())
             return;
     }
-    // No cameras take image filters and no audio module takes filters yet.
+    AddImageEffectCallbacksToManagers();
+    // No audio module takes filters yet.
     SetByPassOnDSP(false);
+}
+
+void MonoBehaviour::AddImageEffectCallbacksToManagers()
+{
+    ScriptingMethodPtr method = GetMethod(kSlotRenderImage);
+    GameObject* gameObject = GetGameObjectPtr();
+    const ImageFilterHooks& hooks = GetImageFilterHooks();
+    if (method == nullptr || gameObject == nullptr || hooks.addImageFilter == nullptr)
+        return;
+    // An attribute class the assemblies lack is not carried.
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    auto carries = [method](ScriptingClassPtr attribute) {
+        return attribute != nullptr && scripting_method_has_attribute(method, attribute);
+    };
+    const bool toLDR = core != nullptr && carries(core->imageEffectTransformsToLDR);
+    const int stage = core != nullptr && carries(core->imageEffectOpaque)       ? 0
+                      : core != nullptr && carries(core->imageEffectAfterScale) ? 2
+                                                                                 : 1;
+    hooks.addImageFilter(*gameObject, *this, &RenderImageFilter, toLDR, stage);
+}
+
+void MonoBehaviour::RenderImageFilter(Vorla::Component* component, RenderTexture* source, RenderTexture* destination)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(component);
+    if (behaviour == nullptr || behaviour->IsStateMachineBehaviour())
+        return;
+    ScriptingObjectPtr instance = behaviour->GetInstance();
+    if (instance == nullptr)
+        return;
+    behaviour->CallPendingStart();
+    if (!StillAlive(instance))
+        return;
+    ScriptingMethodPtr method = behaviour->GetMethod(kSlotRenderImage);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(instance, method);
+    invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
+    Object* (*textureObject)(RenderTexture*) = GetImageFilterHooks().textureObject;
+    for (RenderTexture* texture : {source, destination})
+        invocation.AddObject(texture != nullptr && textureObject != nullptr
+                                 ? Scripting::ScriptingWrapperFor(textureObject(texture))
+                                 : nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
 }
 
 void MonoBehaviour::AddBehaviourCallbacksToManagers()
@@ -484,6 +531,10 @@ void MonoBehaviour::RemoveFromManager()
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     ScriptingObjectPtr instance = GetInstance();
+    const ImageFilterHooks& filters = GetImageFilterHooks();
+    if (instance != nullptr && GetMethod(kSlotRenderImage) != nullptr && GetGameObjectPtr() != nullptr &&
+        filters.removeImageFilter != nullptr)
+        filters.removeImageFilter(*GetGameObjectPtr(), *this, &RenderImageFilter);
     if (instance == nullptr || IsStateMachineBehaviour())
         return;
     if (StillAlive(instance) && m_DidAwake)

@@ -13,6 +13,7 @@
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 class GameObject;
+class RenderTexture;
 class MonoScript;
 class Coroutine;
 struct MonoScriptCache;
@@ -77,6 +78,11 @@ public:
     // A delayed-call callback: the pending Main and Start.
     static int DelayedStartCall(Object* object, void* userData);
     void InvokeOnRenderObject();
+    // With an OnRenderImage message, its filter goes on the game object's camera.
+    void AddImageEffectCallbacksToManagers();
+    // An image-filter callback: OnRenderImage with the two textures' script
+    // objects (null: the back buffer).
+    static void RenderImageFilter(Vorla::Component* component, RenderTexture* source, RenderTexture* destination);
 
     // Script calls. True when nothing was thrown.
     bool CallMethodInactive(ScriptingMethodPtr method);

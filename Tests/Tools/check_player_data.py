@@ -48,7 +48,10 @@ BUILTIN_RESOURCES = "Library/vorla default resources"
 RESOURCES = "resources.assets"
 # The data folder's file each external path opens.
 EXTERNAL_FILES = {BUILTIN_RESOURCES: "vorla default resources", RESOURCES: RESOURCES}
-BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy"}
+BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear", 10754: "Hidden/BlitCopy",
+                   10790: "Hidden/VR/BlitTexArraySlice", 10791: "Hidden/BlitCopyDepth", 10792: "Hidden/ConvertTexture",
+                   10793: "Hidden/BlitToDepth", 10794: "Hidden/BlitToDepth_MSAA",
+                   10795: "Hidden/VR/BlitTexArraySliceToDepth", 10796: "Hidden/VR/BlitTexArraySliceToDepth_MSAA"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
 # The UI, legacy-text and rich-text shaders: name, variant count, and whether
 # their pass carries the stencil and colour-mask properties.

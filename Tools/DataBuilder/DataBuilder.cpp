@@ -143,6 +143,12 @@ constexpr const char* kSoftDiscName = "Soft.psd";
 constexpr int kSoftDiscSize = 64;
 constexpr const char* kUnlitColorFullScreenKeyword = "VORLA_FULLSCREEN_TRIANGLE";
 constexpr int64_t kBlitCopyIdentifier = 10754;
+// The copy shaders of the blits' other copy modes, the last three to depth.
+constexpr int64_t kFirstCopyModeIdentifier = 10790;
+constexpr int64_t kFirstToDepthIdentifier = 10793;
+constexpr int64_t kArraySliceToDepthIdentifier = 10795;
+constexpr int64_t kLastCopyModeIdentifier = 10797;
+constexpr const char* kToDepthDefine = "VORLA_TO_DEPTH";
 constexpr int64_t kStandardIdentifier = 10760;
 constexpr int64_t kHaloIdentifier = 10761;
 constexpr int64_t kFlareIdentifier = 10762;
@@ -187,6 +193,16 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DepthNormalsTexture.glsl", nullptr},
     {kCombineDepthNormalsIdentifier, "Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals",
      "Internal-CombineDepthNormals.glsl", nullptr},
+    {10790, "Internal-BlitTexArraySlice.shader", "Hidden/VR/BlitTexArraySlice", "Internal-BlitTexArraySlice.glsl",
+     nullptr},
+    {10791, "Internal-BlitCopyDepth.shader", "Hidden/BlitCopyDepth", "Internal-BlitCopyDepth.glsl", nullptr},
+    {10792, "Internal-ConvertTexture.shader", "Hidden/ConvertTexture", "Internal-BlitCopy.glsl", nullptr},
+    {10793, "Internal-BlitToDepth.shader", "Hidden/BlitToDepth", "Internal-BlitToDepth.glsl", nullptr},
+    {10794, "Internal-BlitToDepth_MSAA.shader", "Hidden/BlitToDepth_MSAA", "Internal-BlitToDepth.glsl", nullptr},
+    {10795, "Internal-BlitTexArraySliceToDepth.shader", "Hidden/VR/BlitTexArraySliceToDepth",
+     "Internal-BlitTexArraySlice.glsl", nullptr},
+    {10796, "Internal-BlitTexArraySliceToDepth_MSAA.shader", "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
+     "Internal-BlitTexArraySlice.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -313,6 +329,20 @@ void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     parsed.m_PropInfo.m_Props.push_back(color);
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.zWrite.val = 0;
+    sub.m_Passes.push_back(pass);
+}
+
+// The other copy modes: "_MainTex" (white) drawn over everything from both
+// sides, into colour, or into depth alone.
+void MakeCopyMode(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub, bool toDepth)
+{
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = toDepth ? 1.0f : 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    if (toDepth)
+        pass.m_State.rtBlend[0].colMask.val = 0.0f;
     sub.m_Passes.push_back(pass);
 }
 
@@ -483,13 +513,18 @@ bool MakeBuiltinShaders()
             MakeDepthNormals(sub);
         else if (builtin.localIdentifier == kCombineDepthNormalsIdentifier)
             MakeCombineDepthNormals(sub);
+        else if (builtin.localIdentifier >= kFirstCopyModeIdentifier &&
+                 builtin.localIdentifier < kLastCopyModeIdentifier)
+            MakeCopyMode(parsed, sub, builtin.localIdentifier >= kFirstToDepthIdentifier);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
         ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(
             builtin.localIdentifier == kUnlitColorIdentifier  ? UnlitColorVariants(code)
             : builtin.localIdentifier == kStandardIdentifier ? StandardVariants(code)
-                                                              : std::vector<shaderwriter::ProgramVariant>{{{}, code}});
+            : builtin.localIdentifier >= kArraySliceToDepthIdentifier && builtin.localIdentifier < kLastCopyModeIdentifier
+                ? std::vector<shaderwriter::ProgramVariant>{{{}, WithDefines(code, {kToDepthDefine})}}
+                : std::vector<shaderwriter::ProgramVariant>{{{}, code}});
         if (blobs == nullptr)
             return false;
         shader->SetBlobsForWriting(blobs);

@@ -1,42 +1,20 @@
 #pragma once
-// The image effects a camera runs after opaque geometry and at the end of
-// its frame. The lists are filled by AddImageFilter; applying a list hands
-// it to the render-loop hooks' image-filter pass. An empty after-opaque list
-// leaves the camera's target as it is; an empty final list copies the
-// stack's image-effect source into its destination.
+// The camera layer's side of the image-filter chains (the class is shared
+// with the blits below it): the sort index of a filter's component and the
+// temporaries a chain hands from one filter to the next. Main thread.
 
-#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Graphics/ImageFilters.h"
 
-class Camera;
-class RenderTexture;
-namespace Vorla
-{
-class Component;
-}
+struct RenderTextureDesc;
 
-struct ImageFilter
-{
-    Vorla::Component* component;
-    bool afterOpaque;
-    bool transformsToLDR;
-};
+// The component's index among its game object's components; -1 without a
+// game object or when it is not among them.
+int GetImageFilterSortIndex(Vorla::Component* component);
 
-class ImageFilters
-{
-public:
-    ImageFilters();
-
-    void AddImageFilter(const ImageFilter& filter);
-    void RemoveImageFilter(const ImageFilter& filter);
-
-    // The texture the camera renders into afterwards.
-    RenderTexture* ApplyAfterOpaqueFilters(Camera& camera, RenderTexture* target);
-    RenderTexture* ApplyAfterTransparentFilters(Camera& camera, RenderTexture* target);
-
-    const dynamic_array<ImageFilter>& GetAfterOpaqueFilters() const { return m_AfterOpaque; }
-    const dynamic_array<ImageFilter>& GetAfterEverythingFilters() const { return m_AfterEverything; }
-
-private:
-    dynamic_array<ImageFilter> m_AfterOpaque;
-    dynamic_array<ImageFilter> m_AfterEverything;
-};
+// Temporaries of the pool named "ImageEffects Temp", single-sampled, without
+// depth buffer, in the camera colour format for the HDR flag; null when the
+// pool gives none. From a description (its other fields kept), or sized by
+// the camera (half width or height when asked).
+RenderTexture* GetTemporaryRT(const RenderTextureDesc& desc, bool hdr);
+RenderTexture* GetTemporaryRT(bool depthBuffer, bool hdr, int antiAliasing, bool halfWidth, bool halfHeight,
+                              bool twoSliceArray, bool dynamicScale);

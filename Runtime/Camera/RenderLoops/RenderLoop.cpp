@@ -319,10 +319,12 @@ void RenderImageFilters(RenderLoop& loop, bool afterOpaque)
     if (pass != nullptr)
         camera.InvokeRenderEventCB(afterOpaque ? kRenderEventOpaqueFiltersStart : kRenderEventFinalFiltersStart, *pass,
                                    queue);
-    RenderTexture* target = camera.GetCurrentTargetTexture();
-    RenderTexture* next = afterOpaque ? loop.imageFilters.ApplyAfterOpaqueFilters(camera, target)
-                                      : loop.imageFilters.ApplyAfterTransparentFilters(camera, target);
-    camera.SetCurrentTargetTexture(next);
+    // Outside a stack's rendering (a loop driven on its own) there is no
+    // source or destination to run the chains on.
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager != nullptr && manager->GetCurrentCameraStackState() != nullptr)
+        camera.SetCurrentTargetTexture(afterOpaque ? loop.imageFilters.ApplyAfterOpaqueFilters()
+                                                   : loop.imageFilters.ApplyAfterTransparentFilters());
     if (pass != nullptr)
     {
         camera.SetupRender(*pass, Camera::kRenderFlagSetRenderTarget);

@@ -1,16 +1,15 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// deferred and light pre-pass loops, motion vectors, image filters, the
-// skybox, probes and lightmaps. Each owner installs its members at start-up;
-// a null member is the least default: the deferred-style paths draw their
-// opaque list forward, the rest add nothing (no skybox, no probes, no
-// lightmaps). Main thread.
+// deferred and light pre-pass loops, motion vectors, the skybox, probes
+// and lightmaps. Each owner installs its members at start-up; a null member
+// is the least default: the deferred-style paths draw their opaque list
+// forward, the rest add nothing (no skybox, no probes, no lightmaps).
+// Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
 
 class Camera;
-class ImageFilters;
 class LightProbeContext;
 class Material;
 class RenderTexture;
@@ -31,9 +30,6 @@ struct RenderLoopHooks
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                                 bool& depthResolved);
     void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
-    // Runs a filter list; returns the texture the camera renders into next.
-    RenderTexture* (*applyImageFilters)(const ImageFilters& filters, Camera& camera, bool afterOpaque,
-                                        RenderTexture* target);
 
     // The skybox material of the scene's render settings.
     Material* (*getSkyboxMaterial)();
