@@ -31,6 +31,18 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
     return GetMemoryManager().GetAllocator(m_OverflowLabel);
 }
 
+// A block outside the stack is the overflow label's, unless it was made before
+// this thread had a stack (the bootstrap heap's, say): then its real owner's,
+// whose header the overflow allocator must never read.
+BaseAllocator* StackAllocator::OwnerOutsideBlock(const void* p) const
+{
+    BaseAllocator* overflow = OverflowAllocator();
+    if (overflow && overflow->Contains(p))
+        return overflow;
+    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
+    return owner != this ? owner : nullptr;
+}
+
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
     uintptr_t candidate = AlignUp(reinterpret_cast<uintptr_t>(Top()), alignment);
@@ -57,8 +69,10 @@ bool StackAllocator::TryDeallocate(void* p)
         return true;
     if (!InBlock(p))
     {
-        if (BaseAllocator* overflow = OverflowAllocator())
-            overflow->Deallocate(p);
+        if (BaseAllocator* owner = OwnerOutsideBlock(p))
+            owner->Deallocate(p);
+        else
+            GetMemoryManager().Deallocate(p);
         return true;
     }
     if (IsFreed(p))
@@ -84,8 +98,16 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         return Allocate(size, alignment);
     if (!InBlock(p))
     {
-        BaseAllocator* overflow = OverflowAllocator();
-        return overflow ? overflow->Reallocate(p, size, Align16(alignment)) : nullptr;
+        BaseAllocator* owner = OwnerOutsideBlock(p);
+        if (owner == OverflowAllocator())
+            return owner ? owner->Reallocate(p, size, Align16(alignment)) : nullptr;
+        void* q = Allocate(size, alignment);
+        if (q == nullptr)
+            return nullptr;
+        size_t old = owner ? owner->GetPtrSize(p) : 0;
+        std::memcpy(q, p, old < size ? old : size);
+        GetMemoryManager().Deallocate(p);
+        return q;
     }
     size_t old = SizeOf(p);
     uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(Top()), alignment);
@@ -125,8 +147,8 @@ size_t StackAllocator::GetPtrSize(const void* p) const
 {
     if (InBlock(p))
         return SizeOf(p);
-    BaseAllocator* overflow = OverflowAllocator();
-    return overflow ? overflow->GetPtrSize(p) : 0;
+    BaseAllocator* owner = OwnerOutsideBlock(p);
+    return owner ? owner->GetPtrSize(p) : 0;
 }
 
 void StackAllocator::FrameMaintenance(bool)

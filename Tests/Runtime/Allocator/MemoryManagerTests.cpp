@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,37 @@ TEST(MemoryManagerBootstrap, RequestsBeforeThreadInitializeComeFromBootstrapHeap
     delete[] static_cast<int*>(earlyNew);
     EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
     VORLA_FREE(kMemString, early);
+}
+
+// Label-1 blocks made before start-up lie outside the main thread's stack and
+// belong to no allocator of its overflow label: they go back to their real owner.
+TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstrapHeap)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
+    MemoryManager& mm = GetMemoryManager();
+    if (mm.IsActive())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
+    const int before = bootstrap->GetNumberOfAllocations();
+    void* freed = VORLA_MALLOC(kMemTempAlloc, 48);
+    char* grown = static_cast<char*>(VORLA_MALLOC(kMemTempAlloc, 40));
+    for (int i = 0; i < 40; ++i)
+        grown[i] = char(i);
+    MemoryManager::StaticInitialize();
+    ASSERT_TRUE(mm.IsActive());
+    LogCapture log;
+
+    EXPECT_EQ(mm.GetAllocatorContainingPtr(freed), bootstrap);
+    VORLA_FREE(kMemTempAlloc, freed);
+    grown = static_cast<char*>(VORLA_REALLOC(kMemTempAlloc, grown, 4000));
+    ASSERT_NE(grown, nullptr);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(grown[i], char(i)) << i;
+    EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
+    EXPECT_EQ(log.Text(), "");
+    VORLA_FREE(kMemTempAlloc, grown);
 }
 
 TEST_F(MemoryManagerTest, GlobalOperatorsUseNewDeleteLabel)
