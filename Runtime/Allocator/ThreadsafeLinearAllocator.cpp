@@ -136,10 +136,18 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     return reinterpret_cast<void*>(user);
 }
 
+// A block neither in a block of ours nor one of our overflow allocations (one
+// made under the label before start-up, from the bootstrap heap) has no header
+// of ours: its real owner frees, resizes and measures it.
 bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
+    if (!Contains(p))
+    {
+        GetMemoryManager().Deallocate(p);
+        return true;
+    }
     Header* h = HeaderOf(p);
     uint64_t tag = h->tag;
     if (((tag >> kMagicShift) & kMagicMask) != kLiveMagic)
@@ -180,8 +188,8 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
 {
     if (p == nullptr)
         return Allocate(size, alignment);
-    size_t old = HeaderOf(p)->size;
-    if (size <= old && (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0)
+    size_t old = GetPtrSize(p);
+    if (size <= old && (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0 && Contains(p))
         return p;
     void* q = Allocate(size, alignment);
     if (q == nullptr)
@@ -205,7 +213,10 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
 {
-    return HeaderOf(p)->size;
+    if (Contains(p))
+        return HeaderOf(p)->size;
+    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
+    return owner ? owner->GetPtrSize(p) : 0;
 }
 
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const

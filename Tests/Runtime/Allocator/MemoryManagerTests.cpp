@@ -285,8 +285,8 @@ TEST(MemoryManagerBootstrap, RequestsBeforeThreadInitializeComeFromBootstrapHeap
     VORLA_FREE(kMemString, early);
 }
 
-// Label-1 blocks made before start-up lie outside the main thread's stack and
-// belong to no allocator of its overflow label: they go back to their real owner.
+// Temporary blocks made before start-up belong to none of the temporary
+// allocators that serve their labels later: they go back to their real owner.
 TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstrapHeap)
 {
 #if VORLA_USE_SYSTEM_ALLOCATOR
@@ -297,23 +297,34 @@ TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstra
         GTEST_SKIP() << "the manager was started by an earlier test of this process";
     BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
     const int before = bootstrap->GetNumberOfAllocations();
-    void* freed = VORLA_MALLOC(kMemTempAlloc, 48);
-    char* grown = static_cast<char*>(VORLA_MALLOC(kMemTempAlloc, 40));
-    for (int i = 0; i < 40; ++i)
-        grown[i] = char(i);
+    const MemLabelId labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemTempBackgroundJobAlloc};
+    void* freed[3];
+    char* grown[3];
+    for (int n = 0; n < 3; ++n)
+    {
+        freed[n] = VORLA_MALLOC(labels[n], 48);
+        grown[n] = static_cast<char*>(VORLA_MALLOC(labels[n], 40));
+        for (int i = 0; i < 40; ++i)
+            grown[n][i] = char(i + n);
+    }
     MemoryManager::StaticInitialize();
     ASSERT_TRUE(mm.IsActive());
     LogCapture log;
 
-    EXPECT_EQ(mm.GetAllocatorContainingPtr(freed), bootstrap);
-    VORLA_FREE(kMemTempAlloc, freed);
-    grown = static_cast<char*>(VORLA_REALLOC(kMemTempAlloc, grown, 4000));
-    ASSERT_NE(grown, nullptr);
-    for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(grown[i], char(i)) << i;
+    for (int n = 0; n < 3; ++n)
+    {
+        EXPECT_EQ(mm.GetAllocatorContainingPtr(freed[n]), bootstrap) << n;
+        VORLA_FREE(labels[n], freed[n]);
+        grown[n] = static_cast<char*>(VORLA_REALLOC(labels[n], grown[n], 4000));
+        ASSERT_NE(grown[n], nullptr);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(grown[n][i], char(i + n)) << n << " " << i;
+        EXPECT_NE(mm.GetAllocatorContainingPtr(grown[n]), bootstrap) << n;
+    }
     EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
     EXPECT_EQ(log.Text(), "");
-    VORLA_FREE(kMemTempAlloc, grown);
+    for (int n = 0; n < 3; ++n)
+        VORLA_FREE(labels[n], grown[n]);
 }
 
 TEST_F(MemoryManagerTest, GlobalOperatorsUseNewDeleteLabel)
