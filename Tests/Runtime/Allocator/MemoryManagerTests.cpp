@@ -297,10 +297,11 @@ TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstra
         GTEST_SKIP() << "the manager was started by an earlier test of this process";
     BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
     const int before = bootstrap->GetNumberOfAllocations();
-    const MemLabelId labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemTempBackgroundJobAlloc};
-    void* freed[3];
-    char* grown[3];
-    for (int n = 0; n < 3; ++n)
+    const MemLabelId labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemTempBackgroundJobAlloc, kMemTempOverflow, MemLabelId{0}};
+    constexpr int kCount = 5;
+    void* freed[kCount];
+    char* grown[kCount];
+    for (int n = 0; n < kCount; ++n)
     {
         freed[n] = VORLA_MALLOC(labels[n], 48);
         grown[n] = static_cast<char*>(VORLA_MALLOC(labels[n], 40));
@@ -311,7 +312,7 @@ TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstra
     ASSERT_TRUE(mm.IsActive());
     LogCapture log;
 
-    for (int n = 0; n < 3; ++n)
+    for (int n = 0; n < kCount; ++n)
     {
         EXPECT_EQ(mm.GetAllocatorContainingPtr(freed[n]), bootstrap) << n;
         VORLA_FREE(labels[n], freed[n]);
@@ -323,7 +324,7 @@ TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstra
     }
     EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
     EXPECT_EQ(log.Text(), "");
-    for (int n = 0; n < 3; ++n)
+    for (int n = 0; n < kCount; ++n)
         VORLA_FREE(labels[n], grown[n]);
 }
 
