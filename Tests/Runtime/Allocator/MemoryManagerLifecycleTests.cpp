@@ -63,6 +63,43 @@ void StartWithDebugSwitch(const char* value, int expectedMode)
     _exit(0);
 }
 
+// Blocks made before start-up are the bootstrap heap's whatever the label; the
+// debug allocator that serves every label afterwards must not read them as its own.
+void BootstrapBlocksUnderDebugAllocator()
+{
+    static const char* argv[] = {"player", "-debugallocator", nullptr};
+    SetupArgv(2, argv);
+    MemoryManager& mm = GetMemoryManager();
+    BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
+    const int before = bootstrap->GetNumberOfAllocations();
+    const int labels[] = {0, 1, 2, 3, 4, 6};
+    constexpr int kCount = 6;
+    void* freed[kCount];
+    char* grown[kCount];
+    for (int n = 0; n < kCount; ++n)
+    {
+        freed[n] = VORLA_MALLOC(MemLabelId{labels[n]}, 48);
+        grown[n] = static_cast<char*>(VORLA_MALLOC(MemLabelId{labels[n]}, 40));
+        for (int i = 0; i < 40; ++i)
+            grown[n][i] = char(i + n);
+    }
+    MemoryManager::StaticInitialize();
+    CHILD_CHECK(mm.IsDebugAllocatorInUse());
+    for (int n = 0; n < kCount; ++n)
+    {
+        VORLA_FREE(MemLabelId{labels[n]}, freed[n]);
+        grown[n] = static_cast<char*>(VORLA_REALLOC(MemLabelId{labels[n]}, grown[n], 4000));
+        CHILD_CHECK(grown[n] != nullptr);
+        CHILD_CHECK(mm.GetAllocatorContainingPtr(grown[n]) == mm.GetAllocatorAtIndex(0));
+        for (int i = 0; i < 40; ++i)
+            CHILD_CHECK(grown[n][i] == char(i + n));
+    }
+    CHILD_CHECK(bootstrap->GetNumberOfAllocations() == before);
+    for (int n = 0; n < kCount; ++n)
+        VORLA_FREE(MemLabelId{labels[n]}, grown[n]);
+    _exit(0);
+}
+
 #if !VORLA_SANITIZER_BUILD
 void OverrunUnderDebugAllocator()
 {
@@ -244,6 +281,16 @@ TEST(MemoryManagerStartUpDeathTest, DebugAllocatorSwitchSelectsGuardMode)
     {
         EXPECT_EXIT(StartWithDebugSwitch(c.value, c.mode), ::testing::ExitedWithCode(0), "") << (c.value ? c.value : "(none)");
     }
+}
+
+TEST(MemoryManagerStartUpDeathTest, DebugAllocatorLeavesBlocksMadeBeforeStartUpToTheBootstrapHeap)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
+    if (!ManagerUntouched())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    EXPECT_EXIT(BootstrapBlocksUnderDebugAllocator(), ::testing::ExitedWithCode(0), "");
 }
 
 #if !VORLA_SANITIZER_BUILD
