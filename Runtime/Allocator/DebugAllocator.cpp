@@ -147,6 +147,5 @@ size_t DebugAllocator::GetPtrSize(const void* p) const
         return 0;
     if (Contains(p))
         return HeaderOf(p)->size;
-    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
-    return owner != nullptr && owner != this ? owner->GetPtrSize(p) : 0;
+    return GetMemoryManager().GetPtrSize(p);
 }

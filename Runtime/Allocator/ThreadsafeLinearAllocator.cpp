@@ -215,8 +215,7 @@ size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
 {
     if (Contains(p))
         return HeaderOf(p)->size;
-    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
-    return owner ? owner->GetPtrSize(p) : 0;
+    return GetMemoryManager().GetPtrSize(p);
 }
 
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const

@@ -215,8 +215,7 @@ size_t VorlaDefaultAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 {
     if (m_PageTable.Contains(p))
         return PaddedHeader::Size(p);
-    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
-    return owner != nullptr && owner != this ? owner->GetPtrSize(p) : 0;
+    return GetMemoryManager().GetPtrSize(p);
 }
 
 template<class LLAlloc>

@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,14 @@ void StartWithDebugSwitch(const char* value, int expectedMode)
     _exit(0);
 }
 
-// Blocks made before start-up are the bootstrap heap's whatever the label; the
-// debug allocator that serves every label afterwards must not read them as its own.
-void BootstrapBlocksUnderDebugAllocator()
+// Blocks made before start-up are the bootstrap heap's whatever their label.
+// The allocators that serve the labels afterwards (the thread's stack, the job
+// allocators and the default heap, or the debug allocator for every label)
+// must hand them to their owner, never read them as blocks of their own.
+void BlocksMadeBeforeStartUpGoBackToTheBootstrapHeap(bool debug)
 {
     static const char* argv[] = {"player", "-debugallocator", nullptr};
-    SetupArgv(2, argv);
+    SetupArgv(debug ? 2 : 1, argv);
     MemoryManager& mm = GetMemoryManager();
     BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
     const int before = bootstrap->GetNumberOfAllocations();
@@ -84,17 +87,19 @@ void BootstrapBlocksUnderDebugAllocator()
             grown[n][i] = char(i + n);
     }
     MemoryManager::StaticInitialize();
-    CHILD_CHECK(mm.IsDebugAllocatorInUse());
+    CHILD_CHECK(mm.IsDebugAllocatorInUse() == debug);
+    LogCapture log;
     for (int n = 0; n < kCount; ++n)
     {
         VORLA_FREE(MemLabelId{labels[n]}, freed[n]);
         grown[n] = static_cast<char*>(VORLA_REALLOC(MemLabelId{labels[n]}, grown[n], 4000));
         CHILD_CHECK(grown[n] != nullptr);
-        CHILD_CHECK(mm.GetAllocatorContainingPtr(grown[n]) == mm.GetAllocatorAtIndex(0));
+        CHILD_CHECK(mm.GetAllocatorContainingPtr(grown[n]) != bootstrap);
         for (int i = 0; i < 40; ++i)
             CHILD_CHECK(grown[n][i] == char(i + n));
     }
     CHILD_CHECK(bootstrap->GetNumberOfAllocations() == before);
+    CHILD_CHECK(log.Text().empty());
     for (int n = 0; n < kCount; ++n)
         VORLA_FREE(MemLabelId{labels[n]}, grown[n]);
     _exit(0);
@@ -283,14 +288,15 @@ TEST(MemoryManagerStartUpDeathTest, DebugAllocatorSwitchSelectsGuardMode)
     }
 }
 
-TEST(MemoryManagerStartUpDeathTest, DebugAllocatorLeavesBlocksMadeBeforeStartUpToTheBootstrapHeap)
+TEST(MemoryManagerStartUpDeathTest, BlocksMadeBeforeStartUpGoBackToTheBootstrapHeap)
 {
 #if VORLA_USE_SYSTEM_ALLOCATOR
     GTEST_SKIP() << "every label goes to the system heap in this build";
 #endif
     if (!ManagerUntouched())
         GTEST_SKIP() << "the manager was started by an earlier test of this process";
-    EXPECT_EXIT(BootstrapBlocksUnderDebugAllocator(), ::testing::ExitedWithCode(0), "");
+    for (bool debug : {false, true})
+        EXPECT_EXIT(BlocksMadeBeforeStartUpGoBackToTheBootstrapHeap(debug), ::testing::ExitedWithCode(0), "") << debug;
 }
 
 #if !VORLA_SANITIZER_BUILD

@@ -2,7 +2,6 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
-#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -283,49 +282,6 @@ TEST(MemoryManagerBootstrap, RequestsBeforeThreadInitializeComeFromBootstrapHeap
     delete[] static_cast<int*>(earlyNew);
     EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
     VORLA_FREE(kMemString, early);
-}
-
-// Temporary blocks made before start-up belong to none of the temporary
-// allocators that serve their labels later: they go back to their real owner.
-TEST(MemoryManagerBootstrap, TemporaryBlocksMadeBeforeStartUpReturnToTheBootstrapHeap)
-{
-#if VORLA_USE_SYSTEM_ALLOCATOR
-    GTEST_SKIP() << "every label goes to the system heap in this build";
-#endif
-    MemoryManager& mm = GetMemoryManager();
-    if (mm.IsActive())
-        GTEST_SKIP() << "the manager was started by an earlier test of this process";
-    BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
-    const int before = bootstrap->GetNumberOfAllocations();
-    const MemLabelId labels[] = {kMemTempAlloc, kMemTempJobAlloc, kMemTempBackgroundJobAlloc, kMemTempOverflow, MemLabelId{0}};
-    constexpr int kCount = 5;
-    void* freed[kCount];
-    char* grown[kCount];
-    for (int n = 0; n < kCount; ++n)
-    {
-        freed[n] = VORLA_MALLOC(labels[n], 48);
-        grown[n] = static_cast<char*>(VORLA_MALLOC(labels[n], 40));
-        for (int i = 0; i < 40; ++i)
-            grown[n][i] = char(i + n);
-    }
-    MemoryManager::StaticInitialize();
-    ASSERT_TRUE(mm.IsActive());
-    LogCapture log;
-
-    for (int n = 0; n < kCount; ++n)
-    {
-        EXPECT_EQ(mm.GetAllocatorContainingPtr(freed[n]), bootstrap) << n;
-        VORLA_FREE(labels[n], freed[n]);
-        grown[n] = static_cast<char*>(VORLA_REALLOC(labels[n], grown[n], 4000));
-        ASSERT_NE(grown[n], nullptr);
-        for (int i = 0; i < 40; ++i)
-            ASSERT_EQ(grown[n][i], char(i + n)) << n << " " << i;
-        EXPECT_NE(mm.GetAllocatorContainingPtr(grown[n]), bootstrap) << n;
-    }
-    EXPECT_EQ(bootstrap->GetNumberOfAllocations(), before);
-    EXPECT_EQ(log.Text(), "");
-    for (int n = 0; n < kCount; ++n)
-        VORLA_FREE(labels[n], grown[n]);
 }
 
 TEST_F(MemoryManagerTest, GlobalOperatorsUseNewDeleteLabel)
