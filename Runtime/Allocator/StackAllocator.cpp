@@ -69,10 +69,11 @@ bool StackAllocator::TryDeallocate(void* p)
         return true;
     if (!InBlock(p))
     {
-        if (BaseAllocator* owner = OwnerOutsideBlock(p))
+        BaseAllocator* owner = OwnerOutsideBlock(p);
+        if (owner == nullptr)
+            owner = OverflowAllocator(); // which reports a pointer it never made
+        if (owner)
             owner->Deallocate(p);
-        else
-            GetMemoryManager().Deallocate(p);
         return true;
     }
     if (IsFreed(p))

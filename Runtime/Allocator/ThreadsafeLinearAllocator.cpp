@@ -136,17 +136,21 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     return reinterpret_cast<void*>(user);
 }
 
-// A block neither in a block of ours nor one of our overflow allocations (one
-// made under the label before start-up, from the bootstrap heap) has no header
-// of ours: its real owner frees, resizes and measures it.
+// A block of another allocator (one made under the label before start-up, from
+// the bootstrap heap) has no header of ours: its owner frees, resizes and
+// measures it. A pointer nobody owns (an overflow allocation freed before) is
+// reported below, never handed to the system.
 bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
     if (!Contains(p))
     {
-        GetMemoryManager().Deallocate(p);
-        return true;
+        if (BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p))
+        {
+            owner->Deallocate(p);
+            return true;
+        }
     }
     Header* h = HeaderOf(p);
     uint64_t tag = h->tag;
