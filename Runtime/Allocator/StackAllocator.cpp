@@ -31,16 +31,17 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
     return GetMemoryManager().GetAllocator(m_OverflowLabel);
 }
 
-// A block outside the stack is the overflow label's, unless it was made before
-// this thread had a stack (the bootstrap heap's, say): then its real owner's,
-// whose header the overflow allocator must never read.
+// A block outside the stack is the overflow label's, unless another allocator
+// owns it (one made before this thread had a stack, from the bootstrap heap):
+// the overflow allocator must never read that block's header as its own. A
+// pointer nobody owns stays the overflow allocator's, which reports it.
 BaseAllocator* StackAllocator::OwnerOutsideBlock(const void* p) const
 {
     BaseAllocator* overflow = OverflowAllocator();
     if (overflow && overflow->Contains(p))
         return overflow;
     BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
-    return owner != this ? owner : nullptr;
+    return owner != nullptr && owner != this ? owner : overflow;
 }
 
 void* StackAllocator::Allocate(size_t size, size_t alignment)
@@ -69,10 +70,7 @@ bool StackAllocator::TryDeallocate(void* p)
         return true;
     if (!InBlock(p))
     {
-        BaseAllocator* owner = OwnerOutsideBlock(p);
-        if (owner == nullptr)
-            owner = OverflowAllocator(); // which reports a pointer it never made
-        if (owner)
+        if (BaseAllocator* owner = OwnerOutsideBlock(p))
             owner->Deallocate(p);
         return true;
     }
@@ -105,9 +103,9 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         void* q = Allocate(size, alignment);
         if (q == nullptr)
             return nullptr;
-        size_t old = owner ? owner->GetPtrSize(p) : 0;
+        size_t old = owner->GetPtrSize(p);
         std::memcpy(q, p, old < size ? old : size);
-        GetMemoryManager().Deallocate(p);
+        owner->Deallocate(p);
         return q;
     }
     size_t old = SizeOf(p);
