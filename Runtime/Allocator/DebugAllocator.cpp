@@ -1,5 +1,7 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
+
 #include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -102,17 +104,25 @@ void* DebugAllocator::Reallocate(void* p, size_t size, size_t alignment)
         return nullptr;
     if (p)
     {
-        size_t old = HeaderOf(p)->size;
+        size_t old = GetPtrSize(p);
         std::memcpy(q, p, old < size ? old : size);
         Deallocate(p);
     }
     return q;
 }
 
+// Every label comes here in debug mode, also for blocks made before start-up
+// (the bootstrap heap's): a block without our header goes to its real owner
+// rather than having a mapping of made-up size removed.
 void DebugAllocator::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
+    if (!Contains(p))
+    {
+        GetMemoryManager().Deallocate(p);
+        return;
+    }
     Header h = *HeaderOf(p);
     size_t n = size_t(h.size) + h.slack;
     {
@@ -133,5 +143,9 @@ bool DebugAllocator::Contains(const void* p) const
 
 size_t DebugAllocator::GetPtrSize(const void* p) const
 {
-    return p ? HeaderOf(p)->size : 0;
+    if (p == nullptr)
+        return 0;
+    if (Contains(p))
+        return HeaderOf(p)->size;
+    return GetMemoryManager().GetPtrSize(p);
 }

@@ -354,6 +354,12 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) const
     return nullptr;
 }
 
+size_t MemoryManager::GetPtrSize(const void* p) const
+{
+    BaseAllocator* owner = GetAllocatorContainingPtr(p);
+    return owner ? owner->GetPtrSize(p) : 0;
+}
+
 inline void* MemoryManager::AllocateInline(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)
 {
 #if !VORLA_USE_SYSTEM_ALLOCATOR

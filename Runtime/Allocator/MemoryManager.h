@@ -35,6 +35,8 @@ public:
     // Null for a custom label without an allocator.
     BaseAllocator* GetAllocator(MemLabelId label) const;
     BaseAllocator* GetAllocatorContainingPtr(const void* p) const;
+    // The usable size the block's owner records; 0 when no allocator owns it.
+    size_t GetPtrSize(const void* p) const;
     MemLabelId GetCorrespondingThreadLabel(MemLabelId label) const;
 
     int GetAllocatorCount() const { return m_NumAllocators; }

@@ -31,6 +31,19 @@ BaseAllocator* StackAllocator::OverflowAllocator() const
     return GetMemoryManager().GetAllocator(m_OverflowLabel);
 }
 
+// A block outside the stack is the overflow label's, unless another allocator
+// owns it (one made before this thread had a stack, from the bootstrap heap):
+// the overflow allocator must never read that block's header as its own. A
+// pointer nobody owns stays the overflow allocator's, which reports it.
+BaseAllocator* StackAllocator::OwnerOutsideBlock(const void* p) const
+{
+    BaseAllocator* overflow = OverflowAllocator();
+    if (overflow && overflow->Contains(p))
+        return overflow;
+    BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p);
+    return owner != nullptr && owner != this ? owner : overflow;
+}
+
 void* StackAllocator::Allocate(size_t size, size_t alignment)
 {
     uintptr_t candidate = AlignUp(reinterpret_cast<uintptr_t>(Top()), alignment);
@@ -57,8 +70,8 @@ bool StackAllocator::TryDeallocate(void* p)
         return true;
     if (!InBlock(p))
     {
-        if (BaseAllocator* overflow = OverflowAllocator())
-            overflow->Deallocate(p);
+        if (BaseAllocator* owner = OwnerOutsideBlock(p))
+            owner->Deallocate(p);
         return true;
     }
     if (IsFreed(p))
@@ -84,8 +97,16 @@ void* StackAllocator::Reallocate(void* p, size_t size, size_t alignment)
         return Allocate(size, alignment);
     if (!InBlock(p))
     {
-        BaseAllocator* overflow = OverflowAllocator();
-        return overflow ? overflow->Reallocate(p, size, Align16(alignment)) : nullptr;
+        BaseAllocator* owner = OwnerOutsideBlock(p);
+        if (owner == OverflowAllocator())
+            return owner ? owner->Reallocate(p, size, Align16(alignment)) : nullptr;
+        void* q = Allocate(size, alignment);
+        if (q == nullptr)
+            return nullptr;
+        size_t old = owner->GetPtrSize(p);
+        std::memcpy(q, p, old < size ? old : size);
+        owner->Deallocate(p);
+        return q;
     }
     size_t old = SizeOf(p);
     uintptr_t top = AlignUp(reinterpret_cast<uintptr_t>(Top()), alignment);
@@ -125,8 +146,8 @@ size_t StackAllocator::GetPtrSize(const void* p) const
 {
     if (InBlock(p))
         return SizeOf(p);
-    BaseAllocator* overflow = OverflowAllocator();
-    return overflow ? overflow->GetPtrSize(p) : 0;
+    BaseAllocator* owner = OwnerOutsideBlock(p);
+    return owner ? owner->GetPtrSize(p) : 0;
 }
 
 void StackAllocator::FrameMaintenance(bool)

@@ -34,6 +34,7 @@ private:
     static bool IsFreed(const void* p) { return (HeaderOf(p)->sizeAndFreed & 1) != 0; }
     char* Top() const { return m_LastAllocation ? m_LastAllocation + SizeOf(m_LastAllocation) : m_Block; }
     BaseAllocator* OverflowAllocator() const;
+    BaseAllocator* OwnerOutsideBlock(const void* p) const;
 
     char* m_Block;
     size_t m_BlockSize;

@@ -136,10 +136,22 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, size_t alignment)
     return reinterpret_cast<void*>(user);
 }
 
+// A block of another allocator (one made under the label before start-up, from
+// the bootstrap heap) has no header of ours: its owner frees, resizes and
+// measures it. A pointer nobody owns (an overflow allocation freed before) is
+// reported below, never handed to the system.
 bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
+    if (!Contains(p))
+    {
+        if (BaseAllocator* owner = GetMemoryManager().GetAllocatorContainingPtr(p))
+        {
+            owner->Deallocate(p);
+            return true;
+        }
+    }
     Header* h = HeaderOf(p);
     uint64_t tag = h->tag;
     if (((tag >> kMagicShift) & kMagicMask) != kLiveMagic)
@@ -180,8 +192,8 @@ void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, size_t alignme
 {
     if (p == nullptr)
         return Allocate(size, alignment);
-    size_t old = HeaderOf(p)->size;
-    if (size <= old && (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0)
+    size_t old = GetPtrSize(p);
+    if (size <= old && (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0 && Contains(p))
         return p;
     void* q = Allocate(size, alignment);
     if (q == nullptr)
@@ -205,7 +217,9 @@ bool ThreadsafeLinearAllocator::Contains(const void* p) const
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const
 {
-    return HeaderOf(p)->size;
+    if (Contains(p))
+        return HeaderOf(p)->size;
+    return GetMemoryManager().GetPtrSize(p);
 }
 
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const

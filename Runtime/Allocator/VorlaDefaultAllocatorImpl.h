@@ -164,7 +164,7 @@ void* VorlaDefaultAllocatorT<LLAlloc>::Reallocate(void* p, size_t size, size_t a
     void* q = Allocate(size, alignment);
     if (q == nullptr)
         return nullptr;
-    size_t oldSize = PaddedHeader::Size(p);
+    size_t oldSize = GetPtrSize(p);
     std::memcpy(q, p, size < oldSize ? size : oldSize);
     Deallocate(p);
     return q;
@@ -208,10 +208,14 @@ bool VorlaDefaultAllocatorT<LLAlloc>::Contains(const void* p) const
     return m_PageTable.Contains(p);
 }
 
+// A block of another allocator (the temporary labels resize without asking
+// who owns the block) is measured by its owner: it has no header of ours.
 template<class LLAlloc>
 size_t VorlaDefaultAllocatorT<LLAlloc>::GetPtrSize(const void* p) const
 {
-    return PaddedHeader::Size(p);
+    if (m_PageTable.Contains(p))
+        return PaddedHeader::Size(p);
+    return GetMemoryManager().GetPtrSize(p);
 }
 
 template<class LLAlloc>

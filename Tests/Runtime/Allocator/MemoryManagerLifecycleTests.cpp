@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,47 @@ void StartWithDebugSwitch(const char* value, int expectedMode)
     }
     // No thread gets a stack allocator in this mode.
     CHILD_CHECK(!mm.GetAllocatorAtIndex(1)->IsAssigned());
+    _exit(0);
+}
+
+// Blocks made before start-up are the bootstrap heap's whatever their label.
+// The allocators that serve the labels afterwards (the thread's stack, the job
+// allocators and the default heap, or the debug allocator for every label)
+// must hand them to their owner, never read them as blocks of their own.
+void BlocksMadeBeforeStartUpGoBackToTheBootstrapHeap(bool debug)
+{
+    static const char* argv[] = {"player", "-debugallocator", nullptr};
+    SetupArgv(debug ? 2 : 1, argv);
+    MemoryManager& mm = GetMemoryManager();
+    BaseAllocator* bootstrap = mm.GetBootstrapAllocator();
+    const int before = bootstrap->GetNumberOfAllocations();
+    const int labels[] = {0, 1, 2, 3, 4, 6};
+    constexpr int kCount = 6;
+    void* freed[kCount];
+    char* grown[kCount];
+    for (int n = 0; n < kCount; ++n)
+    {
+        freed[n] = VORLA_MALLOC(MemLabelId{labels[n]}, 48);
+        grown[n] = static_cast<char*>(VORLA_MALLOC(MemLabelId{labels[n]}, 40));
+        for (int i = 0; i < 40; ++i)
+            grown[n][i] = char(i + n);
+    }
+    MemoryManager::StaticInitialize();
+    CHILD_CHECK(mm.IsDebugAllocatorInUse() == debug);
+    LogCapture log;
+    for (int n = 0; n < kCount; ++n)
+    {
+        VORLA_FREE(MemLabelId{labels[n]}, freed[n]);
+        grown[n] = static_cast<char*>(VORLA_REALLOC(MemLabelId{labels[n]}, grown[n], 4000));
+        CHILD_CHECK(grown[n] != nullptr);
+        CHILD_CHECK(mm.GetAllocatorContainingPtr(grown[n]) != bootstrap);
+        for (int i = 0; i < 40; ++i)
+            CHILD_CHECK(grown[n][i] == char(i + n));
+    }
+    CHILD_CHECK(bootstrap->GetNumberOfAllocations() == before);
+    CHILD_CHECK(log.Text().empty());
+    for (int n = 0; n < kCount; ++n)
+        VORLA_FREE(MemLabelId{labels[n]}, grown[n]);
     _exit(0);
 }
 
@@ -244,6 +286,17 @@ TEST(MemoryManagerStartUpDeathTest, DebugAllocatorSwitchSelectsGuardMode)
     {
         EXPECT_EXIT(StartWithDebugSwitch(c.value, c.mode), ::testing::ExitedWithCode(0), "") << (c.value ? c.value : "(none)");
     }
+}
+
+TEST(MemoryManagerStartUpDeathTest, BlocksMadeBeforeStartUpGoBackToTheBootstrapHeap)
+{
+#if VORLA_USE_SYSTEM_ALLOCATOR
+    GTEST_SKIP() << "every label goes to the system heap in this build";
+#endif
+    if (!ManagerUntouched())
+        GTEST_SKIP() << "the manager was started by an earlier test of this process";
+    for (bool debug : {false, true})
+        EXPECT_EXIT(BlocksMadeBeforeStartUpGoBackToTheBootstrapHeap(debug), ::testing::ExitedWithCode(0), "") << debug;
 }
 
 #if !VORLA_SANITIZER_BUILD

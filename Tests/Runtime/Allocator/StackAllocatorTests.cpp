@@ -126,6 +126,10 @@ TEST_F(StackAllocatorTest, MainThreadTempAllocComesFromItsStack)
     void* big = VORLA_MALLOC(kMemTempAlloc, 2 * MemoryManager::kMainThreadTempSize);
     EXPECT_STREQ(OwnerName(big), "ALLOC_TEMP_JOB");
     VORLA_FREE(kMemTempAlloc, big);
+    // Freed twice it belongs to nobody: the job allocator reports it, the system heap never sees it.
+    testing::internal::CaptureStdout();
+    VORLA_FREE(kMemTempAlloc, big);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Invalid memory pointer was detected"), std::string::npos);
     VORLA_FREE(kMemTempAlloc, p);
     MemoryManager::ThreadTempAllocFrameMaintenance();
 }

@@ -83,6 +83,15 @@ TEST_F(LinearAllocatorTest, DoubleFreeIsReported)
     testing::internal::CaptureStdout();
     job.Deallocate(p);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!"), std::string::npos);
+#if !VORLA_USE_SYSTEM_ALLOCATOR
+    // An overflow allocation freed twice belongs to nobody the second time:
+    // reported as well, and never handed to the system heap.
+    void* large = job.Allocate(300 * 1024, 16);
+    job.Deallocate(large);
+    testing::internal::CaptureStdout();
+    job.Deallocate(large);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Invalid memory pointer was detected"), std::string::npos);
+#endif
 }
 
 TEST_F(LinearAllocatorTest, AllocationOlderThanFourFramesIsReportedOnce)

@@ -478,6 +478,52 @@ TEST(PlayerSettings, TypeTreeLeavesOutTheBakedFlagAndTheReservedSlots)
     DestroySingleObject(settings);
 }
 
+std::vector<uint8_t> BytesOf(const std::string& path)
+{
+    const std::string bytes = FileBytes(path);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Records of an independent writer with a value of its own in every field: the
+// tolerant reader puts each into its member by name, so writing them back must
+// give the stored bytes, field by field in the stored order. Over the seven
+// variants any two bools differ, so a swap of two bool fields shows too.
+TEST(PlayerSettings, RecordOfAnIndependentWriterComesBackInItsStoredOrder)
+{
+    const std::string folder = MakeTestFolder("player-settings-record");
+    ASSERT_FALSE(folder.empty());
+    const std::string command =
+        "python3 '" VORLA_SOURCE_DIR "/Tests/Runtime/Misc/write_player_settings_record.py' '" + folder + "' 7";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const std::vector<uint8_t> treeBytes = BytesOf(folder + "/tree.bin");
+    TypeTree tree;
+    const uint8_t* cursor = treeBytes.data();
+    ASSERT_TRUE(tree.BlobRead(cursor, treeBytes.data() + treeBytes.size(), 17, false));
+
+    for (int variant = 0; variant < 7; ++variant)
+    {
+        const std::vector<uint8_t> stored = BytesOf(folder + "/stored." + std::to_string(variant) + ".bin");
+        const std::vector<uint8_t> written = BytesOf(folder + "/written." + std::to_string(variant) + ".bin");
+        ASSERT_FALSE(stored.empty());
+
+        PlayerSettings* streamed = NewPlayerSettings();
+        EXPECT_EQ(ReadValue(*streamed, stored), stored.size()) << variant;
+        EXPECT_TRUE(streamed->GetMTRenderingRuntime()) << variant;
+        EXPECT_EQ(WriteValue(*streamed), written) << variant;
+
+        PlayerSettings* tolerant = NewPlayerSettings();
+        EXPECT_EQ(SafeReadValue(*tolerant, tree, stored), stored.size()) << variant;
+        EXPECT_TRUE(tolerant->GetMTRenderingRuntime()) << variant;
+        // Our type tree does not name the reserved slots: the tolerant reader leaves them alone.
+        PlayerSettingsSplashScreen& splash = tolerant->GetSplashScreenSettings();
+        splash.m_ReservedFlag = streamed->GetSplashScreenSettings().m_ReservedFlag;
+        splash.m_ReservedValue = streamed->GetSplashScreenSettings().m_ReservedValue;
+        EXPECT_EQ(WriteValue(*tolerant), written) << variant;
+        DestroySingleObject(tolerant);
+        DestroySingleObject(streamed);
+    }
+}
+
 TEST(PlayerSettings, RemappingVisitsTheReferencesInStoredOrder)
 {
     struct Recorder : GenerateIDFunctor
