@@ -58,6 +58,39 @@ struct MinMax
         Raise(max.z, p.z);
         any = true;
     }
+    // Add over the points pointAt gives (null: skipped) with the bounds held
+    // in registers; a NaN coordinate makes Add run over them again, so the
+    // box ends as Add alone would leave it.
+    template<class PointAt>
+    void AddAll(size_t n, PointAt pointAt)
+    {
+        Vector3f low = min, high = max;
+        bool nan = false, added = false;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f* p = pointAt(i);
+            if (p == nullptr)
+                continue;
+            low.x = p->x < low.x ? p->x : low.x;
+            low.y = p->y < low.y ? p->y : low.y;
+            low.z = p->z < low.z ? p->z : low.z;
+            high.x = p->x > high.x ? p->x : high.x;
+            high.y = p->y > high.y ? p->y : high.y;
+            high.z = p->z > high.z ? p->z : high.z;
+            nan |= p->x != p->x || p->y != p->y || p->z != p->z;
+            added = true;
+        }
+        if (nan)
+        {
+            for (size_t i = 0; i < n; ++i)
+                if (const Vector3f* p = pointAt(i))
+                    Add(*p);
+            return;
+        }
+        min = low;
+        max = high;
+        any = any || added;
+    }
     AABB ToAABB() const
     {
         if (!any)
@@ -418,12 +451,10 @@ void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
         const size_t end = first < total ? first + std::min<size_t>(sub.indexCount, total - first) : first;
         // One loop per index width, the buffer read directly.
         auto add = [&](const auto* indices) {
-            for (size_t i = first; i < end; ++i)
-            {
-                const uint64_t v = uint64_t(indices[i]) + sub.baseVertex;
-                if (v < vertexCount)
-                    box.Add(positions[size_t(v)]);
-            }
+            box.AddAll(end - first, [&](size_t i) -> const Vector3f* {
+                const uint64_t v = uint64_t(indices[first + i]) + sub.baseVertex;
+                return v < vertexCount ? &positions[size_t(v)] : nullptr;
+            });
         };
         if (data.m_IndexFormat == kIndexFormatUInt32)
             add(reinterpret_cast<const uint32_t*>(data.m_IndexBuffer.data()));
@@ -442,8 +473,7 @@ void Mesh::RecalculateBounds()
     const uint32_t count = GetVertexCount();
     if (count != 0 && !positions.IsNull())
     {
-        for (uint32_t i = 0; i < count; ++i)
-            box.Add(positions[i]);
+        box.AddAll(count, [&](size_t i) { return &positions[i]; });
         for (const BlendShapeVertex& v : m_Shapes.vertices)
             if (v.index < count)
                 box.Add(positions[v.index] + v.vertex);
