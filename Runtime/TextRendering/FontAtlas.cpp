@@ -112,6 +112,7 @@ bool FontImpl::ResetCachedTexture()
         return false;
     }
     m_CharacterRects.clear();
+    LookupChanged();
     m_CharacterLookup.clear();
     Texture2D* texture = FontTexture2D(*m_Font);
     if (texture == nullptr)
@@ -195,6 +196,7 @@ void FontImpl::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float a
     info.lastUsedFrame = CurrentFrameCount();
     info.flipped = flipped;
     m_CharacterRects.push_back(info);
+    LookupChanged();
     m_CharacterLookup.insert_one(info);
 }
 

@@ -140,6 +140,19 @@ int32_t TextGenerator_Get_Custom_PropLineCount(ScriptingObjectPtr self)
     return generator.generated ? int32_t(generator.lines.size()) : 0;
 }
 
+// Large blocks go in pieces below the size at which the C library switches to
+// its string-instruction copy: on some processors that copy runs an order of
+// magnitude slower when the two buffers' addresses meet within a page.
+void CopyInPieces(void* to, const void* from, size_t bytes)
+{
+    constexpr size_t kPiece = 2048;
+    auto* out = static_cast<uint8_t*>(to);
+    const auto* in = static_cast<const uint8_t*>(from);
+    for (; bytes > kPiece; bytes -= kPiece, out += kPiece, in += kPiece)
+        std::memcpy(out, in, kPiece);
+    std::memcpy(out, in, bytes);
+}
+
 // The list keeps its backing array when that holds the records; either way its
 // count becomes the record count and its version moves on.
 template<class T>
@@ -160,7 +173,7 @@ void FillList(ScriptingObjectPtr list, const dynamic_array<T>& records)
         items = scripting_array_new(scripting_type_get_class_or_element_class(scripting_field_get_type(itemsField)),
                                     sizeof(T), n);
     if (n > 0)
-        std::memcpy(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), n * sizeof(T));
+        CopyInPieces(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), n * sizeof(T));
     *reinterpret_cast<int32_t*>(base + scripting_field_get_offset(sizeField)) = int32_t(n);
     ++*reinterpret_cast<int32_t*>(base + scripting_field_get_offset(versionField));
 }

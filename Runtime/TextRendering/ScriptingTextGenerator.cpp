@@ -93,6 +93,7 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
                                       alignment, 4, true, 1.0f, baseSize != 0 ? float(current) / float(baseSize) : 1.0f,
                                       generateOutOfBounds, alignByGeometry, &vertices);
         generator.Setup();
+        generator.GetIndices(0).reserve(size_t(generator.GetMaxCharacters()) * 6);
         const bool fits = generator.ProcessString(error);
         if (bestFit && minimum < maximum)
         {
