@@ -140,9 +140,9 @@ int32_t TextGenerator_Get_Custom_PropLineCount(ScriptingObjectPtr self)
     return generator.generated ? int32_t(generator.lines.size()) : 0;
 }
 
-// Large blocks go in pieces below the size at which the C library switches to
-// its string-instruction copy: on some processors that copy runs an order of
-// magnitude slower when the two buffers' addresses meet within a page.
+// Large blocks in pieces of 2 KiB: one string-instruction copy of a whole
+// large block runs an order of magnitude slower on some processors when the
+// two buffers' addresses meet within a page.
 void CopyInPieces(void* to, const void* from, size_t bytes)
 {
     constexpr size_t kPiece = 2048;
@@ -160,10 +160,17 @@ void FillList(ScriptingObjectPtr list, const dynamic_array<T>& records)
 {
     if (list == nullptr)
         Scripting::RaiseArgumentException("The results list cannot be null");
+    // The fields of the last list class met, found by name once.
+    static ScriptingClassPtr s_Class = nullptr;
+    static ScriptingFieldPtr itemsField = nullptr, sizeField = nullptr, versionField = nullptr;
     ScriptingClassPtr klass = scripting_object_get_class(list);
-    ScriptingFieldPtr itemsField = scripting_class_get_field_from_name(klass, "_items");
-    ScriptingFieldPtr sizeField = scripting_class_get_field_from_name(klass, "_size");
-    ScriptingFieldPtr versionField = scripting_class_get_field_from_name(klass, "_version");
+    if (klass != s_Class)
+    {
+        itemsField = scripting_class_get_field_from_name(klass, "_items");
+        sizeField = scripting_class_get_field_from_name(klass, "_size");
+        versionField = scripting_class_get_field_from_name(klass, "_version");
+        s_Class = klass;
+    }
     if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
         Scripting::RaiseArgumentException("The results list is not a list");
     char* base = reinterpret_cast<char*>(list);

@@ -149,7 +149,9 @@ void NativeTextGenerator::AddTriangles(int material)
     const uint16_t base = uint16_t(m_CharacterIndex * 4);
     const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base};
     dynamic_array<uint16_t>& indices = m_Indices[std::clamp(material, 0, kMaxMaterials - 1)];
-    indices.insert(indices.end(), triangles, triangles + 6);
+    const size_t at = indices.size();
+    indices.resize_uninitialized(at + 6);
+    std::copy(triangles, triangles + 6, indices.data() + at);
 }
 
 bool NativeTextGenerator::ProcessString(uint32_t* error)
