@@ -180,6 +180,11 @@ Mesh::~Mesh()
 
 void Mesh::ReleaseSharedData()
 {
+    if (m_SpareData != nullptr)
+    {
+        m_SpareData->Release();
+        m_SpareData = nullptr;
+    }
     if (m_SharedData != nullptr)
     {
         m_SharedData->Release();
@@ -215,9 +220,29 @@ void Mesh::UnshareMeshData()
 {
     if (m_SharedData->GetRefCount() == 1)
         return;
-    SharedMeshData* copy = VORLA_NEW(SharedMeshData, ThreadLabel(GetMemoryLabel()))(*m_SharedData);
-    copy->m_MemLabel = ThreadLabel(GetMemoryLabel());
-    m_SharedData->Release();
+    SharedMeshData* copy = nullptr;
+    if (m_SpareData != nullptr && m_SpareData->GetRefCount() == 1)
+    {
+        copy = m_SpareData;
+        copy->CopyFrom(*m_SharedData);
+    }
+    else
+    {
+        if (m_SpareData != nullptr)
+            m_SpareData->Release();
+        copy = VORLA_NEW(SharedMeshData, ThreadLabel(GetMemoryLabel()))(*m_SharedData);
+        copy->m_MemLabel = ThreadLabel(GetMemoryLabel());
+    }
+    // Only UI-sized data is kept for the next copy, so a large shared mesh
+    // does not hold its former bytes too.
+    constexpr size_t kMaxSpareBytes = 256 * 1024;
+    if (m_SharedData->m_VertexData.GetDataSize() + m_SharedData->m_IndexBuffer.size() <= kMaxSpareBytes)
+        m_SpareData = m_SharedData;
+    else
+    {
+        m_SpareData = nullptr;
+        m_SharedData->Release();
+    }
     m_SharedData = copy;
 }
 

@@ -233,6 +233,9 @@ private:
     void ReleaseSharedData();
 
     SharedMeshData* m_SharedData;
+    // The data this mesh last copied away from while others held it (a canvas
+    // renderer between rebuilds): once they let go, the next copy reuses it.
+    SharedMeshData* m_SpareData = nullptr;
     SharedMeshRenderingData* m_RenderData;
     uint8_t m_MeshCompression;
     bool m_IsReadable;

@@ -412,6 +412,22 @@ VertexData& VertexData::operator=(const VertexData& source)
     return *this;
 }
 
+void VertexData::CopyFrom(const VertexData& source)
+{
+    if (this == &source)
+        return;
+    if (m_Data == nullptr || source.m_Data == nullptr || m_DataSize != source.m_DataSize)
+    {
+        *this = source;
+        return;
+    }
+    uint8_t* own = m_Data;
+    static_cast<VertexDataInfo&>(*this) = source;
+    m_Data = own;
+    m_Label = source.m_Label;
+    memcpy(m_Data, source.m_Data, m_DataSize);
+}
+
 VertexData::~VertexData()
 {
     FreeBuffer(m_Data);

@@ -215,6 +215,37 @@ TEST(Mesh, AnAcquiredSnapshotSurvivesAnEdit)
     snapshot->Release();
 }
 
+// A renderer holding the data between rebuilds: each edit copies, the copy
+// reuses the data the renderer let go of, and a held data is never written.
+TEST(Mesh, EditsWhileAnotherHoldsTheDataReuseTheDataItLetGoOf)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    SharedMeshData* first = m->AcquireSharedMeshData();
+    quad[0] = Vector3f(1, 0, 0);
+    m->SetVertices(quad.data(), 4);
+    SharedMeshData* second = m->AcquireSharedMeshData();
+    first->Release();
+    quad[0] = Vector3f(2, 0, 0);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_EQ(first, &m->GetSharedMeshData());
+    EXPECT_EQ(1.0f, reinterpret_cast<const Vector3f*>(second->m_VertexData.GetDataPtr())[0].x);
+    // The renderer still holds the second: the next edit takes a new copy.
+    SharedMeshData* third = m->AcquireSharedMeshData();
+    quad[0] = Vector3f(3, 0, 0);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_NE(second, &m->GetSharedMeshData());
+    EXPECT_NE(third, &m->GetSharedMeshData());
+    EXPECT_EQ(1.0f, reinterpret_cast<const Vector3f*>(second->m_VertexData.GetDataPtr())[0].x);
+    EXPECT_EQ(2.0f, reinterpret_cast<const Vector3f*>(third->m_VertexData.GetDataPtr())[0].x);
+    Vector3f now[4];
+    m->ExtractVertexArray(now);
+    EXPECT_EQ(3.0f, now[0].x);
+    second->Release();
+    third->Release();
+}
+
 TEST(MeshUtility, StripsBecomeListsWithTheFirstWinding)
 {
     const uint32_t strip[5] = { 0, 1, 2, 3, 4 };
