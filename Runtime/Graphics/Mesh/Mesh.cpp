@@ -218,21 +218,26 @@ void Mesh::MainThreadCleanup()
 
 void Mesh::UnshareMeshData()
 {
+    Unshare(true);
+}
+
+void Mesh::Unshare(bool contents)
+{
     if (m_SharedData->GetRefCount() == 1)
         return;
     SharedMeshData* copy = nullptr;
     if (m_SpareData != nullptr && m_SpareData->GetRefCount() == 1)
-    {
         copy = m_SpareData;
-        copy->CopyFrom(*m_SharedData);
-    }
     else
     {
         if (m_SpareData != nullptr)
             m_SpareData->Release();
-        copy = VORLA_NEW(SharedMeshData, ThreadLabel(GetMemoryLabel()))(*m_SharedData);
-        copy->m_MemLabel = ThreadLabel(GetMemoryLabel());
+        copy = CreateSharedMeshData(ThreadLabel(GetMemoryLabel()));
     }
+    if (contents)
+        copy->CopyFrom(*m_SharedData);
+    else
+        copy->CopyLayoutFrom(*m_SharedData);
     // Only UI-sized data is kept for the next copy, so a large shared mesh
     // does not hold its former bytes too.
     constexpr size_t kMaxSpareBytes = 256 * 1024;
@@ -524,7 +529,8 @@ void Mesh::SetBounds(const AABB& bounds)
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    UnshareMeshData();
+    // What others hold is not copied only to be emptied.
+    Unshare(false);
     SharedMeshData& data = *m_SharedData;
     const ShaderChannelMask former = data.m_VertexData.GetChannelMask();
     data.m_SubMeshes.clear();

@@ -27,6 +27,20 @@ void SharedMeshData::CopyFrom(const SharedMeshData& other)
     m_IndexFormat = other.m_IndexFormat;
 }
 
+void SharedMeshData::CopyLayoutFrom(const SharedMeshData& other)
+{
+    if (this == &other)
+        return;
+    m_VertexData.CopyLayoutFrom(other.m_VertexData);
+    m_IndexBuffer.clear();
+    m_SubMeshes.clear();
+    m_Bindposes = other.m_Bindposes;
+    m_Skin.clear();
+    m_Skin2.clear();
+    m_Skin1.clear();
+    m_IndexFormat = other.m_IndexFormat;
+}
+
 SharedMeshData* CreateSharedMeshData(MemLabelId label)
 {
     return VORLA_NEW(SharedMeshData, label)(label);

@@ -76,6 +76,9 @@ public:
     // Takes other's contents into its own buffers where they fit; the count
     // and the label stay.
     void CopyFrom(const SharedMeshData& other);
+    // Only other's vertex layout (no vertex bytes), bind poses and index
+    // format; the rest empty.
+    void CopyLayoutFrom(const SharedMeshData& other);
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last reference destroys and frees the data under its label.

@@ -428,6 +428,16 @@ void VertexData::CopyFrom(const VertexData& source)
     memcpy(m_Data, source.m_Data, m_DataSize);
 }
 
+void VertexData::CopyLayoutFrom(const VertexData& source)
+{
+    if (this == &source)
+        return;
+    FreeBuffer(m_Data);
+    static_cast<VertexDataInfo&>(*this) = source;
+    m_Data = nullptr;
+    m_Label = source.m_Label;
+}
+
 VertexData::~VertexData()
 {
     FreeBuffer(m_Data);

@@ -246,6 +246,29 @@ TEST(Mesh, EditsWhileAnotherHoldsTheDataReuseTheDataItLetGoOf)
     third->Release();
 }
 
+TEST(Mesh, AClearWhileAnotherHoldsTheDataLeavesItWholeAndKeepsTheLayout)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad(5.0f);
+    const ColorRGBA32 colors[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4)};
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    m->SetVertices(quad.data(), 4);
+    m->SetColors(colors, 4);
+    m->SetIndices(indices, 6, 0, kPrimitiveTriangles, false);
+    SharedMeshData* held = m->AcquireSharedMeshData();
+    const ShaderChannelMask channels = held->m_VertexData.GetChannelMask();
+    m->Clear(true);
+    EXPECT_EQ(0u, m->GetVertexCount());
+    EXPECT_EQ(channels, m->GetSharedMeshData().m_VertexData.GetChannelMask());
+    EXPECT_EQ(0u, m->GetSharedMeshData().GetTotalIndexCount());
+    EXPECT_EQ(4u, held->m_VertexData.GetVertexCount());
+    EXPECT_EQ(6u, held->GetTotalIndexCount());
+    EXPECT_EQ(5.0f, held->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelPosition)[3].z);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_EQ(channels, m->GetSharedMeshData().m_VertexData.GetChannelMask());
+    held->Release();
+}
+
 TEST(MeshUtility, StripsBecomeListsWithTheFirstWinding)
 {
     const uint32_t strip[5] = { 0, 1, 2, 3, 4 };
