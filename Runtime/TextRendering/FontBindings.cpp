@@ -12,6 +12,7 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/ScriptingTextGenerator.h"
+#include "Runtime/Utilities/CopyInPieces.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
@@ -138,19 +139,6 @@ int32_t TextGenerator_Get_Custom_PropLineCount(ScriptingObjectPtr self)
 {
     const ScriptingTextGenerator& generator = GetRef(self);
     return generator.generated ? int32_t(generator.lines.size()) : 0;
-}
-
-// Large blocks in pieces of 2 KiB: one string-instruction copy of a whole
-// large block runs an order of magnitude slower on some processors when the
-// two buffers' addresses meet within a page.
-void CopyInPieces(void* to, const void* from, size_t bytes)
-{
-    constexpr size_t kPiece = 2048;
-    auto* out = static_cast<uint8_t*>(to);
-    const auto* in = static_cast<const uint8_t*>(from);
-    for (; bytes > kPiece; bytes -= kPiece, out += kPiece, in += kPiece)
-        std::memcpy(out, in, kPiece);
-    std::memcpy(out, in, bytes);
 }
 
 // The list keeps its backing array when that holds the records; either way its

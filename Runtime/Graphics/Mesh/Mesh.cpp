@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const char* const kMeshComponentNamePluralForError[kShaderChannelCount] = {
     "vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4", "tangents",
 };
@@ -61,11 +65,36 @@ struct MinMax
     // Add over the points pointAt gives (null: skipped) with the bounds held
     // in registers; a NaN coordinate makes Add run over them again, so the
     // box ends as Add alone would leave it.
+    // The points lie in a vertex buffer, whose slack lets a lane form read
+    // the four bytes past the last one.
     template<class PointAt>
     void AddAll(size_t n, PointAt pointAt)
     {
         Vector3f low = min, high = max;
         bool nan = false, added = false;
+#if defined(__SSE2__)
+        // Lanes x, y, z and a fourth that is read and never kept; minps and
+        // maxps give the scalar comparisons' answers where no NaN is met.
+        __m128 low4 = _mm_setr_ps(low.x, low.y, low.z, 0.0f), high4 = _mm_setr_ps(high.x, high.y, high.z, 0.0f);
+        __m128 unordered = _mm_setzero_ps();
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f* p = pointAt(i);
+            if (p == nullptr)
+                continue;
+            const __m128 v = _mm_loadu_ps(&p->x);
+            low4 = _mm_min_ps(v, low4);
+            high4 = _mm_max_ps(v, high4);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+            added = true;
+        }
+        alignas(16) float lows[4], highs[4];
+        _mm_store_ps(lows, low4);
+        _mm_store_ps(highs, high4);
+        low = Vector3f(lows[0], lows[1], lows[2]);
+        high = Vector3f(highs[0], highs[1], highs[2]);
+        nan = (_mm_movemask_ps(unordered) & 7) != 0;
+#else
         for (size_t i = 0; i < n; ++i)
         {
             const Vector3f* p = pointAt(i);
@@ -80,6 +109,7 @@ struct MinMax
             nan |= p->x != p->x || p->y != p->y || p->z != p->z;
             added = true;
         }
+#endif
         if (nan)
         {
             for (size_t i = 0; i < n; ++i)

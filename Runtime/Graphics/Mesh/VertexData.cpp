@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatToHalfConverter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/CopyInPieces.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -425,7 +426,7 @@ void VertexData::CopyFrom(const VertexData& source)
     static_cast<VertexDataInfo&>(*this) = source;
     m_Data = own;
     m_Label = source.m_Label;
-    memcpy(m_Data, source.m_Data, m_DataSize);
+    CopyInPieces(m_Data, source.m_Data, m_DataSize);
 }
 
 void VertexData::CopyLayoutFrom(const VertexData& source)
