@@ -112,6 +112,7 @@ bool FontImpl::ResetCachedTexture()
         return false;
     }
     m_CharacterRects.clear();
+    LookupChanged();
     m_CharacterLookup.clear();
     Texture2D* texture = FontTexture2D(*m_Font);
     if (texture == nullptr)
@@ -195,6 +196,7 @@ void FontImpl::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float a
     info.lastUsedFrame = CurrentFrameCount();
     info.flipped = flipped;
     m_CharacterRects.push_back(info);
+    LookupChanged();
     m_CharacterLookup.insert_one(info);
 }
 
@@ -316,6 +318,11 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int count, int size, float
     int64_t sumOfSquares = 0;
     int largestSize = 0;
     const int fontSize = m_Font->GetFontSize();
+    // Glyph numbers below 256 already in wanted at the size and style of
+    // seenSize and seenStyle, so repeated characters skip the sorted insert.
+    uint64_t seen[4] = {};
+    int seenSize = 0;
+    uint32_t seenStyle = 0;
     size_t k = 0;
     for (int i = 0; i < count;)
     {
@@ -333,11 +340,21 @@ bool FontImpl::CacheFontForText(const uint16_t* text, int count, int size, float
         key.size = std::min(top.size != 0 ? top.size : fontSize, kMaxFontSize);
         key.style = uint32_t(top.style);
         key.scale = scale;
-        if (wanted.insert_one(key).second)
+        if (key.size != seenSize || key.style != seenStyle)
+        {
+            std::fill(std::begin(seen), std::end(seen), 0);
+            seenSize = key.size;
+            seenStyle = key.style;
+        }
+        const bool flat = key.index < 256 && scale == scale;
+        const uint64_t bit = uint64_t(1) << (key.index & 63);
+        if (!(flat && (seen[(key.index >> 6) & 3] & bit) != 0) && wanted.insert_one(key).second)
         {
             sumOfSquares += int64_t(key.size) * key.size;
             largestSize = std::max(largestSize, key.size);
         }
+        if (flat)
+            seen[key.index >> 6] |= bit;
         ++i;
     }
 

@@ -12,6 +12,7 @@
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontImpl.h"
 #include "Runtime/TextRendering/ScriptingTextGenerator.h"
+#include "Runtime/Utilities/CopyInPieces.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
@@ -147,10 +148,17 @@ void FillList(ScriptingObjectPtr list, const dynamic_array<T>& records)
 {
     if (list == nullptr)
         Scripting::RaiseArgumentException("The results list cannot be null");
+    // The fields of the last list class met, found by name once.
+    static ScriptingClassPtr s_Class = nullptr;
+    static ScriptingFieldPtr itemsField = nullptr, sizeField = nullptr, versionField = nullptr;
     ScriptingClassPtr klass = scripting_object_get_class(list);
-    ScriptingFieldPtr itemsField = scripting_class_get_field_from_name(klass, "_items");
-    ScriptingFieldPtr sizeField = scripting_class_get_field_from_name(klass, "_size");
-    ScriptingFieldPtr versionField = scripting_class_get_field_from_name(klass, "_version");
+    if (klass != s_Class)
+    {
+        itemsField = scripting_class_get_field_from_name(klass, "_items");
+        sizeField = scripting_class_get_field_from_name(klass, "_size");
+        versionField = scripting_class_get_field_from_name(klass, "_version");
+        s_Class = klass;
+    }
     if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
         Scripting::RaiseArgumentException("The results list is not a list");
     char* base = reinterpret_cast<char*>(list);
@@ -160,7 +168,7 @@ void FillList(ScriptingObjectPtr list, const dynamic_array<T>& records)
         items = scripting_array_new(scripting_type_get_class_or_element_class(scripting_field_get_type(itemsField)),
                                     sizeof(T), n);
     if (n > 0)
-        std::memcpy(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), n * sizeof(T));
+        CopyInPieces(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), n * sizeof(T));
     *reinterpret_cast<int32_t*>(base + scripting_field_get_offset(sizeField)) = int32_t(n);
     ++*reinterpret_cast<int32_t*>(base + scripting_field_get_offset(versionField));
 }

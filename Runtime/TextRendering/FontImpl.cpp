@@ -238,8 +238,27 @@ const FontImpl::CharacterInfo* FontImpl::FindCharacter(uint32_t character, int s
     key.style = style;
     CheckFontWithCustomSizeStyleIsDynamic(key.size, key.style, flags);
     key.scale = scale;
+    const CharacterInfo** flat = nullptr;
+    if (key.index < kFlatGlyphs)
+    {
+        FlatGlyphs& table = m_FlatGlyphs;
+        if (!table.valid || table.size != key.size || table.style != key.style || !(table.scale == key.scale))
+        {
+            std::fill(std::begin(table.entries), std::end(table.entries), nullptr);
+            table.valid = key.scale == key.scale;
+            table.size = key.size;
+            table.style = key.style;
+            table.scale = key.scale;
+        }
+        flat = &table.entries[key.index];
+        if (*flat != nullptr)
+            return *flat;
+    }
     CharacterLookup::iterator it = m_CharacterLookup.find(key);
-    return it != m_CharacterLookup.end() ? &*it : nullptr;
+    const CharacterInfo* found = it != m_CharacterLookup.end() ? &*it : nullptr;
+    if (flat != nullptr && m_FlatGlyphs.valid)
+        *flat = found;
+    return found;
 }
 
 bool FontImpl::HasCharacterInTexture(uint32_t character, int size, uint32_t style, float scale, uint32_t* flags)
@@ -298,6 +317,7 @@ uint32_t FontImpl::GetNumCharactersThatFitWithinWidth(const UTF16String& text, f
 
 void FontImpl::CacheRects()
 {
+    LookupChanged();
     m_CharacterLookup.clear();
     for (size_t i = 0; i < m_CharacterRects.size(); ++i)
     {

@@ -167,11 +167,28 @@ public:
     DynamicFontData* m_DynamicData;
 
 private:
+    // Look-ups of the glyph numbers below kFlatGlyphs for the last size, style
+    // and scale asked, filled as they are found. Entries point into the lookup,
+    // so every change of it empties the table, as does another size, style or
+    // scale.
+    static constexpr uint32_t kFlatGlyphs = 256;
+    struct FlatGlyphs
+    {
+        bool valid = false;
+        int size = 0;
+        uint32_t style = 0;
+        float scale = 0.0f;
+        const CharacterInfo* entries[kFlatGlyphs] = {};
+    };
+    void LookupChanged() { m_FlatGlyphs.valid = false; }
+
     const CharacterInfo* FindCharacter(uint32_t character, int size, uint32_t style, float scale, uint32_t* flags);
     bool PlaceInBlock(const uint8_t* pixels, int width, int height, int pitch, int cellWidth, int cellHeight,
                       const Rectf& vert, float advance, uint32_t character, bool flipped, int size, uint32_t style,
                       float scale);
     void WritePixels(const uint8_t* pixels, int x, int y, int width, int height, int pitch);
+
+    FlatGlyphs m_FlatGlyphs;
 };
 
 // Rebuilds every text mesh after a font texture rebuild (flushes the text

@@ -149,7 +149,9 @@ void NativeTextGenerator::AddTriangles(int material)
     const uint16_t base = uint16_t(m_CharacterIndex * 4);
     const uint16_t triangles[6] = {uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3), base};
     dynamic_array<uint16_t>& indices = m_Indices[std::clamp(material, 0, kMaxMaterials - 1)];
-    indices.insert(indices.end(), triangles, triangles + 6);
+    const size_t at = indices.size();
+    indices.resize_uninitialized(at + 6);
+    std::copy(triangles, triangles + 6, indices.data() + at);
 }
 
 bool NativeTextGenerator::ProcessString(uint32_t* error)
@@ -157,13 +159,23 @@ bool NativeTextGenerator::ProcessString(uint32_t* error)
     m_CharacterIndex = 0;
     if (m_Output == nullptr || m_Output->size() < size_t(m_MaxCharacters) * 4 + 4 || m_CursorPositions.empty())
         return false;
+    // The ascent of the last size met: sizes change only at format tags.
+    float ascentSize = 0.0f, ascent = 0.0f;
+    bool ascentKnown = false;
     for (;;)
     {
         if (!ProcessFormatForPosition())
             return false;
         const int index = m_CharacterIndex;
         const uint16_t character = index < m_MaxCharacters ? m_Text[index] : uint16_t('\n');
-        m_CursorPositions[size_t(index)] = Vector2f(m_Pen.x, m_Pen.y - Ascent(float(Format().size)));
+        const float size = float(Format().size);
+        if (!ascentKnown || size != ascentSize)
+        {
+            ascentSize = size;
+            ascent = Ascent(size);
+            ascentKnown = true;
+        }
+        m_CursorPositions[size_t(index)] = Vector2f(m_Pen.x, m_Pen.y - ascent);
         if (character == '\t')
         {
             if (!InsertTab())

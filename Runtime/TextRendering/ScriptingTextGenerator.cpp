@@ -87,12 +87,14 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
     int current = baseSize;
     for (;;)
     {
-        vertices.clear();
+        // Emptied, not freed: the next text mostly needs the same room.
+        vertices.resize_uninitialized(0);
         vertices.resize_initialized(utf8Length * 4 + 4, UI::UIVertex());
         NativeTextGenerator generator(utf16, font, color, baseSize, scaleFactor, layoutBox, richText, style, lineSpacing,
                                       alignment, 4, true, 1.0f, baseSize != 0 ? float(current) / float(baseSize) : 1.0f,
                                       generateOutOfBounds, alignByGeometry, &vertices);
         generator.Setup();
+        generator.GetIndices(0).reserve(size_t(generator.GetMaxCharacters()) * 6);
         const bool fits = generator.ProcessString(error);
         if (bestFit && minimum < maximum)
         {
@@ -116,7 +118,8 @@ void ScriptingTextGenerator::GetStringRenderInfo(const char* text, FontImpl* fon
         }
         const dynamic_array<Vector2f>& cursors = generator.GetCursorPositions();
         const dynamic_array<float>& advances = generator.GetAdvances();
-        characters.clear();
+        characters.resize_uninitialized(0);
+        characters.reserve(cursors.size());
         for (size_t i = 0; i < cursors.size(); ++i)
             characters.push_back(CharInfo{Vector2f(cursors[i].x + offset.x, -(cursors[i].y + offset.y)),
                                           i < advances.size() ? advances[i] : 0.0f});

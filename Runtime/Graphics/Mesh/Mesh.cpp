@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 const char* const kMeshComponentNamePluralForError[kShaderChannelCount] = {
     "vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4", "tangents",
 };
@@ -57,6 +61,65 @@ struct MinMax
         Raise(max.y, p.y);
         Raise(max.z, p.z);
         any = true;
+    }
+    // Add over the points pointAt gives (null: skipped) with the bounds held
+    // in registers; a NaN coordinate makes Add run over them again, so the
+    // box ends as Add alone would leave it.
+    // The points lie in a vertex buffer, whose slack lets a lane form read
+    // the four bytes past the last one.
+    template<class PointAt>
+    void AddAll(size_t n, PointAt pointAt)
+    {
+        Vector3f low = min, high = max;
+        bool nan = false, added = false;
+#if defined(__SSE2__)
+        // Lanes x, y, z and a fourth that is read and never kept; minps and
+        // maxps give the scalar comparisons' answers where no NaN is met.
+        __m128 low4 = _mm_setr_ps(low.x, low.y, low.z, 0.0f), high4 = _mm_setr_ps(high.x, high.y, high.z, 0.0f);
+        __m128 unordered = _mm_setzero_ps();
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f* p = pointAt(i);
+            if (p == nullptr)
+                continue;
+            const __m128 v = _mm_loadu_ps(&p->x);
+            low4 = _mm_min_ps(v, low4);
+            high4 = _mm_max_ps(v, high4);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+            added = true;
+        }
+        alignas(16) float lows[4], highs[4];
+        _mm_store_ps(lows, low4);
+        _mm_store_ps(highs, high4);
+        low = Vector3f(lows[0], lows[1], lows[2]);
+        high = Vector3f(highs[0], highs[1], highs[2]);
+        nan = (_mm_movemask_ps(unordered) & 7) != 0;
+#else
+        for (size_t i = 0; i < n; ++i)
+        {
+            const Vector3f* p = pointAt(i);
+            if (p == nullptr)
+                continue;
+            low.x = p->x < low.x ? p->x : low.x;
+            low.y = p->y < low.y ? p->y : low.y;
+            low.z = p->z < low.z ? p->z : low.z;
+            high.x = p->x > high.x ? p->x : high.x;
+            high.y = p->y > high.y ? p->y : high.y;
+            high.z = p->z > high.z ? p->z : high.z;
+            nan |= p->x != p->x || p->y != p->y || p->z != p->z;
+            added = true;
+        }
+#endif
+        if (nan)
+        {
+            for (size_t i = 0; i < n; ++i)
+                if (const Vector3f* p = pointAt(i))
+                    Add(*p);
+            return;
+        }
+        min = low;
+        max = high;
+        any = any || added;
     }
     AABB ToAABB() const
     {
@@ -147,6 +210,11 @@ Mesh::~Mesh()
 
 void Mesh::ReleaseSharedData()
 {
+    if (m_SpareData != nullptr)
+    {
+        m_SpareData->Release();
+        m_SpareData = nullptr;
+    }
     if (m_SharedData != nullptr)
     {
         m_SharedData->Release();
@@ -180,11 +248,36 @@ void Mesh::MainThreadCleanup()
 
 void Mesh::UnshareMeshData()
 {
+    Unshare(true);
+}
+
+void Mesh::Unshare(bool contents)
+{
     if (m_SharedData->GetRefCount() == 1)
         return;
-    SharedMeshData* copy = VORLA_NEW(SharedMeshData, ThreadLabel(GetMemoryLabel()))(*m_SharedData);
-    copy->m_MemLabel = ThreadLabel(GetMemoryLabel());
-    m_SharedData->Release();
+    SharedMeshData* copy = nullptr;
+    if (m_SpareData != nullptr && m_SpareData->GetRefCount() == 1)
+        copy = m_SpareData;
+    else
+    {
+        if (m_SpareData != nullptr)
+            m_SpareData->Release();
+        copy = CreateSharedMeshData(ThreadLabel(GetMemoryLabel()));
+    }
+    if (contents)
+        copy->CopyFrom(*m_SharedData);
+    else
+        copy->CopyLayoutFrom(*m_SharedData);
+    // Only UI-sized data is kept for the next copy, so a large shared mesh
+    // does not hold its former bytes too.
+    constexpr size_t kMaxSpareBytes = 256 * 1024;
+    if (m_SharedData->m_VertexData.GetDataSize() + m_SharedData->m_IndexBuffer.size() <= kMaxSpareBytes)
+        m_SpareData = m_SharedData;
+    else
+    {
+        m_SpareData = nullptr;
+        m_SharedData->Release();
+    }
     m_SharedData = copy;
 }
 
@@ -418,12 +511,10 @@ void Mesh::RecalculateSubmeshBoundsInternal(uint32_t subMesh)
         const size_t end = first < total ? first + std::min<size_t>(sub.indexCount, total - first) : first;
         // One loop per index width, the buffer read directly.
         auto add = [&](const auto* indices) {
-            for (size_t i = first; i < end; ++i)
-            {
-                const uint64_t v = uint64_t(indices[i]) + sub.baseVertex;
-                if (v < vertexCount)
-                    box.Add(positions[size_t(v)]);
-            }
+            box.AddAll(end - first, [&](size_t i) -> const Vector3f* {
+                const uint64_t v = uint64_t(indices[first + i]) + sub.baseVertex;
+                return v < vertexCount ? &positions[size_t(v)] : nullptr;
+            });
         };
         if (data.m_IndexFormat == kIndexFormatUInt32)
             add(reinterpret_cast<const uint32_t*>(data.m_IndexBuffer.data()));
@@ -442,8 +533,7 @@ void Mesh::RecalculateBounds()
     const uint32_t count = GetVertexCount();
     if (count != 0 && !positions.IsNull())
     {
-        for (uint32_t i = 0; i < count; ++i)
-            box.Add(positions[i]);
+        box.AddAll(count, [&](size_t i) { return &positions[i]; });
         for (const BlendShapeVertex& v : m_Shapes.vertices)
             if (v.index < count)
                 box.Add(positions[v.index] + v.vertex);
@@ -469,7 +559,8 @@ void Mesh::SetBounds(const AABB& bounds)
 
 void Mesh::Clear(bool keepVertexLayout)
 {
-    UnshareMeshData();
+    // What others hold is not copied only to be emptied.
+    Unshare(false);
     SharedMeshData& data = *m_SharedData;
     const ShaderChannelMask former = data.m_VertexData.GetChannelMask();
     data.m_SubMeshes.clear();

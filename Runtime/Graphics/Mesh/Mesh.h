@@ -232,7 +232,15 @@ private:
     void RecalculateSubmeshBoundsInternal(uint32_t subMesh);
     void ReleaseSharedData();
 
+    // The copy this mesh writes to once others hold its data: the spare they
+    // let go of, or a new one; without contents it takes only the vertex
+    // layout and bind poses (what a clear keeps).
+    void Unshare(bool contents);
+
     SharedMeshData* m_SharedData;
+    // The data this mesh last copied away from while others held it (a canvas
+    // renderer between rebuilds): once they let go, the next copy reuses it.
+    SharedMeshData* m_SpareData = nullptr;
     SharedMeshRenderingData* m_RenderData;
     uint8_t m_MeshCompression;
     bool m_IsReadable;

@@ -13,6 +13,34 @@ SharedMeshData::SharedMeshData(const SharedMeshData& other)
 {
 }
 
+void SharedMeshData::CopyFrom(const SharedMeshData& other)
+{
+    if (this == &other)
+        return;
+    m_VertexData.CopyFrom(other.m_VertexData);
+    m_IndexBuffer = other.m_IndexBuffer;
+    m_SubMeshes = other.m_SubMeshes;
+    m_Bindposes = other.m_Bindposes;
+    m_Skin = other.m_Skin;
+    m_Skin2 = other.m_Skin2;
+    m_Skin1 = other.m_Skin1;
+    m_IndexFormat = other.m_IndexFormat;
+}
+
+void SharedMeshData::CopyLayoutFrom(const SharedMeshData& other)
+{
+    if (this == &other)
+        return;
+    m_VertexData.CopyLayoutFrom(other.m_VertexData);
+    m_IndexBuffer.clear();
+    m_SubMeshes.clear();
+    m_Bindposes = other.m_Bindposes;
+    m_Skin.clear();
+    m_Skin2.clear();
+    m_Skin1.clear();
+    m_IndexFormat = other.m_IndexFormat;
+}
+
 SharedMeshData* CreateSharedMeshData(MemLabelId label)
 {
     return VORLA_NEW(SharedMeshData, label)(label);

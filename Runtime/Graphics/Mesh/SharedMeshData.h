@@ -73,6 +73,12 @@ public:
     // A copy with a count of 1.
     SharedMeshData(const SharedMeshData& other);
     SharedMeshData& operator=(const SharedMeshData&) = delete;
+    // Takes other's contents into its own buffers where they fit; the count
+    // and the label stay.
+    void CopyFrom(const SharedMeshData& other);
+    // Only other's vertex layout (no vertex bytes), bind poses and index
+    // format; the rest empty.
+    void CopyLayoutFrom(const SharedMeshData& other);
 
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // The last reference destroys and frees the data under its label.

@@ -4,6 +4,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/FloatToHalfConverter.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/CopyInPieces.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
@@ -410,6 +411,32 @@ VertexData& VertexData::operator=(const VertexData& source)
         Swap(copy);
     }
     return *this;
+}
+
+void VertexData::CopyFrom(const VertexData& source)
+{
+    if (this == &source)
+        return;
+    if (m_Data == nullptr || source.m_Data == nullptr || m_DataSize != source.m_DataSize)
+    {
+        *this = source;
+        return;
+    }
+    uint8_t* own = m_Data;
+    static_cast<VertexDataInfo&>(*this) = source;
+    m_Data = own;
+    m_Label = source.m_Label;
+    CopyInPieces(m_Data, source.m_Data, m_DataSize);
+}
+
+void VertexData::CopyLayoutFrom(const VertexData& source)
+{
+    if (this == &source)
+        return;
+    FreeBuffer(m_Data);
+    static_cast<VertexDataInfo&>(*this) = source;
+    m_Data = nullptr;
+    m_Label = source.m_Label;
 }
 
 VertexData::~VertexData()

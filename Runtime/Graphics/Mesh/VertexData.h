@@ -150,6 +150,12 @@ public:
     VertexData(const VertexData& source, ShaderChannelMask channels, MemLabelId label);
     VertexData(const VertexData& source);
     VertexData& operator=(const VertexData& source);
+    // As the assignment, but into this data's own buffer when it has the
+    // source's size.
+    void CopyFrom(const VertexData& source);
+    // The source's layout and count without a buffer, for a data resized
+    // next.
+    void CopyLayoutFrom(const VertexData& source);
     ~VertexData();
 
     void Resize(uint32_t vertexCount, ShaderChannelMask addChannels, ShaderChannelMask removeChannels,

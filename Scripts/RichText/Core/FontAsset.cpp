@@ -106,6 +106,7 @@ SCV_Glyph* SCV_FontAsset::NewGlyph(const SCV_Glyph& from)
 void SCV_FontAsset::ClearGlyphs()
 {
     // The lookups point into the records: they go with them until the next read.
+    m_flatGlyphsFilled = false;
     m_characterDictionary.clear();
     m_characterDictionaryBuilt = false;
     for (SCV_Glyph*& glyph : m_glyphInfoList)
@@ -166,6 +167,8 @@ const core::hash_map<int32_t, SCV_Glyph*>* SCV_FontAsset::characterDictionary()
 
 SCV_Glyph* SCV_FontAsset::FindGlyph(int32_t code) const
 {
+    if (m_flatGlyphsFilled && static_cast<uint32_t>(code) < kFlatGlyphs)
+        return m_flatGlyphs[code];
     if (!m_characterDictionaryBuilt)
         return nullptr;
     auto it = m_characterDictionary.find(code);
@@ -180,6 +183,7 @@ void SCV_FontAsset::ReadFontDefinition()
     for (SCV_Glyph*& glyph : m_addedGlyphs)
         VORLA_DELETE(glyph, kMemRichText);
     m_addedGlyphs.clear();
+    m_flatGlyphsFilled = false;
     m_characterDictionary.clear();
     m_characterDictionaryBuilt = true;
     for (SCV_Glyph* glyph : m_glyphInfoList)
@@ -249,6 +253,9 @@ void SCV_FontAsset::ReadFontDefinition()
         m_characterDictionary.insert(9, tab);
     }
     face.tabWidth = tab->xAdvance;
+    for (uint32_t code = 0; code < kFlatGlyphs; ++code)
+        m_flatGlyphs[code] = FindGlyph(int32_t(code));
+    m_flatGlyphsFilled = true;
     if (face.capHeight == 0)
         if (SCV_Glyph* h = FindGlyph(72))
             face.capHeight = h->yOffset;

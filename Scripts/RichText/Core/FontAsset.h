@@ -180,6 +180,11 @@ private:
     core::hash_map<int32_t, SCV_Glyph*> m_characterDictionary{kMemRichText};
     core::hash_map<int32_t, KerningPair*> m_kerningDictionary{kMemRichText};
     bool m_characterDictionaryBuilt = false;
+    // The dictionary's answers for the codes below kFlatGlyphs, filled once a
+    // read has finished it; the dictionary answers while it is being built.
+    static constexpr uint32_t kFlatGlyphs = 256;
+    SCV_Glyph* m_flatGlyphs[kFlatGlyphs] = {};
+    bool m_flatGlyphsFilled = false;
     bool m_kerningDictionaryBuilt = false;
 };
 

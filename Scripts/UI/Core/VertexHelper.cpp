@@ -34,6 +34,25 @@ void Append(DravikObject* list, const T& value)
     dravik_list_add(list, const_cast<T*>(&value));
 }
 
+// Append of n values at once: one room check and one write each while the
+// backing array has room for all, the one-by-one form otherwise.
+template<class T, size_t n>
+void AppendAll(DravikObject* list, const T (&values)[n])
+{
+    auto* l = reinterpret_cast<CorlibList*>(list);
+    if (l->items != nullptr && static_cast<uint64_t>(l->size) + n <= dravik_array_length(l->items))
+    {
+        T* out = dravik_array_data<T>(l->items) + l->size;
+        for (size_t i = 0; i < n; ++i)
+            out[i] = values[i];
+        l->size += static_cast<int32_t>(n);
+        l->version += static_cast<int32_t>(n);
+        return;
+    }
+    for (const T& value : values)
+        Append(list, value);
+}
+
 template<class T>
 T& At(DravikObject* list, int32_t i)
 {
@@ -321,14 +340,24 @@ void VertexHelperAddUIVertexQuad(VertexHelperScript* vh, DravikArray* verts)
     dravik_raise_if_null(verts);
     const int32_t start = VertexHelperVertCount(vh);
     const uint32_t length = dravik_array_length(verts);
-    for (uint32_t i = 0; i < 4; ++i)
+    if (length < 4)
     {
-        if (i >= length)
-            dravik_raise_exception(dravik_get_exception_index_out_of_range());
-        VertexHelperAddVert(vh, dravik_array_data<UIVertexScript>(verts)[i]);
+        for (uint32_t i = 0; i < length; ++i)
+            VertexHelperAddVert(vh, dravik_array_data<UIVertexScript>(verts)[i]);
+        dravik_raise_exception(dravik_get_exception_index_out_of_range());
     }
-    VertexHelperAddTriangle(vh, start, start + 1, start + 2);
-    VertexHelperAddTriangle(vh, start + 2, start + 3, start);
+    // Channel by channel: the lists end as four AddVert calls leave them.
+    const UIVertexScript* v = dravik_array_data<UIVertexScript>(verts);
+    constexpr Vector2Script zero{0.0f, 0.0f};
+    AppendAll(vh->m_Positions, {v[0].position, v[1].position, v[2].position, v[3].position});
+    AppendAll(vh->m_Colors, {v[0].color, v[1].color, v[2].color, v[3].color});
+    AppendAll(vh->m_Uv0S, {v[0].uv0, v[1].uv0, v[2].uv0, v[3].uv0});
+    AppendAll(vh->m_Uv1S, {v[0].uv1, v[1].uv1, v[2].uv1, v[3].uv1});
+    AppendAll(vh->m_Uv2S, {zero, zero, zero, zero});
+    AppendAll(vh->m_Uv3S, {zero, zero, zero, zero});
+    AppendAll(vh->m_Normals, {v[0].normal, v[1].normal, v[2].normal, v[3].normal});
+    AppendAll(vh->m_Tangents, {v[0].tangent, v[1].tangent, v[2].tangent, v[3].tangent});
+    AppendAll(vh->m_Indices, {start, start + 1, start + 2, start + 2, start + 3, start});
 }
 
 void VertexHelperAddUIVertexStream(VertexHelperScript* vh, DravikObject* verts, DravikObject* indices)

@@ -215,6 +215,60 @@ TEST(Mesh, AnAcquiredSnapshotSurvivesAnEdit)
     snapshot->Release();
 }
 
+// A renderer holding the data between rebuilds: each edit copies, the copy
+// reuses the data the renderer let go of, and a held data is never written.
+TEST(Mesh, EditsWhileAnotherHoldsTheDataReuseTheDataItLetGoOf)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad();
+    m->SetVertices(quad.data(), 4);
+    SharedMeshData* first = m->AcquireSharedMeshData();
+    quad[0] = Vector3f(1, 0, 0);
+    m->SetVertices(quad.data(), 4);
+    SharedMeshData* second = m->AcquireSharedMeshData();
+    first->Release();
+    quad[0] = Vector3f(2, 0, 0);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_EQ(first, &m->GetSharedMeshData());
+    EXPECT_EQ(1.0f, reinterpret_cast<const Vector3f*>(second->m_VertexData.GetDataPtr())[0].x);
+    // The renderer still holds the second: the next edit takes a new copy.
+    SharedMeshData* third = m->AcquireSharedMeshData();
+    quad[0] = Vector3f(3, 0, 0);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_NE(second, &m->GetSharedMeshData());
+    EXPECT_NE(third, &m->GetSharedMeshData());
+    EXPECT_EQ(1.0f, reinterpret_cast<const Vector3f*>(second->m_VertexData.GetDataPtr())[0].x);
+    EXPECT_EQ(2.0f, reinterpret_cast<const Vector3f*>(third->m_VertexData.GetDataPtr())[0].x);
+    Vector3f now[4];
+    m->ExtractVertexArray(now);
+    EXPECT_EQ(3.0f, now[0].x);
+    second->Release();
+    third->Release();
+}
+
+TEST(Mesh, AClearWhileAnotherHoldsTheDataLeavesItWholeAndKeepsTheLayout)
+{
+    MeshHolder m;
+    std::vector<Vector3f> quad = Quad(5.0f);
+    const ColorRGBA32 colors[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4)};
+    const uint32_t indices[6] = {0, 1, 2, 2, 3, 0};
+    m->SetVertices(quad.data(), 4);
+    m->SetColors(colors, 4);
+    m->SetIndices(indices, 6, 0, kPrimitiveTriangles, false);
+    SharedMeshData* held = m->AcquireSharedMeshData();
+    const ShaderChannelMask channels = held->m_VertexData.GetChannelMask();
+    m->Clear(true);
+    EXPECT_EQ(0u, m->GetVertexCount());
+    EXPECT_EQ(channels, m->GetSharedMeshData().m_VertexData.GetChannelMask());
+    EXPECT_EQ(0u, m->GetSharedMeshData().GetTotalIndexCount());
+    EXPECT_EQ(4u, held->m_VertexData.GetVertexCount());
+    EXPECT_EQ(6u, held->GetTotalIndexCount());
+    EXPECT_EQ(5.0f, held->m_VertexData.MakeStrideIterator<Vector3f>(kShaderChannelPosition)[3].z);
+    m->SetVertices(quad.data(), 4);
+    EXPECT_EQ(channels, m->GetSharedMeshData().m_VertexData.GetChannelMask());
+    held->Release();
+}
+
 TEST(MeshUtility, StripsBecomeListsWithTheFirstWinding)
 {
     const uint32_t strip[5] = { 0, 1, 2, 3, 4 };
