@@ -192,12 +192,18 @@ struct SpreadPointer
 {
     uint32_t operator()(const void* p) const { return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32); }
 };
-using RectSlices = core::hash_map<RectTransformScript*, LayoutElementSlice, SpreadPointer>;
+// A rect's kept components of each interface, listed in one walk of its
+// components when any of them is first asked for.
+struct KeptRect
+{
+    LayoutElementSlice slices[kKeptInterfaceCount];
+};
+using RectSlices = core::hash_map<RectTransformScript*, KeptRect, SpreadPointer>;
 
 struct LayoutElementCache
 {
     int32_t depth = 0;
-    RectSlices rects[kKeptInterfaceCount] = {RectSlices(kMemDefault), RectSlices(kMemDefault), RectSlices(kMemDefault)};
+    RectSlices rects{kMemDefault};
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
@@ -319,8 +325,7 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     LayoutElementCache& cache = Cache();
     if (--cache.depth > 0)
         return;
-    for (auto& rects : cache.rects)
-        rects.clear();
+    cache.rects.clear();
     cache.elements.clear();
     cache.classIndex.clear();
     cache.classes.clear();
@@ -328,8 +333,7 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
 
 void DropLayoutElementCache()
 {
-    for (auto& rects : Cache().rects)
-        rects.clear();
+    Cache().rects.clear();
 }
 
 bool IsLayoutElementCacheActive()
@@ -342,24 +346,33 @@ LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
     LayoutElementCache& cache = Cache();
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return {};
-    auto& rects = cache.rects[static_cast<int>(kind)];
-    auto found = rects.find(rect);
-    if (found != rects.end())
-        return found->second;
-    static DravikObject* const types[kKeptInterfaceCount] = {ScriptTypeOf<ILayoutElementTag>(), ScriptTypeOf<ILayoutControllerTag>(),
-                                                             ScriptTypeOf<ILayoutIgnorerTag>()};
+    auto found = cache.rects.find(rect);
+    if (found != cache.rects.end())
+        return found->second.slices[static_cast<int>(kind)];
+    // One list of all the components, sorted into the interfaces in their
+    // order: the same lists as one search per interface.
+    static DravikClass* const interfaces[kKeptInterfaceCount] = {ScriptClassOf<ILayoutElementTag>(), ScriptClassOf<ILayoutControllerTag>(),
+                                                                 ScriptClassOf<ILayoutIgnorerTag>()};
     DravikObject* list = ListPool<ComponentScript>::Get();
-    GetComponentsOfType(GetGameObject(&rect->base.base), types[static_cast<int>(kind)], list);
-    LayoutElementSlice slice{static_cast<uint32_t>(cache.elements.size()), static_cast<uint32_t>(dravik_list_count(list))};
-    for (int32_t i = 0; i < dravik_list_count(list); ++i)
+    GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
+    const int32_t count = dravik_list_count(list);
+    KeptRect kept;
+    for (int k = 0; k < kKeptInterfaceCount; ++k)
     {
-        DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        const uint32_t getters = kind == KeptInterface::kElement ? GettersOf(cache, element->klass) : 0;
-        cache.elements.push_back(KeptElement{element, AsBehaviour(element), getters});
+        kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
+            if (component == nullptr || dravik_object_isinst(component, interfaces[k]) == nullptr)
+                continue;
+            const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
+            cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
+        }
+        kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
     }
     ListPool<ComponentScript>::Release(list);
-    rects.insert(rect, slice);
-    return slice;
+    cache.rects.insert(rect, kept);
+    return kept.slices[static_cast<int>(kind)];
 }
 
 DravikObject* KeptComponent(uint32_t index)
