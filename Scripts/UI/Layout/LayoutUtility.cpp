@@ -209,12 +209,29 @@ struct LayoutElementCache
     dynamic_array<KeptElement> elements{kMemDefault};
     core::hash_map<DravikClass*, uint32_t, SpreadPointer> classIndex{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
+    // Which of the kept interfaces each component class has, bit k for interface k.
+    core::hash_map<DravikClass*, uint8_t, SpreadPointer> interfaceMasks{kMemDefault};
 };
 
 LayoutElementCache& Cache()
 {
     static LayoutElementCache cache;
     return cache;
+}
+
+uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
+{
+    auto found = cache.interfaceMasks.find(component->klass);
+    if (found != cache.interfaceMasks.end())
+        return found->second;
+    static DravikClass* const interfaces[kKeptInterfaceCount] = {ScriptClassOf<ILayoutElementTag>(), ScriptClassOf<ILayoutControllerTag>(),
+                                                                 ScriptClassOf<ILayoutIgnorerTag>()};
+    uint8_t mask = 0;
+    for (int k = 0; k < kKeptInterfaceCount; ++k)
+        if (dravik_object_isinst(component, interfaces[k]) != nullptr)
+            mask = uint8_t(mask | (1u << k));
+    cache.interfaceMasks.insert(component->klass, mask);
+    return mask;
 }
 
 uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
@@ -329,6 +346,7 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     cache.elements.clear();
     cache.classIndex.clear();
     cache.classes.clear();
+    cache.interfaceMasks.clear();
 }
 
 void DropLayoutElementCache()
@@ -351,8 +369,6 @@ LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
         return found->second.slices[static_cast<int>(kind)];
     // One list of all the components, sorted into the interfaces in their
     // order: the same lists as one search per interface.
-    static DravikClass* const interfaces[kKeptInterfaceCount] = {ScriptClassOf<ILayoutElementTag>(), ScriptClassOf<ILayoutControllerTag>(),
-                                                                 ScriptClassOf<ILayoutIgnorerTag>()};
     DravikObject* list = ListPool<ComponentScript>::Get();
     GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
     const int32_t count = dravik_list_count(list);
@@ -363,7 +379,7 @@ LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
         for (int32_t i = 0; i < count; ++i)
         {
             DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-            if (component == nullptr || dravik_object_isinst(component, interfaces[k]) == nullptr)
+            if (component == nullptr || (InterfacesOf(cache, component) & (1u << k)) == 0)
                 continue;
             const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
             cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
