@@ -197,7 +197,15 @@ struct SpreadPointer
 struct KeptRect
 {
     LayoutElementSlice slices[kKeptInterfaceCount];
+    // The sizes on an axis (bit axis of sizesKept) when every element answered
+    // them from its own fields, with which elements were live then: the same
+    // elements live give the same answers, as fields change only through
+    // setters that drop the table.
+    uint8_t sizesKept = 0;
+    uint32_t liveWhenKept[2] = {};
+    LayoutSizes sizes[2] = {};
 };
+constexpr uint32_t kMaxElementsForKeptSizes = 32;
 using RectSlices = core::hash_map<RectTransformScript*, KeptRect, SpreadPointer>;
 
 struct LayoutElementCache
@@ -330,6 +338,60 @@ float KeptSize(LayoutElementCache& cache, LayoutElementSlice slice, int32_t kind
     return PropertyOverKept(
         cache, slice, [&](const KeptElement& kept) { return KeptProperty<float>(cache, kept, slot); }, 0.0f, nullptr);
 }
+
+// Bit i for element i of the slice live now.
+uint32_t LiveElements(const LayoutElementCache& cache, LayoutElementSlice slice)
+{
+    uint32_t live = 0;
+    for (uint32_t i = 0; i < slice.count; ++i)
+        if (IsLive(cache.elements[slice.first + i]))
+            live |= 1u << i;
+    return live;
+}
+
+// Whether the priority and the three sizes on the axis of every element
+// were read from its fields, no call made.
+bool SizesFromFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
+{
+    const int slots[4] = {kPrioritySlot, SizeSlot(0, axis), SizeSlot(1, axis), SizeSlot(2, axis)};
+    for (uint32_t i = 0; i < slice.count; ++i)
+    {
+        const ClassGetters& getters = cache.classes[cache.elements[slice.first + i].getters];
+        for (int slot : slots)
+            if (getters.resolved[slot] == nullptr || getters.fieldOffset[slot] == kNoField)
+                return false;
+    }
+    return true;
+}
+
+// The rect's record, listed on first use. One list of all the components,
+// sorted into the interfaces in their order: the same lists as one search
+// per interface.
+KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
+{
+    auto found = cache.rects.find(rect);
+    if (found != cache.rects.end())
+        return found->second;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
+    const int32_t count = dravik_list_count(list);
+    KeptRect kept;
+    for (int k = 0; k < kKeptInterfaceCount; ++k)
+    {
+        kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
+            if (component == nullptr || (InterfacesOf(cache, component) & (1u << k)) == 0)
+                continue;
+            const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
+            cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
+        }
+        kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
+    }
+    ListPool<ComponentScript>::Release(list);
+    return cache.rects.insert(rect, kept).first->second;
+}
 } // namespace
 
 LayoutElementCacheScope::LayoutElementCacheScope()
@@ -361,34 +423,9 @@ bool IsLayoutElementCacheActive()
 
 LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
-    LayoutElementCache& cache = Cache();
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return {};
-    auto found = cache.rects.find(rect);
-    if (found != cache.rects.end())
-        return found->second.slices[static_cast<int>(kind)];
-    // One list of all the components, sorted into the interfaces in their
-    // order: the same lists as one search per interface.
-    DravikObject* list = ListPool<ComponentScript>::Get();
-    GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
-    const int32_t count = dravik_list_count(list);
-    KeptRect kept;
-    for (int k = 0; k < kKeptInterfaceCount; ++k)
-    {
-        kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
-        for (int32_t i = 0; i < count; ++i)
-        {
-            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-            if (component == nullptr || (InterfacesOf(cache, component) & (1u << k)) == 0)
-                continue;
-            const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
-            cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
-        }
-        kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
-    }
-    ListPool<ComponentScript>::Release(list);
-    cache.rects.insert(rect, kept);
-    return kept.slices[static_cast<int>(kind)];
+    return ListRect(Cache(), rect).slices[static_cast<int>(kind)];
 }
 
 DravikObject* KeptComponent(uint32_t index)
@@ -471,9 +508,24 @@ LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
     if (!IsLayoutElementCacheActive() || CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
     LayoutElementCache& cache = Cache();
-    const LayoutElementSlice slice = KeptComponents(rect, KeptInterface::kElement);
+    KeptRect& kept = ListRect(cache, rect);
+    const LayoutElementSlice slice = kept.slices[static_cast<int>(KeptInterface::kElement)];
+    const int side = axis == 0 ? 0 : 1;
+    const bool keepable = slice.count <= kMaxElementsForKeptSizes;
+    const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
+    if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
+        return kept.sizes[side];
     const float minimum = KeptSize(cache, slice, 0, axis);
-    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+    const LayoutSizes sizes{minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+    // Answers read from fields made no call, so nothing listed other rects or
+    // dropped the table meanwhile and the record is still in place.
+    if (keepable && SizesFromFields(cache, slice, axis))
+    {
+        kept.sizes[side] = sizes;
+        kept.liveWhenKept[side] = live;
+        kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
+    }
+    return sizes;
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()
