@@ -47,28 +47,6 @@ void Encapsulate(MinMaxAABB& bounds, const MinMaxAABB& other)
     bounds.m_Max = max(bounds.m_Max, other.m_Max);
 }
 
-bool MaterialIsLoaded(int32_t instanceID, LoadedMaterials* loaded)
-{
-    if (instanceID == 0)
-        return false;
-    if (loaded != nullptr)
-    {
-        for (int32_t id : loaded->ids)
-        {
-            if (id == instanceID)
-                return true;
-        }
-    }
-    if (InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) == nullptr)
-        return false;
-    if (loaded != nullptr)
-    {
-        loaded->ids[loaded->next] = instanceID;
-        loaded->next = (loaded->next + 1) % LoadedMaterials::kSize;
-    }
-    return true;
-}
-
 uint8_t ToByte(float value)
 {
     const float clamped = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
@@ -105,6 +83,28 @@ void GeometryJobWithoutDevice(void* data)
     UIGeometryJob(static_cast<UIGeometryJobData*>(data));
 }
 } // namespace
+
+bool MaterialIsLoaded(int32_t instanceID, LoadedMaterials* loaded)
+{
+    if (instanceID == 0)
+        return false;
+    if (loaded != nullptr)
+    {
+        for (int32_t id : loaded->ids)
+        {
+            if (id == instanceID)
+                return true;
+        }
+    }
+    if (InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) == nullptr)
+        return false;
+    if (loaded != nullptr)
+    {
+        loaded->ids[loaded->next] = instanceID;
+        loaded->next = (loaded->next + 1) % LoadedMaterials::kSize;
+    }
+    return true;
+}
 
 int ComputeSortGridBucketSize(float a, float b)
 {
