@@ -21,6 +21,10 @@ namespace UI
 {
 namespace
 {
+// How far ahead the loops over instructions and records fetch their mesh data.
+constexpr uint32_t kMeshPrefetchAhead = 8;
+constexpr uint32_t kBytesPrefetchAhead = 4;
+
 enum
 {
     kTexCoord1 = 1,
@@ -249,8 +253,12 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
     uint32_t produced = 0, vertices = 0, indices = 0;
     MinMaxAABB bounds;
     LoadedMaterials loaded;
-    for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    const uint64_t end = range.startIndex + range.rangeSize;
+    for (uint64_t i = range.startIndex; i < end; ++i)
     {
+        // The reference each drawn slot takes writes to the mesh's record.
+        if (i + kMeshPrefetchAhead < end && data->instructions[i + kMeshPrefetchAhead].meshData != nullptr)
+            __builtin_prefetch(data->instructions[i + kMeshPrefetchAhead].meshData, 1);
         const UIInstruction& instruction = data->instructions[i];
         const int slots = std::max(1, std::min<int>(instruction.materialCount, kMaxUISubMeshes));
         for (int n = 0; n < slots; ++n)
@@ -389,8 +397,6 @@ void RebaseIndices(const Index* in, uint32_t count, uint32_t shift, uint16_t* ou
 // Each record reads its own mesh data: a canvas of many graphics waits on
 // memory more than it computes, so the records ahead are fetched early, the
 // mesh records first and their vertex and index bytes once those are in.
-constexpr uint32_t kMeshPrefetchAhead = 8;
-constexpr uint32_t kBytesPrefetchAhead = 4;
 
 void PrefetchMeshRecord(const SharedMeshData* mesh)
 {
