@@ -29,7 +29,9 @@ template<class R, class... A>
 R InvokeInternalCall(const void*& slot, const char* callerSignature, A... arguments)
 {
     using F = InternalCallFunction<R, A...>;
-    F function = reinterpret_cast<F>(const_cast<void*>(ResolveInternalCall(slot, callerSignature, InternalCallTypeName<F>())));
+    // The resolved slot is read in place: scripts make these calls by the thousand a frame.
+    const void* resolved = slot != nullptr ? slot : ResolveInternalCall(slot, callerSignature, InternalCallTypeName<F>());
+    F function = reinterpret_cast<F>(const_cast<void*>(resolved));
     if constexpr (std::is_void_v<R>)
         function(InternalCallArgument<A>::ToAbi(arguments)...);
     else

@@ -640,11 +640,25 @@ void Canvas::UpdateBatches(bool updateRectTransform)
             top.m_SortingBucketNormalizedSize == 0 ? 0.1f : top.m_SortingBucketNormalizedSize;
         settings.minimumBucketSize = CalculateMinBucketSize();
         settings.shaderChannelFlags = m_AdditionalShaderChannelsFlag;
-        const unsigned count = alpha > 0 ? unsigned(m_CanvasData.instructions.size()) : 0u;
-        ScheduleUIJobsForInstructions(m_Batches, count, m_CanvasData.instructions.data(), alpha,
-                                      m_CanvasData.totalVertexCount, m_CanvasData.totalIndexCount, &settings);
+        BatchBuild build;
+        build.instructions = m_CanvasData.instructions.data();
+        build.instructionCount = alpha > 0 ? unsigned(m_CanvasData.instructions.size()) : 0u;
+        build.alpha = alpha;
+        build.totalVertexCount = m_CanvasData.totalVertexCount;
+        build.totalIndexCount = m_CanvasData.totalIndexCount;
+        build.settings = settings;
+        build.buffers = m_Batches.buffers;
+        // Marked, but built from the same inputs: the batches and the
+        // buffers' contents are what a build would make again.
+        if (!m_BatchInputs.Matches(build))
+        {
+            ScheduleUIJobsForInstructions(m_Batches, build.instructionCount, build.instructions, alpha,
+                                          build.totalVertexCount, build.totalIndexCount, &settings);
+            build.buffers = m_Batches.buffers;
+            m_BatchInputs.Record(build);
+            MarkChildrenBoundsDirtyUpward();
+        }
         m_CanvasData.ClearFlags(kRebuildBatches);
-        MarkChildrenBoundsDirtyUpward();
     }
     for (size_t i = 0; i < m_NestedCanvases.size(); ++i)
         m_NestedCanvases[i]->UpdateBatches(updateRectTransform);
@@ -830,6 +844,7 @@ void Canvas::RemoveFromManager()
     BroadcastFromTransform(kCanvasHierarchyChanged);
     m_ParentCanvas = nullptr;
     DestroyCanvasData(m_Batches.batchFence, m_CanvasData);
+    m_BatchInputs.Clear();
     if (Transform* transform = TransformOf(*this))
         SetInterest(*transform, false);
 }
@@ -845,6 +860,7 @@ void Canvas::MainThreadCleanup()
 {
     ClearCanvasData(m_Batches.batchFence, m_CanvasData);
     m_Batches.Destroy();
+    m_BatchInputs.Clear();
     m_AssetUsers.NotifyAndClear(0);
     Super::MainThreadCleanup();
 }
@@ -853,6 +869,7 @@ void Canvas::UnloadFromGfxDevice()
 {
     WaitOnBatchGeneration();
     m_Batches.Destroy();
+    m_BatchInputs.Clear();
     SetRebuildAll();
 }
 } // namespace UI

@@ -12,6 +12,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Camera/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/UI/BatchInputs.h"
 #include "Runtime/UI/Batches.h"
 #include "Runtime/UI/UIGeometryJobs.h"
 #include "Runtime/UI/CanvasData.h"
@@ -166,6 +167,8 @@ private:
     Matrix4x4f m_OverlayProjection;
     CanvasData m_CanvasData;
     Batches m_Batches;
+    // What m_Batches were last built from.
+    BatchInputs m_BatchInputs;
     Canvas* m_ParentCanvas;
     float m_NestedOrder;
     float m_ScaleFactor;

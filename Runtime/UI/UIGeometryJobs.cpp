@@ -21,6 +21,10 @@ namespace UI
 {
 namespace
 {
+// How far ahead the loops over instructions and records fetch their mesh data.
+constexpr uint32_t kMeshPrefetchAhead = 8;
+constexpr uint32_t kBytesPrefetchAhead = 4;
+
 enum
 {
     kTexCoord1 = 1,
@@ -45,28 +49,6 @@ void Encapsulate(MinMaxAABB& bounds, const MinMaxAABB& other)
 {
     bounds.m_Min = min(bounds.m_Min, other.m_Min);
     bounds.m_Max = max(bounds.m_Max, other.m_Max);
-}
-
-bool MaterialIsLoaded(int32_t instanceID, LoadedMaterials* loaded)
-{
-    if (instanceID == 0)
-        return false;
-    if (loaded != nullptr)
-    {
-        for (int32_t id : loaded->ids)
-        {
-            if (id == instanceID)
-                return true;
-        }
-    }
-    if (InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) == nullptr)
-        return false;
-    if (loaded != nullptr)
-    {
-        loaded->ids[loaded->next] = instanceID;
-        loaded->next = (loaded->next + 1) % LoadedMaterials::kSize;
-    }
-    return true;
 }
 
 uint8_t ToByte(float value)
@@ -105,6 +87,28 @@ void GeometryJobWithoutDevice(void* data)
     UIGeometryJob(static_cast<UIGeometryJobData*>(data));
 }
 } // namespace
+
+bool MaterialIsLoaded(int32_t instanceID, LoadedMaterials* loaded)
+{
+    if (instanceID == 0)
+        return false;
+    if (loaded != nullptr)
+    {
+        for (int32_t id : loaded->ids)
+        {
+            if (id == instanceID)
+                return true;
+        }
+    }
+    if (InstanceIDToObjectPartiallyLoadedThreadSafe(instanceID, true) == nullptr)
+        return false;
+    if (loaded != nullptr)
+    {
+        loaded->ids[loaded->next] = instanceID;
+        loaded->next = (loaded->next + 1) % LoadedMaterials::kSize;
+    }
+    return true;
+}
 
 int ComputeSortGridBucketSize(float a, float b)
 {
@@ -249,8 +253,12 @@ void GenerateRenderableUIInstructionJob(PreprocessUIInstructionsData* data, unsi
     uint32_t produced = 0, vertices = 0, indices = 0;
     MinMaxAABB bounds;
     LoadedMaterials loaded;
-    for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+    const uint64_t end = range.startIndex + range.rangeSize;
+    for (uint64_t i = range.startIndex; i < end; ++i)
     {
+        // The reference each drawn slot takes writes to the mesh's record.
+        if (i + kMeshPrefetchAhead < end && data->instructions[i + kMeshPrefetchAhead].meshData != nullptr)
+            __builtin_prefetch(data->instructions[i + kMeshPrefetchAhead].meshData, 1);
         const UIInstruction& instruction = data->instructions[i];
         const int slots = std::max(1, std::min<int>(instruction.materialCount, kMaxUISubMeshes));
         for (int n = 0; n < slots; ++n)
@@ -365,13 +373,45 @@ Vector3f Rotate(const Matrix4x4f& m, const Vector3f& v)
 }
 
 // Whether the record's vertex and index ranges lie inside its mesh data.
+// Index strides are 2 or 4 bytes: shifts, as a division per record costs as
+// much as the record's vertices.
 bool RecordFitsMesh(const TransformGeometryInstruction& record)
 {
     const SharedMeshData& mesh = *record.meshData;
-    const uint32_t stride = mesh.GetIndexStride();
+    const uint32_t shift = mesh.m_IndexFormat == kIndexFormatUInt32 ? 2 : 1;
+    const uint64_t totalIndices = uint64_t(mesh.m_IndexBuffer.size()) >> shift;
     return uint64_t(record.firstVertex) + record.vertexCount <= mesh.m_VertexData.GetVertexCount() &&
-           record.firstIndexByte % stride == 0 &&
-           uint64_t(record.firstIndexByte) / stride + record.indexCount <= mesh.GetTotalIndexCount();
+           (record.firstIndexByte & ((1u << shift) - 1)) == 0 &&
+           (uint64_t(record.firstIndexByte) >> shift) + record.indexCount <= totalIndices;
+}
+
+// The record's indices moved to where its vertices went, in 16 bits
+// (unsigned arithmetic wraps as the sum of the two steps did).
+template<class Index>
+void RebaseIndices(const Index* in, uint32_t count, uint32_t shift, uint16_t* out)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        out[k] = uint16_t(shift + uint32_t(in[k]));
+}
+
+// Each record reads its own mesh data: a canvas of many graphics waits on
+// memory more than it computes, so the records ahead are fetched early, the
+// mesh records first and their vertex and index bytes once those are in.
+
+void PrefetchMeshRecord(const SharedMeshData* mesh)
+{
+    const char* bytes = reinterpret_cast<const char*>(mesh);
+    for (size_t line = 0; line < sizeof(SharedMeshData); line += 64)
+        __builtin_prefetch(bytes + line);
+}
+
+void PrefetchMeshBytes(const TransformGeometryInstruction& record)
+{
+    const SharedMeshData& mesh = *record.meshData;
+    if (const uint8_t* vertices = mesh.m_VertexData.GetDataPtr())
+        __builtin_prefetch(vertices + size_t(record.firstVertex) * mesh.m_VertexData.GetStream(0).stride);
+    if (!mesh.m_IndexBuffer.empty())
+        __builtin_prefetch(mesh.m_IndexBuffer.data() + record.firstIndexByte);
 }
 
 void WriteVertices(const TransformGeometryInstruction& record, const OutputLayout& layout, uint32_t stride, bool linear,
@@ -469,6 +509,10 @@ void UIGeometryJob(UIGeometryJobData* data)
         uint32_t vertexAt = 0, indexAt = 0;
         for (uint32_t i = 0; i < shared.renderableCount; ++i)
         {
+            if (i + kMeshPrefetchAhead < shared.renderableCount && shared.geometry[i + kMeshPrefetchAhead].valid)
+                PrefetchMeshRecord(shared.geometry[i + kMeshPrefetchAhead].meshData);
+            if (i + kBytesPrefetchAhead < shared.renderableCount && shared.geometry[i + kBytesPrefetchAhead].valid)
+                PrefetchMeshBytes(shared.geometry[i + kBytesPrefetchAhead]);
             const TransformGeometryInstruction& record = shared.geometry[i];
             if (!record.valid || !RecordFitsMesh(record))
                 continue;
@@ -478,10 +522,13 @@ void UIGeometryJob(UIGeometryJobData* data)
                 break;
             WriteVertices(record, layout, stride, data->linearColorSpace, vertexOut + size_t(vertexAt) * stride);
             const SharedMeshData& mesh = *record.meshData;
-            const size_t firstIndex = record.firstIndexByte / mesh.GetIndexStride();
-            const uint32_t shift = vertexAt - record.subBatchBaseVertex;
-            for (uint32_t k = 0; k < record.indexCount; ++k)
-                indexOut[indexAt + k] = uint16_t(shift + (mesh.GetIndex(firstIndex + k) - record.firstVertex));
+            const uint32_t shift = vertexAt - record.subBatchBaseVertex - record.firstVertex;
+            if (mesh.m_IndexFormat == kIndexFormatUInt32)
+                RebaseIndices(reinterpret_cast<const uint32_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                              record.indexCount, shift, indexOut + indexAt);
+            else
+                RebaseIndices(reinterpret_cast<const uint16_t*>(mesh.m_IndexBuffer.data() + record.firstIndexByte),
+                              record.indexCount, shift, indexOut + indexAt);
             vertexAt += record.vertexCount;
             indexAt += record.indexCount;
         }

@@ -53,6 +53,9 @@ struct LoadedMaterials
 };
 void Populate(RenderableUIInstruction& r, const UIInstruction& instruction, int n, bool screenSpace,
               LoadedMaterials* loaded = nullptr);
+// Whether the material of the instance ID is loaded, as batching asks it;
+// loaded, when given, remembers the last few found.
+bool MaterialIsLoaded(int32_t instanceID, LoadedMaterials* loaded = nullptr);
 
 // |a x b|, capped below 2^31, truncated.
 int ComputeSortGridBucketSize(float a, float b);

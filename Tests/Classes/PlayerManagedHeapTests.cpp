@@ -170,14 +170,13 @@ int RunIdleHome()
 
 // The cards were drawn before the watched frames (the canvas did build
 // batches by then, checked in the same run). Reports come every 6th frame
-// from each meter: fewer than half the watched frames. Some frames without
-// a report still rebuild a batch (a few in 120, about one managed object
-// each, varying from run to run): the rebuilds are printed, and the quiet
-// frames' objects must stay under ten.
+// from each meter: fewer than half the watched frames. No watched frame
+// builds a batch: a canvas marked without a change keeps the batches it
+// has. The quiet frames' objects must stay under ten.
 TEST(PlayerManagedHeapDeathTest, IdleHomeScreenFramesWithoutReportsMakeAlmostNoObject)
 {
     EXPECT_EXIT(std::exit(RunIdleHome()), ::testing::ExitedWithCode(0),
-                "idle home, cards shown yes: [0-9] managed objects in frames without reports, [0-9]+ batch rebuilds in 120 "
+                "idle home, cards shown yes: [0-9] managed objects in frames without reports, 0 batch rebuilds in 120 "
                 "frames; [0-9]+ objects in ([1-9]|[1-5][0-9]) frames with reports\n");
 }
 

@@ -192,23 +192,54 @@ struct SpreadPointer
 {
     uint32_t operator()(const void* p) const { return uint32_t((uint64_t(reinterpret_cast<uintptr_t>(p)) * 0x9E3779B97F4A7C15ull) >> 32); }
 };
-using RectSlices = core::hash_map<RectTransformScript*, LayoutElementSlice, SpreadPointer>;
+// A rect's kept components of each interface, listed in one walk of its
+// components when any of them is first asked for.
+struct KeptRect
+{
+    LayoutElementSlice slices[kKeptInterfaceCount];
+    // The sizes on an axis (bit axis of sizesKept) when every element answered
+    // them from its own fields, with which elements were live then: the same
+    // elements live give the same answers, as fields change only through
+    // setters that drop the table.
+    uint8_t sizesKept = 0;
+    uint32_t liveWhenKept[2] = {};
+    LayoutSizes sizes[2] = {};
+};
+constexpr uint32_t kMaxElementsForKeptSizes = 32;
+using RectSlices = core::hash_map<RectTransformScript*, KeptRect, SpreadPointer>;
 
 struct LayoutElementCache
 {
     int32_t depth = 0;
-    RectSlices rects[kKeptInterfaceCount] = {RectSlices(kMemDefault), RectSlices(kMemDefault), RectSlices(kMemDefault)};
+    RectSlices rects{kMemDefault};
     // Only appended to until the outermost rebuild ends, so slices handed out
     // stay valid across a drop.
     dynamic_array<KeptElement> elements{kMemDefault};
     core::hash_map<DravikClass*, uint32_t, SpreadPointer> classIndex{kMemDefault};
     dynamic_array<ClassGetters> classes{kMemDefault};
+    // Which of the kept interfaces each component class has, bit k for interface k.
+    core::hash_map<DravikClass*, uint8_t, SpreadPointer> interfaceMasks{kMemDefault};
 };
 
 LayoutElementCache& Cache()
 {
     static LayoutElementCache cache;
     return cache;
+}
+
+uint8_t InterfacesOf(LayoutElementCache& cache, DravikObject* component)
+{
+    auto found = cache.interfaceMasks.find(component->klass);
+    if (found != cache.interfaceMasks.end())
+        return found->second;
+    static DravikClass* const interfaces[kKeptInterfaceCount] = {ScriptClassOf<ILayoutElementTag>(), ScriptClassOf<ILayoutControllerTag>(),
+                                                                 ScriptClassOf<ILayoutIgnorerTag>()};
+    uint8_t mask = 0;
+    for (int k = 0; k < kKeptInterfaceCount; ++k)
+        if (dravik_object_isinst(component, interfaces[k]) != nullptr)
+            mask = uint8_t(mask | (1u << k));
+    cache.interfaceMasks.insert(component->klass, mask);
+    return mask;
 }
 
 uint32_t GettersOf(LayoutElementCache& cache, DravikClass* klass)
@@ -307,6 +338,60 @@ float KeptSize(LayoutElementCache& cache, LayoutElementSlice slice, int32_t kind
     return PropertyOverKept(
         cache, slice, [&](const KeptElement& kept) { return KeptProperty<float>(cache, kept, slot); }, 0.0f, nullptr);
 }
+
+// Bit i for element i of the slice live now.
+uint32_t LiveElements(const LayoutElementCache& cache, LayoutElementSlice slice)
+{
+    uint32_t live = 0;
+    for (uint32_t i = 0; i < slice.count; ++i)
+        if (IsLive(cache.elements[slice.first + i]))
+            live |= 1u << i;
+    return live;
+}
+
+// Whether the priority and the three sizes on the axis of every element
+// were read from its fields, no call made.
+bool SizesFromFields(const LayoutElementCache& cache, LayoutElementSlice slice, int32_t axis)
+{
+    const int slots[4] = {kPrioritySlot, SizeSlot(0, axis), SizeSlot(1, axis), SizeSlot(2, axis)};
+    for (uint32_t i = 0; i < slice.count; ++i)
+    {
+        const ClassGetters& getters = cache.classes[cache.elements[slice.first + i].getters];
+        for (int slot : slots)
+            if (getters.resolved[slot] == nullptr || getters.fieldOffset[slot] == kNoField)
+                return false;
+    }
+    return true;
+}
+
+// The rect's record, listed on first use. One list of all the components,
+// sorted into the interfaces in their order: the same lists as one search
+// per interface.
+KeptRect& ListRect(LayoutElementCache& cache, RectTransformScript* rect)
+{
+    auto found = cache.rects.find(rect);
+    if (found != cache.rects.end())
+        return found->second;
+    DravikObject* list = ListPool<ComponentScript>::Get();
+    GetComponentsOfType(GetGameObject(&rect->base.base), ScriptTypeOf<ComponentScript>(), list);
+    const int32_t count = dravik_list_count(list);
+    KeptRect kept;
+    for (int k = 0; k < kKeptInterfaceCount; ++k)
+    {
+        kept.slices[k].first = static_cast<uint32_t>(cache.elements.size());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            DravikObject* component = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
+            if (component == nullptr || (InterfacesOf(cache, component) & (1u << k)) == 0)
+                continue;
+            const uint32_t getters = k == static_cast<int>(KeptInterface::kElement) ? GettersOf(cache, component->klass) : 0;
+            cache.elements.push_back(KeptElement{component, AsBehaviour(component), getters});
+        }
+        kept.slices[k].count = static_cast<uint32_t>(cache.elements.size()) - kept.slices[k].first;
+    }
+    ListPool<ComponentScript>::Release(list);
+    return cache.rects.insert(rect, kept).first->second;
+}
 } // namespace
 
 LayoutElementCacheScope::LayoutElementCacheScope()
@@ -319,17 +404,16 @@ LayoutElementCacheScope::~LayoutElementCacheScope()
     LayoutElementCache& cache = Cache();
     if (--cache.depth > 0)
         return;
-    for (auto& rects : cache.rects)
-        rects.clear();
+    cache.rects.clear();
     cache.elements.clear();
     cache.classIndex.clear();
     cache.classes.clear();
+    cache.interfaceMasks.clear();
 }
 
 void DropLayoutElementCache()
 {
-    for (auto& rects : Cache().rects)
-        rects.clear();
+    Cache().rects.clear();
 }
 
 bool IsLayoutElementCacheActive()
@@ -339,27 +423,9 @@ bool IsLayoutElementCacheActive()
 
 LayoutElementSlice KeptComponents(RectTransformScript* rect, KeptInterface kind)
 {
-    LayoutElementCache& cache = Cache();
     if (CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return {};
-    auto& rects = cache.rects[static_cast<int>(kind)];
-    auto found = rects.find(rect);
-    if (found != rects.end())
-        return found->second;
-    static DravikObject* const types[kKeptInterfaceCount] = {ScriptTypeOf<ILayoutElementTag>(), ScriptTypeOf<ILayoutControllerTag>(),
-                                                             ScriptTypeOf<ILayoutIgnorerTag>()};
-    DravikObject* list = ListPool<ComponentScript>::Get();
-    GetComponentsOfType(GetGameObject(&rect->base.base), types[static_cast<int>(kind)], list);
-    LayoutElementSlice slice{static_cast<uint32_t>(cache.elements.size()), static_cast<uint32_t>(dravik_list_count(list))};
-    for (int32_t i = 0; i < dravik_list_count(list); ++i)
-    {
-        DravikObject* element = *static_cast<DravikObject**>(dravik_list_element_addr(list, i));
-        const uint32_t getters = kind == KeptInterface::kElement ? GettersOf(cache, element->klass) : 0;
-        cache.elements.push_back(KeptElement{element, AsBehaviour(element), getters});
-    }
-    ListPool<ComponentScript>::Release(list);
-    rects.insert(rect, slice);
-    return slice;
+    return ListRect(Cache(), rect).slices[static_cast<int>(kind)];
 }
 
 DravikObject* KeptComponent(uint32_t index)
@@ -442,9 +508,24 @@ LayoutSizes LayoutUtilityGetSizes(RectTransformScript* rect, int32_t axis)
     if (!IsLayoutElementCacheActive() || CompareBaseObjects(reinterpret_cast<ObjectScript*>(rect), nullptr))
         return {LayoutUtilityGetMinSize(rect, axis), LayoutUtilityGetPreferredSize(rect, axis), LayoutUtilityGetFlexibleSize(rect, axis)};
     LayoutElementCache& cache = Cache();
-    const LayoutElementSlice slice = KeptComponents(rect, KeptInterface::kElement);
+    KeptRect& kept = ListRect(cache, rect);
+    const LayoutElementSlice slice = kept.slices[static_cast<int>(KeptInterface::kElement)];
+    const int side = axis == 0 ? 0 : 1;
+    const bool keepable = slice.count <= kMaxElementsForKeptSizes;
+    const uint32_t live = keepable ? LiveElements(cache, slice) : 0;
+    if (keepable && (kept.sizesKept & (1u << side)) != 0 && kept.liveWhenKept[side] == live)
+        return kept.sizes[side];
     const float minimum = KeptSize(cache, slice, 0, axis);
-    return {minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+    const LayoutSizes sizes{minimum, std::max(minimum, KeptSize(cache, slice, 1, axis)), KeptSize(cache, slice, 2, axis)};
+    // Answers read from fields made no call, so nothing listed other rects or
+    // dropped the table meanwhile and the record is still in place.
+    if (keepable && SizesFromFields(cache, slice, axis))
+    {
+        kept.sizes[side] = sizes;
+        kept.liveWhenKept[side] = live;
+        kept.sizesKept = uint8_t(kept.sizesKept | (1u << side));
+    }
+    return sizes;
 }
 
 std::span<const DravikClassDefinition> GetLayoutUtilityScriptClasses()

@@ -29,7 +29,8 @@ LayoutSizes LayoutUtilityGetSizes(VorlaEngineScripts::RectTransformScript* rect,
 // getters, until the outermost rebuild ends; whether a component is active
 // is asked at each use. Adding or enabling a layout component marks its rect
 // for rebuild, and any mark drops the lists (slices handed out before stay
-// readable until the end).
+// readable until the end). Sizes answered from element fields are kept per
+// rect and axis while the same elements are active.
 class LayoutElementCacheScope
 {
 public:

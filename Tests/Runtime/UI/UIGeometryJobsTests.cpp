@@ -13,9 +13,11 @@
 #include "Tests/Runtime/UI/CanvasTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -324,4 +326,65 @@ TEST_F(UIGeometryJobsTest, ElementsWithoutAlphaOrALoadedMaterialAreNotDrawn)
         if (r.valid)
             r.meshData->Release();
     }
+}
+
+namespace
+{
+const uint8_t* VertexBytesOf(UI::Canvas* canvas)
+{
+    return GfxDeviceRecording::BufferBytes(canvas->GetBatches().buffers->vertexBuffer);
+}
+} // namespace
+
+// A canvas marked for new batches with nothing changed keeps the batches
+// and buffers it has: no sort, no geometry job, no upload; a changed colour,
+// a changed mesh or a material no longer loaded each build them again.
+TEST_F(UIGeometryJobsTest, BatchesMarkedWithoutAChangeAreNotBuiltAgain)
+{
+    UI::Canvas* canvas = NewCanvas("overlay");
+    Material* material = NewDrawingMaterial();
+    UI::CanvasRenderer* renderer = NewDrawnElement(canvas->GetGameObject(), Rectf(0, 0, 100, 100), material);
+    UpdateCanvases();
+    canvas->WaitOnBatchGeneration();
+    ASSERT_EQ(canvas->GetBatches().batches.size(), 1u);
+    const UI::CanvasBuffers* buffers = canvas->GetBatches().buffers;
+    const std::vector<uint8_t> written(VertexBytesOf(canvas), VertexBytesOf(canvas) + 4 * 24);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"marked only", [] {}, false},
+        {"same colour set again", [&] { renderer->SetColor(renderer->GetColor()); }, false},
+        {"colour changed", [&] { renderer->SetColor(ColorRGBAf(1, 0, 0, 1)); }, true},
+        {"mesh changed", [&] { renderer->SetMesh(NewQuadMesh(Rectf(0, 0, 50, 50))); }, true},
+        {"material destroyed",
+         [&] {
+             m_Assets.erase(std::find(m_Assets.begin(), m_Assets.end(), material));
+             DestroySingleObject(material);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        c.change();
+        canvas->GetCanvasData().SetFlags(UI::kRebuildBatches);
+        const uint64_t rebuilds = UI::GetCanvasBatchRebuildCount();
+        Device().ClearRecord();
+        UpdateCanvases();
+        canvas->WaitOnBatchGeneration();
+        EXPECT_EQ(UI::GetCanvasBatchRebuildCount() - rebuilds, c.rebuilt ? 1u : 0u) << c.name;
+        if (c.rebuilt)
+            continue;
+        EXPECT_EQ(canvas->GetBatches().buffers, buffers) << c.name;
+        EXPECT_EQ(canvas->GetBatches().batches.size(), 1u) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(VertexBytesOf(canvas), VertexBytesOf(canvas) + 4 * 24), written) << c.name;
+        UI::GetCanvasManager().RenderOverlays(0);
+        EXPECT_EQ(Device().GetDrawnRanges().size(), 1u) << c.name;
+    }
+    canvas->WaitOnBatchGeneration();
+    EXPECT_TRUE(canvas->GetBatches().batches.empty());
 }

@@ -307,4 +307,43 @@ TEST_F(LayoutTest, ElementsChangedDuringARebuildCountAsTheyAreNow)
         EXPECT_EQ(RectSize(RectOf(row), 1), c.height) << c.name;
     }
 }
+
+// The sizes a group measured for its children are not reused for placing
+// them on the same axis once a controller before it changed the elements:
+// the widths follow the change made between the two.
+TEST_F(LayoutTest, ElementsChangedBetweenMeasuringAndPlacingCountAsTheyAreNow)
+{
+    enum Change { kOff, kOn, kSet };
+    const struct
+    {
+        const char* name;
+        Change change;
+        float width;
+    } cases[] = {{"turned off", kOff, 20.0f}, {"turned on", kOn, 50.0f}, {"set", kSet, 70.0f}};
+    for (const auto& c : cases)
+    {
+        GameObject& root = Object(c.name);
+        GameObject& row = Object("row", &root);
+        RectSetSizeDelta(RectOf(root), {100.0f, 200.0f});
+        auto* group = reinterpret_cast<HorizontalOrVerticalLayoutGroupScript*>(AddScript(root, UIScripts::UIClass("VerticalLayoutGroup")));
+        group->m_ChildForceExpandWidth = false;
+        Add(root, "TestSwitch", 1);
+        AddElement(row)->m_PreferredWidth = 20.0f;
+        LayoutElementScript* other = AddElement(row);
+        other->m_PreferredWidth = c.change == kSet ? 10.0f : 50.0f;
+        VorlaEngineScripts::SetEnabled(&other->base.base.base, c.change != kOn);
+        g_Switch = [&] {
+            if (c.change == kSet)
+            {
+                float width = 70.0f;
+                Call(dravik_object_get_class(&other->base.base.base.base.base.header), "set_preferredWidth", other, {&width});
+            }
+            else
+                VorlaEngineScripts::SetEnabled(&other->base.base.base, c.change == kOn);
+        };
+        ForceRebuildLayoutImmediate(RectOf(root));
+        g_Switch = nullptr;
+        EXPECT_EQ(RectSize(RectOf(row), 0), c.width) << c.name;
+    }
+}
 } // namespace
