@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -489,4 +490,101 @@ TEST_F(DeferredLoopTest, PointAndSpotLightsTakeTheirStencilRasterAndDepthStates)
     EXPECT_EQ(0x80, references[1]);
     EXPECT_FALSE(Device().RecordOf("SetRasterState(1,0)").empty());
     EXPECT_FALSE(Device().RecordOf("SetDepthState(0,5)").empty());
+}
+
+// Layering and queue first; statically batched objects before the others,
+// by material, mesh and first sub-mesh; the rest by the distance byte (when
+// asked), lightmaps, material, mesh key descending and distance descending.
+TEST(DeferredObjectSorter, OrdersByTheKeysInTurn)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    struct Node
+    {
+        uint16_t staticCount, firstSubMesh;
+        int32_t mesh;
+        uint16_t lightmap;
+    };
+    const Node nodes[] = {{0, 0, 1, 0xFFFF}, {2, 5, 3, 0xFFFF}, {2, 1, 3, 0xFFFF}, {2, 0, 2, 0xFFFF},
+                          {0, 0, 1, 4},      {0, 0, 1, 0xFFFF}, {0, 0, 1, 0xFFFF}};
+    queue.GetNodes().resize_uninitialized(std::size(nodes));
+    for (size_t i = 0; i < std::size(nodes); ++i)
+    {
+        RenderNode& node = queue.GetNode(int(i));
+        std::memset(&node, 0, sizeof(node));
+        node.staticBatchInfo = {nodes[i].firstSubMesh, nodes[i].staticCount};
+        node.meshUniqueIndex = nodes[i].mesh;
+        node.lightmapIndex = nodes[i].lightmap;
+        node.realtimeLightmapIndex = 0xFFFF;
+    }
+    auto record = [](uint32_t node, float distance, uint32_t material = 1, uint32_t mesh = 0) {
+        RenderObjectData r;
+        std::memset(&r, 0, sizeof(r));
+        r.nodeIndex = node;
+        r.sortDistance = distance;
+        r.materialSortKey = material;
+        r.meshSortKey = mesh;
+        r.renderQueue = 2000;
+        return r;
+    };
+    // Distances -1 and -300 differ in the top byte; -1 and -1.5 do not.
+    std::vector<RenderObjectData> records = {record(0, -1.0f),     record(1, -1.0f), record(2, -1.0f),
+                                             record(3, -1.0f),     record(4, -1.0f), record(5, -300.0f, 1, 20),
+                                             record(6, -1.5f, 1, 9)};
+    RenderObjectData later = record(0, -1.0f);
+    later.renderQueue = 2001;
+    records.push_back(later);
+    std::reverse(records.begin(), records.end());
+
+    auto order = [&](bool bucket) {
+        std::vector<RenderObjectData> sorted = records;
+        std::sort(sorted.begin(), sorted.end(), RenderDeferredObjectSorter{bucket, &queue});
+        std::vector<std::string> names;
+        for (const RenderObjectData& r : sorted)
+            names.push_back(std::to_string(r.nodeIndex) + (r.renderQueue == 2001 ? "q" : ""));
+        return names;
+    };
+    // The bucket puts -1 and -1.5 (top byte 0xBF) before -300 (0xC3);
+    // without it the mesh key of -300 comes first.
+    EXPECT_EQ((std::vector<std::string>{"3", "2", "1", "4", "6", "0", "5", "0q"}), order(true));
+    EXPECT_EQ((std::vector<std::string>{"3", "2", "1", "4", "5", "6", "0", "0q"}), order(false));
+    queue.GetNodes().clear();
+}
+
+// Baked objects the deferred path cannot light go forward: lightmapped ones
+// under a main light in baked mode 1, and any with a lightmap index other
+// than 0xFFFF when shadow masks are on and the device has four targets.
+TEST_F(DeferredLoopTest, BakedObjectsTheDeferredLightsCannotLightGoForward)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t mainLightMode;
+        bool shadowmask;
+        uint16_t lightmap;
+        bool forward;
+    };
+    const Case cases[] = {
+        {"lightmapped, mode 1", 1, false, 3, true},  {"not lightmapped, mode 1", 1, false, 0xFFFF, false},
+        {"lightmapped, mode 0", 0, false, 3, false}, {"0xFFFE, shadow masks", 0, true, 0xFFFE, true},
+        {"none, shadow masks", 0, true, 0xFFFF, false},
+    };
+    GetGraphicsCaps().maxMRTs = 4;
+    for (const Case& c : cases)
+    {
+        for (ActiveLight& light : m_Lights.lights)
+            light.lightData->Release();
+        m_Lights.lights.clear();
+        m_Lights.numDirectional = 0;
+        m_Lights.hasMainLight = true;
+        m_Lights.directionalShadowmask = c.shadowmask;
+        AddLight(kLightDirectional, 0xFFFFFFFFu).lightmapMode = c.mainLightMode;
+        m_Scene->renderNodeQueue.GetNodes().clear();
+        const int node = AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5));
+        m_Scene->renderNodeQueue.GetNode(node).lightmapIndex = c.lightmap;
+        g_Draws.clear();
+        dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+        RunLoop(list, forward);
+        EXPECT_EQ(c.forward ? 1u : 0u, forward.size()) << c.what;
+        EXPECT_EQ(c.forward, g_Draws.empty()) << c.what;
+    }
 }
