@@ -1,6 +1,8 @@
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -262,16 +264,58 @@ void CleanupRenderStateAfterStencilMarking(GfxDevice& device)
     device.SetBlendState(device.CreateBlendState(OpaqueBlend(15)));
 }
 
-void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& context)
+namespace
 {
+// The light buffer of the pre-pass loop: black in HDR, white otherwise, so
+// that lights add or multiply into it.
+RenderTexture* CreateLightBuffer(const DeferredLightArgs& args)
+{
+    CameraStackRenderingState* stack =
+        GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCameraStackState() : nullptr;
+    Camera& camera = *args.context.camera;
+    GfxDevice& device = GetGfxDevice();
+    const bool hdr = camera.IsRenderingIntoHDR();
+    const int width = args.cameraTarget != nullptr ? args.cameraTarget->GetWidth() : device.GetActiveRenderSurfaceWidth();
+    const int height =
+        args.cameraTarget != nullptr ? args.cameraTarget->GetHeight() : device.GetActiveRenderSurfaceHeight();
+    RenderTexture* buffer =
+        stack != nullptr ? stack->GetOrCreateBuiltinRT(8, width, height, kDepthFormatNone,
+                                                       hdr ? device.GetDefaultHDRRTFormat() : kRTFormatARGB32, 0u, 1,
+                                                       0, 1)
+                         : nullptr;
+    if (buffer == nullptr)
+        return nullptr;
+    buffer->SetName("Light Buffer");
+    if (!buffer->IsCreated() && !buffer->Create())
+        return nullptr;
+    buffer->SetFilterMode(kTexFilterNearest);
+    const RenderSurfaceHandle color = buffer->GetColorSurfaceHandle();
+    const RenderSurfaceHandle depth =
+        args.cameraTarget != nullptr ? args.cameraTarget->GetDepthSurfaceHandle() : RenderSurfaceHandle();
+    RenderTexture::SetActive(1, &color, depth, buffer, 0, -1, 0, RenderTexture::kSetActiveDontCareColor);
+    const float start = hdr ? 0.0f : 1.0f;
+    device.Clear(kGfxClearColor, ColorRGBAf(start, start, start, start), 1.0f, 0);
+    return buffer;
+}
+
+void RenderOneLight(const DeferredLightArgs& args, const LightingContext& context, RenderTexture** lightBuffer)
+{
+    const bool prePass = lightBuffer != nullptr;
     const ActiveLight& light = *context.light;
     const SharedLightData& data = *light.lightData;
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *args.context.camera;
     ShaderPassContext& pass = args.pass;
-    Material* material = GetDeferredLightMaterial();
+    Material* material = args.lightMaterial;
     if (material == nullptr)
         return;
+    if (prePass && *lightBuffer == nullptr)
+        *lightBuffer = CreateLightBuffer(args);
+    RenderTexture* target = prePass ? *lightBuffer : args.lightTarget;
+    const RenderSurfaceHandle color0 = target != nullptr ? target->GetColorSurfaceHandle() : RenderSurfaceHandle();
+    const RenderSurfaceHandle depth = !prePass && args.depthSurface.IsValid() ? args.depthSurface
+                                      : args.cameraTarget != nullptr ? args.cameraTarget->GetDepthSurfaceHandle()
+                                                                     : RenderSurfaceHandle();
     const QualitySettings* quality = GetQualitySettingsPtr();
     const ShadowHooks& shadows = GetShadowHooks();
 
@@ -332,6 +376,9 @@ void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& c
         }
         else if (shadows.setNoShadowsKeywords != nullptr)
             shadows.setNoShadowsKeywords(pass);
+        // Rendering shadows changed the target.
+        if (prePass && shadowMap != nullptr && target != nullptr)
+            RenderTexture::SetActive(1, &color0, depth, target, 0, -1, 0, 0);
         SetClippingPlaneShaderProps(device);
         device.SetBackfaceMode(false);
     }
@@ -339,17 +386,12 @@ void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& c
         shadows.setNoShadowsKeywords(pass);
 
     // Rendering shadows may have changed the target.
-    RenderTexture* target = args.lightTarget;
-    const RenderSurfaceHandle color0 = target != nullptr ? target->GetColorSurfaceHandle() : RenderSurfaceHandle();
-    const RenderSurfaceHandle depth = args.depthSurface.IsValid() ? args.depthSurface
-                                      : args.cameraTarget != nullptr ? args.cameraTarget->GetDepthSurfaceHandle()
-                                                                     : RenderSurfaceHandle();
-    if (target != nullptr &&
+    if (!prePass && target != nullptr &&
         (device.GetActiveRenderColorSurface(0).object != color0.object ||
          device.GetActiveRenderDepthSurface().object != depth.object))
         RenderTexture::SetActive(1, &color0, depth, target, 0, -1, 0, 0);
 
-    const bool flipCulling = kind.asQuad && device.GetInvertProjectionMatrix();
+    const bool flipCulling = !prePass && kind.asQuad && device.GetInvertProjectionMatrix();
     if (flipCulling)
         device.SetForceCullMode(kCullOff);
     {
@@ -372,11 +414,17 @@ void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& c
                          Vector4f(1.0f - data.shadowStrength, fade.y, realtime ? fade.z : 0.0f,
                                   realtime ? fade.w : 0.0f));
 
-        const bool hdr = args.lightTarget != nullptr && args.lightTarget == args.cameraTarget;
-        material->SetFloat(Lumaq::FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
-        material->SetFloat(Lumaq::FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+        const bool hdr = camera.IsRenderingIntoHDR();
+        int lightPass = 0;
+        if (prePass)
+            lightPass = hdr ? 1 : 0;
+        else
+        {
+            material->SetFloat(Lumaq::FastPropertyName("_SrcBlend"), hdr ? 1.0f : 2.0f);
+            material->SetFloat(Lumaq::FastPropertyName("_DstBlend"), hdr ? 1.0f : 0.0f);
+        }
         const ShaderChannelMask channels =
-            material->SetPassSlow(0, pass, material->GetShader()->GetActiveSubShaderIndex());
+            material->SetPassSlow(lightPass, pass, material->GetShader()->GetActiveSubShaderIndex());
 
         int reference = 0;
         const GfxStencilState stencil =
@@ -390,4 +438,15 @@ void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& c
         device.SetForceCullMode(kCullUnknown);
     if (releaseAfter && shadowMap != nullptr && GetRenderBufferManagerPtr() != nullptr)
         GetRenderBufferManagerPtr()->ReleaseTempBuffer(shadowMap);
+}
+} // namespace
+
+void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& context)
+{
+    RenderOneLight(args, context, nullptr);
+}
+
+void RenderLight(const DeferredLightArgs& args, const LightingContext& context, RenderTexture*& lightBuffer)
+{
+    RenderOneLight(args, context, &lightBuffer);
 }

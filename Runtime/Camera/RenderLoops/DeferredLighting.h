@@ -28,6 +28,8 @@ struct DeferredLightArgs
     ShaderPassContext& pass;
     // Invalid: the camera target's.
     RenderSurfaceHandle depthSurface;
+    // The deferred light material, or the light pre-pass material.
+    Material* lightMaterial;
 };
 
 // How a light's volume is drawn.
@@ -52,7 +54,11 @@ GfxRasterState DeferredLightRasterState(bool insideNear);
 // "vorla_WorldToLight" of a point, directional or spot light; false for other types.
 bool DeferredWorldToLight(const SharedLightData& light, Matrix4x4f& out);
 
+// Into G-buffer 3 (the deferred loop's light buffer).
 void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& light);
+// The light pre-pass form: into `lightBuffer`, made by the first call that
+// finds none (black in HDR, white otherwise; null when it cannot be made).
+void RenderLight(const DeferredLightArgs& args, const LightingContext& light, RenderTexture*& lightBuffer);
 
 // Loads the light meshes not loaded yet; a missing one stays 0.
 void InitLightMeshes();

@@ -532,7 +532,8 @@ void DeferredRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderTex
         device.SetWorldMatrix(Matrix4x4f::identity);
         RaiseEvent(*context, kRenderEventLightingStart, pass);
         DeferredLightArgs args{*context, shadowQuality, projection, gbuffer[3], cameraTarget, disabled, shadowFade,
-                               lightingLayers, forwardShadowReceivers, pass, depthSurface};
+                               lightingLayers, forwardShadowReceivers, pass, depthSurface,
+                               GetDeferredLightMaterial()};
         for (int i = 0; i < lights.count; ++i)
             RenderLightDeferred(args, lights.lights[i]);
         if (lights.mainLight.light != nullptr)

@@ -588,3 +588,47 @@ TEST_F(DeferredLoopTest, BakedObjectsTheDeferredLightsCannotLightGoForward)
         EXPECT_EQ(c.forward, g_Draws.empty()) << c.what;
     }
 }
+
+// The pre-pass form makes its light buffer on the first light: cleared
+// white outside HDR (lights multiply into it), black in HDR; a second light
+// reuses it.
+TEST_F(DeferredLoopTest, ThePrePassLightBufferStartsWhiteOrInHDRBlack)
+{
+    AddLight(kLightDirectional, 0xFFFFFFFFu);
+    RenderTexture* hdrTarget = NewPlayerTestObject<RenderTexture>();
+    hdrTarget->SetWidth(32);
+    hdrTarget->SetHeight(32);
+    hdrTarget->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(hdrTarget->Create());
+    for (const bool hdr : {false, true})
+    {
+        m_Camera->SetCurrentTargetTexture(hdr ? hdrTarget : nullptr);
+        m_Camera->SetupRender(*g_SharedPassContext, 0);
+        m_Stack.ReleaseResources();
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        LightingLayers layers;
+        layers.InitFromUsedLightMask(0);
+        LightingContext light;
+        light.light = &m_Lights.lights[0];
+        const DeferredLightArgs args{*m_Loop->context, 0, 0, nullptr, hdr ? hdrTarget : nullptr, nullptr,
+                                     Vector4f(0, 0, 0, 0), layers, false, *g_SharedPassContext,
+                                     RenderSurfaceHandle(), GetDeferredLightMaterial()};
+        Device().ClearRecord();
+        RenderTexture* buffer = nullptr;
+        RenderLight(args, light, buffer);
+        ASSERT_NE(nullptr, buffer) << hdr;
+        EXPECT_EQ(buffer, m_Stack.GetBuiltinRT(8));
+        EXPECT_STREQ("Light Buffer", buffer->GetName());
+        EXPECT_EQ(hdr ? kRTFormatARGBHalf : kRTFormatARGB32, buffer->GetColorFormat());
+        const std::vector<std::string> clears = {hdr ? "Clear(1,0,0,0,0,1,0)" : "Clear(1,1,1,1,1,1,0)"};
+        RenderLight(args, light, buffer);
+        std::vector<std::string> recorded;
+        for (const core::string& entry : Device().RecordOf("Clear("))
+            recorded.push_back(entry.c_str());
+        EXPECT_EQ(clears, recorded) << hdr;
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+    m_Camera->SetCurrentTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(hdrTarget);
+}
