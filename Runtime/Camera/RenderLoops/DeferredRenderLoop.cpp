@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -623,7 +624,8 @@ void SetupActiveLightsContext(ActiveLightingContext& context, const ActiveLights
         const ActiveLight& light = lights.lights[i];
         if (&light == main || !light.isVisibleOnScreen || size_t(context.count) >= capacity)
             continue;
-        SetupLightContext(context.lights[context.count++], light, results, cache, receiverBounds);
+        LightingContext* entry = new (&context.lights[context.count++]) LightingContext();
+        SetupLightContext(*entry, light, results, cache, receiverBounds);
     }
     context.mainLight = LightingContext();
     if (main != nullptr)
