@@ -25,6 +25,8 @@ struct ShadowHooks
     // A counted job header for the light's maps, or null; then its map.
     ShadowMapJobHeader* (*prepareShadowMaps)(const CullResults& results, const ActiveLight& light,
                                              const AABB& receiverBounds);
+    // Drops one count of a header prepareShadowMaps gave.
+    void (*releaseShadowJob)(ShadowMapJobHeader* header);
     RenderTexture* (*renderShadowMaps)(ShadowMapJobHeader* header, ShaderPassContext& pass, int flags);
     RenderTexture* (*computeScreenSpaceShadowMap)(Camera& camera, const ActiveLight& light, RenderTexture* shadowMap,
                                                   int shadowType, int projection, ShaderPassContext& pass, int flags);

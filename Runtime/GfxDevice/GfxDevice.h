@@ -116,6 +116,7 @@ public:
     virtual void SetDepthState(const DeviceDepthState*) {}
     virtual void SetStencilState(const DeviceStencilState*, int) {}
     virtual void SetStencilRefWhenStencilWasSkipped(int ref) { m_StencilRefWhenSkipped = ref; }
+    int GetStencilRefWhenStencilWasSkipped() const { return m_StencilRefWhenSkipped; }
     virtual void SetSRGBWrite(bool enable) = 0;
     virtual bool GetSRGBWrite() = 0;
     virtual void SetUserBackfaceMode(bool enable) = 0;

@@ -27,10 +27,12 @@ enum class Lights
     kDirectionalAndPoint,
     kDirectionalAndPointWithHalo,
     kSpot,
+    kDirectional,
 };
 Lights s_Lights = Lights::kDirectionalAndPoint;
+int s_RenderingPath = kRenderPathUseGraphicsSettings;
 
-void AddDirectionalAndPoint(Scene& scene)
+void AddDirectionalAndPoint(Scene& scene, bool withPoint)
 {
     GameObject* sun = scene.AddPlain("Sun");
     Quaternionf rotation;
@@ -41,6 +43,8 @@ void AddDirectionalAndPoint(Scene& scene)
     directional->SetType(kLightDirectional);
     directional->SetIntensity(0.6f);
     scene.objects.push_back(directional);
+    if (!withPoint)
+        return;
 
     GameObject* lamp = scene.AddPlain("Lamp");
     lamp->QueryComponent<Transform>()->SetPosition(Vector3f(0.4f, 0.9f, 2.4f));
@@ -86,7 +90,7 @@ void AddSpots(Scene& scene)
 // The values lit_sphere_reference.py traces.
 int MakeScene(Scene& scene)
 {
-    scene.AddCamera();
+    scene.AddCamera()->SetRenderingPath(s_RenderingPath);
     BuiltinResourceManager& resources = GetBuiltinResourceManager();
     auto* mesh = static_cast<Mesh*>(resources.GetResource(TypeOf<Mesh>(), "Sphere.fbx"));
     Shader* shader = GetScriptMapper().FindShader(core::string("Standard"));
@@ -116,7 +120,7 @@ int MakeScene(Scene& scene)
     if (s_Lights == Lights::kSpot)
         AddSpots(scene);
     else
-        AddDirectionalAndPoint(scene);
+        AddDirectionalAndPoint(scene, s_Lights != Lights::kDirectional);
 
     auto* settings = New<RenderSettings>();
     settings->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.2f, 0.25f, 0.3f, 1.0f), ColorRGBAf(0, 0, 0, 1),
@@ -125,9 +129,10 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-void CheckLitSphere(const char* name, Lights lights)
+void CheckLitSphere(const char* name, Lights lights, int renderingPath = kRenderPathUseGraphicsSettings)
 {
     s_Lights = lights;
+    s_RenderingPath = renderingPath;
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
@@ -139,7 +144,8 @@ void CheckLitSphere(const char* name, Lights lights)
         int status = -1;
         const std::string arguments = lights == Lights::kDirectionalAndPointWithHalo ? "--halo"
                                       : lights == Lights::kSpot ? "--spot '" + bundle + "/Data/vorla default resources'"
-                                                                : "";
+                                      : lights == Lights::kDirectional ? "--directional"
+                                                                       : "";
         const std::string compare = RunReference("lit_sphere_reference.py", Capture(frames, frame), arguments, &status);
         EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
     }
@@ -159,4 +165,12 @@ TEST(PlayerLightingSceneDeathTest, PointLightHaloShowsAtTheLight)
 TEST(PlayerLightingSceneDeathTest, StandardSphereMatchesARayTracedSphereLitBySpotsThroughTheDefaultCookie)
 {
     CheckLitSphere("lit-sphere-spot", Lights::kSpot);
+}
+
+// The camera on the deferred path: the G-buffer, the directional light
+// drawn over it and the final pass give the ray-traced image. (Local lights
+// need the depth texture the deferred loop reads their pixels' positions from.)
+TEST(PlayerLightingSceneDeathTest, DeferredSphereLitByTheDirectionalLightMatchesTheRayTracedSphere)
+{
+    CheckLitSphere("lit-sphere-deferred", Lights::kDirectional, kRenderPathDeferred);
 }

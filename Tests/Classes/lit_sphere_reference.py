@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Ray-traces the lit sphere scene with numpy and compares it with a capture.
 
-usage: lit_sphere_reference.py FRAME.png [--halo | --spot RESOURCES]
+usage: lit_sphere_reference.py FRAME.png [--halo | --spot RESOURCES | --directional]
 The camera sits at the origin looking down +z (field of view 60, aspect of
 the frame). A sphere of radius 1 at (0, 0, 4) has the diffuse colour ALBEDO.
 A directional light of colour DIRECTIONAL shines along DIRECTION; a point
 light at POINT with range RANGE and colour POINT_COLOUR adds
 colour x max(0, n.l) x attenuation, attenuation = 1 / (1 + 25 x) faded to 0
 between x = 0.64 and 1 of the squared distance over the squared range.
-A flat ambient colour AMBIENT adds to both. Inside the silhouette (rays that pass the centre closer
+A flat ambient colour AMBIENT adds to both (with --directional there is no
+point light). Inside the silhouette (rays that pass the centre closer
 than 0.95) every pixel must match within 6 levels per channel, the mean
 error under 1.5. With --halo, the pixel at the point light must be at
 least 100 levels (summed over the channels) brighter than the sphere or
@@ -122,7 +123,8 @@ def main():
         to_light = POINT - p
         d2 = np.sum(to_light ** 2, axis=-1)
         l = to_light / np.sqrt(d2)[..., None]
-        colour = colour + POINT_COLOUR * (np.maximum(0.0, np.sum(n * l, axis=-1)) * attenuate(d2 / RANGE ** 2))[..., None]
+        point = 0.0 if '--directional' in sys.argv[2:] else 1.0
+        colour = colour + point * POINT_COLOUR * (np.maximum(0.0, np.sum(n * l, axis=-1)) * attenuate(d2 / RANGE ** 2))[..., None]
     expected = np.clip(ALBEDO * colour, 0.0, 1.0) * 255.0
     error = np.abs(image - expected)[inside]
     if '--halo' in sys.argv[2:]:

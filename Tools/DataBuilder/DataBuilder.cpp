@@ -154,6 +154,16 @@ constexpr int64_t kHaloIdentifier = 10761;
 constexpr int64_t kFlareIdentifier = 10762;
 constexpr int64_t kDepthNormalsIdentifier = 10763;
 constexpr int64_t kCombineDepthNormalsIdentifier = 10764;
+constexpr int64_t kDeferredShadingIdentifier = 10765;
+constexpr int64_t kStencilWriteIdentifier = 10766;
+// The built-in resources' table names the light meshes at these identifiers.
+constexpr int64_t kIcosphereMeshIdentifier = 10211;
+constexpr int64_t kIcosahedronMeshIdentifier = 10212;
+constexpr int64_t kPyramidMeshIdentifier = 10213;
+constexpr const char* kLightPassDefine = "VORLA_LIGHT_PASS";
+constexpr const char* kHDRKeyword = "VORLA_HDR_ON";
+// The default diffuse surface's G-buffer pass, a source of its own.
+constexpr const char* kStandardDeferredSource = "Standard-Deferred.glsl";
 // The built-in resources' table names "Sphere.fbx" at this identifier.
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
@@ -169,6 +179,7 @@ constexpr int kLightHaloSetting = 6;
 constexpr int kLensFlareSetting = 7;
 // The graphics settings' depth-normals shader setting.
 constexpr int kDepthNormalsSetting = 4;
+constexpr int kDeferredShadingSetting = 0;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -203,6 +214,10 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-BlitTexArraySlice.glsl", nullptr},
     {10796, "Internal-BlitTexArraySliceToDepth_MSAA.shader", "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
      "Internal-BlitTexArraySlice.glsl", nullptr},
+    {kDeferredShadingIdentifier, "Internal-DeferredShading.shader", "Hidden/Internal-DeferredShading",
+     "Internal-DeferredShading.glsl", nullptr},
+    {kStencilWriteIdentifier, "Internal-StencilWrite.shader", "Hidden/Internal-StencilWrite",
+     "Internal-StencilWrite.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -385,6 +400,11 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     SetLightMode(caster, "SHADOWCASTER");
     caster.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(caster);
+    // The G-buffer pass writes four targets: OpenGL ES 3 only.
+    Lumaq::SerializedPass deferred = shaderwriter::GlslPass("DEFERRED", {6, 7});
+    SetLightMode(deferred, "DEFERRED");
+    deferred.m_State.zTest.val = 4.0f;
+    sub.m_Passes.push_back(deferred);
     SetOpaqueRenderType(sub);
 }
 
@@ -406,6 +426,46 @@ void MakeCombineDepthNormals(Lumaq::SerializedSubShader& sub)
     pass.m_State.culling.val = 0.0f;
     sub.m_Passes.push_back(pass);
 }
+
+// A float property with its default.
+void AddFloatProperty(Lumaq::SerializedShader& parsed, const char* name, float value)
+{
+    Lumaq::SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = name;
+    property.m_DefValue[0] = value;
+    parsed.m_PropInfo.m_Props.push_back(property);
+}
+
+// Deferred shading: pass 0 one light, blended by "_SrcBlend"/"_DstBlend",
+// without depth writes (the loop sets its depth, stencil and culling);
+// pass 1 the final composition, over drawn pixels only (stencil bit 7 as
+// "_StencilNonBackground"), without depth.
+void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddFloatProperty(parsed, "_SrcBlend", 1.0f);
+    AddFloatProperty(parsed, "_DstBlend", 1.0f);
+    AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
+    AddTextureProperty(parsed, "_LightTextureB0", "Attenuation", "white");
+    AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
+    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5});
+    light.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
+    light.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
+    light.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
+    light.m_State.rtBlend[0].destBlendAlpha.name.Init("_DstBlend");
+    light.m_State.zWrite.val = 0.0f;
+    sub.m_Passes.push_back(light);
+    Lumaq::SerializedPass final = shaderwriter::GlslPass("FINAL", {6}, shaderwriter::kGLESProgramTypes);
+    final.m_State.zTest.val = 8.0f;
+    final.m_State.zWrite.val = 0.0f;
+    final.m_State.stencilRef.name.Init("_StencilNonBackground");
+    final.m_State.stencilReadMask.val = 128;
+    final.m_State.stencilOp.comp.val = 3;
+    final.m_State.stencilOpFront.comp.val = 3;
+    final.m_State.stencilOpBack.comp.val = 3;
+    sub.m_Passes.push_back(final);
+}
+
 
 // Halos: added over the scene without depth writes, from both sides.
 void MakeHalo(Lumaq::SerializedSubShader& sub)
@@ -442,8 +502,8 @@ std::string WithDefines(const std::string& code, const std::vector<const char*>&
 // Entries 0 and 1 the base pass without and with vertex lights, 2 to 4 the
 // add pass: without a light keyword (directional lights, and lights whose
 // cookie variant is not built), for point lights and for spot lights; 5 the
-// shadow caster.
-std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code)
+// shadow caster; 6 and 7 the G-buffer pass outside and in HDR.
+std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code, const std::string& deferred)
 {
     return {{{}, WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine})},
             {{kVertexLightKeyword},
@@ -451,7 +511,35 @@ std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& co
             {{}, code},
             {{kPointLightKeyword}, WithDefines(code, {kPointLightKeyword})},
             {{kSpotLightKeyword}, WithDefines(code, {kSpotLightKeyword})},
-            {{}, WithDefines(code, {kShadowCasterDefine})}};
+            {{}, WithDefines(code, {kShadowCasterDefine})},
+            {{}, deferred},
+            {{kHDRKeyword}, WithDefines(deferred, {kHDRKeyword})}};
+}
+
+// Entries 0 to 2 the light pass for directional (and other) lights, point
+// and spot lights, 3 to 5 the same in HDR, 6 the final pass.
+std::vector<shaderwriter::ProgramVariant> DeferredShadingVariants(const std::string& code)
+{
+    std::vector<shaderwriter::ProgramVariant> variants;
+    for (const bool hdr : {false, true})
+        for (const char* light : {static_cast<const char*>(nullptr), kPointLightKeyword, kSpotLightKeyword})
+        {
+            std::vector<std::string> keywords;
+            std::vector<const char*> defines = {kLightPassDefine};
+            if (hdr)
+            {
+                keywords.push_back(kHDRKeyword);
+                defines.push_back(kHDRKeyword);
+            }
+            if (light != nullptr)
+            {
+                keywords.push_back(light);
+                defines.push_back(light);
+            }
+            variants.push_back({keywords, WithDefines(code, defines)});
+        }
+    variants.push_back({{}, code});
+    return variants;
 }
 
 std::vector<shaderwriter::ProgramVariant> UnlitColorVariants(const std::string& code)
@@ -516,15 +604,31 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier >= kFirstCopyModeIdentifier &&
                  builtin.localIdentifier < kLastCopyModeIdentifier)
             MakeCopyMode(parsed, sub, builtin.localIdentifier >= kFirstToDepthIdentifier);
+        else if (builtin.localIdentifier == kDeferredShadingIdentifier)
+            MakeDeferredShading(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
-        ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(
-            builtin.localIdentifier == kUnlitColorIdentifier  ? UnlitColorVariants(code)
-            : builtin.localIdentifier == kStandardIdentifier ? StandardVariants(code)
-            : builtin.localIdentifier >= kArraySliceToDepthIdentifier && builtin.localIdentifier < kLastCopyModeIdentifier
-                ? std::vector<shaderwriter::ProgramVariant>{{{}, WithDefines(code, {kToDepthDefine})}}
-                : std::vector<shaderwriter::ProgramVariant>{{{}, code}});
+        std::vector<shaderwriter::ProgramVariant> variants{{{}, code}};
+        if (builtin.localIdentifier == kUnlitColorIdentifier)
+            variants = UnlitColorVariants(code);
+        else if (builtin.localIdentifier == kDeferredShadingIdentifier)
+            variants = DeferredShadingVariants(code);
+        else if (builtin.localIdentifier == kStandardIdentifier)
+        {
+            const std::string deferred =
+                shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + kStandardDeferredSource);
+            if (deferred.empty())
+            {
+                std::fprintf(stderr, "vorla-databuilder: could not read %s\n", kStandardDeferredSource);
+                return false;
+            }
+            variants = StandardVariants(code, deferred);
+        }
+        else if (builtin.localIdentifier >= kArraySliceToDepthIdentifier &&
+                 builtin.localIdentifier < kLastCopyModeIdentifier)
+            variants = {{{}, WithDefines(code, {kToDepthDefine})}};
+        ShaderPlatformBlobs* blobs = shaderwriter::CompressForGLES(variants);
         if (blobs == nullptr)
             return false;
         shader->SetBlobsForWriting(blobs);
@@ -654,6 +758,87 @@ Mesh* NewSphereMesh()
     return mesh;
 }
 
+// A closed mesh from positions and outward triangles (the sphere's winding),
+// its normals pointing away from the origin.
+Mesh* NewLightMesh(const char* name, const std::vector<Vector3f>& positions, const std::vector<uint32_t>& triangles)
+{
+    Mesh* mesh = New<Mesh>();
+    mesh->SetName(name);
+    std::vector<Vector3f> normals;
+    for (const Vector3f& p : positions)
+        normals.push_back(Magnitude(p) > 0.0f ? Normalize(p) : Vector3f(0, 0, -1));
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles);
+    return mesh;
+}
+
+// Each triangle turned to face away from the point.
+void OrientOutward(const std::vector<Vector3f>& positions, std::vector<uint32_t>& triangles, const Vector3f& inside)
+{
+    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    {
+        const Vector3f& a = positions[triangles[t]];
+        const Vector3f n = Cross(positions[triangles[t + 1]] - a, positions[triangles[t + 2]] - a);
+        if (Dot(n, (a + positions[triangles[t + 1]] + positions[triangles[t + 2]]) / 3.0f - inside) < 0.0f)
+            std::swap(triangles[t + 1], triangles[t + 2]);
+    }
+}
+
+// An icosahedron subdivided `levels` times onto its sphere, scaled so that
+// every face lies at least 1 from the origin: it encloses the unit sphere.
+Mesh* NewLightSphere(const char* name, int levels)
+{
+    const float g = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    std::vector<Vector3f> positions = {{-1, g, 0}, {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
+                                       {0, -1, -g}, {0, 1, -g}, {g, 0, -1}, {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
+    for (Vector3f& p : positions)
+        p = Normalize(p);
+    std::vector<uint32_t> triangles = {0, 11, 5, 0, 5, 1,  0, 1, 7,   0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,
+                                       11, 10, 2, 10, 7, 6, 7, 1, 8,  3, 9, 4,  3, 4, 2,  3, 2, 6, 3, 6, 8,
+                                       3, 8, 9,  4, 9, 5,  2, 4, 11,  6, 2, 10, 8, 6, 7,  9, 8, 1};
+    for (int level = 0; level < levels; ++level)
+    {
+        std::map<std::pair<uint32_t, uint32_t>, uint32_t> middles;
+        auto middle = [&](uint32_t a, uint32_t b) {
+            const auto key = std::minmax(a, b);
+            auto found = middles.find(key);
+            if (found != middles.end())
+                return found->second;
+            positions.push_back(Normalize(positions[a] + positions[b]));
+            return middles[key] = uint32_t(positions.size() - 1);
+        };
+        std::vector<uint32_t> finer;
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            const uint32_t a = triangles[t], b = triangles[t + 1], c = triangles[t + 2];
+            const uint32_t ab = middle(a, b), bc = middle(b, c), ca = middle(c, a);
+            finer.insert(finer.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+        }
+        triangles.swap(finer);
+    }
+    OrientOutward(positions, triangles, Vector3f(0, 0, 0));
+    float nearest = 1.0f;
+    for (size_t t = 0; t < triangles.size(); t += 3)
+    {
+        const Vector3f& a = positions[triangles[t]];
+        const Vector3f n = Normalize(Cross(positions[triangles[t + 1]] - a, positions[triangles[t + 2]] - a));
+        nearest = std::min(nearest, Dot(n, a));
+    }
+    for (Vector3f& p : positions)
+        p = p / nearest;
+    return NewLightMesh(name, positions, triangles);
+}
+
+// "pyramid.fbx": the apex at the origin, the base square at z = 1 from -1 to 1.
+Mesh* NewLightPyramid()
+{
+    const std::vector<Vector3f> positions = {{0, 0, 0}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    std::vector<uint32_t> triangles = {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 3, 2, 1, 4, 3};
+    OrientOutward(positions, triangles, Vector3f(0, 0, 0.75f));
+    return NewLightMesh("pyramid.fbx", positions, triangles);
+}
+
 bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -679,6 +864,9 @@ bool WriteBuiltinResources(const std::string& data)
     }
     AddBuiltinResource(writer, *soft, kSoftDiscIdentifier);
     AddBuiltinResource(writer, *NewSphereMesh(), kSphereMeshIdentifier);
+    AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
+    AddBuiltinResource(writer, *NewLightSphere("icosphere.fbx", 2), kIcosphereMeshIdentifier);
+    AddBuiltinResource(writer, *NewLightPyramid(), kPyramidMeshIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
     return Write(writer, data + "/vorla default resources");
@@ -746,6 +934,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
             graphics->GetBuiltinShaderSettings(kLensFlareSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kDepthNormalsIdentifier)
             graphics->GetBuiltinShaderSettings(kDepthNormalsSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kDeferredShadingIdentifier)
+            graphics->GetBuiltinShaderSettings(kDeferredShadingSetting).m_ShaderID = builtin->shader->GetInstanceID();
     }
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);

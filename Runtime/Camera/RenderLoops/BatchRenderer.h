@@ -42,6 +42,7 @@ enum BatchBreakCause
     kBatchBreakOddNegativeScale = 5,
     kBatchBreakShadowRange = 6,
     kBatchBreakLights = 7,
+    kBatchBreakStencilLightLayers = 8,
     kBatchBreakCustomPropertiesNoInstancing = 12,
     kBatchBreakCustomPropertiesNotInstanceable = 13,
     kBatchBreakLightmapIndices = 14,

@@ -334,6 +334,8 @@ void AssignProjectorQueuesJob(void* userData)
     VORLA_DELETE(data, kMemTempJobAlloc);
 }
 
+} // namespace
+
 ShaderPassContext& SharedPassContextOrDefault()
 {
     if (g_SharedPassContext != nullptr)
@@ -341,7 +343,6 @@ ShaderPassContext& SharedPassContextOrDefault()
     static ShaderPassContext s_Default(kMemShader);
     return s_Default;
 }
-} // namespace
 
 int GetProjectorNodeQueue(const RenderNode& node)
 {

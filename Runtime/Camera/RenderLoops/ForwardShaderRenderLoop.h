@@ -92,6 +92,9 @@ struct alignas(16) ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
     uint8_t flags = 0;
 };
 
+// The main thread's pass context, or a fixed one before graphics start-up.
+ShaderPassContext& SharedPassContextOrDefault();
+
 // The camera's opaque sort mode: 1 yes, 0 yes unless the device turns it off, else no.
 bool ShouldSortOpaqueByDistance(const Camera& camera);
 

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
@@ -131,7 +132,7 @@ void DrawDeferredStyle(int path, RenderLoopContext& context, CullResults& result
                        RenderTexture*& depthNormals, bool& depthResolved)
 {
     const RenderLoopHooks& hooks = GetRenderLoopHooks();
-    auto loop = path == kRenderPathDeferred ? hooks.doDeferredRenderLoop : hooks.doPrePassRenderLoop;
+    auto loop = path == kRenderPathDeferred ? &DoDeferredRenderLoop : hooks.doPrePassRenderLoop;
     if (loop == nullptr)
     {
         DoForwardShaderRenderLoop(context, context.opaqueObjects, results, true, false, true, 0);

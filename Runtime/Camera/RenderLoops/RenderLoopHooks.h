@@ -1,10 +1,9 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// deferred and light pre-pass loops, motion vectors, the skybox, probes
-// and lightmaps. Each owner installs its members at start-up; a null member
-// is the least default: the deferred-style paths draw their opaque list
-// forward, the rest add nothing (no skybox, no probes, no lightmaps).
-// Main thread.
+// light pre-pass loop, motion vectors, the skybox, probes and lightmaps.
+// Each owner installs its members at start-up; a null member is the least
+// default: the pre-pass path draws its opaque list forward, the rest add
+// nothing (no skybox, no probes, no lightmaps). Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -18,13 +17,8 @@ struct ShaderPassContext;
 
 struct RenderLoopHooks
 {
-    // A deferred-style loop (path 3 deferred, path 2 light pre-pass): draws
-    // the opaque objects it can, appends the rest to `remaining` and gives
-    // its depth textures.
-    void (*doDeferredRenderLoop)(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
-                                 dynamic_array<RenderObjectData>& remaining, CullResults& results,
-                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
-                                 bool& depthResolved);
+    // The light pre-pass loop (path 2): draws the opaque objects it can,
+    // appends the rest to `remaining` and gives its depth textures.
     void (*doPrePassRenderLoop)(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
                                 dynamic_array<RenderObjectData>& remaining, CullResults& results,
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,

@@ -561,7 +561,7 @@ void DeferredGivingDepthTextures(RenderLoopContext&, dynamic_array<RenderObjectD
 }
 } // namespace
 
-// The deferred path's depth textures reach the transparent objects' depth
+// A deferred-style path's depth textures reach the transparent objects' depth
 // step: the depth pass leaves their queues undrawn; the depth-normals
 // replacement with the built-in shader and "RenderType" draws them into its
 // own texture.
@@ -570,7 +570,7 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
     const RenderLoopHooks saved = GetRenderLoopHooks();
     const GraphicsCaps savedCaps = GetGraphicsCaps();
     RenderLoopHooks hooks = saved;
-    hooks.doDeferredRenderLoop = &DeferredGivingDepthTextures;
+    hooks.doPrePassRenderLoop = &DeferredGivingDepthTextures;
     SetRenderLoopHooks(hooks);
     GetRenderManager().SetCurrentCameraAndStackState(m_Camera, nullptr);
     GraphicsSettings* settings = NewPlayerTestObject<GraphicsSettings>();
@@ -628,7 +628,7 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
         s_DepthSteps.clear();
         CullResults results;
         InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
-        DoRenderLoop(*m_Loop, kRenderPathDeferred, results, nullptr, false);
+        DoRenderLoop(*m_Loop, kRenderPathPrePass, results, nullptr, false);
         CleanupAfterRenderLoop(*m_Loop);
         std::sort(s_DepthSteps.begin(), s_DepthSteps.end());
         EXPECT_EQ(s_DepthSteps, c.expected) << c.what;

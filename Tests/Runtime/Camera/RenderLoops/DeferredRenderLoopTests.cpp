@@ -1,0 +1,634 @@
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderLoops/DeferredLighting.h"
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderObjectTestSupport.h"
+#include "Tests/Support/CommandBufferRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+using namespace renderlooptests;
+
+namespace
+{
+// Per deferred camera event: the event and the clears and draws recorded before it.
+std::vector<std::string> s_Events;
+
+int CountRecords(const char* prefix)
+{
+    return int(static_cast<GfxDeviceRecording&>(GetGfxDevice()).RecordOf(prefix).size());
+}
+
+void RecordEvent(int eventID)
+{
+    s_Events.push_back(std::to_string(eventID) + " clears " + std::to_string(CountRecords("Clear")) + " states " +
+                       std::to_string(CountRecords("SetDepthState")));
+}
+
+// The stencil unit on one pixel, from the compare and operation numbering of the device states.
+uint8_t ApplyStencil(const GfxStencilState& state, int reference, uint8_t value, bool depthPasses)
+{
+    const uint8_t r = uint8_t(reference) & state.readMask, v = value & state.readMask;
+    bool test = true;
+    switch (state.stencilFuncFront)
+    {
+    case 1: test = false; break;
+    case 2: test = r < v; break;
+    case 3: test = r == v; break;
+    case 4: test = r <= v; break;
+    case 5: test = r > v; break;
+    case 6: test = r != v; break;
+    case 7: test = r >= v; break;
+    default: break;
+    }
+    const uint8_t op = !test ? state.stencilFailOpFront : !depthPasses ? state.stencilZFailOpFront
+                                                                       : state.stencilPassOpFront;
+    uint8_t result = value;
+    switch (op)
+    {
+    case 1: result = 0; break;
+    case 2: result = uint8_t(reference); break;
+    case 5: result = uint8_t(~value); break;
+    default: break;
+    }
+    return uint8_t((value & ~state.writeMask) | (result & state.writeMask));
+}
+
+struct Pixel
+{
+    uint8_t stencil;
+    // Where the stored surface lies against the light volume.
+    enum { kInFront, kInside, kBehind } place;
+};
+
+// Marking (both faces) then the light's front faces compared less-or-equal;
+// returns whether the light shaded the pixel, and leaves its stencil in place.
+bool DrawMarkedLight(Pixel& pixel, uint32_t layerBits)
+{
+    const GfxStencilState marking = StencilMarkingState(layerBits);
+    const int markingReference = int(layerBits | 192);
+    const bool frontVisible = pixel.place != Pixel::kInFront;
+    const bool backVisible = pixel.place == Pixel::kBehind;
+    pixel.stencil = ApplyStencil(marking, markingReference, pixel.stencil, frontVisible);
+    pixel.stencil = ApplyStencil(marking, markingReference, pixel.stencil, backVisible);
+    int reference = 0;
+    const GfxStencilState light = DeferredLightStencilState(true, false, layerBits, reference);
+    const uint8_t before = pixel.stencil;
+    const bool lit = frontVisible && ((uint8_t(reference) & light.readMask) == (before & light.readMask));
+    pixel.stencil = ApplyStencil(light, reference, pixel.stencil, frontVisible);
+    return lit;
+}
+} // namespace
+
+TEST(DeferredLightingLayers, TheFirstFourUsedLayersTakeBitsThreeToZero)
+{
+    LightingLayers layers;
+    layers.InitFromUsedLightMask((1u << 1) | (1u << 4) | (1u << 9) | (1u << 20) | (1u << 31));
+    EXPECT_EQ(5, layers.usedCount);
+    const std::pair<int, int> expected[] = {{1, 3}, {4, 2}, {9, 1}, {20, 0}, {31, -1}, {0, -1}, {5, -1}};
+    for (const auto& [layer, bit] : expected)
+        EXPECT_EQ(bit, layers.stencilBit[layer]) << "layer " << layer;
+    // A light that lights layers 4 and 31 only: bits of 1, 9 and 20; 31 has none.
+    EXPECT_EQ(0b1011u, LightMask((1u << 4) | (1u << 31), layers));
+    EXPECT_EQ(0u, LightMask(0xFFFFFFFFu, layers));
+}
+
+TEST(DeferredShaderRenderState, StencilDifferencesBreakWithTheirCauses)
+{
+    DeferredShaderRenderState a;
+    a.stencilRef = 0x80 | 0x04;
+    DeferredShaderRenderState b = a;
+    EXPECT_EQ(0, a.IsDifferentFromWithCause(b));
+    b.stencilRef = 0x80 | 0x02;
+    EXPECT_EQ(8, a.IsDifferentFromWithCause(b));
+    b.stencilRef = 0x80 | 0x40 | 0x04;
+    EXPECT_EQ(1, a.IsDifferentFromWithCause(b));
+    // A material change is found first.
+    SharedMaterialData other(kMemTempAlloc);
+    b.material = &other;
+    EXPECT_EQ(int(kBatchBreakMaterial), a.IsDifferentFromWithCause(b));
+}
+
+TEST(DeferredLightVolume, KindsFromThePlanesTheVolumeCuts)
+{
+    struct Case
+    {
+        uint32_t type;
+        bool nearCut, farCut;
+        uint32_t lightmapMode;
+        bool asQuad, marked, insideNear;
+    };
+    const Case cases[] = {
+        {kLightPoint, false, false, 0, false, true, false}, {kLightSpot, true, false, 0, false, false, true},
+        {kLightPoint, true, true, 0, true, false, false},   {kLightDirectional, false, false, 0, true, false, false},
+        {kLightPoint, false, false, 1, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        ActiveLight light;
+        light.type = c.type;
+        light.intersectsNear = c.nearCut;
+        light.intersectsFar = c.farCut;
+        light.lightmapMode = c.lightmapMode;
+        const LightVolumeKind kind = ClassifyLightVolume(light);
+        EXPECT_EQ(c.asQuad, kind.asQuad) << c.type << c.nearCut << c.farCut;
+        EXPECT_EQ(c.marked, kind.marked) << c.type << c.nearCut << c.farCut;
+        EXPECT_EQ(c.insideNear, kind.insideNear) << c.type << c.nearCut << c.farCut;
+    }
+    EXPECT_EQ(int(kCullBack), DeferredLightRasterState(false).cullMode);
+    EXPECT_EQ(4, DeferredLightDepthState(false).depthFunc);
+    EXPECT_EQ(int(kCullFront), DeferredLightRasterState(true).cullMode);
+    EXPECT_EQ(5, DeferredLightDepthState(true).depthFunc);
+    EXPECT_EQ(0, DeferredLightDepthState(true).depthWrite);
+}
+
+// A marked light shades drawn pixels inside its volume whose layer it
+// lights, and leaves bit 4 zero everywhere.
+TEST(DeferredLightStencil, AMarkedVolumeLightsOnlyDrawnPixelsInsideIt)
+{
+    const uint32_t excludedBit = 0x04;
+    struct Case
+    {
+        Pixel pixel;
+        bool lit;
+    };
+    const Case cases[] = {
+        {{0x80, Pixel::kInside}, true},        {{0xC1, Pixel::kInside}, true},
+        {{0x80, Pixel::kInFront}, false},      {{0x80, Pixel::kBehind}, false},
+        {{0x00, Pixel::kInside}, false},       {{0x80 | 0x04, Pixel::kInside}, false},
+        {{0xC0 | 0x04, Pixel::kBehind}, false},
+    };
+    for (Case c : cases)
+    {
+        const uint8_t start = c.pixel.stencil;
+        EXPECT_EQ(c.lit, DrawMarkedLight(c.pixel, excludedBit)) << int(start) << " at " << int(c.pixel.place);
+        EXPECT_EQ(0, c.pixel.stencil & 0x10) << int(start);
+        EXPECT_EQ(start, c.pixel.stencil) << int(start);
+    }
+    // All layers lit: the marking always runs.
+    EXPECT_EQ(8, StencilMarkingState(0).stencilFuncFront);
+    EXPECT_EQ(6, StencilMarkingState(excludedBit).stencilFuncFront);
+}
+
+TEST(DeferredLightStencil, ABakedModeLightLightsOnlyNotLightmappedPixels)
+{
+    int reference = 0;
+    const GfxStencilState state = DeferredLightStencilState(false, true, 0, reference);
+    const std::pair<uint8_t, bool> cases[] = {{0x80, false}, {0xC0, true}, {0xC5, true}, {0x40, false}, {0, false}};
+    for (const auto& [stencil, lit] : cases)
+        EXPECT_EQ(lit, (uint8_t(reference) & state.readMask) == (stencil & state.readMask)) << int(stencil);
+    EXPECT_EQ(0xFF, state.writeMask);
+    EXPECT_EQ(0, state.stencilPassOpFront);
+}
+
+namespace
+{
+class DeferredLoopTest : public RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasDeferredShading = true;
+        caps.maxMRTs = 8;
+        caps.maxRenderTextureSize = 4096;
+        caps.npotRenderTextureSupport = 2;
+        if (!caps.SupportsGLProgramType(4) && caps.supportedGLProgramTypeCount < kMaxSupportedGLProgramTypes)
+            caps.supportedGLProgramTypes[caps.supportedGLProgramTypeCount++] = 4;
+        caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+        caps.supportsRenderTextureFormat[kRTFormatA2R10G10B10] = true;
+        caps.supportsRenderTextureFormat[kRTFormatARGBHalf] = true;
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            RenderBufferManager::InitRenderBufferManager();
+            m_OwnsBufferManager = true;
+        }
+        m_Settings = NewPlayerTestObject<GraphicsSettings>();
+        m_Settings->Reset();
+        SetManagerPtrInContext(kGraphicsSettings, m_Settings);
+        // The light material lives as long as the process, so its shader does too.
+        static Shader* s_LightShader = nullptr;
+        if (s_LightShader == nullptr)
+        {
+            s_LightShader = NewTaggedShader({""}, 2, false);
+            m_Shaders.pop_back();
+        }
+        m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_ShaderID =
+            s_LightShader->GetInstanceID();
+        m_Stack.BeginRenderingOneCamera(*m_Camera);
+        GetRenderManager().SetCurrentCameraAndStackState(m_Camera, &m_Stack);
+        for (int eventID = 4; eventID <= 9; ++eventID)
+        {
+            RenderingCommandBuffer* buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "event");
+            CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordEvent, eventID);
+            m_Camera->GetRenderEventsContext().AddCommandBuffer(eventID, buffer, 1);
+            m_Buffers.push_back(buffer);
+        }
+        s_Events.clear();
+    }
+    void TearDown() override
+    {
+        m_Camera->GetRenderEventsContext().RemoveAllCommandBuffers();
+        for (RenderingCommandBuffer* buffer : m_Buffers)
+            buffer->Release();
+        RenderTexture::SetActive(nullptr);
+        m_Stack.ReleaseResources();
+        GetRenderManager().SetCurrentCameraAndStackState(nullptr, nullptr);
+        SetManagerPtrInContext(kGraphicsSettings, nullptr);
+        DestroySingleObject(m_Settings);
+        if (m_OwnsBufferManager)
+            RenderBufferManager::CleanupRenderBufferManager();
+        GetGraphicsCaps() = m_SavedCaps;
+        RenderLoopTest::TearDown();
+    }
+
+    // A shader with a deferred sub-shader of one "DEFERRED" pass.
+    Material* NewDeferredMaterial()
+    {
+        Shader* shader = NewTestShader("Test/Deferred");
+        Lumaq::SerializedSubShader sub;
+        sub.m_Passes.push_back(TestPass("DEFERRED", "Deferred"));
+        shader->GetParsedForm()->m_SubShaders.push_back(sub);
+        BuildTestShader(*shader);
+        m_Shaders.push_back(shader);
+        Material* material = Material::CreateMaterial(*shader, 0);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    // The non-zero stencil references set with stencil on, in order (the
+    // state after the lights sets 0).
+    std::vector<int> StencilReferences()
+    {
+        std::vector<int> references;
+        for (const core::string& entry : Device().RecordOf("SetStencilState(1,"))
+            if (const int reference = std::stoi(std::string(entry.c_str()).substr(18)))
+                references.push_back(reference);
+        return references;
+    }
+
+    // One record per node, its first material, in node order.
+    void RunLoop(dynamic_array<RenderObjectData>& list, dynamic_array<RenderObjectData>& forward)
+    {
+        CullResults results;
+        CopyActiveLights(m_Lights, results.activeLights);
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        RenderLoopContext& context = *m_Loop->context;
+        context.PrepareFrame(false, false);
+        for (uint32_t n = 0; n < uint32_t(m_Scene->renderNodeQueue.GetNodesCount()); ++n)
+        {
+            RenderObjectData& record = list.emplace_back();
+            std::memset(&record, 0, sizeof(record));
+            record.nodeIndex = n;
+            record.subShaderIndex = -1;
+            record.renderQueue = 2000;
+            record.materialSortKey = n;
+            record.shader = m_Scene->renderNodeQueue.GetNode(int(n)).materials[0].sharedMaterialData->cachedShader;
+            record.sortDistance = -float(n);
+        }
+        RenderTexture* depth = nullptr;
+        RenderTexture* normals = nullptr;
+        m_Resolved = true;
+        DoDeferredRenderLoop(context, list, forward, results, depth, normals, m_Resolved);
+        m_Depth = depth;
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+
+    void Frame()
+    {
+        CullResults results;
+        CopyActiveLights(m_Lights, results.activeLights);
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        DoRenderLoop(*m_Loop, kRenderPathDeferred, results, nullptr, false);
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+
+    // A light of the type; the record holds one count for the test's list.
+    ActiveLight& AddLight(LightType type, uint32_t cullingMask)
+    {
+        SharedLightData* data = VORLA_NEW(SharedLightData, kMemTempAlloc)(kMemTempAlloc);
+        data->type = type;
+        data->range = 2.0f;
+        data->cotanHalfSpotAngle = 1.0f;
+        data->localToWorld.SetTranslate(Vector3f(0, 0, 5));
+        ActiveLight& light = m_Lights.lights.emplace_back();
+        light.lightData = data;
+        light.type = uint32_t(type);
+        light.cullingMask = cullingMask;
+        light.isVisibleOnScreen = true;
+        light.screenRect[0] = Rectf(0.25f, 0.25f, 0.5f, 0.5f);
+        if (type == kLightDirectional)
+            ++m_Lights.numDirectional;
+        else if (type == kLightSpot)
+            ++m_Lights.numOnscreenSpot;
+        else
+            ++m_Lights.numOnscreenPoint;
+        return light;
+    }
+
+    GraphicsCaps m_SavedCaps;
+    bool m_OwnsBufferManager = false;
+    GraphicsSettings* m_Settings = nullptr;
+    CameraStackRenderingState m_Stack;
+    std::vector<RenderingCommandBuffer*> m_Buffers;
+    ActiveLights m_Lights;
+    RenderTexture* m_Depth = nullptr;
+    bool m_Resolved = false;
+};
+} // namespace
+
+// With nothing to draw the G-buffer is still made and cleared, one empty
+// job runs between events 4 and 5, and in low dynamic range the final pass
+// draws between 8 and 9.
+TEST_F(DeferredLoopTest, AnEmptyListStillCreatesAndClearsTheGBuffer)
+{
+    Device().ClearRecord();
+    Frame();
+    for (int type : {10, 11, 12, 13})
+        EXPECT_NE(nullptr, m_Stack.GetBuiltinRT(type)) << type;
+    EXPECT_EQ(nullptr, m_Stack.GetBuiltinRT(16));
+    ASSERT_EQ(6u, s_Events.size());
+    EXPECT_EQ("4 clears 1", s_Events[0].substr(0, 10));
+    EXPECT_EQ("5 clears 1", s_Events[1].substr(0, 10));
+    EXPECT_EQ(1, int(Device().RecordOf("Clear(7,0,0,0,0,1,0)").size()));
+    EXPECT_TRUE(g_Draws.empty());
+    // The final pass applies the light material's pass between 8 and 9.
+    EXPECT_EQ(s_Events[4].substr(0, 1), "8");
+    EXPECT_NE(s_Events[4].substr(s_Events[4].find("states")), s_Events[5].substr(s_Events[5].find("states")));
+}
+
+TEST_F(DeferredLoopTest, ClearFlagsFourClearTheGBufferColourOnly)
+{
+    m_Camera->SetClearFlags(4);
+    Device().ClearRecord();
+    Frame();
+    EXPECT_EQ(1, int(Device().RecordOf("Clear(1,0,0,0,0,1,0)").size()));
+    EXPECT_TRUE(Device().RecordOf("Clear(7,").empty());
+}
+
+TEST_F(DeferredLoopTest, InHDRTheCameraTargetIsTheLightBufferAndEightAndNineFollowEachOther)
+{
+    RenderTexture* target = NewPlayerTestObject<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(target->Create());
+    m_Camera->SetCurrentTargetTexture(target);
+    m_Camera->SetupRender(*g_SharedPassContext, 0);
+    ASSERT_TRUE(m_Camera->IsRenderingIntoHDR());
+    Frame();
+    EXPECT_EQ(nullptr, m_Stack.GetBuiltinRT(13));
+    ASSERT_EQ(6u, s_Events.size());
+    EXPECT_EQ(s_Events[4].substr(1), s_Events[5].substr(1));
+    m_Camera->SetCurrentTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(target);
+}
+
+// The forward list gets the record of a shader without a deferred
+// sub-shader byte for byte; only the deferred object reaches the G-buffer.
+TEST_F(DeferredLoopTest, AShaderWithoutDeferredSubShaderGoesForwardUnchanged)
+{
+    AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial()}, Vector3f(0, 0, 6));
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunLoop(list, forward);
+    ASSERT_EQ(1u, forward.size());
+    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
+    EXPECT_EQ(std::vector<std::string>{"single 0"}, g_Draws);
+    EXPECT_EQ(m_Stack.GetBuiltinRT(10), m_Depth);
+    EXPECT_FALSE(m_Resolved);
+}
+
+// A G-buffer that cannot be created (the device makes no non-power-of-two
+// render texture) sends the whole list to the forward list.
+TEST_F(DeferredLoopTest, WithoutAGBufferTheWholeListGoesForward)
+{
+    GetGraphicsCaps().npotRenderTextureSupport = 0;
+    AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial()}, Vector3f(0, 0, 6));
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunLoop(list, forward);
+    ASSERT_EQ(2u, forward.size());
+    EXPECT_EQ(0, std::memcmp(forward.data(), list.data(), 2 * sizeof(RenderObjectData)));
+    EXPECT_TRUE(g_Draws.empty());
+    EXPECT_TRUE(s_Events.empty());
+}
+
+// Five layers excluded by a light and drawn: the first four carry bits 3 to
+// 0 in the G-buffer stencil, the fifth none.
+TEST_F(DeferredLoopTest, FiveExcludedLayersGetStencilBitsThreeToZeroThenNone)
+{
+    const uint32_t layers[] = {2, 5, 6, 9, 12};
+    uint32_t mask = 0;
+    for (uint32_t layer : layers)
+    {
+        RenderNode& node = m_Scene->renderNodeQueue.GetNode(AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5)));
+        node.layer = layer;
+        mask |= 1u << layer;
+    }
+    AddLight(kLightDirectional, ~mask);
+    Device().ClearRecord();
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunLoop(list, forward);
+    EXPECT_TRUE(forward.empty());
+    std::vector<int> references = StencilReferences();
+    ASSERT_GE(references.size(), 5u);
+    references.resize(5);
+    EXPECT_EQ((std::vector<int>{0xC8, 0xC4, 0xC2, 0xC1, 0xC0}), references);
+    EXPECT_EQ(5u, g_Draws.size());
+}
+
+// A point light inside the view is marked (reference 192, the volume drawn
+// from both sides), then drawn with back faces culled and less-or-equal
+// against reference 0x90; a spot light cutting the near plane is not
+// marked and is drawn with front faces culled and greater against 0x80.
+TEST_F(DeferredLoopTest, PointAndSpotLightsTakeTheirStencilRasterAndDepthStates)
+{
+    AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5));
+    AddLight(kLightPoint, 0xFFFFFFFFu);
+    Device().ClearRecord();
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunLoop(list, forward);
+    std::vector<int> references = StencilReferences();
+    EXPECT_EQ((std::vector<int>{0xC0, 0xC0, 0x90}), references);
+    EXPECT_FALSE(Device().RecordOf("SetRasterState(2,0)").empty());
+    EXPECT_FALSE(Device().RecordOf("SetDepthState(0,4)").empty());
+    EXPECT_TRUE(Device().RecordOf("SetDepthState(0,5)").empty());
+
+    m_Lights.lights[0].lightData->Release();
+    m_Lights.lights.clear();
+    m_Lights.numOnscreenPoint = 0;
+    ActiveLight& spot = AddLight(kLightSpot, 0xFFFFFFFFu);
+    spot.intersectsNear = true;
+    Device().ClearRecord();
+    list.clear();
+    forward.clear();
+    RunLoop(list, forward);
+    references = StencilReferences();
+    ASSERT_EQ(2u, references.size());
+    EXPECT_EQ(0x80, references[1]);
+    EXPECT_FALSE(Device().RecordOf("SetRasterState(1,0)").empty());
+    EXPECT_FALSE(Device().RecordOf("SetDepthState(0,5)").empty());
+}
+
+// Layering and queue first; statically batched objects before the others,
+// by material, mesh and first sub-mesh; the rest by the distance byte (when
+// asked), lightmaps, material, mesh key descending and distance descending.
+TEST(DeferredObjectSorter, OrdersByTheKeysInTurn)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    struct Node
+    {
+        uint16_t staticCount, firstSubMesh;
+        int32_t mesh;
+        uint16_t lightmap;
+    };
+    const Node nodes[] = {{0, 0, 1, 0xFFFF}, {2, 5, 3, 0xFFFF}, {2, 1, 3, 0xFFFF}, {2, 0, 2, 0xFFFF},
+                          {0, 0, 1, 4},      {0, 0, 1, 0xFFFF}, {0, 0, 1, 0xFFFF}};
+    queue.GetNodes().resize_uninitialized(std::size(nodes));
+    for (size_t i = 0; i < std::size(nodes); ++i)
+    {
+        RenderNode& node = queue.GetNode(int(i));
+        std::memset(&node, 0, sizeof(node));
+        node.staticBatchInfo = {nodes[i].firstSubMesh, nodes[i].staticCount};
+        node.meshUniqueIndex = nodes[i].mesh;
+        node.lightmapIndex = nodes[i].lightmap;
+        node.realtimeLightmapIndex = 0xFFFF;
+    }
+    auto record = [](uint32_t node, float distance, uint32_t material = 1, uint32_t mesh = 0) {
+        RenderObjectData r;
+        std::memset(&r, 0, sizeof(r));
+        r.nodeIndex = node;
+        r.sortDistance = distance;
+        r.materialSortKey = material;
+        r.meshSortKey = mesh;
+        r.renderQueue = 2000;
+        return r;
+    };
+    // Distances -1 and -300 differ in the top byte; -1 and -1.5 do not.
+    std::vector<RenderObjectData> records = {record(0, -1.0f),     record(1, -1.0f), record(2, -1.0f),
+                                             record(3, -1.0f),     record(4, -1.0f), record(5, -300.0f, 1, 20),
+                                             record(6, -1.5f, 1, 9)};
+    RenderObjectData later = record(0, -1.0f);
+    later.renderQueue = 2001;
+    records.push_back(later);
+    std::reverse(records.begin(), records.end());
+
+    auto order = [&](bool bucket) {
+        std::vector<RenderObjectData> sorted = records;
+        std::sort(sorted.begin(), sorted.end(), RenderDeferredObjectSorter{bucket, &queue});
+        std::vector<std::string> names;
+        for (const RenderObjectData& r : sorted)
+            names.push_back(std::to_string(r.nodeIndex) + (r.renderQueue == 2001 ? "q" : ""));
+        return names;
+    };
+    // The bucket puts -1 and -1.5 (top byte 0xBF) before -300 (0xC3);
+    // without it the mesh key of -300 comes first.
+    EXPECT_EQ((std::vector<std::string>{"3", "2", "1", "4", "6", "0", "5", "0q"}), order(true));
+    EXPECT_EQ((std::vector<std::string>{"3", "2", "1", "4", "5", "6", "0", "0q"}), order(false));
+    queue.GetNodes().clear();
+}
+
+// Baked objects the deferred path cannot light go forward: lightmapped ones
+// under a main light in baked mode 1, and any with a lightmap index other
+// than 0xFFFF when shadow masks are on and the device has four targets.
+TEST_F(DeferredLoopTest, BakedObjectsTheDeferredLightsCannotLightGoForward)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t mainLightMode;
+        bool shadowmask;
+        uint16_t lightmap;
+        bool forward;
+    };
+    const Case cases[] = {
+        {"lightmapped, mode 1", 1, false, 3, true},  {"not lightmapped, mode 1", 1, false, 0xFFFF, false},
+        {"lightmapped, mode 0", 0, false, 3, false}, {"0xFFFE, shadow masks", 0, true, 0xFFFE, true},
+        {"none, shadow masks", 0, true, 0xFFFF, false},
+    };
+    GetGraphicsCaps().maxMRTs = 4;
+    for (const Case& c : cases)
+    {
+        for (ActiveLight& light : m_Lights.lights)
+            light.lightData->Release();
+        m_Lights.lights.clear();
+        m_Lights.numDirectional = 0;
+        m_Lights.hasMainLight = true;
+        m_Lights.directionalShadowmask = c.shadowmask;
+        AddLight(kLightDirectional, 0xFFFFFFFFu).lightmapMode = c.mainLightMode;
+        m_Scene->renderNodeQueue.GetNodes().clear();
+        const int node = AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5));
+        m_Scene->renderNodeQueue.GetNode(node).lightmapIndex = c.lightmap;
+        g_Draws.clear();
+        dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+        RunLoop(list, forward);
+        EXPECT_EQ(c.forward ? 1u : 0u, forward.size()) << c.what;
+        EXPECT_EQ(c.forward, g_Draws.empty()) << c.what;
+    }
+}
+
+// The pre-pass form makes its light buffer on the first light: cleared
+// white outside HDR (lights multiply into it), black in HDR; a second light
+// reuses it.
+TEST_F(DeferredLoopTest, ThePrePassLightBufferStartsWhiteOrInHDRBlack)
+{
+    AddLight(kLightDirectional, 0xFFFFFFFFu);
+    RenderTexture* hdrTarget = NewPlayerTestObject<RenderTexture>();
+    hdrTarget->SetWidth(32);
+    hdrTarget->SetHeight(32);
+    hdrTarget->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(hdrTarget->Create());
+    for (const bool hdr : {false, true})
+    {
+        m_Camera->SetCurrentTargetTexture(hdr ? hdrTarget : nullptr);
+        m_Camera->SetupRender(*g_SharedPassContext, 0);
+        m_Stack.ReleaseResources();
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        LightingLayers layers;
+        layers.InitFromUsedLightMask(0);
+        LightingContext light;
+        light.light = &m_Lights.lights[0];
+        const DeferredLightArgs args{*m_Loop->context, 0, 0, nullptr, hdr ? hdrTarget : nullptr, nullptr,
+                                     Vector4f(0, 0, 0, 0), layers, false, *g_SharedPassContext,
+                                     RenderSurfaceHandle(), GetDeferredLightMaterial()};
+        Device().ClearRecord();
+        RenderTexture* buffer = nullptr;
+        RenderLight(args, light, buffer);
+        ASSERT_NE(nullptr, buffer) << hdr;
+        EXPECT_EQ(buffer, m_Stack.GetBuiltinRT(8));
+        EXPECT_STREQ("Light Buffer", buffer->GetName());
+        EXPECT_EQ(hdr ? kRTFormatARGBHalf : kRTFormatARGB32, buffer->GetColorFormat());
+        const std::vector<std::string> clears = {hdr ? "Clear(1,0,0,0,0,1,0)" : "Clear(1,1,1,1,1,1,0)"};
+        RenderLight(args, light, buffer);
+        std::vector<std::string> recorded;
+        for (const core::string& entry : Device().RecordOf("Clear("))
+            recorded.push_back(entry.c_str());
+        EXPECT_EQ(clears, recorded) << hdr;
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+    m_Camera->SetCurrentTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(hdrTarget);
+}
