@@ -1,11 +1,14 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 
+#include "Runtime/Camera/RenderLoops/DeferredDepthTextures.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ReflectionProbeSampling.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/DeferredFinalPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
@@ -725,7 +728,6 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         pass.keywords = savedKeywords;
         return;
     }
-    depthTexture = gbuffer[0];
 
     MinMaxAABB bounds = loop->shadowReceiverBounds;
     if (bounds.IsValid())
@@ -735,6 +737,37 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     }
     ActiveLightingContext lights;
     SetupActiveLightsContext(lights, active, results, context.shadowMapCache, AABB(bounds.GetCenter(), bounds.GetExtent()));
+
+    // The lights read positions from the depth: forward objects drawn into it
+    // where they matter, then the depth buffer resolved into a texture.
+    depthTexture = target;
+    const RenderSurfaceHandle depthSurface = target != nullptr ? target->GetDepthSurfaceHandle() : RenderSurfaceHandle();
+    const bool canSampleDepth = GetGraphicsCaps().hasNativeDepthTexture;
+    const uint32_t depthMode = camera.GetDepthTextureMode();
+    const bool mainLightShadowed = active.hasMainLight && !active.lights.empty() &&
+                                   active.lights[0].type == kLightDirectional && active.lights[0].shadowsVisible;
+    if (canSampleDepth && (mainLightShadowed || (depthMode & 1) != 0))
+    {
+        RenderForwardObjectsIntoDepth(context, target, &forwardObjects, gbuffer[0]->GetColorSurfaceHandle(),
+                                      depthSurface, (depthMode & 1) != 0);
+        if (hdr)
+            RenderTexture::SetActive(target);
+    }
+    TextureID depthID = target != nullptr ? target->GetSecondaryTextureID() : TextureID();
+    if (context.renderLoop != nullptr)
+        ResolveDepthIntoTextureIfNeeded(device, *context.renderLoop,
+                                        target != nullptr ? target->GetDepthFormat() : kDepthFormatMin24bits_Stencil,
+                                        depthTexture, depthID, depthResolved);
+    if (canSampleDepth && target != nullptr)
+    {
+        const int width = target->GetGPUWidth();
+        const int height = target->GetGPUHeight();
+        const float texelWidth = width > 0 ? 1.0f / float(width) : 0.0f;
+        const float texelHeight = height > 0 ? 1.0f / float(height) : 0.0f;
+        for (const char* name : {"_CameraDepthTexture", "_LastCameraDepthTexture"})
+            pass.properties.SetTextureWithExplicitSize(FastTexturePropertyName(Lumaq::FastPropertyName(name)), depthID,
+                                                       width, height, texelWidth, texelHeight);
+    }
 
     static const char* const kGBufferNames[kGBufferCount] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                                              "_CameraGBufferTexture2", "_CameraGBufferTexture3",
@@ -754,6 +787,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     }
     else
         loop->RenderFinalPass(target, gbuffer[3], RenderSurfaceHandle());
+    if ((depthMode & 2) != 0)
+        depthNormalsTexture = CombineDepthNormalsTexture(context, list);
 
     RenderTexture::SetActive(target);
     if (camera.GetState().clearStencilAfterLightingPass)

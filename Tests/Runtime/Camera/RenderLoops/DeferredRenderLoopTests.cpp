@@ -416,8 +416,9 @@ TEST_F(DeferredLoopTest, AShaderWithoutDeferredSubShaderGoesForwardUnchanged)
     ASSERT_EQ(1u, forward.size());
     EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
     EXPECT_EQ(std::vector<std::string>{"single 0"}, g_Draws);
-    EXPECT_EQ(m_Stack.GetBuiltinRT(10), m_Depth);
-    EXPECT_FALSE(m_Resolved);
+    // The depth buffer is resolved into the stack's depth texture for the lights and later passes.
+    EXPECT_EQ(m_Stack.GetBuiltinRT(5), m_Depth);
+    EXPECT_TRUE(m_Resolved);
 }
 
 // A G-buffer that cannot be created (the device makes no non-power-of-two
