@@ -1,6 +1,6 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// deferred and light pre-pass loops, motion vectors, the skybox, probes
+// deferred and light pre-pass loops, the skybox, probes
 // and lightmaps. Each owner installs its members at start-up; a null member
 // is the least default: the deferred-style paths draw their opaque list
 // forward, the rest add nothing (no skybox, no probes, no lightmaps).
@@ -29,7 +29,6 @@ struct RenderLoopHooks
                                 dynamic_array<RenderObjectData>& remaining, CullResults& results,
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                                 bool& depthResolved);
-    void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
 
     // The skybox material of the scene's render settings.
     Material* (*getSkyboxMaterial)();
