@@ -62,11 +62,14 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # The lit shaders: name, the keywords of each entry, and the pass count (the
 # default diffuse's base pass without and with vertex lights, then its add pass
 # without a light keyword, for point and for spot lights, and its shadow
-# caster), the halo and flare, the depth-normals and its combine shader.
-LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], []], 3),
+# caster and its motion vectors), the halo and flare, the depth-normals and
+# its combine shader, and the motion-vector shader (object pass, camera motion
+# onto the scene's depth and with depth copied).
+LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], []], 4),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
                10763: ("Hidden/Internal-DepthNormalsTexture", [[]], 1),
-               10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1)}
+               10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),
+               10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3)}
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}
