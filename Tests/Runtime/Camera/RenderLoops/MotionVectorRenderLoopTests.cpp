@@ -122,6 +122,8 @@ protected:
             m_MotionShader->GetInstanceID();
         m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kMotionVectors).m_Mode = 1;
         GetRenderManager().SetCurrentCameraAndStackState(m_Camera, nullptr);
+        // The recording device runs no programs; the camera-motion quad needs a vertex stage.
+        Device().SetActiveShaderStages(1u << kShaderVertex);
     }
     void TearDown() override
     {
