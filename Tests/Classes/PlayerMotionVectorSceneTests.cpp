@@ -1,8 +1,9 @@
 // The whole player on a scene of two "Standard" spheres, one moved a fixed
 // step every frame, seen by a camera whose depth texture mode asks for
-// depth and motion vectors: after a few frames the motion-vector texture the
-// camera published is read back from the device as floats and compared
-// with numpy's screen motion of the traced spheres.
+// depth and motion vectors, still or itself moved every frame: after a few
+// frames the motion-vector texture the camera published is read back from
+// the device as floats and compared with numpy's screen motion of the
+// traced spheres and the far plane.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Image.h"
@@ -35,6 +36,7 @@ const Vector3f kStatic(1.1f, 0.0f, 4.0f);
 const Vector3f kStep(0.05f, 0.03f, 0.0f);
 constexpr uint64_t kReadFrame = 4;
 std::string s_ReadBackFolder;
+Vector3f s_CameraStep(0, 0, 0);
 
 void AddSphere(Scene& scene, Mesh& mesh, Material& material, const char* name, const Vector3f& position)
 {
@@ -107,6 +109,8 @@ class ReadBackController : public CountingController
             cameras[0]->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexMotionVectorsBit);
         if (GameObject* moving = Named("Moving"))
             moving->QueryComponent<Transform>()->SetPosition(kMovingStart + kStep * float(frame));
+        if (!cameras.empty())
+            cameras[0]->GetGameObject().QueryComponent<Transform>()->SetPosition(s_CameraStep * float(frame));
     }
     void AfterFrame(uint64_t frame) override
     {
@@ -129,22 +133,38 @@ class ReadBackController : public CountingController
     shellprocesstest::PrepareProcess(bundle);
     std::exit(shellprocesstest::RunApplication(*new ReadBackController(), 6));
 }
-} // namespace
 
-TEST(PlayerMotionVectorSceneDeathTest, MovingSphereCarriesItsScreenMotionAndTheStaticOneNone)
+void CheckMotionVectors(const char* name, const Vector3f& cameraStep)
 {
-    const std::string bundle = CopyOfBuiltBundle("motion-vectors");
+    s_CameraStep = cameraStep;
+    const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
-    s_ReadBackFolder = MakeTestFolder("motion-vectors-read");
+    s_ReadBackFolder = MakeTestFolder((std::string(name) + "-read").c_str());
     EXPECT_EXIT(RunAndReadBack(bundle), ::testing::ExitedWithCode(0), "motion-vector texture found format 13");
     int status = -1;
     const Vector3f moving = kMovingStart + kStep * float(kReadFrame);
-    char arguments[256];
-    std::snprintf(arguments, sizeof(arguments), "%g %g %g %g %g %g %g %g %g %g %g %g", kNear, kFar, kRadius, moving.x,
-                  moving.y, moving.z, kStatic.x, kStatic.y, kStatic.z, kStep.x, kStep.y, kStep.z);
+    const Vector3f camera = cameraStep * float(kReadFrame);
+    char arguments[512];
+    std::snprintf(arguments, sizeof(arguments), "%g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g", kNear, kFar,
+                  kRadius, moving.x, moving.y, moving.z, kStatic.x, kStatic.y, kStatic.z, kStep.x, kStep.y, kStep.z,
+                  camera.x, camera.y, camera.z, cameraStep.x, cameraStep.y, cameraStep.z);
     const std::string compare = RunReference("motion_vector_reference.py", s_ReadBackFolder + "/motion.raw", arguments,
                                              &status);
     EXPECT_EQ(status, 0) << compare;
     std::printf("%s", compare.c_str());
+}
+} // namespace
+
+// The still camera: only the moved sphere's own pass writes motion.
+TEST(PlayerMotionVectorSceneDeathTest, MovingSphereCarriesItsScreenMotionAndTheStaticOneNone)
+{
+    CheckMotionVectors("motion-vectors", Vector3f(0, 0, 0));
+}
+
+// A moved camera: the full-screen pass gives the still sphere and the far
+// plane the camera's motion from the depth texture.
+TEST(PlayerMotionVectorSceneDeathTest, MovingCameraGivesTheStillSphereAndBackgroundTheCamerasMotion)
+{
+    CheckMotionVectors("motion-vectors-camera", Vector3f(-0.04f, 0.02f, 0.05f));
 }

@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
 """Traces the screen motion of two spheres with numpy and compares a read-back motion-vector texture.
 
-usage: motion_vector_reference.py FILE.raw NEAR FAR R MX MY MZ SX SY SZ DX DY DZ
+usage: motion_vector_reference.py FILE.raw NEAR FAR R MX MY MZ SX SY SZ DX DY DZ CX CY CZ EX EY EZ
 FILE.raw: "W H\\n" then W x H RGBA float32 values, bottom row first. The
-camera sits still at the origin looking down +z (field of view 60, aspect
-W / H); spheres of radius R at M (moved by D since the last frame) and at S
-(still). Each pixel holds in red and green the motion in viewport units:
-half the difference of the normalized device x and y of the surface point
-seen there and of that point a frame ago (M's points a frame ago are D
-back; everything else did not move).
-Inside a silhouette (rays passing the centre closer than 0.95 R) the moving
-sphere must match within 0.0015 plus 5 percent (the facets of the sphere
-mesh lie slightly inside the sphere; the texture holds half floats), the
-still sphere and the background (farther than 1.05 R from both) be zero
-within 0.0002. The texture may be stored either way up, its y motion then
-negated. Exits 1 on a difference."""
+camera sits at C (moved by E since the last frame) looking down +z (field of
+view 60, aspect W / H, planes NEAR and FAR); spheres of radius R at M (moved
+by D since the last frame) and at S (still). Each pixel holds in red and
+green the motion in viewport units: half the difference of the normalized
+device x and y of the point seen there (on a sphere, else on the far plane)
+now and a frame ago, when M's points were D back and the camera at C - E.
+Inside a silhouette (rays passing the centre closer than 0.95 R) the motion
+must match within 0.0015 plus 5 percent (the facets of the sphere mesh lie
+slightly inside the sphere; the texture holds half floats), on the
+background (farther than 1.05 R from both) within 0.0002 plus 5 percent. The
+texture may be stored either way up, its y motion then negated. Exits 1 on a
+difference."""
 import sys
 
 import numpy as np
@@ -30,9 +30,8 @@ def trace(rays, centre, radius):
 def main():
     path = sys.argv[1]
     near, far, radius = (float(v) for v in sys.argv[2:5])
-    moving = np.array([float(v) for v in sys.argv[5:8]])
-    still = np.array([float(v) for v in sys.argv[8:11]])
-    step = np.array([float(v) for v in sys.argv[11:14]])
+    moving, still, step, camera, camera_step = (np.array([float(v) for v in sys.argv[i:i + 3]])
+                                                for i in (5, 8, 11, 14, 17))
     with open(path, 'rb') as f:
         w, h = (int(v) for v in f.readline().split())
         image = np.frombuffer(f.read(), dtype=np.float32).reshape(h, w, 4).astype(np.float64)
@@ -44,36 +43,40 @@ def main():
     rays = np.stack([ndc_x * tan * aspect, ndc_y * tan, np.ones_like(ndc_x)], axis=-1)
     rays /= np.linalg.norm(rays, axis=-1, keepdims=True)
 
-    def ndc(p):
+    def ndc(p):  # camera-relative points
         return np.stack([p[..., 0] / (p[..., 2] * tan * aspect), p[..., 1] / (p[..., 2] * tan)], axis=-1)
 
-    closest_m, p = trace(rays, moving, radius)
-    closest_s, _ = trace(rays, still, radius)
+    # Camera-relative points: the spheres seen from the camera's place now.
+    closest_m, p_m = trace(rays, moving - camera, radius)
+    closest_s, p_s = trace(rays, still - camera, radius)
     inside_m = closest_m < 0.95 * radius
     inside_s = closest_s < 0.95 * radius
     background = (closest_m > 1.05 * radius) & (closest_s > 1.05 * radius)
-    expected = (ndc(p) - ndc(p - step)) * 0.5
+    p_far = rays * (far / rays[..., 2])[..., None]
+    current = np.where(inside_m[..., None], p_m, np.where(inside_s[..., None], p_s, p_far))
+    before = current + camera_step - np.where(inside_m[..., None], step, 0.0)
+    expected = (ndc(current) - ndc(before)) * 0.5
+    magnitude = np.abs(expected).max(axis=-1)
+    allowed = np.where(background, 0.0002, 0.0015) + 0.05 * magnitude
+    checked = inside_m | inside_s | background
     best = None
     for flipped in (False, True):
         got = image[::-1, :, :2].copy() if flipped else image[..., :2].copy()
         if flipped:
             got[..., 1] = -got[..., 1]
         error = np.abs(got - expected).max(axis=-1)
-        allowed = 0.0015 + 0.05 * np.abs(expected).max(axis=-1)
-        moving_ok = (error[inside_m] <= allowed[inside_m]).mean()
-        still_error = np.abs(got[inside_s]).max()
-        background_error = np.abs(got[background]).max()
-        result = (moving_ok, flipped, error[inside_m].max(), np.abs(expected[inside_m]).max(axis=-1).mean(),
-                  still_error, background_error)
+        within = error <= allowed
+        result = (within[checked].mean(), flipped, [(error[m].max(), magnitude[m].mean(), within[m].mean())
+                                                    for m in (inside_m, inside_s, background)])
         if best is None or result[0] > best[0]:
             best = result
-    moving_ok, flipped, moving_error, mean_motion, still_error, background_error = best
-    print('moving sphere: pixels %d within tolerance %.4f (max error %.5f, mean motion %.5f)%s; '
-          'still sphere: pixels %d max %.5f; background max %.5f' %
-          (inside_m.sum(), moving_ok, moving_error, mean_motion, ' (stored upside down)' if flipped else '',
-           inside_s.sum(), still_error, background_error))
-    ok = (inside_m.sum() > 1000 and inside_s.sum() > 1000 and moving_ok == 1.0 and still_error <= 0.0002 and
-          background_error <= 0.0002 and mean_motion > 0.003)
+    fraction, flipped, parts = best
+    print('%s; %s' % ('; '.join('%s: pixels %d within %.4f (max error %.5f, mean motion %.5f)' %
+                                (name, mask.sum(), ok, err, mean)
+                                for name, mask, (err, mean, ok) in zip(('moving sphere', 'still sphere', 'background'),
+                                                                        (inside_m, inside_s, background), parts)),
+                      'stored upside down' if flipped else 'stored bottom row first'))
+    ok = inside_m.sum() > 1000 and inside_s.sum() > 1000 and fraction == 1.0 and parts[0][1] > 0.003
     return 0 if ok else 1
 
 
