@@ -234,6 +234,7 @@ public:
     int GetTargetColorBufferCount() const { return m_State.targetColorBufferCount; }
     const RenderSurfaceHandle* GetTargetColorBuffers() const { return m_State.targetColorBuffers; }
     RenderSurfaceHandle GetTargetDepthBuffer() const { return m_State.targetDepthBuffer; }
+    bool IsTargetTextureApplied() const { return m_TargetTextureApplied; }
     // The texture layer's notices (static: every camera is asked).
     static void OnRenderTextureDestroyed(RenderTexture* texture, int32_t textureID);
     static void OnRenderSurfaceDestroyed(RenderSurfaceHandle surface, RenderTexture* texture);

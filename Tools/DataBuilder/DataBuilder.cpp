@@ -164,6 +164,10 @@ constexpr const char* kLightPassDefine = "VORLA_LIGHT_PASS";
 constexpr const char* kHDRKeyword = "VORLA_HDR_ON";
 // The default diffuse surface's G-buffer pass, a source of its own.
 constexpr const char* kStandardDeferredSource = "Standard-Deferred.glsl";
+constexpr int64_t kMotionVectorsIdentifier = 10800;
+constexpr const char* kMotionVectorsSource = "Internal-MotionVectors.glsl";
+constexpr const char* kObjectMotionDefine = "VORLA_OBJECT_MOTION";
+constexpr const char* kCopyDepthDefine = "VORLA_COPY_DEPTH";
 // The built-in resources' table names "Sphere.fbx" at this identifier.
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
@@ -177,9 +181,10 @@ constexpr const char* kGammaColorSpaceDefine = "VORLA_COLORSPACE_GAMMA";
 // The graphics settings' light-halo and lens-flare shader settings.
 constexpr int kLightHaloSetting = 6;
 constexpr int kLensFlareSetting = 7;
-// The graphics settings' depth-normals shader setting.
+// The graphics settings' depth-normals and motion-vector shader settings.
 constexpr int kDepthNormalsSetting = 4;
 constexpr int kDeferredShadingSetting = 0;
+constexpr int kMotionVectorsSetting = 5;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -204,6 +209,8 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DepthNormalsTexture.glsl", nullptr},
     {kCombineDepthNormalsIdentifier, "Internal-CombineDepthNormals.shader", "Hidden/Internal-CombineDepthNormals",
      "Internal-CombineDepthNormals.glsl", nullptr},
+    {kMotionVectorsIdentifier, "Internal-MotionVectors.shader", "Hidden/Internal-MotionVectors", kMotionVectorsSource,
+     nullptr},
     {10790, "Internal-BlitTexArraySlice.shader", "Hidden/VR/BlitTexArraySlice", "Internal-BlitTexArraySlice.glsl",
      nullptr},
     {10791, "Internal-BlitCopyDepth.shader", "Hidden/BlitCopyDepth", "Internal-BlitCopyDepth.glsl", nullptr},
@@ -374,11 +381,37 @@ void SetOpaqueRenderType(Lumaq::SerializedSubShader& sub)
     sub.m_Tags.tags[shadertag::kRenderType] = shadertag::GetShaderTagID(core::string("Opaque"));
 }
 
+// An object's motion: a "MOTIONVECTORS" pass tested against the scene's depth, writing none.
+Lumaq::SerializedPass MotionVectorObjectPass(uint32_t blobIndex)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("MOTIONVECTORS", {blobIndex}, shaderwriter::kGLESProgramTypes);
+    SetLightMode(pass, "MOTIONVECTORS");
+    pass.m_State.zTest.val = 4.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    return pass;
+}
+
+// The motion-vector setting's shader: the object pass, then the camera's
+// motion over the whole screen into a target sharing the scene's depth
+// and, with depth copied, into one with its own.
+void MakeMotionVectors(Lumaq::SerializedSubShader& sub)
+{
+    sub.m_Passes.push_back(MotionVectorObjectPass(0));
+    for (uint32_t blob : {1u, 2u})
+    {
+        Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {blob}, shaderwriter::kGLESProgramTypes);
+        pass.m_State.zTest.val = 8.0f;
+        pass.m_State.zWrite.val = blob == 2 ? 1.0f : 0.0f;
+        pass.m_State.culling.val = 0.0f;
+        sub.m_Passes.push_back(pass);
+    }
+}
+
 // The default diffuse surface "_Color" (white), an opaque render type: a
 // "FORWARDBASE" pass (two variants, with and without vertex lights), an
 // additive "FORWARDADD" pass (directional and other lights, point lights,
 // spot lights), both depth-tested and drawn from both sides, and a
-// "SHADOWCASTER" pass writing depth alone.
+// "SHADOWCASTER" pass writing depth alone and the "MOTIONVECTORS" pass.
 void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     Lumaq::SerializedProperty color;
@@ -405,6 +438,7 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     SetLightMode(deferred, "DEFERRED");
     deferred.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(deferred);
+    sub.m_Passes.push_back(MotionVectorObjectPass(8));
     SetOpaqueRenderType(sub);
 }
 
@@ -502,8 +536,10 @@ std::string WithDefines(const std::string& code, const std::vector<const char*>&
 // Entries 0 and 1 the base pass without and with vertex lights, 2 to 4 the
 // add pass: without a light keyword (directional lights, and lights whose
 // cookie variant is not built), for point lights and for spot lights; 5 the
-// shadow caster; 6 and 7 the G-buffer pass outside and in HDR.
-std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code, const std::string& deferred)
+// shadow caster; 6 and 7 the G-buffer pass outside and in HDR; 8 the object's
+// motion.
+std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& code, const std::string& deferred,
+                                                           const std::string& motion)
 {
     return {{{}, WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine})},
             {{kVertexLightKeyword},
@@ -513,7 +549,8 @@ std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& co
             {{kSpotLightKeyword}, WithDefines(code, {kSpotLightKeyword})},
             {{}, WithDefines(code, {kShadowCasterDefine})},
             {{}, deferred},
-            {{kHDRKeyword}, WithDefines(deferred, {kHDRKeyword})}};
+            {{kHDRKeyword}, WithDefines(deferred, {kHDRKeyword})},
+            {{}, WithDefines(motion, {kObjectMotionDefine})}};
 }
 
 // Entries 0 to 2 the light pass for directional (and other) lights, point
@@ -540,6 +577,11 @@ std::vector<shaderwriter::ProgramVariant> DeferredShadingVariants(const std::str
         }
     variants.push_back({{}, code});
     return variants;
+}
+
+std::vector<shaderwriter::ProgramVariant> MotionVectorVariants(const std::string& code)
+{
+    return {{{}, WithDefines(code, {kObjectMotionDefine})}, {{}, code}, {{}, WithDefines(code, {kCopyDepthDefine})}};
 }
 
 std::vector<shaderwriter::ProgramVariant> UnlitColorVariants(const std::string& code)
@@ -601,6 +643,8 @@ bool MakeBuiltinShaders()
             MakeDepthNormals(sub);
         else if (builtin.localIdentifier == kCombineDepthNormalsIdentifier)
             MakeCombineDepthNormals(sub);
+        else if (builtin.localIdentifier == kMotionVectorsIdentifier)
+            MakeMotionVectors(sub);
         else if (builtin.localIdentifier >= kFirstCopyModeIdentifier &&
                  builtin.localIdentifier < kLastCopyModeIdentifier)
             MakeCopyMode(parsed, sub, builtin.localIdentifier >= kFirstToDepthIdentifier);
@@ -623,8 +667,12 @@ bool MakeBuiltinShaders()
                 std::fprintf(stderr, "vorla-databuilder: could not read %s\n", kStandardDeferredSource);
                 return false;
             }
-            variants = StandardVariants(code, deferred);
+            variants = StandardVariants(
+                code, deferred,
+                shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + kMotionVectorsSource));
         }
+        else if (builtin.localIdentifier == kMotionVectorsIdentifier)
+            variants = MotionVectorVariants(code);
         else if (builtin.localIdentifier >= kArraySliceToDepthIdentifier &&
                  builtin.localIdentifier < kLastCopyModeIdentifier)
             variants = {{{}, WithDefines(code, {kToDepthDefine})}};
@@ -936,6 +984,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
             graphics->GetBuiltinShaderSettings(kDepthNormalsSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kDeferredShadingIdentifier)
             graphics->GetBuiltinShaderSettings(kDeferredShadingSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kMotionVectorsIdentifier)
+            graphics->GetBuiltinShaderSettings(kMotionVectorsSetting).m_ShaderID = builtin->shader->GetInstanceID();
     }
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);

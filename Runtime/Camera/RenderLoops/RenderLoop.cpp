@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -281,9 +282,7 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
         DoForwardShaderRenderLoop(*context, context->opaqueObjects, results, true, false, true, 0);
     camera.RenderSkybox();
 
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
-    if (hooks.doMotionVectorRenderLoop != nullptr)
-        hooks.doMotionVectorRenderLoop(*context);
+    DoMotionVectorRenderLoop(*context);
     RenderHalos(results, camera);
     RenderImageFilters(loop, true);
     ApplyPerspectiveMatrix(camera, false);

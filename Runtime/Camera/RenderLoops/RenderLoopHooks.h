@@ -1,9 +1,9 @@
 #pragma once
 // What the render loops ask of the rendering features that come later: the
-// light pre-pass loop, motion vectors, the skybox, probes and lightmaps.
-// Each owner installs its members at start-up; a null member is the least
-// default: the pre-pass path draws its opaque list forward, the rest add
-// nothing (no skybox, no probes, no lightmaps). Main thread.
+// light pre-pass loop, the skybox, probes and lightmaps. Each owner
+// installs its members at start-up; a null member is the least default: the
+// pre-pass path draws its opaque list forward, the rest add nothing (no
+// skybox, no probes, no lightmaps). Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
@@ -23,7 +23,6 @@ struct RenderLoopHooks
                                 dynamic_array<RenderObjectData>& remaining, CullResults& results,
                                 RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture,
                                 bool& depthResolved);
-    void (*doMotionVectorRenderLoop)(RenderLoopContext& context);
 
     // The skybox material of the scene's render settings.
     Material* (*getSkyboxMaterial)();
