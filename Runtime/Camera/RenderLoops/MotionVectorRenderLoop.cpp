@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -86,20 +87,6 @@ uint32_t FloatBits(float value)
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof(bits));
     return bits;
-}
-
-// The camera's motion alone, over the whole viewport at depth z.
-void DrawCameraMotionQuad(GfxDevice& device, const Camera& camera, ShaderChannelMask channels, float z)
-{
-    const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    device.ImmediateBegin(kPrimitiveQuads, channels);
-    for (const auto& corner : corners)
-    {
-        const Vector3f ray = camera.ViewportToCameraPoint(Vector3f(corner[0], corner[1], z));
-        device.ImmediateNormal(ray.x, ray.y, ray.z);
-        device.ImmediateVertex(corner[0], corner[1], 0.0f);
-    }
-    device.ImmediateEnd();
 }
 
 void SetMatrixPair(Material& material, bool stereo, const RPDataMotionVector& record)
@@ -419,7 +406,8 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
         SetMatrixPair(material, InSinglePassStereo(device), recordTemplate);
         const uint32_t channels = material.SetPassSlow(ownDepth ? 2 : 1, passContext, 0, true);
         if (channels != 0xFFFFFFFFu) // the pass draws nothing here
-            DrawCameraMotionQuad(device, camera, ShaderChannelMask(channels), camera.GetProjectionNear());
+            RenderFullScreenQuad(device, camera, ShaderChannelMask(channels), Rectf(0, 0, 1, 1),
+                                 camera.GetProjectionNear());
     }
 
     MotionVectorRenderLoop* loop = VORLA_NEW(MotionVectorRenderLoop, kMemTempJobAlloc)(context, shared);
