@@ -1,19 +1,7 @@
 #version 300 es
 // Copies "_MainTex", placed by "_MainTex_ST" and tinted by "_Color", over the
 // full-screen quad of a blit.
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp mat4 vorla_ObjectToWorld;
-uniform highp mat4 vorla_MatrixVP;
-uniform highp vec4 _MainTex_ST;
-out highp vec2 v_UV;
-void main()
-{
-    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
-    v_UV = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
-}
-#endif
+#include "Include-BlitVertex.glsl"
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;

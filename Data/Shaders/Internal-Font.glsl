@@ -1,20 +1,6 @@
 #version 300 es
 // Legacy text: the vertex colour (times _Color) with the font atlas's alpha.
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in lowp vec4 in_COLOR0;
-in highp vec2 in_TEXCOORD0;
-uniform highp mat4 vorla_ObjectToWorld;
-uniform highp mat4 vorla_MatrixVP;
-out lowp vec4 v_Color;
-out highp vec2 v_TexCoord;
-void main()
-{
-    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
-    v_Color = in_COLOR0;
-    v_TexCoord = in_TEXCOORD0;
-}
-#endif
+#include "Include-ColorTexCoordVertex.glsl"
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;

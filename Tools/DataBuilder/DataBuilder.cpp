@@ -614,7 +614,7 @@ bool MakeBuiltinShaders()
 {
     for (BuiltinShader& builtin : s_BuiltinShaders)
     {
-        const std::string code = shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + builtin.source);
+        const std::string code = shaderwriter::ReadShaderSource(VORLA_SHADER_SOURCES, builtin.source);
         if (code.empty())
         {
             std::fprintf(stderr, "vorla-databuilder: could not read %s\n", builtin.source);
@@ -661,7 +661,7 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier == kStandardIdentifier)
         {
             const std::string deferred =
-                shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + kStandardDeferredSource);
+                shaderwriter::ReadShaderSource(VORLA_SHADER_SOURCES, kStandardDeferredSource);
             if (deferred.empty())
             {
                 std::fprintf(stderr, "vorla-databuilder: could not read %s\n", kStandardDeferredSource);
@@ -669,7 +669,7 @@ bool MakeBuiltinShaders()
             }
             variants = StandardVariants(
                 code, deferred,
-                shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + kMotionVectorsSource));
+                shaderwriter::ReadShaderSource(VORLA_SHADER_SOURCES, kMotionVectorsSource));
         }
         else if (builtin.localIdentifier == kMotionVectorsIdentifier)
             variants = MotionVectorVariants(code);
@@ -684,7 +684,7 @@ bool MakeBuiltinShaders()
     }
     for (const shaderwriter::UIShaderDefinition& definition : shaderwriter::UIShaderDefinitions())
     {
-        const std::string code = shaderwriter::ReadTextFile(std::string(VORLA_SHADER_SOURCES) + "/" + definition.source);
+        const std::string code = shaderwriter::ReadShaderSource(VORLA_SHADER_SOURCES, definition.source);
         if (code.empty())
         {
             std::fprintf(stderr, "vorla-databuilder: could not read %s\n", definition.source);

@@ -221,4 +221,49 @@ std::string ReadTextFile(const std::string& path)
     std::fclose(file);
     return text;
 }
+namespace
+{
+// The GLSL sources share their vertex stages; ES has no include of its own.
+bool ExpandIncludes(const std::string& folder, const std::string& name, int depth, std::string& out)
+{
+    constexpr int kMaxIncludeDepth = 8;
+    if (depth > kMaxIncludeDepth)
+    {
+        std::fprintf(stderr, "shaderwriter: includes nest too deep at %s\n", name.c_str());
+        return false;
+    }
+    const std::string text = ReadTextFile(folder + "/" + name);
+    if (text.empty())
+    {
+        std::fprintf(stderr, "shaderwriter: could not read %s\n", name.c_str());
+        return false;
+    }
+    static const std::string kDirective = "#include \"";
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const size_t close = text.find('"', start + kDirective.size());
+        if (text.compare(start, kDirective.size(), kDirective) == 0 && close != std::string::npos && close < end)
+        {
+            if (!ExpandIncludes(folder, text.substr(start + kDirective.size(), close - start - kDirective.size()),
+                                depth + 1, out))
+                return false;
+        }
+        else
+            out.append(text, start, end - start);
+        start = end;
+    }
+    return true;
+}
+} // namespace
+
+std::string ReadShaderSource(const std::string& folder, const std::string& name)
+{
+    std::string out;
+    if (!ExpandIncludes(folder, name, 0, out))
+        out.clear();
+    return out;
+}
 } // namespace shaderwriter

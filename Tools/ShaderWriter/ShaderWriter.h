@@ -56,4 +56,8 @@ Lumaq::SerializedPass GlslPass(const char* name, const std::vector<uint32_t>& bl
 
 // The whole file's text; empty when it cannot be read.
 std::string ReadTextFile(const std::string& path);
+// A shader source with each line `#include "name"` replaced by the text of
+// that file in the same folder (nested includes too); empty when a file is
+// missing or the includes nest too deep.
+std::string ReadShaderSource(const std::string& folder, const std::string& name);
 } // namespace shaderwriter

@@ -28,7 +28,7 @@ namespace
 {
 std::string Source(const UIShaderDefinition& shader)
 {
-    return shaderwriter::ReadTextFile(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders/" + shader.source);
+    return shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", shader.source);
 }
 
 const UIShaderDefinition& Definition(const char* shaderName)
@@ -298,9 +298,9 @@ TEST_F(UIShadersGLES, EveryVariantLinksAsGlslES100)
         }
     for (const char* source : {"Internal-Clear.glsl", "Internal-ErrorShader.glsl", "Unlit-Color.glsl", "Internal-BlitCopy.glsl",
                                "Internal-GUITexture.glsl"})
-        programs.push_back({source, shaderwriter::ReadTextFile(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders/" + source)});
+        programs.push_back({source, shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", source)});
     programs.push_back({"Unlit-Color.glsl VORLA_FULLSCREEN_TRIANGLE",
-                        shaderwriter::ReadTextFile(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders/Unlit-Color.glsl")});
+                        shaderwriter::ReadShaderSource(std::string(VORLA_SOURCE_DIR) + "/Data/Shaders", "Unlit-Color.glsl")});
     programs.back().second.insert(programs.back().second.find('\n') + 1, "#define VORLA_FULLSCREEN_TRIANGLE 1\n");
     for (const auto& [name, code] : programs)
     {
