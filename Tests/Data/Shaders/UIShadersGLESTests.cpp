@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/ShaderState.h"
 #include "Runtime/UI/UIShaderNames.h"
 #include "Tests/Support/GLESDeviceHarness.h"
+#include "Tests/Support/TempFolder.h"
 #include "Tools/ShaderWriter/ShaderWriter.h"
 #include "Tools/ShaderWriter/UIShaders.h"
 
@@ -478,4 +479,27 @@ TEST_F(UIShadersGLES, TheDistanceFieldDiscInksWithinAPixelOfNumpysEdgeAndAnOutli
         // The inked area is the disc of numpy's edge radius, to a pixel's ring.
         EXPECT_NEAR(std::sqrt(inked / 3.14159265f), c.edge, 1.0f) << answer;
     }
+}
+
+namespace
+{
+void WriteText(const std::string& path, const char* text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+} // namespace
+
+// Include lines are replaced by their file's text, nested ones too; a missing
+// file or a cycle gives no source rather than a partial one.
+TEST(ShaderSourceIncludes, IncludeLinesAreReplacedAndMissingOrCyclicFilesGiveNothing)
+{
+    const std::string folder = MakeTestFolder("shader-includes");
+    WriteText(folder + "/Main.glsl", "a\n#include \"Inner.glsl\"\nd #include \"Inner.glsl\"\n");
+    WriteText(folder + "/Inner.glsl", "b\n#include \"Leaf.glsl\"\n");
+    WriteText(folder + "/Leaf.glsl", "c\n");
+    WriteText(folder + "/Broken.glsl", "a\n#include \"Absent.glsl\"\n");
+    WriteText(folder + "/Cycle.glsl", "#include \"Cycle.glsl\"\n");
+    EXPECT_EQ(shaderwriter::ReadShaderSource(folder, "Main.glsl"), "a\nb\nc\nd #include \"Inner.glsl\"\n");
+    EXPECT_EQ(shaderwriter::ReadShaderSource(folder, "Broken.glsl"), "");
+    EXPECT_EQ(shaderwriter::ReadShaderSource(folder, "Cycle.glsl"), "");
 }
