@@ -48,7 +48,8 @@ void main()
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
     float depth = texture(_CameraDepthTexture, uv).r;
     vec4 view = vorla_CameraInvProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    vec3 world = (vorla_CameraToWorld * vec4(view.xyz / view.w, 1.0)).xyz;
+    // The projection looks down -z; the camera-to-world matrix takes +z forward.
+    vec3 world = (vorla_CameraToWorld * vec4(view.xyz / view.w * vec3(1.0, 1.0, -1.0), 1.0)).xyz;
     vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
     vec3 n = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
     vec3 l;
@@ -59,8 +60,9 @@ void main()
     attenuation = Attenuate(dot(toLight, toLight) * _LightPos.w);
 #if defined(SPOT)
     highp vec4 lightCoord = vorla_WorldToLight * vec4(world, 1.0);
-    vec2 cookieCoord = lightCoord.xy / max(lightCoord.w, 1e-4);
-    bool inCone = lightCoord.w > 0.0 && cookieCoord == clamp(cookieCoord, 0.0, 1.0);
+    // The light's projection looks down its -z: w is negative in front of it.
+    vec2 cookieCoord = lightCoord.xy / min(lightCoord.w, -1e-4);
+    bool inCone = lightCoord.w < 0.0 && cookieCoord == clamp(cookieCoord, 0.0, 1.0);
     attenuation *= inCone ? texture(_LightTexture0, clamp(cookieCoord, 0.0, 1.0)).a : 0.0;
 #endif
 #else

@@ -168,9 +168,21 @@ TEST(PlayerLightingSceneDeathTest, StandardSphereMatchesARayTracedSphereLitBySpo
 }
 
 // The camera on the deferred path: the G-buffer, the directional light
-// drawn over it and the final pass give the ray-traced image. (Local lights
-// need the depth texture the deferred loop reads their pixels' positions from.)
+// drawn over it and the final pass give the ray-traced image.
 TEST(PlayerLightingSceneDeathTest, DeferredSphereLitByTheDirectionalLightMatchesTheRayTracedSphere)
 {
     CheckLitSphere("lit-sphere-deferred", Lights::kDirectional, kRenderPathDeferred);
+}
+
+// The point light on the deferred path reads its pixels' positions from the resolved depth texture.
+TEST(PlayerLightingSceneDeathTest, DeferredSphereLitByBothLightsMatchesTheRayTracedSphere)
+{
+    CheckLitSphere("lit-sphere-deferred-point", Lights::kDirectionalAndPoint, kRenderPathDeferred);
+}
+
+// Spots on the deferred path: the pyramid volumes, the cookie through the
+// light matrix, the mirrored cone unlit.
+TEST(PlayerLightingSceneDeathTest, DeferredSphereLitBySpotsMatchesTheRayTracedSphere)
+{
+    CheckLitSphere("lit-sphere-deferred-spot", Lights::kSpot, kRenderPathDeferred);
 }
