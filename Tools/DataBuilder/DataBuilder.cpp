@@ -156,6 +156,8 @@ constexpr int64_t kDepthNormalsIdentifier = 10763;
 constexpr int64_t kCombineDepthNormalsIdentifier = 10764;
 constexpr int64_t kDeferredShadingIdentifier = 10765;
 constexpr int64_t kStencilWriteIdentifier = 10766;
+constexpr int64_t kDeferredReflectionsIdentifier = 10810;
+constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -184,6 +186,7 @@ constexpr int kLensFlareSetting = 7;
 // The graphics settings' depth-normals and motion-vector shader settings.
 constexpr int kDepthNormalsSetting = 4;
 constexpr int kDeferredShadingSetting = 0;
+constexpr int kDeferredReflectionsSetting = 1;
 constexpr int kMotionVectorsSetting = 5;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
@@ -225,6 +228,8 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DeferredShading.glsl", nullptr},
     {kStencilWriteIdentifier, "Internal-StencilWrite.shader", "Hidden/Internal-StencilWrite",
      "Internal-StencilWrite.glsl", nullptr},
+    {kDeferredReflectionsIdentifier, "Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections",
+     "Internal-DeferredReflections.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -500,6 +505,27 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     sub.m_Passes.push_back(final);
 }
 
+// Deferred reflections: pass 0 one reflection into the reflections target,
+// pass 1 that target into the emission buffer, both blended by
+// "_SrcBlend"/"_DstBlend" without depth writes (the loop sets depth, stencil
+// and culling).
+void MakeDeferredReflections(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddFloatProperty(parsed, "_SrcBlend", 1.0f);
+    AddFloatProperty(parsed, "_DstBlend", 0.0f);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        Lumaq::SerializedPass pass = shaderwriter::GlslPass(i == 0 ? "REFLECTION" : "EMISSION", {i});
+        pass.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
+        pass.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
+        pass.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
+        pass.m_State.rtBlend[0].destBlendAlpha.name.Init("_DstBlend");
+        pass.m_State.zWrite.val = 0.0f;
+        if (i == 1)
+            pass.m_State.zTest.val = 8.0f;
+        sub.m_Passes.push_back(pass);
+    }
+}
 
 // Halos: added over the scene without depth writes, from both sides.
 void MakeHalo(Lumaq::SerializedSubShader& sub)
@@ -650,6 +676,8 @@ bool MakeBuiltinShaders()
             MakeCopyMode(parsed, sub, builtin.localIdentifier >= kFirstToDepthIdentifier);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
             MakeDeferredShading(parsed, sub);
+        else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
+            MakeDeferredReflections(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
@@ -658,6 +686,8 @@ bool MakeBuiltinShaders()
             variants = UnlitColorVariants(code);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
             variants = DeferredShadingVariants(code);
+        else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
+            variants = {{{}, WithDefines(code, {kReflectionPassDefine})}, {{}, code}};
         else if (builtin.localIdentifier == kStandardIdentifier)
         {
             const std::string deferred =
@@ -984,6 +1014,9 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
             graphics->GetBuiltinShaderSettings(kDepthNormalsSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kDeferredShadingIdentifier)
             graphics->GetBuiltinShaderSettings(kDeferredShadingSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kDeferredReflectionsIdentifier)
+            graphics->GetBuiltinShaderSettings(kDeferredReflectionsSetting).m_ShaderID =
+                builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kMotionVectorsIdentifier)
             graphics->GetBuiltinShaderSettings(kMotionVectorsSetting).m_ShaderID = builtin->shader->GetInstanceID();
     }
