@@ -5,7 +5,8 @@
 // G-buffer 1 and writes in alpha how far inside the probe box the pixel
 // lies against the blend distance; the material's _SrcBlend/_DstBlend
 // compose it. Pass 1 hands _CameraReflectionsTexture to the emission buffer
-// under the same blend properties.
+// under the same blend properties: added in HDR, multiplied in as
+// exp2(-reflection) into the exp2(-light) buffer otherwise.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 uniform highp mat4 vorla_ObjectToWorld;
@@ -58,7 +59,12 @@ void main()
 uniform sampler2D _CameraReflectionsTexture;
 void main()
 {
-    o_Color = vec4(texture(_CameraReflectionsTexture, gl_FragCoord.xy / _ScreenParams.xy).rgb, 1.0);
+    vec3 reflection = texture(_CameraReflectionsTexture, gl_FragCoord.xy / _ScreenParams.xy).rgb;
+#ifdef VORLA_HDR_ON
+    o_Color = vec4(reflection, 1.0);
+#else
+    o_Color = vec4(exp2(-reflection), 1.0);
+#endif
 }
 #endif
 #endif

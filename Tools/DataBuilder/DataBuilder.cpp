@@ -506,16 +506,17 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
 }
 
 // Deferred reflections: pass 0 one reflection into the reflections target,
-// pass 1 that target into the emission buffer, both blended by
-// "_SrcBlend"/"_DstBlend" without depth writes (the loop sets depth, stencil
-// and culling).
+// pass 1 that target into the emission buffer (outside and in HDR), both
+// blended by "_SrcBlend"/"_DstBlend" without depth writes (the loop sets
+// depth, stencil and culling).
 void MakeDeferredReflections(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     AddFloatProperty(parsed, "_SrcBlend", 1.0f);
     AddFloatProperty(parsed, "_DstBlend", 0.0f);
     for (uint32_t i = 0; i < 2; ++i)
     {
-        Lumaq::SerializedPass pass = shaderwriter::GlslPass(i == 0 ? "REFLECTION" : "EMISSION", {i});
+        Lumaq::SerializedPass pass =
+            i == 0 ? shaderwriter::GlslPass("REFLECTION", {0}) : shaderwriter::GlslPass("EMISSION", {1, 2});
         pass.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
         pass.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
         pass.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
@@ -687,7 +688,9 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
             variants = DeferredShadingVariants(code);
         else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
-            variants = {{{}, WithDefines(code, {kReflectionPassDefine})}, {{}, code}};
+            variants = {{{}, WithDefines(code, {kReflectionPassDefine})},
+                        {{}, code},
+                        {{kHDRKeyword}, WithDefines(code, {kHDRKeyword})}};
         else if (builtin.localIdentifier == kStandardIdentifier)
         {
             const std::string deferred =
