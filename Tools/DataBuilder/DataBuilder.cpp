@@ -162,6 +162,8 @@ constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
 constexpr int64_t kPyramidMeshIdentifier = 10213;
+// ... and the unit cube the deferred reflections draw probe boxes with.
+constexpr int64_t kCubeMeshIdentifier = 10202;
 constexpr const char* kLightPassDefine = "VORLA_LIGHT_PASS";
 constexpr const char* kHDRKeyword = "VORLA_HDR_ON";
 // The default diffuse surface's G-buffer pass, a source of its own.
@@ -920,6 +922,18 @@ Mesh* NewLightPyramid()
     return NewLightMesh("pyramid.fbx", positions, triangles);
 }
 
+// A unit cube centred at the origin.
+Mesh* NewCubeMesh()
+{
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < 8; ++i)
+        positions.push_back(Vector3f((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f));
+    std::vector<uint32_t> triangles = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                       2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    OrientOutward(positions, triangles, Vector3f(0, 0, 0));
+    return NewLightMesh("Cube.fbx", positions, triangles);
+}
+
 bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -948,6 +962,7 @@ bool WriteBuiltinResources(const std::string& data)
     AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosphere.fbx", 2), kIcosphereMeshIdentifier);
     AddBuiltinResource(writer, *NewLightPyramid(), kPyramidMeshIdentifier);
+    AddBuiltinResource(writer, *NewCubeMesh(), kCubeMeshIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
     return Write(writer, data + "/vorla default resources");
