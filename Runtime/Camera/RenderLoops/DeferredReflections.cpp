@@ -78,12 +78,16 @@ GfxStencilState BothFaces(uint8_t readMask, uint8_t writeMask, uint8_t compare, 
     return state;
 }
 
-// Only G-buffer pixels: bit 7 set.
+void SetReflectionStencil(GfxDevice& device, bool marked)
+{
+    int reference = 0;
+    const GfxStencilState state = ReflectionStencilState(marked, reference);
+    device.SetStencilState(device.CreateStencilState(state), reference);
+}
+
 void SetDrawnPixelsStencil(GfxDevice& device)
 {
-    const GfxStencilState state =
-        BothFaces(kDeferredStencilDrawn, 0xFF, kCompareEqual, kStencilKeep, kStencilKeep, kStencilKeep);
-    device.SetStencilState(device.CreateStencilState(state), int(kDeferredStencilDrawn));
+    SetReflectionStencil(device, false);
 }
 
 void SetBlend(Material& material, float src, float dst)
@@ -114,6 +118,18 @@ void ApplyPass0(Material& material, ShaderPassContext& pass, ShaderChannelMask& 
     channels = material.SetPassSlow(0, pass, material.GetShader()->GetActiveSubShaderIndex());
 }
 } // namespace
+
+GfxStencilState ReflectionStencilState(bool marked, int& reference)
+{
+    if (!marked)
+    {
+        reference = int(kDeferredStencilDrawn);
+        return BothFaces(kDeferredStencilDrawn, 0xFF, kCompareEqual, kStencilKeep, kStencilKeep, kStencilKeep);
+    }
+    const uint8_t test = kDeferredStencilDrawn | kDeferredStencilLightVolume;
+    reference = int(test);
+    return BothFaces(test, kDeferredStencilLightVolume, kCompareEqual, kStencilZero, kStencilZero, kStencilZero);
+}
 
 bool ReflProbeSorter::operator()(const DeferredReflectionProbe* a, const DeferredReflectionProbe* b) const
 {
@@ -294,15 +310,7 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* cameraTarget, RenderTe
             device.SetRasterState(insideRaster);
             device.SetDepthState(depthGreater);
         }
-        if (kind.marked)
-        {
-            const uint8_t test = kDeferredStencilDrawn | kDeferredStencilLightVolume;
-            const GfxStencilState inside =
-                BothFaces(test, kDeferredStencilLightVolume, kCompareEqual, kStencilZero, kStencilZero, kStencilZero);
-            device.SetStencilState(device.CreateStencilState(inside), int(test));
-        }
-        else
-            SetDrawnPixelsStencil(device);
+        SetReflectionStencil(device, kind.marked);
         DrawUtil::DrawMesh(channels, *cube, box, -1);
     }
     device.SetStencilState(disabled, 0);

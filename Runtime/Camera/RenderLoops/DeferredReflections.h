@@ -42,5 +42,9 @@ struct ReflectionBoxKind
 ReflectionBoxKind ClassifyReflectionBox(const DeferredReflectionProbe& probe, const Vector3f& axis,
                                         const Vector3f& cameraPosition, float nearPlane, float farPlane);
 
+// The stencil of a reflection draw: drawn pixels, and with `marked` only
+// those the marking pass left inside the box, whose volume bit it clears.
+GfxStencilState ReflectionStencilState(bool marked, int& reference);
+
 // The material of built-in shader setting 1 (at least one pass), made once.
 Material* GetDeferredReflectionsMaterial();

@@ -809,3 +809,33 @@ TEST_F(DeferredReflectionsTest, ABlendDistanceOfZeroWritesAThousandth)
     table.probeBounds.clear();
     table.cubeInfos.clear();
 }
+
+// A probe box between the planes: marked like a light volume with all
+// layers, then drawn only over drawn pixels inside it, bit 4 zero after.
+TEST(DeferredReflectionStencil, AMarkedBoxReflectsOnlyDrawnPixelsInsideIt)
+{
+    const std::pair<Pixel, bool> cases[] = {
+        {{0x80, Pixel::kInside}, true},   {{0xC3, Pixel::kInside}, true},  {{0x80, Pixel::kInFront}, false},
+        {{0x80, Pixel::kBehind}, false},  {{0x00, Pixel::kInside}, false}, {{0x40, Pixel::kInside}, false},
+    };
+    for (auto [pixel, reflected] : cases)
+    {
+        const uint8_t start = pixel.stencil;
+        const GfxStencilState marking = StencilMarkingState(0);
+        const bool frontVisible = pixel.place != Pixel::kInFront;
+        pixel.stencil = ApplyStencil(marking, 0x80, pixel.stencil, frontVisible);
+        pixel.stencil = ApplyStencil(marking, 0x80, pixel.stencil, pixel.place == Pixel::kBehind);
+        int reference = 0;
+        const GfxStencilState box = ReflectionStencilState(true, reference);
+        const bool drawn = frontVisible && (uint8_t(reference) & box.readMask) == (pixel.stencil & box.readMask);
+        pixel.stencil = ApplyStencil(box, reference, pixel.stencil, frontVisible);
+        EXPECT_EQ(reflected, drawn) << int(start) << " at " << int(pixel.place);
+        EXPECT_EQ(start, pixel.stencil) << int(start) << " at " << int(pixel.place);
+    }
+    // Unmarked draws keep the stencil and test bit 7 alone.
+    int reference = 0;
+    const GfxStencilState drawnOnly = ReflectionStencilState(false, reference);
+    EXPECT_EQ(0x80, reference);
+    EXPECT_EQ(0x80, drawnOnly.readMask);
+    EXPECT_EQ(0, drawnOnly.stencilPassOpFront);
+}
