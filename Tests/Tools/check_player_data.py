@@ -65,7 +65,8 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # its G-buffer pass outside and in HDR, and its motion vectors), the halo and
 # flare, the depth-normals and its combine shader, the deferred shading shader
 # (its light pass by light type, outside and in HDR, then its final pass), the
-# stencil writer of the light volumes, and the motion-vector shader (object
+# stencil writer of the light volumes, the deferred reflections (reflection
+# pass, emission pass outside and in HDR), and the motion-vector shader (object
 # pass, camera motion onto the scene's depth and with depth copied).
 LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], [], ["VORLA_HDR_ON"], []], 5),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
@@ -75,6 +76,7 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                        [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"],
                         []], 2),
                10766: ("Hidden/Internal-StencilWrite", [[]], 1),
+               10810: ("Hidden/Internal-DeferredReflections", [[], [], ["VORLA_HDR_ON"]], 2),
                10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3)}
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",

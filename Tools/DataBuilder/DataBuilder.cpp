@@ -156,10 +156,14 @@ constexpr int64_t kDepthNormalsIdentifier = 10763;
 constexpr int64_t kCombineDepthNormalsIdentifier = 10764;
 constexpr int64_t kDeferredShadingIdentifier = 10765;
 constexpr int64_t kStencilWriteIdentifier = 10766;
+constexpr int64_t kDeferredReflectionsIdentifier = 10810;
+constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
 constexpr int64_t kPyramidMeshIdentifier = 10213;
+// ... and the unit cube the deferred reflections draw probe boxes with.
+constexpr int64_t kCubeMeshIdentifier = 10202;
 constexpr const char* kLightPassDefine = "VORLA_LIGHT_PASS";
 constexpr const char* kHDRKeyword = "VORLA_HDR_ON";
 // The default diffuse surface's G-buffer pass, a source of its own.
@@ -184,6 +188,7 @@ constexpr int kLensFlareSetting = 7;
 // The graphics settings' depth-normals and motion-vector shader settings.
 constexpr int kDepthNormalsSetting = 4;
 constexpr int kDeferredShadingSetting = 0;
+constexpr int kDeferredReflectionsSetting = 1;
 constexpr int kMotionVectorsSetting = 5;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
@@ -225,6 +230,8 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DeferredShading.glsl", nullptr},
     {kStencilWriteIdentifier, "Internal-StencilWrite.shader", "Hidden/Internal-StencilWrite",
      "Internal-StencilWrite.glsl", nullptr},
+    {kDeferredReflectionsIdentifier, "Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections",
+     "Internal-DeferredReflections.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -500,6 +507,28 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     sub.m_Passes.push_back(final);
 }
 
+// Deferred reflections: pass 0 one reflection into the reflections target,
+// pass 1 that target into the emission buffer (outside and in HDR), both
+// blended by "_SrcBlend"/"_DstBlend" without depth writes (the loop sets
+// depth, stencil and culling).
+void MakeDeferredReflections(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddFloatProperty(parsed, "_SrcBlend", 1.0f);
+    AddFloatProperty(parsed, "_DstBlend", 0.0f);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        Lumaq::SerializedPass pass =
+            i == 0 ? shaderwriter::GlslPass("REFLECTION", {0}) : shaderwriter::GlslPass("EMISSION", {1, 2});
+        pass.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
+        pass.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
+        pass.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
+        pass.m_State.rtBlend[0].destBlendAlpha.name.Init("_DstBlend");
+        pass.m_State.zWrite.val = 0.0f;
+        if (i == 1)
+            pass.m_State.zTest.val = 8.0f;
+        sub.m_Passes.push_back(pass);
+    }
+}
 
 // Halos: added over the scene without depth writes, from both sides.
 void MakeHalo(Lumaq::SerializedSubShader& sub)
@@ -650,6 +679,8 @@ bool MakeBuiltinShaders()
             MakeCopyMode(parsed, sub, builtin.localIdentifier >= kFirstToDepthIdentifier);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
             MakeDeferredShading(parsed, sub);
+        else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
+            MakeDeferredReflections(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
@@ -658,6 +689,10 @@ bool MakeBuiltinShaders()
             variants = UnlitColorVariants(code);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
             variants = DeferredShadingVariants(code);
+        else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
+            variants = {{{}, WithDefines(code, {kReflectionPassDefine})},
+                        {{}, code},
+                        {{kHDRKeyword}, WithDefines(code, {kHDRKeyword})}};
         else if (builtin.localIdentifier == kStandardIdentifier)
         {
             const std::string deferred =
@@ -887,6 +922,18 @@ Mesh* NewLightPyramid()
     return NewLightMesh("pyramid.fbx", positions, triangles);
 }
 
+// A unit cube centred at the origin.
+Mesh* NewCubeMesh()
+{
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < 8; ++i)
+        positions.push_back(Vector3f((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f));
+    std::vector<uint32_t> triangles = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                       2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    OrientOutward(positions, triangles, Vector3f(0, 0, 0));
+    return NewLightMesh("Cube.fbx", positions, triangles);
+}
+
 bool WriteBuiltinResources(const std::string& data)
 {
     SerializedFileWriter writer(true);
@@ -915,6 +962,7 @@ bool WriteBuiltinResources(const std::string& data)
     AddBuiltinResource(writer, *NewLightSphere("icosahedron.fbx", 0), kIcosahedronMeshIdentifier);
     AddBuiltinResource(writer, *NewLightSphere("icosphere.fbx", 2), kIcosphereMeshIdentifier);
     AddBuiltinResource(writer, *NewLightPyramid(), kPyramidMeshIdentifier);
+    AddBuiltinResource(writer, *NewCubeMesh(), kCubeMeshIdentifier);
     if (!AddBuiltinFont(writer))
         return false;
     return Write(writer, data + "/vorla default resources");
@@ -984,6 +1032,9 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
             graphics->GetBuiltinShaderSettings(kDepthNormalsSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kDeferredShadingIdentifier)
             graphics->GetBuiltinShaderSettings(kDeferredShadingSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kDeferredReflectionsIdentifier)
+            graphics->GetBuiltinShaderSettings(kDeferredReflectionsSetting).m_ShaderID =
+                builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kMotionVectorsIdentifier)
             graphics->GetBuiltinShaderSettings(kMotionVectorsSetting).m_ShaderID = builtin->shader->GetInstanceID();
     }

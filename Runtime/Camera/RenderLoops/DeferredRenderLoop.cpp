@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredDepthTextures.h"
 #include "Runtime/Camera/RenderLoops/DeferredFinalPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -708,7 +709,11 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         const ColorRGBAf c = settings->GetFlatAmbientColor();
         SetBuiltinVector(device, "vorla_Ambient", AmbientForShaders(Vector4f(c.r, c.g, c.b, c.a), GetActiveColorSpace() == 1));
     }
-    // No reflections material yet: objects sample their own probes.
+    // Without the reflections material objects sample their own probes.
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    if (graphics != nullptr && graphics->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode != 0 &&
+        GetDeferredReflectionsMaterial() != nullptr)
+        loop->flags |= DeferredRenderLoop::kDeferredReflections;
     pass.setStencilState = false;
     SetBuiltinVector(device, "vorla_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
 
@@ -776,6 +781,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         if (gbuffer[i] != nullptr)
             gbuffer[i]->SetGlobalProperty(Lumaq::FastPropertyName(kGBufferNames[i]), pass);
 
+    if ((loop->flags & DeferredRenderLoop::kDeferredReflections) != 0)
+    {
+        RenderTexture* reflections = nullptr;
+        loop->RenderReflections(target, reflections);
+        if (reflections != nullptr)
+            loop->AddReflectionsToEmission(reflections, gbuffer[3]);
+    }
     SetBuiltinVector(device, "vorla_LightmapFade", fade);
     loop->RenderLighting(lights, target, gbuffer, fade, loop->layers, loop->forwardHasShadowReceivers,
                          RenderSurfaceHandle());

@@ -129,6 +129,9 @@ struct alignas(16) DeferredRenderLoop : GfxDeviceAsyncCommand::Arg
                         RenderTexture* (&gbuffer)[kGBufferCount], const Vector4f& shadowFade,
                         const LightingLayers& lightingLayers, bool forwardShadowReceivers,
                         RenderSurfaceHandle depthSurface);
+    // `reflections` stays null when its target cannot be made.
+    void RenderReflections(RenderTexture* cameraTarget, RenderTexture*& reflections);
+    void AddReflectionsToEmission(RenderTexture* reflections, RenderTexture* emission);
     void RenderFinalPass(RenderTexture* cameraTarget, RenderTexture* lightBuffer, RenderSurfaceHandle depthSurface);
 
     RenderLoopContext* context = nullptr;

@@ -1,14 +1,18 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
+#include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -632,4 +636,206 @@ TEST_F(DeferredLoopTest, ThePrePassLightBufferStartsWhiteOrInHDRBlack)
     m_Camera->SetCurrentTargetTexture(nullptr);
     RenderTexture::SetActive(nullptr);
     DestroySingleObject(hdrTarget);
+}
+
+TEST(DeferredReflectionProbes, LessImportantThenLargerProbesComeFirst)
+{
+    DeferredReflectionProbe small, large, important;
+    small.box = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    large.box = AABB(Vector3f(0, 0, 0), Vector3f(3, 1, 1));
+    important.box = AABB(Vector3f(0, 0, 0), Vector3f(9, 9, 9));
+    important.importance = 2;
+    std::vector<const DeferredReflectionProbe*> order = {&important, &small, &large};
+    std::sort(order.begin(), order.end(), ReflProbeSorter());
+    EXPECT_EQ((std::vector<const DeferredReflectionProbe*>{&large, &small, &important}), order);
+    // A missing probe has importance 1 and no extents.
+    EXPECT_TRUE(ReflProbeSorter()(&small, nullptr));
+    EXPECT_FALSE(ReflProbeSorter()(nullptr, &small));
+    EXPECT_TRUE(ReflProbeSorter()(nullptr, &important));
+}
+
+// Camera at the origin looking down +z (its back axis -z), near 1, far 100.
+TEST(DeferredReflectionProbes, BoxesAreClassifiedByThePlanesTheirGrownSphereReaches)
+{
+    struct Case
+    {
+        float z, extent, blend;
+        bool nearTouched, farTouched;
+    };
+    // Grown sphere radius sqrt(3) (e + b).
+    const Case cases[] = {
+        {10, 1, 0, false, false},  // 10 - 1.73 > 1.001
+        {2, 1, 0, true, false},    // 2 - 1.73 <= 1.001
+        {10, 5, 1, true, false},   // radius 10.4
+        {50, 40, 0, true, true},   // radius 69.3 both ways
+        {95, 1, 2, false, true},   // 95 + 5.2 >= 99.9
+    };
+    for (const Case& c : cases)
+    {
+        DeferredReflectionProbe probe;
+        probe.box = AABB(Vector3f(0, 0, c.z), Vector3f(c.extent, c.extent, c.extent));
+        probe.blendDistance = c.blend;
+        const ReflectionBoxKind kind = ClassifyReflectionBox(probe, Vector3f(0, 0, -1), Vector3f(0, 0, 0), 1, 100);
+        EXPECT_EQ(c.nearTouched, kind.nearTouched) << c.z;
+        EXPECT_EQ(c.farTouched, kind.farTouched) << c.z;
+        EXPECT_EQ(c.nearTouched && c.farTouched, kind.asQuad) << c.z;
+        EXPECT_EQ(!c.nearTouched && !c.farTouched, kind.marked) << c.z;
+    }
+}
+
+namespace
+{
+// Per reflection event: drawn-pixel stencil states set so far.
+std::vector<std::string> s_ReflectionEvents;
+
+// The blend distance the last probe handed the shader, read at event 22.
+float s_BlendDistance = -1.0f;
+
+void RecordReflectionEvent(int eventID)
+{
+    s_ReflectionEvents.push_back(std::to_string(eventID) + " quads " + std::to_string(CountRecords("SetStencilState(1,128)")));
+    int index = -1;
+    if (IsVectorBuiltinParam("vorla_SpecCube1_ProbePosition", &index))
+        s_BlendDistance = GetGfxDevice().GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(index)).w;
+}
+
+class DeferredReflectionsTest : public DeferredLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredLoopTest::SetUp();
+        // Its material lives as long as the process, so the shader does too.
+        static Shader* s_ReflectionShader = nullptr;
+        if (s_ReflectionShader == nullptr)
+        {
+            s_ReflectionShader = NewTaggedShader({""}, 2, false);
+            m_Shaders.pop_back();
+        }
+        m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_ShaderID =
+            s_ReflectionShader->GetInstanceID();
+        if (GetReflectionProbesPtr() == nullptr)
+        {
+            ReflectionProbes::InitializeClass();
+            m_OwnsProbes = true;
+        }
+        for (int eventID : {21, 22})
+        {
+            RenderingCommandBuffer* buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "event");
+            CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordReflectionEvent, eventID);
+            m_Camera->GetRenderEventsContext().AddCommandBuffer(eventID, buffer, 1);
+            m_Buffers.push_back(buffer);
+        }
+        s_ReflectionEvents.clear();
+    }
+    void TearDown() override
+    {
+        GetReflectionProbesPtr()->SetDefaultTexture(PPtr<Texture>(), 1.0f);
+        if (m_OwnsProbes)
+            ReflectionProbes::CleanupClass();
+        DeferredLoopTest::TearDown();
+    }
+
+    float MaterialFloat(const char* name)
+    {
+        return GetDeferredReflectionsMaterial()->GetFloat(Lumaq::FastPropertyName(name));
+    }
+
+    bool m_OwnsProbes = false;
+};
+} // namespace
+
+// Without probes the default reflection is one quad over the drawn pixels
+// between events 21 and 22, then the target goes to the emission buffer.
+TEST_F(DeferredReflectionsTest, WithoutProbesTheDefaultQuadIsDrawnThenAddedToEmission)
+{
+    Texture2D* sky = NewPlayerTestObject<Texture2D>();
+    GetReflectionProbesPtr()->SetDefaultTexture(PPtr<Texture>(sky->GetInstanceID()), 1.0f);
+    Device().ClearRecord();
+    Frame();
+    ASSERT_EQ(2u, s_ReflectionEvents.size());
+    EXPECT_EQ("21 quads 0", s_ReflectionEvents[0]);
+    EXPECT_EQ("22 quads 1", s_ReflectionEvents[1]);
+    RenderTexture* reflections = m_Stack.GetBuiltinRT(14);
+    ASSERT_NE(nullptr, reflections);
+    EXPECT_STREQ("Deferred Reflections", reflections->GetName());
+    EXPECT_TRUE(g_SharedPassContext->properties.HasProperty(Lumaq::FastPropertyName("_CameraReflectionsTexture")));
+    // Low dynamic range: the emission add multiplies.
+    EXPECT_EQ(2.0f, MaterialFloat("_SrcBlend"));
+    EXPECT_EQ(0.0f, MaterialFloat("_DstBlend"));
+    GetReflectionProbesPtr()->SetDefaultTexture(PPtr<Texture>(), 1.0f);
+    DestroySingleObject(sky);
+}
+
+TEST_F(DeferredReflectionsTest, ABlackCubeDefaultDrawsNoQuad)
+{
+    Device().ClearRecord();
+    Frame();
+    ASSERT_EQ(2u, s_ReflectionEvents.size());
+    EXPECT_EQ("22 quads 0", s_ReflectionEvents[1]);
+    EXPECT_NE(nullptr, m_Stack.GetBuiltinRT(14));
+}
+
+TEST_F(DeferredReflectionsTest, InHDRTheEmissionAddIsAdditive)
+{
+    RenderTexture* target = NewPlayerTestObject<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(32);
+    target->SetColorFormat(kRTFormatARGBHalf);
+    ASSERT_TRUE(target->Create());
+    m_Camera->SetCurrentTargetTexture(target);
+    m_Camera->SetupRender(*g_SharedPassContext, 0);
+    ASSERT_TRUE(m_Camera->IsRenderingIntoHDR());
+    Frame();
+    EXPECT_EQ(1.0f, MaterialFloat("_SrcBlend"));
+    EXPECT_EQ(1.0f, MaterialFloat("_DstBlend"));
+    m_Camera->SetCurrentTargetTexture(nullptr);
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(target);
+}
+
+// A probe of the table with no blend distance still hands the shader 0.001.
+TEST_F(DeferredReflectionsTest, ABlendDistanceOfZeroWritesAThousandth)
+{
+    ReflectionProbesContext& table = m_Scene->reflectionProbes;
+    table.probeBounds.push_back(AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)));
+    ReflectionProbesContext::ReflectionProbeCubeInfo& info = table.cubeInfos.emplace_back();
+    info = ReflectionProbesContext::ReflectionProbeCubeInfo();
+    info.localToWorld.SetTranslate(Vector3f(0, 0, 5));
+    info.importance = 1;
+    Frame();
+    ASSERT_EQ(2u, s_ReflectionEvents.size());
+    EXPECT_FLOAT_EQ(0.001f, s_BlendDistance);
+    table.probeBounds.clear();
+    table.cubeInfos.clear();
+}
+
+// A probe box between the planes: marked like a light volume with all
+// layers, then drawn only over drawn pixels inside it, bit 4 zero after.
+TEST(DeferredReflectionStencil, AMarkedBoxReflectsOnlyDrawnPixelsInsideIt)
+{
+    const std::pair<Pixel, bool> cases[] = {
+        {{0x80, Pixel::kInside}, true},   {{0xC3, Pixel::kInside}, true},  {{0x80, Pixel::kInFront}, false},
+        {{0x80, Pixel::kBehind}, false},  {{0x00, Pixel::kInside}, false}, {{0x40, Pixel::kInside}, false},
+    };
+    for (auto [pixel, reflected] : cases)
+    {
+        const uint8_t start = pixel.stencil;
+        const GfxStencilState marking = StencilMarkingState(0);
+        const bool frontVisible = pixel.place != Pixel::kInFront;
+        pixel.stencil = ApplyStencil(marking, 0x80, pixel.stencil, frontVisible);
+        pixel.stencil = ApplyStencil(marking, 0x80, pixel.stencil, pixel.place == Pixel::kBehind);
+        int reference = 0;
+        const GfxStencilState box = ReflectionStencilState(true, reference);
+        const bool drawn = frontVisible && (uint8_t(reference) & box.readMask) == (pixel.stencil & box.readMask);
+        pixel.stencil = ApplyStencil(box, reference, pixel.stencil, frontVisible);
+        EXPECT_EQ(reflected, drawn) << int(start) << " at " << int(pixel.place);
+        EXPECT_EQ(start, pixel.stencil) << int(start) << " at " << int(pixel.place);
+    }
+    // Unmarked draws keep the stencil and test bit 7 alone.
+    int reference = 0;
+    const GfxStencilState drawnOnly = ReflectionStencilState(false, reference);
+    EXPECT_EQ(0x80, reference);
+    EXPECT_EQ(0x80, drawnOnly.readMask);
+    EXPECT_EQ(0, drawnOnly.stencilPassOpFront);
 }
