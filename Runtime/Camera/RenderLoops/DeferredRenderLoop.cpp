@@ -308,7 +308,7 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
     const RenderLoopContext& context = *loop.context;
     const RenderNodeQueue& queue = *context.nodeQueue;
     GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
-    ShaderPassContext& pass = scratch.passContext;
+    ShaderPassContext& pass = scratch.pass;
 
     RenderLoopStats stats;
     BatchRenderer renderer(stats, queue, (loop.flags & DeferredRenderLoop::kDynamicBatching) != 0, true);
@@ -491,7 +491,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, RenderTextur
     do
     {
         Scratch* scratch = VORLA_NEW(Scratch, kMemTempJobAlloc)(kMemTempJobAlloc);
-        scratch->passContext.CopyFrom(shared.passContext);
+        scratch->pass.CopyFrom(shared.pass);
         scratch->gbufferStencil = gbufferStencil;
         scratch->shadowmaskMode = shared.shadowmaskMode;
         scratch->mainLightIsMode1 = shared.mainLightIsMode1;
@@ -682,7 +682,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
 
     const ActiveLights& active = results.activeLights;
     DeferredRenderLoop::Scratch* shared = VORLA_NEW(DeferredRenderLoop::Scratch, kMemTempJobAlloc)(kMemTempJobAlloc);
-    shared->passContext.CopyFrom(pass);
+    shared->pass.CopyFrom(pass);
     shared->begin = 0;
     shared->end = uint32_t(list.size());
     shared->mainLightIsMode1 = active.hasMainLight && !active.lights.empty() &&

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderLoops/BasicShaderRenderState.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopJobScratch.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Geometry/AABB.h"
@@ -149,24 +150,10 @@ struct alignas(16) DeferredRenderLoop : GfxDeviceAsyncCommand::Arg
 };
 
 // One G-buffer job's range and copies.
-struct alignas(16) DeferredRenderLoop::Scratch : GfxDeviceAsyncCommand::ArgScratch
+struct alignas(16) DeferredRenderLoop::Scratch : RenderLoopJobScratch
 {
-    explicit Scratch(MemLabelId label) : ArgScratch(label), passContext(label) {}
-    ~Scratch() override { ReleaseContext(); }
-    void ThreadedCleanup() override
-    {
-        ReleaseContext();
-        ArgScratch::ThreadedCleanup();
-    }
-    void ReleaseContext()
-    {
-        if (context != nullptr)
-            context->Release();
-        context = nullptr;
-    }
+    explicit Scratch(MemLabelId label) : RenderLoopJobScratch(label) {}
 
-    ShaderPassContext passContext;
-    RenderLoopContext* context = nullptr;
     const DeviceStencilState* gbufferStencil = nullptr;
     // 0 none, 1 a fifth target holds the shadow mask, 2 masks needed but at most four targets.
     int32_t shadowmaskMode = 0;

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopJobScratch.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -97,26 +98,12 @@ struct ForwardShaderRenderState : BasicShaderRenderState
     }
 };
 
-struct ForwardShaderRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
+struct ForwardShaderRenderLoopScratch : RenderLoopJobScratch
 {
-    explicit ForwardShaderRenderLoopScratch(MemLabelId label) : ArgScratch(label), pass(label) {}
-    ~ForwardShaderRenderLoopScratch() override { ReleaseContext(); }
-    void ThreadedCleanup() override
-    {
-        ReleaseContext();
-        ArgScratch::ThreadedCleanup();
-    }
-    void ReleaseContext()
-    {
-        if (context != nullptr)
-            context->Release();
-        context = nullptr;
-    }
+    explicit ForwardShaderRenderLoopScratch(MemLabelId label) : RenderLoopJobScratch(label) {}
 
-    ShaderPassContext pass;
     size_t first = 0;
     size_t end = 0;
-    RenderLoopContext* context = nullptr;
     int projectorCursor = 0;
     int startQueue = 0;
     int endQueue = 0;

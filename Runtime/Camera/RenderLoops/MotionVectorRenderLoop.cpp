@@ -293,25 +293,11 @@ void MotionVectorRenderLoop::PerformRendering(JobFence& fence)
 
 MotionVectorRenderLoopScratch::MotionVectorRenderLoopScratch(RenderLoopContext& inContext,
                                                              const ShaderPassContext& shared)
-    : ArgScratch(kMemTempJobAlloc), pass(kMemTempJobAlloc), context(&inContext)
+    : RenderLoopJobScratch(kMemTempJobAlloc)
 {
     pass.CopyFrom(shared);
+    context = &inContext;
     inContext.AddRef();
-}
-
-MotionVectorRenderLoopScratch::~MotionVectorRenderLoopScratch()
-{
-    // A scratch whose job never ran still gives its context back.
-    if (context != nullptr)
-        context->Release();
-}
-
-void MotionVectorRenderLoopScratch::ThreadedCleanup()
-{
-    ArgScratch::ThreadedCleanup();
-    if (context != nullptr)
-        context->Release();
-    context = nullptr;
 }
 
 void MotionVectorRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const GfxDeviceAsyncCommand::Arg* arg)

@@ -7,6 +7,7 @@
 // at least 128 records.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopJobScratch.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Jobs/JobFence.h"
@@ -75,14 +76,10 @@ struct alignas(16) MotionVectorRenderLoop : GfxDeviceAsyncCommand::Arg
 };
 
 // One render job's pass-context copy and its range of the sorted records.
-struct MotionVectorRenderLoopScratch : GfxDeviceAsyncCommand::ArgScratch
+struct MotionVectorRenderLoopScratch : RenderLoopJobScratch
 {
     MotionVectorRenderLoopScratch(RenderLoopContext& context, const ShaderPassContext& pass);
-    ~MotionVectorRenderLoopScratch() override;
-    void ThreadedCleanup() override;
 
-    ShaderPassContext pass;
-    RenderLoopContext* context;
     uint32_t first = 0;
     uint32_t end = 0;
     int32_t queueMin = kQueueIndexMin;
