@@ -18,13 +18,12 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
-#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Scripts/Engine/GameObjectScripts.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
-#include "Tools/ShaderWriter/ShaderWriter.h"
+#include "Tests/Support/TestBlitMaterial.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +39,7 @@ struct InvertImageScript
     VorlaEngineScripts::MonoBehaviourScript base;
 };
 
-const char* const kInvertProgram = R"(#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp mat4 vorla_ObjectToWorld;
-uniform highp mat4 vorla_MatrixVP;
-uniform highp vec4 _MainTex_ST;
-out highp vec2 v_UV;
-void main()
-{
-    gl_Position = vorla_MatrixVP * (vorla_ObjectToWorld * in_POSITION0);
-    v_UV = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
-}
-#endif
-#ifdef FRAGMENT
+const char* const kInvertProgram = R"(#ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
 in highp vec2 v_UV;
@@ -70,50 +55,16 @@ void main()
 // "_MainTex" inverted, drawn over everything.
 Material* InvertingMaterial()
 {
-    static Material* material = [] {
-        Shader* shader = static_cast<Shader*>(
-            Object::Produce(TypeOf<Shader>(), TypeOf<Shader>(), 0, kMemShader, kCreateObjectDefault));
-        Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
-        parsed.m_Name = "Test/Invert";
-        Lumaq::SerializedProperty texture;
-        texture.m_Name = "_MainTex";
-        texture.m_Description = "Texture";
-        texture.m_Type = 4;
-        texture.m_DefTexture.m_DefaultName = "white";
-        texture.m_DefTexture.m_TexDim = kTexDim2D;
-        parsed.m_PropInfo.m_Props.push_back(texture);
-        Lumaq::SerializedSubShader sub;
-        Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0});
-        pass.m_State.zTest.val = 8.0f;
-        pass.m_State.zWrite.val = 0.0f;
-        pass.m_State.culling.val = 0.0f;
-        sub.m_Passes.push_back(pass);
-        parsed.m_SubShaders.push_back(sub);
-        const std::vector<uint8_t> blob = shaderwriter::Blob({shaderwriter::ProgramEntry(4, {}, kInvertProgram)});
-        shader->SetBlob(blob.data(), blob.size());
-        shader->AwakeFromLoadThreaded();
-        shader->AwakeFromLoad(kDefaultAwakeFromLoad);
-        Material* made = Material::CreateMaterial(*shader, Object::kHideAndDontSave);
-        made->SetName("Invert");
-        return made;
-    }();
+    static Material* material = MakeTestBlitMaterial("Test/Invert", "Invert", kInvertProgram);
     return material;
 }
 
 int s_FilterCalls = 0;
 
-RenderTexture* TextureOf(DravikObject* object)
-{
-    return dynamic_pptr_cast<RenderTexture>(
-        static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(object))));
-}
-
-// Graphics.Blit(source, destination, material).
 void OnRenderImage(InvertImageScript*, DravikObject* source, DravikObject* destination)
 {
     ++s_FilterCalls;
-    ImageFilters::Blit(*g_SharedPassContext, TextureOf(source), TextureOf(destination), 0, InvertingMaterial(), -1,
-                       ImageFilters::kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+    BlitThroughFromScript(source, destination, InvertingMaterial());
 }
 
 const DravikMethodDefinition kInvertMethods[] = {
@@ -206,12 +157,7 @@ int MakeScene(Scene& scene)
         std::fprintf(stderr, "the test script class could not be made\n");
         return 1;
     }
-    MonoScript* script = CreateMonoScriptFromScriptingType(klass);
-    scene.scripts.push_back(script);
-    MonoBehaviour* behaviour = New<MonoBehaviour>();
-    camera->GetGameObject().AddComponentInternal(behaviour);
-    behaviour->SetScript(PPtr<MonoScript>(script));
-    scene.objects.push_back(behaviour);
+    scene.AddScript(camera->GetGameObject(), klass);
     return 0;
 }
 

@@ -93,7 +93,11 @@ struct Scene
     // The script component of the UI class; its script object.
     DravikObject* AddScript(GameObject& go, const char* className)
     {
-        MonoScript* script = CreateMonoScriptFromScriptingType(UIScripts::UIClass(className));
+        return AddScript(go, UIScripts::UIClass(className));
+    }
+    DravikObject* AddScript(GameObject& go, DravikClass* klass)
+    {
+        MonoScript* script = CreateMonoScriptFromScriptingType(klass);
         scripts.push_back(script);
         MonoBehaviour* behaviour = New<MonoBehaviour>();
         go.AddComponentInternal(behaviour);
