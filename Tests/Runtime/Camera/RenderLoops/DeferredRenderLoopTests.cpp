@@ -4,6 +4,8 @@
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -838,4 +840,127 @@ TEST(DeferredReflectionStencil, AMarkedBoxReflectsOnlyDrawnPixelsInsideIt)
     EXPECT_EQ(0x80, reference);
     EXPECT_EQ(0x80, drawnOnly.readMask);
     EXPECT_EQ(0, drawnOnly.stencilPassOpFront);
+}
+
+namespace
+{
+class PrePassLoopTest : public DeferredLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredLoopTest::SetUp();
+        // The pre-pass light material takes the deferred test's two-pass shader.
+        m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_ShaderID =
+            m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_ShaderID;
+        m_HDRTarget = NewPlayerTestObject<RenderTexture>();
+        m_HDRTarget->SetWidth(32);
+        m_HDRTarget->SetHeight(32);
+        m_HDRTarget->SetColorFormat(kRTFormatARGBHalf);
+        m_HDRTarget->Create();
+    }
+    void TearDown() override
+    {
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        RenderTexture::SetActive(nullptr);
+        DestroySingleObject(m_HDRTarget);
+        DeferredLoopTest::TearDown();
+    }
+
+    void PrePassFrame(bool hdr)
+    {
+        m_Camera->SetCurrentTargetTexture(hdr ? m_HDRTarget : nullptr);
+        m_Camera->SetupRender(*g_SharedPassContext, 0);
+        ASSERT_EQ(hdr, m_Camera->IsRenderingIntoHDR());
+        m_Stack.ReleaseResources();
+        s_Events.clear();
+        Device().ClearRecord();
+        CullResults results;
+        CopyActiveLights(m_Lights, results.activeLights);
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        DoRenderLoop(*m_Loop, kRenderPathPrePass, results, nullptr, false);
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+
+    std::vector<std::string> Clears()
+    {
+        std::vector<std::string> recorded;
+        for (const core::string& entry : Device().RecordOf("Clear("))
+            recorded.push_back(entry.c_str());
+        return recorded;
+    }
+
+    TextureID LightBufferID()
+    {
+        const ShaderPropertySheet::TextureProperty* property =
+            g_SharedPassContext->properties.FindTextureProperty(Lumaq::FastPropertyName("_LightBuffer"));
+        return property != nullptr ? property->texEnv.textureID : TextureID();
+    }
+
+    std::vector<int> EventIDs()
+    {
+        std::vector<int> ids;
+        for (const std::string& entry : s_Events)
+            ids.push_back(std::stoi(entry));
+        return ids;
+    }
+
+    RenderTexture* m_HDRTarget = nullptr;
+};
+} // namespace
+
+// A light material but no light: a 16 x 16 stand-in, cleared black in HDR
+// and white otherwise after the normals clear, is what the final pass reads.
+TEST_F(PrePassLoopTest, WithoutALightTheFakeLightBufferIsClearedAndRead)
+{
+    ASSERT_NE(nullptr, GetPrePassLightMaterial());
+    for (const bool hdr : {false, true})
+    {
+        PrePassFrame(hdr);
+        RenderTexture* normals = m_Stack.GetBuiltinRT(7);
+        ASSERT_NE(nullptr, normals) << hdr;
+        EXPECT_STREQ("Deferred NormalsSpec", normals->GetName());
+        RenderTexture* fake = m_Stack.GetBuiltinRT(8);
+        ASSERT_NE(nullptr, fake) << hdr;
+        EXPECT_STREQ("Fake Light Buffer", fake->GetName());
+        EXPECT_EQ(16, fake->GetWidth());
+        EXPECT_EQ(16, fake->GetHeight());
+        const std::vector<std::string> clears = Clears();
+        ASSERT_GE(clears.size(), 2u) << hdr;
+        EXPECT_EQ("Clear(7,0,0,0,0,1,0)", clears[0]);
+        EXPECT_EQ(hdr ? "Clear(1,0,0,0,0,1,0)" : "Clear(1,1,1,1,1,1,0)", clears[1]) << hdr;
+        EXPECT_EQ((std::vector<int>{4, 5, 6, 7, 8, 9}), EventIDs()) << hdr;
+        EXPECT_EQ(fake->GetTextureID(), LightBufferID()) << hdr;
+    }
+}
+
+// No shader in the pre-pass light setting: both object passes still run,
+// the lights do not (no events 6 and 7), and "_LightBuffer" is the built-in
+// black texture in HDR, white otherwise.
+TEST_F(PrePassLoopTest, WithoutALightMaterialTheLightBufferIsBlackInHDRAndWhiteOtherwise)
+{
+    AddLight(kLightDirectional, 0xFFFFFFFFu);
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_ShaderID = 0;
+    CleanupPrepassRenderLoop(nullptr);
+    ASSERT_EQ(nullptr, GetPrePassLightMaterial());
+    const bool generated = builtintex::AreBuiltinTexturesGenerated();
+    builtintex::GenerateBuiltinTextures();
+    ASSERT_NE(nullptr, builtintex::GetBlackTexture());
+    for (const bool hdr : {false, true})
+    {
+        PrePassFrame(hdr);
+        EXPECT_EQ((std::vector<int>{4, 5, 8, 9}), EventIDs()) << hdr;
+        EXPECT_EQ(nullptr, m_Stack.GetBuiltinRT(8)) << hdr;
+        // The normals clear, then at most the camera's own background clear; no stand-in clear.
+        const std::vector<std::string> clears = Clears();
+        ASSERT_FALSE(clears.empty()) << hdr;
+        EXPECT_EQ("Clear(7,0,0,0,0,1,0)", clears[0]);
+        for (size_t i = 1; i < clears.size(); ++i)
+            EXPECT_EQ("Clear(1,0.192157,0.301961,0.47451,", clears[i].substr(0, 34)) << hdr;
+        const TextureID expected =
+            hdr ? builtintex::GetBlackTexture()->GetTextureID() : builtintex::GetWhiteTexture()->GetTextureID();
+        EXPECT_EQ(expected, LightBufferID()) << hdr;
+    }
+    if (!generated)
+        builtintex::CleanupBuiltinTextures();
 }
