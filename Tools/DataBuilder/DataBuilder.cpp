@@ -522,22 +522,25 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     sub.m_Passes.push_back(final);
 }
 
-// Light pre-pass lighting: pass 0 outside HDR, pass 1 in HDR, both blended
-// by "_SrcBlend"/"_DstBlend" without depth writes (the loop sets depth,
-// stencil and culling).
+// Light pre-pass lighting without depth writes (the loop sets depth,
+// stencil and culling): pass 0 multiplies exp2(-light) into the buffer
+// outside HDR, pass 1 adds the light in HDR.
 void MakePrePassLighting(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
-    AddFloatProperty(parsed, "_SrcBlend", 1.0f);
-    AddFloatProperty(parsed, "_DstBlend", 1.0f);
     AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
     AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
     for (uint32_t i = 0; i < 2; ++i)
     {
-        Lumaq::SerializedPass light = shaderwriter::GlslPass(i == 0 ? "LIGHT" : "LIGHT_HDR", {3 * i, 3 * i + 1, 3 * i + 2});
-        light.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
-        light.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
-        light.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
-        light.m_State.rtBlend[0].destBlendAlpha.name.Init("_DstBlend");
+        Lumaq::SerializedPass light =
+            shaderwriter::GlslPass(i == 0 ? "LIGHT" : "LIGHT_HDR", {3 * i, 3 * i + 1, 3 * i + 2});
+        if (i == 0)
+        {
+            // Destination colour, zero.
+            light.m_State.rtBlend[0].srcBlend.val = light.m_State.rtBlend[0].srcBlendAlpha.val = 2.0f;
+            light.m_State.rtBlend[0].destBlend.val = light.m_State.rtBlend[0].destBlendAlpha.val = 0.0f;
+        }
+        else
+            SetAdditiveBlend(light);
         light.m_State.zWrite.val = 0.0f;
         sub.m_Passes.push_back(light);
     }
