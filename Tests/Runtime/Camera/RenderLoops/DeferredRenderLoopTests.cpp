@@ -905,9 +905,55 @@ protected:
         return ids;
     }
 
+    // A shader with a pre-pass sub-shader of a "PREPASSBASE" and a "PREPASSFINAL" pass.
+    Material* NewPrePassMaterial()
+    {
+        Shader* shader = NewTestShader("Test/PrePass");
+        Lumaq::SerializedSubShader sub;
+        sub.m_Passes.push_back(TestPass("BASE", "PrePassBase"));
+        sub.m_Passes.push_back(TestPass("FINAL", "PrePassFinal"));
+        shader->GetParsedForm()->m_SubShaders.push_back(sub);
+        BuildTestShader(*shader);
+        m_Shaders.push_back(shader);
+        Material* material = Material::CreateMaterial(*shader, 0);
+        m_Materials.push_back(material);
+        return material;
+    }
+
     RenderTexture* m_HDRTarget = nullptr;
 };
 } // namespace
+
+// The record of a shader without a pre-pass sub-shader goes forward byte
+// for byte; the pre-pass object is drawn once per pass, base then final.
+TEST_F(PrePassLoopTest, AShaderWithoutPrePassSubShaderGoesForwardUnchanged)
+{
+    AddNode({NewPrePassMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial()}, Vector3f(0, 0, 6));
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    CullResults results;
+    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+    RenderLoopContext& context = *m_Loop->context;
+    context.PrepareFrame(false, false);
+    for (uint32_t n = 0; n < 2; ++n)
+    {
+        RenderObjectData& record = list.emplace_back();
+        std::memset(&record, 0, sizeof(record));
+        record.nodeIndex = n;
+        record.subShaderIndex = -1;
+        record.renderQueue = 2000;
+        record.materialSortKey = n;
+        record.shader = m_Scene->renderNodeQueue.GetNode(int(n)).materials[0].sharedMaterialData->cachedShader;
+    }
+    RenderTexture* depth = nullptr;
+    RenderTexture* normals = nullptr;
+    bool resolved = false;
+    DoPrePassRenderLoop(context, list, forward, results, depth, normals, resolved);
+    CleanupAfterRenderLoop(*m_Loop);
+    ASSERT_EQ(1u, forward.size());
+    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
+    EXPECT_EQ((std::vector<std::string>{"single 0", "single 0"}), g_Draws);
+}
 
 // A light material but no light: a 16 x 16 stand-in, cleared black in HDR
 // and white otherwise after the normals clear, is what the final pass reads.
@@ -963,4 +1009,43 @@ TEST_F(PrePassLoopTest, WithoutALightMaterialTheLightBufferIsBlackInHDRAndWhiteO
     }
     if (!generated)
         builtintex::CleanupBuiltinTextures();
+}
+
+// The pre-pass order is the deferred one with the nodes' canvas sort order,
+// larger first, after equal sort distances; statically batched objects still
+// come first.
+TEST(PrePassObjectSorter, EqualDeferredKeysFallToTheCanvasSortOrderLargerFirst)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    const uint16_t canvasOrders[] = {1, 7, 3, 0};
+    queue.GetNodes().resize_uninitialized(std::size(canvasOrders));
+    for (size_t i = 0; i < std::size(canvasOrders); ++i)
+    {
+        RenderNode& node = queue.GetNode(int(i));
+        std::memset(&node, 0, sizeof(node));
+        node.canvasSortOrder = canvasOrders[i];
+        node.lightmapIndex = node.realtimeLightmapIndex = 0xFFFF;
+    }
+    queue.GetNode(3).staticBatchInfo = {0, 1};
+    std::vector<RenderObjectData> records;
+    for (uint32_t n = 0; n < std::size(canvasOrders); ++n)
+    {
+        RenderObjectData& r = records.emplace_back();
+        std::memset(&r, 0, sizeof(r));
+        r.nodeIndex = n;
+        r.sortDistance = -1.0f;
+        r.renderQueue = 2000;
+    }
+    for (const bool bucket : {false, true})
+    {
+        std::vector<RenderObjectData> sorted = records;
+        std::sort(sorted.begin(), sorted.end(), RenderPrePassObjectSorter{bucket, &queue});
+        std::vector<uint32_t> nodes;
+        for (const RenderObjectData& r : sorted)
+            nodes.push_back(r.nodeIndex);
+        EXPECT_EQ((std::vector<uint32_t>{3, 1, 2, 0}), nodes) << bucket;
+    }
+    // The deferred order sees them as equal.
+    EXPECT_FALSE(RenderDeferredObjectSorter({false, &queue})(records[1], records[0]));
+    queue.GetNodes().clear();
 }
