@@ -268,6 +268,56 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     return normals;
 }
 
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                   const dynamic_array<PrePassRenderData>& order, ShaderPassContext& pass)
+{
+    GfxDevice& device = GetGfxDevice();
+    CameraStackRenderingState* stack =
+        GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCameraStackState() : nullptr;
+    RenderTexture* depth = stack != nullptr ? stack->GetOrCreateBuiltinRT(6, -1, -1, kDepthFormatMin24bits_Stencil,
+                                                                          kRTFormatDepth, 0u, 1, 0, 1)
+                                            : nullptr;
+    if (depth == nullptr)
+        return nullptr;
+    depth->SetName("Deferred BasePassDepth");
+    depth->SetFilterMode(kTexFilterNearest);
+    if (!depth->IsCreated() && !depth->Create())
+        return nullptr;
+    RenderTexture::SetActive(depth);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const RenderObjectData& object = objects[order[i].index];
+        const Lumaq::IntShader* intShader = object.shader != nullptr ? object.shader->GetIntShader() : nullptr;
+        // The shader's own pre-pass sub-shader, whatever the record chose.
+        const int subShader = intShader != nullptr ? intShader->GetSubShaderIndexForRenderPath(kPrePassRenderPathSlot) : -1;
+        if (subShader == -1 || size_t(subShader) >= intShader->GetSubShaders().size())
+            continue;
+        const RenderNode& node = queue.GetNode(int(object.nodeIndex));
+        const SharedMaterialData* material = node.materials[object.materialIndex].sharedMaterialData;
+        if (material == nullptr)
+            continue;
+        SetupLODFade(device, pass, node.lodFade);
+        SetupOddNegativeScale(device, (node.transformType & kOddNegativeScaleTransform) != 0);
+        const Lumaq::SubShader& sub = *intShader->GetSubShaders()[size_t(subShader)];
+        for (int p = 0; p < sub.GetPassCount(); ++p)
+        {
+            Lumaq::Pass* shaderPass = sub.GetPass(p);
+            if (shaderPass->GetLightMode() != kPassPrePassBase)
+                continue;
+            const uint32_t channels = Material::ApplyMaterialPassAndKeywordsWithCache(
+                *material, pass, object.shader, shaderPass, p, true, nullptr, nullptr, nullptr);
+            if (channels == 0xFFFFFFFFu)
+                continue;
+            SetupObjectMatrix(node.worldMatrix, node.transformType);
+            node.executeCallback(queue, int(object.nodeIndex), channels, int(object.subMeshIndex));
+        }
+    }
+    return depth;
+}
+
 void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderTexture* cameraTarget, TextureID depthID,
                                        RenderTexture* normalsSpec, RenderTexture*& lightBuffer,
                                        const Vector4f& shadowFade, const LightingLayers& layers,
@@ -487,16 +537,29 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     ActiveLightingContext lights;
     SetupActiveLightsContext(lights, active, results, context.shadowMapCache, AABB(bounds.GetCenter(), bounds.GetExtent()));
 
-    const RenderSurfaceHandle colorSurface = normals != nullptr ? normals->GetColorSurfaceHandle() : RenderSurfaceHandle();
-    const RenderSurfaceHandle depthSurface = target != nullptr ? target->GetDepthSurfaceHandle() : RenderSurfaceHandle();
+    RenderSurfaceHandle colorSurface = normals != nullptr ? normals->GetColorSurfaceHandle() : RenderSurfaceHandle();
+    RenderSurfaceHandle depthSurface = target != nullptr ? target->GetDepthSurfaceHandle() : RenderSurfaceHandle();
     TextureID depthID = target != nullptr ? target->GetSecondaryTextureID() : TextureID();
+    // OpenGL ES 2 cannot sample the camera's depth: the objects go a second time into a depth texture.
+    const bool gles2 = device.GetRenderer() == kGfxRendererOpenGLES20;
+    if (gles2)
+    {
+        if (RenderTexture* baseDepth = RenderBasePassDepth(context, list, loop.order, pass))
+        {
+            depthTexture = baseDepth;
+            depthID = baseDepth->GetTextureID();
+            colorSurface = baseDepth->GetColorSurfaceHandle();
+            depthSurface = baseDepth->GetDepthSurfaceHandle();
+            depthResolved = true;
+        }
+    }
     const uint32_t depthMode = camera.GetDepthTextureMode();
     const bool mainLightShadowed = active.hasMainLight && !active.lights.empty() &&
                                    active.lights[0].type == kLightDirectional && active.lights[0].shadowsVisible;
     if (GetGraphicsCaps().hasNativeDepthTexture && (mainLightShadowed || (depthMode & 1) != 0))
         RenderForwardObjectsIntoDepth(context, target, &forwardObjects, colorSurface, depthSurface,
                                       (depthMode & 1) != 0);
-    if (context.renderLoop != nullptr)
+    if (!gles2 && context.renderLoop != nullptr)
         ResolveDepthIntoTextureIfNeeded(device, *context.renderLoop,
                                         target != nullptr ? target->GetDepthFormat() : kDepthFormatMin24bits_Stencil,
                                         depthTexture, depthID, depthResolved);

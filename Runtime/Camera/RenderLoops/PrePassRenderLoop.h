@@ -36,6 +36,11 @@ struct PrePassRenderLoop
     dynamic_array<PrePassRenderData> order;
 };
 
+// OpenGL ES 2: the objects' base passes once more into "Deferred BasePassDepth",
+// unbatched and without stencil; null when it cannot be made.
+RenderTexture* RenderBasePassDepth(RenderLoopContext& context, const dynamic_array<RenderObjectData>& objects,
+                                   const dynamic_array<PrePassRenderData>& order, ShaderPassContext& pass);
+
 // The sub-shader the pre-pass draws the object with; -1 none.
 int PrePassSubShaderIndex(const RenderObjectData& object);
 
