@@ -528,6 +528,14 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     MinMaxAABB bounds;
     bool hasReceivers = false;
     RenderTexture* normals = loop.RenderBasePass(target, layers, forwardObjects, hasReceivers, bounds);
+    if (normals == nullptr)
+    {
+        // Without the normals target nothing was drawn: everything goes forward.
+        forwardObjects.assign(list.begin(), list.end());
+        pass.setStencilState = true;
+        pass.keywords = savedKeywords;
+        return;
+    }
     depthTexture = normals;
     if (bounds.IsValid())
     {

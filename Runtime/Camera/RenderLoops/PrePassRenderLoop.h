@@ -44,6 +44,7 @@ RenderTexture* RenderBasePassDepth(RenderLoopContext& context, const dynamic_arr
 // The sub-shader the pre-pass draws the object with; -1 none.
 int PrePassSubShaderIndex(const RenderObjectData& object);
 
+// A normals target that cannot be created sends the whole list forward.
 void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& objects,
                          dynamic_array<RenderObjectData>& forwardObjects, CullResults& results,
                          RenderTexture*& depthTexture, RenderTexture*& depthNormalsTexture, bool& depthResolved);

@@ -920,6 +920,30 @@ protected:
         return material;
     }
 
+    // One record per node, its first material, in node order.
+    void RunPrePass(dynamic_array<RenderObjectData>& list, dynamic_array<RenderObjectData>& forward)
+    {
+        CullResults results;
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        RenderLoopContext& context = *m_Loop->context;
+        context.PrepareFrame(false, false);
+        for (uint32_t n = 0; n < uint32_t(m_Scene->renderNodeQueue.GetNodesCount()); ++n)
+        {
+            RenderObjectData& record = list.emplace_back();
+            std::memset(&record, 0, sizeof(record));
+            record.nodeIndex = n;
+            record.subShaderIndex = -1;
+            record.renderQueue = 2000;
+            record.materialSortKey = n;
+            record.shader = m_Scene->renderNodeQueue.GetNode(int(n)).materials[0].sharedMaterialData->cachedShader;
+        }
+        RenderTexture* depth = nullptr;
+        RenderTexture* normals = nullptr;
+        bool resolved = false;
+        DoPrePassRenderLoop(context, list, forward, results, depth, normals, resolved);
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+
     RenderTexture* m_HDRTarget = nullptr;
 };
 } // namespace
@@ -931,25 +955,7 @@ TEST_F(PrePassLoopTest, AShaderWithoutPrePassSubShaderGoesForwardUnchanged)
     AddNode({NewPrePassMaterial()}, Vector3f(0, 0, 5));
     AddNode({NewMaterial()}, Vector3f(0, 0, 6));
     dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
-    CullResults results;
-    InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
-    RenderLoopContext& context = *m_Loop->context;
-    context.PrepareFrame(false, false);
-    for (uint32_t n = 0; n < 2; ++n)
-    {
-        RenderObjectData& record = list.emplace_back();
-        std::memset(&record, 0, sizeof(record));
-        record.nodeIndex = n;
-        record.subShaderIndex = -1;
-        record.renderQueue = 2000;
-        record.materialSortKey = n;
-        record.shader = m_Scene->renderNodeQueue.GetNode(int(n)).materials[0].sharedMaterialData->cachedShader;
-    }
-    RenderTexture* depth = nullptr;
-    RenderTexture* normals = nullptr;
-    bool resolved = false;
-    DoPrePassRenderLoop(context, list, forward, results, depth, normals, resolved);
-    CleanupAfterRenderLoop(*m_Loop);
+    RunPrePass(list, forward);
     ASSERT_EQ(1u, forward.size());
     EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
     EXPECT_EQ((std::vector<std::string>{"single 0", "single 0"}), g_Draws);
@@ -1048,4 +1054,18 @@ TEST(PrePassObjectSorter, EqualDeferredKeysFallToTheCanvasSortOrderLargerFirst)
     // The deferred order sees them as equal.
     EXPECT_FALSE(RenderDeferredObjectSorter({false, &queue})(records[1], records[0]));
     queue.GetNodes().clear();
+}
+
+// A normals target that cannot be created (the device makes no
+// non-power-of-two render texture) sends the whole list forward.
+TEST_F(PrePassLoopTest, WithoutTheNormalsTargetTheWholeListGoesForward)
+{
+    GetGraphicsCaps().npotRenderTextureSupport = 0;
+    AddNode({NewPrePassMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial()}, Vector3f(0, 0, 6));
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunPrePass(list, forward);
+    ASSERT_EQ(2u, forward.size());
+    EXPECT_EQ(0, std::memcmp(forward.data(), list.data(), 2 * sizeof(RenderObjectData)));
+    EXPECT_TRUE(g_Draws.empty());
 }
