@@ -186,3 +186,10 @@ TEST(PlayerLightingSceneDeathTest, DeferredSphereLitBySpotsMatchesTheRayTracedSp
 {
     CheckLitSphere("lit-sphere-deferred-spot", Lights::kSpot, kRenderPathDeferred);
 }
+
+// The light pre-pass path: normals, both lights into the light buffer, then
+// the final pass times the albedo give the same ray-traced image.
+TEST(PlayerLightingSceneDeathTest, PrePassSphereLitByBothLightsMatchesTheRayTracedSphere)
+{
+    CheckLitSphere("lit-sphere-prepass", Lights::kDirectionalAndPoint, kRenderPathPrePass);
+}

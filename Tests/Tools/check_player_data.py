@@ -62,13 +62,16 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # The lit shaders: name, the keywords of each entry, and the pass count (the
 # default diffuse's base pass without and with vertex lights, then its add pass
 # without a light keyword, for point and for spot lights, its shadow caster,
-# its G-buffer pass outside and in HDR, and its motion vectors), the halo and
+# its G-buffer pass outside and in HDR, its motion vectors, its light pre-pass
+# base pass and its pre-pass final pass outside and in HDR), the halo and
 # flare, the depth-normals and its combine shader, the deferred shading shader
 # (its light pass by light type, outside and in HDR, then its final pass), the
 # stencil writer of the light volumes, the deferred reflections (reflection
 # pass, emission pass outside and in HDR), and the motion-vector shader (object
-# pass, camera motion onto the scene's depth and with depth copied).
-LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], [], ["VORLA_HDR_ON"], []], 5),
+# pass, camera motion onto the scene's depth and with depth copied), and the
+# light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in pass 1).
+LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], [], ["VORLA_HDR_ON"], [],
+                                    [], [], ["VORLA_HDR_ON"]], 7),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
                10763: ("Hidden/Internal-DepthNormalsTexture", [[]], 1),
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),
@@ -77,7 +80,9 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                         []], 2),
                10766: ("Hidden/Internal-StencilWrite", [[]], 1),
                10810: ("Hidden/Internal-DeferredReflections", [[], [], ["VORLA_HDR_ON"]], 2),
-               10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3)}
+               10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3),
+               10820: ("Hidden/Internal-PrePassLighting",
+                       [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"]], 2)}
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}

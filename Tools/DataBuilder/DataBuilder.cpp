@@ -158,6 +158,7 @@ constexpr int64_t kDeferredShadingIdentifier = 10765;
 constexpr int64_t kStencilWriteIdentifier = 10766;
 constexpr int64_t kDeferredReflectionsIdentifier = 10810;
 constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
+constexpr int64_t kPrePassLightingIdentifier = 10820;
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -168,6 +169,9 @@ constexpr const char* kLightPassDefine = "VORLA_LIGHT_PASS";
 constexpr const char* kHDRKeyword = "VORLA_HDR_ON";
 // The default diffuse surface's G-buffer pass, a source of its own.
 constexpr const char* kStandardDeferredSource = "Standard-Deferred.glsl";
+// ... and its light pre-pass passes.
+constexpr const char* kStandardPrePassSource = "Standard-PrePass.glsl";
+constexpr const char* kPrePassBaseDefine = "VORLA_PREPASS_BASE";
 constexpr int64_t kMotionVectorsIdentifier = 10800;
 constexpr const char* kMotionVectorsSource = "Internal-MotionVectors.glsl";
 constexpr const char* kObjectMotionDefine = "VORLA_OBJECT_MOTION";
@@ -189,6 +193,7 @@ constexpr int kLensFlareSetting = 7;
 constexpr int kDepthNormalsSetting = 4;
 constexpr int kDeferredShadingSetting = 0;
 constexpr int kDeferredReflectionsSetting = 1;
+constexpr int kPrePassLightingSetting = 2;
 constexpr int kMotionVectorsSetting = 5;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
@@ -232,6 +237,8 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-StencilWrite.glsl", nullptr},
     {kDeferredReflectionsIdentifier, "Internal-DeferredReflections.shader", "Hidden/Internal-DeferredReflections",
      "Internal-DeferredReflections.glsl", nullptr},
+    {kPrePassLightingIdentifier, "Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting",
+     "Internal-PrePassLighting.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -446,6 +453,14 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     deferred.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(deferred);
     sub.m_Passes.push_back(MotionVectorObjectPass(8));
+    Lumaq::SerializedPass prePassBase = shaderwriter::GlslPass("PREPASS", {9});
+    SetLightMode(prePassBase, "PREPASSBASE");
+    prePassBase.m_State.zTest.val = 4.0f;
+    sub.m_Passes.push_back(prePassBase);
+    Lumaq::SerializedPass prePassFinal = shaderwriter::GlslPass("PREPASS_FINAL", {10, 11});
+    SetLightMode(prePassFinal, "PREPASSFINAL");
+    prePassFinal.m_State.zTest.val = 4.0f;
+    sub.m_Passes.push_back(prePassFinal);
     SetOpaqueRenderType(sub);
 }
 
@@ -505,6 +520,30 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     final.m_State.stencilOpFront.comp.val = 3;
     final.m_State.stencilOpBack.comp.val = 3;
     sub.m_Passes.push_back(final);
+}
+
+// Light pre-pass lighting without depth writes (the loop sets depth,
+// stencil and culling): pass 0 multiplies exp2(-light) into the buffer
+// outside HDR, pass 1 adds the light in HDR.
+void MakePrePassLighting(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
+    AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        Lumaq::SerializedPass light =
+            shaderwriter::GlslPass(i == 0 ? "LIGHT" : "LIGHT_HDR", {3 * i, 3 * i + 1, 3 * i + 2});
+        if (i == 0)
+        {
+            // Destination colour, zero.
+            light.m_State.rtBlend[0].srcBlend.val = light.m_State.rtBlend[0].srcBlendAlpha.val = 2.0f;
+            light.m_State.rtBlend[0].destBlend.val = light.m_State.rtBlend[0].destBlendAlpha.val = 0.0f;
+        }
+        else
+            SetAdditiveBlend(light);
+        light.m_State.zWrite.val = 0.0f;
+        sub.m_Passes.push_back(light);
+    }
 }
 
 // Deferred reflections: pass 0 one reflection into the reflections target,
@@ -681,6 +720,8 @@ bool MakeBuiltinShaders()
             MakeDeferredShading(parsed, sub);
         else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
             MakeDeferredReflections(parsed, sub);
+        else if (builtin.localIdentifier == kPrePassLightingIdentifier)
+            MakePrePassLighting(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
@@ -689,6 +730,11 @@ bool MakeBuiltinShaders()
             variants = UnlitColorVariants(code);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
             variants = DeferredShadingVariants(code);
+        else if (builtin.localIdentifier == kPrePassLightingIdentifier)
+        {
+            variants = DeferredShadingVariants(code);
+            variants.pop_back();
+        }
         else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
             variants = {{{}, WithDefines(code, {kReflectionPassDefine})},
                         {{}, code},
@@ -702,9 +748,18 @@ bool MakeBuiltinShaders()
                 std::fprintf(stderr, "vorla-databuilder: could not read %s\n", kStandardDeferredSource);
                 return false;
             }
+            const std::string prePass = shaderwriter::ReadShaderSource(VORLA_SHADER_SOURCES, kStandardPrePassSource);
+            if (prePass.empty())
+            {
+                std::fprintf(stderr, "vorla-databuilder: could not read %s\n", kStandardPrePassSource);
+                return false;
+            }
             variants = StandardVariants(
                 code, deferred,
                 shaderwriter::ReadShaderSource(VORLA_SHADER_SOURCES, kMotionVectorsSource));
+            variants.push_back({{}, WithDefines(prePass, {kPrePassBaseDefine})});
+            variants.push_back({{}, prePass});
+            variants.push_back({{kHDRKeyword}, WithDefines(prePass, {kHDRKeyword})});
         }
         else if (builtin.localIdentifier == kMotionVectorsIdentifier)
             variants = MotionVectorVariants(code);
@@ -1035,6 +1090,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
         if (builtin->localIdentifier == kDeferredReflectionsIdentifier)
             graphics->GetBuiltinShaderSettings(kDeferredReflectionsSetting).m_ShaderID =
                 builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kPrePassLightingIdentifier)
+            graphics->GetBuiltinShaderSettings(kPrePassLightingSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kMotionVectorsIdentifier)
             graphics->GetBuiltinShaderSettings(kMotionVectorsSetting).m_ShaderID = builtin->shader->GetInstanceID();
     }

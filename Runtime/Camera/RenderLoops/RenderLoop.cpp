@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DepthPass.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
@@ -132,13 +133,7 @@ void BuildObjectLists(RenderLoopContext& context, const CullResults& results)
 void DrawDeferredStyle(int path, RenderLoopContext& context, CullResults& results, RenderTexture*& depth,
                        RenderTexture*& depthNormals, bool& depthResolved)
 {
-    const RenderLoopHooks& hooks = GetRenderLoopHooks();
-    auto loop = path == kRenderPathDeferred ? &DoDeferredRenderLoop : hooks.doPrePassRenderLoop;
-    if (loop == nullptr)
-    {
-        DoForwardShaderRenderLoop(context, context.opaqueObjects, results, true, false, true, 0);
-        return;
-    }
+    auto loop = path == kRenderPathDeferred ? &DoDeferredRenderLoop : &DoPrePassRenderLoop;
     dynamic_array<RenderObjectData> remaining(path == kRenderPathDeferred ? kMemTempJobAlloc : kMemTempAlloc);
     loop(context, context.opaqueObjects, remaining, results, depth, depthNormals, depthResolved);
     RenderRemainingObjectsThatCantHandleDeferred(path, context, results, depthResolved, depth, depthNormals,

@@ -4,6 +4,8 @@
 #include "Runtime/Camera/RenderLoops/DeferredLighting.h"
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -838,4 +840,232 @@ TEST(DeferredReflectionStencil, AMarkedBoxReflectsOnlyDrawnPixelsInsideIt)
     EXPECT_EQ(0x80, reference);
     EXPECT_EQ(0x80, drawnOnly.readMask);
     EXPECT_EQ(0, drawnOnly.stencilPassOpFront);
+}
+
+namespace
+{
+class PrePassLoopTest : public DeferredLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        DeferredLoopTest::SetUp();
+        // The pre-pass light material takes the deferred test's two-pass shader.
+        m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_ShaderID =
+            m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredShading).m_ShaderID;
+        m_HDRTarget = NewPlayerTestObject<RenderTexture>();
+        m_HDRTarget->SetWidth(32);
+        m_HDRTarget->SetHeight(32);
+        m_HDRTarget->SetColorFormat(kRTFormatARGBHalf);
+        m_HDRTarget->Create();
+    }
+    void TearDown() override
+    {
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        RenderTexture::SetActive(nullptr);
+        DestroySingleObject(m_HDRTarget);
+        DeferredLoopTest::TearDown();
+    }
+
+    void PrePassFrame(bool hdr)
+    {
+        m_Camera->SetCurrentTargetTexture(hdr ? m_HDRTarget : nullptr);
+        m_Camera->SetupRender(*g_SharedPassContext, 0);
+        ASSERT_EQ(hdr, m_Camera->IsRenderingIntoHDR());
+        m_Stack.ReleaseResources();
+        s_Events.clear();
+        Device().ClearRecord();
+        CullResults results;
+        CopyActiveLights(m_Lights, results.activeLights);
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        DoRenderLoop(*m_Loop, kRenderPathPrePass, results, nullptr, false);
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+
+    std::vector<std::string> Clears()
+    {
+        std::vector<std::string> recorded;
+        for (const core::string& entry : Device().RecordOf("Clear("))
+            recorded.push_back(entry.c_str());
+        return recorded;
+    }
+
+    TextureID LightBufferID()
+    {
+        const ShaderPropertySheet::TextureProperty* property =
+            g_SharedPassContext->properties.FindTextureProperty(Lumaq::FastPropertyName("_LightBuffer"));
+        return property != nullptr ? property->texEnv.textureID : TextureID();
+    }
+
+    std::vector<int> EventIDs()
+    {
+        std::vector<int> ids;
+        for (const std::string& entry : s_Events)
+            ids.push_back(std::stoi(entry));
+        return ids;
+    }
+
+    // A shader with a pre-pass sub-shader of a "PREPASSBASE" and a "PREPASSFINAL" pass.
+    Material* NewPrePassMaterial()
+    {
+        Shader* shader = NewTestShader("Test/PrePass");
+        Lumaq::SerializedSubShader sub;
+        sub.m_Passes.push_back(TestPass("BASE", "PrePassBase"));
+        sub.m_Passes.push_back(TestPass("FINAL", "PrePassFinal"));
+        shader->GetParsedForm()->m_SubShaders.push_back(sub);
+        BuildTestShader(*shader);
+        m_Shaders.push_back(shader);
+        Material* material = Material::CreateMaterial(*shader, 0);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    // One record per node, its first material, in node order.
+    void RunPrePass(dynamic_array<RenderObjectData>& list, dynamic_array<RenderObjectData>& forward)
+    {
+        CullResults results;
+        InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
+        RenderLoopContext& context = *m_Loop->context;
+        context.PrepareFrame(false, false);
+        for (uint32_t n = 0; n < uint32_t(m_Scene->renderNodeQueue.GetNodesCount()); ++n)
+        {
+            RenderObjectData& record = list.emplace_back();
+            std::memset(&record, 0, sizeof(record));
+            record.nodeIndex = n;
+            record.subShaderIndex = -1;
+            record.renderQueue = 2000;
+            record.materialSortKey = n;
+            record.shader = m_Scene->renderNodeQueue.GetNode(int(n)).materials[0].sharedMaterialData->cachedShader;
+        }
+        RenderTexture* depth = nullptr;
+        RenderTexture* normals = nullptr;
+        bool resolved = false;
+        DoPrePassRenderLoop(context, list, forward, results, depth, normals, resolved);
+        CleanupAfterRenderLoop(*m_Loop);
+    }
+
+    RenderTexture* m_HDRTarget = nullptr;
+};
+} // namespace
+
+// The record of a shader without a pre-pass sub-shader goes forward byte
+// for byte; the pre-pass object is drawn once per pass, base then final.
+TEST_F(PrePassLoopTest, AShaderWithoutPrePassSubShaderGoesForwardUnchanged)
+{
+    AddNode({NewPrePassMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial()}, Vector3f(0, 0, 6));
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunPrePass(list, forward);
+    ASSERT_EQ(1u, forward.size());
+    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
+    EXPECT_EQ((std::vector<std::string>{"single 0", "single 0"}), g_Draws);
+}
+
+// A light material but no light: a 16 x 16 stand-in, cleared black in HDR
+// and white otherwise after the normals clear, is what the final pass reads.
+TEST_F(PrePassLoopTest, WithoutALightTheFakeLightBufferIsClearedAndRead)
+{
+    ASSERT_NE(nullptr, GetPrePassLightMaterial());
+    for (const bool hdr : {false, true})
+    {
+        PrePassFrame(hdr);
+        RenderTexture* normals = m_Stack.GetBuiltinRT(7);
+        ASSERT_NE(nullptr, normals) << hdr;
+        EXPECT_STREQ("Deferred NormalsSpec", normals->GetName());
+        RenderTexture* fake = m_Stack.GetBuiltinRT(8);
+        ASSERT_NE(nullptr, fake) << hdr;
+        EXPECT_STREQ("Fake Light Buffer", fake->GetName());
+        EXPECT_EQ(16, fake->GetWidth());
+        EXPECT_EQ(16, fake->GetHeight());
+        const std::vector<std::string> clears = Clears();
+        ASSERT_GE(clears.size(), 2u) << hdr;
+        EXPECT_EQ("Clear(7,0,0,0,0,1,0)", clears[0]);
+        EXPECT_EQ(hdr ? "Clear(1,0,0,0,0,1,0)" : "Clear(1,1,1,1,1,1,0)", clears[1]) << hdr;
+        EXPECT_EQ((std::vector<int>{4, 5, 6, 7, 8, 9}), EventIDs()) << hdr;
+        EXPECT_EQ(fake->GetTextureID(), LightBufferID()) << hdr;
+    }
+}
+
+// No shader in the pre-pass light setting: both object passes still run,
+// the lights do not (no events 6 and 7), and "_LightBuffer" is the built-in
+// black texture in HDR, white otherwise.
+TEST_F(PrePassLoopTest, WithoutALightMaterialTheLightBufferIsBlackInHDRAndWhiteOtherwise)
+{
+    AddLight(kLightDirectional, 0xFFFFFFFFu);
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_ShaderID = 0;
+    CleanupPrepassRenderLoop(nullptr);
+    ASSERT_EQ(nullptr, GetPrePassLightMaterial());
+    const bool generated = builtintex::AreBuiltinTexturesGenerated();
+    builtintex::GenerateBuiltinTextures();
+    ASSERT_NE(nullptr, builtintex::GetBlackTexture());
+    for (const bool hdr : {false, true})
+    {
+        PrePassFrame(hdr);
+        EXPECT_EQ((std::vector<int>{4, 5, 8, 9}), EventIDs()) << hdr;
+        EXPECT_EQ(nullptr, m_Stack.GetBuiltinRT(8)) << hdr;
+        // The normals clear, then at most the camera's own background clear; no stand-in clear.
+        const std::vector<std::string> clears = Clears();
+        ASSERT_FALSE(clears.empty()) << hdr;
+        EXPECT_EQ("Clear(7,0,0,0,0,1,0)", clears[0]);
+        for (size_t i = 1; i < clears.size(); ++i)
+            EXPECT_EQ("Clear(1,0.192157,0.301961,0.47451,", clears[i].substr(0, 34)) << hdr;
+        const TextureID expected =
+            hdr ? builtintex::GetBlackTexture()->GetTextureID() : builtintex::GetWhiteTexture()->GetTextureID();
+        EXPECT_EQ(expected, LightBufferID()) << hdr;
+    }
+    if (!generated)
+        builtintex::CleanupBuiltinTextures();
+}
+
+// The pre-pass order is the deferred one with the nodes' canvas sort order,
+// larger first, after equal sort distances; statically batched objects still
+// come first.
+TEST(PrePassObjectSorter, EqualDeferredKeysFallToTheCanvasSortOrderLargerFirst)
+{
+    RenderNodeQueue queue(kMemTempAlloc);
+    const uint16_t canvasOrders[] = {1, 7, 3, 0};
+    queue.GetNodes().resize_uninitialized(std::size(canvasOrders));
+    for (size_t i = 0; i < std::size(canvasOrders); ++i)
+    {
+        RenderNode& node = queue.GetNode(int(i));
+        std::memset(&node, 0, sizeof(node));
+        node.canvasSortOrder = canvasOrders[i];
+        node.lightmapIndex = node.realtimeLightmapIndex = 0xFFFF;
+    }
+    queue.GetNode(3).staticBatchInfo = {0, 1};
+    std::vector<RenderObjectData> records;
+    for (uint32_t n = 0; n < std::size(canvasOrders); ++n)
+    {
+        RenderObjectData& r = records.emplace_back();
+        std::memset(&r, 0, sizeof(r));
+        r.nodeIndex = n;
+        r.sortDistance = -1.0f;
+        r.renderQueue = 2000;
+    }
+    for (const bool bucket : {false, true})
+    {
+        std::vector<RenderObjectData> sorted = records;
+        std::sort(sorted.begin(), sorted.end(), RenderPrePassObjectSorter{bucket, &queue});
+        std::vector<uint32_t> nodes;
+        for (const RenderObjectData& r : sorted)
+            nodes.push_back(r.nodeIndex);
+        EXPECT_EQ((std::vector<uint32_t>{3, 1, 2, 0}), nodes) << bucket;
+    }
+    // The deferred order sees them as equal.
+    EXPECT_FALSE(RenderDeferredObjectSorter({false, &queue})(records[1], records[0]));
+    queue.GetNodes().clear();
+}
+
+// A normals target that cannot be created (the device makes no
+// non-power-of-two render texture) sends the whole list forward.
+TEST_F(PrePassLoopTest, WithoutTheNormalsTargetTheWholeListGoesForward)
+{
+    GetGraphicsCaps().npotRenderTextureSupport = 0;
+    AddNode({NewPrePassMaterial()}, Vector3f(0, 0, 5));
+    AddNode({NewMaterial()}, Vector3f(0, 0, 6));
+    dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
+    RunPrePass(list, forward);
+    ASSERT_EQ(2u, forward.size());
+    EXPECT_EQ(0, std::memcmp(forward.data(), list.data(), 2 * sizeof(RenderObjectData)));
+    EXPECT_TRUE(g_Draws.empty());
 }

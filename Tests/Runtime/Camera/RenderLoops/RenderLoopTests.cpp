@@ -551,13 +551,23 @@ void RecordDepthStep(int nodeIndex)
         s_DepthSteps.push_back(std::to_string(nodeIndex) + " into " + target);
 }
 
-void DeferredGivingDepthTextures(RenderLoopContext&, dynamic_array<RenderObjectData>&,
-                                 dynamic_array<RenderObjectData>&, CullResults&, RenderTexture*& depth,
-                                 RenderTexture*& depthNormals, bool& resolved)
+// The transparent list of the scene's nodes, as the loop builds it.
+void DrawTransparentDepth(RenderLoop& loop, RenderTexture* depth, RenderTexture* depthNormals, bool resolved)
 {
-    depth = s_DepthTexture;
-    depthNormals = s_DepthNormalsTexture;
-    resolved = s_DepthResolved;
+    RenderLoopContext& context = *loop.context;
+    context.PrepareFrame(false, false);
+    dynamic_array<RenderObjectData> list(kMemTempAlloc);
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (uint32_t n = 0; n < uint32_t(queue.GetNodesCount()); ++n)
+    {
+        RenderObjectData& record = list.emplace_back();
+        std::memset(&record, 0, sizeof(record));
+        record.nodeIndex = n;
+        record.subShaderIndex = -1;
+        record.renderQueue = 3000;
+        record.shader = queue.GetNode(int(n)).materials[0].sharedMaterialData->cachedShader;
+    }
+    UpdateCameraDepthTextures(context, depth, depthNormals, list, resolved, false, false, *g_SharedPassContext);
 }
 } // namespace
 
@@ -567,11 +577,7 @@ void DeferredGivingDepthTextures(RenderLoopContext&, dynamic_array<RenderObjectD
 // own texture.
 TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGave)
 {
-    const RenderLoopHooks saved = GetRenderLoopHooks();
     const GraphicsCaps savedCaps = GetGraphicsCaps();
-    RenderLoopHooks hooks = saved;
-    hooks.doPrePassRenderLoop = &DeferredGivingDepthTextures;
-    SetRenderLoopHooks(hooks);
     GetRenderManager().SetCurrentCameraAndStackState(m_Camera, nullptr);
     GraphicsSettings* settings = NewPlayerTestObject<GraphicsSettings>();
     settings->Reset();
@@ -626,9 +632,8 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
         normals.m_Mode = c.normalsSettingMode;
         normals.m_ShaderID = c.normalsShader ? normalsShader->GetInstanceID() : 0;
         s_DepthSteps.clear();
-        CullResults results;
         InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
-        DoRenderLoop(*m_Loop, kRenderPathPrePass, results, nullptr, false);
+        DrawTransparentDepth(*m_Loop, s_DepthTexture, s_DepthNormalsTexture, s_DepthResolved);
         CleanupAfterRenderLoop(*m_Loop);
         std::sort(s_DepthSteps.begin(), s_DepthSteps.end());
         EXPECT_EQ(s_DepthSteps, c.expected) << c.what;
@@ -638,13 +643,11 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
     GetGraphicsCaps().hasStencilInDepthTexture = true;
     m_Camera->SetDepthTextureMode(3);
     s_DepthSteps.clear();
-    CullResults results;
     InitializeRenderLoopContext(*m_Camera, *m_Scene, *m_Loop);
-    DoRenderLoop(*m_Loop, kRenderPathForward, results, nullptr, false);
+    DrawTransparentDepth(*m_Loop, nullptr, nullptr, false);
     CleanupAfterRenderLoop(*m_Loop);
     EXPECT_TRUE(s_DepthSteps.empty());
 
-    SetRenderLoopHooks(saved);
     GetRenderManager().SetCurrentCameraAndStackState(nullptr, nullptr);
     GetGraphicsCaps() = savedCaps;
     RenderTexture::SetActive(nullptr);
