@@ -191,12 +191,18 @@ int DeferredShaderRenderState::IsDifferentFromWithCause(const DeferredShaderRend
 
 bool RenderDeferredObjectSorter::operator()(const RenderObjectData& a, const RenderObjectData& b) const
 {
+    return DeferredObjectLess(a, b, useDistanceBucket, *queue, false);
+}
+
+bool DeferredObjectLess(const RenderObjectData& a, const RenderObjectData& b, bool useDistanceBucket,
+                        const RenderNodeQueue& nodes, bool canvasOrderBreaksTies)
+{
     if (a.globalLayeringData != b.globalLayeringData)
         return a.globalLayeringData < b.globalLayeringData;
     if (a.renderQueue != b.renderQueue)
         return a.renderQueue < b.renderQueue;
-    const RenderNode& na = queue->GetNode(int(a.nodeIndex));
-    const RenderNode& nb = queue->GetNode(int(b.nodeIndex));
+    const RenderNode& na = nodes.GetNode(int(a.nodeIndex));
+    const RenderNode& nb = nodes.GetNode(int(b.nodeIndex));
     const bool batchedA = na.staticBatchInfo.subMeshCount != 0;
     const bool batchedB = nb.staticBatchInfo.subMeshCount != 0;
     if (batchedA != batchedB)
@@ -223,7 +229,9 @@ bool RenderDeferredObjectSorter::operator()(const RenderObjectData& a, const Ren
         return a.materialSortKey < b.materialSortKey;
     if (a.meshSortKey != b.meshSortKey)
         return a.meshSortKey > b.meshSortKey;
-    return a.sortDistance > b.sortDistance;
+    if (a.sortDistance != b.sortDistance)
+        return a.sortDistance > b.sortDistance;
+    return canvasOrderBreaksTies && uint16_t(na.canvasSortOrder) > uint16_t(nb.canvasSortOrder);
 }
 
 DeferredRenderLoop::DeferredRenderLoop(MemLabelId label)

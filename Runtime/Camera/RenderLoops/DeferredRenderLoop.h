@@ -103,6 +103,10 @@ struct RenderDeferredObjectSorter
     const RenderNodeQueue* queue;
     bool operator()(const RenderObjectData& a, const RenderObjectData& b) const;
 };
+// The deferred object order; the light pre-pass breaks the last ties of
+// unbatched objects by canvas sort order, larger first.
+bool DeferredObjectLess(const RenderObjectData& a, const RenderObjectData& b, bool useDistanceBucket,
+                        const RenderNodeQueue& nodes, bool canvasOrderBreaksTies);
 
 enum
 {

@@ -51,12 +51,6 @@ constexpr uint8_t kStencilReplace = 2;
 
 Material* s_LightMaterial = nullptr;
 
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
 
 void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
 {
@@ -105,33 +99,7 @@ int PrePassSubShaderIndex(const RenderObjectData& object)
 
 bool RenderPrePassObjectSorter::operator()(const RenderObjectData& a, const RenderObjectData& b) const
 {
-    if (a.globalLayeringData != b.globalLayeringData)
-        return a.globalLayeringData < b.globalLayeringData;
-    if (a.renderQueue != b.renderQueue)
-        return a.renderQueue < b.renderQueue;
-    const RenderNode& na = queue->GetNode(int(a.nodeIndex));
-    const RenderNode& nb = queue->GetNode(int(b.nodeIndex));
-    const bool batchedA = na.staticBatchInfo.subMeshCount != 0;
-    const bool batchedB = nb.staticBatchInfo.subMeshCount != 0;
-    if (batchedA || batchedB)
-        return RenderDeferredObjectSorter{useDistanceBucket, queue}(a, b);
-    if (useDistanceBucket)
-    {
-        const uint32_t da = FloatBits(a.sortDistance) >> 24, db = FloatBits(b.sortDistance) >> 24;
-        if (da != db)
-            return da < db;
-    }
-    const uint32_t la = uint32_t(na.realtimeLightmapIndex) << 16 | na.lightmapIndex;
-    const uint32_t lb = uint32_t(nb.realtimeLightmapIndex) << 16 | nb.lightmapIndex;
-    if (la != lb)
-        return la < lb;
-    if (a.materialSortKey != b.materialSortKey)
-        return a.materialSortKey < b.materialSortKey;
-    if (a.meshSortKey != b.meshSortKey)
-        return a.meshSortKey > b.meshSortKey;
-    if (a.sortDistance != b.sortDistance)
-        return a.sortDistance > b.sortDistance;
-    return uint16_t(na.canvasSortOrder) > uint16_t(nb.canvasSortOrder);
+    return DeferredObjectLess(a, b, useDistanceBucket, *queue, true);
 }
 
 PrePassRenderLoop::PrePassRenderLoop(RenderLoopContext& loopContext, dynamic_array<RenderObjectData>& list)
