@@ -26,54 +26,15 @@ void main()
 precision highp float;
 layout(location = 0) out vec4 o_Color;
 #ifdef VORLA_LIGHT_PASS
-uniform vec4 _ScreenParams;
-uniform vec4 _LightPos;
-uniform vec4 _LightDir;
-uniform vec4 _LightColor;
-uniform highp mat4 vorla_CameraInvProjection;
-uniform highp mat4 vorla_CameraToWorld;
-uniform highp mat4 vorla_WorldToLight;
-uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
-uniform sampler2D _LightTexture0;
-// 1 / (1 + 25 x), faded to 0 between 0.64 and 1 of the squared range.
-float Attenuate(float x)
-{
-    float a = 1.0 / (1.0 + 25.0 * x);
-    return x < 0.64 ? a : (x > 1.0 ? 0.0 : a * (1.0 - (x - 0.64) / 0.36));
-}
+#include "Include-LightAtPixel.glsl"
 void main()
 {
     vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
-    float depth = texture(_CameraDepthTexture, uv).r;
-    vec4 view = vorla_CameraInvProjection * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    // The projection looks down -z; the camera-to-world matrix takes +z forward.
-    vec3 world = (vorla_CameraToWorld * vec4(view.xyz / view.w * vec3(1.0, 1.0, -1.0), 1.0)).xyz;
     vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
     vec3 n = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
-    vec3 l;
-    float attenuation = 1.0;
-#if defined(POINT) || defined(SPOT)
-    vec3 toLight = _LightPos.xyz - world;
-    l = normalize(toLight);
-    attenuation = Attenuate(dot(toLight, toLight) * _LightPos.w);
-#if defined(SPOT)
-    highp vec4 lightCoord = vorla_WorldToLight * vec4(world, 1.0);
-    // The light's projection looks down its -z: w is negative in front of it.
-    vec2 cookieCoord = lightCoord.xy / min(lightCoord.w, -1e-4);
-    bool inCone = lightCoord.w < 0.0 && cookieCoord == clamp(cookieCoord, 0.0, 1.0);
-    attenuation *= inCone ? texture(_LightTexture0, clamp(cookieCoord, 0.0, 1.0)).a : 0.0;
-#endif
-#else
-    l = -_LightDir.xyz;
-#endif
-    vec3 light = albedo * _LightColor.rgb * max(0.0, dot(n, l)) * attenuation;
-#ifdef VORLA_HDR_ON
-    o_Color = vec4(light, 1.0);
-#else
-    o_Color = vec4(exp2(-light), 1.0);
-#endif
+    o_Color = LightBufferValue(albedo * LightAtPixel(uv, n));
 }
 #else
 uniform sampler2D _LightBuffer;
