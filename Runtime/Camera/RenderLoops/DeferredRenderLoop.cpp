@@ -1,7 +1,5 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 
-#include "Runtime/Camera/RenderLoops/DeferredDepthTextures.h"
-
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
@@ -27,6 +25,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -325,9 +324,18 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
     LODFadeCache lodCache(renderer);
     ProbeOcclusionCache occlusionCache(renderer);
     const ReflectionProbesContext& reflections = context.scene->reflectionProbes;
-    ReflectionProbeCache reflectionCache(renderer, reflections.defaultSample);
-    ReflectionSample reflection;
     const bool ownReflections = (loop.flags & DeferredRenderLoop::kDeferredReflections) == 0;
+    // The reflections pass adds every probe later; the G-buffer must not
+    // carry the default reflection as well.
+    ReflectionSample start = reflections.defaultSample;
+    if (!ownReflections)
+        for (ReflectionSample::Entry& entry : start.entries)
+        {
+            entry.texture = builtintex::GetBlackCubeTextureID();
+            entry.hdrDecodeValues = GetTextureDecodeValues(0, 0);
+        }
+    ReflectionProbeCache reflectionCache(renderer, start);
+    ReflectionSample reflection;
 
     DeferredShaderRenderState last;
     bool hasLast = false;
@@ -729,7 +737,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     const bool hdr = camera.IsRenderingIntoHDR();
     RenderTexture* gbuffer[kGBufferCount] = {};
     int count = 0;
-    const bool created = loop->RenderGBuffer(target, gbuffer, hdr, collectFence, *shared, count, RenderSurfaceHandle());
+    // A camera drawing into buffers it was given keeps their depth.
+    const Camera::CopiableState& cameraState = camera.GetState();
+    const RenderSurfaceHandle depthOverride = camera.GetTargetTexture() == nullptr &&
+                                                      cameraState.targetColorBuffers[0].IsValid()
+                                                  ? cameraState.targetDepthBuffer
+                                                  : RenderSurfaceHandle();
+    const bool created = loop->RenderGBuffer(target, gbuffer, hdr, collectFence, *shared, count, depthOverride);
     CompleteFenceInternal(collectFence);
     if (!created)
     {
@@ -754,7 +768,9 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     // The lights read positions from the depth: forward objects drawn into it
     // where they matter, then the depth buffer resolved into a texture.
     depthTexture = target;
-    const RenderSurfaceHandle depthSurface = target != nullptr ? target->GetDepthSurfaceHandle() : RenderSurfaceHandle();
+    const RenderSurfaceHandle depthSurface = depthOverride.IsValid() ? depthOverride
+                                             : target != nullptr     ? target->GetDepthSurfaceHandle()
+                                                                     : RenderSurfaceHandle();
     const bool canSampleDepth = GetGraphicsCaps().hasNativeDepthTexture;
     const uint32_t depthMode = camera.GetDepthTextureMode();
     const bool mainLightShadowed = active.hasMainLight && !active.lights.empty() &&
@@ -766,7 +782,9 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         if (hdr)
             RenderTexture::SetActive(target);
     }
-    TextureID depthID = target != nullptr ? target->GetSecondaryTextureID() : TextureID();
+    TextureID depthID = depthOverride.IsValid() ? depthOverride.object->textureID
+                        : target != nullptr     ? target->GetSecondaryTextureID()
+                                                : TextureID();
     if (context.renderLoop != nullptr)
         ResolveDepthIntoTextureIfNeeded(device, *context.renderLoop,
                                         target != nullptr ? target->GetDepthFormat() : kDepthFormatMin24bits_Stencil,
@@ -797,8 +815,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
             loop->AddReflectionsToEmission(reflections, gbuffer[3]);
     }
     SetBuiltinVector(device, "vorla_LightmapFade", fade);
-    loop->RenderLighting(lights, target, gbuffer, fade, loop->layers, loop->forwardHasShadowReceivers,
-                         RenderSurfaceHandle());
+    loop->RenderLighting(lights, target, gbuffer, fade, loop->layers, loop->forwardHasShadowReceivers, depthSurface);
     pass.setStencilState = true;
     if (hdr)
     {
@@ -806,7 +823,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         RaiseEvent(context, kRenderEventFinalPassEnd, pass);
     }
     else
-        loop->RenderFinalPass(target, gbuffer[3], RenderSurfaceHandle());
+        loop->RenderFinalPass(target, gbuffer[3], depthSurface);
     if ((depthMode & 2) != 0)
         depthNormalsTexture = CombineDepthNormalsTexture(context, list);
 
@@ -817,6 +834,11 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     device.SetBackfaceMode(false);
     SetupOddNegativeScale(device, false);
     CleanupActiveLightsContext(lights);
+    if (depthOverride.IsValid() && target != nullptr)
+    {
+        RenderSurfaceHandle color = target->GetColorSurfaceHandle();
+        RenderTexture::SetActive(1, &color, depthOverride, target, 0, -1, 0, 0);
+    }
     shared->Release();
     device.ReleaseAsyncCommandHeader(loop);
     pass.keywords = savedKeywords;

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <set>
 
@@ -37,6 +38,13 @@ namespace
 {
 // Per deferred camera event: the event and the clears and draws recorded before it.
 std::vector<std::string> s_Events;
+
+// Records compare field by field up to the last one: a copy need not carry
+// the padding after it.
+bool SameRecord(const RenderObjectData& a, const RenderObjectData& b)
+{
+    return std::memcmp(&a, &b, offsetof(RenderObjectData, sortingGroupKey) + sizeof(a.sortingGroupKey)) == 0;
+}
 
 int CountRecords(const char* prefix)
 {
@@ -420,7 +428,7 @@ TEST_F(DeferredLoopTest, AShaderWithoutDeferredSubShaderGoesForwardUnchanged)
     dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
     RunLoop(list, forward);
     ASSERT_EQ(1u, forward.size());
-    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
+    EXPECT_TRUE(SameRecord(forward[0], list[1]));
     EXPECT_EQ(std::vector<std::string>{"single 0"}, g_Draws);
     // The depth buffer is resolved into the stack's depth texture for the lights and later passes.
     EXPECT_EQ(m_Stack.GetBuiltinRT(5), m_Depth);
@@ -437,9 +445,42 @@ TEST_F(DeferredLoopTest, WithoutAGBufferTheWholeListGoesForward)
     dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
     RunLoop(list, forward);
     ASSERT_EQ(2u, forward.size());
-    EXPECT_EQ(0, std::memcmp(forward.data(), list.data(), 2 * sizeof(RenderObjectData)));
+    EXPECT_TRUE(SameRecord(forward[0], list[0]) && SameRecord(forward[1], list[1]));
     EXPECT_TRUE(g_Draws.empty());
     EXPECT_TRUE(s_Events.empty());
+}
+
+// A camera drawing into colour and depth buffers it was given keeps that
+// depth: the lights and later passes read it as "_CameraDepthTexture".
+TEST_F(DeferredLoopTest, ACameraGivenTargetBuffersKeepsTheirDepth)
+{
+    RenderTexture* textures[2] = {NewPlayerTestObject<RenderTexture>(), NewPlayerTestObject<RenderTexture>()};
+    for (RenderTexture* texture : textures)
+    {
+        texture->SetWidth(32);
+        texture->SetHeight(32);
+        texture->SetColorFormat(kRTFormatARGB32);
+        texture->SetDepthFormat(kDepthFormatMin24bits_Stencil);
+        ASSERT_TRUE(texture->Create());
+    }
+    const RenderSurfaceHandle color = textures[0]->GetColorSurfaceHandle();
+    const RenderSurfaceHandle depth = textures[1]->GetDepthSurfaceHandle();
+    GetGraphicsCaps().hasNativeDepthTexture = true;
+    m_Camera->SetTargetTextureBuffers(nullptr, 0, 1, &color, depth, &textures[0]);
+    m_Camera->SetRenderTargetAndViewport();
+    ASSERT_EQ(textures[0], m_Camera->GetCurrentTargetTexture());
+    Frame();
+    const ShaderPropertySheet::TextureProperty* bound =
+        g_SharedPassContext->properties.FindTextureProperty(Lumaq::FastPropertyName("_CameraDepthTexture"));
+    ASSERT_NE(nullptr, bound);
+    EXPECT_EQ(depth.object->textureID, bound->texEnv.textureID);
+    EXPECT_NE(textures[0]->GetSecondaryTextureID(), bound->texEnv.textureID);
+
+    const RenderSurfaceHandle none;
+    m_Camera->SetTargetTextureBuffers(nullptr, 0, 1, &none, none, nullptr);
+    RenderTexture::SetActive(nullptr);
+    for (RenderTexture* texture : textures)
+        DestroySingleObject(texture);
 }
 
 // Five layers excluded by a light and drawn: the first four carry bits 3 to
@@ -796,6 +837,48 @@ TEST_F(DeferredReflectionsTest, InHDRTheEmissionAddIsAdditive)
     DestroySingleObject(target);
 }
 
+namespace
+{
+TextureID s_GBufferCubes[2];
+
+void RecordGBufferCubes(int)
+{
+    for (int p = 0; p < 2; ++p)
+    {
+        Lumaq::TexEnv binding;
+        std::memcpy(static_cast<void*>(&binding),
+                    &GetGfxDevice().GetBuiltinParamValues().texEnvs[p == 0 ? kShaderTexSpecCube0 : kShaderTexSpecCube1],
+                    sizeof(binding));
+        s_GBufferCubes[p] = binding.textureID;
+    }
+}
+} // namespace
+
+// The reflections pass adds the default reflection and every probe later, so
+// the G-buffer objects get the black cube; without the pass, the scene's
+// default reflection.
+TEST_F(DeferredReflectionsTest, TheGBufferSamplesTheBlackCubeWhenTheReflectionsPassAddsProbes)
+{
+    Texture2D* sky = NewPlayerTestObject<Texture2D>();
+    for (ReflectionSample::Entry& entry : m_Scene->reflectionProbes.defaultSample.entries)
+        entry.texture = sky->GetTextureID();
+    RenderingCommandBuffer* buffer = VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "gbuffer");
+    CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordGBufferCubes, 5);
+    m_Camera->GetRenderEventsContext().AddCommandBuffer(5, buffer, 1);
+    m_Buffers.push_back(buffer);
+    AddNode({NewDeferredMaterial()}, Vector3f(0, 0, 5));
+
+    Frame();
+    for (const TextureID& cube : s_GBufferCubes)
+        EXPECT_EQ(builtintex::GetBlackCubeTextureID(), cube);
+
+    m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode = 0;
+    Frame();
+    for (const TextureID& cube : s_GBufferCubes)
+        EXPECT_EQ(sky->GetTextureID(), cube);
+    DestroySingleObject(sky);
+}
+
 // A probe of the table with no blend distance still hands the shader 0.001.
 TEST_F(DeferredReflectionsTest, ABlendDistanceOfZeroWritesAThousandth)
 {
@@ -957,7 +1040,7 @@ TEST_F(PrePassLoopTest, AShaderWithoutPrePassSubShaderGoesForwardUnchanged)
     dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
     RunPrePass(list, forward);
     ASSERT_EQ(1u, forward.size());
-    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
+    EXPECT_TRUE(SameRecord(forward[0], list[1]));
     EXPECT_EQ((std::vector<std::string>{"single 0", "single 0"}), g_Draws);
 }
 
@@ -1066,6 +1149,6 @@ TEST_F(PrePassLoopTest, WithoutTheNormalsTargetTheWholeListGoesForward)
     dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
     RunPrePass(list, forward);
     ASSERT_EQ(2u, forward.size());
-    EXPECT_EQ(0, std::memcmp(forward.data(), list.data(), 2 * sizeof(RenderObjectData)));
+    EXPECT_TRUE(SameRecord(forward[0], list[0]) && SameRecord(forward[1], list[1]));
     EXPECT_TRUE(g_Draws.empty());
 }
