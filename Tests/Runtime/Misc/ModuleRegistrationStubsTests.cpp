@@ -9,6 +9,12 @@
 // numbered like every other.
 TEST(ModuleRegistrationStubs, MessagesOfAbsentModulesAreRegistered)
 {
+    // Clean up only what this test started: later tests of the same process
+    // rely on a start-up an earlier one ran.
+    const RuntimeInitializeTable& table = RegisterRuntimeInitializeAndCleanup::GetTable();
+    bool startedBefore = false;
+    for (int32_t i = 0; i < table.count; ++i)
+        startedBefore = startedBefore || table.entries[i].initialized;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     MessageIdentifier::CheckIntegrity();
     struct Expected
@@ -40,5 +46,6 @@ TEST(ModuleRegistrationStubs, MessagesOfAbsentModulesAreRegistered)
         EXPECT_NE(found->parameterType, nullptr) << e.name;
         EXPECT_GE(found->messageID, 0) << e.name;
     }
-    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
+    if (!startedBefore)
+        RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
 }
