@@ -4,6 +4,7 @@
 // sphere whose texture coordinates are its view directions, subdivided more
 // finely near the horizon. Render thread's recording side (the main thread).
 
+#include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 class DefaultMeshVertexFormat;
 class MeshVertexFormat;
 struct GfxBuffer;
-template<class T> class dynamic_array;
 
 class SkyboxGenerator
 {
