@@ -96,6 +96,7 @@ void Skybox::RenderSkybox(Material* material, const Camera& camera)
     projection.Get(2, 3) = n * (e - 2.0f);
     projection.Get(3, 2) = -1.0f;
     device.SetProjectionMatrix(projection);
+    device.UpdateViewProjectionMatrix();
     device.SetWorldMatrix(world);
 
     SetupSun(camera, device);
