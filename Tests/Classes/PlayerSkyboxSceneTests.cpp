@@ -1,6 +1,8 @@
-// The whole player on a scene whose camera clears to the sky and whose render
-// settings' sky is six plain-coloured faces: each pixel of the captures shows
-// the face its view ray meets, as numpy finds from the camera's matrices.
+// The whole player on scenes whose camera clears to the sky: with a sky of six
+// plain-coloured faces each pixel of the captures shows the face its view ray
+// meets, as numpy finds from the camera's matrices; with the gradient sky on
+// the sphere and a sun, each pixel is numpy's gradient and sun disc along its ray.
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -42,6 +44,49 @@ Quaternionf CameraRotation()
     return Quaternionf(cy * sx, cx * sy, -sy * sx, cy * cx);
 }
 
+// What sky_gradient_reference.py draws: the sky colours and the sun.
+const ColorRGBAf kSkyColor(0.2f, 0.4f, 0.9f, 1), kHorizonColor(0.8f, 0.8f, 0.7f, 1), kGroundColor(0.3f, 0.2f, 0.1f, 1);
+const ColorRGBAf kSunColor(0.9f, 0.7f, 0.4f, 1);
+const Vector3f kTowardsSun(0.6f, 0.45f, 0.65f);
+
+int MakeScene(Scene& scene);
+
+int MakeGradientScene(Scene& scene)
+{
+    Camera* camera = scene.AddCamera();
+    camera->SetClearFlags(kCameraClearSkybox);
+    camera->GetGameObject().QueryComponent<Transform>()->SetRotation(CameraRotation());
+    Shader* shader = GetScriptMapper().FindShader(core::string("Skybox/Gradient"));
+    if (shader == nullptr || !scene.ReferToLoaded(*shader))
+    {
+        std::fprintf(stderr, "the built gradient sky shader is missing\n");
+        return 1;
+    }
+    auto* material = New<Material>();
+    material->SetName("Gradient sky");
+    material->SetShader(shader);
+    material->SetColor(Lumaq::FastPropertyName("_SkyColor"), kSkyColor);
+    material->SetColor(Lumaq::FastPropertyName("_HorizonColor"), kHorizonColor);
+    material->SetColor(Lumaq::FastPropertyName("_GroundColor"), kGroundColor);
+    scene.objects.push_back(material);
+
+    GameObject* sun = scene.AddPlain("Sun");
+    Quaternionf rotation;
+    LookRotationToQuaternion(-Normalize(kTowardsSun), Vector3f(0, 1, 0), rotation);
+    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    auto* light = New<Light>();
+    sun->AddComponentInternal(light);
+    light->SetType(kLightDirectional);
+    light->SetColor(kSunColor);
+    light->SetIntensity(1.0f);
+    scene.objects.push_back(light);
+
+    auto* settings = New<RenderSettings>();
+    settings->SetSkyboxMaterial(material);
+    scene.objects.push_back(settings);
+    return 0;
+}
+
 int MakeScene(Scene& scene)
 {
     Camera* camera = scene.AddCamera();
@@ -80,22 +125,32 @@ int MakeScene(Scene& scene)
     scene.objects.push_back(settings);
     return 0;
 }
-} // namespace
 
-TEST(PlayerSkyboxSceneDeathTest, EachPixelShowsTheSkyFaceItsViewRayMeets)
+void CheckSky(const char* name, SceneMaker make, const char* reference)
 {
-    const std::string bundle = CopyOfBuiltBundle("skybox");
+    const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
-    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
-    const std::string frames = MakeTestFolder("skybox-frames");
-    const PlayerRun run = RunPlayer("skybox", bundle, frames, 10, 5);
+    EXPECT_EXIT(BootAndWriteScene(bundle, make), ::testing::ExitedWithCode(0), "");
+    const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
+    const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string arguments = std::to_string(kYawDegrees) + " " + std::to_string(kPitchDegrees);
     for (int frame : {5, 10})
     {
         int status = -1;
-        const std::string compare = RunReference("skybox_reference.py", Capture(frames, frame), arguments, &status);
+        const std::string compare = RunReference(reference, Capture(frames, frame), arguments, &status);
         EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
         std::printf("%s", compare.c_str());
     }
+}
+} // namespace
+
+TEST(PlayerSkyboxSceneDeathTest, EachPixelShowsTheSkyFaceItsViewRayMeets)
+{
+    CheckSky("skybox", MakeScene, "skybox_reference.py");
+}
+
+TEST(PlayerSkyboxSceneDeathTest, TheGradientSkyAndItsSunFollowEachPixelsViewRay)
+{
+    CheckSky("gradient-sky", MakeGradientScene, "sky_gradient_reference.py");
 }

@@ -32,10 +32,8 @@ def perspective(fov, aspect, near, far):
                      [0, 0, (far + near) / (near - far), 2 * far * near / (near - far)], [0, 0, -1, 0]])
 
 
-def main():
-    image = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(np.int64)
-    yaw, pitch = float(sys.argv[2]), float(sys.argv[3])
-    h, w, _ = image.shape
+def view_rays(w, h, yaw, pitch):
+    """The world direction through each pixel centre, unprojected from the far plane."""
     camera_to_world = np.eye(4)
     camera_to_world[:3, :3] = rotation(yaw, pitch)
     world_to_camera = np.diag([1.0, 1.0, -1.0, 1.0]) @ np.linalg.inv(camera_to_world)
@@ -43,7 +41,13 @@ def main():
     ys, xs = np.mgrid[0:h, 0:w]
     ndc = np.stack([(xs + 0.5) / w * 2 - 1, 1 - (ys + 0.5) / h * 2, np.ones((h, w)), np.ones((h, w))], axis=-1)
     far = ndc @ clip_to_world.T
-    direction = far[..., :3] / far[..., 3:]
+    return far[..., :3] / far[..., 3:]
+
+
+def main():
+    image = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(np.int64)
+    h, w, _ = image.shape
+    direction = view_rays(w, h, float(sys.argv[2]), float(sys.argv[3]))
     axis = np.argmax(np.abs(direction), axis=-1)
     sign = np.take_along_axis(direction, axis[..., None], axis=-1)[..., 0] < 0
     # Faces in order +z, -z, +x, -x, +y, -y.
@@ -69,4 +73,5 @@ def main():
         sys.exit(1)
 
 
-main()
+if __name__ == "__main__":
+    main()
