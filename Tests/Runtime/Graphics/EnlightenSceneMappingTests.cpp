@@ -3,6 +3,10 @@
 // Erase when scenes come and go.
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -222,4 +226,30 @@ TEST(EnlightenSceneMapping, AnEmptyMappingTakesNoSceneRange)
     mapping.GetProbesets().push_back(HashOf(1));
     mapping.SetSceneHandle(7);
     EXPECT_EQ(0, mapping.FindSceneIndex(7));
+}
+
+TEST(EnlightenSceneMapping, AStaticallyBatchedRendererHasItsOwnRealtimeScaleAndOffsetDividedOut)
+{
+    EnlightenRendererInformation record;
+    record.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, 0.125f, 0.375f);
+    EXPECT_EQ(record.dynamicLightmapSTInSystem, EnlightenSceneMapping::GetDynamicLightmapSTInSystem(nullptr, record));
+
+    graphicstests::EnsureGraphicsObjectClasses();
+    GameObject* go = graphicstests::NewActiveGameObject("batched");
+    Mesh* mesh = graphicstests::NewMesh();
+    graphicstests::AddNew<MeshFilter>(*go)->SetSharedMesh(mesh);
+    MeshRenderer* renderer = graphicstests::AddNew<MeshRenderer>(*go);
+    renderer->SetMaterialCount(1);
+    renderer->GetRendererData().realtimeLightmapST = Vector4f(2.0f, 0.5f, 0.25f, 0.5f);
+    EXPECT_EQ(record.dynamicLightmapSTInSystem, EnlightenSceneMapping::GetDynamicLightmapSTInSystem(renderer, record))
+        << "not batched";
+    renderer->SetStaticBatchInfo(0, 1);
+    ASSERT_NE(0, renderer->GetStaticBatchIndex());
+    const Vector4f st = EnlightenSceneMapping::GetDynamicLightmapSTInSystem(renderer, record);
+    EXPECT_FLOAT_EQ(0.25f, st.x);
+    EXPECT_FLOAT_EQ(0.5f, st.y);
+    EXPECT_FLOAT_EQ(0.125f - 0.5f * 0.25f / 2.0f, st.z);
+    EXPECT_FLOAT_EQ(0.375f - 0.25f * 0.5f / 0.5f, st.w);
+    graphicstests::DestroyGameObject(go);
+    DestroySingleObject(mesh);
 }
