@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SkyboxGenerator.h"
 #include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
@@ -139,6 +140,7 @@ void InstallGraphicsLayerHooks(void*)
     graphics.graphicsSettingsExist = &GraphicsSettingsExist;
     graphics.warmupPreloadedShaders = &WarmupPreloadedShaders;
     graphics.initShaderDefines = &InitShaderDefines;
+    graphics.releaseSkyboxVertexBuffers = &SkyboxGenerator::ReleaseSkyboxVertexBuffers;
     SetPlayerGraphicsHooks(graphics);
 
     ScreenManagerPlatformHooks screen = GetScreenManagerPlatformHooks();
