@@ -159,6 +159,9 @@ constexpr int64_t kStencilWriteIdentifier = 10766;
 constexpr int64_t kDeferredReflectionsIdentifier = 10810;
 constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
 constexpr int64_t kPrePassLightingIdentifier = 10820;
+// The reflection probes' cubemap blend, blur and copy.
+constexpr int64_t kFirstCubeFaceIdentifier = 10830;
+constexpr int64_t kLastCubeFaceIdentifier = 10832;
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -239,6 +242,9 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DeferredReflections.glsl", nullptr},
     {kPrePassLightingIdentifier, "Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting",
      "Internal-PrePassLighting.glsl", nullptr},
+    {kFirstCubeFaceIdentifier, "Internal-CubeBlend.shader", "Hidden/CubeBlend", "Internal-CubeBlend.glsl", nullptr},
+    {kFirstCubeFaceIdentifier + 1, "Internal-CubeBlur.shader", "Hidden/CubeBlur", "Internal-CubeBlur.glsl", nullptr},
+    {kLastCubeFaceIdentifier, "Internal-CubeCopy.shader", "Hidden/CubeCopy", "Internal-CubeCopy.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -365,6 +371,16 @@ void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     parsed.m_PropInfo.m_Props.push_back(color);
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.zWrite.val = 0;
+    sub.m_Passes.push_back(pass);
+}
+
+// A cube face quad: drawn over everything from both sides, without depth.
+void MakeCubeFacePass(Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
     sub.m_Passes.push_back(pass);
 }
 
@@ -722,6 +738,9 @@ bool MakeBuiltinShaders()
             MakeDeferredReflections(parsed, sub);
         else if (builtin.localIdentifier == kPrePassLightingIdentifier)
             MakePrePassLighting(parsed, sub);
+        else if (builtin.localIdentifier >= kFirstCubeFaceIdentifier &&
+                 builtin.localIdentifier <= kLastCubeFaceIdentifier)
+            MakeCubeFacePass(sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
