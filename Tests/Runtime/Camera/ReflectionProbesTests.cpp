@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CubemapGPUUtility.h"
 #include "Runtime/Camera/GIRuntimeHooks.h"
 #include "Runtime/Camera/ProbeRenderer.h"
+#include "Runtime/Camera/ReflectionProbeSampling.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -474,6 +475,25 @@ TEST_F(ReflectionProbesTest, TableHasASlotPerCubeProbe)
         EXPECT_EQ(info.texture, builtintex::GetBlackCubeTextureID());
         EXPECT_EQ(info.textureInstanceID, 0);
     }
+
+    // A renderer anchored at the cube probe samples that slot with its own
+    // box; one anchored at the card gets its box around the card.
+    const AABB rendererBox(Vector3f(9, 9, 9), Vector3f(1, 2, 3));
+    AABB probeBox;
+    int16_t slot = 0, importance = 0;
+    EXPECT_EQ(FindReflectionProbeFromAnchor(cube->GetGameObject().QueryComponent<Transform>(), rendererBox, probeBox,
+                                            slot, importance),
+              cube);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(importance, 3);
+    EXPECT_EQ(probeBox.m_Center, rendererBox.m_Center);
+    card->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(-1, 0, 0));
+    EXPECT_EQ(FindReflectionProbeFromAnchor(card->GetGameObject().QueryComponent<Transform>(), rendererBox, probeBox,
+                                            slot, importance),
+              nullptr);
+    EXPECT_EQ(slot, -1);
+    EXPECT_EQ(probeBox.m_Center, Vector3f(-1, 0, 0));
+    EXPECT_EQ(probeBox.m_Extent, rendererBox.m_Extent);
 }
 
 // Convolution steps: the faces and levels drawn, the level each samples
