@@ -32,8 +32,8 @@ ReflectionProbe::~ReflectionProbe()
 {
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
         probes->RemoveProbe(*this);
-    if (realtimeTexture != nullptr)
-        DestroySingleObject(realtimeTexture);
+    if (RenderTexture* texture = realtimeTexture)
+        DestroySingleObject(texture);
 }
 
 void ReflectionProbe::Reset()
@@ -160,18 +160,17 @@ void ReflectionProbe::UseRendererResult(ProbeRenderer& result)
     if (RenderTexture* target = targetTexture)
     {
         CubemapGPUBlend(primary, primary, 1.0f, target);
-        if (realtimeTexture != nullptr)
-        {
-            DestroySingleObject(realtimeTexture);
-            realtimeTexture = nullptr;
-        }
+        if (RenderTexture* texture = realtimeTexture)
+            DestroySingleObject(texture);
+        realtimeTexture = PPtr<RenderTexture>();
     }
     else
     {
-        if (realtimeTexture == nullptr)
+        RenderTexture* texture = realtimeTexture;
+        if (texture == nullptr)
             if (ReflectionProbes* probes = GetReflectionProbesPtr())
-                realtimeTexture = probes->AllocateRenderTexture(*this, ReflectionProbes::IsSmoothnessSupported());
-        CubemapGPUBlend(primary, primary, 1.0f, realtimeTexture);
+                realtimeTexture = texture = probes->AllocateRenderTexture(*this, ReflectionProbes::IsSmoothnessSupported());
+        CubemapGPUBlend(primary, primary, 1.0f, texture);
     }
     realtimeTextureValid = true;
     renderPending = false;
@@ -187,8 +186,8 @@ int32_t ReflectionProbe::GetTexture() const
         case kModeRealtime:
             if (RenderTexture* target = targetTexture)
                 return target->GetInstanceID();
-            if (realtimeTexture != nullptr && realtimeTextureValid)
-                return realtimeTexture->GetInstanceID();
+            if (const RenderTexture* texture = realtimeTexture; texture != nullptr && realtimeTextureValid)
+                return texture->GetInstanceID();
             return bakedTexture.GetInstanceID();
         case kModeBaked:
             return bakedTexture.GetInstanceID();

@@ -90,7 +90,7 @@ public:
     int renderID = -1;
     ptrdiff_t slot = -1;
     bool rendering = false;
-    RenderTexture* realtimeTexture = nullptr; // owned
+    PPtr<RenderTexture> realtimeTexture; // owned; a handle, since the engine may destroy it first at shut-down
     ProbeRenderer* renderer = nullptr;
     PPtr<RenderTexture> targetTexture;
     bool realtimeTextureValid = false;

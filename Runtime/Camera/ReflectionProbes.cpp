@@ -334,7 +334,8 @@ bool ReflectionProbes::UpdateRealtimeReflectionProbesTimesliced()
     // A job's run may drop jobs (a probe disabled on the way), so the list is
     // taken out first and the waiting ones put back.
     dynamic_array<ReflectionProbeJob> waiting(kMemTempAlloc);
-    waiting.swap(m_WaitingJobs);
+    waiting.assign(m_WaitingJobs.begin(), m_WaitingJobs.end());
+    m_WaitingJobs.clear_dealloc_none();
     for (size_t i = 0; i < waiting.size(); ++i)
     {
         const ReflectionProbeJob job = waiting[i];

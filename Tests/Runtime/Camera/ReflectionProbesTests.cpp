@@ -143,9 +143,9 @@ protected:
         {
             Manager().ReleaseRenderer(*probe);
             // Its texture goes while the device is there.
-            if (probe->realtimeTexture != nullptr)
-                DestroySingleObject(probe->realtimeTexture);
-            probe->realtimeTexture = nullptr;
+            if (RenderTexture* texture = probe->realtimeTexture)
+                DestroySingleObject(texture);
+            probe->realtimeTexture = PPtr<RenderTexture>();
         }
         Manager().CleanupRendererPool(true);
         DestroyProbeCamera();
@@ -336,8 +336,9 @@ TEST_F(ReflectionProbesTest, PendingRenderKeepsItsIDUntilPresentedOrForced)
     EXPECT_FALSE(probe->rendering);
     EXPECT_TRUE(probe->realtimeTextureValid);
     EXPECT_EQ(probe->lastPresentedFrame, 21);
-    ASSERT_NE(probe->realtimeTexture, nullptr);
-    EXPECT_EQ(probe->GetTexture(), probe->realtimeTexture->GetInstanceID());
+    const RenderTexture* result = probe->realtimeTexture;
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(probe->GetTexture(), result->GetInstanceID());
     m_Time->frameCount = 30;
     EXPECT_EQ(probe->ScheduleRender(ReflectionProbe::kAllFacesAtOnce, PPtr<RenderTexture>(), false), 30);
 
