@@ -24,7 +24,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +249,37 @@ protected:
     std::vector<ReflectionProbe*> m_Probes;
     std::vector<Object*> m_Objects;
 };
+
+TEST_F(ReflectionProbesTest, StoredFormIsTheFieldTableOfAnIndependentWriterBothWays)
+{
+    const std::string stored = RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Runtime/Camera/write_reflection_probe.py");
+    const std::vector<uint8_t> bytes(stored.begin(), stored.end());
+    ASSERT_EQ(bytes.size(), 136u);
+    ReflectionProbe* probe = NewPlayerTestObject<ReflectionProbe>();
+    m_Objects.push_back(probe);
+    probe->Reset();
+    EXPECT_EQ(ReadValue(*probe, bytes), 136u);
+    EXPECT_TRUE(probe->GetEnabled());
+    EXPECT_EQ(probe->type, 1);
+    EXPECT_EQ(probe->mode, 2);
+    EXPECT_EQ(probe->refreshMode, 1);
+    EXPECT_EQ(probe->timeSlicingMode, ReflectionProbe::kNoTimeSlicing);
+    EXPECT_EQ(probe->resolution, 64);
+    EXPECT_EQ(probe->importance, -5);
+    EXPECT_EQ(probe->boxSize, Vector3f(1.5f, 2.5f, 3.5f));
+    EXPECT_EQ(probe->boxOffset, Vector3f(0.25f, -0.5f, 0.75f));
+    EXPECT_EQ(probe->farClip, 512.0f);
+    EXPECT_EQ(probe->cullingMask, 0x00FF00F0u);
+    EXPECT_EQ(probe->clearFlags, 2);
+    EXPECT_EQ(probe->backgroundColor.a, 0.5f);
+    EXPECT_EQ(probe->bakedTexture.GetInstanceID(), 7001);
+    EXPECT_EQ(probe->customTexture.GetInstanceID(), 7002);
+    EXPECT_EQ(probe->intensity, 1.75f);
+    EXPECT_FALSE(probe->hdr);
+    EXPECT_TRUE(probe->boxProjection);
+    EXPECT_FALSE(probe->occlusionCulling);
+    EXPECT_EQ(WriteValue(*probe), bytes);
+}
 
 TEST_F(ReflectionProbesTest, RenderTexturesKeepWithinTheBakedCubemapLimits)
 {
