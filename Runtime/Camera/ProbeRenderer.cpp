@@ -53,6 +53,15 @@ void RestoreShadowDistance(float saved)
     if (QualitySettings* quality = GetQualitySettingsPtr())
         quality->SetShadowDistanceTemporarily(saved);
 }
+
+// The skybox is drawn without its sun while a cube renders. Stand-in until
+// the skybox exists: its constructor and destructor raise and lower the
+// skybox's sun-off counter.
+struct SkyboxSunOff
+{
+    SkyboxSunOff() {}
+    ~SkyboxSunOff() {}
+};
 } // namespace
 
 void PostProcessCullResultsForSkyboxProbes(const SceneNode*, const AABB*, IndexList& list, void*)
@@ -88,7 +97,7 @@ void ProbeRenderer::RenderCube(ReflectionProbe* probe, RenderTexture& cubemap, i
     cameraTransform->SetRotation(Quaternionf::identity);
     camera->SetOrthographic(false);
     camera->SetHDR(IsHDRRTFormat(cubemap.GetColorFormat()));
-    // The skybox's sun stays on here until the skybox subsystem can switch it off.
+    SkyboxSunOff sunOff;
     if (probe == nullptr)
     {
         cameraTransform->SetPosition(Vector3f(0, 0, 0));
