@@ -620,7 +620,10 @@ TEST_F(ReflectionProbesTest, BlendDrawsEveryLevelUnlessMipsAreAutomatic)
     }
 }
 
-TEST_F(ReflectionProbesTest, ProbeOfAnotherTypeRendersNothing)
+// A probe of type 2 draws nothing; a card renders one orthographic view of
+// its scale into the primary texture, a near clip in front of the probe,
+// with the probe's colour at 8 bits a channel and opaque.
+TEST_F(ReflectionProbesTest, ProbeTypesPickTheirRender)
 {
     ReflectionProbe* probe = NewProbe("other");
     probe->type = 2;
@@ -633,5 +636,30 @@ TEST_F(ReflectionProbesTest, ProbeOfAnotherTypeRendersNothing)
     Object::FindObjectsOfType(TypeOf<Camera>(), cameras);
     for (Object* camera : cameras)
         EXPECT_NE(static_cast<Camera*>(camera)->GetCameraType(), 16);
+
+    probe->type = ReflectionProbe::kTypeCard;
+    probe->nearClip = 0.5f;
+    probe->backgroundColor = ColorRGBAf(0.3f, 0.5f, 0.7f, 0.2f);
+    Transform* transform = probe->GetGameObject().QueryComponent<Transform>();
+    transform->SetPosition(Vector3f(1, 2, 3));
+    transform->SetLocalScale(Vector3f(4, 2, 1));
+    RenderTexture* card = NewPlayerTestObject<RenderTexture>();
+    m_Objects.push_back(card);
+    card->SetWidth(16);
+    card->SetHeight(16);
+    renderer.primary = card;
+    renderer.Render(probe, 63, false);
+    Camera* camera = Manager().GetCamera();
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_EQ(camera->GetOrthographicSize(), 2.0f);
+    EXPECT_EQ(camera->GetAspect(), 2.0f);
+    EXPECT_EQ(camera->GetTargetTexture(), card);
+    EXPECT_EQ(camera->GetGameObject().QueryComponent<Transform>()->GetPosition(), Vector3f(1, 2, 3.5f));
+    const ColorRGBAf background = camera->GetBackgroundColor();
+    EXPECT_EQ(background.r, 77.0f / 255.0f);
+    EXPECT_EQ(background.g, 128.0f / 255.0f);
+    EXPECT_EQ(background.b, 179.0f / 255.0f);
+    EXPECT_EQ(background.a, 1.0f);
+    camera->SetTargetTexture(nullptr);
 }
 } // namespace
