@@ -1,7 +1,7 @@
 // The whole player refreshing a realtime reflection probe over a solid
 // background: after a few frames the probe camera exists, hidden and of the
 // reflection type, and every face of the probe's cubemap reads back the
-// background colour as 8 bits a channel.
+// background colour as 8 bits a channel, on its blurred mip levels too.
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -91,6 +91,24 @@ class ProbeController : public CountingController
         }
         RenderTexture::SetActive(nullptr);
         std::fprintf(stderr, "%d of 6 faces show the background\n", matching);
+        // The blurred levels, resampled from the chain, show it too.
+        int levels = 0;
+        for (int level = 1; (size >> level) >= 1; ++level)
+        {
+            const int side = size >> level;
+            int worst = 0;
+            for (int face = 0; face < 6; ++face)
+            {
+                RenderTexture::SetActive(cube, level, face);
+                GetGfxDevice().CaptureScreenshot(0, 0, side, side, pixels.data());
+                for (size_t i = 0; i < size_t(side) * side * 4; ++i)
+                    worst = std::max(worst, std::abs(int(pixels[i]) - kExpected[i % 4]));
+            }
+            std::fprintf(stderr, "level %d: largest difference %d\n", level, worst);
+            levels += worst <= 1 ? 1 : 0;
+        }
+        RenderTexture::SetActive(nullptr);
+        std::fprintf(stderr, "%d of 5 blurred levels show the background\n", levels);
     }
 };
 
@@ -107,5 +125,6 @@ TEST(PlayerReflectionProbeSceneDeathTest, RealtimeProbeFacesShowTheBackground)
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(RunAndReadProbe(bundle), ::testing::ExitedWithCode(0),
-                "probe camera hide flags 61, camera type 16.*6 of 6 faces show the background");
+                "probe camera hide flags 61, camera type 16.*6 of 6 faces show the background.*5 of 5 blurred levels "
+                "show the background");
 }
