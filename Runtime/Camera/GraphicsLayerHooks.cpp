@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SkyboxGenerator.h"
@@ -44,6 +45,7 @@ void RegisterCameraClasses()
     RegisterClass_FlareLayer();
     RegisterClass_Flare();
     RegisterClass_Light();
+    RegisterClass_ReflectionProbe();
 }
 
 template<void (RenderManager::*Step)()>

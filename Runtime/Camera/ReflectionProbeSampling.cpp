@@ -1,4 +1,6 @@
 #include "Runtime/Camera/ReflectionProbeSampling.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNode.h"
@@ -166,18 +168,28 @@ void GetReflectionSample(const ReflectionProbesContext& context, const RenderNod
                            out);
 }
 
-void FindReflectionProbeFromAnchor(Transform* anchor, const AABB& rendererBox, AABB& probeBox, int16_t& slot,
-                                   int16_t& importance)
+ReflectionProbe* FindReflectionProbeFromAnchor(Transform* anchor, const AABB& rendererBox, AABB& probeBox,
+                                               int16_t& slot, int16_t& importance)
 {
     slot = -1;
     importance = -1;
     if (anchor == nullptr)
     {
         probeBox = rendererBox;
-        return;
+        return nullptr;
     }
-    // Neither probe nor terrain components exist here to answer for the anchor.
+    GameObject* gameObject = anchor->GetGameObjectPtr();
+    ReflectionProbe* probe = gameObject != nullptr ? gameObject->QueryComponent<ReflectionProbe>() : nullptr;
+    if (probe != nullptr && probe->type == ReflectionProbe::kTypeCube && probe->slot != -1)
+    {
+        probeBox = rendererBox;
+        slot = int16_t(probe->slot);
+        importance = probe->importance;
+        return probe;
+    }
+    // No terrain component exists here to answer for the anchor.
     probeBox = AABB(anchor->GetPosition(), rendererBox.m_Extent);
+    return nullptr;
 }
 
 int GetLightProbesCoefficientType(const LightProbeContext& context, const RenderNode& node, bool flag)

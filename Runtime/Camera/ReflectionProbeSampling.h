@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class LightProbeContext;
+class ReflectionProbe;
 class Transform;
 struct RenderNode;
 
@@ -55,10 +56,11 @@ void GetReflectionSample(const ReflectionProbesContext& context, const RenderNod
                          const ReflectionSample& defaultSample, ReflectionSample& out);
 
 // The probe box, slot and importance a renderer samples with: its own box
-// without anchor, else its box's extents around the anchor's position.
-// Probe components are not part of this player, so no anchor gives a slot.
-void FindReflectionProbeFromAnchor(Transform* anchor, const AABB& rendererBox, AABB& probeBox, int16_t& slot,
-                                   int16_t& importance);
+// without anchor or with an anchor holding a cube probe that has a slot
+// (that probe's slot and importance, and the probe is answered), else its
+// box's extents around the anchor's position. No terrain answers here.
+ReflectionProbe* FindReflectionProbeFromAnchor(Transform* anchor, const AABB& rendererBox, AABB& probeBox,
+                                               int16_t& slot, int16_t& importance);
 
 // The light-probe coefficient type a node is drawn with (0 none, 1 ambient
 // alone, 4 and 6 interpolated probes); the flag comes from the scene's

@@ -200,9 +200,12 @@ void RenderManager::RenderOffscreenCameras()
     if (ScriptableRenderContext::ShouldUseRenderPipeline())
         return;
     RenderCameraList(m_OffScreenCameras, true, 0, nullptr);
-    // Realtime probes refresh here too; with no probe component only the table is rebuilt.
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
+    {
+        probes->ScheduleAutomaticRefresh();
         probes->UpdateSampleData();
+        probes->UpdateRealtimeReflectionProbesTimesliced();
+    }
 }
 
 void RenderManager::RenderCameras(int display, CameraPostRenderCallback postRender)
@@ -262,6 +265,8 @@ void RenderManager::OnWindowSizeHasChanged()
     for (const PPtr<Camera>& entry : m_Cameras)
         if (Camera* camera = entry)
             camera->WindowSizeHasChanged();
+    if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        probes->ScreenResolutionChanged(0, 0, false);
 }
 
 void RenderManager::InvokeOnRenderObjectCallbacks()

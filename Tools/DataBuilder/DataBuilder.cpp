@@ -164,6 +164,9 @@ constexpr int64_t kSkyboxSixFacesIdentifier = 10830;
 constexpr int64_t kSkyboxGradientIdentifier = 10831;
 constexpr const char* kSkyFaceDefines[6] = {"VORLA_SKY_FACE0", "VORLA_SKY_FACE1", "VORLA_SKY_FACE2",
                                             "VORLA_SKY_FACE3", "VORLA_SKY_FACE4", "VORLA_SKY_FACE5"};
+// The reflection probes' cubemap blend, blur and copy.
+constexpr int64_t kFirstCubeFaceIdentifier = 10840;
+constexpr int64_t kLastCubeFaceIdentifier = 10842;
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -246,6 +249,9 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-PrePassLighting.glsl", nullptr},
     {kSkyboxSixFacesIdentifier, "Skybox-SixFaces.shader", "Skybox/SixFaces", "Skybox-SixFaces.glsl", nullptr},
     {kSkyboxGradientIdentifier, "Skybox-Gradient.shader", "Skybox/Gradient", "Skybox-Gradient.glsl", nullptr},
+    {kFirstCubeFaceIdentifier, "Internal-CubeBlend.shader", "Hidden/CubeBlend", "Internal-CubeBlend.glsl", nullptr},
+    {kFirstCubeFaceIdentifier + 1, "Internal-CubeBlur.shader", "Hidden/CubeBlur", "Internal-CubeBlur.glsl", nullptr},
+    {kLastCubeFaceIdentifier, "Internal-CubeCopy.shader", "Hidden/CubeCopy", "Internal-CubeCopy.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -372,6 +378,16 @@ void MakeBlitCopy(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     parsed.m_PropInfo.m_Props.push_back(color);
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.zWrite.val = 0;
+    sub.m_Passes.push_back(pass);
+}
+
+// A cube face quad: drawn over everything from both sides, without depth.
+void MakeCubeFacePass(Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
     sub.m_Passes.push_back(pass);
 }
 
@@ -775,6 +791,9 @@ bool MakeBuiltinShaders()
             MakeSkyboxSixFaces(parsed, sub);
         else if (builtin.localIdentifier == kSkyboxGradientIdentifier)
             MakeSkyboxGradient(parsed, sub);
+        else if (builtin.localIdentifier >= kFirstCubeFaceIdentifier &&
+                 builtin.localIdentifier <= kLastCubeFaceIdentifier)
+            MakeCubeFacePass(sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -85,6 +86,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_MessageRecorder>(90201);
     RegisterOnce<&RegisterClass_FlareLayer>(124);
     RegisterOnce<&RegisterClass_Flare>(88010);
+    RegisterOnce<&RegisterClass_ReflectionProbe>(1500000540);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.
