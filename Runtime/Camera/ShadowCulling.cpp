@@ -401,7 +401,7 @@ void CalculateShadowCasterCull(bool orthographic, const Plane planes[6], const M
             faces[i] = s > -0.01f;
             retained = faces[i];
             // A light this close to the plane gives edges of no sound direction.
-            usable[i] = s >= 0.01f;
+            usable[i] = !faces[i] || s >= 0.01f;
             if (s < 0.0f)
                 adjusted[i].distance -= s;
         }
