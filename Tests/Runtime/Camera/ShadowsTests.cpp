@@ -2,6 +2,13 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -372,4 +379,80 @@ TEST_F(ShadowCapsTest, PreparedShadowMapsSplitTheShadowDistanceAndLayOutTheCasca
         header->Release();
     }
     VORLA_DELETE(renderer, kMemRenderer);
+}
+
+// A camera's cull with a shadowed directional light over a mesh in view:
+// the light's caster list names the mesh's renderer, its bounds hold the
+// mesh, and the prepared map takes its size from the camera's 800 pixels.
+TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLight)
+{
+    CameraRecordingDevice device;
+    device.Start();
+    LightManager::InitializeClass();
+    Build().hasShadows = true;
+    Quality().shadows = QualitySettings::kShadowsAll;
+    Quality().shadowDistance = 50.0f;
+    Quality().shadowResolution = 3;
+    RenderSurfaceBase color = {};
+    color.width = 800;
+    color.height = 600;
+    color.colorSurface = true;
+    Camera* camera = NewCamera("camera");
+    RenderSurfaceHandle handle(&color);
+    camera->SetTargetTextureBuffers(nullptr, 0, 1, &handle, RenderSurfaceHandle(), nullptr);
+
+    GameObject* sun = NewPlayerTestGameObject("sun");
+    Quaternionf rotation;
+    LookRotationToQuaternion(Normalize(Vector3f(0.3f, -1.0f, 0.5f)), Vector3f(0, 0, 1), rotation);
+    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    m_GameObjects.push_back(sun);
+    Light* light = NewPlayerTestObject<Light>();
+    light->Reset();
+    light->SetType(kLightDirectional);
+    light->SetShadowType(kShadowHard);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    const Vector3f corners[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(-1, 1, -1), Vector3f(1, 1, -1),
+                                 Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(-1, 1, 1),  Vector3f(1, 1, 1)};
+    const uint32_t indices[6] = {0, 1, 2, 4, 5, 6};
+    Mesh* mesh = static_cast<Mesh*>(
+        Object::Produce(TypeOf<Mesh>(), TypeOf<Mesh>(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->SetVertices(corners, 8);
+    mesh->SetSubMeshCount(1, false);
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    GameObject* box = NewPlayerTestGameObject("box");
+    box->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0, 10));
+    MeshFilter* filter = graphicstests::AddNew<MeshFilter>(*box);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* renderer = graphicstests::AddNew<MeshRenderer>(*box);
+    box->Activate();
+
+    CullResults results;
+    camera->Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(1u, results.shadowedLights.size());
+    ShadowedLight& shadowed = results.shadowedLights[0];
+    CompleteFenceInternal(shadowed.fence);
+    const SceneCullingParameters& scene = results.sceneCullParameters;
+    int found = 0;
+    for (int list = 0; list < kVisibleListCount; ++list)
+        for (int i = 0; i < shadowed.visibleCasters.visible[list].size; ++i)
+            found += scene.renderers[list].nodes[shadowed.visibleCasters.visible[list].indices[i]].renderer == renderer;
+    EXPECT_EQ(1, found);
+    ASSERT_NE(nullptr, shadowed.casterBounds);
+    EXPECT_NEAR(-1.0f, shadowed.casterBounds->m_Min.x, 1e-4f);
+    EXPECT_NEAR(11.0f, shadowed.casterBounds->m_Max.z, 1e-4f);
+
+    const ActiveLight& active = results.activeLights.lights[size_t(shadowed.lightIndex)];
+    ShadowMapJobHeader* header = PrepareShadowMaps(results, active, shadowed.casterBounds);
+    ASSERT_NE(nullptr, header);
+    // NP2(3.8 x 800) = 4096, within the 4096 of a device with 512 MB.
+    EXPECT_EQ(4096, header->shadowMapWidth);
+    EXPECT_FLOAT_EQ(50.0f, header->splitDistances[1]);
+    header->Release();
+    graphicstests::DestroyGameObject(box);
+    DestroySingleObject(mesh);
+    device.TearDown();
 }
