@@ -209,8 +209,13 @@ TEST(ShadowCullData, TheStableFitSphereLeadsTheCameraByTheFieldOfView)
         scriptable.cullingParameters.lodParameters.fieldOfView = c.fov;
         scriptable.viewDirection = Vector3f(0, 0, 1);
         scriptable.projectionFar = 200.0f;
+        scriptable.layerCullDistances[4] = 20.0f;
         ShadowCullData data;
         SetupShadowCullData(scriptable, ShaderReplaceData(), nullptr, 100.0f, c.projection, data);
+        // The camera's own layer distances: 0 leaves a layer untested.
+        EXPECT_EQ(0.0f, data.layerCullDistances[3]) << c.what;
+        EXPECT_EQ(20.0f, data.layerCullDistances[4]) << c.what;
+        EXPECT_FLOAT_EQ(3.0f, data.layerCullPlane.distance) << c.what;
         EXPECT_EQ(c.sphere, data.useSphereCulling) << c.what;
         EXPECT_FLOAT_EQ(0.5f, data.shadowFarRatio) << c.what;
         EXPECT_FLOAT_EQ(103.0f, data.shadowCullPlanes[5].distance) << c.what;
