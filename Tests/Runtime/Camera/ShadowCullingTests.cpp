@@ -397,3 +397,42 @@ TEST(CullDirectionalCascades, AStableFitCasterInsideTheFirstSphereSkipsTheLaterC
         EXPECT_EQ(c.mask, caster.visibleCascades) << c.what;
     }
 }
+
+// Close fit, two cascades, the light shining along the view: a caster past
+// cascade 0's far distance leaves it, one in front of it stays in both, as
+// its shadow falls into the farther slice.
+TEST(CullDirectionalCascades, ACloseFitCasterBeyondACascadesFarDistanceLeavesIt)
+{
+    const Frustum frustum(false);
+    ShadowJobData job;
+    job.worldToClip = frustum.worldToClip;
+    job.clipToWorld = frustum.clipToWorld;
+    std::copy(frustum.planes, frustum.planes + 6, job.shadowCullPlanes);
+    job.viewDirection = Vector3f(0, 0, -1);
+    job.projectionNear = 0.3f;
+    job.projectionFar = 100.0f;
+    ShadowCascadeInfo cascades[2];
+    const float splits[3] = {0.3f, 20.0f, 100.0f};
+    for (int i = 0; i < 2; ++i)
+    {
+        cascades[i].isValid = true;
+        cascades[i].minViewDistance = splits[i];
+        cascades[i].maxViewDistance = splits[i + 1];
+    }
+    const Vector3f forward(0, 0, -1);
+    Matrix4x4f light;
+    light.SetPositionAndOrthoNormalBasis(Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, -1, 0), forward);
+    struct Case
+    {
+        float depth;
+        uint32_t mask;
+    };
+    for (const Case& c : {Case{10.0f, 3u}, Case{50.0f, 2u}})
+    {
+        const AABB box(Vector3f(0, 0, -c.depth), Vector3f(0.5f, 0.5f, 0.5f));
+        ShadowCasterData caster;
+        caster.worldAABB = &box;
+        CullDirectionalCascades(&caster, 1, cascades, 2, light, forward, job, kShadowProjCloseFit);
+        EXPECT_EQ(c.mask, caster.visibleCascades) << c.depth;
+    }
+}
