@@ -381,10 +381,11 @@ TEST_F(ShadowCapsTest, PreparedShadowMapsSplitTheShadowDistanceAndLayOutTheCasca
     VORLA_DELETE(renderer, kMemRenderer);
 }
 
-// A camera's cull with a shadowed directional light over a mesh in view:
-// the light's caster list names the mesh's renderer, its bounds hold the
-// mesh, and the prepared map takes its size from the camera's 800 pixels.
-TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLight)
+// A camera's cull with a shadowed directional and a shadowed point light by a
+// mesh in view: both lights' caster lists name the mesh's renderer, the
+// directional light's bounds hold the mesh, and its prepared map takes its
+// size from the camera's 800 pixels.
+TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLights)
 {
     CameraRecordingDevice device;
     device.Start();
@@ -412,6 +413,17 @@ TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLight)
     light->SetShadowType(kShadowHard);
     sun->AddComponentInternal(light);
     sun->Activate();
+    // A point light beside the box: its casters are culled in the cull's light job.
+    GameObject* lamp = NewPlayerTestGameObject("lamp");
+    lamp->QueryComponent<Transform>()->SetPosition(Vector3f(0, 3, 10));
+    m_GameObjects.push_back(lamp);
+    Light* point = NewPlayerTestObject<Light>();
+    point->Reset();
+    point->SetType(kLightPoint);
+    point->SetRange(6.0f);
+    point->SetShadowType(kShadowHard);
+    lamp->AddComponentInternal(point);
+    lamp->Activate();
 
     const Vector3f corners[8] = {Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(-1, 1, -1), Vector3f(1, 1, -1),
                                  Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(-1, 1, 1),  Vector3f(1, 1, 1)};
@@ -432,15 +444,19 @@ TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLight)
     CullResults results;
     camera->Cull(results);
     SyncFenceCullResults(results);
-    ASSERT_EQ(1u, results.shadowedLights.size());
-    ShadowedLight& shadowed = results.shadowedLights[0];
-    CompleteFenceInternal(shadowed.fence);
+    ASSERT_EQ(2u, results.shadowedLights.size());
     const SceneCullingParameters& scene = results.sceneCullParameters;
-    int found = 0;
-    for (int list = 0; list < kVisibleListCount; ++list)
-        for (int i = 0; i < shadowed.visibleCasters.visible[list].size; ++i)
-            found += scene.renderers[list].nodes[shadowed.visibleCasters.visible[list].indices[i]].renderer == renderer;
-    EXPECT_EQ(1, found);
+    for (ShadowedLight& each : results.shadowedLights)
+    {
+        CompleteFenceInternal(each.fence);
+        int found = 0;
+        for (int list = 0; list < kVisibleListCount; ++list)
+            for (int i = 0; i < each.visibleCasters.visible[list].size; ++i)
+                found += scene.renderers[list].nodes[each.visibleCasters.visible[list].indices[i]].renderer == renderer;
+        EXPECT_EQ(1, found) << each.lightIndex;
+    }
+    ShadowedLight& shadowed = results.shadowedLights[0];
+    EXPECT_EQ(kLightDirectional, results.activeLights.lights[size_t(shadowed.lightIndex)].lightData->type);
     ASSERT_NE(nullptr, shadowed.casterBounds);
     EXPECT_NEAR(-1.0f, shadowed.casterBounds->m_Min.x, 1e-4f);
     EXPECT_NEAR(11.0f, shadowed.casterBounds->m_Max.z, 1e-4f);
