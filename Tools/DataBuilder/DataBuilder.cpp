@@ -25,6 +25,7 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -1333,6 +1334,8 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     // The scene's lighting settings as a new scene has them; the spot cookie
     // falls back to the built-in soft disc when they load.
     writer.AddObject(*New<RenderSettings>(), pathID++);
+    // No lightmaps and no GI systems; realtime lightmaps on, as a new scene has them.
+    writer.AddObject(*New<LightmapSettings>(), pathID++);
 
     GameObject* plugin = New<GameObject>();
     plugin->SetName("BleMeterPlugin#");
@@ -1427,6 +1430,7 @@ bool WriteAppLevel0(const std::string& data)
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
     writer.AddObject(*New<RenderSettings>(), pathID++);
+    writer.AddObject(*New<LightmapSettings>(), pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.
     ok = ok && Write(writer, data + "/level0") && WriteSharedAssets(data, writer.Objects());
     SetManagerPtrInContext(kMonoManager, previousManager);
@@ -1484,6 +1488,7 @@ int main(int argc, char** argv)
         {33, RegisterClass_MeshFilter},       {213, RegisterClass_Sprite},            {223, UI::RegisterClass_Canvas},
         {222, UI::RegisterClass_CanvasRenderer}, {225, UI::RegisterClass_CanvasGroup}, {21, RegisterClass_Material},
         {128, TextRendering::RegisterClass_Font}, {104, RegisterClass_RenderSettings},
+        {157, RegisterClass_LightmapSettings},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
