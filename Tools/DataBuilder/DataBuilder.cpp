@@ -181,6 +181,8 @@ constexpr const char* kCopyDepthDefine = "VORLA_COPY_DEPTH";
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
+constexpr const char* kLightmapKeyword = "LIGHTMAP_ON";
+constexpr const char* kDirectionalLightmapKeyword = "DIRLIGHTMAP_COMBINED";
 constexpr const char* kPointLightKeyword = "POINT";
 constexpr const char* kSpotLightKeyword = "SPOT";
 constexpr const char* kShadowCasterDefine = "VORLA_SHADOW_CASTER";
@@ -423,7 +425,8 @@ void MakeMotionVectors(Lumaq::SerializedSubShader& sub)
 }
 
 // The default diffuse surface "_Color" (white), an opaque render type: a
-// "FORWARDBASE" pass (two variants, with and without vertex lights), an
+// "FORWARDBASE" pass (four variants: with and without vertex lights, and
+// lightmapped, with and without the lightmap's direction), an
 // additive "FORWARDADD" pass (directional and other lights, point lights,
 // spot lights), both depth-tested and drawn from both sides, and a
 // "SHADOWCASTER" pass writing depth alone and the "MOTIONVECTORS" pass.
@@ -434,7 +437,7 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     color.m_Description = "Color";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
-    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1}, shaderwriter::kGLESProgramTypes);
+    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1, 12, 13}, shaderwriter::kGLESProgramTypes);
     SetLightMode(base, "FORWARDBASE");
     base.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(base);
@@ -761,6 +764,12 @@ bool MakeBuiltinShaders()
             variants.push_back({{}, WithDefines(prePass, {kPrePassBaseDefine})});
             variants.push_back({{}, prePass});
             variants.push_back({{kHDRKeyword}, WithDefines(prePass, {kHDRKeyword})});
+            // 12 and 13: the lightmapped base pass, non-directional and directional.
+            variants.push_back({{kLightmapKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kLightmapKeyword})});
+            variants.push_back({{kLightmapKeyword, kDirectionalLightmapKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kLightmapKeyword,
+                                                   kDirectionalLightmapKeyword})});
         }
         else if (builtin.localIdentifier == kMotionVectorsIdentifier)
             variants = MotionVectorVariants(code);
