@@ -395,6 +395,8 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
                 SetupLODFadeKeyword(pass, state.LODFadeMode());
                 SetupOddNegativeScale(device, (state.word & DeferredShaderRenderState::kOddNegativeScale) != 0);
                 SetupObjectLightmaps(loop.lightmapData, state.lightmapIndices, pass);
+                SetupBakedOcclusionForGeometry(scratch.shadowmaskMode == 1, loop.lightmapData, state.lightmapIndices,
+                                               pass);
                 renderer.ApplyShaderPass(pass, *material, object.shader, shaderPass, p, batchingFlags, false, nullptr,
                                          nullptr);
                 device.SetStencilState(scratch.gbufferStencil,

@@ -247,6 +247,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
                 if (l == block.pixelLightCount - 1)
                     scale *= block.lastPixelLightFade;
                 SetupForwardAddLight(light, scale, renderer, pass);
+                SetupObjectBakedOcclusion(scratch.shadowMaskMixing, &light, lightmapData, state.lightmapIndices, pass);
                 renderer.RenderSingleWithPass(pass, *state.material, state.shader, data.pass,
                                               int(data.key & kForwardPassIndexMask), loop.grabPasses,
                                               int(record.nodeIndex), uint32_t(record.subMeshIndex), false);
@@ -261,7 +262,11 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
                 SetupVertexLights(*state.lights, context.worldToCamera, renderer, pass);
             }
             else if (passType == Lumaq::kPassForwardBase)
+            {
                 SetupForwardBaseLights(*state.lights, renderer, pass);
+                SetupObjectBakedOcclusion(scratch.shadowMaskMixing, state.lights->mainLight, lightmapData,
+                                          state.lightmapIndices, pass);
+            }
             else if (passType == Lumaq::kPassAlways)
                 SetupVertexLightShaderParams(0, nullptr, context.worldToCamera, renderer, pass);
             SetupObjectLightmaps(lightmapData, state.lightmapIndices, pass);
@@ -543,7 +548,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
         flags |= kDynamicBatching;
     if (context->cameraType != 4)
         flags |= kInstancing;
-    StartRenderJobs(fence, opaque, true, pass);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    StartRenderJobs(fence, opaque, quality == nullptr || quality->GetCurrent().shadowmaskMode == 0, pass);
     device.SetViewMatrix(context->worldToCamera);
     if (camera != nullptr && context->eventNodeQueue != nullptr)
         camera->InvokeRenderEventCB(opaque ? kRenderEventForwardOpaqueEnd : kRenderEventForwardTransparentEnd, pass,

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
@@ -19,7 +20,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -42,6 +45,10 @@ namespace
 constexpr int kKeywordLightmapOn = 11;
 constexpr int kKeywordDirLightmapCombined = 12;
 constexpr int kKeywordDynamicLightmapOn = 13;
+constexpr int kKeywordLightmapShadowMixing = 14;
+constexpr int kKeywordShadowsShadowmask = 15;
+constexpr int kShaderVecOcclusionMaskSelector = 46;
+constexpr int kShaderTexShadowMask = 12;
 constexpr int kShaderTexLightmap = 10;
 constexpr int kShaderTexLightmapInd = 11;
 constexpr int kShaderTexDynamicLightmap = 13;
@@ -501,6 +508,73 @@ void SetupObjectLightmaps(const SharedLightmapSettingsData* lightmapData, Lightm
         if (mode != LightmapSettings::kNonDirectional)
             SetBuiltinTexture2D(values, kShaderTexDynamicDirectionality, ids.directionality);
     }
+}
+
+namespace
+{
+// A mixed light (bake type 1) in shadow-mask mode (2), by its runtime lightmapping mask.
+bool IsMixedShadowmaskLight(const ActiveLight& light)
+{
+    if (light.lightData == nullptr)
+        return false;
+    const uint64_t mask = light.lightData->GetLightmappingMaskForRuntime();
+    return uint32_t(mask) == uint32_t(kLightmapBakeMixed) && uint32_t(mask >> 32) == uint32_t(kMixedLightingShadowmask);
+}
+} // namespace
+
+void SetupBakedOcclusionForLight(bool shadowMaskMixing, const ActiveLight& light, ShaderPassContext& pass)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    auto setSelector = [device](const Vector4f& selector) {
+        if (device != nullptr)
+            device->GetBuiltinParamValues().GetWritableVectorParam(
+                BuiltinShaderVectorParam(kShaderVecOcclusionMaskSelector)) = selector;
+    };
+    if (light.occlusionMaskChannel >= 0 && light.occlusionMaskChannel < 4)
+    {
+        Vector4f selector(0, 0, 0, 0);
+        selector[light.occlusionMaskChannel] = 1.0f;
+        setSelector(selector);
+    }
+    if (IsMixedShadowmaskLight(light))
+    {
+        pass.keywords.Enable(kKeywordShadowsShadowmask);
+        SetKeyword(pass, kKeywordLightmapShadowMixing, shadowMaskMixing);
+        return;
+    }
+    setSelector(Vector4f(1, 0, 0, 0));
+    pass.keywords.Disable(kKeywordShadowsShadowmask);
+    SetKeyword(pass, kKeywordLightmapShadowMixing,
+               light.lightData != nullptr && HasBakedDirectLightInLightmap(GetLightmapModeForRender(*light.lightData)));
+}
+
+void SetupBakedOcclusionForGeometry(bool useShadowMask, const SharedLightmapSettingsData* lightmapData,
+                                    LightmapIndices indices, ShaderPassContext& pass)
+{
+    TextureID mask;
+    if (useShadowMask && lightmapData != nullptr)
+        mask = lightmapData->GetLightmapIDs(indices.baked).shadowMask;
+    SetKeyword(pass, kKeywordShadowsShadowmask, useShadowMask);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    const Texture2D* white = builtintex::GetWhiteTexture();
+    if (!mask.IsValid() && white != nullptr)
+        mask = white->GetTextureID();
+    SetBuiltinTexture2D(device->GetBuiltinParamValues(), kShaderTexShadowMask, mask);
+}
+
+void SetupObjectBakedOcclusion(bool shadowMaskMixing, const ActiveLight* light,
+                               const SharedLightmapSettingsData* lightmapData, LightmapIndices indices,
+                               ShaderPassContext& pass)
+{
+    if (light == nullptr)
+    {
+        pass.keywords.Disable(kKeywordShadowsShadowmask);
+        return;
+    }
+    SetupBakedOcclusionForLight(shadowMaskMixing, *light, pass);
+    SetupBakedOcclusionForGeometry(IsMixedShadowmaskLight(*light), lightmapData, indices, pass);
 }
 
 void SetupLightmaps(const Vector4f& decode, const Vector4f& realtimeDecode, ShaderPassContext& pass)

@@ -1,7 +1,12 @@
 // What the render loops bind per object and per frame from the shared
 // lightmap record: the lightmap keywords, the four lightmap textures by
-// index (the empty record past the arrays) and the decode vectors.
+// index (the empty record past the arrays), the decode vectors and the
+// baked occlusion of lights and objects.
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -104,4 +109,59 @@ TEST_F(LightmapRenderSetupTest, DecodeVectorsGoToThePassProperties)
     ASSERT_GE(realtime, 0);
     EXPECT_EQ(Vector4f(5, 1, 0, 1), properties.GetVectorValueInsRGBSpace(decode));
     EXPECT_EQ(Vector4f(5, 0.45454547f, 0, 0), properties.GetVectorValueInsRGBSpace(realtime));
+}
+
+TEST_F(LightmapRenderSetupTest, BakedOcclusionFollowsTheLightsBakeTypeAndMixedMode)
+{
+    ASSERT_STREQ("vorla_OcclusionMaskSelector", GetBuiltinVectorParamName(46));
+    ASSERT_STREQ("vorla_ShadowMask", GetBuiltinTexEnvParamName(12));
+    builtintex::GenerateBuiltinTextures();
+    const uint32_t white = builtintex::GetWhiteTexture()->GetTextureID().m_ID;
+    SharedLightData light(kMemTempAlloc);
+    ActiveLight active;
+    active.lightData = &light;
+    light.type = kLightPoint;
+    struct Case
+    {
+        const char* what;
+        bool baked;
+        int bakeType, mixedMode, channel;
+        bool mixing;
+        LightmapIndices indices;
+        Vector4f selector;
+        bool shadowmask, shadowMixing;
+        uint32_t mask;
+    } cases[] = {
+        {"mixed shadow-mask light, channel 2", true, kLightmapBakeMixed, kMixedLightingShadowmask, 2, true, {1, 0xFFFF},
+         {0, 0, 1, 0}, true, true, 113},
+        {"the same without mixing", true, kLightmapBakeMixed, kMixedLightingShadowmask, 2, false, {0, 0xFFFF},
+         {0, 0, 1, 0}, true, false, 103},
+        {"mask past the arrays: white", true, kLightmapBakeMixed, kMixedLightingShadowmask, 0, true, {9, 0xFFFF},
+         {1, 0, 0, 0}, true, true, 0},
+        {"subtractive: direct light baked", true, kLightmapBakeMixed, kMixedLightingSubtractive, 3, true, {0, 0xFFFF},
+         {1, 0, 0, 0}, false, true, 0},
+        {"fully baked", true, kLightmapBakeBaked, kMixedLightingShadowmask, -1, true, {0, 0xFFFF}, {1, 0, 0, 0},
+         false, true, 0},
+        {"realtime", false, kLightmapBakeMixed, kMixedLightingShadowmask, -1, true, {0, 0xFFFF}, {1, 0, 0, 0}, false,
+         false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        light.isBaked = c.baked;
+        light.lightmapBakeType = c.bakeType;
+        light.mixedLightingMode = c.mixedMode;
+        active.occlusionMaskChannel = c.channel;
+        SetupObjectBakedOcclusion(c.mixing, &active, m_Data, c.indices, *g_SharedPassContext);
+        EXPECT_EQ(c.selector, GetGfxDevice().GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(46)))
+            << c.what;
+        EXPECT_EQ(c.shadowmask, Keyword("SHADOWS_SHADOWMASK")) << c.what;
+        EXPECT_EQ(c.shadowMixing, Keyword("LIGHTMAP_SHADOW_MIXING")) << c.what;
+        EXPECT_EQ(c.mask != 0 ? c.mask : white, Bound(12)) << c.what;
+    }
+    // The G-buffer's own use: the mask by the flag alone; no light turns the keyword off.
+    SetupBakedOcclusionForGeometry(true, m_Data, {0, 0xFFFF}, *g_SharedPassContext);
+    EXPECT_EQ(103u, Bound(12));
+    SetupObjectBakedOcclusion(true, nullptr, m_Data, {0, 0xFFFF}, *g_SharedPassContext);
+    EXPECT_FALSE(Keyword("SHADOWS_SHADOWMASK"));
+    builtintex::CleanupBuiltinTextures();
 }
