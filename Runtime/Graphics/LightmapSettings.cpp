@@ -13,6 +13,7 @@
 #include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -107,11 +108,17 @@ void ShiftIndex(uint16_t& index, uint64_t shift)
         index = uint16_t(int32_t(index) + delta);
 }
 
+// A scene's own lightmap settings: its level manager of that context slot.
+LightmapSettings* SceneLightmapSettings(const VorlaScene& scene)
+{
+    return dynamic_pptr_cast<LightmapSettings>(scene.GetLevelGameManager(kLightmapSettings - kGlobalManagerCount));
+}
+
 void OnDidChangeActiveScene(VorlaScene* previous, VorlaScene* next)
 {
     if (previous == nullptr || next == nullptr)
         return;
-    LightmapSettings* to = dynamic_pptr_cast<LightmapSettings>(next->GetLevelGameManager(kLightmapSettings));
+    LightmapSettings* to = SceneLightmapSettings(*next);
     if (to != nullptr)
         to->DidChangeActiveScene(previous, next);
 }
@@ -521,7 +528,7 @@ void DidUnloadScene(int32_t sceneHandle)
 
 void LightmapSettings::DidChangeActiveScene(VorlaScene* previous, VorlaScene*)
 {
-    LightmapSettings* from = dynamic_pptr_cast<LightmapSettings>(previous->GetLevelGameManager(kLightmapSettings));
+    LightmapSettings* from = previous != nullptr ? SceneLightmapSettings(*previous) : nullptr;
     if (from == nullptr || from == this)
         return;
     m_LightProbes = from->m_LightProbes;

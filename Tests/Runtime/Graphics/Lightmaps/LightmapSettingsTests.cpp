@@ -7,6 +7,8 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
@@ -357,6 +359,44 @@ TEST_F(LightmapSettingsTest, AppendBeyondTheLimitAndADifferentModeAreReported)
     EXPECT_EQ(LogType_Warning, log.Lines()[0].channel);
     EXPECT_EQ(0, current->GetLightmapsMode());
     EXPECT_EQ(1u, current->GetLightmaps().size());
+}
+
+TEST_F(LightmapSettingsTest, ASingleLoadTakesTheSceneAndTheNewActiveSceneTakesTheAccumulatedState)
+{
+    ASSERT_NE(nullptr, GetLoadModuleHooks().postLoadLightmapSettings);
+    ManagerContextInitializeClasses();
+    LightmapSettings* first = MakeActive();
+    first->SetLightmaps(Lightmaps(2));
+    first->SetLightProbesInstanceID(77);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    GetLoadModuleHooks().postLoadLightmapSettings(4, queue, 0);
+    ExpectRanges({{4, 0, 2, 0, 0}}, first->GetLightmapSceneRanges());
+    first->AppendLightmaps(5, Lightmaps(1));
+    const RealtimeLightmapIDData realtime = {TextureID(9), TextureID(10), TextureID(11)};
+    first->SetDynamicGILightmapTextures(&realtime, 1);
+
+    LightmapSettings* second = Make();
+    AwakeFromLoadQueue firstQueue(kMemTempAlloc), secondQueue(kMemTempAlloc);
+    firstQueue.Add(*first);
+    secondQueue.Add(*second);
+    VorlaScene previous(4, kMemTempAlloc, "a", "", VorlaGUID(), 0, false);
+    VorlaScene next(5, kMemTempAlloc, "b", "", VorlaGUID(), 1, false);
+    previous.ExtractLevelGameManagers(&firstQueue);
+    next.ExtractLevelGameManagers(&secondQueue);
+    ASSERT_EQ(second, next.GetLevelGameManager(kLightmapSettings - kGlobalManagerCount));
+    RuntimeSceneManager::GetActiveSceneChangedCallbacks().Invoke(&previous, &next);
+    EXPECT_EQ(3u, second->GetLightmaps().size());
+    EXPECT_EQ(3u, second->GetSharedData().lightmapCount);
+    ExpectRanges({{4, 0, 2, 0, 0}, {5, 2, 1, 0, 0}}, second->GetLightmapSceneRanges());
+    EXPECT_EQ(77, second->GetLightProbesInstanceID());
+    ASSERT_EQ(1u, second->GetSharedData().realtimeLightmapCount);
+    EXPECT_EQ(TextureID(10), second->GetSharedData().GetRealtimeLightmapIDs(0).directionality);
+    // The previous instance keeps its data; a scene without settings changes nothing.
+    EXPECT_EQ(3u, first->GetLightmaps().size());
+    VorlaScene empty(6, kMemTempAlloc, "c", "", VorlaGUID(), 2, false);
+    RuntimeSceneManager::GetActiveSceneChangedCallbacks().Invoke(&next, &empty);
+    RuntimeSceneManager::GetActiveSceneChangedCallbacks().Invoke(&empty, &next);
+    EXPECT_EQ(3u, second->GetLightmaps().size());
 }
 
 TEST_F(LightmapSettingsTest, DecodeValuesFollowTheFirstLightmapAndTheColourSpace)
