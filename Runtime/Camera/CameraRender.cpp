@@ -18,7 +18,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -540,8 +542,9 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
 
 Material* Camera::GetSkyboxMaterial() const
 {
-    // Neither a skybox component nor a render-settings skybox exists in this player.
-    return nullptr;
+    // No skybox component class exists here: the sky is the render settings' one.
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::ClearNoSkybox(bool colorOnly)
@@ -605,9 +608,16 @@ void Camera::ClearFramebuffer(int mode, const Rectf& rect, const ColorRGBAf& col
 
 void Camera::RenderSkybox()
 {
-    // A skybox draws only with clear flags 1 and a skybox material, which this player never has.
-    if (m_State.clearFlags != kCameraClearSkybox || GetSkyboxMaterial() == nullptr)
+    if (m_State.clearFlags != kCameraClearSkybox)
         return;
+    Material* skybox = GetSkyboxMaterial();
+    if (skybox == nullptr || g_SharedPassContext == nullptr)
+        return;
+    RenderNodeQueue queue(kMemTempAlloc);
+    InvokeRenderEventCB(RenderEventsContext::kCameraEventBeforeSkybox, *g_SharedPassContext, queue);
+    Skybox::RenderSkybox(skybox, *this);
+    InvokeRenderEventCB(RenderEventsContext::kCameraEventAfterSkybox, *g_SharedPassContext, queue);
+    queue.Cleanup();
 }
 
 void Camera::DoRenderPostLayers(const CullResults*, ShaderPassContext& context, int renderFlags, PostRenderCallback postRender)

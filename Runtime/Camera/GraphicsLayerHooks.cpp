@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SkyboxGenerator.h"
 #include "Runtime/Graphics/ImageFilters.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -141,6 +142,7 @@ void InstallGraphicsLayerHooks(void*)
     graphics.graphicsSettingsExist = &GraphicsSettingsExist;
     graphics.warmupPreloadedShaders = &WarmupPreloadedShaders;
     graphics.initShaderDefines = &InitShaderDefines;
+    graphics.releaseSkyboxVertexBuffers = &SkyboxGenerator::ReleaseSkyboxVertexBuffers;
     SetPlayerGraphicsHooks(graphics);
 
     ScreenManagerPlatformHooks screen = GetScreenManagerPlatformHooks();

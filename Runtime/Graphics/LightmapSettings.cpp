@@ -4,6 +4,7 @@
 #include "Runtime/Camera/GIRuntimeHooks.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Image.h"
@@ -24,7 +25,6 @@
 namespace
 {
 constexpr int kLightProbesClassID = 258;
-constexpr uint32_t kNoShift = 0xFFFFFFFFu;
 constexpr uint16_t kFirstNoLightmapIndex = 0xFFFE;
 
 // Names the stored reference's class until the light probes asset lands.
@@ -39,21 +39,6 @@ const RealtimeLightmapIDData kEmptyRealtimeLightmapIDs = {};
 const char* LightmapsModeName(int mode)
 {
     return mode == LightmapSettings::kNonDirectional ? "Non-Directional" : "Directional";
-}
-
-uint64_t PackShift(uint32_t threshold, int32_t delta)
-{
-    return uint64_t(threshold) | (uint64_t(uint32_t(delta)) << 32);
-}
-
-uint32_t ShiftThreshold(uint64_t shift)
-{
-    return uint32_t(shift & 0xFFFFFFFFu);
-}
-
-int32_t ShiftDelta(uint64_t shift)
-{
-    return int32_t(uint32_t(shift >> 32));
 }
 
 Texture2D* ResolveTexture(const PPtr<Texture2D>& reference)
@@ -71,12 +56,6 @@ TextureID TextureIDOrBlack(const PPtr<Texture2D>& reference)
 int LightProbeCount(const Object*)
 {
     return 0;
-}
-
-// w56s/W57: the realtime-GI module's SyncRuntimeData, through GetIEnlighten(),
-// once IEnlighten declares it; no module is registered before W57.
-void SyncRuntimeData(int32_t, int)
-{
 }
 
 template<class T>
@@ -101,11 +80,10 @@ void Free(MemLabelId label, T*& records)
 }
 
 // A 16-bit index at or above its threshold and below the no-lightmap values moves by delta.
-void ShiftIndex(uint16_t& index, uint64_t shift)
+void ShiftIndex(uint16_t& index, const LightmapIndexShift& shift)
 {
-    const int32_t delta = ShiftDelta(shift);
-    if (delta != 0 && index < kFirstNoLightmapIndex && index >= ShiftThreshold(shift))
-        index = uint16_t(int32_t(index) + delta);
+    if (shift.delta != 0 && index < kFirstNoLightmapIndex && index >= shift.threshold)
+        index = uint16_t(int32_t(index) + shift.delta);
 }
 
 // A scene's own lightmap settings: its level manager of that context slot.
@@ -374,7 +352,7 @@ void LightmapSettings::SetSceneHandle(int sceneHandle)
         return;
     SceneRange range;
     range.sceneHandle = sceneHandle;
-    range.firstCount = int(m_Lightmaps.size());
+    range.numIndices = uint32_t(m_Lightmaps.size());
     m_LightmapSceneRanges.clear();
     m_LightmapSceneRanges.push_back(range);
 }
@@ -392,8 +370,8 @@ void LightmapSettings::AppendLightmaps(int sceneHandle, const dynamic_array<Ligh
     }
     SceneRange range;
     range.sceneHandle = sceneHandle;
-    range.firstStart = int(m_Lightmaps.size());
-    range.firstCount = int(lightmaps.size());
+    range.startIndex = uint32_t(m_Lightmaps.size());
+    range.numIndices = uint32_t(lightmaps.size());
     m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.end());
     m_LightmapSceneRanges.push_back(range);
     Rebuild();
@@ -403,18 +381,18 @@ uint64_t LightmapSettings::RemoveLightmaps(int sceneHandle)
 {
     const int index = FindSceneIndex(m_LightmapSceneRanges, sceneHandle);
     if (index < 0)
-        return PackShift(kNoShift, 0);
+        return LightmapIndexShift().Pack();
     const SceneRange range = m_LightmapSceneRanges[index];
-    const int total = int(m_Lightmaps.size());
-    const int start = std::clamp(range.firstStart, 0, total);
-    const int count = std::clamp(range.firstCount, 0, total - start);
+    const uint32_t total = uint32_t(m_Lightmaps.size());
+    const uint32_t start = std::min(range.startIndex, total);
+    const uint32_t count = std::min(range.numIndices, total - start);
     m_Lightmaps.erase(m_Lightmaps.begin() + start, m_Lightmaps.begin() + start + count);
     const bool last = size_t(index) + 1 == m_LightmapSceneRanges.size();
     m_LightmapSceneRanges.erase(m_LightmapSceneRanges.begin() + index);
     for (size_t i = size_t(index); i < m_LightmapSceneRanges.size(); ++i)
-        m_LightmapSceneRanges[i].firstStart -= count;
+        m_LightmapSceneRanges[i].startIndex -= std::min(count, m_LightmapSceneRanges[i].startIndex);
     Rebuild();
-    return last ? PackShift(kNoShift, 0) : PackShift(uint32_t(start + count), -count);
+    return last ? LightmapIndexShift().Pack() : LightmapIndexShift{start + count, -int32_t(count)}.Pack();
 }
 
 Vector4f LightmapSettings::GetLightmapDecodeValues() const
@@ -444,8 +422,8 @@ void LightmapSettings::PostLoadScene(int sceneHandle, AwakeFromLoadQueue& queue,
                  loadingMode == RuntimeSceneManager::kLoadSceneMode5)
             active->MergeLightmapData(sceneHandle, queue);
     }
-    if (GetIEnlighten() != nullptr)
-        SyncRuntimeData(sceneHandle, loadingMode);
+    if (IEnlighten* gi = GetIEnlighten())
+        gi->SyncRuntimeData(sceneHandle, loadingMode);
 }
 
 void LightmapSettings::MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& queue)
@@ -462,7 +440,7 @@ void LightmapSettings::MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& qu
     if (loaded == nullptr || loaded == this)
         return;
     EnlightenSceneMapping& loadedMapping = loaded->m_EnlightenSceneMapping;
-    const bool hasGI = loadedMapping.GetSystemCount() > 0 || loadedMapping.GetProbesetCount() > 0;
+    const bool hasGI = loadedMapping.HasSystemsOrProbesets();
     if (!loaded->m_Lightmaps.empty() || hasGI)
     {
         const int current = GetLightmapsMode();
@@ -473,7 +451,7 @@ void LightmapSettings::MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& qu
                                  LightmapsModeName(current))
                               .c_str());
         const uint32_t lightmaps = uint32_t(m_Lightmaps.size());
-        const uint32_t atlases = uint32_t(m_EnlightenSceneMapping.GetSystemAtlasCount());
+        const uint32_t atlases = uint32_t(m_EnlightenSceneMapping.GetSystemAtlases().size());
         if (lightmaps != 0 || atlases != 0)
         {
             for (const AwakeFromLoadQueue::Item& item : queue.GetItemArray(AwakeFromLoadQueue::kComponentQueue))
@@ -484,14 +462,14 @@ void LightmapSettings::MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& qu
                 if (renderer == nullptr)
                     continue;
                 SharedRendererData& data = renderer->GetRendererData();
-                ShiftIndex(data.lightmapIndex, PackShift(0, int32_t(lightmaps)));
-                ShiftIndex(data.realtimeLightmapIndex, PackShift(0, int32_t(atlases)));
+                ShiftIndex(data.lightmapIndex, LightmapIndexShift{0, int32_t(lightmaps)});
+                ShiftIndex(data.realtimeLightmapIndex, LightmapIndexShift{0, int32_t(atlases)});
             }
         }
         AppendLightmaps(sceneHandle, loaded->m_Lightmaps);
         if (hasGI)
         {
-            if (loadedMapping.m_SceneRanges.empty())
+            if (loadedMapping.GetSceneRanges().empty())
                 loadedMapping.SetSceneHandle(sceneHandle);
             m_EnlightenSceneMapping.Append(sceneHandle, loadedMapping);
         }
@@ -506,15 +484,15 @@ void DidUnloadScene(int32_t sceneHandle)
     if (settings == nullptr)
         return;
     EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    uint64_t dynamicShift = PackShift(kNoShift, 0);
+    LightmapIndexShift dynamicShift;
     if (const int index = mapping.FindSceneIndex(sceneHandle); index >= 0)
     {
-        dynamicShift = mapping.Erase(index);
-        if (GetIEnlighten() != nullptr)
-            SyncRuntimeData(sceneHandle, 0);
+        dynamicShift = LightmapIndexShift::Unpack(mapping.Erase(index));
+        if (IEnlighten* gi = GetIEnlighten())
+            gi->SyncRuntimeData(sceneHandle, false, core::string());
     }
-    const uint64_t staticShift = settings->RemoveLightmaps(sceneHandle);
-    if (ShiftDelta(staticShift) == 0 && ShiftDelta(dynamicShift) == 0)
+    const LightmapIndexShift staticShift = LightmapIndexShift::Unpack(settings->RemoveLightmaps(sceneHandle));
+    if (staticShift.delta == 0 && dynamicShift.delta == 0)
         return;
     dynamic_array<Renderer*> renderers(kMemTempAlloc);
     ExtractAllRenderersInScene(renderers);
@@ -539,28 +517,3 @@ void LightmapSettings::DidChangeActiveScene(VorlaScene* previous, VorlaScene*)
     const SharedLightmapSettingsData& previousData = from->GetSharedData();
     SetDynamicGILightmapTextures(previousData.realtimeLightmapIDs, previousData.realtimeLightmapCount);
 }
-
-namespace LightProbeUtils
-{
-Vector3f BarycentricCoordinates3DTriangle(const Vector3f p[3], const Vector3f& q)
-{
-    const Vector3f n = Cross(p[1] - p[0], p[2] - p[0]);
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    // The two axes kept: the plane drops the normal's largest component.
-    int u = 1, v = 2;
-    if (!(ax >= ay && ax >= az))
-    {
-        if (ay >= ax && ay >= az)
-            u = 2, v = 0;
-        else
-            u = 0, v = 1;
-    }
-    auto area = [u, v](const Vector3f& a, const Vector3f& b, const Vector3f& c) {
-        return (b[u] - a[u]) * (c[v] - a[v]) - (c[u] - a[u]) * (b[v] - a[v]);
-    };
-    const float whole = area(p[0], p[1], p[2]);
-    const float w0 = area(q, p[1], p[2]) / whole;
-    const float w1 = area(p[0], q, p[2]) / whole;
-    return Vector3f(w0, w1, 1.0f - w0 - w1);
-}
-} // namespace LightProbeUtils

@@ -13,7 +13,6 @@
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 #include "Runtime/Graphics/GISettings.h"
 #include "Runtime/Graphics/LightmapData.h"
-#include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
 #include <atomic>
@@ -113,7 +112,7 @@ public:
 
     void SetSceneHandle(int sceneHandle);
     void AppendLightmaps(int sceneHandle, const dynamic_array<LightmapData>& lightmaps);
-    // (threshold in the low 32 bits, delta in the high 32 bits) for static lightmap indices.
+    // The shift of the renderers' static lightmap indices, packed as LightmapIndexShift.
     uint64_t RemoveLightmaps(int sceneHandle);
 
     Vector4f GetLightmapDecodeValues() const;
@@ -146,10 +145,3 @@ GISettings* GetGISettings();
 // Scene-unloaded callback: the scene's lightmaps and GI tables go, and the
 // remaining renderers' indices close the gap.
 void DidUnloadScene(int32_t sceneHandle);
-
-namespace LightProbeUtils
-{
-// Weights of q against the triangle p, q projected with the triangle onto the
-// coordinate plane that drops the normal's largest axis.
-Vector3f BarycentricCoordinates3DTriangle(const Vector3f p[3], const Vector3f& q);
-}

@@ -23,6 +23,9 @@ public:
     static constexpr int kCameraEventAfterDepthTexture = 1;
     static constexpr int kCameraEventBeforeDepthNormalsTexture = 2;
     static constexpr int kCameraEventAfterDepthNormalsTexture = 3;
+    // Around the skybox.
+    static constexpr int kCameraEventBeforeSkybox = 14;
+    static constexpr int kCameraEventAfterSkybox = 15;
     // The camera event after everything it renders, its GUI layer included.
     static constexpr int kCameraEventAfterEverything = 20;
     // Around the post layers: lens flares and the post-render callback.

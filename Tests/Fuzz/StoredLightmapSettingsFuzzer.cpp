@@ -175,11 +175,13 @@ bool WriteFuzzSeeds(const std::string& folder)
     settings->SetLightmapsMode(LightmapSettings::kNonDirectional);
     settings->SetUseShadowmask(false);
     EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
-    mapping.m_Renderers.push_back(EnlightenRendererInformation());
-    mapping.m_Systems.push_back(EnlightenSystemInformation());
-    mapping.m_Probesets.push_back(Hash128(1, 2));
-    mapping.m_SystemAtlases.push_back(EnlightenSystemAtlasInformation());
-    mapping.m_TerrainChunks.push_back(EnlightenTerrainChunksInformation());
+    mapping.GetRenderers().push_back(EnlightenRendererInformation());
+    mapping.GetSystems().push_back(EnlightenSystemInformation());
+    mapping.GetSystems()[0].rendererSize = 1;
+    mapping.GetProbesets().push_back(Hash128(1, 2));
+    mapping.GetSystemAtlases().push_back(EnlightenSystemAtlasInformation());
+    mapping.GetTerrainChunks().push_back(EnlightenTerrainChunksInformation());
+    mapping.BuildRemapTables();
     dynamic_array<uint8_t> stored(kMemTempAlloc);
     StoreFuzzObject(*settings, stored);
     dynamic_array<uint8_t> streamed(kMemTempAlloc);

@@ -160,6 +160,11 @@ constexpr int64_t kStencilWriteIdentifier = 10766;
 constexpr int64_t kDeferredReflectionsIdentifier = 10810;
 constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
 constexpr int64_t kPrePassLightingIdentifier = 10820;
+// The sky shaders: six faces of images, and a gradient on the sky sphere.
+constexpr int64_t kSkyboxSixFacesIdentifier = 10830;
+constexpr int64_t kSkyboxGradientIdentifier = 10831;
+constexpr const char* kSkyFaceDefines[6] = {"VORLA_SKY_FACE0", "VORLA_SKY_FACE1", "VORLA_SKY_FACE2",
+                                            "VORLA_SKY_FACE3", "VORLA_SKY_FACE4", "VORLA_SKY_FACE5"};
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -242,6 +247,8 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DeferredReflections.glsl", nullptr},
     {kPrePassLightingIdentifier, "Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting",
      "Internal-PrePassLighting.glsl", nullptr},
+    {kSkyboxSixFacesIdentifier, "Skybox-SixFaces.shader", "Skybox/SixFaces", "Skybox-SixFaces.glsl", nullptr},
+    {kSkyboxGradientIdentifier, "Skybox-Gradient.shader", "Skybox/Gradient", "Skybox-Gradient.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -583,6 +590,48 @@ void MakeHalo(Lumaq::SerializedSubShader& sub)
     sub.m_Passes.push_back(pass);
 }
 
+// A colour property with its default.
+void AddColorProperty(Lumaq::SerializedShader& parsed, const char* name, const ColorRGBAf& value)
+{
+    Lumaq::SerializedProperty color;
+    color.m_Name = name;
+    color.m_Description = name;
+    color.m_DefValue[0] = value.r;
+    color.m_DefValue[1] = value.g;
+    color.m_DefValue[2] = value.b;
+    color.m_DefValue[3] = value.a;
+    parsed.m_PropInfo.m_Props.push_back(color);
+}
+
+// Skies are drawn behind everything already drawn, without depth writes and
+// from inside their meshes.
+Lumaq::SerializedPass SkyPass(uint32_t blobIndex)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {blobIndex}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    return pass;
+}
+
+// Six faces: pass i draws face i (+z, -z, +x, -x, +y, -y) with its texture (grey), tinted by "_Tint" (white).
+void MakeSkyboxSixFaces(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    for (const char* name : {"_PosZTex", "_NegZTex", "_PosXTex", "_NegXTex", "_PosYTex", "_NegYTex"})
+        AddTextureProperty(parsed, name, name, "grey");
+    AddColorProperty(parsed, "_Tint", ColorRGBAf(1, 1, 1, 1));
+    for (uint32_t face = 0; face < 6; ++face)
+        sub.m_Passes.push_back(SkyPass(face));
+}
+
+// The gradient sky: zenith, horizon and ground colours and the sun's disc.
+void MakeSkyboxGradient(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddColorProperty(parsed, "_SkyColor", ColorRGBAf(0.25f, 0.45f, 0.8f, 1));
+    AddColorProperty(parsed, "_HorizonColor", ColorRGBAf(0.75f, 0.8f, 0.85f, 1));
+    AddColorProperty(parsed, "_GroundColor", ColorRGBAf(0.3f, 0.28f, 0.25f, 1));
+    sub.m_Passes.push_back(SkyPass(0));
+}
+
 // Lens flares: their images added over everything, from both sides.
 void MakeFlare(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
@@ -726,6 +775,10 @@ bool MakeBuiltinShaders()
             MakeDeferredReflections(parsed, sub);
         else if (builtin.localIdentifier == kPrePassLightingIdentifier)
             MakePrePassLighting(parsed, sub);
+        else if (builtin.localIdentifier == kSkyboxSixFacesIdentifier)
+            MakeSkyboxSixFaces(parsed, sub);
+        else if (builtin.localIdentifier == kSkyboxGradientIdentifier)
+            MakeSkyboxGradient(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
@@ -738,6 +791,12 @@ bool MakeBuiltinShaders()
         {
             variants = DeferredShadingVariants(code);
             variants.pop_back();
+        }
+        else if (builtin.localIdentifier == kSkyboxSixFacesIdentifier)
+        {
+            variants.clear();
+            for (const char* face : kSkyFaceDefines)
+                variants.push_back({{}, WithDefines(code, {face})});
         }
         else if (builtin.localIdentifier == kDeferredReflectionsIdentifier)
             variants = {{{}, WithDefines(code, {kReflectionPassDefine})},

@@ -1,23 +1,19 @@
 #pragma once
-// What the render loops ask of the rendering features that come later: the
-// skybox, probes and lightmaps. Each owner installs its members at start-up;
-// a null member adds nothing (no skybox, no probes, no lightmaps). Main thread.
+// What the render loops ask of the rendering features that come later:
+// probes and lightmaps. Each owner installs its members at start-up; a null
+// member adds nothing (no probes, no lightmaps). Main thread.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
 
 class Camera;
 class LightProbeContext;
-class Material;
 class RenderTexture;
 struct CullResults;
 struct ShaderPassContext;
 
 struct RenderLoopHooks
 {
-    // The skybox material of the scene's render settings.
-    Material* (*getSkyboxMaterial)();
-
     // The light probe and lightmap data of the frame; the ambient probe is set before.
     void (*initLightProbeContext)(LightProbeContext& context);
 };

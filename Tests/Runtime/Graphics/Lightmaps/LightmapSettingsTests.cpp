@@ -1,7 +1,7 @@
 // The lightmap settings: their stored form against an independent Python
 // writer, the upgrades of older stored versions, the scene merge and unload
 // with their index shifts and messages, the decode vectors, the
-// copy-on-write record and the probe triangle weights.
+// copy-on-write record.
 #include "Runtime/Graphics/LightmapSettings.h"
 
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -172,8 +171,8 @@ void ExpectRanges(const std::vector<std::vector<int>>& expected, const dynamic_a
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const SceneRange& r = ranges[i];
-        EXPECT_EQ(expected[i], (std::vector<int>{r.sceneHandle, r.firstStart, r.firstCount, r.secondStart,
-                                                 r.secondCount}))
+        EXPECT_EQ(expected[i], (std::vector<int>{r.sceneHandle, int(r.startIndex), int(r.numIndices),
+                                                 int(r.secondStartIndex), int(r.secondNumIndices)}))
             << i;
     }
 }
@@ -451,30 +450,4 @@ TEST_F(LightmapSettingsTest, AHeldRecordKeepsItsLightmapIDsAcrossARebuild)
     EXPECT_EQ(textures[1]->GetTextureID(), settings->GetSharedData().GetLightmapIDs(0).lightmap);
     EXPECT_EQ(3.0f, settings->GetSharedData().giSettings.m_IndirectOutputScale);
     held->Release();
-}
-
-TEST(LightProbeUtils, BarycentricWeightsOfPointsOnAndOffEachPlane)
-{
-    const Vector3f triangles[][3] = {
-        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},       // normal along z
-        {{0, 0, 0}, {0, 0, 2}, {0, 3, 0}},       // along x
-        {{1, 5, 1}, {2, 5, 4}, {-1, 5.5f, 2}},   // mostly y
-    };
-    const float weights[][3] = {{0, 1, 0}, {1, 0, 0}, {0.2f, 0.3f, 0.5f}, {-0.5f, 1.25f, 0.25f}};
-    for (const auto& p : triangles)
-    {
-        const Vector3f n = Cross(p[1] - p[0], p[2] - p[0]);
-        const float a[3] = {std::fabs(n.x), std::fabs(n.y), std::fabs(n.z)};
-        Vector3f dropped(0, 0, 0);
-        dropped[a[0] >= a[1] && a[0] >= a[2] ? 0 : a[1] >= a[2] ? 1 : 2] = 1;
-        for (const float* w : weights)
-        {
-            // Off the plane along the dropped axis: the projection ignores it.
-            const Vector3f q = p[0] * w[0] + p[1] * w[1] + p[2] * w[2] + dropped * 0.75f;
-            const Vector3f got = LightProbeUtils::BarycentricCoordinates3DTriangle(p, q);
-            for (int i = 0; i < 3; ++i)
-                EXPECT_NEAR(w[i], got[i], 1e-5f) << i;
-        }
-    }
-    EXPECT_EQ(Vector3f(0, 1, 0), LightProbeUtils::BarycentricCoordinates3DTriangle(triangles[0], triangles[0][1]));
 }
