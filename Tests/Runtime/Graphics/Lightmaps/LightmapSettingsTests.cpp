@@ -306,6 +306,53 @@ TEST_F(LightmapSettingsTest, AdditiveLoadShiftsTheLoadedRenderersAndItsUnloadShi
         EXPECT_EQ(expected[i], renderers[i]->GetRendererData().lightmapIndex) << i;
 }
 
+// Realtime indices move past the active scene's system atlases, and back when it unloads.
+TEST_F(LightmapSettingsTest, GISystemsOfBothScenesShiftTheRealtimeIndices)
+{
+    auto addSystem = [](EnlightenSceneMapping& mapping, int atlas) {
+        EnlightenSystemInformation system;
+        system.atlasIndex = atlas;
+        system.rendererIndex = uint32_t(mapping.GetRenderers().size());
+        system.rendererSize = 1;
+        mapping.GetSystems().push_back(system);
+        mapping.GetRenderers().push_back(EnlightenRendererInformation());
+        mapping.GetRenderers().back().systemId = int(mapping.GetSystems().size()) - 1;
+        mapping.BuildRemapTables();
+    };
+    LightmapSettings* active = MakeActive();
+    active->SetLightmaps(Lightmaps(1));
+    EnlightenSceneMapping& mapping = active->GetEnlightenSceneMapping();
+    addSystem(mapping, 0);
+    addSystem(mapping, 1);
+    mapping.GetSystemAtlases().resize_initialized(2, EnlightenSystemAtlasInformation());
+    active->SetSceneHandle(1);
+    LightmapSettings* loaded = Make();
+    loaded->SetLightmaps(Lightmaps(1));
+    addSystem(loaded->GetEnlightenSceneMapping(), 0);
+    loaded->GetEnlightenSceneMapping().GetSystemAtlases().resize_initialized(1, EnlightenSystemAtlasInformation());
+    MeshRenderer* renderer = MakeRenderer(0, 0);
+    MeshRenderer* none = MakeRenderer(0xFFFF, 0xFFFE);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*loaded);
+    queue.Add(*renderer);
+    queue.Add(*none);
+
+    LightmapSettings::PostLoadScene(2, queue, 1);
+    EXPECT_EQ(1, renderer->GetRendererData().lightmapIndex);
+    EXPECT_EQ(2, renderer->GetRendererData().realtimeLightmapIndex);
+    EXPECT_EQ(0xFFFE, none->GetRendererData().realtimeLightmapIndex);
+    EXPECT_EQ(3u, mapping.GetSystems().size());
+    EXPECT_EQ(0, mapping.FindSceneIndex(1));
+    EXPECT_EQ(1, mapping.FindSceneIndex(2));
+
+    DidUnloadScene(1);
+    EXPECT_EQ(0, renderer->GetRendererData().lightmapIndex);
+    EXPECT_EQ(0, renderer->GetRendererData().realtimeLightmapIndex);
+    EXPECT_EQ(0xFFFF, none->GetRendererData().lightmapIndex);
+    EXPECT_EQ(1u, mapping.GetSystems().size());
+    ExpectRanges({{2, 0, 1, 0, 0}}, active->GetLightmapSceneRanges());
+}
+
 TEST_F(LightmapSettingsTest, UnloadingTheFirstOfThreeScenesShiftsTheLaterIndicesDown)
 {
     LightmapSettings* active = MakeActive();
