@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Camera/GIRuntimeHooks.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
-#include "Runtime/Utilities/Word.h"
 #include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -17,9 +16,9 @@
 #include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 namespace
@@ -36,6 +35,7 @@ struct StoredLightProbes
 const LightmapIDData kEmptyLightmapIDs = {};
 const RealtimeLightmapIDData kEmptyRealtimeLightmapIDs = {};
 
+// A stored mode other than 0 and 1 (which only the current version keeps) reads as directional.
 const char* LightmapsModeName(int mode)
 {
     return mode == LightmapSettings::kNonDirectional ? "Non-Directional" : "Directional";
