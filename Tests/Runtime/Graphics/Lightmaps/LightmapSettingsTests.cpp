@@ -6,13 +6,13 @@
 
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/GameCode/PlayerObjectTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 
@@ -104,23 +104,6 @@ struct OldLightmapData
         transfer.SetVersion(1);
         transfer.Transfer(lightmap, "m_Lightmap");
         transfer.Transfer(indirect, "m_IndirectLightmap");
-    }
-};
-
-// The active colour space for one test.
-struct ColorSpace
-{
-    PlayerSettings* settings;
-    explicit ColorSpace(int space)
-    {
-        settings = NewPlayerTestObject<PlayerSettings>();
-        settings->m_ActiveColorSpace = space;
-        SetManagerPtrInContext(kPlayerSettings, settings);
-    }
-    ~ColorSpace()
-    {
-        SetManagerPtrInContext(kPlayerSettings, nullptr);
-        DestroySingleObject(settings);
     }
 };
 
@@ -457,13 +440,13 @@ TEST_F(LightmapSettingsTest, DecodeValuesFollowTheFirstLightmapAndTheColourSpace
     lightmaps[0].m_Lightmap = texture;
     settings->SetLightmaps(lightmaps);
     {
-        ColorSpace linear(1);
+        ScopedColorSpace linear(1);
         const Vector4f values = settings->GetLightmapDecodeValues();
         EXPECT_NEAR(34.493242f, values.x, 1e-4f);
         EXPECT_EQ(Vector4f(values.x, 2.2f, 0, 1), values);
         EXPECT_EQ(Vector4f(5, 1, 0, 0), settings->GetRealtimeLightmapDecodeValues());
     }
-    ColorSpace gamma(0);
+    ScopedColorSpace gamma(0);
     EXPECT_EQ(Vector4f(5, 1, 0, 1), settings->GetLightmapDecodeValues());
     EXPECT_EQ(Vector4f(5, 0.45454547f, 0, 0), settings->GetRealtimeLightmapDecodeValues());
     // A lightmap texture that does not resolve reads as the black texture, and no shadow mask.
