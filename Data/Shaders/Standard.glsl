@@ -7,7 +7,10 @@
 // Under SPOT that matrix projects: the cone is the alpha of _LightTexture0
 // at the projected coordinate, only in front of the light and inside the
 // texture's square. The shadow-caster pass (VORLA_SHADOW_CASTER) writes
-// depth alone.
+// depth alone. Under LIGHTMAP_ON the base pass takes the baked lightmap at
+// the second UV set (through vorla_LightmapST, decoded by
+// vorla_Lightmap_HDR) in place of the ambient harmonics; DIRLIGHTMAP_COMBINED
+// adds its dominant direction from vorla_LightmapInd.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -15,12 +18,20 @@ uniform highp mat4 vorla_ObjectToWorld;
 uniform highp mat4 vorla_MatrixVP;
 out highp vec3 v_World;
 out highp vec3 v_Normal;
+#ifdef LIGHTMAP_ON
+in highp vec2 in_TEXCOORD1;
+uniform highp vec4 vorla_LightmapST;
+out highp vec2 v_LightmapUV;
+#endif
 void main()
 {
     highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
     gl_Position = vorla_MatrixVP * world;
     v_World = world.xyz;
     v_Normal = mat3(vorla_ObjectToWorld) * in_NORMAL0;
+#ifdef LIGHTMAP_ON
+    v_LightmapUV = in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -39,6 +50,25 @@ uniform vec4 vorla_SHBr;
 uniform vec4 vorla_SHBg;
 uniform vec4 vorla_SHBb;
 uniform vec4 vorla_SHC;
+#ifdef LIGHTMAP_ON
+uniform sampler2D vorla_Lightmap;
+uniform vec4 vorla_Lightmap_HDR;
+in highp vec2 v_LightmapUV;
+#ifdef DIRLIGHTMAP_COMBINED
+uniform sampler2D vorla_LightmapInd;
+#endif
+// x (w (a - 1) + 1)^y rgb: with w 1 the alpha scales the colour (RGBM).
+vec3 BakedLight(vec3 n)
+{
+    vec4 c = texture(vorla_Lightmap, v_LightmapUV);
+    vec3 baked = vorla_Lightmap_HDR.x * pow(vorla_Lightmap_HDR.w * (c.a - 1.0) + 1.0, vorla_Lightmap_HDR.y) * c.rgb;
+#ifdef DIRLIGHTMAP_COMBINED
+    vec4 direction = texture(vorla_LightmapInd, v_LightmapUV);
+    baked *= (dot(n, direction.xyz - 0.5) + 0.5) / max(1e-4, direction.w);
+#endif
+    return baked;
+}
+#endif
 #ifdef VERTEXLIGHT_ON
 uniform vec4 vorla_4LightPosX0;
 uniform vec4 vorla_4LightPosY0;
@@ -84,7 +114,11 @@ void main()
 #endif
     vec3 n = normalize(v_Normal);
 #ifdef VORLA_BASE_PASS
+#ifdef LIGHTMAP_ON
+    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + BakedLight(n);
+#else
     vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + AmbientSH(n);
+#endif
 #ifdef VERTEXLIGHT_ON
     vec4 dx = vorla_4LightPosX0 - v_World.x;
     vec4 dy = vorla_4LightPosY0 - v_World.y;

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LODGroupManager.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableCulling.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -164,8 +165,10 @@ void Camera::PrepareCullingParameters(const CameraCullingParameters& parameters,
     scene.occlusionRuntimeData = nullptr;
     scene.cullLights = (parameters.cullFlags & kCullFlagNeedsLighting) != 0;
     scene.stereoCulling = (parameters.cullFlags & kCullFlagStereo) != 0;
-    // The scene's lightmap settings (which carry the shadow-mask flag) are not part of this player.
-    scene.useShadowmask = false;
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    scene.useShadowmask = lightmaps != nullptr && lightmaps->GetUseShadowmask() && quality != nullptr &&
+                          quality->GetCurrent().shadowmaskMode == 0;
     scene.renderPath = path;
     if (m_State.scene != nullptr)
         scene.sceneMask = m_State.scene->GetSceneCullingMask();

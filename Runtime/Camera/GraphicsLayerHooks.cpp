@@ -1,11 +1,11 @@
 // Installs the camera layer's side of the seams below it at start-up: the
 // player registers the camera, light, graphics-settings, render-settings,
-// flare layer and flare classes, its frame renders the cameras and runs the
-// rendering steps of the player loop, its graphics start-up asks the
-// graphics settings, and the screen manager reports window size changes to
-// the cameras; the materials and textures ask the cameras about themselves
-// and make the settings' materials; script components put their image
-// filters on their game object's camera.
+// lightmap-settings, flare layer and flare classes, its frame renders the
+// cameras and runs the rendering steps of the player loop, its graphics
+// start-up asks the graphics settings, and the screen manager reports
+// window size changes to the cameras; the materials and textures ask the
+// cameras about themselves and make the settings' materials; script
+// components put their image filters on their game object's camera.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
@@ -17,6 +17,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SkyboxGenerator.h"
 #include "Runtime/Graphics/ImageFilters.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScreenManagerIPhone.h"
 #include "Runtime/Misc/Player.h"
@@ -42,6 +43,7 @@ void RegisterCameraClasses()
     RegisterClass_GraphicsSettings();
     RegisterClass_Camera();
     RegisterClass_RenderSettings();
+    RegisterClass_LightmapSettings();
     RegisterClass_FlareLayer();
     RegisterClass_Flare();
     RegisterClass_Light();

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 
 namespace
 {
@@ -18,6 +19,13 @@ void MarkVisibleReflectionProbes(const SceneCullingParameters& parameters, Refle
     }
 }
 } // namespace
+
+SharedRendererScene::~SharedRendererScene()
+{
+    renderNodeQueue.SyncDependentJobs();
+    if (lightmapData != nullptr)
+        lightmapData->Release();
+}
 
 void SharedRendererScene::Release()
 {
@@ -45,6 +53,8 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     MarkVisibleReflectionProbes(sceneCullParameters, scene->reflectionProbes);
     // The forward loops' ambient comes from here.
     scene->lightProbeContext.Init();
+    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+        scene->lightmapData = lightmaps->AcquireSharedData();
     if (SortingGroupManager* groups = GetSortingGroupManagerPtr())
         groups->CopyTo(scene->sortingGroups);
     return scene;

@@ -1,8 +1,10 @@
 #pragma once
 // The immutable snapshot of one camera's cull that render loops and render
 // jobs read: the extracted render nodes, the command-buffer queue, the
-// active lights with each node's light list, the reflection probe table, the sorting groups and the light probe data. Reference-counted from 1 (the
-// cull's reference); the last holder destroys and frees it.
+// active lights with each node's light list, the reflection probe table, the
+// sorting groups, the light probe data and the lightmap record.
+// Reference-counted from 1 (the cull's reference); the last holder destroys
+// and frees it.
 
 #include "Runtime/2D/Renderer/SortingGroup.h"
 #include "Runtime/Camera/LightManager.h"
@@ -14,6 +16,8 @@
 
 #include <atomic>
 
+struct SharedLightmapSettingsData;
+
 struct alignas(16) SharedRendererScene
 {
     explicit SharedRendererScene(MemLabelId label)
@@ -21,7 +25,7 @@ struct alignas(16) SharedRendererScene
           sortingGroups(label)
     {
     }
-    ~SharedRendererScene() { renderNodeQueue.SyncDependentJobs(); }
+    ~SharedRendererScene();
     SharedRendererScene(const SharedRendererScene&) = delete;
     SharedRendererScene& operator=(const SharedRendererScene&) = delete;
 
@@ -39,4 +43,6 @@ struct alignas(16) SharedRendererScene
     ReflectionProbesContext reflectionProbes;
     dynamic_array<SortingGroupData> sortingGroups;
     LightProbeContext lightProbeContext;
+    // One reference held; null when no lightmap settings are registered.
+    SharedLightmapSettingsData* lightmapData = nullptr;
 };

@@ -64,7 +64,8 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # default diffuse's base pass without and with vertex lights, then its add pass
 # without a light keyword, for point and for spot lights, its shadow caster,
 # its G-buffer pass outside and in HDR, its motion vectors, its light pre-pass
-# base pass and its pre-pass final pass outside and in HDR), the halo and
+# base pass and its pre-pass final pass outside and in HDR, its lightmapped
+# base pass without and with the lightmap's direction), the halo and
 # flare, the depth-normals and its combine shader, the deferred shading shader
 # (its light pass by light type, outside and in HDR, then its final pass), the
 # stencil writer of the light volumes, the deferred reflections (reflection
@@ -73,7 +74,8 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in pass 1),
 # and the two sky shaders (six faces, a pass and an entry each; the gradient sphere).
 LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], [], ["VORLA_HDR_ON"], [],
-                                    [], [], ["VORLA_HDR_ON"]], 7),
+                                    [], [], ["VORLA_HDR_ON"], ["LIGHTMAP_ON"],
+                                    ["LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"]], 7),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
                10763: ("Hidden/Internal-DepthNormalsTexture", [[]], 1),
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),

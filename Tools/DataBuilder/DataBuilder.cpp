@@ -25,6 +25,7 @@
 #include "Runtime/Misc/DelayedCallManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -188,6 +189,8 @@ constexpr const char* kCopyDepthDefine = "VORLA_COPY_DEPTH";
 constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
+constexpr const char* kLightmapKeyword = "LIGHTMAP_ON";
+constexpr const char* kDirectionalLightmapKeyword = "DIRLIGHTMAP_COMBINED";
 constexpr const char* kPointLightKeyword = "POINT";
 constexpr const char* kSpotLightKeyword = "SPOT";
 constexpr const char* kShadowCasterDefine = "VORLA_SHADOW_CASTER";
@@ -445,7 +448,8 @@ void MakeMotionVectors(Lumaq::SerializedSubShader& sub)
 }
 
 // The default diffuse surface "_Color" (white), an opaque render type: a
-// "FORWARDBASE" pass (two variants, with and without vertex lights), an
+// "FORWARDBASE" pass (four variants: with and without vertex lights, and
+// lightmapped, with and without the lightmap's direction), an
 // additive "FORWARDADD" pass (directional and other lights, point lights,
 // spot lights), both depth-tested and drawn from both sides, and a
 // "SHADOWCASTER" pass writing depth alone and the "MOTIONVECTORS" pass.
@@ -456,7 +460,7 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     color.m_Description = "Color";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
-    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1}, shaderwriter::kGLESProgramTypes);
+    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1, 12, 13}, shaderwriter::kGLESProgramTypes);
     SetLightMode(base, "FORWARDBASE");
     base.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(base);
@@ -838,6 +842,12 @@ bool MakeBuiltinShaders()
             variants.push_back({{}, WithDefines(prePass, {kPrePassBaseDefine})});
             variants.push_back({{}, prePass});
             variants.push_back({{kHDRKeyword}, WithDefines(prePass, {kHDRKeyword})});
+            // 12 and 13: the lightmapped base pass, non-directional and directional.
+            variants.push_back({{kLightmapKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kLightmapKeyword})});
+            variants.push_back({{kLightmapKeyword, kDirectionalLightmapKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kLightmapKeyword,
+                                                   kDirectionalLightmapKeyword})});
         }
         else if (builtin.localIdentifier == kMotionVectorsIdentifier)
             variants = MotionVectorVariants(code);
@@ -1422,6 +1432,8 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     // The scene's lighting settings as a new scene has them; the spot cookie
     // falls back to the built-in soft disc when they load.
     writer.AddObject(*New<RenderSettings>(), pathID++);
+    // No lightmaps and no GI systems; realtime lightmaps on, as a new scene has them.
+    writer.AddObject(*New<LightmapSettings>(), pathID++);
 
     GameObject* plugin = New<GameObject>();
     plugin->SetName("BleMeterPlugin#");
@@ -1516,6 +1528,7 @@ bool WriteAppLevel0(const std::string& data)
     for (Object* object : scene.objects)
         writer.AddObject(*object, pathID++);
     writer.AddObject(*New<RenderSettings>(), pathID++);
+    writer.AddObject(*New<LightmapSettings>(), pathID++);
     // Written under the same manager: nested records are stored for the classes of its images.
     ok = ok && Write(writer, data + "/level0") && WriteSharedAssets(data, writer.Objects());
     SetManagerPtrInContext(kMonoManager, previousManager);
@@ -1573,6 +1586,7 @@ int main(int argc, char** argv)
         {33, RegisterClass_MeshFilter},       {213, RegisterClass_Sprite},            {223, UI::RegisterClass_Canvas},
         {222, UI::RegisterClass_CanvasRenderer}, {225, UI::RegisterClass_CanvasGroup}, {21, RegisterClass_Material},
         {128, TextRendering::RegisterClass_Font}, {104, RegisterClass_RenderSettings},
+        {157, RegisterClass_LightmapSettings},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)

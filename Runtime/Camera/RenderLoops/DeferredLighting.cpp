@@ -320,8 +320,8 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
     const ShadowHooks& shadows = GetShadowHooks();
 
     SetupLightShaderKeyword(light, pass);
-    // Without lightmaps nothing is baked into the shadow mask.
-    (void)quality;
+    if (!prePass)
+        SetupBakedOcclusionForLight(quality != nullptr && quality->GetCurrent().shadowmaskMode == 0, light, pass);
     Matrix4x4f worldToLight;
     if (DeferredWorldToLight(data, worldToLight))
         SetBuiltinMatrix(device, "vorla_WorldToLight", worldToLight);

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/ShadowHooks.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -145,7 +146,7 @@ void ReleaseShadowJob(ShadowMapJobHeader*& job)
 // The object's probe coefficient type (realtime lightmaps off without lightmap data).
 int CoefficientType(const DeferredRenderLoop& loop, const RenderNode& node)
 {
-    return GetLightProbesCoefficientType(loop.lightProbeContext, node, false);
+    return GetLightProbesCoefficientType(loop.lightProbeContext, node, UsesRealtimeLightmaps(loop.lightmapData));
 }
 } // namespace
 
@@ -241,6 +242,8 @@ DeferredRenderLoop::DeferredRenderLoop(MemLabelId label)
 
 DeferredRenderLoop::~DeferredRenderLoop()
 {
+    if (lightmapData != nullptr)
+        lightmapData->Release();
     if (context != nullptr)
         context->Release();
 }
@@ -316,6 +319,7 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
     const RenderNodeQueue& queue = *context.nodeQueue;
     GfxDevice& device = scratch.device != nullptr ? *scratch.device : GetGfxDevice();
     ShaderPassContext& pass = scratch.pass;
+    SetupLightmaps(loop.lightmapDecodeValues, loop.realtimeLightmapDecodeValues, pass);
 
     RenderLoopStats stats;
     BatchRenderer renderer(stats, queue, (loop.flags & DeferredRenderLoop::kDynamicBatching) != 0, true);
@@ -398,7 +402,9 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
                 hasLast = true;
                 SetupLODFadeKeyword(pass, state.LODFadeMode());
                 SetupOddNegativeScale(device, (state.word & DeferredShaderRenderState::kOddNegativeScale) != 0);
-                SetupObjectLightmaps(state.lightmapIndices, pass);
+                SetupObjectLightmaps(loop.lightmapData, state.lightmapIndices, pass);
+                SetupBakedOcclusionForGeometry(scratch.shadowmaskMode == 1, loop.lightmapData, state.lightmapIndices,
+                                               pass);
                 renderer.ApplyShaderPass(pass, *material, object.shader, shaderPass, p, batchingFlags, false, nullptr,
                                          nullptr);
                 device.SetStencilState(scratch.gbufferStencil,
@@ -496,6 +502,12 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, RenderTextur
     device.SetViewMatrix(context->worldToCamera);
     RaiseEvent(*context, kRenderEventGBufferStart, pass);
 
+    if (const LightmapSettings* settings = GetLightmapSettingsPtr(); settings != nullptr && lightmapData == nullptr)
+    {
+        lightmapData = settings->AcquireSharedData();
+        lightmapDecodeValues = settings->GetLightmapDecodeValues();
+        realtimeLightmapDecodeValues = settings->GetRealtimeLightmapDecodeValues();
+    }
     if (const BuildSettings* build = GetBuildSettingsPtr())
         flags = uint8_t(build->enableDynamicBatching ? flags | kDynamicBatching : flags & ~kDynamicBatching);
 

@@ -147,6 +147,8 @@ struct alignas(16) DeferredRenderLoop : GfxDeviceAsyncCommand::Arg
     dynamic_array<RenderObjectData>* forwardObjects = nullptr;
     dynamic_array<PrePassRenderData> order;
     LightingLayers layers;
+    // Taken by RenderGBuffer, released by the destructor.
+    SharedLightmapSettingsData* lightmapData = nullptr;
     Vector4f lightmapDecodeValues = Vector4f(1, 1, 0, 0);
     Vector4f realtimeLightmapDecodeValues = Vector4f(1, 1, 0, 0);
     LightProbeContext lightProbeContext;

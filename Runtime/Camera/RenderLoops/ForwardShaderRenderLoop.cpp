@@ -150,6 +150,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
     ReflectionSample reflection;
     LightmapSTCache lightmapCache(renderer, stats);
     LODFadeCache lodCache(renderer);
+    const SharedLightmapSettingsData* lightmapData = GetSceneLightmapData(context);
     ForwardShaderRenderState previous;
     bool hasPrevious = false;
     bool previousWasForwardAdd = false;
@@ -238,7 +239,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         if (passType == Lumaq::kPassForwardAdd)
         {
             const ForwardLightsBlock& block = *state.lights;
-            SetupObjectLightmaps(state.lightmapIndices, pass);
+            SetupObjectLightmaps(lightmapData, state.lightmapIndices, pass);
             for (int l = 0; l < block.pixelLightCount; ++l)
             {
                 const ActiveLight& light = *block.GetLights()[l];
@@ -246,6 +247,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
                 if (l == block.pixelLightCount - 1)
                     scale *= block.lastPixelLightFade;
                 SetupForwardAddLight(light, scale, renderer, pass);
+                SetupObjectBakedOcclusion(scratch.shadowMaskMixing, &light, lightmapData, state.lightmapIndices, pass);
                 renderer.RenderSingleWithPass(pass, *state.material, state.shader, data.pass,
                                               int(data.key & kForwardPassIndexMask), loop.grabPasses,
                                               int(record.nodeIndex), uint32_t(record.subMeshIndex), false);
@@ -260,10 +262,14 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
                 SetupVertexLights(*state.lights, context.worldToCamera, renderer, pass);
             }
             else if (passType == Lumaq::kPassForwardBase)
+            {
                 SetupForwardBaseLights(*state.lights, renderer, pass);
+                SetupObjectBakedOcclusion(scratch.shadowMaskMixing, state.lights->mainLight, lightmapData,
+                                          state.lightmapIndices, pass);
+            }
             else if (passType == Lumaq::kPassAlways)
                 SetupVertexLightShaderParams(0, nullptr, context.worldToCamera, renderer, pass);
-            SetupObjectLightmaps(state.lightmapIndices, pass);
+            SetupObjectLightmaps(lightmapData, state.lightmapIndices, pass);
             renderer.ApplyShaderPass(pass, *state.material, state.shader, data.pass, int(data.key & kForwardPassIndexMask),
                                      batchingFlags, (data.key & kForwardPassSeveralBit) != 0, loop.grabPasses, nullptr);
         }
@@ -533,6 +539,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
     device.SetViewMatrix(context->worldToCamera);
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
+    SetupActiveLightmaps(pass);
     Camera* camera = context->camera;
     if (camera != nullptr && context->eventNodeQueue != nullptr)
         camera->InvokeRenderEventCB(opaque ? kRenderEventForwardOpaqueStart : kRenderEventForwardTransparentStart, pass,
@@ -541,7 +548,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
         flags |= kDynamicBatching;
     if (context->cameraType != 4)
         flags |= kInstancing;
-    StartRenderJobs(fence, opaque, true, pass);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    StartRenderJobs(fence, opaque, quality == nullptr || quality->GetCurrent().shadowmaskMode == 0, pass);
     device.SetViewMatrix(context->worldToCamera);
     if (camera != nullptr && context->eventNodeQueue != nullptr)
         camera->InvokeRenderEventCB(opaque ? kRenderEventForwardOpaqueEnd : kRenderEventForwardTransparentEnd, pass,
@@ -609,7 +617,8 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
         const RenderNode& node = queue.GetNode(int(record.nodeIndex));
         const bool lightmapped = IsLightmapped(node);
         // Without lightmap data realtime lightmaps are off.
-        const int coefficients = GetLightProbesCoefficientType(scene.lightProbeContext, node, false);
+        const int coefficients =
+            GetLightProbesCoefficientType(scene.lightProbeContext, node, UsesRealtimeLightmaps(scene.lightmapData));
         uint8_t lightFlags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
                                      (uint32_t(coefficients & 7) << kForwardLightsProbeTypeShift));
         cold.push_back(RenderObjectDataCold{uint32_t(lightBlocks.size())});

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 
 LightProbeContext::LightProbeContext()
 {
@@ -14,6 +15,8 @@ void LightProbeContext::Init()
     *this = LightProbeContext();
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         ambientProbe = settings->GetFinalAmbientProbe();
+    if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
+        realtimeProbeWeight = lightmaps->GetSharedData().giSettings.m_IndirectOutputScale;
     if (GetRenderLoopHooks().initLightProbeContext != nullptr)
         GetRenderLoopHooks().initLightProbeContext(*this);
     if (bakedCoefficients != nullptr && bakedCount > 0)

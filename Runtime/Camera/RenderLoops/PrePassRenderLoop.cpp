@@ -191,7 +191,8 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
             reflectionCache.current = reflection;
             SetReflections(renderer, reflection);
         }
-        const int coefficients = GetLightProbesCoefficientType(lightProbeContext, node, false);
+        const int coefficients =
+            GetLightProbesCoefficientType(lightProbeContext, node, UsesRealtimeLightmaps(GetSceneLightmapData(context)));
         const bool plain = coefficients < 2 && node.lightmapIndex > 0xFFFD;
         uint32_t batchingFlags = node.batchingFlags;
         if (!plain)
@@ -375,6 +376,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
                                                 hdr ? builtintex::GetBlackTexture() : builtintex::GetWhiteTexture(),
                                                 Vector2f(1, 1), Vector2f(0, 0));
     RaiseEvent(context, kRenderEventFinalPassStart, pass);
+    SetupActiveLightmaps(pass);
 
     const RenderNodeQueue& queue = *context.nodeQueue;
     RenderLoopStats stats;
@@ -396,7 +398,8 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
             continue;
         lightmapCache.Apply(node);
         lodCache.ApplyValueOnly(node.lodFade);
-        const int coefficients = GetLightProbesCoefficientType(lightProbeContext, node, false);
+        const int coefficients =
+            GetLightProbesCoefficientType(lightProbeContext, node, UsesRealtimeLightmaps(GetSceneLightmapData(context)));
         ApplySH(shCache, lightProbeContext, node, coefficients);
         uint32_t batchingFlags = node.batchingFlags;
         if (coefficients >= 2)
@@ -420,7 +423,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
                 hasLast = true;
                 SetupLODFadeKeyword(pass, state.LODFadeMode());
                 SetupOddNegativeScale(device, (state.word & BasicShaderRenderState::kOddNegativeScale) != 0);
-                SetupObjectLightmaps(state.lightmapIndices, pass);
+                SetupObjectLightmaps(GetSceneLightmapData(context), state.lightmapIndices, pass);
                 renderer.ApplyShaderPass(pass, *material, object.shader, shaderPass, p, batchingFlags, false, nullptr,
                                          nullptr);
             }

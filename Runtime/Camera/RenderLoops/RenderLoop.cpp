@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
@@ -19,6 +20,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -30,6 +34,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/TexEnv.h"
 
 #include <atomic>
 #include <cmath>
@@ -38,7 +43,16 @@
 namespace
 {
 constexpr int kKeywordLightmapOn = 11;
+constexpr int kKeywordDirLightmapCombined = 12;
 constexpr int kKeywordDynamicLightmapOn = 13;
+constexpr int kKeywordLightmapShadowMixing = 14;
+constexpr int kKeywordShadowsShadowmask = 15;
+constexpr int kShaderVecOcclusionMaskSelector = 46;
+constexpr int kShaderTexShadowMask = 12;
+constexpr int kShaderTexLightmap = 10;
+constexpr int kShaderTexLightmapInd = 11;
+constexpr int kShaderTexDynamicLightmap = 13;
+constexpr int kShaderTexDynamicDirectionality = 14;
 constexpr uint32_t kNoSortingGroup = 0xFFFFF;
 
 // Puts the device's wireframe state back on every path out of the frame.
@@ -442,15 +456,145 @@ uint32_t GetCurrentRenderOptions()
     return quality != nullptr && quality->GetCurrent().softVegetation ? 1u : 0u;
 }
 
-void SetupObjectLightmaps(LightmapIndices indices, ShaderPassContext& pass)
+namespace
 {
-    // Without lightmap data every index past the (empty) arrays takes the empty record.
-    if (indices.baked >= 0xFFFE)
-        pass.keywords.Disable(kKeywordLightmapOn);
+void SetBuiltinTexture2D(BuiltinShaderParamValues& values, int index, TextureID texture)
+{
+    Lumaq::FastPropertyName name;
+    name.index = int32_t(uint32_t(kBuiltinTexEnvNameBits) + uint32_t(index));
+    Lumaq::TexEnv* binding = reinterpret_cast<Lumaq::TexEnv*>(&values.texEnvs[index]);
+    binding->SetTextureInfo(texture, kTexDim2D, 0, 0, name);
+    values.isDirty = true;
+}
+
+void SetKeyword(ShaderPassContext& pass, int keyword, bool on)
+{
+    if (on)
+        pass.keywords.Enable(keyword);
     else
-        pass.keywords.Enable(kKeywordLightmapOn);
-    if (indices.realtime >= 0xFFFE)
-        pass.keywords.Disable(kKeywordDynamicLightmapOn);
-    else
-        pass.keywords.Enable(kKeywordDynamicLightmapOn);
+        pass.keywords.Disable(keyword);
+}
+} // namespace
+
+void SetupObjectLightmaps(const SharedLightmapSettingsData* lightmapData, LightmapIndices indices,
+                          ShaderPassContext& pass)
+{
+    const bool baked = indices.baked < 0xFFFE, realtime = indices.realtime < 0xFFFE;
+    const int mode = lightmapData != nullptr ? lightmapData->lightmapsMode : LightmapSettings::kNonDirectional;
+    SetKeyword(pass, kKeywordDirLightmapCombined, (baked || realtime) && mode == LightmapSettings::kDirectional &&
+                                                       lightmapData != nullptr && lightmapData->legacyMode != 2);
+    SetKeyword(pass, kKeywordLightmapOn, baked);
+    SetKeyword(pass, kKeywordDynamicLightmapOn, realtime);
+    if (!baked && !realtime)
+        return;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+    if (baked)
+    {
+        const LightmapIDData empty = {};
+        const LightmapIDData& ids = lightmapData != nullptr ? lightmapData->GetLightmapIDs(indices.baked) : empty;
+        SetBuiltinTexture2D(values, kShaderTexLightmap, ids.lightmap);
+        SetBuiltinTexture2D(values, kShaderTexLightmapInd, ids.directionalLightmap);
+    }
+    if (realtime)
+    {
+        const RealtimeLightmapIDData empty = {};
+        const RealtimeLightmapIDData& ids =
+            lightmapData != nullptr ? lightmapData->GetRealtimeLightmapIDs(indices.realtime) : empty;
+        SetBuiltinTexture2D(values, kShaderTexDynamicLightmap, ids.lightmap);
+        if (mode != LightmapSettings::kNonDirectional)
+            SetBuiltinTexture2D(values, kShaderTexDynamicDirectionality, ids.directionality);
+    }
+}
+
+namespace
+{
+// A mixed light (bake type 1) in shadow-mask mode (2), by its runtime lightmapping mask.
+bool IsMixedShadowmaskLight(const ActiveLight& light)
+{
+    if (light.lightData == nullptr)
+        return false;
+    const uint64_t mask = light.lightData->GetLightmappingMaskForRuntime();
+    return uint32_t(mask) == uint32_t(kLightmapBakeMixed) && uint32_t(mask >> 32) == uint32_t(kMixedLightingShadowmask);
+}
+} // namespace
+
+void SetupBakedOcclusionForLight(bool shadowMaskMixing, const ActiveLight& light, ShaderPassContext& pass)
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    auto setSelector = [device](const Vector4f& selector) {
+        if (device != nullptr)
+            device->GetBuiltinParamValues().GetWritableVectorParam(
+                BuiltinShaderVectorParam(kShaderVecOcclusionMaskSelector)) = selector;
+    };
+    if (light.occlusionMaskChannel >= 0 && light.occlusionMaskChannel < 4)
+    {
+        Vector4f selector(0, 0, 0, 0);
+        selector[light.occlusionMaskChannel] = 1.0f;
+        setSelector(selector);
+    }
+    if (IsMixedShadowmaskLight(light))
+    {
+        pass.keywords.Enable(kKeywordShadowsShadowmask);
+        SetKeyword(pass, kKeywordLightmapShadowMixing, shadowMaskMixing);
+        return;
+    }
+    setSelector(Vector4f(1, 0, 0, 0));
+    pass.keywords.Disable(kKeywordShadowsShadowmask);
+    SetKeyword(pass, kKeywordLightmapShadowMixing,
+               light.lightData != nullptr && HasBakedDirectLightInLightmap(GetLightmapModeForRender(*light.lightData)));
+}
+
+void SetupBakedOcclusionForGeometry(bool useShadowMask, const SharedLightmapSettingsData* lightmapData,
+                                    LightmapIndices indices, ShaderPassContext& pass)
+{
+    TextureID mask;
+    if (useShadowMask && lightmapData != nullptr)
+        mask = lightmapData->GetLightmapIDs(indices.baked).shadowMask;
+    SetKeyword(pass, kKeywordShadowsShadowmask, useShadowMask);
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    const Texture2D* white = builtintex::GetWhiteTexture();
+    if (!mask.IsValid() && white != nullptr)
+        mask = white->GetTextureID();
+    SetBuiltinTexture2D(device->GetBuiltinParamValues(), kShaderTexShadowMask, mask);
+}
+
+void SetupObjectBakedOcclusion(bool shadowMaskMixing, const ActiveLight* light,
+                               const SharedLightmapSettingsData* lightmapData, LightmapIndices indices,
+                               ShaderPassContext& pass)
+{
+    if (light == nullptr)
+    {
+        pass.keywords.Disable(kKeywordShadowsShadowmask);
+        return;
+    }
+    SetupBakedOcclusionForLight(shadowMaskMixing, *light, pass);
+    SetupBakedOcclusionForGeometry(IsMixedShadowmaskLight(*light), lightmapData, indices, pass);
+}
+
+void SetupLightmaps(const Vector4f& decode, const Vector4f& realtimeDecode, ShaderPassContext& pass)
+{
+    pass.properties.SetVector(Lumaq::FastPropertyName("vorla_Lightmap_HDR"), decode);
+    pass.properties.SetVector(Lumaq::FastPropertyName("vorla_DynamicLightmap_HDR"), realtimeDecode);
+}
+
+void SetupActiveLightmaps(ShaderPassContext& pass)
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    SetupLightmaps(settings != nullptr ? settings->GetLightmapDecodeValues() : Vector4f(1, 1, 0, 0),
+                   settings != nullptr ? settings->GetRealtimeLightmapDecodeValues() : Vector4f(1, 1, 0, 0), pass);
+}
+
+const SharedLightmapSettingsData* GetSceneLightmapData(const RenderLoopContext& context)
+{
+    return context.scene != nullptr ? context.scene->lightmapData : nullptr;
+}
+
+bool UsesRealtimeLightmaps(const SharedLightmapSettingsData* lightmapData)
+{
+    return lightmapData != nullptr && lightmapData->giSettings.m_EnableRealtimeLightmaps;
 }

@@ -26,6 +26,8 @@ class Shader;
 class ShadowMapCache;
 struct RenderLoopContext;
 struct ShaderPassContext;
+struct ActiveLight;
+struct SharedLightmapSettingsData;
 struct SharedRendererScene;
 
 enum
@@ -142,4 +144,25 @@ struct LightmapIndices
     uint16_t baked;
     uint16_t realtime;
 };
-void SetupObjectLightmaps(LightmapIndices indices, ShaderPassContext& pass);
+// The object's lightmap keywords and textures from the scene's shared
+// lightmap record (null: no lightmaps); indices past its arrays bind none.
+void SetupObjectLightmaps(const SharedLightmapSettingsData* lightmapData, LightmapIndices indices,
+                          ShaderPassContext& pass);
+// The frame's lightmap decode vectors, on the pass context's properties.
+void SetupLightmaps(const Vector4f& decode, const Vector4f& realtimeDecode, ShaderPassContext& pass);
+// SetupLightmaps with the active lightmap settings' vectors, (1, 1, 0, 0) without them.
+void SetupActiveLightmaps(ShaderPassContext& pass);
+// The light's shadow-mask channel selector and mixing keywords.
+void SetupBakedOcclusionForLight(bool shadowMaskMixing, const ActiveLight& light, ShaderPassContext& pass);
+// The object's baked shadow mask (the white texture without one).
+void SetupBakedOcclusionForGeometry(bool useShadowMask, const SharedLightmapSettingsData* lightmapData,
+                                    LightmapIndices indices, ShaderPassContext& pass);
+// Both, the geometry's mask used exactly for a mixed shadow-mask light;
+// without a light only the shadow-mask keyword goes off.
+void SetupObjectBakedOcclusion(bool shadowMaskMixing, const ActiveLight* light,
+                               const SharedLightmapSettingsData* lightmapData, LightmapIndices indices,
+                               ShaderPassContext& pass);
+// The scene's shared lightmap record of the loop; null without one.
+const SharedLightmapSettingsData* GetSceneLightmapData(const RenderLoopContext& context);
+// The realtime-lightmaps flag of the record, false without one.
+bool UsesRealtimeLightmaps(const SharedLightmapSettingsData* lightmapData);

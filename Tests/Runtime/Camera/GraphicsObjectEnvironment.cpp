@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -66,6 +67,7 @@ void RegisterTextureClasses()
     RegisterOnce<&RegisterClass_Texture2D>(28);
     RegisterOnce<&RegisterClass_Cubemap>(89);
     RegisterOnce<&RegisterClass_RenderSettings>(104);
+    RegisterOnce<&RegisterClass_LightmapSettings>(157);
 }
 
 void RegisterMoreClasses()
