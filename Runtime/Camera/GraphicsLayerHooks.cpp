@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/ImageFilters.h"
@@ -43,6 +44,7 @@ void RegisterCameraClasses()
     RegisterClass_FlareLayer();
     RegisterClass_Flare();
     RegisterClass_Light();
+    RegisterClass_LightProbeProxyVolume();
 }
 
 template<void (RenderManager::*Step)()>

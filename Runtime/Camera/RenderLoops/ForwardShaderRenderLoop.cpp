@@ -148,6 +148,8 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
     const ReflectionProbesContext& reflections = context.scene->reflectionProbes;
     ReflectionProbeCache reflectionCache(renderer, reflections.defaultSample);
     ReflectionSample reflection;
+    LightProbeProxyVolumeCache volumeCache(renderer, stats);
+    const bool probesBaked = (context.scene->lightProbeContext.flags & LightProbeContext::kBaked) != 0;
     LightmapSTCache lightmapCache(renderer, stats);
     LODFadeCache lodCache(renderer);
     ForwardShaderRenderState previous;
@@ -226,6 +228,9 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
             shCache.currentType = 0;
             SetSHConstants(renderer, pass, shCache.zero, false);
         }
+        if (probesBaked)
+            ApplyLightProbeProxyVolume(volumeCache, context.scene->lightProbeProxyVolumes, node,
+                                       state.lights->probeCoefficientType);
 
         GetReflectionSample(reflections, node, reflections.defaultSample, reflection);
         if (reflection != reflectionCache.current)

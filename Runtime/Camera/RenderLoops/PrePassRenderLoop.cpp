@@ -381,6 +381,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     BatchRenderer renderer(stats, queue, false, true);
     SHConstantCache shCache(renderer, pass, stats);
     LightmapSTCache lightmapCache(renderer, stats);
+    LightProbeProxyVolumeCache volumeCache(renderer, stats);
     LODFadeCache lodCache(renderer);
     BasicShaderRenderState last;
     bool hasLast = false;
@@ -398,6 +399,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
         lodCache.ApplyValueOnly(node.lodFade);
         const int coefficients = GetLightProbesCoefficientType(lightProbeContext, node, false);
         ApplySH(shCache, lightProbeContext, node, coefficients);
+        ApplyLightProbeProxyVolume(volumeCache, context.scene->lightProbeProxyVolumes, node, coefficients);
         uint32_t batchingFlags = node.batchingFlags;
         if (coefficients >= 2)
             batchingFlags &= ~uint32_t(kBatchingInstancing);
