@@ -13,6 +13,7 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/ImageFilters.h"
@@ -45,6 +46,7 @@ void RegisterCameraClasses()
     RegisterClass_Flare();
     RegisterClass_Light();
     RegisterClass_LightProbeProxyVolume();
+    RegisterClass_Projector();
 }
 
 template<void (RenderManager::*Step)()>

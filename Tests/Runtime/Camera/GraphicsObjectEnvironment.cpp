@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -89,6 +90,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_FlareLayer>(124);
     RegisterOnce<&RegisterClass_Flare>(88010);
     RegisterOnce<&RegisterClass_LightProbeProxyVolume>(1500000061);
+    RegisterOnce<&RegisterClass_Projector>(1500000062);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.
