@@ -159,6 +159,7 @@ constexpr int64_t kStencilWriteIdentifier = 10766;
 constexpr int64_t kDeferredReflectionsIdentifier = 10810;
 constexpr const char* kReflectionPassDefine = "VORLA_REFLECTION_PASS";
 constexpr int64_t kPrePassLightingIdentifier = 10820;
+constexpr int64_t kProjectedColorIdentifier = 10870;
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -239,6 +240,8 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-DeferredReflections.glsl", nullptr},
     {kPrePassLightingIdentifier, "Internal-PrePassLighting.shader", "Hidden/Internal-PrePassLighting",
      "Internal-PrePassLighting.glsl", nullptr},
+    {kProjectedColorIdentifier, "Internal-ProjectedColor.shader", "Hidden/Internal-ProjectedColor",
+     "Internal-ProjectedColor.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -351,6 +354,19 @@ void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
     sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}, shaderwriter::kGLESProgramTypes));
+}
+
+// A projector's colour: "_Color" (white) over what it touches, no depth written.
+void MakeProjectedColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Color";
+    color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(color);
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zWrite.val = 0;
+    sub.m_Passes.push_back(pass);
 }
 
 // The copy of blits: "_MainTex" (white) tinted by "_Color" (white), drawn
@@ -722,6 +738,8 @@ bool MakeBuiltinShaders()
             MakeDeferredReflections(parsed, sub);
         else if (builtin.localIdentifier == kPrePassLightingIdentifier)
             MakePrePassLighting(parsed, sub);
+        else if (builtin.localIdentifier == kProjectedColorIdentifier)
+            MakeProjectedColor(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
