@@ -149,7 +149,9 @@ TEST_F(ProxyVolumeTest, DensityResolutionIsTheNearestPowerOfTwo)
         float size;
         uint32_t expected;
     };
-    const Case cases[] = {{3.0f, 4}, {5.0f, 4}, {6.0f, 8}, {0.1f, 1}, {12.0f, 16}, {100.0f, 32}};
+    // A damaged box (huge or not a number) must not overflow the conversion.
+    const Case cases[] = {{3.0f, 4},   {5.0f, 4},   {6.0f, 8}, {0.1f, 1}, {12.0f, 16}, {100.0f, 32},
+                          {1e30f, 32}, {std::numeric_limits<float>::quiet_NaN(), 1}};
     LightProbeProxyVolume* volume = NewVolume("density");
     volume->m_BoundingBoxMode = LightProbeProxyVolume::kBoundsCustom;
     volume->m_ProbeDensity = 1.0f;
