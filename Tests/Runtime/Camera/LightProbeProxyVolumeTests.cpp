@@ -13,6 +13,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RunCommand.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -379,4 +381,26 @@ TEST_F(ProxyVolumeTest, UnusableVolumesStillUpdateTheirBoxesButNeverBlend)
     EXPECT_EQ(volume->m_Handle, -1);
     GetLightProbeProxyVolumeManager().Update();
     EXPECT_EQ(GetLightProbeProxyVolumeManager().GetContext().samples.size(), 1u);
+}
+
+TEST_F(ProxyVolumeTest, StoredFormIsTheFieldListOfAnIndependentWriterBothWays)
+{
+    const std::string stored =
+        RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Runtime/Camera/write_probe_components.py volume");
+    const std::vector<uint8_t> bytes(stored.begin(), stored.end());
+    ASSERT_EQ(72u, bytes.size());
+    LightProbeProxyVolume* volume = NewPlayerTestObject<LightProbeProxyVolume>();
+    volume->Reset();
+    EXPECT_EQ(72u, ReadValue(*volume, bytes));
+    EXPECT_EQ(volume->m_BoundingBoxMode, LightProbeProxyVolume::kBoundsCustom);
+    EXPECT_EQ(volume->m_ResolutionMode, LightProbeProxyVolume::kResolutionCustom);
+    EXPECT_EQ(volume->m_RefreshMode, LightProbeProxyVolume::kRefreshViaScripting);
+    EXPECT_EQ(volume->m_FixedResolution[0], 64u);
+    EXPECT_EQ(volume->m_FixedResolution[2], 5u);
+    EXPECT_EQ(volume->m_ProbeDensity, 0.25f);
+    EXPECT_EQ(volume->m_CustomBoxSize, Vector3f(1.5f, 2.5f, 3.5f));
+    EXPECT_EQ(volume->m_CustomBoxCenter, Vector3f(-1.0f, 0.5f, 4.0f));
+    EXPECT_EQ(volume->m_ProbePositionMode, LightProbeProxyVolume::kProbePositionCellCenter);
+    EXPECT_EQ(bytes, WriteValue(*volume));
+    DestroySingleObject(volume);
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +217,25 @@ TEST_F(ProjectorTest, MatricesEqualTheReferenceProducts)
                     << "matrix " << m << " element " << i;
             }
     }
+}
+
+TEST_F(ProjectorTest, StoredFormIsTheFieldListOfAnIndependentWriterBothWays)
+{
+    const std::string stored =
+        RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Runtime/Camera/write_probe_components.py projector");
+    const std::vector<uint8_t> bytes(stored.begin(), stored.end());
+    ASSERT_EQ(56u, bytes.size());
+    Projector* projector = NewPlayerTestObject<Projector>();
+    projector->Reset();
+    EXPECT_EQ(56u, ReadValue(*projector, bytes));
+    EXPECT_EQ(projector->m_NearClipPlane, 0.25f);
+    EXPECT_EQ(projector->m_FarClipPlane, 40.0f);
+    EXPECT_EQ(projector->m_FieldOfView, 35.0f);
+    EXPECT_EQ(projector->m_AspectRatio, 1.5f);
+    EXPECT_TRUE(projector->m_Orthographic);
+    EXPECT_EQ(projector->m_OrthographicSize, 3.0f);
+    EXPECT_EQ(projector->m_Material.GetInstanceID(), 7001);
+    EXPECT_EQ(projector->m_IgnoreLayers, 0x8008u);
+    EXPECT_EQ(bytes, WriteValue(*projector));
+    DestroySingleObject(projector);
 }
