@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <set>
 
@@ -957,7 +958,9 @@ TEST_F(PrePassLoopTest, AShaderWithoutPrePassSubShaderGoesForwardUnchanged)
     dynamic_array<RenderObjectData> list(kMemTempAlloc), forward(kMemTempAlloc);
     RunPrePass(list, forward);
     ASSERT_EQ(1u, forward.size());
-    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], sizeof(RenderObjectData)));
+    // The fields, not the tail padding, which a copy need not keep.
+    const size_t fields = offsetof(RenderObjectData, sortingGroupKey) + sizeof(uint32_t);
+    EXPECT_EQ(0, std::memcmp(&forward[0], &list[1], fields));
     EXPECT_EQ((std::vector<std::string>{"single 0", "single 0"}), g_Draws);
 }
 
