@@ -1,6 +1,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/ReflectionProbeSampling.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -138,9 +139,9 @@ void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
     FindReflectionProbeFromAnchor(anchor, node.worldAABB, node.probeSampleBounds, node.anchorProbeIndex,
                                   node.anchorProbeImportance);
 
-    // No proxy volume component exists to give a handle.
-    node.lppvHandle = -1;
-    if (node.GetLightProbeUsage() == 2)
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr();
+    node.lppvHandle = volumes != nullptr ? GetLightProbeProxyVolumeHandle(volumes->GetContext(), renderer) : int16_t(-1);
+    if (node.lppvHandle == -1 && node.GetLightProbeUsage() == 2)
         node.rendererFlags = (node.rendererFlags & ~uint32_t(kLightProbeUsageMask)) | (1u << kLightProbeUsageShift);
 
     const int usage = node.GetLightProbeUsage();

@@ -13,6 +13,8 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SkyboxGenerator.h"
@@ -48,6 +50,8 @@ void RegisterCameraClasses()
     RegisterClass_Flare();
     RegisterClass_Light();
     RegisterClass_ReflectionProbe();
+    RegisterClass_LightProbeProxyVolume();
+    RegisterClass_Projector();
 }
 
 template<void (RenderManager::*Step)()>

@@ -3,6 +3,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -283,6 +284,8 @@ void RenderManager::UpdateAllRenderers()
         hooks.updateAllRenderers();
     if (LightManager* lights = GetLightManagerPtr())
         lights->UpdateAllLightTransformData();
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr())
+        volumes->Update();
 }
 
 void RenderManager::BatchModeUpdate()

@@ -8,11 +8,13 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/Containers/vector_map.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 class Camera;
 class CameraStackRenderingState;
 class MonoBehaviour;
+class Projector;
 
 typedef void (*CameraPostRenderCallback)(Camera& camera);
 
@@ -20,6 +22,8 @@ class RenderManager
 {
 public:
     typedef dynamic_array<PPtr<Camera>> CameraContainer;
+    // By instance ID, ascending: the order projector nodes are appended in.
+    typedef vector_map<int32_t, Projector*> ProjectorMap;
 
     static void InitializeClass();
     static void CleanupClass();
@@ -52,6 +56,8 @@ public:
     const CameraContainer& GetOnscreenCameras() const { return m_Cameras; }
     const CameraContainer& GetOffscreenCameras() const { return m_OffScreenCameras; }
     bool IsInsideRenderOrCull() const { return m_InsideRenderOrCull; }
+    ProjectorMap& GetProjectors() { return m_Projectors; }
+    const ProjectorMap& GetProjectors() const { return m_Projectors; }
 
 private:
     void RenderCameraList(CameraContainer& list, bool offscreen, int display, CameraPostRenderCallback postRender);
@@ -63,6 +69,7 @@ private:
     CameraContainer m_CamerasToAdd;
     CameraContainer m_CamerasToRemove;
     bool m_InsideRenderOrCull = false;
+    ProjectorMap m_Projectors;
     List<ListNode<MonoBehaviour>> m_OnRenderObjectCallbacks;
 };
 

@@ -2,6 +2,8 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobBatchDispatcher.h"
@@ -275,9 +277,10 @@ RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue
     context->lodDataArrays = lodData;
     context->flags = flags;
     context->lightProbeContext.Init();
-    // No projector registers with the render manager in this player, so the
-    // projector bit adds no nodes.
-    queue.GetNodes().resize_uninitialized(size_t(total));
+    const RenderManager* manager = GetRenderManagerPtr();
+    const int projectors =
+        (flags & kExtractionAppendProjectors) != 0 && manager != nullptr ? int(manager->GetProjectors().size()) : 0;
+    queue.GetNodes().resize_uninitialized(size_t(total + projectors));
 
     BlockRange ranges[RenderNodeQueuePrepareContext::kMaxJobs];
     const int jobs = std::min(CalculateJobCountWithMinIndicesPerJob(total, kMinimumEntriesPerExtractionJob),
@@ -346,7 +349,14 @@ bool EndRenderQueueExtraction(RenderNodeQueuePrepareContext* context)
         }
     }
     queue.SetPreparedCount(write);
-    queue.SetProjectorNodeCount(0);
+    int projectorNodes = 0;
+    const RenderManager* manager = GetRenderManagerPtr();
+    if ((context->flags & kExtractionAppendProjectors) != 0 && manager != nullptr)
+        for (const auto& entry : manager->GetProjectors())
+            if (Projector::PrepareRenderNode(entry.first, write + projectorNodes, *entry.second, queue,
+                                             context->threads[0].pageAllocator))
+                ++projectorNodes;
+    queue.SetProjectorNodeCount(projectorNodes);
     const int finalCount = queue.GetPreparedCount() + queue.GetProjectorNodeCount();
     queue.GetNodes().resize_uninitialized(size_t(finalCount));
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -137,6 +138,7 @@ void RenderSettings::InitializeClass()
     SafeBinaryRead::RegisterAllowNameConversion(RenderSettings::GetClassNameStatic(), "m_AmbientSkyboxAmount",
                                                 "m_AmbientIntensity");
     ReflectionProbes::InitializeClass();
+    LightProbeProxyVolumeManager::InitializeClass();
     RuntimeSceneManager::GetActiveSceneChangedCallbacks().Register(&DidChangeActiveScene);
     // The device exists only once engine graphics are up.
     GlobalCallbacks::Get().initializedEngineGraphics.Register(&builtintex::GenerateBuiltinTextures);
@@ -145,6 +147,7 @@ void RenderSettings::InitializeClass()
 void RenderSettings::CleanupClass()
 {
     RuntimeSceneManager::GetActiveSceneChangedCallbacks().Unregister(&DidChangeActiveScene, nullptr, nullptr);
+    LightProbeProxyVolumeManager::CleanupClass();
     ReflectionProbes::CleanupClass();
     GlobalCallbacks::Get().initializedEngineGraphics.Unregister(&builtintex::GenerateBuiltinTextures);
     builtintex::CleanupBuiltinTextures();

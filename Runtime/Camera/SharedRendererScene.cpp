@@ -1,6 +1,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 
@@ -51,6 +52,8 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     if (const ReflectionProbes* probes = GetReflectionProbesPtr())
         scene->reflectionProbes.CopyFrom(probes->GetContext());
     MarkVisibleReflectionProbes(sceneCullParameters, scene->reflectionProbes);
+    if (const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManagerPtr())
+        scene->lightProbeProxyVolumes.CopyFrom(volumes->GetContext());
     // The forward loops' ambient comes from here.
     scene->lightProbeContext.Init();
     if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())

@@ -8,6 +8,7 @@
 
 #include "Runtime/2D/Renderer/SortingGroup.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/LightProbeProxyVolumeContext.h"
 #include "Runtime/Camera/PerObjectLightCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
@@ -22,7 +23,7 @@ struct alignas(16) SharedRendererScene
 {
     explicit SharedRendererScene(MemLabelId label)
         : memLabel(label), refCount(1), renderNodeQueue(label), commandBufferNodeQueue(label), reflectionProbes(label),
-          sortingGroups(label)
+          lightProbeProxyVolumes(label), sortingGroups(label)
     {
     }
     ~SharedRendererScene();
@@ -41,6 +42,7 @@ struct alignas(16) SharedRendererScene
     PerObjectLightCullingOutput perObjectLights;
     // A copy of the live table with each probe's visibility for this camera.
     ReflectionProbesContext reflectionProbes;
+    LightProbeProxyVolumeContext lightProbeProxyVolumes;
     dynamic_array<SortingGroupData> sortingGroups;
     LightProbeContext lightProbeContext;
     // One reference held; null when no lightmap settings are registered.

@@ -17,3 +17,15 @@ inline uint32_t NextPowerOfTwo(uint32_t value)
         power <<= 1;
     return power;
 }
+
+// The nearest power of two, a tie going to the larger (3 gives 4, 6 gives 8); 0 stays 0.
+inline uint32_t ClosestPowerOfTwo(uint32_t value)
+{
+    if (value == 0)
+        return 0;
+    uint32_t lower = 1;
+    while (lower <= value / 2)
+        lower *= 2;
+    const uint64_t upper = uint64_t(lower) * 2;
+    return value - lower < upper - value ? lower : uint32_t(upper);
+}

@@ -72,7 +72,8 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # pass, emission pass outside and in HDR), and the motion-vector shader (object
 # pass, camera motion onto the scene's depth and with depth copied), and the
 # light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in pass 1),
-# and the two sky shaders (six faces, a pass and an entry each; the gradient sphere).
+# the two sky shaders (six faces, a pass and an entry each; the gradient sphere) and
+# the projectors' colour shader.
 LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], [], ["VORLA_HDR_ON"], [],
                                     [], [], ["VORLA_HDR_ON"], ["LIGHTMAP_ON"],
                                     ["LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"]], 7),
@@ -87,7 +88,8 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3),
                10820: ("Hidden/Internal-PrePassLighting",
                        [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"]], 2),
-               10830: ("Skybox/SixFaces", [[]] * 6, 6), 10831: ("Skybox/Gradient", [[]], 1)}
+               10830: ("Skybox/SixFaces", [[]] * 6, 6), 10831: ("Skybox/Gradient", [[]], 1),
+               10870: ("Hidden/Internal-ProjectedColor", [[]], 1)}
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}

@@ -168,6 +168,7 @@ constexpr const char* kSkyFaceDefines[6] = {"VORLA_SKY_FACE0", "VORLA_SKY_FACE1"
 // The reflection probes' cubemap blend, blur and copy.
 constexpr int64_t kFirstCubeFaceIdentifier = 10840;
 constexpr int64_t kLastCubeFaceIdentifier = 10842;
+constexpr int64_t kProjectedColorIdentifier = 10870;
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -255,6 +256,8 @@ BuiltinShader s_BuiltinShaders[] = {
     {kFirstCubeFaceIdentifier, "Internal-CubeBlend.shader", "Hidden/CubeBlend", "Internal-CubeBlend.glsl", nullptr},
     {kFirstCubeFaceIdentifier + 1, "Internal-CubeBlur.shader", "Hidden/CubeBlur", "Internal-CubeBlur.glsl", nullptr},
     {kLastCubeFaceIdentifier, "Internal-CubeCopy.shader", "Hidden/CubeCopy", "Internal-CubeCopy.glsl", nullptr},
+    {kProjectedColorIdentifier, "Internal-ProjectedColor.shader", "Hidden/Internal-ProjectedColor",
+     "Internal-ProjectedColor.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -367,6 +370,19 @@ void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
     sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}, shaderwriter::kGLESProgramTypes));
+}
+
+// A projector's colour: "_Color" (white) over what it touches, no depth written.
+void MakeProjectedColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    Lumaq::SerializedProperty color;
+    color.m_Name = "_Color";
+    color.m_Description = "Color";
+    color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(color);
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.zWrite.val = 0;
+    sub.m_Passes.push_back(pass);
 }
 
 // The copy of blits: "_MainTex" (white) tinted by "_Color" (white), drawn
@@ -798,6 +814,8 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier >= kFirstCubeFaceIdentifier &&
                  builtin.localIdentifier <= kLastCubeFaceIdentifier)
             MakeCubeFacePass(sub);
+        else if (builtin.localIdentifier == kProjectedColorIdentifier)
+            MakeProjectedColor(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);

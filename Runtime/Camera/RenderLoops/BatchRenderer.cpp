@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 
 #include "Runtime/Camera/BatchRendering.h"
+#include "Runtime/Camera/LightProbeProxyVolumeContext.h"
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -486,6 +487,21 @@ void ForEachReflectionVector(const ReflectionSample& sample, Write write)
     }
 }
 
+Vector4f BoxMin(const AABB& box)
+{
+    const Vector3f min = box.GetMin();
+    return Vector4f(min.x, min.y, min.z, 0);
+}
+
+void BindProbeVolumeTexture(BuiltinShaderParamValues& values, TextureID texture)
+{
+    Lumaq::FastPropertyName name;
+    name.index = int32_t(uint32_t(kBuiltinTexEnvNameBits) + uint32_t(kShaderTexProbeVolumeSH));
+    Lumaq::TexEnv* binding = reinterpret_cast<Lumaq::TexEnv*>(&values.texEnvs[kShaderTexProbeVolumeSH]);
+    binding->SetTextureInfo(texture, kTexDim3D, 0, 0, name);
+    values.isDirty = true;
+}
+
 void BindReflectionCubemaps(BuiltinShaderParamValues& values, const ReflectionSample& sample)
 {
     for (int p = 0; p < 2; ++p)
@@ -517,6 +533,54 @@ void ApplyReflectionProbeVectorParams(BuiltinShaderParamValues& values, const Re
 void ApplyReflectionProbeVectorParams(BatchRenderer& renderer, const ReflectionSample& sample)
 {
     ForEachReflectionVector(sample, [&](int index, const Vector4f& value) { renderer.SetBuiltinVector(index, value); });
+}
+
+LightProbeProxyVolumeCache::LightProbeProxyVolumeCache(BatchRenderer& inRenderer, RenderLoopStats& inStats)
+    : renderer(inRenderer), stats(inStats)
+{
+    LightProbeProxyVolumeSample sample;
+    sample.Invalidate();
+    ApplyBuiltinInstanceProperty& builtins = renderer.GetBuiltins();
+    builtins.SetVector(kShaderVecProbeVolumeMin, BoxMin(sample.probeBox));
+    builtins.SetVector(kShaderVecProbeVolumeMin + 1, Vector4f(1, 1, 1, 0));
+    builtins.SetVector(kShaderVecProbeVolumeMin + 2, Vector4f(0, sample.localSpace ? 1.0f : 0.0f, sample.texelSizeX, 0));
+    builtins.SetMatrix(kShaderMatProbeVolumeWorldToObject, sample.worldToLocal);
+    BindProbeVolumeTexture(*builtins.values, sample.combinedTexture);
+}
+
+void SetLightProbeProxyVolumeParams(BatchRenderer& renderer, const LightProbeProxyVolumeSample& sample,
+                                    int coefficientType, bool enabled)
+{
+    renderer.Flush(kBatchBreakPerObjectValue);
+    const Vector3f& e = sample.probeBox.m_Extent;
+    renderer.SetBuiltinVector(kShaderVecProbeVolumeMin, BoxMin(sample.probeBox));
+    const float epsilon = 0.00001f; // the vector epsilon
+    const Vector4f sizeInv = enabled && e.x * e.x + e.y * e.y + e.z * e.z > epsilon * epsilon
+                                 ? Vector4f(0.5f / e.x, 0.5f / e.y, 0.5f / e.z, 0)
+                                 : Vector4f(1, 1, 1, 0);
+    renderer.SetBuiltinVector(kShaderVecProbeVolumeMin + 1, sizeInv);
+    renderer.SetBuiltinMatrix(kShaderMatProbeVolumeWorldToObject, sample.worldToLocal);
+    renderer.SetBuiltinVector(kShaderVecProbeVolumeMin + 2, Vector4f(enabled ? 1.0f : 0.0f,
+                                                                    sample.localSpace ? 1.0f : 0.0f,
+                                                                    sample.texelSizeX, 0));
+    const TextureID texture =
+        coefficientType == kLightProbeCoefficientRealtime ? sample.realtimeTexture : sample.combinedTexture;
+    BindProbeVolumeTexture(*renderer.GetBuiltins().values, texture);
+    Lumaq::FastPropertyName name;
+    name.index = int32_t(uint32_t(kBuiltinTexEnvNameBits) + uint32_t(kShaderTexProbeVolumeSH));
+    renderer.GetProperties().SetTextureWithNoAuxiliaryProperties(name, texture, kTexDim3D, 0);
+}
+
+void ApplyLightProbeProxyVolume(LightProbeProxyVolumeCache& cache, const LightProbeProxyVolumeContext& context,
+                                const RenderNode& node, int coefficientType)
+{
+    if (node.lppvHandle == cache.currentHandle && coefficientType == cache.currentType)
+        return;
+    cache.currentHandle = node.lppvHandle;
+    cache.currentType = coefficientType;
+    LightProbeProxyVolumeSample sample;
+    GetLightProbeProxyVolumeSample(context, node.lppvHandle, sample);
+    SetLightProbeProxyVolumeParams(cache.renderer, sample, coefficientType, node.lppvHandle != -1);
 }
 
 void SetReflections(BatchRenderer& renderer, const ReflectionSample& sample)

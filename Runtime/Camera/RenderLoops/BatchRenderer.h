@@ -8,6 +8,7 @@
 // one render job on one thread.
 
 #include "Runtime/Camera/ReflectionProbes.h"
+#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/Instancing.h"
@@ -23,7 +24,8 @@ class GfxDevice;
 class RenderNodeQueue;
 class Shader;
 class SharedMaterialData;
-class LightProbeContext;
+class LightProbeProxyVolumeContext;
+struct LightProbeProxyVolumeSample;
 struct DeviceRenderStateBlock;
 struct RenderNode;
 struct ShaderPassContext;
@@ -70,6 +72,9 @@ enum
     kShaderMatLightmapMatrix = 10,
     kShaderTexSpecCube0 = 20,
     kShaderTexSpecCube1 = 21,
+    kShaderVecProbeVolumeMin = 109, // then SizeInv, Params
+    kShaderMatProbeVolumeWorldToObject = 18,
+    kShaderTexProbeVolumeSH = 22,
 };
 
 // The loops' statistics; nothing counts into them yet.
@@ -209,6 +214,26 @@ public:
 void ApplySH(SHConstantCache& cache, const LightProbeContext& context, const RenderNode& node, int coefficientType);
 void SetSHConstants(BatchRenderer& renderer, ShaderPassContext& pass, const SphericalHarmonicsL2& sh, bool enable);
 void SetSHConstants(BuiltinShaderParamValues& values, const SphericalHarmonicsL2& sh);
+
+// The proxy volume values of the job's current handle and coefficient type.
+class LightProbeProxyVolumeCache
+{
+public:
+    // Applies the invalid sample, disabled, to the device.
+    LightProbeProxyVolumeCache(BatchRenderer& renderer, RenderLoopStats& stats);
+
+    int16_t currentHandle = -1;
+    int32_t currentType = kLightProbeCoefficientBaked | kLightProbeCoefficientRealtime;
+    BatchRenderer& renderer;
+    RenderLoopStats& stats;
+};
+// Draws the pending batch, then the volume's box, matrix, parameters and
+// texture (the realtime one for coefficient type 4).
+void SetLightProbeProxyVolumeParams(BatchRenderer& renderer, const LightProbeProxyVolumeSample& sample,
+                                    int coefficientType, bool enabled);
+// The node's sample, set when its handle or the coefficient type changed.
+void ApplyLightProbeProxyVolume(LightProbeProxyVolumeCache& cache, const LightProbeProxyVolumeContext& context,
+                                const RenderNode& node, int coefficientType);
 
 // The reflection probe values of the job's current sample.
 class ReflectionProbeCache

@@ -327,6 +327,7 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
     LightmapSTCache lightmapCache(renderer, stats);
     LODFadeCache lodCache(renderer);
     ProbeOcclusionCache occlusionCache(renderer);
+    LightProbeProxyVolumeCache volumeCache(renderer, stats);
     const ReflectionProbesContext& reflections = context.scene->reflectionProbes;
     const bool ownReflections = (loop.flags & DeferredRenderLoop::kDeferredReflections) == 0;
     // The reflections pass adds every probe later; the G-buffer must not
@@ -366,6 +367,7 @@ void DeferredRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const
         lodCache.ApplyValueOnly(node.lodFade);
         const int coefficients = CoefficientType(loop, node);
         ApplySH(shCache, loop.lightProbeContext, node, coefficients);
+        ApplyLightProbeProxyVolume(volumeCache, context.scene->lightProbeProxyVolumes, node, coefficients);
         ApplyOcclusionMask(occlusionCache, loop.lightProbeContext, node,
                            scratch.shadowmaskMode == 1 && coefficients > 1 && node.lightmapIndex == 0xFFFF);
         if (ownReflections)

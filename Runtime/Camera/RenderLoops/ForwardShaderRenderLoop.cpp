@@ -1,3 +1,4 @@
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 
 #include "Runtime/Camera/Camera.h"
@@ -113,8 +114,9 @@ struct ForwardShaderRenderLoopScratch : RenderLoopJobScratch
     bool shadowMaskMixing = false;
 };
 
-// Calls the projector nodes from the cursor whose queue is at most `queue`.
-void CallProjectorNodes(const RenderNodeQueue& queue, int& cursor, int upToQueue, bool inclusive)
+// Draws the projector nodes (kind 1) from the cursor whose queue is at most `queue`.
+void CallProjectorNodes(const RenderNodeQueue& queue, int& cursor, int upToQueue, bool inclusive,
+                        ShaderPassContext& pass)
 {
     const int count = queue.GetNodesCount();
     while (cursor < count)
@@ -123,8 +125,8 @@ void CallProjectorNodes(const RenderNodeQueue& queue, int& cursor, int upToQueue
         const int q = GetProjectorNodeQueue(node);
         if (inclusive ? q > upToQueue : q >= upToQueue)
             break;
-        if (node.auxCallback != nullptr)
-            node.auxCallback(queue, cursor);
+        if (node.auxWord0 == 1)
+            Projector_Render(queue, cursor, pass);
         ++cursor;
     }
 }
@@ -148,6 +150,8 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
     const ReflectionProbesContext& reflections = context.scene->reflectionProbes;
     ReflectionProbeCache reflectionCache(renderer, reflections.defaultSample);
     ReflectionSample reflection;
+    LightProbeProxyVolumeCache volumeCache(renderer, stats);
+    const bool probesBaked = (context.scene->lightProbeContext.flags & LightProbeContext::kBaked) != 0;
     LightmapSTCache lightmapCache(renderer, stats);
     LODFadeCache lodCache(renderer);
     const SharedLightmapSettingsData* lightmapData = GetSceneLightmapData(context);
@@ -173,7 +177,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
             if (drawProjectors)
             {
                 pass.keywords.Disable(kKeywordInstancingOn);
-                CallProjectorNodes(queue, cursor, record.renderQueue, true);
+                CallProjectorNodes(queue, cursor, record.renderQueue, true, pass);
                 hasPrevious = false;
             }
             currentQueue = record.renderQueue;
@@ -227,6 +231,9 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
             shCache.currentType = 0;
             SetSHConstants(renderer, pass, shCache.zero, false);
         }
+        if (probesBaked)
+            ApplyLightProbeProxyVolume(volumeCache, context.scene->lightProbeProxyVolumes, node,
+                                       state.lights->probeCoefficientType);
 
         GetReflectionSample(reflections, node, reflections.defaultSample, reflection);
         if (reflection != reflectionCache.current)
@@ -283,7 +290,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
     else
         device.DisableScissor();
     if (scratch.lastJob && drawProjectors)
-        CallProjectorNodes(queue, cursor, scratch.endQueue, false);
+        CallProjectorNodes(queue, cursor, scratch.endQueue, false, pass);
 }
 
 struct AssignProjectorQueuesData

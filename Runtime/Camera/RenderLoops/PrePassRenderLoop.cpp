@@ -383,6 +383,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
     BatchRenderer renderer(stats, queue, false, true);
     SHConstantCache shCache(renderer, pass, stats);
     LightmapSTCache lightmapCache(renderer, stats);
+    LightProbeProxyVolumeCache volumeCache(renderer, stats);
     LODFadeCache lodCache(renderer);
     BasicShaderRenderState last;
     bool hasLast = false;
@@ -401,6 +402,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* cameraTarget, RenderTextu
         const int coefficients =
             GetLightProbesCoefficientType(lightProbeContext, node, UsesRealtimeLightmaps(GetSceneLightmapData(context)));
         ApplySH(shCache, lightProbeContext, node, coefficients);
+        ApplyLightProbeProxyVolume(volumeCache, context.scene->lightProbeProxyVolumes, node, coefficients);
         uint32_t batchingFlags = node.batchingFlags;
         if (coefficients >= 2)
             batchingFlags &= ~uint32_t(kBatchingInstancing);

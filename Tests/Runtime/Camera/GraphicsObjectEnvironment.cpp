@@ -10,12 +10,15 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -66,6 +69,7 @@ void RegisterTextureClasses()
     RegisterOnce<&RegisterClass_Texture>(27);
     RegisterOnce<&RegisterClass_Texture2D>(28);
     RegisterOnce<&RegisterClass_Cubemap>(89);
+    RegisterOnce<&RegisterClass_Texture3D>(117);
     RegisterOnce<&RegisterClass_RenderSettings>(104);
     RegisterOnce<&RegisterClass_LightmapSettings>(157);
 }
@@ -89,6 +93,8 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_FlareLayer>(124);
     RegisterOnce<&RegisterClass_Flare>(88010);
     RegisterOnce<&RegisterClass_ReflectionProbe>(1500000540);
+    RegisterOnce<&RegisterClass_LightProbeProxyVolume>(1500000061);
+    RegisterOnce<&RegisterClass_Projector>(1500000062);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.

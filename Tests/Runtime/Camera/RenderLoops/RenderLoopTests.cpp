@@ -4,6 +4,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/BatchRendering.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -338,9 +339,29 @@ TEST_F(RenderLoopTest, AGrabPassForcesOneRenderJob)
 
 namespace
 {
-void RecordProjector(const RenderNodeQueue&, int nodeIndex)
+void RecordProjector(const RenderNodeQueue&, int nodeIndex, ShaderChannelMask, int)
 {
     g_Draws.push_back("projector " + std::to_string(nodeIndex));
+}
+
+std::vector<int> s_SubMeshes;
+
+void RecordSubMesh(const RenderNodeQueue&, int, ShaderChannelMask, int subset)
+{
+    s_SubMeshes.push_back(subset);
+}
+
+// A projector node of one pass that touches the nodes given.
+ProjectorNodeData ProjectorData(const SharedMaterialData* material, const std::vector<uint32_t>& touched)
+{
+    ProjectorNodeData data{};
+    data.material = material;
+    data.settings.projectorMatrix = data.settings.distanceMatrix = data.settings.clipMatrix =
+        data.settings.frustumMatrix = Matrix4x4f::identity;
+    data.settings.passCount = 1;
+    data.touchedCount = uint32_t(touched.size());
+    data.touched = touched.data();
+    return data;
 }
 } // namespace
 
@@ -350,16 +371,56 @@ TEST_F(RenderLoopTest, ProjectorNodesDrawBetweenObjectsAtTheirQueue)
     AddNode({NewMaterial(1, 2450)}, Vector3f(0, 0, 6));
     const int early = AddNode({NewMaterial(1, 2100)}, Vector3f(0, 0, 7));
     const int late = AddNode({NewMaterial(1, 2600)}, Vector3f(0, 0, 8)); // past the opaque range
-    for (int projector : {early, late})
+    // Each projector node redraws itself, so its draw shows when the loop calls it.
+    const std::vector<uint32_t> touched[2] = {{uint32_t(early)}, {uint32_t(late)}};
+    ProjectorNodeData data[2];
+    for (int p = 0; p < 2; ++p)
     {
-        m_Scene->renderNodeQueue.GetNode(projector).auxCallback = &RecordProjector;
-        m_Scene->renderNodeQueue.GetNode(projector).executeCallback = nullptr;
-        m_Scene->renderNodeQueue.GetNode(projector).executeBatchedCallback = nullptr;
+        RenderNode& node = m_Scene->renderNodeQueue.GetNode(p == 0 ? early : late);
+        data[p] = ProjectorData(node.materials[0].sharedMaterialData, touched[p]);
+        node.auxWord0 = 1;
+        node.rendererData = &data[p];
+        node.executeCallback = &RecordProjector;
+        node.executeBatchedCallback = nullptr;
     }
     m_Scene->renderNodeQueue.SetProjectorNodeCount(2);
     RenderFrame();
     EXPECT_EQ(2u, m_Opaque.size());
     EXPECT_EQ((std::vector<std::string>{"single 0", "projector 2", "single 1", "projector 3"}), g_Draws);
+}
+
+TEST_F(RenderLoopTest, ProjectorRedrawsEachMaterialSlotOnItsSubMeshUnlessItsShaderIgnoresProjectors)
+{
+    Material* plain = NewMaterial();
+    Material* ignoring = NewMaterial();
+    ignoring->GetShader()->GetIntShader()->m_IgnoreProjector = true;
+    Material* projector = NewMaterial();
+    const SharedMaterialData* projectorData = projector->AcquireSharedMaterialData();
+    m_Shared.push_back(projectorData);
+    struct Case
+    {
+        std::vector<Material*> materials;
+        std::vector<int> subMeshes;
+    };
+    // Two sub-meshes from sub-mesh 4 (statically batched): a third slot takes the last.
+    const Case cases[] = {
+        {{plain, plain, plain}, {4, 5, 5}},
+        {{plain, ignoring, plain}, {4, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Scene->renderNodeQueue.GetNodes().clear();
+        const int object = AddNode(c.materials, Vector3f(0, 0, 5), 1, 4, 2);
+        m_Scene->renderNodeQueue.GetNode(object).executeCallback = &RecordSubMesh;
+        const int node = AddNode({}, Vector3f(0, 0, 0));
+        const std::vector<uint32_t> touched = {uint32_t(object)};
+        ProjectorNodeData data = ProjectorData(projectorData, touched);
+        m_Scene->renderNodeQueue.GetNode(node).rendererData = &data;
+        s_SubMeshes.clear();
+        ShaderPassContext pass(kMemTempAlloc);
+        Projector_Render(m_Scene->renderNodeQueue, node, pass);
+        EXPECT_EQ(s_SubMeshes, c.subMeshes);
+    }
 }
 
 TEST_F(RenderLoopTest, SubShaderUnderReplacement)

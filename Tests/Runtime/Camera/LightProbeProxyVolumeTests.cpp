@@ -1,0 +1,406 @@
+#include "Runtime/Camera/LightProbeProxyVolume.h"
+
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Transform/Transform.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+#include "Tests/Runtime/Serialize/SerializeTestSupport.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+using namespace graphicstests;
+
+namespace
+{
+// Four probes around the origin with the same coefficients, so any weights
+// summing to one give those coefficients back.
+struct ProbeSet
+{
+    LightProbeTetrahedron cell{{0, 1, 2, 3}};
+    SphericalHarmonicsL2 baked[4];
+
+    ProbeSet()
+    {
+        for (SphericalHarmonicsL2& sh : baked)
+            for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
+                sh.sh[i] = float(i + 1);
+    }
+    void Fill(LightProbeContext& context) const
+    {
+        context.tetrahedra = &cell;
+        context.tetrahedronCount = 1;
+        context.bakedCoefficients = baked;
+        context.bakedCount = 4;
+    }
+};
+const ProbeSet* s_Probes = nullptr;
+
+// A recording device whose renderer code the test picks.
+int s_Renderer = 16;
+
+class ProxyVolumeTest : public meshtests::RecordingDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGraphicsObjectClasses();
+        meshtests::RecordingDeviceTest::SetUp();
+        DestroyGfxDevice();
+        GfxDeviceBackendHooks backend = GetGfxDeviceBackendHooks();
+        backend.createGLESDevice = [](GfxDeviceRenderer) -> GfxDevice* {
+            return VORLA_NEW(meshtests::DeclaringRecordingDevice, kMemGfxDevice)(GfxDeviceRenderer(s_Renderer));
+        };
+        SetGfxDeviceBackendHooks(backend);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        m_Caps = GetGraphicsCaps();
+        GetGraphicsCaps().has3DTextures = true;
+        GetGraphicsCaps().supportsTextureFormat[kTexFormatARGBFloat] = true;
+        GetGraphicsCaps().npotTextureSupport = 0;
+        if (GetLightProbeProxyVolumeManagerPtr() == nullptr)
+        {
+            LightProbeProxyVolumeManager::InitializeClass();
+            m_OwnManager = true;
+        }
+        m_Hooks = GetRenderLoopHooks();
+        RenderLoopHooks hooks = m_Hooks;
+        hooks.initLightProbeContext = [](LightProbeContext& context) {
+            if (s_Probes != nullptr)
+                s_Probes->Fill(context);
+        };
+        SetRenderLoopHooks(hooks);
+        m_Settings = NewPlayerTestObject<GraphicsSettings>();
+        m_Settings->Reset();
+        TierGraphicsSettings tier = m_Settings->GetActiveTierSettings();
+        tier.enableLPPV = true;
+        m_Settings->SetTierSettings(GetGraphicsCaps().activeTier, tier);
+        SetManagerPtrInContext(kGraphicsSettings, m_Settings);
+        if (GetRenderManagerPtr() == nullptr)
+        {
+            RenderManager::InitializeClass();
+            m_OwnRenderManager = true;
+        }
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObject(go);
+        s_Probes = nullptr;
+        s_Renderer = 16;
+        SetRenderLoopHooks(m_Hooks);
+        SetManagerPtrInContext(kGraphicsSettings, nullptr);
+        DestroySingleObject(m_Settings);
+        if (m_OwnRenderManager)
+            RenderManager::CleanupClass();
+        if (m_OwnManager)
+            LightProbeProxyVolumeManager::CleanupClass();
+        GetGraphicsCaps() = m_Caps;
+        meshtests::RecordingDeviceTest::TearDown();
+    }
+
+    LightProbeProxyVolume* NewVolume(const char* name, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        GameObject* go = NewActiveGameObject(name);
+        go->QueryComponent<Transform>()->SetPosition(position);
+        m_Objects.push_back(go);
+        return AddNew<LightProbeProxyVolume>(*go);
+    }
+
+    // A mesh renderer that asks for a proxy volume, with the bounds given
+    // as they would be after the renderers' update.
+    MeshRenderer* NewVolumeRenderer(GameObject& parent, const char* name, const AABB& world)
+    {
+        GameObject* go = NewActiveGameObject(name);
+        go->QueryComponent<Transform>()->SetParent(parent.QueryComponent<Transform>());
+        go->QueryComponent<Transform>()->SetPosition(world.m_Center);
+        MeshRenderer* renderer = AddNew<MeshRenderer>(*go);
+        renderer->GetRendererData().SetFlagBits(kLightProbeUsageMask, kLightProbeUsageShift, 2);
+        TransformInfo& info = renderer->GetWritableTransformInfo();
+        info.worldMatrix.SetTranslate(world.m_Center);
+        info.worldAABB = world;
+        info.localAABB = AABB(Vector3f(0, 0, 0), world.m_Extent);
+        return renderer;
+    }
+
+    GraphicsCaps m_Caps;
+    RenderLoopHooks m_Hooks{};
+    GraphicsSettings* m_Settings = nullptr;
+    bool m_OwnManager = false;
+    bool m_OwnRenderManager = false;
+    std::vector<GameObject*> m_Objects;
+};
+} // namespace
+
+TEST_F(ProxyVolumeTest, DensityResolutionIsTheNearestPowerOfTwo)
+{
+    struct Case
+    {
+        float size;
+        uint32_t expected;
+    };
+    // A damaged box (huge or not a number) must not overflow the conversion.
+    const Case cases[] = {{3.0f, 4},   {5.0f, 4},   {6.0f, 8}, {0.1f, 1}, {12.0f, 16}, {100.0f, 32},
+                          {1e30f, 32}, {std::numeric_limits<float>::quiet_NaN(), 1}};
+    LightProbeProxyVolume* volume = NewVolume("density");
+    volume->m_BoundingBoxMode = LightProbeProxyVolume::kBoundsCustom;
+    volume->m_ProbeDensity = 1.0f;
+    for (const Case& c : cases)
+    {
+        volume->m_CustomBoxSize = Vector3f(c.size, c.size, c.size);
+        GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
+        GetLightProbeProxyVolumeManager().UpdateResolution(*volume);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(volume->m_Resolution[axis], c.expected) << "size " << c.size;
+    }
+}
+
+TEST_F(ProxyVolumeTest, FixedResolutionAboveTheCapIsStoredCappedAndMarksEveryUpdate)
+{
+    LightProbeProxyVolume* volume = NewVolume("fixed");
+    volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
+    volume->m_FixedResolution[0] = 64;
+    volume->m_FixedResolution[1] = 0;
+    volume->m_FixedResolution[2] = 2;
+    for (int update = 0; update < 3; ++update)
+    {
+        volume->m_NeedsBlend = false;
+        GetLightProbeProxyVolumeManager().UpdateResolution(*volume);
+        EXPECT_EQ(volume->m_Resolution[0], 32u);
+        EXPECT_EQ(volume->m_Resolution[1], 1u);
+        EXPECT_EQ(volume->m_Resolution[2], 2u);
+        EXPECT_TRUE(volume->m_NeedsBlend) << "update " << update;
+    }
+    // Within the cap the second update finds nothing changed.
+    volume->m_FixedResolution[0] = 8;
+    GetLightProbeProxyVolumeManager().UpdateResolution(*volume);
+    volume->m_NeedsBlend = false;
+    GetLightProbeProxyVolumeManager().UpdateResolution(*volume);
+    EXPECT_FALSE(volume->m_NeedsBlend);
+}
+
+TEST_F(ProxyVolumeTest, NeverSetCustomBoxTakesTheHierarchysLocalBox)
+{
+    LightProbeProxyVolume* volume = NewVolume("custom", Vector3f(1, 0, 0));
+    NewVolumeRenderer(volume->GetGameObject(), "a", AABB(Vector3f(2, 0, 0), Vector3f(1, 1, 1)));
+    NewVolumeRenderer(volume->GetGameObject(), "b", AABB(Vector3f(4, 1, 0), Vector3f(0.5f, 0.5f, 0.5f)));
+    volume->m_BoundingBoxMode = LightProbeProxyVolume::kBoundsCustom;
+    GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
+    // World x from 1 to 4.5 is local 0 to 3.5; y from -1 to 1.5; z from -1 to 1.
+    EXPECT_EQ(volume->m_CustomBoxSize, Vector3f(3.5f, 2.5f, 2.0f));
+    EXPECT_EQ(volume->m_CustomBoxCenter, Vector3f(1.75f, 0.25f, 0.0f));
+    EXPECT_EQ(volume->m_LocalBox.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(volume->m_LocalBox.m_Extent, Vector3f(1.75f, 1.25f, 1.0f));
+    EXPECT_EQ(volume->m_WorldBox.m_Center, Vector3f(2.75f, 0.25f, 0.0f));
+    // A size set once stays.
+    volume->m_CustomBoxSize = Vector3f(1, 1, 1);
+    GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
+    EXPECT_EQ(volume->m_CustomBoxSize, Vector3f(1, 1, 1));
+}
+
+TEST_F(ProxyVolumeTest, HierarchyWithoutVolumeRenderersGivesAUnitCube)
+{
+    LightProbeProxyVolume* volume = NewVolume("empty", Vector3f(3, 0, 0));
+    GameObject* leaf = NewActiveGameObject("leaf");
+    leaf->QueryComponent<Transform>()->SetParent(volume->GetGameObject().QueryComponent<Transform>());
+    leaf->QueryComponent<Transform>()->SetPosition(Vector3f(5, 6, 7));
+    GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
+    EXPECT_EQ(volume->m_LocalBox.m_Center, Vector3f(0, 0, 0));
+    EXPECT_EQ(volume->m_LocalBox.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
+    // In world space around the first leaf met.
+    volume->m_BoundingBoxMode = LightProbeProxyVolume::kBoundsAutomaticWorld;
+    GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
+    EXPECT_EQ(volume->m_LocalBox.m_Center, Vector3f(5, 6, 7));
+    EXPECT_EQ(volume->m_LocalBox.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(ProxyVolumeTest, SixtyFiveCellsGiveJobsOfSixtyFourAndOne)
+{
+    LightProbeProxyVolume* volume = NewVolume("jobs", Vector3f(10, 0, 0));
+    volume->m_Resolution[0] = 5;
+    volume->m_Resolution[1] = 13;
+    volume->m_Resolution[2] = 1;
+    volume->m_LocalBox = AABB(Vector3f(0, 0, 0), Vector3f(2.5f, 6.5f, 0.5f));
+    volume->m_ProbePositionMode = LightProbeProxyVolume::kProbePositionCellCenter;
+    LightProbeContext context;
+    dynamic_array<BlendProbesJobInput*> inputs(kMemTempAlloc);
+    PrepareBlendJobInputs(*volume, context, 7, nullptr, nullptr, inputs);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0]->cells.size(), 64u);
+    EXPECT_EQ(inputs[1]->cells.size(), 1u);
+    EXPECT_EQ(inputs[1]->startTetrahedron, 7);
+    // The last cell (x 4, y 12): unit cells from the box corner, moved to world space.
+    const BlendProbesJobInput::ProbeData& last = inputs[1]->cells[0];
+    EXPECT_EQ(last.position, Vector3f(10 + 2.0f, 6.0f, 0.0f));
+    const uint32_t first = 12 * 4 * 5 + 4;
+    EXPECT_EQ(last.texels[0], first);
+    EXPECT_EQ(last.texels[1], first + 5);
+    EXPECT_EQ(last.texels[2], first + 10);
+    EXPECT_EQ(last.texels[3], first + 15);
+    for (BlendProbesJobInput* input : inputs)
+        VORLA_DELETE(input, kMemTempJobAlloc);
+}
+
+TEST_F(ProxyVolumeTest, TexelsRotateWithoutFourFloatTextures)
+{
+    ProbeSet probes;
+    BlendProbesJobInput input(kMemTempAlloc);
+    probes.Fill(input.context);
+    input.cells.push_back(BlendProbesJobInput::ProbeData{Vector3f(0.1f, 0.1f, 0.1f), {0, 1, 2, 3}});
+    float pixels[16];
+    input.combined = pixels;
+    BlendProbesJobInput* inputs[] = {&input};
+    // Channel c: (sh[9c + 3], sh[9c + 1], sh[9c + 2], sh[9c] - sh[9c + 6]) of sh[i] = i + 1.
+    const float expected[4][4] = {{4, 2, 3, -6}, {13, 11, 12, -6}, {22, 20, 21, -6}, {1, 1, 1, 1}};
+    for (bool fourFloat : {true, false})
+    {
+        GetGraphicsCaps().supportsTextureFormat[kTexFormatARGBFloat] = fourFloat;
+        std::memset(pixels, 0, sizeof(pixels));
+        BlendLightProbesJob(inputs, 0);
+        for (int t = 0; t < 4; ++t)
+        {
+            const float* e = expected[t];
+            const float order[4] = {e[0], e[1], e[2], e[3]};
+            const float rotated[4] = {e[3], e[0], e[1], e[2]};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(pixels[t * 4 + k], fourFloat ? order[k] : rotated[k]) << "texel " << t << " lane " << k;
+        }
+    }
+}
+
+TEST_F(ProxyVolumeTest, OnlyTheListedRenderersSupportTheVolumes)
+{
+    struct Case
+    {
+        int renderer;
+        bool supported;
+    };
+    const Case cases[] = {{8, false}, {11, false}, {16, true}, {2, true}, {17, true}};
+    for (const Case& c : cases)
+    {
+        DestroyGfxDevice();
+        s_Renderer = c.renderer;
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        GetGraphicsCaps().has3DTextures = true;
+        GetGraphicsCaps().supportsTextureFormat[kTexFormatARGBFloat] = true;
+        EXPECT_EQ(LightProbeProxyVolume::HasHardwareSupport(), c.supported) << "renderer " << c.renderer;
+    }
+    GetGraphicsCaps().has3DTextures = false;
+    EXPECT_FALSE(LightProbeProxyVolume::HasHardwareSupport());
+}
+
+TEST_F(ProxyVolumeTest, UpdateBlendsIntoTheBufferRenderingDoesNotUseAndPublishesIt)
+{
+    ProbeSet probes;
+    s_Probes = &probes;
+    LightProbeProxyVolume* volume = NewVolume("blend");
+    volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
+    volume->m_FixedResolution[0] = volume->m_FixedResolution[1] = volume->m_FixedResolution[2] = 2;
+    // The player's renderer update runs the manager last.
+    GetRenderManager().UpdateAllRenderers();
+    const LightProbeProxyVolumeContext& context = GetLightProbeProxyVolumeManager().GetContext();
+    ASSERT_TRUE(context.usable);
+    ASSERT_EQ(context.samples.size(), 1u);
+    EXPECT_EQ(volume->m_Handle, 0);
+    EXPECT_EQ(volume->m_CurrentBuffer, 1u);
+    EXPECT_FALSE(volume->m_NeedsBlend);
+    const Texture3D* texture = volume->GetCombinedTexture(1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "LPPV_CombinedSHCoefficients");
+    EXPECT_EQ(texture->GetHideFlags(), Object::kHideAndDontSave);
+    EXPECT_EQ(texture->GetDataWidth(), 8);
+    EXPECT_EQ(texture->GetFormat(), kTexFormatARGBFloat);
+    EXPECT_EQ(volume->GetRealtimeTexture(1), nullptr);
+    const LightProbeProxyVolumeSample& sample = context.samples[0];
+    EXPECT_EQ(sample.combinedTexture, texture->GetTextureID());
+    EXPECT_EQ(sample.realtimeTexture, builtintex::GetDefaultTexture(kTexDim3D));
+    EXPECT_FLOAT_EQ(sample.texelSizeX, 1.0f / 8.0f);
+    // Corner probes on a 2-cell axis: the extents double.
+    EXPECT_EQ(sample.probeBox.m_Extent, Vector3f(1, 1, 1));
+    EXPECT_TRUE(sample.localSpace);
+    // Cell (1, 1, 1)'s red texel: index 1 * 8 * 2 + 1 * 8 + 1.
+    const float* red = reinterpret_cast<const float*>(texture->GetData()) + (16 + 8 + 1) * 4;
+    EXPECT_EQ(red[0], 4.0f);
+    EXPECT_EQ(red[3], -6.0f);
+
+    // Nothing changed: no new blend, the same buffer.
+    GetLightProbeProxyVolumeManager().Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 1u);
+    // Changed probes mark the volume; the next blend writes the other buffer.
+    GlobalCallbacks::Get().lightProbesChanged.Invoke();
+    EXPECT_TRUE(volume->m_NeedsBlend);
+    GetLightProbeProxyVolumeManager().Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 0u);
+    EXPECT_EQ(GetLightProbeProxyVolumeManager().GetContext().samples[0].combinedTexture,
+              volume->GetCombinedTexture(0)->GetTextureID());
+}
+
+TEST_F(ProxyVolumeTest, VolumeWhoseTextureFailsKeepsTheInvalidSampleAndIsNotBlended)
+{
+    ProbeSet probes;
+    s_Probes = &probes;
+    LightProbeProxyVolume* volume = NewVolume("npot");
+    volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
+    volume->m_FixedResolution[0] = 3;
+    LogCapture log;
+    GetLightProbeProxyVolumeManager().Update();
+    EXPECT_NE(log.Text().find("NPOT Texture3D is not supported (12x1x1)"), std::string::npos);
+    EXPECT_EQ(volume->GetCombinedTexture(0), nullptr);
+    EXPECT_EQ(volume->GetCombinedTexture(1), nullptr);
+    EXPECT_EQ(volume->m_CurrentBuffer, 0u);
+    const LightProbeProxyVolumeSample& sample = GetLightProbeProxyVolumeManager().GetContext().samples[0];
+    EXPECT_EQ(sample.combinedTexture, builtintex::GetDefaultTexture(kTexDim3D));
+    EXPECT_EQ(sample.texelSizeX, 1.0f);
+    EXPECT_EQ(sample.probeBox.m_Extent.x, std::numeric_limits<float>::infinity());
+}
+
+TEST_F(ProxyVolumeTest, UnusableVolumesStillUpdateTheirBoxesButNeverBlend)
+{
+    LightProbeProxyVolume* volume = NewVolume("unbaked");
+    GetLightProbeProxyVolumeManager().Update();
+    EXPECT_FALSE(GetLightProbeProxyVolumeManager().GetContext().usable);
+    EXPECT_EQ(volume->m_LocalBox.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(volume->m_NeedsBlend);
+    EXPECT_EQ(volume->GetCombinedTexture(0), nullptr);
+    EXPECT_EQ(volume->GetCombinedTexture(1), nullptr);
+    // A disabled volume leaves the list; with none left the context stays.
+    volume->SetEnabled(false);
+    EXPECT_TRUE(GetLightProbeProxyVolumeManager().GetVolumes().empty());
+    EXPECT_EQ(volume->m_Handle, -1);
+    GetLightProbeProxyVolumeManager().Update();
+    EXPECT_EQ(GetLightProbeProxyVolumeManager().GetContext().samples.size(), 1u);
+}
+
+TEST_F(ProxyVolumeTest, StoredFormIsTheFieldListOfAnIndependentWriterBothWays)
+{
+    const std::string stored =
+        RunCommand("python3 " VORLA_SOURCE_DIR "/Tests/Runtime/Camera/write_probe_components.py volume");
+    const std::vector<uint8_t> bytes(stored.begin(), stored.end());
+    ASSERT_EQ(72u, bytes.size());
+    LightProbeProxyVolume* volume = NewPlayerTestObject<LightProbeProxyVolume>();
+    volume->Reset();
+    EXPECT_EQ(72u, ReadValue(*volume, bytes));
+    EXPECT_EQ(volume->m_BoundingBoxMode, LightProbeProxyVolume::kBoundsCustom);
+    EXPECT_EQ(volume->m_ResolutionMode, LightProbeProxyVolume::kResolutionCustom);
+    EXPECT_EQ(volume->m_RefreshMode, LightProbeProxyVolume::kRefreshViaScripting);
+    EXPECT_EQ(volume->m_FixedResolution[0], 64u);
+    EXPECT_EQ(volume->m_FixedResolution[2], 5u);
+    EXPECT_EQ(volume->m_ProbeDensity, 0.25f);
+    EXPECT_EQ(volume->m_CustomBoxSize, Vector3f(1.5f, 2.5f, 3.5f));
+    EXPECT_EQ(volume->m_CustomBoxCenter, Vector3f(-1.0f, 0.5f, 4.0f));
+    EXPECT_EQ(volume->m_ProbePositionMode, LightProbeProxyVolume::kProbePositionCellCenter);
+    EXPECT_EQ(bytes, WriteValue(*volume));
+    DestroySingleObject(volume);
+}
