@@ -1,7 +1,7 @@
 // Installs the camera layer's side of the seams below it at start-up: the
-// player registers the camera, light, graphics-settings, render-settings,
-// flare layer and flare classes, its frame renders the cameras and runs the
-// rendering steps of the player loop, its graphics start-up asks the
+// player registers the camera, light, light-probes, graphics-settings,
+// render-settings, flare layer and flare classes, its frame renders the
+// cameras and runs the rendering steps of the player loop, its graphics start-up asks the
 // graphics settings, and the screen manager reports window size changes to
 // the cameras; the materials and textures ask the cameras about themselves
 // and make the settings' materials; script components put their image
@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -46,6 +47,7 @@ void RegisterCameraClasses()
     RegisterClass_Flare();
     RegisterClass_Light();
     RegisterClass_ReflectionProbe();
+    RegisterClass_LightProbes();
 }
 
 template<void (RenderManager::*Step)()>

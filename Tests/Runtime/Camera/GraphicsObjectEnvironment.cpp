@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -87,6 +88,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_FlareLayer>(124);
     RegisterOnce<&RegisterClass_Flare>(88010);
     RegisterOnce<&RegisterClass_ReflectionProbe>(1500000540);
+    RegisterOnce<&RegisterClass_LightProbes>(258);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.
