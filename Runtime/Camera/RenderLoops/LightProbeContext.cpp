@@ -21,6 +21,21 @@ void LightProbeContext::Init(const LightProbes* probes)
     *this = LightProbeContext();
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         ambientProbe = settings->GetFinalAmbientProbe();
+    SetLightProbes(probes);
+    if (GetRenderLoopHooks().initLightProbeContext != nullptr)
+        GetRenderLoopHooks().initLightProbeContext(*this);
+    if (bakedCoefficients != nullptr && bakedCount > 0)
+        flags |= kBaked;
+    if ((flags & kBaked) != 0 && probeData != nullptr && !probeData->m_Tetrahedralization.m_Tetrahedra.empty())
+        flags |= kHasTetrahedraAndBaked;
+}
+
+void LightProbeContext::SetLightProbes(const LightProbes* probes)
+{
+    probeData = nullptr;
+    bakedCoefficients = realtimeCoefficients = nullptr;
+    occlusion = nullptr;
+    bakedCount = occlusionCount = realtimeCount = 0;
     if (probes != nullptr && probes->GetData().GetNumProbes() > 0)
     {
         probeData = &probes->GetData();
@@ -34,12 +49,6 @@ void LightProbeContext::Init(const LightProbes* probes)
             realtimeCount = static_cast<int>(realtime->size());
         }
     }
-    if (GetRenderLoopHooks().initLightProbeContext != nullptr)
-        GetRenderLoopHooks().initLightProbeContext(*this);
-    if (bakedCoefficients != nullptr && bakedCount > 0)
-        flags |= kBaked;
-    if ((flags & kBaked) != 0 && probeData != nullptr && !probeData->m_Tetrahedralization.m_Tetrahedra.empty())
-        flags |= kHasTetrahedraAndBaked;
 }
 
 namespace

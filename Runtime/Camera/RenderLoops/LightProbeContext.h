@@ -35,6 +35,9 @@ public:
     void Init();
     // The same with the given probes (or none).
     void Init(const LightProbes* probes);
+    // Takes the tetrahedralisation and records of an asset with at least one
+    // probe; none for anything else.
+    void SetLightProbes(const LightProbes* probes);
 
     SphericalHarmonicsL2 ambientProbe;
     float realtimeProbeWeight = 1.0f;
