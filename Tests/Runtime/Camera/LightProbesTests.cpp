@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/TextureRef.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tests/Runtime/Camera/LightProbeGrid.h"
@@ -470,4 +471,22 @@ TEST(TextureRef, WithoutATextureOnlyTheIDIsCleared)
     EXPECT_EQ(0u, ref.textureID.m_ID);
     EXPECT_EQ(32.0f, ref.width);
     EXPECT_EQ(0.5f, ref.hdrDecodeValues[2]);
+}
+
+TEST(TextureRef, ATextureGivesItsIDDimensionAndSize)
+{
+    graphicstests::EnsureGraphicsObjectClasses();
+    Texture2D* texture = NewPlayerTestObject<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(8, 4, kTexFormatRGBA32, Texture2D::kNoMipmap, 1, 1, 0, kTexDim2D));
+    TextureRef ref;
+    ref.Init(texture, true);
+    EXPECT_EQ(texture->GetTextureID(), ref.textureID);
+    EXPECT_EQ(int32_t(kTexDim2D), ref.dimension);
+    EXPECT_EQ(8.0f, ref.width);
+    EXPECT_EQ(4.0f, ref.height);
+    EXPECT_FLOAT_EQ(texture->GetTexelSize().x, ref.texelSizeX);
+    EXPECT_FLOAT_EQ(0.25f, std::fabs(ref.texelSizeY));
+    EXPECT_FALSE(ref.boundMultisampled);
+    DestroySingleObject(texture);
 }
