@@ -362,7 +362,7 @@ std::vector<WalkCase> ReadWalkCases()
 TEST(LightProbeWalk, CellsWeightsAndHullParametersMatchNumpy)
 {
     const std::vector<WalkCase> cases = ReadWalkCases();
-    ASSERT_EQ(18u, cases.size());
+    ASSERT_EQ(19u, cases.size());
     for (const WalkCase& c : cases)
     {
         SCOPED_TRACE(c.name);

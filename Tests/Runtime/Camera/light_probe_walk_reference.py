@@ -81,6 +81,16 @@ cells = [((0, 1, 2, 3), (1, 2, 2, 2), offset_matrix()),
 d = q - p[3]
 emit("swing between two cells", p, [], cells, q, 0, (0, [d[0], d[1], d[2], 1 - d.sum()], None))
 
+# Three cells that send the point round in a circle: after three steps the
+# walk ends with the neighbour chosen last and the weights of the last cell.
+p = np.array([[5.0, 5, 5], [6, 5, 5], [5, 6, 5], [0, 0, 0], [0, -2, 0], [0, 0, -2]])
+q = np.array([-1.0, 0.2, 0.2])
+cells = [((0, 1, 2, 3), (1, 0, 0, 0), offset_matrix()),
+         ((0, 1, 2, 4), (2, 1, 1, 1), offset_matrix()),
+         ((0, 1, 2, 5), (0, 2, 2, 2), offset_matrix())]
+d = q - p[5]
+emit("out of steps", p, [], cells, q, 0, (0, [d[0], d[1], d[2], 1 - d.sum()], None))
+
 # Outer cells over the hull triangle (0, 0, 0), (1, 0, 0), (0, 1, 0): the
 # outer side is z < 0, where (Q2 - Q0) x (Q1 - Q0) points.
 hull = np.array([[0.0, 0, 0], [1, 0, 0], [0, 1, 0]])
