@@ -11,6 +11,16 @@
 #include <algorithm>
 #include <cmath>
 
+template<>
+struct SerializeTraits<ProbeSetIndexMap> : SerializeTraitsForMap<ProbeSetIndexMap, std::pair<Hash128, int32_t>>
+{
+};
+
+void InsertMapEntry(ProbeSetIndexMap& map, std::pair<Hash128, int32_t>&& entry)
+{
+    map.push_unsorted(std::move(entry));
+}
+
 template<class TransferFunction>
 void Tetrahedron::Transfer(TransferFunction& transfer)
 {

@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/static_vector.h"
-#include "Runtime/Containers/stl_allocator.h"
 #include "Runtime/Containers/vector_map.h"
 #include "Runtime/Math/Matrix3x4.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -17,7 +16,6 @@
 #include "Runtime/Utilities/Hash128.h"
 
 #include <cstdint>
-#include <map>
 
 // An inner tetrahedron, or an outer cell (indices[3] negative: -1 solves its
 // boundary as a cubic, other values as a quadratic) over a hull triangle.
@@ -86,6 +84,12 @@ struct LightProbeOcclusion
     void Transfer(TransferFunction& transfer);
 };
 
+// Hash to probe-set index, written in ascending hash order and stored as a
+// "map"; a read keeps the stored order.
+struct ProbeSetIndexMap : vector_map<Hash128, int32_t>
+{
+};
+
 class LightProbes : public NamedObject
 {
     VORLA_DECLARE_OBJECT(LightProbes, NamedObject)
@@ -99,8 +103,7 @@ public:
         dynamic_array<ProbeSetIndex> m_ProbeSets;
         dynamic_array<Vector3f> m_Positions;
         // Probe sets outside the tetrahedralisation; stored and loaded only.
-        std::map<Hash128, int32_t, std::less<Hash128>, stl_allocator<std::pair<const Hash128, int32_t>, kMemDefaultId>>
-            m_NonTetrahedralizedProbeSetIndexMap;
+        ProbeSetIndexMap m_NonTetrahedralizedProbeSetIndexMap;
 
         int GetNumProbes() const { return static_cast<int>(m_Positions.size()); }
 

@@ -146,7 +146,7 @@ bool WriteFuzzSeeds(const std::string& folder)
     set.m_Hash = Hash128(1, 2);
     set.m_Size = static_cast<int32_t>(hull.m_Positions.size());
     hull.m_ProbeSets.push_back(set);
-    hull.m_NonTetrahedralizedProbeSetIndexMap[Hash128(3, 4)] = 5;
+    hull.m_NonTetrahedralizedProbeSetIndexMap.find_or_insert(Hash128(3, 4)) = 5;
 
     const LightProbes::LightProbeData* sets[] = {&grid, &hull};
     const char* names[] = {"grid", "hull"};

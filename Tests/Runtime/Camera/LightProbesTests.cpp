@@ -105,7 +105,7 @@ void ExpectFixtureContent(const LightProbes& probes)
     EXPECT_EQ(4, data.GetNumProbes());
     EXPECT_EQ(1.0f, data.m_Positions[3].z);
     ASSERT_EQ(2u, data.m_NonTetrahedralizedProbeSetIndexMap.size());
-    EXPECT_EQ(9, data.m_NonTetrahedralizedProbeSetIndexMap.rbegin()->second);
+    EXPECT_EQ(9, data.m_NonTetrahedralizedProbeSetIndexMap.begin()[1].second);
     ASSERT_EQ(4u, probes.GetBakedCoefficients().size());
     EXPECT_FLOAT_EQ(2.26f, probes.GetBakedCoefficients()[2].sh[26]);
     ASSERT_EQ(4u, probes.GetBakedLightOcclusion().size());
@@ -137,6 +137,15 @@ TEST_F(LightProbesTest, StoredFormIsTheIndependentWritersBothWaysAndReadsCallBac
         // One call, with the last field already read.
         EXPECT_EQ(std::vector<size_t>{4u}, s_OcclusionSeen);
         EXPECT_EQ(bytes, WriteValue(*probes));
+    }
+
+    // The map out of hash order reads back as stored.
+    const std::vector<uint8_t> unsorted = StoredFixture("unsorted-map");
+    for (bool typed : {false, true})
+    {
+        LightProbes* probes = Read(unsorted, typed);
+        EXPECT_EQ(9, probes->GetData().m_NonTetrahedralizedProbeSetIndexMap.begin()[0].second);
+        EXPECT_EQ(unsorted, WriteValue(*probes));
     }
 
     TypeTree tree;

@@ -8,7 +8,8 @@ bytes after, but for the map; an occlusion record is three fixed-capacity
 arrays with no padding between them.
 
 With "surplus" the first occlusion record stores six light indices, of which a
-reader keeps four; with "bad-neighbour" a neighbour names a cell past the end."""
+reader keeps four; with "bad-neighbour" a neighbour names a cell past the end;
+with "unsorted-map" the map's entries are out of hash order."""
 import struct
 import sys
 
@@ -68,6 +69,8 @@ align()
 
 # In ascending hash order (the first eight bytes are the low half).
 outside = [(bytes([1] + [0] * 15), 7), (bytes([2] + [0] * 15), 9)]
+if mode == "unsorted-map":
+    outside.reverse()
 put("i", len(outside))
 for digest, index in outside:
     out.extend(digest)
