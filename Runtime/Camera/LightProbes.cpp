@@ -16,7 +16,8 @@ struct SerializeTraits<ProbeSetIndexMap> : SerializeTraitsForMap<ProbeSetIndexMa
 {
 };
 
-void InsertMapEntry(ProbeSetIndexMap& map, std::pair<Hash128, int32_t>&& entry)
+// Found by the readers' map transfer: entries go in as stored.
+static void InsertMapEntry(ProbeSetIndexMap& map, std::pair<Hash128, int32_t>&& entry)
 {
     map.push_unsorted(std::move(entry));
 }
