@@ -1,10 +1,10 @@
 // Installs the camera layer's side of the seams below it at start-up: the
-// player registers the camera, light, graphics-settings, render-settings,
-// lightmap-settings, flare layer and flare classes, its frame renders the
-// cameras and runs the rendering steps of the player loop, its graphics
-// start-up asks the graphics settings, and the screen manager reports
-// window size changes to the cameras; the materials and textures ask the
-// cameras about themselves and make the settings' materials; script
+// player registers the camera, light, light-probes, graphics-settings,
+// render-settings, lightmap-settings, flare layer and flare classes, its
+// frame renders the cameras and runs the rendering steps of the player loop,
+// its graphics start-up asks the graphics settings, and the screen manager
+// reports window size changes to the cameras; the materials and textures ask
+// the cameras about themselves and make the settings' materials; script
 // components put their image filters on their game object's camera.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Projector.h"
@@ -52,6 +53,7 @@ void RegisterCameraClasses()
     RegisterClass_ReflectionProbe();
     RegisterClass_LightProbeProxyVolume();
     RegisterClass_Projector();
+    RegisterClass_LightProbes();
 }
 
 template<void (RenderManager::*Step)()>

@@ -6,6 +6,7 @@
 // Precalculation and transform updates on the main thread; jobs only read.
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/TextureRef.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -64,14 +65,6 @@ struct GfxVertexLight
     float quadAtten;
     float spotAngle; // -1 for other types than spot
     LightType type;
-};
-
-// The render-side GPU snapshot of a texture: its ID and size.
-struct TextureRef
-{
-    int32_t textureID = 0;
-    int32_t width = 0;
-    int32_t height = 0;
 };
 
 struct SharedLightData

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/Camera/GIRuntimeHooks.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
@@ -23,14 +24,7 @@
 
 namespace
 {
-constexpr int kLightProbesClassID = 258;
 constexpr uint16_t kFirstNoLightmapIndex = 0xFFFE;
-
-// Names the stored reference's class until the light probes asset lands.
-struct StoredLightProbes
-{
-    static const char* GetClassNameStatic() { return "LightProbes"; }
-};
 
 const LightmapIDData kEmptyLightmapIDs = {};
 const RealtimeLightmapIDData kEmptyRealtimeLightmapIDs = {};
@@ -52,10 +46,9 @@ TextureID TextureIDOrBlack(const PPtr<Texture2D>& reference)
     return texture != nullptr ? texture->GetTextureID() : builtintex::GetBlackTextureID();
 }
 
-// w54a: the probe count of the light probes asset; none until it lands.
-int LightProbeCount(const Object*)
+int LightProbeCount(const LightProbes* probes)
 {
-    return 0;
+    return probes != nullptr ? probes->GetData().GetNumProbes() : 0;
 }
 
 template<class T>
@@ -198,9 +191,7 @@ void LightmapSettings::Transfer(TransferFunction& transfer)
     UnshareData();
     transfer.SetVersion(11);
     transfer.Transfer(m_EnlightenSceneMapping, "m_EnlightenSceneMapping");
-    PPtr<StoredLightProbes> probes(m_LightProbes.GetInstanceID());
-    transfer.Transfer(probes, "m_LightProbes");
-    m_LightProbes.SetInstanceID(probes.GetInstanceID());
+    transfer.Transfer(m_LightProbes, "m_LightProbes");
     transfer.Transfer(m_Lightmaps, "m_Lightmaps");
     transfer.Align();
     transfer.Transfer(m_ShareData->lightmapsMode, "m_LightmapsMode");
@@ -338,11 +329,9 @@ void LightmapSettings::SetLightmapsMode(int mode)
     m_ShareData->lightmapsMode = mode;
 }
 
-Object* LightmapSettings::GetLightProbes() const
+LightProbes* LightmapSettings::GetLightProbes() const
 {
-    Object* object = m_LightProbes;
-    const Vorla::Type* type = Vorla::Type::FindTypeByPersistentTypeID(kLightProbesClassID);
-    return object != nullptr && type != nullptr && object->Is(type) ? object : nullptr;
+    return dynamic_instanceID_cast<LightProbes>(m_LightProbes.GetInstanceID());
 }
 
 void LightmapSettings::SetSceneHandle(int sceneHandle)
@@ -474,7 +463,7 @@ void LightmapSettings::MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& qu
             m_EnlightenSceneMapping.Append(sceneHandle, loadedMapping);
         }
     }
-    if (Object* probes = loaded->GetLightProbes(); probes != nullptr && LightProbeCount(probes) > 0)
+    if (LightProbes* probes = loaded->GetLightProbes(); LightProbeCount(probes) > 0)
         m_LightProbes.SetInstanceID(probes->GetInstanceID());
 }
 

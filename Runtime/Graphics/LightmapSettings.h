@@ -18,6 +18,7 @@
 #include <atomic>
 
 class AwakeFromLoadQueue;
+class LightProbes;
 class VorlaScene;
 
 struct LightmapIDData
@@ -106,7 +107,7 @@ public:
     const EnlightenSceneMapping& GetEnlightenSceneMapping() const { return m_EnlightenSceneMapping; }
 
     // The light probes asset (class 258) when the reference resolves to one.
-    Object* GetLightProbes() const;
+    LightProbes* GetLightProbes() const;
     int32_t GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
     void SetLightProbesInstanceID(int32_t instanceID) { m_LightProbes.SetInstanceID(instanceID); }
 
@@ -129,7 +130,7 @@ private:
     void MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& queue);
 
     SharedLightmapSettingsData* m_ShareData;
-    PPtr<Object> m_LightProbes;
+    PPtr<LightProbes> m_LightProbes;
     dynamic_array<LightmapData> m_Lightmaps;
     dynamic_array<SceneRange> m_LightmapSceneRanges;
     EnlightenSceneMapping m_EnlightenSceneMapping;

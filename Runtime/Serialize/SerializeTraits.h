@@ -11,6 +11,7 @@
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/sorted_vector.h"
+#include "Runtime/Containers/static_vector.h"
 #include "Runtime/Containers/vector_map.h"
 #include "Runtime/Core/String.h"
 #include "Runtime/Serialize/TransferFlags.h"
@@ -136,6 +137,24 @@ template<class T, size_t A>
 struct SerializeTraits<dynamic_array<T, A>> : SerializeTraitsForArray<dynamic_array<T, A>, true> {};
 template<class T, class Alloc>
 struct SerializeTraits<std::vector<T, Alloc>> : SerializeTraitsForArray<std::vector<T, Alloc>, !std::is_same_v<T, bool>> {};
+
+// Fixed-capacity arrays: a count then the elements, with no alignment. A
+// stored count above the capacity keeps the first elements; readers pass over
+// the rest.
+template<class T, size_t N>
+struct SerializeTraits<static_vector<T, N>>
+{
+    typedef T value_type;
+    static const char* GetTypeString(const void* = nullptr) { return "staticvector"; }
+    static constexpr bool IsBasicType() { return false; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return SerializeTraits<T>::MightContainPPtr(); }
+    static constexpr bool AllowTypeMismatch() { return true; }
+    static constexpr bool IsContiguous() { return true; }
+    template<class TransferFunction>
+    static void Transfer(static_vector<T, N>& data, TransferFunction& transfer) { transfer.TransferSTLStyleArray(data); }
+    static void ResizeSTLStyleArray(static_vector<T, N>& data, size_t size) { data.resize(size); }
+};
 
 template<>
 struct SerializeTraits<core::string>

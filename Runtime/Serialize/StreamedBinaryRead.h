@@ -71,13 +71,19 @@ public:
         if constexpr (Traits::IsContiguous() && SerializeTraits<Element>::AllowTransferOptimization() && !kSwap &&
                       !std::is_same_v<Element, bool>)
         {
-            if (count > 0)
-                ReadDirect(&*data.begin(), static_cast<size_t>(static_cast<uint32_t>(count)) * sizeof(Element));
+            if (data.size() > 0)
+                ReadDirect(&*data.begin(), data.size() * sizeof(Element));
         }
         else
         {
             for (auto& element : data)
                 Transfer(element, "data");
+        }
+        // A fixed-capacity array keeps what fits; the stream moves past the rest.
+        for (size_t i = data.size(); i < static_cast<uint32_t>(count); ++i)
+        {
+            Element surplus{};
+            Transfer(surplus, "data");
         }
     }
 

@@ -5,6 +5,8 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 
+#include <algorithm>
+
 LightProbeContext::LightProbeContext()
 {
     ambientProbe.SetZero();
@@ -12,32 +14,81 @@ LightProbeContext::LightProbeContext()
 
 void LightProbeContext::Init()
 {
+    Init(GetLightProbes());
+}
+
+void LightProbeContext::Init(const LightProbes* probes)
+{
     *this = LightProbeContext();
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         ambientProbe = settings->GetFinalAmbientProbe();
     if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
         realtimeProbeWeight = lightmaps->GetSharedData().giSettings.m_IndirectOutputScale;
+    SetLightProbes(probes);
     if (GetRenderLoopHooks().initLightProbeContext != nullptr)
         GetRenderLoopHooks().initLightProbeContext(*this);
     if (bakedCoefficients != nullptr && bakedCount > 0)
         flags |= kBaked;
-    if ((flags & kBaked) != 0 && tetrahedra != nullptr && tetrahedronCount > 0)
+    if ((flags & kBaked) != 0 && probeData != nullptr && !probeData->m_Tetrahedralization.m_Tetrahedra.empty())
         flags |= kHasTetrahedraAndBaked;
 }
 
-bool CalculateLightProbeSamplingCoordinates(const LightProbeContext& context, const Vector3f&, int startTetrahedron,
-                                            LightProbeSamplingCoordinates& out)
+void LightProbeContext::SetLightProbes(const LightProbes* probes)
 {
-    out = LightProbeSamplingCoordinates{{0, 0, 0, 0}, 0.0f, -1};
-    if (context.tetrahedra == nullptr || context.tetrahedronCount == 0)
+    probeData = nullptr;
+    bakedCoefficients = realtimeCoefficients = nullptr;
+    occlusion = nullptr;
+    bakedCount = occlusionCount = realtimeCount = 0;
+    if (probes != nullptr && probes->GetData().GetNumProbes() > 0)
+    {
+        probeData = &probes->GetData();
+        bakedCoefficients = probes->GetBakedCoefficients().data();
+        bakedCount = static_cast<int>(probes->GetBakedCoefficients().size());
+        occlusion = probes->GetBakedLightOcclusion().data();
+        occlusionCount = static_cast<int>(probes->GetBakedLightOcclusion().size());
+        if (const dynamic_array<SphericalHarmonicsL2>* realtime = probes->GetRealtimeCoefficients())
+        {
+            realtimeCoefficients = realtime->data();
+            realtimeCount = static_cast<int>(realtime->size());
+        }
+    }
+}
+
+namespace
+{
+// Entries that carry both a mask channel and an occlusion value.
+size_t MaskEntryCount(const LightProbeOcclusion& record)
+{
+    return std::min(record.m_OcclusionMaskChannel.size(), record.m_Occlusion.size());
+}
+
+// The context's cell of a sampling result, null for none.
+const Tetrahedron* CellOf(const LightProbeContext& context, int tetIndex)
+{
+    if (context.probeData == nullptr || tetIndex < 0)
+        return nullptr;
+    const dynamic_array<Tetrahedron>& cells = context.probeData->m_Tetrahedralization.m_Tetrahedra;
+    return tetIndex < static_cast<int>(cells.size()) ? &cells[tetIndex] : nullptr;
+}
+} // namespace
+
+bool CalculateLightProbeSamplingCoordinates(const LightProbeContext& context, const Vector3f& position,
+                                            int startTetrahedron, LightProbeSamplingCoordinates& out)
+{
+    if (context.probeData == nullptr || context.probeData->m_Tetrahedralization.m_Tetrahedra.empty())
+    {
+        out.tetIndex = -1;
         return false;
-    // The tetrahedral walk belongs to the light probe asset; without it the
-    // start cell with equal weights stands in.
-    const int index = startTetrahedron >= 0 && startTetrahedron < context.tetrahedronCount ? startTetrahedron : 0;
-    const bool outer = context.tetrahedra[index].indices[3] < 0;
+    }
+    // Inner cells leave t as it is: 0 then, not the node's old value.
+    Vector4f weights(0, 0, 0, 0);
+    float t = 0.0f;
+    int tetIndex = startTetrahedron;
+    context.probeData->GetLightProbeInterpolationWeights(position, tetIndex, weights, t);
     for (int i = 0; i < 4; ++i)
-        out.weights[i] = i == 3 && outer ? 0.0f : (outer ? 1.0f / 3.0f : 0.25f);
-    out.tetIndex = index;
+        out.weights[i] = weights.GetPtr()[i];
+    out.extra = t;
+    out.tetIndex = tetIndex;
     return true;
 }
 
@@ -66,14 +117,14 @@ void InterpolateLightProbeCoefficients(const LightProbeContext& context, const L
                                        int type, SphericalHarmonicsL2& out)
 {
     out.SetZero();
-    if (coords.tetIndex < 0 || coords.tetIndex >= context.tetrahedronCount || context.tetrahedra == nullptr)
+    const Tetrahedron* cell = CellOf(context, coords.tetIndex);
+    if (cell == nullptr)
         return;
-    const LightProbeTetrahedron& cell = context.tetrahedra[coords.tetIndex];
-    const int count = cell.indices[3] < 0 ? 3 : 4;
+    const int count = cell->IsOuterCell() ? 3 : 4;
     for (int i = 0; i < count; ++i)
     {
         SphericalHarmonicsL2 probe;
-        GetCombinedProbe(context, cell.indices[i], type, probe);
+        GetCombinedProbe(context, cell->indices[i], type, probe);
         out.AddWeighted(probe, coords.weights[i]);
     }
 }
@@ -84,37 +135,36 @@ Vector4f GetNonInterpolatedLightOcclusionMask(const LightProbeContext& context, 
         return Vector4f(1, 1, 1, 1);
     Vector4f mask(0, 0, 0, 0);
     const LightProbeOcclusion& record = context.occlusion[probeIndex];
-    for (int i = 0; i < 4; ++i)
-        if (record.channel[i] >= 0 && record.channel[i] < 4)
-            mask.GetPtr()[record.channel[i]] += record.occlusion[i];
+    for (size_t i = 0; i < MaskEntryCount(record); ++i)
+        if (record.m_OcclusionMaskChannel[i] >= 0 && record.m_OcclusionMaskChannel[i] < 4)
+            mask.GetPtr()[record.m_OcclusionMaskChannel[i]] += record.m_Occlusion[i];
     return mask;
 }
 
 void GetInterpolatedLightOcclusionMask(const LightProbeContext& context, const LightProbeSamplingCoordinates& coords,
                                        Vector4f& inOut)
 {
-    if (context.occlusion == nullptr || coords.tetIndex < 0 || coords.tetIndex >= context.tetrahedronCount ||
-        context.tetrahedra == nullptr)
+    const Tetrahedron* cell = CellOf(context, coords.tetIndex);
+    if (context.occlusion == nullptr || cell == nullptr)
     {
         inOut = Vector4f(1, 1, 1, 1);
         return;
     }
-    const LightProbeTetrahedron& cell = context.tetrahedra[coords.tetIndex];
-    const int count = cell.indices[3] < 0 ? 3 : 4;
+    const int count = cell->IsOuterCell() ? 3 : 4;
     float sum[4] = {0, 0, 0, 0};
     bool touched[4] = {false, false, false, false};
     for (int p = 0; p < count; ++p)
     {
-        const int probe = cell.indices[p];
+        const int probe = cell->indices[p];
         if (probe < 0 || probe >= context.occlusionCount)
             continue;
         const LightProbeOcclusion& record = context.occlusion[probe];
-        for (int i = 0; i < 4; ++i)
+        for (size_t i = 0; i < MaskEntryCount(record); ++i)
         {
-            const int channel = record.channel[i];
+            const int channel = record.m_OcclusionMaskChannel[i];
             if (channel < 0 || channel >= 4)
                 continue;
-            sum[channel] += coords.weights[p] * record.occlusion[i];
+            sum[channel] += coords.weights[p] * record.m_Occlusion[i];
             touched[channel] = true;
         }
     }
@@ -127,9 +177,10 @@ namespace
 {
 float ProbeOcclusionForLight(const LightProbeOcclusion& record, int lightIndex)
 {
-    for (int i = 0; i < 4; ++i)
-        if (record.lightIndex[i] == lightIndex)
-            return record.occlusion[i];
+    const size_t count = std::min(record.m_ProbeOcclusionLightIndex.size(), record.m_Occlusion.size());
+    for (size_t i = 0; i < count; ++i)
+        if (record.m_ProbeOcclusionLightIndex[i] == lightIndex)
+            return record.m_Occlusion[i];
     return 1.0f;
 }
 } // namespace
@@ -137,15 +188,14 @@ float ProbeOcclusionForLight(const LightProbeOcclusion& record, int lightIndex)
 float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSamplingCoordinates& coords,
                                     int lightIndex)
 {
-    if (lightIndex < 0 || context.occlusion == nullptr || coords.tetIndex < 0 ||
-        coords.tetIndex >= context.tetrahedronCount || context.tetrahedra == nullptr)
+    const Tetrahedron* cell = CellOf(context, coords.tetIndex);
+    if (lightIndex < 0 || context.occlusion == nullptr || cell == nullptr)
         return 1.0f;
-    const LightProbeTetrahedron& cell = context.tetrahedra[coords.tetIndex];
-    const int count = cell.indices[3] < 0 ? 3 : 4;
+    const int count = cell->IsOuterCell() ? 3 : 4;
     float sum = 0.0f;
     for (int p = 0; p < count; ++p)
     {
-        const int probe = cell.indices[p];
+        const int probe = cell->indices[p];
         const float value =
             probe >= 0 && probe < context.occlusionCount ? ProbeOcclusionForLight(context.occlusion[probe], lightIndex) : 1.0f;
         sum += coords.weights[p] * value;

@@ -3,6 +3,7 @@
 // the sampling and interpolation the render loops use. Without baked probes
 // every lookup gives the neutral value (zero coefficients, occlusion 1).
 
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -10,19 +11,6 @@
 #include <cstdint>
 
 struct LightProbeSamplingCoordinates;
-
-// Per probe: four light indices, their occlusion and shadow-mask channel (-1 none).
-struct LightProbeOcclusion
-{
-    int32_t lightIndex[4];
-    float occlusion[4];
-    int8_t channel[4];
-};
-
-struct LightProbeTetrahedron
-{
-    int32_t indices[4]; // a negative fourth index: an outer cell of three probes
-};
 
 enum LightProbeCoefficientType
 {
@@ -42,15 +30,19 @@ public:
     };
 
     LightProbeContext();
-    // The active render settings' ambient probe (zero without them) and the
-    // lighting settings' probes as the render-loop hooks give them (none
-    // without).
+    // The active render settings' ambient probe (zero without them), the
+    // probes of GetLightProbes() and what the render-loop hooks add.
     void Init();
+    // The same with the given probes (or none).
+    void Init(const LightProbes* probes);
+    // Takes the tetrahedralisation and records of an asset with at least one
+    // probe; none for anything else.
+    void SetLightProbes(const LightProbes* probes);
 
     SphericalHarmonicsL2 ambientProbe;
     float realtimeProbeWeight = 1.0f;
-    const LightProbeTetrahedron* tetrahedra = nullptr;
-    int tetrahedronCount = 0;
+    // Null, or the tetrahedralisation of an asset with at least one probe.
+    const LightProbes::LightProbeData* probeData = nullptr;
     const SphericalHarmonicsL2* bakedCoefficients = nullptr;
     int bakedCount = 0;
     const LightProbeOcclusion* occlusion = nullptr;

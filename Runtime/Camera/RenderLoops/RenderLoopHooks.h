@@ -14,7 +14,8 @@ struct ShaderPassContext;
 
 struct RenderLoopHooks
 {
-    // The light probe and lightmap data of the frame; the ambient probe is set before.
+    // The lightmap settings' part of the frame's probe context (the realtime
+    // probe weight); the ambient probe and the light probes are set before.
     void (*initLightProbeContext)(LightProbeContext& context);
 };
 

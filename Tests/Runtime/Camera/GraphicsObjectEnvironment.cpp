@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/FlareLayer.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
 #include "Runtime/Camera/Projector.h"
@@ -95,6 +96,7 @@ void RegisterMoreClasses()
     RegisterOnce<&RegisterClass_ReflectionProbe>(1500000540);
     RegisterOnce<&RegisterClass_LightProbeProxyVolume>(1500000061);
     RegisterOnce<&RegisterClass_Projector>(1500000062);
+    RegisterOnce<&RegisterClass_LightProbes>(258);
 }
 
 // Runs inside RUN_ALL_TESTS, after every static initialiser, before any test.

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/LightProbeProxyVolume.h"
 
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -30,19 +31,28 @@ namespace
 // summing to one give those coefficients back.
 struct ProbeSet
 {
-    LightProbeTetrahedron cell{{0, 1, 2, 3}};
+    // One cell whose zero matrix gives every position the weights (0, 0, 0, 1).
+    LightProbes::LightProbeData data{kMemTempAlloc};
     SphericalHarmonicsL2 baked[4];
 
     ProbeSet()
     {
+        Tetrahedron& cell = data.m_Tetrahedralization.m_Tetrahedra.emplace_back();
+        for (int k = 0; k < 4; ++k)
+        {
+            cell.indices[k] = k;
+            cell.neighbors[k] = -1;
+        }
+        std::memset(static_cast<void*>(&cell.matrix), 0, sizeof(cell.matrix));
+        for (int k = 0; k < 4; ++k)
+            data.m_Positions.push_back(Vector3f(float(k), 0, 0));
         for (SphericalHarmonicsL2& sh : baked)
             for (int i = 0; i < SphericalHarmonicsL2::kFloatCount; ++i)
                 sh.sh[i] = float(i + 1);
     }
     void Fill(LightProbeContext& context) const
     {
-        context.tetrahedra = &cell;
-        context.tetrahedronCount = 1;
+        context.probeData = &data;
         context.bakedCoefficients = baked;
         context.bakedCount = 4;
     }

@@ -1,0 +1,140 @@
+// The whole player on a scene of a "Standard" sphere with no lights inside
+// the one tetrahedron of a light probes asset stored in the scene: with the
+// loaded asset handed to the frame's light probe context (as the lightmap
+// settings will hand it), the sphere shows the probes' constant terms
+// interpolated at its centre, as numpy's barycentric weights give them.
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Camera/LightProbeGrid.h"
+#include "Tests/Support/PlayerSceneBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace playerscene;
+
+namespace
+{
+// The values light_probe_sphere_reference.py checks.
+const Vector3f kProbes[4] = {{-2, -2, 2}, {3, -1, 3}, {-1, 3, 3}, {0, 0, 5}};
+const ColorRGBAf kColours[4] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.8f, 0.2f, 1}, {0.1f, 0.2f, 0.9f, 1}, {0.8f, 0.5f, 0.3f, 1}};
+
+int MakeScene(Scene& scene)
+{
+    scene.AddCamera();
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    auto* mesh = static_cast<Mesh*>(resources.GetResource(TypeOf<Mesh>(), "Sphere.fbx"));
+    Shader* shader = GetScriptMapper().FindShader(core::string("Standard"));
+    if (mesh == nullptr || shader == nullptr || !scene.ReferToLoaded(*mesh) || !scene.ReferToLoaded(*shader))
+    {
+        std::fprintf(stderr, "the built-in sphere or shader is missing\n");
+        return 1;
+    }
+    Material* material = New<Material>();
+    material->SetShader(shader);
+    material->SetColor(Lumaq::FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    scene.objects.push_back(material);
+
+    GameObject* sphere = scene.AddPlain("Sphere");
+    Transform* transform = sphere->QueryComponent<Transform>();
+    transform->SetPosition(Vector3f(0, 0, 4));
+    transform->SetLocalScale(Vector3f(2, 2, 2));
+    auto* filter = New<MeshFilter>();
+    sphere->AddComponentInternal(filter);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    auto* renderer = New<MeshRenderer>();
+    sphere->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    scene.objects.insert(scene.objects.end(), {filter, renderer});
+
+    LightProbes::LightProbeData data(kMemTempAlloc);
+    Tetrahedron cell;
+    for (int k = 0; k < 4; ++k)
+    {
+        data.m_Positions.push_back(kProbes[k]);
+        cell.indices[k] = k;
+    }
+    cell.matrix = lightprobegrid::InnerMatrix(kProbes);
+    data.m_Tetrahedralization.m_Tetrahedra.push_back(cell);
+    dynamic_array<SphericalHarmonicsL2> coefficients(4, kMemTempAlloc);
+    for (int k = 0; k < 4; ++k)
+    {
+        coefficients[k].SetZero();
+        coefficients[k].AddAmbientLight(kColours[k]);
+    }
+    auto* probes = New<LightProbes>();
+    probes->SetName("Sphere probes");
+    probes->SetBakedData(data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
+    scene.objects.push_back(probes);
+
+    // A black ambient: the probes alone light the sphere.
+    auto* settings = New<RenderSettings>();
+    settings->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0, 0, 0, 1), ColorRGBAf(0, 0, 0, 1),
+                         ColorRGBAf(0, 0, 0, 1));
+    scene.objects.push_back(settings);
+    return 0;
+}
+
+// What the lightmap settings will do: the scene's loaded probes go into the context.
+void HandLoadedProbesToTheContext(LightProbeContext& context)
+{
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(TypeOf<LightProbes>(), found);
+    if (!found.empty())
+        context.SetLightProbes(static_cast<LightProbes*>(found[0]));
+}
+
+uint64_t s_Frame = 0;
+
+class ProbeSceneController : public VorlaAppController
+{
+public:
+    void repaintDisplayLink() override
+    {
+        ++s_Frame;
+        VorlaAppController::repaintDisplayLink();
+    }
+    static uint64_t Frame() { return s_Frame; }
+};
+
+[[noreturn]] void BootAndRunTheScene(const std::string& bundle, const std::string& frames)
+{
+    shellprocesstest::PrepareProcess(bundle);
+    RenderLoopHooks hooks = GetRenderLoopHooks();
+    hooks.initLightProbeContext = &HandLoadedProbesToTheContext;
+    SetRenderLoopHooks(hooks);
+    std::string error;
+    if (!ConfigureScreenshotOptions(frames.c_str(), "5", &ProbeSceneController::Frame, &VorlaReadBoundFramebuffer, error))
+    {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        exit(2);
+    }
+    exit(shellprocesstest::RunApplication(*new ProbeSceneController(), 10));
+}
+} // namespace
+
+TEST(PlayerLightProbeSceneDeathTest, SphereShowsTheProbesInterpolatedAtItsCentre)
+{
+    const std::string bundle = CopyOfBuiltBundle("light-probe-sphere");
+    ASSERT_FALSE(bundle.empty());
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
+    const std::string frames = MakeTestFolder("light-probe-sphere-frames");
+    EXPECT_EXIT(BootAndRunTheScene(bundle, frames), ::testing::ExitedWithCode(0), "");
+    for (int frame : {5, 10})
+    {
+        int status = -1;
+        const std::string compare = RunReference("light_probe_sphere_reference.py", Capture(frames, frame), "", &status);
+        EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare;
+    }
+}
