@@ -11,6 +11,7 @@
 #include "Runtime/Camera/FlareManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowMapCache.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -236,6 +237,11 @@ void Camera::AddImageFilter(const ImageFilter& filter)
 void Camera::RemoveImageFilter(const ImageFilter& filter)
 {
     GetRenderLoopImageFilters(*m_RenderLoop).RemoveImageFilter(filter);
+}
+
+bool Camera::CalculateCanDoShadows() const
+{
+    return ShouldUseShadows(true);
 }
 
 bool Camera::HasImageFilters() const

@@ -212,6 +212,8 @@ public:
     VorlaScene* GetScene() const { return m_State.scene; }
     void SetScene(VorlaScene* scene) { m_State.scene = scene; }
     bool GetRenderImmediateObjects() const { return false; }
+    // Shadows are built in, supported, on in the quality level and reach beyond 0.
+    bool CalculateCanDoShadows() const;
     bool IsCurrentlyRendering() const { return m_CurrentlyRendering; }
     const Vector3f& GetVelocity() const { return m_State.velocity; }
     int GetRenderingPathInUse() const { return m_RenderingPathInUse; }

@@ -15,6 +15,8 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Camera/SceneNodePreparation.h"
+#include "Runtime/Camera/ShadowCulling.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -31,29 +33,6 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
-
-namespace
-{
-// The camera values that the light and caster tests read.
-void FillShadowCullCameraValues(const Camera& camera, const SceneCullingParameters& scene, ShadowCullData& shadow)
-{
-    const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
-    // The camera looks down its -z: the third row of world-to-camera, negated.
-    const Vector3f forward = Normalize(Vector3f(-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)));
-    shadow.cameraPosition = camera.GetPosition();
-    shadow.viewDirection = forward;
-    shadow.nearDistance = camera.GetNear();
-    shadow.farDistance = camera.GetFar();
-    shadow.cullingMask = camera.GetCullingMask();
-    shadow.worldToClip = camera.GetWorldToClipMatrix();
-    shadow.stereo = scene.stereoCulling;
-    const float offset = Dot(forward, shadow.cameraPosition);
-    shadow.shadowCullPlane = Plane(-forward, offset + shadow.shadowDistance);
-    shadow.layerCullPlane = Plane(-forward, offset);
-    std::copy(scene.layerCullDistances, scene.layerCullDistances + kNumLayers, shadow.layerCullDistances);
-    shadow.layerCullSpherical = scene.layerCullMode == kLayerCullSpherical;
-}
-} // namespace
 
 void Camera::Cull(CullResults& results, int cullFlags)
 {
@@ -294,14 +273,13 @@ void Camera::CustomCull(const CameraCullingParameters& parameters, CullResults& 
 
     if (results.sceneCullParameters.cullLights)
     {
-        // The shadow half builds its caster culling on these.
         ShadowCullData* shadow = VORLA_NEW(ShadowCullData, kMemTempJobAlloc)();
         QualitySettings* quality = GetQualitySettingsPtr();
-        shadow->shadowDistance = quality != nullptr ? std::min(m_State.farClip, quality->GetShadowDistanceForRendering())
-                                                    : m_State.farClip;
-        shadow->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
-        shadow->sceneCullParameters = &results.sceneCullParameters;
-        FillShadowCullCameraValues(*this, results.sceneCullParameters, *shadow);
+        const float shadowDistance =
+            quality != nullptr ? std::min(m_State.farClip, quality->GetShadowDistanceForRendering()) : m_State.farClip;
+        SetupShadowCullData(scriptable, results.shaderReplace, &results.sceneCullParameters, shadowDistance,
+                            quality != nullptr ? quality->GetCurrent().shadowProjection : 0, *shadow);
+        results.sceneCullParameters.cullShadowCasters = ShouldUseShadows(true);
         if (results.shadowCullData != nullptr)
             VORLA_DELETE(results.shadowCullData, kMemTempJobAlloc);
         results.shadowCullData = shadow;

@@ -23,6 +23,8 @@ CullResults::~CullResults()
         cullingOutput.occlusionVisibility = nullptr;
     }
     DestroyCullingOutput(cullingOutput);
+    for (ShadowedLight& light : shadowedLights)
+        DestroyShadowedLight(light);
     if (shadowCullData != nullptr)
         VORLA_DELETE(shadowCullData, kMemTempJobAlloc);
 }

@@ -6,9 +6,9 @@
 
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Jobs/JobFence.h"
-#include "Runtime/Shaders/ShaderTags.h"
 
 class Shader;
 struct SharedRendererScene;
@@ -16,39 +16,6 @@ struct SharedRendererScene;
 enum
 {
     kRendererTypeCallbackCount = 12,
-};
-
-struct ShaderReplaceData
-{
-    Shader* replacementShader = nullptr;
-    ShaderTagID replacementTagID;
-};
-
-// The shadow caster culling set-up of one cull (the shadow half builds on
-// it): the camera values the light and caster tests read.
-struct ShadowCullData
-{
-    const SceneCullingParameters* sceneCullParameters = nullptr;
-    float shadowDistance = 0.0f;
-    int shadowProjection = 0;
-    Vector3f cameraPosition = Vector3f(0, 0, 0);
-    Vector3f viewDirection = Vector3f(0, 0, 1);
-    float nearDistance = 0.0f;
-    float farDistance = 0.0f;
-    uint32_t cullingMask = 0;
-    Matrix4x4f worldToClip = Matrix4x4f::identity;
-    Matrix4x4f eyeWorldToClip[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
-    bool stereo = false;
-    // The shadow side's culling sphere; without it one plane bounds the shadow range.
-    bool useSphereCulling = false;
-    Vector3f shadowCullCenter = Vector3f(0, 0, 0);
-    float shadowCullRadius = 0.0f;
-    float shadowCullInnerSquareRadius = 0.0f;
-    Plane shadowCullPlane = Plane(Vector3f(0, 0, 0), 0.0f);
-    float layerCullDistances[kNumLayers] = {};
-    bool layerCullSpherical = false;
-    // Planar layer distances: a box stays while it reaches (normal, distance + layer distance).
-    Plane layerCullPlane = Plane(Vector3f(0, 0, 0), 0.0f);
 };
 
 struct CullResults

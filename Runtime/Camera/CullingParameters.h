@@ -122,6 +122,8 @@ struct SceneCullingParameters : CullingParameters
     bool cullLights = false;
     bool stereoCulling = false;
     bool unusedFlag = false;
+    bool cullShadowCasters = false;
+    bool computeShadowCasterBounds = true;
     int renderPath = 1;
     CullingOutput* cullingOutput = nullptr;
     const Umbra::Tome* occlusionTome = nullptr;

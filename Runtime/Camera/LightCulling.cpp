@@ -53,10 +53,9 @@ void AddLocalLightsJob(void* userData)
         const size_t first = size_t(active.numDirectional);
         FindShadowCastingLights(active, results.shadowedLights, first,
                                 first + size_t(active.numOnscreenSpot + active.numOnscreenPoint));
-        const ShadowHooks& hooks = GetShadowHooks();
-        if (results.shadowedLights.size() > before && hooks.cullLocalLightShadowCasters != nullptr)
-            hooks.cullLocalLightShadowCasters(int(before), int(results.shadowedLights.size()),
-                                              info->parameters->useShadowmask, results);
+        if (results.shadowedLights.size() > before)
+            CullLocalLightShadowCasters(int(before), int(results.shadowedLights.size()),
+                                        info->parameters->useShadowmask, results);
     }
     for (int i = 0; i < info->localCount; ++i)
         info->localLights[size_t(i)]->Release();
@@ -90,6 +89,8 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
         if (light.lightData != nullptr)
             light.lightData->Release();
     active.lights.clear();
+    for (ShadowedLight& light : results.shadowedLights)
+        DestroyShadowedLight(light);
     results.shadowedLights.clear();
     LightManager* manager = GetLightManagerPtr();
     const int n = manager != nullptr ? manager->CountLights() : 0;
@@ -131,12 +132,13 @@ void CullLights(SceneCullingParameters& parameters, CullResults& results)
     info->output.fades = info->fades.data();
     InitLocalLightCullingParameters(shadow, info->params);
     AddActiveCustomLights(info->params, results, info->customLights);
+    // The caster jobs keep pointers into the shadowed lights: no growth once they run.
+    results.shadowedLights.reserve(total + info->customLights.lights.size());
 
     CullLocalLights(results.localLightCullFence, results.sceneCullFence, parameters, local, info->spheres.data(),
                     info->localLights.data(), shadow, info->output);
-    const ShadowHooks& hooks = GetShadowHooks();
-    if (!results.shadowedLights.empty() && hooks.cullDirectionalShadowCasters != nullptr)
-        hooks.cullDirectionalShadowCasters(int(results.shadowedLights.size()), parameters, results);
+    if (!results.shadowedLights.empty())
+        CullDirectionalShadowCasters(int(results.shadowedLights.size()), parameters, results);
     if (JobQueueCreated())
         ScheduleJobDependsInternal(results.lightsFence, &AddLocalLightsJob, info, results.localLightCullFence);
     else

@@ -4,6 +4,7 @@
 // complete the cull's lightsFence before reading the results' lights.
 
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Containers/dynamic_array.h"
 
 #include <cstddef>

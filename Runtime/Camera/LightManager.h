@@ -93,12 +93,6 @@ struct LocalLightCullingParameters
     uint32_t cullingMask = 0;
 };
 
-// One light whose shadow casters are culled for this cull.
-struct ShadowedLight
-{
-    int32_t lightIndex = -1;
-};
-
 class LightManager
 {
 public:

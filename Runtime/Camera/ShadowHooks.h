@@ -11,17 +11,12 @@ struct ActiveLight;
 struct CullResults;
 struct ShaderPassContext;
 struct ShadowMapJobHeader;
-struct SceneCullingParameters;
 struct AABB;
 class Matrix4x4f;
 struct Vector4f;
 
 struct ShadowHooks
 {
-    // Caster culling of the shadowed lights found so far (directional ones
-    // from the cull, local ones from its light job, on a worker).
-    void (*cullDirectionalShadowCasters)(int count, const SceneCullingParameters& parameters, CullResults& results);
-    void (*cullLocalLightShadowCasters)(int first, int end, bool useShadowmask, CullResults& results);
     // A counted job header for the light's maps, or null; then its map.
     ShadowMapJobHeader* (*prepareShadowMaps)(const CullResults& results, const ActiveLight& light,
                                              const AABB& receiverBounds);

@@ -166,6 +166,10 @@ struct GraphicsCaps
     bool hasRenderTo3D = false;
     bool hasNativeDepthTexture = false;
     bool hasNativeShadowMap = false;
+    // Shadow maps can be rendered at all; without depth cubemaps a point
+    // light may keep its depth in an 8-bit RGBA cubemap.
+    bool hasShadows = false;
+    bool useRGBAForPointShadows = false;
     bool hasSampleableDepthBuffer = false;
     bool hasMipMappedRenderTextures = false;
     bool refusesVolumeRenderTextureMips = false;

@@ -1,16 +1,9 @@
 #include "Runtime/Graphics/AsyncUploadRingBuffer.h"
 
+#include "Runtime/Math/PowerOfTwo.h"
 #include "Runtime/Threads/AtomicOps.h"
 
 #include <algorithm>
-
-uint32_t NextPowerOfTwo(uint32_t value)
-{
-    uint32_t power = 1;
-    while (power < value && power != 0x80000000u)
-        power <<= 1;
-    return power;
-}
 
 AsyncUploadRingBuffer::AsyncUploadRingBuffer(uint32_t size, MemLabelId label)
     : m_Data(nullptr)

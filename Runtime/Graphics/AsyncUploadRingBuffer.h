@@ -40,6 +40,3 @@ private:
     volatile uint32_t m_WrapCount;
     volatile uint32_t m_EndMark;
 };
-
-// The smallest power of two not below `value` (1 for 0).
-uint32_t NextPowerOfTwo(uint32_t value);

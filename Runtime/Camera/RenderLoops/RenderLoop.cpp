@@ -254,8 +254,7 @@ void DoRenderLoop(RenderLoop& loop, int renderPath, CullResults& results, Shadow
         return;
     if (results.shadowCullData != nullptr)
     {
-        context->shadowJobData.shadowDistance = results.shadowCullData->shadowDistance;
-        context->shadowJobData.shadowProjection = results.shadowCullData->shadowProjection;
+        context->shadowJobData = *results.shadowCullData;
         if (results.shadowCullData->sceneCullParameters != nullptr)
             context->sceneCullParameters = *results.shadowCullData->sceneCullParameters;
     }

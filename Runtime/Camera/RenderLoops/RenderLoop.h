@@ -49,13 +49,6 @@ struct RenderLoop
     ImageFilters imageFilters;
 };
 
-// Copied by value from the cull's shadow data; the scene parameters live in the context.
-struct ShadowJobData
-{
-    float shadowDistance = 0.0f;
-    int shadowProjection = 0;
-};
-
 struct alignas(16) RenderLoopContext
 {
     explicit RenderLoopContext(MemLabelId label);

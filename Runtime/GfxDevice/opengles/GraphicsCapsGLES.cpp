@@ -476,6 +476,9 @@ void InitCaps(ApiGLES& api, GraphicsCaps& caps, int& level)
     caps.hasRenderTo3D = gles.has3DTexture && notES2;
     caps.hasNativeDepthTexture = gles.hasDepthTexture;
     caps.hasNativeShadowMap = gles.hasDepthTexture && (notES2 || gles.hasShadowSamplers);
+    // Without depth textures the casters' depth goes into colour targets.
+    caps.hasShadows = true;
+    caps.useRGBAForPointShadows = !caps.hasRenderToCubemapDepth;
     caps.hasSampleableDepthBuffer = gles.hasDepthTexture;
     caps.hasStencilInDepthTexture = gles.hasDepthStencilTexture;
     caps.hasMipMappedRenderTextures = gles.hasRenderToMipLevels;
