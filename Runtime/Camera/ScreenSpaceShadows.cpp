@@ -24,11 +24,6 @@
 
 namespace
 {
-constexpr int kShadowsDepth = 5;
-constexpr int kShadowsScreen = 6;
-constexpr int kShadowsCube = 7;
-constexpr int kShadowsSoft = 8;
-constexpr int kShadowsSplitSpheres = 9;
 // Light events around the mask.
 constexpr int kLightEventBeforeScreenspaceMask = 2;
 constexpr int kLightEventAfterScreenspaceMask = 3;
@@ -117,12 +112,12 @@ RenderTexture* ComputeScreenSpaceShadowMap(Camera& camera, const ActiveLight& li
     }
 
     ShaderKeywordSet& keywords = pass.keywords;
-    for (int bit = kShadowsDepth; bit <= kShadowsSplitSpheres; ++bit)
+    for (int bit = kKeywordShadowsDepth; bit <= kKeywordShadowsSplitSpheres; ++bit)
         keywords.Disable(bit);
-    keywords.Enable(kShadowsDepth);
+    keywords.Enable(kKeywordShadowsDepth);
     const bool splitSpheres = shadowType != kShadowNone && projection == 1;
     if (splitSpheres)
-        keywords.Enable(kShadowsSplitSpheres);
+        keywords.Enable(kKeywordShadowsSplitSpheres);
 
     GfxDevice& device = GetGfxDevice();
     const RectT<int> viewport = camera.GetScreenViewportRectInt();
@@ -170,16 +165,16 @@ RenderTexture* ComputeScreenSpaceShadowMap(Camera& camera, const ActiveLight& li
 
     ReleaseShadowMap(shadowMap);
     if (shadowType == kShadowSoft)
-        keywords.Enable(kShadowsSoft);
+        keywords.Enable(kKeywordShadowsSoft);
     else
-        keywords.Disable(kShadowsSoft);
+        keywords.Disable(kKeywordShadowsSoft);
     if (splitSpheres)
-        keywords.Enable(kShadowsSplitSpheres);
+        keywords.Enable(kKeywordShadowsSplitSpheres);
     else
-        keywords.Disable(kShadowsSplitSpheres);
-    for (int bit = kShadowsDepth; bit <= kShadowsCube; ++bit)
+        keywords.Disable(kKeywordShadowsSplitSpheres);
+    for (int bit = kKeywordShadowsDepth; bit <= kKeywordShadowsCube; ++bit)
         keywords.Disable(bit);
-    keywords.Enable(kShadowsScreen);
+    keywords.Enable(kKeywordShadowsScreen);
     RunLightEvents(light, kLightEventAfterScreenspaceMask, pass);
     return mask;
 }

@@ -4,16 +4,51 @@
 // are drawn into a pooled shadow map on the device's asynchronous jobs, sorted
 // by a 64-bit key so that equal materials and meshes batch.
 
+#include "Runtime/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstdint>
 
+class GfxDevice;
+class RenderNodeQueue;
 class RenderTexture;
-struct RenderNode;
-struct ShaderPassContext;
+struct ShadowCasterData;
+struct ShadowCasterPartData;
 struct ShadowMapJobHeader;
+
+// One shadow-map job of one pass: its own pass context and caster slice.
+struct ShadowMapJobHeaderScratch : GfxDeviceAsyncCommand::ArgScratch
+{
+    explicit ShadowMapJobHeaderScratch(MemLabelId label) : ArgScratch(label), pass(label) {}
+
+    ShaderPassContext pass;
+    int passIndex = 0;
+    int casterFirst = 0;
+    int casterEnd = 0;
+    bool dynamicBatching = false;
+};
+
+// Job body (userData: the counted ShadowMapJobHeader): the casters' parts,
+// the light's views and projections and the world-to-shadow matrices. Writes
+// only the header.
+void PrepareShadowMapsJob(void* userData);
+// Main thread: the shadow map (a pooled temporary the caller releases), or
+// null when it cannot be created. Waits for the header's prepare job.
+RenderTexture* RenderShadowMaps(ShadowMapJobHeader& header, ShaderPassContext& pass, int renderFlags);
+// One copy of the context with stereo keywords off, into every scratch record.
+void PreparePassContextForShadowJobs(ShadowMapJobHeaderScratch* const* scratches, int count,
+                                     const ShaderPassContext& pass);
+// The device's asynchronous job body (arg: the header).
+void ShadowMapJob(GfxDeviceAsyncCommand::ArgScratch* scratch, const GfxDeviceAsyncCommand::Arg* arg);
+// Draws the slice's casters visible in the pass (the cascade mask bit, or the
+// face's marks when given), sorted by key and batched.
+void RenderCasters(GfxDevice& device, int passIndex, const ShadowMapJobHeader& header, ShaderPassContext& pass,
+                   const ShadowCasterData* casters, int casterCount, const ShadowCasterPartData* parts,
+                   const RenderNodeQueue& queue, bool dynamicBatching, const bool* visible);
 
 struct ShadowCasterSortData
 {
@@ -21,6 +56,12 @@ struct ShadowCasterSortData
     uint32_t casterIndex;
     uint32_t partIndex;
 };
+
+struct ShadowCasterSortDataSorter;
+// Appends one entry per part of the caster.
+void GenerateShadowCasterPartsSortData(const ShadowCasterData& caster, uint32_t casterIndex,
+                                       const RenderNodeQueue& queue, const ShadowCasterPartData* parts,
+                                       const Matrix4x4f& worldToClip, int& count, ShadowCasterSortData* out);
 
 // Ascending unsigned keys.
 struct ShadowCasterSortDataSorter

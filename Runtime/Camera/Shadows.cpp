@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Shadows.h"
 
+#include "Runtime/Camera/ShadowMapRendering.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
@@ -111,11 +113,6 @@ void SetupCascades(ShadowMapJobHeader& header, const ShadowCullData& cullData, c
         header.splitDistances[i] = header.splitDistances[i - 1] * 1.01f;
         header.splitFractions[i] = header.splitFractions[i - 1] * 1.01f;
     }
-}
-// Stand-in for shadow map rendering's job (it fits the cascades and builds
-// the casters); until that lands a prepared header keeps its sizes only.
-void PrepareShadowMapsJob(void*)
-{
 }
 } // namespace
 
