@@ -512,6 +512,8 @@ RenderTexture* RenderShadowMaps(ShadowMapJobHeader& header, ShaderPassContext& p
     if (map == nullptr)
         return nullptr;
     map->SetName("Shadowmap");
+    // Hard shadows take one comparison per lookup; soft ones filter between texels.
+    map->SetFilterMode(header.lightShadowType == kShadowSoft ? kTexFilterBilinear : kTexFilterNearest);
     if (ComparisonSampling(header))
         map->SetShadowSamplingMode(kShadowSamplingCompareDepths);
     if (!map->IsCreated() && !map->Create())

@@ -253,14 +253,16 @@ int CalculateShadowMapSize(const ShadowJobData& jobData, int lightType, const Ve
 ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLight& light, MinMaxAABB* casterBounds)
 {
     const QualitySettings* qualitySettings = GetQualitySettingsPtr();
-    if (casterBounds == nullptr || IsEmptyBounds(*casterBounds) || results.shadowCullData == nullptr ||
-        qualitySettings == nullptr ||
+    if (casterBounds == nullptr || results.shadowCullData == nullptr || qualitySettings == nullptr ||
         light.lightData == nullptr || light.shadowedLightIndex < 0 ||
         size_t(light.shadowedLightIndex) >= results.shadowedLights.size())
         return nullptr;
     const ShadowedLight& shadowed = results.shadowedLights[size_t(light.shadowedLightIndex)];
     JobFence lightFence = shadowed.fence;
     CompleteFenceInternal(lightFence);
+    // The caster job writes the bounds: read them once it is done.
+    if (IsEmptyBounds(*casterBounds))
+        return nullptr;
     const ShadowCullData& cullData = *results.shadowCullData;
     SharedLightData& lightData = *light.lightData;
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())

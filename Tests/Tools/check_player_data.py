@@ -67,8 +67,9 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # with the screen-space shadow mask without and with vertex lights, its add
 # pass with the mask and for shadowed spot lights), the halo and
 # flare, the depth-normals and its combine shader, the deferred shading shader
-# (its light pass by light type, outside and in HDR, then its final pass), the
-# stencil writer of the light volumes, the deferred reflections (reflection
+# (its light pass by light type, outside and in HDR, then its final pass, then
+# the directional light pass with the screen-space shadow mask, outside and in
+# HDR), the stencil writer of the light volumes, the deferred reflections (reflection
 # pass, emission pass outside and in HDR), and the motion-vector shader (object
 # pass, camera motion onto the scene's depth and with depth copied), and the
 # light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in pass 1),
@@ -81,7 +82,7 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),
                10765: ("Hidden/Internal-DeferredShading",
                        [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"],
-                        []], 2),
+                        [], ["SHADOWS_SCREEN"], ["VORLA_HDR_ON", "SHADOWS_SCREEN"]], 2),
                10766: ("Hidden/Internal-StencilWrite", [[]], 1),
                10810: ("Hidden/Internal-DeferredReflections", [[], [], ["VORLA_HDR_ON"]], 2),
                10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3),

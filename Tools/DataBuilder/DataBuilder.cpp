@@ -514,7 +514,7 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
     AddTextureProperty(parsed, "_LightTextureB0", "Attenuation", "white");
     AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
-    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5});
+    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5, 7, 8});
     light.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
     light.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
     light.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
@@ -810,7 +810,13 @@ bool MakeBuiltinShaders()
         if (builtin.localIdentifier == kUnlitColorIdentifier)
             variants = UnlitColorVariants(code);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
+        {
             variants = DeferredShadingVariants(code);
+            // Entries 7 and 8: a directional light through its screen-space shadow mask, outside and in HDR.
+            variants.push_back({{kShadowsScreenKeyword}, WithDefines(code, {kLightPassDefine, kShadowsScreenKeyword})});
+            variants.push_back({{kHDRKeyword, kShadowsScreenKeyword},
+                                WithDefines(code, {kLightPassDefine, kHDRKeyword, kShadowsScreenKeyword})});
+        }
         else if (builtin.localIdentifier == kPrePassLightingIdentifier)
         {
             variants = DeferredShadingVariants(code);
@@ -1159,6 +1165,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     {
         TierGraphicsSettings settings;
         settings.renderingPath = 1;
+        // Directional shadows are sampled through the screen-space mask.
+        settings.useCascadedShadowMaps = true;
         graphics->SetTierSettings(tier, settings);
     }
     for (const BuiltinShader* builtin : AllBuiltinShaders())
