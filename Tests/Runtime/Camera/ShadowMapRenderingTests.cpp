@@ -180,3 +180,164 @@ TEST(ShadowProjection, ReversedDepthNegatesTheThirdRowOnly)
             EXPECT_EQ(out.Get(row, column), row == 2 ? -projection.Get(row, column) : projection.Get(row, column));
 }
 } // namespace
+
+#include "Runtime/Camera/Shadows.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Tests/Support/CommandBufferRecorder.h"
+
+namespace
+{
+// (event, pass bit) of each marker that ran, in order.
+std::vector<std::pair<int, int>> s_Ran;
+void RecordRan(int id)
+{
+    s_Ran.emplace_back(id / 100, id % 100);
+}
+
+class RenderShadowMapsTest : public renderlooptests::RenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopTest::SetUp();
+        m_SavedCaps = GetGraphicsCaps();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.maxRenderTextureSize = 4096;
+        caps.npotRenderTextureSupport = 2;
+        for (int format = 0; format < kRTFormatCount; ++format)
+            caps.supportsRenderTextureFormat[format] = true;
+        caps.hasRenderToCubemap = true;
+        caps.hasRenderToCubemapDepth = true;
+        RenderBufferManager::InitRenderBufferManager();
+        m_Light = VORLA_NEW(SharedLightData, kMemTempAlloc)(kMemTempAlloc);
+        m_Light->range = 10.0f;
+        m_Light->shadowNearPlane = 0.2f;
+        m_Light->shadowBias = 0.05f;
+        m_Light->shadowType = kShadowHard;
+        // One marker per light event and pass bit.
+        for (const int event : {kLightEventBeforeShadowMap, kLightEventAfterShadowMap, kLightEventBeforeShadowMapPass,
+                                kLightEventAfterShadowMapPass})
+            for (int bit = 0; bit <= 10; ++bit)
+            {
+                RenderingCommandBuffer* buffer =
+                    VORLA_NEW(RenderingCommandBuffer, kMemRenderer)(kMemRenderer, "Marker");
+                CommandBufferRecorder(*buffer).InsertCustomMarkerCallback(&RecordRan, event * 100 + bit);
+                m_Light->renderEvents.AddCommandBuffer(event, buffer, 1u << bit);
+                buffer->Release();
+            }
+        s_Ran.clear();
+    }
+    void TearDown() override
+    {
+        m_Light->Release();
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().Cleanup();
+        RenderBufferManager::CleanupRenderBufferManager();
+        GetGraphicsCaps() = m_SavedCaps;
+        RenderLoopTest::TearDown();
+    }
+
+    // A header without casters, as the prepare job leaves it.
+    ShadowMapJobHeader* NewHeader(int lightType)
+    {
+        m_Light->type = LightType(lightType);
+        ShadowJobData camera;
+        ShadowMapJobHeader* header =
+            VORLA_NEW(ShadowMapJobHeader, kMemTempJobAlloc)(kMemTempJobAlloc, camera, *m_Light, &m_Bounds);
+        header->shadowMapWidth = 64;
+        header->shadowMapHeight = lightType == kLightDirectional ? 32 : 64;
+        header->isCube = lightType == kLightPoint;
+        header->renderTextureFormat = kRTFormatShadowMap;
+        header->cascadeCount = 2;
+        PrepareShadowMapsJob(header);
+        header->cascadesSetUp = 2;
+        header->cascadeColumns = 2;
+        header->cascadeTileWidth = header->cascadeTileHeight = 32;
+        for (int i = 0; i < 2; ++i)
+            header->cascades[i].isValid = true;
+        return header;
+    }
+
+    GraphicsCaps m_SavedCaps;
+    SharedLightData* m_Light = nullptr;
+    MinMaxAABB m_Bounds;
+};
+
+// Whole-map events 0 and 1 carry the light's mask; 4 and 5 each pass's bit,
+// around every pass, in order.
+TEST_F(RenderShadowMapsTest, LightEventsCarryTheMapAndPassMasks)
+{
+    using Ran = std::vector<std::pair<int, int>>;
+    auto expect = [](uint32_t whole, const std::vector<int>& passes) {
+        Ran ran;
+        for (int bit = 0; bit <= 10; ++bit)
+            if ((whole >> bit) & 1)
+                ran.emplace_back(0, bit);
+        for (const int bit : passes)
+        {
+            ran.emplace_back(4, bit);
+            ran.emplace_back(5, bit);
+        }
+        for (int bit = 0; bit <= 10; ++bit)
+            if ((whole >> bit) & 1)
+                ran.emplace_back(1, bit);
+        return ran;
+    };
+    struct Case
+    {
+        int type;
+        uint32_t whole;
+        std::vector<int> passes;
+    } cases[] = {
+        {kLightDirectional, 960, {6, 7}},
+        {kLightSpot, 1024, {10}},
+        {kLightPoint, 63, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        ShadowMapJobHeader* header = NewHeader(c.type);
+        s_Ran.clear();
+        ShaderPassContext pass(kMemTempAlloc);
+        RenderTexture* map = RenderShadowMaps(*header, pass, 0);
+        ASSERT_NE(map, nullptr);
+        EXPECT_STREQ(map->GetName(), "Shadowmap");
+        EXPECT_EQ(map->GetDimension(), c.type == kLightPoint ? kTexDimCUBE : kTexDim2D);
+        EXPECT_EQ(s_Ran, expect(c.whole, c.passes)) << "light type " << c.type;
+        m_Light->renderEvents.CleanupCommandBuffers();
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+        header->Release();
+    }
+}
+
+// A point light's depth parameters: f = 1.01 x range, n = max(near plane, min(0.01 x range, 0.1)).
+TEST_F(RenderShadowMapsTest, PointLightProjectionParamsFromRangeNearPlaneAndBias)
+{
+    ShadowMapJobHeader* header = NewHeader(kLightPoint);
+    ShaderPassContext pass(kMemTempAlloc);
+    RenderTexture* map = RenderShadowMaps(*header, pass, 0);
+    ASSERT_NE(map, nullptr);
+    int index = -1;
+    ASSERT_TRUE(IsVectorBuiltinParam("_LightProjectionParams", &index));
+    const Vector4f params =
+        GetGfxDevice().GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(index));
+    const double f = 1.01 * 10.0, n = 0.2;
+    EXPECT_NEAR(params.x, f / (n - f), 1e-5);
+    EXPECT_NEAR(params.y, f * n / (n - f), 1e-5);
+    EXPECT_FLOAT_EQ(params.z, 0.05f);
+    EXPECT_FLOAT_EQ(params.w, 0.97f);
+    ASSERT_TRUE(IsVectorBuiltinParam("_LightPositionRange", &index));
+    EXPECT_FLOAT_EQ(GetGfxDevice().GetBuiltinParamValues().GetVectorParam(BuiltinShaderVectorParam(index)).w, 0.1f);
+    m_Light->renderEvents.CleanupCommandBuffers();
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().ReleaseTempBuffer(map);
+    header->Release();
+}
+} // namespace
