@@ -117,20 +117,36 @@ struct LocalShadowCullingCombineBoundsJobData
     MinMaxAABB* destination;
 };
 
-void CullShadowCastersWithoutUmbraThreaded(const ShadowCullingJobData& job, const BlockRange& range, IndexList& block)
+// The caster-cull planes, the visibility test and `isCaster` in one pass over
+// the job's range, the survivors written to the front of its slice; with
+// `bounds` their box too. (The packed-plane test is slower here than the
+// plain one with its early exit.)
+template<class IsCaster>
+IndexList CullShadowCastersWithoutUmbraThreaded(const ShadowCullingJobData& job, const BlockRange& range,
+                                                IsCaster isCaster, MinMaxAABB* bounds)
 {
     const RendererCullData& list = job.parameters->renderers[job.listIndex];
-    const int begin = int(range.startIndex);
-    CullShadowCastersWithoutUmbra(block, *job.parameters, list.bounds, begin, begin + int(range.rangeSize));
-    ProcessShadowsIndexListIsNodeVisibleInOut(*job.parameters, list.nodes, list.bounds, block);
-}
-
-IndexList BlockOf(const ShadowCullingJobData& job, const BlockRange& range)
-{
+    const Plane* planes = job.parameters->cullingPlanes;
+    const int planeCount = job.parameters->cullingPlaneCount;
     IndexList block;
     block.indices = job.output->indices + range.startIndex;
-    block.size = 0;
     block.reservedSize = int(range.rangeSize);
+    int kept = 0;
+    const int end = int(range.startIndex + range.rangeSize);
+    for (int i = int(range.startIndex); i < end; ++i)
+    {
+        const AABB& box = list.bounds[i];
+        if (!IntersectAABBPlaneBounds(box, planes, planeCount) || !IsNodeVisible(list.nodes[i], box, *job.parameters) ||
+            !isCaster(list.nodes[i], box))
+            continue;
+        block.indices[kept++] = i;
+        if (bounds != nullptr)
+        {
+            bounds->m_Min = min(bounds->m_Min, box.GetMin());
+            bounds->m_Max = max(bounds->m_Max, box.GetMax());
+        }
+    }
+    block.size = kept;
     return block;
 }
 
@@ -144,8 +160,8 @@ void FinishBlock(ShadowCullingJobData& job, unsigned index, const IndexList& blo
 void CullLocalShadowCastersJob(void* userData, unsigned index)
 {
     ShadowCullingJobData& job = *static_cast<ShadowCullingJobData*>(userData);
-    IndexList block = BlockOf(job, job.ranges[index]);
-    CullShadowCastersWithoutUmbraThreaded(job, job.ranges[index], block);
+    IndexList block = CullShadowCastersWithoutUmbraThreaded(
+        job, job.ranges[index], [](const SceneNode&, const AABB&) { return true; }, nullptr);
     const RendererCullData& list = job.parameters->renderers[job.listIndex];
     const SharedLightData& light = *job.light;
     if (job.lightType == kLightSpot)
@@ -181,16 +197,25 @@ void CullLocalShadowCastersJob(void* userData, unsigned index)
 void CullDirectionalShadowCastersJob(void* userData, unsigned index)
 {
     ShadowCullingJobData& job = *static_cast<ShadowCullingJobData*>(userData);
-    IndexList block = BlockOf(job, job.ranges[index]);
-    CullShadowCastersWithoutUmbraThreaded(job, job.ranges[index], block);
-    const RendererCullData& list = job.parameters->renderers[job.listIndex];
     DirectionalCullContext context;
     context.shadowCullData = job.cullData;
     context.cullingMask = job.layerMask;
     context.excludeLightmappedCasters = job.excludeLightmapped;
-    CullDirectionalShadows(block, list.nodes, list.bounds, context);
-    if (job.parameters->customCullCallback != nullptr)
-        job.parameters->customCullCallback(list.nodes, list.bounds, block, job.parameters->customCullUserData);
+    const auto isCaster = [&context](const SceneNode& node, const AABB& box) {
+        return CullCastersCommon(context, node, box);
+    };
+    const SceneCullingParameters& parameters = *job.parameters;
+    if (parameters.customCullCallback == nullptr)
+    {
+        MinMaxAABB& bounds = job.jobBounds[index];
+        IndexList block =
+            CullShadowCastersWithoutUmbraThreaded(job, job.ranges[index], isCaster, job.computeBounds ? &bounds : nullptr);
+        job.ranges[index].rangeSize = uint64_t(block.size);
+        return;
+    }
+    IndexList block = CullShadowCastersWithoutUmbraThreaded(job, job.ranges[index], isCaster, nullptr);
+    const RendererCullData& list = parameters.renderers[job.listIndex];
+    parameters.customCullCallback(list.nodes, list.bounds, block, parameters.customCullUserData);
     FinishBlock(job, index, block);
 }
 
@@ -401,7 +426,7 @@ void CalculateShadowCasterCull(bool orthographic, const Plane planes[6], const M
             faces[i] = s > -0.01f;
             retained = faces[i];
             // A light this close to the plane gives edges of no sound direction.
-            usable[i] = s >= 0.01f;
+            usable[i] = !faces[i] || s >= 0.01f;
             if (s < 0.0f)
                 adjusted[i].distance -= s;
         }

@@ -470,6 +470,8 @@ def check_contents(ck, files, app_scripts=None):
         ck.check(isinstance(scenes, list) and len(scenes) >= 1 and all(isinstance(s, str) and s for s in scenes),
                  "BuildSettings scenes %r" % (scenes,))
         ck.check(build[2].get("m_Version") == engine, "BuildSettings version %r" % build[2].get("m_Version"))
+        flags = {k: build[2].get(k) for k in ("hasShadows", "hasSoftShadows", "hasLocalLightShadows")}
+        ck.check(all(v in (1, True) for v in flags.values()), "BuildSettings shadow flags %r" % (flags,))
     scripts = managers.get(6)
     if scripts and ck.check(isinstance(scripts[2], dict), "MonoManager not a record"):
         names = scripts[2].get("m_AssemblyNames")
@@ -492,6 +494,12 @@ def check_contents(ck, files, app_scripts=None):
         names = [level.get("name") for level in levels] if isinstance(levels, list) else []
         ck.check(names == ["Very Low", "Low", "Medium", "High", "Very High", "Ultra"],
                  "QualitySettings level names %r" % names)
+        if isinstance(levels, list) and isinstance(current, int) and 0 <= current < len(levels):
+            level = levels[current]
+            shadows = {k: level.get(k) for k in ("shadows", "shadowProjection", "shadowCascades", "shadowDistance")}
+            ck.check(shadows["shadows"] == 2 and shadows["shadowCascades"] in (1, 2, 4) and
+                     isinstance(shadows["shadowDistance"], float) and shadows["shadowDistance"] > 0,
+                     "QualitySettings current level shadows %r" % (shadows,))
     inputs = managers.get(2)
     if inputs and isinstance(inputs[2], dict):
         axes = inputs[2].get("m_Axes")

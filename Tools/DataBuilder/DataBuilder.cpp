@@ -1200,9 +1200,20 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     // The project renders with OpenGL ES 3 where the device has it, else 2.
     build->m_GraphicsAPIs.push_back(11);
     build->m_GraphicsAPIs.push_back(8);
+    build->hasShadows = true;
+    build->hasSoftShadows = true;
+    build->hasLocalLightShadows = true;
     writer.AddObject(*build, kBuildSettings + 1);
 
-    writer.AddObject(*New<QualitySettings>(), kQualitySettings + 1);
+    // The level the player starts in casts hard and soft shadows, two stable-fit cascades over 40 units.
+    QualitySettings* quality = New<QualitySettings>();
+    QualitySettings::QualitySetting& level = quality->GetCurrent();
+    level.shadows = QualitySettings::kShadowsAll;
+    level.shadowResolution = 2;
+    level.shadowProjection = 1;
+    level.shadowCascades = 2;
+    level.shadowDistance = 40.0f;
+    writer.AddObject(*quality, kQualitySettings + 1);
     writer.AddObject(*New<RuntimeInitializeOnLoadManager>(), kRuntimeInitializeOnLoadManager + 1);
 
     MonoManager* scripts = NewScriptManager();
