@@ -163,16 +163,6 @@ Matrix4x4f WorldToShadow(bool reversedDepth, const Matrix4x4f& projection, const
     return out;
 }
 
-Vector4f MultiplyVector4(const Matrix4x4f& m, const Vector4f& v)
-{
-    Vector4f out;
-    out.x = m.Get(0, 0) * v.x + m.Get(0, 1) * v.y + m.Get(0, 2) * v.z + m.Get(0, 3) * v.w;
-    out.y = m.Get(1, 0) * v.x + m.Get(1, 1) * v.y + m.Get(1, 2) * v.z + m.Get(1, 3) * v.w;
-    out.z = m.Get(2, 0) * v.x + m.Get(2, 1) * v.y + m.Get(2, 2) * v.z + m.Get(2, 3) * v.w;
-    out.w = m.Get(3, 0) * v.x + m.Get(3, 1) * v.y + m.Get(3, 2) * v.z + m.Get(3, 3) * v.w;
-    return out;
-}
-
 Vector3f Normalized(const Vector3f& v)
 {
     const float length = Magnitude(v);
@@ -263,27 +253,24 @@ void SetupCascades(ShadowMapJobHeader& header)
     const Vector3f forward = Normalized(light.localToWorld.GetAxisZ());
     const MinMaxAABB& casterBox = header.frustumCasterBounds;
 
-    // The depth at which the view's edge leaves the shadow cull sphere.
-    float a = 1.0f;
     Matrix4x4f clipToView;
     InvertMatrix4x4_Full(header.cameraProjection.GetPtr(), clipToView.GetPtr());
-    if (stable)
+    Vector3f frustum[8];
+    GetFrustumPoints(stable ? clipToView : camera.clipToWorld, frustum);
+    // The depth at which the view's edge leaves the shadow cull sphere; the
+    // far corner (1, 1, 1) comes back as zero when its w is unusable.
+    float a = 1.0f;
+    const float cornerDistance = stable ? Magnitude(frustum[6]) : 0.0f;
+    if (cornerDistance > 0.0f)
     {
-        const Vector4f corner = MultiplyVector4(clipToView, Vector4f(1, 1, 1, 1));
-        if (std::fabs(corner.w) > 1e-7f)
-        {
-            const float k =
-                Magnitude(Vector3f(corner.x, corner.y, corner.z) / corner.w) / std::max(camera.projectionFar, 1e-7f);
-            const float p = camera.isOrthographic ? 0.4f
-                                                  : 0.4f * std::clamp(1.0f - camera.fieldOfView / 180.0f, 0.0f, 1.0f);
-            const float k2 = k * k;
-            a = (p + std::sqrt(std::max(p * p + k2 * (1 - p) * (1 - p) - k2 * p * p, 0.0f))) / k2;
-        }
+        const float k = cornerDistance / std::max(camera.projectionFar, 1e-7f);
+        const float p =
+            camera.isOrthographic ? 0.4f : 0.4f * std::clamp(1.0f - camera.fieldOfView / 180.0f, 0.0f, 1.0f);
+        const float k2 = k * k;
+        a = (p + std::sqrt(std::max(p * p + k2 * (1 - p) * (1 - p) - k2 * p * p, 0.0f))) / k2;
     }
     const float depthRange = camera.projectionFar - camera.projectionNear;
     const float c = depthRange > 0 ? (camera.shadowDistance * a - camera.projectionNear) / depthRange : 0.0f;
-    Vector3f frustum[8];
-    GetFrustumPoints(stable ? clipToView : camera.clipToWorld, frustum);
 
     for (int i = 0; i < count; ++i)
     {

@@ -26,7 +26,9 @@ CUBE_MAX = np.array([0.5, 0.5, 6.5])
 PLANE_Y = -1.0
 PLANE_X = (-7.0, 7.0)
 PLANE_Z = (1.0, 13.0)
-MARGIN = 2
+# The shadow's edge steps by whole shadow-map texels: at the cube a texel of
+# the first cascade spans up to four pixels of the frame near the cube.
+MARGIN = 4
 TOLERANCE = 6.0
 
 

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace renderlooptests;
 
 namespace
@@ -33,13 +35,7 @@ protected:
     void SetUp() override
     {
         RenderLoopTest::SetUp();
-        m_SavedCaps = GetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.maxRenderTextureSize = 4096;
-        caps.npotRenderTextureSupport = 2;
-        for (int format = 0; format < kRTFormatCount; ++format)
-            caps.supportsRenderTextureFormat[format] = true;
-        RenderBufferManager::InitRenderBufferManager();
+        m_Pool = std::make_unique<ScopedRenderTexturePool>();
         m_SavedHooks = GetCameraRenderHooks();
         CameraRenderHooks hooks = m_SavedHooks;
         hooks.createMaterialIfNeeded = [](Material** slot, Shader& shader) {
@@ -61,13 +57,10 @@ protected:
     void TearDown() override
     {
         ForgetScreenSpaceShadowMaterial();
-        RenderTexture::SetActive(nullptr);
         SetManagerPtrInContext(kGraphicsSettings, nullptr);
         DestroySingleObject(m_Settings);
         SetCameraRenderHooks(m_SavedHooks);
-        GetRenderBufferManager().Cleanup();
-        RenderBufferManager::CleanupRenderBufferManager();
-        GetGraphicsCaps() = m_SavedCaps;
+        m_Pool.reset();
         RenderLoopTest::TearDown();
     }
 
@@ -105,7 +98,7 @@ protected:
                 ->GetInstanceID();
     }
 
-    GraphicsCaps m_SavedCaps;
+    std::unique_ptr<ScopedRenderTexturePool> m_Pool;
     CameraRenderHooks m_SavedHooks;
     GraphicsSettings* m_Settings = nullptr;
     SharedLightData m_Light{kMemTempAlloc};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -207,15 +209,9 @@ protected:
     void SetUp() override
     {
         RenderLoopTest::SetUp();
-        m_SavedCaps = GetGraphicsCaps();
-        GraphicsCaps& caps = GetGraphicsCaps();
-        caps.maxRenderTextureSize = 4096;
-        caps.npotRenderTextureSupport = 2;
-        for (int format = 0; format < kRTFormatCount; ++format)
-            caps.supportsRenderTextureFormat[format] = true;
-        caps.hasRenderToCubemap = true;
-        caps.hasRenderToCubemapDepth = true;
-        RenderBufferManager::InitRenderBufferManager();
+        m_Pool = std::make_unique<renderlooptests::ScopedRenderTexturePool>();
+        GetGraphicsCaps().hasRenderToCubemap = true;
+        GetGraphicsCaps().hasRenderToCubemapDepth = true;
         m_Light = VORLA_NEW(SharedLightData, kMemTempAlloc)(kMemTempAlloc);
         m_Light->range = 10.0f;
         m_Light->shadowNearPlane = 0.2f;
@@ -237,10 +233,7 @@ protected:
     void TearDown() override
     {
         m_Light->Release();
-        RenderTexture::SetActive(nullptr);
-        GetRenderBufferManager().Cleanup();
-        RenderBufferManager::CleanupRenderBufferManager();
-        GetGraphicsCaps() = m_SavedCaps;
+        m_Pool.reset();
         RenderLoopTest::TearDown();
     }
 
@@ -265,7 +258,7 @@ protected:
         return header;
     }
 
-    GraphicsCaps m_SavedCaps;
+    std::unique_ptr<renderlooptests::ScopedRenderTexturePool> m_Pool;
     SharedLightData* m_Light = nullptr;
     MinMaxAABB m_Bounds;
 };

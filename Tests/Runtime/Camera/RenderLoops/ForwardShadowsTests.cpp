@@ -121,11 +121,7 @@ TEST_F(ForwardShadowsLoopTest, ShadowOffsetsAreHalfATexelOfTheMap)
 // A map the deferred lights cached this frame is used as it is: no job.
 TEST_F(ForwardShadowsLoopTest, CachedMapIsNotRenderedAgain)
 {
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const GraphicsCaps saved = caps;
-    for (int format = 0; format < kRTFormatCount; ++format)
-        caps.supportsRenderTextureFormat[format] = true;
-    RenderBufferManager::InitRenderBufferManager();
+    ScopedRenderTexturePool pool;
     ShadowMapCache* cache = CreateShadowMapCache();
     m_Loop->context->shadowMapCache = cache;
     LightRecord sun(kLightDirectional, Vector3f(0, 0, 0), 1.0f);
@@ -154,8 +150,5 @@ TEST_F(ForwardShadowsLoopTest, CachedMapIsNotRenderedAgain)
     ClearShadowMapCache(cache);
     DestroyShadowMapCache(cache);
     m_Loop->context->shadowMapCache = nullptr;
-    GetRenderBufferManager().Cleanup();
-    RenderBufferManager::CleanupRenderBufferManager();
-    caps = saved;
 }
 } // namespace
