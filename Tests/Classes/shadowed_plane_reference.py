@@ -27,7 +27,7 @@ PLANE_Y = -1.0
 PLANE_X = (-7.0, 7.0)
 PLANE_Z = (1.0, 13.0)
 # The shadow's edge steps by whole shadow-map texels: at the cube a texel of
-# the first cascade spans up to four pixels of the frame near the cube.
+# the first cascade spans up to four pixels of the frame.
 MARGIN = 4
 TOLERANCE = 6.0
 
