@@ -7,6 +7,10 @@ uniform highp mat4 vorla_CameraToWorld;
 uniform highp mat4 vorla_WorldToLight;
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _LightTexture0;
+#ifdef SHADOWS_SCREEN
+// The directional light's screen-space shadow mask.
+uniform sampler2D _ShadowMapTexture;
+#endif
 // 1 / (1 + 25 x), faded to 0 between 0.64 and 1 of the squared range.
 float Attenuate(float x)
 {
@@ -35,6 +39,9 @@ vec3 LightAtPixel(vec2 uv, vec3 n)
 #endif
 #else
     l = -_LightDir.xyz;
+#endif
+#ifdef SHADOWS_SCREEN
+    attenuation *= texture(_ShadowMapTexture, uv).r;
 #endif
     return _LightColor.rgb * max(0.0, dot(n, l)) * attenuation;
 }

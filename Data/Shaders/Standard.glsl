@@ -10,7 +10,10 @@
 // depth alone. Under LIGHTMAP_ON the base pass takes the baked lightmap at
 // the second UV set (through vorla_LightmapST, decoded by
 // vorla_Lightmap_HDR) in place of the ambient harmonics; DIRLIGHTMAP_COMBINED
-// adds its dominant direction from vorla_LightmapInd.
+// adds its dominant direction from vorla_LightmapInd. Shadows scale the light:
+// under SHADOWS_SCREEN by the screen-space mask at the pixel, under
+// SHADOWS_DEPTH (spot lights) by a comparison with the light's map at
+// vorla_WorldToShadow0.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -42,6 +45,27 @@ uniform vec4 _LightColor0;
 in highp vec3 v_World;
 in highp vec3 v_Normal;
 layout(location = 0) out vec4 o_Color;
+#if defined(SHADOWS_SCREEN)
+uniform highp sampler2D _ShadowMapTexture;
+float Shadow()
+{
+    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
+}
+#elif defined(SHADOWS_DEPTH)
+uniform highp sampler2DShadow _ShadowMapTexture;
+uniform highp mat4 vorla_WorldToShadow0;
+uniform highp vec4 _LightShadowData;
+float Shadow()
+{
+    highp vec4 coord = vorla_WorldToShadow0 * vec4(v_World, 1.0);
+    return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord.xyz / coord.w));
+}
+#else
+float Shadow()
+{
+    return 1.0;
+}
+#endif
 #ifdef VORLA_BASE_PASS
 uniform vec4 vorla_SHAr;
 uniform vec4 vorla_SHAg;
@@ -115,9 +139,9 @@ void main()
     vec3 n = normalize(v_Normal);
 #ifdef VORLA_BASE_PASS
 #ifdef LIGHTMAP_ON
-    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + BakedLight(n);
+    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * Shadow() + BakedLight(n);
 #else
-    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) + AmbientSH(n);
+    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * Shadow() + AmbientSH(n);
 #endif
 #ifdef VERTEXLIGHT_ON
     vec4 dx = vorla_4LightPosX0 - v_World.x;
@@ -154,7 +178,7 @@ void main()
     }
 #endif
     vec3 l = normalize(toLight);
-    o_Color = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, l)) * attenuation, 0.0);
+    o_Color = vec4(_Color.rgb * _LightColor0.rgb * max(0.0, dot(n, l)) * attenuation * Shadow(), 0.0);
 #endif
 }
 #endif

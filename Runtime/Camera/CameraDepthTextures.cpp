@@ -13,7 +13,7 @@
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Camera/ShadowHooks.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -56,12 +56,10 @@ bool SoftParticlesOn(const Camera& camera)
 bool NeedsScreenSpaceShadows(const CullResults& results)
 {
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    const ShadowHooks& shadows = GetShadowHooks();
     return settings != nullptr && settings->GetActiveTierSettings().useCascadedShadowMaps &&
            results.shaderReplace.replacementShader == nullptr &&
            settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Mode != 0 &&
-           results.activeLights.anyDirectionalShadows && shadows.shouldUseShadows != nullptr &&
-           shadows.shouldUseShadows(true);
+           results.activeLights.anyDirectionalShadows && ShouldUseShadows(true);
 }
 
 // A temporary texture of the camera's size; null when the pool cannot make one.

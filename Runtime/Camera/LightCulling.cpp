@@ -2,12 +2,8 @@
 
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
-#include "Runtime/Camera/ShadowHooks.h"
 #include "Runtime/Jobs/JobQueue.h"
 #include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Utilities/Seam.h"
-
-VORLA_DEFINE_SEAM(ShadowHooks)
 
 namespace
 {

@@ -277,7 +277,7 @@ void CullShadowCastersWithoutUmbra(IndexList& output, const CullingParameters& p
     output.size = written;
 }
 
-bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& box)
+bool IsObjectWithinShadowRange(const ShadowJobData& data, const AABB& box)
 {
     if (!data.useSphereCulling)
         return !IsOutsidePlane(box, data.shadowCullPlane);

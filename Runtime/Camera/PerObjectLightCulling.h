@@ -18,6 +18,7 @@ class RenderNodeQueue;
 struct ActiveLight;
 struct ActiveLights;
 struct ShadowCullData;
+struct ShadowJobData;
 
 struct CulledLight
 {
@@ -76,7 +77,7 @@ void CullSpotShadows(IndexList& list, const SceneNode* nodes, const AABB* boxes,
 // Writes from the output's start the indices in [begin, end) whose boxes pass every culling plane.
 void CullShadowCastersWithoutUmbra(IndexList& output, const CullingParameters& parameters, const AABB* boxes,
                                    int begin, int end);
-bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& box);
+bool IsObjectWithinShadowRange(const ShadowJobData& data, const AABB& box);
 bool IsSpotLightCulled(const ActiveLight& light, uint32_t layerMask, bool hasLightmap, const AABB& worldBox,
                        const AABB& localBox, const Matrix4x4f& objectToWorld);
 MinMaxAABB CombineBoundingVolumes(const AABB* boxes, const IndexList& list);

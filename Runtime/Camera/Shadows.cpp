@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Shadows.h"
 
+#include "Runtime/Camera/ShadowMapRendering.h"
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
@@ -43,20 +45,6 @@ bool IsEmptyBounds(const MinMaxAABB& box)
 int NextPowerOfTwoOf(float value)
 {
     return int(NextPowerOfTwo(uint32_t(std::max(0.0f, value))));
-}
-
-void SetBuiltinVector(BuiltinShaderParamValues& values, const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsVectorBuiltinParam(name, &index))
-        values.GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
-}
-
-void SetBuiltinMatrix(BuiltinShaderParamValues& values, const char* name, const Matrix4x4f& value)
-{
-    int index = -1;
-    if (IsMatrixBuiltinParam(name, &index))
-        values.GetWritableMatrixParam(BuiltinShaderMatrixParam(index)) = value;
 }
 
 float FirstColumnLength(const Matrix4x4f& m)
@@ -111,11 +99,6 @@ void SetupCascades(ShadowMapJobHeader& header, const ShadowCullData& cullData, c
         header.splitDistances[i] = header.splitDistances[i - 1] * 1.01f;
         header.splitFractions[i] = header.splitFractions[i - 1] * 1.01f;
     }
-}
-// Stand-in for shadow map rendering's job (it fits the cascades and builds
-// the casters); until that lands a prepared header keeps its sizes only.
-void PrepareShadowMapsJob(void*)
-{
 }
 } // namespace
 
@@ -351,24 +334,24 @@ void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeC
                                    const Vector4f* splitSpheres, ShaderPassContext& pass)
 {
     BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
-    SetBuiltinMatrix(values, "vorla_WorldToShadow1", worldToShadow[1]);
-    SetBuiltinMatrix(values, "vorla_WorldToShadow2", worldToShadow[2]);
-    SetBuiltinMatrix(values, "vorla_WorldToShadow3", worldToShadow[3]);
-    SetBuiltinVector(values, "_LightSplitsNear",
+    SetBuiltinMatrixByName(values, "vorla_WorldToShadow1", worldToShadow[1]);
+    SetBuiltinMatrixByName(values, "vorla_WorldToShadow2", worldToShadow[2]);
+    SetBuiltinMatrixByName(values, "vorla_WorldToShadow3", worldToShadow[3]);
+    SetBuiltinVectorByName(values, "_LightSplitsNear",
                      Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]));
-    SetBuiltinVector(values, "_LightSplitsFar",
+    SetBuiltinVectorByName(values, "_LightSplitsFar",
                      Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]));
     static const char* const kSphereNames[kMaxShadowCascades] = {"vorla_ShadowSplitSpheres0", "vorla_ShadowSplitSpheres1",
                                                                  "vorla_ShadowSplitSpheres2", "vorla_ShadowSplitSpheres3"};
     for (int i = 0; i < kMaxShadowCascades; ++i)
-        SetBuiltinVector(values, kSphereNames[i], splitSpheres[i]);
-    SetBuiltinVector(values, "vorla_ShadowSplitSqRadii",
+        SetBuiltinVectorByName(values, kSphereNames[i], splitSpheres[i]);
+    SetBuiltinVectorByName(values, "vorla_ShadowSplitSqRadii",
                      Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w));
     const float first = FirstColumnLength(worldToShadow[0]) + 0.000001f;
     float scales[kMaxShadowCascades] = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int i = 1; i < kMaxShadowCascades; ++i)
         scales[i] = first / (FirstColumnLength(worldToShadow[i]) + 0.000001f);
-    SetBuiltinVector(values, "vorla_ShadowCascadeScales", Vector4f(scales[0], scales[1], scales[2], scales[3]));
+    SetBuiltinVectorByName(values, "vorla_ShadowCascadeScales", Vector4f(scales[0], scales[1], scales[2], scales[3]));
     if (cascadeCount < 2)
         pass.keywords.Enable(kKeywordShadowsSingleCascade);
     else

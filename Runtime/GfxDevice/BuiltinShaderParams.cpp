@@ -356,6 +356,20 @@ bool IsTexEnvBuiltinParam(const char* name, int* index)
     return s_Lookups != nullptr && s_Lookups->texEnvs.Find(name, index);
 }
 
+void SetBuiltinVectorByName(BuiltinShaderParamValues& values, const char* name, const Vector4f& value)
+{
+    int index = -1;
+    if (IsVectorBuiltinParam(name, &index))
+        values.GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
+}
+
+void SetBuiltinMatrixByName(BuiltinShaderParamValues& values, const char* name, const Matrix4x4f& value)
+{
+    int index = -1;
+    if (IsMatrixBuiltinParam(name, &index))
+        values.GetWritableMatrixParam(BuiltinShaderMatrixParam(index)) = value;
+}
+
 const char* GetBuiltinVectorParamName(int index)
 {
     return NameAt(kVectorNames, CountOf(kVectorNames), index);

@@ -97,6 +97,9 @@ bool IsShaderInstanceMatrixParam(const char* name, int* index);
 bool IsVectorBuiltinParam(const char* name, int* index);
 bool IsMatrixBuiltinParam(const char* name, int* index);
 bool IsTexEnvBuiltinParam(const char* name, int* index);
+// Writes the named built-in value; nothing when the name is not built in.
+void SetBuiltinVectorByName(BuiltinShaderParamValues& values, const char* name, const Vector4f& value);
+void SetBuiltinMatrixByName(BuiltinShaderParamValues& values, const char* name, const Matrix4x4f& value);
 
 // "<noninit>" for an index outside the list.
 const char* GetBuiltinVectorParamName(int index);

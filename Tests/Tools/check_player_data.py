@@ -65,31 +65,41 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # without a light keyword, for point and for spot lights, its shadow caster,
 # its G-buffer pass outside and in HDR, its motion vectors, its light pre-pass
 # base pass and its pre-pass final pass outside and in HDR, its lightmapped
-# base pass without and with the lightmap's direction), the halo and
+# base pass without and with the lightmap's direction, then its base pass
+# with the screen-space shadow mask without and with vertex lights, its add
+# pass with the mask and for shadowed spot lights), the halo and
 # flare, the depth-normals and its combine shader, the deferred shading shader
-# (its light pass by light type, outside and in HDR, then its final pass), the
-# stencil writer of the light volumes, the deferred reflections (reflection
+# (its light pass by light type, outside and in HDR, then its final pass, then
+# the directional light pass with the screen-space shadow mask, outside and in
+# HDR), the stencil writer of the light volumes, the deferred reflections (reflection
 # pass, emission pass outside and in HDR), and the motion-vector shader (object
 # pass, camera motion onto the scene's depth and with depth copied), and the
 # light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in pass 1),
-# the two sky shaders (six faces, a pass and an entry each; the gradient sphere) and
-# the projectors' colour shader.
+# the two sky shaders (six faces, a pass and an entry each; the gradient sphere),
+# the projectors' colour shader and the screen-space shadow mask (per filter,
+# cascades by distance and by sphere).
 LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPOT"], [], [], ["VORLA_HDR_ON"], [],
                                     [], [], ["VORLA_HDR_ON"], ["LIGHTMAP_ON"],
-                                    ["LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"]], 7),
+                                    ["LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"], ["SHADOWS_SCREEN"],
+                                    ["VERTEXLIGHT_ON", "SHADOWS_SCREEN"], ["SHADOWS_SCREEN"],
+                                    ["SPOT", "SHADOWS_DEPTH"]], 7),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
                10763: ("Hidden/Internal-DepthNormalsTexture", [[]], 1),
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),
                10765: ("Hidden/Internal-DeferredShading",
                        [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"],
-                        []], 2),
+                        [], ["SHADOWS_SCREEN"], ["VORLA_HDR_ON", "SHADOWS_SCREEN"]], 2),
                10766: ("Hidden/Internal-StencilWrite", [[]], 1),
                10810: ("Hidden/Internal-DeferredReflections", [[], [], ["VORLA_HDR_ON"]], 2),
                10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3),
                10820: ("Hidden/Internal-PrePassLighting",
                        [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"]], 2),
                10830: ("Skybox/SixFaces", [[]] * 6, 6), 10831: ("Skybox/Gradient", [[]], 1),
-               10870: ("Hidden/Internal-ProjectedColor", [[]], 1)}
+               10870: ("Hidden/Internal-ProjectedColor", [[]], 1),
+               10850: ("Hidden/Internal-ScreenSpaceShadows", [[], ["SHADOWS_SPLIT_SPHERES"]] * 4, 1)}
+# The screen-space shadow mask's sub-shaders by their "ShadowmapFilter" tag, the plain one first.
+SCREEN_SPACE_SHADOW_FILTERS = [None, "PCF_SOFT", "PCF_SOFT_FORCE_INV_PROJECTION_IN_PS",
+                               "HardShadow_FORCE_INV_PROJECTION_IN_PS"]
 MAPPED_SHADERS = {**BUILTIN_SHADERS, **{k: v[0] for k, v in LIT_SHADERS.items()},
                   10753: "Unlit/Color", 9000: "Hidden/Internal-GUITexture",
                   **{k: v[0] for k, v in UI_SHADERS.items()}}
@@ -934,6 +944,10 @@ def check_builtin_shaders(ck, files):
         ck.check([k for _, _, k, _ in entries] == keywords, "shader %d: entry keywords %r" % (path_id, [k for _, _, k, _ in entries]))
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == pass_count, "shader %d has %d passes" % (path_id, len(passes)))
+        if path_id == 10850:
+            filters = [{p["first"]: p["second"] for p in sub["m_Tags"]["tags"]}.get("ShadowmapFilter")
+                       for sub in shader["m_ParsedForm"]["m_SubShaders"]]
+            ck.check(filters == SCREEN_SPACE_SHADOW_FILTERS, "shader 10850 filters %r" % (filters,))
     for path_id, (shader_name, variants, stencil) in UI_SHADERS.items():
         entry = resources.get(path_id)
         if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):

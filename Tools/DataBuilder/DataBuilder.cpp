@@ -169,6 +169,10 @@ constexpr const char* kSkyFaceDefines[6] = {"VORLA_SKY_FACE0", "VORLA_SKY_FACE1"
 constexpr int64_t kFirstCubeFaceIdentifier = 10840;
 constexpr int64_t kLastCubeFaceIdentifier = 10842;
 constexpr int64_t kProjectedColorIdentifier = 10870;
+constexpr int64_t kScreenSpaceShadowsIdentifier = 10850;
+constexpr const char* kPCFSoftDefine = "VORLA_PCF_SOFT";
+constexpr const char* kInverseProjectionDefine = "VORLA_INV_PROJECTION";
+constexpr const char* kSplitSpheresKeyword = "SHADOWS_SPLIT_SPHERES";
 // The built-in resources' table names the light meshes at these identifiers.
 constexpr int64_t kIcosphereMeshIdentifier = 10211;
 constexpr int64_t kIcosahedronMeshIdentifier = 10212;
@@ -195,6 +199,8 @@ constexpr const char* kDirectionalLightmapKeyword = "DIRLIGHTMAP_COMBINED";
 constexpr const char* kPointLightKeyword = "POINT";
 constexpr const char* kSpotLightKeyword = "SPOT";
 constexpr const char* kShadowCasterDefine = "VORLA_SHADOW_CASTER";
+constexpr const char* kShadowsScreenKeyword = "SHADOWS_SCREEN";
+constexpr const char* kShadowsDepthKeyword = "SHADOWS_DEPTH";
 // The built data renders in gamma colour space, where the linear ambient
 // probe is brought back through the linear-to-gamma curve.
 constexpr const char* kGammaColorSpaceDefine = "VORLA_COLORSPACE_GAMMA";
@@ -207,6 +213,7 @@ constexpr int kDeferredShadingSetting = 0;
 constexpr int kDeferredReflectionsSetting = 1;
 constexpr int kPrePassLightingSetting = 2;
 constexpr int kMotionVectorsSetting = 5;
+constexpr int kScreenSpaceShadowsSetting = 3;
 
 // The built-in shaders: (local identifier, resource name, parsed name, program source).
 struct BuiltinShader
@@ -258,6 +265,8 @@ BuiltinShader s_BuiltinShaders[] = {
     {kLastCubeFaceIdentifier, "Internal-CubeCopy.shader", "Hidden/CubeCopy", "Internal-CubeCopy.glsl", nullptr},
     {kProjectedColorIdentifier, "Internal-ProjectedColor.shader", "Hidden/Internal-ProjectedColor",
      "Internal-ProjectedColor.glsl", nullptr},
+    {kScreenSpaceShadowsIdentifier, "Internal-ScreenSpaceShadows.shader", "Hidden/Internal-ScreenSpaceShadows",
+     "Internal-ScreenSpaceShadows.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -476,11 +485,12 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     color.m_Description = "Color";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
-    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1, 12, 13}, shaderwriter::kGLESProgramTypes);
+    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1, 12, 13, 14, 15}, shaderwriter::kGLESProgramTypes);
     SetLightMode(base, "FORWARDBASE");
     base.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(base);
-    Lumaq::SerializedPass add = shaderwriter::GlslPass("FORWARD_DELTA", {2, 3, 4}, shaderwriter::kGLESProgramTypes);
+    Lumaq::SerializedPass add =
+        shaderwriter::GlslPass("FORWARD_DELTA", {2, 3, 4, 16, 17}, shaderwriter::kGLESProgramTypes);
     SetLightMode(add, "FORWARDADD");
     add.m_State.zTest.val = 4.0f;
     add.m_State.zWrite.val = 0.0f;
@@ -547,7 +557,7 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
     AddTextureProperty(parsed, "_LightTextureB0", "Attenuation", "white");
     AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
-    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5});
+    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5, 7, 8});
     light.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
     light.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
     light.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
@@ -686,6 +696,58 @@ std::string WithDefines(const std::string& code, const std::vector<const char*>&
     return out;
 }
 
+// The screen-space shadow mask's filters, in sub-shader order: the plain
+// hard one first, then those the loops find by their "ShadowmapFilter" tag.
+// Sub-shader i's pass uses entries 2i (cascades by split distance) and 2i + 1
+// (by split sphere).
+struct ScreenSpaceShadowFilter
+{
+    const char* tag;
+    std::vector<const char*> defines;
+};
+const ScreenSpaceShadowFilter kScreenSpaceShadowFilters[] = {
+    {nullptr, {}},
+    {"PCF_SOFT", {kPCFSoftDefine}},
+    {"PCF_SOFT_FORCE_INV_PROJECTION_IN_PS", {kPCFSoftDefine, kInverseProjectionDefine}},
+    {"HardShadow_FORCE_INV_PROJECTION_IN_PS", {kInverseProjectionDefine}},
+};
+
+// A full-screen pass without depth, from both sides.
+Lumaq::SerializedPass ScreenSpaceShadowPass(uint32_t filter)
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {2 * filter, 2 * filter + 1});
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    return pass;
+}
+
+// The tagged filters after the plain sub-shader.
+void AddScreenSpaceShadowFilters(Lumaq::SerializedShader& parsed)
+{
+    for (uint32_t i = 1; i < std::size(kScreenSpaceShadowFilters); ++i)
+    {
+        Lumaq::SerializedSubShader sub;
+        sub.m_Passes.push_back(ScreenSpaceShadowPass(i));
+        sub.m_Tags.tags[shadertag::GetShaderTagID("ShadowmapFilter")] =
+            shadertag::GetShaderTagID(kScreenSpaceShadowFilters[i].tag);
+        parsed.m_SubShaders.push_back(sub);
+    }
+}
+
+std::vector<shaderwriter::ProgramVariant> ScreenSpaceShadowVariants(const std::string& code)
+{
+    std::vector<shaderwriter::ProgramVariant> variants;
+    for (const ScreenSpaceShadowFilter& filter : kScreenSpaceShadowFilters)
+    {
+        variants.push_back({{}, WithDefines(code, filter.defines)});
+        std::vector<const char*> spheres = filter.defines;
+        spheres.push_back(kSplitSpheresKeyword);
+        variants.push_back({{kSplitSpheresKeyword}, WithDefines(code, spheres)});
+    }
+    return variants;
+}
+
 // Entries 0 and 1 the base pass without and with vertex lights, 2 to 4 the
 // add pass: without a light keyword (directional lights, and lights whose
 // cookie variant is not built), for point lights and for spot lights; 5 the
@@ -704,6 +766,21 @@ std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& co
             {{}, deferred},
             {{kHDRKeyword}, WithDefines(deferred, {kHDRKeyword})},
             {{}, WithDefines(motion, {kObjectMotionDefine})}};
+}
+
+// Entries 12 and 13 the base pass receiving the screen-space shadow mask,
+// without and with vertex lights; 14 the add pass of a directional light with
+// the mask, 15 of a spot light with its shadow map.
+void AddStandardShadowVariants(const std::string& code, std::vector<shaderwriter::ProgramVariant>& variants)
+{
+    variants.push_back({{kShadowsScreenKeyword},
+                        WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kShadowsScreenKeyword})});
+    variants.push_back({{kVertexLightKeyword, kShadowsScreenKeyword},
+                        WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kVertexLightKeyword,
+                                           kShadowsScreenKeyword})});
+    variants.push_back({{kShadowsScreenKeyword}, WithDefines(code, {kShadowsScreenKeyword})});
+    variants.push_back(
+        {{kSpotLightKeyword, kShadowsDepthKeyword}, WithDefines(code, {kSpotLightKeyword, kShadowsDepthKeyword})});
 }
 
 // Entries 0 to 2 the light pass for directional (and other) lights, point
@@ -816,14 +893,24 @@ bool MakeBuiltinShaders()
             MakeCubeFacePass(sub);
         else if (builtin.localIdentifier == kProjectedColorIdentifier)
             MakeProjectedColor(parsed, sub);
+        else if (builtin.localIdentifier == kScreenSpaceShadowsIdentifier)
+            sub.m_Passes.push_back(ScreenSpaceShadowPass(0));
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);
+        if (builtin.localIdentifier == kScreenSpaceShadowsIdentifier)
+            AddScreenSpaceShadowFilters(parsed);
         std::vector<shaderwriter::ProgramVariant> variants{{{}, code}};
         if (builtin.localIdentifier == kUnlitColorIdentifier)
             variants = UnlitColorVariants(code);
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
+        {
             variants = DeferredShadingVariants(code);
+            // Entries 7 and 8: a directional light through its screen-space shadow mask, outside and in HDR.
+            variants.push_back({{kShadowsScreenKeyword}, WithDefines(code, {kLightPassDefine, kShadowsScreenKeyword})});
+            variants.push_back({{kHDRKeyword, kShadowsScreenKeyword},
+                                WithDefines(code, {kLightPassDefine, kHDRKeyword, kShadowsScreenKeyword})});
+        }
         else if (builtin.localIdentifier == kPrePassLightingIdentifier)
         {
             variants = DeferredShadingVariants(code);
@@ -866,9 +953,12 @@ bool MakeBuiltinShaders()
             variants.push_back({{kLightmapKeyword, kDirectionalLightmapKeyword},
                                 WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kLightmapKeyword,
                                                    kDirectionalLightmapKeyword})});
+            AddStandardShadowVariants(code, variants);
         }
         else if (builtin.localIdentifier == kMotionVectorsIdentifier)
             variants = MotionVectorVariants(code);
+        else if (builtin.localIdentifier == kScreenSpaceShadowsIdentifier)
+            variants = ScreenSpaceShadowVariants(code);
         else if (builtin.localIdentifier >= kArraySliceToDepthIdentifier &&
                  builtin.localIdentifier < kLastCopyModeIdentifier)
             variants = {{{}, WithDefines(code, {kToDepthDefine})}};
@@ -1181,6 +1271,8 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
     {
         TierGraphicsSettings settings;
         settings.renderingPath = 1;
+        // Directional shadows are sampled through the screen-space mask.
+        settings.useCascadedShadowMaps = true;
         graphics->SetTierSettings(tier, settings);
     }
     for (const BuiltinShader* builtin : AllBuiltinShaders())
@@ -1200,6 +1292,9 @@ bool WriteGlobalGameManagers(const std::string& data, bool showSplashScreen)
             graphics->GetBuiltinShaderSettings(kPrePassLightingSetting).m_ShaderID = builtin->shader->GetInstanceID();
         if (builtin->localIdentifier == kMotionVectorsIdentifier)
             graphics->GetBuiltinShaderSettings(kMotionVectorsSetting).m_ShaderID = builtin->shader->GetInstanceID();
+        if (builtin->localIdentifier == kScreenSpaceShadowsIdentifier)
+            graphics->GetBuiltinShaderSettings(kScreenSpaceShadowsSetting).m_ShaderID =
+                builtin->shader->GetInstanceID();
     }
     writer.AddObject(*graphics, kGraphicsSettings + 1);
     writer.AddObject(*New<TimeManager>(), kTimeManager + 1);

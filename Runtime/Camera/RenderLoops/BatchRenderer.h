@@ -45,6 +45,8 @@ enum BatchBreakCause
     kBatchBreakShadowRange = 6,
     kBatchBreakLights = 7,
     kBatchBreakStencilLightLayers = 8,
+    kBatchBreakShadowCasterTwoSided = 9,
+    kBatchBreakShadowCasterMaterial = 10,
     kBatchBreakCustomPropertiesNoInstancing = 12,
     kBatchBreakCustomPropertiesNotInstanceable = 13,
     kBatchBreakLightmapIndices = 14,

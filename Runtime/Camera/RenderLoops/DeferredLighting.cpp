@@ -6,7 +6,9 @@
 #include "Runtime/Camera/ForwardLightSetup.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/ShadowHooks.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowMapRendering.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -317,7 +319,6 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
                                       : args.cameraTarget != nullptr ? args.cameraTarget->GetDepthSurfaceHandle()
                                                                      : RenderSurfaceHandle();
     const QualitySettings* quality = GetQualitySettingsPtr();
-    const ShadowHooks& shadows = GetShadowHooks();
 
     SetupLightShaderKeyword(light, pass);
     if (!prePass)
@@ -345,28 +346,67 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
     if (args.shadowQuality != 0 && (context.shadowJob != nullptr || context.cachedShadow != nullptr))
     {
         const int shadowType = data.shadowType != kShadowNone && args.shadowQuality == 1 ? kShadowHard : data.shadowType;
-        if (shadows.setShadowsKeywords != nullptr)
-            shadows.setShadowsKeywords(pass, data.type, shadowType, args.shadowProjection, false, true);
+        SetShadowsKeywords(pass, data.type, shadowType, args.shadowProjection, false, true);
         device.SetViewMatrix(args.context.worldToCamera);
         device.SetStencilState(args.disabledStencil, 0);
         ShadowCachingData record;
-        if (context.cachedShadow != nullptr)
+        const bool cached = context.cachedShadow != nullptr;
+        if (cached)
+        {
             record = *context.cachedShadow;
-        else if (shadows.renderShadowMaps != nullptr)
-            record.shadowMap = shadows.renderShadowMaps(context.shadowJob, pass, 0);
+            if (data.type == kLightPoint)
+            {
+                SetBuiltinVector(device, "_LightPositionRange",
+                                 Vector4f(position.x, position.y, position.z, 1.0f / data.range));
+                SetBuiltinVector(device, "_LightProjectionParams",
+                                 PointLightProjectionParams(data.range, data.shadowNearPlane, data.shadowBias));
+            }
+        }
+        else
+        {
+            const ShadowMapJobHeader& job = *context.shadowJob;
+            record.shadowMap = RenderShadowMaps(*context.shadowJob, pass, 0);
+            record.cascadeCount = job.cascadeCount;
+            for (int i = 0; i < kMaxShadowCascades; ++i)
+            {
+                record.worldToShadow[i] = job.worldToShadowMatrices[i];
+                record.splitDistances[i] = job.splitDistances[i];
+                record.splitSpheres[i] = job.splitSpheres[i];
+            }
+        }
         shadowMap = record.shadowMap;
         if (shadowMap != nullptr)
         {
             SetBuiltinVector(device, "_LightShadowData", Vector4f(1.0f - data.shadowStrength, 0, 0, 0));
             if (data.type == kLightSpot || data.type == kLightDirectional)
                 SetBuiltinMatrix(device, "vorla_WorldToShadow0", record.worldToShadow[0]);
-            if (context.cachedShadow == nullptr)
+            if (data.type == kLightDirectional)
             {
-                const bool store = args.forwardShadowReceivers;
+                float splits[kMaxShadowCascades + 1];
+                for (int i = 0; i < kMaxShadowCascades; ++i)
+                    splits[i] = record.splitDistances[i];
+                splits[kMaxShadowCascades] = args.context.shadowJobData.shadowDistance;
+                SetCascadedShadowShaderParams(record.worldToShadow, record.cascadeCount, splits, record.splitSpheres,
+                                              pass);
+                if (!cached)
+                {
+                    shadowMap = ComputeScreenSpaceShadowMap(camera, light, shadowMap, shadowType,
+                                                            args.shadowProjection, pass, 0);
+                    record.shadowMap = shadowMap;
+                }
+            }
+            if (!cached && shadowMap != nullptr)
+            {
+                const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+                const bool cascades = graphics != nullptr && graphics->GetActiveTierSettings().useCascadedShadowMaps;
+                const bool store = args.forwardShadowReceivers && !(data.type == kLightDirectional && !cascades);
                 if (store)
                     StoreShadowMapInCache(args.context.shadowMapCache, record, data.instanceID);
                 releaseAfter = !store;
             }
+        }
+        if (shadowMap != nullptr)
+        {
             const float hx = 0.5f / float(shadowMap->GetWidth()), hy = 0.5f / float(shadowMap->GetHeight());
             SetBuiltinVector(device, "_ShadowOffsets0", Vector4f(-hx, -hy, 0, 0));
             SetBuiltinVector(device, "_ShadowOffsets1", Vector4f(hx, -hy, 0, 0));
@@ -374,16 +414,16 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
             SetBuiltinVector(device, "_ShadowOffsets3", Vector4f(hx, hy, 0, 0));
             material->SetTexture(Lumaq::FastPropertyName("_ShadowMapTexture"), shadowMap);
         }
-        else if (shadows.setNoShadowsKeywords != nullptr)
-            shadows.setNoShadowsKeywords(pass);
+        else
+            SetNoShadowsKeywords(pass);
         // Rendering shadows changed the target.
         if (prePass && shadowMap != nullptr && target != nullptr)
             RenderTexture::SetActive(1, &color0, depth, target, 0, -1, 0, 0);
         SetClippingPlaneShaderProps(device);
         device.SetBackfaceMode(false);
     }
-    else if (shadows.setNoShadowsKeywords != nullptr)
-        shadows.setNoShadowsKeywords(pass);
+    else
+        SetNoShadowsKeywords(pass);
 
     // Rendering shadows may have changed the target.
     if (!prePass && target != nullptr &&

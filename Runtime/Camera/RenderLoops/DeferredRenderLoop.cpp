@@ -15,7 +15,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/ShadowHooks.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/ShadowMapCache.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -137,9 +137,8 @@ Material* s_DeferredLightMaterial = nullptr;
 
 void ReleaseShadowJob(ShadowMapJobHeader*& job)
 {
-    const ShadowHooks& hooks = GetShadowHooks();
-    if (job != nullptr && hooks.releaseShadowJob != nullptr)
-        hooks.releaseShadowJob(job);
+    if (job != nullptr)
+        job->Release();
     job = nullptr;
 }
 
@@ -574,9 +573,7 @@ void DeferredRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderTex
         if (lights.mainLight.light != nullptr)
             RenderLightDeferred(args, lights.mainLight);
     }
-    const ShadowHooks& shadows = GetShadowHooks();
-    if (shadows.setNoShadowsKeywords != nullptr)
-        shadows.setNoShadowsKeywords(pass);
+    SetNoShadowsKeywords(pass);
     device.SetStencilState(disabled, 0);
     RaiseEvent(*context, kRenderEventLightingEnd, pass);
     device.SetWireframe(wireframe);
@@ -638,9 +635,10 @@ void SetupLightContext(LightingContext& context, const ActiveLight& light, const
     if (context.cachedShadow != nullptr || light.shadowedLightIndex == -1)
         return;
     const QualitySettings* quality = GetQualitySettingsPtr();
-    const ShadowHooks& hooks = GetShadowHooks();
-    if (quality != nullptr && quality->GetCurrent().shadows != 0 && hooks.prepareShadowMaps != nullptr)
-        context.shadowJob = hooks.prepareShadowMaps(results, light, receiverBounds);
+    // The job fits the light to its casters; every G-buffer object receives.
+    (void)receiverBounds;
+    if (quality != nullptr && quality->GetCurrent().shadows != 0)
+        context.shadowJob = PrepareShadowMaps(results, light, ShadowCasterBoundsOf(results, light));
 }
 
 void SetupActiveLightsContext(ActiveLightingContext& context, const ActiveLights& lights, const CullResults& results,
@@ -731,9 +729,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
     ClearFenceWithoutSync(sortFence);
 
     Vector4f fade(0, 0, 0, 0);
-    const ShadowHooks& shadows = GetShadowHooks();
-    if (shadows.calculateLightShadowFade != nullptr)
-        shadows.calculateLightShadowFade(camera, 1.0f, kLightDirectional, 0.0f, fade);
+    {
+        Vector4f centerAndType;
+        float shadowDistance = 0.0f, fadeRadius = 0.0f;
+        CalculateLightShadowCenterAndType(context.shadowJobData, centerAndType, shadowDistance, fadeRadius);
+        SetBuiltinVector(device, "vorla_ShadowFadeCenterAndType", centerAndType);
+        CalculateLightShadowFade(camera, 1.0f, shadowDistance, fadeRadius, fade);
+    }
     if (const RenderSettings* settings = GetRenderSettingsPtr())
     {
         const ColorRGBAf c = settings->GetFlatAmbientColor();

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/Camera/ShadowHooks.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -217,8 +217,7 @@ void DepthPassJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const GfxDevic
     device.GetBuiltinParamValues().GetWritableVectorParam(BuiltinShaderVectorParam(kShaderVecLightShadowBias)) =
         Vector4f(0, 0, 0, 0);
     // The shadow-caster passes run in their directional-light form.
-    if (const auto setKeywords = GetShadowHooks().setShadowsKeywords)
-        setKeywords(pass, kLightTypeDirectional, kShadowTypeHard, depthPass.shadowProjection, false, true);
+    SetShadowsKeywords(pass, kLightTypeDirectional, kShadowTypeHard, depthPass.shadowProjection, false, true);
 
     for (size_t i = scratch.first; i < scratch.first + scratch.count; ++i)
     {

@@ -8,8 +8,11 @@
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobScratch.h"
+#include "Runtime/Camera/PerObjectLightCulling.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -158,6 +161,8 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
     ForwardShaderRenderState previous;
     bool hasPrevious = false;
     bool previousWasForwardAdd = false;
+    ShadowLightProperties shadows{pass, loop};
+    const bool shadowMapUsed = (loop.flags & ForwardShaderRenderLoop::kShadowMapUsed) != 0;
 
     const bool drawProjectors = !context.skipProjectorNodes;
     int cursor = scratch.projectorCursor;
@@ -243,6 +248,21 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
         }
 
         const BatchInstanceData instance = {record.nodeIndex, record.subMeshIndex};
+        const bool inShadowRange = shadowMapUsed && (node.rendererFlags & kReceiveShadowsBit) != 0 &&
+                                   IsObjectWithinShadowRange(context.shadowJobData, node.worldAABB);
+        // The light's map, when the object is in its shadow; otherwise the keywords go off.
+        auto applyShadows = [&](const ActiveLight& light) {
+            const ForwardShadowMap* map = inShadowRange && light.lightData->shadowType != kShadowNone
+                                              ? loop.FindShadowMap(light)
+                                              : nullptr;
+            if (map != nullptr && map->shadowTexture.textureID.m_ID != 0)
+                shadows.Apply(light, *map, light.lightData->type == kLightDirectional);
+            else if (shadows.keywordsOn)
+            {
+                SetNoShadowsKeywords(pass);
+                shadows.keywordsOn = false;
+            }
+        };
         if (passType == Lumaq::kPassForwardAdd)
         {
             const ForwardLightsBlock& block = *state.lights;
@@ -255,6 +275,7 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
                     scale *= block.lastPixelLightFade;
                 SetupForwardAddLight(light, scale, renderer, pass);
                 SetupObjectBakedOcclusion(scratch.shadowMaskMixing, &light, lightmapData, state.lightmapIndices, pass);
+                applyShadows(light);
                 renderer.RenderSingleWithPass(pass, *state.material, state.shader, data.pass,
                                               int(data.key & kForwardPassIndexMask), loop.grabPasses,
                                               int(record.nodeIndex), uint32_t(record.subMeshIndex), false);
@@ -273,6 +294,13 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
                 SetupForwardBaseLights(*state.lights, renderer, pass);
                 SetupObjectBakedOcclusion(scratch.shadowMaskMixing, state.lights->mainLight, lightmapData,
                                           state.lightmapIndices, pass);
+                if (state.lights->mainLight != nullptr)
+                    applyShadows(*state.lights->mainLight);
+                else if (shadows.keywordsOn)
+                {
+                    SetNoShadowsKeywords(pass);
+                    shadows.keywordsOn = false;
+                }
             }
             else if (passType == Lumaq::kPassAlways)
                 SetupVertexLightShaderParams(0, nullptr, context.worldToCamera, renderer, pass);
@@ -285,6 +313,8 @@ void ForwardRenderLoopJob(GfxDeviceAsyncCommand::ArgScratch* baseScratch, const 
 
     renderer.EndLoopFlush();
     pass.keywords.Disable(kKeywordInstancingOn);
+    if (shadows.keywordsOn)
+        SetNoShadowsKeywords(pass);
     if (scissor)
         device.SetScissorRect(scissorRect);
     else
@@ -441,7 +471,8 @@ template struct ForwardShaderRenderLoop::RenderObjectSorter<false>;
 ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoopContext& inContext)
     : Arg(kMemTempJobAlloc), context(&inContext), objects(kMemTempJobAlloc), cold(kMemTempJobAlloc),
       lightBlocks(kMemTempJobAlloc), passData(kMemTempJobAlloc),
-      grabPasses(VORLA_NEW(Lumaq::GrabPasses, kMemTempJobAlloc)(kMemTempJobAlloc))
+      grabPasses(VORLA_NEW(Lumaq::GrabPasses, kMemTempJobAlloc)(kMemTempJobAlloc)),
+      additionalShadowMaps(kMemTempJobAlloc)
 {
     inContext.AddRef();
 }
@@ -537,12 +568,13 @@ void ForwardShaderRenderLoop::StartRenderJobs(JobFence& fence, bool opaque, bool
 }
 
 void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDynamicBatching, bool clearCamera,
-                                               bool opaque, int)
+                                               bool opaque, int renderFlags)
 {
     GfxDevice& device = GetGfxDevice();
+    ShaderPassContext& pass = SharedPassContextOrDefault();
+    RenderForwardShadowMaps(mainShadowLight, clearCamera, renderFlags, context->shadowJobData, pass);
     if (clearCamera && context->camera != nullptr)
         context->camera->ClearNoSkybox(false);
-    ShaderPassContext& pass = SharedPassContextOrDefault();
     device.SetViewMatrix(context->worldToCamera);
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
@@ -566,6 +598,7 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
 
 void ForwardShaderRenderLoop::CleanupAfterRendering()
 {
+    CleanupShadows();
     GetGfxDevice().ReleaseAsyncCommandHeader(this);
 }
 
@@ -671,6 +704,9 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
         }
         appendLights(node, int(record.nodeIndex), lightFlags);
         const bool additionalLights = LightBlock(uint32_t(r)).pixelLightCount > 0;
+        if (shadowsOn && (node.rendererFlags & kReceiveShadowsBit) != 0 &&
+            IsObjectWithinShadowRange(context->shadowJobData, node.worldAABB))
+            CollectShadowReceiver(LightBlock(uint32_t(r)), node.worldAABB, (lightFlags & kForwardLightsNoAddPass) == 0);
 
         int suitable = 0;
         for (int p = 0; p < sub.GetPassCount() && suitable < 2; ++p)
@@ -705,13 +741,56 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
     }
 }
 
-void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults&,
+void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectData>& list, CullResults& results,
                                bool opaque, bool disableDynamicBatching, bool clearCamera, int renderFlags)
 {
     ForwardShaderRenderLoop* loop = VORLA_NEW(ForwardShaderRenderLoop, kMemTempJobAlloc)(context);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const bool vertexLit = context.camera->GetRenderingPathInUse() == kRenderPathVertex;
+    loop->shadowsOn = opaque && !vertexLit && context.camera->CalculateCanDoShadows();
+    loop->additionalShadowsOn = loop->shadowsOn && build != nullptr && build->hasLocalLightShadows;
+    loop->shadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
     loop->CollectPassData(list);
     JobFence fence;
     loop->SortRenderPassData(fence, opaque, ShouldSortOpaqueByDistance(*context.camera));
+    loop->mainShadowLight = loop->PrepareShadowMaps(loop->mainShadowLight, results);
     loop->PerformRendering(fence, disableDynamicBatching, clearCamera, opaque, renderFlags);
     CompleteFenceInternal(fence);
+}
+
+void ForwardShaderRenderLoop::CollectShadowReceiver(const ForwardLightsBlock& block, const AABB& bounds,
+                                                    bool subShaderHasAddPass)
+{
+    const float shadowDistance = context->shadowJobData.shadowDistance;
+    const ActiveLight* main = block.mainLight;
+    if (main != nullptr && main->lightData->shadowType != kShadowNone)
+    {
+        if (mainShadowLight == nullptr || mainShadowLight == main)
+        {
+            mainShadowLight = main;
+            mainShadowMap.receiverBounds.Encapsulate(bounds.GetMin());
+            mainShadowMap.receiverBounds.Encapsulate(bounds.GetMax());
+        }
+        else
+            PutAdditionalShadowLight(bounds, *main, context->worldToCamera, shadowDistance, additionalShadowMaps);
+    }
+    if (!additionalShadowsOn || !subShaderHasAddPass)
+        return;
+    for (int l = 0; l < block.pixelLightCount; ++l)
+    {
+        const ActiveLight& light = *block.GetLights()[l];
+        if (light.lightData->shadowType != kShadowNone && &light != mainShadowLight && light.shadowsVisible)
+            PutAdditionalShadowLight(bounds, light, context->worldToCamera, shadowDistance, additionalShadowMaps);
+    }
+}
+
+const ForwardShadowMap* ForwardShaderRenderLoop::FindShadowMap(const ActiveLight& light) const
+{
+    if (&light == mainShadowLight)
+        return &mainShadowMap;
+    for (const ForwardShadowMap& map : additionalShadowMaps)
+        if (map.light == &light)
+            return &map;
+    return nullptr;
 }

@@ -6,6 +6,7 @@
 // records, each with its own batch renderer and caches.
 
 #include "Runtime/Camera/ForwardLightSetup.h"
+#include "Runtime/Camera/RenderLoops/ForwardShadows.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 
+class ShadowMapCache;
 class SharedMaterialData;
 struct RenderNode;
 namespace Lumaq
@@ -78,6 +80,26 @@ struct alignas(16) ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
     void StartRenderJobs(JobFence& fence, bool opaque, bool shadowMaskMixing, ShaderPassContext& pass);
     void CleanupAfterRendering();
 
+    // Shadows: maps found in the camera's cache or prepared for the receivers
+    // (main thread, after the pass data), rendered before the objects.
+    const ActiveLight* PrepareShadowMaps(const ActiveLight* mainShadowLight, const CullResults& results);
+    void SetupLightContext(ForwardShadowMap& map, const ActiveLight& light, const CullResults& results,
+                           const ShadowMapCache* cache);
+    void RenderForwardShadowMaps(const ActiveLight* mainShadowLight, bool clearCamera, int renderFlags,
+                                 const ShadowJobData& jobData, ShaderPassContext& pass);
+    void RenderLightShadowMaps(ForwardShadowMap& map, bool softShadows, ShaderPassContext& pass);
+    // The screen-space mask of a directional light's map (which goes back to the pool).
+    RenderTexture* CollectShadows(const ShadowCachingData& record, const ActiveLight& light, ShaderPassContext& pass);
+    // False when there is no texture; any thread once the maps are rendered.
+    bool SetLightShadowProps(const SharedLightData& light, const TextureRef& texture, const Matrix4x4f& worldToShadow,
+                             ShaderPassContext& pass) const;
+    // Screen-space masks kept for stereo and the shadow job headers.
+    void CleanupShadows();
+    // Step of the pass data: the lights whose maps the object receives.
+    void CollectShadowReceiver(const ForwardLightsBlock& block, const AABB& bounds, bool subShaderHasAddPass);
+    // The light's map: the main one, or one of the additional ones; null when none.
+    const ForwardShadowMap* FindShadowMap(const ActiveLight& light) const;
+
     const ForwardLightsBlock& LightBlock(uint32_t objectIndex) const
     {
         return *reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + cold[objectIndex].lightBlockOffset);
@@ -90,6 +112,14 @@ struct alignas(16) ForwardShaderRenderLoop : GfxDeviceAsyncCommand::Arg
     dynamic_array<ForwardRenderPassData> passData;
     Lumaq::GrabPasses* grabPasses;
     uint8_t flags = 0;
+    const ActiveLight* mainShadowLight = nullptr;
+    ForwardShadowMap mainShadowMap;
+    dynamic_array<ForwardShadowMap> additionalShadowMaps;
+    float shadowFadeType = 0.0f;
+    float shadowFadeRadius = 0.0f;
+    int32_t shadowProjection = 0;
+    bool shadowsOn = false;
+    bool additionalShadowsOn = false;
 };
 
 // The main thread's pass context, or a fixed one before graphics start-up.

@@ -14,7 +14,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Camera/ShadowHooks.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/DeviceMatrices.h"
@@ -333,9 +333,7 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
         if (lights.mainLight.light != nullptr)
             RenderLight(args, lights.mainLight, lightBuffer);
     }
-    const ShadowHooks& shadows = GetShadowHooks();
-    if (shadows.setNoShadowsKeywords != nullptr)
-        shadows.setNoShadowsKeywords(pass);
+    SetNoShadowsKeywords(pass);
     SetBuiltinVector(device, "vorla_LightmapFade", Vector4f(shadowFade.x, shadowFade.y, 1, 1));
     device.SetStencilState(disabled, 0);
     if (lightBuffer == nullptr)
@@ -476,9 +474,13 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
     qsort_internal::QSort(list.data(), list.data() + list.size(), RenderPrePassObjectSorter{bucket, context.nodeQueue});
 
     Vector4f fade(0, 0, 0, 0);
-    const ShadowHooks& shadows = GetShadowHooks();
-    if (shadows.calculateLightShadowFade != nullptr)
-        shadows.calculateLightShadowFade(camera, 1.0f, kLightDirectional, 0.0f, fade);
+    {
+        Vector4f centerAndType;
+        float shadowDistance = 0.0f, fadeRadius = 0.0f;
+        CalculateLightShadowCenterAndType(context.shadowJobData, centerAndType, shadowDistance, fadeRadius);
+        SetBuiltinVector(device, "vorla_ShadowFadeCenterAndType", centerAndType);
+        CalculateLightShadowFade(camera, 1.0f, shadowDistance, fadeRadius, fade);
+    }
     SetBuiltinVector(device, "vorla_LightmapFade", fade);
     if (const RenderSettings* settings = GetRenderSettingsPtr())
     {

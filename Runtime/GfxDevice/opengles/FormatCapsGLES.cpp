@@ -46,7 +46,8 @@ void InitFormatFeatures(const ExtensionQueryGLES& extensions, bool clamped, Grap
         || t.has("WEBGL_depth_texture") || t.has("GL_WEBGL_depth_texture") || t.has("GL_ARB_depth_texture");
     const bool adrenoES2Restriction = es2 && gles.isAdrenoGpu && !t.has("GL_OES_depth_texture_cube_map");
     gles.hasDepthStencilTexture = gles.hasDepthTexture && gles.hasPackedDepthStencil && !adrenoES2Restriction;
-    gles.hasShadowSamplers = t.has("GL_EXT_shadow_samplers");
+    // Comparison samplers are core from OpenGL ES 3.0.
+    gles.hasShadowSamplers = !es2 || t.has("GL_EXT_shadow_samplers");
     if (clamped)
     {
         gles.hasHalfTexture = gles.hasFloatTexture = gles.hasPackedFloatTexture = !es2;

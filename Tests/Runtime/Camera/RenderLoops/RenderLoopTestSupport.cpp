@@ -1,5 +1,8 @@
 #include "Tests/Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+
 #include "Runtime/Camera/BatchRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -41,6 +44,24 @@ void RecordBatch(const RenderNodeQueue&, const RenderMultipleData& data, ShaderC
     g_Draws.push_back(text);
 }
 } // namespace
+
+ScopedRenderTexturePool::ScopedRenderTexturePool() : m_Saved(GetGraphicsCaps())
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 4096;
+    caps.npotRenderTextureSupport = 2;
+    for (int format = 0; format < kRTFormatCount; ++format)
+        caps.supportsRenderTextureFormat[format] = true;
+    RenderBufferManager::InitRenderBufferManager();
+}
+
+ScopedRenderTexturePool::~ScopedRenderTexturePool()
+{
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+    GetGraphicsCaps() = m_Saved;
+}
 
 void RenderLoopTest::SetUp()
 {

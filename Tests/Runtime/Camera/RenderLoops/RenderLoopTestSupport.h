@@ -13,8 +13,24 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
 namespace renderlooptests
 {
+// The device renders every render-texture format up to 4096 texels, with
+// the temporary pool; the caps and the pool go back when it goes.
+class ScopedRenderTexturePool
+{
+public:
+    ScopedRenderTexturePool();
+    ~ScopedRenderTexturePool();
+    ScopedRenderTexturePool(const ScopedRenderTexturePool&) = delete;
+    ScopedRenderTexturePool& operator=(const ScopedRenderTexturePool&) = delete;
+
+private:
+    GraphicsCaps m_Saved;
+};
+
 extern std::vector<std::string> g_Draws;
 // The vertex channels the test shaders' programs read (1: positions), read when a program is first used.
 extern int g_ProgramChannels;

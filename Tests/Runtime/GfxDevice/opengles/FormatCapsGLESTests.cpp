@@ -153,8 +153,10 @@ TEST(FormatCapsGLES, UsageByLevelExtensionsAndSwitch)
         { 2, "", false, kAnyGpu, 89, 26 },
         { 1, "", false, kAnyGpu, 143, 0 },
         { 1, "GL_OES_depth_texture", false, kAnyGpu, 143, 16 },
-        { 2, "", false, kAnyGpu, 144, 0 },
-        { 2, "GL_EXT_shadow_samplers", false, kAnyGpu, 144, 16 },
+        // Shadow maps: comparison samplers are core from OpenGL ES 3.0, an extension before.
+        { 1, "", false, kAnyGpu, 144, 0 },
+        { 1, "GL_EXT_shadow_samplers", false, kAnyGpu, 144, 16 },
+        { 2, "", false, kAnyGpu, 144, 16 },
         { 2, "", false, kAnyGpu, 90, 26 },
         // Compressed families.
         { 2, "", false, kAnyGpu, 94, 0 },

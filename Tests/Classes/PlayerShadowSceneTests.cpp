@@ -1,0 +1,141 @@
+// The whole player on a "Standard" cube over a plane, lit by a directional
+// light with hard shadows and a flat ambient colour: in every capture the
+// plane is lit or shadowed exactly where numpy's projection of the cube
+// along the light says, and the shadow shows the ambient colour alone;
+// forward and on the deferred path.
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Support/PlayerSceneBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace playerscene;
+
+namespace
+{
+int s_RenderingPath = kRenderPathUseGraphicsSettings;
+
+// A box mesh of the size centred at the origin, four vertices per face with its normal.
+Mesh* NewBoxMesh(const char* name, const Vector3f& size)
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<uint32_t> triangles;
+    for (int axis = 0; axis < 3; ++axis)
+        for (const float side : {-1.0f, 1.0f})
+        {
+            Vector3f n(0, 0, 0);
+            n[axis] = side;
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const uint32_t base = uint32_t(positions.size());
+            for (const auto& [a, b] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}})
+            {
+                Vector3f p;
+                p[axis] = side * size[axis] * 0.5f;
+                p[u] = float(a) * size[u] * 0.5f;
+                p[v] = float(b) * size[v] * 0.5f;
+                positions.push_back(p);
+                normals.push_back(n);
+            }
+            // Counter-clockwise seen from outside.
+            if (side > 0)
+                triangles.insert(triangles.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            else
+                triangles.insert(triangles.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        }
+    Mesh* mesh = New<Mesh>();
+    mesh->SetName(name);
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(triangles.data(), triangles.size(), 0, kPrimitiveTriangles);
+    return mesh;
+}
+
+void AddBox(Scene& scene, const char* name, const Vector3f& centre, const Vector3f& size, Material* material)
+{
+    Mesh* mesh = NewBoxMesh(name, size);
+    GameObject* object = scene.AddPlain(name);
+    object->QueryComponent<Transform>()->SetPosition(centre);
+    auto* filter = New<MeshFilter>();
+    object->AddComponentInternal(filter);
+    filter->SetSharedMesh(PPtr<Mesh>(mesh));
+    auto* renderer = New<MeshRenderer>();
+    object->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    scene.objects.insert(scene.objects.end(), {mesh, filter, renderer});
+}
+
+// The values shadowed_plane_reference.py projects.
+int MakeScene(Scene& scene)
+{
+    scene.AddCamera()->SetRenderingPath(s_RenderingPath);
+    Shader* shader = GetScriptMapper().FindShader(core::string("Standard"));
+    if (shader == nullptr || !scene.ReferToLoaded(*shader))
+    {
+        std::fprintf(stderr, "the built-in shader is missing\n");
+        return 1;
+    }
+    Material* material = New<Material>();
+    material->SetShader(shader);
+    material->SetColor(Lumaq::FastPropertyName("_Color"), ColorRGBAf(0.8f, 0.8f, 0.8f, 1.0f));
+    scene.objects.push_back(material);
+    // The plane's top face at y = -1; the cube's bottom 0.5 above it.
+    AddBox(scene, "Plane", Vector3f(0, -1.05f, 7), Vector3f(14, 0.1f, 12), material);
+    AddBox(scene, "Cube", Vector3f(0, 0, 6), Vector3f(1, 1, 1), material);
+
+    GameObject* sun = scene.AddPlain("Sun");
+    Quaternionf rotation;
+    LookRotationToQuaternion(Normalize(Vector3f(0.5f, -1.0f, 0.8f)), Vector3f(0, 1, 0), rotation);
+    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    auto* light = New<Light>();
+    sun->AddComponentInternal(light);
+    light->SetType(kLightDirectional);
+    light->SetIntensity(0.6f);
+    light->SetShadowType(kShadowHard);
+    light->SetShadowStrength(1.0f);
+    scene.objects.push_back(light);
+
+    auto* settings = New<RenderSettings>();
+    settings->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.2f, 0.25f, 0.3f, 1.0f), ColorRGBAf(0, 0, 0, 1),
+                         ColorRGBAf(0, 0, 0, 1));
+    scene.objects.push_back(settings);
+    return 0;
+}
+
+void CheckShadowedPlane(const char* name, int renderingPath)
+{
+    s_RenderingPath = renderingPath;
+    const std::string bundle = CopyOfBuiltBundle(name);
+    ASSERT_FALSE(bundle.empty());
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
+    const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
+    const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (int frame : {5, 10})
+    {
+        int status = -1;
+        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame), "", &status);
+        EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
+    }
+}
+} // namespace
+
+TEST(PlayerShadowSceneDeathTest, ForwardPlaneIsShadowedWhereTheCubeHidesTheLight)
+{
+    CheckShadowedPlane("shadowed-plane", kRenderPathUseGraphicsSettings);
+}
+
+TEST(PlayerShadowSceneDeathTest, DeferredPlaneIsShadowedWhereTheCubeHidesTheLight)
+{
+    CheckShadowedPlane("shadowed-plane-deferred", kRenderPathDeferred);
+}

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Checks a capture of the shadowed plane scene against numpy's projection.
+
+usage: shadowed_plane_reference.py FRAME.png
+The camera sits at the origin looking down +z (field of view 60, aspect of
+the frame). The plane's top face is y = -1 over x in [-7, 7], z in [1, 13];
+a unit cube centred at (0, 0, 6) floats above it. A directional light of
+colour DIRECTIONAL shines along DIRECTION; a flat AMBIENT adds everywhere.
+A plane point is shadowed when the ray from it towards the light meets the
+cube. Plane pixels whose ray misses the cube, more than MARGIN pixels from
+the shadow's edge and from the cube's outline, must be
+ALBEDO x (AMBIENT + DIRECTIONAL x n.l) when lit and ALBEDO x AMBIENT when
+shadowed, within TOLERANCE levels per channel; both kinds must be present.
+Prints the counts and errors and exits 1 when the frame differs."""
+import sys
+
+import numpy as np
+from PIL import Image
+
+ALBEDO = np.array([0.8, 0.8, 0.8])
+DIRECTIONAL = np.array([0.6, 0.6, 0.6])
+DIRECTION = np.array([0.5, -1.0, 0.8]) / np.linalg.norm([0.5, -1.0, 0.8])
+AMBIENT = np.array([0.2, 0.25, 0.3])
+CUBE_MIN = np.array([-0.5, -0.5, 5.5])
+CUBE_MAX = np.array([0.5, 0.5, 6.5])
+PLANE_Y = -1.0
+PLANE_X = (-7.0, 7.0)
+PLANE_Z = (1.0, 13.0)
+# The shadow's edge steps by whole shadow-map texels: at the cube a texel of
+# the first cascade spans up to four pixels of the frame.
+MARGIN = 4
+TOLERANCE = 6.0
+
+
+def hits_box(origin, direction):
+    """Whether each ray origin + t direction, t > 0, meets the cube."""
+    with np.errstate(divide='ignore', invalid='ignore'):
+        inverse = 1.0 / direction
+        t0 = (CUBE_MIN - origin) * inverse
+        t1 = (CUBE_MAX - origin) * inverse
+    near = np.nanmax(np.minimum(t0, t1), axis=-1)
+    far = np.nanmin(np.maximum(t0, t1), axis=-1)
+    return (far >= np.maximum(near, 0.0))
+
+
+def grow(mask, pixels):
+    """The mask widened by the pixel count in every direction."""
+    out = mask.copy()
+    for dy in range(-pixels, pixels + 1):
+        for dx in range(-pixels, pixels + 1):
+            out |= np.roll(np.roll(mask, dy, axis=0), dx, axis=1)
+    return out
+
+
+def main():
+    image = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(np.float64)
+    h, w, _ = image.shape
+    tan = np.tan(np.radians(30.0))
+    ys, xs = np.mgrid[0:h, 0:w]
+    ndc_x = (xs + 0.5) / w * 2.0 - 1.0
+    ndc_y = 1.0 - (ys + 0.5) / h * 2.0
+    rays = np.stack([ndc_x * tan * w / h, ndc_y * tan, np.ones_like(ndc_x)], axis=-1)
+    down = rays[..., 1] < 0.0
+    t = np.where(down, PLANE_Y / np.where(down, rays[..., 1], -1.0), np.inf)
+    p = rays * t[..., None]
+    plane = down & (p[..., 0] > PLANE_X[0]) & (p[..., 0] < PLANE_X[1]) & (p[..., 2] > PLANE_Z[0]) & \
+        (p[..., 2] < PLANE_Z[1])
+    cube = hits_box(np.zeros_like(rays), rays)
+    shadowed = hits_box(np.where(plane[..., None], p, 0.0), np.broadcast_to(-DIRECTION, p.shape))
+    # Beyond the margin of every edge: the plane's, the cube's outline and the shadow's.
+    edge = grow(shadowed & plane, MARGIN) & grow(~shadowed & plane, MARGIN)
+    usable = plane & ~grow(cube, MARGIN) & ~grow(~plane, MARGIN) & ~edge
+    lit_colour = np.clip(ALBEDO * (AMBIENT + DIRECTIONAL * max(0.0, -DIRECTION[1])), 0.0, 1.0) * 255.0
+    dark_colour = np.clip(ALBEDO * AMBIENT, 0.0, 1.0) * 255.0
+    lit = usable & ~shadowed
+    dark = usable & shadowed
+    lit_error = np.abs(image[lit] - lit_colour).max(axis=-1) if lit.any() else np.zeros(0)
+    dark_error = np.abs(image[dark] - dark_colour).max(axis=-1) if dark.any() else np.zeros(0)
+    print('lit pixels %d (max error %.1f, %d off), shadowed pixels %d (max error %.1f, %d off)' %
+          (lit.sum(), lit_error.max(initial=0.0), (lit_error > TOLERANCE).sum(), dark.sum(),
+           dark_error.max(initial=0.0), (dark_error > TOLERANCE).sum()))
+    for name, mask, error in (('lit', lit, lit_error), ('shadowed', dark, dark_error)):
+        off = np.argwhere(mask)[error > TOLERANCE]
+        if len(off):
+            print('%s pixels off at rows %d-%d, columns %d-%d, e.g. %s = %s' %
+                  (name, off[:, 0].min(), off[:, 0].max(), off[:, 1].min(), off[:, 1].max(), tuple(off[0]),
+                   image[tuple(off[0])]))
+    ok = lit.sum() > 10000 and dark.sum() > 500 and (lit_error <= TOLERANCE).all() and (dark_error <= TOLERANCE).all()
+    return 0 if ok else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
