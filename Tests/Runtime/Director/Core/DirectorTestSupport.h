@@ -19,10 +19,11 @@ class RecordingPlayable : public Playable
 {
 public:
     RecordingPlayable(std::vector<std::string>* log, const char* name, bool multithreadable = true)
-        : Playable(0), m_Log(log), m_Name(name), m_Multithreadable(multithreadable)
+        : Playable(0), multithreadable(multithreadable), m_Log(log), m_Name(name)
     {
     }
-    bool IsMultithreadable() const override { return m_Multithreadable; }
+    bool IsMultithreadable() const override { return multithreadable; }
+    void PrepareData(const DirectorVisitorInfo& info) override { lastDataDelta = info.deltaTime; }
     void OnEffectivePlaystateChanged(PlayState state) override
     {
         if (m_Log != nullptr)
@@ -34,6 +35,8 @@ public:
         lastDelta = info.deltaTime;
         lastEffectiveSpeed = info.frameData->effectiveSpeed;
     }
+    bool multithreadable;
+    double lastDataDelta = -1.0;
     int prepareCount = 0;
     double lastDelta = -1.0;
     float lastEffectiveSpeed = 0.0f;
@@ -41,7 +44,6 @@ public:
 private:
     std::vector<std::string>* m_Log;
     std::string m_Name;
-    bool m_Multithreadable;
 };
 
 class TestOutput : public PlayableOutput
