@@ -4,6 +4,7 @@
 #include "Runtime/Director/Core/FrameData.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -60,6 +61,12 @@ void Playable::Destroy()
 void Playable::DeallocateResources()
 {
     Destroy();
+}
+
+ScriptingClassPtr Playable::GetType() const
+{
+    const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    return classes != nullptr ? classes->playable : nullptr;
 }
 
 void Playable::Play()

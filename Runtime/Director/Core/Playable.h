@@ -9,6 +9,8 @@
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
 #include <cfloat>
 #include <cstdint>
 
@@ -55,6 +57,9 @@ public:
     // Passed on to every input.
     virtual void SetData(uint64_t key, void* data);
     virtual void Process(int, const FrameData&, void*) {}
+    // The engine's Playable script class (null before the script classes are loaded).
+    virtual ScriptingClassPtr GetType() const;
+    virtual bool DerivesFrom(ScriptingClassPtr klass) const { return klass == GetType(); }
     virtual void OnApplicationPause(bool) {}
     virtual void OnEffectivePlaystateChanged(PlayState) {}
     // Graph-stop callback, releases what the playable holds, invalidates its handles.
