@@ -81,16 +81,6 @@ void Playable::Pause()
     m_Delay = 0.0;
 }
 
-PlayState Playable::GetPlayState() const
-{
-    return m_Delay > 0.0 ? PlayState::Delayed : m_PlayState;
-}
-
-int Playable::GetInputCount() const { return (int)m_Ports->inputs.size(); }
-int Playable::GetOutputCount() const { return (int)m_Ports->outputs.size(); }
-const PortConnection& Playable::GetInput(int port) const { return m_Ports->inputs[port]; }
-const PortConnection& Playable::GetOutput(int port) const { return m_Ports->outputs[port]; }
-
 void Playable::PortsChanged()
 {
     m_Flags |= kConnectionsChanged;

@@ -5,6 +5,7 @@
 // Main thread, except that a job-thread preparation visits multithreadable
 // playables.
 
+#include "Runtime/Director/Core/ConnectionList.h"
 #include "Runtime/Director/Core/DirectorTypes.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Utilities/LinkedList.h"
@@ -14,10 +15,8 @@
 #include <cfloat>
 #include <cstdint>
 
-struct ConnectionList;
 struct DirectorVisitorInfo;
 struct FrameData;
-struct PortConnection;
 
 class Playable : public ListElement
 {
@@ -82,7 +81,7 @@ public:
     void Play();
     void Pause();
     // Delayed while a delay is pending, else the play state.
-    PlayState GetPlayState() const;
+    PlayState GetPlayState() const { return m_Delay > 0.0 ? PlayState::Delayed : m_PlayState; }
     void SetDelay(double delay) { m_Delay = delay; }
     double GetDelay() const { return m_Delay; }
 
@@ -92,10 +91,10 @@ public:
     // The traversal's visit: true to walk the inputs.
     static bool PrepareFrameVisitor(DirectorVisitorInfo& info);
 
-    int GetInputCount() const;
-    int GetOutputCount() const;
-    const PortConnection& GetInput(int port) const;
-    const PortConnection& GetOutput(int port) const;
+    int GetInputCount() const { return (int)m_Ports->inputs.size(); }
+    int GetOutputCount() const { return (int)m_Ports->outputs.size(); }
+    const PortConnection& GetInput(int port) const { return m_Ports->inputs[port]; }
+    const PortConnection& GetOutput(int port) const { return m_Ports->outputs[port]; }
     ConnectionList* GetConnectionList() const { return m_Ports; }
 
     double GetPreviousTime() const { return m_PreviousTime; }

@@ -228,3 +228,58 @@ TEST(DirectorFrameTime, UnmovedAudioClockKeepsTheDriftAndAJumpResetsTheExpectedP
     EXPECT_EQ(0.0, time.expectedFraction);
     SetIAudio(nullptr);
 }
+
+namespace
+{
+// Answers each play-state change of its graph by the opposite command.
+class TogglingPlayable : public Playable
+{
+public:
+    TogglingPlayable() : Playable(0) {}
+    bool IsMultithreadable() const override { return false; }
+    void OnEffectivePlaystateChanged(PlayState state) override
+    {
+        if (++changes > 20)
+            return;
+        if (state == PlayState::Playing)
+            GetGraph()->Stop();
+        else
+            GetGraph()->Play();
+    }
+    void OnApplicationPause(bool paused) override { lastPause = paused ? 1 : 0; }
+    int changes = 0;
+    int lastPause = -1;
+};
+}
+
+TEST_F(DirectorTest, CommandsIssuedByTheTenthBatchWaitForTheNextProcessing)
+{
+    PlayableGraph* graph = MakeGraph();
+    TogglingPlayable* p = graph->ConstructPlayable<TogglingPlayable>();
+    graph->CreateOutput<TestOutput>("out")->SetSourcePlayable(p);
+    graph->Play();
+    manager->ProcessPlayStateChanges();
+    // Ten batches: start, stop, ... stop; the start issued by the last one waits.
+    EXPECT_EQ(10, p->changes);
+    EXPECT_TRUE(Contains(manager->GetStoppedGraphs(), graph));
+    manager->ProcessPlayStateChanges();
+    EXPECT_EQ(20, p->changes);
+}
+
+TEST_F(DirectorTest, ApplicationPauseReachesPlayingGraphsAndResumeRestartsTheAudioClock)
+{
+    PlayableGraph* graph = MakeGraph();
+    TogglingPlayable* p = graph->ConstructPlayable<TogglingPlayable>();
+    p->changes = 100;
+    graph->Play();
+    manager->ProcessPlayStateChanges();
+    manager->GetFrameTime().dspPosition = 1234;
+    manager->GetFixedTime().lastAudioClock = 99;
+    manager->SetApplicationPause(true);
+    EXPECT_EQ(1, p->lastPause);
+    EXPECT_EQ(1234u, manager->GetFrameTime().dspPosition);
+    manager->SetApplicationPause(false);
+    EXPECT_EQ(0, p->lastPause);
+    EXPECT_EQ(0u, manager->GetFrameTime().dspPosition);
+    EXPECT_EQ(0u, manager->GetFixedTime().lastAudioClock);
+}
