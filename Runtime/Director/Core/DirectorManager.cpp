@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Jobs/JobFence.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerGfxDevice.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
@@ -81,6 +82,15 @@ void ResetDSPClocks()
 {
     GetDirectorManager().GetFrameTime().ResetDSPFields();
     GetDirectorManager().GetFixedTime().ResetDSPFields();
+}
+
+void SetPause(bool paused) { GetDirectorManager().SetApplicationPause(paused); }
+
+void InstallPauseHook(void (*hook)(bool))
+{
+    PlayerEngineHooks engine = GetPlayerEngineHooks();
+    engine.directorSetPause = hook;
+    SetPlayerEngineHooks(engine);
 }
 
 void RegisterOnce(CallbackArray& array, void (*function)())
@@ -267,6 +277,7 @@ void DirectorManager::InitializeClass()
     RegisterOnce(callbacks.shutdownAfterCleanupAllObjects, &ApplyPendingCommands);
     RegisterOnce(callbacks.exitPlayModeBeforeAwakeInEditMode, &ApplyPendingCommands);
     RegisterOnce(callbacks.enterPlayModePreStart, &ResetDSPClocks);
+    InstallPauseHook(&SetPause);
 
     m_ConnectionPool.Initialize();
     m_PlayableGraphCommands = CreateAtomicStack();
@@ -306,6 +317,7 @@ void DirectorManager::CleanupClass()
     callbacks.shutdownAfterCleanupAllObjects.Unregister(&ApplyPendingCommands);
     callbacks.exitPlayModeBeforeAwakeInEditMode.Unregister(&ApplyPendingCommands);
     callbacks.enterPlayModePreStart.Unregister(&ResetDSPClocks);
+    InstallPauseHook(nullptr);
 
     // Graphs still alive go with the manager that schedules them.
     dynamic_array<GraphCommandPair> pending(kMemTempAlloc);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -39,8 +40,10 @@ TEST_F(DirectorTest, InitializeFillsTheTenLoopSlots)
         loop.PostLateUpdate.DirectorLateUpdate, loop.PostLateUpdate.DirectorRenderImage};
     for (PlayerLoopStep step : steps)
         EXPECT_NE(nullptr, step);
+    EXPECT_NE(nullptr, GetPlayerEngineHooks().directorSetPause);
     manager.reset();
     EXPECT_EQ(nullptr, gPlayerLoopCallbacks.Update.DirectorUpdate);
+    EXPECT_EQ(nullptr, GetPlayerEngineHooks().directorSetPause);
     manager.instance = new DirectorManager();
 }
 
@@ -275,7 +278,9 @@ TEST_F(DirectorTest, ApplicationPauseReachesPlayingGraphsAndResumeRestartsTheAud
     manager->ProcessPlayStateChanges();
     manager->GetFrameTime().dspPosition = 1234;
     manager->GetFixedTime().lastAudioClock = 99;
-    manager->SetApplicationPause(true);
+    // The player's pause handling reaches the manager through its hook.
+    GetPlayerEngineHooks().directorSetPause(true);
+    EXPECT_TRUE(manager->IsApplicationPaused());
     EXPECT_EQ(1, p->lastPause);
     EXPECT_EQ(1234u, manager->GetFrameTime().dspPosition);
     manager->SetApplicationPause(false);
