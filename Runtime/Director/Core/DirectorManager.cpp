@@ -236,7 +236,6 @@ void DirectorManager::ConnectionPool::GrowEmptyBuckets()
 
 DirectorManager::DirectorManager()
     : m_DeferredEvaluation(kMemDirector)
-    , m_CacheGeneration(0)
     , m_ApplicationPaused(false)
     , m_ProcessingPlayStateChanges(false)
     , m_PreparedGraphCount(0)
@@ -293,7 +292,6 @@ void DirectorManager::InitializeClass()
         node->object = nullptr;
         m_HNodefreeList->Push(&node->link);
     }
-    m_CacheGeneration = 0;
     m_ApplicationPaused = false;
     m_ProcessingPlayStateChanges = false;
 }

@@ -146,7 +146,6 @@ private:
     List<PlayableGraph> m_PlayingGraphs;
     List<PlayableGraph> m_StoppedGraphs;
     dynamic_array<HPlayableGraph> m_DeferredEvaluation;
-    uint8_t m_CacheGeneration;
     bool m_ApplicationPaused;
     bool m_ProcessingPlayStateChanges;
     uint64_t m_PreparedGraphCount;

@@ -180,3 +180,23 @@ TEST_F(PlayableGraphTest, DestroyedSourceIsClearedFromItsOutputAtTheNextPendingD
     EXPECT_EQ(nullptr, output->GetSourcePlayableUnsafe());
     EXPECT_EQ(0u, graph->GetPlayableCount());
 }
+
+TEST_F(PlayableGraphTest, SubgraphDestructionTakesTheNodeAndItsInputsButNotItsConsumer)
+{
+    PlayableGraph* graph = MakeGraph();
+    RecordingPlayable* root = Add(graph, "root");
+    RecordingPlayable* middle = Add(graph, "middle");
+    RecordingPlayable* leaf = Add(graph, "leaf");
+    ASSERT_TRUE(Playable::Connect(middle, root, 0, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, middle, 0, -1));
+    HPlayable middleHandle = middle->Handle();
+    HPlayable leafHandle = leaf->Handle();
+    graph->ScheduleSubgraphDestruction(middleHandle);
+    EXPECT_EQ(nullptr, root->GetInput(0).playable);
+    EXPECT_EQ(3u, graph->GetPlayableCount());
+    graph->Update();
+    EXPECT_FALSE(middleHandle.IsValid());
+    EXPECT_FALSE(leafHandle.IsValid());
+    EXPECT_EQ(1u, graph->GetPlayableCount());
+    EXPECT_EQ(root, &*graph->GetPlayables().begin());
+}

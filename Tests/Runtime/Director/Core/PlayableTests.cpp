@@ -153,4 +153,6 @@ TEST_F(PlayableTest, OutputRefusesASourceOfAnotherPlayerType)
     EXPECT_TRUE(output->SetSourcePlayable(any));
     EXPECT_EQ(any, output->GetSourcePlayable());
     EXPECT_TRUE(output->GetConnectionChanged());
+    // Python's zlib.crc32(b"AnimatorOuput").
+    EXPECT_EQ(0x2e09c37cu, graph->CreateOutput<TestOutput>("AnimatorOuput")->GetNameHash());
 }
