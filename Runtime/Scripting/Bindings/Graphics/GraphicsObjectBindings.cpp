@@ -113,19 +113,6 @@ void AnimationCurve_CUSTOM_Cleanup(ScriptingObjectPtr self)
     gCurves.fetch_sub(1, std::memory_order_relaxed);
 }
 
-// ---- PlayableHandle ----
-
-// No playable graph runs in the player yet, so no handle names a playable.
-bool PlayableHandle_CUSTOM_IsValid_Injected(const void*)
-{
-    return false;
-}
-
-ScriptingObjectPtr PlayableHandle_CUSTOM_GetPlayableType_Injected(const void*)
-{
-    return nullptr;
-}
-
 const InternalCallEntry kGraphicsObjectCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.CullingGroup::Dispose", CullingGroup_CUSTOM_Dispose),
     VORLA_ICALL_ENTRY("VorlaEngine.CullingGroup::FinalizerFailure", CullingGroup_CUSTOM_FinalizerFailure),
@@ -134,9 +121,6 @@ const InternalCallEntry kGraphicsObjectCalls[] = {
     VORLA_ICALL_ENTRY("VorlaEngine.Gradient::Cleanup", Gradient_CUSTOM_Cleanup),
     VORLA_ICALL_ENTRY("VorlaEngine.AnimationCurve::Init", AnimationCurve_CUSTOM_Init),
     VORLA_ICALL_ENTRY("VorlaEngine.AnimationCurve::Cleanup", AnimationCurve_CUSTOM_Cleanup),
-    VORLA_ICALL_ENTRY("VorlaEngine.Playables.PlayableHandle::IsValid_Injected", PlayableHandle_CUSTOM_IsValid_Injected),
-    VORLA_ICALL_ENTRY("VorlaEngine.Playables.PlayableHandle::GetPlayableType_Injected",
-                      PlayableHandle_CUSTOM_GetPlayableType_Injected),
 };
 } // namespace
 

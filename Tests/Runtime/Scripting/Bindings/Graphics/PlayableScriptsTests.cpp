@@ -1,6 +1,8 @@
 #include "Scripts/Engine/PlayableScripts.h"
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Scripting/Bindings/Graphics/GraphicsBindings.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
@@ -84,11 +86,23 @@ TEST(PlayableScripts, HandlesAreEqualOnlyWithTheSameVersion)
     EXPECT_EQ(nullptr, PlayableHandleNull().m_Handle);
     EXPECT_EQ(10, PlayableHandleNull().m_Version);
     EXPECT_TRUE(PlayableHandleEquals(PlayableHandleNull(), PlayableNull().m_Handle));
-    // No playable graph runs, so nothing is valid or has a type.
-    EXPECT_FALSE(PlayableHandleIsValid(ten));
-    EXPECT_EQ(nullptr, PlayableHandleGetPlayableType(ten));
-    EXPECT_FALSE(PlayableHandleIsPlayableOfType(ten, dravik_class_get_type_object(AssetClass())));
-    EXPECT_FALSE(PlayableHandleIsPlayableOfType<PlayableAssetScript>(ten));
+}
+
+TEST(PlayableScripts, HandleIsValidWhileItsPlayableLivesAndNamesItsType)
+{
+    ASSERT_NE(nullptr, GetDirectorManagerPtr());
+    EXPECT_FALSE(PlayableHandleIsValid(PlayableHandleNull()));
+    PlayableGraph* graph = GetDirectorManager().ConstructPlayableGraph();
+    HPlayable native = graph->ConstructPlayable<Playable>(0)->Handle();
+    PlayableHandleScript handle{native.node, (int32_t)native.version};
+    EXPECT_TRUE(PlayableHandleIsValid(handle));
+    EXPECT_FALSE(PlayableHandleIsPlayableOfType(handle, dravik_class_get_type_object(AssetClass())));
+    EXPECT_FALSE(PlayableHandleIsPlayableOfType<PlayableAssetScript>(handle));
+    graph->SchedulePlayableDestruction(native);
+    graph->Update();
+    EXPECT_FALSE(PlayableHandleIsValid(handle));
+    GetDirectorManager().ScheduleGraphDestroy(graph->Handle());
+    GetDirectorManager().ProcessPlayStateChanges();
 }
 
 TEST(PlayableScripts, AnAssetCreatesItsPlayableAndADestroyedOneWritesTheNullPlayable)

@@ -1,0 +1,410 @@
+#include "Runtime/Director/Core/Playable.h"
+
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/FrameData.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cmath>
+
+namespace
+{
+const PortConnection kZeroPort = {0.0f, nullptr, 0};
+const PortConnection kClearedInput = {1.0f, nullptr, -1};
+}
+
+Playable::Playable(DirectorPlayerType playerType)
+    : m_Ports(DirectorManager::GetConnectionPool().AllocateInBucket(0))
+    , m_LastFrameID(~uint64_t(0))
+    , m_Delay(0.0)
+    , m_Time(0.0)
+    , m_PreviousTime(0.0)
+    , m_Duration(DBL_MAX)
+    , m_Speed(1.0)
+    , m_PlayState(PlayState::Playing)
+    , m_LastEffectivePlayState(-1)
+    , m_PlayerType(playerType)
+    , m_Node(nullptr)
+    , m_MethodSetID(0)
+    , m_Graph(nullptr)
+    , m_Flags(kConnectionsChanged)
+    , m_WrapMode(DirectorWrapMode::None)
+{
+    m_Ports->outputs.push_back(kZeroPort);
+}
+
+Playable::~Playable()
+{
+    DirectorManager::GetConnectionPool().Return(m_Ports);
+    if (m_Node != nullptr)
+        DirectorManager::FreeNode(m_Node);
+}
+
+HPlayable Playable::Handle()
+{
+    if (m_Node == nullptr)
+    {
+        m_Node = DirectorManager::AcquireNode();
+        m_Node->object = this;
+    }
+    return HPlayable{m_Node, m_Node->version};
+}
+
+void Playable::Destroy()
+{
+    CallOnGraphStop();
+}
+
+void Playable::DeallocateResources()
+{
+    Destroy();
+}
+
+ScriptingClassPtr Playable::GetType() const
+{
+    const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    return classes != nullptr ? classes->playable : nullptr;
+}
+
+void Playable::Play()
+{
+    m_PlayState = PlayState::Playing;
+    m_Delay = 0.0;
+}
+
+void Playable::Pause()
+{
+    m_PlayState = PlayState::Paused;
+    m_Delay = 0.0;
+}
+
+void Playable::PortsChanged()
+{
+    m_Flags |= kConnectionsChanged;
+    if (m_Graph != nullptr)
+        m_Graph->ConnectionChanged();
+}
+
+namespace
+{
+// Grows in place (never a bucket change); new ports are all zero.
+void ResizePorts(dynamic_array<PortConnection>& ports, int count)
+{
+    if ((int)ports.capacity() < count)
+        ports.reserve(count);
+    ports.resize(count, kZeroPort);
+}
+}
+
+void Playable::SetInputCount(int count)
+{
+    if (count < 0)
+        Scripting::RaiseArgumentException("Playable Input Count cannot be a negative number.");
+    ResizePorts(m_Ports->inputs, count);
+}
+
+void Playable::SetOutputCount(int count)
+{
+    if (count < 0)
+        Scripting::RaiseArgumentException("Playable Output Count cannot be a negative number.");
+    ResizePorts(m_Ports->outputs, count);
+}
+
+void Playable::SetInputWeight(int port, float weight)
+{
+    if (weight < 0.0f || port < 0 || port >= GetInputCount())
+        return;
+    m_Ports->inputs[port].weight = weight;
+}
+
+float Playable::GetInputWeight(int port) const
+{
+    if (port < 0 || port >= GetInputCount())
+        return -1.0f;
+    return m_Ports->inputs[port].weight;
+}
+
+void Playable::SetData(uint64_t key, void* data)
+{
+    for (const PortConnection& input : m_Ports->inputs)
+        if (input.playable != nullptr)
+            input.playable->SetData(key, data);
+}
+
+bool Playable::SetInputConnection(Playable* playable, int inputPort, int otherPort)
+{
+    if (otherPort == -1)
+        otherPort = 0;
+    if (inputPort == -1)
+    {
+        if (m_Ports->inputs.size() + 1 >= m_Ports->inputs.capacity())
+            m_Ports = DirectorManager::GetConnectionPool().SwitchBucket(m_Ports);
+        m_Ports->inputs.push_back(PortConnection{1.0f, playable, otherPort});
+    }
+    else if (inputPort >= 0 && inputPort < GetInputCount())
+    {
+        m_Ports->inputs[inputPort].playable = playable;
+        m_Ports->inputs[inputPort].port = otherPort;
+    }
+    else
+        return false;
+    PortsChanged();
+    return true;
+}
+
+bool Playable::SetOutputConnection(Playable* playable, int outputPort)
+{
+    if (outputPort == -1)
+        outputPort = 0;
+    if (outputPort < 0 || outputPort >= GetOutputCount())
+    {
+        ErrorString("attempting to explicitely set an output connection to a non-existing port");
+        return false;
+    }
+    PortConnection& port = m_Ports->outputs[outputPort];
+    if (port.playable != nullptr)
+    {
+        ErrorString(Format("Cannot connect output %d, it is already connected, the tree topology will be invalid. Disconnect it first", outputPort).c_str());
+        return false;
+    }
+    port.playable = playable;
+    PortsChanged();
+    return true;
+}
+
+void Playable::ClearInputConnection(int inputPort)
+{
+    if (inputPort < 0 || inputPort >= GetInputCount())
+    {
+        ErrorString(Format("Attempt to disconnect invalid input (%d)", inputPort).c_str());
+        return;
+    }
+    m_Ports->inputs[inputPort] = kClearedInput;
+    PortsChanged();
+}
+
+void Playable::ClearOutputConnection(int outputPort)
+{
+    if (outputPort < 0 || outputPort >= GetOutputCount())
+    {
+        ErrorString(Format("Attempt to disconnect invalid output (%d)", outputPort).c_str());
+        return;
+    }
+    m_Ports->outputs[outputPort].weight = 1.0f;
+    m_Ports->outputs[outputPort].playable = nullptr;
+    PortsChanged();
+}
+
+bool Playable::Connect(Playable* source, Playable* destination, int sourceOutputPort, int destinationInputPort)
+{
+    if (destination == nullptr)
+        return true;
+    if (source != nullptr)
+    {
+        if (!source->SetOutputConnection(destination, sourceOutputPort))
+            return false;
+        if (sourceOutputPort == -1)
+            sourceOutputPort = source->GetOutputCount() - 1;
+    }
+    if (destination->SetInputConnection(source, destinationInputPort, sourceOutputPort))
+        return true;
+    if (source != nullptr)
+        source->ClearOutputConnection(sourceOutputPort);
+    return false;
+}
+
+void Playable::Disconnect(Playable* playable, int inputPort)
+{
+    if (playable == nullptr)
+        return;
+    if (inputPort < 0 || inputPort >= playable->GetInputCount())
+    {
+        ErrorString(Format("Attempt to disconnect invalid input (%d)", inputPort).c_str());
+        return;
+    }
+    PortConnection input = playable->m_Ports->inputs[inputPort];
+    playable->ClearInputConnection(inputPort);
+    if (input.playable != nullptr && input.port != -1)
+        input.playable->ClearOutputConnection(input.port);
+}
+
+void Playable::DisconnectInputs(Playable* playable)
+{
+    for (int i = 0; i < playable->GetInputCount(); ++i)
+        if (playable->m_Ports->inputs[i].playable != nullptr)
+            Disconnect(playable, i);
+}
+
+void Playable::DisconnectFromOutputs(Playable* playable)
+{
+    for (int o = 0; o < playable->GetOutputCount(); ++o)
+    {
+        Playable* consumer = playable->m_Ports->outputs[o].playable;
+        if (consumer == nullptr)
+            continue;
+        for (int i = 0; i < consumer->GetInputCount(); ++i)
+        {
+            if (consumer->m_Ports->inputs[i].playable == playable)
+            {
+                Disconnect(consumer, i);
+                break;
+            }
+        }
+    }
+}
+
+double WrapTime(double time, double delta, DirectorWrapMode mode, double duration)
+{
+    double t = time + delta;
+    switch (mode)
+    {
+        case DirectorWrapMode::Hold:
+            return t > duration ? duration : t;
+        case DirectorWrapMode::Loop:
+            if (t >= duration)
+                return std::fabs(duration) <= 1e-6 ? 0.0 : std::fmod(t, duration);
+            return t;
+        case DirectorWrapMode::None:
+            break;
+    }
+    return t;
+}
+
+void Playable::OnAdvanceTime(double delta)
+{
+    m_Flags &= ~(kLooped | kHeld);
+    bool timeSet = (m_Flags & kTimeSet) != 0;
+    if (!timeSet)
+    {
+        m_PreviousTime = m_Time;
+        if (m_WrapMode == DirectorWrapMode::None)
+        {
+            m_Time = std::min(m_Time + delta, m_Duration);
+            if (std::fabs(m_Time - m_Duration) <= 1e-30)
+                m_Flags |= kDone;
+        }
+        else
+        {
+            double t = WrapTime(m_Time, delta, m_WrapMode, m_Duration);
+            if (m_WrapMode == DirectorWrapMode::Loop && t <= m_Time)
+                m_Flags |= kLooped;
+            if (m_WrapMode == DirectorWrapMode::Hold && t == m_Duration)
+                m_Flags |= kHeld;
+            m_Time = t;
+        }
+    }
+    if (timeSet)
+        m_Flags &= ~kAdvancedNormally;
+    else
+        m_Flags |= kAdvancedNormally;
+    m_Flags &= ~kTimeSet;
+}
+
+void Playable::SetTime(double time)
+{
+    if ((m_Flags & kTimeSet) == 0)
+        m_PreviousTime = m_Time;
+    m_Time = time;
+    m_Flags |= kTimeSet;
+    if ((m_Flags & kPassSetTimeToInputs) != 0)
+        for (const PortConnection& input : m_Ports->inputs)
+            if (input.playable != nullptr)
+                input.playable->SetTime(time);
+}
+
+void Playable::ProcessPlayState(const DirectorVisitorInfo& info)
+{
+    const FrameData& frame = *info.frameData;
+    if (frame.prepareType == PrepareFrameType::GraphStart || frame.prepareType == PrepareFrameType::GraphEvaluate)
+        CallOnGraphStart();
+    if ((int32_t)frame.effectivePlayState != m_LastEffectivePlayState)
+    {
+        m_LastEffectivePlayState = (int32_t)frame.effectivePlayState;
+        OnEffectivePlaystateChanged(frame.effectivePlayState);
+    }
+    if (frame.prepareType == PrepareFrameType::GraphStop)
+        CallOnGraphStop();
+}
+
+void Playable::CallOnGraphStart()
+{
+    if ((m_Flags & kGraphStarted) != 0)
+        return;
+    m_Flags |= kGraphStarted;
+    m_Flags &= ~(kGraphStopped | kDone);
+}
+
+void Playable::CallOnGraphStop()
+{
+    if ((m_Flags & kGraphStarted) == 0 || (m_Flags & kGraphStopped) != 0)
+        return;
+    m_Flags |= kGraphStopped;
+    m_Flags &= ~kGraphStarted;
+}
+
+bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
+{
+    FrameData& frame = *info.frameData;
+    Playable& node = *info.playable;
+    if (frame.prepareType == PrepareFrameType::GraphStart || frame.prepareType == PrepareFrameType::GraphStop ||
+        frame.prepareType == PrepareFrameType::GraphDestroy)
+    {
+        node.ProcessPlayState(info);
+        return true;
+    }
+    if (frame.frameID == node.m_LastFrameID)
+        return false;
+    node.m_LastFrameID = frame.frameID;
+
+    bool delayed = false;
+    if (frame.parentPlayState == PlayState::Delayed)
+        delayed = true;
+    else
+    {
+        if (frame.parentPlayState == PlayState::Playing && node.m_Delay > 0.0)
+        {
+            double remaining = node.m_Delay - info.deltaTime * frame.effectiveParentSpeed;
+            if (remaining <= 0.0)
+            {
+                node.m_PlayState = PlayState::Playing;
+                node.m_Delay = 0.0;
+                info.deltaTime = -remaining / frame.effectiveParentSpeed;
+                frame.effectivePlayState = PlayState::Playing;
+            }
+            else
+            {
+                node.m_Delay = remaining;
+                info.deltaTime = 0.0;
+            }
+        }
+        delayed = node.m_Delay > 0.0;
+    }
+
+    if (delayed)
+    {
+        node.ProcessPlayState(info);
+        node.PrepareData(info);
+    }
+    else
+    {
+        if (frame.effectivePlayState == PlayState::Playing)
+        {
+            node.OnAdvanceTime(info.deltaTime * frame.effectiveSpeed);
+            if (info.parent == nullptr)
+                frame.rootTime = node.GetTime();
+        }
+        node.ProcessPlayState(info);
+        if (frame.effectivePlayState == PlayState::Playing)
+            node.PrepareFrame(info);
+    }
+
+    if ((node.m_Flags & kConnectionsChanged) != 0)
+    {
+        info.connectionsChanged = true;
+        node.m_Flags &= ~kConnectionsChanged;
+    }
+    return true;
+}

@@ -1,0 +1,109 @@
+// The whole player on the built data folder, for the director: a game-time
+// graph built in a running frame is prepared once per frame by the director's
+// player-loop steps and advances by the headless clock's 1/60 s per frame,
+// a manual graph beside it stays still, and a stop ends the preparations.
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableOutput.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/TimeManager.h"
+#include "Tests/Support/PlayerFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace playerscene;
+
+namespace
+{
+class CountingPlayable : public Playable
+{
+public:
+    CountingPlayable() : Playable(0) {}
+    void PrepareFrame(const DirectorVisitorInfo&) override { ++prepared; }
+    int prepared = 0;
+};
+
+class TestOutput : public PlayableOutput
+{
+public:
+    TestOutput(uint32_t nameHash, PlayableGraph* graph) : PlayableOutput(nameHash, graph) {}
+    DirectorPlayerType GetPlayerType() const override { return 0; }
+    void GetStages(dynamic_array<StageDescription>&) const override {}
+    void OnConnectionHashChange() override {}
+};
+
+class DirectorController : public CountingController
+{
+protected:
+    void AfterFrame(uint64_t frame) override
+    {
+        DirectorManager* manager = GetDirectorManagerPtr();
+        if (manager == nullptr)
+            return;
+        if (frame == 2)
+        {
+            m_Game = Build(*manager, DirectorUpdateMode::GameTime, &m_GamePlayable);
+            m_Manual = Build(*manager, DirectorUpdateMode::Manual, &m_ManualPlayable);
+            m_Game->Play();
+            m_Manual->Play();
+            m_PreparedAtStart = manager->GetPreparedGraphCount();
+        }
+        if (frame == 12)
+            m_TimeAt12 = m_GamePlayable->GetTime();
+        if (frame == 62)
+            m_TimeAt62 = m_GamePlayable->GetTime();
+        if (frame == 70)
+        {
+            m_Game->Stop();
+            m_PreparedAtStop = m_GamePlayable->prepared;
+        }
+        if (frame == 75)
+            std::fprintf(stderr, "slots=%d diff=%.9f advanced=%d manual=%.3f prepared=%d/%d graphs=%llu stopped=%d\n",
+                         gPlayerLoopCallbacks.Update.DirectorUpdate != nullptr ? 1 : 0, m_TimeAt62 - m_TimeAt12, std::fabs(m_TimeAt62 - m_TimeAt12 - 50.0 / 60.0) <= 1e-6 ? 1 : 0,
+                         m_ManualPlayable->GetTime(), m_PreparedAtStop, m_GamePlayable->prepared,
+                         (unsigned long long)(manager->GetPreparedGraphCount() - m_PreparedAtStart),
+                         m_GamePlayable->HasFlag(Playable::kGraphStopped) ? 1 : 0);
+    }
+
+private:
+    static PlayableGraph* Build(DirectorManager& manager, DirectorUpdateMode mode, CountingPlayable** playable)
+    {
+        PlayableGraph* graph = manager.ConstructPlayableGraph();
+        graph->SetTimeUpdateMode(mode);
+        *playable = graph->ConstructPlayable<CountingPlayable>();
+        graph->CreateOutput<TestOutput>("out")->SetSourcePlayable(*playable);
+        return graph;
+    }
+
+    PlayableGraph* m_Game = nullptr;
+    PlayableGraph* m_Manual = nullptr;
+    CountingPlayable* m_GamePlayable = nullptr;
+    CountingPlayable* m_ManualPlayable = nullptr;
+    uint64_t m_PreparedAtStart = 0;
+    double m_TimeAt12 = 0.0;
+    double m_TimeAt62 = 0.0;
+    int m_PreparedAtStop = 0;
+};
+// One display-link frame is 1/60 s for the engine.
+int RunOnHeadlessClock()
+{
+    UseHeadlessClock(false);
+    shellprocesstest::PrepareProcess();
+    // After the shell's system info, which installs the real clock, as the entry does.
+    SetTimeSinceStartupFunction(&ClockSeconds);
+    return shellprocesstest::RunApplication(*new DirectorController(), 76);
+}
+} // namespace
+
+// Started after frame 2, the graph is prepared in frames 3 to 70 (68 times,
+// one per frame) and no more after its stop; 50 frames advance it 50/60 s.
+TEST(PlayerDirectorDeathTest, GameTimeGraphAdvancesOncePerFrameByTheFrameDeltaUntilStopped)
+{
+    EXPECT_EXIT(std::exit(RunOnHeadlessClock()), ::testing::ExitedWithCode(0),
+                "slots=1 diff=[0-9.]* advanced=1 manual=0.000 prepared=68/68 graphs=68 stopped=1\n");
+}
