@@ -4,9 +4,8 @@
 // settings will hand it), the sphere shows the probes' constant terms
 // interpolated at its centre, as numpy's barycentric weights give them.
 #include "Runtime/Camera/LightProbes.h"
-#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -77,6 +76,10 @@ int MakeScene(Scene& scene)
     probes->SetName("Sphere probes");
     probes->SetBakedData(data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
     scene.objects.push_back(probes);
+    // The scene's lightmap settings name the probes the cameras sample.
+    auto* lightmaps = New<LightmapSettings>();
+    lightmaps->SetLightProbesInstanceID(probes->GetInstanceID());
+    scene.objects.push_back(lightmaps);
 
     // A black ambient: the probes alone light the sphere.
     auto* settings = New<RenderSettings>();
@@ -84,15 +87,6 @@ int MakeScene(Scene& scene)
                          ColorRGBAf(0, 0, 0, 1));
     scene.objects.push_back(settings);
     return 0;
-}
-
-// What the lightmap settings will do: the scene's loaded probes go into the context.
-void HandLoadedProbesToTheContext(LightProbeContext& context)
-{
-    dynamic_array<Object*> found(kMemTempAlloc);
-    Object::FindObjectsOfType(TypeOf<LightProbes>(), found);
-    if (!found.empty())
-        context.SetLightProbes(static_cast<LightProbes*>(found[0]));
 }
 
 uint64_t s_Frame = 0;
@@ -111,9 +105,6 @@ public:
 [[noreturn]] void BootAndRunTheScene(const std::string& bundle, const std::string& frames)
 {
     shellprocesstest::PrepareProcess(bundle);
-    RenderLoopHooks hooks = GetRenderLoopHooks();
-    hooks.initLightProbeContext = &HandLoadedProbesToTheContext;
-    SetRenderLoopHooks(hooks);
     std::string error;
     if (!ConfigureScreenshotOptions(frames.c_str(), "5", &ProbeSceneController::Frame, &VorlaReadBoundFramebuffer, error))
     {

@@ -6,7 +6,6 @@
 #include "Runtime/Camera/RenderLoops/BasicShaderRenderState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopJobScratch.h"
 #include "Runtime/Camera/PerObjectLightCulling.h"
 #include "Runtime/Camera/RenderSettings.h"

@@ -1,6 +1,5 @@
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 
-#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -25,8 +24,6 @@ void LightProbeContext::Init(const LightProbes* probes)
     if (const LightmapSettings* lightmaps = GetLightmapSettingsPtr())
         realtimeProbeWeight = lightmaps->GetSharedData().giSettings.m_IndirectOutputScale;
     SetLightProbes(probes);
-    if (GetRenderLoopHooks().initLightProbeContext != nullptr)
-        GetRenderLoopHooks().initLightProbeContext(*this);
     if (bakedCoefficients != nullptr && bakedCount > 0)
         flags |= kBaked;
     if ((flags & kBaked) != 0 && probeData != nullptr && !probeData->m_Tetrahedralization.m_Tetrahedra.empty())

@@ -14,7 +14,6 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ReplacementPass.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

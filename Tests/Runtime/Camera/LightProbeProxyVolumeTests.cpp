@@ -2,7 +2,6 @@
 
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightProbes.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -10,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -31,7 +31,8 @@ namespace
 // summing to one give those coefficients back.
 struct ProbeSet
 {
-    // One cell whose zero matrix gives every position the weights (0, 0, 0, 1).
+    // One cell whose zero matrix gives every position the weights (0, 0, 0,
+    // 1), so the walk never leaves it (its neighbours are itself).
     LightProbes::LightProbeData data{kMemTempAlloc};
     SphericalHarmonicsL2 baked[4];
 
@@ -41,7 +42,7 @@ struct ProbeSet
         for (int k = 0; k < 4; ++k)
         {
             cell.indices[k] = k;
-            cell.neighbors[k] = -1;
+            cell.neighbors[k] = 0;
         }
         std::memset(static_cast<void*>(&cell.matrix), 0, sizeof(cell.matrix));
         for (int k = 0; k < 4; ++k)
@@ -57,7 +58,31 @@ struct ProbeSet
         context.bakedCount = 4;
     }
 };
-const ProbeSet* s_Probes = nullptr;
+// The probes as the active lightmap settings name them, for the test's length.
+struct ActiveProbes
+{
+    explicit ActiveProbes(const ProbeSet& set)
+    {
+        asset = NewPlayerTestObject<LightProbes>();
+        dynamic_array<SphericalHarmonicsL2> coefficients(kMemTempAlloc);
+        coefficients.assign(set.baked, set.baked + 4);
+        asset->SetBakedData(set.data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
+        settings = NewPlayerTestObject<LightmapSettings>();
+        settings->SetLightProbesInstanceID(asset->GetInstanceID());
+        saved = GetManagerPtrFromContext(kLightmapSettings);
+        SetManagerPtrInContext(kLightmapSettings, settings);
+    }
+    ~ActiveProbes()
+    {
+        SetManagerPtrInContext(kLightmapSettings, saved);
+        DestroySingleObject(settings);
+        DestroySingleObject(asset);
+    }
+
+    LightProbes* asset = nullptr;
+    LightmapSettings* settings = nullptr;
+    Object* saved = nullptr;
+};
 
 // A recording device whose renderer code the test picks.
 int s_Renderer = 16;
@@ -85,13 +110,6 @@ protected:
             LightProbeProxyVolumeManager::InitializeClass();
             m_OwnManager = true;
         }
-        m_Hooks = GetRenderLoopHooks();
-        RenderLoopHooks hooks = m_Hooks;
-        hooks.initLightProbeContext = [](LightProbeContext& context) {
-            if (s_Probes != nullptr)
-                s_Probes->Fill(context);
-        };
-        SetRenderLoopHooks(hooks);
         m_Settings = NewPlayerTestObject<GraphicsSettings>();
         m_Settings->Reset();
         TierGraphicsSettings tier = m_Settings->GetActiveTierSettings();
@@ -108,9 +126,7 @@ protected:
     {
         for (GameObject* go : m_Objects)
             DestroyGameObject(go);
-        s_Probes = nullptr;
         s_Renderer = 16;
-        SetRenderLoopHooks(m_Hooks);
         SetManagerPtrInContext(kGraphicsSettings, nullptr);
         DestroySingleObject(m_Settings);
         if (m_OwnRenderManager)
@@ -146,7 +162,6 @@ protected:
     }
 
     GraphicsCaps m_Caps;
-    RenderLoopHooks m_Hooks{};
     GraphicsSettings* m_Settings = nullptr;
     bool m_OwnManager = false;
     bool m_OwnRenderManager = false;
@@ -314,7 +329,7 @@ TEST_F(ProxyVolumeTest, OnlyTheListedRenderersSupportTheVolumes)
 TEST_F(ProxyVolumeTest, UpdateBlendsIntoTheBufferRenderingDoesNotUseAndPublishesIt)
 {
     ProbeSet probes;
-    s_Probes = &probes;
+    ActiveProbes active(probes);
     LightProbeProxyVolume* volume = NewVolume("blend");
     volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
     volume->m_FixedResolution[0] = volume->m_FixedResolution[1] = volume->m_FixedResolution[2] = 2;
@@ -360,7 +375,7 @@ TEST_F(ProxyVolumeTest, UpdateBlendsIntoTheBufferRenderingDoesNotUseAndPublishes
 TEST_F(ProxyVolumeTest, VolumeWhoseTextureFailsKeepsTheInvalidSampleAndIsNotBlended)
 {
     ProbeSet probes;
-    s_Probes = &probes;
+    ActiveProbes active(probes);
     LightProbeProxyVolume* volume = NewVolume("npot");
     volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
     volume->m_FixedResolution[0] = 3;

@@ -1,7 +1,6 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/QSortInternal.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopHooks.h"
 #include "Runtime/Camera/BatchRendering.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Projector.h"
