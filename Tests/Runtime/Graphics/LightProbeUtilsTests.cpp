@@ -45,3 +45,17 @@ TEST(LightProbeUtils, BarycentricWeightsMatchNumpyInEachDominantPlane)
         EXPECT_NEAR(1.0f, w.x + w.y + w.z, 1e-6f);
     }
 }
+
+// Each corner weighs one for itself and nothing for the others.
+TEST(LightProbeUtils, ACornerWeighsOnlyItself)
+{
+    const Vector3f p[3] = {{1, 1, 2}, {3, 1, 2.5f}, {1, 4, 2}};
+    const Vector3f expected[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+    {
+        const Vector3f w = LightProbeUtils::BarycentricCoordinates3DTriangle(p, p[i]);
+        EXPECT_NEAR(expected[i].x, w.x, 1e-6f) << i;
+        EXPECT_NEAR(expected[i].y, w.y, 1e-6f) << i;
+        EXPECT_NEAR(expected[i].z, w.z, 1e-6f) << i;
+    }
+}
