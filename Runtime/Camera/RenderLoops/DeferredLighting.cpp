@@ -44,13 +44,6 @@ PPtr<Mesh> s_Icosphere;
 PPtr<Mesh> s_Pyramid;
 const Texture* s_DefaultSpotCookie = nullptr;
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsVectorBuiltinParam(name, &index))
-        device.GetBuiltinParamValues().GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
-}
-
 void SetBuiltinMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
 {
     int index = -1;
@@ -356,9 +349,9 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
             record = *context.cachedShadow;
             if (data.type == kLightPoint)
             {
-                SetBuiltinVector(device, "_LightPositionRange",
+                SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_LightPositionRange",
                                  Vector4f(position.x, position.y, position.z, 1.0f / data.range));
-                SetBuiltinVector(device, "_LightProjectionParams",
+                SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_LightProjectionParams",
                                  PointLightProjectionParams(data.range, data.shadowNearPlane, data.shadowBias));
             }
         }
@@ -377,7 +370,8 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
         shadowMap = record.shadowMap;
         if (shadowMap != nullptr)
         {
-            SetBuiltinVector(device, "_LightShadowData", Vector4f(1.0f - data.shadowStrength, 0, 0, 0));
+            SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_LightShadowData",
+                                   Vector4f(1.0f - data.shadowStrength, 0, 0, 0));
             if (data.type == kLightSpot || data.type == kLightDirectional)
                 SetBuiltinMatrix(device, "vorla_WorldToShadow0", record.worldToShadow[0]);
             if (data.type == kLightDirectional)
@@ -408,10 +402,10 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
         if (shadowMap != nullptr)
         {
             const float hx = 0.5f / float(shadowMap->GetWidth()), hy = 0.5f / float(shadowMap->GetHeight());
-            SetBuiltinVector(device, "_ShadowOffsets0", Vector4f(-hx, -hy, 0, 0));
-            SetBuiltinVector(device, "_ShadowOffsets1", Vector4f(hx, -hy, 0, 0));
-            SetBuiltinVector(device, "_ShadowOffsets2", Vector4f(-hx, hy, 0, 0));
-            SetBuiltinVector(device, "_ShadowOffsets3", Vector4f(hx, hy, 0, 0));
+            SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_ShadowOffsets0", Vector4f(-hx, -hy, 0, 0));
+            SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_ShadowOffsets1", Vector4f(hx, -hy, 0, 0));
+            SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_ShadowOffsets2", Vector4f(-hx, hy, 0, 0));
+            SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_ShadowOffsets3", Vector4f(hx, hy, 0, 0));
             material->SetTexture(Lumaq::FastPropertyName("_ShadowMapTexture"), shadowMap);
         }
         else
@@ -448,9 +442,9 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
         }
         const Vector4f& fade = args.shadowFade;
         const bool realtime = light.lightmapMode == 0;
-        SetBuiltinVector(device, "vorla_LightmapFade",
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_LightmapFade",
                          Vector4f(fade.x, fade.y, realtime ? 0.0f : fade.z, realtime ? 0.0f : fade.w));
-        SetBuiltinVector(device, "_LightShadowData",
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "_LightShadowData",
                          Vector4f(1.0f - data.shadowStrength, fade.y, realtime ? fade.z : 0.0f,
                                   realtime ? fade.w : 0.0f));
 

@@ -41,13 +41,6 @@ constexpr int kKeywordLightProbeSH = 16;
 
 Material* s_DeferredReflectionsMaterial = nullptr;
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsVectorBuiltinParam(name, &index))
-        device.GetBuiltinParamValues().GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
-}
-
 void SetSpecCube0(GfxDevice& device, TextureID texture)
 {
     BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
@@ -221,11 +214,12 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* cameraTarget, RenderTe
     const float inf = std::numeric_limits<float>::infinity();
     SetSpecCube0(device, defaultTexture != nullptr ? defaultTexture->GetTextureID()
                                                    : builtintex::GetBlackCubeTextureID());
-    SetBuiltinVector(device, "vorla_SpecCube0_HDR", table.defaultSample.entries[0].hdrDecodeValues);
-    SetBuiltinVector(device, "vorla_SpecCube0_BoxMin", Vector4f(-inf, -inf, -inf, 1));
-    SetBuiltinVector(device, "vorla_SpecCube0_BoxMax", Vector4f(inf, inf, inf, 1));
-    SetBuiltinVector(device, "vorla_SpecCube0_ProbePosition", Vector4f(0, 0, 0, 0));
-    SetBuiltinVector(device, "vorla_SpecCube1_ProbePosition", Vector4f(0, 0, 0, 1));
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_HDR",
+                           table.defaultSample.entries[0].hdrDecodeValues);
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_BoxMin", Vector4f(-inf, -inf, -inf, 1));
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_BoxMax", Vector4f(inf, inf, inf, 1));
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_ProbePosition", Vector4f(0, 0, 0, 0));
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube1_ProbePosition", Vector4f(0, 0, 0, 1));
     const Lumaq::FastPropertyName lightAsQuad("_LightAsQuad");
     pass.properties.SetFloat(lightAsQuad, 1.0f);
     SetBlend(*material, 1.0f, 0.0f);
@@ -271,13 +265,16 @@ void DeferredRenderLoop::RenderReflections(RenderTexture* cameraTarget, RenderTe
         box.SetTranslate(c);
         box.Scale((e + Vector3f(b, b, b)) * 2.0f);
         SetSpecCube0(device, probe->texture);
-        SetBuiltinVector(device, "vorla_SpecCube0_HDR", probe->hdrDecodeValues);
-        SetBuiltinVector(device, "vorla_SpecCube0_BoxMin", Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 1));
-        SetBuiltinVector(device, "vorla_SpecCube0_BoxMax", Vector4f(c.x + e.x, c.y + e.y, c.z + e.z, 1));
-        SetBuiltinVector(device, "vorla_SpecCube0_ProbePosition",
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_HDR", probe->hdrDecodeValues);
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_BoxMin",
+                               Vector4f(c.x - e.x, c.y - e.y, c.z - e.z, 1));
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_BoxMax",
+                               Vector4f(c.x + e.x, c.y + e.y, c.z + e.z, 1));
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube0_ProbePosition",
                          Vector4f(probe->position.x, probe->position.y, probe->position.z,
                                   probe->boxProjection ? 1.0f : 0.0f));
-        SetBuiltinVector(device, "vorla_SpecCube1_ProbePosition", Vector4f(0, 0, 0, std::max(b, 0.001f)));
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_SpecCube1_ProbePosition",
+                               Vector4f(0, 0, 0, std::max(b, 0.001f)));
         const ReflectionBoxKind kind = ClassifyReflectionBox(*probe, axis, cameraPosition, nearPlane, farPlane);
 
         DeviceViewProjMatricesState saved(device);

@@ -39,6 +39,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
+#include <bit>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -52,30 +53,9 @@ constexpr uint8_t kCompareAlways = 8;
 constexpr uint8_t kStencilKeep = 0;
 constexpr uint8_t kStencilReplace = 2;
 
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 bool IsLightmapped(const RenderNode& node)
 {
     return node.lightmapIndex < 0xFFFE;
-}
-
-int BuiltinVector(const char* name)
-{
-    int index = -1;
-    IsVectorBuiltinParam(name, &index);
-    return index;
-}
-
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
-{
-    const int index = BuiltinVector(name);
-    if (index >= 0)
-        device.GetBuiltinParamValues().GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
 }
 
 void RaiseEvent(RenderLoopContext& context, int event, ShaderPassContext& pass)
@@ -216,7 +196,7 @@ bool DeferredObjectLess(const RenderObjectData& a, const RenderObjectData& b, bo
     }
     if (useDistanceBucket)
     {
-        const uint32_t da = FloatBits(a.sortDistance) >> 24, db = FloatBits(b.sortDistance) >> 24;
+        const uint32_t da = std::bit_cast<uint32_t>(a.sortDistance) >> 24, db = std::bit_cast<uint32_t>(b.sortDistance) >> 24;
         if (da != db)
             return da < db;
     }
@@ -733,13 +713,14 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         Vector4f centerAndType;
         float shadowDistance = 0.0f, fadeRadius = 0.0f;
         CalculateLightShadowCenterAndType(context.shadowJobData, centerAndType, shadowDistance, fadeRadius);
-        SetBuiltinVector(device, "vorla_ShadowFadeCenterAndType", centerAndType);
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_ShadowFadeCenterAndType", centerAndType);
         CalculateLightShadowFade(camera, 1.0f, shadowDistance, fadeRadius, fade);
     }
     if (const RenderSettings* settings = GetRenderSettingsPtr())
     {
         const ColorRGBAf c = settings->GetFlatAmbientColor();
-        SetBuiltinVector(device, "vorla_Ambient", AmbientForShaders(Vector4f(c.r, c.g, c.b, c.a), GetActiveColorSpace() == 1));
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_Ambient",
+                               AmbientForShaders(Vector4f(c.r, c.g, c.b, c.a), GetActiveColorSpace() == 1));
     }
     // Without the reflections material objects sample their own probes.
     GraphicsSettings* graphics = GetGraphicsSettingsPtr();
@@ -747,7 +728,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         GetDeferredReflectionsMaterial() != nullptr)
         loop->flags |= DeferredRenderLoop::kDeferredReflections;
     pass.setStencilState = false;
-    SetBuiltinVector(device, "vorla_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_LightmapFade", Vector4f(fade.x, fade.y, 1, 1));
 
     RenderTexture* target = camera.GetCurrentTargetTexture();
     const bool hdr = camera.IsRenderingIntoHDR();
@@ -830,7 +811,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, dynamic_array<RenderObject
         if (reflections != nullptr)
             loop->AddReflectionsToEmission(reflections, gbuffer[3]);
     }
-    SetBuiltinVector(device, "vorla_LightmapFade", fade);
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_LightmapFade", fade);
     loop->RenderLighting(lights, target, gbuffer, fade, loop->layers, loop->forwardHasShadowReceivers, depthSurface);
     pass.setStencilState = true;
     if (hdr)

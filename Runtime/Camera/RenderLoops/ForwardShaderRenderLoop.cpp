@@ -24,6 +24,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 
+#include <bit>
 #include <algorithm>
 #include <cstring>
 
@@ -39,13 +40,6 @@ enum SubShaderSlot
 constexpr uint32_t kRenderOptionSoftVegetation = 1u << 0;
 // A pass option: its "PASSFLAGS" tag says "ONLYDIRECTIONAL".
 constexpr uint32_t kPassOptionOnlyDirectional = 1u << 1;
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
 
 uint32_t LightmapWord(const RenderNode& node)
 {
@@ -437,8 +431,8 @@ bool ForwardShaderRenderLoop::RenderObjectSorter<kOpaque>::operator()(const Forw
         return batched == 1;
     if (sortByDistance)
     {
-        const uint32_t da = FloatBits(ra.sortDistance) >> 24;
-        const uint32_t db = FloatBits(rb.sortDistance) >> 24;
+        const uint32_t da = std::bit_cast<uint32_t>(ra.sortDistance) >> 24;
+        const uint32_t db = std::bit_cast<uint32_t>(rb.sortDistance) >> 24;
         if (da != db)
             return da < db;
     }

@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 
+#include <bit>
 #include <algorithm>
 #include <cstring>
 
@@ -80,13 +81,6 @@ int ActivePassCount(const Shader& shader)
     if (parsed == nullptr || sub < 0 || size_t(sub) >= parsed->GetSubShaders().size())
         return 0;
     return parsed->GetSubShaders()[size_t(sub)]->GetPassCount();
-}
-
-uint32_t FloatBits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
 }
 
 void SetMatrixPair(Material& material, bool stereo, const RPDataMotionVector& record)
@@ -221,7 +215,7 @@ bool MotionVectorRenderLoop::RenderObjectSorter::operator()(const RPDataMotionVe
         return a.globalLayeringData < b.globalLayeringData;
     if (a.renderQueue != b.renderQueue)
         return a.renderQueue < b.renderQueue;
-    const uint32_t topA = FloatBits(a.sortDistance) >> 24, topB = FloatBits(b.sortDistance) >> 24;
+    const uint32_t topA = std::bit_cast<uint32_t>(a.sortDistance) >> 24, topB = std::bit_cast<uint32_t>(b.sortDistance) >> 24;
     if (topA != topB)
         return topA < topB;
     if (a.meshSortKey != b.meshSortKey)

@@ -52,13 +52,6 @@ constexpr uint8_t kStencilReplace = 2;
 Material* s_LightMaterial = nullptr;
 
 
-void SetBuiltinVector(GfxDevice& device, const char* name, const Vector4f& value)
-{
-    int index = -1;
-    if (IsVectorBuiltinParam(name, &index) && index >= 0)
-        device.GetBuiltinParamValues().GetWritableVectorParam(BuiltinShaderVectorParam(index)) = value;
-}
-
 void RaiseEvent(RenderLoopContext& context, int event, ShaderPassContext& pass)
 {
     if (context.camera != nullptr && context.eventNodeQueue != nullptr)
@@ -334,7 +327,8 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
             RenderLight(args, lights.mainLight, lightBuffer);
     }
     SetNoShadowsKeywords(pass);
-    SetBuiltinVector(device, "vorla_LightmapFade", Vector4f(shadowFade.x, shadowFade.y, 1, 1));
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_LightmapFade",
+                           Vector4f(shadowFade.x, shadowFade.y, 1, 1));
     device.SetStencilState(disabled, 0);
     if (lightBuffer == nullptr)
     {
@@ -478,14 +472,14 @@ void DoPrePassRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectD
         Vector4f centerAndType;
         float shadowDistance = 0.0f, fadeRadius = 0.0f;
         CalculateLightShadowCenterAndType(context.shadowJobData, centerAndType, shadowDistance, fadeRadius);
-        SetBuiltinVector(device, "vorla_ShadowFadeCenterAndType", centerAndType);
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_ShadowFadeCenterAndType", centerAndType);
         CalculateLightShadowFade(camera, 1.0f, shadowDistance, fadeRadius, fade);
     }
-    SetBuiltinVector(device, "vorla_LightmapFade", fade);
+    SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_LightmapFade", fade);
     if (const RenderSettings* settings = GetRenderSettingsPtr())
     {
         const ColorRGBAf c = settings->GetFlatAmbientColor();
-        SetBuiltinVector(device, "vorla_Ambient",
+        SetBuiltinVectorByName(device.GetBuiltinParamValues(), "vorla_Ambient",
                          AmbientForShaders(Vector4f(c.r, c.g, c.b, c.a), GetActiveColorSpace() == 1));
     }
     RenderTexture* target = camera.GetCurrentTargetTexture();
