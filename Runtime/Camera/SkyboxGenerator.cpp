@@ -203,13 +203,13 @@ MeshVertexFormat* SkyboxGenerator::GetCubemapSkyboxVertexFormat()
 void SkyboxGenerator::ReleaseSkyboxVertexBuffers()
 {
     s_SphereFormat = nullptr;
-    if (IsGfxDevice())
+    // The player may stop with no main device (only its own).
+    if (GfxDevice* device = IsGfxDevice() ? GetUncheckedGfxDevice() : nullptr)
     {
-        GfxDevice& device = GetGfxDevice();
         if (s_SixFaceBuffer != nullptr)
-            device.DeleteBuffer(s_SixFaceBuffer);
+            device->DeleteBuffer(s_SixFaceBuffer);
         if (s_SphereBuffer != nullptr)
-            device.DeleteBuffer(s_SphereBuffer);
+            device->DeleteBuffer(s_SphereBuffer);
     }
     s_SixFaceBuffer = nullptr;
     s_SixFaceVerticesPerFace = 0;
