@@ -126,6 +126,16 @@ void Playable::CallScriptVisit(const DirectorVisitorInfo& info, ScriptVisitCall 
     (methods->*call)(GetScriptObject(), Handle(), data);
 }
 
+void Playable::Process(int, const FrameData& frame, void*)
+{
+    const PlayableMethods* methods = ResolveScriptMethods();
+    if (methods == nullptr)
+        return;
+    ScriptingFrameData data;
+    BuildScriptingFrameDataWithFrameData(frame, data);
+    methods->InvokeProcessFrame(GetScriptObject(), Handle(), data, frame);
+}
+
 void Playable::CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlayState state)
 {
     CallScriptVisit(info, state == PlayState::Playing  ? &PlayableMethods::InvokeBehaviourPlay

@@ -59,7 +59,8 @@ public:
     virtual double GetTime() const { return m_Time; }
     // Passed on to every input.
     virtual void SetData(uint64_t key, void* data);
-    virtual void Process(int, const FrameData&, void*) {}
+    // Calls the script's frame processing with the frame's output data.
+    virtual void Process(int port, const FrameData& frame, void* output);
     // The engine's Playable script class (null before the script classes are loaded).
     virtual ScriptingClassPtr GetType() const;
     virtual bool DerivesFrom(ScriptingClassPtr klass) const { return klass == GetType(); }

@@ -64,6 +64,11 @@ const DravikFieldDefinition kHolderFields[] = {
     {"count", "System.Int32", offsetof(HolderScript, count)},
 };
 
+void LogProcessFrame(DravikObject*, PlayableHandleScript, ScriptingFrameData data, DravikObject* output)
+{
+    ScriptLog().push_back("ProcessFrame " + std::to_string(data.deltaTime) + (output != nullptr ? " output" : " none"));
+}
+
 template<int N>
 void LogCall(DravikObject*)
 {
@@ -94,6 +99,8 @@ const DravikMethodDefinition kLoggingMethods[] = {
     {"OnBehaviourDelay", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<2>>},
     {"PrepareFrame", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<3>>},
     {"PrepareData", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<4>>},
+    {"ProcessFrame", "System.Void", "VorlaEngine.Playables.PlayableHandle,DirectorScriptTests.FrameData,System.Object", kVirtual,
+     DravikInstanceThunkFor<&LogProcessFrame>},
 };
 const DravikMethodDefinition kCreateOnlyMethods[] = {
     {"OnPlayableCreate", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<3>>},
@@ -161,7 +168,7 @@ TEST_F(ScriptPlayableTest, MethodSetIdsCarryGenerationAndIndexAndClearingEmpties
     EXPECT_EQ(manager->CacheScriptingMethodsForClass(Class("Logging")), logging);
     EXPECT_NE(manager->GetScriptMethods(logging).prepareFrame, nullptr);
     EXPECT_NE(manager->GetScriptMethods(logging).onGraphStop, nullptr);
-    EXPECT_EQ(manager->GetScriptMethods(logging).processFrame, nullptr);
+    EXPECT_EQ(manager->GetScriptMethods(throwing).prepareData, nullptr);
     EXPECT_TRUE(manager->GetScriptMethods(-1).IsEmpty());
     EXPECT_TRUE(manager->GetScriptMethods(3 << 2).IsEmpty());
 
@@ -201,6 +208,27 @@ TEST_F(ScriptPlayableTest, GraphCallsTheBehaviourInOrderAndStopsCallingAfterStop
     std::vector<std::string> expected = {"OnGraphStart", "OnBehaviourPlay 0.000000 2", "PrepareFrame 0.250000 0", "PrepareFrame 0.500000 0", "OnBehaviourPause 0.000000 0",
                                          "OnGraphStop"};
     EXPECT_EQ(ScriptLog(), expected);
+}
+
+TEST_F(ScriptPlayableTest, SetTimeIsSeenAsASeekAndProcessGetsTheFrameDelta)
+{
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Logging");
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.25f);
+    playable->SetTime(5.0);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(ScriptLog()[2], "PrepareFrame 0.250000 0");
+    EXPECT_EQ(ScriptLog()[3], "PrepareFrame 0.250000 2");
+    EXPECT_EQ(ScriptLog()[4], "PrepareFrame 0.250000 0");
+    EXPECT_DOUBLE_EQ(playable->GetTime(), 5.25);
+
+    FrameData frame;
+    frame.deltaTime = 0.125;
+    frame.outputData = scripting_object_new(Class("Child"));
+    playable->Process(0, frame, nullptr);
+    EXPECT_EQ(ScriptLog().back(), "ProcessFrame 0.125000 output");
 }
 
 TEST_F(ScriptPlayableTest, ClassWithOnlyOnPlayableCreateIsNeverCalled)
