@@ -472,7 +472,8 @@ bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
     {
         node.ProcessPlayState(info);
         node.PrepareData(info);
-        node.CallScriptVisit(info, &PlayableMethods::InvokePrepareData);
+        if (node.GetScriptObject() != SCRIPTING_NULL)
+            node.CallScriptVisit(info, &PlayableMethods::InvokePrepareData);
     }
     else
     {
@@ -486,7 +487,8 @@ bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
         if (frame.effectivePlayState == PlayState::Playing)
         {
             node.PrepareFrame(info);
-            node.CallScriptVisit(info, &PlayableMethods::InvokePrepareFrame);
+            if (node.GetScriptObject() != SCRIPTING_NULL)
+                node.CallScriptVisit(info, &PlayableMethods::InvokePrepareFrame);
         }
     }
 
