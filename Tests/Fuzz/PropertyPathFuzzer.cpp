@@ -3,17 +3,9 @@
 // inside the object. Seeds: paths through values, a class, an array, missing
 // names and empty parts.
 #include "Platform/ManagedRuntime/DravikObject.h"
-#include "Platform/ManagedRuntime/DravikRuntime.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/Core/PropertyAccessor.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
-#include "Runtime/Mono/DravikInitialization.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/ScriptingRuntimeHooks.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
-#include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzScriptRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdlib>
@@ -67,26 +59,7 @@ const DravikClassDefinition kClasses[] = {
 ScriptingClassPtr HolderClass()
 {
     static ScriptingClassPtr klass = [] {
-        InitializeFuzzObjectModel([] {
-            RegisterAllClasses();
-            RegisterScriptingClasses();
-        });
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        const char* argv[] = {"vorla_fuzz_propertypath"};
-        InitializeDravikFromMain("Data/Managed", "Data/Managed", 1, argv);
-        RegisterEngineScriptClasses();
-        dravik_image_add_classes(dravik_image_register("FuzzPaths.dll"), kClasses);
-        ManagerContextInitializeClasses();
-        MonoManager* manager = static_cast<MonoManager*>(
-            Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
-        dynamic_array<core::string> names;
-        for (const char* name : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "FuzzPaths.dll"})
-            names.push_back(core::string(name));
-        manager->SetAssemblyNames(names);
-        SetManagerPtrInContext(kMonoManager, manager);
-        manager->LoadAssemblies();
-        manager->RebuildCommonScriptingClasses();
+        InitializeFuzzScriptRuntime("vorla_fuzz_propertypath", "FuzzPaths.dll", kClasses);
         return dravik_class_from_name(dravik_image_loaded("FuzzPaths.dll"), "FuzzPaths", "Holder");
     }();
     return klass;
