@@ -450,7 +450,7 @@ ScriptingMethodPtr GetOverrideMethodOnly(const char* name, ScriptingClassPtr kla
 
 ScriptingClassPtr GetFirstNonGenericParentClass(ScriptingClassPtr klass, ScriptingClassPtr stopClass)
 {
-    while (klass != nullptr && klass != stopClass && scripting_class_is_generic(klass))
+    while (klass != nullptr && klass != stopClass && (scripting_class_is_generic(klass) || scripting_class_is_inflated(klass)))
         klass = scripting_class_get_parent(klass);
     return klass;
 }

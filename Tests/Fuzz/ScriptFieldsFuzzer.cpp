@@ -21,7 +21,7 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
-#include "Tests/Fuzz/FuzzObjectModel.h"
+#include "Tests/Fuzz/FuzzScriptRuntime.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstring>
@@ -95,26 +95,7 @@ const DravikClassDefinition kClasses[] = {
 ScriptingClassPtr FieldsClass()
 {
     static ScriptingClassPtr klass = [] {
-        InitializeFuzzObjectModel([] {
-            RegisterAllClasses();
-            RegisterScriptingClasses();
-        });
-        MessageHandler::Get().Initialize(TypeOf<Object>());
-        TypeManager::Get().CallInitializeTypes();
-        const char* argv[] = {"vorla_fuzz_scriptfields"};
-        InitializeDravikFromMain("Data/Managed", "Data/Managed", 1, argv);
-        RegisterEngineScriptClasses();
-        dravik_image_add_classes(dravik_image_register("FuzzScripts.dll"), kClasses);
-        ManagerContextInitializeClasses();
-        MonoManager* manager = static_cast<MonoManager*>(
-            Object::Produce(TypeOf<MonoManager>(), TypeOf<MonoManager>(), 0, kMemManager, kCreateObjectDefault));
-        dynamic_array<core::string> names;
-        for (const char* name : {"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "FuzzScripts.dll"})
-            names.push_back(core::string(name));
-        manager->SetAssemblyNames(names);
-        SetManagerPtrInContext(kMonoManager, manager);
-        manager->LoadAssemblies();
-        manager->RebuildCommonScriptingClasses();
+        InitializeFuzzScriptRuntime("vorla_fuzz_scriptfields", "FuzzScripts.dll", kClasses);
         AddCommonTransferFunctionsToScriptingTraitsCache();
         return dravik_class_from_name(dravik_image_loaded("FuzzScripts.dll"), "FuzzScripts", "Fields");
     }();

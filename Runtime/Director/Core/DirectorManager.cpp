@@ -8,6 +8,9 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
@@ -82,6 +85,11 @@ void ResetDSPClocks()
 {
     GetDirectorManager().GetFrameTime().ResetDSPFields();
     GetDirectorManager().GetFixedTime().ResetDSPFields();
+}
+
+void ClearScriptMethods()
+{
+    GetDirectorManager().ClearScriptMethodCache();
 }
 
 void SetPause(bool paused) { GetDirectorManager().SetApplicationPause(paused); }
@@ -239,6 +247,8 @@ DirectorManager::DirectorManager()
     , m_ApplicationPaused(false)
     , m_ProcessingPlayStateChanges(false)
     , m_PreparedGraphCount(0)
+    , m_ScriptMethods(kMemDirector)
+    , m_ScriptMethodGeneration(0)
 {
     for (int s = 0; s < kDirectorStageCount; ++s)
     {
@@ -276,6 +286,10 @@ void DirectorManager::InitializeClass()
     RegisterOnce(callbacks.shutdownAfterCleanupAllObjects, &ApplyPendingCommands);
     RegisterOnce(callbacks.exitPlayModeBeforeAwakeInEditMode, &ApplyPendingCommands);
     RegisterOnce(callbacks.enterPlayModePreStart, &ResetDSPClocks);
+    RegisterOnce(callbacks.shutdownBeforeCleanupAllObjects, &ClearScriptMethods);
+    RegisterOnce(callbacks.shutdownAfterCleanupAllObjects, &ClearScriptMethods);
+    RegisterOnce(callbacks.exitPlayModeBeforeAwakeInEditMode, &ClearScriptMethods);
+    RegisterOnce(callbacks.enterPlayModePreStart, &ClearScriptMethods);
     InstallPauseHook(&SetPause);
 
     m_ConnectionPool.Initialize();
@@ -315,6 +329,10 @@ void DirectorManager::CleanupClass()
     callbacks.shutdownAfterCleanupAllObjects.Unregister(&ApplyPendingCommands);
     callbacks.exitPlayModeBeforeAwakeInEditMode.Unregister(&ApplyPendingCommands);
     callbacks.enterPlayModePreStart.Unregister(&ResetDSPClocks);
+    callbacks.shutdownBeforeCleanupAllObjects.Unregister(&ClearScriptMethods);
+    callbacks.shutdownAfterCleanupAllObjects.Unregister(&ClearScriptMethods);
+    callbacks.exitPlayModeBeforeAwakeInEditMode.Unregister(&ClearScriptMethods);
+    callbacks.enterPlayModePreStart.Unregister(&ClearScriptMethods);
     InstallPauseHook(nullptr);
 
     // Graphs still alive go with the manager that schedules them.
@@ -625,4 +643,59 @@ void DirectorManager::SetApplicationPause(bool paused)
         m_FrameTime.ResetDSPFields();
         m_FixedTime.ResetDSPFields();
     }
+}
+
+// Script methods.
+
+int16_t DirectorManager::CacheScriptingMethodsForClass(ScriptingClassPtr klass)
+{
+    auto found = m_ScriptMethodIDs.find(klass);
+    if (found != m_ScriptMethodIDs.end())
+        return found->second;
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    ScriptingClassPtr behaviour = core != nullptr ? core->playableBehaviour : nullptr;
+    ScriptingClassPtr base = klass;
+    while (base != behaviour && scripting_class_get_parent(base) != nullptr)
+        base = scripting_class_get_parent(base);
+    // Instances of one generic class share the set of their definition's line.
+    ScriptingClassPtr key = Scripting::GetFirstNonGenericParentClass(klass, base);
+    found = m_ScriptMethodIDs.find(key);
+    if (found != m_ScriptMethodIDs.end())
+        return found->second;
+
+    PlayableMethods methods;
+    ScriptingMethodPtr* slots[] = {&methods.prepareData, &methods.prepareFrame, &methods.processFrame,
+                                   &methods.onPlayableCreate, &methods.onPlayableDestroy, &methods.onBehaviourDelay,
+                                   &methods.onBehaviourPlay, &methods.onBehaviourPause, &methods.onGraphStart,
+                                   &methods.onGraphStop};
+    const char* names[] = {"PrepareData", "PrepareFrame", "ProcessFrame", "OnPlayableCreate", "OnPlayableDestroy",
+                           "OnBehaviourDelay", "OnBehaviourPlay", "OnBehaviourPause", "OnGraphStart", "OnGraphStop"};
+    for (int i = 0; i < PlayableMethods::kMethodCount; ++i)
+        *slots[i] = Scripting::GetOverrideMethodOnly(names[i], key, base);
+    int16_t id = -1;
+    if (!methods.IsEmpty())
+    {
+        m_ScriptMethods.push_back(methods);
+        id = (int16_t)(m_ScriptMethodGeneration | ((int)m_ScriptMethods.size() << 2));
+    }
+    m_ScriptMethodIDs.insert_one(key, id);
+    return id;
+}
+
+const PlayableMethods& DirectorManager::GetScriptMethods(int16_t id) const
+{
+    if (id > 0 && (id & 3) == m_ScriptMethodGeneration)
+    {
+        int16_t index = (int16_t)(id / 4 - 1);
+        if (index >= 0 && index < (int)m_ScriptMethods.size())
+            return m_ScriptMethods[index];
+    }
+    return m_EmptyScriptMethods;
+}
+
+void DirectorManager::ClearScriptMethodCache()
+{
+    m_ScriptMethodIDs.clear();
+    m_ScriptMethods.clear();
+    m_ScriptMethodGeneration = (m_ScriptMethodGeneration + 1) % 4;
 }

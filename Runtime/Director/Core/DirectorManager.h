@@ -10,7 +10,9 @@
 #include "Runtime/Director/Core/DirectorFrameTime.h"
 #include "Runtime/Director/Core/DirectorTypes.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
+#include "Runtime/Director/Core/PlayableMethods.h"
 #include "Runtime/Director/Core/PlayableOutput.h"
+#include "Runtime/Containers/vector_map.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <atomic>
@@ -126,6 +128,15 @@ public:
     // Graphs prepared per frame by ExecutePrepareFrames since start-up.
     uint64_t GetPreparedGraphCount() const { return m_PreparedGraphCount; }
 
+    // Script methods by class: 0 is never handed out, -1 names a class with
+    // none of the methods, a positive id is generation | (index + 1) << 2.
+    int16_t CacheScriptingMethodsForClass(ScriptingClassPtr klass);
+    // The empty set for an id of another generation or one that names nothing.
+    const PlayableMethods& GetScriptMethods(int16_t id) const;
+    // Ids handed out before resolve to the empty set afterwards.
+    void ClearScriptMethodCache();
+    int GetScriptMethodCacheGeneration() const { return m_ScriptMethodGeneration; }
+
     enum { kInitialPlayableNodes = 128, kMaxCommandBatches = 10 };
 
 private:
@@ -149,6 +160,10 @@ private:
     bool m_ApplicationPaused;
     bool m_ProcessingPlayStateChanges;
     uint64_t m_PreparedGraphCount;
+    vector_map<ScriptingClassPtr, int16_t> m_ScriptMethodIDs;
+    dynamic_array<PlayableMethods> m_ScriptMethods;
+    PlayableMethods m_EmptyScriptMethods;
+    int m_ScriptMethodGeneration;
 
     static AtomicStack* m_PlayableGraphCommands;
     static AtomicStack* m_HNodefreeList;

@@ -3,6 +3,8 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/FrameData.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
+#include "Runtime/Director/Core/PlayableMethods.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -61,6 +63,84 @@ void Playable::Destroy()
 void Playable::DeallocateResources()
 {
     Destroy();
+    if (const PlayableMethods* methods = ResolveScriptMethods())
+        methods->InvokePlayableDestroy(GetScriptObject(), Handle());
+    m_ScriptObject.ReleaseAndClear();
+    m_MethodSetID = 0;
+}
+
+void Playable::SetScriptObject(ScriptingObjectPtr object)
+{
+    m_ScriptObject.ReleaseAndClear();
+    m_MethodSetID = 0;
+    if (object == SCRIPTING_NULL)
+        return;
+    m_ScriptObject.AcquireStrong(object);
+    m_MethodSetID = GetDirectorManager().CacheScriptingMethodsForClass(scripting_object_get_class(object));
+    // Scripts run on the main thread only.
+    if (m_Graph != nullptr)
+        m_Graph->DisableMultithread();
+}
+
+const PlayableMethods* Playable::ResolveScriptMethods()
+{
+    ScriptingObjectPtr object = GetScriptObject();
+    if (object == SCRIPTING_NULL)
+        return nullptr;
+    DirectorManager& manager = GetDirectorManager();
+    if (m_MethodSetID == 0)
+        m_MethodSetID = manager.CacheScriptingMethodsForClass(scripting_object_get_class(object));
+    if (m_MethodSetID <= 0)
+        return nullptr;
+    return &manager.GetScriptMethods(m_MethodSetID);
+}
+
+void Playable::BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const
+{
+    out.frameID = frame.frameID;
+    out.deltaTime = frame.deltaTime;
+    out.weight = frame.weight;
+    out.effectiveWeight = frame.effectiveWeight;
+    out.effectiveParentDelay = frame.effectiveParentDelay;
+    out.effectiveParentSpeed = frame.effectiveParentSpeed;
+    out.effectiveSpeed = frame.effectiveSpeed;
+    out.flags = 0;
+    if (frame.prepareType == PrepareFrameType::GraphEvaluate)
+        out.flags |= ScriptingFrameData::kEvaluate;
+    if ((m_Flags & kAdvancedNormally) == 0)
+        out.flags |= ScriptingFrameData::kSeekOccurred;
+    if ((m_Flags & kLooped) != 0)
+        out.flags |= ScriptingFrameData::kLooped;
+    if ((m_Flags & kHeld) != 0)
+        out.flags |= ScriptingFrameData::kHeld;
+}
+
+void Playable::CallScriptVisit(const DirectorVisitorInfo& info, ScriptVisitCall call)
+{
+    const PlayableMethods* methods = ResolveScriptMethods();
+    if (methods == nullptr)
+        return;
+    ScriptingFrameData data;
+    BuildScriptingFrameDataWithFrameData(*info.frameData, data);
+    data.deltaTime = info.deltaTime;
+    (methods->*call)(GetScriptObject(), Handle(), data);
+}
+
+void Playable::Process(int, const FrameData& frame, void*)
+{
+    const PlayableMethods* methods = ResolveScriptMethods();
+    if (methods == nullptr)
+        return;
+    ScriptingFrameData data;
+    BuildScriptingFrameDataWithFrameData(frame, data);
+    methods->InvokeProcessFrame(GetScriptObject(), Handle(), data, frame);
+}
+
+void Playable::CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlayState state)
+{
+    CallScriptVisit(info, state == PlayState::Playing  ? &PlayableMethods::InvokeBehaviourPlay
+                          : state == PlayState::Paused ? &PlayableMethods::InvokeBehaviourPause
+                                                       : &PlayableMethods::InvokeBehaviourDelay);
 }
 
 ScriptingClassPtr Playable::GetType() const
@@ -324,6 +404,7 @@ void Playable::ProcessPlayState(const DirectorVisitorInfo& info)
     {
         m_LastEffectivePlayState = (int32_t)frame.effectivePlayState;
         OnEffectivePlaystateChanged(frame.effectivePlayState);
+        CallScriptPlayStateChange(info, frame.effectivePlayState);
     }
     if (frame.prepareType == PrepareFrameType::GraphStop)
         CallOnGraphStop();
@@ -335,6 +416,8 @@ void Playable::CallOnGraphStart()
         return;
     m_Flags |= kGraphStarted;
     m_Flags &= ~(kGraphStopped | kDone);
+    if (const PlayableMethods* methods = ResolveScriptMethods())
+        methods->InvokeOnGraphStart(GetScriptObject(), Handle());
 }
 
 void Playable::CallOnGraphStop()
@@ -343,6 +426,8 @@ void Playable::CallOnGraphStop()
         return;
     m_Flags |= kGraphStopped;
     m_Flags &= ~kGraphStarted;
+    if (const PlayableMethods* methods = ResolveScriptMethods())
+        methods->InvokeOnGraphStop(GetScriptObject(), Handle());
 }
 
 bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
@@ -387,6 +472,8 @@ bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
     {
         node.ProcessPlayState(info);
         node.PrepareData(info);
+        if (node.GetScriptObject() != SCRIPTING_NULL)
+            node.CallScriptVisit(info, &PlayableMethods::InvokePrepareData);
     }
     else
     {
@@ -398,7 +485,11 @@ bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
         }
         node.ProcessPlayState(info);
         if (frame.effectivePlayState == PlayState::Playing)
+        {
             node.PrepareFrame(info);
+            if (node.GetScriptObject() != SCRIPTING_NULL)
+                node.CallScriptVisit(info, &PlayableMethods::InvokePrepareFrame);
+        }
     }
 
     if ((node.m_Flags & kConnectionsChanged) != 0)

@@ -10,6 +10,7 @@
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #include <cfloat>
@@ -17,6 +18,8 @@
 
 struct DirectorVisitorInfo;
 struct FrameData;
+struct PlayableMethods;
+struct ScriptingFrameData;
 
 class Playable : public ListElement
 {
@@ -40,7 +43,8 @@ public:
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
 
-    virtual bool IsMultithreadable() const { return m_MethodSetID == 0; }
+    // A playable with a script object calls scripts: main thread only.
+    virtual bool IsMultithreadable() const { return m_MethodSetID == 0 && m_ScriptObject.GetCachedObject() == nullptr; }
     // Negative counts raise a script argument exception and change nothing.
     virtual void SetInputCount(int count);
     virtual void SetOutputCount(int count);
@@ -55,7 +59,8 @@ public:
     virtual double GetTime() const { return m_Time; }
     // Passed on to every input.
     virtual void SetData(uint64_t key, void* data);
-    virtual void Process(int, const FrameData&, void*) {}
+    // Calls the script's frame processing with the frame's output data.
+    virtual void Process(int port, const FrameData& frame, void* output);
     // The engine's Playable script class (null before the script classes are loaded).
     virtual ScriptingClassPtr GetType() const;
     virtual bool DerivesFrom(ScriptingClassPtr klass) const { return klass == GetType(); }
@@ -112,8 +117,22 @@ public:
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     uint64_t GetLastPreparedFrameID() const { return m_LastFrameID; }
 
+    // Held strongly until DeallocateResources; its class's methods are looked up at once.
+    void SetScriptObject(ScriptingObjectPtr object);
+    ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.GetCachedObject(); }
+    int16_t GetMethodSetID() const { return m_MethodSetID; }
+    void BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const;
+
 private:
     void PortsChanged();
+    // Null without a script object or for a class with no methods.
+    const PlayableMethods* ResolveScriptMethods();
+    typedef void (PlayableMethods::*ScriptVisitCall)(ScriptingObjectPtr, HPlayable, const ScriptingFrameData&) const;
+    // The delta is the visit's share of the frame.
+    void CallScriptVisit(const DirectorVisitorInfo& info, ScriptVisitCall call);
+    void CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlayState state);
+
+    ScriptingGCHandle m_ScriptObject;
 
     ConnectionList* m_Ports;
     uint64_t m_LastFrameID;

@@ -89,11 +89,12 @@ protected:
         return graph;
     }
     // One frame of the director's stage-2 work with the given game delta.
+    // Set after sampling, so that a time manager of the process does not override it.
     void Frame(float delta)
     {
+        manager->OnSampleTime();
         manager->GetFrameTime().deltaTime = delta;
         manager->GetFrameTime().unscaledDeltaTime = delta;
-        manager->OnSampleTime();
         manager->ProcessPlayStateChanges();
         manager->ExecutePrepareFrames(DirectorStage::Update);
         manager->ExecuteProcessCallbacks(DirectorStage::Update);

@@ -1,0 +1,340 @@
+// Script playables on the managed runtime: the per-class method cache, the
+// calls a graph makes into a behaviour, and binding a float to a field path.
+
+#include "Platform/ManagedRuntime/DravikInvoke.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Director/Core/PlayableMethods.h"
+#include "Runtime/Director/Core/PropertyAccessor.h"
+#include "Scripts/Engine/PlayableScripts.h"
+#include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
+#include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+using VorlaEngineScripts::PlayableHandleScript;
+
+namespace
+{
+std::vector<std::string>& ScriptLog()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+struct InnerValue
+{
+    int32_t a;
+    float f;
+};
+struct ChildScript
+{
+    DravikObject header;
+    float f;
+};
+struct HolderScript
+{
+    DravikObject header;
+    ChildScript* child;
+    InnerValue inner;
+    DravikArray* values;
+    bool flag;
+    double d;
+    float x;
+    int32_t count;
+};
+static_assert(offsetof(HolderScript, inner) == 24);
+
+const DravikFieldDefinition kInnerFields[] = {
+    {"a", "System.Int32", offsetof(InnerValue, a)},
+    {"f", "System.Single", offsetof(InnerValue, f)},
+};
+const DravikFieldDefinition kChildFields[] = {
+    {"f", "System.Single", offsetof(ChildScript, f)},
+};
+const DravikFieldDefinition kHolderFields[] = {
+    {"child", "DirectorScriptTests.Child", offsetof(HolderScript, child)},
+    {"inner", "DirectorScriptTests.Inner", offsetof(HolderScript, inner)},
+    {"values", "DirectorScriptTests.Inner[]", offsetof(HolderScript, values)},
+    {"flag", "System.Boolean", offsetof(HolderScript, flag)},
+    {"d", "System.Double", offsetof(HolderScript, d)},
+    {"x", "System.Single", offsetof(HolderScript, x)},
+    {"count", "System.Int32", offsetof(HolderScript, count)},
+};
+
+void LogProcessFrame(DravikObject*, PlayableHandleScript, ScriptingFrameData data, DravikObject* output)
+{
+    ScriptLog().push_back("ProcessFrame " + std::to_string(data.deltaTime) + (output != nullptr ? " output" : " none"));
+}
+
+template<int N>
+void LogCall(DravikObject*)
+{
+    static const char* const names[] = {"OnGraphStart", "OnGraphStop", "OnPlayableDestroy", "OnPlayableCreate"};
+    ScriptLog().push_back(names[N]);
+}
+template<int N>
+void LogFrameCall(DravikObject*, PlayableHandleScript, ScriptingFrameData data)
+{
+    static const char* const names[] = {"OnBehaviourPlay", "OnBehaviourPause", "OnBehaviourDelay", "PrepareFrame", "PrepareData"};
+    ScriptLog().push_back(std::string(names[N]) + " " + std::to_string(data.deltaTime) + " " + std::to_string(data.flags));
+}
+void ThrowingPrepareFrame(DravikObject*, PlayableHandleScript, ScriptingFrameData)
+{
+    ScriptLog().push_back("throw");
+    dravik_raise_exception(dravik_exception_from_name_msg(dravik_get_corlib(), "System", "InvalidOperationException",
+                                                          "behaviour failed"));
+}
+
+constexpr uint32_t kVirtual = kDravikMethodPublic | kDravikMethodVirtual;
+constexpr const char* kFrameParameters = "VorlaEngine.Playables.PlayableHandle,DirectorScriptTests.FrameData";
+const DravikMethodDefinition kLoggingMethods[] = {
+    {"OnGraphStart", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<0>>},
+    {"OnGraphStop", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<1>>},
+    {"OnPlayableDestroy", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<2>>},
+    {"OnBehaviourPlay", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<0>>},
+    {"OnBehaviourPause", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<1>>},
+    {"OnBehaviourDelay", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<2>>},
+    {"PrepareFrame", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<3>>},
+    {"PrepareData", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<4>>},
+    {"ProcessFrame", "System.Void", "VorlaEngine.Playables.PlayableHandle,DirectorScriptTests.FrameData,System.Object", kVirtual,
+     DravikInstanceThunkFor<&LogProcessFrame>},
+};
+const DravikMethodDefinition kCreateOnlyMethods[] = {
+    {"OnPlayableCreate", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<3>>},
+};
+const DravikMethodDefinition kThrowingMethods[] = {
+    {"PrepareFrame", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&ThrowingPrepareFrame>},
+};
+const DravikMethodDefinition kGenericBaseMethods[] = {
+    {"PrepareFrame", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<3>>},
+};
+
+constexpr const char* kBehaviour = "VorlaEngine.Playables.PlayableBehaviour";
+const DravikClassDefinition kClasses[] = {
+    {"DirectorScriptTests", "FrameData", "System.ValueType", kDravikClassPublic | kDravikClassSealed, sizeof(ScriptingFrameData)},
+    {"DirectorScriptTests", "Inner", "System.ValueType", kDravikClassPublic | kDravikClassSealed, sizeof(InnerValue), kInnerFields},
+    {"DirectorScriptTests", "Child", nullptr, kDravikClassPublic, sizeof(ChildScript), kChildFields},
+    {"DirectorScriptTests", "Holder", kBehaviour, kDravikClassPublic, sizeof(HolderScript), kHolderFields},
+    {"DirectorScriptTests", "Logging", kBehaviour, kDravikClassPublic, sizeof(DravikObject), {}, kLoggingMethods},
+    {"DirectorScriptTests", "CreateOnly", kBehaviour, kDravikClassPublic, sizeof(DravikObject), {}, kCreateOnlyMethods},
+    {"DirectorScriptTests", "Throwing", kBehaviour, kDravikClassPublic, sizeof(DravikObject), {}, kThrowingMethods},
+    {"DirectorScriptTests", "GenericBase", kBehaviour, kDravikClassPublic, sizeof(DravikObject), {}, kGenericBaseMethods},
+    {"DirectorScriptTests", "Generic`1", "DirectorScriptTests.GenericBase", kDravikClassPublic, sizeof(DravikObject), {}, {}, {},
+     {}, nullptr, 0, nullptr, 1},
+};
+
+ScriptingClassPtr Class(const char* name)
+{
+    static const bool registered = dravik_image_add_classes(dravik_image_register("DirectorScriptTests.dll"), kClasses);
+    (void)registered;
+    return dravik_class_from_name(dravik_image_loaded("DirectorScriptTests.dll"), "DirectorScriptTests", name);
+}
+
+ScriptingClassPtr GenericOf(const char* nameSpace, const char* name)
+{
+    DravikClass* argument = dravik_class_from_name(dravik_get_corlib(), nameSpace, name);
+    DravikClass* arguments[] = {argument};
+    return dravik_class_inflate(Class("Generic`1"), arguments);
+}
+
+class ScriptPlayableTest : public DirectorTest
+{
+protected:
+    ScriptPlayableTest() { ScriptLog().clear(); }
+
+    // One output over a playable holding a new object of the class.
+    Playable* MakeScriptGraph(PlayableGraph*& graph, const char* className,
+                              DirectorUpdateMode mode = DirectorUpdateMode::GameTime)
+    {
+        graph = MakeGraph(mode);
+        Playable* playable = graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
+        playable->SetScriptObject(scripting_object_new(Class(className)));
+        graph->CreateOutput<TestOutput>("out")->SetSourcePlayable(playable);
+        return playable;
+    }
+};
+}
+
+TEST_F(ScriptPlayableTest, MethodSetIdsCarryGenerationAndIndexAndClearingEmptiesThem)
+{
+    int16_t logging = manager->CacheScriptingMethodsForClass(Class("Logging"));
+    int16_t throwing = manager->CacheScriptingMethodsForClass(Class("Throwing"));
+    EXPECT_EQ(logging, 0 | (1 << 2));
+    EXPECT_EQ(throwing, 0 | (2 << 2));
+    EXPECT_EQ(manager->CacheScriptingMethodsForClass(Class("Holder")), -1);
+    EXPECT_EQ(manager->CacheScriptingMethodsForClass(Class("Logging")), logging);
+    EXPECT_NE(manager->GetScriptMethods(logging).prepareFrame, nullptr);
+    EXPECT_NE(manager->GetScriptMethods(logging).onGraphStop, nullptr);
+    EXPECT_EQ(manager->GetScriptMethods(throwing).prepareData, nullptr);
+    EXPECT_TRUE(manager->GetScriptMethods(-1).IsEmpty());
+    EXPECT_TRUE(manager->GetScriptMethods(3 << 2).IsEmpty());
+
+    manager->ClearScriptMethodCache();
+    EXPECT_TRUE(manager->GetScriptMethods(logging).IsEmpty());
+    EXPECT_TRUE(manager->GetScriptMethods(throwing).IsEmpty());
+    EXPECT_EQ(manager->CacheScriptingMethodsForClass(Class("Throwing")), 1 | (1 << 2));
+    EXPECT_TRUE(manager->GetScriptMethods(logging).IsEmpty());
+
+    // The engine's object shutdown clears it too.
+    GlobalCallbacks::Get().shutdownBeforeCleanupAllObjects.Invoke();
+    EXPECT_EQ(manager->GetScriptMethodCacheGeneration(), 2);
+    EXPECT_EQ(manager->CacheScriptingMethodsForClass(Class("Logging")), 2 | (1 << 2));
+}
+
+TEST_F(ScriptPlayableTest, InstancesOfOneGenericClassShareTheSetOfTheirNonGenericParent)
+{
+    int16_t ofInt = manager->CacheScriptingMethodsForClass(GenericOf("System", "Int32"));
+    int16_t ofString = manager->CacheScriptingMethodsForClass(GenericOf("System", "String"));
+    EXPECT_GT(ofInt, 0);
+    EXPECT_EQ(ofString, ofInt);
+    EXPECT_EQ(manager->CacheScriptingMethodsForClass(Class("GenericBase")), ofInt);
+}
+
+TEST_F(ScriptPlayableTest, GraphCallsTheBehaviourInOrderAndStopsCallingAfterStop)
+{
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Logging");
+    EXPECT_FALSE(playable->IsMultithreadable());
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.25f);
+    Frame(0.5f);
+    manager->ScheduleGraphStop(graph->Handle());
+    Frame(0.5f);
+    Frame(0.5f);
+    // Flags 2: the first advance after the start counts as a seek (no normal advance yet).
+    std::vector<std::string> expected = {"OnGraphStart", "OnBehaviourPlay 0.000000 2", "PrepareFrame 0.250000 0", "PrepareFrame 0.500000 0", "OnBehaviourPause 0.000000 0",
+                                         "OnGraphStop"};
+    EXPECT_EQ(ScriptLog(), expected);
+}
+
+TEST_F(ScriptPlayableTest, SetTimeIsSeenAsASeekAndProcessGetsTheFrameDelta)
+{
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Logging");
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.25f);
+    playable->SetTime(5.0);
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(ScriptLog()[2], "PrepareFrame 0.250000 0");
+    EXPECT_EQ(ScriptLog()[3], "PrepareFrame 0.250000 2");
+    EXPECT_EQ(ScriptLog()[4], "PrepareFrame 0.250000 0");
+    EXPECT_DOUBLE_EQ(playable->GetTime(), 5.25);
+
+    FrameData frame;
+    frame.deltaTime = 0.125;
+    frame.outputData = scripting_object_new(Class("Child"));
+    playable->Process(0, frame, nullptr);
+    EXPECT_EQ(ScriptLog().back(), "ProcessFrame 0.125000 output");
+}
+
+TEST_F(ScriptPlayableTest, ClassWithOnlyOnPlayableCreateIsNeverCalled)
+{
+    int16_t id = manager->CacheScriptingMethodsForClass(Class("CreateOnly"));
+    EXPECT_GT(id, 0);
+    PlayableGraph* graph = nullptr;
+    MakeScriptGraph(graph, "CreateOnly");
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.1f);
+    manager->ScheduleGraphDestroy(graph->Handle());
+    Frame(0.1f);
+    EXPECT_TRUE(ScriptLog().empty());
+}
+
+TEST_F(ScriptPlayableTest, ClearedCacheLeavesTheOldIdCallingNothing)
+{
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Logging");
+    int16_t old = playable->GetMethodSetID();
+    manager->ClearScriptMethodCache();
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.1f);
+    EXPECT_EQ(playable->GetMethodSetID(), old);
+    EXPECT_TRUE(ScriptLog().empty());
+}
+
+TEST_F(ScriptPlayableTest, ExceptionInPrepareFrameIsLoggedAndTheGraphGoesOn)
+{
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Throwing");
+    LogCapture capture;
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.25f);
+    Frame(0.25f);
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"throw", "throw"}));
+    EXPECT_EQ(capture.Count("behaviour failed"), 2u);
+    EXPECT_DOUBLE_EQ(playable->GetTime(), 0.5);
+}
+
+TEST_F(ScriptPlayableTest, FieldPathsBindThroughEmbeddedValuesOnly)
+{
+    ScriptingObjectPtr holder = scripting_object_new(Class("Holder"));
+    struct Case
+    {
+        const char* path;
+        bool bound;
+        int32_t offset;
+    };
+    const Case cases[] = {
+        {"inner.f", true, int32_t(offsetof(HolderScript, inner) + offsetof(InnerValue, f))},
+        {"x", true, int32_t(offsetof(HolderScript, x))},
+        {"d", true, int32_t(offsetof(HolderScript, d))},
+        {"flag", true, int32_t(offsetof(HolderScript, flag))},
+        {"count", false, int32_t(offsetof(HolderScript, count))},
+        {"missing", false, -1},
+        {"inner.missing", false, -1},
+        // A class field and an array field do not lie inside the holder.
+        {"child.f", false, -1},
+        {"values.f", false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        PropertyAccessor accessor{-1, -1, -1};
+        EXPECT_EQ(PropertyAccessor::CanBindFloatValue(c.path, holder, accessor), c.bound) << c.path;
+        if (c.offset >= 0)
+        {
+            EXPECT_EQ(accessor.offset, c.offset) << c.path;
+        }
+    }
+    PropertyAccessor accessor;
+    ASSERT_TRUE(PropertyAccessor::CanBindFloatValue("inner.f", holder, accessor));
+    EXPECT_EQ(accessor.offset, 24 + 20 - 16);
+}
+
+TEST_F(ScriptPlayableTest, WritesFloatDoubleAndBoolFields)
+{
+    auto* holder = reinterpret_cast<HolderScript*>(scripting_object_new(Class("Holder")));
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(holder);
+    auto bind = [&](const char* path) {
+        PropertyAccessor accessor;
+        EXPECT_TRUE(PropertyAccessor::CanBindFloatValue(path, object, accessor)) << path;
+        return PropertyScript(accessor);
+    };
+    bind("inner.f").SetValue(object, 2.5f);
+    bind("d").SetValue(object, 0.1f);
+    EXPECT_EQ(holder->inner.f, 2.5f);
+    EXPECT_EQ(holder->inner.a, 0);
+    EXPECT_EQ(holder->d, double(0.1f));
+
+    const struct
+    {
+        float value;
+        bool stored;
+    } flags[] = {{0.0005f, false}, {-0.002f, true}, {0.002f, true}, {-0.0005f, false}};
+    PropertyScript flag = bind("flag");
+    for (const auto& c : flags)
+    {
+        holder->flag = !c.stored;
+        flag.SetValue(object, c.value);
+        EXPECT_EQ(holder->flag, c.stored) << c.value;
+    }
+    // A field of another type is left alone.
+    PropertyAccessor count;
+    PropertyAccessor::CanBindFloatValue("count", object, count);
+    holder->count = 7;
+    PropertyScript(count).SetValue(object, 3.0f);
+    EXPECT_EQ(holder->count, 7);
+}
