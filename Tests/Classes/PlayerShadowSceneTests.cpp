@@ -8,6 +8,9 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,45 @@ using namespace playerscene;
 namespace
 {
 int s_RenderingPath = kRenderPathUseGraphicsSettings;
+std::string s_Bundle;
+
+std::string StoredForm(Object& object)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> transfer;
+    transfer.Init(0).InitWrite(writer);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return std::string(data.begin(), data.end());
+}
+
+// The copy's quality level casts one cascade over 10 units into a map of the
+// highest resolution, so that at the cube a shadow texel is smaller than a
+// pixel of the frame. The level's stored form in the copy's managers file is
+// replaced in place: the player reads it as it reads any built level.
+bool UseFineShadows(const std::string& bundle)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+        return false;
+    const std::string before = StoredForm(*quality);
+    QualitySettings::QualitySetting& level = quality->GetCurrent();
+    level.shadowResolution = 3;
+    level.shadowCascades = 1;
+    level.shadowDistance = 10.0f;
+    const std::string after = StoredForm(*quality);
+    const std::string path = bundle + "/Data/globalgamemanagers";
+    std::ifstream in(path, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = file.find(before);
+    if (at == std::string::npos || after.size() != before.size() || file.find(before, at + 1) != std::string::npos)
+        return false;
+    file.replace(at, before.size(), after);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << file;
+    return bool(out.flush());
+}
 
 // A box mesh of the size centred at the origin, four vertices per face with its normal.
 Mesh* NewBoxMesh(const char* name, const Vector3f& size)
@@ -78,6 +122,11 @@ void AddBox(Scene& scene, const char* name, const Vector3f& centre, const Vector
 // The values shadowed_plane_reference.py projects.
 int MakeScene(Scene& scene)
 {
+    if (!UseFineShadows(s_Bundle))
+    {
+        std::fprintf(stderr, "the quality level's stored form was not found\n");
+        return 1;
+    }
     scene.AddCamera()->SetRenderingPath(s_RenderingPath);
     Shader* shader = GetScriptMapper().FindShader(core::string("Standard"));
     if (shader == nullptr || !scene.ReferToLoaded(*shader))
@@ -117,6 +166,7 @@ void CheckShadowedPlane(const char* name, int renderingPath)
     s_RenderingPath = renderingPath;
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
+    s_Bundle = bundle;
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
     const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);

@@ -26,9 +26,9 @@ CUBE_MAX = np.array([0.5, 0.5, 6.5])
 PLANE_Y = -1.0
 PLANE_X = (-7.0, 7.0)
 PLANE_Z = (1.0, 13.0)
-# The shadow's edge steps by whole shadow-map texels: at the cube a texel of
-# the first cascade spans up to four pixels of the frame.
-MARGIN = 4
+# The shadow's edge steps by whole shadow-map texels, each below a pixel of the
+# frame at the cube; the edge's filtering spreads over a pixel or two.
+MARGIN = 2
 TOLERANCE = 6.0
 
 
