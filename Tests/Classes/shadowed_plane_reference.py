@@ -26,8 +26,8 @@ CUBE_MAX = np.array([0.5, 0.5, 6.5])
 PLANE_Y = -1.0
 PLANE_X = (-7.0, 7.0)
 PLANE_Z = (1.0, 13.0)
-# The shadow's edge steps by whole shadow-map texels, each below a pixel of the
-# frame at the cube; the edge's filtering spreads over a pixel or two.
+# The shadow's edge steps by whole shadow-map texels; the scene's quality level
+# makes them smaller than a pixel of the frame at the cube.
 MARGIN = 2
 TOLERANCE = 6.0
 

@@ -261,6 +261,10 @@ bool ForwardShaderRenderLoop::SetLightShadowProps(const SharedLightData& light, 
                                                texture.textureID, int(texture.width), int(texture.height),
                                                1.0f / std::max(texture.width, 1.0f),
                                                1.0f / std::max(texture.height, 1.0f));
+    // A point light's map is a cube: bound as a 2D texture it would not sample.
+    if (texture.dimension == kTexDimCUBE)
+        pass.properties.SetTextureWithNoAuxiliaryProperties(Lumaq::FastPropertyName("_ShadowMapTexture"),
+                                                            texture.textureID, kTexDimCUBE, VRTextureUsage(0));
     if (light.type == kLightPoint)
     {
         const Vector3f position = light.GetPosition();
