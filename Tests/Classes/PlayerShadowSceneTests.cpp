@@ -2,7 +2,7 @@
 // light with hard shadows and a flat ambient colour: in every capture the
 // plane is lit or shadowed exactly where numpy's projection of the cube
 // along the light says, and the shadow shows the ambient colour alone;
-// forward and on the deferred path.
+// forward and on the deferred path; then forward under a point light.
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -30,6 +30,9 @@ namespace
 {
 int s_RenderingPath = kRenderPathUseGraphicsSettings;
 std::string s_Bundle;
+bool s_PointLight = false;
+const Vector3f kLampPosition(1.0f, 2.5f, 5.0f);
+constexpr float kLampRange = 8.0f;
 
 std::string StoredForm(Object& object)
 {
@@ -142,13 +145,22 @@ int MakeScene(Scene& scene)
     AddBox(scene, "Plane", Vector3f(0, -1.05f, 7), Vector3f(14, 0.1f, 12), material);
     AddBox(scene, "Cube", Vector3f(0, 0, 6), Vector3f(1, 1, 1), material);
 
-    GameObject* sun = scene.AddPlain("Sun");
-    Quaternionf rotation;
-    LookRotationToQuaternion(Normalize(Vector3f(0.5f, -1.0f, 0.8f)), Vector3f(0, 1, 0), rotation);
-    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    GameObject* sun = scene.AddPlain(s_PointLight ? "Lamp" : "Sun");
     auto* light = New<Light>();
     sun->AddComponentInternal(light);
-    light->SetType(kLightDirectional);
+    if (s_PointLight)
+    {
+        sun->QueryComponent<Transform>()->SetPosition(kLampPosition);
+        light->SetType(kLightPoint);
+        light->SetRange(kLampRange);
+    }
+    else
+    {
+        Quaternionf rotation;
+        LookRotationToQuaternion(Normalize(Vector3f(0.5f, -1.0f, 0.8f)), Vector3f(0, 1, 0), rotation);
+        sun->QueryComponent<Transform>()->SetRotation(rotation);
+        light->SetType(kLightDirectional);
+    }
     light->SetIntensity(0.6f);
     light->SetShadowType(kShadowHard);
     light->SetShadowStrength(1.0f);
@@ -161,9 +173,13 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-void CheckShadowedPlane(const char* name, int renderingPath)
+void CheckShadowedPlane(const char* name, int renderingPath, bool pointLight = false)
 {
     s_RenderingPath = renderingPath;
+    s_PointLight = pointLight;
+    const std::string lamp = !pointLight ? std::string()
+                                         : "point " + std::to_string(kLampPosition.x) + " " + std::to_string(kLampPosition.y) +
+                                               " " + std::to_string(kLampPosition.z) + " " + std::to_string(kLampRange);
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     s_Bundle = bundle;
@@ -174,7 +190,7 @@ void CheckShadowedPlane(const char* name, int renderingPath)
     for (int frame : {5, 10})
     {
         int status = -1;
-        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame), "", &status);
+        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame), lamp, &status);
         EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
     }
 }
@@ -188,4 +204,10 @@ TEST(PlayerShadowSceneDeathTest, ForwardPlaneIsShadowedWhereTheCubeHidesTheLight
 TEST(PlayerShadowSceneDeathTest, DeferredPlaneIsShadowedWhereTheCubeHidesTheLight)
 {
     CheckShadowedPlane("shadowed-plane-deferred", kRenderPathDeferred);
+}
+
+// A point light above the cube: its add pass compares the light's cube map.
+TEST(PlayerShadowSceneDeathTest, PointLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-point", kRenderPathUseGraphicsSettings, true);
 }

@@ -32,6 +32,7 @@ TextureRef RefOf(const RenderTexture* texture)
     if (texture != nullptr)
     {
         ref.textureID = texture->GetTextureID();
+        ref.dimension = texture->GetDimension();
         ref.width = float(texture->GetWidth());
         ref.height = float(texture->GetHeight());
     }
