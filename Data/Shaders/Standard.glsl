@@ -13,7 +13,8 @@
 // adds its dominant direction from vorla_LightmapInd. Shadows scale the light:
 // under SHADOWS_SCREEN by the screen-space mask at the pixel, under
 // SHADOWS_DEPTH (spot lights) by a comparison with the light's map at
-// vorla_WorldToShadow0.
+// vorla_WorldToShadow0, under SHADOWS_CUBE (point lights) by a comparison
+// with the light's cube map in the direction from the light.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -59,6 +60,22 @@ float Shadow()
 {
     highp vec4 coord = vorla_WorldToShadow0 * vec4(v_World, 1.0);
     return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord.xyz / coord.w));
+}
+#elif defined(SHADOWS_CUBE)
+// The cube holds each face's window depth: the distance along the face's
+// axis through the face's projection (_LightProjectionParams). The casters
+// were drawn with a depth offset, as for spot lights.
+uniform highp samplerCubeShadow _ShadowMapTexture;
+uniform highp vec4 _LightPositionRange;
+uniform highp vec4 _LightProjectionParams;
+uniform highp vec4 _LightShadowData;
+float Shadow()
+{
+    highp vec3 fromLight = v_World - _LightPositionRange.xyz;
+    highp vec3 a = abs(fromLight);
+    highp float axis = max(a.x, max(a.y, a.z));
+    highp float depth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
+    return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, vec4(fromLight, clamp(depth, 0.0, 1.0))));
 }
 #else
 float Shadow()

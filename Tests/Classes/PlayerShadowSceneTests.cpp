@@ -2,12 +2,15 @@
 // light with hard shadows and a flat ambient colour: in every capture the
 // plane is lit or shadowed exactly where numpy's projection of the cube
 // along the light says, and the shadow shows the ambient colour alone;
-// forward and on the deferred path.
+// forward and on the deferred path; then forward under a point light.
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,48 @@ using namespace playerscene;
 namespace
 {
 int s_RenderingPath = kRenderPathUseGraphicsSettings;
+std::string s_Bundle;
+bool s_PointLight = false;
+const Vector3f kLampPosition(1.0f, 2.5f, 5.0f);
+constexpr float kLampRange = 8.0f;
+
+std::string StoredForm(Object& object)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> transfer;
+    transfer.Init(0).InitWrite(writer);
+    object.VirtualRedirectTransfer(transfer);
+    transfer.GetCachedWriter().CompleteWriting();
+    return std::string(data.begin(), data.end());
+}
+
+// The copy's quality level casts one cascade over 10 units into a map of the
+// highest resolution, so that at the cube a shadow texel is smaller than a
+// pixel of the frame. The level's stored form in the copy's managers file is
+// replaced in place: the player reads it as it reads any built level.
+bool UseFineShadows(const std::string& bundle)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    if (quality == nullptr)
+        return false;
+    const std::string before = StoredForm(*quality);
+    QualitySettings::QualitySetting& level = quality->GetCurrent();
+    level.shadowResolution = 3;
+    level.shadowCascades = 1;
+    level.shadowDistance = 10.0f;
+    const std::string after = StoredForm(*quality);
+    const std::string path = bundle + "/Data/globalgamemanagers";
+    std::ifstream in(path, std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = file.find(before);
+    if (at == std::string::npos || after.size() != before.size() || file.find(before, at + 1) != std::string::npos)
+        return false;
+    file.replace(at, before.size(), after);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << file;
+    return bool(out.flush());
+}
 
 // A box mesh of the size centred at the origin, four vertices per face with its normal.
 Mesh* NewBoxMesh(const char* name, const Vector3f& size)
@@ -78,6 +125,11 @@ void AddBox(Scene& scene, const char* name, const Vector3f& centre, const Vector
 // The values shadowed_plane_reference.py projects.
 int MakeScene(Scene& scene)
 {
+    if (!UseFineShadows(s_Bundle))
+    {
+        std::fprintf(stderr, "the quality level's stored form was not found\n");
+        return 1;
+    }
     scene.AddCamera()->SetRenderingPath(s_RenderingPath);
     Shader* shader = GetScriptMapper().FindShader(core::string("Standard"));
     if (shader == nullptr || !scene.ReferToLoaded(*shader))
@@ -93,13 +145,22 @@ int MakeScene(Scene& scene)
     AddBox(scene, "Plane", Vector3f(0, -1.05f, 7), Vector3f(14, 0.1f, 12), material);
     AddBox(scene, "Cube", Vector3f(0, 0, 6), Vector3f(1, 1, 1), material);
 
-    GameObject* sun = scene.AddPlain("Sun");
-    Quaternionf rotation;
-    LookRotationToQuaternion(Normalize(Vector3f(0.5f, -1.0f, 0.8f)), Vector3f(0, 1, 0), rotation);
-    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    GameObject* sun = scene.AddPlain(s_PointLight ? "Lamp" : "Sun");
     auto* light = New<Light>();
     sun->AddComponentInternal(light);
-    light->SetType(kLightDirectional);
+    if (s_PointLight)
+    {
+        sun->QueryComponent<Transform>()->SetPosition(kLampPosition);
+        light->SetType(kLightPoint);
+        light->SetRange(kLampRange);
+    }
+    else
+    {
+        Quaternionf rotation;
+        LookRotationToQuaternion(Normalize(Vector3f(0.5f, -1.0f, 0.8f)), Vector3f(0, 1, 0), rotation);
+        sun->QueryComponent<Transform>()->SetRotation(rotation);
+        light->SetType(kLightDirectional);
+    }
     light->SetIntensity(0.6f);
     light->SetShadowType(kShadowHard);
     light->SetShadowStrength(1.0f);
@@ -112,11 +173,16 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-void CheckShadowedPlane(const char* name, int renderingPath)
+void CheckShadowedPlane(const char* name, int renderingPath, bool pointLight = false)
 {
     s_RenderingPath = renderingPath;
+    s_PointLight = pointLight;
+    const std::string lamp = !pointLight ? std::string()
+                                         : "point " + std::to_string(kLampPosition.x) + " " + std::to_string(kLampPosition.y) +
+                                               " " + std::to_string(kLampPosition.z) + " " + std::to_string(kLampRange);
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
+    s_Bundle = bundle;
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
     const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);
@@ -124,7 +190,7 @@ void CheckShadowedPlane(const char* name, int renderingPath)
     for (int frame : {5, 10})
     {
         int status = -1;
-        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame), "", &status);
+        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame), lamp, &status);
         EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
     }
 }
@@ -138,4 +204,10 @@ TEST(PlayerShadowSceneDeathTest, ForwardPlaneIsShadowedWhereTheCubeHidesTheLight
 TEST(PlayerShadowSceneDeathTest, DeferredPlaneIsShadowedWhereTheCubeHidesTheLight)
 {
     CheckShadowedPlane("shadowed-plane-deferred", kRenderPathDeferred);
+}
+
+// A point light above the cube: its add pass compares the light's cube map.
+TEST(PlayerShadowSceneDeathTest, PointLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-point", kRenderPathUseGraphicsSettings, true);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks a capture of the shadowed plane scene against numpy's projection.
 
-usage: shadowed_plane_reference.py FRAME.png
+usage: shadowed_plane_reference.py FRAME.png [point X Y Z RANGE]
 The camera sits at the origin looking down +z (field of view 60, aspect of
 the frame). The plane's top face is y = -1 over x in [-7, 7], z in [1, 13];
 a unit cube centred at (0, 0, 6) floats above it. A directional light of
@@ -11,6 +11,10 @@ cube. Plane pixels whose ray misses the cube, more than MARGIN pixels from
 the shadow's edge and from the cube's outline, must be
 ALBEDO x (AMBIENT + DIRECTIONAL x n.l) when lit and ALBEDO x AMBIENT when
 shadowed, within TOLERANCE levels per channel; both kinds must be present.
+With "point" a point light of colour DIRECTIONAL at (X, Y, Z) stands in for
+the directional one: a plane point is shadowed when the ray towards the
+light's position meets the cube, and the light falls off as the add pass's
+1 / (1 + 25 d^2 / RANGE^2), faded to 0 between 0.64 and 1 of RANGE^2.
 Prints the counts and errors and exits 1 when the frame differs."""
 import sys
 
@@ -26,9 +30,9 @@ CUBE_MAX = np.array([0.5, 0.5, 6.5])
 PLANE_Y = -1.0
 PLANE_X = (-7.0, 7.0)
 PLANE_Z = (1.0, 13.0)
-# The shadow's edge steps by whole shadow-map texels: at the cube a texel of
-# the first cascade spans up to four pixels of the frame.
-MARGIN = 4
+# The shadow's edge steps by whole shadow-map texels; the scene's quality level
+# makes them smaller than a pixel of the frame at the cube.
+MARGIN = 2
 TOLERANCE = 6.0
 
 
@@ -66,15 +70,28 @@ def main():
     plane = down & (p[..., 0] > PLANE_X[0]) & (p[..., 0] < PLANE_X[1]) & (p[..., 2] > PLANE_Z[0]) & \
         (p[..., 2] < PLANE_Z[1])
     cube = hits_box(np.zeros_like(rays), rays)
-    shadowed = hits_box(np.where(plane[..., None], p, 0.0), np.broadcast_to(-DIRECTION, p.shape))
+    origin = np.where(plane[..., None], p, 0.0)
+    ambient = ALBEDO * AMBIENT
+    if len(sys.argv) > 2 and sys.argv[2] == 'point':
+        light = np.array([float(v) for v in sys.argv[3:6]])
+        squared = np.sum((light - origin) ** 2, axis=-1) / float(sys.argv[6]) ** 2
+        falloff = 1.0 / (1.0 + 25.0 * squared)
+        falloff = np.where(squared < 0.64, falloff, np.where(squared > 1.0, 0.0, falloff * (1.0 - (squared - 0.64) / 0.36)))
+        to_light = light - origin
+        n_dot_l = np.maximum(0.0, to_light[..., 1]) / np.maximum(np.linalg.norm(to_light, axis=-1), 1e-9)
+        shadowed = hits_box(origin, to_light)
+        lit_colour = np.clip(ambient + ALBEDO * DIRECTIONAL * (n_dot_l * falloff)[..., None], 0.0, 1.0) * 255.0
+    else:
+        shadowed = hits_box(origin, np.broadcast_to(-DIRECTION, p.shape))
+        lit_colour = np.broadcast_to(
+            np.clip(ALBEDO * (AMBIENT + DIRECTIONAL * max(0.0, -DIRECTION[1])), 0.0, 1.0) * 255.0, p.shape)
     # Beyond the margin of every edge: the plane's, the cube's outline and the shadow's.
     edge = grow(shadowed & plane, MARGIN) & grow(~shadowed & plane, MARGIN)
     usable = plane & ~grow(cube, MARGIN) & ~grow(~plane, MARGIN) & ~edge
-    lit_colour = np.clip(ALBEDO * (AMBIENT + DIRECTIONAL * max(0.0, -DIRECTION[1])), 0.0, 1.0) * 255.0
     dark_colour = np.clip(ALBEDO * AMBIENT, 0.0, 1.0) * 255.0
     lit = usable & ~shadowed
     dark = usable & shadowed
-    lit_error = np.abs(image[lit] - lit_colour).max(axis=-1) if lit.any() else np.zeros(0)
+    lit_error = np.abs(image[lit] - lit_colour[lit]).max(axis=-1) if lit.any() else np.zeros(0)
     dark_error = np.abs(image[dark] - dark_colour).max(axis=-1) if dark.any() else np.zeros(0)
     print('lit pixels %d (max error %.1f, %d off), shadowed pixels %d (max error %.1f, %d off)' %
           (lit.sum(), lit_error.max(initial=0.0), (lit_error > TOLERANCE).sum(), dark.sum(),

@@ -82,7 +82,7 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                                     [], [], ["VORLA_HDR_ON"], ["LIGHTMAP_ON"],
                                     ["LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"], ["SHADOWS_SCREEN"],
                                     ["VERTEXLIGHT_ON", "SHADOWS_SCREEN"], ["SHADOWS_SCREEN"],
-                                    ["SPOT", "SHADOWS_DEPTH"]], 7),
+                                    ["SPOT", "SHADOWS_DEPTH"], ["POINT", "SHADOWS_CUBE"]], 7),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
                10763: ("Hidden/Internal-DepthNormalsTexture", [[]], 1),
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),

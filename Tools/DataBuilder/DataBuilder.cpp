@@ -201,6 +201,7 @@ constexpr const char* kSpotLightKeyword = "SPOT";
 constexpr const char* kShadowCasterDefine = "VORLA_SHADOW_CASTER";
 constexpr const char* kShadowsScreenKeyword = "SHADOWS_SCREEN";
 constexpr const char* kShadowsDepthKeyword = "SHADOWS_DEPTH";
+constexpr const char* kShadowsCubeKeyword = "SHADOWS_CUBE";
 // The built data renders in gamma colour space, where the linear ambient
 // probe is brought back through the linear-to-gamma curve.
 constexpr const char* kGammaColorSpaceDefine = "VORLA_COLORSPACE_GAMMA";
@@ -490,7 +491,7 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     base.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(base);
     Lumaq::SerializedPass add =
-        shaderwriter::GlslPass("FORWARD_DELTA", {2, 3, 4, 16, 17}, shaderwriter::kGLESProgramTypes);
+        shaderwriter::GlslPass("FORWARD_DELTA", {2, 3, 4, 16, 17, 18}, shaderwriter::kGLESProgramTypes);
     SetLightMode(add, "FORWARDADD");
     add.m_State.zTest.val = 4.0f;
     add.m_State.zWrite.val = 0.0f;
@@ -768,9 +769,10 @@ std::vector<shaderwriter::ProgramVariant> StandardVariants(const std::string& co
             {{}, WithDefines(motion, {kObjectMotionDefine})}};
 }
 
-// Entries 12 and 13 the base pass receiving the screen-space shadow mask,
-// without and with vertex lights; 14 the add pass of a directional light with
-// the mask, 15 of a spot light with its shadow map.
+// Entries 14 and 15 the base pass receiving the screen-space shadow mask,
+// without and with vertex lights; 16 the add pass of a directional light with
+// the mask, 17 of a spot light with its shadow map, 18 of a point light with
+// its cube map.
 void AddStandardShadowVariants(const std::string& code, std::vector<shaderwriter::ProgramVariant>& variants)
 {
     variants.push_back({{kShadowsScreenKeyword},
@@ -781,6 +783,8 @@ void AddStandardShadowVariants(const std::string& code, std::vector<shaderwriter
     variants.push_back({{kShadowsScreenKeyword}, WithDefines(code, {kShadowsScreenKeyword})});
     variants.push_back(
         {{kSpotLightKeyword, kShadowsDepthKeyword}, WithDefines(code, {kSpotLightKeyword, kShadowsDepthKeyword})});
+    variants.push_back(
+        {{kPointLightKeyword, kShadowsCubeKeyword}, WithDefines(code, {kPointLightKeyword, kShadowsCubeKeyword})});
 }
 
 // Entries 0 to 2 the light pass for directional (and other) lights, point

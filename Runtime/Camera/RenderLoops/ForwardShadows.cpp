@@ -32,6 +32,7 @@ TextureRef RefOf(const RenderTexture* texture)
     if (texture != nullptr)
     {
         ref.textureID = texture->GetTextureID();
+        ref.dimension = texture->GetDimension();
         ref.width = float(texture->GetWidth());
         ref.height = float(texture->GetHeight());
     }
@@ -261,6 +262,10 @@ bool ForwardShaderRenderLoop::SetLightShadowProps(const SharedLightData& light, 
                                                texture.textureID, int(texture.width), int(texture.height),
                                                1.0f / std::max(texture.width, 1.0f),
                                                1.0f / std::max(texture.height, 1.0f));
+    // A point light's map is a cube: bound as a 2D texture it would not sample.
+    if (texture.dimension == kTexDimCUBE)
+        pass.properties.SetTextureWithNoAuxiliaryProperties(Lumaq::FastPropertyName("_ShadowMapTexture"),
+                                                            texture.textureID, kTexDimCUBE, VRTextureUsage(0));
     if (light.type == kLightPoint)
     {
         const Vector3f position = light.GetPosition();

@@ -118,6 +118,38 @@ TEST_F(ForwardShadowsLoopTest, ShadowOffsetsAreHalfATexelOfTheMap)
     EXPECT_FLOAT_EQ(BuiltinVector("_LightProjectionParams").w, 0.97f);
 }
 
+// A point light's add pass takes its cube map bound as a cube (a 2D binding
+// of a cube texture samples nothing) and the cube keyword alone; a spot's
+// map stays 2D under the depth keyword.
+TEST_F(ForwardShadowsLoopTest, PointLightMapIsBoundAsACubeUnderTheCubeKeyword)
+{
+    struct Case
+    {
+        LightType type;
+        int dimension;
+        BuiltinShaderKeyword on;
+    } cases[] = {{kLightPoint, kTexDimCUBE, kKeywordShadowsCube}, {kLightSpot, kTexDim2D, kKeywordShadowsDepth}};
+    for (const Case& c : cases)
+    {
+        LightRecord light(c.type, Vector3f(1, 2, 3), 10.0f);
+        ForwardShadowMap map;
+        map.shadowTexture.textureID = TextureID(9);
+        map.shadowTexture.dimension = c.dimension;
+        map.shadowTexture.width = map.shadowTexture.height = 256;
+        ShaderPassContext pass(kMemTempAlloc);
+        ShadowLightProperties properties{pass, *m_Forward};
+        properties.Apply(light.light, map, false);
+        EXPECT_TRUE(properties.keywordsOn) << c.type;
+        for (const BuiltinShaderKeyword keyword : {kKeywordShadowsScreen, kKeywordShadowsDepth, kKeywordShadowsCube})
+            EXPECT_EQ(pass.keywords.IsEnabled(keyword), keyword == c.on) << c.type << ", " << keyword;
+        const ShaderPropertySheet::TextureProperty* bound =
+            pass.properties.FindTextureProperty(Lumaq::FastPropertyName("_ShadowMapTexture"));
+        ASSERT_NE(bound, nullptr);
+        EXPECT_EQ(bound->texEnv.textureID.m_ID, 9u) << c.type;
+        EXPECT_EQ(bound->texEnv.dimension, c.dimension) << c.type;
+    }
+}
+
 // A map the deferred lights cached this frame is used as it is: no job.
 TEST_F(ForwardShadowsLoopTest, CachedMapIsNotRenderedAgain)
 {
