@@ -654,6 +654,9 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
             GetLightProbesCoefficientType(scene.lightProbeContext, node, UsesRealtimeLightmaps(scene.lightmapData));
         uint8_t lightFlags = uint8_t((lightmapped ? kForwardLightsLightmapped : 0) |
                                      (uint32_t(coefficients & 7) << kForwardLightsProbeTypeShift));
+        // A block can end on an odd count of floats: the next one starts aligned.
+        const size_t align = alignof(ForwardLightsBlock);
+        lightBlocks.resize_initialized((lightBlocks.size() + align - 1) & ~(align - 1), uint8_t(0));
         cold.push_back(RenderObjectDataCold{uint32_t(lightBlocks.size())});
 
         Shader* shader = record.shader;
