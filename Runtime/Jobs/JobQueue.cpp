@@ -8,15 +8,18 @@
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
+#include <atomic>
 #include <new>
 #include <sched.h>
 
 namespace
 {
     // Shared by every queue; nodes return here when done and are freed only
-    // when a queue shuts down.
+    // when the last live queue shuts down: another queue's workers may still
+    // read a stale node word.
     AtomicStack* g_GroupPool = nullptr;
     AtomicStack* g_JobPool = nullptr;
+    std::atomic<int> g_LiveQueues{0};
 
     JobQueue* g_Queue = nullptr;
 
@@ -218,6 +221,7 @@ JobQueue::JobQueue(unsigned workerCount, uint64_t tempAllocatorSize, int firstPr
     , m_Flags(flags)
 {
     CreatePools();
+    g_LiveQueues.fetch_add(1);
     m_ReadyStack = CreateAtomicStack();
     m_GroupQueue = CreateAtomicQueue(kMemThread);
     m_EmptyGroup = CreateGroup(0, JobGroupID{nullptr, 0});
@@ -879,7 +883,8 @@ void JobQueue::Shutdown(ShutdownMode mode)
     }
     RecycleGroup(m_EmptyGroup);
     m_EmptyGroup = nullptr;
-    FreePooledNodes();
+    if (g_LiveQueues.fetch_sub(1) == 1)
+        FreePooledNodes();
     DestroyAtomicQueue(m_GroupQueue, kMemThread);
     DestroyAtomicStack(m_ReadyStack);
     m_GroupQueue = nullptr;
