@@ -18,30 +18,16 @@ void main()
 #ifdef FRAGMENT
 precision highp float;
 uniform vec4 _Color;
-uniform vec4 vorla_SHAr;
-uniform vec4 vorla_SHAg;
-uniform vec4 vorla_SHAb;
-uniform vec4 vorla_SHBr;
-uniform vec4 vorla_SHBg;
-uniform vec4 vorla_SHBb;
-uniform vec4 vorla_SHC;
+// The built data renders in gamma space.
+#ifndef VORLA_COLORSPACE_GAMMA
+#define VORLA_COLORSPACE_GAMMA
+#endif
+#include "Include-AmbientSH.glsl"
 in highp vec3 v_Normal;
 layout(location = 0) out vec4 o_Albedo;
 layout(location = 1) out vec4 o_Specular;
 layout(location = 2) out vec4 o_Normal;
 layout(location = 3) out vec4 o_Light;
-vec3 AmbientSH(vec3 n)
-{
-    vec4 n4 = vec4(n, 1.0);
-    vec3 x1 = vec3(dot(vorla_SHAr, n4), dot(vorla_SHAg, n4), dot(vorla_SHAb, n4));
-    vec4 b = n.xyzz * n.yzzx;
-    vec3 x2 = vec3(dot(vorla_SHBr, b), dot(vorla_SHBg, b), dot(vorla_SHBb, b));
-    vec3 sh = max(x1 + x2 + vorla_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
-    // The probe holds linear light; the built data renders in gamma space.
-    vec3 low = sh * 12.92;
-    vec3 high = 1.055 * pow(sh, vec3(1.0 / 2.4)) - 0.055;
-    return mix(high, low, vec3(lessThanEqual(sh, vec3(0.0031308))));
-}
 void main()
 {
     vec3 n = normalize(v_Normal);

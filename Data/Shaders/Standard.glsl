@@ -84,13 +84,7 @@ float Shadow()
 }
 #endif
 #ifdef VORLA_BASE_PASS
-uniform vec4 vorla_SHAr;
-uniform vec4 vorla_SHAg;
-uniform vec4 vorla_SHAb;
-uniform vec4 vorla_SHBr;
-uniform vec4 vorla_SHBg;
-uniform vec4 vorla_SHBb;
-uniform vec4 vorla_SHC;
+#include "Include-AmbientSH.glsl"
 #ifdef LIGHTMAP_ON
 uniform sampler2D vorla_Lightmap;
 uniform vec4 vorla_Lightmap_HDR;
@@ -120,21 +114,6 @@ uniform vec4 vorla_LightColor1;
 uniform vec4 vorla_LightColor2;
 uniform vec4 vorla_LightColor3;
 #endif
-vec3 AmbientSH(vec3 n)
-{
-    vec4 n4 = vec4(n, 1.0);
-    vec3 x1 = vec3(dot(vorla_SHAr, n4), dot(vorla_SHAg, n4), dot(vorla_SHAb, n4));
-    vec4 b = n.xyzz * n.yzzx;
-    vec3 x2 = vec3(dot(vorla_SHBr, b), dot(vorla_SHBg, b), dot(vorla_SHBb, b));
-    vec3 sh = max(x1 + x2 + vorla_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
-#ifdef VORLA_COLORSPACE_GAMMA
-    // The probe holds linear light.
-    vec3 low = sh * 12.92;
-    vec3 high = 1.055 * pow(sh, vec3(1.0 / 2.4)) - 0.055;
-    sh = mix(high, low, vec3(lessThanEqual(sh, vec3(0.0031308))));
-#endif
-    return sh;
-}
 #else
 uniform highp mat4 vorla_WorldToLight;
 #ifdef SPOT
