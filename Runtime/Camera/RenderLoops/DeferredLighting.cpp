@@ -36,6 +36,7 @@ constexpr uint8_t kCompareNotEqual = 6;
 constexpr uint8_t kCompareAlways = 8;
 constexpr uint8_t kStencilKeep = 0;
 constexpr uint8_t kStencilZero = 1;
+constexpr uint8_t kStencilReplace = 2;
 constexpr uint8_t kStencilInvert = 5;
 constexpr uint32_t kMarkedReferenceBase = kDeferredStencilDrawn | kDeferredStencilNotLightmapped;
 
@@ -128,6 +129,24 @@ GfxStencilState StencilMarkingState(uint32_t layerBits)
     state.writeMask = kDeferredStencilLightVolume;
     SetBothFaces(state, layerBits != 0 ? kCompareNotEqual : kCompareAlways, kStencilKeep, kStencilKeep,
                  kStencilInvert);
+    return state;
+}
+
+GfxStencilState GBufferStencilState()
+{
+    GfxStencilState state = {};
+    state.stencilEnable = 1;
+    state.readMask = 0xFF;
+    state.writeMask = kDeferredStencilGBufferWriteMask;
+    SetBothFaces(state, kCompareAlways, kStencilReplace, kStencilKeep, kStencilKeep);
+    return state;
+}
+
+GfxStencilState DisabledStencilState()
+{
+    GfxStencilState state = {};
+    state.readMask = state.writeMask = 0xFF;
+    SetBothFaces(state, kCompareAlways, kStencilKeep, kStencilKeep, kStencilKeep);
     return state;
 }
 

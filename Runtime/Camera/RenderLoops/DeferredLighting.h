@@ -48,6 +48,10 @@ LightVolumeKind ClassifyLightVolume(const ActiveLight& light);
 GfxStencilState DeferredLightStencilState(bool marked, bool mode1, uint32_t layerBits, int& outReference);
 // The marking pass flips the volume bit for every face behind the surface.
 GfxStencilState StencilMarkingState(uint32_t layerBits);
+// The G-buffer and pre-pass base passes write the drawn, lightmap and layer bits.
+GfxStencilState GBufferStencilState();
+// Stencil off (compare always, keep) around the lights of both light-buffer loops.
+GfxStencilState DisabledStencilState();
 GfxDepthState DeferredLightDepthState(bool insideNear);
 GfxRasterState DeferredLightRasterState(bool insideNear);
 

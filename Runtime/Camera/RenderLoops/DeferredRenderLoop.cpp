@@ -49,9 +49,6 @@ namespace
 {
 // The render path slot of a shader's deferred sub-shader.
 constexpr int kDeferredRenderPathSlot = 4;
-constexpr uint8_t kCompareAlways = 8;
-constexpr uint8_t kStencilKeep = 0;
-constexpr uint8_t kStencilReplace = 2;
 
 bool IsLightmapped(const RenderNode& node)
 {
@@ -406,15 +403,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* cameraTarget, RenderTextur
     Camera& camera = *context->camera;
     ShaderPassContext& pass = SharedPassContextOrDefault();
     device.SetBackfaceMode(false);
-    GfxStencilState stencil = {};
-    stencil.stencilEnable = 1;
-    stencil.readMask = 0xFF;
-    stencil.writeMask = kDeferredStencilGBufferWriteMask;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = kCompareAlways;
-    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilReplace;
-    stencil.stencilFailOpFront = stencil.stencilFailOpBack = kStencilKeep;
-    stencil.stencilZFailOpFront = stencil.stencilZFailOpBack = kStencilKeep;
-    const DeviceStencilState* gbufferStencil = device.CreateStencilState(stencil);
+    const DeviceStencilState* gbufferStencil = device.CreateStencilState(GBufferStencilState());
 
     CameraStackRenderingState* stack =
         GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCameraStackState() : nullptr;
@@ -537,10 +526,7 @@ void DeferredRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderTex
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetBackfaceMode(false);
-    GfxStencilState off = {};
-    off.readMask = off.writeMask = 0xFF;
-    off.stencilFuncFront = off.stencilFuncBack = kCompareAlways;
-    const DeviceStencilState* disabled = device.CreateStencilState(off);
+    const DeviceStencilState* disabled = device.CreateStencilState(DisabledStencilState());
     {
         DeviceMVPMatricesState saved(device);
         device.SetWorldMatrix(Matrix4x4f::identity);

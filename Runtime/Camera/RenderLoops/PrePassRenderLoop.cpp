@@ -45,9 +45,6 @@ namespace
 constexpr int kPrePassRenderPathSlot = 3;
 constexpr int kPassPrePassBase = 6;
 constexpr int kPassPrePassFinal = 7;
-constexpr uint8_t kCompareAlways = 8;
-constexpr uint8_t kStencilKeep = 0;
-constexpr uint8_t kStencilReplace = 2;
 
 Material* s_LightMaterial = nullptr;
 
@@ -113,15 +110,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* cameraTarget, co
     Camera& camera = *context.camera;
     ShaderPassContext& pass = SharedPassContextOrDefault();
     device.SetBackfaceMode(false);
-    GfxStencilState stencil = {};
-    stencil.stencilEnable = 1;
-    stencil.readMask = 0xFF;
-    stencil.writeMask = kDeferredStencilGBufferWriteMask;
-    stencil.stencilFuncFront = stencil.stencilFuncBack = kCompareAlways;
-    stencil.stencilPassOpFront = stencil.stencilPassOpBack = kStencilReplace;
-    stencil.stencilFailOpFront = stencil.stencilFailOpBack = kStencilKeep;
-    stencil.stencilZFailOpFront = stencil.stencilZFailOpBack = kStencilKeep;
-    const DeviceStencilState* baseStencil = device.CreateStencilState(stencil);
+    const DeviceStencilState* baseStencil = device.CreateStencilState(GBufferStencilState());
 
     CameraStackRenderingState* stack =
         GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCameraStackState() : nullptr;
@@ -311,10 +300,7 @@ void PrePassRenderLoop::RenderLighting(ActiveLightingContext& lights, RenderText
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     device.SetBackfaceMode(false);
-    GfxStencilState off = {};
-    off.readMask = off.writeMask = 0xFF;
-    off.stencilFuncFront = off.stencilFuncBack = kCompareAlways;
-    const DeviceStencilState* disabled = device.CreateStencilState(off);
+    const DeviceStencilState* disabled = device.CreateStencilState(DisabledStencilState());
     {
         DeviceMVPMatricesState saved(device);
         device.SetWorldMatrix(Matrix4x4f::identity);
