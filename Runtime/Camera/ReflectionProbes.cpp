@@ -7,7 +7,6 @@
 #include "Runtime/Camera/ProbeRenderer.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SystemInfo.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/SpookyV2.h"
 #include "Runtime/Utilities/Word.h"
@@ -34,10 +34,10 @@ constexpr int kReflectionCameraType = 16;
 // The player settings' linear colour space.
 constexpr int kLinearColorSpace = 1;
 
-void OnActiveSceneChanged()
+void OnActiveSceneChanged(VorlaScene* previous, VorlaScene* next)
 {
     if (s_ReflectionProbes != nullptr)
-        s_ReflectionProbes->DidChangeActiveScene();
+        s_ReflectionProbes->DidChangeActiveScene(previous, next);
 }
 
 // The renderer pool's key: the fields fed in order, as bytes.
@@ -154,14 +154,15 @@ void ReflectionProbes::InitializeClass()
     if (s_ReflectionProbes != nullptr)
         return;
     s_ReflectionProbes = VORLA_NEW(ReflectionProbes, kMemRenderer)();
-    GlobalCallbacks::Get().activeSceneChanged.Register(&OnActiveSceneChanged);
+    // The scene manager raises active-scene changes on its own array.
+    RuntimeSceneManager::GetActiveSceneChangedCallbacks().Register(&OnActiveSceneChanged);
 }
 
 void ReflectionProbes::CleanupClass()
 {
     if (s_ReflectionProbes == nullptr)
         return;
-    GlobalCallbacks::Get().activeSceneChanged.Unregister(&OnActiveSceneChanged);
+    RuntimeSceneManager::GetActiveSceneChangedCallbacks().Unregister(&OnActiveSceneChanged, nullptr, nullptr);
     VORLA_DELETE(s_ReflectionProbes, kMemRenderer);
 }
 
@@ -339,13 +340,15 @@ bool ReflectionProbes::UpdateRealtimeReflectionProbesTimesliced()
     for (size_t i = 0; i < waiting.size(); ++i)
     {
         const ReflectionProbeJob job = waiting[i];
+        // A probe disabled (or destroyed) by an earlier run is not touched.
+        if (std::find(m_Probes.begin(), m_Probes.end(), job.probe) == m_Probes.end())
+            continue;
         if (job.probe->refreshMode == ReflectionProbe::kRefreshOnAwake && !converged)
         {
             m_WaitingJobs.push_back(job);
             continue;
         }
-        if (IsEnabled(*job.probe))
-            job.Run();
+        job.Run();
     }
     bool presented = false;
     if (!m_JobQueue.empty())
@@ -549,7 +552,7 @@ Camera* ReflectionProbes::GetCamera()
     return camera;
 }
 
-void ReflectionProbes::DidChangeActiveScene()
+void ReflectionProbes::DidChangeActiveScene(VorlaScene*, VorlaScene*)
 {
     CleanupRendererPool(true);
 }

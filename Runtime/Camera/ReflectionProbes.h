@@ -21,6 +21,7 @@ class ProbeRenderer;
 class ReflectionProbe;
 class RenderTexture;
 class Texture;
+class VorlaScene;
 
 // What one renderer samples: two probes and the weight of the first over
 // the second. Zero-filled and without padding, so samples compare bytewise.
@@ -152,7 +153,7 @@ public:
 
     // The probe camera, made on first use: hidden, disabled, of the reflection type.
     Camera* GetCamera();
-    void DidChangeActiveScene();
+    void DidChangeActiveScene(VorlaScene* previous, VorlaScene* next);
     void ScreenResolutionChanged(int width, int height, bool fullScreen);
 
     const dynamic_array<ReflectionProbeJob>& GetWaitingJobs() const { return m_WaitingJobs; }

@@ -192,6 +192,15 @@ void RenderManager::RenderCameraList(CameraContainer& list, bool offscreen, int 
         state.ReleaseResources();
         m_CurrentCameraStackState = nullptr;
     }
+    // Probe renders come after the off-screen cameras, still inside the pass,
+    // so cameras they add or remove wait for the delayed pass like any other.
+    if (offscreen)
+        if (ReflectionProbes* probes = GetReflectionProbesPtr())
+        {
+            probes->ScheduleAutomaticRefresh();
+            probes->UpdateSampleData();
+            probes->UpdateRealtimeReflectionProbesTimesliced();
+        }
     m_InsideRenderOrCull = false;
     AddRemoveCamerasDelayed();
 }
@@ -201,12 +210,6 @@ void RenderManager::RenderOffscreenCameras()
     if (ScriptableRenderContext::ShouldUseRenderPipeline())
         return;
     RenderCameraList(m_OffScreenCameras, true, 0, nullptr);
-    if (ReflectionProbes* probes = GetReflectionProbesPtr())
-    {
-        probes->ScheduleAutomaticRefresh();
-        probes->UpdateSampleData();
-        probes->UpdateRealtimeReflectionProbesTimesliced();
-    }
 }
 
 void RenderManager::RenderCameras(int display, CameraPostRenderCallback postRender)

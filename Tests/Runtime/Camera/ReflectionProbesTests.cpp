@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -75,6 +76,7 @@ private:
 
 bool s_Converged = true;
 ReflectionProbe* s_Recursive = nullptr;
+bool s_AskedInsideRenderPass = false;
 
 class ReflectionProbesTest : public CameraTest
 {
@@ -452,6 +454,51 @@ TEST_F(ReflectionProbesTest, SchedulingWhileStepsRunIsRefused)
               3u)
         << log.Text();
     EXPECT_EQ(Manager().GetJobQueue().size(), 2u);
+}
+
+// The render manager's off-screen pass ends with the three probe calls, in
+// order and still inside the pass: an every-frame whole render is scheduled,
+// finds its slot in the new table and is presented into it that frame.
+TEST_F(ReflectionProbesTest, OffscreenPassEndsWithTheFrameCallsInsideThePass)
+{
+    ReflectionProbe* probe = NewProbe("frame");
+    probe->refreshMode = ReflectionProbe::kRefreshEveryFrame;
+    probe->timeSlicingMode = ReflectionProbe::kNoTimeSlicing;
+    GIRuntimeHooks gi = GetGIRuntimeHooks();
+    gi.isConverged = [] {
+        s_AskedInsideRenderPass = GetRenderManager().IsInsideRenderOrCull();
+        return true;
+    };
+    SetGIRuntimeHooks(gi);
+    s_AskedInsideRenderPass = false;
+    GetRenderManager().RenderOffscreenCameras();
+    EXPECT_TRUE(s_AskedInsideRenderPass);
+    EXPECT_FALSE(GetRenderManager().IsInsideRenderOrCull());
+    EXPECT_EQ(probe->lastPresentedFrame, 10);
+    const RenderTexture* result = probe->realtimeTexture;
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(Manager().GetContext().GetSlotCount(), 1u);
+    EXPECT_EQ(Manager().GetContext().cubeInfos[0].textureInstanceID, result->GetInstanceID());
+    // The probe camera made on the way is disabled: the delayed pass leaves it out.
+    for (const PPtr<Camera>& entry : GetRenderManager().GetOnscreenCameras())
+        EXPECT_NE(entry.GetInstanceID(), Manager().GetCamera()->GetInstanceID());
+}
+
+// An active-scene change frees the renderers no render holds, with their textures.
+TEST_F(ReflectionProbesTest, ActiveSceneChangeFreesTheFreeRenderers)
+{
+    ReflectionProbe* idle = NewProbe("idle");
+    ReflectionProbe* busy = NewProbe("busy");
+    busy->resolution = 32;
+    idle->renderer = Manager().AcquireRenderer(*idle);
+    const int32_t freedTexture = idle->renderer->primary->GetInstanceID();
+    Manager().ReleaseRenderer(*idle);
+    busy->renderer = Manager().AcquireRenderer(*busy);
+    ASSERT_EQ(Manager().GetRendererPool().size(), 2u);
+    RuntimeSceneManager::GetActiveSceneChangedCallbacks().Invoke(nullptr, nullptr);
+    ASSERT_EQ(Manager().GetRendererPool().size(), 1u);
+    EXPECT_EQ(Manager().GetRendererPool()[0], busy->renderer);
+    EXPECT_EQ(Object::IDToPointer(freedTexture), nullptr);
 }
 
 // A request for a probe that is not enabled warns and changes nothing, so
