@@ -115,12 +115,12 @@ private:
     float m_Depth = 1.0f - kDepthStep;
 };
 
-// The mip level the final pass samples for level h of a chain of the size.
-float ResampleLevel(int h, int size)
+// The mip level the final pass samples for level h of a chain of the size,
+// r being 1/6 accumulated once per level up to h.
+float ResampleLevel(int h, int size, float r)
 {
     if ((size >> h) <= 1)
         return 7.0f;
-    const float r = float(h) / 6.0f;
     const float k = std::pow(r, 1.9f) * 2.0f * float(size);
     int n = 8;
     while (n > -126 && std::ldexp(1.0f, n) > k)
@@ -282,8 +282,12 @@ uint32_t CubemapGPUConvolution(RenderTexture* source, RenderTexture* scratch, bo
                 if (j < first || (j & 1) == 0)
                     faces.Draw(*copy, scratch, j, faceMask, source, float(j));
             scratch->SetFilterMode(kTrilinearFilter);
+            float r = 0.0f;
             for (int h = 1; (size >> h) >= 1; ++h)
-                faces.Draw(*copy, source, h, faceMask, scratch, ResampleLevel(h, size));
+            {
+                r += 1.0f / 6.0f;
+                faces.Draw(*copy, source, h, faceMask, scratch, ResampleLevel(h, size, r));
+            }
             result = (faceMask & 32) != 0 ? 1 : 0;
         }
         else if (scratch != source && size >= 2)
