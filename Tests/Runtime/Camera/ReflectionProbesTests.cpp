@@ -501,6 +501,57 @@ TEST_F(ReflectionProbesTest, ActiveSceneChangeFreesTheFreeRenderers)
     EXPECT_EQ(Object::IDToPointer(freedTexture), nullptr);
 }
 
+// A render into a target texture: the renderer takes the target's size,
+// the result is blended into the target, which the table then shows, and
+// the probe's own result texture goes.
+TEST_F(ReflectionProbesTest, TargetTextureReceivesTheResultInsteadOfTheProbesTexture)
+{
+    AddShaders({"Hidden/CubeBlend"});
+    ReflectionProbe* probe = NewProbe("target");
+    probe->refreshMode = ReflectionProbe::kRefreshEveryFrame;
+    probe->ScheduleRender(ReflectionProbe::kNoTimeSlicing, PPtr<RenderTexture>(), false);
+    Manager().UpdateRealtimeReflectionProbesTimesliced();
+    const RenderTexture* own = probe->realtimeTexture;
+    ASSERT_NE(own, nullptr);
+    const int32_t ownID = own->GetInstanceID();
+
+    RenderTexture* target = NewCube(32, true);
+    m_Time->frameCount = 11;
+    Device().draws.clear();
+    probe->ScheduleRender(ReflectionProbe::kNoTimeSlicing, PPtr<RenderTexture>(target), false);
+    Manager().UpdateRealtimeReflectionProbesTimesliced();
+    EXPECT_EQ(probe->lastPresentedFrame, 11);
+    EXPECT_EQ(Object::IDToPointer(ownID), nullptr);
+    EXPECT_EQ(probe->GetTexture(), target->GetInstanceID());
+    size_t intoTarget = 0;
+    for (const FaceDraw& draw : Device().draws)
+        intoTarget += draw.target == IdOf(target) ? 1 : 0;
+    EXPECT_EQ(intoTarget, 6u * 6u); // six faces of levels 32 to 1
+    ASSERT_EQ(Manager().GetRendererPool().size(), 2u);
+    EXPECT_EQ(Manager().GetRendererPool()[1]->primary->GetDataWidth(), 32);
+    Manager().UpdateSampleData();
+    EXPECT_EQ(Manager().GetContext().cubeInfos[0].textureInstanceID, target->GetInstanceID());
+    probe->targetTexture = PPtr<RenderTexture>();
+}
+
+// A change of the window size forces a whole render of every enabled
+// probe, whatever its mode, also of one whose render is pending.
+TEST_F(ReflectionProbesTest, WindowSizeChangeForcesAWholeRenderOfEveryProbe)
+{
+    ReflectionProbe* baked = NewProbe("baked");
+    baked->mode = ReflectionProbe::kModeBaked;
+    ReflectionProbe* pending = NewProbe("pending");
+    pending->ScheduleRender(ReflectionProbe::kAllFacesAtOnce, PPtr<RenderTexture>(), false);
+    NewProbe("disabled", false);
+    m_Time->frameCount = 12;
+    GetRenderManager().OnWindowSizeHasChanged();
+    ASSERT_EQ(Manager().GetWaitingJobs().size(), 2u);
+    EXPECT_EQ(Manager().GetWaitingJobs()[0].probe, baked);
+    EXPECT_EQ(Manager().GetWaitingJobs()[1].probe, pending);
+    EXPECT_EQ(pending->renderID, 12);
+    EXPECT_TRUE(baked->renderPending && pending->renderPending);
+}
+
 // A request for a probe that is not enabled warns and changes nothing, so
 // that once enabled its requests queue work.
 TEST_F(ReflectionProbesTest, RequestForADisabledProbeChangesNothing)
