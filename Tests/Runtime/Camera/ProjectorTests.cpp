@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/SceneManager/VorlaScene.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -145,6 +146,30 @@ TEST_F(ProjectorTest, ALayerTheCameraCullsGivesNoNode)
     // Without a material there is no node either.
     m_Projector->m_Material = PPtr<Material>();
     EXPECT_FALSE(Prepare());
+}
+
+// The camera's scene must share a bit with the projector's, and a camera
+// that replaces shaders gets no projector node.
+TEST_F(ProjectorTest, TheCamerasSceneAndReplacementShaderGateTheNode)
+{
+    Nodes({Vector3f(0, 0, 5)}, {0});
+    Transform& root = *m_ProjectorObject->QueryComponent<Transform>();
+    VorlaScene projectorScene(9001, kMemTempAlloc, "Assets/Projector.vorla", "", VorlaGUID(), 7, false);
+    projectorScene.SetSceneCullingMask(0x30);
+    VorlaScene::RemoveRootFromScene(root, false);
+    VorlaScene::AddRootToScene(projectorScene, root);
+    VorlaScene cameraScene(9002, kMemTempAlloc, "Assets/Camera.vorla", "", VorlaGUID(), 8, false);
+    m_Camera->SetScene(&cameraScene);
+    cameraScene.SetSceneCullingMask(0x0C);
+    EXPECT_FALSE(Prepare());
+    cameraScene.SetSceneCullingMask(0x14);
+    EXPECT_TRUE(Prepare());
+    m_Camera->SetScene(nullptr);
+    VorlaScene::RemoveRootFromScene(root, false);
+    m_Camera->SetReplacementShader(m_Shader, core::string());
+    EXPECT_FALSE(Prepare());
+    m_Camera->SetReplacementShader(nullptr, core::string());
+    EXPECT_TRUE(Prepare());
 }
 
 TEST_F(ProjectorTest, TouchesTheNodesInsideItsFrustumExceptIgnoredLayers)
