@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Transform/Transform.h"
@@ -69,6 +70,8 @@ struct ActiveProbes
         asset->SetBakedData(set.data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
         settings = NewPlayerTestObject<LightmapSettings>();
         settings->SetLightProbesInstanceID(asset->GetInstanceID());
+        // Without realtime lightmaps whatever LOD groups the process holds.
+        settings->GetSharedData().giSettings.m_EnableRealtimeLightmaps = false;
         saved = GetManagerPtrFromContext(kLightmapSettings);
         SetManagerPtrInContext(kLightmapSettings, settings);
     }
@@ -468,6 +471,47 @@ TEST_F(ProxyVolumeTest, UpdateBlendsIntoTheBufferRenderingDoesNotUseAndPublishes
     EXPECT_EQ(volume->m_CurrentBuffer, 0u);
     EXPECT_EQ(GetLightProbeProxyVolumeManager().GetContext().samples[0].combinedTexture,
               volume->GetCombinedTexture(0)->GetTextureID());
+}
+
+TEST_F(ProxyVolumeTest, RealtimeTexturesFollowTheRealtimeLightmapsAtTheNextUpdateInAnyRefreshMode)
+{
+    ProbeSet probes;
+    ActiveProbes active(probes);
+    LODGroupManager* lods = GetLODGroupManagerPtr();
+    ASSERT_NE(lods, nullptr);
+    // Entry 0 is reserved: realtime coefficients need a group besides it.
+    if (lods->GetLODGroupCount() < 2)
+        lods->AddLODGroup();
+    LightProbeProxyVolume* volume = NewFixedVolume("realtime", 2, 2, 2);
+    volume->m_RefreshMode = LightProbeProxyVolume::kRefreshViaScripting;
+    volume->m_NeedsBlend = true;
+    LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
+    manager.Update();
+    ASSERT_EQ(volume->m_CurrentBuffer, 1u);
+    EXPECT_EQ(volume->GetRealtimeTexture(1), nullptr);
+
+    GISettings& gi = active.settings->GetSharedData().giSettings;
+    gi.m_EnableRealtimeLightmaps = true;
+    manager.Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 0u);
+    const Texture3D* realtime = volume->GetRealtimeTexture(0);
+    ASSERT_NE(realtime, nullptr);
+    EXPECT_NE(volume->GetRealtimeTexture(1), nullptr);
+    EXPECT_STREQ(realtime->GetName(), "LPPV_RealtimeSHCoefficients");
+    EXPECT_EQ(manager.GetContext().samples[0].realtimeTexture, realtime->GetTextureID());
+    // Blended: cell 0's occlusion texel (3 X along its row) holds the mask.
+    const float* texels = reinterpret_cast<const float*>(realtime->GetData());
+    EXPECT_EQ(texels[6 * 4], 1.0f);
+    EXPECT_EQ(texels[6 * 4 + 3], 1.0f);
+    manager.Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 0u);
+
+    gi.m_EnableRealtimeLightmaps = false;
+    manager.Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 1u);
+    EXPECT_EQ(volume->GetRealtimeTexture(0), nullptr);
+    EXPECT_EQ(volume->GetRealtimeTexture(1), nullptr);
+    EXPECT_EQ(manager.GetContext().samples[0].realtimeTexture, builtintex::GetDefaultTexture(kTexDim3D));
 }
 
 TEST_F(ProxyVolumeTest, VolumeWhoseTextureFailsKeepsTheInvalidSampleAndIsNotBlended)
