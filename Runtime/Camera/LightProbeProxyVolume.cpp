@@ -128,7 +128,7 @@ AABB LightProbeProxyVolume::GetProbeAABB() const
 
 bool LightProbeProxyVolume::GetLocalToWorldMatrix(Matrix4x4f& out) const
 {
-    if (m_BoundingBoxMode == kBoundsAutomaticWorld)
+    if (!IsLocalSpace())
     {
         out.SetIdentity();
         return false;
@@ -167,7 +167,7 @@ void LightProbeProxyVolume::GetRenderData(LightProbeProxyVolumeSample& out) cons
     out.realtimeTexture = realtime != nullptr ? realtime->GetTextureID() : builtintex::GetDefaultTexture(kTexDim3D);
     out.texelSizeX = combined->GetTexelSize().x;
     out.probeBox = GetProbeAABB();
-    out.localSpace = m_BoundingBoxMode != kBoundsAutomaticWorld;
+    out.localSpace = IsLocalSpace();
     out.worldToLocal = GetWorldToLocalMatrix();
 }
 

@@ -54,6 +54,12 @@ public:
     // The local box; with probes at the cell corners the extents grow so the
     // first and last cells' centres fall on the box faces.
     AABB GetProbeAABB() const;
+    // Local space in bounds modes 0 and 2; any other mode (a damaged stored
+    // value too) works in world space like mode 1.
+    bool IsLocalSpace() const
+    {
+        return m_BoundingBoxMode == kBoundsAutomaticLocal || m_BoundingBoxMode == kBoundsCustom;
+    }
     // True when the volume works in its local space.
     bool GetLocalToWorldMatrix(Matrix4x4f& out) const;
     Matrix4x4f GetWorldToLocalMatrix() const;

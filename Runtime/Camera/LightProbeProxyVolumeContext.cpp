@@ -12,8 +12,7 @@
 
 namespace
 {
-// Until the lightmap settings answer it themselves: the frame's probe data
-// holds baked coefficients.
+// The probes the lightmap settings name hold baked coefficients.
 bool AreLightProbesBaked()
 {
     LightProbeContext probes;

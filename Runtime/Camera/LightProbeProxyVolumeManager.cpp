@@ -89,11 +89,10 @@ void WriteTexel(float* pixels, uint32_t texel, const Vector4f& value, bool rotat
 void WriteCell(float* pixels, const BlendProbesJobInput::ProbeData& cell, const SphericalHarmonicsL2& sh,
                const Vector4f& occlusion, bool rotate)
 {
+    Vector4f channels[3];
+    GetShaderSHL1CoeffsFromNormalizedSH(sh, channels);
     for (int c = 0; c < 3; ++c)
-    {
-        const float* k = sh.sh + 9 * c;
-        WriteTexel(pixels, cell.texels[c], Vector4f(k[3], k[1], k[2], k[0] - k[6]), rotate);
-    }
+        WriteTexel(pixels, cell.texels[c], channels[c], rotate);
     WriteTexel(pixels, cell.texels[3], occlusion, rotate);
 }
 
@@ -201,10 +200,10 @@ void LightProbeProxyVolumeManager::UpdateBoundingBox(LightProbeProxyVolume& volu
     else
     {
         MinMaxAABB box;
-        if (volume.m_BoundingBoxMode == LightProbeProxyVolume::kBoundsAutomaticWorld)
-            LightProbeProxyVolumeUtils::ComputeGlobalAABBOnHierarchy(transform, box);
-        else
+        if (volume.IsLocalSpace())
             LightProbeProxyVolumeUtils::ComputeLocalAABBOnHierarchy(transform.GetWorldToLocalMatrix(), transform, box);
+        else
+            LightProbeProxyVolumeUtils::ComputeGlobalAABBOnHierarchy(transform, box);
         local = AABB(box.GetCenter(), box.GetExtent());
     }
     volume.m_LocalBox = local;
@@ -222,7 +221,7 @@ void LightProbeProxyVolumeManager::UpdateBoundingBox(LightProbeProxyVolume& volu
 void LightProbeProxyVolumeManager::UpdateResolution(LightProbeProxyVolume& volume)
 {
     Vector3f size = volume.m_LocalBox.m_Extent * 2.0f;
-    if (volume.m_BoundingBoxMode != LightProbeProxyVolume::kBoundsAutomaticWorld)
+    if (volume.IsLocalSpace())
     {
         const Vector3f scale = TransformOf(volume).GetLocalScale();
         size = Vector3f(std::fabs(size.x * scale.x), std::fabs(size.y * scale.y), std::fabs(size.z * scale.z));
@@ -424,13 +423,15 @@ void BlendLightProbesJob(BlendProbesJobInput** inputs, unsigned index)
     }
 }
 
-namespace LightProbeProxyVolumeUtils
+namespace
 {
-void FindTetrahedronIndex(const Transform& transform, int& index)
+// True once a renderer using a proxy volume was met: the search ends at the
+// first one even when its cached cell is still -1.
+bool FindFirstVolumeRendererCell(const Transform& transform, int& index)
 {
     const GameObject& go = transform.GetGameObject();
     if (!go.IsActive())
-        return;
+        return false;
     for (int i = 0; i < go.GetComponentCount(); ++i)
     {
         Vorla::Component* component = go.GetComponentPtrAtIndex(i);
@@ -440,19 +441,21 @@ void FindTetrahedronIndex(const Transform& transform, int& index)
         if (renderer.GetRendererData().GetFlagBits(kLightProbeUsageMask, kLightProbeUsageShift) == 2)
         {
             index = renderer.GetRendererData().lightProbeTetIndex;
-            return;
+            return true;
         }
     }
     for (int c = 0; c < transform.GetChildrenCount(); ++c)
-    {
-        int found = -1;
-        FindTetrahedronIndex(transform.GetChild(c), found);
-        if (found != -1)
-        {
-            index = found;
-            return;
-        }
-    }
+        if (FindFirstVolumeRendererCell(transform.GetChild(c), index))
+            return true;
+    return false;
+}
+} // namespace
+
+namespace LightProbeProxyVolumeUtils
+{
+void FindTetrahedronIndex(const Transform& transform, int& index)
+{
+    FindFirstVolumeRendererCell(transform, index);
 }
 
 void ComputeGlobalAABBOnHierarchy(const Transform& transform, MinMaxAABB& box)

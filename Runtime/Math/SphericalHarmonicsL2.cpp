@@ -49,12 +49,21 @@ void SphericalHarmonicsL2::AddDirectionalLight(const Vector4f& d, const Vector4f
     }
 }
 
-void GetShaderConstantsFromNormalizedSH(const SphericalHarmonicsL2& sh, Vector4f out[7])
+void GetShaderSHL1CoeffsFromNormalizedSH(const SphericalHarmonicsL2& sh, Vector4f out[3])
 {
     for (int ch = 0; ch < 3; ++ch)
     {
         const float* c = sh.sh + ch * SphericalHarmonicsL2::kCoeffCount;
         out[ch] = Vector4f(c[3], c[1], c[2], c[0] - c[6]);
+    }
+}
+
+void GetShaderConstantsFromNormalizedSH(const SphericalHarmonicsL2& sh, Vector4f out[7])
+{
+    GetShaderSHL1CoeffsFromNormalizedSH(sh, out);
+    for (int ch = 0; ch < 3; ++ch)
+    {
+        const float* c = sh.sh + ch * SphericalHarmonicsL2::kCoeffCount;
         out[3 + ch] = Vector4f(c[4], c[5], 3.0f * c[6], c[7]);
     }
     out[6] = Vector4f(sh.sh[8], sh.sh[17], sh.sh[26], 1.0f);

@@ -43,3 +43,6 @@ public:
 // The seven shader vectors: out[0..2] (c3, c1, c2, c0 - c6) per channel,
 // out[3..5] (c4, c5, 3 c6, c7) per channel, out[6] (c8 of r, g, b, 1).
 void GetShaderConstantsFromNormalizedSH(const SphericalHarmonicsL2& sh, Vector4f out[7]);
+// The first three of those, the constant and linear terms of each channel, as
+// the 3D probe textures hold them.
+void GetShaderSHL1CoeffsFromNormalizedSH(const SphericalHarmonicsL2& sh, Vector4f out[3]);

@@ -1,8 +1,12 @@
 // The whole player on a scene of a "Standard" sphere with no lights inside
-// the one tetrahedron of a light probes asset stored in the scene: with the
-// loaded asset handed to the frame's light probe context (as the lightmap
-// settings will hand it), the sphere shows the probes' constant terms
-// interpolated at its centre, as numpy's barycentric weights give them.
+// the one tetrahedron of a light probes asset stored in the scene and named
+// by its lightmap settings: the sphere shows the probes' constant terms
+// interpolated at its centre, as numpy's barycentric weights give them. The
+// sphere asks for a proxy volume, which it carries: the player's renderer
+// update gives the volume its box and grid, and without device support for
+// the volumes the sphere falls back to the interpolated probe.
+#include "Runtime/Camera/LightProbeProxyVolume.h"
+#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -55,7 +60,10 @@ int MakeScene(Scene& scene)
     sphere->AddComponentInternal(renderer);
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(PPtr<Material>(material), 0);
-    scene.objects.insert(scene.objects.end(), {filter, renderer});
+    renderer->GetRendererData().SetFlagBits(kLightProbeUsageMask, kLightProbeUsageShift, 2);
+    auto* volume = New<LightProbeProxyVolume>();
+    sphere->AddComponentInternal(volume);
+    scene.objects.insert(scene.objects.end(), {filter, renderer, volume});
 
     LightProbes::LightProbeData data(kMemTempAlloc);
     Tetrahedron cell;
@@ -98,6 +106,27 @@ public:
     {
         ++s_Frame;
         VorlaAppController::repaintDisplayLink();
+        if (s_Frame == 5)
+            ReportVolumes();
+    }
+    // The proxy volumes as the frame's renderer update left them.
+    static void ReportVolumes()
+    {
+        const LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManagerPtr();
+        if (manager == nullptr)
+            return;
+        // Rounding must not print a centre a hair below 0 as -0.00.
+        auto rounded = [](float v) { return std::fabs(v) < 0.005f ? 0.0f : v; };
+        for (const LightProbeProxyVolume* volume : manager->GetVolumes())
+        {
+            const AABB& box = volume->m_LocalBox;
+            std::fprintf(stderr,
+                         "proxy volume %d: box (%.2f, %.2f, %.2f) extents (%.2f, %.2f, %.2f), grid %u x %u x %u, %s\n",
+                         int(volume->m_Handle), rounded(box.m_Center.x), rounded(box.m_Center.y),
+                         rounded(box.m_Center.z), box.m_Extent.x, box.m_Extent.y, box.m_Extent.z,
+                         volume->m_Resolution[0], volume->m_Resolution[1], volume->m_Resolution[2],
+                         manager->GetContext().usable ? "usable" : "unusable");
+        }
     }
     static uint64_t Frame() { return s_Frame; }
 };
@@ -121,7 +150,10 @@ TEST(PlayerLightProbeSceneDeathTest, SphereShowsTheProbesInterpolatedAtItsCentre
     ASSERT_FALSE(bundle.empty());
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
     const std::string frames = MakeTestFolder("light-probe-sphere-frames");
-    EXPECT_EXIT(BootAndRunTheScene(bundle, frames), ::testing::ExitedWithCode(0), "");
+    // The sphere's own box in its space (diameter 1), 2 units wide in the
+    // world at scale 2: 2 probes an axis; the player's devices lack support.
+    EXPECT_EXIT(BootAndRunTheScene(bundle, frames), ::testing::ExitedWithCode(0),
+                "proxy volume 0: box \\(0.00, 0.00, 0.00\\) extents \\(0.50, 0.50, 0.50\\), grid 2 x 2 x 2, unusable");
     for (int frame : {5, 10})
     {
         int status = -1;

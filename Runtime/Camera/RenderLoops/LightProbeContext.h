@@ -31,7 +31,7 @@ public:
 
     LightProbeContext();
     // The active render settings' ambient probe (zero without them), the
-    // probes of GetLightProbes() and what the render-loop hooks add.
+    // lightmap settings' realtime weight and the probes of GetLightProbes().
     void Init();
     // The same with the given probes (or none).
     void Init(const LightProbes* probes);

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Transform/Transform.h"
@@ -69,6 +70,8 @@ struct ActiveProbes
         asset->SetBakedData(set.data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
         settings = NewPlayerTestObject<LightmapSettings>();
         settings->SetLightProbesInstanceID(asset->GetInstanceID());
+        // Without realtime lightmaps whatever LOD groups the process holds.
+        settings->GetSharedData().giSettings.m_EnableRealtimeLightmaps = false;
         saved = GetManagerPtrFromContext(kLightmapSettings);
         SetManagerPtrInContext(kLightmapSettings, settings);
     }
@@ -145,6 +148,16 @@ protected:
         return AddNew<LightProbeProxyVolume>(*go);
     }
 
+    LightProbeProxyVolume* NewFixedVolume(const char* name, uint32_t x, uint32_t y = 1, uint32_t z = 1)
+    {
+        LightProbeProxyVolume* volume = NewVolume(name);
+        volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
+        volume->m_FixedResolution[0] = x;
+        volume->m_FixedResolution[1] = y;
+        volume->m_FixedResolution[2] = z;
+        return volume;
+    }
+
     // A mesh renderer that asks for a proxy volume, with the bounds given
     // as they would be after the renderers' update.
     MeshRenderer* NewVolumeRenderer(GameObject& parent, const char* name, const AABB& world)
@@ -194,11 +207,7 @@ TEST_F(ProxyVolumeTest, DensityResolutionIsTheNearestPowerOfTwo)
 
 TEST_F(ProxyVolumeTest, FixedResolutionAboveTheCapIsStoredCappedAndMarksEveryUpdate)
 {
-    LightProbeProxyVolume* volume = NewVolume("fixed");
-    volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
-    volume->m_FixedResolution[0] = 64;
-    volume->m_FixedResolution[1] = 0;
-    volume->m_FixedResolution[2] = 2;
+    LightProbeProxyVolume* volume = NewFixedVolume("fixed", 64, 0, 2);
     for (int update = 0; update < 3; ++update)
     {
         volume->m_NeedsBlend = false;
@@ -214,6 +223,29 @@ TEST_F(ProxyVolumeTest, FixedResolutionAboveTheCapIsStoredCappedAndMarksEveryUpd
     volume->m_NeedsBlend = false;
     GetLightProbeProxyVolumeManager().UpdateResolution(*volume);
     EXPECT_FALSE(volume->m_NeedsBlend);
+}
+
+TEST_F(ProxyVolumeTest, FixedResolutionAboveTheCapIsReblendedInEveryUpdate)
+{
+    ProbeSet probes;
+    ActiveProbes active(probes);
+    LightProbeProxyVolume* volume = NewFixedVolume("fixed 64", 64);
+    // Each blend writes the buffer rendering does not use, then shows it.
+    for (uint32_t update = 0; update < 4; ++update)
+    {
+        GetLightProbeProxyVolumeManager().Update();
+        EXPECT_EQ(volume->m_CurrentBuffer, (update + 1) % 2) << "update " << update;
+        EXPECT_FALSE(volume->m_NeedsBlend);
+    }
+    const Texture3D* texture = volume->GetCombinedTexture(volume->m_CurrentBuffer);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetDataWidth(), 4 * 32);
+    // Within the cap the volume rests.
+    volume->m_FixedResolution[0] = 32;
+    GetLightProbeProxyVolumeManager().Update();
+    const uint32_t rested = volume->m_CurrentBuffer;
+    GetLightProbeProxyVolumeManager().Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, rested);
 }
 
 TEST_F(ProxyVolumeTest, NeverSetCustomBoxTakesTheHierarchysLocalBox)
@@ -249,6 +281,77 @@ TEST_F(ProxyVolumeTest, HierarchyWithoutVolumeRenderersGivesAUnitCube)
     GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
     EXPECT_EQ(volume->m_LocalBox.m_Center, Vector3f(5, 6, 7));
     EXPECT_EQ(volume->m_LocalBox.m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(ProxyVolumeTest, AnyBoundsModeButLocalAndCustomWorksInWorldSpace)
+{
+    // No renderers: the unit cube, around the volume's origin in its local
+    // space (scaled by 2 into the world, 2 probes an axis), or around its
+    // world position as it is (1 probe).
+    LightProbeProxyVolume* volume = NewVolume("modes", Vector3f(1, 0, 0));
+    volume->GetGameObject().QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 2, 2));
+    struct Case
+    {
+        int mode;
+        bool local;
+        Vector3f localCenter;
+        float worldExtent;
+        uint32_t resolution;
+    };
+    const Case cases[] = {{0, true, Vector3f(0, 0, 0), 1.0f, 2},
+                          {1, false, Vector3f(1, 0, 0), 0.5f, 1},
+                          {3, false, Vector3f(1, 0, 0), 0.5f, 1},
+                          {-1, false, Vector3f(1, 0, 0), 0.5f, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        volume->m_BoundingBoxMode = LightProbeProxyVolume::BoundingBoxMode(c.mode);
+        GetLightProbeProxyVolumeManager().UpdateBoundingBox(*volume);
+        GetLightProbeProxyVolumeManager().UpdateResolution(*volume);
+        EXPECT_EQ(volume->IsLocalSpace(), c.local);
+        EXPECT_EQ(volume->m_LocalBox.m_Center, c.localCenter);
+        EXPECT_EQ(volume->m_WorldBox.m_Center, Vector3f(1, 0, 0));
+        EXPECT_EQ(volume->m_WorldBox.m_Extent, Vector3f(c.worldExtent, c.worldExtent, c.worldExtent));
+        EXPECT_EQ(volume->m_Resolution[0], c.resolution);
+        Matrix4x4f localToWorld;
+        EXPECT_EQ(volume->GetLocalToWorldMatrix(localToWorld), c.local);
+        if (!c.local)
+        {
+            EXPECT_EQ(0, std::memcmp(&localToWorld, &Matrix4x4f::identity, sizeof(localToWorld)));
+        }
+    }
+}
+
+TEST_F(ProxyVolumeTest, TheBlendStartsAtTheFirstVolumeRenderersCellEvenWhenUnset)
+{
+    LightProbeProxyVolume* volume = NewVolume("start");
+    GameObject& root = volume->GetGameObject();
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    MeshRenderer* plain = NewVolumeRenderer(root, "plain", bounds);
+    plain->GetRendererData().SetFlagBits(kLightProbeUsageMask, kLightProbeUsageShift, 1);
+    plain->GetRendererData().lightProbeTetIndex = 2;
+    MeshRenderer* inactive = NewVolumeRenderer(root, "inactive", bounds);
+    inactive->GetRendererData().lightProbeTetIndex = 3;
+    inactive->GetGameObject().Deactivate();
+    MeshRenderer* unset = NewVolumeRenderer(root, "unset", bounds);
+    unset->GetRendererData().lightProbeTetIndex = -1;
+    MeshRenderer* later = NewVolumeRenderer(root, "later", bounds);
+    later->GetRendererData().lightProbeTetIndex = 5;
+    const Transform& transform = *root.QueryComponent<Transform>();
+
+    // The first counting renderer (past a plain one and an inactive one) has no cell yet.
+    int index = -1;
+    LightProbeProxyVolumeUtils::FindTetrahedronIndex(transform, index);
+    EXPECT_EQ(index, -1);
+    unset->GetRendererData().lightProbeTetIndex = 4;
+    LightProbeProxyVolumeUtils::FindTetrahedronIndex(transform, index);
+    EXPECT_EQ(index, 4);
+    // None at all: the index stays.
+    unset->GetGameObject().Deactivate();
+    later->GetGameObject().Deactivate();
+    index = 9;
+    LightProbeProxyVolumeUtils::FindTetrahedronIndex(transform, index);
+    EXPECT_EQ(index, 9);
 }
 
 TEST_F(ProxyVolumeTest, SixtyFiveCellsGiveJobsOfSixtyFourAndOne)
@@ -330,9 +433,7 @@ TEST_F(ProxyVolumeTest, UpdateBlendsIntoTheBufferRenderingDoesNotUseAndPublishes
 {
     ProbeSet probes;
     ActiveProbes active(probes);
-    LightProbeProxyVolume* volume = NewVolume("blend");
-    volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
-    volume->m_FixedResolution[0] = volume->m_FixedResolution[1] = volume->m_FixedResolution[2] = 2;
+    LightProbeProxyVolume* volume = NewFixedVolume("blend", 2, 2, 2);
     // The player's renderer update runs the manager last.
     GetRenderManager().UpdateAllRenderers();
     const LightProbeProxyVolumeContext& context = GetLightProbeProxyVolumeManager().GetContext();
@@ -372,13 +473,52 @@ TEST_F(ProxyVolumeTest, UpdateBlendsIntoTheBufferRenderingDoesNotUseAndPublishes
               volume->GetCombinedTexture(0)->GetTextureID());
 }
 
+TEST_F(ProxyVolumeTest, RealtimeTexturesFollowTheRealtimeLightmapsAtTheNextUpdateInAnyRefreshMode)
+{
+    ProbeSet probes;
+    ActiveProbes active(probes);
+    LODGroupManager* lods = GetLODGroupManagerPtr();
+    ASSERT_NE(lods, nullptr);
+    // Entry 0 is reserved: realtime coefficients need a group besides it.
+    if (lods->GetLODGroupCount() < 2)
+        lods->AddLODGroup();
+    LightProbeProxyVolume* volume = NewFixedVolume("realtime", 2, 2, 2);
+    volume->m_RefreshMode = LightProbeProxyVolume::kRefreshViaScripting;
+    volume->m_NeedsBlend = true;
+    LightProbeProxyVolumeManager& manager = GetLightProbeProxyVolumeManager();
+    manager.Update();
+    ASSERT_EQ(volume->m_CurrentBuffer, 1u);
+    EXPECT_EQ(volume->GetRealtimeTexture(1), nullptr);
+
+    GISettings& gi = active.settings->GetSharedData().giSettings;
+    gi.m_EnableRealtimeLightmaps = true;
+    manager.Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 0u);
+    const Texture3D* realtime = volume->GetRealtimeTexture(0);
+    ASSERT_NE(realtime, nullptr);
+    EXPECT_NE(volume->GetRealtimeTexture(1), nullptr);
+    EXPECT_STREQ(realtime->GetName(), "LPPV_RealtimeSHCoefficients");
+    EXPECT_EQ(manager.GetContext().samples[0].realtimeTexture, realtime->GetTextureID());
+    // Blended: cell 0's occlusion texel (3 X along its row) holds the mask.
+    const float* texels = reinterpret_cast<const float*>(realtime->GetData());
+    EXPECT_EQ(texels[6 * 4], 1.0f);
+    EXPECT_EQ(texels[6 * 4 + 3], 1.0f);
+    manager.Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 0u);
+
+    gi.m_EnableRealtimeLightmaps = false;
+    manager.Update();
+    EXPECT_EQ(volume->m_CurrentBuffer, 1u);
+    EXPECT_EQ(volume->GetRealtimeTexture(0), nullptr);
+    EXPECT_EQ(volume->GetRealtimeTexture(1), nullptr);
+    EXPECT_EQ(manager.GetContext().samples[0].realtimeTexture, builtintex::GetDefaultTexture(kTexDim3D));
+}
+
 TEST_F(ProxyVolumeTest, VolumeWhoseTextureFailsKeepsTheInvalidSampleAndIsNotBlended)
 {
     ProbeSet probes;
     ActiveProbes active(probes);
-    LightProbeProxyVolume* volume = NewVolume("npot");
-    volume->m_ResolutionMode = LightProbeProxyVolume::kResolutionCustom;
-    volume->m_FixedResolution[0] = 3;
+    LightProbeProxyVolume* volume = NewFixedVolume("npot", 3);
     LogCapture log;
     GetLightProbeProxyVolumeManager().Update();
     EXPECT_NE(log.Text().find("NPOT Texture3D is not supported (12x1x1)"), std::string::npos);
