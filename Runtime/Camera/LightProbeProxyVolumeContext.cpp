@@ -6,19 +6,17 @@
 #include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
 
 #include <limits>
 
 namespace
 {
-// Until the lightmap settings answer it themselves: the frame's probe data
-// holds baked coefficients.
 bool AreLightProbesBaked()
 {
-    LightProbeContext probes;
-    probes.Init();
-    return (probes.flags & LightProbeContext::kBaked) != 0;
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr && settings->AreLightProbesBaked();
 }
 
 const LightProbeProxyVolume* VolumeOf(const GameObject* go)
