@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
-#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
