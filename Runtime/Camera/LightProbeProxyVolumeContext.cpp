@@ -3,21 +3,19 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LightProbeProxyVolume.h"
-#include "Runtime/Camera/RenderLoops/LightProbeContext.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
 
 #include <limits>
 
 namespace
 {
-// The probes the lightmap settings name hold baked coefficients.
 bool AreLightProbesBaked()
 {
-    LightProbeContext probes;
-    probes.Init();
-    return (probes.flags & LightProbeContext::kBaked) != 0;
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr && settings->AreLightProbesBaked();
 }
 
 const LightProbeProxyVolume* VolumeOf(const GameObject* go)

@@ -334,6 +334,17 @@ LightProbes* LightmapSettings::GetLightProbes() const
     return dynamic_instanceID_cast<LightProbes>(m_LightProbes.GetInstanceID());
 }
 
+bool LightmapSettings::AreLightProbesBaked() const
+{
+    return LightProbeCount(GetLightProbes()) > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const
+{
+    const LightProbes* probes = GetLightProbes();
+    return probes != nullptr && !probes->GetData().m_Tetrahedralization.m_Tetrahedra.empty();
+}
+
 void LightmapSettings::SetSceneHandle(int sceneHandle)
 {
     m_EnlightenSceneMapping.SetSceneHandle(sceneHandle);

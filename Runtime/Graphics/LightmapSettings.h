@@ -108,6 +108,9 @@ public:
 
     // The light probes asset (class 258) when the reference resolves to one.
     LightProbes* GetLightProbes() const;
+    // The asset resolves and holds a probe; and has a tetrahedron.
+    bool AreLightProbesBaked() const;
+    bool HasLightProbeTetrahedra() const;
     int32_t GetLightProbesInstanceID() const { return m_LightProbes.GetInstanceID(); }
     void SetLightProbesInstanceID(int32_t instanceID) { m_LightProbes.SetInstanceID(instanceID); }
 

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/SharedRendererScene.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -602,6 +603,31 @@ int ForwardShaderRenderLoop::CalculateRenderJobCount() const
     return std::max(1, GetGfxDevice().GetNumGraphicsJobs(passData.size()));
 }
 
+ShadowmaskLightFade::ShadowmaskLightFade(const Camera& camera, const ShadowJobData& shadows)
+    : cameraPosition(camera.GetPosition()), fade(0, 0, 0, 0)
+{
+    const LightmapSettings* lightmaps = GetLightmapSettingsPtr();
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    distanceFade = lightmaps != nullptr && lightmaps->GetUseShadowmask() && quality != nullptr &&
+                   quality->GetCurrent().shadowmaskMode == 1;
+    if (!distanceFade)
+        return;
+    Vector4f centerAndType;
+    float shadowDistance = 0.0f, fadeRadius = 0.0f;
+    CalculateLightShadowCenterAndType(shadows, centerAndType, shadowDistance, fadeRadius);
+    CalculateLightShadowFade(camera, 1.0f, shadowDistance, fadeRadius, fade);
+}
+
+float ShadowmaskLightFade::ForNode(const RenderNode& node) const
+{
+    if (node.GetLightProbeUsage() == 2)
+        return 1.0f;
+    if (!distanceFade)
+        return 0.0f;
+    const float f = Magnitude(node.worldAABB.m_Center - cameraPosition) * fade.z + fade.w;
+    return 1.0f - std::clamp(f, 0.0f, 1.0f);
+}
+
 bool ShouldSortOpaqueByDistance(const Camera& camera)
 {
     const int mode = camera.GetState().opaqueSortMode;
@@ -625,6 +651,7 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
     FindForwardLightsParams params;
     params.pixelLightCount = vertexLitFrame || quality == nullptr ? 0 : quality->GetCurrent().pixelLightCount;
     params.probeContext = &scene.lightProbeContext;
+    const ShadowmaskLightFade shadowmaskFade(*context->camera, context->shadowJobData);
 
     // The object's block from its light list; flags from the chosen sub-shader.
     auto appendLights = [&](const RenderNode& node, int nodeIndex, uint8_t flags) {
@@ -641,7 +668,8 @@ void ForwardShaderRenderLoop::CollectPassData(dynamic_array<RenderObjectData>& l
         }
         FindForwardLightsParams objectParams = params;
         objectParams.flags = flags;
-        FindForwardLightsForObject(lightBlocks, lights, count, scene.lights, node, skipOffscreen, objectParams, 0.0f);
+        FindForwardLightsForObject(lightBlocks, lights, count, scene.lights, node, skipOffscreen, objectParams,
+                                   shadowmaskFade.ForNode(node));
     };
 
     for (size_t r = 0; r < list.size(); ++r)

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ShadowMapCache;
+struct ShadowJobData;
 class SharedMaterialData;
 struct RenderNode;
 namespace Lumaq
@@ -127,6 +128,21 @@ ShaderPassContext& SharedPassContextOrDefault();
 
 // The camera's opaque sort mode: 1 yes, 0 yes unless the device turns it off, else no.
 bool ShouldSortOpaqueByDistance(const Camera& camera);
+
+// The shadow-mask distance fade of each object, the offset of its probe
+// occlusion: near the camera realtime shadows replace the baked occlusion
+// (1), beyond the shadow distance the baked occlusion holds (0). Only with
+// shadow masks in the lightmap settings and the quality level's distance
+// shadow-mask mode; else 0. Objects lit by a proxy volume always get 1.
+struct ShadowmaskLightFade
+{
+    ShadowmaskLightFade(const Camera& camera, const ShadowJobData& shadows);
+    float ForNode(const RenderNode& node) const;
+
+    bool distanceFade = false;
+    Vector3f cameraPosition;
+    Vector4f fade;
+};
 
 // The render queue a projector node draws at.
 int GetProjectorNodeQueue(const RenderNode& node);

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableCulling.h"
@@ -399,4 +400,32 @@ TEST_F(CameraCullTest, AFailedBuiltinTextureWarnsAndStaysNull)
                             "format 0)"))
         << log.Text();
     EXPECT_EQ(nullptr, state.GetBuiltinRT(4));
+}
+
+// Local-light casters are culled for shadow masks only when the scene's
+// lightmap settings use them and the quality level mixes them in fully (mode 0).
+TEST_F(CameraCullTest, TheShadowmaskCullFlagNeedsTheSettingsFlagAndQualityMode0)
+{
+    Camera* camera = OnSurface("shadowmask");
+    QualitySettings* quality = Quality();
+    LightmapSettings* lightmaps = NewPlayerTestObject<LightmapSettings>();
+    lightmaps->Reset();
+    struct Case
+    {
+        bool settings, useShadowmask;
+        int mode;
+        bool expected;
+    } cases[] = {{true, true, 0, true}, {true, true, 1, false}, {true, false, 0, false}, {false, true, 0, false}};
+    for (const Case& c : cases)
+    {
+        SetManagerPtrInContext(kLightmapSettings, c.settings ? lightmaps : nullptr);
+        lightmaps->SetUseShadowmask(c.useShadowmask);
+        quality->GetCurrent().shadowmaskMode = c.mode;
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_EQ(c.expected, results.sceneCullParameters.useShadowmask)
+            << c.settings << c.useShadowmask << c.mode;
+    }
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    DestroySingleObject(lightmaps);
 }

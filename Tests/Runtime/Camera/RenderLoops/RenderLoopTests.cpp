@@ -7,6 +7,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -716,4 +718,50 @@ TEST_F(RenderLoopTest, TransparentObjectsGoIntoTheDepthTexturesTheDeferredPathGa
     SetManagerPtrInContext(kGraphicsSettings, nullptr);
     DestroySingleObject(settings);
     s_DepthTexture = s_DepthNormalsTexture = nullptr;
+}
+
+// Shadow distance 50 without sphere culling: the fade band is the last 10
+// units, so the baked occlusion offset runs from 1 at 40 to 0 at 50.
+TEST_F(RenderLoopTest, TheShadowmaskDistanceFadeRunsOverTheLastFifthOfTheShadowDistance)
+{
+    QualitySettings* quality = NewPlayerTestObject<QualitySettings>();
+    quality->Reset();
+    SetManagerPtrInContext(kQualitySettings, quality);
+    LightmapSettings* lightmaps = NewPlayerTestObject<LightmapSettings>();
+    lightmaps->Reset();
+    ShadowJobData shadows;
+    shadows.shadowDistance = 50.0f;
+    const Vector3f eye = m_Camera->GetPosition();
+    auto nodeAt = [&](float distance, int probeUsage) {
+        RenderNode node;
+        node.worldAABB = AABB(eye + Vector3f(0, distance * 0.6f, distance * 0.8f), Vector3f(1, 1, 1));
+        node.rendererFlags = uint32_t(probeUsage) << kLightProbeUsageShift;
+        return node;
+    };
+    struct Case
+    {
+        bool settings, useShadowmask;
+        int shadowmaskMode;
+        float at35, at45, at55, volumeAt55;
+    } cases[] = {
+        {true, true, 1, 1.0f, 0.5f, 0.0f, 1.0f},
+        {true, true, 0, 0.0f, 0.0f, 0.0f, 1.0f},
+        {true, false, 1, 0.0f, 0.0f, 0.0f, 1.0f},
+        {false, true, 1, 0.0f, 0.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        quality->GetCurrent().shadowmaskMode = c.shadowmaskMode;
+        lightmaps->SetUseShadowmask(c.useShadowmask);
+        SetManagerPtrInContext(kLightmapSettings, c.settings ? lightmaps : nullptr);
+        const ShadowmaskLightFade fade(*m_Camera, shadows);
+        EXPECT_NEAR(c.at35, fade.ForNode(nodeAt(35, 1)), 1e-5f) << c.shadowmaskMode << c.useShadowmask;
+        EXPECT_NEAR(c.at45, fade.ForNode(nodeAt(45, 1)), 1e-5f) << c.shadowmaskMode << c.useShadowmask;
+        EXPECT_NEAR(c.at55, fade.ForNode(nodeAt(55, 0)), 1e-5f) << c.shadowmaskMode << c.useShadowmask;
+        EXPECT_EQ(c.volumeAt55, fade.ForNode(nodeAt(55, 2))) << "a proxy volume node";
+    }
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(lightmaps);
+    DestroySingleObject(quality);
 }

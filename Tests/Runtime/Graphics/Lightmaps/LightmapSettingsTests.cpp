@@ -4,6 +4,7 @@
 // copy-on-write record.
 #include "Runtime/Graphics/LightmapSettings.h"
 
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
@@ -480,4 +481,37 @@ TEST_F(LightmapSettingsTest, AHeldRecordKeepsItsLightmapIDsAcrossARebuild)
     EXPECT_EQ(textures[1]->GetTextureID(), settings->GetSharedData().GetLightmapIDs(0).lightmap);
     EXPECT_EQ(3.0f, settings->GetSharedData().giSettings.m_IndirectOutputScale);
     held->Release();
+}
+
+TEST_F(LightmapSettingsTest, LightProbesCountAsBakedOnlyWhenTheAssetResolvesAndHoldsProbes)
+{
+    LightmapSettings* settings = Make();
+    EXPECT_FALSE(settings->AreLightProbesBaked()) << "no asset";
+    EXPECT_FALSE(settings->HasLightProbeTetrahedra());
+    settings->SetLightProbesInstanceID(987654);
+    EXPECT_FALSE(settings->AreLightProbesBaked()) << "a reference that does not resolve";
+
+    LightProbes* asset = NewPlayerTestObject<LightProbes>();
+    m_Objects.push_back(asset);
+    settings->SetLightProbesInstanceID(asset->GetInstanceID());
+    EXPECT_FALSE(settings->AreLightProbesBaked()) << "an empty asset";
+
+    // Probes without cells, then one cell over them.
+    LightProbes::LightProbeData data(kMemTempAlloc);
+    for (int k = 0; k < 4; ++k)
+        data.m_Positions.push_back(Vector3f(float(k), float(k * k), float(k == 3)));
+    dynamic_array<SphericalHarmonicsL2> coefficients(4, kMemTempAlloc);
+    asset->SetBakedData(data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
+    EXPECT_TRUE(settings->AreLightProbesBaked());
+    EXPECT_FALSE(settings->HasLightProbeTetrahedra());
+
+    Tetrahedron& cell = data.m_Tetrahedralization.m_Tetrahedra.emplace_back();
+    for (int k = 0; k < 4; ++k)
+    {
+        cell.indices[k] = k;
+        cell.neighbors[k] = 0;
+    }
+    asset->SetBakedData(data, coefficients, dynamic_array<LightProbeOcclusion>(4, kMemTempAlloc));
+    EXPECT_TRUE(settings->AreLightProbesBaked());
+    EXPECT_TRUE(settings->HasLightProbeTetrahedra());
 }
