@@ -121,9 +121,6 @@ Camera::~Camera()
 {
     DeleteRenderLoop(m_RenderLoop);
     DestroyShadowMapCache(m_ShadowMapCache);
-    // A flare layer may outlive its camera's removal from the flare manager.
-    if (FlareManager* flares = GetFlareManagerPtr())
-        flares->RemoveCamera(*this);
 }
 
 void Camera::InitializeClass()
@@ -269,6 +266,9 @@ void Camera::RemoveFromManager()
 
 void Camera::MainThreadCleanup()
 {
+    // A flare layer may outlive its camera's removal from the flare manager.
+    if (FlareManager* flares = GetFlareManagerPtr())
+        flares->RemoveCamera(*this);
     m_RenderEvents.RemoveAllCommandBuffers();
     // The target's GPU surfaces go with the camera; the texture recreates them when used again.
     if (RenderTexture* target = GetTargetTexture())

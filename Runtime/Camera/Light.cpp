@@ -23,14 +23,23 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
 
 Light::~Light()
 {
+    m_LightData->Release();
+}
+
+// Destruction may finish on the batch-delete thread; the halo and flare
+// managers are main-thread state.
+void Light::MainThreadCleanup()
+{
     // A light destroyed while still drawing a halo must not leave its transform behind.
     if (m_HaloHandle != 0)
         if (HaloManager* halos = GetHaloManagerPtr())
             halos->DeleteHalo(int(m_HaloHandle), this);
+    m_HaloHandle = 0;
     if (m_FlareHandle != -1)
         if (FlareManager* flares = GetFlareManagerPtr())
             flares->GetEntry(m_FlareHandle).used = 0;
-    m_LightData->Release();
+    m_FlareHandle = -1;
+    Super::MainThreadCleanup();
 }
 
 void Light::InitializeClass()

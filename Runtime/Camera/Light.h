@@ -23,6 +23,7 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    void MainThreadCleanup() override;
 
     const SharedLightData& GetLightData() const { return *m_LightData; }
     SharedLightData* GetSharedLightData() const { return m_LightData; }

@@ -30,10 +30,18 @@ ReflectionProbe::ReflectionProbe(MemLabelId label, ObjectCreationMode mode) : Su
 
 ReflectionProbe::~ReflectionProbe()
 {
+}
+
+// Destruction may finish on the batch-delete thread; the manager and the
+// owned texture are main-thread state, so both are let go here.
+void ReflectionProbe::MainThreadCleanup()
+{
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
         probes->RemoveProbe(*this);
     if (RenderTexture* texture = realtimeTexture)
         DestroySingleObject(texture);
+    realtimeTexture = PPtr<RenderTexture>();
+    Super::MainThreadCleanup();
 }
 
 void ReflectionProbe::Reset()

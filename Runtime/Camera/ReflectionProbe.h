@@ -45,6 +45,7 @@ public:
     };
 
     void Reset() override;
+    void MainThreadCleanup() override;
     void AddToManager() override;
     void RemoveFromManager() override;
 

@@ -2,6 +2,7 @@
 // device: scheduling, the waiting list and the one-step-a-frame queue, the
 // renderer pool, the probe camera, the probe table, and the faces, levels
 // and sampled levels the cubemap blend and convolution draw.
+#include "Runtime/BaseClasses/BatchDelete.h"
 #include "Runtime/Camera/CubemapGPUUtility.h"
 #include "Runtime/Camera/GIRuntimeHooks.h"
 #include "Runtime/Camera/ProbeRenderer.h"
@@ -31,8 +32,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -482,6 +486,48 @@ TEST_F(ReflectionProbesTest, OffscreenPassEndsWithTheFrameCallsInsideThePass)
     // The probe camera made on the way is disabled: the delayed pass leaves it out.
     for (const PPtr<Camera>& entry : GetRenderManager().GetOnscreenCameras())
         EXPECT_NE(entry.GetInstanceID(), Manager().GetCamera()->GetInstanceID());
+}
+
+namespace
+{
+std::atomic<bool> s_DeleteWorkerReleased{true};
+std::atomic<int> s_DeletedOnWorker{0};
+void HoldDeleteWorker(Object*)
+{
+    while (!s_DeleteWorkerReleased.load())
+        std::this_thread::yield();
+    ++s_DeletedOnWorker;
+}
+} // namespace
+
+// A scene unload finishes destruction on the batch-delete thread while the
+// main thread goes on destroying: the probe's texture must already be gone
+// when its batch is committed, or both threads free it.
+TEST_F(ReflectionProbesTest, BatchDeletedProbeLetsGoOfItsTextureOnTheMainThread)
+{
+    ReflectionProbe* probe = NewProbe("unloaded");
+    probe->refreshMode = ReflectionProbe::kRefreshEveryFrame;
+    probe->timeSlicingMode = ReflectionProbe::kNoTimeSlicing;
+    GetRenderManager().RenderOffscreenCameras();
+    const RenderTexture* texture = probe->realtimeTexture;
+    ASSERT_NE(texture, nullptr);
+    const int32_t textureID = texture->GetInstanceID();
+
+    s_DeleteWorkerReleased = false;
+    s_DeletedOnWorker = 0;
+    SetBatchDeleteWorkerObserver(&HoldDeleteWorker);
+    InitializeBatchDelete();
+    GameObject* gameObject = probe->GetGameObjectPtr();
+    m_Probes.erase(std::find(m_Probes.begin(), m_Probes.end(), probe));
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), gameObject));
+    DestroyObjectHighLevel(gameObject);
+    // The worker is held: nothing but the main thread has run.
+    EXPECT_EQ(Object::IDToPointer(textureID), nullptr);
+    EXPECT_TRUE(Manager().GetProbes().empty());
+    s_DeleteWorkerReleased = true;
+    CleanupBatchDelete();
+    SetBatchDeleteWorkerObserver(nullptr);
+    EXPECT_GT(s_DeletedOnWorker.load(), 0);
 }
 
 // An active-scene change frees the renderers no render holds, with their textures.
