@@ -47,10 +47,16 @@ in highp vec3 v_World;
 in highp vec3 v_Normal;
 layout(location = 0) out vec4 o_Color;
 #include "Include-ShadowAtPixel.glsl"
+#if defined(SHADOWS_SCREEN) && __VERSION__ < 300
+// OpenGL ES 2 has no texture sizes: the mask is the size of the screen.
+uniform vec4 _ScreenParams;
+#endif
 float Shadow()
 {
-#ifdef SHADOWS_SCREEN
+#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300
     return ShadowAt(v_World, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0)));
+#elif defined(SHADOWS_SCREEN)
+    return ShadowAt(v_World, gl_FragCoord.xy / _ScreenParams.xy);
 #else
     return ShadowAt(v_World, vec2(0.0));
 #endif

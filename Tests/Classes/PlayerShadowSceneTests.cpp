@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -39,6 +40,7 @@ enum class Lamp
 int s_RenderingPath = kRenderPathUseGraphicsSettings;
 std::string s_Bundle;
 Lamp s_Lamp = Lamp::kSun;
+bool s_OpenGLES2 = false;
 const Vector3f kLampPosition(1.0f, 2.5f, 5.0f);
 constexpr float kLampRange = 8.0f;
 // The spot looks at the cube's shadow on the plane, its cone wide enough to hold it.
@@ -56,21 +58,14 @@ std::string StoredForm(Object& object)
     return std::string(data.begin(), data.end());
 }
 
-// The copy's quality level casts one cascade over 10 units into a map of the
-// highest resolution, so that at the cube a shadow texel is smaller than a
-// pixel of the frame. The level's stored form in the copy's managers file is
-// replaced in place: the player reads it as it reads any built level.
-bool UseFineShadows(const std::string& bundle)
+// The object's stored form in the copy's managers file replaced in place by
+// its form after `change`: the player reads it as it reads any built level.
+template<class Change>
+bool ChangeStoredForm(const std::string& bundle, Object& object, Change change)
 {
-    QualitySettings* quality = GetQualitySettingsPtr();
-    if (quality == nullptr)
-        return false;
-    const std::string before = StoredForm(*quality);
-    QualitySettings::QualitySetting& level = quality->GetCurrent();
-    level.shadowResolution = 3;
-    level.shadowCascades = 1;
-    level.shadowDistance = 10.0f;
-    const std::string after = StoredForm(*quality);
+    const std::string before = StoredForm(object);
+    change();
+    const std::string after = StoredForm(object);
     const std::string path = bundle + "/Data/globalgamemanagers";
     std::ifstream in(path, std::ios::binary);
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -81,6 +76,28 @@ bool UseFineShadows(const std::string& bundle)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file;
     return bool(out.flush());
+}
+
+// The copy's quality level casts one cascade over 10 units into a map of the
+// highest resolution, so that at the cube a shadow texel is smaller than a
+// pixel of the frame.
+bool UseFineShadows(const std::string& bundle)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && ChangeStoredForm(bundle, *quality, [quality] {
+               QualitySettings::QualitySetting& level = quality->GetCurrent();
+               level.shadowResolution = 3;
+               level.shadowCascades = 1;
+               level.shadowDistance = 10.0f;
+           });
+}
+
+// The copy's graphics APIs are OpenGL ES 2 alone (8, twice to keep the size).
+bool UseOpenGLES2(const std::string& bundle)
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->m_GraphicsAPIs.size() == 2 &&
+           ChangeStoredForm(bundle, *build, [build] { build->m_GraphicsAPIs[0] = build->m_GraphicsAPIs[1] = 8; });
 }
 
 // A box mesh of the size centred at the origin, four vertices per face with its normal.
@@ -136,9 +153,9 @@ void AddBox(Scene& scene, const char* name, const Vector3f& centre, const Vector
 // The values shadowed_plane_reference.py projects.
 int MakeScene(Scene& scene)
 {
-    if (!UseFineShadows(s_Bundle))
+    if (!UseFineShadows(s_Bundle) || (s_OpenGLES2 && !UseOpenGLES2(s_Bundle)))
     {
-        std::fprintf(stderr, "the quality level's stored form was not found\n");
+        std::fprintf(stderr, "the quality level's or build settings' stored form was not found\n");
         return 1;
     }
     scene.AddCamera()->SetRenderingPath(s_RenderingPath);
@@ -219,10 +236,12 @@ std::string LampArguments(Lamp lamp, const Vector3f& position, const std::string
 
 // With `perturbed`, the reference of the lamp moved aside must reject each
 // capture: the match is the shadow's place, not any plane.
-void CheckShadowedPlane(const char* name, int renderingPath, Lamp lamp = Lamp::kSun, bool perturbed = false)
+void CheckShadowedPlane(const char* name, int renderingPath, Lamp lamp = Lamp::kSun, bool perturbed = false,
+                        bool openGLES2 = false)
 {
     s_RenderingPath = renderingPath;
     s_Lamp = lamp;
+    s_OpenGLES2 = openGLES2;
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     s_Bundle = bundle;
@@ -230,6 +249,10 @@ void CheckShadowedPlane(const char* name, int renderingPath, Lamp lamp = Lamp::k
     const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
     const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);
     ASSERT_EQ(run.status, 0) << run.output;
+    if (openGLES2)
+    {
+        ASSERT_NE(run.output.find("<OpenGL ES 2.0>"), std::string::npos) << run.output;
+    }
     for (int frame : {5, 10})
     {
         int status = -1;
@@ -293,4 +316,11 @@ TEST(PlayerShadowSceneDeathTest, PrePassSpotLightShadowsThePlaneWhereTheCubeHide
 TEST(PlayerShadowSceneDeathTest, PrePassPointLightShadowsThePlaneWhereTheCubeHidesTheLamp)
 {
     CheckShadowedPlane("shadowed-plane-prepass-point", kRenderPathPrePass, Lamp::kPoint);
+}
+
+// OpenGL ES 2 without shadow samplers (this driver's): the add pass
+// compares the spot's plain depth map itself.
+TEST(PlayerShadowSceneDeathTest, OpenGLES2SpotLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-es2-spot", kRenderPathUseGraphicsSettings, Lamp::kSpot, true, true);
 }
