@@ -5,12 +5,9 @@ uniform vec4 _LightColor;
 uniform highp mat4 vorla_CameraInvProjection;
 uniform highp mat4 vorla_CameraToWorld;
 uniform highp mat4 vorla_WorldToLight;
-uniform sampler2D _CameraDepthTexture;
+uniform highp sampler2D _CameraDepthTexture;
 uniform sampler2D _LightTexture0;
-#ifdef SHADOWS_SCREEN
-// The directional light's screen-space shadow mask.
-uniform sampler2D _ShadowMapTexture;
-#endif
+#include "Include-ShadowAtPixel.glsl"
 // 1 / (1 + 25 x), faded to 0 between 0.64 and 1 of the squared range.
 float Attenuate(float x)
 {
@@ -40,9 +37,7 @@ vec3 LightAtPixel(vec2 uv, vec3 n)
 #else
     l = -_LightDir.xyz;
 #endif
-#ifdef SHADOWS_SCREEN
-    attenuation *= texture(_ShadowMapTexture, uv).r;
-#endif
+    attenuation *= ShadowAt(world, uv);
     return _LightColor.rgb * max(0.0, dot(n, l)) * attenuation;
 }
 // The light buffer's value: the light itself in HDR, exp2(-light) otherwise.

@@ -46,43 +46,21 @@ uniform vec4 _LightColor0;
 in highp vec3 v_World;
 in highp vec3 v_Normal;
 layout(location = 0) out vec4 o_Color;
-#if defined(SHADOWS_SCREEN)
-uniform highp sampler2D _ShadowMapTexture;
-float Shadow()
-{
-    return texture(_ShadowMapTexture, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0))).r;
-}
-#elif defined(SHADOWS_DEPTH)
-uniform highp sampler2DShadow _ShadowMapTexture;
-uniform highp mat4 vorla_WorldToShadow0;
-uniform highp vec4 _LightShadowData;
-float Shadow()
-{
-    highp vec4 coord = vorla_WorldToShadow0 * vec4(v_World, 1.0);
-    return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, coord.xyz / coord.w));
-}
-#elif defined(SHADOWS_CUBE)
-// The cube holds each face's window depth: the distance along the face's
-// axis through the face's projection (_LightProjectionParams). The casters
-// were drawn with a depth offset, as for spot lights.
-uniform highp samplerCubeShadow _ShadowMapTexture;
-uniform highp vec4 _LightPositionRange;
-uniform highp vec4 _LightProjectionParams;
-uniform highp vec4 _LightShadowData;
-float Shadow()
-{
-    highp vec3 fromLight = v_World - _LightPositionRange.xyz;
-    highp vec3 a = abs(fromLight);
-    highp float axis = max(a.x, max(a.y, a.z));
-    highp float depth = -_LightProjectionParams.x + _LightProjectionParams.y / axis;
-    return mix(_LightShadowData.x, 1.0, texture(_ShadowMapTexture, vec4(fromLight, clamp(depth, 0.0, 1.0))));
-}
-#else
-float Shadow()
-{
-    return 1.0;
-}
+#include "Include-ShadowAtPixel.glsl"
+#if defined(SHADOWS_SCREEN) && __VERSION__ < 300
+// OpenGL ES 2 has no texture sizes: the mask is the size of the screen.
+uniform vec4 _ScreenParams;
 #endif
+float Shadow()
+{
+#if defined(SHADOWS_SCREEN) && __VERSION__ >= 300
+    return ShadowAt(v_World, gl_FragCoord.xy / vec2(textureSize(_ShadowMapTexture, 0)));
+#elif defined(SHADOWS_SCREEN)
+    return ShadowAt(v_World, gl_FragCoord.xy / _ScreenParams.xy);
+#else
+    return ShadowAt(v_World, vec2(0.0));
+#endif
+}
 #ifdef VORLA_BASE_PASS
 #include "Include-AmbientSH.glsl"
 #ifdef LIGHTMAP_ON

@@ -1,13 +1,15 @@
 // The whole player on a "Standard" cube over a plane, lit by a directional
 // light with hard shadows and a flat ambient colour: in every capture the
 // plane is lit or shadowed exactly where numpy's projection of the cube
-// along the light says, and the shadow shows the ambient colour alone;
-// forward and on the deferred path; then forward under a point light.
+// along the light says, and the shadow shows the ambient colour alone; so
+// too under a point and a spot light, forward, on the deferred and on the
+// light pre-pass path.
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions.h"
@@ -28,11 +30,22 @@ using namespace playerscene;
 
 namespace
 {
+enum class Lamp
+{
+    kSun,
+    kPoint,
+    kSpot,
+};
+
 int s_RenderingPath = kRenderPathUseGraphicsSettings;
 std::string s_Bundle;
-bool s_PointLight = false;
+Lamp s_Lamp = Lamp::kSun;
+bool s_OpenGLES2 = false;
 const Vector3f kLampPosition(1.0f, 2.5f, 5.0f);
 constexpr float kLampRange = 8.0f;
+// The spot looks at the cube's shadow on the plane, its cone wide enough to hold it.
+const Vector3f kSpotDirection(-1.4f, -3.5f, 1.4f);
+constexpr float kSpotAngle = 100.0f;
 
 std::string StoredForm(Object& object)
 {
@@ -45,21 +58,14 @@ std::string StoredForm(Object& object)
     return std::string(data.begin(), data.end());
 }
 
-// The copy's quality level casts one cascade over 10 units into a map of the
-// highest resolution, so that at the cube a shadow texel is smaller than a
-// pixel of the frame. The level's stored form in the copy's managers file is
-// replaced in place: the player reads it as it reads any built level.
-bool UseFineShadows(const std::string& bundle)
+// The object's stored form in the copy's managers file replaced in place by
+// its form after `change`: the player reads it as it reads any built level.
+template<class Change>
+bool ChangeStoredForm(const std::string& bundle, Object& object, Change change)
 {
-    QualitySettings* quality = GetQualitySettingsPtr();
-    if (quality == nullptr)
-        return false;
-    const std::string before = StoredForm(*quality);
-    QualitySettings::QualitySetting& level = quality->GetCurrent();
-    level.shadowResolution = 3;
-    level.shadowCascades = 1;
-    level.shadowDistance = 10.0f;
-    const std::string after = StoredForm(*quality);
+    const std::string before = StoredForm(object);
+    change();
+    const std::string after = StoredForm(object);
     const std::string path = bundle + "/Data/globalgamemanagers";
     std::ifstream in(path, std::ios::binary);
     std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -70,6 +76,28 @@ bool UseFineShadows(const std::string& bundle)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << file;
     return bool(out.flush());
+}
+
+// The copy's quality level casts one cascade over 10 units into a map of the
+// highest resolution, so that at the cube a shadow texel is smaller than a
+// pixel of the frame.
+bool UseFineShadows(const std::string& bundle)
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && ChangeStoredForm(bundle, *quality, [quality] {
+               QualitySettings::QualitySetting& level = quality->GetCurrent();
+               level.shadowResolution = 3;
+               level.shadowCascades = 1;
+               level.shadowDistance = 10.0f;
+           });
+}
+
+// The copy's graphics APIs are OpenGL ES 2 alone (8, twice to keep the size).
+bool UseOpenGLES2(const std::string& bundle)
+{
+    BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->m_GraphicsAPIs.size() == 2 &&
+           ChangeStoredForm(bundle, *build, [build] { build->m_GraphicsAPIs[0] = build->m_GraphicsAPIs[1] = 8; });
 }
 
 // A box mesh of the size centred at the origin, four vertices per face with its normal.
@@ -125,9 +153,9 @@ void AddBox(Scene& scene, const char* name, const Vector3f& centre, const Vector
 // The values shadowed_plane_reference.py projects.
 int MakeScene(Scene& scene)
 {
-    if (!UseFineShadows(s_Bundle))
+    if (!UseFineShadows(s_Bundle) || (s_OpenGLES2 && !UseOpenGLES2(s_Bundle)))
     {
-        std::fprintf(stderr, "the quality level's stored form was not found\n");
+        std::fprintf(stderr, "the quality level's or build settings' stored form was not found\n");
         return 1;
     }
     scene.AddCamera()->SetRenderingPath(s_RenderingPath);
@@ -145,14 +173,21 @@ int MakeScene(Scene& scene)
     AddBox(scene, "Plane", Vector3f(0, -1.05f, 7), Vector3f(14, 0.1f, 12), material);
     AddBox(scene, "Cube", Vector3f(0, 0, 6), Vector3f(1, 1, 1), material);
 
-    GameObject* sun = scene.AddPlain(s_PointLight ? "Lamp" : "Sun");
+    GameObject* sun = scene.AddPlain(s_Lamp != Lamp::kSun ? "Lamp" : "Sun");
     auto* light = New<Light>();
     sun->AddComponentInternal(light);
-    if (s_PointLight)
+    if (s_Lamp != Lamp::kSun)
     {
         sun->QueryComponent<Transform>()->SetPosition(kLampPosition);
-        light->SetType(kLightPoint);
+        light->SetType(s_Lamp == Lamp::kPoint ? kLightPoint : kLightSpot);
         light->SetRange(kLampRange);
+        if (s_Lamp == Lamp::kSpot)
+        {
+            Quaternionf rotation;
+            LookRotationToQuaternion(Normalize(kSpotDirection), Vector3f(0, 1, 0), rotation);
+            sun->QueryComponent<Transform>()->SetRotation(rotation);
+            light->SetSpotAngle(kSpotAngle);
+        }
     }
     else
     {
@@ -173,13 +208,40 @@ int MakeScene(Scene& scene)
     return 0;
 }
 
-void CheckShadowedPlane(const char* name, int renderingPath, bool pointLight = false)
+std::string Numbers(std::initializer_list<float> values)
+{
+    std::string out;
+    for (const float value : values)
+        out += " " + std::to_string(value);
+    return out;
+}
+
+// The reference's description of the lamp, placed at `position`.
+std::string LampArguments(Lamp lamp, const Vector3f& position, const std::string& bundle)
+{
+    switch (lamp)
+    {
+    case Lamp::kPoint:
+        return "point" + Numbers({position.x, position.y, position.z, kLampRange});
+    case Lamp::kSpot:
+        return "spot" +
+               Numbers({position.x, position.y, position.z, kSpotDirection.x, kSpotDirection.y, kSpotDirection.z,
+                        kSpotAngle, kLampRange}) +
+               " '" + bundle + "/Data/vorla default resources'";
+    case Lamp::kSun:
+        break;
+    }
+    return std::string();
+}
+
+// With `perturbed`, the reference of the lamp moved aside must reject each
+// capture: the match is the shadow's place, not any plane.
+void CheckShadowedPlane(const char* name, int renderingPath, Lamp lamp = Lamp::kSun, bool perturbed = false,
+                        bool openGLES2 = false)
 {
     s_RenderingPath = renderingPath;
-    s_PointLight = pointLight;
-    const std::string lamp = !pointLight ? std::string()
-                                         : "point " + std::to_string(kLampPosition.x) + " " + std::to_string(kLampPosition.y) +
-                                               " " + std::to_string(kLampPosition.z) + " " + std::to_string(kLampRange);
+    s_Lamp = lamp;
+    s_OpenGLES2 = openGLES2;
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     s_Bundle = bundle;
@@ -187,11 +249,22 @@ void CheckShadowedPlane(const char* name, int renderingPath, bool pointLight = f
     const std::string frames = MakeTestFolder((std::string(name) + "-frames").c_str());
     const PlayerRun run = RunPlayer(name, bundle, frames, 10, 5);
     ASSERT_EQ(run.status, 0) << run.output;
+    if (openGLES2)
+    {
+        ASSERT_NE(run.output.find("<OpenGL ES 2.0>"), std::string::npos) << run.output;
+    }
     for (int frame : {5, 10})
     {
         int status = -1;
-        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame), lamp, &status);
+        const std::string compare = RunReference("shadowed_plane_reference.py", Capture(frames, frame),
+                                                 LampArguments(lamp, kLampPosition, bundle), &status);
         EXPECT_EQ(status, 0) << "frame " << frame << "\n" << compare << run.output;
+        if (!perturbed)
+            continue;
+        const std::string moved = RunReference("shadowed_plane_reference.py", Capture(frames, frame),
+                                               LampArguments(lamp, kLampPosition + Vector3f(0.5f, 0, 0), bundle),
+                                               &status);
+        EXPECT_EQ(status, 1) << "frame " << frame << " against the moved lamp\n" << moved;
     }
 }
 } // namespace
@@ -209,5 +282,45 @@ TEST(PlayerShadowSceneDeathTest, DeferredPlaneIsShadowedWhereTheCubeHidesTheLigh
 // A point light above the cube: its add pass compares the light's cube map.
 TEST(PlayerShadowSceneDeathTest, PointLightShadowsThePlaneWhereTheCubeHidesTheLamp)
 {
-    CheckShadowedPlane("shadowed-plane-point", kRenderPathUseGraphicsSettings, true);
+    CheckShadowedPlane("shadowed-plane-point", kRenderPathUseGraphicsSettings, Lamp::kPoint);
+}
+
+// A spot light in the point's place: the add pass compares the spot's map.
+TEST(PlayerShadowSceneDeathTest, SpotLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-spot", kRenderPathUseGraphicsSettings, Lamp::kSpot, true);
+}
+
+// Deferred: the light pass reads the spot's map and the point's cube map.
+TEST(PlayerShadowSceneDeathTest, DeferredSpotLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-deferred-spot", kRenderPathDeferred, Lamp::kSpot, true);
+}
+
+TEST(PlayerShadowSceneDeathTest, DeferredPointLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-deferred-point", kRenderPathDeferred, Lamp::kPoint, true);
+}
+
+// The light pre-pass path: the light buffer's shadowed directional and spot passes.
+TEST(PlayerShadowSceneDeathTest, PrePassPlaneIsShadowedWhereTheCubeHidesTheLight)
+{
+    CheckShadowedPlane("shadowed-plane-prepass", kRenderPathPrePass);
+}
+
+TEST(PlayerShadowSceneDeathTest, PrePassSpotLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-prepass-spot", kRenderPathPrePass, Lamp::kSpot, true);
+}
+
+TEST(PlayerShadowSceneDeathTest, PrePassPointLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-prepass-point", kRenderPathPrePass, Lamp::kPoint);
+}
+
+// OpenGL ES 2 without shadow samplers (this driver's): the add pass
+// compares the spot's plain depth map itself.
+TEST(PlayerShadowSceneDeathTest, OpenGLES2SpotLightShadowsThePlaneWhereTheCubeHidesTheLamp)
+{
+    CheckShadowedPlane("shadowed-plane-es2-spot", kRenderPathUseGraphicsSettings, Lamp::kSpot, true, true);
 }

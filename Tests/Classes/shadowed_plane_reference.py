@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a capture of the shadowed plane scene against numpy's projection.
 
-usage: shadowed_plane_reference.py FRAME.png [point X Y Z RANGE]
+usage: shadowed_plane_reference.py FRAME.png [point X Y Z RANGE |
+       spot X Y Z DX DY DZ ANGLE RANGE RESOURCES]
 The camera sits at the origin looking down +z (field of view 60, aspect of
 the frame). The plane's top face is y = -1 over x in [-7, 7], z in [1, 13];
 a unit cube centred at (0, 0, 6) floats above it. A directional light of
@@ -15,7 +16,11 @@ With "point" a point light of colour DIRECTIONAL at (X, Y, Z) stands in for
 the directional one: a plane point is shadowed when the ray towards the
 light's position meets the cube, and the light falls off as the add pass's
 1 / (1 + 25 d^2 / RANGE^2), faded to 0 between 0.64 and 1 of RANGE^2.
+With "spot" a spot light at (X, Y, Z) looking along (DX, DY, DZ) (up +y)
+with its ANGLE and RANGE stands in for it, its cone the built-in soft disc
+read from RESOURCES, as lit_sphere_reference.py projects it.
 Prints the counts and errors and exits 1 when the frame differs."""
+import os
 import sys
 
 import numpy as np
@@ -57,6 +62,7 @@ def grow(mask, pixels):
 
 
 def main():
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     image = np.asarray(Image.open(sys.argv[1]).convert('RGB')).astype(np.float64)
     h, w, _ = image.shape
     tan = np.tan(np.radians(30.0))
@@ -81,6 +87,16 @@ def main():
         n_dot_l = np.maximum(0.0, to_light[..., 1]) / np.maximum(np.linalg.norm(to_light, axis=-1), 1e-9)
         shadowed = hits_box(origin, to_light)
         lit_colour = np.clip(ambient + ALBEDO * DIRECTIONAL * (n_dot_l * falloff)[..., None], 0.0, 1.0) * 255.0
+    elif len(sys.argv) > 2 and sys.argv[2] == 'spot':
+        import lit_sphere_reference
+        values = [float(v) for v in sys.argv[3:11]]
+        light = np.array(values[0:3])
+        spot = (light, np.array(values[3:6]), values[6], values[7], DIRECTIONAL)
+        normals = np.broadcast_to(np.array([0.0, 1.0, 0.0]), p.shape)
+        cookie = lit_sphere_reference.soft_disc(sys.argv[11])
+        shadowed = hits_box(origin, light - origin)
+        lit_colour = np.clip(ambient + ALBEDO * lit_sphere_reference.spot_light(origin, normals, cookie, spot),
+                             0.0, 1.0) * 255.0
     else:
         shadowed = hits_box(origin, np.broadcast_to(-DIRECTION, p.shape))
         lit_colour = np.broadcast_to(

@@ -71,10 +71,12 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # flare, the depth-normals and its combine shader, the deferred shading shader
 # (its light pass by light type, outside and in HDR, then its final pass, then
 # the directional light pass with the screen-space shadow mask, outside and in
-# HDR), the stencil writer of the light volumes, the deferred reflections (reflection
+# HDR, then spot and point lights with their maps, outside and in HDR), the
+# stencil writer of the light volumes, the deferred reflections (reflection
 # pass, emission pass outside and in HDR), and the motion-vector shader (object
 # pass, camera motion onto the scene's depth and with depth copied), and the
-# light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in pass 1),
+# light pre-pass lighting (by light type, outside HDR in pass 0 and in HDR in
+# pass 1, then shadowed directional, spot and point lights, outside and in HDR),
 # the two sky shaders (six faces, a pass and an entry each; the gradient sphere),
 # the projectors' colour shader and the screen-space shadow mask (per filter,
 # cascades by distance and by sphere).
@@ -88,12 +90,17 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),
                10765: ("Hidden/Internal-DeferredShading",
                        [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"],
-                        [], ["SHADOWS_SCREEN"], ["VORLA_HDR_ON", "SHADOWS_SCREEN"]], 2),
+                        [], ["SHADOWS_SCREEN"], ["VORLA_HDR_ON", "SHADOWS_SCREEN"], ["SPOT", "SHADOWS_DEPTH"],
+                        ["POINT", "SHADOWS_CUBE"], ["VORLA_HDR_ON", "SPOT", "SHADOWS_DEPTH"],
+                        ["VORLA_HDR_ON", "POINT", "SHADOWS_CUBE"]], 2),
                10766: ("Hidden/Internal-StencilWrite", [[]], 1),
                10810: ("Hidden/Internal-DeferredReflections", [[], [], ["VORLA_HDR_ON"]], 2),
                10800: ("Hidden/Internal-MotionVectors", [[], [], []], 3),
                10820: ("Hidden/Internal-PrePassLighting",
-                       [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"]], 2),
+                       [[], ["POINT"], ["SPOT"], ["VORLA_HDR_ON"], ["VORLA_HDR_ON", "POINT"], ["VORLA_HDR_ON", "SPOT"],
+                        ["SHADOWS_SCREEN"], ["SPOT", "SHADOWS_DEPTH"], ["POINT", "SHADOWS_CUBE"],
+                        ["VORLA_HDR_ON", "SHADOWS_SCREEN"], ["VORLA_HDR_ON", "SPOT", "SHADOWS_DEPTH"],
+                        ["VORLA_HDR_ON", "POINT", "SHADOWS_CUBE"]], 2),
                10830: ("Skybox/SixFaces", [[]] * 6, 6), 10831: ("Skybox/Gradient", [[]], 1),
                10870: ("Hidden/Internal-ProjectedColor", [[]], 1),
                10850: ("Hidden/Internal-ScreenSpaceShadows", [[], ["SHADOWS_SPLIT_SPHERES"]] * 4, 1)}

@@ -283,17 +283,24 @@ std::vector<const BuiltinShader*> AllBuiltinShaders()
     return all;
 }
 
-// A 2D texture property with its default built-in texture.
+// A texture property (2D unless told) with its default built-in texture.
 void AddTextureProperty(Lumaq::SerializedShader& parsed, const char* name, const char* description,
-                        const char* defaultName)
+                        const char* defaultName, TextureDimension dimension = kTexDim2D)
 {
     Lumaq::SerializedProperty texture;
     texture.m_Name = name;
     texture.m_Description = description;
     texture.m_Type = 4;
     texture.m_DefTexture.m_DefaultName = defaultName;
-    texture.m_DefTexture.m_TexDim = kTexDim2D;
+    texture.m_DefTexture.m_TexDim = dimension;
     parsed.m_PropInfo.m_Props.push_back(texture);
+}
+
+// The light shaders' shadow map: a directional light's screen-space mask or
+// a spot light's map (2D), or a point light's cube.
+void AddShadowMapProperty(Lumaq::SerializedShader& parsed)
+{
+    AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white", kTexDimAny);
 }
 
 // Colour added to the target (one, one), its alpha kept.
@@ -557,8 +564,8 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
     AddFloatProperty(parsed, "_DstBlend", 1.0f);
     AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
     AddTextureProperty(parsed, "_LightTextureB0", "Attenuation", "white");
-    AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
-    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5, 7, 8});
+    AddShadowMapProperty(parsed);
+    Lumaq::SerializedPass light = shaderwriter::GlslPass("LIGHT", {0, 1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12});
     light.m_State.rtBlend[0].srcBlend.name.Init("_SrcBlend");
     light.m_State.rtBlend[0].destBlend.name.Init("_DstBlend");
     light.m_State.rtBlend[0].srcBlendAlpha.name.Init("_SrcBlend");
@@ -578,15 +585,17 @@ void MakeDeferredShading(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubSh
 
 // Light pre-pass lighting without depth writes (the loop sets depth,
 // stencil and culling): pass 0 multiplies exp2(-light) into the buffer
-// outside HDR, pass 1 adds the light in HDR.
+// outside HDR, pass 1 adds the light in HDR; each by light type, plain and
+// shadowed.
 void MakePrePassLighting(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     AddTextureProperty(parsed, "_LightTexture0", "Cookie", "white");
-    AddTextureProperty(parsed, "_ShadowMapTexture", "Shadow map", "white");
+    AddShadowMapProperty(parsed);
     for (uint32_t i = 0; i < 2; ++i)
     {
         Lumaq::SerializedPass light =
-            shaderwriter::GlslPass(i == 0 ? "LIGHT" : "LIGHT_HDR", {3 * i, 3 * i + 1, 3 * i + 2});
+            shaderwriter::GlslPass(i == 0 ? "LIGHT" : "LIGHT_HDR",
+                                   {3 * i, 3 * i + 1, 3 * i + 2, 6 + 3 * i, 7 + 3 * i, 8 + 3 * i});
         if (i == 0)
         {
             // Destination colour, zero.
@@ -813,6 +822,31 @@ std::vector<shaderwriter::ProgramVariant> DeferredShadingVariants(const std::str
     return variants;
 }
 
+// A shadowed light of the light-buffer shaders: its light keyword (none for
+// directional lights) and its shadow keyword.
+struct ShadowedLight
+{
+    const char* light;
+    const char* shadows;
+};
+constexpr ShadowedLight kScreenShadowedLight = {nullptr, kShadowsScreenKeyword};
+constexpr ShadowedLight kSpotShadowedLight = {kSpotLightKeyword, kShadowsDepthKeyword};
+constexpr ShadowedLight kPointShadowedLight = {kPointLightKeyword, kShadowsCubeKeyword};
+
+// The light pass of one shadowed light, outside or in HDR.
+shaderwriter::ProgramVariant ShadowedLightVariant(const std::string& code, bool hdr, const ShadowedLight& light)
+{
+    std::vector<std::string> keywords;
+    std::vector<const char*> defines = {kLightPassDefine};
+    for (const char* keyword : {hdr ? kHDRKeyword : nullptr, light.light, light.shadows})
+        if (keyword != nullptr)
+        {
+            keywords.push_back(keyword);
+            defines.push_back(keyword);
+        }
+    return {keywords, WithDefines(code, defines)};
+}
+
 std::vector<shaderwriter::ProgramVariant> MotionVectorVariants(const std::string& code)
 {
     return {{{}, WithDefines(code, {kObjectMotionDefine})}, {{}, code}, {{}, WithDefines(code, {kCopyDepthDefine})}};
@@ -910,15 +944,23 @@ bool MakeBuiltinShaders()
         else if (builtin.localIdentifier == kDeferredShadingIdentifier)
         {
             variants = DeferredShadingVariants(code);
-            // Entries 7 and 8: a directional light through its screen-space shadow mask, outside and in HDR.
-            variants.push_back({{kShadowsScreenKeyword}, WithDefines(code, {kLightPassDefine, kShadowsScreenKeyword})});
-            variants.push_back({{kHDRKeyword, kShadowsScreenKeyword},
-                                WithDefines(code, {kLightPassDefine, kHDRKeyword, kShadowsScreenKeyword})});
+            // Entries 7 and 8: a directional light through its screen-space
+            // shadow mask, outside and in HDR; 9 and 10 a spot and a point
+            // light with their maps, 11 and 12 the same in HDR.
+            for (const bool hdr : {false, true})
+                variants.push_back(ShadowedLightVariant(code, hdr, kScreenShadowedLight));
+            for (const bool hdr : {false, true})
+                for (const ShadowedLight& light : {kSpotShadowedLight, kPointShadowedLight})
+                    variants.push_back(ShadowedLightVariant(code, hdr, light));
         }
         else if (builtin.localIdentifier == kPrePassLightingIdentifier)
         {
             variants = DeferredShadingVariants(code);
             variants.pop_back();
+            // Entries 6 to 8: shadowed directional, spot and point lights, 9 to 11 the same in HDR.
+            for (const bool hdr : {false, true})
+                for (const ShadowedLight& light : {kScreenShadowedLight, kSpotShadowedLight, kPointShadowedLight})
+                    variants.push_back(ShadowedLightVariant(code, hdr, light));
         }
         else if (builtin.localIdentifier == kSkyboxSixFacesIdentifier)
         {

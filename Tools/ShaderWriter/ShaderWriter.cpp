@@ -163,6 +163,8 @@ std::string GlslES100FromES300(const std::string& code)
             // Extensions come before the stage's first statement.
             if (code.find("fwidth(") != std::string::npos)
                 out += "#extension GL_OES_standard_derivatives : enable\n";
+            if (code.find("shadow2DEXT(") != std::string::npos)
+                out += "#extension GL_EXT_shadow_samplers : enable\n";
             continue;
         }
         else if (StartsWith(line, "in "))

@@ -42,9 +42,10 @@ ShaderPlatformBlobs* CompressForGLES(const std::vector<ProgramVariant>& variants
 
 // Our GLSL ES 3.00 sources as GLSL ES 1.00: the version line, attributes and
 // varyings for the stage blocks' inputs and outputs, texture2D, gl_FragColor
-// for the one colour output, and the derivatives extension where a fragment
-// block uses fwidth. What ES 2 cannot do at all (the vertex number) a source
-// keeps under "#if __VERSION__ >= 300" beside a form that ES 2 can run.
+// for the one colour output, the derivatives extension where a fragment
+// block uses fwidth and the shadow-sampler one where it uses shadow2DEXT.
+// What ES 2 cannot do at all (the vertex number, cube shadow samplers) a
+// source keeps under "#if __VERSION__ >= 300" beside a form that ES 2 can run.
 std::string GlslES100FromES300(const std::string& code);
 
 inline const std::vector<int32_t> kGLESProgramTypes = {kGLES3ProgramType, kGLES2ProgramType};

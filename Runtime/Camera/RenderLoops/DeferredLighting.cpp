@@ -359,6 +359,9 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
     {
         const int shadowType = data.shadowType != kShadowNone && args.shadowQuality == 1 ? kShadowHard : data.shadowType;
         SetShadowsKeywords(pass, data.type, shadowType, args.shadowProjection, false, true);
+        // Rendering the map leaves the light's last view and projection on the device.
+        const Matrix4x4f savedView = device.GetViewMatrix();
+        const Matrix4x4f savedProjection = device.GetProjectionMatrix();
         device.SetViewMatrix(args.context.worldToCamera);
         device.SetStencilState(args.disabledStencil, 0);
         ShadowCachingData record;
@@ -432,6 +435,8 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
         // Rendering shadows changed the target.
         if (prePass && shadowMap != nullptr && target != nullptr)
             RenderTexture::SetActive(1, &color0, depth, target, 0, -1, 0, 0);
+        device.SetProjectionMatrix(savedProjection);
+        device.SetViewMatrix(savedView);
         SetClippingPlaneShaderProps(device);
         device.SetBackfaceMode(false);
     }

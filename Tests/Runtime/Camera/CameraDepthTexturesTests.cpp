@@ -1,13 +1,17 @@
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderEventsContext.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderingCommandBuffer.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Support/CommandBufferRecorder.h"
 
@@ -257,6 +261,74 @@ TEST_F(CameraDepthTexturesTest, SoftParticlesNeedAPerspectiveCameraWithDepth)
         EXPECT_EQ(seen.softParticles, c.keyword) << c.what;
     }
     m_Camera->SetOrthographic(false);
+    SetManagerPtrInContext(kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+}
+
+// A forward camera that asks for no depth texture still draws one when its
+// shadowed sun is sampled in screen space: cascades on, the mask shader's
+// setting on, shadows allowed; without any of those it draws none.
+TEST_F(CameraDepthTexturesTest, AForwardCameraDrawsDepthForItsCascadedShadowedSunAtModeZero)
+{
+    LightManager::InitializeClass();
+    QualitySettings* quality = NewPlayerTestObject<QualitySettings>();
+    quality->Reset();
+    SetManagerPtrInContext(kQualitySettings, quality);
+    auto* build = static_cast<BuildSettings*>(
+        Object::Produce(TypeOf<BuildSettings>(), TypeOf<BuildSettings>(), 0, kMemManager, kCreateObjectDefault));
+    SetManagerPtrInContext(kBuildSettings, build);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasShadows = true;
+    caps.hasRenderToCubemap = true;
+    GameObject* sun = NewPlayerTestGameObject("sun");
+    Quaternionf rotation;
+    LookRotationToQuaternion(Normalize(Vector3f(0.3f, -1.0f, 0.5f)), Vector3f(0, 0, 1), rotation);
+    sun->QueryComponent<Transform>()->SetRotation(rotation);
+    m_GameObjects.push_back(sun);
+    Light* light = NewPlayerTestObject<Light>();
+    light->Reset();
+    light->SetType(kLightDirectional);
+    sun->AddComponentInternal(light);
+    sun->Activate();
+
+    struct Case
+    {
+        const char* what;
+        bool cascades;
+        int maskSetting;
+        int shadowType;
+        int levelShadows;
+        bool depth;
+    } cases[] = {
+        {"cascades and a shadowed sun", true, 1, kShadowHard, QualitySettings::kShadowsAll, true},
+        {"soft shadows", true, 1, kShadowSoft, QualitySettings::kShadowsAll, true},
+        {"no cascades", false, 1, kShadowHard, QualitySettings::kShadowsAll, false},
+        {"the mask setting off", true, 0, kShadowHard, QualitySettings::kShadowsAll, false},
+        {"a sun without shadows", true, 1, kShadowNone, QualitySettings::kShadowsAll, false},
+        {"the level without shadows", true, 1, kShadowHard, QualitySettings::kShadowsDisable, false},
+    };
+    m_Camera->SetRenderingPath(kRenderPathForward);
+    m_Camera->SetDepthTextureMode(0);
+    for (const Case& c : cases)
+    {
+        m_Settings->GetTierSettings(int(caps.activeTier)).useCascadedShadowMaps = c.cascades;
+        m_Settings->GetBuiltinShaderSettings(GraphicsSettings::kScreenSpaceShadows).m_Mode = c.maskSetting;
+        light->SetShadowType(ShadowType(c.shadowType));
+        build->hasShadows = true;
+        quality->GetCurrent().shadows = c.levelShadows;
+        quality->GetCurrent().shadowDistance = 40.0f;
+        TexturesSeen seen;
+        const std::vector<int> events = c.depth ? std::vector<int>{0, 1} : std::vector<int>();
+        EXPECT_EQ(Render(seen), events) << c.what;
+        EXPECT_EQ(seen.depth != nullptr, c.depth) << c.what;
+        if (c.depth && seen.depth != nullptr)
+        {
+            EXPECT_EQ(seen.publishedDepth, seen.depth->GetTextureID()) << c.what;
+        }
+        EXPECT_EQ(m_Camera->GetDepthTextureMode(), 0u) << c.what << ": the camera's own mode is left alone";
+    }
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    DestroySingleObject(build);
     SetManagerPtrInContext(kQualitySettings, nullptr);
     DestroySingleObject(quality);
 }

@@ -333,4 +333,64 @@ TEST_F(RenderShadowMapsTest, PointLightProjectionParamsFromRangeNearPlaneAndBias
     GetRenderBufferManager().ReleaseTempBuffer(map);
     header->Release();
 }
+
+// Casters of one pass are drawn grouped by material, nearest first within a
+// material, two-sided casters after all one-sided ones, and those not seen
+// by the pass not at all; same-material neighbours share a batch (dynamic
+// only when asked), and a change of material or of sidedness ends it.
+TEST_F(RenderShadowMapsTest, CastersAreDrawnByMaterialDepthAndSidednessInBatches)
+{
+    Material* first = NewTaggedMaterial("", true);
+    Material* second = NewTaggedMaterial("", true);
+    // The key orders materials by their instance IDs.
+    if (first->GetInstanceID() > second->GetInstanceID())
+        std::swap(first, second);
+    struct Caster
+    {
+        Material* material;
+        float z;
+        uint32_t shadowCasting;
+        uint32_t cascades;
+    } const scene[] = {
+        {second, 5.0f, 1, 1}, {first, 8.0f, 1, 1}, {second, 3.0f, 1, 1},
+        {first, 2.0f, 2, 1},  // two-sided
+        {first, 1.0f, 1, 2},  // seen by the second cascade only
+        {first, 6.0f, 1, 1},
+    };
+    const int count = int(std::size(scene));
+    std::vector<AABB> bounds;
+    for (const Caster& c : scene)
+        bounds.push_back(AABB(Vector3f(0, 0, c.z), Vector3f(0.5f, 0.5f, 0.5f)));
+    std::vector<ShadowCasterData> casters(static_cast<size_t>(count));
+    std::vector<ShadowCasterPartData> parts(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const int node = AddNode({scene[i].material}, Vector3f(0, 0, scene[i].z), scene[i].shadowCasting);
+        casters[size_t(i)].nodeIndex = node;
+        casters[size_t(i)].worldAABB = &bounds[size_t(i)];
+        casters[size_t(i)].visibleCascades = scene[i].cascades;
+        casters[size_t(i)].partsStartIndex = i;
+        casters[size_t(i)].partsEndIndex = i + 1;
+        parts[size_t(i)].shader = scene[i].material->GetShader();
+        parts[size_t(i)].material = m_Scene->renderNodeQueue.GetNode(node).materials[0].sharedMaterialData;
+    }
+    ShadowMapJobHeader* header = NewHeader(kLightSpot);
+    // Clip depth z / 10: nearer casters have smaller keys.
+    header->jobData.nonObliqueWorldToClip.SetScale(Vector3f(1, 1, 0.1f));
+    GfxDevice& device = GetGfxDevice();
+    for (const bool dynamicBatching : {true, false})
+    {
+        renderlooptests::g_Draws.clear();
+        renderlooptests::g_BatchDynamic.clear();
+        const uint32_t before = device.GetFrameStats().m_Client.shadowCasters;
+        ShaderPassContext pass(kMemTempAlloc);
+        RenderCasters(device, 0, *header, pass, casters.data(), count, parts.data(), m_Scene->renderNodeQueue,
+                      dynamicBatching, nullptr);
+        EXPECT_EQ(device.GetFrameStats().m_Client.shadowCasters - before, 5u);
+        const std::vector<std::string> expected = {"batch 5,1", "batch 2,0", "single 3"};
+        EXPECT_EQ(renderlooptests::g_Draws, expected) << "dynamic batching " << dynamicBatching;
+        EXPECT_EQ(renderlooptests::g_BatchDynamic, std::vector<bool>(2, dynamicBatching));
+    }
+    header->Release();
+}
 } // namespace
