@@ -61,8 +61,10 @@ int SupportedCascadeCount(int requested)
 // The first render texture format of a point light's cubemap, or -1.
 int ChoosePointLightFormat(const GraphicsCaps& caps)
 {
+    // A depth cube is only a shadow map where the device renders that format
+    // (OpenGL ES 2 needs shadow samplers for it); casters write no colour cube.
     if (caps.hasRenderToCubemapDepth)
-        return kRTFormatShadowMap;
+        return caps.hasNativeShadowMap ? int(kRTFormatShadowMap) : -1;
     if (caps.useRGBAForPointShadows)
         return caps.supportsRenderTextureFormat[kRTFormatARGB32] ? int(kRTFormatARGB32) : -1;
     for (const int format : {int(kRTFormatRFloat), int(kRTFormatRGFloat), int(kRTFormatRHalf)})

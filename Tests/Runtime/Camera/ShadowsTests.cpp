@@ -381,6 +381,66 @@ TEST_F(ShadowCapsTest, PreparedShadowMapsSplitTheShadowDistanceAndLayOutTheCasca
     VORLA_DELETE(renderer, kMemRenderer);
 }
 
+// A point light's map is a depth cube only where the device renders shadow
+// maps; elsewhere the light goes without shadows instead of failing to make
+// its cube every frame.
+TEST_F(ShadowCapsTest, PointLightCubeNeedsRenderableShadowMaps)
+{
+    Quality().shadowDistance = 50.0f;
+    IntermediateRenderer* renderer = VORLA_NEW(IntermediateRenderer, kMemRenderer)(RendererType(15));
+    SceneNode node;
+    node.renderer = renderer;
+    const AABB box(Vector3f(0, 0, 5), Vector3f(1, 1, 1));
+    const GraphicsCaps saved = GetGraphicsCaps();
+    struct Case
+    {
+        const char* what;
+        bool nativeShadowMap;
+        bool prepared;
+    };
+    for (const Case& c : {Case{"native shadow maps", true, true}, Case{"depth textures only", false, false}})
+    {
+        GraphicsCaps& caps = GetGraphicsCaps();
+        caps.hasRenderToCubemap = true;
+        caps.hasRenderToCubemapDepth = true;
+        caps.hasNativeShadowMap = c.nativeShadowMap;
+        CullResults results;
+        ShadowCullData* data = VORLA_NEW(ShadowCullData, kMemTempJobAlloc)();
+        data->nearDistance = 0.3f;
+        data->shadowDistance = 50.0f;
+        data->cameraPixelWidth = 800.0f;
+        data->cameraPixelHeight = 600.0f;
+        data->sceneCullParameters = &results.sceneCullParameters;
+        results.shadowCullData = data;
+        results.sceneCullParameters.renderers[kDynamicRenderers] = RendererCullData{&box, &node, 1};
+        SharedLightData* light = VORLA_NEW(SharedLightData, kMemRenderer)(kMemRenderer);
+        light->type = kLightPoint;
+        light->range = 10.0f;
+        light->shadowType = kShadowHard;
+        ActiveLight active;
+        active.lightData = light;
+        active.shadowedLightIndex = 0;
+        results.activeLights.lights.push_back(active);
+        results.shadowedLights.push_back(ShadowedLight());
+        ShadowedLight& shadowed = results.shadowedLights[0];
+        shadowed.lightIndex = 0;
+        CreateCullingOutput(results.sceneCullParameters.renderers, shadowed.visibleCasters);
+        shadowed.visibleCasters.visible[kDynamicRenderers].indices[0] = 0;
+        shadowed.visibleCasters.visible[kDynamicRenderers].size = 1;
+        MinMaxAABB bounds(box);
+        ShadowMapJobHeader* header = PrepareShadowMaps(results, active, &bounds);
+        EXPECT_EQ(c.prepared, header != nullptr) << c.what;
+        if (header != nullptr)
+        {
+            EXPECT_TRUE(header->isCube) << c.what;
+            EXPECT_EQ(int(kRTFormatShadowMap), header->renderTextureFormat) << c.what;
+            header->Release();
+        }
+    }
+    GetGraphicsCaps() = saved;
+    VORLA_DELETE(renderer, kMemRenderer);
+}
+
 // A camera's cull with a shadowed directional and a shadowed point light by a
 // mesh in view: both lights' caster lists name the mesh's renderer, the
 // directional light's bounds hold the mesh, and its prepared map takes its
