@@ -18,24 +18,43 @@ const PortConnection kZeroPort = {0.0f, nullptr, 0};
 const PortConnection kClearedInput = {1.0f, nullptr, -1};
 }
 
-Playable::Playable(DirectorPlayerType playerType)
-    : m_Ports(DirectorManager::GetConnectionPool().AllocateInBucket(0))
-    , m_LastFrameID(~uint64_t(0))
-    , m_Delay(0.0)
-    , m_Time(0.0)
-    , m_PreviousTime(0.0)
-    , m_Duration(DBL_MAX)
-    , m_Speed(1.0)
-    , m_PlayState(PlayState::Playing)
-    , m_LastEffectivePlayState(-1)
-    , m_PlayerType(playerType)
-    , m_Node(nullptr)
-    , m_MethodSetID(0)
-    , m_Graph(nullptr)
-    , m_Flags(kConnectionsChanged)
-    , m_WrapMode(DirectorWrapMode::None)
+Playable::Playable(ScriptingClassPtr klass, DirectorPlayerType playerType) : m_Ports(nullptr), m_Node(nullptr)
 {
+    Construct(klass, SCRIPTING_NULL, playerType);
+}
+
+void Playable::Construct(ScriptingClassPtr klass, ScriptingObjectPtr object, DirectorPlayerType playerType)
+{
+    // A second construction is a new playable: the old ports, handles and object go.
+    if (m_Ports != nullptr)
+        DirectorManager::GetConnectionPool().Return(m_Ports);
+    if (m_Node != nullptr)
+        DirectorManager::FreeNode(m_Node);
+    m_ScriptObject.ReleaseAndClear();
+
+    m_Ports = DirectorManager::GetConnectionPool().AllocateInBucket(0);
     m_Ports->outputs.push_back(kZeroPort);
+    m_LastFrameID = ~uint64_t(0);
+    m_Delay = 0.0;
+    m_Time = 0.0;
+    m_PreviousTime = 0.0;
+    m_Duration = DBL_MAX;
+    m_Speed = 1.0;
+    m_PlayState = PlayState::Playing;
+    m_LastEffectivePlayState = -1;
+    m_PlayerType = playerType;
+    m_Node = nullptr;
+    m_MethodSetID = 0;
+    m_Graph = nullptr;
+    m_Flags = kConnectionsChanged;
+    m_WrapMode = DirectorWrapMode::None;
+
+    if (object == SCRIPTING_NULL && klass != nullptr)
+        object = scripting_object_new(klass);
+    if (object == SCRIPTING_NULL)
+        return;
+    m_ScriptObject.AcquireStrong(object);
+    m_MethodSetID = GetDirectorManager().CacheScriptingMethodsForClass(scripting_object_get_class(object));
 }
 
 Playable::~Playable()
@@ -67,19 +86,6 @@ void Playable::DeallocateResources()
         methods->InvokePlayableDestroy(GetScriptObject(), Handle());
     m_ScriptObject.ReleaseAndClear();
     m_MethodSetID = 0;
-}
-
-void Playable::SetScriptObject(ScriptingObjectPtr object)
-{
-    m_ScriptObject.ReleaseAndClear();
-    m_MethodSetID = 0;
-    if (object == SCRIPTING_NULL)
-        return;
-    m_ScriptObject.AcquireStrong(object);
-    m_MethodSetID = GetDirectorManager().CacheScriptingMethodsForClass(scripting_object_get_class(object));
-    // Scripts run on the main thread only.
-    if (m_Graph != nullptr)
-        m_Graph->DisableMultithread();
 }
 
 const PlayableMethods* Playable::ResolveScriptMethods()

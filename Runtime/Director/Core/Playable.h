@@ -38,7 +38,9 @@ public:
         kHeld = 1u << 9,
     };
 
-    explicit Playable(DirectorPlayerType playerType);
+    // With a class, a script playable holding a new object of that class.
+    Playable(ScriptingClassPtr klass, DirectorPlayerType playerType);
+    explicit Playable(DirectorPlayerType playerType) : Playable(nullptr, playerType) {}
     virtual ~Playable();
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
@@ -80,6 +82,10 @@ public:
     static void DisconnectInputs(Playable* playable);
     static void DisconnectFromOutputs(Playable* playable);
 
+    // (Re)sets every field to its construction value with a fresh port list;
+    // then holds the object if given, else a new object of the class if given,
+    // and looks up the methods of its class. Main thread.
+    void Construct(ScriptingClassPtr klass, ScriptingObjectPtr object, DirectorPlayerType playerType);
     HPlayable Handle();
     void Destroy();
 
@@ -117,8 +123,6 @@ public:
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     uint64_t GetLastPreparedFrameID() const { return m_LastFrameID; }
 
-    // Held strongly until DeallocateResources; its class's methods are looked up at once.
-    void SetScriptObject(ScriptingObjectPtr object);
     ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.GetCachedObject(); }
     int16_t GetMethodSetID() const { return m_MethodSetID; }
     void BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const;
