@@ -359,36 +359,6 @@ double WrapTime(double time, double delta, DirectorWrapMode mode, double duratio
     return t;
 }
 
-void Playable::OnAdvanceTime(double delta)
-{
-    m_Flags &= ~(kLooped | kHeld);
-    bool timeSet = (m_Flags & kTimeSet) != 0;
-    if (!timeSet)
-    {
-        m_PreviousTime = m_Time;
-        if (m_WrapMode == DirectorWrapMode::None)
-        {
-            m_Time = std::min(m_Time + delta, m_Duration);
-            if (std::fabs(m_Time - m_Duration) <= 1e-30)
-                m_Flags |= kDone;
-        }
-        else
-        {
-            double t = WrapTime(m_Time, delta, m_WrapMode, m_Duration);
-            if (m_WrapMode == DirectorWrapMode::Loop && t <= m_Time)
-                m_Flags |= kLooped;
-            if (m_WrapMode == DirectorWrapMode::Hold && t == m_Duration)
-                m_Flags |= kHeld;
-            m_Time = t;
-        }
-    }
-    if (timeSet)
-        m_Flags &= ~kAdvancedNormally;
-    else
-        m_Flags |= kAdvancedNormally;
-    m_Flags &= ~kTimeSet;
-}
-
 void Playable::SetTime(double time)
 {
     if ((m_Flags & kTimeSet) == 0)
@@ -401,7 +371,7 @@ void Playable::SetTime(double time)
                 input.playable->SetTime(time);
 }
 
-void Playable::ProcessPlayState(const DirectorVisitorInfo& info)
+void Playable::ProcessPlayStateChanges(const DirectorVisitorInfo& info)
 {
     const FrameData& frame = *info.frameData;
     if (frame.prepareType == PrepareFrameType::GraphStart || frame.prepareType == PrepareFrameType::GraphEvaluate)

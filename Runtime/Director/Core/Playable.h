@@ -7,21 +7,22 @@
 
 #include "Runtime/Director/Core/ConnectionList.h"
 #include "Runtime/Director/Core/DirectorTypes.h"
+#include "Runtime/Director/Core/FrameData.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
-struct DirectorVisitorInfo;
-struct FrameData;
 struct PlayableMethods;
 struct ScriptingFrameData;
 
-class Playable : public ListElement
+class alignas(64) Playable : public ListElement
 {
 public:
     enum Flags : uint32_t
@@ -70,6 +71,7 @@ public:
     virtual void OnEffectivePlaystateChanged(PlayState) {}
     // Graph-stop callback, releases what the playable holds, invalidates its handles.
     virtual void DeallocateResources();
+    // Inline: every visit of a playing node calls it.
     virtual void OnAdvanceTime(double delta);
     virtual bool SetInputConnection(Playable* playable, int inputPort, int otherPort);
     virtual bool SetOutputConnection(Playable* playable, int outputPort);
@@ -96,7 +98,13 @@ public:
     void SetDelay(double delay) { m_Delay = delay; }
     double GetDelay() const { return m_Delay; }
 
-    void ProcessPlayState(const DirectorVisitorInfo& info);
+    // Inline for the common visit, a frame update that changes no play state.
+    void ProcessPlayState(const DirectorVisitorInfo& info)
+    {
+        const FrameData& frame = *info.frameData;
+        if (frame.prepareType != PrepareFrameType::FrameUpdate || (int32_t)frame.effectivePlayState != m_LastEffectivePlayState)
+            ProcessPlayStateChanges(info);
+    }
     void CallOnGraphStart();
     void CallOnGraphStop();
     // The traversal's visit: true to walk the inputs.
@@ -128,6 +136,7 @@ public:
     void BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const;
 
 private:
+    void ProcessPlayStateChanges(const DirectorVisitorInfo& info);
     void PortsChanged();
     // Null without a script object or for a class with no methods.
     const PlayableMethods* ResolveScriptMethods();
@@ -136,8 +145,7 @@ private:
     void CallScriptVisit(const DirectorVisitorInfo& info, ScriptVisitCall call);
     void CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlayState state);
 
-    ScriptingGCHandle m_ScriptObject;
-
+    // What a frame's visit reads comes first, in two cache lines; the rest follows.
     ConnectionList* m_Ports;
     uint64_t m_LastFrameID;
     double m_Delay;
@@ -147,12 +155,43 @@ private:
     double m_Speed;
     PlayState m_PlayState;
     int32_t m_LastEffectivePlayState;
-    DirectorPlayerType m_PlayerType;
-    HPlayableNode* m_Node;
-    int16_t m_MethodSetID;
-    PlayableGraph* m_Graph;
     uint32_t m_Flags;
     DirectorWrapMode m_WrapMode;
+    int16_t m_MethodSetID;
+    ScriptingGCHandle m_ScriptObject;
+    DirectorPlayerType m_PlayerType;
+    HPlayableNode* m_Node;
+    PlayableGraph* m_Graph;
 };
 
 double WrapTime(double time, double delta, DirectorWrapMode mode, double duration);
+
+inline void Playable::OnAdvanceTime(double delta)
+{
+    // The flags are built in a register and stored once.
+    uint32_t flags = m_Flags & ~(kLooped | kHeld | kTimeSet | kAdvancedNormally);
+    // A time set by hand is kept for this advance, which then counts as a seek.
+    if ((m_Flags & kTimeSet) != 0)
+    {
+        m_Flags = flags;
+        return;
+    }
+    m_PreviousTime = m_Time;
+    double time;
+    if (m_WrapMode == DirectorWrapMode::None)
+    {
+        time = std::min(m_Time + delta, m_Duration);
+        if (std::fabs(time - m_Duration) <= 1e-30)
+            flags |= kDone;
+    }
+    else
+    {
+        time = WrapTime(m_Time, delta, m_WrapMode, m_Duration);
+        if (m_WrapMode == DirectorWrapMode::Loop && time <= m_Time)
+            flags |= kLooped;
+        if (m_WrapMode == DirectorWrapMode::Hold && time == m_Duration)
+            flags |= kHeld;
+    }
+    m_Time = time;
+    m_Flags = flags | kAdvancedNormally;
+}

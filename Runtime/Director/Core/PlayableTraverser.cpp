@@ -30,9 +30,14 @@ void PreOrderPlayableTraverser::Traverse(DirectorVisitorInfo& info)
         frame.effectivePlayState = GetEffectivePlayState(frame.effectivePlayState, node);
         frame.effectiveSpeed = (float)node->GetSpeed();
     }
-    m_AllMultithreadable = m_AllMultithreadable && node->IsMultithreadable();
-    if (!m_AllMultithreadable && frame.threadContext != DirectorThreadContext::MainThread)
-        return;
+    // Only a job thread acts on the flag: there, no node after the first
+    // main-thread-only one is visited.
+    if (frame.threadContext != DirectorThreadContext::MainThread)
+    {
+        m_AllMultithreadable = m_AllMultithreadable && node->IsMultithreadable();
+        if (!m_AllMultithreadable)
+            return;
+    }
     if (!m_Visit(info))
         return;
 

@@ -16,7 +16,8 @@ public:
     explicit PreOrderPlayableTraverser(VisitFunction visit) : m_Visit(visit), m_AllMultithreadable(true) {}
 
     void Traverse(DirectorVisitorInfo& info);
-    // False once a visited node was not multithreadable.
+    // False once a node visited on a job thread was not multithreadable; a
+    // main-thread walk, which visits every node anyway, leaves it true.
     bool AllMultithreadable() const { return m_AllMultithreadable; }
 
     static PlayState GetEffectivePlayState(PlayState parent, const Playable* playable);
