@@ -4,6 +4,7 @@
 #include "Runtime/Director/Core/FrameData.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/PlayableMethods.h"
+#include "Runtime/Director/Core/PlayableTraverser.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -406,7 +407,7 @@ void Playable::CallOnGraphStop()
         methods->InvokeOnGraphStop(GetScriptObject(), Handle());
 }
 
-bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
+[[gnu::always_inline]] inline bool Playable::VisitFrame(DirectorVisitorInfo& info)
 {
     FrameData& frame = *info.frameData;
     Playable& node = *info.playable;
@@ -474,4 +475,14 @@ bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
         node.m_Flags &= ~kConnectionsChanged;
     }
     return true;
+}
+
+bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
+{
+    return VisitFrame(info);
+}
+
+void Playable::TraverseWithFrameVisitor(PreOrderPlayableTraverser& traverser, DirectorVisitorInfo& info)
+{
+    traverser.Walk(info, [](DirectorVisitorInfo& node) { return VisitFrame(node); });
 }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 
+class PreOrderPlayableTraverser;
 struct PlayableMethods;
 struct ScriptingFrameData;
 
@@ -109,6 +110,8 @@ public:
     void CallOnGraphStop();
     // The traversal's visit: true to walk the inputs.
     static bool PrepareFrameVisitor(DirectorVisitorInfo& info);
+    // The traversal with that visit inlined into it.
+    static void TraverseWithFrameVisitor(PreOrderPlayableTraverser& traverser, DirectorVisitorInfo& info);
 
     int GetInputCount() const { return (int)m_Ports->inputs.size(); }
     int GetOutputCount() const { return (int)m_Ports->outputs.size(); }
@@ -136,6 +139,8 @@ public:
     void BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const;
 
 private:
+    // PrepareFrameVisitor's body, inlined into the traversal.
+    static bool VisitFrame(DirectorVisitorInfo& info);
     void ProcessPlayStateChanges(const DirectorVisitorInfo& info);
     void PortsChanged();
     // Null without a script object or for a class with no methods.
