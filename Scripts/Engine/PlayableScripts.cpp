@@ -209,6 +209,11 @@ DravikMethod* AssetMethod(const char* name, int parameters)
 
 void PlayableBehaviourConstruct(DravikObject*) {}
 
+// The base's frame calls do nothing; the director calls only overrides.
+void BehaviourHandleCall(DravikObject*, PlayableHandleScript) {}
+void BehaviourFrameCall(DravikObject*, PlayableHandleScript, FrameDataScript) {}
+void BehaviourProcessFrame(DravikObject*, PlayableHandleScript, FrameDataScript, DravikObject*) {}
+
 DravikObject* PlayableBehaviourClone(DravikObject* self)
 {
     return dravik_object_clone(self);
@@ -292,6 +297,8 @@ const DravikMethodDefinition kPlayableHandleMethods[] = {
     {"GetHashCode", "System.Int32", "", kOverride, DravikInstanceThunkFor<&PlayableHandleHashCode>},
     {"IsValid", "System.Boolean", "", kPublic, DravikInstanceThunkFor<&PlayableHandleIsValidMember>},
     {"GetPlayableType", "System.Type", "", kPublic, DravikInstanceThunkFor<&PlayableHandleGetPlayableTypeMember>},
+    {"SetInputCount", "System.Void", "System.Int32", kPublic, DravikInstanceThunkFor<&PlayableHandleSetInputCount>},
+    {"SetOutputCount", "System.Void", "System.Int32", kPublic, DravikInstanceThunkFor<&PlayableHandleSetOutputCount>},
 };
 const DravikMethodDefinition kPlayableOutputHandleMethods[] = {
     {"get_Null", "VorlaEngine.Playables.PlayableOutputHandle", "", kStaticGetter, DravikThunkFor<&PlayableOutputHandleNull>},
@@ -356,6 +363,22 @@ const DravikFieldDefinition kGraphFields[] = {
     {"m_Version", "System.Int32", offsetof(PlayableGraphScript, m_Version), kDravikFieldFamily},
 };
 
+const DravikMethodDefinition kGraphMethods[] = {
+    {"CreateScriptPlayable", "VorlaEngine.Playables.PlayableHandle", "System.Type", kPublic,
+     DravikInstanceThunkFor<&PlayableGraphCreateScriptPlayable>},
+};
+
+const DravikFieldDefinition kFrameDataFields[] = {
+    {"m_FrameID", "System.UInt64", offsetof(FrameDataScript, m_FrameID), kDravikFieldFamily},
+    {"m_DeltaTime", "System.Double", offsetof(FrameDataScript, m_DeltaTime), kDravikFieldFamily},
+    {"m_Weight", "System.Single", offsetof(FrameDataScript, m_Weight), kDravikFieldFamily},
+    {"m_EffectiveWeight", "System.Single", offsetof(FrameDataScript, m_EffectiveWeight), kDravikFieldFamily},
+    {"m_EffectiveParentDelay", "System.Double", offsetof(FrameDataScript, m_EffectiveParentDelay), kDravikFieldFamily},
+    {"m_EffectiveParentSpeed", "System.Single", offsetof(FrameDataScript, m_EffectiveParentSpeed), kDravikFieldFamily},
+    {"m_EffectiveSpeed", "System.Single", offsetof(FrameDataScript, m_EffectiveSpeed), kDravikFieldFamily},
+    {"m_Flags", "System.Int32", offsetof(FrameDataScript, m_Flags), kDravikFieldFamily},
+};
+
 const DravikFieldDefinition kDataStreamTypeFields[] = {
     VORLA_ENUM_MEMBER("VorlaEngine.Playables.DataStreamType", "Animation", 0),
     VORLA_ENUM_MEMBER("VorlaEngine.Playables.DataStreamType", "Audio", 1),
@@ -396,10 +419,23 @@ const DravikMethodDefinition kPlayableAssetMethods[] = {
     {"Internal_GetPlayableAssetDuration", "System.Void", "VorlaEngine.Playables.PlayableAsset,System.IntPtr", kPrivateStatic,
      DravikThunkFor<&PlayableAssetInternalGetPlayableAssetDuration>, kRequiredByNativeCode},
 };
+constexpr uint32_t kNewVirtual = kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot;
+constexpr const char* kHandleParameter = "VorlaEngine.Playables.PlayableHandle";
+constexpr const char* kFrameParameters = "VorlaEngine.Playables.PlayableHandle,VorlaEngine.Playables.FrameData";
 const DravikMethodDefinition kPlayableBehaviourMethods[] = {
     {".ctor", "System.Void", "", kCtor, DravikInstanceThunkFor<&PlayableBehaviourConstruct>},
-    {"Clone", "System.Object", "", kDravikMethodPublic | kDravikMethodVirtual | kDravikMethodNewSlot,
-     DravikInstanceThunkFor<&PlayableBehaviourClone>},
+    {"Clone", "System.Object", "", kNewVirtual, DravikInstanceThunkFor<&PlayableBehaviourClone>},
+    {"OnGraphStart", "System.Void", kHandleParameter, kNewVirtual, DravikInstanceThunkFor<&BehaviourHandleCall>},
+    {"OnGraphStop", "System.Void", kHandleParameter, kNewVirtual, DravikInstanceThunkFor<&BehaviourHandleCall>},
+    {"OnPlayableCreate", "System.Void", kHandleParameter, kNewVirtual, DravikInstanceThunkFor<&BehaviourHandleCall>},
+    {"OnPlayableDestroy", "System.Void", kHandleParameter, kNewVirtual, DravikInstanceThunkFor<&BehaviourHandleCall>},
+    {"OnBehaviourPlay", "System.Void", kFrameParameters, kNewVirtual, DravikInstanceThunkFor<&BehaviourFrameCall>},
+    {"OnBehaviourPause", "System.Void", kFrameParameters, kNewVirtual, DravikInstanceThunkFor<&BehaviourFrameCall>},
+    {"OnBehaviourDelay", "System.Void", kFrameParameters, kNewVirtual, DravikInstanceThunkFor<&BehaviourFrameCall>},
+    {"PrepareData", "System.Void", kFrameParameters, kNewVirtual, DravikInstanceThunkFor<&BehaviourFrameCall>},
+    {"PrepareFrame", "System.Void", kFrameParameters, kNewVirtual, DravikInstanceThunkFor<&BehaviourFrameCall>},
+    {"ProcessFrame", "System.Void", "VorlaEngine.Playables.PlayableHandle,VorlaEngine.Playables.FrameData,System.Object",
+     kNewVirtual, DravikInstanceThunkFor<&BehaviourProcessFrame>},
 };
 
 const DravikFieldDefinition kKeyframeFields[] = {
@@ -443,7 +479,8 @@ const DravikClassDefinition kPlayableClasses[] = {
     {"VorlaEngine.Playables", "ScriptPlayableOutput", "System.ValueType", kValue, sizeof(PlayableOutputScript), kTypedOutputFields},
     {"VorlaEngine.Experimental.Playables", "TexturePlayableOutput", "System.ValueType", kValue, sizeof(PlayableOutputScript),
      kTypedOutputFields},
-    {"VorlaEngine.Playables", "PlayableGraph", "System.ValueType", kValue, sizeof(PlayableGraphScript), kGraphFields},
+    {"VorlaEngine.Playables", "PlayableGraph", "System.ValueType", kValue, sizeof(PlayableGraphScript), kGraphFields, kGraphMethods},
+    {"VorlaEngine.Playables", "FrameData", "System.ValueType", kValue, sizeof(FrameDataScript), kFrameDataFields},
     {"VorlaEngine.Playables", "DataStreamType", "System.Enum", kValue, 0, kDataStreamTypeFields, {}, {}, {}, nullptr, 0, "System.Int32"},
     {"VorlaEngine.Playables", "PlayableBinding", "System.ValueType", kValue, sizeof(PlayableBindingScript), kPlayableBindingFields,
      kPlayableBindingMethods, {}, {}, nullptr, sizeof(PlayableBindingStatics)},
@@ -483,6 +520,27 @@ DravikObject* PlayableHandleGetPlayableType(PlayableHandleScript handle)
 bool PlayableHandleIsPlayableOfType(PlayableHandleScript handle, DravikObject* type)
 {
     return PlayableHandleGetPlayableType(handle) == type;
+}
+
+void PlayableHandleSetInputCount(PlayableHandleScript* handle, int32_t count)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Playables.PlayableHandle::SetInputCount_Injected(VorlaEngine.Playables.PlayableHandle&,System.Int32)",
+                        handle, count);
+}
+
+void PlayableHandleSetOutputCount(PlayableHandleScript* handle, int32_t count)
+{
+    VORLA_INTERNAL_CALL(void, "VorlaEngine.Playables.PlayableHandle::SetOutputCount_Injected(VorlaEngine.Playables.PlayableHandle&,System.Int32)",
+                        handle, count);
+}
+
+PlayableHandleScript PlayableGraphCreateScriptPlayable(PlayableGraphScript* graph, DravikObject* behaviourType)
+{
+    PlayableHandleScript handle = PlayableHandleNull();
+    VORLA_INTERNAL_CALL(void,
+                        "VorlaEngine.Playables.PlayableGraph::CreateScriptPlayable_Injected(VorlaEngine.Playables.PlayableGraph&,System.Type,VorlaEngine.Playables.PlayableHandle&)",
+                        graph, behaviourType, &handle);
+    return handle;
 }
 
 PlayableScript PlayableNull()

@@ -7,6 +7,7 @@
 
 #include "Scripts/Engine/ObjectScripts.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace VorlaEngineScripts
@@ -38,6 +39,23 @@ struct PlayableGraphScript
     int32_t m_Version;
     static constexpr const char* kScriptClassName = "VorlaEngine.Playables.PlayableGraph";
 };
+
+// What a behaviour's frame calls receive: the node's share of the frame, as
+// the director fills it.
+struct FrameDataScript
+{
+    uint64_t m_FrameID;
+    double m_DeltaTime;
+    float m_Weight;
+    float m_EffectiveWeight;
+    double m_EffectiveParentDelay;
+    float m_EffectiveParentSpeed;
+    float m_EffectiveSpeed;
+    // Bit 0 evaluated by hand, 1 a seek occurred, 2 looped, 3 held at the end.
+    int32_t m_Flags;
+    static constexpr const char* kScriptClassName = "VorlaEngine.Playables.FrameData";
+};
+static_assert(sizeof(FrameDataScript) == 48 && offsetof(FrameDataScript, m_Flags) == 40);
 
 struct PlayableAssetScript
 {
@@ -85,6 +103,11 @@ bool PlayableHandleIsPlayableOfType(PlayableHandleScript handle)
     return PlayableHandleIsPlayableOfType(handle, ScriptTypeOf<T>());
 }
 PlayableScript PlayableNull();
+// Both raise an argument exception for a negative count and change nothing.
+void PlayableHandleSetInputCount(PlayableHandleScript* handle, int32_t count);
+void PlayableHandleSetOutputCount(PlayableHandleScript* handle, int32_t count);
+// A new playable of the graph holding a new object of the behaviour type.
+PlayableHandleScript PlayableGraphCreateScriptPlayable(PlayableGraphScript* graph, DravikObject* behaviourType);
 void PlayableAssetInternalCreatePlayable(PlayableAssetScript* asset, PlayableGraphScript graph, DravikObject* owner, void* result);
 void PlayableAssetInternalGetPlayableAssetDuration(PlayableAssetScript* asset, void* result);
 

@@ -2,7 +2,7 @@
 // graph built in a running frame is prepared once per frame by the director's
 // player-loop steps and advances by the headless clock's 1/60 s per frame,
 // a manual graph beside it stays still, and a stop ends the preparations;
-// the same for a playable calling a script behaviour.
+// the same for a script playable that the script-side call creates.
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Platform/ManagedRuntime/DravikObject.h"
@@ -13,6 +13,7 @@
 #include "Runtime/Director/Core/PlayableOutput.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Scripts/Engine/PlayableScripts.h"
 #include "Tests/Support/PlayerFrames.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@
 #include <string>
 
 using namespace playerscene;
+using VorlaEngineScripts::PlayableGraphScript;
+using VorlaEngineScripts::PlayableHandleScript;
+using VorlaEngineScripts::ScriptClassOf;
 
 namespace
 {
@@ -151,7 +155,7 @@ void PrepareFrameCall(DravikObject*, HandleValue, ScriptingFrameData data)
 
 constexpr uint32_t kVirtual = kDravikMethodPublic | kDravikMethodVirtual;
 constexpr const char* kHandle = "VorlaEngine.Playables.PlayableHandle";
-constexpr const char* kHandleAndData = "VorlaEngine.Playables.PlayableHandle,PlayerDirectorScripts.FrameData";
+constexpr const char* kHandleAndData = "VorlaEngine.Playables.PlayableHandle,VorlaEngine.Playables.FrameData";
 const DravikMethodDefinition kRecorderMethods[] = {
     {"OnGraphStart", "System.Void", kHandle, kVirtual, DravikInstanceThunkFor<&OnGraphStart>},
     {"OnGraphStop", "System.Void", kHandle, kVirtual, DravikInstanceThunkFor<&OnGraphStop>},
@@ -160,7 +164,6 @@ const DravikMethodDefinition kRecorderMethods[] = {
     {"PrepareFrame", "System.Void", kHandleAndData, kVirtual, DravikInstanceThunkFor<&PrepareFrameCall>},
 };
 const DravikClassDefinition kScriptClasses[] = {
-    {"PlayerDirectorScripts", "FrameData", "System.ValueType", kDravikClassPublic | kDravikClassSealed, sizeof(ScriptingFrameData)},
     {"PlayerDirectorScripts", "Recorder", "VorlaEngine.Playables.PlayableBehaviour", kDravikClassPublic, sizeof(DravikObject), {},
      kRecorderMethods},
 };
@@ -208,11 +211,22 @@ private:
     {
         PlayableGraph* graph = manager.ConstructPlayableGraph();
         graph->SetTimeUpdateMode(mode);
-        *playable = graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
-        if (behaviour != nullptr)
-            (*playable)->SetScriptObject(reinterpret_cast<ScriptingObjectPtr>(dravik_object_new(behaviour)));
+        *playable = behaviour != nullptr ? CreateFromScript(graph, behaviour) : graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
         graph->CreateOutput<TestOutput>("out")->SetSourcePlayable(*playable);
         return graph;
+    }
+    // As a script makes it: the graph's script-side call with the behaviour's type.
+    static Playable* CreateFromScript(PlayableGraph* graph, DravikClass* behaviour)
+    {
+        HPlayableGraph native = graph->Handle();
+        PlayableGraphScript script{native.node, (int32_t)native.version};
+        DravikObject* type = dravik_class_get_type_object(behaviour);
+        void* arguments[] = {type};
+        DravikObject* exception = nullptr;
+        auto handle = dravik_runtime_invoke_result<PlayableHandleScript>(
+            dravik_class_get_method_from_name(ScriptClassOf<PlayableGraphScript>(), "CreateScriptPlayable", 1), &script,
+            arguments, &exception);
+        return exception == nullptr ? HPlayable{static_cast<HPlayableNode*>(handle.m_Handle), (uint32_t)handle.m_Version}.Get() : nullptr;
     }
 
     PlayableGraph* m_Game = nullptr;

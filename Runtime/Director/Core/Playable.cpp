@@ -4,6 +4,7 @@
 #include "Runtime/Director/Core/FrameData.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/PlayableMethods.h"
+#include "Runtime/Director/Core/PlayableTraverser.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -18,24 +19,43 @@ const PortConnection kZeroPort = {0.0f, nullptr, 0};
 const PortConnection kClearedInput = {1.0f, nullptr, -1};
 }
 
-Playable::Playable(DirectorPlayerType playerType)
-    : m_Ports(DirectorManager::GetConnectionPool().AllocateInBucket(0))
-    , m_LastFrameID(~uint64_t(0))
-    , m_Delay(0.0)
-    , m_Time(0.0)
-    , m_PreviousTime(0.0)
-    , m_Duration(DBL_MAX)
-    , m_Speed(1.0)
-    , m_PlayState(PlayState::Playing)
-    , m_LastEffectivePlayState(-1)
-    , m_PlayerType(playerType)
-    , m_Node(nullptr)
-    , m_MethodSetID(0)
-    , m_Graph(nullptr)
-    , m_Flags(kConnectionsChanged)
-    , m_WrapMode(DirectorWrapMode::None)
+Playable::Playable(ScriptingClassPtr klass, DirectorPlayerType playerType) : m_Ports(nullptr), m_Node(nullptr)
 {
+    Construct(klass, SCRIPTING_NULL, playerType);
+}
+
+void Playable::Construct(ScriptingClassPtr klass, ScriptingObjectPtr object, DirectorPlayerType playerType)
+{
+    // A second construction is a new playable: the old ports, handles and object go.
+    if (m_Ports != nullptr)
+        DirectorManager::GetConnectionPool().Return(m_Ports);
+    if (m_Node != nullptr)
+        DirectorManager::FreeNode(m_Node);
+    m_ScriptObject.ReleaseAndClear();
+
+    m_Ports = DirectorManager::GetConnectionPool().AllocateInBucket(0);
     m_Ports->outputs.push_back(kZeroPort);
+    m_LastFrameID = ~uint64_t(0);
+    m_Delay = 0.0;
+    m_Time = 0.0;
+    m_PreviousTime = 0.0;
+    m_Duration = DBL_MAX;
+    m_Speed = 1.0;
+    m_PlayState = PlayState::Playing;
+    m_LastEffectivePlayState = -1;
+    m_PlayerType = playerType;
+    m_Node = nullptr;
+    m_MethodSetID = 0;
+    m_Graph = nullptr;
+    m_Flags = kConnectionsChanged;
+    m_WrapMode = DirectorWrapMode::None;
+
+    if (object == SCRIPTING_NULL && klass != nullptr)
+        object = scripting_object_new(klass);
+    if (object == SCRIPTING_NULL)
+        return;
+    m_ScriptObject.AcquireStrong(object);
+    m_MethodSetID = GetDirectorManager().CacheScriptingMethodsForClass(scripting_object_get_class(object));
 }
 
 Playable::~Playable()
@@ -67,19 +87,6 @@ void Playable::DeallocateResources()
         methods->InvokePlayableDestroy(GetScriptObject(), Handle());
     m_ScriptObject.ReleaseAndClear();
     m_MethodSetID = 0;
-}
-
-void Playable::SetScriptObject(ScriptingObjectPtr object)
-{
-    m_ScriptObject.ReleaseAndClear();
-    m_MethodSetID = 0;
-    if (object == SCRIPTING_NULL)
-        return;
-    m_ScriptObject.AcquireStrong(object);
-    m_MethodSetID = GetDirectorManager().CacheScriptingMethodsForClass(scripting_object_get_class(object));
-    // Scripts run on the main thread only.
-    if (m_Graph != nullptr)
-        m_Graph->DisableMultithread();
 }
 
 const PlayableMethods* Playable::ResolveScriptMethods()
@@ -353,36 +360,6 @@ double WrapTime(double time, double delta, DirectorWrapMode mode, double duratio
     return t;
 }
 
-void Playable::OnAdvanceTime(double delta)
-{
-    m_Flags &= ~(kLooped | kHeld);
-    bool timeSet = (m_Flags & kTimeSet) != 0;
-    if (!timeSet)
-    {
-        m_PreviousTime = m_Time;
-        if (m_WrapMode == DirectorWrapMode::None)
-        {
-            m_Time = std::min(m_Time + delta, m_Duration);
-            if (std::fabs(m_Time - m_Duration) <= 1e-30)
-                m_Flags |= kDone;
-        }
-        else
-        {
-            double t = WrapTime(m_Time, delta, m_WrapMode, m_Duration);
-            if (m_WrapMode == DirectorWrapMode::Loop && t <= m_Time)
-                m_Flags |= kLooped;
-            if (m_WrapMode == DirectorWrapMode::Hold && t == m_Duration)
-                m_Flags |= kHeld;
-            m_Time = t;
-        }
-    }
-    if (timeSet)
-        m_Flags &= ~kAdvancedNormally;
-    else
-        m_Flags |= kAdvancedNormally;
-    m_Flags &= ~kTimeSet;
-}
-
 void Playable::SetTime(double time)
 {
     if ((m_Flags & kTimeSet) == 0)
@@ -395,7 +372,7 @@ void Playable::SetTime(double time)
                 input.playable->SetTime(time);
 }
 
-void Playable::ProcessPlayState(const DirectorVisitorInfo& info)
+void Playable::ProcessPlayStateChanges(const DirectorVisitorInfo& info)
 {
     const FrameData& frame = *info.frameData;
     if (frame.prepareType == PrepareFrameType::GraphStart || frame.prepareType == PrepareFrameType::GraphEvaluate)
@@ -430,7 +407,7 @@ void Playable::CallOnGraphStop()
         methods->InvokeOnGraphStop(GetScriptObject(), Handle());
 }
 
-bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
+[[gnu::always_inline]] inline bool Playable::VisitFrame(DirectorVisitorInfo& info)
 {
     FrameData& frame = *info.frameData;
     Playable& node = *info.playable;
@@ -498,4 +475,14 @@ bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
         node.m_Flags &= ~kConnectionsChanged;
     }
     return true;
+}
+
+bool Playable::PrepareFrameVisitor(DirectorVisitorInfo& info)
+{
+    return VisitFrame(info);
+}
+
+void Playable::TraverseWithFrameVisitor(PreOrderPlayableTraverser& traverser, DirectorVisitorInfo& info)
+{
+    traverser.Walk(info, [](DirectorVisitorInfo& node) { return VisitFrame(node); });
 }

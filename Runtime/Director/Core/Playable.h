@@ -7,21 +7,23 @@
 
 #include "Runtime/Director/Core/ConnectionList.h"
 #include "Runtime/Director/Core/DirectorTypes.h"
+#include "Runtime/Director/Core/FrameData.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
-struct DirectorVisitorInfo;
-struct FrameData;
+class PreOrderPlayableTraverser;
 struct PlayableMethods;
 struct ScriptingFrameData;
 
-class Playable : public ListElement
+class alignas(64) Playable : public ListElement
 {
 public:
     enum Flags : uint32_t
@@ -38,7 +40,9 @@ public:
         kHeld = 1u << 9,
     };
 
-    explicit Playable(DirectorPlayerType playerType);
+    // With a class, a script playable holding a new object of that class.
+    Playable(ScriptingClassPtr klass, DirectorPlayerType playerType);
+    explicit Playable(DirectorPlayerType playerType) : Playable(nullptr, playerType) {}
     virtual ~Playable();
     Playable(const Playable&) = delete;
     Playable& operator=(const Playable&) = delete;
@@ -68,6 +72,7 @@ public:
     virtual void OnEffectivePlaystateChanged(PlayState) {}
     // Graph-stop callback, releases what the playable holds, invalidates its handles.
     virtual void DeallocateResources();
+    // Inline: every visit of a playing node calls it.
     virtual void OnAdvanceTime(double delta);
     virtual bool SetInputConnection(Playable* playable, int inputPort, int otherPort);
     virtual bool SetOutputConnection(Playable* playable, int outputPort);
@@ -80,6 +85,10 @@ public:
     static void DisconnectInputs(Playable* playable);
     static void DisconnectFromOutputs(Playable* playable);
 
+    // (Re)sets every field to its construction value with a fresh port list;
+    // then holds the object if given, else a new object of the class if given,
+    // and looks up the methods of its class. Main thread.
+    void Construct(ScriptingClassPtr klass, ScriptingObjectPtr object, DirectorPlayerType playerType);
     HPlayable Handle();
     void Destroy();
 
@@ -90,11 +99,19 @@ public:
     void SetDelay(double delay) { m_Delay = delay; }
     double GetDelay() const { return m_Delay; }
 
-    void ProcessPlayState(const DirectorVisitorInfo& info);
+    // Inline for the common visit, a frame update that changes no play state.
+    void ProcessPlayState(const DirectorVisitorInfo& info)
+    {
+        const FrameData& frame = *info.frameData;
+        if (frame.prepareType != PrepareFrameType::FrameUpdate || (int32_t)frame.effectivePlayState != m_LastEffectivePlayState)
+            ProcessPlayStateChanges(info);
+    }
     void CallOnGraphStart();
     void CallOnGraphStop();
     // The traversal's visit: true to walk the inputs.
     static bool PrepareFrameVisitor(DirectorVisitorInfo& info);
+    // The traversal with that visit inlined into it.
+    static void TraverseWithFrameVisitor(PreOrderPlayableTraverser& traverser, DirectorVisitorInfo& info);
 
     int GetInputCount() const { return (int)m_Ports->inputs.size(); }
     int GetOutputCount() const { return (int)m_Ports->outputs.size(); }
@@ -117,13 +134,14 @@ public:
     void SetGraph(PlayableGraph* graph) { m_Graph = graph; }
     uint64_t GetLastPreparedFrameID() const { return m_LastFrameID; }
 
-    // Held strongly until DeallocateResources; its class's methods are looked up at once.
-    void SetScriptObject(ScriptingObjectPtr object);
     ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.GetCachedObject(); }
     int16_t GetMethodSetID() const { return m_MethodSetID; }
     void BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const;
 
 private:
+    // PrepareFrameVisitor's body, inlined into the traversal.
+    static bool VisitFrame(DirectorVisitorInfo& info);
+    void ProcessPlayStateChanges(const DirectorVisitorInfo& info);
     void PortsChanged();
     // Null without a script object or for a class with no methods.
     const PlayableMethods* ResolveScriptMethods();
@@ -132,8 +150,7 @@ private:
     void CallScriptVisit(const DirectorVisitorInfo& info, ScriptVisitCall call);
     void CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlayState state);
 
-    ScriptingGCHandle m_ScriptObject;
-
+    // What a frame's visit reads comes first, in two cache lines; the rest follows.
     ConnectionList* m_Ports;
     uint64_t m_LastFrameID;
     double m_Delay;
@@ -143,12 +160,43 @@ private:
     double m_Speed;
     PlayState m_PlayState;
     int32_t m_LastEffectivePlayState;
-    DirectorPlayerType m_PlayerType;
-    HPlayableNode* m_Node;
-    int16_t m_MethodSetID;
-    PlayableGraph* m_Graph;
     uint32_t m_Flags;
     DirectorWrapMode m_WrapMode;
+    int16_t m_MethodSetID;
+    ScriptingGCHandle m_ScriptObject;
+    DirectorPlayerType m_PlayerType;
+    HPlayableNode* m_Node;
+    PlayableGraph* m_Graph;
 };
 
 double WrapTime(double time, double delta, DirectorWrapMode mode, double duration);
+
+inline void Playable::OnAdvanceTime(double delta)
+{
+    // The flags are built in a register and stored once.
+    uint32_t flags = m_Flags & ~(kLooped | kHeld | kTimeSet | kAdvancedNormally);
+    // A time set by hand is kept for this advance, which then counts as a seek.
+    if ((m_Flags & kTimeSet) != 0)
+    {
+        m_Flags = flags;
+        return;
+    }
+    m_PreviousTime = m_Time;
+    double time;
+    if (m_WrapMode == DirectorWrapMode::None)
+    {
+        time = std::min(m_Time + delta, m_Duration);
+        if (std::fabs(time - m_Duration) <= 1e-30)
+            flags |= kDone;
+    }
+    else
+    {
+        time = WrapTime(m_Time, delta, m_WrapMode, m_Duration);
+        if (m_WrapMode == DirectorWrapMode::Loop && time <= m_Time)
+            flags |= kLooped;
+        if (m_WrapMode == DirectorWrapMode::Hold && time == m_Duration)
+            flags |= kHeld;
+    }
+    m_Time = time;
+    m_Flags = flags | kAdvancedNormally;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// The script side's questions about playable handles.
+// The director's internal calls: playable-handle questions and port counts,
+// and the creation of script playables.
 
 #include "Runtime/Director/Core/PlayableHandles.h"
 
@@ -8,5 +9,5 @@
 // otherwise. Called only from internal calls.
 bool PlayableValidityChecks(const HPlayable& handle, bool allowNull);
 
-// Enters the playable-handle internal calls before the runtime starts.
+// Enters the director's internal calls before the runtime starts.
 void AddDirectorInternalCalls(void*);

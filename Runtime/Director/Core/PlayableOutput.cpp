@@ -54,6 +54,13 @@ Playable* PlayableOutput::GetSourcePlayableUnsafe() const
     return m_Source.Get();
 }
 
+void PlayableOutput::SetUserData(ScriptingObjectPtr object)
+{
+    m_UserData.ReleaseAndClear();
+    if (object != nullptr)
+        m_UserData.AcquireStrong(object);
+}
+
 void PlayableOutput::Destroy()
 {
     DeallocateResources();
@@ -62,6 +69,7 @@ void PlayableOutput::Destroy()
         DirectorManager::FreeOutputNode(m_Node);
         m_Node = nullptr;
     }
+    m_UserData.ReleaseAndClear();
 }
 
 void PlayableOutput::PrepareTraverse(const FrameData& frame)

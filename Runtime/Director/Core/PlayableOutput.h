@@ -5,6 +5,7 @@
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Director/Core/DirectorTypes.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
@@ -50,6 +51,9 @@ public:
     PlayableGraph* GetGraph() const { return m_Graph; }
     bool GetConnectionChanged() const { return m_ConnectionChanged; }
     void SetConnectionChanged(bool changed) { m_ConnectionChanged = changed; }
+    // A script object held strongly for the output's users until Destroy; null holds nothing.
+    void SetUserData(ScriptingObjectPtr object);
+    ScriptingObjectPtr GetUserData() const { return m_UserData.GetCachedObject(); }
 
     void Destroy();
     // Walks the source's tree for one frame.
@@ -62,5 +66,6 @@ private:
     float m_Weight;
     uint32_t m_NameHash;
     int32_t m_SourceInputPort;
+    ScriptingGCHandle m_UserData;
     bool m_ConnectionChanged;
 };

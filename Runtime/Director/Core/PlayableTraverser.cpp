@@ -1,64 +1,9 @@
 #include "Runtime/Director/Core/PlayableTraverser.h"
 
-#include "Runtime/Director/Core/ConnectionList.h"
-#include "Runtime/Director/Core/FrameData.h"
-#include "Runtime/Director/Core/Playable.h"
-
-PlayState PreOrderPlayableTraverser::GetEffectivePlayState(PlayState parent, const Playable* playable)
-{
-    if (playable->GetDelay() > 0.0 || parent == PlayState::Delayed)
-        return PlayState::Delayed;
-    if (parent == PlayState::Paused)
-        return PlayState::Paused;
-    return playable->GetPlayState();
-}
-
 void PreOrderPlayableTraverser::Traverse(DirectorVisitorInfo& info)
 {
-    Playable* node = info.playable;
-    if (node == nullptr)
-        return;
-    FrameData& frame = *info.frameData;
-    if (info.parent == nullptr)
-    {
-        m_AllMultithreadable = true;
-        frame.rootTime = node->GetTime();
-        frame.weight = info.inputWeight;
-        frame.effectiveWeight = info.inputWeight;
-        frame.effectiveParentDelay = 0.0;
-        frame.effectiveParentSpeed = 1.0f;
-        frame.effectivePlayState = GetEffectivePlayState(frame.effectivePlayState, node);
-        frame.effectiveSpeed = (float)node->GetSpeed();
-    }
-    m_AllMultithreadable = m_AllMultithreadable && node->IsMultithreadable();
-    if (!m_AllMultithreadable && frame.threadContext != DirectorThreadContext::MainThread)
-        return;
-    if (!m_Visit(info))
-        return;
-
-    const PlayState state = frame.effectivePlayState;
-    const float speed = frame.effectiveSpeed;
-    const float weight = frame.effectiveWeight;
-    const double delay = frame.effectiveParentDelay;
-    for (int i = 0; i < node->GetInputCount(); ++i)
-    {
-        const PortConnection& port = node->GetInput(i);
-        Playable* child = port.playable;
-        if (child == nullptr)
-            continue;
-        DirectorVisitorInfo childInfo = info;
-        childInfo.playable = child;
-        childInfo.parent = node;
-        childInfo.inputWeight = port.weight;
-        childInfo.connectionsChanged = false;
-        frame.weight = port.weight;
-        frame.effectiveWeight = weight * port.weight;
-        frame.effectiveParentDelay = delay + speed * node->GetDelay();
-        frame.parentPlayState = state;
-        frame.effectiveParentSpeed = speed;
-        frame.effectivePlayState = GetEffectivePlayState(state, child);
-        frame.effectiveSpeed = speed * (float)child->GetSpeed();
-        Traverse(childInfo);
-        info.connectionsChanged = info.connectionsChanged || childInfo.connectionsChanged;
-    }
+    if (m_Visit == &Playable::PrepareFrameVisitor)
+        Playable::TraverseWithFrameVisitor(*this, info);
+    else
+        Walk(info, m_Visit);
 }

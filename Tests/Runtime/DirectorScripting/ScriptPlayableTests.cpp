@@ -1,5 +1,6 @@
 // Script playables on the managed runtime: the per-class method cache, the
-// calls a graph makes into a behaviour, and binding a float to a field path.
+// calls a graph makes into a behaviour, the script-side calls that create
+// playables and set their port counts, and binding a float to a field path.
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -8,13 +9,17 @@
 #include "Scripts/Engine/PlayableScripts.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
+#include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+using VorlaEngineScripts::FrameDataScript;
+using VorlaEngineScripts::PlayableGraphScript;
 using VorlaEngineScripts::PlayableHandleScript;
+using VorlaEngineScripts::ScriptClassOf;
 
 namespace
 {
@@ -89,7 +94,7 @@ void ThrowingPrepareFrame(DravikObject*, PlayableHandleScript, ScriptingFrameDat
 }
 
 constexpr uint32_t kVirtual = kDravikMethodPublic | kDravikMethodVirtual;
-constexpr const char* kFrameParameters = "VorlaEngine.Playables.PlayableHandle,DirectorScriptTests.FrameData";
+constexpr const char* kFrameParameters = "VorlaEngine.Playables.PlayableHandle,VorlaEngine.Playables.FrameData";
 const DravikMethodDefinition kLoggingMethods[] = {
     {"OnGraphStart", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<0>>},
     {"OnGraphStop", "System.Void", "VorlaEngine.Playables.PlayableHandle", kVirtual, DravikInstanceThunkFor<&LogCall<1>>},
@@ -99,7 +104,7 @@ const DravikMethodDefinition kLoggingMethods[] = {
     {"OnBehaviourDelay", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<2>>},
     {"PrepareFrame", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<3>>},
     {"PrepareData", "System.Void", kFrameParameters, kVirtual, DravikInstanceThunkFor<&LogFrameCall<4>>},
-    {"ProcessFrame", "System.Void", "VorlaEngine.Playables.PlayableHandle,DirectorScriptTests.FrameData,System.Object", kVirtual,
+    {"ProcessFrame", "System.Void", "VorlaEngine.Playables.PlayableHandle,VorlaEngine.Playables.FrameData,System.Object", kVirtual,
      DravikInstanceThunkFor<&LogProcessFrame>},
 };
 const DravikMethodDefinition kCreateOnlyMethods[] = {
@@ -114,7 +119,6 @@ const DravikMethodDefinition kGenericBaseMethods[] = {
 
 constexpr const char* kBehaviour = "VorlaEngine.Playables.PlayableBehaviour";
 const DravikClassDefinition kClasses[] = {
-    {"DirectorScriptTests", "FrameData", "System.ValueType", kDravikClassPublic | kDravikClassSealed, sizeof(ScriptingFrameData)},
     {"DirectorScriptTests", "Inner", "System.ValueType", kDravikClassPublic | kDravikClassSealed, sizeof(InnerValue), kInnerFields},
     {"DirectorScriptTests", "Child", nullptr, kDravikClassPublic, sizeof(ChildScript), kChildFields},
     {"DirectorScriptTests", "Holder", kBehaviour, kDravikClassPublic, sizeof(HolderScript), kHolderFields},
@@ -150,8 +154,7 @@ protected:
                               DirectorUpdateMode mode = DirectorUpdateMode::GameTime)
     {
         graph = MakeGraph(mode);
-        Playable* playable = graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
-        playable->SetScriptObject(scripting_object_new(Class(className)));
+        Playable* playable = graph->ConstructPlayable<Playable>(Class(className), DirectorPlayerType(0));
         graph->CreateOutput<TestOutput>("out")->SetSourcePlayable(playable);
         return playable;
     }
@@ -337,4 +340,243 @@ TEST_F(ScriptPlayableTest, WritesFloatDoubleAndBoolFields)
     holder->count = 7;
     PropertyScript(count).SetValue(object, 3.0f);
     EXPECT_EQ(holder->count, 7);
+}
+
+namespace
+{
+using EngineScriptTests::Outcome;
+
+PlayableHandleScript ScriptHandle(HPlayable handle)
+{
+    return PlayableHandleScript{handle.node, (int32_t)handle.version};
+}
+
+Outcome CallOnHandle(const char* method, PlayableHandleScript handle, int32_t count)
+{
+    return EngineScriptTests::Call(ScriptClassOf<PlayableHandleScript>(), method, &handle, {&count});
+}
+
+// The graph's script-side creating call, as a script makes it.
+Outcome CreateFromScript(HPlayableGraph graph, ScriptingClassPtr behaviour, PlayableHandleScript& created)
+{
+    PlayableGraphScript script{graph.node, (int32_t)graph.version};
+    DravikObject* type = behaviour != nullptr ? dravik_class_get_type_object(behaviour) : nullptr;
+    DravikMethod* method = dravik_class_get_method_from_name(ScriptClassOf<PlayableGraphScript>(), "CreateScriptPlayable", 1);
+    Outcome outcome;
+    void* arguments[] = {type};
+    created = dravik_runtime_invoke_result<PlayableHandleScript>(method, &script, arguments, &outcome.exception);
+    return outcome;
+}
+} // namespace
+
+TEST_F(ScriptPlayableTest, ScriptSideCountsRaiseOnANegativeCountAndChangeNothing)
+{
+    PlayableGraph* graph = MakeGraph();
+    Playable* playable = graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
+    Playable* input = graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
+    ASSERT_TRUE(Playable::Connect(input, playable, 0, -1));
+    const PlayableHandleScript handle = ScriptHandle(playable->Handle());
+    struct Case
+    {
+        const char* method;
+        int32_t count;
+        const char* exceptionClass;
+        const char* message;
+        int inputs;
+        int outputs;
+    };
+    const Case cases[] = {
+        {"SetInputCount", -1, "System.ArgumentException", "Playable Input Count cannot be a negative number.", 1, 1},
+        {"SetOutputCount", -1, "System.ArgumentException", "Playable Output Count cannot be a negative number.", 1, 1},
+        {"SetOutputCount", 2, "", "", 1, 2},
+        {"SetInputCount", 3, "", "", 3, 2},
+    };
+    for (const Case& c : cases)
+    {
+        Outcome outcome = CallOnHandle(c.method, handle, c.count);
+        EXPECT_EQ(outcome.ExceptionClass(), c.exceptionClass) << c.method << " " << c.count;
+        EXPECT_EQ(outcome.ExceptionMessage(), c.message) << c.method << " " << c.count;
+        EXPECT_EQ(playable->GetInputCount(), c.inputs) << c.method << " " << c.count;
+        EXPECT_EQ(playable->GetOutputCount(), c.outputs) << c.method << " " << c.count;
+    }
+    // The connected input stays; the added ones are all zero.
+    EXPECT_EQ(playable->GetInput(0).playable, input);
+    EXPECT_EQ(playable->GetInput(0).weight, 1.0f);
+    EXPECT_EQ(playable->GetInput(2).playable, nullptr);
+    EXPECT_EQ(playable->GetInput(2).weight, 0.0f);
+
+    // A handle whose playable is gone is refused before the count is looked at.
+    graph->SchedulePlayableDestruction(playable->Handle());
+    graph->Update();
+    Outcome stale = CallOnHandle("SetInputCount", handle, 2);
+    EXPECT_EQ(stale.ExceptionClass(), "System.InvalidOperationException");
+    EXPECT_EQ(stale.ExceptionMessage(), "The playable passed as an argument is invalid. It may have been deleted.");
+}
+
+TEST_F(ScriptPlayableTest, ScriptCreatedPlayableHoldsANewBehaviourThatTheGraphCalls)
+{
+    PlayableGraph* graph = MakeGraph();
+    PlayableHandleScript created{nullptr, 0};
+    Outcome outcome = CreateFromScript(graph->Handle(), Class("Logging"), created);
+    ASSERT_EQ(outcome.exception, nullptr) << outcome.ExceptionMessage();
+    Playable* playable = HPlayable{static_cast<HPlayableNode*>(created.m_Handle), (uint32_t)created.m_Version}.Get();
+    ASSERT_NE(playable, nullptr);
+    ASSERT_NE(playable->GetScriptObject(), nullptr);
+    EXPECT_EQ(scripting_object_get_class(playable->GetScriptObject()), Class("Logging"));
+    EXPECT_EQ(playable->GetMethodSetID(), manager->CacheScriptingMethodsForClass(Class("Logging")));
+    EXPECT_EQ(playable->GetGraph(), graph);
+    EXPECT_EQ(graph->GetPlayableCount(), 1u);
+    EXPECT_FALSE(graph->IsMultithreadable());
+    EXPECT_EQ(playable->GetPlayerType(), kDirectorPlayerTypeAny);
+
+    ASSERT_TRUE(graph->CreateOutput<TestOutput>("out")->SetSourcePlayable(playable));
+    graph->Play();
+    Frame(0.25f);
+    EXPECT_EQ(ScriptLog(), (std::vector<std::string>{"OnGraphStart", "OnBehaviourPlay 0.000000 2", "PrepareFrame 0.250000 0"}));
+    manager->ScheduleGraphDestroy(graph->Handle());
+    Frame(0.25f);
+    EXPECT_EQ(ScriptLog().back(), "OnPlayableDestroy");
+}
+
+TEST_F(ScriptPlayableTest, ScriptSideCreationRefusesWhatIsNoBehaviourAndAGoneGraph)
+{
+    PlayableGraph* graph = MakeGraph();
+    struct Case
+    {
+        ScriptingClassPtr type;
+        const char* exceptionClass;
+    };
+    const Case cases[] = {
+        {Class("Child"), "System.ArgumentException"},
+        {nullptr, "System.ArgumentException"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayableHandleScript created{nullptr, 0};
+        Outcome outcome = CreateFromScript(graph->Handle(), c.type, created);
+        EXPECT_EQ(outcome.ExceptionClass(), c.exceptionClass);
+        EXPECT_EQ(outcome.ExceptionMessage(), "The type of a script playable must derive from PlayableBehaviour.");
+    }
+    EXPECT_EQ(graph->GetPlayableCount(), 0u);
+
+    HPlayableGraph gone = graph->Handle();
+    manager->ScheduleGraphDestroy(gone);
+    PlayableHandleScript created{nullptr, 0};
+    Outcome outcome = CreateFromScript(gone, Class("Logging"), created);
+    EXPECT_EQ(outcome.ExceptionClass(), "System.InvalidOperationException");
+    manager->ProcessPlayStateChanges();
+}
+
+TEST_F(ScriptPlayableTest, ConstructWithAnObjectMakesANewPlayableHoldingIt)
+{
+    PlayableGraph* graph = MakeGraph();
+    Playable* playable = graph->ConstructPlayable<Playable>(Class("Throwing"), DirectorPlayerType(0));
+    Playable* input = graph->ConstructPlayable<Playable>(DirectorPlayerType(0));
+    Playable::Connect(input, playable, 0, -1);
+    playable->SetTime(3.0);
+    HPlayable before = playable->Handle();
+
+    ScriptingObjectPtr object = scripting_object_new(Class("Logging"));
+    playable->Construct(Class("Throwing"), object, DirectorPlayerType(5));
+    EXPECT_EQ(playable->GetScriptObject(), object);
+    EXPECT_EQ(playable->GetMethodSetID(), manager->CacheScriptingMethodsForClass(Class("Logging")));
+    EXPECT_EQ(playable->GetInputCount(), 0);
+    EXPECT_EQ(playable->GetOutputCount(), 1);
+    EXPECT_EQ(playable->GetTime(), 0.0);
+    EXPECT_EQ(playable->GetPlayerType(), 5);
+    EXPECT_EQ(playable->GetFlags(), uint32_t(Playable::kConnectionsChanged));
+    EXPECT_FALSE(before.IsValid());
+    EXPECT_TRUE(playable->Handle().IsValid());
+    // Still in the graph's list, which the graph's destruction walks.
+    playable->SetGraph(graph);
+}
+
+// What the director hands a behaviour is what the engine's FrameData declares.
+static_assert(sizeof(ScriptingFrameData) == sizeof(FrameDataScript));
+static_assert(offsetof(ScriptingFrameData, frameID) == offsetof(FrameDataScript, m_FrameID));
+static_assert(offsetof(ScriptingFrameData, deltaTime) == offsetof(FrameDataScript, m_DeltaTime));
+static_assert(offsetof(ScriptingFrameData, weight) == offsetof(FrameDataScript, m_Weight));
+static_assert(offsetof(ScriptingFrameData, effectiveWeight) == offsetof(FrameDataScript, m_EffectiveWeight));
+static_assert(offsetof(ScriptingFrameData, effectiveParentDelay) == offsetof(FrameDataScript, m_EffectiveParentDelay));
+static_assert(offsetof(ScriptingFrameData, effectiveParentSpeed) == offsetof(FrameDataScript, m_EffectiveParentSpeed));
+static_assert(offsetof(ScriptingFrameData, effectiveSpeed) == offsetof(FrameDataScript, m_EffectiveSpeed));
+static_assert(offsetof(ScriptingFrameData, flags) == offsetof(FrameDataScript, m_Flags));
+
+TEST_F(ScriptPlayableTest, EngineFrameDataHasTheNativeLayout)
+{
+    DravikClass* klass = ScriptClassOf<FrameDataScript>();
+    ASSERT_NE(klass, nullptr);
+    EXPECT_EQ(dravik_class_value_size(klass), int32_t(sizeof(ScriptingFrameData)));
+    const struct
+    {
+        const char* field;
+        size_t offset;
+    } fields[] = {
+        {"m_FrameID", offsetof(ScriptingFrameData, frameID)},
+        {"m_DeltaTime", offsetof(ScriptingFrameData, deltaTime)},
+        {"m_Weight", offsetof(ScriptingFrameData, weight)},
+        {"m_EffectiveWeight", offsetof(ScriptingFrameData, effectiveWeight)},
+        {"m_EffectiveParentDelay", offsetof(ScriptingFrameData, effectiveParentDelay)},
+        {"m_EffectiveParentSpeed", offsetof(ScriptingFrameData, effectiveParentSpeed)},
+        {"m_EffectiveSpeed", offsetof(ScriptingFrameData, effectiveSpeed)},
+        {"m_Flags", offsetof(ScriptingFrameData, flags)},
+    };
+    for (const auto& f : fields)
+    {
+        DravikField* field = dravik_class_get_field_from_name(klass, f.field);
+        ASSERT_NE(field, nullptr) << f.field;
+        // A value type's field offsets count the header of its boxed form.
+        EXPECT_EQ(dravik_field_get_offset(field), int32_t(f.offset + sizeof(DravikObject))) << f.field;
+    }
+}
+
+namespace
+{
+// Outside the test's frame, so that no stale pointer keeps them alive.
+__attribute__((noinline)) std::vector<uint32_t> GiveOutputsUserData(const std::vector<PlayableOutput*>& outputs, ScriptingClassPtr klass)
+{
+    std::vector<uint32_t> weak;
+    for (PlayableOutput* output : outputs)
+    {
+        ScriptingObjectPtr object = scripting_object_new(klass);
+        output->SetUserData(object);
+        weak.push_back(scripting_gchandle_weakref_new(object, false));
+    }
+    return weak;
+}
+
+int Alive(const std::vector<uint32_t>& weak)
+{
+    int alive = 0;
+    for (uint32_t handle : weak)
+        alive += scripting_gchandle_get_target(handle) != nullptr ? 1 : 0;
+    return alive;
+}
+} // namespace
+
+TEST_F(ScriptPlayableTest, OutputHoldsItsUserDataUntilItsGraphIsDestroyed)
+{
+    PlayableGraph* graph = MakeGraph();
+    std::vector<PlayableOutput*> outputs;
+    for (int i = 0; i < 20; ++i)
+        outputs.push_back(graph->CreateOutput<TestOutput>("out"));
+    EXPECT_EQ(outputs[0]->GetUserData(), nullptr);
+    std::vector<uint32_t> weak = GiveOutputsUserData(outputs, Class("Child"));
+    EXPECT_EQ(outputs[3]->GetUserData(), scripting_gchandle_get_target(weak[3]));
+    ScriptingTests::WipeStack();
+    ScriptingTests::CollectThoroughly();
+    EXPECT_EQ(Alive(weak), 20);
+
+    // Null holds nothing.
+    outputs[0]->SetUserData(nullptr);
+    EXPECT_EQ(outputs[0]->GetUserData(), nullptr);
+
+    manager->ScheduleGraphDestroy(graph->Handle());
+    manager->ProcessPlayStateChanges();
+    ScriptingTests::WipeStack();
+    ScriptingTests::CollectThoroughly();
+    // The collector is conservative: a stray word may keep one.
+    EXPECT_LE(Alive(weak), 2);
+    for (uint32_t handle : weak)
+        scripting_gchandle_free(handle);
 }
