@@ -5,6 +5,8 @@
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/PlayableMethods.h"
 #include "Runtime/Director/Core/PlayableTraverser.h"
+#include "Runtime/Core/Modules/IAnimation.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -31,6 +33,7 @@ void Playable::Construct(ScriptingClassPtr klass, ScriptingObjectPtr object, Dir
         DirectorManager::GetConnectionPool().Return(m_Ports);
     if (m_Node != nullptr)
         DirectorManager::FreeNode(m_Node);
+    ReleaseAnimatedPropertyEvaluator();
     m_ScriptObject.ReleaseAndClear();
 
     m_Ports = DirectorManager::GetConnectionPool().AllocateInBucket(0);
@@ -80,9 +83,19 @@ void Playable::Destroy()
     CallOnGraphStop();
 }
 
+void Playable::ReleaseAnimatedPropertyEvaluator()
+{
+    if (m_AnimatedPropertyEvaluator == nullptr)
+        return;
+    if (IAnimation* animation = GetIAnimation())
+        animation->DeleteAnimatedProperties(m_AnimatedPropertyEvaluator);
+    m_AnimatedPropertyEvaluator = nullptr;
+}
+
 void Playable::DeallocateResources()
 {
     Destroy();
+    ReleaseAnimatedPropertyEvaluator();
     if (const PlayableMethods* methods = ResolveScriptMethods())
         methods->InvokePlayableDestroy(GetScriptObject(), Handle());
     m_ScriptObject.ReleaseAndClear();
@@ -464,8 +477,13 @@ void Playable::CallOnGraphStop()
         if (frame.effectivePlayState == PlayState::Playing)
         {
             node.PrepareFrame(info);
-            if (node.GetScriptObject() != SCRIPTING_NULL)
+            if (ScriptingObjectPtr object = node.GetScriptObject(); object != SCRIPTING_NULL)
+            {
+                // Animated fields hold this frame's values before the script reads them.
+                if (node.m_AnimatedPropertyEvaluator != nullptr)
+                    node.m_AnimatedPropertyEvaluator->UpdateSync(float(node.GetTime()), object);
                 node.CallScriptVisit(info, &PlayableMethods::InvokePrepareFrame);
+            }
         }
     }
 

@@ -5,6 +5,7 @@
 // Main thread, except that a job-thread preparation visits multithreadable
 // playables.
 
+#include "Runtime/Director/Core/AnimatedPropertyEvaluator.h"
 #include "Runtime/Director/Core/ConnectionList.h"
 #include "Runtime/Director/Core/DirectorTypes.h"
 #include "Runtime/Director/Core/FrameData.h"
@@ -135,6 +136,9 @@ public:
     uint64_t GetLastPreparedFrameID() const { return m_LastFrameID; }
 
     ScriptingObjectPtr GetScriptObject() const { return m_ScriptObject.GetCachedObject(); }
+    // Attached by the animation module, which also deletes it; null otherwise.
+    IAnimatedPropertyEvaluator* GetAnimatedPropertyEvaluator() const { return m_AnimatedPropertyEvaluator; }
+    void SetAnimatedPropertyEvaluator(IAnimatedPropertyEvaluator* evaluator) { m_AnimatedPropertyEvaluator = evaluator; }
     int16_t GetMethodSetID() const { return m_MethodSetID; }
     void BuildScriptingFrameDataWithFrameData(const FrameData& frame, ScriptingFrameData& out) const;
 
@@ -149,6 +153,7 @@ private:
     // The delta is the visit's share of the frame.
     void CallScriptVisit(const DirectorVisitorInfo& info, ScriptVisitCall call);
     void CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlayState state);
+    void ReleaseAnimatedPropertyEvaluator();
 
     // What a frame's visit reads comes first, in two cache lines; the rest follows.
     ConnectionList* m_Ports;
@@ -167,6 +172,7 @@ private:
     DirectorPlayerType m_PlayerType;
     HPlayableNode* m_Node;
     PlayableGraph* m_Graph;
+    IAnimatedPropertyEvaluator* m_AnimatedPropertyEvaluator = nullptr;
 };
 
 double WrapTime(double time, double delta, DirectorWrapMode mode, double duration);

@@ -4,6 +4,8 @@
 
 #include "Platform/ManagedRuntime/DravikInvoke.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/IAnimation.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Director/Core/PlayableMethods.h"
 #include "Runtime/Director/Core/PropertyAccessor.h"
 #include "Scripts/Engine/PlayableScripts.h"
@@ -12,6 +14,7 @@
 #include "Tests/Scripts/Engine/EngineScriptTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -579,4 +582,52 @@ TEST_F(ScriptPlayableTest, OutputHoldsItsUserDataUntilItsGraphIsDestroyed)
     EXPECT_LE(Alive(weak), 2);
     for (uint32_t handle : weak)
         scripting_gchandle_free(handle);
+}
+
+namespace
+{
+class RecordingEvaluator : public IAnimatedPropertyEvaluator
+{
+public:
+    void UpdateSync(float time, ScriptingObjectPtr object) override
+    {
+        ScriptLog().push_back("UpdateSync " + std::to_string(time) + (object != SCRIPTING_NULL ? " object" : " none"));
+    }
+};
+
+class DeletingAnimation : public IAnimation
+{
+public:
+    void DeleteAnimatedProperties(IAnimatedPropertyEvaluator*& evaluator) override
+    {
+        ScriptLog().push_back("DeleteAnimatedProperties");
+        delete evaluator;
+        evaluator = nullptr;
+    }
+};
+} // namespace
+
+// An attached evaluator writes the fields at the playable's time just before
+// the script's PrepareFrame; the animation module deletes it with the playable.
+TEST_F(ScriptPlayableTest, AnimatedPropertiesAreWrittenBeforePrepareFrameAndDeletedByTheModule)
+{
+    DeletingAnimation animation;
+    IAnimation* saved = GetIAnimation();
+    SetIAnimation(&animation);
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Logging");
+    playable->SetAnimatedPropertyEvaluator(new RecordingEvaluator());
+    manager->ScheduleGraphStart(graph->Handle());
+    Frame(0.25f);
+    Frame(0.5f);
+    manager->ScheduleGraphDestroy(graph->Handle());
+    Frame(0.25f);
+    SetIAnimation(saved);
+    const std::vector<std::string> expected = {"OnGraphStart",          "OnBehaviourPlay 0.000000 2",
+                                               "UpdateSync 0.250000 object", "PrepareFrame 0.250000 0",
+                                               "UpdateSync 0.750000 object", "PrepareFrame 0.500000 0",
+                                               "OnBehaviourPause 0.000000 0", "OnGraphStop"};
+    ASSERT_GE(ScriptLog().size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(ScriptLog().begin(), ScriptLog().begin() + expected.size()), expected);
+    EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "DeleteAnimatedProperties"), 1);
 }
