@@ -1,8 +1,5 @@
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 
-#include "Runtime/Utilities/Seam.h"
-
-VORLA_DEFINE_SEAM(RadiosityDataHooks)
 
 bool ProbeSetPositions::Load(Geo::IGeoStream&) { return false; }
 void SystemCoreData::ReleaseData() {}
@@ -27,8 +24,6 @@ void RadiosityDataManager::RemoveProbeSetData(const Hash128&) {}
 void RadiosityDataManager::AppendPending() {}
 void RadiosityDataManager::PurgeSystems(const SortedHashArray<Hash128>&) {}
 void RadiosityDataManager::PurgeProbeSets(const SortedHashArray<Hash128>&) {}
-void RadiosityDataManager::PurgeDanglingSystems() {}
-void RadiosityDataManager::PurgeDanglingProbeSets() {}
 SystemCoreData* RadiosityDataManager::GetSystemData(const Hash128&) { return nullptr; }
 ProbeSetData* RadiosityDataManager::GetProbeSetData(const Hash128&) { return nullptr; }
 int RadiosityDataManager::LoadSystemsData(const core::string&, const SortedHashArray<Hash128>&, int budgetMs) { return budgetMs; }

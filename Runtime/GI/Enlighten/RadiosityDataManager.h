@@ -96,10 +96,18 @@ public:
     void AppendPending();
     void PurgeSystems(const SortedHashArray<Hash128>& wanted);
     void PurgeProbeSets(const SortedHashArray<Hash128>& wanted);
-    // Drops the entries whose hash the runtime manager does not have in the
-    // kit (all of them without a manager).
-    void PurgeDanglingSystems();
-    void PurgeDanglingProbeSets();
+    // Drops the entries whose hash inKit (const Hash128&) → bool denies: the
+    // runtime manager's HasSystem and HasProbeSet.
+    template<class InKit>
+    void PurgeDanglingSystems(const InKit& inKit)
+    {
+        PurgeDangling(m_SystemData, inKit, &RadiosityDataManager::RemoveSystemCoreData);
+    }
+    template<class InKit>
+    void PurgeDanglingProbeSets(const InKit& inKit)
+    {
+        PurgeDangling(m_ProbeSetData, inKit, &RadiosityDataManager::RemoveProbeSetData);
+    }
 
     SystemCoreData* GetSystemData(const Hash128& hash);
     ProbeSetData* GetProbeSetData(const Hash128& hash);
@@ -125,6 +133,18 @@ private:
     template<class V>
     using HashMap = std::map<Hash128, V, std::less<Hash128>, stl_allocator<std::pair<const Hash128, V>, kMemGIId>>;
 
+    // The hashes are collected first: removing erases map entries.
+    template<class Map, class InKit>
+    void PurgeDangling(const Map& map, const InKit& inKit, void (RadiosityDataManager::*remove)(const Hash128&))
+    {
+        dynamic_array<Hash128> dangling(kMemTempAlloc);
+        for (const auto& entry : map)
+            if (!inKit(entry.first))
+                dangling.push_back(entry.first);
+        for (const Hash128& hash : dangling)
+            (this->*remove)(hash);
+    }
+
     SortedHashArray<Hash128> m_LoadedSystems;
     SortedHashArray<Hash128> m_PendingSystems;
     HashMap<SystemCoreData> m_SystemData;
@@ -132,13 +152,3 @@ private:
     SortedHashArray<Hash128> m_PendingProbeSets;
     HashMap<ProbeSetData> m_ProbeSetData;
 };
-
-// What the data store asks of the runtime manager, installed by it; null
-// members answer "not in the kit".
-struct RadiosityDataHooks
-{
-    bool (*hasSystem)(const Hash128& radiosityHash);
-    bool (*hasProbeSet)(const Hash128& probeSetHash);
-};
-void SetRadiosityDataHooks(const RadiosityDataHooks& hooks);
-const RadiosityDataHooks& GetRadiosityDataHooks();
