@@ -44,12 +44,10 @@ struct DataBlockHeader
 struct InputPoint
 {
     float m_Position[3];
+    // Unit length.
     float m_Normal[3];
     // Albedo used until albedo data arrives (linear RGB).
     float m_DefaultAlbedo[3];
-    // Texel of the system's albedo image that feeds this point.
-    int32_t m_AlbedoTexelX;
-    int32_t m_AlbedoTexelY;
 };
 
 // The sample points of a system ("iws"). m_Header.m_Guid is the system GUID.
@@ -63,10 +61,11 @@ struct InputWorkspace
 };
 
 // One block ("vis", after its 32-bit length): per input point the fraction of
-// its hemisphere that sees the environment. Validated by AllocateSystem.
+// its hemisphere that sees the environment.
 struct PrecomputedVisibilityData;
-// Converts the block's numbers to this machine's byte order in place.
-void ConvertEndianPrecomputedVisibilityData(PrecomputedVisibilityData* data, uint32_t length);
+// Converts the block's numbers to this machine's byte order in place; false
+// when the length does not hold the block it describes.
+bool ConvertEndianPrecomputedVisibilityData(PrecomputedVisibilityData* data, uint32_t length);
 
 struct FormFactorEntry
 {
@@ -100,6 +99,14 @@ struct RadSystemCore
     TexelEntry* m_TexelEntries;
 };
 
+struct PointMaterial
+{
+    uint32_t m_Material;
+    // Texel of the system's albedo and emission images that feeds the point.
+    int32_t m_TexelX;
+    int32_t m_TexelY;
+};
+
 // Material of each input point ("caw"). The engine frees m_PointMaterials and
 // m_MaterialGuids with Geo::AlignedFree, then the record.
 struct ClusterAlbedoWorkspaceMaterialData
@@ -107,7 +114,7 @@ struct ClusterAlbedoWorkspaceMaterialData
     uint32_t m_Magic;
     uint32_t m_PointCount;
     uint32_t m_MaterialCount;
-    uint32_t* m_PointMaterials;
+    PointMaterial* m_PointMaterials;
     Geo::GeoGuid* m_MaterialGuids;
 };
 

@@ -16,7 +16,7 @@ struct ManagerState
 {
 };
 
-void ConvertEndianPrecomputedVisibilityData(PrecomputedVisibilityData*, uint32_t) {}
+bool ConvertEndianPrecomputedVisibilityData(PrecomputedVisibilityData*, uint32_t) { return false; }
 InputWorkspace* ReadInputWorkspace(Geo::IGeoStream&, uint32_t) { return nullptr; }
 RadSystemCore* ReadRadSystemCore(Geo::IGeoStream&, uint32_t) { return nullptr; }
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream&, uint32_t) { return nullptr; }
