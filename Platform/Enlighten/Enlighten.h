@@ -97,6 +97,9 @@ struct RadSystemCore
     FormFactorEntry* m_FormFactors;
     uint32_t* m_TexelStart;
     TexelEntry* m_TexelEntries;
+    // Per form factor the unit direction from the row's point to m_Point
+    // (three floats); null without the directionality section.
+    float* m_FormFactorDirections;
 };
 
 struct PointMaterial
@@ -513,6 +516,7 @@ struct UpdateManagerWorkerProperties
 class BaseUpdateManager
 {
 public:
+    // Destroys and frees with Geo::AlignedFree; commands still queued are applied first.
     virtual void Release();
     virtual ~BaseUpdateManager();
     virtual void Update() = 0;
@@ -587,8 +591,10 @@ class MultithreadCpuUpdateManager : public CpuUpdateManager
 {
 public:
     // Takes ownership of the properties' thread group: Init now, Shutdown and
-    // Release at destruction.
+    // Release at destruction. Without a group the tasks run on the caller.
     explicit MultithreadCpuUpdateManager(const UpdateManagerProperties& properties);
+    // Allocated with Geo::AlignedMalloc, as Release expects.
+    static MultithreadCpuUpdateManager* Create(const UpdateManagerProperties& properties);
     ~MultithreadCpuUpdateManager() override;
 };
 } // namespace Enlighten
