@@ -33,7 +33,7 @@ struct LoadedSystemData
     Hash128 radiosityHash;
     Geo::GeoGuid guid;
 };
-inline const Hash128& SortedHashKey(const LoadedSystemData& data)
+inline const Hash128& GetSortedHashKey(const LoadedSystemData& data)
 {
     return data.radiosityHash;
 }
@@ -43,7 +43,7 @@ struct LoadedProbeSetData
     Hash128 probeSetHash;
     Geo::GeoGuid guid;
 };
-inline const Hash128& SortedHashKey(const LoadedProbeSetData& data)
+inline const Hash128& GetSortedHashKey(const LoadedProbeSetData& data)
 {
     return data.probeSetHash;
 }
@@ -54,7 +54,7 @@ struct LightData
     Hash128 key;
     int32_t instanceID = 0;
 };
-inline const Hash128& SortedHashKey(const LightData& data)
+inline const Hash128& GetSortedHashKey(const LightData& data)
 {
     return data.key;
 }

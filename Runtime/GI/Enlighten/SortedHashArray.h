@@ -1,75 +1,48 @@
 #pragma once
-// Sets of hashed elements that the realtime GI runtime keeps equal to a
-// wanted set (systems, probe sets, lights): sorted lazily, free of duplicate
-// keys whenever read, with a cached combined hash so that comparing two
-// unchanged sets costs two cached reads. Main thread.
-//
-// An element type provides `Hash128 SortedHashKey(const T&)`.
+// A set of elements keyed by Hash128, sorted lazily: insertions and removals
+// only mark it unsorted, readers sort (dropping equal keys but the first)
+// before they look. The combined hash of its keys is cached until a change.
+// Main thread.
 
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/SpookyV2.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <type_traits>
 
-inline const Hash128& SortedHashKey(const Hash128& hash)
+inline const Hash128& GetSortedHashKey(const Hash128& element)
 {
-    return hash;
+    return element;
 }
 
 template<class T>
 class SortedHashArray
 {
 public:
-    typedef T value_type;
     typedef const T* const_iterator;
 
     explicit SortedHashArray(MemLabelId label = kMemGI) : m_Elements(label) {}
 
-    // Sorts by key and drops every element whose key equals the one before it.
     void sort() const
     {
-        if (m_Unsorted && m_Elements.size() >= 2)
+        if (m_Unsorted && m_Elements.size() > 1)
         {
-            std::stable_sort(m_Elements.begin(), m_Elements.end(), &KeyLess);
-            T* last = std::unique(m_Elements.begin(), m_Elements.end(),
-                                  [](const T& a, const T& b) { return SortedHashKey(a) == SortedHashKey(b); });
+            std::stable_sort(m_Elements.begin(), m_Elements.end(),
+                             [](const T& a, const T& b) { return GetSortedHashKey(a) < GetSortedHashKey(b); });
+            auto last = std::unique(m_Elements.begin(), m_Elements.end(), [](const T& a, const T& b) {
+                return GetSortedHashKey(a) == GetSortedHashKey(b);
+            });
             m_Elements.resize_uninitialized(size_t(last - m_Elements.begin()));
         }
         m_Unsorted = false;
     }
 
-    const_iterator begin() const
-    {
-        sort();
-        return m_Elements.begin();
-    }
-    const_iterator end() const
-    {
-        sort();
-        return m_Elements.end();
-    }
-    size_t size() const
-    {
-        sort();
-        return m_Elements.size();
-    }
-    bool empty() const { return m_Elements.empty(); }
-    const T& operator[](size_t index) const
-    {
-        sort();
-        return m_Elements[index];
-    }
-
-    // end () when absent.
     const_iterator find(const Hash128& key) const
     {
         sort();
-        const T* it = std::lower_bound(m_Elements.begin(), m_Elements.end(), key,
-                                       [](const T& element, const Hash128& k) { return SortedHashKey(element) < k; });
-        return it != m_Elements.end() && SortedHashKey(*it) == key ? it : m_Elements.end();
+        const_iterator it = std::lower_bound(begin(), end(), key,
+                                             [](const T& a, const Hash128& k) { return GetSortedHashKey(a) < k; });
+        return it != end() && GetSortedHashKey(*it) == key ? it : end();
     }
 
     void push_back(const T& element)
@@ -78,14 +51,12 @@ public:
         Changed();
     }
 
-    // The last element takes the removed one's place.
     void remove(const Hash128& key)
     {
-        const T* it = find(key);
-        if (it == m_Elements.end())
+        const_iterator it = find(key);
+        if (it == end())
             return;
-        m_Elements[size_t(it - m_Elements.begin())] = m_Elements.back();
-        m_Elements.pop_back();
+        m_Elements.erase_swap_back(it);
         Changed();
     }
 
@@ -96,8 +67,8 @@ public:
         dynamic_array<size_t> positions(kMemTempAlloc);
         for (size_t i = 0; i < count; ++i)
         {
-            const T* it = find(keys[i]);
-            if (it != m_Elements.end())
+            const_iterator it = find(keys[i]);
+            if (it != end())
                 positions.push_back(size_t(it - m_Elements.begin()));
         }
         if (positions.empty())
@@ -113,10 +84,9 @@ public:
         Changed();
     }
 
-    void assign(const dynamic_array<Hash128>& keys)
-        requires std::is_same_v<T, Hash128>
+    void assign(const dynamic_array<T>& elements)
     {
-        m_Elements.assign(keys.begin(), keys.end());
+        m_Elements.assign(elements.begin(), elements.end());
         Changed();
     }
 
@@ -126,25 +96,44 @@ public:
         Changed();
     }
 
-    // SpookyHash chained over the sorted 16-byte keys, each call seeded with
-    // the previous result, from seeds (0, 0); zero for an empty array.
     Hash128 GetCombinedHash() const
     {
         if (m_HashStale)
         {
             sort();
-            Hash128 combined;
-            for (const T& element : m_Elements)
-                SpookyHash::Hash128(SortedHashKey(element).hashData.bytes, sizeof(Hash128), &combined.hashData.u64[0],
-                                    &combined.hashData.u64[1]);
-            m_CombinedHash = combined;
+            Hash128 hash;
+            if (!m_Elements.empty())
+            {
+                uint64_t h1 = 0, h2 = 0;
+                for (const T& element : m_Elements)
+                    SpookyHash::Hash128(GetSortedHashKey(element).hashData.bytes, 16, &h1, &h2);
+                hash = Hash128(h1, h2);
+            }
+            m_CombinedHash = hash;
             m_HashStale = false;
         }
         return m_CombinedHash;
     }
 
-private:
-    static bool KeyLess(const T& a, const T& b) { return SortedHashKey(a) < SortedHashKey(b); }
+    size_t size() const
+    {
+        sort();
+        return m_Elements.size();
+    }
+    bool empty() const { return m_Elements.empty(); }
+    const T& operator[](size_t i) const
+    {
+        sort();
+        return m_Elements[i];
+    }
+    const_iterator begin() const
+    {
+        sort();
+        return m_Elements.begin();
+    }
+    const_iterator end() const { return m_Elements.begin() + m_Elements.size(); }
+
+protected:
     void Changed()
     {
         m_Unsorted = true;
@@ -154,7 +143,7 @@ private:
     mutable dynamic_array<T> m_Elements;
     mutable bool m_Unsorted = false;
     mutable Hash128 m_CombinedHash;
-    mutable bool m_HashStale = false;
+    mutable bool m_HashStale = true;
 };
 
 // What two sets differ by: keys wanted but absent, elements present but not wanted.
@@ -181,8 +170,8 @@ int CompareHashes(const SortedHashArray<R>& present, const SortedHashArray<A>& w
     const A* wEnd = wanted.end();
     while (p != pEnd && w != wEnd)
     {
-        const Hash128& pKey = SortedHashKey(*p);
-        const Hash128& wKey = SortedHashKey(*w);
+        const Hash128& pKey = GetSortedHashKey(*p);
+        const Hash128& wKey = GetSortedHashKey(*w);
         if (pKey == wKey)
         {
             ++p;
