@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <new>
 
@@ -155,8 +156,8 @@ void* EnlightenRuntimeManager::GetSystemTexturePointer(const Geo::GeoGuid& guid,
                                                                         : kDynamicTextureIrradiance;
     if (Resolve(record.textures[index]) == nullptr)
     {
-        Texture2D* built = BuildSystemTexture(size, size, index == kDynamicTextureDirectionality ? kGITextureDirectionality
-                                                                                                  : kGITextureIrradiance);
+        Texture2D* built = BuildSystemTexture(size, size, index == kDynamicTextureDirectionality ? kGITextureTypeDirectionality
+                                                                                                  : kGITextureTypeIrradiance);
         record.textures[index].SetInstanceID(built != nullptr ? built->GetInstanceID() : 0);
         record.dirty[index] = true;
         record.ready[index] = false;
@@ -167,7 +168,7 @@ void* EnlightenRuntimeManager::GetSystemTexturePointer(const Geo::GeoGuid& guid,
         Texture2D* rgbx = Resolve(record.textures[kDynamicTextureRGBX]);
         if (rgbx == nullptr)
         {
-            rgbx = BuildSystemTexture(size, size, kGITextureDirectionality);
+            rgbx = BuildSystemTexture(size, size, kGITextureTypeDirectionality);
             record.textures[kDynamicTextureRGBX].SetInstanceID(rgbx != nullptr ? rgbx->GetInstanceID() : 0);
         }
         const SystemCoreData* data = m_DataManager.GetSystemData(info->radiositySystemHash);

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/DynamicOutputTextures.h"
+#include "Runtime/GI/Enlighten/EnlightenDataPath.h"
 #include "Runtime/GI/Enlighten/GIInputHooks.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
@@ -185,6 +187,76 @@ void EnlightenRuntimeManager::ScheduleEnvironmentUpdate()
 void EnlightenRuntimeManager::BeginLoading()
 {
     m_Loading = true;
+}
+
+void EnlightenRuntimeManager::SyncRuntimeData(int sceneHandle, int loadingMode)
+{
+    core::string folder;
+    GetEnlightenLoadingPathForSceneHandle(sceneHandle, folder);
+    const bool additive = loadingMode == RuntimeSceneManager::kLoadSceneAdditive ||
+                          loadingMode == RuntimeSceneManager::kLoadSceneMode5;
+    SyncRuntimeData(sceneHandle, additive, folder);
+}
+
+void EnlightenRuntimeManager::SyncRuntimeData(int sceneHandle, bool additive, const core::string& dataFolder)
+{
+    if (m_UpdateManager != nullptr)
+        m_UpdateManager->FlushCommands();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    const EnlightenSceneMapping emptyMapping;
+    const EnlightenSceneMapping& mapping = settings != nullptr ? settings->GetEnlightenSceneMapping() : emptyMapping;
+
+    SortedHashArray<Hash128> systems;
+    if (additive)
+    {
+        const int index = mapping.FindSceneIndex(sceneHandle);
+        if (index >= 0)
+        {
+            const SceneRange& range = mapping.GetSceneRanges()[size_t(index)];
+            const dynamic_array<EnlightenSystemInformation>& all = mapping.GetSystems();
+            for (uint32_t i = range.startIndex; i < range.startIndex + range.numIndices && i < all.size(); ++i)
+                systems.push_back(all[i].radiositySystemHash);
+        }
+    }
+    else
+        GetRadiosityHashes(mapping, systems);
+    SortedHashArray<Hash128> probeSets;
+    GetProbesetHashes(mapping, probeSets);
+
+    m_DataManager.LoadSystemsData(dataFolder, systems, 0x7FFFFFFF);
+    m_DataManager.LoadProbeSetsData(dataFolder, probeSets, 0x7FFFFFFF);
+    ProbeSetHashToIndex probeMap;
+    LightProbes* probes = GetLightProbes();
+    HandleNewLightProbes(probes, probeMap);
+    if (m_UpdateManager == nullptr)
+        Prepare();
+    if (!additive)
+        RepairSystemState(systems, true, mapping);
+    else
+    {
+        JobArray<Hash128, LoadedSystemData> d;
+        if (CompareHashes(m_LoadedSystems, systems, d) != 0)
+            IssueSystemUpdates(d, mapping, true);
+    }
+    RepairProbeSetState(probeSets, !additive, probeMap);
+    m_DataManager.AppendPending();
+    if (!additive)
+    {
+        m_DataManager.PurgeSystems(systems);
+        m_DataManager.PurgeProbeSets(probeSets);
+    }
+    UpdateFromDataManager(probeMap);
+    if (probes != nullptr)
+        probes->SetRealtimeCoefficients(&m_PendingCoefficients);
+    PatchLightmapsOnLightmapSettings();
+}
+
+bool EnlightenRuntimeManager::LoadDataTimeSliced(int budgetMs, int sceneHandle, LightmapSettings* settings, int)
+{
+    if (settings != nullptr && !m_DataManager.LoadDataTimeSliced(budgetMs, sceneHandle, *settings))
+        return false;
+    m_Loading = false;
+    return true;
 }
 
 bool EnlightenRuntimeManager::IsUsingRGB9e5Irradiance() const
@@ -396,8 +468,8 @@ bool EnlightenRuntimeManager::IsConverged() const
 
 void EnlightenRuntimeManager::Clear()
 {
-    m_DataManager.PurgeDanglingSystems(*this);
-    m_DataManager.PurgeDanglingProbeSets(*this);
+    m_DataManager.PurgeDanglingSystems([this](const Hash128& hash) { return HasSystem(hash); });
+    m_DataManager.PurgeDanglingProbeSets([this](const Hash128& hash) { return HasProbeSet(hash); });
     RemoveRuntimeSystemAndProbeState(true);
     if (m_UpdateManager != nullptr)
         m_UpdateManager->Update();

@@ -81,6 +81,10 @@ enum DynamicTextureType
 extern int32_t kDynamicOutputTextureFormats[kDynamicTextureTypeCount];
 void SetDynamicOutputTextureFormats();
 
+// The mapping's radiosity system hashes and probe-set hashes.
+void GetRadiosityHashes(const EnlightenSceneMapping& mapping, SortedHashArray<Hash128>& hashes);
+void GetProbesetHashes(const EnlightenSceneMapping& mapping, SortedHashArray<Hash128>& hashes);
+
 class EnlightenRuntimeManager : public IEnlighten
 {
 public:

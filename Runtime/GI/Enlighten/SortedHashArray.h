@@ -131,7 +131,13 @@ public:
         sort();
         return m_Elements.begin();
     }
-    const_iterator end() const { return m_Elements.begin() + m_Elements.size(); }
+    // Sorts too: an end taken before begin would otherwise point past the
+    // duplicates that begin's sort drops.
+    const_iterator end() const
+    {
+        sort();
+        return m_Elements.begin() + m_Elements.size();
+    }
 
 protected:
     void Changed()
