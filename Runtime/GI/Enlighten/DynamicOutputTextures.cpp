@@ -46,6 +46,12 @@ AtlasedSystem* AtlasedSystem::Create(const Enlighten::InputWorkspace* workspace,
     return memory != nullptr ? new (memory) AtlasedSystem(workspace, visibility) : nullptr;
 }
 
+void AtlasedSystem::Release()
+{
+    this->~AtlasedSystem();
+    Geo::AlignedFree(this);
+}
+
 AtlasedSystem::~AtlasedSystem()
 {
     // One reference for each output type the system set up.
