@@ -44,12 +44,10 @@ struct DataBlockHeader
 struct InputPoint
 {
     float m_Position[3];
+    // Unit length.
     float m_Normal[3];
     // Albedo used until albedo data arrives (linear RGB).
     float m_DefaultAlbedo[3];
-    // Texel of the system's albedo image that feeds this point.
-    int32_t m_AlbedoTexelX;
-    int32_t m_AlbedoTexelY;
 };
 
 // The sample points of a system ("iws"). m_Header.m_Guid is the system GUID.
@@ -63,10 +61,11 @@ struct InputWorkspace
 };
 
 // One block ("vis", after its 32-bit length): per input point the fraction of
-// its hemisphere that sees the environment. Validated by AllocateSystem.
+// its hemisphere that sees the environment.
 struct PrecomputedVisibilityData;
-// Converts the block's numbers to this machine's byte order in place.
-void ConvertEndianPrecomputedVisibilityData(PrecomputedVisibilityData* data, uint32_t length);
+// Converts the block's numbers to this machine's byte order in place; false
+// when the length does not hold the block it describes.
+bool ConvertEndianPrecomputedVisibilityData(PrecomputedVisibilityData* data, uint32_t length);
 
 struct FormFactorEntry
 {
@@ -98,6 +97,17 @@ struct RadSystemCore
     FormFactorEntry* m_FormFactors;
     uint32_t* m_TexelStart;
     TexelEntry* m_TexelEntries;
+    // Per form factor the unit direction from the row's point to m_Point
+    // (three floats); null without the directionality section.
+    float* m_FormFactorDirections;
+};
+
+struct PointMaterial
+{
+    uint32_t m_Material;
+    // Texel of the system's albedo and emission images that feeds the point.
+    int32_t m_TexelX;
+    int32_t m_TexelY;
 };
 
 // Material of each input point ("caw"). The engine frees m_PointMaterials and
@@ -107,7 +117,7 @@ struct ClusterAlbedoWorkspaceMaterialData
     uint32_t m_Magic;
     uint32_t m_PointCount;
     uint32_t m_MaterialCount;
-    uint32_t* m_PointMaterials;
+    PointMaterial* m_PointMaterials;
     Geo::GeoGuid* m_MaterialGuids;
 };
 
@@ -506,6 +516,7 @@ struct UpdateManagerWorkerProperties
 class BaseUpdateManager
 {
 public:
+    // Destroys and frees with Geo::AlignedFree; commands still queued are applied first.
     virtual void Release();
     virtual ~BaseUpdateManager();
     virtual void Update() = 0;
@@ -580,8 +591,10 @@ class MultithreadCpuUpdateManager : public CpuUpdateManager
 {
 public:
     // Takes ownership of the properties' thread group: Init now, Shutdown and
-    // Release at destruction.
+    // Release at destruction. Without a group the tasks run on the caller.
     explicit MultithreadCpuUpdateManager(const UpdateManagerProperties& properties);
+    // Allocated with Geo::AlignedMalloc, as Release expects.
+    static MultithreadCpuUpdateManager* Create(const UpdateManagerProperties& properties);
     ~MultithreadCpuUpdateManager() override;
 };
 } // namespace Enlighten
