@@ -46,12 +46,6 @@ AtlasedSystem* AtlasedSystem::Create(const Enlighten::InputWorkspace* workspace,
     return memory != nullptr ? new (memory) AtlasedSystem(workspace, visibility) : nullptr;
 }
 
-void AtlasedSystem::Release()
-{
-    this->~AtlasedSystem();
-    Geo::AlignedFree(this);
-}
-
 AtlasedSystem::~AtlasedSystem()
 {
     // One reference for each output type the system set up.

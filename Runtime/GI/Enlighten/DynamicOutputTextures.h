@@ -39,8 +39,6 @@ class AtlasedSystem : public Enlighten::CpuSystem
 public:
     static AtlasedSystem* Create(const Enlighten::InputWorkspace* workspace,
                                  const Enlighten::PrecomputedVisibilityData* visibility);
-    // Frees with the kit's allocator, which made it.
-    void Release() override;
     ~AtlasedSystem() override;
     // Main thread, during the kit's update: marks the atlas's textures that
     // the kit wrote.

@@ -105,7 +105,10 @@ void EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
         }
         if (!m_UpdateManager->EnqueueAddSystem(system))
         {
-            m_UpdateManager->EnqueueRemoveSystem(guid, 0);
+            // The kit refuses a GUID it already has: removing by GUID would
+            // take out the system recorded under it, leaving the manager
+            // with a freed system, so only the new one goes.
+            system->Release();
             LogSystemError("Error adding Enlighten system %s: Failed to add system to manager.", guidHash);
             continue;
         }
@@ -261,7 +264,11 @@ void EnlightenRuntimeManager::HandleNewLightProbes(LightProbes* probes, ProbeSet
     }
     JobArray<Hash128, LoadedProbeSetData> d;
     CompareHashes(m_LoadedProbeSets, wanted, d);
-    if (!d.removals.empty())
+    // The kit writes each probe set's output into its slice of the buffer: a
+    // buffer of another size (a merged scene's larger asset) must not move
+    // or stay short under the sets already in the kit, so they leave first.
+    const bool resized = size_t(probeCount) != m_PendingCoefficients.size();
+    if (!d.removals.empty() || (resized && !m_LoadedProbeSets.empty()))
     {
         RepairProbeSetState(SortedHashArray<Hash128>(), false, probeMap);
         ReallocatePendingCoefficients(probeCount);

@@ -1,7 +1,6 @@
-// The realtime GI manager over the kit stand-in: when its frame leaves the
-// kit alone, convergence, re-creating the kit manager when the thread-count
-// rule changes, and the realtime lightmap records it hands to the lightmap
-// settings.
+// The realtime GI manager's frame: when it leaves the kit alone, convergence
+// with nothing loaded, the thread-count rule's re-preparing, and the realtime
+// lightmap records it hands to the lightmap settings.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Runtime/GI/Enlighten/DynamicOutputTextures.h"
@@ -40,47 +39,6 @@ TEST_F(GIManagerTest, RealtimeLightmapsOffLeaveTheKitAloneAndKeepTheConvergedFla
     EXPECT_EQ(4, manager.GetThreadCount());
     EXPECT_FALSE(manager.DidUpdateManagerInputsChange());
     EXPECT_TRUE(manager.GetConvergedFlag()) << "no systems: converged";
-}
-
-TEST_F(GIManagerTest, TwoSystemsOfOneAtlasShareItsRecordUntilBothAreGone)
-{
-    EnlightenSceneMapping& mapping = Mapping();
-    gitests::AddAtlas(mapping, 8, Hash128(0xA71A5, 1));
-    gitests::AddSystem(mapping, 0, 0, 0, Hash128(1, 0), Hash128(11, 0));
-    gitests::AddSystem(mapping, 0, 4, 2, Hash128(2, 0), Hash128(12, 0));
-    EnlightenRuntimeManager& manager = Manager();
-    AtlasedSystem* first = AtlasedSystem::Create(nullptr, nullptr);
-    AtlasedSystem* second = AtlasedSystem::Create(nullptr, nullptr);
-    uint8_t* pointers[2][2] = {};
-    for (int type = 0; type < 2; ++type)
-    {
-        pointers[0][type] = static_cast<uint8_t*>(manager.GetSystemTexturePointer(
-            Geo::GeoGuid{1, 0}, first, Enlighten::OutputTextureType(type), 0, 0, mapping));
-        pointers[1][type] = static_cast<uint8_t*>(manager.GetSystemTexturePointer(
-            Geo::GeoGuid{2, 0}, second, Enlighten::OutputTextureType(type), 0, 0, mapping));
-    }
-    ASSERT_EQ(1u, manager.GetOutputTextures().size());
-    DynamicOutputTextures* record = manager.GetOutputTextures().begin()->second;
-    EXPECT_EQ(record, first->GetAtlas());
-    EXPECT_EQ(record, second->GetAtlas());
-    EXPECT_EQ(4, record->userCount.load());
-
-    // RGB9e5 and 8-bit RGBA texels are 4 bytes; the second system sits at (4, 2) of 8 x 8.
-    for (int type = 0; type < 2; ++type)
-    {
-        ASSERT_NE(nullptr, pointers[0][type]) << type;
-        EXPECT_EQ(pointers[0][type] + (2 * 8 + 4) * 4, pointers[1][type]) << type;
-    }
-    Texture2D* irradiance = record->textures[kDynamicTextureIrradiance];
-    ASSERT_NE(nullptr, irradiance);
-    EXPECT_EQ(kTexFormatRGB9e5Float, irradiance->GetDataFormat());
-    EXPECT_NE(nullptr, static_cast<Texture2D*>(record->textures[kDynamicTextureRGBX]));
-    EXPECT_EQ(Manager().GetSystemTexturePitch(Geo::GeoGuid{2, 0}, Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE, mapping), 32);
-
-    first->Release();
-    EXPECT_EQ(2, record->userCount.load());
-    second->Release();
-    EXPECT_EQ(0, record->userCount.load());
 }
 
 TEST_F(GIManagerTest, AtlasesWithoutDataGetBlackTexturesAndOneWarningEach)

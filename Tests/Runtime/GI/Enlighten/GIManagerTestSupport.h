@@ -8,7 +8,11 @@
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tools/GIPrecompute/GIPrecompute.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -42,12 +46,33 @@ inline void AddSystem(EnlightenSceneMapping& mapping, int atlasIndex, int offset
     mapping.BuildRemapTables();
 }
 
+// A scene of systems "A", "B", ... each one unit quad facing +z with an
+// output of size x size texels, written by the precompute into a fresh GI
+// folder; probeSets probe sets "P0", ... of two probes each over system A.
+struct GIScene
+{
+    std::string folder;
+    GIPrecompute::WrittenScene written;
+};
+GIScene WriteGIScene(int systems, int size, int probeSets = 0);
+
+// Lists the scene's systems in the mapping, all in one atlas of atlasSize
+// placed left to right (or each in an atlas of its own), and its probe sets.
+void MapGIScene(EnlightenSceneMapping& mapping, const GIScene& scene, int atlasSize, bool oneAtlas = true);
+
+// A light probes asset holding the scene's probe sets one after another.
+LightProbes* NewLightProbesFor(const GIScene& scene);
+
+// The data file of a system or probe set, for tests that remove or copy it.
+std::string GIDataFilePath(const GIScene& scene, const Hash128& hash, const char* extension);
+
 class GIManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         graphicstests::EnsureGraphicsObjectClasses();
+        FileSystem::Start();
         GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float] = true;
         m_Graphics = NewPlayerTestObject<GraphicsSettings>();
         SetManagerPtrInContext(kGraphicsSettings, m_Graphics);
@@ -63,6 +88,7 @@ protected:
         SetManagerPtrInContext(kGraphicsSettings, nullptr);
         DestroySingleObject(m_Settings);
         DestroySingleObject(m_Graphics);
+        FileSystem::Shutdown();
     }
 
     EnlightenRuntimeManager& Manager() { return *m_Manager; }
