@@ -263,6 +263,11 @@ void ManagerState::SolveSystem(BaseSystem& system)
         s.m_EnvironmentVersion = environmentVersion;
     }
 
+    // A static system keeps its solution until its inputs change.
+    const bool wasStatic = s.m_InputLighting.IsStatic();
+    if (wasStatic && !inputsChanged && !s.m_ForceOutput)
+        return;
+
     BaseSystemSolutionSpace* space = CurrentSpace(s);
     const RadSystemCore* core = space ? space->GetCore() : nullptr;
     if (core != nullptr && (core->m_PointCount != n || core->m_Header.m_Guid != s.m_Guid))
@@ -313,10 +318,9 @@ void ManagerState::SolveSystem(BaseSystem& system)
 
     // Static: neither the lights nor the environment changed, and the bounce
     // pass moved no irradiance by more than the convergence fraction.
-    const bool wasStatic = s.m_InputLighting.IsStatic();
     const bool isStatic = !inputsChanged && largestChange <= kConvergence * largestValue;
     SetStatic(s.m_InputLighting, isStatic);
-    if (core == nullptr || (isStatic && wasStatic && !s.m_ForceOutput))
+    if (core == nullptr)
         return;
     s.m_ForceOutput = false;
 

@@ -167,6 +167,7 @@ void BaseSystem::SetAlbedoData(SystemAlbedoData data)
     m_State->m_AlbedoData = data;
     m_State->m_HasAlbedoData = true;
     m_State->m_ForceOutput = true;
+    ManagerState::SetStatic(m_State->m_InputLighting, false);
 }
 
 CpuSystem::CpuSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility)

@@ -153,9 +153,10 @@ void ReleaseChartMask(ChartMask* mask)
     mask->Release();
 }
 
-int ElapsedMs(std::chrono::steady_clock::time_point start)
+uint64_t SteadyClockMs()
 {
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
 void* AllocateKitBuffer(size_t size)
@@ -316,6 +317,8 @@ void ProbeSetData::ReleaseData()
     positions = nullptr;
 }
 
+RadiosityDataManager::RadiosityDataManager() : m_Clock(&SteadyClockMs) {}
+
 RadiosityDataManager::~RadiosityDataManager()
 {
     for (auto& entry : m_SystemData)
@@ -436,8 +439,8 @@ ProbeSetData* RadiosityDataManager::GetProbeSetData(const Hash128& hash)
 int RadiosityDataManager::LoadSystemsData(const core::string& folder, const SortedHashArray<Hash128>& hashes,
                                           int budgetMs)
 {
-    const auto start = std::chrono::steady_clock::now();
-    int elapsed = 0;
+    const uint64_t start = m_Clock();
+    const auto elapsed = [&] { return int(m_Clock() - start); };
     for (const Hash128& hash : hashes)
     {
         if (m_SystemData.find(hash) != m_SystemData.end())
@@ -446,37 +449,31 @@ int RadiosityDataManager::LoadSystemsData(const core::string& folder, const Sort
         const bool visibility = AddVisibilityData(folder, hash);
         const bool radiosity = AddRadiosityData(folder, hash);
         const bool albedo = AddAlbedoData(folder, hash);
-        elapsed = ElapsedMs(start);
-        if (elapsed >= budgetMs)
+        if (elapsed() >= budgetMs)
             return -1;
         if (!(workspace && visibility && radiosity && albedo))
             ErrorString(Format("Failed loading Enlighten system data for hash: 0x%s", Hash128ToString(hash).c_str()).c_str());
     }
-    return budgetMs - elapsed;
+    return budgetMs - elapsed();
 }
 
 int RadiosityDataManager::LoadProbeSetsData(const core::string& folder, const SortedHashArray<Hash128>& hashes,
                                             int budgetMs)
 {
-    const auto start = std::chrono::steady_clock::now();
-    int elapsed = 0;
+    const uint64_t start = m_Clock();
+    const auto elapsed = [&] { return int(m_Clock() - start); };
     for (const Hash128& hash : hashes)
     {
         if (m_ProbeSetData.find(hash) == m_ProbeSetData.end())
             AddProbeSetData(folder, hash);
-        elapsed = ElapsedMs(start);
-        if (elapsed >= budgetMs)
+        if (elapsed() >= budgetMs)
             return -1;
     }
-    return budgetMs - elapsed;
+    return budgetMs - elapsed();
 }
 
 bool RadiosityDataManager::LoadDataTimeSliced(int budgetMs, int sceneHandle, const LightmapSettings& settings)
 {
-    // With no time at all nothing could ever finish and the scene would
-    // never integrate: the smallest budget is one millisecond.
-    if (budgetMs <= 0)
-        budgetMs = 1;
     core::string folder;
     GetEnlightenLoadingPathForSceneHandle(sceneHandle, folder);
     const EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
@@ -487,6 +484,17 @@ bool RadiosityDataManager::LoadDataTimeSliced(int budgetMs, int sceneHandle, con
     hashes.clear();
     mapping.GetProbesetHashes(hashes);
     probeSets.assign(hashes);
+    return LoadDataTimeSliced(budgetMs, folder, systems, probeSets);
+}
+
+bool RadiosityDataManager::LoadDataTimeSliced(int budgetMs, const core::string& folder,
+                                              const SortedHashArray<Hash128>& systems,
+                                              const SortedHashArray<Hash128>& probeSets)
+{
+    // With no time at all nothing could ever finish and the scene would
+    // never integrate: the smallest budget is one millisecond.
+    if (budgetMs <= 0)
+        budgetMs = 1;
     const int remaining = LoadSystemsData(folder, systems, budgetMs);
     return remaining > 0 && LoadProbeSetsData(folder, probeSets, remaining) > 0;
 }

@@ -78,7 +78,7 @@ bool ReadHashedData(T** out, const core::string& folder, const Hash128& hash, En
 class RadiosityDataManager
 {
 public:
-    RadiosityDataManager() = default;
+    RadiosityDataManager();
     ~RadiosityDataManager();
     RadiosityDataManager(const RadiosityDataManager&) = delete;
     RadiosityDataManager& operator=(const RadiosityDataManager&) = delete;
@@ -121,6 +121,12 @@ public:
     // settings' scene mapping within the budget (≤ 0 counts as 1 ms); true
     // when all is read. The caller then clears its loading flag.
     bool LoadDataTimeSliced(int budgetMs, int sceneHandle, const LightmapSettings& settings);
+    bool LoadDataTimeSliced(int budgetMs, const core::string& folder, const SortedHashArray<Hash128>& systems,
+                            const SortedHashArray<Hash128>& probeSets);
+
+    // The monotonic clock of the budgets, in milliseconds; tests replace it.
+    typedef uint64_t (*ClockMs)();
+    void SetClock(ClockMs clock) { m_Clock = clock; }
 
     const SortedHashArray<Hash128>& GetLoadedSystems() const { return m_LoadedSystems; }
     const SortedHashArray<Hash128>& GetPendingSystems() const { return m_PendingSystems; }
@@ -151,4 +157,5 @@ private:
     SortedHashArray<Hash128> m_LoadedProbeSets;
     SortedHashArray<Hash128> m_PendingProbeSets;
     HashMap<ProbeSetData> m_ProbeSetData;
+    ClockMs m_Clock;
 };
