@@ -60,6 +60,30 @@ public:
         Changed();
     }
 
+    // Every found position is filled from the end, highest position first, so
+    // the element moved in is never one still to be removed.
+    void remove(const Hash128* keys, size_t count)
+    {
+        dynamic_array<size_t> positions(kMemTempAlloc);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const_iterator it = find(keys[i]);
+            if (it != end())
+                positions.push_back(size_t(it - m_Elements.begin()));
+        }
+        if (positions.empty())
+            return;
+        std::sort(positions.begin(), positions.end());
+        size_t* last = std::unique(positions.begin(), positions.end());
+        for (size_t* p = last; p != positions.begin();)
+        {
+            --p;
+            m_Elements[*p] = m_Elements.back();
+            m_Elements.pop_back();
+        }
+        Changed();
+    }
+
     void assign(const dynamic_array<T>& elements)
     {
         m_Elements.assign(elements.begin(), elements.end());
@@ -107,7 +131,13 @@ public:
         sort();
         return m_Elements.begin();
     }
-    const_iterator end() const { return m_Elements.begin() + m_Elements.size(); }
+    // Sorts too: an end taken before begin would otherwise point past the
+    // duplicates that begin's sort drops.
+    const_iterator end() const
+    {
+        sort();
+        return m_Elements.begin() + m_Elements.size();
+    }
 
 protected:
     void Changed()
@@ -121,3 +151,46 @@ protected:
     mutable Hash128 m_CombinedHash;
     mutable bool m_HashStale = true;
 };
+
+// What two sets differ by: keys wanted but absent, elements present but not wanted.
+template<class A, class R>
+struct JobArray
+{
+    dynamic_array<A> additions{kMemTempAlloc};
+    dynamic_array<R> removals{kMemTempAlloc};
+
+    bool empty() const { return additions.empty() && removals.empty(); }
+    size_t size() const { return additions.size() + removals.size(); }
+};
+
+// Fills d with the difference and returns its size; equal combined hashes end
+// it at once with d left empty.
+template<class A, class R>
+int CompareHashes(const SortedHashArray<R>& present, const SortedHashArray<A>& wanted, JobArray<A, R>& d)
+{
+    if (present.GetCombinedHash() == wanted.GetCombinedHash())
+        return 0;
+    const R* p = present.begin();
+    const R* pEnd = present.end();
+    const A* w = wanted.begin();
+    const A* wEnd = wanted.end();
+    while (p != pEnd && w != wEnd)
+    {
+        const Hash128& pKey = GetSortedHashKey(*p);
+        const Hash128& wKey = GetSortedHashKey(*w);
+        if (pKey == wKey)
+        {
+            ++p;
+            ++w;
+        }
+        else if (wKey < pKey)
+            d.additions.push_back(*w++);
+        else
+            d.removals.push_back(*p++);
+    }
+    for (; w != wEnd; ++w)
+        d.additions.push_back(*w);
+    for (; p != pEnd; ++p)
+        d.removals.push_back(*p);
+    return int(d.size());
+}

@@ -10,6 +10,8 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,6 +64,7 @@ TEST(GIDataFiles, PlatformExtensionsBySolverType)
 
 TEST(GIDataFiles, OpenReportsTheLastPathTriedUnlessQuiet)
 {
+    FileSystem::Start();
     const std::string folder = MakeTestFolder("gifiles");
     std::ofstream(folder + "/present.bin") << "x";
     FileAccessor present;

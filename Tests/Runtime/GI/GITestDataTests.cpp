@@ -5,6 +5,8 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
 
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +14,7 @@
 
 TEST(GITestData, CornerFolderLoadsAndItsRgbxMatchesThePythonReader)
 {
+    FileSystem::Start();
     const std::string folder = VORLA_GI_TEST_DATA "/corner";
     std::ifstream manifest(folder + "/gi_manifest.txt");
     std::string kind, name, input, radiosity;

@@ -2,6 +2,8 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Tests/Support/TempFolder.h"
 
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,6 +29,7 @@ uint8_t PatternAt(size_t i)
 TEST(VorlaGeoStream, SmallReadsGoThroughTheAlignedBlock)
 {
     const std::string path = WritePattern(10000);
+    FileSystem::Start();
     FileAccessor file;
     ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionRead));
     VorlaGeoStream stream(&file);
@@ -51,6 +54,7 @@ TEST(VorlaGeoStream, SmallReadsGoThroughTheAlignedBlock)
 TEST(VorlaGeoStream, LargeReadAcrossABlockBoundaryBypassesTheCache)
 {
     const std::string path = WritePattern(10000);
+    FileSystem::Start();
     FileAccessor file;
     ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionRead));
     VorlaGeoStream stream(&file);
@@ -70,6 +74,7 @@ TEST(VorlaGeoStream, LargeReadAcrossABlockBoundaryBypassesTheCache)
 TEST(VorlaGeoStream, ReadingPastTheEndFailsTheStream)
 {
     const std::string path = WritePattern(100);
+    FileSystem::Start();
     FileAccessor file;
     ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionRead));
     VorlaGeoStream stream(&file);
@@ -85,6 +90,7 @@ TEST(VorlaGeoStream, WritesAreCachedUntilFlushed)
     std::vector<uint8_t> big(6000);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = PatternAt(i);
+    FileSystem::Start();
     {
         FileAccessor file;
         ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionWrite));

@@ -1,0 +1,165 @@
+// Realtime GI in the whole player: the app's first scene sync prepares the GI
+// kit once, which starts its worker threads by the tier's CPU-usage rule; a
+// scene with a GI data folder gets its realtime lightmap record, whose third
+// texture holds each system's precomputed RGBX image at its atlas offset.
+#include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Tests/Support/PlayerFrames.h"
+#include "Tests/Support/PlayerSceneBuilder.h"
+#include "Tests/Support/RunCommand.h"
+#include "Tests/Support/TempFolder.h"
+#include "Tools/GIPrecompute/GIPrecompute.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST(PlayerRealtimeGI, AppStartsTheKitsWorkerThreadsOnceByTheCPUUsageRule)
+{
+    const std::string folder = MakeTestFolder("gi-threads");
+    ASSERT_FALSE(folder.empty());
+    const std::string product = VORLA_PRODUCT_PLAYER_DATA;
+    int status = -1;
+    const std::string output = RunCommand("HOME='" + folder + "' '" + product.substr(0, product.rfind('/')) +
+                                              "/vorla-player' --headless --frames 120 --persistent '" + folder +
+                                              "' 2>&1",
+                                          &status);
+    ASSERT_EQ(status, 0) << output.substr(0, 2000);
+    // The app's data keeps the tiers' default usage.
+    const int threads =
+        ThreadCountForCPUUsage(TierGraphicsSettings().realtimeGICPUUsage, int(sysconf(_SC_NPROCESSORS_ONLN)));
+    const std::string line = "Setting up " + std::to_string(threads) + " worker threads for Enlighten.\n";
+    EXPECT_EQ(1u, Occurrences(output, line)) << output.substr(0, 4000);
+    EXPECT_EQ(1u, Occurrences(output, "worker threads for Enlighten."));
+}
+
+namespace
+{
+using namespace playerscene;
+
+constexpr int kAtlasSize = 8;
+const int kOffsets[2][2] = {{0, 0}, {4, 2}};
+
+// Two systems of 4 x 4 texels; the second covers the left half of its image only.
+const char* const kGIScene = "system Floor 4 4 0.8 0.4 0.2\n"
+                             "quad 0 0 0  1 0 0  0 1 0  0 0 1 1\n"
+                             "system Wall 4 4 0.1 0.6 0.9\n"
+                             "quad 3 0 0  1 0 0  0 1 0  0 0 0.5 1\n";
+
+// What the parent wrote and where the child dumps the atlas; the death test
+// forks, so the child sees it.
+struct GIFolderScene
+{
+    GIPrecompute::WrittenScene written;
+    std::string dump;
+};
+GIFolderScene& Current()
+{
+    static GIFolderScene scene;
+    return scene;
+}
+
+int MakeGIScene(Scene& scene)
+{
+    scene.AddCamera();
+    auto* settings = New<LightmapSettings>();
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = kAtlasSize;
+    atlas.atlasHash = Hash128(0xA71A5, 0x5);
+    atlas.firstSystemId = 0;
+    mapping.GetSystemAtlases().push_back(atlas);
+    for (size_t i = 0; i < Current().written.systems.size(); ++i)
+    {
+        EnlightenSystemInformation system;
+        system.atlasIndex = 0;
+        system.atlasOffsetX = kOffsets[i][0];
+        system.atlasOffsetY = kOffsets[i][1];
+        system.inputSystemHash = Current().written.systems[i].inputSystemHash;
+        system.radiositySystemHash = Current().written.systems[i].radiositySystemHash;
+        mapping.GetSystems().push_back(system);
+    }
+    mapping.BuildRemapTables();
+    scene.objects.push_back(settings);
+    return 0;
+}
+
+class RealtimeLightmapController : public CountingController
+{
+    void AfterFrame(uint64_t frame) override
+    {
+        if (frame != 5)
+            return;
+        const LightmapSettings* settings = GetLightmapSettingsPtr();
+        if (settings == nullptr || settings->GetSharedData().realtimeLightmapCount != 1)
+        {
+            std::fprintf(stderr, "no realtime lightmap record\n");
+            std::exit(1);
+        }
+        const RealtimeLightmapIDData& ids = settings->GetSharedData().GetRealtimeLightmapIDs(0);
+        Texture* irradiance = Texture::FindTextureByID(ids.lightmap);
+        auto* third = dynamic_cast<Texture2D*>(Texture::FindTextureByID(ids.reserved));
+        std::fprintf(stderr, "irradiance atlas '%s'\n", irradiance != nullptr ? irradiance->GetName() : "(none)");
+        ImageReference image;
+        if (third == nullptr || !third->GetWriteImageReference(&image, 0, 0) || image.GetWidth() != kAtlasSize)
+        {
+            std::fprintf(stderr, "no third texture of the atlas's size\n");
+            std::exit(1);
+        }
+        std::ofstream out(Current().dump, std::ios::binary);
+        for (int y = 0; y < image.GetHeight(); ++y)
+            out.write(reinterpret_cast<const char*>(image.GetRowPtr(y)), image.GetWidth() * 4);
+        out.close();
+        std::exit(out ? 0 : 1);
+    }
+};
+} // namespace
+
+TEST(PlayerRealtimeGIDeathTest, AScenesGIFolderFillsItsRealtimeLightmapWithinFiveFrames)
+{
+    const std::string bundle = CopyOfBuiltBundle("gi-folder");
+    ASSERT_FALSE(bundle.empty());
+    // The first scene is the data folder's "level0": its GI data lie beside it.
+    const std::string folder = bundle + "/Data/GI/level0";
+    GIPrecompute::SceneDesc desc;
+    std::string error;
+    ASSERT_TRUE(GIPrecompute::ParseScene(kGIScene, desc, error)) << error;
+    ASSERT_TRUE(GIPrecompute::WriteScene(desc, folder, Current().written, error)) << error;
+    ASSERT_EQ(2u, Current().written.systems.size());
+    Current().dump = bundle + "/atlas-rgbx.raw";
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeGIScene), ::testing::ExitedWithCode(0), "");
+
+    EXPECT_EXIT(std::exit(RunPlayerHere("gi-folder", bundle, *new RealtimeLightmapController(), 10)),
+                ::testing::ExitedWithCode(0), "irradiance atlas 'Vorla GI \\(8x8\\) Irradiance RGB9e5'");
+    const std::string placements = bundle + "/placements.txt";
+    {
+        std::ofstream out(placements);
+        out << "atlas " << kAtlasSize << "\n";
+        for (size_t i = 0; i < Current().written.systems.size(); ++i)
+            out << Hash128ToString(Current().written.systems[i].radiositySystemHash).c_str() << " " << kOffsets[i][0]
+                << " " << kOffsets[i][1] << "\n";
+    }
+    int status = -1;
+    const std::string compare = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
+                                           "/Tests/Classes/gi_atlas_reference.py' '" + folder + "' '" + placements +
+                                               "' '" + Current().dump + "' 2>&1",
+                                           &status);
+    EXPECT_EQ(0, status) << compare;
+}
