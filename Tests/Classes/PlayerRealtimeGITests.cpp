@@ -10,7 +10,6 @@
 #include "Tests/Support/PlayerSceneBuilder.h"
 #include "Tests/Support/RunCommand.h"
 #include "Tests/Support/TempFolder.h"
-#include "Tools/GIPrecompute/GIPrecompute.h"
 
 #include <gtest/gtest.h>
 
@@ -54,26 +53,47 @@ namespace
 {
 using namespace playerscene;
 
-constexpr int kAtlasSize = 8;
-const int kOffsets[2][2] = {{0, 0}, {4, 2}};
+// The corner scene's one 8 x 4 system, at (4, 6) of a 16 x 16 atlas.
+constexpr int kAtlasSize = 16;
+constexpr int kOffsetX = 4;
+constexpr int kOffsetY = 6;
+const char* const kSystem = "corner";
 
-// Two systems of 4 x 4 texels; the second covers the left half of its image only.
-const char* const kGIScene = "system Floor 4 4 0.8 0.4 0.2\n"
-                             "quad 0 0 0  1 0 0  0 1 0  0 0 1 1\n"
-                             "system Wall 4 4 0.1 0.6 0.9\n"
-                             "quad 3 0 0  1 0 0  0 1 0  0 0 0.5 1\n";
-
-// What the parent wrote and where the child dumps the atlas; the death test
-// forks, so the child sees it.
+// The scene's hashes from the folder's manifest and where the child dumps the
+// atlas; the death test forks, so the child sees them.
 struct GIFolderScene
 {
-    GIPrecompute::WrittenScene written;
+    Hash128 inputSystemHash;
+    Hash128 radiositySystemHash;
     std::string dump;
 };
 GIFolderScene& Current()
 {
     static GIFolderScene scene;
     return scene;
+}
+
+// 32 hexadecimal digits, the bytes in memory order as Hash128ToString writes them.
+bool HexToHash128(const std::string& text, Hash128& hash)
+{
+    if (text.size() != 32)
+        return false;
+    for (size_t i = 0; i < 16; ++i)
+        hash.hashData.bytes[i] = uint8_t(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    return Hash128ToString(hash).c_str() == text;
+}
+
+bool ReadManifest(const std::string& folder, GIFolderScene& scene)
+{
+    std::ifstream in(folder + "/gi_manifest.txt");
+    std::string kind, name, input, radiosity;
+    while (in >> kind >> name >> input >> radiosity)
+    {
+        if (kind == "system" && name == kSystem)
+            return HexToHash128(input, scene.inputSystemHash) && HexToHash128(radiosity, scene.radiositySystemHash);
+        in.ignore(1 << 20, '\n');
+    }
+    return false;
 }
 
 int MakeGIScene(Scene& scene)
@@ -86,16 +106,13 @@ int MakeGIScene(Scene& scene)
     atlas.atlasHash = Hash128(0xA71A5, 0x5);
     atlas.firstSystemId = 0;
     mapping.GetSystemAtlases().push_back(atlas);
-    for (size_t i = 0; i < Current().written.systems.size(); ++i)
-    {
-        EnlightenSystemInformation system;
-        system.atlasIndex = 0;
-        system.atlasOffsetX = kOffsets[i][0];
-        system.atlasOffsetY = kOffsets[i][1];
-        system.inputSystemHash = Current().written.systems[i].inputSystemHash;
-        system.radiositySystemHash = Current().written.systems[i].radiositySystemHash;
-        mapping.GetSystems().push_back(system);
-    }
+    EnlightenSystemInformation system;
+    system.atlasIndex = 0;
+    system.atlasOffsetX = kOffsetX;
+    system.atlasOffsetY = kOffsetY;
+    system.inputSystemHash = Current().inputSystemHash;
+    system.radiositySystemHash = Current().radiositySystemHash;
+    mapping.GetSystems().push_back(system);
     mapping.BuildRemapTables();
     scene.objects.push_back(settings);
     return 0;
@@ -138,28 +155,19 @@ TEST(PlayerRealtimeGIDeathTest, AScenesGIFolderFillsItsRealtimeLightmapWithinFiv
     ASSERT_FALSE(bundle.empty());
     // The first scene is the data folder's "level0": its GI data lie beside it.
     const std::string folder = bundle + "/Data/GI/level0";
-    GIPrecompute::SceneDesc desc;
-    std::string error;
-    ASSERT_TRUE(GIPrecompute::ParseScene(kGIScene, desc, error)) << error;
-    ASSERT_TRUE(GIPrecompute::WriteScene(desc, folder, Current().written, error)) << error;
-    ASSERT_EQ(2u, Current().written.systems.size());
+    std::filesystem::create_directories(bundle + "/Data/GI");
+    std::filesystem::copy(VORLA_GI_TEST_DATA "/corner", folder, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(ReadManifest(folder, Current()));
     Current().dump = bundle + "/atlas-rgbx.raw";
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeGIScene), ::testing::ExitedWithCode(0), "");
 
     EXPECT_EXIT(std::exit(RunPlayerHere("gi-folder", bundle, *new RealtimeLightmapController(), 10)),
-                ::testing::ExitedWithCode(0), "irradiance atlas 'Vorla GI \\(8x8\\) Irradiance RGB9e5'");
-    const std::string placements = bundle + "/placements.txt";
-    {
-        std::ofstream out(placements);
-        out << "atlas " << kAtlasSize << "\n";
-        for (size_t i = 0; i < Current().written.systems.size(); ++i)
-            out << Hash128ToString(Current().written.systems[i].radiositySystemHash).c_str() << " " << kOffsets[i][0]
-                << " " << kOffsets[i][1] << "\n";
-    }
+                ::testing::ExitedWithCode(0), "irradiance atlas 'Vorla GI \\(16x16\\) Irradiance RGB9e5'");
     int status = -1;
-    const std::string compare = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                           "/Tests/Classes/gi_atlas_reference.py' '" + folder + "' '" + placements +
-                                               "' '" + Current().dump + "' 2>&1",
-                                           &status);
+    const std::string compare =
+        RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Classes/gi_atlas_reference.py' '" +
+                       folder + "' " + kSystem + " " + std::to_string(kAtlasSize) + " " + std::to_string(kOffsetX) +
+                       " " + std::to_string(kOffsetY) + " '" + Current().dump + "' 2>&1",
+                   &status);
     EXPECT_EQ(0, status) << compare;
 }

@@ -1,51 +1,38 @@
 #!/usr/bin/env python3
-"""The RGBX atlas a realtime lightmap's third texture must hold: every
-system's "rgb" file (u32 'RGBX', u32 width, u32 height, width x height
-texels of R, G, B, X) placed at its atlas offset over a zero-filled atlas.
+"""The RGBX atlas a realtime lightmap's third texture must hold: the named
+system's "rgb" file placed at its atlas offset over a zero-filled atlas.
 
-usage: gi_atlas_reference.py GI_FOLDER PLACEMENTS DUMP
-PLACEMENTS: lines "RADIOSITYHASH OFFSETX OFFSETY", the first line
-"atlas SIZE"; DUMP: the texture's level 0 as SIZE x SIZE x 4 bytes, row 0
-first. Prints what differs and exits 1, else prints "ok"."""
-import struct
+usage: gi_atlas_reference.py GI_FOLDER SYSTEM ATLAS_SIZE OFFSET_X OFFSET_Y DUMP
+DUMP: the texture's level 0, ATLAS_SIZE x ATLAS_SIZE x 4 bytes, row 0 first.
+Prints what differs and exits 1, else prints "ok"."""
+import os
 import sys
 
 import numpy as np
 
-
-def read_rgbx(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    magic, width, height = struct.unpack_from("<III", data, 0)
-    if magic != 0x58424752:
-        raise SystemExit("%s: not an RGBX file" % path)
-    texels = np.frombuffer(data, dtype=np.uint8, count=width * height * 4, offset=12)
-    return texels.reshape(height, width, 4)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Data", "GI"))
+import gi_files  # noqa: E402
 
 
 def main():
-    folder, placements, dump = sys.argv[1:4]
-    lines = [line.split() for line in open(placements) if line.strip()]
-    size = int(lines[0][1])
-    expected = np.zeros((size, size, 4), dtype=np.uint8)
-    for digest, x, y in lines[1:]:
-        image = read_rgbx("%s/%s/%s.rgb" % (folder, digest[:2], digest))
-        x, y = int(x), int(y)
-        h, w = image.shape[:2]
-        expected[y:y + h, x:x + w] = image[: size - y, : size - x]
+    folder, name, size, x, y, dump = sys.argv[1:7]
+    size, x, y = int(size), int(x), int(y)
+    systems, _ = gi_files.read_manifest(folder)
+    texture = gi_files.read_rgbx(folder, systems[name]["radiosity"])
+    expected = gi_files.place_in_atlas(texture, size, x, y)
     actual = np.fromfile(dump, dtype=np.uint8)
     if actual.size != expected.size:
         print("dump holds %d bytes, expected %d" % (actual.size, expected.size))
         return 1
-    actual = actual.reshape(size, size, 4)
+    actual = actual.reshape(expected.shape)
     wrong = np.argwhere(np.any(actual != expected, axis=2))
     if len(wrong):
-        y, x = wrong[0]
+        wy, wx = wrong[0]
         print("%d texels differ, first at (%d, %d): %s instead of %s"
-              % (len(wrong), x, y, actual[y, x].tolist(), expected[y, x].tolist()))
+              % (len(wrong), wx, wy, actual[wy, wx].tolist(), expected[wy, wx].tolist()))
         return 1
-    if not expected[..., 3].any():
-        print("the reference atlas is empty")
+    if not texture[..., 3].any():
+        print("the system's RGBX texture is empty")
         return 1
     print("ok")
     return 0

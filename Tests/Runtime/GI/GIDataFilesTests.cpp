@@ -10,8 +10,6 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TempFolder.h"
 
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -64,7 +62,6 @@ TEST(GIDataFiles, PlatformExtensionsBySolverType)
 
 TEST(GIDataFiles, OpenReportsTheLastPathTriedUnlessQuiet)
 {
-    FileSystem::Start();
     const std::string folder = MakeTestFolder("gifiles");
     std::ofstream(folder + "/present.bin") << "x";
     FileAccessor present;

@@ -6,8 +6,6 @@
 #include "Tests/Support/RunCommand.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,7 +13,6 @@
 
 TEST(GITestData, CornerFolderLoadsAndItsRgbxMatchesThePythonReader)
 {
-    FileSystem::Start();
     const std::string folder = VORLA_GI_TEST_DATA "/corner";
     std::ifstream manifest(folder + "/gi_manifest.txt");
     std::string kind, name, input, radiosity;

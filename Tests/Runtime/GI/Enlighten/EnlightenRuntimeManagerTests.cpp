@@ -3,6 +3,8 @@
 // lightmap records it hands to the lightmap settings.
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/Camera/GIRuntimeHooks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/DynamicOutputTextures.h"
 #include "Runtime/GI/Enlighten/GIInputHooks.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -11,6 +13,8 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/PlayerLoopCallbacks.h"
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Tests/Runtime/GI/Enlighten/GIManagerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -179,4 +183,41 @@ TEST_F(GIInputStepsTest, AFailedAlbedoHandOverIsReportedAndTheSystemStaysPending
     EXPECT_EQ(2, Manager().GetAlbedoUpdateCount());
     Frame(0);
     EXPECT_EQ(2, Manager().GetAlbedoUpdateCount()) << "nothing pending: no hand-over";
+}
+
+// Start-up registers the manager where the engine reaches it: the GI
+// interface, the player-loop slot, the lightmap settings' and reflection
+// probes' queries and scene loading's two GI steps; shutdown takes all back.
+TEST_F(GIManagerTest, StartUpInstallsTheManagerWhereTheEngineCallsItAndShutdownRemovesIt)
+{
+    // The test process's runtime start-up made one already.
+    const bool started = EnlightenRuntimeManager::Get() != nullptr;
+    EnlightenRuntimeManager::CleanupClass();
+    ASSERT_EQ(nullptr, EnlightenRuntimeManager::Get());
+    EnlightenRuntimeManager::InitializeClass();
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_EQ(static_cast<IEnlighten*>(manager), GetIEnlighten());
+    EXPECT_NE(nullptr, gPlayerLoopCallbacks.PostLateUpdate.EnlightenRuntimeUpdate);
+    EXPECT_EQ(1.0f, Settings().GetRealtimeLightmapDecodeValues().x) << "RGB9e5 irradiance";
+    ASSERT_NE(nullptr, GetGIRuntimeHooks().isConverged);
+    EXPECT_TRUE(GetGIRuntimeHooks().isConverged()) << "nothing loaded";
+
+    const LoadModuleHooks& loading = GetLoadModuleHooks();
+    ASSERT_NE(nullptr, loading.beginGILoading);
+    ASSERT_NE(nullptr, loading.loadLightmapSettingsTimeSliced);
+    loading.beginGILoading();
+    EXPECT_TRUE(manager->IsLoading());
+    EXPECT_TRUE(loading.loadLightmapSettingsTimeSliced(0, 1, Settings(), 0)) << "no GI data to read";
+    EXPECT_FALSE(manager->IsLoading());
+
+    EnlightenRuntimeManager::CleanupClass();
+    EXPECT_EQ(nullptr, EnlightenRuntimeManager::Get());
+    EXPECT_EQ(nullptr, GetIEnlighten());
+    EXPECT_EQ(nullptr, gPlayerLoopCallbacks.PostLateUpdate.EnlightenRuntimeUpdate);
+    EXPECT_EQ(nullptr, GetGIRuntimeHooks().isConverged);
+    EXPECT_EQ(nullptr, GetLoadModuleHooks().beginGILoading);
+    EXPECT_EQ(5.0f, Settings().GetRealtimeLightmapDecodeValues().x);
+    if (started)
+        EnlightenRuntimeManager::InitializeClass();
 }

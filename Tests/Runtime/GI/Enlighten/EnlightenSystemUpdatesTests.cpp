@@ -1,6 +1,7 @@
 // Systems and probe sets reaching the kit from data files the precompute
 // wrote: missing data, a failed solution space, duplicate GUIDs, the probe
 // output buffer, and what re-preparing and clearing leave behind.
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Enlighten/DynamicOutputTextures.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using gitests::GIManagerTest;
 using gitests::GIScene;
@@ -234,4 +236,72 @@ TEST_F(GIManagerTest, ALargerProbesAssetGrowsTheCoefficientBufferBeforeItsSetsRe
         Manager().Update();
     DestroySingleObject(small);
     DestroySingleObject(large);
+}
+
+TEST_F(GIManagerTest, AnAdditiveLoadOnlyAddsAndAnUnloadTakesItsScenesSystemsAndData)
+{
+    const GIScene scene = gitests::WriteGIScene(2, 4);
+    const GIPrecompute::WrittenSystem& a = scene.written.systems[0];
+    const GIPrecompute::WrittenSystem& b = scene.written.systems[1];
+    EnlightenSceneMapping second;
+    gitests::AddAtlas(Mapping(), 8, Hash128(0xA, 0));
+    gitests::AddSystem(Mapping(), 0, 0, 0, a.inputSystemHash, a.radiositySystemHash);
+    Mapping().SetSceneHandle(1);
+    gitests::AddAtlas(second, 8, Hash128(0xB, 0));
+    gitests::AddSystem(second, 0, 0, 0, b.inputSystemHash, b.radiositySystemHash);
+    const core::string folder(scene.folder.c_str());
+    Manager().SyncRuntimeData(1, false, folder);
+    ASSERT_TRUE(InKit(Manager(), a.radiositySystemHash));
+
+    Mapping().Append(2, second);
+    Manager().SyncRuntimeData(2, true, folder);
+    EXPECT_TRUE(InKit(Manager(), a.radiositySystemHash)) << "an additive load removes nothing";
+    EXPECT_TRUE(InKit(Manager(), b.radiositySystemHash));
+    EXPECT_EQ(2u, Manager().GetOutputTextures().size());
+
+    Mapping().Erase(Mapping().FindSceneIndex(1));
+    Manager().SyncRuntimeData(1, false, core::string());
+    Manager().Update();
+    EXPECT_FALSE(InKit(Manager(), a.radiositySystemHash));
+    EXPECT_EQ(nullptr, Manager().GetDataManager().GetSystemData(a.radiositySystemHash));
+    EXPECT_TRUE(InKit(Manager(), b.radiositySystemHash));
+    EXPECT_NE(nullptr, Manager().GetDataManager().GetSystemData(b.radiositySystemHash));
+    EXPECT_EQ(1u, Manager().GetOutputTextures().size());
+}
+
+namespace
+{
+int s_ProbeListenerCalls = 0;
+void CountProbeListenerCall()
+{
+    ++s_ProbeListenerCalls;
+}
+} // namespace
+
+TEST_F(GIManagerTest, AFrameUploadsWhatTheKitWroteAndTellsProbeListenersOfNewProbeOutput)
+{
+    const GIScene scene = gitests::WriteGIScene(1, 4, 1);
+    gitests::MapGIScene(Mapping(), scene, 8);
+    LightProbes* probes = gitests::NewLightProbesFor(scene);
+    Settings().SetLightProbesInstanceID(probes->GetInstanceID());
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    ASSERT_EQ(1u, Manager().GetOutputTextures().size());
+    // A flat grey sky queued straight through the kit, under the GUID the
+    // manager gave its systems and probe sets.
+    const std::vector<float> sky(8 * 8 * 6 * 4, 0.5f);
+    Manager().GetUpdateManager()->EnqueueUpdateEmissiveEnvironment(Manager().GetEnvironmentGuid(), 8, sky.data());
+    s_ProbeListenerCalls = 0;
+    GlobalCallbacks::Get().lightProbesChanged.Register(&CountProbeListenerCall);
+    Manager().Update();
+    GlobalCallbacks::Get().lightProbesChanged.Unregister(&CountProbeListenerCall);
+    EXPECT_EQ(1, Manager().GetOutputUpdateCount());
+    EXPECT_EQ(1, s_ProbeListenerCalls);
+    const DynamicOutputTextures& record = *Manager().GetOutputTextures().begin()->second;
+    for (int i = 0; i < kDynamicTextureTypeCount; ++i)
+        EXPECT_FALSE(record.dirty[i]) << i;
+    bool lit = false;
+    for (const SphericalHarmonicsL2& probe : Manager().GetPendingCoefficients())
+        lit = lit || probe.sh[0] > 0.0f;
+    EXPECT_TRUE(lit) << "the sky reached the probes";
+    DestroySingleObject(probes);
 }

@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
-#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
@@ -72,7 +71,6 @@ protected:
     void SetUp() override
     {
         graphicstests::EnsureGraphicsObjectClasses();
-        FileSystem::Start();
         GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float] = true;
         m_Graphics = NewPlayerTestObject<GraphicsSettings>();
         SetManagerPtrInContext(kGraphicsSettings, m_Graphics);
@@ -88,7 +86,6 @@ protected:
         SetManagerPtrInContext(kGraphicsSettings, nullptr);
         DestroySingleObject(m_Settings);
         DestroySingleObject(m_Graphics);
-        FileSystem::Shutdown();
     }
 
     EnlightenRuntimeManager& Manager() { return *m_Manager; }

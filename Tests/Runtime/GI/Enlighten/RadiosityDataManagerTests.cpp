@@ -5,8 +5,6 @@
 #include "Tests/Support/TempFolder.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,8 +36,6 @@ class RadiosityDataManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Other GI tests stop the file system when they end.
-        FileSystem::Start();
         m_Folder = MakeTestFolder("gidata");
         GIPrecompute::SceneDesc scene;
         std::string error;

@@ -2,8 +2,6 @@
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
 #include "Tests/Support/TempFolder.h"
 
-#include "Runtime/VirtualFileSystem/FileSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,7 +27,6 @@ uint8_t PatternAt(size_t i)
 TEST(VorlaGeoStream, SmallReadsGoThroughTheAlignedBlock)
 {
     const std::string path = WritePattern(10000);
-    FileSystem::Start();
     FileAccessor file;
     ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionRead));
     VorlaGeoStream stream(&file);
@@ -54,7 +51,6 @@ TEST(VorlaGeoStream, SmallReadsGoThroughTheAlignedBlock)
 TEST(VorlaGeoStream, LargeReadAcrossABlockBoundaryBypassesTheCache)
 {
     const std::string path = WritePattern(10000);
-    FileSystem::Start();
     FileAccessor file;
     ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionRead));
     VorlaGeoStream stream(&file);
@@ -74,7 +70,6 @@ TEST(VorlaGeoStream, LargeReadAcrossABlockBoundaryBypassesTheCache)
 TEST(VorlaGeoStream, ReadingPastTheEndFailsTheStream)
 {
     const std::string path = WritePattern(100);
-    FileSystem::Start();
     FileAccessor file;
     ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionRead));
     VorlaGeoStream stream(&file);
@@ -90,7 +85,6 @@ TEST(VorlaGeoStream, WritesAreCachedUntilFlushed)
     std::vector<uint8_t> big(6000);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = PatternAt(i);
-    FileSystem::Start();
     {
         FileAccessor file;
         ASSERT_TRUE(file.Open(path.c_str(), kFilePermissionWrite));
