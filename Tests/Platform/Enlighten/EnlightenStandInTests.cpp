@@ -203,8 +203,15 @@ protected:
     {
         const std::string outputs = m_Folder + "/outputs.txt";
         std::ofstream out(outputs);
-        out << "light_direction " << kLightDirection[0] << ' ' << kLightDirection[1] << ' ' << kLightDirection[2] << '\n';
-        out << "light_colour " << kLightColour[0] << ' ' << kLightColour[1] << ' ' << kLightColour[2] << '\n';
+        out.precision(9);
+        out << "light directional " << kLightDirection[0] << ' ' << kLightDirection[1] << ' ' << kLightDirection[2]
+            << ' ' << kLightColour[0] << ' ' << kLightColour[1] << ' ' << kLightColour[2] << '\n';
+        for (const std::string& light : m_ExtraLights)
+            out << "light " << light << '\n';
+        out << "falloff";
+        for (float f : Enlighten::InputLightFalloffTable().m_Table)
+            out << ' ' << f;
+        out << '\n';
         out << "environment_resolution " << kSkyResolution << '\n';
         out << "environment_radiance " << kSkyRadiance[0] << ' ' << kSkyRadiance[1] << ' ' << kSkyRadiance[2] << '\n';
         out << "bounce_scale " << kBounceScale << "\noutput_scale " << kOutputScale << "\nupdates " << updates << '\n';
@@ -213,7 +220,6 @@ protected:
             for (int x = 0; x < m_Core->m_OutputWidth; ++x)
                 out << ' ' << m_Irradiance->Word(x, y);
         out << "\nprobes";
-        out.precision(9);
         for (float f : m_ProbeOutput)
             out << ' ' << f;
         out << '\n';
@@ -250,6 +256,8 @@ protected:
     TestTexture* m_DirectionalTexture = nullptr;
     std::vector<float> m_ProbeOutput;
     std::vector<float> m_Sky;
+    // Lights queued besides the directional one, as the reference reads them.
+    std::vector<std::string> m_ExtraLights;
     const Geo::GeoGuid m_Environment{0, 8};
 };
 } // namespace
@@ -263,6 +271,41 @@ TEST_F(StandInTest, TexelsAndProbesMatchTheNumpyIterationAfterEachUpdateCount)
     }
     // Each update runs the systems, then the probe sets, on the group.
     EXPECT_EQ(12, m_Threads.runs);
+}
+
+TEST_F(StandInTest, PointAndSpotLightsWithTheFalloffTableAndConesMatchNumpy)
+{
+    Enlighten::PointLight point;
+    point.m_Type = Enlighten::LIGHT_TYPE_POINT;
+    point.m_Guid = Geo::GeoGuid{9, 1};
+    const float pointIntensity[4] = {0.6f, 0.8f, 1.2f, 1};
+    const float pointPosition[4] = {0.7f, 0.4f, 0.6f, 1};
+    std::memcpy(point.m_Intensity, pointIntensity, sizeof(pointIntensity));
+    std::memcpy(point.m_Position, pointPosition, sizeof(pointPosition));
+    point.m_Radius = 1.1f; // the far corner lies beyond it
+    m_Manager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(point));
+    m_ExtraLights.push_back("point 0.7 0.4 0.6 1.1 0.6 0.8 1.2");
+
+    Enlighten::Spotlight spot;
+    spot.m_Type = Enlighten::LIGHT_TYPE_SPOT;
+    spot.m_Guid = Geo::GeoGuid{9, 2};
+    const float spotIntensity[4] = {1.5f, 1.0f, 0.5f, 1};
+    const float spotPosition[4] = {0.5f, 0.9f, 0.9f, 1};
+    const float spotDirection[4] = {-0.1f, -0.6f, -1.0f, 0};
+    std::memcpy(spot.m_Intensity, spotIntensity, sizeof(spotIntensity));
+    std::memcpy(spot.m_Position, spotPosition, sizeof(spotPosition));
+    std::memcpy(spot.m_Direction, spotDirection, sizeof(spotDirection));
+    spot.m_Radius = 2.0f;
+    spot.m_OuterAngle = 1.2f;
+    spot.m_InnerAngle = 0.5f;
+    m_Manager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(spot));
+    m_ExtraLights.push_back("spot 0.5 0.9 0.9 -0.1 -0.6 -1.0 2.0 1.2 0.5 1.5 1.0 0.5");
+
+    for (int updates = 1; updates <= 3; ++updates)
+    {
+        m_Manager->Update();
+        EXPECT_EQ("ok\n", Reference(updates)) << updates << " updates";
+    }
 }
 
 TEST_F(StandInTest, ConvergesToStaticAndStopsWriting)
