@@ -219,7 +219,7 @@ protected:
         for (int y = 0; y < m_Core->m_OutputHeight; ++y)
             for (int x = 0; x < m_Core->m_OutputWidth; ++x)
                 out << ' ' << m_Irradiance->Word(x, y);
-        out << "\nprobes";
+        out << '\n' << m_MaterialLines << "probes";
         for (float f : m_ProbeOutput)
             out << ' ' << f;
         out << '\n';
@@ -258,6 +258,8 @@ protected:
     std::vector<float> m_Sky;
     // Lights queued besides the directional one, as the reference reads them.
     std::vector<std::string> m_ExtraLights;
+    // The albedo and emission images handed to the kit, as the reference reads them.
+    std::string m_MaterialLines;
     const Geo::GeoGuid m_Environment{0, 8};
 };
 } // namespace
@@ -306,6 +308,66 @@ TEST_F(StandInTest, PointAndSpotLightsWithTheFalloffTableAndConesMatchNumpy)
         m_Manager->Update();
         EXPECT_EQ("ok\n", Reference(updates)) << updates << " updates";
     }
+}
+
+TEST_F(StandInTest, AlbedoAndEmissionFromImagesMatchNumpy)
+{
+    const Hash128 system = m_Written.systems[0].radiositySystemHash;
+    MemoryStream caw(ReadFile(m_Folder, system, "caw"));
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* material = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(caw, 0);
+    ASSERT_NE(nullptr, material);
+    int width = 0, height = 0;
+    ASSERT_TRUE(Enlighten::GetTextureSize(m_Core, Enlighten::ENLIGHTEN_ALBEDO_TEXTURE, 1, width, height));
+    std::vector<void*> blocks;
+    const auto allocate = [&](size_t size) {
+        blocks.push_back(Geo::AlignedMalloc(size, 16));
+        return blocks.back();
+    };
+    Enlighten::DynamicMaterialWorkspace* workspace = Enlighten::CreateDynamicMaterialWorkspace(
+        material, allocate(Enlighten::CalcDynamicMaterialWorkspaceSize(material)));
+    Enlighten::AlbedoBuffer* albedo =
+        Enlighten::CreateAlbedoBuffer(m_Workspace, allocate(Enlighten::CalcAlbedoBufferSize(m_Workspace)));
+    Enlighten::EmissiveBuffer* emissive =
+        Enlighten::CreateEmissiveBuffer(m_Workspace, allocate(Enlighten::CalcEmissiveBufferSize(m_Workspace)));
+
+    // A gradient albedo, and emission on the wall's first column.
+    std::vector<Enlighten::Rgba8Pixel> albedoImage(size_t(width) * size_t(height));
+    std::vector<Geo::GeoFp16Texture::Pixel> emissionImage(albedoImage.size());
+    std::ostringstream lines;
+    lines << "albedo " << width << ' ' << height;
+    std::ostringstream emissionLine;
+    emissionLine << "emission " << width << ' ' << height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            Enlighten::Rgba8Pixel& a = albedoImage[size_t(y * width + x)];
+            a = {uint8_t(60 + 20 * x), uint8_t(200 - 30 * y), uint8_t(128), 255};
+            lines << ' ' << int(a.r) << ' ' << int(a.g) << ' ' << int(a.b) << ' ' << int(a.a);
+            const float e = x == width / 2 ? 0.75f : 0.0f;
+            emissionImage[size_t(y * width + x)] = {Geo::ConvertFloatToHalf(e), Geo::ConvertFloatToHalf(e * 0.5f),
+                                                    Geo::ConvertFloatToHalf(0.0f), Geo::ConvertFloatToHalf(1.0f)};
+            emissionLine << ' ' << e << ' ' << e * 0.5f << ' ' << 0.0f;
+        }
+    m_MaterialLines = lines.str() + "\n" + emissionLine.str() + "\n";
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(
+        workspace, material, {albedoImage.data(), width, height, width * 4}, 1, albedo));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTextureFp16(
+        workspace, material, {emissionImage.data(), width, height, width * 8}, 1, emissive));
+    ASSERT_TRUE(Enlighten::UpdateAlbedoBuffer(workspace, material, albedo));
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(workspace, material, emissive));
+    m_Manager->EnqueueSetObjectParameter(m_System->GetId(), &Enlighten::BaseSystem::SetAlbedoData,
+                                         Enlighten::SystemAlbedoData{albedo, emissive, nullptr, true});
+    for (int updates = 1; updates <= 3; ++updates)
+    {
+        m_Manager->Update();
+        EXPECT_EQ("ok\n", Reference(updates)) << updates << " updates";
+    }
+    m_Manager->FlushCommands();
+    for (void* block : blocks)
+        Geo::AlignedFree(block);
+    Geo::AlignedFree(material->m_PointMaterials);
+    Geo::AlignedFree(material->m_MaterialGuids);
+    Geo::AlignedFree(material);
 }
 
 TEST_F(StandInTest, ConvergesToStaticAndStopsWriting)

@@ -6,7 +6,9 @@ OUTPUTS is a text file of "key value..." lines written by the test: the
 lights ("directional DX DY DZ R G B", "point PX PY PZ RANGE R G B", "spot PX
 PY PZ DX DY DZ RANGE OUTER INNER R G B", angles in radians), the falloff
 table (16 values), environment, scales, update count, the irradiance words it
-read (row by row) and the probe coefficients. Prints "ok" or what differs; exits 1 on
+read (row by row) and the probe coefficients; optionally the albedo image
+("albedo W H" then W × H × 4 bytes) and emission ("emission W H" then W × H
+× 3 floats), sampled at each point's texel of "caw". Prints "ok" or what differs; exits 1 on
 a difference above 1 %.
 """
 import struct
@@ -136,6 +138,19 @@ def main():
     probes = np.array([float(v) for v in values["probes"]])
 
     positions, normals, albedo = read_iws(read(folder, rhash, "iws.neo"))
+    emission = np.zeros_like(albedo)
+    if "albedo" in values or "emission" in values:
+        caw = read(folder, rhash, "caw")
+        count = struct.unpack_from("<I", caw, 4)[0]
+        texels = np.frombuffer(caw, dtype="<i4", count=count * 3, offset=12).reshape(count, 3)[:, 1:3]
+        if "albedo" in values:
+            w_, h_, *bytes_ = [int(v) for v in values["albedo"]]
+            image = np.array(bytes_, dtype=np.float64).reshape(h_, w_, 4)
+            albedo = image[texels[:, 1], texels[:, 0], 0:3] / 255.0
+        if "emission" in values:
+            w_, h_ = int(values["emission"][0]), int(values["emission"][1])
+            image = np.array([float(v) for v in values["emission"][2:]]).reshape(h_, w_, 3)
+            emission = image[texels[:, 1], texels[:, 0]]
     visibility = read_vis(read(folder, rhash, "vis"))
     w, h, F, T = read_rsc(read(folder, rhash, "rsc.neo"))
     count, start, entries, probe_env = read_rpc(read(folder, phash, "rpc.neo"))
@@ -172,7 +187,7 @@ def main():
     for _ in range(updates):
         bounce = bounce_scale * (F @ B)
         E = D + S + bounce
-        B = albedo * E
+        B = albedo * E + emission
     texels = output_scale * (T @ (bounce + S))
 
     probe_ref = np.zeros((count, 3, 9))
