@@ -1,0 +1,97 @@
+// The kit's materials and allocations on hand-made records: a dynamic
+// material's colour replaces its points' emission, and what the manager
+// refuses to allocate.
+#include "Platform/Enlighten/Enlighten.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+struct OnePointPerMaterial
+{
+    OnePointPerMaterial()
+    {
+        // Material 0 at texels (0, 0) and (1, 0); material 1 at (0, 0).
+        points = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+        guids = {Geo::GeoGuid{1, 0}, Geo::GeoGuid{2, 0}};
+        data = {0, 3, 2, points.data(), guids.data()};
+        data.m_Magic = 0x31574143u;
+        data.m_PointCount = 3;
+        data.m_MaterialCount = 2;
+        workspaceMemory.resize(Enlighten::CalcDynamicMaterialWorkspaceSize(&data) / 16 + 1);
+        workspace = Enlighten::CreateDynamicMaterialWorkspace(&data, workspaceMemory.data());
+        inputWorkspace.m_PointCount = 3;
+        bufferMemory.resize(Enlighten::CalcEmissiveBufferSize(&inputWorkspace) / 16 + 1);
+        buffer = Enlighten::CreateEmissiveBuffer(&inputWorkspace, bufferMemory.data());
+    }
+    std::vector<Enlighten::PointMaterial> points;
+    std::vector<Geo::GeoGuid> guids;
+    Enlighten::ClusterAlbedoWorkspaceMaterialData data{};
+    struct alignas(16) Block
+    {
+        uint8_t bytes[16];
+    };
+    std::vector<Block> workspaceMemory, bufferMemory;
+    Enlighten::DynamicMaterialWorkspace* workspace = nullptr;
+    Enlighten::InputWorkspace inputWorkspace{};
+    Enlighten::EmissiveBuffer* buffer = nullptr;
+};
+} // namespace
+
+TEST(EnlightenMaterials, ADynamicMaterialsColourReplacesItsPointsEmission)
+{
+    OnePointPerMaterial m;
+    ASSERT_NE(nullptr, m.workspace);
+    // Texels (0, 0) and (1, 0) of a 2 × 1 image emit 0.5 and 0.25.
+    const Geo::GeoFp16Texture::Pixel image[2] = {
+        {Geo::ConvertFloatToHalf(0.5f), 0, 0, 0}, {Geo::ConvertFloatToHalf(0.25f), 0, 0, 0}};
+    int32_t lookup = 0;
+    ASSERT_EQ(sizeof(lookup), Enlighten::CalcMaterialGuidsLookupWorkspaceSize(&m.data));
+    const Geo::GeoGuid none = Geo::GeoGuid::Invalid();
+    EXPECT_FALSE(Enlighten::InitialiseMaterialEmissiveAsDynamic(m.workspace, &m.data, Geo::GeoGuid{9, 9}, none, none,
+                                                                &lookup));
+    ASSERT_TRUE(Enlighten::InitialiseMaterialEmissiveAsDynamic(m.workspace, &m.data, Geo::GeoGuid{2, 0}, none, none,
+                                                               &lookup));
+    const float colour[4] = {3.0f, 2.0f, 1.0f, 1.0f};
+    ASSERT_TRUE(Enlighten::SetMaterialEmissiveColour(m.workspace, &m.data, Geo::GeoGuid{2, 0}, none, none, colour,
+                                                     &lookup));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTextureFp16(m.workspace, &m.data, {image, 2, 1, 16}, 1, nullptr));
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(m.workspace, &m.data, m.buffer));
+    // The buffer's 16-byte header, then four floats per point.
+    const float* values = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(m.buffer) + 16);
+    EXPECT_FLOAT_EQ(0.5f, values[0]);
+    EXPECT_FLOAT_EQ(0.25f, values[4]);
+    EXPECT_FLOAT_EQ(3.0f, values[8]) << "the dynamic material's point";
+    EXPECT_FLOAT_EQ(1.0f, values[10]);
+    // A texel outside the image emits nothing; a buffer of another size is refused.
+    m.points[0].m_TexelX = 5;
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTextureFp16(m.workspace, &m.data, {image, 2, 1, 16}, 1, nullptr));
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(m.workspace, &m.data, m.buffer));
+    EXPECT_FLOAT_EQ(0.0f, values[0]);
+    EXPECT_FALSE(Enlighten::InitialiseEmissiveBufferFromTextureFp16(m.workspace, &m.data, {image, 2, 1, 8}, 1, nullptr))
+        << "row pitch below the width";
+}
+
+TEST(EnlightenManager, RefusesWhatDoesNotFit)
+{
+    Enlighten::MultithreadCpuUpdateManager* manager =
+        Enlighten::MultithreadCpuUpdateManager::Create(Enlighten::UpdateManagerProperties());
+    ASSERT_NE(nullptr, manager);
+    Enlighten::RadProbeSetCore core{};
+    core.m_ProbeCount = 2;
+    std::vector<float> output(54);
+    EXPECT_EQ(nullptr, manager->AllocateProbeSet(&core, false, nullptr, 9, output.data(), 53 * sizeof(float)));
+    EXPECT_EQ(nullptr, manager->AllocateProbeSet(&core, false, nullptr, 4, output.data(), 54 * sizeof(float)));
+    EXPECT_EQ(nullptr, manager->AllocateProbeSet(nullptr, false, nullptr, 9, output.data(), 54 * sizeof(float)));
+    EXPECT_EQ(nullptr, manager->AllocateSystem(nullptr, nullptr, 1));
+    Enlighten::RadSystemCore systemCore{};
+    EXPECT_EQ(nullptr, manager->AllocateSystemSolutionSpace(&systemCore, nullptr, nullptr,
+                                                            Enlighten::IrradianceOutputFormatRgb9e5))
+        << "no irradiance texture";
+    EXPECT_FALSE(manager->EnqueueAddSystem(nullptr));
+    EXPECT_FALSE(manager->EnqueueAddProbeSet(nullptr));
+    EXPECT_FALSE(manager->IsUpdateLimited());
+    manager->Release();
+}
