@@ -1,4 +1,5 @@
 #include "Runtime/GI/ChartMask.h"
+#include "Runtime/GI/Enlighten/EnlightenDataPath.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/GI/GIDataFiles.h"
@@ -221,4 +222,25 @@ TEST_F(GISystemTextureTest, UnknownTypesLogAndGiveRGBA)
         EXPECT_EQ(kTexColorSpaceSRGB, texture->GetStoredColorSpace());
         texturetests::DestroyTexture(texture);
     }
+}
+
+TEST(GIDataFiles, SceneDataFolderIsGIAndTheSceneNameBesideTheScene)
+{
+    const struct
+    {
+        const char* scene;
+        const char* folder;
+    } cases[] = {{"Levels/Main.vorla", "Levels/GI/Main"},
+                 {"Levels/Main", "Levels/GI/Main"},
+                 {"Main.scene", "GI/Main"},
+                 {"archive:/CAB-12/BuildPlayer-Main", "archive:/CAB-12/GI/BuildPlayer-Main"}};
+    for (const auto& c : cases)
+    {
+        core::string folder;
+        GetEnlightenDataPathFromScenePath(c.scene, folder);
+        EXPECT_EQ(c.folder, folder) << c.scene;
+    }
+    core::string path = "stale";
+    GetEnlightenLoadingPathForSceneHandle(12345, path);
+    EXPECT_EQ("", path) << "no scene has the handle";
 }
