@@ -2,9 +2,14 @@
 // material's colour replaces its points' emission, and what the manager
 // refuses to allocate.
 #include "Platform/Enlighten/Enlighten.h"
+#include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -94,4 +99,36 @@ TEST(EnlightenManager, RefusesWhatDoesNotFit)
     EXPECT_FALSE(manager->EnqueueAddProbeSet(nullptr));
     EXPECT_FALSE(manager->IsUpdateLimited());
     manager->Release();
+}
+
+TEST(GeoHalf, ConversionsMatchNumpysFloat16)
+{
+    const float values[] = {0.0f, -0.0f, 1.0f, -2.5f, 0.1f, 1e-5f, 6e-8f, 3e-8f, 65504.0f, 65520.0f, 70000.0f,
+                            -1e9f, 0.33333334f, 2049.0f, 2051.0f, 1.0009765625f};
+    std::ostringstream exact;
+    exact << std::scientific;
+    exact.precision(17);
+    for (float v : values)
+        exact << (exact.tellp() > 0 ? "," : "") << double(v);
+    int status = -1;
+    const std::string printed = RunCommand(std::string(VORLA_NUMPY_PYTHON) +
+                                               " -c \"import numpy as np; print(' '.join(str(int(h)) for h in np.array([" +
+                                               exact.str() + "], dtype=np.float32).astype(np.float16).view(np.uint16)))\"",
+                                           &status);
+    ASSERT_EQ(0, status) << printed;
+    std::istringstream in(printed);
+    for (float v : values)
+    {
+        int expected = -1;
+        in >> expected;
+        const uint16_t half = Geo::ConvertFloatToHalf(v);
+        EXPECT_EQ(expected, int(half)) << v;
+        // Back to float: exact for every half that is not infinite.
+        if ((half & 0x7C00u) != 0x7C00u)
+        {
+            const int exponent = (half >> 10) & 0x1F;
+            const double magnitude = std::ldexp(double((half & 0x3FF) | (exponent ? 0x400 : 0)), std::max(1, exponent) - 25);
+            EXPECT_FLOAT_EQ(float((half & 0x8000) ? -magnitude : magnitude), Geo::ConvertHalfToFloat(half)) << v;
+        }
+    }
 }
