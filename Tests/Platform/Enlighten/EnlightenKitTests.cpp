@@ -2,6 +2,7 @@
 // material's colour replaces its points' emission, and what the manager
 // refuses to allocate.
 #include "Platform/Enlighten/Enlighten.h"
+#include "Tests/Support/GeoMemoryStream.h"
 #include "Tests/Support/RunCommand.h"
 
 #include <gtest/gtest.h>
@@ -131,4 +132,64 @@ TEST(GeoHalf, ConversionsMatchNumpysFloat16)
             EXPECT_FLOAT_EQ(float((half & 0x8000) ? -magnitude : magnitude), Geo::ConvertHalfToFloat(half)) << v;
         }
     }
+}
+
+namespace
+{
+// A one-point input workspace with the given optional sections after it.
+std::vector<uint8_t> WorkspaceWithSections(const std::vector<std::vector<uint8_t>>& sections)
+{
+    geotests::Bytes b;
+    b.U32(0x31535749u).I32(5).U32(0x11).U32(0).U32(0x22).U32(0);
+    b.U32(1).I32(1).I32(1);
+    for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.5f})
+        b.F32(f);
+    b.U32(uint32_t(sections.size()));
+    for (const auto& s : sections)
+        b.Put(s.data(), s.size());
+    return b.Data();
+}
+
+std::vector<uint8_t> Section(uint32_t id, uint32_t length, size_t actual)
+{
+    geotests::Bytes b;
+    b.U32(id).U32(length);
+    std::vector<uint8_t> body(actual, 0x5A);
+    b.Put(body.data(), body.size());
+    return b.Data();
+}
+} // namespace
+
+TEST(EnlightenReaders, OptionalSectionsAreSkippedAndTheirLengthsChecked)
+{
+    const struct
+    {
+        std::vector<std::vector<uint8_t>> sections;
+        bool loads;
+        const char* what;
+    } cases[] = {
+        {{}, true, "no section"},
+        {{Section(1, 8, 8), Section(64, 0, 0)}, true, "sections of other ids"},
+        {{Section(1, 8, 4)}, false, "a section longer than the file"},
+        {{Section(1, 0xFFFFFFF0u, 4)}, false, "a section claiming 4 GiB"},
+    };
+    for (const auto& c : cases)
+    {
+        geotests::MemoryStream stream(WorkspaceWithSections(c.sections));
+        Enlighten::InputWorkspace* workspace = Enlighten::ReadInputWorkspace(stream, Enlighten::kAllSections);
+        EXPECT_EQ(c.loads, workspace != nullptr) << c.what;
+        if (workspace)
+        {
+            EXPECT_EQ(1u, workspace->m_PointCount);
+            EXPECT_FLOAT_EQ(1.0f, workspace->m_Points[0].m_Normal[1]);
+        }
+        Enlighten::DeleteInputWorkspace(workspace);
+    }
+    // A point count beyond the bytes left is refused before anything is allocated.
+    std::vector<uint8_t> lying = WorkspaceWithSections({});
+    lying[24] = 0xFF;
+    lying[25] = 0xFF;
+    lying[26] = 0x7F;
+    geotests::MemoryStream stream(lying);
+    EXPECT_EQ(nullptr, Enlighten::ReadInputWorkspace(stream, Enlighten::kAllSections));
 }
