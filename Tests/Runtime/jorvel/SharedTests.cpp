@@ -58,3 +58,24 @@ TEST(JorvelAllocator, AllocatesAlignedUnderItsLabel)
     allocator.Deallocate(p);
     allocator.Deallocate(nullptr);
 }
+
+#include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+
+#include <cstddef>
+
+TEST(ClipMuscleConstant, FieldsKeepTheirStoredOrder)
+{
+    using jorvel::animation::ClipMuscleConstant;
+    const size_t offsets[] = {offsetof(ClipMuscleConstant, m_LoopDeltaPose), offsetof(ClipMuscleConstant, m_BodyStartX),
+                              offsetof(ClipMuscleConstant, m_BodyStopX), offsetof(ClipMuscleConstant, m_LeftFootStartX),
+                              offsetof(ClipMuscleConstant, m_RightFootStartX), offsetof(ClipMuscleConstant, m_Clip),
+                              offsetof(ClipMuscleConstant, m_StartTime), offsetof(ClipMuscleConstant, m_CycleOffset),
+                              offsetof(ClipMuscleConstant, m_CurveIndexArray), offsetof(ClipMuscleConstant, m_StartStopValues),
+                              offsetof(ClipMuscleConstant, m_Mirror), offsetof(ClipMuscleConstant, m_HeightFromLowestFoot)};
+    for (size_t i = 1; i < sizeof offsets / sizeof offsets[0]; ++i)
+        EXPECT_LT(offsets[i - 1], offsets[i]) << i;
+    // The 16 bytes between the start-stop values and the flags.
+    EXPECT_EQ(offsetof(ClipMuscleConstant, m_Mirror) - offsetof(ClipMuscleConstant, m_StartStopValues), 8u + 16u);
+    ClipMuscleConstant constant;
+    EXPECT_EQ(constant.m_CurveIndexArray[199], -1);
+}
