@@ -202,7 +202,9 @@ void Skeleton2BoneAdjustHint(const Skeleton* skeleton, int32_t top, int32_t midd
         return;
     float4 i = xyz0(hint - t) - a * math::dot3(hint - t, a);
     float iLength = math::length3(i);
-    if (iLength == 0.0f)
+    // The swing turns B onto I whatever I's length, so a hint on the axis up
+    // to rounding would turn the limb by an arbitrary angle.
+    if (iLength <= 1e-6f * math::length3(hint - t))
         return;
     float f = (math::length3(m - t) + math::length3(e - m)) * threshold;
     if (!(h > f))
