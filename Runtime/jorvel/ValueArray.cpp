@@ -188,31 +188,22 @@ void Fill(T* values, uint32_t count, const T& value)
         values[i] = value;
 }
 
-template<class T>
-T* Carve(char* block, size_t& offset, uint32_t count)
-{
-    offset = AlignUp(offset, alignof(T));
-    T* p = count != 0 ? reinterpret_cast<T*>(block + offset) : nullptr;
-    offset += sizeof(T) * count;
-    return p;
-}
-
 ValueArray* NewValueArray(const KindCounts& n, memory::Allocator& allocator)
 {
     size_t size = sizeof(ValueArray);
     size = AlignUp(size, 16) + 16 * (size_t(n.position) + n.quaternion + n.scale);
     size = AlignUp(size, 4) + 4 * (size_t(n.floats) + n.ints) + n.bools;
-    char* block = static_cast<char*>(allocator.Allocate(size, 64));
+    void* block = allocator.Allocate(size, 64);
     if (block == nullptr)
         return nullptr;
-    ValueArray* values = new (block) ValueArray;
-    size_t offset = sizeof(ValueArray);
-    float4* positions = Carve<float4>(block, offset, n.position);
-    float4* quaternions = Carve<float4>(block, offset, n.quaternion);
-    float4* scales = Carve<float4>(block, offset, n.scale);
-    float* floats = Carve<float>(block, offset, n.floats);
-    int32_t* ints = Carve<int32_t>(block, offset, n.ints);
-    uint8_t* bools = Carve<uint8_t>(block, offset, n.bools);
+    memory::InPlaceAllocator carve(block, size);
+    ValueArray* values = carve.Construct<ValueArray>();
+    float4* positions = carve.Construct<float4>(n.position);
+    float4* quaternions = carve.Construct<float4>(n.quaternion);
+    float4* scales = carve.Construct<float4>(n.scale);
+    float* floats = carve.Construct<float>(n.floats);
+    int32_t* ints = carve.Construct<int32_t>(n.ints);
+    uint8_t* bools = carve.Construct<uint8_t>(n.bools);
     Fill(positions, n.position, float4(0.0f, 0.0f, 0.0f, 0.0f));
     Fill(quaternions, n.quaternion, math::quatIdentity());
     Fill(scales, n.scale, float4(1.0f, 1.0f, 1.0f, 0.0f));

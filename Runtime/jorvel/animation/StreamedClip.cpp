@@ -14,9 +14,9 @@ namespace
 constexpr uint32_t kFrameHeaderWords = 2;
 constexpr uint32_t kKeyWords = 5;
 
-uint32_t BlockCount(uint32_t curveCount)
+size_t BlockCount(uint32_t curveCount)
 {
-    return (curveCount + 3) / 4;
+    return (size_t(curveCount) + 3) / 4;
 }
 
 float WordAsFloat(uint32_t word)
@@ -41,7 +41,7 @@ void CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memo
     memory.m_CurveCount = clip.m_CurveCount;
     memory.m_Time = -std::numeric_limits<float>::infinity();
     memory.m_ReadByteOffset = 0;
-    const uint32_t blocks = BlockCount(clip.m_CurveCount);
+    const size_t blocks = BlockCount(clip.m_CurveCount);
     StreamedCacheBlock* cache = nullptr;
     if (blocks != 0)
     {
