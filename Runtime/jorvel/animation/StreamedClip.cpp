@@ -42,15 +42,10 @@ void CreateStreamedClipMemory(const StreamedClip& clip, StreamedClipMemory& memo
     memory.m_Time = -std::numeric_limits<float>::infinity();
     memory.m_ReadByteOffset = 0;
     const size_t blocks = BlockCount(clip.m_CurveCount);
-    StreamedCacheBlock* cache = nullptr;
-    if (blocks != 0)
-    {
-        cache = static_cast<StreamedCacheBlock*>(allocator.Allocate(sizeof(StreamedCacheBlock) * blocks, 16));
-        if (cache != nullptr)
-            std::memset(cache, 0, sizeof(StreamedCacheBlock) * blocks);
-        else
-            memory.m_CurveCount = 0;
-    }
+    // Zeroed: float4 starts at 0.
+    StreamedCacheBlock* cache = blocks != 0 ? allocator.Construct<StreamedCacheBlock>(blocks, 16) : nullptr;
+    if (cache == nullptr)
+        memory.m_CurveCount = 0;
     memory.m_Cache.Set(cache);
 }
 
@@ -100,9 +95,9 @@ void SeekClip(const StreamedClip& clip, StreamedClipMemory& memory, float time)
                 continue;
             StreamedCacheBlock& block = cache[curve / 4];
             const uint32_t lane = curve % 4;
-            block.m_Time[lane] = frameTime;
+            block.m_Time.v[lane] = frameTime;
             for (int c = 0; c < 4; ++c)
-                block.m_Coeff[c][lane] = WordAsFloat(key[1 + c]);
+                block.m_Coeff[c].v[lane] = WordAsFloat(key[1 + c]);
         }
         pos += kFrameHeaderWords + keyCount * kKeyWords;
     }
@@ -116,15 +111,13 @@ void SampleClip(const StreamedClip& clip, StreamedClipMemory& memory, float time
     const StreamedCacheBlock* cache = memory.m_Cache.Get();
     const uint32_t count = clip.m_CurveCount < memory.m_CurveCount ? clip.m_CurveCount : memory.m_CurveCount;
     const uint32_t fullBlocks = count / 4;
+    const math::float4 t(time);
     for (uint32_t b = 0; b < fullBlocks; ++b)
     {
         const StreamedCacheBlock& block = cache[b];
-        float* out = output + b * 4;
-        for (int l = 0; l < 4; ++l)
-        {
-            const float u = time - block.m_Time[l];
-            out[l] = ((block.m_Coeff[0][l] * u + block.m_Coeff[1][l]) * u + block.m_Coeff[2][l]) * u + block.m_Coeff[3][l];
-        }
+        const math::float4 u = t - block.m_Time;
+        const math::float4 value = ((block.m_Coeff[0] * u + block.m_Coeff[1]) * u + block.m_Coeff[2]) * u + block.m_Coeff[3];
+        std::memcpy(output + b * 4, &value, sizeof(value));
     }
     for (uint32_t c = fullBlocks * 4; c < count; ++c)
     {

@@ -2,6 +2,7 @@
 // Streamed curves: piecewise cubic keys sorted by time, read forward through a
 // cursor so that playing forward reads only the keys that became due.
 
+#include "Runtime/Math/Simd/float4.h"
 #include "Runtime/Serialize/OffsetPtr.h"
 
 #include <cstdint>
@@ -26,8 +27,8 @@ struct StreamedClip
 // c % 4 of block c / 4) so that the curves evaluate four at a time.
 struct StreamedCacheBlock
 {
-    float m_Time[4];
-    float m_Coeff[4][4];
+    math::float4 m_Time;
+    math::float4 m_Coeff[4];
 };
 
 struct StreamedClipMemory
