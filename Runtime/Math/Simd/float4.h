@@ -67,13 +67,20 @@ inline float dot3(const float4& a, const float4& b)
 // Lane w of the result is 0.
 inline float4 cross(const float4& a, const float4& b)
 {
-    float4 r = shuffle<1, 2, 0, 3>(a) * shuffle<2, 0, 1, 3>(b) - shuffle<2, 0, 1, 3>(a) * shuffle<1, 2, 0, 3>(b);
-    r.w = 0.0f;
+    float4_v r = __builtin_shufflevector(a.v, a.v, 1, 2, 0, 3) * __builtin_shufflevector(b.v, b.v, 2, 0, 1, 3) -
+                 __builtin_shufflevector(a.v, a.v, 2, 0, 1, 3) * __builtin_shufflevector(b.v, b.v, 1, 2, 0, 3);
     return r;
 }
 inline float length(const float4& a) { return std::sqrt(dot(a, a)); }
 inline float length3(const float4& a) { return std::sqrt(dot3(a, a)); }
 
-inline float4 xyz0(const float4& a) { return float4(a.x, a.y, a.z, 0.0f); }
+inline float4 xyz0(const float4& a)
+{
+    const float4_v zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    return float4_v(__builtin_shufflevector(a.v, zero, 0, 1, 2, 4));
+}
+// Every lane holds lane I of a.
+template<int I>
+inline float4 broadcast(const float4& a) { return float4_v(__builtin_shufflevector(a.v, a.v, I, I, I, I)); }
 
 } // namespace math

@@ -10,20 +10,19 @@ inline float4 quatIdentity() { return float4(0.0f, 0.0f, 0.0f, 1.0f); }
 
 inline float4 quatMul(const float4& a, const float4& b)
 {
-    return float4(a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                  a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                  a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
+    const float4 signs(1.0f, 1.0f, 1.0f, -1.0f);
+    return broadcast<3>(a) * b + shuffle<0, 1, 2, 0>(a) * shuffle<3, 3, 3, 0>(b) * signs +
+           shuffle<1, 2, 0, 1>(a) * shuffle<2, 0, 1, 1>(b) * signs - shuffle<2, 0, 1, 2>(a) * shuffle<1, 2, 0, 2>(b);
 }
 
-inline float4 quatConj(const float4& q) { return float4(-q.x, -q.y, -q.z, q.w); }
+inline float4 quatConj(const float4& q) { return q * float4(-1.0f, -1.0f, -1.0f, 1.0f); }
 
 // v rotated by the unit quaternion q; lane w of the result is 0.
 inline float4 quatMulVec(const float4& q, const float4& v)
 {
     float4 u = xyz0(q);
     float4 t = cross(u, v) * 2.0f;
-    return xyz0(v + t * q.w + cross(u, t));
+    return xyz0(v + t * broadcast<3>(q) + cross(u, t));
 }
 
 // q with its x, y, z scaled by w, renormalised: the share w of q's rotation.

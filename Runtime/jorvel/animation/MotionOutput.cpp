@@ -233,7 +233,11 @@ void MotionOutputSetDeltaPosition(MotionOutput& output, const float4& position)
 
 void MotionOutputSetDeltaRotation(MotionOutput& output, const float4& rotation)
 {
+    // Taking the vector part as it is would turn a quaternion of negative w
+    // into the inverse rotation; its negation is the same rotation with w >= 0.
     float4 q = math::normalize(rotation);
+    if (q.w < 0.0f)
+        q = -q;
     float s = math::length3(q);
     float4 vector = s == 0.0f ? float4(0.0f) : math::xyz0(q) / s * (2.0f * std::asin(std::fmin(s, 1.0f)));
     output.m_AngularVelocity = output.m_DeltaTime == 0.0f ? float4(0.0f) : vector / output.m_DeltaTime;

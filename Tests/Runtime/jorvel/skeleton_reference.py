@@ -4,8 +4,7 @@
 #   global N, then N lines "parent tx ty tz qx qy qz qw s": the global
 #     translation and rotation of each node (4x4 products down the tree);
 #   setdof type pre(4) post(4) sign(3) min(3) max(3) values(3): the local
-#     rotation the values give;
-#   euler order x y z: the quaternion of the Euler angles, first axis first.
+#     rotation the values give.
 import sys
 
 import numpy as np
@@ -69,10 +68,6 @@ def main():
                     v = [tx, ty, tz, 1]
                 r = R.from_quat(v)
             print(quat_out((pre * r * post.inv()).as_quat()))
-        elif cmd[0] == "euler":
-            order = ["xyz", "xzy", "yzx", "yxz", "zxy", "zyx"][int(cmd[1])]
-            e = [float(x) for x in cmd[2:5]]
-            print(quat_out(R.from_euler(order, [e["xyz".index(c)] for c in order]).as_quat()))
 
 
 main()
