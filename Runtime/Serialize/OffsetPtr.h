@@ -4,6 +4,7 @@
 
 #include "Runtime/Serialize/SerializeTraits.h"
 
+#include <cstddef>
 #include <cstdint>
 
 template<class T>
@@ -21,6 +22,7 @@ public:
     bool IsNull() const { return m_Offset == 0; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
+    T& operator[](size_t i) const { return Get()[i]; }
 
 private:
     int64_t m_Offset;
