@@ -1,6 +1,7 @@
 // The animation core's skeleton over a hierarchy of the running player:
-// built at frame 3 from the "Canvas" objects' transforms, its global pose
-// must land every node where the transform hierarchy puts it.
+// built at frame 3 from the "Canvas" objects' transforms, turned and scaled
+// just before that frame, its global pose must land every node where the
+// transform hierarchy puts it.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -43,8 +44,29 @@ void Collect(Transform& transform, int32_t parent, const std::string& path, std:
 math::float4 Float4(const Vector3f& v) { return math::float4(v.x, v.y, v.z, 0.0f); }
 math::float4 Float4(const Quaternionf& q) { return math::float4(q.x, q.y, q.z, q.w); }
 
+// The UI hierarchy stands upright at scale 1; turning and scaling each of its
+// objects before frame 3 makes the comparison exercise the rotations.
+void TurnAll(Transform& transform, int depth)
+{
+    float a = 0.3f + 0.2f * depth;
+    Quaternionf q = Normalize(Quaternionf(std::sin(a) * 0.6f, std::cos(a) * 0.3f, 0.5f, 1.0f));
+    transform.SetLocalRotation(q);
+    float s = 1.0f + 0.1f * depth;
+    transform.SetLocalScale(Vector3f(s, s, s));
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        TurnAll(transform.GetChild(i), depth + 1);
+}
+
 class SkeletonController : public playerscene::CountingController
 {
+    void BeforeFrame(uint64_t frame) override
+    {
+        GameObject* canvas = frame == 3 ? playerscene::Named("Canvas") : nullptr;
+        if (canvas != nullptr)
+            for (int i = 0; i < canvas->QueryComponent<Transform>()->GetChildrenCount(); ++i)
+                TurnAll(canvas->QueryComponent<Transform>()->GetChild(i), 1);
+    }
+
     void AfterFrame(uint64_t frame) override
     {
         if (frame != 3)

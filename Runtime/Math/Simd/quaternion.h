@@ -28,9 +28,10 @@ inline float4 quatMulVec(const float4& q, const float4& v)
 // q with its x, y, z scaled by w, renormalised: the share w of q's rotation.
 inline float4 quatWeight(const float4& q, float w) { return normalize(float4(q.x * w, q.y * w, q.z * w, q.w)); }
 
-// b negated when its dot product with a is negative (sign bit set), so sums
-// stay on one hemisphere.
-inline float4 quatAlign(const float4& a, const float4& b) { return std::signbit(dot(a, b)) ? -b : b; }
+// b negated when its dot product with a is negative, so sums stay on one
+// hemisphere; a zero a (an empty accumulator, whose dot product may be -0)
+// never negates.
+inline float4 quatAlign(const float4& a, const float4& b) { return dot(a, b) < 0.0f ? -b : b; }
 
 // Rotation by angle (radians) about a unit axis.
 inline float4 quatAxisAngle(const float4& axis, float angle)

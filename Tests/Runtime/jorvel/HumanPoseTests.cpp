@@ -93,9 +93,15 @@ TEST(HumanPose, BlendEndFillsTheMissingWeightWithIdentity)
     ExpectSameRotation(acc.m_RootX.q, math::quatIdentity(), 0.0f);
     EXPECT_EQ(acc.m_Goals[3].m_X.q.w, 1.0f);
 
-    const HumanPose in = SamplePose();
+    HumanPose in = SamplePose();
+    // Every lane negative: each product with the zero accumulator is -0.
+    in.m_RootX.q = -Unit(0.1f, 0.3f, 0.2f, 0.9f);
     HumanPose negated = in;
     negated.m_RootX.q = -in.m_RootX.q;
+    HumanPose first;
+    HumanPoseBlendBegin(first);
+    HumanPoseBlendNode(first, in, 1.0f);
+    EXPECT_EQ(first.m_RootX.q.w, in.m_RootX.q.w);
     HumanPoseBlendBegin(acc);
     // The first node never negates: the zero accumulator's dot product is 0.
     HumanPoseBlendNode(acc, negated, 0.6f);

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 TEST(JorvelCrc32, MatchesZlib)
@@ -18,9 +19,13 @@ TEST(JorvelCrc32, MatchesZlib)
 
 TEST(JorvelCrc32, FirstCallersOnTwoThreadsShareOneTable)
 {
-    // Run in a child so the table starts empty whatever ran before.
+    // A fresh child process, so the table starts empty whatever ran before.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            if (jorvel::crc32_table::initialized)
+                std::exit(2);
             uint32_t results[2] = {};
             std::thread a([&] { results[0] = jorvel::crc32("GravityWeight"); });
             std::thread b([&] { results[1] = jorvel::crc32("GravityWeight"); });
@@ -31,6 +36,7 @@ TEST(JorvelCrc32, FirstCallersOnTwoThreadsShareOneTable)
             std::exit(results[0] == ref && results[1] == ref && jorvel::crc32_table::initialized ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(InPlaceAllocator, AlignsAndGivesNullPastItsBlock)

@@ -114,3 +114,22 @@ TEST_F(Limb, HintSwingsTheMiddleTowardsIt)
     EXPECT_NEAR(math::dot3(newAxis, axis), 1.0f, 1e-5f);
     EXPECT_NEAR(math::dot3(perpendicular(Position(2) - Position(1)), perpendicular(hint - Position(1))), 1.0f, 1e-4f);
 }
+
+TEST_F(Limb, StraightLimbIsAimedWithoutNonFiniteRotations)
+{
+    // A straight limb has no bending plane, and a goal straight behind it no
+    // single shortest arc: both steps are skipped rather than normalising 0.
+    m_Local->m_X[2].q = math::quatIdentity();
+    m_Local->m_X[1].q = math::quatIdentity();
+    Recompute();
+    const float4 top = Position(1);
+    for (const float4& offset : {float4(0.5f, 1.0f, 0.0f, 0.0f), float4(-1.0f, 0.0f, 0.0f, 0.0f)})
+    {
+        Solve(top + offset, 1.0f);
+        for (int node : {1, 2})
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE(std::isfinite(m_Local->m_X[node].q[k])) << node;
+    }
+    Solve(top + float4(0.0f, 3.0f, 0.0f, 0.0f), 1.0f);
+    EXPECT_NEAR(math::dot3(math::normalize3(Position(3) - top), float4(0.0f, 1.0f, 0.0f, 0.0f)), 1.0f, 1e-5f);
+}
