@@ -1,0 +1,576 @@
+#include "Runtime/Graphics/ProceduralMaterial.h"
+#include "Runtime/Graphics/SubstanceArchive.h"
+#include "Runtime/Graphics/SubstanceData.h"
+#include "Runtime/Graphics/SubstanceSystem.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Utilities/CompressionLz4.h"
+#include "Runtime/Utilities/SystemInfo.h"
+#include "Runtime/VirtualFileSystem/CachingManager.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
+
+#include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+
+using namespace texturetests;
+
+namespace
+{
+void EnsureProceduralClasses()
+{
+    static const bool done = [] {
+        EnsureTextureClasses([] {
+            if (TypeManager::Get().FindTypeByPersistentTypeID(21) == nullptr)
+                RegisterClass_Material();
+            if (TypeManager::Get().FindTypeByPersistentTypeID(48) == nullptr)
+                RegisterClass_Shader();
+            RegisterClass_SubstanceArchive();
+            RegisterClass_ProceduralMaterial();
+            RegisterClass_ProceduralTexture();
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+template<class T>
+T* NewObject(const char* name)
+{
+    T* object = static_cast<T*>(Object::Produce(TypeOf<T>(), TypeOf<T>(), 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    object->SetName(name);
+    return object;
+}
+
+std::vector<uint8_t> Write(Object& object)
+{
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    MemoryCacheWriter writer(data, 64);
+    StreamedBinaryWrite<false> transfer;
+    CachedWriter& cache = transfer.Init(0);
+    cache.InitWrite(writer);
+    object.VirtualRedirectTransfer(transfer);
+    cache.CompleteWriting();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+void Read(Object& object, const std::vector<uint8_t>& bytes)
+{
+    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+    StreamedBinaryRead<false> transfer;
+    CachedReader& cache = transfer.Init(0);
+    cache.InitRead(reader, 0, bytes.size());
+    object.VirtualRedirectTransfer(transfer);
+    cache.End();
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string Script()
+{
+    return std::string(VORLA_NUMPY_PYTHON) + " " VORLA_SOURCE_DIR "/Tests/Runtime/Graphics/Procedural/procedural_forms.py ";
+}
+
+std::map<std::string, std::string> RunReader(const std::string& arguments)
+{
+    std::map<std::string, std::string> fields;
+    FILE* pipe = popen((Script() + arguments).c_str(), "r");
+    if (pipe == nullptr)
+        return fields;
+    char line[4096];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr)
+    {
+        std::string text(line);
+        const size_t eq = text.find('=');
+        if (eq != std::string::npos)
+            fields[text.substr(0, eq)] = text.substr(eq + 1, text.find_last_not_of('\n') - eq);
+    }
+    EXPECT_EQ(0, pclose(pipe));
+    return fields;
+}
+
+class ProceduralTest : public TextureDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureProceduralClasses();
+        TextureDeviceTest::SetUp();
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroySingleObject(*it);
+        TextureDeviceTest::TearDown();
+    }
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+    // A material with one output texture and a package, as a loaded one would be.
+    ProceduralMaterial* NewMaterial(const char* name = "bricks")
+    {
+        SubstanceArchive* package = Keep(NewObject<SubstanceArchive>("package"));
+        ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("bricks_diffuse"));
+        ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>(name));
+        material->SetSubstancePackage(package);
+        material->GetTextures().push_back(texture);
+        material->SetLoadingBehavior(ProceduralMaterialData::kDoNothing);
+        material->AwakeFromLoad(kDidLoadFromDisk);
+        return material;
+    }
+    static SubstanceInput Input(const char* name, int internalType, float minimum, float maximum, uint32_t flags)
+    {
+        SubstanceInput input;
+        input.name = name;
+        input.internalType = internalType;
+        input.minimum = minimum;
+        input.maximum = maximum;
+        input.flags = flags;
+        return input;
+    }
+    std::vector<Object*> m_Objects;
+};
+} // namespace
+
+TEST_F(ProceduralTest, InputsAreClampedAndRoundedByTheirKind)
+{
+    struct Case
+    {
+        int internalType;
+        uint32_t flags;
+        float in, out;
+    } cases[] = {
+        {4, SubstanceInput::kClampToRange, 9.6f, 10}, {4, SubstanceInput::kClampToRange, -3, 0},
+        {4, SubstanceInput::kClampToRange, 12.2f, 10}, {4, 0, 2.5f, 3}, {4, 0, -1.7f, -1},
+        {0, SubstanceInput::kClampToRange, 12.2f, 10}, {0, 0, 12.25f, 12.25f},
+    };
+    for (const Case& c : cases)
+    {
+        const SubstanceInput input = Input("i", c.internalType, 0, 10, c.flags);
+        SubstanceValue value;
+        value.scalar[0] = c.in;
+        ClampSubstanceInputValues(input, value);
+        EXPECT_FLOAT_EQ(c.out, value.scalar[0]) << c.internalType << " " << c.in;
+    }
+    SubstanceInput enumeration = Input("e", 4, 0, 10, 0);
+    enumeration.type = SubstanceInput::kTypeEnumeration;
+    enumeration.enumValues = {{3, "three"}, {5, "five"}};
+    SubstanceValue value;
+    value.scalar[0] = 5;
+    ClampSubstanceInputValues(enumeration, value);
+    EXPECT_FLOAT_EQ(5, value.scalar[0]);
+    value.scalar[0] = 4;
+    ClampSubstanceInputValues(enumeration, value);
+    EXPECT_FLOAT_EQ(3, value.scalar[0]);
+}
+
+TEST_F(ProceduralTest, SettingAnInputMarksItOnlyWhenItChanges)
+{
+    ProceduralMaterial* material = NewMaterial();
+    material->GetInputs() = {Input("$time", 0, -1000, 1000, 0), Input("Tiles", 4, 0, 10, 0)};
+    material->GetInputs()[1].label = "$time";
+    SubstanceInput* time = material->FindSubstanceInput("$time");
+    ASSERT_EQ(&material->GetInputs()[0], time);
+    time->flags = 0;
+
+    SubstanceValue same;
+    material->Callback_SetSubstanceInput(time, same);
+    EXPECT_EQ(0u, time->flags & SubstanceInput::kValueChanged);
+
+    SubstanceInput texture = Input("image", 5, 0, 1, 0);
+    texture.type = SubstanceInput::kTypeTexture;
+    SubstanceValue sameTexture;
+    material->Callback_SetSubstanceInput(&texture, sameTexture);
+    EXPECT_NE(0u, texture.flags & SubstanceInput::kValueChanged);
+
+    // With the cache in use, any change recomputes every output and bypasses the cache.
+    material->SetLoadingBehavior(ProceduralMaterialData::kCache);
+    material->GetInputs()[1].flags = 0;
+    material->SetSubstanceFlags(0);
+    material->SetSubstanceVector("$time", Vector4f(2, 0, 0, 0));
+    EXPECT_NE(0u, material->GetInputs()[1].flags & SubstanceInput::kApplyAtNextGeneration);
+    EXPECT_EQ(ProceduralMaterialData::kBypassCache | ProceduralMaterialData::kRegenerateAll,
+              material->GetSubstanceFlags());
+}
+
+TEST_F(ProceduralTest, SettingTheSeedOfAConstantSeedMaterialReleasesItsSubstanceData)
+{
+    ProceduralMaterial* material = NewMaterial();
+    material->GetInputs() = {Input("$randomseed", 4, 0, 100, 0)};
+    SubstanceData* data = SubstanceData::Create();
+    material->GetProceduralData().substanceData = data;
+    material->SetSubstanceFlags(ProceduralMaterialData::kConstOutputSizeAndSeed);
+    material->SetSubstanceVector("$randomseed", Vector4f(7, 0, 0, 0));
+    EXPECT_EQ(nullptr, material->GetProceduralData().substanceData);
+    EXPECT_EQ(0u, material->GetSubstanceFlags() & ProceduralMaterialData::kConstOutputSizeAndSeed);
+    EXPECT_NE(nullptr, material->GetProceduralData().archiveData);
+}
+
+TEST_F(ProceduralTest, AnimationRegeneratesAfterItsRateOrWhenTimeGoesBack)
+{
+    ProceduralMaterial* material = NewMaterial();
+    material->GetInputs() = {Input("$time", 0, -1000, 1000, 0)};
+    struct Step
+    {
+        float time;
+        int pending;
+    } steps[] = {{1.03f, 0}, {1.05f, 1}, {0.5f, 2}};
+    material->SetLastAnimationTime(1.0f);
+    material->SetPendingGenerations(0);
+    for (const Step& step : steps)
+    {
+        material->UpdateAnimation(step.time);
+        EXPECT_EQ(step.pending, material->GetPendingGenerations()) << step.time;
+    }
+    EXPECT_FLOAT_EQ(0.5f, material->GetInputs()[0].value.scalar[0]);
+}
+
+TEST_F(ProceduralTest, AcloneOfACloneKeepsBits3And7AndLosesBit5)
+{
+    ProceduralMaterial* material = NewMaterial();
+    material->SetSubstanceFlags(ProceduralMaterialData::kConstOutputSizeAndSeed | ProceduralMaterialData::kReadable);
+    ProceduralMaterial* clone = Keep(material->Clone());
+    ProceduralMaterial* second = Keep(clone->Clone());
+    const uint32_t expected = ProceduralMaterialData::kCloneTexturesPending | ProceduralMaterialData::kShareLinkedGraph
+                              | ProceduralMaterialData::kReadable;
+    EXPECT_EQ(expected, clone->GetSubstanceFlags());
+    EXPECT_EQ(expected, second->GetSubstanceFlags());
+    EXPECT_EQ(material->GetTextures(), second->GetTextures());
+    EXPECT_EQ(material->GetProceduralData().archiveData, second->GetProceduralData().archiveData);
+}
+
+TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
+{
+    ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("t"));
+    Device().ClearTextureRecords();
+    texture->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_EQ(1u, Device().uploads.size());
+    const RecordedUpload& upload = Device().uploads[0];
+    EXPECT_EQ(1, upload.width);
+    EXPECT_EQ(1, upload.height);
+    EXPECT_EQ(kFormatARGB8_UNorm, upload.format);
+    // A, R, G, B.
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 0, 0}), upload.bytes);
+    EXPECT_EQ(ProceduralTextureData::kUploadPlaceholder, texture->GetProceduralData().uploadState);
+}
+
+TEST_F(ProceduralTest, OutputsUploadTheirWholeChainAndKeepTheDeviceTextureWhenUnchanged)
+{
+    ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("t"));
+    texture->AwakeFromLoad(kDidLoadFromDisk);
+    std::vector<uint8_t> pixels(size_t(CalculateMipMapOffset(256, 64, kTexFormatRGBA32, 9)), 7);
+    SubstanceTexture_ output;
+    output.buffer = pixels.data();
+    output.level0Width = 256;
+    output.level0Height = 64;
+    output.mipmapCount = 0;
+    Device().ClearTextureRecords();
+    texture->UploadSubstanceTexture(output);
+    ASSERT_EQ(1u, Device().uploads.size());
+    EXPECT_EQ(9, Device().uploads[0].mipCount);
+    EXPECT_EQ(int(pixels.size()), Device().uploads[0].dataSize);
+    EXPECT_EQ(1u, Device().deleted.size()); // the placeholder
+    Device().ClearTextureRecords();
+    texture->UploadSubstanceTexture(output);
+    EXPECT_TRUE(Device().deleted.empty());
+    EXPECT_EQ(ProceduralTextureData::kUploadGenerated, texture->GetProceduralData().uploadState);
+
+    LogCapture log;
+    output.pixelFormat = 99;
+    texture->UploadSubstanceTexture(output);
+    EXPECT_TRUE(log.Contains("Substance output format 99 is not supposed to be generated by the Substance engine"));
+    EXPECT_EQ(kTexFormatRGBA32, texture->GetTextureParameters().textureFormat);
+
+    ColorRGBA32 out[1];
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 1, 1, out));
+    EXPECT_TRUE(log.Contains("Substance  should be set to RAW in order to use GetPixels32 on its texture outputs."));
+}
+
+TEST_F(ProceduralTest, StoredTexturesDeriveTheirGeneratedFormatAndUsage)
+{
+    const std::string folder = MakeTestFolder("procedural-texture");
+    struct Case
+    {
+        int stored, format, generated, usage, usageAfter;
+    } cases[] = {{7, 0, kTexFormatPVRTC_RGBA4, 3, 4}, {9, 0, kTexFormatPVRTC_RGBA4, 0, 0}, {1, 1, kTexFormatRGBA32, 2, 2},
+                 {2, 2, kTexFormatPVRTC_RGB4, 0, 0}};
+    for (const Case& c : cases)
+    {
+        const std::string path = folder + "/texture.bin";
+        ASSERT_EQ(0, std::system((Script() + "write-texture " + path + " " + std::to_string(c.stored) + " " +
+                                  std::to_string(c.usage)).c_str()));
+        ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("t"));
+        Read(*texture, ReadFile(path));
+        texture->AwakeFromLoad(kDidLoadFromDisk);
+        EXPECT_EQ(c.format, texture->GetProceduralData().format) << c.stored;
+        EXPECT_EQ(c.generated, texture->GetProceduralData().textureFormat) << c.stored;
+        EXPECT_EQ(c.usageAfter, int(texture->GetUsageMode())) << c.stored;
+        EXPECT_EQ(7u, texture->GetProceduralData().StoredUID());
+    }
+}
+
+TEST_F(ProceduralTest, StoredMaterialsReadTheirFlagsBehaviourAndPrototype)
+{
+    const std::string folder = MakeTestFolder("procedural-material");
+    ProceduralMaterial* plain = Keep(NewObject<ProceduralMaterial>("base"));
+    // The material's own part of the stream, as our writer makes it; Python adds the rest.
+    Material* base = Keep(NewObject<Material>("base"));
+    WriteFile(folder + "/base.bin", Write(*base));
+    struct Case
+    {
+        const char* flags;
+        const char* behaviour;
+        const char* prototype;
+        int readBehaviour;
+        uint32_t readFlags;
+        const char* readPrototype;
+    } cases[] = {{"0x20001", "4", "graph", 4, 0, "graph"}, {"0x20001", "1", "graph", 1, 0, "graph"},
+                 {"0x1004", "0", "", 0, 0x1004, "base"}};
+    for (const Case& c : cases)
+    {
+        const std::string path = folder + "/material.bin";
+        ASSERT_EQ(0, std::system((Script() + "write-material " + path + " " + folder + "/base.bin " + c.flags + " " +
+                                  c.behaviour + " '" + c.prototype + "'").c_str()));
+        ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("base"));
+        Read(*material, ReadFile(path));
+        EXPECT_EQ(c.readBehaviour, material->GetLoadingBehavior()) << c.flags << c.behaviour;
+        EXPECT_EQ(c.readFlags, material->GetSubstanceFlags()) << c.flags << c.behaviour;
+        EXPECT_EQ(c.readPrototype, std::string(material->GetProceduralData().prototypeName.c_str()));
+        EXPECT_EQ(512, material->GetWidth());
+        ASSERT_EQ(1u, material->GetInputs().size());
+        const SubstanceInput& input = material->GetInputs()[0];
+        EXPECT_EQ("$randomseed", std::string(input.name.c_str()));
+        // Read inputs are applied at the next generation and push no standing hint.
+        EXPECT_EQ(SubstanceInput::kClampToRange | SubstanceInput::kApplyAtNextGeneration, input.flags);
+        EXPECT_EQ(1234u, input.internalIdentifier);
+        EXPECT_EQ(2u, input.alteredTexturesUID.size());
+        ASSERT_EQ(1u, input.enumValues.size());
+        EXPECT_EQ("three", std::string(input.enumValues[0].text.c_str()));
+        EXPECT_EQ(16, int(material->GetProceduralData().hash.hashData.bytes[15]));
+    }
+
+    // Writing stores bit 17 and clears it in memory; Python reads our stream back.
+    plain->GetInputs() = {Input("$outputsize", 8, 0, 12, 0)};
+    plain->GetProceduralData().prototypeName = "graph";
+    plain->SetSubstanceFlags(ProceduralMaterialData::kBypassCache | ProceduralMaterialData::kReadable);
+    plain->SetLoadingBehavior(4);
+    WriteFile(folder + "/written.bin", Write(*plain));
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReadable), plain->GetSubstanceFlags());
+    std::map<std::string, std::string> fields =
+        RunReader("read-material " + folder + "/written.bin " + std::to_string(Write(*base).size()));
+    EXPECT_EQ("0x21000", fields["flags"]);
+    EXPECT_EQ("4", fields["behaviour"]);
+    EXPECT_EQ("$outputsize", fields["input"]);
+    EXPECT_EQ("graph", fields["prototype"]);
+    EXPECT_EQ("9,9", fields["size"]);
+    EXPECT_EQ("42", fields["rate"]);
+    EXPECT_EQ("1", fields["end"]);
+}
+
+namespace
+{
+// The stored form of version 2: one "m_MaximumSize" for both sides.
+struct OldProceduralMaterial
+{
+    int maximumSize = 10;
+    static const char* GetTypeString() { return "ProceduralMaterial"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(maximumSize, "m_MaximumSize");
+    }
+};
+} // namespace
+
+TEST_F(ProceduralTest, VersionTwoReadsItsMaximumSizeAsBothSides)
+{
+    OldProceduralMaterial old;
+    TypeTree tree;
+    GenerateTypeTreeTransfer generate(tree, 0, &old, sizeof(old));
+    generate.TransferWithTypeString(old, "Base", OldProceduralMaterial::GetTypeString(), 0);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    MemoryCacheWriter writer(bytes, 64);
+    StreamedBinaryWrite<false> write;
+    CachedWriter& out = write.Init(0);
+    out.InitWrite(writer);
+    old.Transfer(write);
+    out.CompleteWriting();
+
+    ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("old"));
+    MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
+    SafeBinaryRead transfer;
+    CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
+    cache.InitRead(reader, 0, bytes.size());
+    material->VirtualRedirectTransfer(transfer);
+    cache.End();
+    EXPECT_EQ(10, material->GetWidth());
+    EXPECT_EQ(10, material->GetHeight());
+    EXPECT_EQ("old", std::string(material->GetProceduralData().prototypeName.c_str()));
+}
+
+namespace
+{
+struct LibraryProvider : SystemInfoProvider
+{
+    explicit LibraryProvider(const std::string& path) : library(path) {}
+    core::string GetLibraryPath() override { return core::string(library.c_str()); }
+    std::string library;
+};
+
+class ProceduralCacheTest : public ProceduralTest
+{
+protected:
+    void SetUp() override
+    {
+        ProceduralTest::SetUp();
+        m_Folder = MakeTestFolder("procedural-cache");
+        m_Provider = new LibraryProvider(m_Folder);
+        SetSystemInfoProvider(m_Provider);
+        m_OwnsFileSystem = GetFileSystemPtr() == nullptr;
+        if (m_OwnsFileSystem)
+            FileSystem::Start();
+        SubstanceSystem::g_SubstanceSystem = new SubstanceSystem();
+        GetCachingManager().GetDefaultCache()->WaitForIndex();
+        m_Record.loadingBehavior = ProceduralMaterialData::kCache;
+        for (int i = 0; i < 16; ++i)
+            m_Record.hash.hashData.bytes[i] = uint8_t(i + 1);
+        ProceduralTextureData texture;
+        texture.textureInstanceID = 5;
+        texture.substanceTextureUID = uint64_t(42) << 32;
+        texture.textureFormat = kTexFormatRGBA32;
+        m_Record.textures.push_back(texture);
+    }
+    void TearDown() override
+    {
+        for (auto& entry : GetSubstanceSystem().GetCurrentOutputs())
+            SubstanceSystem::OnFree(entry.second.buffer);
+        GetSubstanceSystem().GetCurrentOutputs().clear();
+        delete SubstanceSystem::g_SubstanceSystem;
+        SubstanceSystem::g_SubstanceSystem = nullptr;
+        CleanupCachingManagers();
+        if (m_OwnsFileSystem)
+            FileSystem::Shutdown();
+        SetSystemInfoProvider(nullptr);
+        delete m_Provider;
+        ProceduralTest::TearDown();
+    }
+    // A 16 x 8 RGBA chain of the given mip count whose first texel is (1, 2, 3, 4).
+    void WriteOutput(int mipCount)
+    {
+        const int mips = mipCount != 0 ? mipCount : CalculateMipMapCount3D(16, 8, 1);
+        m_Pixels.assign(size_t(CalculateMipMapOffset(16, 8, kTexFormatRGBA32, mips)), 9);
+        for (int i = 0; i < 4; ++i)
+            m_Pixels[size_t(i)] = uint8_t(i + 1);
+        SubstanceTexture_ output;
+        output.buffer = m_Pixels.data();
+        output.level0Width = 16;
+        output.level0Height = 8;
+        output.mipmapCount = uint8_t(mipCount);
+        ProceduralMaterialData::Outputs outputs;
+        outputs[5] = output;
+        m_Record.flags = 0;
+        m_Record.PostProcess(outputs, SubstanceUIDSet());
+    }
+    std::string CachePath() const { return std::string(m_Record.GetCacheFolder().c_str()) + "/42.cache"; }
+
+    std::string m_Folder;
+    LibraryProvider* m_Provider = nullptr;
+    bool m_OwnsFileSystem = false;
+    ProceduralMaterialData m_Record;
+    std::vector<uint8_t> m_Pixels;
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+} // namespace
+
+TEST_F(ProceduralCacheTest, OutputsAreWrittenAsLz4FilesNamedByTheHash)
+{
+    WriteOutput(0);
+    const std::string folder = m_Record.GetCacheFolder().c_str();
+    EXPECT_EQ("12345678910111213141516", folder.substr(folder.rfind('/') + 1));
+    EXPECT_NE(0u, m_Record.flags & ProceduralMaterialData::kCached);
+    std::map<std::string, std::string> fields = RunReader("read-cache " + CachePath());
+    EXPECT_EQ("0xF0000D01", fields["magic"]);
+    EXPECT_EQ("16,8", fields["size"]);
+    EXPECT_EQ("0", fields["mips"]);
+    EXPECT_EQ(std::to_string(CalculateMipMapOffset(16, 8, kTexFormatRGBA32, 5)), fields["unpacked"]);
+    EXPECT_EQ("1", fields["length_ok"]);
+    EXPECT_EQ("1,2,3,4", fields["first"]);
+
+    // A second write of an already cached record does nothing.
+    std::remove(CachePath().c_str());
+    ProceduralMaterialData::Outputs outputs;
+    m_Record.PostProcess(outputs, SubstanceUIDSet());
+    EXPECT_FALSE(Exists(CachePath()));
+}
+
+TEST_F(ProceduralCacheTest, EveryOutputFromTheCacheMeansNoComputation)
+{
+    WriteOutput(0);
+    SubstanceUIDSet cached;
+    ASSERT_TRUE(m_Record.PreProcess(cached));
+    EXPECT_EQ(1u, cached.count(42));
+    const SubstanceTexture_& read = GetSubstanceSystem().GetCurrentOutputs()[5];
+    EXPECT_EQ(0, read.mipmapCount);
+    EXPECT_EQ(16, read.level0Width);
+    EXPECT_EQ(0, std::memcmp(read.buffer, m_Pixels.data(), m_Pixels.size()));
+}
+
+TEST_F(ProceduralCacheTest, FilesWhoseSizesDisagreeAreMissesAndDeleted)
+{
+    struct Case
+    {
+        const char* what;
+        void (*damage)(std::vector<uint8_t>&);
+    } cases[] = {
+        {"one byte longer", [](std::vector<uint8_t>& bytes) { bytes.push_back(0); }},
+        {"doubled width", [](std::vector<uint8_t>& bytes) { bytes[4] = 32; }},
+        {"uncompressed size", [](std::vector<uint8_t>& bytes) {
+             const uint32_t size = 64;
+             std::memcpy(&bytes[16], &size, 4);
+         }},
+        {"bad magic", [](std::vector<uint8_t>& bytes) { bytes[0] = 2; }},
+    };
+    for (const Case& c : cases)
+    {
+        WriteOutput(1);
+        std::vector<uint8_t> bytes = ReadFile(CachePath());
+        c.damage(bytes);
+        WriteFile(CachePath(), bytes);
+        SubstanceUIDSet cached;
+        EXPECT_FALSE(m_Record.PreProcess(cached)) << c.what;
+        EXPECT_TRUE(cached.empty()) << c.what;
+        EXPECT_FALSE(Exists(CachePath())) << c.what;
+        EXPECT_FALSE(Exists(m_Record.GetCacheFolder().c_str() + std::string("/__info"))) << c.what;
+    }
+}
