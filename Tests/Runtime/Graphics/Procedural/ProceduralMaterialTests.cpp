@@ -17,7 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/Substance/SubstancePackageWriter.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -573,4 +580,305 @@ TEST_F(ProceduralCacheTest, FilesWhoseSizesDisagreeAreMissesAndDeleted)
         EXPECT_FALSE(Exists(CachePath())) << c.what;
         EXPECT_FALSE(Exists(m_Record.GetCacheFolder().c_str() + std::string("/__info"))) << c.what;
     }
+}
+
+namespace
+{
+// A live procedural system over the kit with a checker package: red and blue
+// (inputs 1 and 2) in 4 x 4 cells over a 32 x 32 "$outputsize" (input 3), a
+// "$randomseed" (input 4); graph outputs 5 (checker) and 6 (noise).
+class ProceduralSystemTest : public ProceduralTest
+{
+protected:
+    void SetUp() override
+    {
+        ProceduralTest::SetUp();
+        SubstanceSystem::g_SubstanceSystem = new SubstanceSystem();
+        SubstanceSystem::SubstanceMessage enable;
+        enable.type = SubstanceSystem::SubstanceMessage::kEnableProcessing;
+        GetSubstanceSystem().PushWorkerMessage(enable);
+        m_Package = WriteSubstancePackage(
+            {{1, 3, {1, 0, 0, 1}, "colorA"}, {2, 3, {0, 0, 1, 1}, "colorB"}, {3, 8, {5, 5, 0, 0}, "$outputsize"},
+             {4, 4, {7, 0, 0, 0}, "$randomseed"}},
+            {{5, 1, 1, 2, 4}, {6, 2, 1, 0, 3}});
+    }
+    void TearDown() override
+    {
+        RunUntilIdle();
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+            DestroySingleObject(*it);
+        m_Objects.clear();
+        delete SubstanceSystem::g_SubstanceSystem;
+        SubstanceSystem::g_SubstanceSystem = nullptr;
+        ProceduralTest::TearDown();
+    }
+    // Frames until the system is idle; the count of frames it took.
+    int RunUntilIdle()
+    {
+        int frames = 0;
+        while (GetSubstanceSystem().IsProcessing() && frames < 5000)
+        {
+            GetSubstanceSystem().Update(true);
+            ++frames;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return frames;
+    }
+    ProceduralMaterial* NewCheckerMaterial(const char* name, int32_t behavior, uint32_t output = 5)
+    {
+        SubstanceArchive* package = m_SharedPackage;
+        if (package == nullptr)
+        {
+            package = m_SharedPackage = Keep(NewObject<SubstanceArchive>("checker package"));
+            package->SetPackageBytes(m_Package.data(), m_Package.size());
+        }
+        ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>((std::string(name) + "_diffuse").c_str()));
+        texture->GetProceduralData().format = 1;
+        // Alpha from the output's own alpha channel.
+        texture->GetProceduralData().alphaSourceIsGrayscale = false;
+        texture->GetProceduralData().substanceTextureUID = uint64_t(output) << 32;
+        texture->AwakeFromLoad(kDidLoadFromDisk);
+        ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>(name));
+        material->SetSubstancePackage(package);
+        material->GetTextures().push_back(texture);
+        material->GetProceduralData().prototypeName = "checker";
+        const char* names[] = {"colorA", "colorB", "$outputsize", "$randomseed"};
+        const int types[] = {3, 3, 8, 4};
+        for (int i = 0; i < 4; ++i)
+        {
+            SubstanceInput input = Input(names[i], types[i], -FLT_MAX, FLT_MAX, 0);
+            input.internalIdentifier = uint32_t(i + 1);
+            input.internalIndex = uint32_t(i);
+            input.alteredTexturesUID.insert(output);
+            material->GetInputs().push_back(input);
+        }
+        material->GetInputs()[2].value.scalar[0] = material->GetInputs()[2].value.scalar[1] = 5;
+        material->GetInputs()[1].value.scalar[2] = material->GetInputs()[1].value.scalar[3] = 1;
+        material->GetInputs()[0].value.scalar[0] = material->GetInputs()[0].value.scalar[3] = 1;
+        material->SetLoadingBehavior(behavior);
+        material->AwakeFromLoad(kDidLoadFromDisk);
+        return material;
+    }
+    ProceduralTexture* TextureOf(ProceduralMaterial* material)
+    {
+        return static_cast<ProceduralTexture*>(Object::IDToPointer(material->GetTextures()[0].GetInstanceID()));
+    }
+    size_t CountFront(int type) const
+    {
+        size_t n = 0;
+        for (const SubstanceSystem::SubstanceMessage& message : GetSubstanceSystem().GetFrontBuffer())
+            n += message.type == type ? 1 : 0;
+        return n;
+    }
+
+    std::vector<uint8_t> m_Package;
+    SubstanceArchive* m_SharedPackage = nullptr;
+};
+
+bool IsRed(const uint8_t* p)
+{
+    return p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255;
+}
+bool IsBlue(const uint8_t* p)
+{
+    return p[0] == 0 && p[1] == 0 && p[2] == 255 && p[3] == 255;
+}
+} // namespace
+
+TEST_F(ProceduralSystemTest, AMaterialGeneratedAtLoadReceivesItsCheckerThroughTheWorker)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("checker", ProceduralMaterialData::kGenerate);
+    EXPECT_EQ(1u, CountFront(SubstanceSystem::SubstanceMessage::kPack));
+    Device().ClearTextureRecords();
+    RunUntilIdle();
+    EXPECT_FALSE(material->IsBroken());
+    EXPECT_EQ(0, material->GetPendingGenerations());
+    ASSERT_EQ(1u, Device().uploads.size());
+    const RecordedUpload& upload = Device().uploads[0];
+    EXPECT_EQ(32, upload.width);
+    EXPECT_EQ(32, upload.height);
+    EXPECT_EQ(6, upload.mipCount);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+        {
+            const uint8_t* p = &upload.bytes[size_t(y * 32 + x) * 4];
+            EXPECT_TRUE(((x / 8 + y / 8) & 1) != 0 ? IsBlue(p) : IsRed(p))
+                << x << "," << y << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " " << int(p[3]);
+        }
+    EXPECT_EQ(0u, material->GetSubstanceFlags() & ProceduralMaterialData::kFirstGenerationPending);
+
+    // Nothing changed: nothing is computed again.
+    const uint64_t computed = substanceComputedOutputCount();
+    Device().ClearTextureRecords();
+    material->RebuildTextures();
+    RunUntilIdle();
+    EXPECT_EQ(computed, substanceComputedOutputCount());
+    EXPECT_TRUE(Device().uploads.empty());
+    EXPECT_EQ(0, material->GetPendingGenerations());
+}
+
+TEST_F(ProceduralSystemTest, RequestsInOneFrameShareOneMessage)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("checker", ProceduralMaterialData::kDoNothing);
+    // Twice before packing: one pack message, the second call takes back the count it raised.
+    material->RebuildTextures();
+    material->RebuildTextures();
+    EXPECT_EQ(1u, CountFront(SubstanceSystem::SubstanceMessage::kPack));
+    EXPECT_EQ(1, material->GetPendingGenerations());
+    RunUntilIdle();
+    ASSERT_NE(nullptr, material->GetProceduralData().substanceData);
+
+    const int before = material->GetPendingGenerations();
+    material->RebuildTextures();
+    material->GetInputs()[0].value.scalar[1] = 1;
+    material->RebuildTextures();
+    EXPECT_EQ(1u, CountFront(SubstanceSystem::SubstanceMessage::kProcessTextures));
+    EXPECT_EQ(before + 1, material->GetPendingGenerations());
+    for (const SubstanceSystem::SubstanceMessage& message : GetSubstanceSystem().GetFrontBuffer())
+        if (message.type == SubstanceSystem::SubstanceMessage::kProcessTextures)
+        {
+            EXPECT_FLOAT_EQ(1, static_cast<ProceduralMaterialData*>(message.first.pointer)->inputs[0].value.scalar[1]);
+        }
+}
+
+TEST_F(ProceduralSystemTest, OutputsOfADestroyedMaterialAreFreed)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("checker", ProceduralMaterialData::kGenerate);
+    // Until its outputs arrive on the main thread.
+    for (int i = 0; i < 5000 && GetSubstanceSystem().GetFinishedMaterialCount() == 0; ++i)
+    {
+        GetSubstanceSystem().Update(true);
+        if (GetSubstanceSystem().GetFinishedMaterialCount() != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), material));
+    DestroySingleObject(material);
+    RunUntilIdle();
+    EXPECT_FALSE(GetSubstanceSystem().IsProcessing());
+    EXPECT_EQ(0, GetSubstanceSystem().GetOutputsPending());
+}
+
+TEST_F(ProceduralSystemTest, TwoMaterialsOfOnePrototypeAreRenumberedWhenLinkedTogether)
+{
+    ProceduralMaterial* first = NewCheckerMaterial("first", ProceduralMaterialData::kDoNothing);
+    ProceduralMaterial* second = NewCheckerMaterial("second", ProceduralMaterialData::kDoNothing, 6);
+    std::vector<ProceduralMaterialData*> list;
+    for (ProceduralMaterial* material : {first, second})
+    {
+        list.push_back(new ProceduralMaterialData());
+        list.back()->CopyFromMaterial(material);
+    }
+    // Identifiers never read: the first record is linked alone first to read them.
+    for (SubstanceInput& input : list[0]->inputs)
+        input.internalIdentifier = 0;
+    ProceduralMaterial::PackSubstances(list);
+    ASSERT_FALSE(list[0]->IsBroken());
+    ASSERT_FALSE(list[1]->IsBroken());
+    EXPECT_EQ(1u, list[0]->inputs[0].internalIdentifier);
+    EXPECT_EQ(4u, list[0]->inputs[3].internalIdentifier);
+    EXPECT_EQ(list[0]->substanceData, list[1]->substanceData);
+    // The second copy's inputs and graph outputs took new identifiers through the callback.
+    EXPECT_NE(list[0]->inputs[0].linkedIdentifier, list[1]->inputs[0].linkedIdentifier);
+    EXPECT_NE(6u, list[1]->textures[0].sourceIdentifier);
+    EXPECT_NE(list[0]->inputs[0].internalIndex, list[1]->inputs[0].internalIndex);
+    for (ProceduralMaterialData* record : list)
+        delete record;
+}
+
+TEST_F(ProceduralSystemTest, AnInputMissingAfterLinkingBreaksTheMaterialUnlessItIsAConstant)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("checker", ProceduralMaterialData::kDoNothing);
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool broken;
+    } cases[] = {{"colorC", 0, true}, {"$outputsize", 0, true},
+                 {"$outputsize", ProceduralMaterialData::kConstOutputSizeAndSeed, false}};
+    for (const Case& c : cases)
+    {
+        std::vector<ProceduralMaterialData*> list{new ProceduralMaterialData()};
+        list[0]->CopyFromMaterial(material);
+        list[0]->flags = c.flags;
+        list[0]->inputs[2].name = c.name;
+        list[0]->inputs[2].internalIdentifier = 99;
+        LogCapture log;
+        ProceduralMaterial::PackSubstances(list);
+        EXPECT_EQ(c.broken, list[0]->IsBroken()) << c.name;
+        EXPECT_EQ(c.broken, log.Contains("Failed to pack substances (SubstanceInputDesc)")) << c.name;
+        delete list[0];
+    }
+}
+
+TEST_F(ProceduralSystemTest, ASingleSharingMaterialReusesItsPackagesLinkedGraph)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("checker", ProceduralMaterialData::kDoNothing);
+    SharedBinaryData* graph = nullptr;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<ProceduralMaterialData*> list{new ProceduralMaterialData()};
+        list[0]->CopyFromMaterial(material);
+        list[0]->flags |= ProceduralMaterialData::kShareLinkedGraph;
+        ProceduralMaterial::PackSubstances(list);
+        ASSERT_FALSE(list[0]->IsBroken());
+        SharedBinaryData* linked = list[0]->substanceData->linkedGraph;
+        EXPECT_EQ(m_SharedPackage->GetArchiveData()->FindLinkedBinaryData("checker"), linked);
+        if (pass == 1)
+        {
+            EXPECT_EQ(graph, linked);
+        }
+        graph = linked;
+        delete list[0];
+    }
+}
+
+TEST_F(ProceduralSystemTest, OutputsOfFormatFiveAreDescribedAlphaFirst)
+{
+    SubstanceLinkerContext_* context = nullptr;
+    SubstanceLinkerHandle_* linker = nullptr;
+    ASSERT_EQ(0, substanceLinkerContextInit(&context, 0x10001, 0x1B));
+    ASSERT_EQ(0, substanceLinkerHandleInit(&linker, context));
+    ASSERT_EQ(0, substanceLinkerHandlePushAssemblyMemory(linker, m_Package.data(), m_Package.size()));
+    std::vector<ProceduralTextureData> textures(2);
+    textures[0].substanceTextureUID = (uint64_t(5) << 32) | 5;
+    textures[0].textureFormat = kTexFormatARGB32;
+    textures[0].alphaSource = 1;
+    textures[0].alphaSourceUID = (uint64_t(6) << 32) | 6;
+    textures[1].substanceTextureUID = (uint64_t(6) << 32) | 6;
+    std::vector<SubstanceInput> inputs(1);
+    inputs[0].alteredTexturesUID.insert(6);
+    ASSERT_EQ(0, ProceduralShuffleOutputs(linker, textures, inputs));
+    for (const ProceduralTextureData& texture : textures)
+        ASSERT_EQ(0, substanceLinkerHandleSelectOutputs(linker, 1, texture.CurrentUID()));
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(0, substanceLinkerHandleLink(linker, &bytes, &size));
+    // The last created output record of the linked graph is the second texture's; the first's comes before it.
+    const size_t record = 12 + sizeof(SubstanceLinkerOutputDesc);
+    const uint8_t* first = bytes + size - 2 * record + 12;
+    SubstanceLinkerOutputComponent components[4];
+    std::memcpy(components, first, sizeof(components));
+    EXPECT_EQ(6u, components[0].outputUID); // A from the alpha source
+    EXPECT_EQ(5u, components[1].outputUID);
+    EXPECT_EQ(0u, components[1].channel);
+    EXPECT_EQ(2u, components[3].channel);
+    // Changing the alpha source's input recomputes this output too.
+    EXPECT_EQ(1u, inputs[0].alteredTexturesUID.count(5));
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+}
+
+TEST(ProceduralHardware, ProcessorUseModeTwoOnSixProcessorsUsesSlotsZeroToTwo)
+{
+    uint8_t record[112];
+    SubstanceSystem::FillHardwareResources(record, 2, 6, 64ull << 20);
+    for (int slot = 0; slot < 32; ++slot)
+        EXPECT_EQ(slot < 3 ? 9 : 1, record[4 + slot]) << slot;
+    uint64_t budget = 0;
+    std::memcpy(&budget, record + 72, 8);
+    EXPECT_EQ(64ull << 20, budget);
+    SubstanceSystem::FillHardwareResources(record, 1, 6, 1);
+    EXPECT_EQ(9, record[4]);
+    EXPECT_EQ(1, record[5]);
 }
