@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/SubstanceSystem.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BootConfig.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerEngineHooks.h"
@@ -39,12 +40,15 @@ void RegisterProceduralClasses()
     system->PushWorkerMessage(enable);
 }
 
+// Says at exit how many outputs the kit computed, so that a run on cached outputs shows it computed none.
 void DestroyProceduralSystem(void*)
 {
     SubstanceSystem* system = SubstanceSystem::g_SubstanceSystem;
     SubstanceSystem::g_SubstanceSystem = nullptr;
-    if (system != nullptr)
-        VORLA_DELETE(system, kMemSubstance);
+    if (system == nullptr)
+        return;
+    VORLA_DELETE(system, kMemSubstance);
+    printf_console("Procedural outputs computed: %llu\n", (unsigned long long)substanceComputedOutputCount());
 }
 
 bool IsProcessing()

@@ -55,6 +55,9 @@ void ProceduralTextureData::CopyFromTexture(ProceduralTexture* texture)
         return;
     }
     *this = texture->GetProceduralData();
+    // A material may wake before its textures: the record names its texture and format either way.
+    textureInstanceID = texture->GetInstanceID();
+    textureFormat = GetProceduralTextureFormat(format);
     usageMode = texture->GetUsageMode();
     valid = texture->IsGenerated() && texture->GetDataWidth() != 0;
 }
