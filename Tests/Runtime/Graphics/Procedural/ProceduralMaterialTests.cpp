@@ -415,27 +415,71 @@ struct OldProceduralMaterial
 };
 } // namespace
 
-TEST_F(ProceduralTest, VersionTwoReadsItsMaximumSizeAsBothSides)
+namespace
 {
-    OldProceduralMaterial old;
+// Flags stored without "m_LoadingBehavior": the old form of the behaviour in bit 0.
+struct FlagsOnlyProceduralMaterial
+{
+    uint32_t flags = 0x20001;
+    static const char* GetTypeString() { return "ProceduralMaterial"; }
+    static constexpr bool AllowTransferOptimization() { return false; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(6);
+        transfer.Transfer(flags, "m_Flags");
+    }
+};
+
+template<class Stored>
+void SafeReadInto(Stored& stored, Object& object)
+{
     TypeTree tree;
-    GenerateTypeTreeTransfer generate(tree, 0, &old, sizeof(old));
-    generate.TransferWithTypeString(old, "Base", OldProceduralMaterial::GetTypeString(), 0);
+    GenerateTypeTreeTransfer generate(tree, 0, &stored, sizeof(stored));
+    generate.TransferWithTypeString(stored, "Base", Stored::GetTypeString(), 0);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     MemoryCacheWriter writer(bytes, 64);
     StreamedBinaryWrite<false> write;
     CachedWriter& out = write.Init(0);
     out.InitWrite(writer);
-    old.Transfer(write);
+    stored.Transfer(write);
     out.CompleteWriting();
-
-    ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("old"));
     MemoryCacheReader reader(bytes.data(), bytes.size(), 64);
     SafeBinaryRead transfer;
     CachedReader& cache = transfer.Init(tree.Root(), 0, bytes.size(), 0);
     cache.InitRead(reader, 0, bytes.size());
-    material->VirtualRedirectTransfer(transfer);
+    object.VirtualRedirectTransfer(transfer);
     cache.End();
+}
+} // namespace
+
+TEST_F(ProceduralTest, FlagsWithoutALoadingBehaviourTakeItFromBitZero)
+{
+    FlagsOnlyProceduralMaterial stored;
+    ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("flags"));
+    material->SetLoadingBehavior(0);
+    SafeReadInto(stored, *material);
+    EXPECT_EQ(1, material->GetLoadingBehavior());
+    EXPECT_EQ(0u, material->GetSubstanceFlags());
+}
+
+TEST_F(ProceduralTest, BakedAndDiscardedInputsCannotBeSetWhileTheWorldPlays)
+{
+    ProceduralMaterial* material = NewMaterial("baked");
+    material->GetInputs() = {Input("Tiles", 0, 0, 10, 0)};
+    material->SetLoadingBehavior(ProceduralMaterialData::kBakeAndDiscard);
+    LogCapture log;
+    material->SetSubstanceVector("Tiles", Vector4f(4, 0, 0, 0));
+    EXPECT_TRUE(log.Contains("ProceduralMaterial baked is in 'BakeAndDiscard' mode and its inputs cannot be set."));
+    EXPECT_FLOAT_EQ(0, material->GetInputs()[0].value.scalar[0]);
+}
+
+TEST_F(ProceduralTest, VersionTwoReadsItsMaximumSizeAsBothSides)
+{
+    OldProceduralMaterial old;
+    ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("old"));
+    SafeReadInto(old, *material);
     EXPECT_EQ(10, material->GetWidth());
     EXPECT_EQ(10, material->GetHeight());
     EXPECT_EQ("old", std::string(material->GetProceduralData().prototypeName.c_str()));
