@@ -102,7 +102,9 @@ bool ProceduralMaterialData::ReadCachedTexture(core::string& path, Outputs& outp
         file.Close();
         return headerOnly && sizesAgree;
     }
-    dynamic_array<uint8_t> compressed(kMemTempAlloc);
+    // The worker keeps its read buffer between files: a fresh one of an output's size costs
+    // as many page faults as the decode itself writes.
+    static thread_local dynamic_array<uint8_t> compressed(kMemSubstance);
     compressed.resize_uninitialized(header.compressedSize);
     const bool read = file.Read(kHeaderSize, compressed.data(), compressed.size()) == compressed.size();
     file.Close();
