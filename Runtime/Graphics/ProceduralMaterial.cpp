@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/SubstanceData.h"
 #include "Runtime/Graphics/SubstanceSystem.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Serialize/SerializeTraitsUtility.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 
@@ -460,12 +459,15 @@ bool ProceduralMaterial::CheckIfInputModificationIsAllowedAndWarnIfNot() const
     return false;
 }
 
-void ProceduralMaterial::ThrowOrWarnIfMaterialIsFrozen(const char* operation)
+bool ProceduralMaterial::ThrowOrWarnIfMaterialIsFrozen(const char* operation)
 {
-    if (IsFrozen())
-        Scripting::RaiseInvalidOperationException(
-            "ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot be used anymore.",
-            GetName(), operation);
+    if (!IsFrozen())
+        return false;
+    // No script call reaches a procedural material here, so nothing could catch the exception a
+    // raise would start: a frozen material read from data would end the player. It warns instead.
+    WarningStringObject(Format("ProceduralMaterial %s has been frozen with FreezeAndReleaseSourceData() and %s() cannot "
+                               "be used anymore.", GetName(), operation).c_str(), GetInstanceID());
+    return true;
 }
 
 void ProceduralMaterial::UpdateAnimation(float time)

@@ -160,8 +160,8 @@ public:
     void SetSubstanceVector(const core::string& name, const Vector4f& value);
     void Callback_SetSubstanceInput(SubstanceInput* input, SubstanceValue& value);
     bool CheckIfInputModificationIsAllowedAndWarnIfNot() const;
-    // Raises the script invalid-operation exception when frozen (does not return then).
-    void ThrowOrWarnIfMaterialIsFrozen(const char* operation);
+    // True, with a warning, when the material is frozen: the operation must not go on.
+    bool ThrowOrWarnIfMaterialIsFrozen(const char* operation);
     void UpdateAnimation(float time);
     void FixAlphaSourcesUIDs();
     void SetData(const ProceduralMaterialData& data);

@@ -220,7 +220,8 @@ void SubstanceSystem::QueueSubstance(ProceduralMaterial* material, bool release)
 {
     if (material->IsBroken())
         return;
-    material->ThrowOrWarnIfMaterialIsFrozen("QueueSubstance");
+    if (material->ThrowOrWarnIfMaterialIsFrozen("QueueSubstance"))
+        return;
     ProceduralMaterialData& data = material->GetProceduralData();
     const int32_t behavior = data.loadingBehavior;
     const bool playing = IsWorldPlaying();

@@ -913,6 +913,68 @@ TEST_F(ProceduralSystemTest, OutputsOfFormatFiveAreDescribedAlphaFirst)
     substanceLinkerContextRelease(context);
 }
 
+TEST_F(ProceduralSystemTest, AFrozenMaterialIsNotQueuedAndSaysWhy)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("frozen", ProceduralMaterialData::kDoNothing);
+    material->SetSubstanceFlags(material->GetSubstanceFlags() | ProceduralMaterialData::kFrozen);
+    LogCapture log;
+    GetSubstanceSystem().QueueSubstance(material, false);
+    EXPECT_TRUE(log.Contains("ProceduralMaterial frozen has been frozen with FreezeAndReleaseSourceData() and "
+                             "QueueSubstance() cannot be used anymore."));
+    EXPECT_EQ(0u, CountFront(SubstanceSystem::SubstanceMessage::kPack));
+}
+
+TEST_F(ProceduralSystemTest, APackageTheLinkerCannotReadBreaksTheMaterialThatReadsIdentifiers)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("damaged", ProceduralMaterialData::kDoNothing);
+    const uint8_t damaged[8] = {'V', 'S', 'B', 'P', 9, 0, 0, 0};
+    m_SharedPackage->SetPackageBytes(damaged, sizeof(damaged));
+    std::vector<ProceduralMaterialData*> list{new ProceduralMaterialData()};
+    list[0]->CopyFromMaterial(material);
+    list[0]->SetArchiveData(m_SharedPackage->GetArchiveData());
+    list[0]->inputs[0].internalIdentifier = 0;
+    LogCapture log;
+    ProceduralMaterial::PackSubstances(list);
+    EXPECT_TRUE(log.Contains("Failed to initialize substance linker"));
+    EXPECT_TRUE(list[0]->IsBroken());
+    EXPECT_EQ(nullptr, list[0]->substanceData);
+    delete list[0];
+}
+
+TEST_F(ProceduralSystemTest, AtMostFortyMaterialsAreUploadedInAFrameAndTheFenceFollowsTheLast)
+{
+    std::vector<ProceduralMaterial*> materials;
+    for (int i = 0; i < 41; ++i)
+        materials.push_back(NewCheckerMaterial(("m" + std::to_string(i)).c_str(), ProceduralMaterialData::kDoNothing));
+    // 41 materials' outputs reach the main thread together, as the worker sends them.
+    for (ProceduralMaterial* material : materials)
+    {
+        SubstanceSystem::SubstanceMessage output;
+        output.type = SubstanceSystem::SubstanceMessage::kOutput;
+        output.first.ids.instanceID = material->GetInstanceID();
+        output.first.ids.value = uint32_t(TextureOf(material)->GetInstanceID());
+        output.second.output.buffer = SubstanceSystem::OnMalloc(16 * 16 * 4, 16);
+        output.second.output.level0Width = output.second.output.level0Height = 16;
+        output.second.output.mipmapCount = 1;
+        GetSubstanceSystem().SubmitMainThreadMessage(output, true);
+    }
+    auto generated = [&materials] {
+        int n = 0;
+        for (ProceduralMaterial* material : materials)
+            n += static_cast<ProceduralTexture*>(Object::IDToPointer(material->GetTextures()[0].GetInstanceID()))
+                         ->IsGenerated() ? 1 : 0;
+        return n;
+    };
+    GetSubstanceSystem().Update(true);
+    EXPECT_EQ(40, generated());
+    EXPECT_EQ(0, GetSubstanceSystem().GetFencesPending());
+    GetSubstanceSystem().Update(true);
+    EXPECT_EQ(41, generated());
+    EXPECT_EQ(1, GetSubstanceSystem().GetFencesPending());
+    RunUntilIdle();
+    EXPECT_EQ(0, GetSubstanceSystem().GetFencesPending());
+}
+
 TEST(ProceduralHardware, ProcessorUseModeTwoOnSixProcessorsUsesSlotsZeroToTwo)
 {
     uint8_t record[112];
