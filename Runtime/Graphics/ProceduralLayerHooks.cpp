@@ -75,6 +75,10 @@ void InstallProceduralLayerHooks(void*)
             system->IncrementLoadGeneration();
     };
     load.isProceduralProcessing = &IsProcessing;
+    load.waitForProceduralTextures = [] {
+        if (SubstanceSystem* system = GetSubstanceSystemPtr())
+            system->WaitFinished(nullptr);
+    };
     SetLoadModuleHooks(load);
 
     PreloadManagerHooks preload = GetPreloadManagerHooks();
