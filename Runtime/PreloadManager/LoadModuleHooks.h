@@ -16,6 +16,8 @@ struct LoadModuleHooks
     void (*incrementProceduralLoadingCount)();
     // Main thread: true while the procedural textures still generate.
     bool (*isProceduralProcessing)();
+    // Main thread, after a synchronous resource load: blocks until the procedural textures are idle.
+    void (*waitForProceduralTextures)();
     // Preload thread: realtime GI is told that loading begins.
     void (*beginGILoading)();
     // Preload thread, after the scene's objects are read: when realtime

@@ -5,6 +5,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/SerializeTraitsPPtr.h"
 #include "Runtime/Serialize/TransferFunctions.h"
+#include "Runtime/Shaders/ProceduralMaterialHooks.h"
 #include "Runtime/Shaders/CameraQueries.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -35,6 +36,8 @@ Shader* ShaderFromPPtr(const PPtr<Shader>& reference)
     Object* object = InstanceIDToObject(reference.GetInstanceID());
     return object != nullptr && object->Is<Shader>() ? static_cast<Shader*>(object) : nullptr;
 }
+
+ProceduralMaterialHooks s_ProceduralHooks{};
 
 Material* NewMaterialFromCode()
 {
@@ -720,7 +723,10 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object& owner, b
                           owner.GetInstanceID());
     material->BuildIfNeeded();
 
-    Material* copy = NewMaterialFromCode();
+    const ProceduralMaterialHooks& procedural = GetProceduralMaterialHooks();
+    Material* copy = procedural.cloneProceduralMaterial != nullptr ? procedural.cloneProceduralMaterial(*material) : nullptr;
+    if (copy == nullptr)
+        copy = NewMaterialFromCode();
     copy->SetName((core::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
     copy->m_Owner = owner.GetInstanceID();
@@ -872,6 +878,16 @@ void Material::Transfer(TransferFunction& transfer)
             m_SharedMaterialData->disabledPasses.push_back(shadertag::GetShaderTagID(pass));
     }
     transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+}
+
+void SetProceduralMaterialHooks(const ProceduralMaterialHooks& hooks)
+{
+    s_ProceduralHooks = hooks;
+}
+
+const ProceduralMaterialHooks& GetProceduralMaterialHooks()
+{
+    return s_ProceduralHooks;
 }
 
 VORLA_IMPLEMENT_OBJECT_SERIALIZE(Material)

@@ -52,7 +52,8 @@ BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear"
                    10790: "Hidden/VR/BlitTexArraySlice", 10791: "Hidden/BlitCopyDepth", 10792: "Hidden/ConvertTexture",
                    10793: "Hidden/BlitToDepth", 10794: "Hidden/BlitToDepth_MSAA",
                    10795: "Hidden/VR/BlitTexArraySliceToDepth", 10796: "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
-                   10840: "Hidden/CubeBlend", 10841: "Hidden/CubeBlur", 10842: "Hidden/CubeCopy"}
+                   10840: "Hidden/CubeBlend", 10841: "Hidden/CubeBlur", 10842: "Hidden/CubeCopy",
+                   10920: "Unlit/Texture"}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
 # The UI, legacy-text and rich-text shaders: name, variant count, and whether
 # their pass carries the stencil and colour-mask properties.

@@ -8,7 +8,8 @@
 // "sharedassets0.assets" (with two meshes the first scene preloads, one
 // stored plainly and one compressed, and the objects of the other files
 // "level0" refers to).
-// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash] <application folder>
+// --procedural the engine scene whose "Left" quad shows a procedural checker.
+// Usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] <application folder>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -27,6 +28,9 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
+#include "Runtime/Graphics/SubstanceArchive.h"
+#include "Platform/Substance/SubstancePackageWriter.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Sprite.h"
@@ -153,6 +157,7 @@ constexpr const char* kToDepthDefine = "VORLA_TO_DEPTH";
 constexpr int64_t kStandardIdentifier = 10760;
 constexpr int64_t kHaloIdentifier = 10761;
 constexpr int64_t kFlareIdentifier = 10762;
+constexpr int64_t kUnlitTextureIdentifier = 10920;
 constexpr int64_t kDepthNormalsIdentifier = 10763;
 constexpr int64_t kCombineDepthNormalsIdentifier = 10764;
 constexpr int64_t kDeferredShadingIdentifier = 10765;
@@ -229,6 +234,7 @@ BuiltinShader s_BuiltinShaders[] = {
     {17, "Internal-ErrorShader.shader", "Hidden/InternalErrorShader", "Internal-ErrorShader.glsl", nullptr},
     {68, "Internal-Clear.shader", "Hidden/Internal-Clear", "Internal-Clear.glsl", nullptr},
     {kUnlitColorIdentifier, "Unlit-Color.shader", "Unlit/Color", "Unlit-Color.glsl", nullptr},
+    {kUnlitTextureIdentifier, "Unlit-Texture.shader", "Unlit/Texture", "Unlit-Texture.glsl", nullptr},
     {kBlitCopyIdentifier, "Internal-BlitCopy.shader", "Hidden/BlitCopy", "Internal-BlitCopy.glsl", nullptr},
     {kGUITextureIdentifier, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture", "Internal-GUITexture.glsl",
      nullptr},
@@ -387,6 +393,13 @@ void MakeUnlitColor(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
     sub.m_Passes.push_back(shaderwriter::GlslPass("", {0, 1}, shaderwriter::kGLESProgramTypes));
+}
+
+// The unlit texture shader: "_MainTex" (white) as it is.
+void MakeUnlitTexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
+    sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
 }
 
 // A projector's colour: "_Color" (white) over what it touches, no depth written.
@@ -899,6 +912,8 @@ bool MakeBuiltinShaders()
             MakeUnlitColor(parsed, sub);
         else if (builtin.localIdentifier == kBlitCopyIdentifier)
             MakeBlitCopy(parsed, sub);
+        else if (builtin.localIdentifier == kUnlitTextureIdentifier)
+            MakeUnlitTexture(parsed, sub);
         else if (builtin.localIdentifier == kGUITextureIdentifier)
             MakeGUITexture(parsed, sub);
         else if (builtin.localIdentifier == kStandardIdentifier)
@@ -1486,6 +1501,11 @@ void WriteWorldCanvas(SerializedFileWriter& writer, int64_t& pathID)
 // The first scene's shared assets: the preload data listing the two meshes,
 // then the objects of the other files the scene's objects refer to and all
 // those refer to, so that loading reads them before the scene.
+// The procedural checker's package, kept in the shared assets so that it is
+// in memory before the scene's material wakes and looks it up.
+Object* s_SharedPackage = nullptr;
+constexpr int64_t kSharedPackageIdentifier = 4;
+
 bool WriteSharedAssets(const std::string& data, const std::vector<Object*>& scene)
 {
     SerializedFileWriter writer(true);
@@ -1506,11 +1526,71 @@ bool WriteSharedAssets(const std::string& data, const std::vector<Object*>& scen
     writer.AddObject(*preload, 1);
     writer.AddObject(*plain, 2);
     writer.AddObject(*packed, 3);
+    if (s_SharedPackage != nullptr)
+        writer.AddObject(*s_SharedPackage, kSharedPackageIdentifier);
     return Write(writer, data + "/sharedassets0.assets");
 }
 
 // The colour the scene's quads are drawn in.
 const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
+
+// The procedural quad's material: a checker package (red and blue cells of
+// 8 texels over a 32 x 32 "$outputsize"), its material caching its output
+// ("Checker", loading behaviour 4) over the unlit texture shader, and its
+// raw, point-sampled output texture; all written into the scene.
+Material* AddProceduralChecker(SerializedFileWriter& writer, int64_t& pathID, Shader* unlitTexture)
+{
+    SubstanceArchive* package = New<SubstanceArchive>();
+    package->SetName("CheckerPackage");
+    const std::vector<uint8_t> bytes = WriteSubstancePackage(
+        {{1, 3, {1, 0, 0, 1}, "colorA"}, {2, 3, {0, 0, 1, 1}, "colorB"}, {3, 8, {5, 5, 0, 0}, "$outputsize"},
+         {4, 4, {0, 0, 0, 0}, "$randomseed"}},
+        {{5, 1, 1, 2, 4}});
+    package->SetPackageBytes(bytes.data(), bytes.size());
+    s_SharedPackage = package;
+    s_Stored[package->GetInstanceID()] = {core::string("sharedassets0.assets"), kSharedPackageIdentifier};
+    FileIdentifier shared;
+    shared.pathName = "sharedassets0.assets";
+    writer.AddExternalReference(package->GetInstanceID(), writer.AddExternal(shared), kSharedPackageIdentifier);
+    ProceduralTexture* texture = New<ProceduralTexture>();
+    texture->SetName("Checker_Diffuse");
+    ProceduralTextureData& record = texture->GetProceduralData();
+    record.format = 1;
+    record.mipmaps = 1;
+    record.alphaSourceIsGrayscale = false;
+    record.substanceTextureUID = uint64_t(5) << 32;
+    texture->GetSettings().m_FilterMode = 0;
+    ProceduralMaterial* material = New<ProceduralMaterial>();
+    material->SetName("Checker");
+    material->SetShader(unlitTexture);
+    material->SetSubstancePackage(package);
+    material->GetTextures().push_back(texture);
+    material->SetLoadingBehavior(ProceduralMaterialData::kCache);
+    ProceduralMaterialData& data = material->GetProceduralData();
+    data.prototypeName = "checker";
+    for (int i = 0; i < 16; ++i)
+        data.hash.hashData.bytes[i] = uint8_t(0xC0 + i);
+    const char* names[] = {"colorA", "colorB", "$outputsize", "$randomseed"};
+    const int types[] = {3, 3, 8, 4};
+    const float values[4][4] = {{1, 0, 0, 1}, {0, 0, 1, 1}, {5, 5, 0, 0}, {0, 0, 0, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        SubstanceInput input;
+        input.name = names[i];
+        input.internalType = types[i];
+        input.internalIdentifier = uint32_t(i + 1);
+        input.internalIndex = uint32_t(i);
+        std::memcpy(input.value.scalar, values[i], sizeof(values[i]));
+        input.alteredTexturesUID.insert(5);
+        data.inputs.push_back(input);
+    }
+    material->GetSavedProperties().m_TexEnvs[Lumaq::FastPropertyName("_MainTex")].m_Texture.instanceID =
+        texture->GetInstanceID();
+    texture->SetSubstanceMaterial(material);
+    writer.AddObject(*texture, pathID++);
+    writer.AddObject(*material, pathID++);
+    return material;
+}
 
 // A root with two children, each game object active with its transform (the
 // root "Main" with a camera looking down +z, unless withCamera is false;
@@ -1519,7 +1599,7 @@ const ColorRGBAf kSceneQuadColor(1.0f, 0.5f, 0.25f, 1.0f);
 // "BleMeterPlugin#", the receiver of the meter bridge's messages, with the
 // plug-in's script component, the canvas tree, the world-space canvas and
 // default render settings; then the shared assets.
-bool WriteLevel0(const std::string& data, bool withCamera)
+bool WriteLevel0(const std::string& data, bool withCamera, bool procedural)
 {
     SerializedFileWriter writer(true);
     Transform* root = nullptr;
@@ -1540,6 +1620,17 @@ bool WriteLevel0(const std::string& data, bool withCamera)
     // Stored as a saved colour: the shader is not built here to take it through SetColor.
     material->GetSavedProperties().m_Colors[Lumaq::FastPropertyName("_Color")] = kSceneQuadColor;
     writer.AddObject(*material, pathID++);
+    Material* checker = nullptr;
+    if (procedural)
+    {
+        Shader* unlitTexture = nullptr;
+        for (const BuiltinShader& builtin : s_BuiltinShaders)
+            if (builtin.localIdentifier == kUnlitTextureIdentifier)
+                unlitTexture = builtin.shader;
+        writer.AddExternalReference(unlitTexture->GetInstanceID(), writer.AddExternal(resources),
+                                    kUnlitTextureIdentifier);
+        checker = AddProceduralChecker(writer, pathID, unlitTexture);
+    }
     for (const char* name : { "Main", "Left", "Right" })
     {
         GameObject* gameObject = New<GameObject>();
@@ -1571,7 +1662,8 @@ bool WriteLevel0(const std::string& data, bool withCamera)
             renderer = New<MeshRenderer>();
             gameObject->AddComponentInternal(renderer);
             renderer->SetMaterialCount(1);
-            renderer->SetMaterial(PPtr<Material>(material), 0);
+            const bool left = std::string(name) == "Left";
+            renderer->SetMaterial(PPtr<Material>(left && checker != nullptr ? checker : material), 0);
         }
         // Stored active, as a scene's objects are: loading activates them.
         gameObject->Activate();
@@ -1713,7 +1805,7 @@ int main(int argc, char** argv)
     // leaves its camera out so frames stay undrawn; --engine-splash shows the
     // engine's splash before the app.
     bool showSplashScreen = false, withCamera = true;
-    bool engineScene = false;
+    bool engineScene = false, procedural = false;
     for (int i = 1; i + 1 < argc; ++i)
     {
         if (std::strcmp(argv[i], "--splash") == 0)
@@ -1724,12 +1816,14 @@ int main(int argc, char** argv)
             engineScene = true;
         else if (std::strcmp(argv[i], "--engine-splash") == 0)
             showSplashScreen = true;
+        else if (std::strcmp(argv[i], "--procedural") == 0)
+            engineScene = procedural = true;
         else
             argc = 0;
     }
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash] <application folder>\n");
+        std::fprintf(stderr, "usage: vorla-databuilder [--engine-scene] [--splash | --without-camera | --engine-splash | --procedural] <application folder>\n");
         return 1;
     }
     const char* folder = argv[argc - 1];
@@ -1745,7 +1839,8 @@ int main(int argc, char** argv)
         {33, RegisterClass_MeshFilter},       {213, RegisterClass_Sprite},            {223, UI::RegisterClass_Canvas},
         {222, UI::RegisterClass_CanvasRenderer}, {225, UI::RegisterClass_CanvasGroup}, {21, RegisterClass_Material},
         {128, TextRendering::RegisterClass_Font}, {104, RegisterClass_RenderSettings},
-        {157, RegisterClass_LightmapSettings},
+        {157, RegisterClass_LightmapSettings}, {1500000184, RegisterClass_SubstanceArchive},
+        {1500000185, RegisterClass_ProceduralMaterial}, {1500000186, RegisterClass_ProceduralTexture},
     };
     for (const auto& [id, registerClass] : classes)
         if (TypeManager::Get().FindTypeByPersistentTypeID(id) == nullptr)
@@ -1760,9 +1855,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vorla-databuilder: could not make %s\n", data.c_str());
         return 1;
     }
-    const bool ok = MakeBuiltinShaders() && WriteText(data + "/boot.config", "wait-for-native-debugger=0\n") &&
+    const bool ok = MakeBuiltinShaders() && WriteText(data + "/boot.config", procedural ? "wait-for-native-debugger=0\nprocedural-textures=1\n"
+                                                                                      : "wait-for-native-debugger=0\n") &&
                     WriteGlobalGameManagers(data, showSplashScreen) &&
                     WriteAssetsWithPreloadData(data + "/globalgamemanagers.assets") && WriteBuiltinResources(data) &&
-                    (engineScene ? WriteLevel0(data, withCamera) : WriteAppLevel0(data));
+                    (engineScene ? WriteLevel0(data, withCamera, procedural) : WriteAppLevel0(data));
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingBuiltinResource.h"
@@ -35,6 +36,8 @@ ScriptingObjectPtr Resources_CUSTOM_Load(ICallString path, ScriptingSystemTypeOb
             continue;
         resources->PreloadDependencies(instanceID);
         Object* object = entry->second;
+        if (const LoadModuleHooks& modules = GetLoadModuleHooks(); modules.waitForProceduralTextures != nullptr)
+            modules.waitForProceduralTextures();
         if (object == nullptr)
             continue;
         ScriptingObjectPtr wrapper = Scripting::ScriptingWrapperFor(object);

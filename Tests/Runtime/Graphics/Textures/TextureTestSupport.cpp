@@ -15,7 +15,7 @@
 
 namespace texturetests
 {
-void EnsureTextureClasses()
+void EnsureTextureClasses(void (*registerMore)())
 {
     static bool s_Done = false;
     if (s_Done)
@@ -32,6 +32,8 @@ void EnsureTextureClasses()
     RegisterClass_RenderTexture();
     RegisterClass_LowerResBlitTexture();
     RegisterClass_CustomRenderTexture();
+    if (registerMore != nullptr)
+        registerMore();
     TypeManager::Get().InitializeAllTypes();
     MessageHandler::Get().Initialize(TypeOf<Object>());
     TypeManager::Get().CallInitializeTypes();

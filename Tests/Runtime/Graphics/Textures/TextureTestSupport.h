@@ -167,8 +167,9 @@ private:
     }
 };
 
-// Registers the player's classes with the texture classes once.
-void EnsureTextureClasses();
+// Registers the player's classes with the texture classes once, and the
+// classes registerMore adds, before the types are initialised.
+void EnsureTextureClasses(void (*registerMore)() = nullptr);
 
 // A recording OpenGL ES 3 device with full non-power-of-two support, a
 // maximum size of 4096 and immutable storage; the capabilities come back
