@@ -30,10 +30,16 @@ ReflectionProbe::ReflectionProbe(MemLabelId label, ObjectCreationMode mode) : Su
 
 ReflectionProbe::~ReflectionProbe()
 {
+}
+
+void ReflectionProbe::MainThreadCleanup()
+{
     if (ReflectionProbes* probes = GetReflectionProbesPtr())
         probes->RemoveProbe(*this);
     if (RenderTexture* texture = realtimeTexture)
         DestroySingleObject(texture);
+    realtimeTexture = PPtr<RenderTexture>();
+    Super::MainThreadCleanup();
 }
 
 void ReflectionProbe::Reset()
