@@ -422,12 +422,13 @@ public:
     void SetEmissiveEnvironment(Geo::GeoGuid environment);
     void SetAlbedoData(SystemAlbedoData data);
 
-    SystemState& GetState() { return *m_State; }
-
 protected:
     BaseSystem(const InputWorkspace* workspace, const PrecomputedVisibilityData* visibility);
 
 private:
+    friend struct ManagerState;
+    friend class BaseUpdateManager;
+    SystemState& GetState() { return *m_State; }
     SystemState* m_State;
 };
 
@@ -476,10 +477,10 @@ public:
     int32_t GetUpdateMarker() const;
     void SetEmissiveEnvironment(Geo::GeoGuid environment);
 
-    ProbeSetState& GetState() { return *m_State; }
-
 private:
+    friend struct ManagerState;
     friend class BaseUpdateManager;
+    ProbeSetState& GetState() { return *m_State; }
     BaseProbeSet() = default;
     ~BaseProbeSet();
     ProbeSetState* m_State = nullptr;
@@ -563,8 +564,6 @@ public:
     void EnqueueCommand(const UpdateLightCommandGeneric<PointLight>& command);
     void EnqueueCommand(const UpdateLightCommandGeneric<Spotlight>& command);
     void EnqueueRemoveLight(Geo::GeoGuid guid);
-
-    ManagerState& GetState() { return *m_State; }
 
 protected:
     explicit BaseUpdateManager(const UpdateManagerProperties& properties);

@@ -106,6 +106,7 @@ struct SystemState
     GeoVector<float> m_Bounce;
     GeoVector<float> m_Exitance;
     GeoVector<float> m_BounceDirection;
+    GeoVector<float> m_NextBounce;
     uint64_t m_LightsVersion = ~uint64_t(0);
     uint64_t m_EnvironmentVersion = ~uint64_t(0);
     bool m_OutputWritten = false;

@@ -276,25 +276,39 @@ void ManagerState::SolveSystem(BaseSystem& system)
     // The bounce pass: irradiance from the exitance of the previous update.
     const float bounceScale = m_Worker.m_BounceScale;
     float largestChange = 0.0f, largestValue = 0.0f;
-    GeoVector<float> bounce(n3, 0.0f);
+    GeoVector<float>& bounce = s.m_NextBounce;
+    bounce.assign(n3, 0.0f);
     std::fill(s.m_BounceDirection.begin(), s.m_BounceDirection.end(), 0.0f);
     if (core != nullptr)
     {
+        const float* exitance = s.m_Exitance.data();
         const float* directions = core->m_FormFactorDirections;
         for (uint32_t i = 0; i < n; ++i)
-            for (uint32_t e = core->m_FormFactorStart[i]; e < core->m_FormFactorStart[i + 1]; ++e)
+        {
+            float r = 0.0f, g = 0.0f, b = 0.0f;
+            const uint32_t end = core->m_FormFactorStart[i + 1];
+            for (uint32_t e = core->m_FormFactorStart[i]; e < end; ++e)
             {
                 const FormFactorEntry& ff = core->m_FormFactors[e];
-                const float* b = &s.m_Exitance[3 * size_t(ff.m_Point)];
-                for (int c = 0; c < 3; ++c)
-                    bounce[3 * i + c] += bounceScale * ff.m_Weight * b[c];
-                if (directions != nullptr)
-                {
-                    const float w = bounceScale * ff.m_Weight * Luminance(b);
-                    for (int c = 0; c < 3; ++c)
-                        s.m_BounceDirection[3 * i + c] += w * directions[3 * size_t(e) + c];
-                }
+                const float* x = exitance + 3 * size_t(ff.m_Point);
+                r += ff.m_Weight * x[0];
+                g += ff.m_Weight * x[1];
+                b += ff.m_Weight * x[2];
             }
+            bounce[3 * i] = bounceScale * r;
+            bounce[3 * i + 1] = bounceScale * g;
+            bounce[3 * i + 2] = bounceScale * b;
+            if (directions == nullptr)
+                continue;
+            float* direction = &s.m_BounceDirection[3 * size_t(i)];
+            for (uint32_t e = core->m_FormFactorStart[i]; e < end; ++e)
+            {
+                const FormFactorEntry& ff = core->m_FormFactors[e];
+                const float w = bounceScale * ff.m_Weight * Luminance(exitance + 3 * size_t(ff.m_Point));
+                for (int c = 0; c < 3; ++c)
+                    direction[c] += w * directions[3 * size_t(e) + c];
+            }
+        }
     }
 
     const float* albedo = nullptr;

@@ -10,6 +10,7 @@
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -155,6 +156,19 @@ bool WriteFuzzSeeds(const std::string& folder)
         if (!ReadFuzzFile(data + "/" + GetRelativeHashFilePath(hash, kExtensions[kind]).c_str(), bytes))
             return false;
         seeds.push_back(std::string(1, char(kind)) + bytes);
+        // The kinds that end in optional sections also with one the readers skip.
+        if (kind == 0 || kind == 2 || kind == 3 || kind == 6)
+        {
+            std::string sectioned = bytes;
+            const uint32_t count = 0;
+            if (sectioned.size() >= 4 && std::memcmp(sectioned.data() + sectioned.size() - 4, &count, 4) == 0)
+            {
+                sectioned.resize(sectioned.size() - 4);
+                const uint32_t section[] = {1, 1, 8, 0x11111111u, 0x22222222u};
+                sectioned.append(reinterpret_cast<const char*>(section), sizeof(section));
+                seeds.push_back(std::string(1, char(kind)) + sectioned);
+            }
+        }
     }
     return SaveFuzzSeeds(folder, seeds);
 }

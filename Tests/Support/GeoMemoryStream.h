@@ -20,7 +20,8 @@ public:
         if (elementSize == 0 || count == 0)
             return 0;
         const size_t whole = std::min(count, (m_Bytes.size() - std::min<size_t>(m_Position, m_Bytes.size())) / elementSize);
-        std::memcpy(buffer, m_Bytes.data() + m_Position, whole * elementSize);
+        if (whole != 0)
+            std::memcpy(buffer, m_Bytes.data() + m_Position, whole * elementSize);
         m_Position += whole * elementSize;
         if (whole < count)
             m_Ok = false;

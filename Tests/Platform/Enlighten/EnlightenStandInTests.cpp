@@ -203,8 +203,15 @@ protected:
     {
         const std::string outputs = m_Folder + "/outputs.txt";
         std::ofstream out(outputs);
-        out << "light_direction " << kLightDirection[0] << ' ' << kLightDirection[1] << ' ' << kLightDirection[2] << '\n';
-        out << "light_colour " << kLightColour[0] << ' ' << kLightColour[1] << ' ' << kLightColour[2] << '\n';
+        out.precision(9);
+        out << "light directional " << kLightDirection[0] << ' ' << kLightDirection[1] << ' ' << kLightDirection[2]
+            << ' ' << kLightColour[0] << ' ' << kLightColour[1] << ' ' << kLightColour[2] << '\n';
+        for (const std::string& light : m_ExtraLights)
+            out << "light " << light << '\n';
+        out << "falloff";
+        for (float f : Enlighten::InputLightFalloffTable().m_Table)
+            out << ' ' << f;
+        out << '\n';
         out << "environment_resolution " << kSkyResolution << '\n';
         out << "environment_radiance " << kSkyRadiance[0] << ' ' << kSkyRadiance[1] << ' ' << kSkyRadiance[2] << '\n';
         out << "bounce_scale " << kBounceScale << "\noutput_scale " << kOutputScale << "\nupdates " << updates << '\n';
@@ -212,8 +219,7 @@ protected:
         for (int y = 0; y < m_Core->m_OutputHeight; ++y)
             for (int x = 0; x < m_Core->m_OutputWidth; ++x)
                 out << ' ' << m_Irradiance->Word(x, y);
-        out << "\nprobes";
-        out.precision(9);
+        out << '\n' << m_MaterialLines << "probes";
         for (float f : m_ProbeOutput)
             out << ' ' << f;
         out << '\n';
@@ -250,6 +256,10 @@ protected:
     TestTexture* m_DirectionalTexture = nullptr;
     std::vector<float> m_ProbeOutput;
     std::vector<float> m_Sky;
+    // Lights queued besides the directional one, as the reference reads them.
+    std::vector<std::string> m_ExtraLights;
+    // The albedo and emission images handed to the kit, as the reference reads them.
+    std::string m_MaterialLines;
     const Geo::GeoGuid m_Environment{0, 8};
 };
 } // namespace
@@ -263,6 +273,101 @@ TEST_F(StandInTest, TexelsAndProbesMatchTheNumpyIterationAfterEachUpdateCount)
     }
     // Each update runs the systems, then the probe sets, on the group.
     EXPECT_EQ(12, m_Threads.runs);
+}
+
+TEST_F(StandInTest, PointAndSpotLightsWithTheFalloffTableAndConesMatchNumpy)
+{
+    Enlighten::PointLight point;
+    point.m_Type = Enlighten::LIGHT_TYPE_POINT;
+    point.m_Guid = Geo::GeoGuid{9, 1};
+    const float pointIntensity[4] = {0.6f, 0.8f, 1.2f, 1};
+    const float pointPosition[4] = {0.7f, 0.4f, 0.6f, 1};
+    std::memcpy(point.m_Intensity, pointIntensity, sizeof(pointIntensity));
+    std::memcpy(point.m_Position, pointPosition, sizeof(pointPosition));
+    point.m_Radius = 1.1f; // the far corner lies beyond it
+    m_Manager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::PointLight>(point));
+    m_ExtraLights.push_back("point 0.7 0.4 0.6 1.1 0.6 0.8 1.2");
+
+    Enlighten::Spotlight spot;
+    spot.m_Type = Enlighten::LIGHT_TYPE_SPOT;
+    spot.m_Guid = Geo::GeoGuid{9, 2};
+    const float spotIntensity[4] = {1.5f, 1.0f, 0.5f, 1};
+    const float spotPosition[4] = {0.5f, 0.9f, 0.9f, 1};
+    const float spotDirection[4] = {-0.1f, -0.6f, -1.0f, 0};
+    std::memcpy(spot.m_Intensity, spotIntensity, sizeof(spotIntensity));
+    std::memcpy(spot.m_Position, spotPosition, sizeof(spotPosition));
+    std::memcpy(spot.m_Direction, spotDirection, sizeof(spotDirection));
+    spot.m_Radius = 2.0f;
+    spot.m_OuterAngle = 1.2f;
+    spot.m_InnerAngle = 0.5f;
+    m_Manager->EnqueueCommand(Enlighten::UpdateLightCommandGeneric<Enlighten::Spotlight>(spot));
+    m_ExtraLights.push_back("spot 0.5 0.9 0.9 -0.1 -0.6 -1.0 2.0 1.2 0.5 1.5 1.0 0.5");
+
+    for (int updates = 1; updates <= 3; ++updates)
+    {
+        m_Manager->Update();
+        EXPECT_EQ("ok\n", Reference(updates)) << updates << " updates";
+    }
+}
+
+TEST_F(StandInTest, AlbedoAndEmissionFromImagesMatchNumpy)
+{
+    const Hash128 system = m_Written.systems[0].radiositySystemHash;
+    MemoryStream caw(ReadFile(m_Folder, system, "caw"));
+    Enlighten::ClusterAlbedoWorkspaceMaterialData* material = Enlighten::ReadClusterAlbedoWorkspaceMaterialData(caw, 0);
+    ASSERT_NE(nullptr, material);
+    int width = 0, height = 0;
+    ASSERT_TRUE(Enlighten::GetTextureSize(m_Core, Enlighten::ENLIGHTEN_ALBEDO_TEXTURE, 1, width, height));
+    std::vector<void*> blocks;
+    const auto allocate = [&](size_t size) {
+        blocks.push_back(Geo::AlignedMalloc(size, 16));
+        return blocks.back();
+    };
+    Enlighten::DynamicMaterialWorkspace* workspace = Enlighten::CreateDynamicMaterialWorkspace(
+        material, allocate(Enlighten::CalcDynamicMaterialWorkspaceSize(material)));
+    Enlighten::AlbedoBuffer* albedo =
+        Enlighten::CreateAlbedoBuffer(m_Workspace, allocate(Enlighten::CalcAlbedoBufferSize(m_Workspace)));
+    Enlighten::EmissiveBuffer* emissive =
+        Enlighten::CreateEmissiveBuffer(m_Workspace, allocate(Enlighten::CalcEmissiveBufferSize(m_Workspace)));
+
+    // A gradient albedo, and emission on the wall's first column.
+    std::vector<Enlighten::Rgba8Pixel> albedoImage(size_t(width) * size_t(height));
+    std::vector<Geo::GeoFp16Texture::Pixel> emissionImage(albedoImage.size());
+    std::ostringstream lines;
+    lines << "albedo " << width << ' ' << height;
+    std::ostringstream emissionLine;
+    emissionLine << "emission " << width << ' ' << height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            Enlighten::Rgba8Pixel& a = albedoImage[size_t(y * width + x)];
+            a = {uint8_t(60 + 20 * x), uint8_t(200 - 30 * y), uint8_t(128), 255};
+            lines << ' ' << int(a.r) << ' ' << int(a.g) << ' ' << int(a.b) << ' ' << int(a.a);
+            const float e = x == width / 2 ? 0.75f : 0.0f;
+            emissionImage[size_t(y * width + x)] = {Geo::ConvertFloatToHalf(e), Geo::ConvertFloatToHalf(e * 0.5f),
+                                                    Geo::ConvertFloatToHalf(0.0f), Geo::ConvertFloatToHalf(1.0f)};
+            emissionLine << ' ' << e << ' ' << e * 0.5f << ' ' << 0.0f;
+        }
+    m_MaterialLines = lines.str() + "\n" + emissionLine.str() + "\n";
+    ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(
+        workspace, material, {albedoImage.data(), width, height, width * 4}, 1, albedo));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTextureFp16(
+        workspace, material, {emissionImage.data(), width, height, width * 8}, 1, emissive));
+    ASSERT_TRUE(Enlighten::UpdateAlbedoBuffer(workspace, material, albedo));
+    ASSERT_TRUE(Enlighten::UpdateEmissiveBuffer(workspace, material, emissive));
+    m_Manager->EnqueueSetObjectParameter(m_System->GetId(), &Enlighten::BaseSystem::SetAlbedoData,
+                                         Enlighten::SystemAlbedoData{albedo, emissive, nullptr, true});
+    for (int updates = 1; updates <= 3; ++updates)
+    {
+        m_Manager->Update();
+        EXPECT_EQ("ok\n", Reference(updates)) << updates << " updates";
+    }
+    m_Manager->FlushCommands();
+    for (void* block : blocks)
+        Geo::AlignedFree(block);
+    Geo::AlignedFree(material->m_PointMaterials);
+    Geo::AlignedFree(material->m_MaterialGuids);
+    Geo::AlignedFree(material);
 }
 
 TEST_F(StandInTest, ConvergesToStaticAndStopsWriting)

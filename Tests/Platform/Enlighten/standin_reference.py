@@ -3,8 +3,12 @@ README lays them out, iterated the same number of updates as the test ran.
 
 argv: FOLDER RADIOSITYHASH PROBESETHASH OUTPUTS
 OUTPUTS is a text file of "key value..." lines written by the test: the
-light, environment, scales, update count, the irradiance words it read (row
-by row) and the probe coefficients. Prints "ok" or what differs; exits 1 on
+lights ("directional DX DY DZ R G B", "point PX PY PZ RANGE R G B", "spot PX
+PY PZ DX DY DZ RANGE OUTER INNER R G B", angles in radians), the falloff
+table (16 values), environment, scales, update count, the irradiance words it
+read (row by row) and the probe coefficients; optionally the albedo image
+("albedo W H" then W × H × 4 bytes) and emission ("emission W H" then W × H
+× 3 floats), sampled at each point's texel of "caw". Prints "ok" or what differs; exits 1 on
 a difference above 1 %.
 """
 import struct
@@ -116,12 +120,15 @@ def rgb9e5(word):
 def main():
     folder, rhash, phash, outputs = sys.argv[1:5]
     values = {}
+    lights = []
     with open(outputs) as f:
         for line in f:
             key, *rest = line.split()
-            values[key] = rest
-    light_dir = np.array([float(v) for v in values["light_direction"]])
-    light_colour = np.array([float(v) for v in values["light_colour"]])
+            if key == "light":
+                lights.append((rest[0], np.array([float(v) for v in rest[1:]])))
+            else:
+                values[key] = rest
+    table = np.array([float(v) for v in values["falloff"]])
     env_res = int(values["environment_resolution"][0])
     env_radiance = np.array([float(v) for v in values["environment_radiance"]])
     bounce_scale = float(values["bounce_scale"][0])
@@ -131,12 +138,45 @@ def main():
     probes = np.array([float(v) for v in values["probes"]])
 
     positions, normals, albedo = read_iws(read(folder, rhash, "iws.neo"))
+    emission = np.zeros_like(albedo)
+    if "albedo" in values or "emission" in values:
+        caw = read(folder, rhash, "caw")
+        count = struct.unpack_from("<I", caw, 4)[0]
+        texels = np.frombuffer(caw, dtype="<i4", count=count * 3, offset=12).reshape(count, 3)[:, 1:3]
+        if "albedo" in values:
+            w_, h_, *bytes_ = [int(v) for v in values["albedo"]]
+            image = np.array(bytes_, dtype=np.float64).reshape(h_, w_, 4)
+            albedo = image[texels[:, 1], texels[:, 0], 0:3] / 255.0
+        if "emission" in values:
+            w_, h_ = int(values["emission"][0]), int(values["emission"][1])
+            image = np.array([float(v) for v in values["emission"][2:]]).reshape(h_, w_, 3)
+            emission = image[texels[:, 1], texels[:, 0]]
     visibility = read_vis(read(folder, rhash, "vis"))
     w, h, F, T = read_rsc(read(folder, rhash, "rsc.neo"))
     count, start, entries, probe_env = read_rpc(read(folder, phash, "rpc.neo"))
 
-    d = light_dir / np.linalg.norm(light_dir)
-    D = np.maximum(0, -(normals @ d))[:, None] * light_colour[None, :]
+    D = np.zeros_like(positions)
+    for kind, p in lights:
+        if kind == "directional":
+            d = p[0:3] / np.linalg.norm(p[0:3])
+            D += np.maximum(0, -(normals @ d))[:, None] * p[3:6][None, :]
+            continue
+        position = p[0:3]
+        radius = p[3] if kind == "point" else p[6]
+        colour = p[4:7] if kind == "point" else p[9:12]
+        to_light = position[None, :] - positions
+        distance = np.linalg.norm(to_light, axis=1)
+        to_light = to_light / distance[:, None]
+        # Entries 2 to 14 sample distance / range at 0, 1/12, ... 1; beyond the range, entry 15.
+        x = distance / radius
+        attenuation = np.where(x > 1, table[15], np.interp(np.clip(x, 0, 1), np.linspace(0, 1, 13), table[2:15]))
+        factor = attenuation * np.maximum(0, np.sum(normals * to_light, axis=1))
+        if kind == "spot":
+            axis = p[3:6] / np.linalg.norm(p[3:6])
+            cos_angle = -(to_light @ axis)
+            cos_outer, cos_inner = np.cos(p[7] / 2), np.cos(p[8] / 2)
+            factor *= np.clip((cos_angle - cos_outer) / (cos_inner - cos_outer), 0, 1)
+        D += factor[:, None] * colour[None, :]
     dirs, omega, radiance = cube(env_res, env_radiance)
     cosines = np.maximum(0, normals @ dirs.T)
     S = visibility[:, None] * ((cosines * omega[None, :]) @ radiance)
@@ -147,7 +187,7 @@ def main():
     for _ in range(updates):
         bounce = bounce_scale * (F @ B)
         E = D + S + bounce
-        B = albedo * E
+        B = albedo * E + emission
     texels = output_scale * (T @ (bounce + S))
 
     probe_ref = np.zeros((count, 3, 9))

@@ -1,10 +1,14 @@
 #include "Runtime/GI/ChartMask.h"
+#include "Runtime/GI/Enlighten/EnlightenDataPath.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureFormatInfo.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/GISystemTextures.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
+#include "Runtime/VirtualFileSystem/FileSystem.h"
 #include "Runtime/VirtualFileSystem/FileSystemEntry.h"
+#include "Tests/Runtime/VirtualFileSystem/ArchiveTestWriter.h"
 #include "Tests/Support/GeoMemoryStream.h"
 #include "Tests/Runtime/Graphics/Textures/TextureTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -80,15 +84,6 @@ TEST(GIDataFiles, OpenReportsTheLastPathTriedUnlessQuiet)
         FileAccessor missing;
         EXPECT_FALSE(OpenFileForReading(missing, folder.c_str(), "ab/missing.vis", true));
         EXPECT_EQ("", log.Text());
-    }
-    {
-        // Scenes inside archives keep their data two levels up, in "Lightmaps".
-        LogCapture log;
-        FileAccessor missing;
-        EXPECT_FALSE(OpenFileForReading(missing, "archive:/CAB-1234/GI/Main", "ab/missing.vis", false));
-        EXPECT_TRUE(log.Contains("Absolute path: '"));
-        EXPECT_TRUE(log.Contains("archive:/CAB-1234/Lightmaps/ab/missing.vis'.\n")) << log.Text();
-        EXPECT_FALSE(log.Contains("GI/Main/ab")) << log.Text();
     }
 }
 
@@ -221,4 +216,58 @@ TEST_F(GISystemTextureTest, UnknownTypesLogAndGiveRGBA)
         EXPECT_EQ(kTexColorSpaceSRGB, texture->GetStoredColorSpace());
         texturetests::DestroyTexture(texture);
     }
+}
+
+TEST(GIDataFiles, SceneDataFolderIsGIAndTheSceneNameBesideTheScene)
+{
+    const struct
+    {
+        const char* scene;
+        const char* folder;
+    } cases[] = {{"Levels/Main.vorla", "Levels/GI/Main"},
+                 {"Levels/Main", "Levels/GI/Main"},
+                 {"Main.scene", "GI/Main"},
+                 {"archive:/CAB-12/BuildPlayer-Main", "archive:/CAB-12/GI/BuildPlayer-Main"}};
+    for (const auto& c : cases)
+    {
+        core::string folder;
+        GetEnlightenDataPathFromScenePath(c.scene, folder);
+        EXPECT_EQ(c.folder, folder) << c.scene;
+    }
+    core::string path = "stale";
+    GetEnlightenLoadingPathForSceneHandle(12345, path);
+    EXPECT_EQ("", path) << "no scene has the handle";
+}
+
+// Scenes inside archives keep their data two levels up, in "Lightmaps".
+TEST(GIDataFiles, AnArchiveScenesDataIsFoundInItsLightmapsFolder)
+{
+    const std::string folder = MakeTestFolder("giarchive");
+    archivetest::Options options;
+    const std::string archivePath = folder + "/scene.vorla3d";
+    {
+        std::ofstream out(archivePath, std::ios::binary);
+        out << archivetest::WriteArchive({{"Lightmaps/ab/present.vis", "data"}}, options);
+    }
+    ArchiveFileSystem archive(kMemFile, "archive:/CAB-77");
+    ASSERT_TRUE(archive.MountArchive(archivePath.c_str(), nullptr));
+    ASSERT_TRUE(GetFileSystem().MountHandler(&archive));
+    {
+        LogCapture log;
+        FileAccessor file;
+        EXPECT_TRUE(OpenFileForReading(file, "archive:/CAB-77/GI/Main", "ab/present.vis", false));
+        EXPECT_EQ("", log.Text());
+        char bytes[4] = {};
+        uint64_t read = 0;
+        EXPECT_TRUE(file.Read(4, bytes, &read));
+        EXPECT_EQ(std::string("data"), std::string(bytes, 4));
+        file.Close();
+    }
+    {
+        LogCapture log;
+        FileAccessor file;
+        EXPECT_FALSE(OpenFileForReading(file, "archive:/CAB-77/GI/Main", "ab/missing.vis", false));
+        EXPECT_EQ(1u, log.Count("Absolute path: 'archive:/CAB-77/Lightmaps/ab/missing.vis'.\n")) << log.Text();
+    }
+    GetFileSystem().UnmountHandler(&archive);
 }

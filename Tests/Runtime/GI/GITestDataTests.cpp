@@ -4,6 +4,7 @@
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tools/GIPrecompute/GIPrecompute.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,31 @@ TEST(GITestData, CornerFolderLoadsAndItsRgbxMatchesThePythonReader)
     // The floor half carries its albedo, 0.8 0.6 0.4, as bytes.
     EXPECT_EQ(204, data->rgbxTexture->GetPixels()[0]);
     EXPECT_EQ(153, data->rgbxTexture->GetPixels()[1]);
+}
+
+TEST(GIPrecompute, UnreadableScenesAreRefusedWithTheLine)
+{
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"system a 0 4 1 1 1\n", "line 1: cannot read \"system a 0 4 1 1 1\""},
+        {"# corner\nquad 0 0 0 1 0 0 0 1 0 0 0 1 1\n", "line 2: cannot read"},
+        {"system a 4 4 1 1 1\nquad 0 0 0 1 0 0\n", "line 2: cannot read"},
+        {"probeset p a\nprobe 1 2\n", "line 2: cannot read"},
+    };
+    for (const auto& c : cases)
+    {
+        GIPrecompute::SceneDesc scene;
+        std::string error;
+        EXPECT_FALSE(GIPrecompute::ParseScene(c.text, scene, error)) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+    }
+    GIPrecompute::SceneDesc scene;
+    std::string error;
+    ASSERT_TRUE(GIPrecompute::ParseScene("probeset p nowhere\nprobe 0 0 0\n", scene, error));
+    GIPrecompute::WrittenScene written;
+    EXPECT_FALSE(GIPrecompute::WriteScene(scene, std::string(std::getenv("HOME")) + "/gi-unknown", written, error));
+    EXPECT_EQ("probe set p names no system nowhere", error);
 }
