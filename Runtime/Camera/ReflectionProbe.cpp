@@ -32,8 +32,6 @@ ReflectionProbe::~ReflectionProbe()
 {
 }
 
-// Destruction may finish on the batch-delete thread; the manager and the
-// owned texture are main-thread state, so both are let go here.
 void ReflectionProbe::MainThreadCleanup()
 {
     if (ReflectionProbes* probes = GetReflectionProbesPtr())

@@ -45,6 +45,8 @@ public:
     };
 
     void Reset() override;
+    // The main-thread half of destruction: the destructor may run on the
+    // batch-delete thread, where neither the manager nor the texture may be touched.
     void MainThreadCleanup() override;
     void AddToManager() override;
     void RemoveFromManager() override;

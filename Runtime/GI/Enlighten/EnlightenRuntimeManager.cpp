@@ -126,8 +126,9 @@ void EnlightenRuntimeManager::CleanupClass()
     VORLA_DELETE(gRuntimeManagerPtr, kMemGI);
     Geo::SetMemoryAllocator(nullptr);
     VORLA_DELETE(g_EnlightenAlloc, kMemGI);
+    // Still registered for object clean-up, which may be running it now: a
+    // removal there would make that pass skip the entry after it.
     GlobalCallbacks::Get().graphicsCapsFinalized.Unregister(&SetDynamicOutputTextureFormats);
-    GlobalCallbacks::Get().cleanupAllObjects.Unregister(&EnlightenRuntimeManager::CleanupClass);
 }
 
 EnlightenRuntimeManager* EnlightenRuntimeManager::Get()
