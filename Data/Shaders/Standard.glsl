@@ -7,7 +7,8 @@
 // Under SPOT that matrix projects: the cone is the alpha of _LightTexture0
 // at the projected coordinate, only in front of the light and inside the
 // texture's square. The shadow-caster pass (VORLA_SHADOW_CASTER) writes
-// depth alone. Under LIGHTMAP_ON the base pass takes the baked lightmap at
+// depth alone, moved by a directional light's biases (vorla_LightShadowBias).
+// Under LIGHTMAP_ON the base pass takes the baked lightmap at
 // the second UV set (through vorla_LightmapST, decoded by
 // vorla_Lightmap_HDR) in place of the ambient harmonics; DIRLIGHTMAP_COMBINED
 // adds its dominant direction from vorla_LightmapInd. Shadows scale the light:
@@ -22,6 +23,11 @@ uniform highp mat4 vorla_ObjectToWorld;
 uniform highp mat4 vorla_MatrixVP;
 out highp vec3 v_World;
 out highp vec3 v_Normal;
+#ifdef VORLA_SHADOW_CASTER
+// A directional light's: x depth bias in clip units, y 1, z normal bias in
+// world units; local lights (y 0) compare with their own bias.
+uniform highp vec4 vorla_LightShadowBias;
+#endif
 #ifdef LIGHTMAP_ON
 in highp vec2 in_TEXCOORD1;
 uniform highp vec4 vorla_LightmapST;
@@ -30,9 +36,19 @@ out highp vec2 v_LightmapUV;
 void main()
 {
     highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
-    gl_Position = vorla_MatrixVP * world;
-    v_World = world.xyz;
     v_Normal = mat3(vorla_ObjectToWorld) * in_NORMAL0;
+#ifdef VORLA_SHADOW_CASTER
+    // The caster sinks along its normal and moves away from the light, so
+    // that a surface does not shadow itself where the map's texels (or a
+    // filter's neighbouring ones) see it nearer than it is.
+    highp float directional = step(0.5, vorla_LightShadowBias.y);
+    world.xyz -= normalize(v_Normal) * (vorla_LightShadowBias.z * directional);
+    gl_Position = vorla_MatrixVP * world;
+    gl_Position.z += vorla_LightShadowBias.x * directional * gl_Position.w;
+#else
+    gl_Position = vorla_MatrixVP * world;
+#endif
+    v_World = world.xyz;
 #ifdef LIGHTMAP_ON
     v_LightmapUV = in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw;
 #endif

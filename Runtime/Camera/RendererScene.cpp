@@ -193,10 +193,16 @@ void RendererScene::UpdateVisibility(const IndexList* lists)
     SetPreventAddRemoveRenderer(false);
 }
 
-void RendererScene::SceneAfterCullingOutputReady(const IndexList* lists, const RendererCullData*)
+void RendererScene::SceneAfterCullingOutputReady(const IndexList* lists, const RendererCullData* renderers)
 {
-    if (RendererScene* scene = GetRendererScenePtr())
-        scene->UpdateVisibility(lists);
+    RendererScene* scene = GetRendererScenePtr();
+    if (scene == nullptr)
+        return;
+    // Lists over other node arrays than this scene's index nothing of it.
+    if (renderers != nullptr && (renderers[kStaticRenderers].nodes != scene->GetStaticSceneNodes() ||
+                                 renderers[kDynamicRenderers].nodes != scene->GetDynamicSceneNodes()))
+        return;
+    scene->UpdateVisibility(lists);
 }
 
 void RendererScene::NotifyInvisible()

@@ -40,6 +40,8 @@ public:
     // lists: the five visible index lists of a ready cull.
     void UpdateVisibility(const IndexList* lists);
     void NotifyInvisible();
+    // `renderers`: the node arrays the lists index (a camera's or a shadowed
+    // light's cull), null for this scene's own; lists of other arrays are ignored.
     static void SceneAfterCullingOutputReady(const IndexList* lists, const RendererCullData* renderers);
     void UpdatePreviousFrameData(int frameIndex, int);
 

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,6 +104,7 @@ void SetupCascades(ShadowMapJobHeader& header, const ShadowCullData& cullData, c
         header.splitFractions[i] = header.splitFractions[i - 1] * 1.01f;
     }
 }
+RegisterRuntimeInitializeAndCleanup s_ShadowsRegistration(nullptr, &CleanupShadows, 0);
 } // namespace
 
 ShadowMapJobHeader::ShadowMapJobHeader(MemLabelId label, const ShadowJobData& cullData, SharedLightData& light,
@@ -165,6 +168,11 @@ void SetShadowsKeywords(ShaderPassContext& pass, int lightType, int shadowType, 
     set(kKeywordShadowsDepth, kind == kKeywordShadowsDepth);
     set(kKeywordShadowsScreen, kind == kKeywordShadowsScreen);
     set(kKeywordShadowsCube, kind == kKeywordShadowsCube);
+}
+
+void CleanupShadows(void*)
+{
+    ForgetScreenSpaceShadowMaterial();
 }
 
 void SetNoShadowsKeywords(ShaderPassContext& pass)
@@ -253,6 +261,10 @@ ShadowMapJobHeader* PrepareShadowMaps(const CullResults& results, const ActiveLi
         return nullptr;
     const ShadowCullData& cullData = *results.shadowCullData;
     SharedLightData& lightData = *light.lightData;
+    // A caster that throws its shadow into the view counts as visible.
+    RendererScene::SceneAfterCullingOutputReady(
+        shadowed.visibleCasters.visible,
+        cullData.sceneCullParameters != nullptr ? cullData.sceneCullParameters->renderers : nullptr);
     if (RendererUpdateManager* updates = GetRendererUpdateManagerPtr())
         if (RendererScene* scene = GetRendererScenePtr())
             updates->UpdateAll(*scene);

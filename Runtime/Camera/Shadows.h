@@ -144,6 +144,9 @@ bool GetSoftShadowsEnabled(bool buildHasShadows, bool buildHasSoftShadows, int q
 void SetShadowsKeywords(ShaderPassContext& pass, int lightType, int shadowType, int shadowProjection,
                         bool screenSpace, bool softShadows);
 void SetNoShadowsKeywords(ShaderPassContext& pass);
+// Run by the ordered clean-up: forgets the screen-space shadow material, which
+// goes with the other objects.
+void CleanupShadows(void*);
 
 int GetMaxShadowMapSize(int lightType, int customResolution, int resolutionShift);
 // `rectSize`: the light's screen rectangle as fractions of the view.

@@ -3,7 +3,8 @@
 // plane is lit or shadowed exactly where numpy's projection of the cube
 // along the light says, and the shadow shows the ambient colour alone; so
 // too under a point and a spot light, forward, on the deferred and on the
-// light pre-pass path.
+// light pre-pass path; and with soft shadows from the sun, whose penumbra
+// lies between the two colours.
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -41,6 +42,10 @@ int s_RenderingPath = kRenderPathUseGraphicsSettings;
 std::string s_Bundle;
 Lamp s_Lamp = Lamp::kSun;
 bool s_OpenGLES2 = false;
+// Soft shadows from the sun, into a coarse map whose texels span pixels.
+bool s_Soft = false;
+// The penumbra's reach from the shadow's edge, in pixels of the frame.
+constexpr int kPenumbraPixels = 5;
 const Vector3f kLampPosition(1.0f, 2.5f, 5.0f);
 constexpr float kLampRange = 8.0f;
 // The spot looks at the cube's shadow on the plane, its cone wide enough to hold it.
@@ -80,13 +85,14 @@ bool ChangeStoredForm(const std::string& bundle, Object& object, Change change)
 
 // The copy's quality level casts one cascade over 10 units into a map of the
 // highest resolution, so that at the cube a shadow texel is smaller than a
-// pixel of the frame.
+// pixel of the frame (of the lowest for soft shadows, whose filter then
+// spreads over several pixels).
 bool UseFineShadows(const std::string& bundle)
 {
     QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr && ChangeStoredForm(bundle, *quality, [quality] {
                QualitySettings::QualitySetting& level = quality->GetCurrent();
-               level.shadowResolution = 3;
+               level.shadowResolution = s_Soft ? 0 : 3;
                level.shadowCascades = 1;
                level.shadowDistance = 10.0f;
            });
@@ -197,7 +203,7 @@ int MakeScene(Scene& scene)
         light->SetType(kLightDirectional);
     }
     light->SetIntensity(0.6f);
-    light->SetShadowType(kShadowHard);
+    light->SetShadowType(s_Soft ? kShadowSoft : kShadowHard);
     light->SetShadowStrength(1.0f);
     scene.objects.push_back(light);
 
@@ -231,17 +237,18 @@ std::string LampArguments(Lamp lamp, const Vector3f& position, const std::string
     case Lamp::kSun:
         break;
     }
-    return std::string();
+    return s_Soft ? "soft " + std::to_string(kPenumbraPixels) : std::string();
 }
 
 // With `perturbed`, the reference of the lamp moved aside must reject each
 // capture: the match is the shadow's place, not any plane.
 void CheckShadowedPlane(const char* name, int renderingPath, Lamp lamp = Lamp::kSun, bool perturbed = false,
-                        bool openGLES2 = false)
+                        bool openGLES2 = false, bool soft = false)
 {
     s_RenderingPath = renderingPath;
     s_Lamp = lamp;
     s_OpenGLES2 = openGLES2;
+    s_Soft = soft;
     const std::string bundle = CopyOfBuiltBundle(name);
     ASSERT_FALSE(bundle.empty());
     s_Bundle = bundle;
@@ -323,4 +330,19 @@ TEST(PlayerShadowSceneDeathTest, PrePassPointLightShadowsThePlaneWhereTheCubeHid
 TEST(PlayerShadowSceneDeathTest, OpenGLES2SpotLightShadowsThePlaneWhereTheCubeHidesTheLamp)
 {
     CheckShadowedPlane("shadowed-plane-es2-spot", kRenderPathUseGraphicsSettings, Lamp::kSpot, true, true);
+}
+
+// Soft shadows from the sun, forward and deferred, both through the
+// screen-space mask's filtered sub-shader: the penumbra lies between the lit
+// and the shadowed colour (a hard edge leaves no pixel strictly between), the
+// rest as with hard shadows; the lit plane shows no self-shadowing of the
+// filter's neighbouring lookups.
+TEST(PlayerShadowSceneDeathTest, ForwardSoftShadowPenumbraLiesBetweenLitAndShadowed)
+{
+    CheckShadowedPlane("shadowed-plane-soft", kRenderPathUseGraphicsSettings, Lamp::kSun, false, false, true);
+}
+
+TEST(PlayerShadowSceneDeathTest, DeferredSoftShadowPenumbraLiesBetweenLitAndShadowed)
+{
+    CheckShadowedPlane("shadowed-plane-deferred-soft", kRenderPathDeferred, Lamp::kSun, false, false, true);
 }

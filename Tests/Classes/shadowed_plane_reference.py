@@ -2,7 +2,7 @@
 """Checks a capture of the shadowed plane scene against numpy's projection.
 
 usage: shadowed_plane_reference.py FRAME.png [point X Y Z RANGE |
-       spot X Y Z DX DY DZ ANGLE RANGE RESOURCES]
+       spot X Y Z DX DY DZ ANGLE RANGE RESOURCES | soft BAND]
 The camera sits at the origin looking down +z (field of view 60, aspect of
 the frame). The plane's top face is y = -1 over x in [-7, 7], z in [1, 13];
 a unit cube centred at (0, 0, 6) floats above it. A directional light of
@@ -19,6 +19,10 @@ light's position meets the cube, and the light falls off as the add pass's
 With "spot" a spot light at (X, Y, Z) looking along (DX, DY, DZ) (up +y)
 with its ANGLE and RANGE stands in for it, its cone the built-in soft disc
 read from RESOURCES, as lit_sphere_reference.py projects it.
+With "soft" the directional light's shadow is filtered: pixels within BAND
+pixels of the shadow's edge (its penumbra) are left out of the lit and
+shadowed counts and must each lie between the two colours, and at least
+SOFT_SHARE of them strictly between (more than TOLERANCE from both).
 Prints the counts and errors and exits 1 when the frame differs."""
 import os
 import sys
@@ -39,6 +43,8 @@ PLANE_Z = (1.0, 13.0)
 # makes them smaller than a pixel of the frame at the cube.
 MARGIN = 2
 TOLERANCE = 6.0
+# A hard edge leaves few pixels between the colours: those its pixel straddles.
+SOFT_SHARE = 0.05
 
 
 def hits_box(origin, direction):
@@ -101,10 +107,25 @@ def main():
         shadowed = hits_box(origin, np.broadcast_to(-DIRECTION, p.shape))
         lit_colour = np.broadcast_to(
             np.clip(ALBEDO * (AMBIENT + DIRECTIONAL * max(0.0, -DIRECTION[1])), 0.0, 1.0) * 255.0, p.shape)
+    soft = len(sys.argv) > 2 and sys.argv[2] == 'soft'
+    band = int(sys.argv[3]) if soft else MARGIN
     # Beyond the margin of every edge: the plane's, the cube's outline and the shadow's.
-    edge = grow(shadowed & plane, MARGIN) & grow(~shadowed & plane, MARGIN)
-    usable = plane & ~grow(cube, MARGIN) & ~grow(~plane, MARGIN) & ~edge
+    edge = grow(shadowed & plane, band) & grow(~shadowed & plane, band)
+    clear = plane & ~grow(cube, MARGIN) & ~grow(~plane, MARGIN)
+    usable = clear & ~edge
     dark_colour = np.clip(ALBEDO * AMBIENT, 0.0, 1.0) * 255.0
+    penumbra_ok = True
+    if soft:
+        penumbra = clear & edge
+        low = np.minimum(dark_colour, lit_colour[penumbra])
+        high = np.maximum(dark_colour, lit_colour[penumbra])
+        values = image[penumbra]
+        outside = ((values < low - TOLERANCE) | (values > high + TOLERANCE)).any(axis=-1)
+        between = ((values > low + TOLERANCE) & (values < high - TOLERANCE)).all(axis=-1)
+        share = between.mean() if penumbra.any() else 0.0
+        print('penumbra pixels %d (%d outside the colours, %.2f strictly between)' %
+              (penumbra.sum(), outside.sum(), share))
+        penumbra_ok = penumbra.sum() > 100 and not outside.any() and share >= SOFT_SHARE
     lit = usable & ~shadowed
     dark = usable & shadowed
     lit_error = np.abs(image[lit] - lit_colour[lit]).max(axis=-1) if lit.any() else np.zeros(0)
@@ -118,7 +139,8 @@ def main():
             print('%s pixels off at rows %d-%d, columns %d-%d, e.g. %s = %s' %
                   (name, off[:, 0].min(), off[:, 0].max(), off[:, 1].min(), off[:, 1].max(), tuple(off[0]),
                    image[tuple(off[0])]))
-    ok = lit.sum() > 10000 and dark.sum() > 500 and (lit_error <= TOLERANCE).all() and (dark_error <= TOLERANCE).all()
+    ok = lit.sum() > 10000 and dark.sum() > 500 and (lit_error <= TOLERANCE).all() and \
+        (dark_error <= TOLERANCE).all() and penumbra_ok
     return 0 if ok else 1
 
 

@@ -380,6 +380,7 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
         else
         {
             const ShadowMapJobHeader& job = *context.shadowJob;
+            device.IgnoreNextUnresolveOnCurrentRenderTarget();
             record.shadowMap = RenderShadowMaps(*context.shadowJob, pass, 0);
             record.cascadeCount = job.cascadeCount;
             for (int i = 0; i < kMaxShadowCascades; ++i)
@@ -411,15 +412,17 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
                     record.shadowMap = shadowMap;
                 }
             }
-            if (!cached && shadowMap != nullptr)
-            {
-                const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
-                const bool cascades = graphics != nullptr && graphics->GetActiveTierSettings().useCascadedShadowMaps;
-                const bool store = args.forwardShadowReceivers && !(data.type == kLightDirectional && !cascades);
-                if (store)
-                    StoreShadowMapInCache(args.context.shadowMapCache, record, data.instanceID);
-                releaseAfter = !store;
-            }
+        }
+        if (!cached)
+        {
+            const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+            const DeferredShadowCaching caching = DecideDeferredShadowCaching(
+                data.type == kLightDirectional, args.forwardShadowReceivers,
+                graphics != nullptr && graphics->GetActiveTierSettings().useCascadedShadowMaps, prePass,
+                shadowMap != nullptr);
+            if (caching.store)
+                StoreShadowMapInCache(args.context.shadowMapCache, record, data.instanceID);
+            releaseAfter = caching.releaseAfter;
         }
         if (shadowMap != nullptr)
         {
@@ -498,6 +501,15 @@ void RenderOneLight(const DeferredLightArgs& args, const LightingContext& contex
         GetRenderBufferManagerPtr()->ReleaseTempBuffer(shadowMap);
 }
 } // namespace
+
+DeferredShadowCaching DecideDeferredShadowCaching(bool directional, bool forwardShadowReceivers,
+                                                  bool cascadedShadowMaps, bool prePass, bool haveMap)
+{
+    DeferredShadowCaching out;
+    out.store = forwardShadowReceivers && !(directional && !cascadedShadowMaps) && (haveMap || !prePass);
+    out.releaseAfter = !out.store;
+    return out;
+}
 
 void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& context)
 {

@@ -58,6 +58,19 @@ GfxRasterState DeferredLightRasterState(bool insideNear);
 // "vorla_WorldToLight" of a point, directional or spot light; false for other types.
 bool DeferredWorldToLight(const SharedLightData& light, Matrix4x4f& out);
 
+// A map rendered for one light this frame: whether it goes into the camera's
+// cache for the forward objects, and whether what was drawn goes back to the
+// pool after the light. The deferred lights cache even when no screen-space
+// mask was made (the forward pass then draws the light unshadowed instead of
+// rendering its map again); the pre-pass lights cache only a map they have.
+struct DeferredShadowCaching
+{
+    bool store = false;
+    bool releaseAfter = false;
+};
+DeferredShadowCaching DecideDeferredShadowCaching(bool directional, bool forwardShadowReceivers,
+                                                  bool cascadedShadowMaps, bool prePass, bool haveMap);
+
 // Into G-buffer 3 (the deferred loop's light buffer).
 void RenderLightDeferred(const DeferredLightArgs& args, const LightingContext& light);
 // The light pre-pass form: into `lightBuffer`, made by the first call that

@@ -569,6 +569,8 @@ void ForwardShaderRenderLoop::PerformRendering(JobFence& fence, bool disableDyna
     RenderForwardShadowMaps(mainShadowLight, clearCamera, renderFlags, context->shadowJobData, pass);
     if (clearCamera && context->camera != nullptr)
         context->camera->ClearNoSkybox(false);
+    else if (!clearCamera)
+        device.IgnoreNextUnresolveOnCurrentRenderTarget();
     device.SetViewMatrix(context->worldToCamera);
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();

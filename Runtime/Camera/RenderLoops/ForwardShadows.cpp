@@ -289,9 +289,16 @@ bool ForwardShaderRenderLoop::SetLightShadowProps(const SharedLightData& light, 
 void ForwardShaderRenderLoop::CleanupShadows()
 {
     if (context != nullptr && context->camera != nullptr && context->camera->GetStereoSingleCullEnabled())
-        for (ForwardShadowMap& map : additionalShadowMaps)
+    {
+        const auto release = [](ForwardShadowMap& map) {
             if (map.releaseScreenSpaceTexture && map.screenSpaceTexture != nullptr)
                 GetRenderBufferManager().ReleaseTempBuffer(map.screenSpaceTexture);
+            map.screenSpaceTexture = nullptr;
+        };
+        release(mainShadowMap);
+        for (ForwardShadowMap& map : additionalShadowMaps)
+            release(map);
+    }
     if (mainShadowMap.shadowJob != nullptr)
         mainShadowMap.shadowJob->Release();
     mainShadowMap.shadowJob = nullptr;

@@ -35,6 +35,7 @@ TEST(LightShadersGLES, ShadowedEntriesLinkInBothLanguages)
         {"Standard.glsl", {"SHADOWS_SCREEN"}},
         {"Standard.glsl", {"SPOT", "SHADOWS_DEPTH"}},
         {"Standard.glsl", {"POINT", "SHADOWS_CUBE"}},
+        {"Standard.glsl", {"VORLA_SHADOW_CASTER"}},
     };
     for (const char* source : {"Internal-DeferredShading.glsl", "Internal-PrePassLighting.glsl"})
         for (const char* hdr : {"", "VORLA_HDR_ON"})

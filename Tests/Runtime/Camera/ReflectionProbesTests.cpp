@@ -515,6 +515,9 @@ TEST_F(ReflectionProbesTest, BatchDeletedProbeLetsGoOfItsTextureOnTheMainThread)
 
     s_DeleteWorkerReleased = false;
     s_DeletedOnWorker = 0;
+    // A worker of its own, held; the environment's comes back afterwards.
+    const bool hadBatchDelete = IsBatchDeleteInitialized();
+    CleanupBatchDelete();
     SetBatchDeleteWorkerObserver(&HoldDeleteWorker);
     InitializeBatchDelete();
     GameObject* gameObject = probe->GetGameObjectPtr();
@@ -527,6 +530,8 @@ TEST_F(ReflectionProbesTest, BatchDeletedProbeLetsGoOfItsTextureOnTheMainThread)
     s_DeleteWorkerReleased = true;
     CleanupBatchDelete();
     SetBatchDeleteWorkerObserver(nullptr);
+    if (hadBatchDelete)
+        InitializeBatchDelete();
     EXPECT_GT(s_DeletedOnWorker.load(), 0);
 }
 

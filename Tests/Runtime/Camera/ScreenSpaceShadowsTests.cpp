@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/CameraRenderHooks.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -246,3 +247,35 @@ TEST_F(ScreenSpaceShadowsTest, SoftFilteringNeedsBuildQualityAndDevice)
     DestroySingleObject(build);
 }
 } // namespace
+
+namespace
+{
+int s_MaterialsCreated = 0;
+}
+
+// The ordered clean-up forgets the material (it goes with the other objects):
+// the next mask makes a new one instead of using the old pointer.
+TEST_F(ScreenSpaceShadowsTest, CleanupShadowsForgetsTheMaterial)
+{
+    CameraRenderHooks hooks = GetCameraRenderHooks();
+    hooks.createMaterialIfNeeded = [](Material** slot, Shader& shader) {
+        if (*slot != nullptr)
+            return;
+        *slot = Material::CreateMaterial(shader, 0);
+        ++s_MaterialsCreated;
+    };
+    SetCameraRenderHooks(hooks);
+    s_MaterialsCreated = 0;
+    UseFilterShader();
+    ShaderPassContext pass(kMemTempAlloc);
+    for (const bool cleanup : {false, false, true})
+    {
+        if (cleanup)
+            CleanupShadows(nullptr);
+        RenderTexture* mask = ComputeScreenSpaceShadowMap(*m_Camera, m_Active, NewShadowMap(), kShadowHard, 1, pass, 0);
+        ASSERT_NE(mask, nullptr);
+        RenderTexture::SetActive(nullptr);
+        GetRenderBufferManager().ReleaseTempBuffer(mask);
+    }
+    EXPECT_EQ(s_MaterialsCreated, 2);
+}

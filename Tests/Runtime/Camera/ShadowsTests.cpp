@@ -3,6 +3,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -500,6 +501,12 @@ TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLights)
     filter->SetSharedMesh(PPtr<Mesh>(mesh));
     MeshRenderer* renderer = graphicstests::AddNew<MeshRenderer>(*box);
     box->Activate();
+    // Above the view: only its shadow falls into it.
+    GameObject* overhead = NewPlayerTestGameObject("overhead");
+    overhead->QueryComponent<Transform>()->SetPosition(Vector3f(0, 14, 14));
+    graphicstests::AddNew<MeshFilter>(*overhead)->SetSharedMesh(PPtr<Mesh>(mesh));
+    MeshRenderer* overheadRenderer = graphicstests::AddNew<MeshRenderer>(*overhead);
+    overhead->Activate();
 
     CullResults results;
     camera->Cull(results);
@@ -519,15 +526,21 @@ TEST_F(ShadowCapsTest, ACameraCullCullsTheCastersOfItsShadowedLights)
     EXPECT_EQ(kLightDirectional, results.activeLights.lights[size_t(shadowed.lightIndex)].lightData->type);
     ASSERT_NE(nullptr, shadowed.casterBounds);
     EXPECT_NEAR(-1.0f, shadowed.casterBounds->m_Min.x, 1e-4f);
-    EXPECT_NEAR(11.0f, shadowed.casterBounds->m_Max.z, 1e-4f);
+    EXPECT_NEAR(15.0f, shadowed.casterBounds->m_Max.z, 1e-4f); // the overhead box's far side
 
     const ActiveLight& active = results.activeLights.lights[size_t(shadowed.lightIndex)];
+    ASSERT_TRUE(overheadRenderer->IsInScene());
+    const RendererScene& rendererScene = GetRendererScene();
+    EXPECT_EQ(0, rendererScene.GetVisibilityState(overheadRenderer->GetSceneHandle()) & 1);
     ShadowMapJobHeader* header = PrepareShadowMaps(results, active, shadowed.casterBounds);
     ASSERT_NE(nullptr, header);
+    // Preparing the sun's map tells the scene about its casters: the overhead box became visible.
+    EXPECT_EQ(5, rendererScene.GetVisibilityState(overheadRenderer->GetSceneHandle()));
     // NP2(3.8 x 800) = 4096, within the 4096 of a device with 512 MB.
     EXPECT_EQ(4096, header->shadowMapWidth);
     EXPECT_FLOAT_EQ(50.0f, header->splitDistances[1]);
     header->Release();
+    graphicstests::DestroyGameObject(overhead);
     graphicstests::DestroyGameObject(box);
     DestroySingleObject(mesh);
     device.TearDown();

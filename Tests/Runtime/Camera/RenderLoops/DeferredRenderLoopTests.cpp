@@ -213,6 +213,35 @@ TEST(DeferredLightStencil, ABakedModeLightLightsOnlyNotLightmappedPixels)
     EXPECT_EQ(0, state.stencilPassOpFront);
 }
 
+// A map rendered for a light this frame is kept for the forward objects only
+// when they receive it; the deferred lights keep the sun's even when its
+// screen-space mask could not be made, so that the forward pass does not
+// render the map again, while the pre-pass lights keep only a map they have.
+TEST(DeferredShadowCaching, StoredForForwardReceiversAndReleasedOtherwise)
+{
+    struct Case
+    {
+        const char* what;
+        bool directional, receivers, cascades, prePass, haveMap;
+        bool store;
+    } cases[] = {
+        {"sun with its mask", true, true, true, false, true, true},
+        {"sun without a mask", true, true, true, false, false, true},
+        {"pre-pass sun without a mask", true, true, true, true, false, false},
+        {"pre-pass sun with its mask", true, true, true, true, true, true},
+        {"sun without cascaded maps", true, true, false, false, true, false},
+        {"spot without cascaded maps", false, true, false, false, true, true},
+        {"spot without forward receivers", false, false, true, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        const DeferredShadowCaching caching =
+            DecideDeferredShadowCaching(c.directional, c.receivers, c.cascades, c.prePass, c.haveMap);
+        EXPECT_EQ(c.store, caching.store) << c.what;
+        EXPECT_EQ(!c.store, caching.releaseAfter) << c.what;
+    }
+}
+
 namespace
 {
 class DeferredLoopTest : public RenderLoopTest
