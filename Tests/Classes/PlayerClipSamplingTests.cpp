@@ -1,10 +1,12 @@
 // The whole player on the built data folder, for clip sampling: a clip made
 // in a running frame is sampled after every frame at the engine's time into
 // a bound value array; the values follow the clip's cubics and samples, and
-// the streamed cursor only ever moves forward as the time does.
+// the streamed cursor only ever moves forward as the time does. The values
+// then drive a two-bone skeleton pose (bone 1 unmapped keeps its default).
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/jorvel/animation/Clip.h"
 #include "Runtime/jorvel/animation/ClipBindings.h"
+#include "Runtime/jorvel/human/SkeletonValues.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
 #include "Tests/Runtime/jorvel/animation/ClipBuilder.h"
 #include "Tests/Support/PlayerFrames.h"
@@ -46,6 +48,10 @@ protected:
         const float x = ExpectedX(t);
         m_Within = m_Within && std::fabs(p.x - x) < 1e-5f && std::fabs(p.y + x) < 1e-5f && p.z == 3.0f &&
                    std::fabs(m_Values->m_FloatValues.Get()[0] - 10.0f * t) < 1e-3f;
+        SkeletonPoseFromValue(m_Skeleton, m_DefaultPose, *m_Values, m_Map, m_Pose, nullptr, 0);
+        const math::trsX* bones = m_Pose->m_X.Get();
+        m_Within = m_Within && bones[0].t.x == p.x && bones[0].t.y == p.y && bones[0].t.z == p.z && bones[0].q.w == 1.0f &&
+                   bones[1].t.y == 4.0f;
         const uint32_t cursor = m_Memory->m_StreamedClipCache.m_ReadByteOffset;
         m_Forward = m_Forward && cursor >= m_Cursor;
         m_Cursor = cursor;
@@ -85,6 +91,12 @@ private:
         m_Bindings.m_FloatIndex.Set(&m_Curves[1]);
         m_Bindings.m_IntCount = 1;
         m_Bindings.m_IntIndex.Set(&m_Curves[2]);
+        m_Skeleton = skeleton::CreateSkeleton(2, 0, m_Allocator);
+        m_Skeleton->m_Node.Get()[1].m_ParentId = 0;
+        m_DefaultPose = skeleton::CreateSkeletonPose<math::trsX>(m_Skeleton, m_Allocator);
+        m_DefaultPose->m_X.Get()[1].t = math::float4(0.0f, 4.0f, 0.0f, 0.0f);
+        m_Pose = skeleton::CreateSkeletonPose<math::trsX>(m_Skeleton, m_Allocator);
+        m_Map[0].m_TIndex = 0;
     }
 
     JorvelAllocator m_Allocator{kMemAnimation};
@@ -97,6 +109,10 @@ private:
     ValueArrayMask* m_Mask = nullptr;
     ClipBindings m_Bindings;
     int16_t m_Curves[3] = {0, 3, 4};
+    skeleton::Skeleton* m_Skeleton = nullptr;
+    skeleton::SkeletonPose* m_DefaultPose = nullptr;
+    skeleton::SkeletonPose* m_Pose = nullptr;
+    SkeletonTQSMap m_Map[2];
     double m_Start = 0.0;
     uint32_t m_Cursor = 0;
     int m_Sampled = 0;

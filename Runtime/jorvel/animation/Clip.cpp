@@ -78,29 +78,27 @@ void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator)
 
 void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, ClipOutput& output)
 {
+    // Each part keeps its place in the output (streamed, dense, constant)
+    // even when an earlier one does not fit, so no curve lands in another's slot.
     float* values = output.m_Values.Get();
-    uint32_t room = output.m_Count;
+    const uint64_t room = output.m_Count;
     const uint32_t streamed = clip.m_StreamedClip.m_CurveCount;
-    if (streamed != 0 && streamed <= room)
-    {
-        SampleClip(clip.m_StreamedClip, memory.m_StreamedClipCache, input.m_Time, values);
-        values += streamed;
-        room -= streamed;
-    }
     const uint32_t dense = clip.m_DenseClip.m_CurveCount;
-    if (dense != 0 && dense <= room)
-    {
-        SampleClip(clip.m_DenseClip, input.m_Time, values);
-        values += dense;
-        room -= dense;
-    }
-    uint32_t constants = memory.m_ConstantClipValueCount;
+    const uint64_t denseStart = streamed;
+    const uint64_t constantStart = denseStart + dense;
+    if (streamed != 0 && streamed <= room)
+        SampleClip(clip.m_StreamedClip, memory.m_StreamedClipCache, input.m_Time, values);
+    if (dense != 0 && denseStart + dense <= room)
+        SampleClip(clip.m_DenseClip, input.m_Time, values + denseStart);
+    uint64_t constants = memory.m_ConstantClipValueCount;
     if (constants > clip.m_ConstantClip.m_CurveCount)
         constants = clip.m_ConstantClip.m_CurveCount;
-    if (constants > room)
-        constants = room;
+    if (constantStart >= room)
+        return;
+    if (constants > room - constantStart)
+        constants = room - constantStart;
     if (constants != 0 && !clip.m_ConstantClip.m_Data.IsNull())
-        std::memcpy(values, clip.m_ConstantClip.m_Data.Get(), sizeof(float) * constants);
+        std::memcpy(values + constantStart, clip.m_ConstantClip.m_Data.Get(), sizeof(float) * constants);
 }
 } // namespace animation
 } // namespace jorvel

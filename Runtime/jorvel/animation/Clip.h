@@ -53,7 +53,8 @@ ClipOutput* CreateClipOutput(const Clip& clip, memory::Allocator& allocator);
 ClipOutput* CreateClipOutput(uint32_t count, memory::Allocator& allocator);
 void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator);
 
-// Writes only inside the output: parts that would not fit are left out.
+// Writes only inside the output, each part at its place (streamed, dense,
+// constant): a part that would not fit is left out, constants cut to the room.
 void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, ClipOutput& output);
 } // namespace animation
 } // namespace jorvel

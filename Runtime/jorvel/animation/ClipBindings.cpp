@@ -98,9 +98,10 @@ void IntFromClip(int32_t defaults, const ClipOutput& output, const ClipBindings&
         flag = 1;
         return;
     }
-    // A sample or stride that points past the table gives the default.
+    // A sample or stride that points past the table gives the default. The
+    // unsigned conversion truncates, so samples just below 0 name entry 0.
     const float sample = *c;
-    const uint64_t offset = sample >= 0.0f && sample < 4294967296.0f ? uint64_t(uint32_t(sample)) * referenceStride : UINT64_MAX;
+    const uint64_t offset = sample > -1.0f && sample < 4294967296.0f ? uint64_t(uint32_t(sample)) * referenceStride : UINT64_MAX;
     if (bindings.m_ReferenceTable.IsNull() || offset > bindings.m_ReferenceTableSize || bindings.m_ReferenceTableSize - offset < 4)
     {
         value = defaults;

@@ -244,6 +244,54 @@ TEST(ValueArray, LayersAdditiveAndOverride)
     }
 }
 
+// Where the output has no value yet, the layer is laid over the defaults,
+// whatever the output array holds.
+TEST(ValueArray, LayerOverUnwrittenValuesStartsFromTheDefaults)
+{
+    Values v({kPositionType, kQuaternionType, kFloatType, kInt32Type});
+    const float4 baseQ = math::normalize(float4(0.4f, -0.1f, 0.2f, 0.9f));
+    const float4 layerQ = math::normalize(float4(-0.3f, 0.5f, 0.1f, -0.8f));
+    v.defaults->m_PositionValues.Get()[0] = float4(10, 0, 0, 0);
+    v.defaults->m_QuaternionValues.Get()[0] = baseQ;
+    v.defaults->m_FloatValues.Get()[0] = 6.0f;
+    v.defaults->m_IntValues.Get()[0] = 4;
+    for (const bool additive : {false, true})
+    {
+        ValueArray& layer = v.Array();
+        layer.m_PositionValues.Get()[0] = float4(2, 0, 0, 0);
+        layer.m_QuaternionValues.Get()[0] = layerQ;
+        layer.m_FloatValues.Get()[0] = 2.0f;
+        layer.m_IntValues.Get()[0] = 8;
+        ValueArray& out = v.Array();
+        out.m_PositionValues.Get()[0] = float4(99, 99, 99, 99);
+        out.m_QuaternionValues.Get()[0] = float4(0, 1, 0, 0);
+        out.m_FloatValues.Get()[0] = 99.0f;
+        out.m_IntValues.Get()[0] = 99;
+        ValueArrayMask& outMask = v.Mask(false);
+        ValueArrayAdd<false>(*v.defaults, layer, v.Mask(true), 0.5f, additive, out, outMask);
+        if (additive)
+        {
+            ExpectNear(out.m_PositionValues.Get()[0], float4(11, 0, 0, 0));
+            EXPECT_NEAR(out.m_FloatValues.Get()[0], 7.0f, 1e-6f);
+            const Eigen::Quaternionf part(layerQ.w, layerQ.x * 0.5f, layerQ.y * 0.5f, layerQ.z * 0.5f);
+            const Eigen::Quaternionf expected = ToEigen(baseQ) * part.normalized();
+            ExpectNear(out.m_QuaternionValues.Get()[0], float4(expected.x(), expected.y(), expected.z(), expected.w()));
+        }
+        else
+        {
+            ExpectNear(out.m_PositionValues.Get()[0], float4(6, 0, 0, 0));
+            EXPECT_NEAR(out.m_FloatValues.Get()[0], 4.0f, 1e-6f);
+            // The layer lies on the other hemisphere from the base: it is negated first.
+            ExpectNear(out.m_QuaternionValues.Get()[0], math::normalize(baseQ + (-layerQ - baseQ) * 0.5f));
+        }
+        EXPECT_EQ(out.m_IntValues.Get()[0], 4);
+        EXPECT_EQ(outMask.m_IntValues.Get()[0], 0);
+        EXPECT_EQ(outMask.m_PositionValues.Get()[0], 1);
+        EXPECT_EQ(outMask.m_QuaternionValues.Get()[0], 1);
+        EXPECT_EQ(outMask.m_FloatValues.Get()[0], 1);
+    }
+}
+
 TEST(ValueArray, SubAndLoopMatchEigen)
 {
     Values v({kPositionType, kQuaternionType, kFloatType});

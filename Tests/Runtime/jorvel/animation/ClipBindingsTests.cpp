@@ -178,7 +178,7 @@ TEST(ValuesFromClip, IndicesOutsideTheTableOrTheOutputGiveTheDefault)
     };
     const Case cases[] = {
         {2.0f, 10, 300, 0.5f},  {2.9f, 15, 300, 0.0f}, {3.0f, 16, 66, -3.0f}, {1e9f, 4000, 66, -3.0f},
-        {-1.0f, 10, 66, 0.5f},  {NAN, 10, 66, 0.5f},   {0.0f, 14, 100, 0.0f},
+        {-1.0f, 10, 66, 0.5f},  {NAN, 10, 66, 0.5f},   {0.0f, 14, 100, 0.0f}, {-0.5f, 10, 100, 0.5f},
     };
     for (const Case& c : cases)
     {

@@ -247,6 +247,12 @@ TEST(Clip, EvaluatesStreamedDenseThenConstantIntoOneOutput)
     EvaluateClip(blob.clip(), input, *wide, *narrow);
     EXPECT_EQ(std::vector<float>(narrow->m_Values.Get(), narrow->m_Values.Get() + 3), (std::vector<float>{0.5f, 5.0f, 5.0f}));
     DestroyClipOutput(narrow, g_Allocator);
+    // Too small for the streamed part: the later parts keep their places
+    // and do not fit either, so nothing lands in the streamed curves' slot.
+    ClipOutput* single = CreateClipOutput(1, g_Allocator);
+    EvaluateClip(blob.clip(), input, *wide, *single);
+    EXPECT_EQ(single->m_Values.Get()[0], 0.0f);
+    DestroyClipOutput(single, g_Allocator);
     DestroyClipMemory(wide, g_Allocator);
 }
 } // namespace

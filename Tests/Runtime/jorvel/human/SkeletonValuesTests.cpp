@@ -78,6 +78,22 @@ TEST(SkeletonPoseFromValue, UnmappedPartsCopyTheDefaultPoseAndHumanBonesStay)
     EXPECT_EQ(from2.T(2), 11.0f);
 }
 
+TEST(SkeletonPoseFromValue, AllMinusOneMapCopiesTheDefaultPose)
+{
+    Rig r;
+    for (uint32_t b = 0; b < 4; ++b)
+        r.defaults->m_X.Get()[b].q = math::normalize(float4(0.1f * b, 0.2f, -0.3f, 0.9f));
+    const SkeletonTQSMap map[4];
+    SkeletonPoseFromValue(r.skeleton, r.defaults, *r.values, map, r.pose, nullptr, 0);
+    for (uint32_t b = 0; b < 4; ++b)
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            EXPECT_EQ(r.pose->m_X.Get()[b].t[lane], r.defaults->m_X.Get()[b].t[lane]) << b;
+            EXPECT_EQ(r.pose->m_X.Get()[b].q[lane], r.defaults->m_X.Get()[b].q[lane]) << b;
+            EXPECT_EQ(r.pose->m_X.Get()[b].s[lane], r.defaults->m_X.Get()[b].s[lane]) << b;
+        }
+}
+
 TEST(SkeletonPoseFromValue, RecursiveWritesTheChainBelowTheStopBone)
 {
     struct Case
