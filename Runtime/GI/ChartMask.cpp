@@ -41,6 +41,9 @@ bool ChartMask::Load(Geo::IGeoStream& stream)
     const int64_t count = int64_t(size[0]) * size[1];
     if (count <= 0)
         return true;
+    // Two negative sizes multiply to a positive count no texel loop would cover.
+    if (size[0] < 0)
+        return false;
     if (uint64_t(count) * 4 > stream.GetBytesLeft())
         return false;
     VORLA_FREE(kMemGI, data);

@@ -20,6 +20,6 @@ struct ChartMask
     static ChartMask* Create(int width, int height);
     void Release();
     // Width and height, then the indices. False for a short or oversized
-    // stream; sizes of zero keep the old indices.
+    // stream or negative sizes; a size of zero keeps the old indices.
     bool Load(Geo::IGeoStream& stream);
 };

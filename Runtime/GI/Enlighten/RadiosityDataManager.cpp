@@ -182,6 +182,8 @@ bool ReadHashedData(T** out, const core::string& folder, const Hash128& hash, En
         object = DataKind<T>::Read(stream);
         file.Close();
     }
+    // A missing file is reported here too, after the opening's own error:
+    // every data kind that failed names its relative path the same way.
     if (object == nullptr)
     {
         if (!silent)

@@ -105,6 +105,14 @@ TEST(GIDataFiles, ChartMaskSizesAreCheckedAgainstTheBytesLeft)
         EXPECT_EQ(nullptr, mask->data);
         mask->Release();
     }
+    // Two negative sizes give a positive count but no mask.
+    {
+        MemoryStream stream(Bytes().U32(uint32_t(-2)).U32(uint32_t(-3)).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).Data());
+        ChartMask* mask = ChartMask::Create(0, 0);
+        EXPECT_FALSE(mask->Load(stream));
+        EXPECT_EQ(nullptr, mask->data);
+        mask->Release();
+    }
     // A whole 2 × 2 mask, and one that is a texel short.
     {
         MemoryStream stream(Bytes().U32(2).U32(2).U32(1).U32(1).U32(2).U32(3).Data());
@@ -267,7 +275,9 @@ TEST(GIDataFiles, AnArchiveScenesDataIsFoundInItsLightmapsFolder)
         LogCapture log;
         FileAccessor file;
         EXPECT_FALSE(OpenFileForReading(file, "archive:/CAB-77/GI/Main", "ab/missing.vis", false));
-        EXPECT_EQ(1u, log.Count("Absolute path: 'archive:/CAB-77/Lightmaps/ab/missing.vis'.\n")) << log.Text();
+        EXPECT_EQ(1u, log.Count("Failed opening GI file at relative path: 'ab/missing.vis'. Absolute path: "
+                                "'archive:/CAB-77/Lightmaps/ab/missing.vis'.\n"))
+            << log.Text();
     }
     GetFileSystem().UnmountHandler(&archive);
 }

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace
 {
@@ -145,36 +147,70 @@ TEST_F(RadiosityDataManagerTest, BudgetOfZeroStillCompletes)
         EXPECT_TRUE(m_Store.LoadDataTimeSliced(budget, m_Folder.c_str(), m_Systems, m_ProbeSets)) << budget;
 }
 
-TEST_F(RadiosityDataManagerTest, MissingRgbDropsTheSystemAndIsReported)
+// A missing file is reported by the opening with both paths tried and then by
+// the read, a file that does not parse by the read alone; either way the
+// system is reported and loses what was read for it.
+TEST_F(RadiosityDataManagerTest, MissingOrTruncatedRgbDropsTheSystemAndIsReported)
 {
     const Hash128 broken = m_Systems[0];
-    std::filesystem::remove(FilePath(broken, "rgb"));
-    LogCapture log;
-    EXPECT_GT(m_Store.LoadSystemsData(m_Folder.c_str(), m_Systems, 100), 0);
     const std::string relative = GetRelativeHashFilePath(broken, "rgb").c_str();
-    const std::string text = log.Text();
-    const size_t read = text.find("Failed reading from: '" + relative + "'.\n");
-    const size_t failed = text.find("Failed loading Enlighten system data for hash: 0x" +
-                                    std::string(Hash128ToString(broken).c_str()));
-    ASSERT_NE(std::string::npos, read) << text;
-    ASSERT_NE(std::string::npos, failed) << text;
-    EXPECT_LT(read, failed);
-    EXPECT_EQ(1u, log.Count("Failed loading Enlighten system data"));
+    const std::string rgbPath = FilePath(broken, "rgb");
+    const std::string opening = "Failed opening GI file at relative path: '" + relative + "'. Absolute path: '" +
+                                m_Folder + "/" + relative + "'.\n";
+    const std::string reading = "Failed reading from: '" + relative + "'.\n";
+    const std::string failed =
+        "Failed loading Enlighten system data for hash: 0x" + std::string(Hash128ToString(broken).c_str());
+    std::string whole;
+    {
+        std::ifstream in(rgbPath, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), 16u);
 
-    // Only the other system is pending; what was read for the broken one is gone.
-    EXPECT_EQ(1u, m_Store.GetPendingSystems().size());
-    EXPECT_EQ(m_Systems[1], m_Store.GetPendingSystems()[0]);
-    const SystemCoreData* data = m_Store.GetSystemData(broken);
-    ASSERT_NE(nullptr, data) << "the material data read after the failure stays, unlisted";
-    EXPECT_EQ(nullptr, data->inputWorkspace);
-    EXPECT_EQ(nullptr, data->visibilityData);
-    EXPECT_EQ(nullptr, data->radiosityCore);
-    EXPECT_EQ(nullptr, data->rgbxTexture);
-    // The partial entry is not read again; purging what the kit lacks removes it.
-    m_Store.AppendPending();
-    m_Store.PurgeDanglingSystems([&](const Hash128& hash) { return hash == m_Systems[1]; });
-    EXPECT_EQ(nullptr, m_Store.GetSystemData(broken));
-    EXPECT_NE(nullptr, m_Store.GetSystemData(m_Systems[1]));
+    const struct
+    {
+        bool missing;
+        size_t openings;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases)
+    {
+        if (c.missing)
+            std::filesystem::remove(rgbPath);
+        else
+            std::ofstream(rgbPath, std::ios::binary) << whole.substr(0, whole.size() - 4);
+        RadiosityDataManager store;
+        store.SetClock(&FakeClock);
+        LogCapture log;
+        EXPECT_GT(store.LoadSystemsData(m_Folder.c_str(), m_Systems, 100), 0);
+        const std::string text = log.Text();
+        const size_t readAt = text.find(reading);
+        const size_t failedAt = text.find(failed);
+        ASSERT_NE(std::string::npos, readAt) << text;
+        ASSERT_NE(std::string::npos, failedAt) << text;
+        EXPECT_LT(readAt, failedAt);
+        EXPECT_EQ(1u, log.Count(reading)) << text;
+        EXPECT_EQ(c.openings, log.Count(opening)) << text;
+        if (c.missing)
+        {
+            EXPECT_LT(text.find(opening), readAt);
+        }
+        EXPECT_EQ(1u, log.Count("Failed loading Enlighten system data"));
+
+        // Only the other system is pending; what was read for the broken one is gone.
+        EXPECT_EQ(1u, store.GetPendingSystems().size());
+        EXPECT_EQ(m_Systems[1], store.GetPendingSystems()[0]);
+        const SystemCoreData* data = store.GetSystemData(broken);
+        ASSERT_NE(nullptr, data) << "the material data read after the failure stays, unlisted";
+        EXPECT_EQ(nullptr, data->inputWorkspace);
+        EXPECT_EQ(nullptr, data->visibilityData);
+        EXPECT_EQ(nullptr, data->radiosityCore);
+        EXPECT_EQ(nullptr, data->rgbxTexture);
+        // The partial entry is not read again; purging what the kit lacks removes it.
+        store.AppendPending();
+        store.PurgeDanglingSystems([&](const Hash128& hash) { return hash == m_Systems[1]; });
+        EXPECT_EQ(nullptr, store.GetSystemData(broken));
+        EXPECT_NE(nullptr, store.GetSystemData(m_Systems[1]));
+    }
 }
 
 TEST_F(RadiosityDataManagerTest, PositionsCountBeyondTheFileLeavesNoProbeSet)
