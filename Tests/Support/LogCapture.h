@@ -22,11 +22,15 @@ public:
 
     LogCapture() : m_Previous(GetLogEntryHandler())
     {
+        std::lock_guard<std::mutex> lock(Guard());
         Current() = this;
         SetLogEntryHandler(&Handler);
     }
+    // Waits for a line another thread is adding: worker threads may log
+    // while the capture goes out of scope.
     ~LogCapture()
     {
+        std::lock_guard<std::mutex> lock(Guard());
         SetLogEntryHandler(m_Previous);
         Current() = nullptr;
     }
@@ -67,8 +71,14 @@ private:
         static LogCapture* current = nullptr;
         return current;
     }
+    static std::mutex& Guard()
+    {
+        static std::mutex guard;
+        return guard;
+    }
     static bool Handler(LogType type, const char* format, va_list args)
     {
+        std::lock_guard<std::mutex> alive(Guard());
         LogCapture* self = Current();
         if (self == nullptr)
             return true;
