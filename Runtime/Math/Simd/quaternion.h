@@ -33,6 +33,11 @@ inline float4 quatWeight(const float4& q, float w) { return normalize(float4(q.x
 // never negates.
 inline float4 quatAlign(const float4& a, const float4& b) { return dot(a, b) < 0.0f ? -b : b; }
 
+// A partial blend sum q filled up with the weight r of the identity, on q's
+// own hemisphere: (0, 0, 0, r) added to a sum of negative w would turn the
+// blend the long way round.
+inline float4 quatFillIdentity(const float4& q, float r) { return normalize(q + float4(0.0f, 0.0f, 0.0f, q.w < 0.0f ? -r : r)); }
+
 // Rotation by angle (radians) about a unit axis.
 inline float4 quatAxisAngle(const float4& axis, float angle)
 {

@@ -58,7 +58,7 @@ void AccumulateX(trsX& a, const trsX& b, float w)
     a.q += math::quatAlign(a.q, b.q) * w;
 }
 
-void FinishX(trsX& x, float r) { x.q = math::normalize(x.q + float4(0.0f, 0.0f, 0.0f, r)); }
+void FinishX(trsX& x, float r) { x.q = math::quatFillIdentity(x.q, r); }
 
 void OverrideX(trsX& a, const trsX& b, float w)
 {

@@ -221,7 +221,7 @@ void HumanPoseBlendNode(HumanPose& accumulator, const HumanPose& in, float weigh
 void HumanPoseBlendEnd(HumanPose& accumulator, const float& sumWeight)
 {
     float r = std::fmin(std::fmax(1.0f - sumWeight, 0.0f), 1.0f);
-    ForEachTransform(accumulator, [&](trsX& x, uint32_t) { x.q = math::normalize(x.q + float4(0.0f, 0.0f, 0.0f, r)); });
+    ForEachTransform(accumulator, [&](trsX& x, uint32_t) { x.q = math::quatFillIdentity(x.q, r); });
 }
 
 void HumanPoseAddOverrideLayer(HumanPose& out, const HumanPose& layer, float weight, const HumanPoseMask& mask)

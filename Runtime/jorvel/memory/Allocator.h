@@ -13,7 +13,6 @@ namespace memory
 class Allocator
 {
 public:
-    virtual ~Allocator() = default;
     // Null when the request cannot be met.
     virtual void* Allocate(size_t size, size_t alignment) = 0;
     virtual void Deallocate(void* pointer) = 0;
@@ -32,6 +31,11 @@ public:
             new (items + i) T();
         return items;
     }
+
+protected:
+    // Not virtual: the two operations above are the whole interface, and no
+    // allocator is destroyed through this base.
+    ~Allocator() = default;
 };
 
 // Carves allocations out of one caller-given block; nothing is freed.

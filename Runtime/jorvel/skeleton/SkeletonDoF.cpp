@@ -42,6 +42,15 @@ float4 DivideByW(const float4& q)
     return float4(q.x / w, q.y / w, q.z / w, 0.0f);
 }
 
+// A vector perpendicular to the non-zero v: its cross product with the unit
+// axis along v's smallest component.
+float4 AnyPerpendicular(const float4& v)
+{
+    float4 a = math::abs(v);
+    float4 unit = a.x <= a.y && a.x <= a.z ? float4(1.0f, 0.0f, 0.0f, 0.0f) : a.y <= a.z ? float4(0.0f, 1.0f, 0.0f, 0.0f) : float4(0.0f, 0.0f, 1.0f, 0.0f);
+    return math::cross(v, unit);
+}
+
 const Axes* NodeAxes(const Skeleton* skeleton, int32_t node)
 {
     int32_t axes = skeleton->m_Node[node].m_AxesId;
@@ -174,7 +183,20 @@ void Skeleton2BoneIK(const Skeleton* skeleton, int32_t top, int32_t middle, int3
     local->m_X[middle].q = math::normalize(math::lerp(middleRotation, math::quatAlign(middleRotation, solved), weight));
     SkeletonPoseComputeGlobal(skeleton, local, global, end, middle);
 
-    float4 arc = math::quatArcRotate(global->m_X[end].t - t, goal - t);
+    const float4 toEndNow = global->m_X[end].t - t;
+    const float4 toTarget = goal - t;
+    float4 arc = math::quatArcRotate(toEndNow, toTarget);
+    // A goal straight behind the end has no single shortest arc, and the
+    // formula gives 0: a half turn about the bending plane's normal (any
+    // normal for a straight limb) still brings the end onto the goal.
+    if (math::dot3(toEndNow, toEndNow) > 0.0f && math::dot3(toTarget, toTarget) > 0.0f && math::dot3(arc, arc) == 0.0f &&
+        math::dot3(toEndNow, toTarget) < 0.0f)
+    {
+        float4 normal = math::cross(global->m_X[middle].t - t, global->m_X[end].t - global->m_X[middle].t);
+        if (!(math::dot3(normal, normal) > 0.0f))
+            normal = AnyPerpendicular(toEndNow);
+        arc = math::normalize3(normal);
+    }
     if (math::dot(arc, arc) > 0.0f)
     {
         global->m_X[top].q = math::normalize(math::quatMul(arc, global->m_X[top].q));
@@ -212,6 +234,10 @@ void Skeleton2BoneAdjustHint(const Skeleton* skeleton, int32_t top, int32_t midd
     float w = h > 2.0f * f ? weight : weight * (1.0f - (2.0f * f - h) / (2.0f * f - f));
     float4 rotation = math::cross(b, i) * w;
     rotation.w = math::dot3(b, i) + h * iLength;
+    // A hint straight opposite the bend gives 0 instead of a half turn about
+    // the top-to-end axis, which the swing tends to as the hint nears there.
+    if (math::dot3(rotation, rotation) == 0.0f && math::dot3(b, i) < 0.0f && w > 0.0f)
+        rotation = a;
     global->m_X[top].q = math::normalize(math::quatMul(rotation, global->m_X[top].q));
     SkeletonPoseComputeLocal(skeleton, global, local, top, top);
 }

@@ -120,6 +120,19 @@ TEST(HumanPose, BlendEndFillsTheMissingWeightWithIdentity)
     ExpectSameRotation(acc.m_Goals[1].m_X.q, math::normalize(in.m_Goals[1].m_X.q * 0.5f + float4(0.0f, 0.0f, 0.0f, 0.5f)));
 }
 
+TEST(HumanPose, PartialBlendOfANegativeWRotationTakesTheShortWay)
+{
+    // 40 degrees about z stored with w < 0: half of it is 20 degrees.
+    const float4 z(0.0f, 0.0f, 1.0f, 0.0f);
+    HumanPose in = SamplePose();
+    in.m_RootX.q = -math::quatAxisAngle(z, 0.6981317f);
+    HumanPose acc;
+    HumanPoseBlendBegin(acc);
+    HumanPoseBlendNode(acc, in, 0.5f);
+    HumanPoseBlendEnd(acc, 0.5f);
+    ExpectSameRotation(acc.m_RootX.q, math::quatAxisAngle(z, 0.3490659f));
+}
+
 TEST(HumanPose, OverrideLayerCopiesAtFullWeightAndBlendsBelow)
 {
     const HumanPose layer = SamplePose();

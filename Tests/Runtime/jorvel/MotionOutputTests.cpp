@@ -60,6 +60,22 @@ TEST(MotionOutput, HalfWeightFillsWithIdentityAndHalvesTranslations)
     EXPECT_EQ(acc.m_LeftFootSpeedT, 3.0f);
 }
 
+TEST(MotionOutput, PartialBlendOfANegativeWRotationTakesTheShortWay)
+{
+    // 40 degrees about z stored with w < 0: half of it is 20 degrees.
+    const float4 z(0.0f, 0.0f, 1.0f, 0.0f);
+    MotionOutput in = SampleOutput();
+    in.m_MotionX.q = -math::quatAxisAngle(z, 0.6981317f);
+    in.m_LeftFootDeltaX.q = in.m_MotionX.q;
+    MotionOutput acc;
+    MotionOutputBlendBegin(acc, true, true);
+    MotionOutputBlendNode(acc, in, 0.5f, true, true, FullBodyMask());
+    MotionOutputBlendEnd(acc, true, true, FullBodyMask(), 0.5f);
+    const float4 half = math::quatAxisAngle(z, 0.3490659f);
+    EXPECT_NEAR(std::fabs(math::dot(acc.m_MotionX.q, half)), 1.0f, 1e-6f);
+    EXPECT_NEAR(std::fabs(math::dot(acc.m_LeftFootDeltaX.q, half)), 1.0f, 1e-6f);
+}
+
 TEST(MotionOutput, OppositeQuaternionsBlendToTheFirst)
 {
     MotionOutput a = SampleOutput(), b = SampleOutput();

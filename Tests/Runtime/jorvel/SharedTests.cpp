@@ -72,14 +72,20 @@ TEST(JorvelAllocator, AllocatesAlignedUnderItsLabel)
 TEST(ClipMuscleConstant, FieldsKeepTheirStoredOrder)
 {
     using jorvel::animation::ClipMuscleConstant;
-    const size_t offsets[] = {offsetof(ClipMuscleConstant, m_LoopDeltaPose), offsetof(ClipMuscleConstant, m_BodyStartX),
-                              offsetof(ClipMuscleConstant, m_BodyStopX), offsetof(ClipMuscleConstant, m_LeftFootStartX),
-                              offsetof(ClipMuscleConstant, m_RightFootStartX), offsetof(ClipMuscleConstant, m_Clip),
-                              offsetof(ClipMuscleConstant, m_StartTime), offsetof(ClipMuscleConstant, m_CycleOffset),
-                              offsetof(ClipMuscleConstant, m_CurveIndexArray), offsetof(ClipMuscleConstant, m_StartStopValues),
-                              offsetof(ClipMuscleConstant, m_Mirror), offsetof(ClipMuscleConstant, m_HeightFromLowestFoot)};
+#define FIELD(name) offsetof(ClipMuscleConstant, name)
+    const size_t offsets[] = {FIELD(m_LoopDeltaPose), FIELD(m_BodyStartX), FIELD(m_BodyStopX), FIELD(m_LeftFootStartX),
+                              FIELD(m_RightFootStartX), FIELD(m_Reserved4), FIELD(m_Clip), FIELD(m_StartTime), FIELD(m_StopTime),
+                              FIELD(m_OrientationOffsetY), FIELD(m_Level), FIELD(m_CycleOffset), FIELD(m_ReservedF),
+                              FIELD(m_CurveIndexArray), FIELD(m_ValueArrayDeltaCount), FIELD(m_StartStopValues), FIELD(m_Mirror),
+                              FIELD(m_LoopTime), FIELD(m_LoopBlend), FIELD(m_BakeRootOrientation), FIELD(m_BakeRootPositionY),
+                              FIELD(m_BakeRootPositionXZ), FIELD(m_ReservedFlag), FIELD(m_AlignStartOrientation),
+                              FIELD(m_AlignStartPositionY), FIELD(m_AlignStartPositionXZ), FIELD(m_HeightFromLowestFoot)};
+#undef FIELD
     for (size_t i = 1; i < sizeof offsets / sizeof offsets[0]; ++i)
         EXPECT_LT(offsets[i - 1], offsets[i]) << i;
+    // The 200 curve slots, then the 32-bit count; the flags one byte each.
+    EXPECT_EQ(offsetof(ClipMuscleConstant, m_ValueArrayDeltaCount) - offsetof(ClipMuscleConstant, m_CurveIndexArray), 800u);
+    EXPECT_EQ(offsetof(ClipMuscleConstant, m_HeightFromLowestFoot) - offsetof(ClipMuscleConstant, m_Mirror), 10u);
     // The 16 bytes between the start-stop values and the flags.
     EXPECT_EQ(offsetof(ClipMuscleConstant, m_Mirror) - offsetof(ClipMuscleConstant, m_StartStopValues), 8u + 16u);
     ClipMuscleConstant constant;

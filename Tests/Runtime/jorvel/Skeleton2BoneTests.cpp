@@ -133,3 +133,31 @@ TEST_F(Limb, StraightLimbIsAimedWithoutNonFiniteRotations)
     Solve(top + float4(0.0f, 3.0f, 0.0f, 0.0f), 1.0f);
     EXPECT_NEAR(math::dot3(math::normalize3(Position(3) - top), float4(0.0f, 1.0f, 0.0f, 0.0f)), 1.0f, 1e-5f);
 }
+
+TEST_F(Limb, GoalStraightBehindAStraightLimbTurnsItRound)
+{
+    m_Local->m_X[1].q = math::quatIdentity();
+    m_Local->m_X[2].q = math::quatIdentity();
+    Recompute();
+    const float4 top = Position(1);
+    Solve(top + float4(-3.0f, 0.0f, 0.0f, 0.0f), 1.0f);
+    EXPECT_NEAR(math::length3(Position(3) - (top + float4(-2.0f, 0.0f, 0.0f, 0.0f))), 0.0f, 1e-5f);
+    EXPECT_NEAR(math::length3(Position(2) - (top + float4(-1.0f, 0.0f, 0.0f, 0.0f))), 0.0f, 1e-5f);
+}
+
+TEST_F(Limb, HintStraightOppositeTheBendSwingsItHalfWayRound)
+{
+    // Top to end along x, the middle bent towards +y; the hint at -y.
+    m_Local->m_X[1].q = math::quatIdentity();
+    m_Local->m_X[2].q = math::quatIdentity();
+    m_Local->m_X[2].t = float4(1.0f, 1.0f, 0.0f, 0.0f);
+    m_Local->m_X[3].t = float4(1.0f, -1.0f, 0.0f, 0.0f);
+    Recompute();
+    const float4 top = Position(1), end = Position(3);
+    Skeleton2BoneAdjustHint(m_Skeleton, 1, 2, 3, top + float4(0.5f, -3.0f, 0.0f, 0.0f), 1.0f, m_Local, m_Global, 0.05f);
+    Recompute();
+    for (int k = 0; k < 4; ++k)
+        ASSERT_TRUE(std::isfinite(m_Local->m_X[1].q[k]));
+    EXPECT_NEAR(math::length3(Position(2) - (top + float4(1.0f, -1.0f, 0.0f, 0.0f))), 0.0f, 1e-5f);
+    EXPECT_NEAR(math::length3(Position(3) - end), 0.0f, 1e-5f);
+}

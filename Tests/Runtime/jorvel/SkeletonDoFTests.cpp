@@ -144,3 +144,20 @@ TEST(SkeletonDoF, NodesWithoutAxesUseTheRotationsVectorPart)
     DestroySkeletonPose(pose, TestAllocator());
     DestroySkeleton(skeleton, TestAllocator());
 }
+
+TEST_F(OneNodeWithAxes, AlignTurnsTheBoneAxisOntoTheReferencesByTheShortestArc)
+{
+    const float4 x(1.0f, 0.0f, 0.0f, 0.0f);
+    const float4 reference = Unit(-0.4f, 0.2f, 0.7f, 0.5f);
+    const float4 before = Unit(0.3f, 0.1f, -0.2f, 0.9f);
+    float4 rotation = before;
+    SkeletonAlign(m_Skeleton, reference, rotation, 1);
+    const float4 wanted = math::quatMulVec(math::quatMul(reference, kPost), x);
+    const float4 current = math::quatMulVec(math::quatMul(before, kPost), x);
+    EXPECT_NEAR(math::dot3(math::quatMulVec(math::quatMul(rotation, kPost), x), wanted), 1.0f, 1e-6f);
+    // The turn from before to the result is about the normal of the two axes.
+    const float4 turn = math::quatMul(rotation, math::quatConj(before));
+    EXPECT_NEAR(math::dot3(turn, current), 0.0f, 1e-6f);
+    EXPECT_NEAR(math::dot3(turn, wanted), 0.0f, 1e-6f);
+    EXPECT_NEAR(math::length(rotation), 1.0f, 1e-6f);
+}
