@@ -343,3 +343,47 @@ TEST_F(GIManagerTest, AFrameUploadsWhatTheKitWroteAndTellsProbeListenersOfNewPro
     EXPECT_TRUE(lit) << "the sky reached the probes";
     DestroySingleObject(probes);
 }
+
+namespace
+{
+// The device's RGB9e5 support as the output formats see it, put back after the test.
+struct RGB9e5Support
+{
+    explicit RGB9e5Support(bool supported) { Set(supported); }
+    ~RGB9e5Support() { Set(true); }
+    static void Set(bool supported)
+    {
+        GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float] = supported;
+        SetDynamicOutputTextureFormats();
+    }
+};
+} // namespace
+
+// The kit manager made again for the other irradiance format writes RGBM:
+// the atlas it writes into, and the one the lightmap settings name, must be
+// RGBM too.
+TEST_F(GIManagerTest, AnIrradianceFormatChangeRebuildsTheAtlasInTheNewFormat)
+{
+    const GIScene scene = gitests::WriteGIScene(1, 4);
+    const Hash128 system = scene.written.systems[0].radiositySystemHash;
+    gitests::MapGIScene(Mapping(), scene, 8);
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    Texture2D* before = Manager().GetSystemTexture(system, kDynamicTextureIrradiance);
+    ASSERT_NE(nullptr, before);
+    EXPECT_EQ(kTexFormatRGB9e5Float, before->GetDataFormat());
+    const int beforeID = before->GetInstanceID();
+
+    RGB9e5Support unsupported(false);
+    ASSERT_TRUE(Manager().DidUpdateManagerInputsChange());
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        Manager().Update();
+    Texture2D* after = Manager().GetSystemTexture(system, kDynamicTextureIrradiance);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(kTexFormatRGBA32, after->GetDataFormat());
+    ASSERT_EQ(1u, Settings().GetSharedData().realtimeLightmapCount);
+    EXPECT_EQ(after->GetTextureID(), Settings().GetSharedData().GetRealtimeLightmapIDs(0).lightmap);
+    EXPECT_EQ(1u, Manager().GetOutputTextures().size());
+    EXPECT_FALSE(log.Contains("Attempting to release atlas texture")) << log.Text();
+    EXPECT_EQ(nullptr, static_cast<Texture2D*>(PPtr<Texture2D>(beforeID))) << "the old atlas is destroyed";
+}
