@@ -127,7 +127,7 @@ Texture2D* Resolve(const PPtr<Texture2D>& texture)
     return texture;
 }
 
-TextureID TextureIDOrBlack(Texture2D* texture)
+TextureID GetTextureIDOrBlackFallback(Texture2D* texture)
 {
     return texture != nullptr ? texture->GetTextureID() : builtintex::GetBlackTextureID();
 }
@@ -241,8 +241,9 @@ void EnlightenRuntimeManager::PatchLightmapsOnLightmapSettings()
                                  Hash128ToString(first.inputSystemHash).c_str(),
                                  Hash128ToString(first.radiositySystemHash).c_str())
                               .c_str());
-        records.push_back(
-            RealtimeLightmapIDData{TextureIDOrBlack(irradiance), TextureIDOrBlack(directionality), TextureIDOrBlack(rgbx)});
+        records.push_back(RealtimeLightmapIDData{GetTextureIDOrBlackFallback(irradiance),
+                                                 GetTextureIDOrBlackFallback(directionality),
+                                                 GetTextureIDOrBlackFallback(rgbx)});
     }
     settings->SetDynamicGILightmapTextures(records.data(), uint32_t(records.size()));
 }

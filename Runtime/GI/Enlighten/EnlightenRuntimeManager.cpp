@@ -298,6 +298,12 @@ void EnlightenRuntimeManager::Prepare()
     // The kit forgot its lights and environment with its manager.
     m_Lights.clear();
     m_EnvironmentHash = Hash128();
+    // Its systems went too, so no atlas is in use; atlases built in the other
+    // irradiance format must not take the new kit's output.
+    const bool formatChanged = !m_OutputTextures.empty() &&
+                               m_PreparedIrradianceFormat != kDynamicOutputTextureFormats[kDynamicTextureIrradiance];
+    if (formatChanged)
+        FreeAllocatedAtlases();
 
     Enlighten::UpdateManagerProperties properties;
     const bool rgb9e5 = IsUsingRGB9e5Irradiance();
@@ -316,6 +322,8 @@ void EnlightenRuntimeManager::Prepare()
     if (LightProbes* probes = GetLightProbes())
         LightProbes::CalculateProbeSetHashToIndex(probes->GetData(), probeMap);
     UpdateFromDataManager(probeMap);
+    if (formatChanged)
+        PatchLightmapsOnLightmapSettings();
 }
 
 void EnlightenRuntimeManager::SetWorkerProperties(bool force)

@@ -10,16 +10,36 @@
 
 namespace
 {
-const EnlightenSceneMapping& ActiveSceneMapping()
+const EnlightenSceneMapping& EmptySceneMapping()
 {
     static const EnlightenSceneMapping kEmpty;
+    return kEmpty;
+}
+
+const EnlightenSceneMapping& ActiveSceneMapping()
+{
     const LightmapSettings* settings = GetLightmapSettingsPtr();
-    return settings != nullptr ? settings->GetEnlightenSceneMapping() : kEmpty;
+    return settings != nullptr ? settings->GetEnlightenSceneMapping() : EmptySceneMapping();
 }
 
 void LogSystemError(const char* format, const Hash128& hash)
 {
     ErrorString(Format(format, Hash128ToString(hash).c_str()).c_str());
+}
+
+// The kit writes a system's whole output at its place in the atlas: a place
+// (from the scene) that leaves the atlas would have it write past the
+// atlas's pixels. A system without a place is left to the output lookup.
+bool OutputFitsAtlas(const EnlightenSceneMapping& mapping, const Hash128& inputSystemHash,
+                     const Enlighten::RadSystemCore& core)
+{
+    const EnlightenSystemInformation* info = mapping.GetEnlightenSystemForInputSystemHash(inputSystemHash);
+    const EnlightenSystemAtlasInformation* atlas = info != nullptr ? mapping.GetSystemAtlas(info) : nullptr;
+    if (atlas == nullptr)
+        return true;
+    return info->atlasOffsetX >= 0 && info->atlasOffsetY >= 0 &&
+           int64_t(info->atlasOffsetX) + core.m_OutputWidth <= atlas->atlasSize &&
+           int64_t(info->atlasOffsetY) + core.m_OutputHeight <= atlas->atlasSize;
 }
 } // namespace
 
@@ -113,6 +133,12 @@ void EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
             continue;
         }
 
+        // A system whose output would leave its atlas is solved without
+        // outputs, like one the scene does not place.
+        const bool fits = OutputFitsAtlas(mapping, guidHash, *data->radiosityCore);
+        if (!fits)
+            LogSystemError("Error adding Enlighten system %s: its output does not fit its atlas.", guidHash);
+        const EnlightenSceneMapping& outputs = fits ? mapping : EmptySceneMapping();
         Enlighten::IGpuTexture* textures[Enlighten::ENLIGHTEN_NUM_OUTPUT_TEXTURE_TYPES] = {};
         for (int type = 0; type < Enlighten::ENLIGHTEN_NUM_OUTPUT_TEXTURE_TYPES; ++type)
         {
@@ -120,8 +146,8 @@ void EnlightenRuntimeManager::IssueSystemUpdates(const JobArray<Hash128, LoadedS
             const Enlighten::TextureFormat format = type == Enlighten::ENLIGHTEN_OUTPUT_IRRADIANCE && rgb9e5
                                                         ? Enlighten::TextureFormat_RGB9E5
                                                         : Enlighten::TextureFormat_RGBM;
-            const int pitch = GetSystemTexturePitch(guid, outputType, mapping);
-            void* pixels = GetSystemTexturePointer(guid, system, outputType, 0, 0, mapping);
+            const int pitch = GetSystemTexturePitch(guid, outputType, outputs);
+            void* pixels = GetSystemTexturePointer(guid, system, outputType, 0, 0, outputs);
             textures[type] = VorlaGPUTexture::Create(VorlaGPUTextureUpdater::Create(
                 format, pitch, pixels, data->radiosityCore->m_OutputWidth, data->radiosityCore->m_OutputHeight,
                 GetActiveColorSpace(), outputType));

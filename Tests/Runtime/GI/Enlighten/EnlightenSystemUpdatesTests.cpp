@@ -114,6 +114,44 @@ TEST_F(GIManagerTest, AFailedSolutionSpaceTakesTheSystemOutOfTheKitSoClearReleas
     Geo::SetMemoryAllocator(nullptr);
 }
 
+// The kit writes a system's whole output at its atlas offset; a scene that
+// places it (partly) outside its atlas must not have it written past the
+// atlas's pixels.
+TEST_F(GIManagerTest, ASystemWhoseOutputLeavesItsAtlasIsSolvedWithoutOutputs)
+{
+    const GIScene scene = gitests::WriteGIScene(1, 4);
+    const GIPrecompute::WrittenSystem& system = scene.written.systems[0];
+    struct Case
+    {
+        int atlasSize, offsetX, offsetY;
+        bool fits;
+    };
+    const Case cases[] = {{8, 4, 4, true}, {8, 5, 0, false}, {8, 0, 5, false},
+                          {8, -1, 0, false}, {2, 0, 0, false}, {4, 0, 0, true}};
+    for (const Case& c : cases)
+    {
+        Mapping().GetSystems().clear();
+        Mapping().GetSystemAtlases().clear();
+        gitests::AddAtlas(Mapping(), c.atlasSize, Hash128(0xA, 0));
+        gitests::AddSystem(Mapping(), 0, c.offsetX, c.offsetY, system.inputSystemHash, system.radiositySystemHash);
+        m_Manager = std::make_unique<EnlightenRuntimeManager>();
+        LogCapture log;
+        Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+        const std::string where = std::to_string(c.offsetX) + "," + std::to_string(c.offsetY) + " in " +
+                                  std::to_string(c.atlasSize);
+        EXPECT_EQ(!c.fits, log.Contains("Error adding Enlighten system " + Hex(system.inputSystemHash) +
+                                        ": its output does not fit its atlas."))
+            << where << log.Text();
+        EXPECT_TRUE(InKit(Manager(), system.radiositySystemHash)) << where;
+        EXPECT_EQ(c.fits ? 1u : 0u, Manager().GetOutputTextures().size()) << where;
+        for (int frame = 0; frame < 3; ++frame)
+            Manager().Update();
+        EXPECT_EQ(c.fits, Manager().GetSystemTexture(system.radiositySystemHash, kDynamicTextureIrradiance) != nullptr)
+            << where;
+        m_Manager.reset();
+    }
+}
+
 TEST_F(GIManagerTest, ASecondSystemWithTheSameGuidIsRefusedAndTheFirstStays)
 {
     GIScene scene = gitests::WriteGIScene(2, 4);
@@ -304,4 +342,48 @@ TEST_F(GIManagerTest, AFrameUploadsWhatTheKitWroteAndTellsProbeListenersOfNewPro
         lit = lit || probe.sh[0] > 0.0f;
     EXPECT_TRUE(lit) << "the sky reached the probes";
     DestroySingleObject(probes);
+}
+
+namespace
+{
+// The device's RGB9e5 support as the output formats see it, put back after the test.
+struct RGB9e5Support
+{
+    explicit RGB9e5Support(bool supported) { Set(supported); }
+    ~RGB9e5Support() { Set(true); }
+    static void Set(bool supported)
+    {
+        GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float] = supported;
+        SetDynamicOutputTextureFormats();
+    }
+};
+} // namespace
+
+// The kit manager made again for the other irradiance format writes RGBM:
+// the atlas it writes into, and the one the lightmap settings name, must be
+// RGBM too.
+TEST_F(GIManagerTest, AnIrradianceFormatChangeRebuildsTheAtlasInTheNewFormat)
+{
+    const GIScene scene = gitests::WriteGIScene(1, 4);
+    const Hash128 system = scene.written.systems[0].radiositySystemHash;
+    gitests::MapGIScene(Mapping(), scene, 8);
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    Texture2D* before = Manager().GetSystemTexture(system, kDynamicTextureIrradiance);
+    ASSERT_NE(nullptr, before);
+    EXPECT_EQ(kTexFormatRGB9e5Float, before->GetDataFormat());
+    const int beforeID = before->GetInstanceID();
+
+    RGB9e5Support unsupported(false);
+    ASSERT_TRUE(Manager().DidUpdateManagerInputsChange());
+    LogCapture log;
+    for (int frame = 0; frame < 3; ++frame)
+        Manager().Update();
+    Texture2D* after = Manager().GetSystemTexture(system, kDynamicTextureIrradiance);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(kTexFormatRGBA32, after->GetDataFormat());
+    ASSERT_EQ(1u, Settings().GetSharedData().realtimeLightmapCount);
+    EXPECT_EQ(after->GetTextureID(), Settings().GetSharedData().GetRealtimeLightmapIDs(0).lightmap);
+    EXPECT_EQ(1u, Manager().GetOutputTextures().size());
+    EXPECT_FALSE(log.Contains("Attempting to release atlas texture")) << log.Text();
+    EXPECT_EQ(nullptr, static_cast<Texture2D*>(PPtr<Texture2D>(beforeID))) << "the old atlas is destroyed";
 }
