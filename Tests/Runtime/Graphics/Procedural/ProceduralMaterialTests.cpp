@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/SubstanceSystem.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/CompressionLz4.h"
@@ -281,6 +282,12 @@ TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
     EXPECT_EQ(kFormatARGB8_UNorm, upload.format);
     // A, R, G, B.
     EXPECT_EQ((std::vector<uint8_t>{255, 255, 0, 0}), upload.bytes);
+    // Read as the format's table places its bytes (byte i is channel swizzle[i] of R, G, B, A): opaque red.
+    ASSERT_EQ(4u, upload.bytes.size());
+    uint8_t rgba[4] = {};
+    for (int i = 0; i < 4; ++i)
+        rgba[GetDesc(GraphicsFormat(upload.format)).swizzle[i]] = upload.bytes[size_t(i)];
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(rgba, rgba + 4));
     EXPECT_EQ(ProceduralTextureData::kUploadPlaceholder, texture->GetProceduralData().uploadState);
 }
 
@@ -483,6 +490,152 @@ TEST_F(ProceduralTest, VersionTwoReadsItsMaximumSizeAsBothSides)
     EXPECT_EQ(10, material->GetWidth());
     EXPECT_EQ(10, material->GetHeight());
     EXPECT_EQ("old", std::string(material->GetProceduralData().prototypeName.c_str()));
+}
+
+namespace
+{
+// "name type size" of each child from the named one on, with "align" where the stream aligns after it.
+std::vector<std::string> StoredFields(TypeTreeIterator parent, const char* first)
+{
+    std::vector<std::string> fields;
+    bool started = first == nullptr;
+    for (TypeTreeIterator child = parent.Children(); !child.IsNull(); child = child.Next())
+    {
+        started = started || std::strcmp(child.Name(), first) == 0;
+        if (!started)
+            continue;
+        std::string text = std::string(child.Name()) + " " + child.Type();
+        if (child.GetNode().m_ByteSize != -1)
+            text += " " + std::to_string(child.GetNode().m_ByteSize);
+        // A string aligns after its own characters.
+        const uint32_t meta = child.GetNode().m_MetaFlag;
+        if ((meta & kAlignAfterField) != 0 || (std::strcmp(child.Type(), "string") == 0 && (meta & kChildAlignsField) != 0))
+            text += " align";
+        fields.push_back(text);
+    }
+    return fields;
+}
+
+TypeTreeIterator Child(TypeTreeIterator parent, const char* path)
+{
+    const char* slash = std::strchr(path, '/');
+    const std::string name = slash != nullptr ? std::string(path, slash) : std::string(path);
+    for (TypeTreeIterator child = parent.Children(); !child.IsNull(); child = child.Next())
+        if (name == child.Name())
+            return slash != nullptr ? Child(child, slash + 1) : child;
+    return TypeTreeIterator();
+}
+} // namespace
+
+TEST_F(ProceduralTest, TypeTreesNameTheStoredFieldsInOrder)
+{
+    ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("tree"));
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(*material, tree, 0);
+    EXPECT_EQ(6, tree.Root().GetNode().m_Version);
+    EXPECT_EQ((std::vector<std::string>{"m_Width int 4", "m_Height int 4", "m_GenerateMipmaps bool 1 align",
+                                        "m_Textures vector align", "m_Flags unsigned int 4", "m_LoadingBehavior int 4",
+                                        "m_SubstancePackage PPtr<SubstanceArchive> 12", "m_Inputs vector align",
+                                        "m_PrototypeName string align", "m_AnimationUpdateRate int 4",
+                                        "m_Hash Hash128 16"}),
+              StoredFields(tree.Root(), "m_Width"));
+    EXPECT_STREQ("PPtr<ProceduralTexture>", Child(tree.Root(), "m_Textures/Array/data").Type());
+    const TypeTreeIterator input = Child(tree.Root(), "m_Inputs/Array/data");
+    ASSERT_FALSE(input.IsNull());
+    EXPECT_STREQ("SubstanceInput", input.Type());
+    EXPECT_EQ((std::vector<std::string>{"name string align", "label string align", "group string align",
+                                        "visibleIf string align", "type int 4", "value SubstanceValue",
+                                        "internalType int 4", "internalIndex unsigned int 4",
+                                        "internalIdentifier unsigned int 4", "componentLabels vector align",
+                                        "minimum float 4", "maximum float 4", "step float 4", "flags unsigned int 4",
+                                        "alteredTexturesUID set", "enumValues vector align"}),
+              StoredFields(input, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"scalar[0] float 4", "scalar[1] float 4", "scalar[2] float 4",
+                                        "scalar[3] float 4", "texture PPtr<Texture2D> 12", "stringvalue string align"}),
+              StoredFields(Child(input, "value"), nullptr));
+    EXPECT_STREQ("string", Child(input, "componentLabels/Array/data").Type());
+    EXPECT_STREQ("unsigned int", Child(input, "alteredTexturesUID/Array/data").Type());
+    EXPECT_EQ((std::vector<std::string>{"value int 4", "text string align"}),
+              StoredFields(Child(input, "enumValues/Array/data"), nullptr));
+
+    ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("tree"));
+    TypeTree textureTree;
+    SerializedFile::GenerateTypeTree(*texture, textureTree, 0);
+    EXPECT_EQ((std::vector<std::string>{
+                  "m_SubstanceMaterial PPtr<ProceduralMaterial> 12", "m_SubstanceTextureUID UInt64 8", "Type int 4",
+                  "AlphaSource int 4", "m_AlphaSourceUID UInt64 8", "AlphaSourceIsGrayscale bool 1",
+                  "m_AlphaSourceIsInverted bool 1 align", "m_Mipmaps int 4", "Format int 4",
+                  "m_TextureSettings GLTextureSettings 24", "m_BakedData vector align",
+                  "m_BakedParameters TextureParameters 16", "m_TextureParameters TextureParameters 16",
+                  "m_LightmapFormat int 4", "m_ColorSpace int 4"}),
+              StoredFields(textureTree.Root(), "m_SubstanceMaterial"));
+    EXPECT_STREQ("UInt8", Child(textureTree.Root(), "m_BakedData/Array/data").Type());
+    EXPECT_EQ((std::vector<std::string>{"width int 4", "height int 4", "mipLevels int 4", "textureFormat int 4"}),
+              StoredFields(Child(textureTree.Root(), "m_BakedParameters"), nullptr));
+}
+
+TEST_F(ProceduralTest, RemappingReferencesKeepsTheCacheBypass)
+{
+    // Only writing and type trees drop the bypass: a reference walk (the garbage
+    // collector's, an instantiation's) must leave the next generation off the cache.
+    struct SameIDs : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id; }
+    } same;
+    ProceduralMaterial* material = NewMaterial();
+    const uint32_t flags = ProceduralMaterialData::kBypassCache | ProceduralMaterialData::kRegenerateAll;
+    material->SetSubstanceFlags(flags);
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&same);
+    material->VirtualRedirectTransfer(remap);
+    EXPECT_EQ(flags, material->GetSubstanceFlags());
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(*material, tree, 0);
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kRegenerateAll), material->GetSubstanceFlags());
+}
+
+TEST_F(ProceduralTest, ARawReadableOutputKeepsLevelZeroUntilItsBakedDataIsUploaded)
+{
+    ProceduralMaterial* material = NewMaterial("raw");
+    ProceduralTexture* texture = material->GetTextures()[0];
+    ASSERT_EQ(material, texture->GetOwnerMaterial());
+    texture->GetProceduralData().format = 1;
+    std::vector<uint8_t> pixels(16 + 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i + 1);
+    SubstanceTexture_ output;
+    output.buffer = pixels.data();
+    output.level0Width = 2;
+    output.level0Height = 2;
+    output.mipmapCount = 2;
+
+    LogCapture log;
+    texture->UploadSubstanceTexture(output);
+    ColorRGBA32 out[4] = {};
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 2, 2, out));
+    EXPECT_TRUE(log.Contains("The isReadable property of Substance raw should be set to true in order to use "
+                             "GetPixels32 on its texture outputs."));
+
+    material->SetSubstanceFlags(material->GetSubstanceFlags() | ProceduralMaterialData::kReadable);
+    texture->UploadSubstanceTexture(output);
+    EXPECT_EQ(16u, texture->GetBakedData().size()); // level 0 only
+    ASSERT_TRUE(texture->GetPixels32(0, 0, 2, 2, out));
+    EXPECT_EQ(0, std::memcmp(out, pixels.data(), 16));
+
+    // A format-4 destination of another shape is blitted into, never written past.
+    uint8_t small[8] = {0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+    ImageReference one(1, 1, 4, kTexFormatRGBA32, small);
+    EXPECT_TRUE(texture->ExtractImageImpl(&one, ImageReference::BLIT_COPY, false, 0));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE}), std::vector<uint8_t>(small, small + 8));
+
+    texture->UploadBakedTexture();
+    EXPECT_TRUE(texture->GetBakedData().empty());
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 2, 2, out));
+
+    // Stored baked bytes shorter than their stored size are not read past.
+    const uint8_t four[4] = {9, 9, 9, 9};
+    texture->SetBakedData(ProceduralTexture::TextureParameters{64, 64, 1, kTexFormatRGBA32}, four, sizeof(four));
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 64, 64, out));
 }
 
 namespace
