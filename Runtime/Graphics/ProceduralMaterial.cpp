@@ -224,7 +224,7 @@ void ProceduralMaterial::AwakeDependencies(bool)
             m_Textures[i] = nullptr;
             m_Data.textures[i] = ProceduralTextureData();
             m_Data.flags |= ProceduralMaterialData::kBroken;
-            continue;
+            break;
         }
         m_Data.textures[i].CopyFromTexture(texture);
         if (texture->GetOwnerMaterial() == nullptr)

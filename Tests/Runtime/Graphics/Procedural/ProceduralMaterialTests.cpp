@@ -270,6 +270,95 @@ TEST_F(ProceduralTest, AcloneOfACloneKeepsBits3And7AndLosesBit5)
     EXPECT_EQ(material->GetProceduralData().archiveData, second->GetProceduralData().archiveData);
 }
 
+TEST_F(ProceduralTest, AwakeningFindsThePackageTexturesAndAlphaSources)
+{
+    // A texture that no longer exists breaks the material; the records after it are left alone.
+    ProceduralMaterial* material = NewMaterial("lost");
+    ProceduralTexture* gone = NewObject<ProceduralTexture>("gone");
+    const int32_t goneID = gone->GetInstanceID();
+    DestroySingleObject(gone);
+    ProceduralTexture* second = Keep(NewObject<ProceduralTexture>("second"));
+    PPtr<ProceduralTexture> missing;
+    missing.SetInstanceID(goneID);
+    material->GetTextures() = {material->GetTextures()[0], missing, second};
+    material->GetProceduralData().textures.clear();
+    material->SetSubstanceFlags(0);
+    material->AwakeDependencies(false);
+    EXPECT_TRUE(material->IsBroken());
+    EXPECT_EQ(0, material->GetTextures()[1].GetInstanceID());
+    ASSERT_EQ(3u, material->GetProceduralData().textures.size());
+    EXPECT_NE(0, material->GetProceduralData().textures[0].textureInstanceID);
+    EXPECT_EQ(0, material->GetProceduralData().textures[2].textureInstanceID);
+    EXPECT_EQ(nullptr, second->GetOwnerMaterial());
+
+    // Without its package only a baked-and-discarded material stays whole, with no graph bytes.
+    struct Case
+    {
+        int32_t behavior;
+        bool broken;
+    } cases[] = {{ProceduralMaterialData::kGenerate, true}, {ProceduralMaterialData::kBakeAndDiscard, false}};
+    for (const Case& c : cases)
+    {
+        ProceduralMaterial* orphan = NewMaterial("orphan");
+        orphan->SetSubstancePackage(nullptr);
+        orphan->SetLoadingBehavior(c.behavior);
+        orphan->SetSubstanceFlags(0);
+        orphan->AwakeDependencies(false);
+        EXPECT_EQ(c.broken, orphan->IsBroken()) << c.behavior;
+        if (!c.broken)
+        {
+            EXPECT_EQ(nullptr, orphan->GetProceduralData().archiveData);
+        }
+    }
+
+    // An alpha source named by type takes the stored identifier of that output.
+    ProceduralMaterial* alpha = NewMaterial("alpha");
+    ProceduralTextureData colour, mask;
+    colour.type = 1;
+    colour.alphaSource = 2;
+    colour.alphaSourceUID = 5;
+    mask.type = 2;
+    mask.substanceTextureUID = (uint64_t(0x11) << 32) | 3;
+    alpha->GetProceduralData().textures = {colour, mask};
+    alpha->FixAlphaSourcesUIDs();
+    EXPECT_EQ((uint64_t(0x11) << 32) | 5, alpha->GetProceduralData().textures[0].alphaSourceUID);
+}
+
+TEST_F(ProceduralTest, ARebuiltCloneOwnsRenamedTexturesAndKeepsMainThreadValues)
+{
+    ProceduralMaterial* material = NewMaterial();
+    material->GetInputs() = {Input("Tiles", 0, 0, 10, 0)};
+    ProceduralMaterial* clone = Keep(material->Clone());
+    const PPtr<ProceduralTexture> source = material->GetTextures()[0];
+    clone->GetInputs()[0].flags = 0;
+    clone->RebuildClone(true);
+    ProceduralTexture* texture = Keep(static_cast<ProceduralTexture*>(clone->GetTextures()[0]));
+    EXPECT_NE(source, clone->GetTextures()[0]);
+    EXPECT_EQ(source, material->GetTextures()[0]);
+    EXPECT_STREQ("bricks_diffuse (Clone)", texture->GetName());
+    EXPECT_EQ(clone, texture->GetOwnerMaterial());
+    EXPECT_EQ(texture->GetInstanceID(), clone->GetProceduralData().textures[0].textureInstanceID);
+    EXPECT_NE(0u, texture->GetProceduralData().flags & ProceduralTextureData::kCloneAwaitingAwake);
+    const uint32_t flags = clone->GetSubstanceFlags();
+    EXPECT_EQ(0u, flags & ProceduralMaterialData::kCloneTexturesPending);
+    // Loading behaviour 0 generates a rebuilt clone anyway.
+    EXPECT_NE(0u, flags & ProceduralMaterialData::kGenerateWhileIdle);
+    EXPECT_NE(0u, flags & ProceduralMaterialData::kRegenerateAll);
+    EXPECT_NE(0u, clone->GetInputs()[0].flags & SubstanceInput::kApplyAtNextGeneration);
+
+    // A record back from the worker keeps the values set on the main thread meanwhile.
+    ProceduralMaterialData processed;
+    processed.CopyFromData(clone->GetProceduralData());
+    processed.flags |= ProceduralMaterialData::kCached;
+    processed.inputs[0].value.scalar[0] = 1;
+    processed.inputs[0].internalIndex = 4;
+    clone->SetSubstanceVector("Tiles", Vector4f(6, 0, 0, 0));
+    clone->SetData(processed);
+    EXPECT_FLOAT_EQ(6, clone->GetInputs()[0].value.scalar[0]);
+    EXPECT_EQ(4u, clone->GetInputs()[0].internalIndex);
+    EXPECT_NE(0u, clone->GetSubstanceFlags() & ProceduralMaterialData::kCached);
+}
+
 TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
 {
     ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("t"));
