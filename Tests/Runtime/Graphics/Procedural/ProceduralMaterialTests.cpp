@@ -183,6 +183,20 @@ TEST_F(ProceduralTest, InputsAreClampedAndRoundedByTheirKind)
         ClampSubstanceInputValues(input, value);
         EXPECT_FLOAT_EQ(c.out, value.scalar[0]) << c.internalType << " " << c.in;
     }
+    // Integer kinds saturate: the unbounded default range keeps values, a huge value meets the maximum.
+    struct Wide
+    {
+        float minimum, maximum, in, out;
+    } wide[] = {{-FLT_MAX, FLT_MAX, 7.4f, 7}, {-FLT_MAX, FLT_MAX, -7.6f, -7}, {0, 10, 1e10f, 10}, {0, 10, -1e10f, 0}};
+    for (const Wide& c : wide)
+    {
+        const SubstanceInput input = Input("i", 8, c.minimum, c.maximum, SubstanceInput::kClampToRange);
+        SubstanceValue value;
+        value.scalar[0] = value.scalar[1] = c.in;
+        ClampSubstanceInputValues(input, value);
+        EXPECT_FLOAT_EQ(c.out, value.scalar[0]) << c.in;
+        EXPECT_FLOAT_EQ(c.out, value.scalar[1]) << c.in;
+    }
     SubstanceInput enumeration = Input("e", 4, 0, 10, 0);
     enumeration.type = SubstanceInput::kTypeEnumeration;
     enumeration.enumValues = {{3, "three"}, {5, "five"}};
