@@ -373,6 +373,46 @@ TEST_F(ProceduralTest, ARebuiltCloneOwnsRenamedTexturesAndKeepsMainThreadValues)
     EXPECT_NE(0u, clone->GetSubstanceFlags() & ProceduralMaterialData::kCached);
 }
 
+TEST_F(ProceduralTest, ReloadingUnloadsComputedPixelsAndRequeuesOnlyWhollyUnloadedMaterials)
+{
+    std::vector<uint8_t> pixels(16, 200);
+    SubstanceTexture_ output;
+    output.buffer = pixels.data();
+    output.level0Width = 2;
+    output.level0Height = 2;
+    output.mipmapCount = 1;
+    ProceduralMaterial* generated = NewMaterial("generated");
+    generated->GetInputs() = {Input("Tiles", 0, 0, 10, 0)};
+    ProceduralTexture* computed = generated->GetTextures()[0];
+    computed->UploadSubstanceTexture(output);
+    ProceduralMaterial* waiting = NewMaterial("waiting");
+    ProceduralMaterial* baked = NewMaterial("baked");
+    baked->SetLoadingBehavior(ProceduralMaterialData::kBakeAndDiscard);
+    static_cast<ProceduralTexture*>(baked->GetTextures()[0])->UploadSubstanceTexture(output);
+    for (ProceduralMaterial* material : {generated, waiting, baked})
+    {
+        material->SetSubstanceFlags(0);
+        material->SetPendingGenerations(0);
+    }
+    generated->GetInputs()[0].flags = 0;
+
+    Device().ClearTextureRecords();
+    ProceduralMaterial::ReloadAll(true, true);
+    EXPECT_FALSE(computed->IsGenerated());
+    EXPECT_EQ(ProceduralTextureData::kUploadNothing, computed->GetProceduralData().uploadState);
+    EXPECT_EQ(2u, Device().deleted.size()); // the two computed outputs, not the placeholder
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded | ProceduralMaterialData::kRegenerateAll),
+              generated->GetSubstanceFlags());
+    EXPECT_EQ(1, generated->GetPendingGenerations());
+    EXPECT_NE(0u, generated->GetInputs()[0].flags & SubstanceInput::kApplyAtNextGeneration);
+    // A placeholder still waiting keeps its material from a rebuild.
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded), waiting->GetSubstanceFlags());
+    EXPECT_EQ(0, waiting->GetPendingGenerations());
+    // Baked and discarded: the textures upload again, nothing is computed.
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded), baked->GetSubstanceFlags());
+    EXPECT_EQ(0, baked->GetPendingGenerations());
+}
+
 TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
 {
     ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("t"));
