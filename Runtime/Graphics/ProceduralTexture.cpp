@@ -231,7 +231,10 @@ void ProceduralTexture::AwakeClone()
 {
     if (ProceduralMaterial* owner = GetOwnerMaterial())
     {
-        owner->BuildProperties();
+        // A rebuild would drop what was set on the built properties since, earlier clones' textures included.
+        const SharedMaterialData* built = owner->GetSharedMaterialData();
+        if (built == nullptr || !built->IsBuilt())
+            owner->BuildProperties();
         owner->UnshareMaterialData();
         const SharedMaterialData* shared = owner->GetSharedMaterialData();
         if (shared != nullptr)
@@ -285,9 +288,9 @@ bool ProceduralTexture::ExtractImageImpl(ImageReference* destination, ImageRefer
 {
     bool done;
     // Only a destination shaped like the baked level takes the pixels directly: GetPixels32 writes all of it.
-    const bool direct = destination->GetFormat() == kTexFormatRGBA32 && destination->GetWidth() == m_BakedParameters.width
-                        && destination->GetHeight() == m_BakedParameters.height
-                        && destination->GetRowBytes() == m_BakedParameters.width * 4;
+    const TextureParameters& baked = m_BakedParameters;
+    const bool direct = destination->GetFormat() == kTexFormatRGBA32 && destination->GetWidth() == baked.width
+                        && destination->GetHeight() == baked.height && destination->GetRowBytes() == baked.width * 4;
     if (direct)
         done = GetPixels32(0, 0, 0, 0, reinterpret_cast<ColorRGBA32*>(destination->GetImageData()));
     else if (m_BakedParameters.width < 0 || m_BakedParameters.height < 0)

@@ -6,6 +6,8 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/CompressionLz4.h"
 #include "Runtime/Utilities/SystemInfo.h"
@@ -411,6 +413,51 @@ TEST_F(ProceduralTest, ReloadingUnloadsComputedPixelsAndRequeuesOnlyWhollyUnload
     // Baked and discarded: the textures upload again, nothing is computed.
     EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded), baked->GetSubstanceFlags());
     EXPECT_EQ(0, baked->GetPendingGenerations());
+}
+
+TEST_F(ProceduralTest, AnAwakenedCloneTakesItsSourcesPropertiesWithoutRebuildingTheOthers)
+{
+    Shader* shader = Keep(NewObject<Shader>("textured"));
+    Lumaq::SerializedProperty property;
+    property.m_Name = "_MainTex";
+    property.m_Type = 4;
+    property.m_DefTexture.m_DefaultName = "white";
+    property.m_DefTexture.m_TexDim = kTexDim2D;
+    shader->GetParsedForm()->m_Name = "textured";
+    shader->GetParsedForm()->m_PropInfo.m_Props.push_back(property);
+    Lumaq::SerializedPass pass;
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        Lumaq::SerializedSubProgram program;
+        program.m_GpuProgramType = 0;
+        pass.m_Programs[stage].m_SubPrograms.push_back(program);
+    }
+    Lumaq::SerializedSubShader sub;
+    sub.m_Passes.push_back(pass);
+    shader->GetParsedForm()->m_SubShaders.push_back(sub);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(nullptr, shader->GetIntShader());
+    ProceduralMaterial* material = NewMaterial();
+    material->SetShader(shader);
+    ProceduralTexture* source = material->GetTextures()[0];
+    material->SetTexture(Lumaq::FastPropertyName("_MainTex"), source);
+    // Set on the built properties only: a rebuild from the stored ones would lose it.
+    material->SetFloat(Lumaq::FastPropertyName("_Extra"), 3);
+    ProceduralTexture* clone = Keep(source->Clone(material));
+    clone->AwakeClone();
+    const ShaderPropertySheet& properties = material->GetSharedMaterialData()->GetProperties();
+    ASSERT_GE(properties.FindFloatPropertyIndex(Lumaq::FastPropertyName("_Extra")), 0);
+    int mainTex = -1;
+    const int end = properties.GetRangeEnd(ShaderPropertySheet::kTexture);
+    for (int i = properties.GetRangeBegin(ShaderPropertySheet::kTexture); i < end; ++i)
+        if (properties.GetName(i) == Lumaq::FastPropertyName("_MainTex"))
+            mainTex = i;
+    ASSERT_GE(mainTex, 0);
+    const int offset = ShaderPropertySheet::DescOffset(properties.GetDescriptor(mainTex));
+    EXPECT_EQ(clone->GetTextureID(), properties.GetTextureProperty(offset)->texEnv.textureID);
+    EXPECT_EQ(0u, clone->GetProceduralData().flags & ProceduralTextureData::kCloneAwaitingAwake);
 }
 
 TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
