@@ -224,7 +224,7 @@ void ProceduralMaterial::AwakeDependencies(bool)
             m_Textures[i] = nullptr;
             m_Data.textures[i] = ProceduralTextureData();
             m_Data.flags |= ProceduralMaterialData::kBroken;
-            continue;
+            break;
         }
         m_Data.textures[i].CopyFromTexture(texture);
         if (texture->GetOwnerMaterial() == nullptr)
@@ -523,7 +523,7 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
         m_Data.loadingBehavior = int32_t(m_Data.flags & ProceduralMaterialData::kOldLoadingBehaviour);
         m_Data.flags &= ~uint32_t(ProceduralMaterialData::kOldLoadingBehaviour | ProceduralMaterialData::kBypassCache);
     }
-    else
+    else if constexpr (TransferFunction::IsWriting() || TransferFunction::IsGeneratingTypeTree())
         m_Data.flags &= ~uint32_t(ProceduralMaterialData::kBypassCache);
     transfer.Transfer(m_Data.loadingBehavior, "m_LoadingBehavior");
     transfer.Transfer(m_SubstancePackage, "m_SubstancePackage");

@@ -231,7 +231,10 @@ void ProceduralTexture::AwakeClone()
 {
     if (ProceduralMaterial* owner = GetOwnerMaterial())
     {
-        owner->BuildProperties();
+        // A rebuild would drop what was set on the built properties since, earlier clones' textures included.
+        const SharedMaterialData* built = owner->GetSharedMaterialData();
+        if (built == nullptr || !built->IsBuilt())
+            owner->BuildProperties();
         owner->UnshareMaterialData();
         const SharedMaterialData* shared = owner->GetSharedMaterialData();
         if (shared != nullptr)
@@ -271,6 +274,9 @@ bool ProceduralTexture::GetPixels32(int, int, int, int, ColorRGBA32* out) const
     if (m_BakedData.empty() || !Is32BitColor(m_BakedParameters.textureFormat))
         return false;
     const int width = m_BakedParameters.width, height = m_BakedParameters.height;
+    // Stored baked bytes and their stored size need not agree: never read past the bytes.
+    if (width < 0 || height < 0 || uint64_t(width) * uint64_t(height) * 4 > m_BakedData.size())
+        return false;
     ImageReference source(width, height, width * 4, TextureFormat(m_BakedParameters.textureFormat),
                           const_cast<uint8_t*>(m_BakedData.data()));
     ImageReference destination(width, height, width * 4, kTexFormatRGBA32, out);
@@ -281,8 +287,14 @@ bool ProceduralTexture::GetPixels32(int, int, int, int, ColorRGBA32* out) const
 bool ProceduralTexture::ExtractImageImpl(ImageReference* destination, ImageReference::BlitMode mode, bool, int) const
 {
     bool done;
-    if (destination->GetFormat() == kTexFormatRGBA32)
+    // Only a destination shaped like the baked level takes the pixels directly: GetPixels32 writes all of it.
+    const TextureParameters& baked = m_BakedParameters;
+    const bool direct = destination->GetFormat() == kTexFormatRGBA32 && destination->GetWidth() == baked.width
+                        && destination->GetHeight() == baked.height && destination->GetRowBytes() == baked.width * 4;
+    if (direct)
         done = GetPixels32(0, 0, 0, 0, reinterpret_cast<ColorRGBA32*>(destination->GetImageData()));
+    else if (m_BakedParameters.width < 0 || m_BakedParameters.height < 0)
+        done = false;
     else
     {
         Image image(m_BakedParameters.width, m_BakedParameters.height, kTexFormatRGBA32);

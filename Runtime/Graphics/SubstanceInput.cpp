@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/UTF8.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 SubstanceUTF32StringShared* SubstanceUTF32StringShared::Create(const core::string& utf8)
@@ -110,13 +111,28 @@ bool IsSubstanceOutputSizeOrSeed(const core::string& name)
     return name == "$outputsize" || name == "$randomseed";
 }
 
+namespace
+{
+// Toward zero, saturating: the unbounded default range and huge values are plain numbers, not undefined conversions.
+int ToInteger(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return int(value);
+}
+} // namespace
+
 void ClampSubstanceInputValues(const SubstanceInput& input, SubstanceValue& value)
 {
     if (input.type == SubstanceInput::kTypeEnumeration)
     {
         if (input.enumValues.empty())
             return;
-        const int chosen = int(value.scalar[0]);
+        const int chosen = ToInteger(value.scalar[0]);
         for (const SubstanceEnumItem& item : input.enumValues)
             if (item.value == chosen)
                 return;
@@ -131,10 +147,10 @@ void ClampSubstanceInputValues(const SubstanceInput& input, SubstanceValue& valu
         float& c = value.scalar[i];
         if (integer)
         {
-            int rounded = int(c + 0.5f);
+            int rounded = ToInteger(c + 0.5f);
             if (clamp)
             {
-                const int low = int(input.minimum), high = int(input.maximum);
+                const int low = ToInteger(input.minimum), high = ToInteger(input.maximum);
                 rounded = rounded < low ? low : rounded > high ? high : rounded;
             }
             c = float(rounded);

@@ -1,8 +1,9 @@
 // A stored procedural material or texture read as a file's object is: byte 0
 // picks the class (bit 1) and the reader (bit 0: typed, with a type tree
-// taken from the input). References are cleared, the object wakes without a
-// procedural system, and it writes itself again.
+// taken from the input). References are cleared, a texture's stored pixels are
+// extracted, the object wakes without a procedural system, and it writes itself again.
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/SubstanceArchive.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -84,6 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RemapPPtrTransfer remap(0, true);
         remap.SetGenerateIDFunctor(&clear);
         object->VirtualRedirectTransfer(remap);
+        // Stored baked bytes are read back before the awakening uploads and drops them.
+        if (object->Is<ProceduralTexture>())
+        {
+            ProceduralTexture* texture = static_cast<ProceduralTexture*>(object);
+            uint8_t pixels[4 * 4 * 4];
+            ImageReference destination(4, 4, 16, kTexFormatRGBA32, pixels);
+            texture->ExtractImageImpl(&destination, ImageReference::BLIT_COPY, false, 0);
+            ImageReference other(3, 2, 12, kTexFormatRGB24, pixels);
+            texture->ExtractImageImpl(&other, ImageReference::BLIT_BILINEAR_SCALE, false, 0);
+        }
         object->AwakeFromLoad(kDidLoadFromDisk);
         dynamic_array<uint8_t> again(kMemTempAlloc);
         StoreFuzzObject(*object, again);
@@ -109,6 +120,11 @@ bool WriteFuzzSeeds(const std::string& folder)
     const uint8_t baked[16] = {1, 2, 3, 4};
     texture->SetBakedData(ProceduralTexture::TextureParameters{2, 2, 1, kTexFormatRGBA32}, baked, sizeof(baked));
     Seeds(*texture, kTexture, "texture", seeds);
+    // A raw output, then one whose stored size claims more than its bytes.
+    texture->GetProceduralData().format = 1;
+    Seeds(*texture, kTexture, "raw texture", seeds);
+    texture->SetBakedData(ProceduralTexture::TextureParameters{64, 64, 1, kTexFormatRGBA32}, baked, sizeof(baked));
+    Seeds(*texture, kTexture, "short texture", seeds);
     DestroySingleObject(texture);
     DestroySingleObject(material);
     return SaveFuzzSeeds(folder, seeds);

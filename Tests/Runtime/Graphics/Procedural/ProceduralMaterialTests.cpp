@@ -4,7 +4,10 @@
 #include "Runtime/Graphics/SubstanceSystem.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Utilities/CompressionLz4.h"
 #include "Runtime/Utilities/SystemInfo.h"
@@ -182,6 +185,20 @@ TEST_F(ProceduralTest, InputsAreClampedAndRoundedByTheirKind)
         ClampSubstanceInputValues(input, value);
         EXPECT_FLOAT_EQ(c.out, value.scalar[0]) << c.internalType << " " << c.in;
     }
+    // Integer kinds saturate: the unbounded default range keeps values, a huge value meets the maximum.
+    struct Wide
+    {
+        float minimum, maximum, in, out;
+    } wide[] = {{-FLT_MAX, FLT_MAX, 7.4f, 7}, {-FLT_MAX, FLT_MAX, -7.6f, -7}, {0, 10, 1e10f, 10}, {0, 10, -1e10f, 0}};
+    for (const Wide& c : wide)
+    {
+        const SubstanceInput input = Input("i", 8, c.minimum, c.maximum, SubstanceInput::kClampToRange);
+        SubstanceValue value;
+        value.scalar[0] = value.scalar[1] = c.in;
+        ClampSubstanceInputValues(input, value);
+        EXPECT_FLOAT_EQ(c.out, value.scalar[0]) << c.in;
+        EXPECT_FLOAT_EQ(c.out, value.scalar[1]) << c.in;
+    }
     SubstanceInput enumeration = Input("e", 4, 0, 10, 0);
     enumeration.type = SubstanceInput::kTypeEnumeration;
     enumeration.enumValues = {{3, "three"}, {5, "five"}};
@@ -269,6 +286,180 @@ TEST_F(ProceduralTest, AcloneOfACloneKeepsBits3And7AndLosesBit5)
     EXPECT_EQ(material->GetProceduralData().archiveData, second->GetProceduralData().archiveData);
 }
 
+TEST_F(ProceduralTest, AwakeningFindsThePackageTexturesAndAlphaSources)
+{
+    // A texture that no longer exists breaks the material; the records after it are left alone.
+    ProceduralMaterial* material = NewMaterial("lost");
+    ProceduralTexture* gone = NewObject<ProceduralTexture>("gone");
+    const int32_t goneID = gone->GetInstanceID();
+    DestroySingleObject(gone);
+    ProceduralTexture* second = Keep(NewObject<ProceduralTexture>("second"));
+    PPtr<ProceduralTexture> missing;
+    missing.SetInstanceID(goneID);
+    material->GetTextures() = {material->GetTextures()[0], missing, second};
+    material->GetProceduralData().textures.clear();
+    material->SetSubstanceFlags(0);
+    material->AwakeDependencies(false);
+    EXPECT_TRUE(material->IsBroken());
+    EXPECT_EQ(0, material->GetTextures()[1].GetInstanceID());
+    ASSERT_EQ(3u, material->GetProceduralData().textures.size());
+    EXPECT_NE(0, material->GetProceduralData().textures[0].textureInstanceID);
+    EXPECT_EQ(0, material->GetProceduralData().textures[2].textureInstanceID);
+    EXPECT_EQ(nullptr, second->GetOwnerMaterial());
+
+    // Without its package only a baked-and-discarded material stays whole, with no graph bytes.
+    struct Case
+    {
+        int32_t behavior;
+        bool broken;
+    } cases[] = {{ProceduralMaterialData::kGenerate, true}, {ProceduralMaterialData::kBakeAndDiscard, false}};
+    for (const Case& c : cases)
+    {
+        ProceduralMaterial* orphan = NewMaterial("orphan");
+        orphan->SetSubstancePackage(nullptr);
+        orphan->SetLoadingBehavior(c.behavior);
+        orphan->SetSubstanceFlags(0);
+        orphan->AwakeDependencies(false);
+        EXPECT_EQ(c.broken, orphan->IsBroken()) << c.behavior;
+        if (!c.broken)
+        {
+            EXPECT_EQ(nullptr, orphan->GetProceduralData().archiveData);
+        }
+    }
+
+    // An alpha source named by type takes the stored identifier of that output.
+    ProceduralMaterial* alpha = NewMaterial("alpha");
+    ProceduralTextureData colour, mask;
+    colour.type = 1;
+    colour.alphaSource = 2;
+    colour.alphaSourceUID = 5;
+    mask.type = 2;
+    mask.substanceTextureUID = (uint64_t(0x11) << 32) | 3;
+    alpha->GetProceduralData().textures = {colour, mask};
+    alpha->FixAlphaSourcesUIDs();
+    EXPECT_EQ((uint64_t(0x11) << 32) | 5, alpha->GetProceduralData().textures[0].alphaSourceUID);
+}
+
+TEST_F(ProceduralTest, ARebuiltCloneOwnsRenamedTexturesAndKeepsMainThreadValues)
+{
+    ProceduralMaterial* material = NewMaterial();
+    material->GetInputs() = {Input("Tiles", 0, 0, 10, 0)};
+    ProceduralMaterial* clone = Keep(material->Clone());
+    const PPtr<ProceduralTexture> source = material->GetTextures()[0];
+    clone->GetInputs()[0].flags = 0;
+    clone->RebuildClone(true);
+    ProceduralTexture* texture = Keep(static_cast<ProceduralTexture*>(clone->GetTextures()[0]));
+    EXPECT_NE(source, clone->GetTextures()[0]);
+    EXPECT_EQ(source, material->GetTextures()[0]);
+    EXPECT_STREQ("bricks_diffuse (Clone)", texture->GetName());
+    EXPECT_EQ(clone, texture->GetOwnerMaterial());
+    EXPECT_EQ(texture->GetInstanceID(), clone->GetProceduralData().textures[0].textureInstanceID);
+    EXPECT_NE(0u, texture->GetProceduralData().flags & ProceduralTextureData::kCloneAwaitingAwake);
+    const uint32_t flags = clone->GetSubstanceFlags();
+    EXPECT_EQ(0u, flags & ProceduralMaterialData::kCloneTexturesPending);
+    // Loading behaviour 0 generates a rebuilt clone anyway.
+    EXPECT_NE(0u, flags & ProceduralMaterialData::kGenerateWhileIdle);
+    EXPECT_NE(0u, flags & ProceduralMaterialData::kRegenerateAll);
+    EXPECT_NE(0u, clone->GetInputs()[0].flags & SubstanceInput::kApplyAtNextGeneration);
+
+    // A record back from the worker keeps the values set on the main thread meanwhile.
+    ProceduralMaterialData processed;
+    processed.CopyFromData(clone->GetProceduralData());
+    processed.flags |= ProceduralMaterialData::kCached;
+    processed.inputs[0].value.scalar[0] = 1;
+    processed.inputs[0].internalIndex = 4;
+    clone->SetSubstanceVector("Tiles", Vector4f(6, 0, 0, 0));
+    clone->SetData(processed);
+    EXPECT_FLOAT_EQ(6, clone->GetInputs()[0].value.scalar[0]);
+    EXPECT_EQ(4u, clone->GetInputs()[0].internalIndex);
+    EXPECT_NE(0u, clone->GetSubstanceFlags() & ProceduralMaterialData::kCached);
+}
+
+TEST_F(ProceduralTest, ReloadingUnloadsComputedPixelsAndRequeuesOnlyWhollyUnloadedMaterials)
+{
+    std::vector<uint8_t> pixels(16, 200);
+    SubstanceTexture_ output;
+    output.buffer = pixels.data();
+    output.level0Width = 2;
+    output.level0Height = 2;
+    output.mipmapCount = 1;
+    ProceduralMaterial* generated = NewMaterial("generated");
+    generated->GetInputs() = {Input("Tiles", 0, 0, 10, 0)};
+    ProceduralTexture* computed = generated->GetTextures()[0];
+    computed->UploadSubstanceTexture(output);
+    ProceduralMaterial* waiting = NewMaterial("waiting");
+    ProceduralMaterial* baked = NewMaterial("baked");
+    baked->SetLoadingBehavior(ProceduralMaterialData::kBakeAndDiscard);
+    static_cast<ProceduralTexture*>(baked->GetTextures()[0])->UploadSubstanceTexture(output);
+    for (ProceduralMaterial* material : {generated, waiting, baked})
+    {
+        material->SetSubstanceFlags(0);
+        material->SetPendingGenerations(0);
+    }
+    generated->GetInputs()[0].flags = 0;
+
+    Device().ClearTextureRecords();
+    ProceduralMaterial::ReloadAll(true, true);
+    EXPECT_FALSE(computed->IsGenerated());
+    EXPECT_EQ(ProceduralTextureData::kUploadNothing, computed->GetProceduralData().uploadState);
+    EXPECT_EQ(2u, Device().deleted.size()); // the two computed outputs, not the placeholder
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded | ProceduralMaterialData::kRegenerateAll),
+              generated->GetSubstanceFlags());
+    EXPECT_EQ(1, generated->GetPendingGenerations());
+    EXPECT_NE(0u, generated->GetInputs()[0].flags & SubstanceInput::kApplyAtNextGeneration);
+    // A placeholder still waiting keeps its material from a rebuild.
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded), waiting->GetSubstanceFlags());
+    EXPECT_EQ(0, waiting->GetPendingGenerations());
+    // Baked and discarded: the textures upload again, nothing is computed.
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kReloaded), baked->GetSubstanceFlags());
+    EXPECT_EQ(0, baked->GetPendingGenerations());
+}
+
+TEST_F(ProceduralTest, AnAwakenedCloneTakesItsSourcesPropertiesWithoutRebuildingTheOthers)
+{
+    Shader* shader = Keep(NewObject<Shader>("textured"));
+    Lumaq::SerializedProperty property;
+    property.m_Name = "_MainTex";
+    property.m_Type = 4;
+    property.m_DefTexture.m_DefaultName = "white";
+    property.m_DefTexture.m_TexDim = kTexDim2D;
+    shader->GetParsedForm()->m_Name = "textured";
+    shader->GetParsedForm()->m_PropInfo.m_Props.push_back(property);
+    Lumaq::SerializedPass pass;
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        Lumaq::SerializedSubProgram program;
+        program.m_GpuProgramType = 0;
+        pass.m_Programs[stage].m_SubPrograms.push_back(program);
+    }
+    Lumaq::SerializedSubShader sub;
+    sub.m_Passes.push_back(pass);
+    shader->GetParsedForm()->m_SubShaders.push_back(sub);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    ASSERT_NE(nullptr, shader->GetIntShader());
+    ProceduralMaterial* material = NewMaterial();
+    material->SetShader(shader);
+    ProceduralTexture* source = material->GetTextures()[0];
+    material->SetTexture(Lumaq::FastPropertyName("_MainTex"), source);
+    // Set on the built properties only: a rebuild from the stored ones would lose it.
+    material->SetFloat(Lumaq::FastPropertyName("_Extra"), 3);
+    ProceduralTexture* clone = Keep(source->Clone(material));
+    clone->AwakeClone();
+    const ShaderPropertySheet& properties = material->GetSharedMaterialData()->GetProperties();
+    ASSERT_GE(properties.FindFloatPropertyIndex(Lumaq::FastPropertyName("_Extra")), 0);
+    int mainTex = -1;
+    const int end = properties.GetRangeEnd(ShaderPropertySheet::kTexture);
+    for (int i = properties.GetRangeBegin(ShaderPropertySheet::kTexture); i < end; ++i)
+        if (properties.GetName(i) == Lumaq::FastPropertyName("_MainTex"))
+            mainTex = i;
+    ASSERT_GE(mainTex, 0);
+    const int offset = ShaderPropertySheet::DescOffset(properties.GetDescriptor(mainTex));
+    EXPECT_EQ(clone->GetTextureID(), properties.GetTextureProperty(offset)->texEnv.textureID);
+    EXPECT_EQ(0u, clone->GetProceduralData().flags & ProceduralTextureData::kCloneAwaitingAwake);
+}
+
 TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
 {
     ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("t"));
@@ -281,6 +472,12 @@ TEST_F(ProceduralTest, APlaceholderIsOneOpaqueRedTexelUntilTheOutputArrives)
     EXPECT_EQ(kFormatARGB8_UNorm, upload.format);
     // A, R, G, B.
     EXPECT_EQ((std::vector<uint8_t>{255, 255, 0, 0}), upload.bytes);
+    // Read as the format's table places its bytes (byte i is channel swizzle[i] of R, G, B, A): opaque red.
+    ASSERT_EQ(4u, upload.bytes.size());
+    uint8_t rgba[4] = {};
+    for (int i = 0; i < 4; ++i)
+        rgba[GetDesc(GraphicsFormat(upload.format)).swizzle[i]] = upload.bytes[size_t(i)];
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), std::vector<uint8_t>(rgba, rgba + 4));
     EXPECT_EQ(ProceduralTextureData::kUploadPlaceholder, texture->GetProceduralData().uploadState);
 }
 
@@ -483,6 +680,152 @@ TEST_F(ProceduralTest, VersionTwoReadsItsMaximumSizeAsBothSides)
     EXPECT_EQ(10, material->GetWidth());
     EXPECT_EQ(10, material->GetHeight());
     EXPECT_EQ("old", std::string(material->GetProceduralData().prototypeName.c_str()));
+}
+
+namespace
+{
+// "name type size" of each child from the named one on, with "align" where the stream aligns after it.
+std::vector<std::string> StoredFields(TypeTreeIterator parent, const char* first)
+{
+    std::vector<std::string> fields;
+    bool started = first == nullptr;
+    for (TypeTreeIterator child = parent.Children(); !child.IsNull(); child = child.Next())
+    {
+        started = started || std::strcmp(child.Name(), first) == 0;
+        if (!started)
+            continue;
+        std::string text = std::string(child.Name()) + " " + child.Type();
+        if (child.GetNode().m_ByteSize != -1)
+            text += " " + std::to_string(child.GetNode().m_ByteSize);
+        // A string aligns after its own characters.
+        const uint32_t meta = child.GetNode().m_MetaFlag;
+        if ((meta & kAlignAfterField) != 0 || (std::strcmp(child.Type(), "string") == 0 && (meta & kChildAlignsField) != 0))
+            text += " align";
+        fields.push_back(text);
+    }
+    return fields;
+}
+
+TypeTreeIterator Child(TypeTreeIterator parent, const char* path)
+{
+    const char* slash = std::strchr(path, '/');
+    const std::string name = slash != nullptr ? std::string(path, slash) : std::string(path);
+    for (TypeTreeIterator child = parent.Children(); !child.IsNull(); child = child.Next())
+        if (name == child.Name())
+            return slash != nullptr ? Child(child, slash + 1) : child;
+    return TypeTreeIterator();
+}
+} // namespace
+
+TEST_F(ProceduralTest, TypeTreesNameTheStoredFieldsInOrder)
+{
+    ProceduralMaterial* material = Keep(NewObject<ProceduralMaterial>("tree"));
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(*material, tree, 0);
+    EXPECT_EQ(6, tree.Root().GetNode().m_Version);
+    EXPECT_EQ((std::vector<std::string>{"m_Width int 4", "m_Height int 4", "m_GenerateMipmaps bool 1 align",
+                                        "m_Textures vector align", "m_Flags unsigned int 4", "m_LoadingBehavior int 4",
+                                        "m_SubstancePackage PPtr<SubstanceArchive> 12", "m_Inputs vector align",
+                                        "m_PrototypeName string align", "m_AnimationUpdateRate int 4",
+                                        "m_Hash Hash128 16"}),
+              StoredFields(tree.Root(), "m_Width"));
+    EXPECT_STREQ("PPtr<ProceduralTexture>", Child(tree.Root(), "m_Textures/Array/data").Type());
+    const TypeTreeIterator input = Child(tree.Root(), "m_Inputs/Array/data");
+    ASSERT_FALSE(input.IsNull());
+    EXPECT_STREQ("SubstanceInput", input.Type());
+    EXPECT_EQ((std::vector<std::string>{"name string align", "label string align", "group string align",
+                                        "visibleIf string align", "type int 4", "value SubstanceValue",
+                                        "internalType int 4", "internalIndex unsigned int 4",
+                                        "internalIdentifier unsigned int 4", "componentLabels vector align",
+                                        "minimum float 4", "maximum float 4", "step float 4", "flags unsigned int 4",
+                                        "alteredTexturesUID set", "enumValues vector align"}),
+              StoredFields(input, nullptr));
+    EXPECT_EQ((std::vector<std::string>{"scalar[0] float 4", "scalar[1] float 4", "scalar[2] float 4",
+                                        "scalar[3] float 4", "texture PPtr<Texture2D> 12", "stringvalue string align"}),
+              StoredFields(Child(input, "value"), nullptr));
+    EXPECT_STREQ("string", Child(input, "componentLabels/Array/data").Type());
+    EXPECT_STREQ("unsigned int", Child(input, "alteredTexturesUID/Array/data").Type());
+    EXPECT_EQ((std::vector<std::string>{"value int 4", "text string align"}),
+              StoredFields(Child(input, "enumValues/Array/data"), nullptr));
+
+    ProceduralTexture* texture = Keep(NewObject<ProceduralTexture>("tree"));
+    TypeTree textureTree;
+    SerializedFile::GenerateTypeTree(*texture, textureTree, 0);
+    EXPECT_EQ((std::vector<std::string>{
+                  "m_SubstanceMaterial PPtr<ProceduralMaterial> 12", "m_SubstanceTextureUID UInt64 8", "Type int 4",
+                  "AlphaSource int 4", "m_AlphaSourceUID UInt64 8", "AlphaSourceIsGrayscale bool 1",
+                  "m_AlphaSourceIsInverted bool 1 align", "m_Mipmaps int 4", "Format int 4",
+                  "m_TextureSettings GLTextureSettings 24", "m_BakedData vector align",
+                  "m_BakedParameters TextureParameters 16", "m_TextureParameters TextureParameters 16",
+                  "m_LightmapFormat int 4", "m_ColorSpace int 4"}),
+              StoredFields(textureTree.Root(), "m_SubstanceMaterial"));
+    EXPECT_STREQ("UInt8", Child(textureTree.Root(), "m_BakedData/Array/data").Type());
+    EXPECT_EQ((std::vector<std::string>{"width int 4", "height int 4", "mipLevels int 4", "textureFormat int 4"}),
+              StoredFields(Child(textureTree.Root(), "m_BakedParameters"), nullptr));
+}
+
+TEST_F(ProceduralTest, RemappingReferencesKeepsTheCacheBypass)
+{
+    // Only writing and type trees drop the bypass: a reference walk (the garbage
+    // collector's, an instantiation's) must leave the next generation off the cache.
+    struct SameIDs : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t) override { return id; }
+    } same;
+    ProceduralMaterial* material = NewMaterial();
+    const uint32_t flags = ProceduralMaterialData::kBypassCache | ProceduralMaterialData::kRegenerateAll;
+    material->SetSubstanceFlags(flags);
+    RemapPPtrTransfer remap(0, true);
+    remap.SetGenerateIDFunctor(&same);
+    material->VirtualRedirectTransfer(remap);
+    EXPECT_EQ(flags, material->GetSubstanceFlags());
+    TypeTree tree;
+    SerializedFile::GenerateTypeTree(*material, tree, 0);
+    EXPECT_EQ(uint32_t(ProceduralMaterialData::kRegenerateAll), material->GetSubstanceFlags());
+}
+
+TEST_F(ProceduralTest, ARawReadableOutputKeepsLevelZeroUntilItsBakedDataIsUploaded)
+{
+    ProceduralMaterial* material = NewMaterial("raw");
+    ProceduralTexture* texture = material->GetTextures()[0];
+    ASSERT_EQ(material, texture->GetOwnerMaterial());
+    texture->GetProceduralData().format = 1;
+    std::vector<uint8_t> pixels(16 + 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint8_t(i + 1);
+    SubstanceTexture_ output;
+    output.buffer = pixels.data();
+    output.level0Width = 2;
+    output.level0Height = 2;
+    output.mipmapCount = 2;
+
+    LogCapture log;
+    texture->UploadSubstanceTexture(output);
+    ColorRGBA32 out[4] = {};
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 2, 2, out));
+    EXPECT_TRUE(log.Contains("The isReadable property of Substance raw should be set to true in order to use "
+                             "GetPixels32 on its texture outputs."));
+
+    material->SetSubstanceFlags(material->GetSubstanceFlags() | ProceduralMaterialData::kReadable);
+    texture->UploadSubstanceTexture(output);
+    EXPECT_EQ(16u, texture->GetBakedData().size()); // level 0 only
+    ASSERT_TRUE(texture->GetPixels32(0, 0, 2, 2, out));
+    EXPECT_EQ(0, std::memcmp(out, pixels.data(), 16));
+
+    // A format-4 destination of another shape is blitted into, never written past.
+    uint8_t small[8] = {0, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE};
+    ImageReference one(1, 1, 4, kTexFormatRGBA32, small);
+    EXPECT_TRUE(texture->ExtractImageImpl(&one, ImageReference::BLIT_COPY, false, 0));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE}), std::vector<uint8_t>(small, small + 8));
+
+    texture->UploadBakedTexture();
+    EXPECT_TRUE(texture->GetBakedData().empty());
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 2, 2, out));
+
+    // Stored baked bytes shorter than their stored size are not read past.
+    const uint8_t four[4] = {9, 9, 9, 9};
+    texture->SetBakedData(ProceduralTexture::TextureParameters{64, 64, 1, kTexFormatRGBA32}, four, sizeof(four));
+    EXPECT_FALSE(texture->GetPixels32(0, 0, 64, 64, out));
 }
 
 namespace
