@@ -135,6 +135,11 @@ public:
     const MessageQueue& GetFrontBuffer() const { return m_FrontBuffer; }
     size_t GetFinishedMaterialCount() const { return m_FinishedOutputs.size(); }
     const std::vector<PPtr<ProceduralMaterial>>& GetAnimatedMaterials() const { return m_AnimatedMaterials; }
+    size_t CountImageInputMaterials(SubstanceHandle_* handle) const
+    {
+        auto entry = m_ImageInputs.find(handle);
+        return entry != m_ImageInputs.end() ? entry->second.size() : 0;
+    }
 
     static int s_maximumSubstancePerFrame;
     static SubstanceSystem* g_SubstanceSystem;
