@@ -90,6 +90,16 @@ SubstanceSystem::~SubstanceSystem()
 {
     m_Quit.store(true);
     m_WorkerWake.Signal();
+    // A worker inside a computation may be waiting for an image only this thread extracts,
+    // or for the main-thread queue's lock the last frame released.
+    while (!m_WorkerDone.load())
+    {
+        ProcessExtractTextures();
+        int32_t waiting = 1;
+        if (m_WorkerWaiting.compare_exchange_strong(waiting, 0))
+            m_WorkerWait.Signal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     m_Worker.WaitForExit(false);
     for (MessageQueue* queue : {&m_FrontBuffer, &m_BackBuffer, &m_MainQueue})
         for (SubstanceMessage& message : *queue)
@@ -116,10 +126,11 @@ void SubstanceSystem::WorkerLoop()
     {
         m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
-            return;
+            break;
         ProcessMessages(m_BackBuffer);
         m_WorkerBusy.store(0);
     }
+    m_WorkerDone.store(true);
 }
 
 void SubstanceSystem::PushWorkerMessage(const SubstanceMessage& message)

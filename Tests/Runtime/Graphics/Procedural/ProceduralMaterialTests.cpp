@@ -1143,3 +1143,42 @@ TEST_F(ProceduralSystemTest, TheKitAsksForImageInputsWhichTheMainThreadFillsWhil
     ASSERT_NE(nullptr, material->GetProceduralData().substanceData);
     EXPECT_EQ(1u, GetSubstanceSystem().CountImageInputMaterials(material->GetProceduralData().substanceData->handle));
 }
+
+TEST_F(ProceduralSystemTest, TheSystemEndsWhileItsWorkerWaitsForAnImage)
+{
+    m_Package = WriteSubstancePackage(
+        {{1, 3, {1, 0, 0, 1}, "colorA"}, {2, 3, {0, 0, 1, 1}, "colorB"}, {3, 8, {5, 5, 0, 0}, "$outputsize"},
+         {4, 4, {7, 0, 0, 0}, "$randomseed"}, {7, 5, {0, 0, 0, 0}, "pattern"}},
+        {{5, 1, 1, 2, 4}, {6, 2, 1, 0, 3}});
+    Texture2D* pattern = Keep(NewGradientTexture(4, 4));
+    ProceduralMaterial* material = NewCheckerMaterial("patterned", ProceduralMaterialData::kDoNothing);
+    SubstanceInput image = Input("pattern", SubstanceInput::kInternalImage, 0, 0, 0);
+    image.internalIdentifier = 7;
+    image.internalIndex = 4;
+    image.value.texture = pattern;
+    material->GetInputs().push_back(image);
+    material->AwakeFromLoad(kDidLoadFromDisk);
+    material->RebuildTextures();
+    RunUntilIdle();
+    ASSERT_TRUE(TextureOf(material)->IsGenerated());
+
+    // Frames until the changed material is handed to the worker; no further frame serves its image.
+    // The handing frame itself may serve a very quick request: then the material goes again.
+    SubstanceSystem& system = GetSubstanceSystem();
+    for (int attempt = 0; attempt < 20 && !system.IsImageExtractionRequested(); ++attempt)
+    {
+        RunUntilIdle();
+        material->GetInputs()[0].flags |= SubstanceInput::kApplyAtNextGeneration;
+        material->RebuildTextures();
+        for (int i = 0; i < 5000 && CountFront(SubstanceSystem::SubstanceMessage::kProcessTextures) != 0; ++i)
+        {
+            system.Update(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 5000 && !system.IsImageExtractionRequested() && system.GetMessagesInFlight() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(system.IsImageExtractionRequested());
+    delete SubstanceSystem::g_SubstanceSystem;
+    SubstanceSystem::g_SubstanceSystem = new SubstanceSystem();
+}
