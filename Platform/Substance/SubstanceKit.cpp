@@ -227,6 +227,8 @@ struct SubstanceHandle_
     std::vector<std::array<float, 4>> values;
     std::vector<uint32_t> pushed;
     void* userData = nullptr;
+    // Image inputs set since the last computation: input index and the caller's descriptor.
+    std::vector<std::pair<unsigned, const void*>> images;
 };
 
 int substanceLinkerContextInit(SubstanceLinkerContext_** context, unsigned version, unsigned engine)
@@ -431,7 +433,7 @@ int substanceHandleInit(SubstanceHandle_** handle, SubstanceEngine_* context, co
 {
     if (handle == nullptr || context == nullptr || bytes == nullptr)
         return kSubstanceErrorBadArgument;
-    SubstanceHandle_* made = new SubstanceHandle_{context, {}, {}, {}, nullptr};
+    SubstanceHandle_* made = new SubstanceHandle_{context, {}, {}, {}, nullptr, {}};
     if (!ParseLinked(bytes, size, made->graph))
     {
         delete made;
@@ -620,6 +622,16 @@ int substanceHandlePushSetInput(SubstanceHandle_* handle, unsigned flags, unsign
 {
     if (handle == nullptr || index >= VariableInputCount(*handle))
         return kSubstanceErrorNoInput;
+    if ((flags & kSubstanceInputHint) == 0 && type == 5 && value != nullptr)
+    {
+        auto same = std::find_if(handle->images.begin(), handle->images.end(),
+                                 [index](const std::pair<unsigned, const void*>& image) { return image.first == index; });
+        if (same != handle->images.end())
+            same->second = value;
+        else
+            handle->images.emplace_back(index, value);
+        return 0;
+    }
     if ((flags & kSubstanceInputHint) != 0 || type == 5 || type == 6)
         return 0;
     if (value == nullptr || type != handle->graph.inputs[index].type)
@@ -657,6 +669,12 @@ int substanceHandleStart(SubstanceHandle_* handle, unsigned)
 {
     if (handle == nullptr)
         return kSubstanceErrorBadArgument;
+    // The generators read no image, but the caller still fills each one first.
+    const std::vector<std::pair<unsigned, const void*>> images = std::move(handle->images);
+    handle->images.clear();
+    if (handle->context->callbacks.inputImageLock != nullptr)
+        for (const auto& image : images)
+            handle->context->callbacks.inputImageLock(handle, image.first, image.second);
     const std::vector<uint32_t> pushed = handle->pushed;
     for (uint32_t uid : pushed)
         for (const CreatedOutput& output : handle->graph.created)
@@ -672,6 +690,7 @@ int substanceHandleFlush(SubstanceHandle_* handle)
     if (handle == nullptr)
         return kSubstanceErrorBadArgument;
     handle->pushed.clear();
+    handle->images.clear();
     return 0;
 }
 

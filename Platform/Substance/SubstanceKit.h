@@ -69,6 +69,9 @@ struct SubstanceCallbacks
     void (*free)(void* buffer);
     // One finished output; the handle's user data names the computation.
     void (*outputCompleted)(SubstanceHandle_* handle, uint32_t outputUID, const SubstanceTexture_& output);
+    // Asked at the start of a computation for each image input set since the last one, with the
+    // descriptor pushed for it: the callee fills its pixels before the graph reads them. May be null.
+    void (*inputImageLock)(SubstanceHandle_* handle, unsigned inputIndex, const void* descriptor);
 };
 
 int substanceLinkerContextInit(SubstanceLinkerContext_** context, unsigned version, unsigned engine);

@@ -102,20 +102,28 @@ bool ProceduralMaterialData::ReadCachedTexture(core::string& path, Outputs& outp
         file.Close();
         return headerOnly && sizesAgree;
     }
-    // The worker keeps its read buffer between files: a fresh one of an output's size costs
-    // as many page faults as the decode itself writes.
-    static thread_local dynamic_array<uint8_t> compressed(kMemSubstance);
-    compressed.resize_uninitialized(header.compressedSize);
-    const bool read = file.Read(kHeaderSize, compressed.data(), compressed.size()) == compressed.size();
-    file.Close();
-    if (!read)
+    // The block is read into the tail of the pixel buffer and decoded in place: no second
+    // buffer of an output's size is made or kept. LZ4 needs a small margin behind the pixels
+    // for that; a block larger than the compressor's bound for its pixels cannot be sound.
+    const size_t unpacked = header.uncompressedSize, packed = header.compressedSize;
+    if (packed > unpacked + unpacked / 255 + 16)
+    {
+        file.Close();
         return false;
-    void* pixels = SubstanceSystem::OnMalloc(header.uncompressedSize, 16);
+    }
+    const size_t room = std::max(unpacked + (packed >> 8) + 32, packed);
+    uint8_t* pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(room, 16));
     if (pixels == nullptr)
+    {
+        file.Close();
         return false;
-    size_t sourceSize = compressed.size(), destinationSize = header.uncompressedSize;
-    if (!Lz4Decompressor().DecompressMemory(compressed.data(), &sourceSize, pixels, &destinationSize)
-        || destinationSize != header.uncompressedSize)
+    }
+    uint8_t* block = pixels + room - packed;
+    const bool read = file.Read(kHeaderSize, block, packed) == packed;
+    file.Close();
+    size_t sourceSize = packed, destinationSize = unpacked;
+    if (!read || !Lz4Decompressor().DecompressMemory(block, &sourceSize, pixels, &destinationSize)
+        || destinationSize != unpacked)
     {
         SubstanceSystem::OnFree(pixels);
         return false;

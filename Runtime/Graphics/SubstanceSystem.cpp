@@ -49,6 +49,27 @@ void OnOutputCompleted(SubstanceHandle_*, uint32_t outputUID, const SubstanceTex
     slot = output;
 }
 
+// Runs on the worker during a computation: the material is registered for the handle, so that
+// a release of the handle's working memory frees its images, and the pixels come from the main thread.
+void OnInputImage(SubstanceHandle_* handle, unsigned, const void* descriptor)
+{
+    SubstanceSystem& system = GetSubstanceSystem();
+    ProceduralMaterialData* record = system.GetCurrentRecord();
+    if (record == nullptr)
+        return;
+    for (size_t i = 0; i < record->textureInputs.size(); ++i)
+        if (&record->textureInputs[i].desc == descriptor)
+        {
+            SubstanceSystem::SubstanceMessage registered;
+            registered.type = SubstanceSystem::SubstanceMessage::kRegisterImageInputs;
+            registered.first.pointer = handle;
+            registered.second.instanceID = record->materialInstanceID;
+            system.SubmitMainThreadMessage(registered, true);
+            system.RequestImageExtraction(*record, int(i));
+            return;
+        }
+}
+
 int ProcessorCount()
 {
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
@@ -58,7 +79,7 @@ int ProcessorCount()
 
 SubstanceSystem::SubstanceSystem() : m_KitContext(nullptr)
 {
-    SubstanceCallbacks callbacks{&SubstanceSystem::OnMalloc, &SubstanceSystem::OnFree, &OnOutputCompleted};
+    SubstanceCallbacks callbacks{&SubstanceSystem::OnMalloc, &SubstanceSystem::OnFree, &OnOutputCompleted, &OnInputImage};
     if (substanceContextInit(&m_KitContext, callbacks) != 0)
         ErrorString("Failed to initialize substance context");
     m_Worker.SetName("SubstanceWorker");
@@ -69,6 +90,16 @@ SubstanceSystem::~SubstanceSystem()
 {
     m_Quit.store(true);
     m_WorkerWake.Signal();
+    // A worker inside a computation may be waiting for an image only this thread extracts,
+    // or for the main-thread queue's lock the last frame released.
+    while (!m_WorkerDone.load())
+    {
+        ProcessExtractTextures();
+        int32_t waiting = 1;
+        if (m_WorkerWaiting.compare_exchange_strong(waiting, 0))
+            m_WorkerWait.Signal();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     m_Worker.WaitForExit(false);
     for (MessageQueue* queue : {&m_FrontBuffer, &m_BackBuffer, &m_MainQueue})
         for (SubstanceMessage& message : *queue)
@@ -95,10 +126,11 @@ void SubstanceSystem::WorkerLoop()
     {
         m_WorkerWake.WaitForSignal();
         if (m_Quit.load())
-            return;
+            break;
         ProcessMessages(m_BackBuffer);
         m_WorkerBusy.store(0);
     }
+    m_WorkerDone.store(true);
 }
 
 void SubstanceSystem::PushWorkerMessage(const SubstanceMessage& message)
@@ -565,6 +597,12 @@ bool SubstanceSystem::RequestImageExtraction(ProceduralMaterialData& record, int
     m_ExtractDestination = input.image;
     m_ExtractRequest.store(1);
     m_WorkerWait.WaitForSignal();
+    input.desc.buffer = input.image->GetImageData();
+    input.desc.level0Width = uint16_t(input.image->GetWidth());
+    input.desc.level0Height = uint16_t(input.image->GetHeight());
+    input.desc.pixelFormat = kSubstancePixelFormatRGBA8;
+    input.desc.channelsOrder = 0;
+    input.desc.mipmapCount = 1;
     return true;
 }
 

@@ -135,6 +135,12 @@ public:
     const MessageQueue& GetFrontBuffer() const { return m_FrontBuffer; }
     size_t GetFinishedMaterialCount() const { return m_FinishedOutputs.size(); }
     const std::vector<PPtr<ProceduralMaterial>>& GetAnimatedMaterials() const { return m_AnimatedMaterials; }
+    bool IsImageExtractionRequested() const { return m_ExtractRequest.load() != 0; }
+    size_t CountImageInputMaterials(SubstanceHandle_* handle) const
+    {
+        auto entry = m_ImageInputs.find(handle);
+        return entry != m_ImageInputs.end() ? entry->second.size() : 0;
+    }
 
     static int s_maximumSubstancePerFrame;
     static SubstanceSystem* g_SubstanceSystem;
@@ -177,6 +183,7 @@ private:
     std::map<SubstanceHandle_*, std::set<int32_t>> m_ImageInputs;
     Thread m_Worker;
     std::atomic<bool> m_Quit{false};
+    std::atomic<bool> m_WorkerDone{false};
 };
 
 inline SubstanceSystem& GetSubstanceSystem()

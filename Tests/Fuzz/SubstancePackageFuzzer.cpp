@@ -28,7 +28,7 @@ SubstanceEngine_* Engine()
 {
     static SubstanceEngine_* s_Engine = [] {
         SubstanceEngine_* engine = nullptr;
-        substanceContextInit(&engine, SubstanceCallbacks{&Allocate, &Free, &Completed});
+        substanceContextInit(&engine, SubstanceCallbacks{&Allocate, &Free, &Completed, nullptr});
         return engine;
     }();
     return s_Engine;

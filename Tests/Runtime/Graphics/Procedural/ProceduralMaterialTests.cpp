@@ -23,6 +23,7 @@
 #include "Platform/Substance/SubstancePackageWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <chrono>
 #include <cstdio>
@@ -940,6 +941,43 @@ TEST_F(ProceduralCacheTest, EveryOutputFromTheCacheMeansNoComputation)
     EXPECT_EQ(0, std::memcmp(read.buffer, m_Pixels.data(), m_Pixels.size()));
 }
 
+TEST_F(ProceduralCacheTest, AMaterialWhoseOutputsAreAllCachedComputesNothingAndClearsItsMarks)
+{
+    // A live handle over a linked checker graph, as packing leaves it.
+    const std::vector<uint8_t> package = WriteSubstancePackage({{1, 3, {1, 0, 0, 1}, "colorA"}}, {{42, 0, 1, 1, 1}});
+    SubstanceLinkerContext_* context = nullptr;
+    SubstanceLinkerHandle_* linker = nullptr;
+    ASSERT_EQ(0, substanceLinkerContextInit(&context, 0x10001, 0x1B));
+    ASSERT_EQ(0, substanceLinkerHandleInit(&linker, context));
+    ASSERT_EQ(0, substanceLinkerHandlePushAssemblyMemory(linker, package.data(), package.size()));
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(0, substanceLinkerHandleLink(linker, &bytes, &size));
+    SubstanceData* data = SubstanceData::Create();
+    ASSERT_EQ(0, substanceHandleInit(&data->handle, GetSubstanceSystem().GetKitContext(), bytes, size, nullptr));
+    substanceLinkerHandleRelease(linker);
+    substanceLinkerContextRelease(context);
+
+    WriteOutput(0);
+    m_Record.substanceData = data;
+    SubstanceInput input;
+    input.name = "colorA";
+    input.internalType = 3;
+    input.flags = SubstanceInput::kApplyAtNextGeneration;
+    input.alteredTexturesUID.insert(42);
+    m_Record.inputs.push_back(input);
+    m_Record.flags |= ProceduralMaterialData::kRegenerateAll;
+    const uint64_t computed = substanceComputedOutputCount();
+    ProceduralMaterialData::Outputs outputs;
+    EXPECT_TRUE(m_Record.ProcessTextures(outputs));
+    EXPECT_EQ(computed, substanceComputedOutputCount());
+    EXPECT_EQ(0u, m_Record.inputs[0].flags & SubstanceInput::kApplyAtNextGeneration);
+    EXPECT_EQ(0u, m_Record.flags & ProceduralMaterialData::kRegenerateAll);
+    EXPECT_EQ(1u, GetSubstanceSystem().GetCurrentOutputs().count(5));
+    m_Record.substanceData = nullptr;
+    data->Release();
+}
+
 TEST_F(ProceduralCacheTest, FilesWhoseSizesDisagreeAreMissesAndDeleted)
 {
     struct Case
@@ -954,6 +992,20 @@ TEST_F(ProceduralCacheTest, FilesWhoseSizesDisagreeAreMissesAndDeleted)
              std::memcpy(&bytes[16], &size, 4);
          }},
         {"bad magic", [](std::vector<uint8_t>& bytes) { bytes[0] = 2; }},
+        // A sound block of half the pixels: its header agrees with the file, the decode comes out short.
+        {"decodes short", [](std::vector<uint8_t>& bytes) {
+             uint32_t unpacked = 0;
+             std::memcpy(&unpacked, &bytes[16], 4);
+             const std::vector<uint8_t> half(unpacked / 2, 9);
+             Lz4Compressor compressor;
+             std::vector<uint8_t> block(compressor.CalculateCompressedBufferSize(half.size()));
+             size_t size = block.size();
+             ASSERT_TRUE(compressor.CompressMemory(half.data(), half.size(), block.data(), &size, kCompressionLevelNormal));
+             bytes.resize(20);
+             bytes.insert(bytes.end(), block.begin(), block.begin() + std::ptrdiff_t(size));
+             const uint32_t packed = uint32_t(size);
+             std::memcpy(&bytes[12], &packed, 4);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -1330,4 +1382,146 @@ TEST(ProceduralHardware, ProcessorUseModeTwoOnSixProcessorsUsesSlotsZeroToTwo)
     SubstanceSystem::FillHardwareResources(record, 1, 6, 1);
     EXPECT_EQ(9, record[4]);
     EXPECT_EQ(1, record[5]);
+}
+
+TEST_F(ProceduralSystemTest, ImageInputsAreExtractedOnTheMainThreadFlippedOrRedWhenTheyCannotBe)
+{
+    ProceduralMaterial* material = NewCheckerMaterial("inputs", ProceduralMaterialData::kDoNothing);
+    Texture2D* gradient = Keep(NewGradientTexture(4, 4));
+    Texture2D* empty = Keep(NewTexture2D("empty"));
+    ProceduralMaterialData record;
+    record.CopyFromMaterial(material);
+    record.textureInputs.resize(3);
+    record.textureInputs[0].textureInstanceID = gradient->GetInstanceID();
+    record.textureInputs[1].textureInstanceID = empty->GetInstanceID();
+    record.textureInputs[2].textureInstanceID = 0x7ffffff0; // no such texture
+    for (TextureInput& input : record.textureInputs)
+        input.image = VORLA_NEW(Image, kMemSubstance)(4, 4, kTexFormatRGBA32);
+
+    // The test thread plays the worker: each request blocks until a main-thread frame served it.
+    LogCapture log;
+    std::atomic<int> served{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 4; ++i)
+            if (GetSubstanceSystem().RequestImageExtraction(record, i))
+                served.fetch_add(1);
+        served.fetch_add(100);
+    });
+    for (int frame = 0; frame < 5000 && served.load() < 100; ++frame)
+    {
+        GetSubstanceSystem().Update(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    EXPECT_EQ(103, served.load()); // the fourth input does not exist: no request
+
+    const Image& flipped = *record.textureInputs[0].image;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint8_t* p = flipped.GetImageData() + size_t(y) * size_t(flipped.GetRowBytes()) + size_t(x) * 4;
+            EXPECT_EQ(x, p[0]) << x << "," << y;
+            EXPECT_EQ(3 - y, p[1]) << x << "," << y;
+            EXPECT_EQ(40, p[2]);
+        }
+    for (int i = 1; i < 3; ++i)
+    {
+        const Image& image = *record.textureInputs[size_t(i)].image;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_TRUE(IsRed(image.GetImageData() + size_t(y) * size_t(image.GetRowBytes()) + size_t(x) * 4))
+                    << i << ": " << x << "," << y;
+    }
+    EXPECT_TRUE(log.Contains("ProceduralMaterial(inputs): Unexpected error (Texture input is not in RAM), try a reimport"));
+    EXPECT_FALSE(log.Contains("undecompressable"));
+}
+
+void InstallProceduralLayerHooks(void*);
+
+TEST_F(ProceduralSystemTest, ReloadingAllTexturesRegeneratesTheProceduralOutputsBeforeItReturns)
+{
+    if (GetTextureReloadHooks().reloadAllProceduralMaterials == nullptr)
+        InstallProceduralLayerHooks(nullptr);
+    ProceduralMaterial* material = NewCheckerMaterial("reloaded", ProceduralMaterialData::kGenerate);
+    RunUntilIdle();
+    ASSERT_TRUE(TextureOf(material)->IsGenerated());
+    const uint64_t computed = substanceComputedOutputCount();
+    Device().ClearTextureRecords();
+
+    Texture::ReloadAll(true, true, false);
+    EXPECT_FALSE(GetSubstanceSystem().IsProcessing());
+    EXPECT_TRUE(TextureOf(material)->IsGenerated());
+    EXPECT_NE(0u, material->GetSubstanceFlags() & ProceduralMaterialData::kReloaded);
+    // Every input was marked: the output is computed again rather than kept.
+    EXPECT_EQ(computed + 1, substanceComputedOutputCount());
+    ASSERT_EQ(1u, Device().uploads.size());
+    EXPECT_TRUE(IsRed(&Device().uploads[0].bytes[0]));
+    EXPECT_TRUE(IsBlue(&Device().uploads[0].bytes[8 * 4]));
+    EXPECT_EQ(0, material->GetPendingGenerations());
+}
+
+TEST_F(ProceduralSystemTest, TheKitAsksForImageInputsWhichTheMainThreadFillsWhileGenerationGoesOn)
+{
+    m_Package = WriteSubstancePackage(
+        {{1, 3, {1, 0, 0, 1}, "colorA"}, {2, 3, {0, 0, 1, 1}, "colorB"}, {3, 8, {5, 5, 0, 0}, "$outputsize"},
+         {4, 4, {7, 0, 0, 0}, "$randomseed"}, {7, 5, {0, 0, 0, 0}, "pattern"}},
+        {{5, 1, 1, 2, 4}, {6, 2, 1, 0, 3}});
+    Texture2D* empty = Keep(NewTexture2D("not in memory"));
+    ProceduralMaterial* material = NewCheckerMaterial("patterned", ProceduralMaterialData::kDoNothing);
+    SubstanceInput image = Input("pattern", SubstanceInput::kInternalImage, 0, 0, 0);
+    image.internalIdentifier = 7;
+    image.internalIndex = 4;
+    image.value.texture = empty;
+    material->GetInputs().push_back(image);
+    material->AwakeFromLoad(kDidLoadFromDisk);
+    ASSERT_EQ(1u, material->GetProceduralData().textureInputs.size());
+
+    LogCapture log;
+    material->RebuildTextures();
+    RunUntilIdle();
+    EXPECT_FALSE(material->IsBroken());
+    EXPECT_TRUE(TextureOf(material)->IsGenerated());
+    EXPECT_TRUE(
+        log.Contains("ProceduralMaterial(patterned): Unexpected error (Texture input is not in RAM), try a reimport"));
+    ASSERT_NE(nullptr, material->GetProceduralData().substanceData);
+    EXPECT_EQ(1u, GetSubstanceSystem().CountImageInputMaterials(material->GetProceduralData().substanceData->handle));
+}
+
+TEST_F(ProceduralSystemTest, TheSystemEndsWhileItsWorkerWaitsForAnImage)
+{
+    m_Package = WriteSubstancePackage(
+        {{1, 3, {1, 0, 0, 1}, "colorA"}, {2, 3, {0, 0, 1, 1}, "colorB"}, {3, 8, {5, 5, 0, 0}, "$outputsize"},
+         {4, 4, {7, 0, 0, 0}, "$randomseed"}, {7, 5, {0, 0, 0, 0}, "pattern"}},
+        {{5, 1, 1, 2, 4}, {6, 2, 1, 0, 3}});
+    Texture2D* pattern = Keep(NewGradientTexture(4, 4));
+    ProceduralMaterial* material = NewCheckerMaterial("patterned", ProceduralMaterialData::kDoNothing);
+    SubstanceInput image = Input("pattern", SubstanceInput::kInternalImage, 0, 0, 0);
+    image.internalIdentifier = 7;
+    image.internalIndex = 4;
+    image.value.texture = pattern;
+    material->GetInputs().push_back(image);
+    material->AwakeFromLoad(kDidLoadFromDisk);
+    material->RebuildTextures();
+    RunUntilIdle();
+    ASSERT_TRUE(TextureOf(material)->IsGenerated());
+
+    // Frames until the changed material is handed to the worker; no further frame serves its image.
+    // The handing frame itself may serve a very quick request: then the material goes again.
+    SubstanceSystem& system = GetSubstanceSystem();
+    for (int attempt = 0; attempt < 20 && !system.IsImageExtractionRequested(); ++attempt)
+    {
+        RunUntilIdle();
+        material->GetInputs()[0].flags |= SubstanceInput::kApplyAtNextGeneration;
+        material->RebuildTextures();
+        for (int i = 0; i < 5000 && CountFront(SubstanceSystem::SubstanceMessage::kProcessTextures) != 0; ++i)
+        {
+            system.Update(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 5000 && !system.IsImageExtractionRequested() && system.GetMessagesInFlight() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(system.IsImageExtractionRequested());
+    delete SubstanceSystem::g_SubstanceSystem;
+    SubstanceSystem::g_SubstanceSystem = new SubstanceSystem();
 }
