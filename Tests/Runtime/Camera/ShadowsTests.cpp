@@ -311,6 +311,35 @@ TEST_F(ShadowCapsTest, CascadeShaderValuesAndTheirScalesAgainstNumpy)
     device.TearDown();
 }
 
+// A cull whose one shadowed light sees the node as its one visible caster;
+// the results own the cull data and the light.
+namespace
+{
+ActiveLight OneCasterCull(CullResults& results, SharedLightData* light, const AABB& box, SceneNode& node,
+                          float shadowDistance, float pixelWidth, float pixelHeight)
+{
+    ShadowCullData* data = VORLA_NEW(ShadowCullData, kMemTempJobAlloc)();
+    data->nearDistance = 0.3f;
+    data->shadowDistance = shadowDistance;
+    data->cameraPixelWidth = pixelWidth;
+    data->cameraPixelHeight = pixelHeight;
+    data->sceneCullParameters = &results.sceneCullParameters;
+    results.shadowCullData = data;
+    results.sceneCullParameters.renderers[kDynamicRenderers] = RendererCullData{&box, &node, 1};
+    ActiveLight active;
+    active.lightData = light;
+    active.shadowedLightIndex = 0;
+    results.activeLights.lights.push_back(active);
+    results.shadowedLights.push_back(ShadowedLight());
+    ShadowedLight& shadowed = results.shadowedLights[0];
+    shadowed.lightIndex = 0;
+    CreateCullingOutput(results.sceneCullParameters.renderers, shadowed.visibleCasters);
+    shadowed.visibleCasters.visible[kDynamicRenderers].indices[0] = 0;
+    shadowed.visibleCasters.visible[kDynamicRenderers].size = 1;
+    return active;
+}
+} // namespace
+
 // A cull with one directional shadowed light and one visible caster: the
 // header's splits follow the quality level's fractions; two cascades sit
 // side by side in half the height; no caster bounds gives no header.
@@ -342,28 +371,11 @@ TEST_F(ShadowCapsTest, PreparedShadowMapsSplitTheShadowDistanceAndLayOutTheCasca
     {
         Quality().shadowCascades = c.cascades;
         CullResults results;
-        ShadowCullData* data = VORLA_NEW(ShadowCullData, kMemTempJobAlloc)();
-        data->nearDistance = 0.3f;
-        data->shadowDistance = 150.0f;
-        data->cameraPixelWidth = 1920.0f;
-        data->cameraPixelHeight = 1080.0f;
-        data->sceneCullParameters = &results.sceneCullParameters;
-        results.shadowCullData = data;
-        results.sceneCullParameters.renderers[kDynamicRenderers] = RendererCullData{&box, &node, 1};
         SharedLightData* light = VORLA_NEW(SharedLightData, kMemRenderer)(kMemRenderer);
         light->type = kLightDirectional;
         light->shadowType = kShadowHard;
         light->shadowResolution = c.resolution;
-        ActiveLight active;
-        active.lightData = light;
-        active.shadowedLightIndex = 0;
-        results.activeLights.lights.push_back(active);
-        results.shadowedLights.push_back(ShadowedLight());
-        ShadowedLight& shadowed = results.shadowedLights[0];
-        shadowed.lightIndex = 0;
-        CreateCullingOutput(results.sceneCullParameters.renderers, shadowed.visibleCasters);
-        shadowed.visibleCasters.visible[kDynamicRenderers].indices[0] = 0;
-        shadowed.visibleCasters.visible[kDynamicRenderers].size = 1;
+        const ActiveLight active = OneCasterCull(results, light, box, node, 150.0f, 1920.0f, 1080.0f);
         MinMaxAABB bounds;
         EXPECT_EQ(nullptr, PrepareShadowMaps(results, active, &bounds)) << c.what;
         bounds = MinMaxAABB(box);
@@ -406,28 +418,11 @@ TEST_F(ShadowCapsTest, PointLightCubeNeedsRenderableShadowMaps)
         caps.hasRenderToCubemapDepth = true;
         caps.hasNativeShadowMap = c.nativeShadowMap;
         CullResults results;
-        ShadowCullData* data = VORLA_NEW(ShadowCullData, kMemTempJobAlloc)();
-        data->nearDistance = 0.3f;
-        data->shadowDistance = 50.0f;
-        data->cameraPixelWidth = 800.0f;
-        data->cameraPixelHeight = 600.0f;
-        data->sceneCullParameters = &results.sceneCullParameters;
-        results.shadowCullData = data;
-        results.sceneCullParameters.renderers[kDynamicRenderers] = RendererCullData{&box, &node, 1};
         SharedLightData* light = VORLA_NEW(SharedLightData, kMemRenderer)(kMemRenderer);
         light->type = kLightPoint;
         light->range = 10.0f;
         light->shadowType = kShadowHard;
-        ActiveLight active;
-        active.lightData = light;
-        active.shadowedLightIndex = 0;
-        results.activeLights.lights.push_back(active);
-        results.shadowedLights.push_back(ShadowedLight());
-        ShadowedLight& shadowed = results.shadowedLights[0];
-        shadowed.lightIndex = 0;
-        CreateCullingOutput(results.sceneCullParameters.renderers, shadowed.visibleCasters);
-        shadowed.visibleCasters.visible[kDynamicRenderers].indices[0] = 0;
-        shadowed.visibleCasters.visible[kDynamicRenderers].size = 1;
+        const ActiveLight active = OneCasterCull(results, light, box, node, 50.0f, 800.0f, 600.0f);
         MinMaxAABB bounds(box);
         ShadowMapJobHeader* header = PrepareShadowMaps(results, active, &bounds);
         EXPECT_EQ(c.prepared, header != nullptr) << c.what;
