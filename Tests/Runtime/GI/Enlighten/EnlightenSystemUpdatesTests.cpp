@@ -81,6 +81,7 @@ TEST_F(GIManagerTest, TwoSystemsOfOneAtlasShareItsRecordUntilBothLeave)
     EXPECT_EQ(kTexFormatRGB9e5Float, irradiance->GetDataFormat());
     EXPECT_NE(nullptr, static_cast<Texture2D*>(record->textures[kDynamicTextureDirectionality]));
     EXPECT_NE(nullptr, static_cast<Texture2D*>(record->textures[kDynamicTextureRGBX]));
+    const int32_t irradianceID = irradiance->GetInstanceID();
 
     // The scene leaves: both systems go with the next kit update, the record with the frame's end.
     Mapping().GetSystems().clear();
@@ -89,7 +90,7 @@ TEST_F(GIManagerTest, TwoSystemsOfOneAtlasShareItsRecordUntilBothLeave)
     Manager().Update();
     EXPECT_TRUE(Manager().GetSystems().empty());
     EXPECT_TRUE(Manager().GetOutputTextures().empty());
-    EXPECT_EQ(nullptr, static_cast<Texture2D*>(PPtr<Texture2D>(irradiance->GetInstanceID())));
+    EXPECT_EQ(nullptr, static_cast<Texture2D*>(PPtr<Texture2D>(irradianceID)));
 }
 
 TEST_F(GIManagerTest, AFailedSolutionSpaceTakesTheSystemOutOfTheKitSoClearReleasesItsAtlas)
