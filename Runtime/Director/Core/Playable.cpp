@@ -165,6 +165,8 @@ void Playable::CallScriptPlayStateChange(const DirectorVisitorInfo& info, PlaySt
 
 ScriptingClassPtr Playable::GetType() const
 {
+    if (ScriptingObjectPtr object = GetScriptObject(); object != SCRIPTING_NULL)
+        return scripting_object_get_class(object);
     const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
     return classes != nullptr ? classes->playable : nullptr;
 }

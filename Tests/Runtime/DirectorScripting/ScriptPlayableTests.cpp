@@ -631,3 +631,14 @@ TEST_F(ScriptPlayableTest, AnimatedPropertiesAreWrittenBeforePrepareFrameAndDele
     EXPECT_EQ(std::vector<std::string>(ScriptLog().begin(), ScriptLog().begin() + expected.size()), expected);
     EXPECT_EQ(std::count(ScriptLog().begin(), ScriptLog().end(), "DeleteAnimatedProperties"), 1);
 }
+
+// A script playable's type is its behaviour's class, which the script side's
+// type queries and DerivesFrom go by.
+TEST_F(ScriptPlayableTest, AScriptPlayablesTypeIsItsBehavioursClass)
+{
+    PlayableGraph* graph = nullptr;
+    Playable* playable = MakeScriptGraph(graph, "Logging");
+    EXPECT_EQ(playable->GetType(), Class("Logging"));
+    EXPECT_TRUE(playable->DerivesFrom(Class("Logging")));
+    EXPECT_FALSE(playable->DerivesFrom(Class("Throwing")));
+}
