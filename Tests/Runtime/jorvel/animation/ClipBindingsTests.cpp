@@ -121,7 +121,7 @@ TEST(ValuesFromClip, EulerDegreesTurnByTheRotationOrder)
     };
     using Eigen::AngleAxisf;
     using Eigen::Vector3f;
-    const AngleAxisf ax(x * r, Vector3f::UnitX()), ay(y * r, Vector3f::UnitY()), az(z * r, Vector3f::UnitZ());
+    const AngleAxisf ax(x * r, Vector3f(1, 0, 0)), ay(y * r, Vector3f(0, 1, 0)), az(z * r, Vector3f(0, 0, 1));
     const Case cases[] = {
         {math::kOrderZXY, Eigen::Quaternionf(ay * ax * az)},
         {math::kOrderXYZ, Eigen::Quaternionf(az * ay * ax)},
