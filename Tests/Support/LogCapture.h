@@ -37,7 +37,7 @@ public:
 
     std::string Text() const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(Guard());
         std::string all;
         for (const Line& l : m_Lines)
             all += l.text;
@@ -45,7 +45,7 @@ public:
     }
     std::vector<Line> Lines() const
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(Guard());
         return m_Lines;
     }
     bool Contains(const std::string& part) const { return Text().find(part) != std::string::npos; }
@@ -59,7 +59,7 @@ public:
     }
     void Clear()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(Guard());
         m_Lines.clear();
     }
 
@@ -78,7 +78,7 @@ private:
     }
     static bool Handler(LogType type, const char* format, va_list args)
     {
-        std::lock_guard<std::mutex> alive(Guard());
+        std::lock_guard<std::mutex> lock(Guard());
         LogCapture* self = Current();
         if (self == nullptr)
             return true;
@@ -89,12 +89,10 @@ private:
         std::string text(n > 0 ? (size_t)n : 0, '\0');
         if (n > 0)
             vsnprintf(text.data(), (size_t)n + 1, format, args);
-        std::lock_guard<std::mutex> lock(self->m_Mutex);
         self->m_Lines.push_back(Line{type, format, text});
         return self->passThrough;
     }
 
     LogEntryHandler m_Previous;
-    mutable std::mutex m_Mutex;
     std::vector<Line> m_Lines;
 };
