@@ -111,8 +111,8 @@ math::float4 HumanGetHintPosition(const Human* human, const skeleton::SkeletonPo
 // pose is scratch.
 void RetargetToTDoF(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* local, skeleton::SkeletonPose* global);
 // Places the body from pose a and, when b is not null, poses it and its goals
-// from b; writes out (a copy of the pose as placed by x) and the local pose;
-// global is scratch that ends as the global form before the hips were placed.
+// from b; writes out (the pose placed by x) and the local pose; global is
+// scratch.
 void RetargetTo(const Human* human, const HumanPose* a, const HumanPose* b, const math::trsX& x, HumanPose* out,
                 skeleton::SkeletonPose* local, skeleton::SkeletonPose* global);
 
