@@ -35,9 +35,9 @@ inline Skeleton* MakeSkeleton(const std::vector<int32_t>& parents, uint32_t axes
 
 inline math::float4 Unit(float x, float y, float z, float w) { return math::normalize(math::float4(x, y, z, w)); }
 
-// Runs a SciPy reference (path below the source tree) on the commands; its
-// output as lines of numbers.
-inline std::vector<std::vector<double>> RunReference(const char* script, const std::string& commands)
+// Runs a SciPy reference (a script path below Tests/Runtime/jorvel) on the
+// commands; its output as lines of numbers.
+inline std::vector<std::vector<double>> RunReference(const std::string& script, const std::string& commands)
 {
     char path[] = "/tmp/jorvel_reference_XXXXXX";
     int fd = mkstemp(path);
@@ -47,7 +47,7 @@ inline std::vector<std::vector<double>> RunReference(const char* script, const s
     FILE* file = fdopen(fd, "w");
     std::fputs(commands.c_str(), file);
     std::fclose(file);
-    std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/" + script + "' < " + path);
+    std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Runtime/jorvel/" + script + "' < " + path);
     unlink(path);
     std::istringstream lines(out);
     std::string line;
@@ -65,7 +65,7 @@ inline std::vector<std::vector<double>> RunReference(const char* script, const s
 
 inline std::vector<std::vector<double>> RunSkeletonReference(const std::string& commands)
 {
-    return RunReference("Tests/Runtime/jorvel/skeleton_reference.py", commands);
+    return RunReference("skeleton_reference.py", commands);
 }
 
 // |dot| of two unit quaternions is 1 when they are the same rotation.

@@ -95,7 +95,7 @@ TEST_F(HumanBody, RetargetToMatchesTheSciPyReference)
         if (c.zeroMuscles)
             std::fill(std::begin(a.m_Muscles), std::end(a.m_Muscles), 0.0f);
         const HumanPose* second = c.secondPose ? &b : nullptr;
-        auto rows = RunReference("Tests/Runtime/jorvel/human/human_reference.py", Describe(m_Human, a, second, x));
+        auto rows = RunReference("human/human_reference.py", Describe(m_Human, a, second, x));
         ASSERT_EQ(rows.size(), size_t(kNodeCount + 5 + 1 + 4)) << c.name;
 
         RetargetTo(&m_Human, &a, second, x, &out, m_Local, m_Global);
