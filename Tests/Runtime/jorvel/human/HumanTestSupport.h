@@ -120,6 +120,49 @@ protected:
     Human m_Human;
 };
 
+inline void Write(std::ostringstream& out, const math::trsX& x)
+{
+    out << x.t.x << " " << x.t.y << " " << x.t.z << " " << x.q.x << " " << x.q.y << " " << x.q.z << " " << x.q.w << " " << x.s.x << "\n";
+}
+
+inline void Write(std::ostringstream& out, const HumanPose& pose)
+{
+    Write(out, pose.m_RootX);
+    for (const auto& goal : pose.m_Goals)
+        Write(out, goal.m_X);
+    for (float m : pose.m_Muscles)
+        out << m << " ";
+    for (const auto& t : pose.m_TranslationDoFs)
+        out << t.x << " " << t.y << " " << t.z << " ";
+    out << "\n";
+}
+
+// The skeleton, default pose, axes and bone mapping of a human_reference.py problem.
+inline void DescribeHuman(std::ostringstream& out, const char* mode, const Human& human, bool secondPose)
+{
+    const Skeleton* skeleton = human.m_Skeleton.Get();
+    out << mode << "\n" << skeleton->m_Count << " " << human.m_Scale << " " << int(human.m_HasTranslationDoF) << " " << secondPose << "\n";
+    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+    {
+        out << skeleton->m_Node[i].m_ParentId << " ";
+        Write(out, human.m_DefaultPose->m_X[i]);
+        const int32_t id = skeleton->m_Node[i].m_AxesId;
+        const jorvel::skeleton::Axes axes = id == -1 ? jorvel::skeleton::Axes() : skeleton->m_AxesArray[id];
+        out << (id == -1 ? -1 : axes.m_Type);
+        for (const math::float4* v : {&axes.m_PreQ, &axes.m_PostQ})
+            out << " " << v->x << " " << v->y << " " << v->z << " " << v->w;
+        for (const math::float4* v : {&axes.m_Sgn, &axes.m_LimitMin, &axes.m_LimitMax})
+            out << " " << v->x << " " << v->y << " " << v->z;
+        out << " " << axes.m_Length << "\n";
+    }
+    for (int32_t node : human.m_BoneIndices)
+        out << node << " ";
+    for (float mass : human.m_BoneMasses)
+        out << mass << " ";
+    const math::float4& r = human.m_ReferenceRootX.q;
+    out << r.x << " " << r.y << " " << r.z << " " << r.w << "\n";
+}
+
 inline void ExpectSameTransform(const math::trsX& x, const double* ref, double tolerance, const std::string& what)
 {
     for (int k = 0; k < 3; ++k)

@@ -12,48 +12,11 @@ using math::trsX;
 
 namespace
 {
-void Write(std::ostringstream& out, const trsX& x)
-{
-    out << x.t.x << " " << x.t.y << " " << x.t.z << " " << x.q.x << " " << x.q.y << " " << x.q.z << " " << x.q.w << " " << x.s.x << "\n";
-}
-
-void Write(std::ostringstream& out, const HumanPose& pose)
-{
-    Write(out, pose.m_RootX);
-    for (const auto& goal : pose.m_Goals)
-        Write(out, goal.m_X);
-    for (float m : pose.m_Muscles)
-        out << m << " ";
-    for (const auto& t : pose.m_TranslationDoFs)
-        out << t.x << " " << t.y << " " << t.z << " ";
-    out << "\n";
-}
-
 std::string Describe(const Human& human, const HumanPose& a, const HumanPose* b, const trsX& x)
 {
-    const Skeleton* skeleton = human.m_Skeleton.Get();
     std::ostringstream out;
     out.precision(9);
-    out << skeleton->m_Count << " " << human.m_Scale << " " << int(human.m_HasTranslationDoF) << " " << (b != nullptr) << "\n";
-    for (uint32_t i = 0; i < skeleton->m_Count; ++i)
-    {
-        out << skeleton->m_Node[i].m_ParentId << " ";
-        Write(out, human.m_DefaultPose->m_X[i]);
-        const int32_t id = skeleton->m_Node[i].m_AxesId;
-        const jorvel::skeleton::Axes axes = id == -1 ? jorvel::skeleton::Axes() : skeleton->m_AxesArray[id];
-        out << (id == -1 ? -1 : axes.m_Type);
-        for (const float4* v : {&axes.m_PreQ, &axes.m_PostQ})
-            out << " " << v->x << " " << v->y << " " << v->z << " " << v->w;
-        for (const float4* v : {&axes.m_Sgn, &axes.m_LimitMin, &axes.m_LimitMax})
-            out << " " << v->x << " " << v->y << " " << v->z;
-        out << " " << axes.m_Length << "\n";
-    }
-    for (int32_t node : human.m_BoneIndices)
-        out << node << " ";
-    for (float mass : human.m_BoneMasses)
-        out << mass << " ";
-    const float4& r = human.m_ReferenceRootX.q;
-    out << r.x << " " << r.y << " " << r.z << " " << r.w << "\n";
+    DescribeHuman(out, "retarget", human, b != nullptr);
     Write(out, x);
     Write(out, a);
     if (b != nullptr)

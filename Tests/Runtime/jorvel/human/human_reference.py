@@ -1,16 +1,18 @@
-# Reference for the humanoid mapping tests, written from the operations'
-# definitions with numpy and SciPy rotations (4x4 products for the globals).
-# Reads one retargeting problem on stdin as whitespace-separated numbers:
+# Reference for the humanoid mapping and look-at tests, written from the
+# operations' definitions with numpy and SciPy rotations (4x4 products for the
+# globals). Reads one problem on stdin as whitespace-separated numbers, after
+# the word "retarget" or "lookat":
 #   node count, avatar scale, translation-offset flag, second-pose flag;
 #   per node: parent, t(3), q(4), uniform scale, axes type (-1 none),
 #     pre(4), post(4), sign(3), min(3), max(3), length;
-#   25 bone nodes, 25 masses, reference root rotation (4);
-#   placement: t(3), q(4), uniform scale;
-#   pose A (then B when flagged): root t(3) q(4) s, four goals t(3) q(4) s,
-#     55 muscles, 21 translation offsets (3 each).
-# Prints the local pose (one "t q s" line per node), the output root and four
-# goals ("t q s"), the 55 output muscles, and the four hint positions measured
-# on the global form of the local pose.
+#   25 bone nodes, 25 masses, reference root rotation (4).
+# Retarget then reads the placement: t(3), q(4), uniform scale; pose A (then B
+# when flagged): root t(3) q(4) s, four goals t(3) q(4) s, 55 muscles, 21
+# translation offsets (3 each). It prints the local pose (one "t q s" line per
+# node), the output root and four goals ("t q s"), the 55 output muscles, and
+# the four hint positions measured on the global form of the local pose.
+# Lookat reads a local pose (t q s per node), the look-at point (3) and the
+# four weights, and prints the local pose after the look-at steps.
 import os
 import sys
 
@@ -246,8 +248,92 @@ def quat(q):
     return -v if v[3] < 0 else v
 
 
+def arc(current, wanted):
+    """The shortest rotation from current to wanted as a quaternion, from SciPy."""
+    c, w = normalize(current), normalize(wanted)
+    axis = np.cross(c, w)
+    angle = np.arctan2(np.linalg.norm(axis), np.dot(c, w))
+    if np.linalg.norm(axis) == 0:
+        return np.array([0.0, 0.0, 0.0, 1.0])
+    return R.from_rotvec(normalize(axis) * angle).as_quat()
+
+
+def lookat(h, local, point, weights):
+    clamp, body, head_w, eyes_w = np.clip(weights, 0, 1)
+    parents, bones = h["parents"], h["bones"]
+    glob = globals_of(parents, local)
+    has = lambda b: bones[b] != -1  # noqa: E731
+    P = lambda b: glob[bones[b]].t  # noqa: E731
+    A = lambda b: glob[bones[b]].q * post_of(h, bones[b])  # noqa: E731
+
+    def origin():
+        if not (has(22) and has(23)):
+            return P(11)
+        m = (h["default"][bones[22]].t + h["default"][bones[23]].t) / 2
+        x = glob[bones[11]]
+        return x.t + x.q.apply(x.s * m)
+
+    def recompute(top, end):
+        chain, n = [], bones[end]
+        while True:
+            chain.append(n)
+            if n == bones[top]:
+                break
+            n = parents[n]
+        for n in reversed(chain):
+            glob[n] = X.from_matrix(glob[parents[n]].matrix() @ local[n].matrix())
+
+    def look(b, o, q, v, target, f):
+        n = bones[b]
+        pivot = glob[n].t
+        d = np.linalg.norm(target - o)
+        a = arc(o - q.apply(np.asarray(v) * d) - pivot, target - pivot)
+        delta = R.from_quat([f * a[0], f * a[1], f * a[2], a[3]])
+        glob[n] = X(glob[n].t, delta * glob[n].q, glob[n].s)
+        local[n] = X(local[n].t, glob[parents[n]].q.inv() * glob[n].q, local[n].s)
+
+    target = np.asarray(point, dtype=np.float64)
+    if clamp > 0:
+        apex = origin()
+        v = target - apex
+        u = A(11).apply([0.0, -np.linalg.norm(v), 0.0])
+        q = arc(u, v)
+        c = np.cos((1 - clamp) * np.pi / 2)
+        if abs(q[3]) < c:
+            t = (c - abs(q[3])) / c
+            q = np.append(np.sign(q[3]) * q[:3] * (1 - t), c + (1 - c) * t)
+        k = 2 * np.cross(q[:3], u)
+        target = apex + u + q[3] * k + np.cross(q[:3], k)
+    up = [0.0, 1.0, 0.0]
+    if body > 0:
+        chest, upper = has(8), has(8) and has(9)
+        look(7, P(11), A(11), up, target, 0.5 * body if chest else body)
+        recompute(7, 11)
+        if chest:
+            look(8, P(11), A(11), up, target, 0.5 * body if has(9) else body)
+            recompute(8, 11)
+        if upper:
+            look(9, P(11), A(11), up, target, body)
+            recompute(7, 11)
+    if head_w > 0:
+        recompute(7, 11)
+        if has(10):
+            look(10, origin(), A(11), up, target, 0.5 * head_w)
+        for _ in range(3):
+            look(11, origin(), A(11), up, target, head_w * head_w)
+            recompute(11, 11)
+    if eyes_w > 0:
+        for eye in (22, 23):
+            if has(eye):
+                recompute(7, eye)
+                look(eye, P(eye), A(eye), [-1.0, 0.0, 0.0], target, eyes_w)
+    return local
+
+
 def main():
     r = Reader(sys.stdin.read())
+    mode = r.v[0]
+    r.i = 1
     n = int(r.take())
     h = {"scale": r.take(), "tdof": r.take() != 0}
     has_b = r.take() != 0
@@ -262,6 +348,11 @@ def main():
     h["bones"] = [int(v) for v in r.take(25)]
     h["masses"] = r.take(25)
     h["ref"] = R.from_quat(r.take(4))
+    if mode == "lookat":
+        local = [read_x(r) for _ in range(n)]
+        for t in lookat(h, local, r.take(3), r.take(4)):
+            print(fmt(t.t), fmt(quat(t.q)), "%.9g" % t.s)
+        return
     x = read_x(r)
     a = read_pose(r)
     b = read_pose(r) if has_b else None
