@@ -216,3 +216,34 @@ TEST_F(PosedHumanBody, LookAtPointOnTheApexKeepsThePoseFinite)
         for (int k = 0; k < 4; ++k)
             EXPECT_TRUE(std::isfinite(m_Local->m_X[i].q[k])) << i;
 }
+
+TEST_F(PosedHumanBody, HintTurnsTheLimbPlaneWithItsWeightLimitedToOne)
+{
+    const int32_t top = NodeOf(kLeftUpperArm), middle = NodeOf(kLeftLowerArm), end = NodeOf(kLeftHand);
+    const float4 hint = m_Global->m_X[middle].t + float4(0.0f, -0.3f, -0.4f, 0.0f);
+    SkeletonPose* start = jorvel::skeleton::CreateSkeletonPose<trsX>(m_Skeleton, TestAllocator());
+    SkeletonPose* startGlobal = jorvel::skeleton::CreateSkeletonPose<trsX>(m_Skeleton, TestAllocator());
+    jorvel::skeleton::SkeletonPoseCopy(m_Local, start);
+    jorvel::skeleton::SkeletonPoseCopy(m_Global, startGlobal);
+    for (float weight : {0.5f, 1.0f, 4.0f})
+    {
+        jorvel::skeleton::SkeletonPoseCopy(start, m_Local);
+        jorvel::skeleton::SkeletonPoseCopy(startGlobal, m_Global);
+        jorvel::skeleton::Skeleton2BoneAdjustHint(m_Skeleton, top, middle, end, hint, std::fmin(weight, 1.0f), m_Work, m_Global, 0.05f);
+        const float4 expected = m_Work->m_X[top].q;
+        jorvel::skeleton::SkeletonPoseCopy(startGlobal, m_Global);
+
+        HumanPose pose;
+        pose.m_Goals[kLeftHandGoal].m_HintPosition = hint;
+        pose.m_Goals[kLeftHandGoal].m_HintWeight = weight;
+        FullBodySolve(&m_Human, &pose, m_Local, m_Global, m_Work);
+        const double want[4] = {expected.x, expected.y, expected.z, expected.w};
+        EXPECT_NEAR(SameRotation(m_Local->m_X[top].q, want), 1.0, 1e-6) << weight;
+        EXPECT_LT(SameRotation(m_Local->m_X[top].q, std::array<double, 4>{start->m_X[top].q.x, start->m_X[top].q.y, start->m_X[top].q.z,
+                                                                           start->m_X[top].q.w}.data()),
+                  1.0 - 1e-5)
+            << weight;
+    }
+    jorvel::skeleton::DestroySkeletonPose(start, TestAllocator());
+    jorvel::skeleton::DestroySkeletonPose(startGlobal, TestAllocator());
+}

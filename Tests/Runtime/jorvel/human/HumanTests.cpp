@@ -190,3 +190,40 @@ TEST(HumanGetGoalOrientationOffset, HandOffsetsUseTheStoredHalfRootOfTwo)
     EXPECT_EQ(foot.y, -0.5f);
     EXPECT_EQ(foot.w, 0.5f);
 }
+
+TEST_F(HumanBody, PresentHandsGetTheirFingerValues)
+{
+    // Unmapped body nodes stand in for the thumbs' proximal phalanges.
+    Unmap({kLeftToes, kRightToes});
+    jorvel::hand::Hand left, right;
+    left.m_HandBoneIndex[0] = kLeftToes + 1;
+    right.m_HandBoneIndex[0] = kRightToes + 1;
+    m_Human.m_LeftHand.Set(&left);
+    m_Human.m_RightHand.Set(&right);
+    HumanPose pose;
+    pose.m_LeftFingers.m_FingerValues[0] = 0.5f;
+    pose.m_LeftFingers.m_FingerValues[1] = -0.3f;
+    pose.m_RightFingers.m_FingerValues[0] = -0.7f;
+    const auto expected = [&](int node, float stretch, float spread) {
+        jorvel::skeleton::SkeletonPoseCopy(m_Default, m_Work);
+        jorvel::skeleton::SkeletonSetDoF(m_Skeleton, m_Work, float4(0.0f, spread, stretch, 0.0f), node);
+        return m_Work->m_X[node].q;
+    };
+    const float4 leftThumb = expected(kLeftToes + 1, 0.5f, -0.3f), rightThumb = expected(kRightToes + 1, -0.7f, 0.0f);
+
+    struct Case
+    {
+        uint8_t hasLeft, hasRight;
+    };
+    for (const Case& c : {Case{1, 0}, Case{0, 1}, Case{1, 1}})
+    {
+        m_Human.m_HasLeftHand = c.hasLeft;
+        m_Human.m_HasRightHand = c.hasRight;
+        jorvel::skeleton::SkeletonPoseCopy(m_Default, m_Local);
+        Human2SkeletonPose(&m_Human, &pose, m_Local);
+        const float4& l = m_Local->m_X[kLeftToes + 1].q;
+        const float4& r = m_Local->m_X[kRightToes + 1].q;
+        EXPECT_EQ(std::memcmp(&l, c.hasLeft ? &leftThumb : &m_Default->m_X[kLeftToes + 1].q, sizeof(float4)), 0) << int(c.hasLeft);
+        EXPECT_EQ(std::memcmp(&r, c.hasRight ? &rightThumb : &m_Default->m_X[kRightToes + 1].q, sizeof(float4)), 0) << int(c.hasRight);
+    }
+}
