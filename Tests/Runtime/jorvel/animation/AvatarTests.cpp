@@ -1,0 +1,210 @@
+#include "Runtime/jorvel/animation/Avatar.h"
+
+#include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Tests/Runtime/jorvel/human/HumanTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace jorvel::animation;
+using namespace jorvel_test;
+using jorvel::human::HumanPoseGoal;
+using math::float4;
+using math::trsX;
+
+namespace
+{
+typedef std::vector<std::vector<double>> Rows;
+
+void Put(std::ostringstream& out, const float4& v, int lanes)
+{
+    for (int i = 0; i < lanes; ++i)
+        out << " " << v[i];
+}
+
+void Put(std::ostringstream& out, const trsX& x)
+{
+    Put(out, x.t, 3);
+    Put(out, x.q, 4);
+}
+
+void ExpectNear3(const float4& v, const std::vector<double>& row, size_t at, double tolerance, const std::string& what)
+{
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(v[i], row[at + i], tolerance) << what << " lane " << i;
+}
+
+trsX X(float4 t, float4 q) { return trsX(t, q, float4(1.0f)); }
+
+float4 AboutY(float radians) { return float4(0.0f, std::sin(0.5f * radians), 0.0f, std::cos(0.5f * radians)); }
+
+// The humanoid body of the mapping tests as the avatar's own skeleton.
+class AvatarStages : public HumanBody
+{
+protected:
+    void SetUp() override
+    {
+        HumanBody::SetUp();
+        JorvelAllocator& a = TestAllocator();
+        m_Constant = CreateAvatarConstant(m_Skeleton, m_Default, nullptr, &m_Human, nullptr, -1, trsX(), a);
+        m_Input = CreateAvatarInput(a);
+        m_Memory = CreateAvatarMemory(a);
+        m_Workspace = CreateAvatarWorkspace(m_Constant, a);
+        m_Output = CreateAvatarOutput(m_Constant, true, true, a);
+        AllocateAvatarOuputForBindings(m_Output, true, nullptr, a);
+    }
+    void TearDown() override
+    {
+        JorvelAllocator& a = TestAllocator();
+        DestroyAvatarOutput(m_Output, a);
+        DestroyAvatarWorkspace(m_Workspace, a);
+        DestroyAvatarMemory(m_Memory, a);
+        DestroyAvatarInput(m_Input, a);
+        DestroyAvatarConstant(m_Constant, a);
+        HumanBody::TearDown();
+    }
+
+    MotionOutput& Motion() { return *m_Output->m_MotionOutput; }
+    HumanPoseGoal& Goal(int i) { return m_Output->m_HumanPoseOutput->m_Goals[i]; }
+
+    // Feet with the given step lengths over dt, the delta a heading turn and
+    // a step forward.
+    void Step(float left, float right, float gravity, float dt)
+    {
+        MotionOutput& m = Motion();
+        m.m_DeltaTime = dt;
+        m.m_GravityWeight = gravity;
+        MotionOutputSetDeltaTransform(m, X(float4(0.05f, 0.01f, 0.3f, 0.0f), AboutY(0.2f)));
+        m.m_LeftFootGoalX = X(float4(-0.12f, 0.02f, 0.1f, 0.0f), Unit(0.1f, 0.2f, 0.0f, 1.0f));
+        m.m_RightFootGoalX = X(float4(0.13f, 0.0f, -0.2f, 0.0f), Unit(-0.1f, 0.1f, 0.05f, 1.0f));
+        m.m_LeftFootDeltaX = X(math::normalize3(float4(0.2f, 0.1f, 1.0f, 0.0f)) * left, Unit(0.0f, 0.1f, 0.0f, 1.0f));
+        m.m_RightFootDeltaX = X(math::normalize3(float4(-0.1f, 0.0f, 1.0f, 0.0f)) * right, Unit(0.05f, 0.0f, 0.1f, 1.0f));
+    }
+
+    std::string DXCommand() const
+    {
+        const MotionOutput& m = *m_Output->m_MotionOutput;
+        std::ostringstream c;
+        c.precision(9);
+        c << "dx";
+        const trsX delta = MotionOutputGetDeltaTransform(m);
+        for (const trsX* x : {&delta, &m.m_LeftFootGoalX, &m.m_RightFootGoalX, &m.m_LeftFootDeltaX, &m.m_RightFootDeltaX})
+            Put(c, *x);
+        Put(c, m_Memory->m_Pivot, 3);
+        c << " " << m_Memory->m_PivotWeight << " " << m_Input->m_PivotFactor << " " << m.m_GravityWeight << " " << m.m_DeltaTime << " "
+          << int(m_Memory->m_FirstEval);
+        Put(c, m_Memory->m_AvatarX);
+        c << " " << m_Human.m_Scale << "\n";
+        return c.str();
+    }
+
+    AvatarConstant* m_Constant = nullptr;
+    AvatarInput* m_Input = nullptr;
+    AvatarMemory* m_Memory = nullptr;
+    AvatarWorkspace* m_Workspace = nullptr;
+    AvatarOutput* m_Output = nullptr;
+};
+} // namespace
+
+TEST_F(AvatarStages, PivotWeightLeansTowardsTheStillerFootByTheGravityWeight)
+{
+    struct Case
+    {
+        float left, right, gravity, weight;
+    } cases[] = {
+        {0.0f, 0.0f, 1.0f, 0.5f}, {0.3f, 0.0f, 1.0f, 1.0f}, {0.3f, 0.0f, 0.4f, 0.7f},
+        {0.3f, 0.0f, 0.0f, 0.5f}, {0.1f, 0.3f, 1.0f, 0.25f}, {0.3f, 0.2f, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        Step(c.left, c.right, c.gravity, 0.5f);
+        EvaluateAvatarDX(m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+        const std::string what = std::to_string(c.left) + " " + std::to_string(c.right) + " gravity " + std::to_string(c.gravity);
+        EXPECT_FLOAT_EQ(m_Memory->m_PivotWeight, c.weight) << what;
+        const float4 l = Motion().m_LeftFootGoalX.t, r = Motion().m_RightFootGoalX.t;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FLOAT_EQ(m_Memory->m_Pivot[i], l[i] + (r[i] - l[i]) * c.weight) << what;
+    }
+}
+
+// The foot drift against the remembered pivot, the pivot update and the
+// candidate body transform, against the numpy reference, and the cases in
+// which the delta stays as it was.
+TEST_F(AvatarStages, DriftCorrectionShiftsTheDeltaOnTheGround)
+{
+    struct Case
+    {
+        float gravity, factor;
+        bool heading, firstEval;
+        bool deltaKept;
+    } cases[] = {
+        {0.7f, 0.8f, false, false, false}, {0.7f, 0.8f, true, false, false}, {0.0f, 1.0f, false, false, true},
+        {1.0f, 0.0f, false, false, true},  {1.0f, 1.0f, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        m_Memory->m_FirstEval = c.firstEval;
+        m_Memory->m_Pivot = float4(0.4f, 0.3f, -0.2f, 0.0f);
+        m_Memory->m_PivotWeight = 0.3f;
+        m_Memory->m_AvatarX = X(float4(1.0f, 0.0f, 2.0f, 0.0f), AboutY(0.7f));
+        m_Input->m_PivotFactor = c.factor;
+        Step(0.2f, 0.05f, c.gravity, 0.25f);
+        if (!c.heading)
+            MotionOutputSetDeltaRotation(Motion(), Unit(0.2f, 0.3f, -0.1f, 1.0f));
+        const trsX before = MotionOutputGetDeltaTransform(Motion());
+        const std::string command = DXCommand();
+        EvaluateAvatarDX(m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+        const std::string what = "gravity " + std::to_string(c.gravity) + (c.heading ? " heading" : "") + (c.firstEval ? " first" : "");
+
+        const float4 delta = MotionOutputGetDeltaPosition(Motion());
+        if (c.deltaKept)
+        {
+            EXPECT_EQ(std::memcmp(&delta, &before.t, sizeof(float4)), 0) << what;
+        }
+        else
+        {
+            EXPECT_GT(math::length3(delta - before.t), 1e-3f) << what;
+        }
+        // A turn about the vertical keeps the correction on the ground.
+        if (c.heading)
+        {
+            EXPECT_FLOAT_EQ(delta.y, before.t.y) << what;
+        }
+
+        Rows rows = RunReference("animation/avatar_reference.py", command);
+        ASSERT_EQ(rows.size(), 1u) << "reference failed";
+        ASSERT_EQ(rows[0].size(), 14u);
+        ExpectNear3(delta, rows[0], 0, 1e-5, what);
+        EXPECT_NEAR(m_Memory->m_PivotWeight, rows[0][3], 1e-6) << what;
+        ExpectNear3(m_Memory->m_Pivot, rows[0], 4, 1e-6, what);
+        ExpectNear3(m_Workspace->m_AvatarX.t, rows[0], 7, 1e-5, what);
+        EXPECT_NEAR(SameRotation(m_Workspace->m_AvatarX.q, &rows[0][10]), 1.0, 1e-6) << what;
+
+        // The body stage makes the candidate the body transform.
+        EvaluateAvatarX(m_Constant, m_Input, m_Output, m_Memory, m_Workspace);
+        ExpectNear3(m_Memory->m_AvatarX.t, rows[0], 7, 1e-5, what);
+        EXPECT_NEAR(SameRotation(m_Memory->m_AvatarX.q, &rows[0][10]), 1.0, 1e-6) << what;
+    }
+}
+
+TEST_F(AvatarStages, BodyStageScalesTheDeltaOnlyForAHumanoid)
+{
+    Step(0.0f, 0.0f, 1.0f, 0.5f);
+    MotionOutputSetDeltaTransform(Motion(), X(float4(0.0f, 0.0f, 1.0f, 0.0f), math::quatIdentity()));
+    EvaluateAvatarX(m_Constant, m_Input, m_Output, m_Memory, m_Workspace);
+    EXPECT_FLOAT_EQ(m_Memory->m_AvatarX.t.z, m_Human.m_Scale);
+
+    // A generic character: no human, the delta as it is; the other stages do nothing.
+    AvatarConstant* generic = CreateAvatarConstant(m_Skeleton, m_Default, nullptr, nullptr, nullptr, -1, trsX(), TestAllocator());
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(generic, TestAllocator());
+    EXPECT_EQ(workspace->m_BodySkeletonPoseWs, nullptr);
+    m_Memory->m_AvatarX = trsX();
+    const AvatarMemory before = *m_Memory;
+    EvaluateAvatarDX(generic, m_Input, m_Memory, workspace, m_Output);
+    EXPECT_EQ(std::memcmp(&before, m_Memory, sizeof(AvatarMemory)), 0);
+    EvaluateAvatarX(generic, m_Input, m_Output, m_Memory, workspace);
+    EXPECT_FLOAT_EQ(m_Memory->m_AvatarX.t.z, 1.0f);
+    DestroyAvatarWorkspace(workspace, TestAllocator());
+    DestroyAvatarConstant(generic, TestAllocator());
+}
