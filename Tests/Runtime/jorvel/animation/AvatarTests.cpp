@@ -208,3 +208,116 @@ TEST_F(AvatarStages, BodyStageScalesTheDeltaOnlyForAHumanoid)
     DestroyAvatarWorkspace(workspace, TestAllocator());
     DestroyAvatarConstant(generic, TestAllocator());
 }
+
+// The remembered foot moves towards the goal only as fast as the body moves
+// or turns (speeds at or below 0.1 units/s and 10 degrees/s count as still,
+// speeds above 1 units/s and 100 degrees/s double), then the goal is shifted
+// sideways by the feet spacing.
+TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
+{
+    struct Case
+    {
+        const char* name;
+        float4 bodyStep;
+        float bodyTurn;
+        float releaseT, releaseQ;
+        bool left;
+        bool footStays;
+    } cases[] = {
+        {"still", float4(0.001f, 0.0f, 0.0f, 0.0f), 0.0005f, 0.04f, 0.0f, true, true},
+        {"slow walk", float4(0.0f, 0.0f, 0.01f, 0.0f), 0.002f, 0.0f, 0.1f, true, false},
+        {"released", float4(0.0f), 0.0f, 0.5f, 0.5f, false, false},
+        {"run and turn", float4(0.05f, 0.0f, 0.04f, 0.0f), 0.1f, 0.0f, 0.0f, false, false},
+    };
+    m_Human.m_FeetSpacing = 0.05f;
+    const float dt = 0.02f;
+    for (const Case& c : cases)
+    {
+        m_Memory->m_FirstEval = 0;
+        m_Input->m_StabilizeFeet = 1;
+        m_Input->m_DeltaTime = dt;
+        m_Memory->m_AvatarX = X(float4(1.0f, 0.0f, 2.0f, 0.0f), AboutY(0.7f));
+        m_Workspace->m_AvatarX = X(m_Memory->m_AvatarX.t + c.bodyStep, math::quatMul(m_Memory->m_AvatarX.q, AboutY(c.bodyTurn)));
+        trsX& foot = c.left ? m_Memory->m_LeftFootX : m_Memory->m_RightFootX;
+        foot = X(float4(0.9f, 0.05f, 2.1f, 0.0f), Unit(0.05f, 0.6f, 0.02f, 1.0f));
+        HumanPoseGoal& goal = Goal(c.left ? 0 : 1);
+        goal.m_X = X(float4(0.95f, 0.04f, 2.3f, 0.0f), Unit(0.1f, 0.5f, -0.05f, 1.0f));
+        (c.left ? Motion().m_LeftFootSpeedT : Motion().m_RightFootSpeedT) = c.releaseT;
+        (c.left ? Motion().m_LeftFootSpeedQ : Motion().m_RightFootSpeedQ) = c.releaseQ;
+
+        std::ostringstream command;
+        command.precision(9);
+        command << "foot";
+        for (const trsX* x : {&foot, &goal.m_X, &m_Memory->m_AvatarX, &m_Workspace->m_AvatarX})
+            Put(command, *x);
+        command << " " << dt << " " << c.releaseT << " " << c.releaseQ << " " << (c.left ? -1.0f : 1.0f) * m_Human.m_Scale * m_Human.m_FeetSpacing
+                << "\n";
+        const trsX before = foot;
+        SetIKOnFeet(c.left, m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+
+        EXPECT_EQ(goal.m_PositionWeight, 1.0f) << c.name;
+        EXPECT_EQ(goal.m_RotationWeight, 1.0f) << c.name;
+        if (c.footStays)
+        {
+            EXPECT_EQ(std::memcmp(&foot, &before, sizeof(trsX)), 0) << c.name;
+        }
+        Rows rows = RunReference("animation/avatar_reference.py", command.str());
+        ASSERT_EQ(rows.size(), 1u) << "reference failed";
+        ASSERT_EQ(rows[0].size(), 10u);
+        ExpectNear3(foot.t, rows[0], 0, 1e-5, c.name);
+        EXPECT_NEAR(SameRotation(foot.q, &rows[0][3]), 1.0, 1e-6) << c.name;
+        ExpectNear3(goal.m_X.t, rows[0], 7, 1e-5, c.name);
+        EXPECT_NEAR(SameRotation(goal.m_X.q, &rows[0][3]), 1.0, 1e-6) << c.name;
+        EXPECT_GT(math::length3(foot.t - before.t) + math::length3(foot.q - before.q), c.footStays ? -1.0f : 1e-4f) << c.name;
+    }
+}
+
+// A paused step after a moving one has no speed to divide by; the remembered
+// foot and the goal it gives stay where they were.
+TEST_F(AvatarStages, PausedStepKeepsTheRememberedFoot)
+{
+    m_Memory->m_FirstEval = 0;
+    m_Input->m_StabilizeFeet = 1;
+    m_Memory->m_LeftFootX = X(float4(0.9f, 0.05f, 2.1f, 0.0f), Unit(0.05f, 0.6f, 0.02f, 1.0f));
+    m_Memory->m_AvatarX = X(float4(1.0f, 0.0f, 2.0f, 0.0f), AboutY(0.7f));
+    Goal(0).m_X = X(float4(0.95f, 0.04f, 2.3f, 0.0f), Unit(0.1f, 0.5f, -0.05f, 1.0f));
+
+    m_Input->m_DeltaTime = 0.02f;
+    m_Workspace->m_AvatarX = X(m_Memory->m_AvatarX.t + float4(0.0f, 0.0f, 0.05f, 0.0f), m_Memory->m_AvatarX.q);
+    SetIKOnFeet(true, m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+    const trsX moved = m_Memory->m_LeftFootX;
+
+    m_Input->m_DeltaTime = 0.0f;
+    m_Memory->m_AvatarX = m_Workspace->m_AvatarX;
+    Goal(0).m_X = X(float4(1.2f, 0.0f, 2.5f, 0.0f), Unit(0.0f, 0.4f, 0.0f, 1.0f));
+    SetIKOnFeet(true, m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+    for (const float4* v : {&m_Memory->m_LeftFootX.t, &m_Memory->m_LeftFootX.q, &Goal(0).m_X.t, &Goal(0).m_X.q})
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(std::isfinite((*v)[i]));
+    EXPECT_EQ(std::memcmp(&m_Memory->m_LeftFootX, &moved, sizeof(trsX)), 0);
+    EXPECT_EQ(std::memcmp(&Goal(0).m_X, &moved, sizeof(trsX)), 0);
+}
+
+// Until the first step with time, the foot is not held: the goal stays the
+// retargeted one.
+TEST_F(AvatarStages, FirstEvalLastsUntilTheFirstStepWithTime)
+{
+    const float deltas[] = {0.0f, 0.0f, 0.016f, 0.0f, 0.02f};
+    const bool flags[] = {true, true, false, false, false};
+    for (int i = 0; i < 5; ++i)
+    {
+        UpdateAvatarMemoryFirstEvalFlag(*m_Memory, deltas[i]);
+        EXPECT_EQ(bool(m_Memory->m_FirstEval), flags[i]) << i;
+    }
+
+    AvatarMemory* fresh = CreateAvatarMemory(TestAllocator());
+    m_Input->m_StabilizeFeet = 1;
+    m_Input->m_DeltaTime = 0.02f;
+    fresh->m_LeftFootX = X(float4(5.0f, 0.0f, 0.0f, 0.0f), math::quatIdentity());
+    const trsX goal = X(float4(0.95f, 0.04f, 2.3f, 0.0f), Unit(0.1f, 0.5f, -0.05f, 1.0f));
+    Goal(0).m_X = goal;
+    SetIKOnFeet(true, m_Constant, m_Input, fresh, m_Workspace, m_Output);
+    EXPECT_EQ(std::memcmp(&Goal(0).m_X, &goal, sizeof(trsX)), 0);
+    EXPECT_EQ(fresh->m_LeftFootX.t.x, 5.0f);
+    DestroyAvatarMemory(fresh, TestAllocator());
+}
