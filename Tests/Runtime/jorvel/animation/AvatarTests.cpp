@@ -321,3 +321,247 @@ TEST_F(AvatarStages, FirstEvalLastsUntilTheFirstStepWithTime)
     EXPECT_EQ(fresh->m_LeftFootX.t.x, 5.0f);
     DestroyAvatarMemory(fresh, TestAllocator());
 }
+
+// Retarget with foot IK, IK and end over a few steps, the second one paused:
+// the feet goals drive the solve, the remembered feet are the goals, every
+// weight is cleared for the next step, and nothing turns non-finite.
+TEST_F(AvatarStages, StagesCarryTheFeetFromStepToStepThroughAPause)
+{
+    m_Input->m_IKOnFeet = 1;
+    m_Input->m_StabilizeFeet = 1;
+    m_Workspace->m_IKPass = 1;
+    RandomPose(*m_Output->m_HumanPoseBaseOutput, 11, 1.0f);
+    for (HumanPoseGoal& goal : m_Output->m_HumanPoseBaseOutput->m_Goals)
+        goal.m_HintWeight = goal.m_RotationWeight = 0.5f;
+    m_Output->m_HumanPoseBaseOutput->m_LookAtWeights = float4(0.5f);
+    const float deltas[] = {0.02f, 0.0f, 0.02f};
+    trsX remembered;
+    for (int step = 0; step < 3; ++step)
+    {
+        const std::string what = "step " + std::to_string(step);
+        Step(0.01f, 0.0f, 1.0f, deltas[step]);
+        m_Input->m_DeltaTime = deltas[step];
+        EvaluateAvatarDX(m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+        EvaluateAvatarX(m_Constant, m_Input, m_Output, m_Memory, m_Workspace);
+        EvaluateAvatarRetarget(m_Constant, m_Input, m_Output, m_Memory, m_Workspace, false);
+        const jorvel::human::HumanPose& ik = *m_Output->m_HumanPoseOutput;
+        for (int g = 0; g < 4; ++g)
+        {
+            const float expected = g < 2 ? 1.0f : 0.0f;
+            EXPECT_EQ(ik.m_Goals[g].m_PositionWeight, expected) << what << " goal " << g;
+            EXPECT_EQ(ik.m_Goals[g].m_RotationWeight, expected) << what << " goal " << g;
+            EXPECT_EQ(ik.m_Goals[g].m_HintWeight, 0.0f) << what << " goal " << g;
+        }
+        EXPECT_EQ(ik.m_LookAtWeights.x + ik.m_LookAtWeights.y + ik.m_LookAtWeights.z + ik.m_LookAtWeights.w, 0.0f) << what;
+        const trsX leftGoal = ik.m_Goals[0].m_X;
+
+        EvaluateAvatarIK(m_Constant, m_Input, m_Output, m_Memory, m_Workspace, true);
+        EvaluateAvatarEnd(m_Constant, m_Input, m_Output, m_Memory, m_Workspace);
+        UpdateAvatarMemoryFirstEvalFlag(*m_Memory, deltas[step]);
+
+        EXPECT_EQ(std::memcmp(&m_Memory->m_LeftFootX, &leftGoal, sizeof(trsX)), 0) << what;
+        EXPECT_EQ(ik.m_Goals[0].m_PositionWeight, 0.0f) << what;
+        if (step == 1)
+        {
+            EXPECT_EQ(std::memcmp(&m_Memory->m_LeftFootX, &remembered, sizeof(trsX)), 0) << what;
+        }
+        remembered = m_Memory->m_LeftFootX;
+        for (uint32_t n = 0; n < m_Output->m_SkeletonPoseOutput->m_Count; ++n)
+            for (const float4* v : {&m_Output->m_SkeletonPoseOutput->m_X[n].t, &m_Output->m_SkeletonPoseOutput->m_X[n].q})
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_TRUE(std::isfinite((*v)[i])) << what << " node " << n;
+        for (const float4* v : {&m_Memory->m_LeftFootX.t, &m_Memory->m_RightFootX.t, &m_Memory->m_AvatarX.t, &m_Memory->m_Pivot})
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(std::isfinite((*v)[i])) << what;
+    }
+}
+
+// An avatar skeleton with a root and an armature node above the human's
+// bones: the end stage keeps the avatar's own nodes, puts the body transform
+// on node 0 and places every human bone where the IK pose has it in the
+// world (SciPy, with the twist shares at 1 so the twist solve keeps it).
+TEST_F(AvatarStages, EndPlacesTheHumanBonesWhereThePoseHasThem)
+{
+    const uint32_t humanCount = m_Skeleton->m_Count;
+    std::vector<int32_t> parents = {-1, 0};
+    for (uint32_t i = 0; i < humanCount; ++i)
+        parents.push_back(i == 0 ? 1 : m_Skeleton->m_Node[i].m_ParentId + 2);
+    Skeleton* avatar = MakeSkeleton(parents);
+    avatar->m_ID[0] = 5000;
+    avatar->m_ID[1] = 5001;
+    for (uint32_t i = 0; i < humanCount; ++i)
+        avatar->m_ID[i + 2] = m_Skeleton->m_ID[i];
+    SkeletonPose* defaults = jorvel::skeleton::CreateSkeletonPose<trsX>(avatar, TestAllocator());
+    defaults->m_X[1] = trsX(float4(0.0f, 0.1f, -0.2f, 0.0f), Unit(0.0f, 0.3f, 0.0f, 1.0f), float4(1.0f));
+    for (uint32_t i = 0; i < humanCount; ++i)
+        defaults->m_X[i + 2] = m_Default->m_X[i];
+    defaults->m_X[2].t = float4(0.0f, 0.9f, 0.0f, 0.0f);
+
+    m_Human.m_UpperArmTwist = m_Human.m_ForearmTwist = m_Human.m_UpperLegTwist = m_Human.m_LowerLegTwist = 1.0f;
+    JorvelAllocator& a = TestAllocator();
+    AvatarConstant* constant = CreateAvatarConstant(avatar, defaults, nullptr, &m_Human, nullptr, -1, trsX(), a);
+    ASSERT_EQ(constant->m_HumanSkeletonIndexCount, humanCount);
+    EXPECT_EQ(constant->m_HumanSkeletonIndexArray[0], 2);
+    EXPECT_EQ(constant->m_HumanSkeletonReverseIndexArray[1], -1);
+    EXPECT_EQ(constant->m_HumanSkeletonReverseIndexArray[5], 3);
+    AvatarWorkspace* workspace = CreateAvatarWorkspace(constant, a);
+    AvatarOutput* output = CreateAvatarOutput(constant, false, false, a);
+    ASSERT_NE(output->m_SkeletonPoseGlobalOutput, nullptr);
+
+    TestRandom random(3);
+    SkeletonPose* body = workspace->m_BodySkeletonPoseWs;
+    body->m_X[0] = trsX(float4(0.5f, 0.0f, 1.5f, 0.0f), Unit(0.0f, 0.4f, 0.0f, 1.0f), float4(1.0f));
+    for (uint32_t i = 1; i < humanCount; ++i)
+        body->m_X[i] = trsX(m_Default->m_X[i].t + random.Vector(0.02f), random.Rotation(0.4f), float4(1.0f));
+    m_Memory->m_AvatarX = trsX(float4(0.5f, 0.0f, 1.5f, 0.0f), Unit(0.0f, 0.4f, 0.0f, 1.0f), float4(1.0f));
+
+    EvaluateAvatarEnd(constant, m_Input, output, m_Memory, workspace);
+    const SkeletonPose* out = output->m_SkeletonPoseOutput;
+    EXPECT_EQ(std::memcmp(&out->m_X[0], &m_Memory->m_AvatarX, sizeof(trsX)), 0);
+    // The armature and the human root keep their defaults (through a global
+    // and back).
+    for (int node : {1, 2})
+        for (const float4 trsX::*part : {&trsX::t, &trsX::q, &trsX::s})
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR((out->m_X[node].*part)[k], (defaults->m_X[node].*part)[k], 1e-6f) << "node " << node;
+
+    auto globalCommand = [](const Skeleton* skeleton, const SkeletonPose* pose) {
+        std::ostringstream c;
+        c.precision(9);
+        c << "global " << skeleton->m_Count << "\n";
+        for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+        {
+            c << skeleton->m_Node[i].m_ParentId;
+            Put(c, pose->m_X[i]);
+            c << " 1\n";
+        }
+        return c.str();
+    };
+    Rows rows = RunSkeletonReference(globalCommand(m_Skeleton, body) + globalCommand(avatar, out));
+    ASSERT_EQ(rows.size(), humanCount + avatar->m_Count) << "reference failed";
+    for (uint32_t i = 1; i < humanCount; ++i)
+    {
+        const std::vector<double>& expected = rows[i];
+        const std::vector<double>& got = rows[humanCount + i + 2];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], expected[k], 1e-5) << "bone " << i;
+        const float4 q = float4(float(got[3]), float(got[4]), float(got[5]), float(got[6]));
+        EXPECT_NEAR(SameRotation(q, &expected[3]), 1.0, 1e-5) << "bone " << i;
+    }
+
+    DestroyAvatarOutput(output, a);
+    DestroyAvatarWorkspace(workspace, a);
+    DestroyAvatarConstant(constant, a);
+    jorvel::skeleton::DestroySkeletonPose(defaults, a);
+    jorvel::skeleton::DestroySkeleton(avatar, a);
+}
+
+TEST(AvatarConstant, EarlierSkeletonNamesAreAccepted)
+{
+    AvatarConstant::InitializeClass();
+    const std::pair<const char*, const char*> renames[] = {{"m_AvatarSkeleton", "m_Skeleton"}, {"m_AvatarSkeletonPose", "m_SkeletonPose"}};
+    for (const auto& r : renames)
+    {
+        const AllowNameConversions::OldNames* names =
+            SafeBinaryRead::GetAllowNameConversions(SafeBinaryRead::GetGlobalAllowNameConversions(), "AvatarConstant", r.first);
+        ASSERT_NE(names, nullptr) << r.first;
+        EXPECT_EQ(names->count(r.second), 1u) << r.first;
+    }
+}
+
+// Which poses an output gets: a character without its transform hierarchy
+// needs local and global poses of any skeleton; with it only a humanoid
+// needs the local pose; a humanoid always gets its two human poses.
+TEST_F(AvatarStages, OutputCreatesThePosesItsCharacterNeeds)
+{
+    JorvelAllocator& a = TestAllocator();
+    AvatarConstant* generic = CreateAvatarConstant(m_Skeleton, m_Default, nullptr, nullptr, nullptr, -1, trsX(), a);
+    AvatarConstant* empty = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, trsX(), a);
+    struct Case
+    {
+        const char* name;
+        const AvatarConstant* constant;
+        bool full;
+        bool local, global, human;
+    } cases[] = {
+        {"humanoid", m_Constant, false, true, true, true}, {"humanoid, hierarchy", m_Constant, true, true, false, true},
+        {"generic", generic, false, true, true, false},   {"generic, hierarchy", generic, true, false, false, false},
+        {"empty", empty, false, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        AvatarOutput* output = CreateAvatarOutput(c.constant, c.full, true, a);
+        ASSERT_NE(output, nullptr) << c.name;
+        EXPECT_EQ(output->m_SkeletonPoseOutput != nullptr, c.local) << c.name;
+        EXPECT_EQ(output->m_SkeletonPoseGlobalOutput != nullptr, c.global) << c.name;
+        EXPECT_EQ(output->m_HumanPoseOutput != nullptr && output->m_HumanPoseBaseOutput != nullptr, c.human) << c.name;
+        EXPECT_EQ(output->m_MotionOutput, nullptr) << c.name;
+        if (c.local)
+        {
+            EXPECT_EQ(output->m_SkeletonPoseOutput->m_Count, m_Skeleton->m_Count) << c.name;
+        }
+        DestroyAvatarOutput(output, a);
+    }
+    DestroyAvatarConstant(empty, a);
+    DestroyAvatarConstant(generic, a);
+}
+
+TEST_F(AvatarStages, RecordsStartFromTheirInitialValues)
+{
+    EXPECT_EQ(m_Input->m_DeltaTime, 0.0f);
+    EXPECT_EQ(m_Input->m_TargetIndex, -1);
+    EXPECT_EQ(m_Input->m_TargetTime, 1.0f);
+    EXPECT_EQ(m_Input->m_PivotFactor, 1.0f);
+    EXPECT_EQ(m_Input->m_StabilizeFeet + m_Input->m_RetargetPose + m_Input->m_LinearVelocityBlending + m_Input->m_IKOnFeet, 0);
+    EXPECT_EQ(m_Memory->m_PivotWeight, 0.5f);
+    EXPECT_EQ(m_Memory->m_FirstEval, 1);
+    EXPECT_EQ(m_Memory->m_SkeletonPoseOutputReady, 0);
+    EXPECT_EQ(m_Memory->m_LeftFootX.q.w, 1.0f);
+    EXPECT_EQ(math::length3(m_Memory->m_Pivot), 0.0f);
+    // The human skeleton's poses, identity at first.
+    for (const SkeletonPose* pose : {m_Workspace->m_BodySkeletonPoseWs, m_Workspace->m_BodySkeletonPoseWsA, m_Workspace->m_BodySkeletonPoseWsB})
+    {
+        ASSERT_NE(pose, nullptr);
+        EXPECT_EQ(pose->m_Count, m_Skeleton->m_Count);
+    }
+    EXPECT_EQ(m_Workspace->m_IKHints + m_Workspace->m_IKPass, 0);
+    // The motion output comes with the bindings, as cleared.
+    MotionOutput cleared;
+    MotionOutputClear(cleared);
+    EXPECT_EQ(std::memcmp(m_Output->m_MotionOutput, &cleared, sizeof(MotionOutput)), 0);
+    DeallocateAvatarOuputForBindings(m_Output, TestAllocator());
+    EXPECT_EQ(m_Output->m_MotionOutput, nullptr);
+    DestroyAvatarInput(nullptr, TestAllocator());
+    DestroyAvatarConstant(nullptr, TestAllocator());
+}
+
+// Index arrays: a humanoid maps its bones both ways, a generic character
+// with a root-motion bone maps the root-motion skeleton; an allocator that
+// runs out gives no constant.
+TEST_F(AvatarStages, ConstantBuildsItsIndexArrays)
+{
+    for (uint32_t i = 0; i < m_Skeleton->m_Count; ++i)
+    {
+        EXPECT_EQ(m_Constant->m_HumanSkeletonIndexArray[i], int32_t(i));
+        EXPECT_EQ(m_Constant->m_HumanSkeletonReverseIndexArray[i], int32_t(i));
+    }
+    EXPECT_EQ(m_Constant->m_RootMotionSkeletonIndexCount, 0u);
+
+    Skeleton* rootMotion = MakeSkeleton({-1, 0});
+    rootMotion->m_ID[0] = m_Skeleton->m_ID[0];
+    rootMotion->m_ID[1] = m_Skeleton->m_ID[4];
+    const trsX boneX(float4(0.0f, 1.0f, 0.0f, 0.0f), math::quatIdentity(), float4(1.0f));
+    AvatarConstant* generic = CreateAvatarConstant(m_Skeleton, m_Default, nullptr, nullptr, rootMotion, 4, boneX, TestAllocator());
+    ASSERT_EQ(generic->m_RootMotionSkeletonIndexCount, 2u);
+    EXPECT_EQ(generic->m_RootMotionSkeletonIndexArray[1], 4);
+    EXPECT_EQ(generic->m_RootMotionBoneIndex, 4);
+    EXPECT_EQ(generic->m_RootMotionBoneX.t.y, 1.0f);
+    EXPECT_EQ(generic->m_HumanSkeletonIndexCount, 0u);
+    EXPECT_EQ(generic->m_RootMotionSkeleton.Get(), rootMotion);
+    DestroyAvatarConstant(generic, TestAllocator());
+
+    alignas(16) uint8_t block[sizeof(AvatarConstant) + 64];
+    jorvel::memory::InPlaceAllocator small(block, sizeof(block));
+    EXPECT_EQ(CreateAvatarConstant(m_Skeleton, m_Default, nullptr, &m_Human, nullptr, -1, trsX(), small), nullptr);
+    jorvel::skeleton::DestroySkeleton(rootMotion, TestAllocator());
+}
