@@ -96,7 +96,7 @@ def heading_offset(degrees):
     f32 = np.float32
     f = f32(degrees) * f32(0.017453292)
     a = f32(abs(f)) + f32(3.1415927)
-    w = f32(math.copysign(1.0, f)) * (a - f32(6.2831855) * f32(math.trunc(a / f32(6.2831855))) - f32(3.1415927))
+    w = f32(math.copysign(1.0, f)) * (a - f32(6.2831855) * f32(math.trunc(float(a / f32(6.2831855)))) - f32(3.1415927))
     h = min(max(float(w) * 0.5, -1.5707954), 1.5707954)
     return R.from_rotvec([0, 2 * h, 0])
 
