@@ -151,7 +151,8 @@ void EvaluateAvatarIK(const AvatarConstant* constant, const AvatarInput* input, 
 void EvaluateAvatarEnd(const AvatarConstant* constant, const AvatarInput* input, AvatarOutput* output, AvatarMemory* memory,
                        AvatarWorkspace* workspace);
 
-// Foot IK of the retarget stage: the foot goal at full weight, held where the
+// Foot IK of the retarget stage: the foot goal at full weight, shifted
+// sideways by the feet spacing, and with stabilised feet held where the
 // remembered foot is as far as the body's motion allows.
 void SetIKOnFeet(bool left, const AvatarConstant* constant, const AvatarInput* input, AvatarMemory* memory, AvatarWorkspace* workspace,
                  AvatarOutput* output);

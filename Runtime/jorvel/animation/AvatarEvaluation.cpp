@@ -175,6 +175,13 @@ void SetIKOnFeet(bool left, const AvatarConstant* constant, const AvatarInput* i
     goal.m_PositionWeight = 1.0f;
     goal.m_RotationWeight = 1.0f;
 
+    // The feet spacing shifts the goal the held foot moves towards. Shifted
+    // after holding, the held foot (which the IK stage remembers) would step
+    // sideways again on every frame the character stands still.
+    const float side = (left ? -1.0f : 1.0f) * human->m_Scale * human->m_FeetSpacing;
+    const float4 v = math::quatMulVec(goal.m_X.q, float4(0.0f, 0.0f, side, 0.0f));
+    goal.m_X.t = goal.m_X.t + body.s * float4(v.x, 0.0f, v.z, 0.0f);
+
     const float dt = input->m_DeltaTime;
     if (input->m_StabilizeFeet && !memory->m_FirstEval)
     {
@@ -210,9 +217,6 @@ void SetIKOnFeet(bool left, const AvatarConstant* constant, const AvatarInput* i
         goal.m_X = foot;
     }
 
-    const float side = (left ? -1.0f : 1.0f) * human->m_Scale * human->m_FeetSpacing;
-    const float4 v = math::quatMulVec(goal.m_X.q, float4(0.0f, 0.0f, side, 0.0f));
-    goal.m_X.t = goal.m_X.t + body.s * float4(v.x, 0.0f, v.z, 0.0f);
 }
 
 void EvaluateAvatarIK(const AvatarConstant* constant, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace,

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Tests/Runtime/jorvel/human/HumanTestSupport.h"
 
+#include <Eigen/Geometry>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -209,10 +210,10 @@ TEST_F(AvatarStages, BodyStageScalesTheDeltaOnlyForAHumanoid)
     DestroyAvatarConstant(generic, TestAllocator());
 }
 
-// The remembered foot moves towards the goal only as fast as the body moves
-// or turns (speeds at or below 0.1 units/s and 10 degrees/s count as still,
-// speeds above 1 units/s and 100 degrees/s double), then the goal is shifted
-// sideways by the feet spacing.
+// The remembered foot moves towards the goal (shifted sideways by the feet
+// spacing) only as fast as the body moves or turns: speeds at or below 0.1
+// units/s and 10 degrees/s count as still, speeds above 1 units/s and 100
+// degrees/s double.
 TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
 {
     struct Case
@@ -564,4 +565,35 @@ TEST_F(AvatarStages, ConstantBuildsItsIndexArrays)
     jorvel::memory::InPlaceAllocator small(block, sizeof(block));
     EXPECT_EQ(CreateAvatarConstant(m_Skeleton, m_Default, nullptr, &m_Human, nullptr, -1, trsX(), small), nullptr);
     jorvel::skeleton::DestroySkeleton(rootMotion, TestAllocator());
+}
+
+// The sideways feet spacing goes into the goal the held foot moves towards,
+// not onto the held foot: shifted after holding, the foot the IK stage
+// remembers would step sideways again on every frame a character stands.
+TEST_F(AvatarStages, StandingCharacterKeepsItsFeetWithAFeetSpacing)
+{
+    m_Human.m_FeetSpacing = 0.1f;
+    m_Input->m_StabilizeFeet = 1;
+    m_Input->m_DeltaTime = 0.02f;
+    m_Memory->m_FirstEval = 0;
+    m_Memory->m_AvatarX = X(float4(1.0f, 0.0f, 2.0f, 0.0f), AboutY(0.7f));
+    m_Workspace->m_AvatarX = m_Memory->m_AvatarX;
+    m_Memory->m_LeftFootX = X(float4(0.9f, 0.05f, 2.1f, 0.0f), Unit(0.05f, 0.6f, 0.02f, 1.0f));
+    const trsX held = m_Memory->m_LeftFootX;
+    for (int step = 0; step < 3; ++step)
+    {
+        Goal(0).m_X = X(float4(0.95f, 0.04f, 2.3f, 0.0f), Unit(0.1f, 0.5f, -0.05f, 1.0f));
+        SetIKOnFeet(true, m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+        EvaluateAvatarIK(m_Constant, m_Input, m_Output, m_Memory, m_Workspace, false);
+        EXPECT_EQ(std::memcmp(&m_Memory->m_LeftFootX, &held, sizeof(trsX)), 0) << "step " << step;
+    }
+    // Not held, the goal is the retargeted one shifted sideways along its own z.
+    m_Input->m_StabilizeFeet = 0;
+    const float4 q = Unit(0.1f, 0.5f, -0.05f, 1.0f);
+    Goal(0).m_X = X(float4(0.95f, 0.04f, 2.3f, 0.0f), q);
+    SetIKOnFeet(true, m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
+    Eigen::Vector3f side = Eigen::Quaternionf(q.w, q.x, q.y, q.z) * Eigen::Vector3f(0.0f, 0.0f, -0.1f * m_Human.m_Scale);
+    EXPECT_NEAR(Goal(0).m_X.t.x, 0.95f + side.x(), 1e-6f);
+    EXPECT_EQ(Goal(0).m_X.t.y, 0.04f);
+    EXPECT_NEAR(Goal(0).m_X.t.z, 2.3f + side.z(), 1e-6f);
 }

@@ -6,8 +6,8 @@
 #     -> corrected delta translation (3), pivot weight, pivot (3), candidate
 #        body translation (3) and rotation (4);
 #   foot F(7) G(7) X(7) C(7) dt releaseT releaseQ side
-#     -> the stabilised foot's translation (3) and rotation (4), then the goal
-#        translation after the sideways shift (3).
+#     -> the held foot's translation (3) and rotation (4), moved towards the
+#        goal shifted sideways, then the goal translation it gives (3).
 # A transform of 7 numbers is translation x y z, then quaternion x y z w.
 import sys
 
@@ -67,6 +67,8 @@ def foot(f):
     F, G, X, C = (f[7 * i:7 * i + 7] for i in range(4))
     dt, release_t, release_q, side = f[28:32]
     fq, xq = R.from_quat(F[3:7]), R.from_quat(X[3:7])
+    shift = R.from_quat(G[3:7]).apply([0.0, 0.0, side])
+    G = np.concatenate([np.asarray(G[0:3]) + np.array([shift[0], 0.0, shift[2]]), G[3:7]])
     turn = angles((xq.inv() * R.from_quat(C[3:7])).as_quat())
     c = fq.inv().apply(np.asarray(G[0:3]) - np.asarray(F[0:3]))
     need = np.linalg.norm(c) / dt
@@ -80,8 +82,7 @@ def foot(f):
         g = g * min(o, need) / need
     t = np.asarray(F[0:3]) + fq.apply(c)
     q = fq * R.from_quat(angles_to_quat(g))
-    shift = q.apply([0.0, 0.0, side])
-    out(t, q.as_quat(), t + np.array([shift[0], 0.0, shift[2]]))
+    out(t, q.as_quat(), t)
 
 
 for line in sys.stdin.read().splitlines():
