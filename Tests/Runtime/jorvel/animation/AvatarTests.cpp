@@ -450,6 +450,16 @@ TEST_F(AvatarStages, EndPlacesTheHumanBonesWhereThePoseHasThem)
         EXPECT_NEAR(SameRotation(q, &expected[3]), 1.0, 1e-5) << "bone " << i;
     }
 
+    // A human root the avatar skeleton lacks leaves the default pose under
+    // the body transform.
+    avatar->m_ID[2] = 7777;
+    AvatarConstant* rootless = CreateAvatarConstant(avatar, defaults, nullptr, &m_Human, nullptr, -1, trsX(), a);
+    EXPECT_EQ(rootless->m_HumanSkeletonIndexArray[0], -1);
+    EvaluateAvatarEnd(rootless, m_Input, output, m_Memory, workspace);
+    EXPECT_EQ(std::memcmp(&out->m_X[0], &m_Memory->m_AvatarX, sizeof(trsX)), 0);
+    EXPECT_EQ(std::memcmp(&out->m_X[1], &defaults->m_X[1], (avatar->m_Count - 1) * sizeof(trsX)), 0);
+    DestroyAvatarConstant(rootless, a);
+
     DestroyAvatarOutput(output, a);
     DestroyAvatarWorkspace(workspace, a);
     DestroyAvatarConstant(constant, a);
