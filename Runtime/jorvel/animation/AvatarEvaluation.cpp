@@ -245,7 +245,7 @@ void EvaluateAvatarIK(const AvatarConstant* constant, const AvatarInput*, Avatar
 void EvaluateAvatarEnd(const AvatarConstant* constant, const AvatarInput*, AvatarOutput* output, AvatarMemory* memory, AvatarWorkspace* workspace)
 {
     const human::Human* human = HumanOf(constant, workspace);
-    if (human == nullptr || output->m_SkeletonPoseOutput == nullptr)
+    if (human == nullptr || output->m_SkeletonPoseOutput == nullptr || constant->m_AvatarSkeletonPose.IsNull())
         return;
     const skeleton::Skeleton* humanSkeleton = human->m_Skeleton.Get();
     const skeleton::Skeleton* avatarSkeleton = constant->m_AvatarSkeleton.Get();

@@ -164,21 +164,27 @@ TEST_F(TwistLimbs, ChildKeepsItsGlobalRotationForEveryTypeAndShare)
         }
 }
 
-// Type-1 axes are swing after twist, so halving the twist leaves the swing
+// Type-1 axes are swing after twist, so scaling the twist leaves the swing
 // values as they were: SciPy's swing-twist split gives the expected rotation.
-TEST_F(TwistLimbs, TypeOneHalvesTheTwistValueAndKeepsTheSwingValues)
+TEST_F(TwistLimbs, TypeOneScalesTheTwistValueAndKeepsTheSwingValues)
 {
     const int bone = 9;
-    const float4 before = SkeletonGetDoF(m_Skeleton, m_Pose, bone);
-    const std::string commands = ShareCommand(bone, m_Pose->m_X[bone].q, 0.5f);
-    HumanFixTwist(&m_Human, m_Pose, m_Work, kLeftLowerArm, kLeftHand, 0.5f);
-    const float4 after = SkeletonGetDoF(m_Skeleton, m_Pose, bone);
-    EXPECT_NEAR(after.x, 0.5f * before.x, 1e-5f);
-    EXPECT_NEAR(after.y, before.y, 1e-6f);
-    EXPECT_NEAR(after.z, before.z, 1e-6f);
-    Rows rows = RunReference("human/twist_reference.py", commands);
-    ASSERT_EQ(rows.size(), 1u) << "reference failed";
-    ExpectSameRotation(m_Pose->m_X[bone].q, Row4(rows[0]), 1e-5f, "SciPy");
+    for (float share : {0.5f, 0.0f})
+    {
+        Free();
+        Build(1);
+        const std::string what = "share " + std::to_string(share);
+        const float4 before = SkeletonGetDoF(m_Skeleton, m_Pose, bone);
+        const std::string commands = ShareCommand(bone, m_Pose->m_X[bone].q, share);
+        HumanFixTwist(&m_Human, m_Pose, m_Work, kLeftLowerArm, kLeftHand, share);
+        const float4 after = SkeletonGetDoF(m_Skeleton, m_Pose, bone);
+        EXPECT_NEAR(after.x, share * before.x, 1e-6f) << what;
+        EXPECT_FLOAT_EQ(after.y, before.y) << what;
+        EXPECT_FLOAT_EQ(after.z, before.z) << what;
+        Rows rows = RunReference("human/twist_reference.py", commands);
+        ASSERT_EQ(rows.size(), 1u) << "reference failed";
+        ExpectSameRotation(m_Pose->m_X[bone].q, Row4(rows[0]), 1e-5f, what);
+    }
 }
 
 // Each limb from its lower segment up, each with its own share: the upper
