@@ -288,3 +288,14 @@ TEST_F(TwistLimbs, EndDoFPassesKeepTheEndAndTheMiddleAxis)
     }
     EXPECT_LT(previous, 1e-3);
 }
+
+// A damaged avatar without a limb bone: the segment is left as it is rather
+// than indexing the pose with node -1.
+TEST_F(TwistLimbs, AbsentBoneLeavesTheSegment)
+{
+    m_Human.m_BoneIndices[kLeftHand] = -1;
+    const std::vector<trsX> before(m_Pose->m_X.Get(), m_Pose->m_X.Get() + kNodes);
+    HumanFixTwist(&m_Human, m_Pose, m_Work, kLeftLowerArm, kLeftHand, 0.0f);
+    HumanFixEndDoF(&m_Human, m_Pose, m_Work, kLeftLowerArm, kLeftHand, 0.0f, 4);
+    EXPECT_EQ(std::memcmp(m_Pose->m_X.Get(), before.data(), kNodes * sizeof(trsX)), 0);
+}
