@@ -42,16 +42,20 @@ struct LookAtCase
     std::vector<int> absent;
     float4 weights;
     float4 point;
+    // When not 0, the point lies this many degrees off the head's look axis instead.
+    float offAxisDegrees;
 };
 
 const LookAtCase kLookAtCases[] = {
-    {"body, half head, eyes", {}, float4(0.0f, 1.0f, 0.5f, 1.0f), float4(0.5f, 1.8f, 2.0f, 0.0f)},
-    {"clamp 0.5, target far off the look axis", {}, float4(0.5f, 0.6f, 1.0f, 0.7f), float4(-2.0f, 1.2f, -1.5f, 0.0f)},
-    {"clamp 1", {}, float4(1.0f, 0.0f, 1.0f, 0.0f), float4(1.0f, 2.5f, 1.0f, 0.0f)},
-    {"no chest: the spine alone turns", {kChest}, float4(0.0f, 1.0f, 0.0f, 0.0f), float4(1.5f, 1.0f, 1.0f, 0.0f)},
-    {"no upper chest", {kUpperChest}, float4(0.0f, 0.8f, 0.0f, 0.0f), float4(-1.0f, 2.0f, 1.0f, 0.0f)},
-    {"one eye, no neck: the head is the apex", {kRightEye, kNeck}, float4(0.3f, 0.4f, 0.8f, 1.0f), float4(0.3f, 1.0f, 1.5f, 0.0f)},
-    {"weights clamped to 1", {}, float4(-1.0f, 2.0f, 3.0f, 1.5f), float4(0.2f, 1.7f, 1.0f, 0.0f)},
+    {"body, half head, eyes", {}, float4(0.0f, 1.0f, 0.5f, 1.0f), float4(0.5f, 1.8f, 2.0f, 0.0f), 0.0f},
+    {"clamp 0.5, target 110 degrees off the look axis", {}, float4(0.5f, 0.6f, 1.0f, 0.7f), float4(), 110.0f},
+    {"clamp 0.2, target 160 degrees off the look axis", {kLeftEye}, float4(0.2f, 0.0f, 1.0f, 0.0f), float4(), 160.0f},
+    {"clamp 0.5, target far off", {}, float4(0.5f, 0.6f, 1.0f, 0.7f), float4(-2.0f, 1.2f, -1.5f, 0.0f), 0.0f},
+    {"clamp 1", {}, float4(1.0f, 0.0f, 1.0f, 0.0f), float4(1.0f, 2.5f, 1.0f, 0.0f), 0.0f},
+    {"no chest: the spine alone turns", {kChest}, float4(0.0f, 1.0f, 0.0f, 0.0f), float4(1.5f, 1.0f, 1.0f, 0.0f), 0.0f},
+    {"no upper chest", {kUpperChest}, float4(0.0f, 0.8f, 0.0f, 0.0f), float4(-1.0f, 2.0f, 1.0f, 0.0f), 0.0f},
+    {"one eye, no neck: the head is the apex", {kRightEye, kNeck}, float4(0.3f, 0.4f, 0.8f, 1.0f), float4(0.3f, 1.0f, 1.5f, 0.0f), 0.0f},
+    {"weights clamped to 1", {}, float4(-1.0f, 2.0f, 3.0f, 1.5f), float4(0.2f, 1.7f, 1.0f, 0.0f), 0.0f},
 };
 } // namespace
 
@@ -63,18 +67,29 @@ TEST_F(PosedHumanBody, LookAtStepsMatchTheSciPyReference)
         HumanBody::SetUp();
         Unmap(c.absent);
         Pose();
+        float4 point = c.point;
+        if (c.offAxisDegrees != 0.0f)
+        {
+            const trsX& head = m_Global->m_X[NodeOf(kHead)];
+            const float4 m = (m_Default->m_X[NodeOf(kLeftEye)].t + m_Default->m_X[NodeOf(kRightEye)].t) * 0.5f;
+            const float4 apex = NodeOf(kLeftEye) != -1 ? head.t + math::quatMulVec(head.q, head.s * m) : head.t;
+            const float4 look = math::quatMulVec(AxesRotation(kHead), float4(0.0f, -1.0f, 0.0f, 0.0f));
+            const float4 side = math::normalize3(math::cross(look, float4(0.3f, 0.2f, 1.0f, 0.0f)));
+            const float angle = c.offAxisDegrees * math::kPi / 180.0f;
+            point = apex + (look * std::cos(angle) + side * std::sin(angle)) * 1.5f;
+        }
         std::ostringstream problem;
         problem.precision(9);
         DescribeHuman(problem, "lookat", m_Human, false);
         for (int i = 0; i < kNodeCount; ++i)
             Write(problem, m_Local->m_X[i]);
-        problem << c.point.x << " " << c.point.y << " " << c.point.z << " " << c.weights.x << " " << c.weights.y << " " << c.weights.z << " "
+        problem << point.x << " " << point.y << " " << point.z << " " << c.weights.x << " " << c.weights.y << " " << c.weights.z << " "
                 << c.weights.w << "\n";
         auto rows = RunReference("human/human_reference.py", problem.str());
         ASSERT_EQ(rows.size(), size_t(kNodeCount)) << c.name;
 
         HumanPose pose;
-        pose.m_LookAtPoint = c.point;
+        pose.m_LookAtPoint = point;
         pose.m_LookAtWeights = c.weights;
         const trsX rightEye = m_Local->m_X[kRightEye + 1];
         FullBodySolve(&m_Human, &pose, m_Local, m_Global, m_Work);

@@ -167,7 +167,10 @@ inline void ExpectSameTransform(const math::trsX& x, const double* ref, double t
 {
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR(x.t[k], ref[k], tolerance) << what;
-    EXPECT_NEAR(SameRotation(x.q, ref + 3), 1.0, 1e-6) << what;
+    // Local rotations recomputed from globals (the translation offsets) keep
+    // the rounding of the chain's products in their length.
+    EXPECT_NEAR(math::length(x.q), 1.0, 1e-5) << what;
+    EXPECT_NEAR(SameRotation(math::normalize(x.q), ref + 3), 1.0, 1e-6) << what;
     EXPECT_NEAR(x.s.x, ref[7], tolerance) << what;
 }
 

@@ -32,13 +32,19 @@ struct RetargetCase
     bool secondPose;
     float goalScale;
     bool zeroMuscles;
+    // The avatar root's default rotation turns the measured body (each branch of the orientation's matrix conversion).
+    float4 rootTurn;
 };
 
 const RetargetCase kRetargetCases[] = {
-    {"every bone, pose A alone", {}, false, false, 1.0f, false},
-    {"all muscles 0, toes and jaw absent", {kLeftToes, kRightToes, kJaw}, false, false, 1.0f, true},
-    {"no neck, chest bones or shoulders, offsets, pose B", {kNeck, kChest, kUpperChest, kLeftShoulder, kRightShoulder}, true, true, 1.0f, false},
-    {"no upper chest, eyes or jaw, pose B, goal scale 2", {kUpperChest, kLeftEye, kRightEye, kJaw}, true, true, 2.0f, false},
+    {"every bone, pose A alone", {}, false, false, 1.0f, false, float4(0.0f, 0.0f, 0.0f, 1.0f)},
+    {"all muscles 0, toes and jaw absent", {kLeftToes, kRightToes, kJaw}, false, false, 1.0f, true, float4(0.0f, 1.0f, 0.0f, 0.0f)},
+    {"no neck, chest bones or shoulders, offsets, pose B", {kNeck, kChest, kUpperChest, kLeftShoulder, kRightShoulder}, true, true, 1.0f, false,
+     Unit(0.0f, 0.0f, 1.0f, 0.2f)},
+    {"no upper chest, eyes or jaw, pose B, goal scale 2", {kUpperChest, kLeftEye, kRightEye, kJaw}, true, true, 2.0f, false,
+     Unit(1.0f, 0.0f, 0.0f, 0.3f)},
+    {"turned a quarter about y", {}, true, false, 1.0f, false, Unit(0.0f, 0.8f, 0.0f, 0.6f)},
+    {"upside down", {}, false, false, 1.0f, false, Unit(0.1f, 0.0f, 1.0f, 0.0f)},
 };
 } // namespace
 
@@ -52,6 +58,7 @@ TEST_F(HumanBody, RetargetToMatchesTheSciPyReference)
         SetUp();
         Unmap(c.absent);
         m_Human.m_HasTranslationDoF = c.translationDoF;
+        m_Default->m_X[0].q = c.rootTurn;
         HumanPose a, b, out;
         RandomPose(a, 11, c.goalScale);
         RandomPose(b, 23, c.goalScale);
