@@ -90,7 +90,7 @@ void ReadHumanPose(const Reader& read, human::HumanPose& pose)
 bool HasCurves(const ClipMuscleConstant& constant, int32_t first, int32_t end)
 {
     for (int32_t slot = first; slot < end; ++slot)
-        if (constant.m_CurveIndexArray[slot] != -1)
+        if (constant.m_CurveIndexArray[slot] >= 0)
             return true;
     return false;
 }

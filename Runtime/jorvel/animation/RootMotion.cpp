@@ -15,7 +15,6 @@ using math::trsX;
 namespace
 {
 const float4 kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
-const float4 kUp(0.0f, 1.0f, 0.0f, 0.0f);
 
 // A∘B and A⁻¹∘B of unit-scale transforms.
 trsX Compose(const trsX& a, const trsX& b)
