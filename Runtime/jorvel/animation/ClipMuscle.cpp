@@ -30,7 +30,8 @@ struct ValueReader
     }
 };
 
-// Reads a start or stop value; curves beyond count read as missing.
+// Reads a start or stop value; curves at count or beyond (and the missing
+// ones, whose -1 converts to the largest count) read the default.
 struct DeltaReader
 {
     const ClipMuscleConstant& constant;
@@ -39,12 +40,18 @@ struct DeltaReader
     bool stop;
     float operator()(int32_t slot, float d) const
     {
-        const int32_t index = constant.m_CurveIndexArray[slot];
-        if (index < 0 || deltas == nullptr || uint32_t(index) >= count)
+        const uint32_t index = uint32_t(constant.m_CurveIndexArray[slot]);
+        if (index >= count)
             return d;
         return stop ? deltas[index].m_Stop : deltas[index].m_Start;
     }
 };
+
+DeltaReader StartStopReader(const ClipMuscleConstant& constant, bool stop)
+{
+    const ValueDelta* deltas = constant.m_StartStopValues.Get();
+    return DeltaReader{constant, deltas, deltas == nullptr ? 0u : constant.m_ValueArrayDeltaCount, stop};
+}
 
 template<class Reader>
 float4 ReadVector(const Reader& read, int32_t slot)
@@ -56,7 +63,7 @@ template<class Reader>
 trsX ReadX(const Reader& read, int32_t slot)
 {
     const float4 q(read(slot + 3, 0.0f), read(slot + 4, 0.0f), read(slot + 5, 0.0f), read(slot + 6, 1.0f));
-    return trsX(ReadVector(read, slot), math::normalize(q), kUnitScale);
+    return trsX(ReadVector(read, slot), math::normalizeSqrt(q), kUnitScale);
 }
 
 template<class Reader>
@@ -83,7 +90,7 @@ void ReadHumanPose(const Reader& read, human::HumanPose& pose)
 bool HasCurves(const ClipMuscleConstant& constant, int32_t first, int32_t end)
 {
     for (int32_t slot = first; slot < end; ++slot)
-        if (constant.m_CurveIndexArray[slot] != -1)
+        if (constant.m_CurveIndexArray[slot] >= 0)
             return true;
     return false;
 }
@@ -101,9 +108,10 @@ float ComputeClipTime(float normalizedTimeIn, float startTime, float stopTime, f
     float time;
     if (loop)
     {
-        float whole;
-        time = std::modf(normalizedTimeIn + cycleOffset, &whole);
-        cycle = whole;
+        // The fraction keeps the sign: -0.25 is cycle -0 and fraction -0.25.
+        const float t = normalizedTimeIn + cycleOffset;
+        cycle = std::trunc(t);
+        time = t - cycle;
         if (isNegativeTime)
             time += 1.0f;
     }
@@ -125,12 +133,12 @@ trsX GetClipX(const ClipMuscleConstant& constant, const float* values, int32_t f
 
 trsX GetClipStartX(const ClipMuscleConstant& constant, int32_t firstSlot)
 {
-    return ReadX(DeltaReader{constant, constant.m_StartStopValues.Get(), constant.m_ValueArrayDeltaCount, false}, firstSlot);
+    return ReadX(StartStopReader(constant, false), firstSlot);
 }
 
 trsX GetClipStopX(const ClipMuscleConstant& constant, int32_t firstSlot)
 {
-    return ReadX(DeltaReader{constant, constant.m_StartStopValues.Get(), constant.m_ValueArrayDeltaCount, true}, firstSlot);
+    return ReadX(StartStopReader(constant, true), firstSlot);
 }
 
 void GetHumanPose(const ClipMuscleConstant& constant, const float* values, human::HumanPose& pose)
@@ -141,7 +149,7 @@ void GetHumanPose(const ClipMuscleConstant& constant, const float* values, human
 void GetHumanPose(const ClipMuscleConstant& constant, const ValueDelta* values, human::HumanPose& pose)
 {
     // Like a value array, the given one has an entry for every curve.
-    ReadHumanPose(DeltaReader{constant, values, UINT32_MAX, false}, pose);
+    ReadHumanPose(DeltaReader{constant, values, values == nullptr ? 0u : UINT32_MAX - 1u, false}, pose);
 }
 
 bool HasMotionCurves(const ClipMuscleConstant& constant)
@@ -204,7 +212,7 @@ void LoopX(trsX& x, const float4& offsetT, const float4& offsetQ, const trsX& re
            bool keepHorizontal)
 {
     x.t += offsetT;
-    x.q = math::normalize(math::quatMul(offsetQ, x.q));
+    x.q = math::normalizeSqrt(math::quatMul(offsetQ, x.q));
     if (keepOrientation)
         x.q = ref.q;
     if (keepHeight)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/jorvel/human/Hand.h"
+#include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/human/HumanPose.h"
 #include "Runtime/jorvel/human/HumanTrait.h"
 
@@ -16,14 +17,6 @@ MuscleIndexId s_ClipMuscleIndexIDArray[kClipMuscleCurveSlotCount];
 
 namespace
 {
-// Stand-in for the goal bones of human::s_HumanGoalInfo (humanoid mapping,
-// anb's branch): left foot, right foot, left hand, right hand.
-uint32_t GoalBone(int goal)
-{
-    static const uint32_t kGoalBones[human::kGoalCount] = {5, 6, 18, 19};
-    return kGoalBones[goal];
-}
-
 void AssignComponents(int32_t firstSlot, const core::string& base, std::initializer_list<const char*> suffixes)
 {
     int32_t slot = firstSlot;
@@ -61,7 +54,7 @@ void InitializeMuscleClipTables()
 
     for (int g = 0; g < human::kGoalCount; ++g)
     {
-        const char* bone = human::BoneName(GoalBone(g));
+        const char* bone = human::BoneName(uint32_t(human::s_HumanGoalInfo[g].m_GoalBone));
         AssignComponents(kClipMuscleGoalSlot + 7 * g, core::string(bone) + "T", {".x", ".y", ".z"});
         AssignComponents(kClipMuscleGoalSlot + 7 * g + 3, core::string(bone) + "Q", {".x", ".y", ".z", ".w"});
     }

@@ -15,7 +15,6 @@ using math::trsX;
 namespace
 {
 const float4 kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
-const float4 kUp(0.0f, 1.0f, 0.0f, 0.0f);
 
 // A∘B and A⁻¹∘B of unit-scale transforms.
 trsX Compose(const trsX& a, const trsX& b)
@@ -49,21 +48,35 @@ trsX Mirror(const trsX& x)
 trsX MirrorFoot(const trsX& x)
 {
     trsX m = Mirror(x);
-    m.q = math::normalize(math::quatMul(m.q, float4(0.0f, 1.0f, 0.0f, 0.0f)));
+    m.q = math::normalizeSqrt(math::quatMul(m.q, float4(0.0f, 1.0f, 0.0f, 0.0f)));
     return m;
 }
 
-// The rotation about the vertical axis left of q once its up axis is turned
-// back upright; the identity when the up axis points straight down.
+// The rotation about the vertical axis left of q once its up axis u is
+// turned back upright by the arc a = (u × up, u·up + |u|); the identity when
+// the up axis points straight down. With up = (0, 1, 0) only p = a·q's y and
+// w are needed, and a.y is 0.
 float4 Heading(const float4& q)
 {
-    const float4 p = math::quatMul(math::quatArcRotate(math::quatMulVec(q, kUp), kUp), q);
-    const float4 h(0.0f, p.y, 0.0f, p.w);
-    return h.y * h.y + h.w * h.w > 1e-30f ? math::normalize(h) : math::quatIdentity();
+    const float ux = 2.0f * (q.x * q.y - q.w * q.z);
+    const float uy = 1.0f - 2.0f * (q.x * q.x + q.z * q.z);
+    const float uz = 2.0f * (q.y * q.z + q.w * q.x);
+    const float ax = -uz;
+    const float az = ux;
+    const float aw = uy + std::sqrt(ux * ux + uy * uy + uz * uz);
+    const float py = aw * q.y + az * q.x - ax * q.z;
+    const float pw = aw * q.w - ax * q.x - az * q.z;
+    const float n = py * py + pw * pw;
+    if (!(n > 1e-30f))
+        return math::quatIdentity();
+    const float r = 1.0f / std::sqrt(n);
+    return float4(0.0f, py * r, 0.0f, pw * r);
 }
 
 float4 HeadingOffset(float degrees)
 {
+    if (degrees == 0.0f)
+        return math::quatIdentity();
     const float kPi = 3.1415927f;
     const float kTwoPi = 6.2831855f;
     const float kHalfLimit = 1.5707954f;
@@ -172,7 +185,7 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipMuscleInpu
             offsetT.z = -S.t.z;
         }
         if (constant.m_AlignStartOrientation)
-            offsetQ = math::normalize(math::quatMul(offsetQ, math::quatConj(S.q)));
+            offsetQ = math::normalizeSqrt(math::quatMul(offsetQ, math::quatConj(S.q)));
 
         LoopX(S, offsetT, offsetQ, S, false, false, constant.m_BakeRootPositionXZ);
         for (trsX* x : {&E, &C, &P})
@@ -203,9 +216,11 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipMuscleInpu
         feetP = {math::mul(rootP, feetP.left), math::mul(rootP, feetP.right)};
     }
 
+    // S, E, C and P come from the slots with unit scale, so dividing by their
+    // scales (the safe reciprocal of 1) is left out below.
     trsX D;
     if (loop)
-        D = math::invMul(P, GetCycleX(C, S, E, std::trunc(cc - cp), input.m_Speed));
+        D = Relative(P, GetCycleX(C, S, E, std::trunc(cc - cp), input.m_Speed));
     else if (input.m_PreviousTime != input.m_Time)
         D = Relative(P, C);
     float4 v = math::xyz0(D.q) / (std::fabs(D.q.w) < 1e-6f ? 1e-6f : D.q.w);
@@ -223,7 +238,7 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipMuscleInpu
         if (constant.m_BakeRootOrientation)
             v.y = 0.0f;
     }
-    D.q = math::normalize(float4(v.x, v.y, v.z, 1.0f));
+    D.q = math::normalizeSqrt(float4(v.x, v.y, v.z, 1.0f));
 
     if (loop && input.m_AccumulateCycles)
         C = GetCycleX(C, S, E, std::trunc(cc), 0.0f);
@@ -250,9 +265,9 @@ void EvaluateRootMotion(const ClipMuscleConstant& constant, const ClipMuscleInpu
     }
     if (input.m_MotionRelativeToStart)
     {
-        output.m_MotionX = math::invMul(S, C);
+        output.m_MotionX = Relative(S, C);
         output.m_MotionStartX = trsX();
-        output.m_MotionStopX = math::invMul(S, E);
+        output.m_MotionStopX = Relative(S, E);
     }
     else
     {

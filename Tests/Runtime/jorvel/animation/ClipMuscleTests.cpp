@@ -9,28 +9,14 @@
 #include <cmath>
 
 using namespace jorvel::animation;
+using jorvel_test::ExpectX;
+using jorvel_test::MakeX;
 using jorvel_test::MuscleClip;
 using math::float4;
 using math::trsX;
 
 namespace
 {
-trsX MakeX(float tx, float ty, float tz, float4 q, float s = 1.0f)
-{
-    return trsX(float4(tx, ty, tz, 0.0f), math::normalize(q), float4(s, s, s, 1.0f));
-}
-
-void ExpectX(const trsX& x, const std::vector<double>& ref, double tolerance, const char* what)
-{
-    ASSERT_GE(ref.size(), 7u) << what;
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(x.t[k], ref[k], tolerance) << what << " t" << k;
-    const double same = std::fabs(x.q.x * ref[3] + x.q.y * ref[4] + x.q.z * ref[5] + x.q.w * ref[6]);
-    EXPECT_NEAR(same, 1.0, tolerance) << what << " rotation";
-    for (size_t k = 0; k < 3 && ref.size() >= 10; ++k)
-        EXPECT_NEAR(x.s[k], ref[7 + k], tolerance) << what << " s" << k;
-}
-
 bool IsIdentity(const trsX& x)
 {
     return x.t.x == 0.0f && x.t.y == 0.0f && x.t.z == 0.0f && x.q.x == 0.0f && x.q.y == 0.0f && x.q.z == 0.0f && x.q.w == 1.0f &&

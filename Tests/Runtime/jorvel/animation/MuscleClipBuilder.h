@@ -5,6 +5,9 @@
 #include "Runtime/jorvel/animation/ClipMuscle.h"
 #include "Tests/Support/RunCommand.h"
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -60,6 +63,22 @@ struct MuscleClip
         return *this;
     }
 };
+
+inline math::trsX MakeX(float tx, float ty, float tz, math::float4 q, float s = 1.0f)
+{
+    return math::trsX(math::float4(tx, ty, tz, 0.0f), math::normalize(q), math::float4(s, s, s, 1.0f));
+}
+
+// ref: translation, rotation (the same rotation when |dot| is 1), and the scale when given.
+inline void ExpectX(const math::trsX& x, const std::vector<double>& ref, double tolerance, const std::string& what)
+{
+    ASSERT_GE(ref.size(), 7u) << what;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(x.t[k], ref[k], tolerance) << what << " t" << k;
+    EXPECT_NEAR(std::fabs(x.q.x * ref[3] + x.q.y * ref[4] + x.q.z * ref[5] + x.q.w * ref[6]), 1.0, tolerance) << what << " rotation";
+    for (size_t k = 0; k < 3 && ref.size() >= 10; ++k)
+        EXPECT_NEAR(x.s[k], ref[7 + k], tolerance) << what << " s" << k;
+}
 
 inline void JsonX(std::ostream& out, const math::trsX& x)
 {

@@ -9,17 +9,14 @@
 #include <cstring>
 
 using namespace jorvel::animation;
+using jorvel_test::ExpectX;
+using jorvel_test::MakeX;
 using jorvel_test::MuscleClip;
 using math::float4;
 using math::trsX;
 
 namespace
 {
-trsX MakeX(float tx, float ty, float tz, float4 q)
-{
-    return trsX(float4(tx, ty, tz, 0.0f), math::normalize(q), float4(1.0f));
-}
-
 // A looping root clip moving one unit along +z per one-second cycle.
 MuscleClip ForwardRootClip(float previousZ, float currentZ)
 {
@@ -43,16 +40,6 @@ ClipMuscleInput Times(float previous, float current)
     input.m_PreviousTime = previous;
     input.m_Time = current;
     return input;
-}
-
-void ExpectX(const trsX& x, const std::vector<double>& ref, double tolerance, const std::string& what)
-{
-    ASSERT_EQ(ref.size(), 10u) << what;
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(x.t[k], ref[k], tolerance) << what << " t" << k;
-    EXPECT_NEAR(std::fabs(x.q.x * ref[3] + x.q.y * ref[4] + x.q.z * ref[5] + x.q.w * ref[6]), 1.0, tolerance) << what << " rotation";
-    for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(x.s[k], ref[7 + k], tolerance) << what << " s" << k;
 }
 
 void ExpectVector(const float4& v, const std::vector<double>& ref, double tolerance, const std::string& what)
