@@ -166,7 +166,9 @@ void EvaluateAvatarRetarget(const AvatarConstant* constant, const AvatarInput* i
 void SetIKOnFeet(bool left, const AvatarConstant* constant, const AvatarInput* input, AvatarMemory* memory, AvatarWorkspace* workspace,
                  AvatarOutput* output)
 {
-    const human::Human* human = constant->m_Human.Get();
+    const human::Human* human = HumanOf(constant, workspace);
+    if (human == nullptr)
+        return;
     const trsX& body = memory->m_AvatarX;
     const trsX& candidate = workspace->m_AvatarX;
     const float4 turn = QuatToAngles(math::quatMul(math::quatConj(body.q), candidate.q));
