@@ -60,7 +60,7 @@ float4 ReadVector(const Reader& read, int32_t slot)
 }
 
 template<class Reader>
-trsX ReadX(const Reader& read, int32_t slot)
+inline trsX ReadX(const Reader& read, int32_t slot)
 {
     const float4 q(read(slot + 3, 0.0f), read(slot + 4, 0.0f), read(slot + 5, 0.0f), read(slot + 6, 1.0f));
     return trsX(ReadVector(read, slot), math::normalizeSqrt(q), kUnitScale);

@@ -17,12 +17,12 @@ namespace
 const float4 kUnitScale(1.0f, 1.0f, 1.0f, 1.0f);
 
 // A∘B and A⁻¹∘B of unit-scale transforms.
-trsX Compose(const trsX& a, const trsX& b)
+inline trsX Compose(const trsX& a, const trsX& b)
 {
     return trsX(a.t + math::quatMulVec(a.q, b.t), math::quatMul(a.q, b.q), kUnitScale);
 }
 
-trsX Relative(const trsX& a, const trsX& b)
+inline trsX Relative(const trsX& a, const trsX& b)
 {
     const float4 inverse = math::quatConj(a.q);
     return trsX(math::quatMulVec(inverse, b.t - a.t), math::quatMul(inverse, b.q), kUnitScale);
