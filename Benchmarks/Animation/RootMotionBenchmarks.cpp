@@ -73,7 +73,7 @@ EigenX ReadX(const float* v)
 
 Eigen::Quaternionf EigenHeading(const Eigen::Quaternionf& q)
 {
-    const Eigen::Vector3f up = Eigen::Vector3f::UnitY();
+    const Eigen::Vector3f up = Eigen::Vector3f(0.0f, 1.0f, 0.0f);
     const Eigen::Vector3f u = q * up;
     const Eigen::Vector3f c = u.cross(up);
     const Eigen::Quaternionf p = Eigen::Quaternionf(u.dot(up) + u.norm(), c.x(), c.y(), c.z()) * q;
