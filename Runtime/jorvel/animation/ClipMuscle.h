@@ -30,8 +30,12 @@ struct ClipMuscleInput
     uint8_t m_MotionRelativeToStart = 1;
 };
 
-// The clip time in seconds; normalizedTimeOut in [0, 1], cycle the whole
-// cycles of a looping clip. isNegativeTime: the input's current time is below 0.
+// The clip time in seconds; cycle: the whole cycles of a looping clip.
+// isNegativeTime: the input's current time is below 0. A looping clip's
+// normalizedTimeOut is the signed fraction of time + offset, plus 1 with the
+// flag, so it leaves [0, 1] when the flag does not match that sum's sign
+// (a previous time below 0 while the current one is not, or an offset that
+// moves the time across 0).
 float ComputeClipTime(float normalizedTimeIn, float startTime, float stopTime, float cycleOffset, bool loop, float speed,
                       float& normalizedTimeOut, float& cycle, bool isNegativeTime);
 

@@ -39,6 +39,9 @@ TEST(ComputeClipTime, LoopCycleSignAndClampCases)
         {-0.25f, 0.0f, true, 1.0f, true, 0.75f, 0.0f},  {-1.25f, 0.0f, true, 1.0f, true, 0.75f, -1.0f},
         {2.25f, 0.0f, true, -1.0f, false, 0.75f, 2.0f}, {0.25f, 0.0f, true, -0.0f, false, 0.75f, 0.0f},
         {2.25f, 0.5f, true, 1.0f, false, 0.75f, 2.0f},  {1.3f, 0.0f, false, -2.0f, false, 0.0f, 0.0f},
+        // A previous time below 0 under a current one above it: the flag is the
+        // current time's, so the fraction stays negative.
+        {-0.1f, 0.0f, true, 1.0f, false, -0.1f, 0.0f},
     };
     for (const Case& c : kCases)
     {
