@@ -215,6 +215,10 @@ TEST(EvaluateRootMotion, EvaluationsMatchTheSciPyReference)
          0.4f, 2.8f, 2.0f},
         {"generic root, orientation baked", false, false, false, false, false, false, true, false, true, false, true, false, false, false,
          10.0f, 0.0f, 0.1f, 0.9f, 1.0f},
+        // Both times take the current time's negative flag: the previous
+        // fraction stays below 0 and weighs the feet's loop correction so.
+        {"humanoid loop-blended, previous time below 0", true, false, true, true, false, false, true, false, false, false, false, false, false,
+         false, 0.0f, 0.0f, -0.3f, 0.2f, 1.0f},
     };
     for (const Case& c : kCases)
     {
