@@ -2,6 +2,7 @@
 #include "Runtime/jorvel/skeleton/SkeletonDoF.h"
 #include "Tests/Runtime/jorvel/human/HumanTestSupport.h"
 
+#include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
 using namespace jorvel::human;
@@ -187,6 +188,31 @@ TEST_F(PosedHumanBody, FullRotationWeightGivesEachEndBoneTheGoalRotationThroughI
     }
     // The hand's twist went into the forearm.
     EXPECT_NE(std::memcmp(&m_Local->m_X[NodeOf(kLeftLowerArm)].q, &leftLowerArm.q, sizeof(float4)), 0);
+}
+
+// Half weight lands the end bone's axes frame halfway along the short way to
+// the goal (Eigen's slerp at 0.5 is that midpoint), also when the goal comes
+// as the negated quaternion.
+TEST_F(PosedHumanBody, HalfRotationWeightTurnsHalfwayTheShortWayRound)
+{
+    HumanPose pose;
+    TestRandom random(8);
+    Eigen::Quaterniond expected[kGoalCount];
+    for (int g = 0; g < kGoalCount; ++g)
+    {
+        const float4 current = AxesRotation(s_HumanGoalInfo[g].m_EndBone);
+        const float4 goal = math::normalize(math::quatMul(current, random.Rotation(0.8f)));
+        pose.m_Goals[g].m_X.q = g % 2 ? -goal : goal;
+        pose.m_Goals[g].m_RotationWeight = 0.5f;
+        expected[g] = Eigen::Quaterniond(current.w, current.x, current.y, current.z).slerp(0.5, Eigen::Quaterniond(goal.w, goal.x, goal.y, goal.z));
+    }
+    FullBodySolve(&m_Human, &pose, m_Local, m_Global, m_Work);
+    jorvel::skeleton::SkeletonPoseComputeGlobal(m_Skeleton, m_Local, m_Global);
+    for (int g = 0; g < kGoalCount; ++g)
+    {
+        const double want[4] = {expected[g].x(), expected[g].y(), expected[g].z(), expected[g].w()};
+        EXPECT_NEAR(SameRotation(AxesRotation(s_HumanGoalInfo[g].m_EndBone), want), 1.0, 1e-6) << g;
+    }
 }
 
 TEST(GetLookAtDeltaQ, TurnsTheLookPointOntoTheTargetByTheWeightedShortestArc)
