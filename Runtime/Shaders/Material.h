@@ -155,6 +155,9 @@ public:
     bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
     void SetEnableInstancingVariants(bool enable) { m_EnableInstancingVariants = enable; }
     int32_t GetOwner() const { return m_Owner; }
+    // Emission and GI bits of the stored "m_LightmapFlags".
+    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
 
     static Material* CreateMaterial(Shader& shader, int hideFlags, bool = false);
     static Material* CreateMaterial(const Material& source, int hideFlags, bool = false);
