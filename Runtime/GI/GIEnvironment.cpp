@@ -78,6 +78,8 @@ bool RenderSkyboxFaces(Material& sky, const RenderSettings& settings, int n, flo
         return false;
     }
     Image image(n, n, halfFloat ? kTexFormatARGBFloat : kTexFormatARGB32);
+    // A face the device fails to read back gives black, not old memory.
+    std::memset(image.GetImageData(), 0, size_t(image.GetRowBytes()) * size_t(n));
 
     ShaderPassContext& context = *g_SharedPassContext;
     CameraRenderOldState old;
