@@ -2,8 +2,8 @@
 // Post-processing of the meta pass's images before they reach the GI kit:
 // uncovered texels (alpha 0) beside covered ones take the alpha-weighted
 // average of their covered neighbours (only those of the same chart when a
-// mask is given), then the image is box-downsampled. Sizes must be even at
-// every downsampling step. Any thread, on buffers the caller owns.
+// mask is given), then the image is box-downsampled; an odd size loses its
+// last row or column there. Any thread, on buffers the caller owns.
 
 #include "Platform/Enlighten/GeoCore.h"
 #include "Runtime/Math/Color.h"
