@@ -69,8 +69,6 @@ bool RenderSkyboxFaces(Material& sky, const RenderSettings& settings, int n, flo
         return false;
     }
     Image image(n, n, halfFloat ? kTexFormatARGBFloat : kTexFormatARGB32);
-    // A face the device fails to read back gives black, not old memory.
-    std::memset(image.GetImageData(), 0, size_t(image.GetRowBytes()) * size_t(n));
 
     ShaderPassContext& context = *g_SharedPassContext;
     CameraRenderOldState old;
@@ -97,6 +95,8 @@ bool RenderSkyboxFaces(Material& sky, const RenderSettings& settings, int n, flo
             Skybox::RenderSingleFace(sky, kSkyboxFacePass[face]);
         else
             Skybox::RenderAllFaces(sky);
+        // A face the device fails to read back gives black, not an older face or old memory.
+        std::memset(image.GetImageData(), 0, size_t(image.GetRowBytes()) * size_t(n));
         device->ReadbackImage(image, 0, 0, n, n, 0, 0);
         if (!caps.usesTopLeftTextureOrigin)
             image.FlipImageY();
