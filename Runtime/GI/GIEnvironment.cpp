@@ -158,7 +158,7 @@ bool GenerateEnvironmentData(int n, float* out)
 bool GenerateEnvironmentDataFromColor(ColorRGBAf color, int n, float* out)
 {
     const float texel[4] = {GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a};
-    const size_t count = n > 0 ? size_t(6) * size_t(n) * size_t(n) : 0;
+    const size_t count = n > 0 && out != nullptr ? size_t(6) * size_t(n) * size_t(n) : 0;
     for (size_t i = 0; i < count; ++i)
         std::memcpy(out + i * 4, texel, sizeof(texel));
     return true;
