@@ -42,6 +42,12 @@ bool HasAny(GIRenderType type, int bits)
     return (int(type) & bits) != 0;
 }
 
+// The material's own shader, not the default one that stands in for none.
+Shader* ShaderOf(const Material& material)
+{
+    return material.GetShaderPPtr();
+}
+
 // A material slot of a renderer: what is drawn for it with which sub-mesh.
 struct MaterialSubMesh
 {
@@ -98,7 +104,7 @@ void DrawObject(const AlbedoRendererObject& object, GIRenderType type, eRenderTe
     {
         Material* material = pair.material;
         int passIndex = material != nullptr ? GetMetaShaderPassIndex(*material) : -1;
-        int subShaderIndex = passIndex >= 0 ? material->GetShader()->GetActiveSubShaderIndex() : 0;
+        int subShaderIndex = passIndex >= 0 ? ShaderOf(*material)->GetActiveSubShaderIndex() : 0;
         if (passIndex < 0)
         {
             material = fallback;
@@ -231,7 +237,7 @@ void RenderAllTheObjects(GIRenderType type, const dynamic_array<AlbedoRendererOb
     if (fallback == nullptr || GetMetaShaderPassIndex(*fallback) < 0)
         fallback = Material::GetDefaultDiffuseMaterial();
     const int fallbackPass = fallback != nullptr ? GetMetaShaderPassIndex(*fallback) : -1;
-    Shader* fallbackShader = fallback != nullptr ? fallback->GetShader() : nullptr;
+    Shader* fallbackShader = fallback != nullptr ? ShaderOf(*fallback) : nullptr;
     const int fallbackSubShader = fallbackShader != nullptr ? fallbackShader->GetActiveSubShaderIndex() : 0;
 
     SetGlobalVector("vorla_MetaVertexControl", HasAny(type, kGIRenderStaticLightmapUVs) ? Vector4f(1, 0, 0, 0)
@@ -273,7 +279,7 @@ Shader* GetMetaShaderPass(Material& material, Lumaq::Pass*& pass, int& index)
 {
     pass = nullptr;
     index = -1;
-    Shader* shader = material.GetShader();
+    Shader* shader = ShaderOf(material);
     if (shader == nullptr)
         return nullptr;
     Lumaq::IntShader* intShader = shader->GetIntShader();

@@ -222,6 +222,13 @@ TEST_F(MetaPassTest, TheMetaPassIsTheLastOneOfTheActiveSubShader)
         EXPECT_EQ(pass != nullptr, c.expected >= 0);
         EXPECT_EQ(GetMetaShaderPassIndex(*material), c.expected);
     }
+    Material* none = NewPlayerTestObject<Material>();
+    none->Reset();
+    m_Materials.push_back(none);
+    Lumaq::Pass* pass = nullptr;
+    int index = 0;
+    EXPECT_EQ(GetMetaShaderPass(*none, pass, index), nullptr) << "the default shader does not stand in";
+    EXPECT_EQ(index, -1);
 }
 
 // Each object is drawn filled, then in wireframe, with its scale and offset
