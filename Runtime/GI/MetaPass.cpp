@@ -161,8 +161,9 @@ bool RenderEmissive(int width, int height, const dynamic_array<AlbedoRendererObj
                     Geo::GeoFp16Texture::Pixel* out, int downsampleCount, int dilateCount, GIRenderType type,
                     bool postprocess, const ChartMask* mask)
 {
-    const bool emissive = HasAny(type, kGIRenderRealtimeEmissive | kGIRenderBakedEmissive);
-    Image image(width, height, emissive ? kTexFormatRGBAHalf : kTexFormatARGB32);
+    // The emission target is half float and its texels are copied as such:
+    // an 8-bit image here would be read past its end.
+    Image image(width, height, kTexFormatRGBAHalf);
     if (!RenderObjects(kRenderTextureEmissive, objects, type, &image, false))
         return false;
     PostprocessEmissive(image, out, downsampleCount, dilateCount, postprocess, mask);

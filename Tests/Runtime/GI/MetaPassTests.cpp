@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,16 @@ public:
         meshtests::DeclaringRecordingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges,
                                                           rangeCount, declaration, channels);
     }
+    // Half-float images read back as 1.0 everywhere, others as the recording device does.
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override
+    {
+        if (image.GetFormat() != kTexFormatRGBAHalf)
+            return meshtests::DeclaringRecordingDevice::ReadbackImage(image, x, y, width, height, destX, destY);
+        uint16_t* texels = reinterpret_cast<uint16_t*>(image.GetImageData());
+        std::fill(texels, texels + size_t(image.GetWidth()) * size_t(image.GetHeight()) * 4, kHalfOne);
+        return true;
+    }
+    static constexpr uint16_t kHalfOne = 0x3C00;
     std::vector<SeenDraw> draws;
 };
 
@@ -293,6 +304,23 @@ TEST_F(MetaPassTest, TheEmissionTargetDrawsOnlyMaterialsThatEmitAsAsked)
         Image image(4, 4, kTexFormatRGBAHalf);
         RenderObjects(kRenderTextureEmissive, Objects({renderer->GetInstanceID()}), GIRenderType(c.type), &image, false);
         EXPECT_EQ(Device().draws.size(), c.draws) << "flags " << c.flags << " type " << c.type;
+    }
+}
+
+// The emission target is half float whatever the type asks for, so its
+// texels are copied from a half-float image (an 8-bit one would be read
+// past its end).
+TEST_F(MetaPassTest, EmissionIsReadBackAsHalfFloatsWhateverTheType)
+{
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, 1));
+    for (int type : {int(kGIRenderAlbedo), int(kGIRenderRealtimeEmissive)})
+    {
+        Geo::GeoFp16Texture::Pixel out[16] = {};
+        ASSERT_TRUE(RenderEmissive(4, 4, Objects({renderer->GetInstanceID()}), out, 0, 0, GIRenderType(type), false,
+                                   nullptr));
+        for (const Geo::GeoFp16Texture::Pixel& texel : out)
+            ASSERT_TRUE(texel.r == MetaRecordingDevice::kHalfOne && texel.a == MetaRecordingDevice::kHalfOne)
+                << "type " << type;
     }
 }
 
