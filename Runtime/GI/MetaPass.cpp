@@ -1,7 +1,6 @@
 #include "Runtime/GI/MetaPass.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/GI/ChartMask.h"
 #include "Runtime/GI/GIHashes.h"
 #include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/GI/LightmapDilation.h"
@@ -29,6 +28,7 @@
 
 namespace
 {
+// What setting a pass answers when it could not be set.
 constexpr uint32_t kNoChannels = 0xFFFFFFFFu;
 constexpr float kMaxOutputValue = 0.97f;
 constexpr int kLinearColorSpace = 1;
