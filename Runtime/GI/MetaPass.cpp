@@ -222,7 +222,7 @@ bool RenderObjects(eRenderTextureType target, const dynamic_array<AlbedoRenderer
     if (beginFrame)
         device->EndFrame();
 
-    if (swizzle)
+    if (swizzle && image->IsValid())
         Swizzle(reinterpret_cast<ColorRGBA32*>(image->GetImageData()), width, height);
     RenderTexture::SetActive(nullptr);
     return readBack;
