@@ -3,6 +3,7 @@
 // device check, and the messages of materials it cannot draw.
 #include "Runtime/GI/MetaPass.h"
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Image.h"
@@ -331,10 +332,15 @@ TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
     Material* material = NewMaterial({"META"});
     MeshRenderer* renderer = NewRenderer(material);
     MeshFilter* filter = renderer->GetGameObject().QueryComponent<MeshFilter>();
+    GameObject* lamp = NewActiveGameObject("lamp");
+    m_Objects.push_back(lamp);
+    Light* light = AddNew<Light>(*lamp);
 
     EXPECT_EQ(GetRendererFromInstanceId(renderer->GetInstanceID()), renderer);
     EXPECT_EQ(GetObjectFromInstanceId(material->GetInstanceID()), material);
     EXPECT_EQ(GetLightFromInstanceId(renderer->GetInstanceID()), nullptr);
+    EXPECT_EQ(GetLightFromInstanceId(light->GetInstanceID()), light);
+    EXPECT_EQ(GetRendererFromInstanceId(light->GetInstanceID()), nullptr);
     EXPECT_EQ(GetRendererFromInstanceId(filter->GetInstanceID()), nullptr);
     EXPECT_EQ(GetTerrainFromInstanceId(renderer->GetInstanceID()), nullptr);
     EXPECT_EQ(GetObjectFromInstanceId(0), nullptr);
@@ -342,7 +348,7 @@ TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
 
     Image image(4, 4, kTexFormatARGB32);
     EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo,
-                              Objects({material->GetInstanceID(), filter->GetInstanceID(), 987654321}), kGIRenderAlbedo,
+                              Objects({material->GetInstanceID(), filter->GetInstanceID(), light->GetInstanceID(), 987654321}), kGIRenderAlbedo,
                               &image, true));
     EXPECT_TRUE(Device().draws.empty());
 }
