@@ -4,6 +4,7 @@
 #include "Runtime/GI/MetaPass.h"
 
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Image.h"
@@ -332,8 +333,11 @@ TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
     Material* material = NewMaterial({"META"});
     MeshRenderer* renderer = NewRenderer(material);
     MeshFilter* filter = renderer->GetGameObject().QueryComponent<MeshFilter>();
+    // Other tests of this binary clean the light manager up.
+    const bool ownManager = GetLightManagerPtr() == nullptr;
+    if (ownManager)
+        LightManager::InitializeClass();
     GameObject* lamp = NewActiveGameObject("lamp");
-    m_Objects.push_back(lamp);
     Light* light = AddNew<Light>(*lamp);
 
     EXPECT_EQ(GetRendererFromInstanceId(renderer->GetInstanceID()), renderer);
@@ -351,6 +355,9 @@ TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
                               Objects({material->GetInstanceID(), filter->GetInstanceID(), light->GetInstanceID(), 987654321}), kGIRenderAlbedo,
                               &image, true));
     EXPECT_TRUE(Device().draws.empty());
+    DestroyGameObject(lamp);
+    if (ownManager)
+        LightManager::CleanupClass();
 }
 
 // A pass that cannot be set is reported with both names, once for each of
