@@ -119,7 +119,8 @@ void DrawObject(const AlbedoRendererObject& object, GIRenderType type, eRenderTe
                            ObjectName(object.rendererInstanceID));
             continue;
         }
-        if (target == kRenderTextureEmissive && !EmitsAsWanted(pair.material != nullptr ? *pair.material : *material, type))
+        Material& emitter = pair.material != nullptr ? *pair.material : *material;
+        if (target == kRenderTextureEmissive && !EmitsAsWanted(emitter, type))
             continue;
         const uint32_t channels = material->SetPassSlow(passIndex, *g_SharedPassContext, subShaderIndex);
         if (channels == kNoChannels)

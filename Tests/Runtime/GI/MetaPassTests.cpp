@@ -351,9 +351,8 @@ TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
     EXPECT_EQ(GetObjectFromInstanceId(987654321), nullptr);
 
     Image image(4, 4, kTexFormatARGB32);
-    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo,
-                              Objects({material->GetInstanceID(), filter->GetInstanceID(), light->GetInstanceID(), 987654321}), kGIRenderAlbedo,
-                              &image, true));
+    const auto others = Objects({material->GetInstanceID(), filter->GetInstanceID(), light->GetInstanceID(), 987654321});
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo, others, kGIRenderAlbedo, &image, true));
     EXPECT_TRUE(Device().draws.empty());
     DestroyGameObject(lamp);
     if (ownManager)
