@@ -244,6 +244,7 @@ TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
         bool scaled;
     } cases[] = {
         {"still", float4(0.001f, 0.0f, 0.0f, 0.0f), 0.0005f, 0.04f, 0.0f, true, true, false},
+        {"release at the bounds", float4(0.0f), 0.0f, 0.1f, 0.17453292f, true, true, false},
         {"slow walk", float4(0.0f, 0.0f, 0.01f, 0.0f), 0.002f, 0.0f, 0.1f, true, false, false},
         {"released", float4(0.0f), 0.0f, 0.5f, 0.5f, false, false, false},
         {"run and turn", float4(0.05f, 0.0f, 0.04f, 0.0f), 0.1f, 0.0f, 0.0f, false, false, false},

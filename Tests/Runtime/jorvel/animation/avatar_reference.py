@@ -30,6 +30,8 @@ def angles_to_quat(a):
 
 
 def pace(v, still, fast):
+    # The bounds as the engine's floats, so a speed printed at a bound counts as at it.
+    still, fast = float(np.float32(still)), float(np.float32(fast))
     return 0.0 if v <= still else (2.0 * v if v > fast else v)
 
 
