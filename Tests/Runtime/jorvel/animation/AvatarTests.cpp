@@ -30,6 +30,12 @@ void Put(std::ostringstream& out, const trsX& x)
     Put(out, x.q, 4);
 }
 
+void PutWithScale(std::ostringstream& out, const trsX& x)
+{
+    Put(out, x);
+    Put(out, x.s, 3);
+}
+
 void ExpectNear3(const float4& v, const std::vector<double>& row, size_t at, double tolerance, const std::string& what)
 {
     for (int i = 0; i < 3; ++i)
@@ -91,11 +97,11 @@ protected:
         c << "dx";
         const trsX delta = MotionOutputGetDeltaTransform(m);
         for (const trsX* x : {&delta, &m.m_LeftFootGoalX, &m.m_RightFootGoalX, &m.m_LeftFootDeltaX, &m.m_RightFootDeltaX})
-            Put(c, *x);
+            PutWithScale(c, *x);
         Put(c, m_Memory->m_Pivot, 3);
         c << " " << m_Memory->m_PivotWeight << " " << m_Input->m_PivotFactor << " " << m.m_GravityWeight << " " << m.m_DeltaTime << " "
           << int(m_Memory->m_FirstEval);
-        Put(c, m_Memory->m_AvatarX);
+        PutWithScale(c, m_Memory->m_AvatarX);
         c << " " << m_Human.m_Scale << "\n";
         return c.str();
     }
@@ -131,7 +137,8 @@ TEST_F(AvatarStages, PivotWeightLeansTowardsTheStillerFootByTheGravityWeight)
 
 // The foot drift against the remembered pivot, the pivot update and the
 // candidate body transform, against the numpy reference, and the cases in
-// which the delta stays as it was.
+// which the delta stays as it was. Scaled: a foot flattened to zero along x
+// and a body scaled unevenly.
 TEST_F(AvatarStages, DriftCorrectionShiftsTheDeltaOnTheGround)
 {
     struct Case
@@ -139,9 +146,10 @@ TEST_F(AvatarStages, DriftCorrectionShiftsTheDeltaOnTheGround)
         float gravity, factor;
         bool heading, firstEval;
         bool deltaKept;
+        bool scaled;
     } cases[] = {
-        {0.7f, 0.8f, false, false, false}, {0.7f, 0.8f, true, false, false}, {0.0f, 1.0f, false, false, true},
-        {1.0f, 0.0f, false, false, true},  {1.0f, 1.0f, false, true, true},
+        {0.7f, 0.8f, false, false, false, false}, {0.7f, 0.8f, true, false, false, false}, {0.0f, 1.0f, false, false, true, false},
+        {1.0f, 0.0f, false, false, true, false},  {1.0f, 1.0f, false, true, true, false},   {0.7f, 0.8f, true, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -153,10 +161,17 @@ TEST_F(AvatarStages, DriftCorrectionShiftsTheDeltaOnTheGround)
         Step(0.2f, 0.05f, c.gravity, 0.25f);
         if (!c.heading)
             MotionOutputSetDeltaRotation(Motion(), Unit(0.2f, 0.3f, -0.1f, 1.0f));
+        if (c.scaled)
+        {
+            Motion().m_LeftFootGoalX.s = float4(0.0f, 1.0f, 1.0f, 1.0f);
+            Motion().m_RightFootGoalX.s = float4(0.8f, 1.0f, 1.3f, 1.0f);
+            m_Memory->m_AvatarX.s = float4(1.2f, 0.9f, 1.1f, 1.0f);
+        }
         const trsX before = MotionOutputGetDeltaTransform(Motion());
         const std::string command = DXCommand();
         EvaluateAvatarDX(m_Constant, m_Input, m_Memory, m_Workspace, m_Output);
-        const std::string what = "gravity " + std::to_string(c.gravity) + (c.heading ? " heading" : "") + (c.firstEval ? " first" : "");
+        const std::string what = "gravity " + std::to_string(c.gravity) + (c.heading ? " heading" : "") + (c.firstEval ? " first" : "") +
+                                 (c.scaled ? " scaled" : "");
 
         const float4 delta = MotionOutputGetDeltaPosition(Motion());
         if (c.deltaKept)
@@ -175,17 +190,19 @@ TEST_F(AvatarStages, DriftCorrectionShiftsTheDeltaOnTheGround)
 
         Rows rows = RunReference("animation/avatar_reference.py", command);
         ASSERT_EQ(rows.size(), 1u) << "reference failed";
-        ASSERT_EQ(rows[0].size(), 14u);
+        ASSERT_EQ(rows[0].size(), 17u);
         ExpectNear3(delta, rows[0], 0, 1e-5, what);
         EXPECT_NEAR(m_Memory->m_PivotWeight, rows[0][3], 1e-6) << what;
         ExpectNear3(m_Memory->m_Pivot, rows[0], 4, 1e-6, what);
         ExpectNear3(m_Workspace->m_AvatarX.t, rows[0], 7, 1e-5, what);
         EXPECT_NEAR(SameRotation(m_Workspace->m_AvatarX.q, &rows[0][10]), 1.0, 1e-6) << what;
+        ExpectNear3(m_Workspace->m_AvatarX.s, rows[0], 14, 1e-6, what);
 
         // The body stage makes the candidate the body transform.
         EvaluateAvatarX(m_Constant, m_Input, m_Output, m_Memory, m_Workspace);
         ExpectNear3(m_Memory->m_AvatarX.t, rows[0], 7, 1e-5, what);
         EXPECT_NEAR(SameRotation(m_Memory->m_AvatarX.q, &rows[0][10]), 1.0, 1e-6) << what;
+        ExpectNear3(m_Memory->m_AvatarX.s, rows[0], 14, 1e-6, what);
     }
 }
 
@@ -213,7 +230,7 @@ TEST_F(AvatarStages, BodyStageScalesTheDeltaOnlyForAHumanoid)
 // The remembered foot moves towards the goal (shifted sideways by the feet
 // spacing) only as fast as the body moves or turns: speeds at or below 0.1
 // units/s and 10 degrees/s count as still, speeds above 1 units/s and 100
-// degrees/s double.
+// degrees/s double. Scaled: an unevenly scaled foot and body.
 TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
 {
     struct Case
@@ -224,11 +241,14 @@ TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
         float releaseT, releaseQ;
         bool left;
         bool footStays;
+        bool scaled;
     } cases[] = {
-        {"still", float4(0.001f, 0.0f, 0.0f, 0.0f), 0.0005f, 0.04f, 0.0f, true, true},
-        {"slow walk", float4(0.0f, 0.0f, 0.01f, 0.0f), 0.002f, 0.0f, 0.1f, true, false},
-        {"released", float4(0.0f), 0.0f, 0.5f, 0.5f, false, false},
-        {"run and turn", float4(0.05f, 0.0f, 0.04f, 0.0f), 0.1f, 0.0f, 0.0f, false, false},
+        {"still", float4(0.001f, 0.0f, 0.0f, 0.0f), 0.0005f, 0.04f, 0.0f, true, true, false},
+        {"release at the bounds", float4(0.0f), 0.0f, 0.1f, 0.17453292f, true, true, false},
+        {"slow walk", float4(0.0f, 0.0f, 0.01f, 0.0f), 0.002f, 0.0f, 0.1f, true, false, false},
+        {"released", float4(0.0f), 0.0f, 0.5f, 0.5f, false, false, false},
+        {"run and turn", float4(0.05f, 0.0f, 0.04f, 0.0f), 0.1f, 0.0f, 0.0f, false, false, false},
+        {"scaled", float4(0.05f, 0.0f, 0.04f, 0.0f), 0.1f, 0.0f, 0.0f, true, false, true},
     };
     m_Human.m_FeetSpacing = 0.05f;
     const float dt = 0.02f;
@@ -243,6 +263,11 @@ TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
         foot = X(float4(0.9f, 0.05f, 2.1f, 0.0f), Unit(0.05f, 0.6f, 0.02f, 1.0f));
         HumanPoseGoal& goal = Goal(c.left ? 0 : 1);
         goal.m_X = X(float4(0.95f, 0.04f, 2.3f, 0.0f), Unit(0.1f, 0.5f, -0.05f, 1.0f));
+        if (c.scaled)
+        {
+            foot.s = float4(1.2f, 0.8f, 1.1f, 1.0f);
+            m_Memory->m_AvatarX.s = float4(0.9f, 1.0f, 1.2f, 1.0f);
+        }
         (c.left ? Motion().m_LeftFootSpeedT : Motion().m_RightFootSpeedT) = c.releaseT;
         (c.left ? Motion().m_LeftFootSpeedQ : Motion().m_RightFootSpeedQ) = c.releaseQ;
 
@@ -250,7 +275,7 @@ TEST_F(AvatarStages, StabilisedFootFollowsTheGoalOnlyAsFastAsTheBody)
         command.precision(9);
         command << "foot";
         for (const trsX* x : {&foot, &goal.m_X, &m_Memory->m_AvatarX, &m_Workspace->m_AvatarX})
-            Put(command, *x);
+            PutWithScale(command, *x);
         command << " " << dt << " " << c.releaseT << " " << c.releaseQ << " " << (c.left ? -1.0f : 1.0f) * m_Human.m_Scale * m_Human.m_FeetSpacing
                 << "\n";
         const trsX before = foot;
