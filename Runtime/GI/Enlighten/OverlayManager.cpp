@@ -33,12 +33,24 @@ void InstallOverlayHook(bool install)
     SetCameraRenderHooks(hooks);
 }
 
+void InstallOverlayHookAtStartup(void*)
+{
+    InstallOverlayHook(true);
+}
+
+void RemoveOverlayHookAtShutdown(void*)
+{
+    InstallOverlayHook(false);
+}
+
 const EnlightenSceneMapping* ActiveMapping()
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     return settings != nullptr ? &settings->GetEnlightenSceneMapping() : nullptr;
 }
 } // namespace
+
+RegisterRuntimeInitializeAndCleanup gInitOverlayManager(&InstallOverlayHookAtStartup, &RemoveOverlayHookAtShutdown, 0);
 
 bool OverlayManager::IsAvailable()
 {
@@ -58,12 +70,6 @@ OverlayManager::OverlayManager()
         SetSelectedObject(int32_t(std::strtol(GetFirstValueForARGV("giOverlaySelect").c_str(), nullptr, 10)));
     if (HasARGV("giOverlayCycle"))
         SetCycling(true, std::strtof(GetFirstValueForARGV("giOverlayCycle").c_str(), nullptr));
-    InstallOverlayHook(true);
-}
-
-OverlayManager::~OverlayManager()
-{
-    InstallOverlayHook(false);
 }
 
 void OverlayManager::SetCycling(bool cycle, float intervalSeconds)

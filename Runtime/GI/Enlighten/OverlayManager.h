@@ -24,8 +24,8 @@ public:
     static bool IsAvailable();
     static OverlayManager& Get();
 
+    // Reads the overlay switches.
     OverlayManager();
-    ~OverlayManager();
     OverlayManager(const OverlayManager&) = delete;
     OverlayManager& operator=(const OverlayManager&) = delete;
 

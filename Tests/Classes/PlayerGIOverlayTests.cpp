@@ -1,0 +1,132 @@
+// The GI debug overlay in the whole player: a headless run with the overlay
+// switches, cycling onto the one GI-lit renderer, draws that renderer's
+// irradiance view framed in the corner of every capture.
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Classes/GITestManifest.h"
+#include "Tests/Support/PlayerFrames.h"
+#include "Tests/Support/PlayerSceneBuilder.h"
+#include "Tests/Support/RunCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+using namespace playerscene;
+
+// The corner test folder's one system and its 8 x 4 output.
+const char* const kSystem = "corner";
+constexpr int kOutputWidth = 8;
+constexpr int kOutputHeight = 4;
+
+struct OverlayScene
+{
+    Hash128 inputSystemHash;
+    Hash128 radiositySystemHash;
+};
+OverlayScene& Current()
+{
+    static OverlayScene scene;
+    return scene;
+}
+
+// A wall low on the screen, out of the overlay's way, is the system's one renderer.
+int MakeScene(Scene& scene)
+{
+    scene.AddCamera();
+    auto* cube = static_cast<Mesh*>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), "Cube.fbx"));
+    Shader* unlit = GetScriptMapper().FindShader(core::string("Unlit/Color"));
+    if (cube == nullptr || unlit == nullptr || !scene.ReferToLoaded(*cube) || !scene.ReferToLoaded(*unlit))
+    {
+        std::fprintf(stderr, "the built-in cube or the colour shader is missing\n");
+        return 1;
+    }
+    Material* material = New<Material>();
+    material->SetShader(unlit);
+    material->SetColor(Lumaq::FastPropertyName("_Color"), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    scene.objects.push_back(material);
+    GameObject* wall = scene.AddPlain("Wall");
+    wall->QueryComponent<Transform>()->SetPosition(Vector3f(0, -3, 10));
+    auto* filter = New<MeshFilter>();
+    wall->AddComponentInternal(filter);
+    filter->SetSharedMesh(PPtr<Mesh>(cube));
+    auto* renderer = New<MeshRenderer>();
+    wall->AddComponentInternal(renderer);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(material), 0);
+    scene.objects.insert(scene.objects.end(), {filter, renderer});
+
+    auto* settings = New<LightmapSettings>();
+    EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 16;
+    atlas.atlasHash = Hash128(0xA71A5, 0x5);
+    mapping.GetSystemAtlases().push_back(atlas);
+    EnlightenSystemInformation system;
+    system.rendererIndex = 0;
+    system.rendererSize = 1;
+    system.atlasOffsetX = 4;
+    system.atlasOffsetY = 6;
+    system.inputSystemHash = Current().inputSystemHash;
+    system.radiositySystemHash = Current().radiositySystemHash;
+    mapping.GetSystems().push_back(system);
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(renderer);
+    record.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+    record.systemId = 0;
+    mapping.GetRenderers().push_back(record);
+    mapping.BuildRemapTables();
+    scene.objects.push_back(settings);
+    return 0;
+}
+} // namespace
+
+TEST(PlayerGIOverlayDeathTest, SwitchesCycleOntoTheGILitRendererWhoseBoundsAndFramedIrradianceAreDrawnNothingOtherwise)
+{
+    const std::string bundle = CopyOfBuiltBundle("gi-overlay");
+    ASSERT_FALSE(bundle.empty());
+    const std::string folder = bundle + "/Data/GI/level0";
+    std::filesystem::create_directories(bundle + "/Data/GI");
+    std::filesystem::copy(VORLA_GI_TEST_DATA "/corner", folder, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(gitestmanifest::ReadSystemHashes(folder, kSystem, Current().inputSystemHash,
+                                                 Current().radiositySystemHash));
+    EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
+
+    // The last capture of a headless run with these engine switches.
+    const auto capture = [&bundle](const std::string& name, const std::string& switches) {
+        const std::string frames = bundle + "/" + name;
+        std::filesystem::create_directories(frames);
+        int status = -1;
+        const std::string output =
+            RunCommand("HOME='" + bundle + "' timeout --kill-after=10 600 '" + shellprocesstest::BuiltBundle() +
+                           "/vorla-player' --bundle '" + bundle + "' --headless --frames 60 --persistent '" + bundle +
+                           "' --screenshot '" + frames + "' --screenshot-every 60 " + switches + " 2>&1",
+                       &status);
+        EXPECT_EQ(0, status) << switches << ": " << output.substr(0, 4000);
+        return Capture(frames, 60);
+    };
+    const std::string plain = capture("plain", "");
+    const std::string irradiance = capture("irradiance", "-giOverlay 3 -giOverlayCycle 1");
+    int status = -1;
+    std::string compare = RunReference("gi_overlay_reference.py", irradiance,
+                                       std::to_string(kOutputWidth) + " " + std::to_string(kOutputHeight) + " 1.0 '" +
+                                           plain + "'",
+                                       &status);
+    EXPECT_EQ(0, status) << compare;
+    // No selection and no cycling, or a view without a runtime texture: not even the bounds.
+    const std::pair<const char*, const char*> nothingDrawn[] = {{"albedo-unselected", "-giOverlay 1"},
+                                                                {"baked", "-giOverlay 5 -giOverlayCycle 1"}};
+    for (const auto& [name, switches] : nothingDrawn)
+    {
+        compare = RunReference("gi_overlay_reference.py", capture(name, switches), "same '" + plain + "'", &status);
+        EXPECT_EQ(0, status) << switches << ": " << compare;
+    }
+}
