@@ -488,6 +488,10 @@ private:
 
 // ---- Inspection ---------------------------------------------------------------
 
+// Linear RGB as the RGBM irradiance output stores it: the bytes r, g, b, a
+// from the low end, decoded as 5 × a × rgb.
+uint32_t EncodeRgbm(float r, float g, float b);
+
 // One input point: where it lies and, lit, the irradiance it receives (linear RGB).
 struct EnlightenDebugPoint
 {

@@ -49,16 +49,12 @@ uint8_t ToByte(float value)
     return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-// Half-float emission in 8 bits, as the irradiance atlas's RGBM: the colour
-// over a multiplier of up to 5 in alpha.
+// Half-float emission in 8 bits, as the irradiance atlas's RGBM.
 ColorRGBA32 HalfToRGBM(const uint16_t* half)
 {
-    const float r = Geo::ConvertHalfToFloat(half[0]) / 5.0f;
-    const float g = Geo::ConvertHalfToFloat(half[1]) / 5.0f;
-    const float b = Geo::ConvertHalfToFloat(half[2]) / 5.0f;
-    const float m = std::clamp(std::max({r, g, b, 1e-6f}), 0.0f, 1.0f);
-    const float a = std::ceil(m * 255.0f) / 255.0f;
-    return ColorRGBA32(ToByte(r / a), ToByte(g / a), ToByte(b / a), ToByte(a));
+    const uint32_t word = Enlighten::EncodeRgbm(Geo::ConvertHalfToFloat(half[0]), Geo::ConvertHalfToFloat(half[1]),
+                                                Geo::ConvertHalfToFloat(half[2]));
+    return ColorRGBA32(uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24));
 }
 
 bool CopyInputWorkspaceLighting(SystemCoreData& data, ColorRGBA32* texels, int count)
@@ -185,7 +181,13 @@ int32_t CreateEnlightenRuntimeTextureJob::Create()
 {
     Prepare();
     if (CreateRuntimeTexture() != 0 || resultTexture == nullptr)
+    {
+        // Nothing else refers to a texture that failed to fill.
+        if (resultTexture != nullptr)
+            DestroySingleObject(resultTexture);
+        resultTexture = nullptr;
         return 0;
+    }
     resultTexture->UpdateImageDataDontTouchMipmap();
     return resultTexture->GetInstanceID();
 }

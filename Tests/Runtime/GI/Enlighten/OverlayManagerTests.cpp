@@ -172,6 +172,10 @@ TEST_F(OverlayTest, InputWorkspaceViewHoldsTheLitPointsRowByRowAndOnlyRuntimeVie
     EXPECT_EQ(ColorRGBA32(0, 0, 0, 0), texels[11]);
 
     EXPECT_EQ(0, m_Global->CreateRuntimeTexture(input, kGITextureTypeBaked));
+    // The charting view has a size but no runtime data: its texture does not outlive the failure.
+    const size_t objects = Object::GetLoadedObjectCount();
+    EXPECT_EQ(0, m_Global->CreateRuntimeTexture(input, kGITextureTypeCharting));
+    EXPECT_EQ(objects, Object::GetLoadedObjectCount());
     EXPECT_EQ(0, m_Global->CreateRuntimeTexture(Hash128(7, 7), kGITextureTypeInputWorkspace)) << "no such system";
 }
 
