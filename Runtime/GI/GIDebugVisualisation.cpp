@@ -248,12 +248,15 @@ void DoRenderUVOverlay(Texture2D* texture, LightmapType type, Object* selection,
 {
     if (texture == nullptr)
         return;
+    // Only a scaled overlay depends on the screen.
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (scale > 0.0f && screen == nullptr)
+        return;
     GfxDevice& device = GetGfxDevice();
     RestoreViewportAndMatrices guard(device);
-
-    const ScreenManager& screen = GetScreenManager();
-    const UVOverlayRects rects = CalculateUVOverlayRects(texture->GetDataWidth(), texture->GetDataHeight(),
-                                                         screen.GetWidth(), screen.GetHeight(), scale);
+    const UVOverlayRects rects =
+        CalculateUVOverlayRects(texture->GetDataWidth(), texture->GetDataHeight(), screen ? screen->GetWidth() : 0,
+                                screen ? screen->GetHeight() : 0, scale);
     Matrix4x4f ortho;
     ortho.SetOrtho(0, 1, 1, 0, -1, 1);
     device.SetProjectionMatrix(ortho);
