@@ -211,3 +211,53 @@ TEST_F(OverlayTest, TheCachedTextureIsRebuiltOnlyWhenItsHashChangesAndAViewWitho
     EXPECT_EQ(nullptr, overlay.GetCachedTexture()) << "the old view's texture is destroyed";
     EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
 }
+
+// The irradiance view is the system's block of the atlas; its hash follows
+// the output uploads and the albedo view's does not.
+TEST_F(OverlayTest, IrradianceViewIsTheSystemsAtlasBlockAndItsHashChangesWithEachUpload)
+{
+    const std::string folder = MakeTestFolder("gi-overlay");
+    const GIPrecompute::WrittenScene written = WriteTenPointSystem(folder);
+    const Hash128 input = written.systems[0].inputSystemHash;
+    const Hash128 radiosity = written.systems[0].radiositySystemHash;
+    gitests::AddAtlas(Mapping(), 16, Hash128(1, 1));
+    gitests::AddSystem(Mapping(), 0, 3, 2, input, radiosity);
+    GI().m_EnableRealtimeLightmaps = true;
+    m_Global->SyncRuntimeData(1, false, core::string(folder.c_str()));
+    HLRTManager* kit = m_Global->GetUpdateManager();
+    ASSERT_NE(nullptr, kit);
+    // A uniform sky: the stand-in's output is the indirect light, here the sky's.
+    std::vector<float> sky(size_t(4) * 4 * 6 * 4, 0.0f);
+    for (size_t i = 0; i < sky.size(); i += 4)
+    {
+        sky[i] = 0.6f;
+        sky[i + 1] = 0.3f;
+        sky[i + 2] = 0.15f;
+    }
+    kit->EnqueueUpdateEmissiveEnvironment(m_Global->GetEnvironmentGuid(), 4, sky.data());
+
+    const Hash128 albedoBefore = m_Global->GetRuntimeTextureHash(input, kGITextureTypeAlbedo);
+    const Hash128 irradianceBefore = m_Global->GetRuntimeTextureHash(input, kGITextureTypeIrradiance);
+    m_Global->Update();
+    m_Global->Update();
+    EXPECT_EQ(albedoBefore, m_Global->GetRuntimeTextureHash(input, kGITextureTypeAlbedo));
+    EXPECT_NE(irradianceBefore, m_Global->GetRuntimeTextureHash(input, kGITextureTypeIrradiance));
+
+    Texture2D* atlas = m_Global->GetSystemTexture(radiosity, kDynamicTextureIrradiance);
+    ASSERT_NE(nullptr, atlas);
+    Texture2D* view = dynamic_instanceID_cast<Texture2D>(m_Global->CreateRuntimeTexture(input, kGITextureTypeIrradiance));
+    ASSERT_NE(nullptr, view);
+    m_Objects.push_back(view);
+    ASSERT_EQ(10, view->GetDataWidth());
+    ASSERT_EQ(1, view->GetDataHeight());
+    ColorRGBAf expected[10], got[10];
+    ASSERT_TRUE(atlas->GetPixels(3, 2, 10, 1, 0, expected, 0));
+    ASSERT_TRUE(view->GetPixels(0, 0, 10, 1, 0, got, 0));
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_GT(expected[i].r, expected[i].b) << "texel " << i << " is lit by the sky";
+        EXPECT_EQ(expected[i].r, got[i].r) << i;
+        EXPECT_EQ(expected[i].g, got[i].g) << i;
+        EXPECT_EQ(expected[i].b, got[i].b) << i;
+    }
+}
