@@ -6,14 +6,13 @@
 // Main thread, while a camera renders.
 
 #include "Runtime/GI/GISystemTextures.h"
-#include "Runtime/Math/Color.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 
 class GfxDevice;
 class MeshRenderer;
 class Object;
-class Terrain;
 class Texture;
 class Texture2D;
 struct AABB;
@@ -52,7 +51,7 @@ UVOverlayRects CalculateUVOverlayRects(int textureWidth, int textureHeight, int 
                                        float scale);
 
 // A null texture draws nothing; the device's viewport and matrices are kept.
+// A selected mesh renderer gets its charts drawn over a scaled overlay (this
+// system has no terrains, whose chunk mesh would be drawn the same way).
 void DoRenderUVOverlay(Texture2D* texture, LightmapType type, Object* selection, GITextureType giType, float scale);
 void DoRenderMeshRendererUVOverlay(LightmapType type, MeshRenderer* renderer);
-// This system has no terrains: nothing registers a terrain manager.
-void DoRenderTerrainUVOverlay(LightmapType type, Terrain* terrain);
