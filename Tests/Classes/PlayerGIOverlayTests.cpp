@@ -1,10 +1,10 @@
 // The GI debug overlay in the whole player: a headless run with the overlay
 // switches, cycling onto the one GI-lit renderer, draws that renderer's
-// irradiance view framed in the corner of every capture.
+// bounds and its irradiance view framed in the corner of every capture, with
+// the renderer's chart over it.
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Classes/GITestManifest.h"
@@ -38,26 +38,39 @@ OverlayScene& Current()
     return scene;
 }
 
-// A wall low on the screen, out of the overlay's way, is the system's one renderer.
+// Where the wall's realtime lightmap UVs put its quad in the system's chart
+// space; gi_overlay_reference.py draws the same rectangle.
+constexpr float kChart[4] = {0.1f, 0.2f, 0.9f, 0.8f};
+
+// A wall low on the screen, out of the overlay's way, is the system's one
+// renderer: a quad with realtime lightmap UVs (the third UV set).
 int MakeScene(Scene& scene)
 {
     scene.AddCamera();
-    auto* cube = static_cast<Mesh*>(GetBuiltinResourceManager().GetResource(TypeOf<Mesh>(), "Cube.fbx"));
     Shader* unlit = GetScriptMapper().FindShader(core::string("Unlit/Color"));
-    if (cube == nullptr || unlit == nullptr || !scene.ReferToLoaded(*cube) || !scene.ReferToLoaded(*unlit))
+    if (unlit == nullptr || !scene.ReferToLoaded(*unlit))
     {
-        std::fprintf(stderr, "the built-in cube or the colour shader is missing\n");
+        std::fprintf(stderr, "the colour shader is missing\n");
         return 1;
     }
+    Mesh* quad = New<Mesh>();
+    const Vector3f positions[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
+    quad->SetVertices(positions, 4);
+    const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    quad->SetUv(0, uv, 2, 4);
+    const float chart[8] = {kChart[0], kChart[1], kChart[2], kChart[1], kChart[2], kChart[3], kChart[0], kChart[3]};
+    quad->SetUv(2, chart, 2, 4);
+    const uint32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    quad->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
     Material* material = New<Material>();
     material->SetShader(unlit);
     material->SetColor(Lumaq::FastPropertyName("_Color"), ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
-    scene.objects.push_back(material);
+    scene.objects.insert(scene.objects.end(), {quad, material});
     GameObject* wall = scene.AddPlain("Wall");
     wall->QueryComponent<Transform>()->SetPosition(Vector3f(0, -3, 10));
     auto* filter = New<MeshFilter>();
     wall->AddComponentInternal(filter);
-    filter->SetSharedMesh(PPtr<Mesh>(cube));
+    filter->SetSharedMesh(PPtr<Mesh>(quad));
     auto* renderer = New<MeshRenderer>();
     wall->AddComponentInternal(renderer);
     renderer->SetMaterialCount(1);
@@ -118,7 +131,8 @@ TEST(PlayerGIOverlayDeathTest, SwitchesCycleOntoTheGILitRendererWhoseBoundsAndFr
     int status = -1;
     std::string compare = RunReference("gi_overlay_reference.py", irradiance,
                                        std::to_string(kOutputWidth) + " " + std::to_string(kOutputHeight) + " 1.0 '" +
-                                           plain + "'",
+                                           plain + "' " + std::to_string(kChart[0]) + " " + std::to_string(kChart[1]) +
+                                           " " + std::to_string(kChart[2]) + " " + std::to_string(kChart[3]),
                                        &status);
     EXPECT_EQ(0, status) << compare;
     // No selection and no cycling, or a view without a runtime texture: not even the bounds.

@@ -9,12 +9,17 @@ bounds' colour (opaque, so a pixel the line's edge covers in part lies
 between the plain pixel and that colour). "same" instead checks that nothing at
 all was drawn over the plain capture.
 
-Usage: gi_overlay_reference.py CAPTURE.png TW TH SCALE [PLAIN.png]
+With the chart's rectangle U0 V0 U1 V1 (v downwards in the overlay, as its
+texture's rows), the overlay shows it in the chart colour blended by its
+alpha over the texels (the GL ES device draws charts filled: it has no
+wireframe).
+
+Usage: gi_overlay_reference.py CAPTURE.png TW TH SCALE [PLAIN.png [U0 V0 U1 V1]]
        gi_overlay_reference.py CAPTURE.png same PLAIN.png"""
 import sys
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageDraw
 
 
 def overlay_size(tw, th, sw, sh, scale):
@@ -51,14 +56,27 @@ def main():
     if np.abs(ring - 255).max() > 2:
         failures.append("frame not white: %s" % (ring[np.abs(ring - 255).max(axis=1) > 2][:4].tolist(),))
     inside = capture[top:top + h, 5:5 + w]
-    # The texels as drawn: the colour at each texel's centre, scaled back up with nearest sampling.
+    # The chart's rectangle in overlay pixels, when given.
+    chart = np.zeros((h, w, 1))
+    if len(sys.argv) > 9:
+        u0, v0, u1, v1 = (float(v) for v in sys.argv[6:10])
+        image = Image.new("L", (w, h), 0)
+        ImageDraw.Draw(image).rectangle([u0 * w, v0 * h, u1 * w - 1, v1 * h - 1], fill=255)
+        chart = np.asarray(image)[:, :, None] / 255.0
+    alpha = UV_COLOR[3]
+    over = UV_COLOR[:3] * 255 * alpha
+    # The texels as drawn: the colour at each texel's centre (the chart's
+    # blend undone there), scaled back up with nearest sampling.
     cx = ((np.arange(tw) + 0.5) * w / tw).astype(int)
     cy = ((np.arange(th) + 0.5) * h / th).astype(int)
-    texels = inside[cy][:, cx].astype(np.uint8)
-    expected = np.asarray(Image.fromarray(texels).resize((w, h), Image.NEAREST)).astype(int)
+    centres = inside[cy][:, cx].astype(float)
+    covered = chart[cy][:, cx]
+    texels = np.clip(np.rint(covered * (centres - over) / (1 - alpha) + (1 - covered) * centres), 0, 255)
+    expected = np.asarray(Image.fromarray(texels.astype(np.uint8)).resize((w, h), Image.NEAREST)).astype(float)
+    expected = chart * (over + expected * (1 - alpha)) + (1 - chart) * expected
     close = (np.abs(inside - expected).max(axis=2) <= 3).mean()
-    # Lines of the chart wireframe may cross the texels.
-    if close < 0.95:
+    # Texel edges and the chart's edges may differ by a pixel.
+    if close < 0.98:
         failures.append("only %.3f of the overlay matches the texels scaled up" % close)
     outside = capture[sh - 3, 1]
     if np.abs(outside - ring[0]).max() <= 2:
@@ -80,7 +98,7 @@ def main():
             ys, xs = np.nonzero(wrong)
             failures.append("%d changed pixels are not the bounds' colour over the plain one, e.g. %s at (%d, %d)"
                             % (len(ys), capture[ys[0], xs[0]].tolist(), xs[0], ys[0]))
-    print("overlay %dx%d at (5, 5) of %dx%d; texels %s" % (w, h, sw, sh, texels.reshape(-1, 3)[:4].tolist()))
+    print("overlay %dx%d at (5, 5) of %dx%d; texels %s" % (w, h, sw, sh, texels.astype(int).reshape(-1, 3)[:4].tolist()))
     for failure in failures:
         print(failure)
     return 1 if failures else 0
