@@ -7,10 +7,10 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Tests/Classes/GITestManifest.h"
 #include "Tests/Support/PlayerFrames.h"
 #include "Tests/Support/PlayerSceneBuilder.h"
 #include "Tests/Support/RunCommand.h"
+#include "Tools/GIPrecompute/GIPrecompute.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ namespace
 {
 using namespace playerscene;
 
-// The corner test folder's one system and its 8 x 4 output.
-const char* const kSystem = "corner";
+// One 8 x 4 system of a single patch.
 constexpr int kOutputWidth = 8;
 constexpr int kOutputHeight = 4;
+const char* const kGIScene = "system overlay 8 4 0.8 0.6 0.4\nquad 0 0 0  1 0 0  0 1 0  0 0 1 1\n";
 
 struct OverlayScene
 {
@@ -107,10 +107,13 @@ TEST(PlayerGIOverlayDeathTest, SwitchesCycleOntoTheGILitRendererWhoseBoundsAndFr
     const std::string bundle = CopyOfBuiltBundle("gi-overlay");
     ASSERT_FALSE(bundle.empty());
     const std::string folder = bundle + "/Data/GI/level0";
-    std::filesystem::create_directories(bundle + "/Data/GI");
-    std::filesystem::copy(VORLA_GI_TEST_DATA "/corner", folder, std::filesystem::copy_options::recursive);
-    ASSERT_TRUE(gitestmanifest::ReadSystemHashes(folder, kSystem, Current().inputSystemHash,
-                                                 Current().radiositySystemHash));
+    GIPrecompute::SceneDesc desc;
+    GIPrecompute::WrittenScene written;
+    std::string error;
+    ASSERT_TRUE(GIPrecompute::ParseScene(kGIScene, desc, error)) << error;
+    ASSERT_TRUE(GIPrecompute::WriteScene(desc, folder, written, error)) << error;
+    Current().inputSystemHash = written.systems[0].inputSystemHash;
+    Current().radiositySystemHash = written.systems[0].radiositySystemHash;
     EXPECT_EXIT(BootAndWriteScene(bundle, MakeScene), ::testing::ExitedWithCode(0), "");
 
     // The last capture of a headless run with these engine switches.

@@ -3,7 +3,6 @@
 // scene with a GI data folder gets its realtime lightmap record, whose third
 // texture holds each system's precomputed RGBX image at its atlas offset.
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
-#include "Tests/Classes/GITestManifest.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -74,9 +73,27 @@ GIFolderScene& Current()
     return scene;
 }
 
+// 32 hexadecimal digits, the bytes in memory order as Hash128ToString writes them.
+bool HexToHash128(const std::string& text, Hash128& hash)
+{
+    if (text.size() != 32)
+        return false;
+    for (size_t i = 0; i < 16; ++i)
+        hash.hashData.bytes[i] = uint8_t(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    return Hash128ToString(hash).c_str() == text;
+}
+
 bool ReadManifest(const std::string& folder, GIFolderScene& scene)
 {
-    return gitestmanifest::ReadSystemHashes(folder, kSystem, scene.inputSystemHash, scene.radiositySystemHash);
+    std::ifstream in(folder + "/gi_manifest.txt");
+    std::string kind, name, input, radiosity;
+    while (in >> kind >> name >> input >> radiosity)
+    {
+        if (kind == "system" && name == kSystem)
+            return HexToHash128(input, scene.inputSystemHash) && HexToHash128(radiosity, scene.radiositySystemHash);
+        in.ignore(1 << 20, '\n');
+    }
+    return false;
 }
 
 int MakeGIScene(Scene& scene)
