@@ -138,8 +138,10 @@ TEST(PlayerGIOverlayDeathTest, SwitchesCycleOntoTheGILitRendererWhoseBoundsAndFr
                                            " " + std::to_string(kChart[2]) + " " + std::to_string(kChart[3]),
                                        &status);
     EXPECT_EQ(0, status) << compare;
-    // No selection and no cycling, or a view without a runtime texture: not even the bounds.
+    // No selection and no cycling, a selection that is no object, or a view
+    // without a runtime texture: not even the bounds.
     const std::pair<const char*, const char*> nothingDrawn[] = {{"albedo-unselected", "-giOverlay 1"},
+                                                                {"no-object", "-giOverlaySelect 987654"},
                                                                 {"baked", "-giOverlay 5 -giOverlayCycle 1"}};
     for (const auto& [name, switches] : nothingDrawn)
     {
