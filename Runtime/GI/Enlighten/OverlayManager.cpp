@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 RuntimeStatic<OverlayManager> gOverlayManagerPtr("OverlayManager", "GI", kMemGI, 16, kRuntimeStaticCreateOnInitialize,
