@@ -7,8 +7,10 @@
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -22,6 +24,38 @@
 
 namespace
 {
+// Reads back black like the recording device, or, once asked, 8-bit faces
+// whose red byte tells the read-back's number, row and column apart.
+class PatternReadbackDevice : public meshtests::DeclaringRecordingDevice
+{
+public:
+    using DeclaringRecordingDevice::DeclaringRecordingDevice;
+
+    static uint8_t PatternRed(int readback, int x, int y) { return uint8_t(40 * readback + 10 * y + x); }
+
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override
+    {
+        GfxDeviceRecording::ReadbackImage(image, x, y, width, height, destX, destY);
+        if (m_Pattern && image.GetFormat() == kTexFormatARGB32)
+        {
+            for (int row = 0; row < image.GetHeight(); ++row)
+                for (int column = 0; column < image.GetWidth(); ++column)
+                {
+                    uint8_t* texel = image.GetRowPtr(row) + column * 4;
+                    texel[0] = 255;
+                    texel[1] = PatternRed(m_Readbacks, column, row);
+                    texel[2] = 0;
+                    texel[3] = 0;
+                }
+            ++m_Readbacks;
+        }
+        return true;
+    }
+
+    bool m_Pattern = false;
+    int m_Readbacks = 0;
+};
+
 class GIEnvironmentSkyTest : public meshtests::RecordingDeviceTest
 {
 protected:
@@ -30,6 +64,14 @@ protected:
         graphicstests::EnsureGraphicsObjectClasses();
         ShaderPassContextInitialize();
         meshtests::RecordingDeviceTest::SetUp();
+        DestroyGfxDevice();
+        GfxDeviceBackendHooks patterned = GetGfxDeviceBackendHooks();
+        patterned.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+            return VORLA_NEW(PatternReadbackDevice, kMemGfxDevice)(renderer);
+        };
+        SetGfxDeviceBackendHooks(patterned);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        GetGraphicsCaps().defaultVertexChannelMask = 0x86;
         InitializeMeshVertexFormatManager();
         LightManager::InitializeClass();
         RenderBufferManager::InitRenderBufferManager();
@@ -73,6 +115,8 @@ protected:
             count += std::string(entry.c_str()).rfind(prefix, 0) == 0;
         return count;
     }
+
+    PatternReadbackDevice& Patterned() { return static_cast<PatternReadbackDevice&>(GetGfxDevice()); }
 
     GraphicsCaps m_SavedCaps;
     RenderSettings* m_Settings = nullptr;
@@ -122,4 +166,44 @@ TEST_F(GIEnvironmentSkyTest, SixPassSkyDrawsEachFaceWithItsPassAndReadsItBack)
             ASSERT_EQ(1.0f, cube[i + 3]) << i;
         }
     }
+}
+
+// Each face's read-back lands on that face, flipped upright unless the device
+// reads top row first, scaled by the ambient intensity: taken as gamma-space
+// colour in the gamma colour space, else brought to gamma space first.
+TEST_F(GIEnvironmentSkyTest, ReadBackFacesLandFlippedAndScaledByTheAmbientIntensity)
+{
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = false;
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    m_Settings->SetAmbientIntensity(1.5f);
+    PlayerSettings* player = NewPlayerTestObject<PlayerSettings>();
+    const int n = 4;
+    for (const bool gammaSpace : {false, true})
+        for (const bool topLeft : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << (gammaSpace ? "gamma space" : "no gamma space") << (topLeft ? ", top-left origin" : ""));
+            player->m_ActiveColorSpace = 0;
+            SetManagerPtrInContext(kPlayerSettings, gammaSpace ? player : nullptr);
+            GetGraphicsCaps().usesTopLeftTextureOrigin = topLeft;
+            Patterned().m_Pattern = true;
+            Patterned().m_Readbacks = 0;
+            std::vector<float> cube(6 * n * n * 4, -1.0f);
+            ASSERT_TRUE(GenerateEnvironmentData(n, cube.data()));
+            ASSERT_EQ(6, Patterned().m_Readbacks);
+            for (int face = 0; face < 6; ++face)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x)
+                    {
+                        const float red = PatternReadbackDevice::PatternRed(face, x, topLeft ? y : n - 1 - y) / 255.0f;
+                        const float expected = GammaToLinearSpace(1.5f * (gammaSpace ? red : LinearToGammaSpace(red)));
+                        const float* texel = &cube[((face * n + y) * n + x) * 4];
+                        ASSERT_EQ(expected, texel[0]) << "face " << face << " x " << x << " y " << y;
+                        ASSERT_EQ(0.0f, texel[1]);
+                        ASSERT_EQ(0.0f, texel[2]);
+                        ASSERT_EQ(1.0f, texel[3]);
+                    }
+        }
+    Patterned().m_Pattern = false;
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    DestroySingleObject(player);
 }
