@@ -47,6 +47,8 @@ public:
                     texel[2] = 0;
                     texel[3] = 0;
                 }
+            m_Views.push_back(GetViewMatrix());
+            m_Projections.push_back(GetProjectionMatrix());
             ++m_Readbacks;
         }
         return true;
@@ -54,6 +56,8 @@ public:
 
     bool m_Pattern = false;
     int m_Readbacks = 0;
+    // The matrices each patterned face was drawn with.
+    std::vector<Matrix4x4f> m_Views, m_Projections;
 };
 
 class GIEnvironmentSkyTest : public meshtests::RecordingDeviceTest
@@ -168,10 +172,11 @@ TEST_F(GIEnvironmentSkyTest, SixPassSkyDrawsEachFaceWithItsPassAndReadsItBack)
     }
 }
 
-// Each face's read-back lands on that face, flipped upright unless the device
-// reads top row first, scaled by the ambient intensity: taken as gamma-space
-// colour in the gamma colour space, else brought to gamma space first.
-TEST_F(GIEnvironmentSkyTest, ReadBackFacesLandFlippedAndScaledByTheAmbientIntensity)
+// Each face is drawn with its cube-map camera and its read-back lands on that
+// face, flipped upright unless the device reads top row first, scaled by the
+// ambient intensity: taken as gamma-space colour in the gamma colour space,
+// else brought to gamma space first.
+TEST_F(GIEnvironmentSkyTest, FacesDrawnWithCubeCamerasLandFlippedAndScaledByTheAmbientIntensity)
 {
     GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = false;
     GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
@@ -187,9 +192,25 @@ TEST_F(GIEnvironmentSkyTest, ReadBackFacesLandFlippedAndScaledByTheAmbientIntens
             GetGraphicsCaps().usesTopLeftTextureOrigin = topLeft;
             Patterned().m_Pattern = true;
             Patterned().m_Readbacks = 0;
+            Patterned().m_Views.clear();
+            Patterned().m_Projections.clear();
             std::vector<float> cube(6 * n * n * 4, -1.0f);
             ASSERT_TRUE(GenerateEnvironmentData(n, cube.data()));
             ASSERT_EQ(6, Patterned().m_Readbacks);
+            // The usual cube-map faces: each camera looks down its axis with -Y up
+            // (the Y faces with +Z and -Z up), through a 90 degree frustum from 0.1 to 10.
+            const Vector3f forward[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            const Vector3f up[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+            const float nearPlane = 0.1f, farPlane = 10.0f;
+            const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, (farPlane + nearPlane) / (nearPlane - farPlane), -1,
+                                          0, 0, 2 * farPlane * nearPlane / (nearPlane - farPlane), 0};
+            for (int face = 0; face < 6; ++face)
+            {
+                EXPECT_EQ(Vector3f(0, 0, -1), Patterned().m_Views[face].MultiplyVector3(forward[face])) << "face " << face;
+                EXPECT_EQ(Vector3f(0, 1, 0), Patterned().m_Views[face].MultiplyVector3(up[face])) << "face " << face;
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_NEAR(projection[i], Patterned().m_Projections[face].GetPtr()[i], 1e-5f) << "face " << face << " element " << i;
+            }
             for (int face = 0; face < 6; ++face)
                 for (int y = 0; y < n; ++y)
                     for (int x = 0; x < n; ++x)
