@@ -7,8 +7,10 @@
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
@@ -22,6 +24,42 @@
 
 namespace
 {
+// Reads back black like the recording device, or, once asked, 8-bit faces
+// whose red byte tells the read-back's number, row and column apart.
+class PatternReadbackDevice : public meshtests::DeclaringRecordingDevice
+{
+public:
+    using DeclaringRecordingDevice::DeclaringRecordingDevice;
+
+    static uint8_t PatternRed(int readback, int x, int y) { return uint8_t(40 * readback + 10 * y + x); }
+
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override
+    {
+        GfxDeviceRecording::ReadbackImage(image, x, y, width, height, destX, destY);
+        if (m_Pattern && image.GetFormat() == kTexFormatARGB32)
+        {
+            for (int row = 0; row < image.GetHeight(); ++row)
+                for (int column = 0; column < image.GetWidth(); ++column)
+                {
+                    uint8_t* texel = image.GetRowPtr(row) + column * 4;
+                    texel[0] = 255;
+                    texel[1] = PatternRed(m_Readbacks, column, row);
+                    texel[2] = 0;
+                    texel[3] = 0;
+                }
+            m_Views.push_back(GetViewMatrix());
+            m_Projections.push_back(GetProjectionMatrix());
+            ++m_Readbacks;
+        }
+        return true;
+    }
+
+    bool m_Pattern = false;
+    int m_Readbacks = 0;
+    // The matrices each patterned face was drawn with.
+    std::vector<Matrix4x4f> m_Views, m_Projections;
+};
+
 class GIEnvironmentSkyTest : public meshtests::RecordingDeviceTest
 {
 protected:
@@ -30,6 +68,14 @@ protected:
         graphicstests::EnsureGraphicsObjectClasses();
         ShaderPassContextInitialize();
         meshtests::RecordingDeviceTest::SetUp();
+        DestroyGfxDevice();
+        GfxDeviceBackendHooks patterned = GetGfxDeviceBackendHooks();
+        patterned.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+            return VORLA_NEW(PatternReadbackDevice, kMemGfxDevice)(renderer);
+        };
+        SetGfxDeviceBackendHooks(patterned);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        GetGraphicsCaps().defaultVertexChannelMask = 0x86;
         InitializeMeshVertexFormatManager();
         LightManager::InitializeClass();
         RenderBufferManager::InitRenderBufferManager();
@@ -73,6 +119,8 @@ protected:
             count += std::string(entry.c_str()).rfind(prefix, 0) == 0;
         return count;
     }
+
+    PatternReadbackDevice& Patterned() { return static_cast<PatternReadbackDevice&>(GetGfxDevice()); }
 
     GraphicsCaps m_SavedCaps;
     RenderSettings* m_Settings = nullptr;
@@ -122,4 +170,61 @@ TEST_F(GIEnvironmentSkyTest, SixPassSkyDrawsEachFaceWithItsPassAndReadsItBack)
             ASSERT_EQ(1.0f, cube[i + 3]) << i;
         }
     }
+}
+
+// Each face is drawn with its cube-map camera and its read-back lands on that
+// face, flipped upright unless the device reads top row first, scaled by the
+// ambient intensity: taken as gamma-space colour in the gamma colour space,
+// else brought to gamma space first.
+TEST_F(GIEnvironmentSkyTest, FacesDrawnWithCubeCamerasLandFlippedAndScaledByTheAmbientIntensity)
+{
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = false;
+    GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    m_Settings->SetAmbientIntensity(1.5f);
+    PlayerSettings* player = NewPlayerTestObject<PlayerSettings>();
+    const int n = 4;
+    for (const bool gammaSpace : {false, true})
+        for (const bool topLeft : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << (gammaSpace ? "gamma space" : "no gamma space") << (topLeft ? ", top-left origin" : ""));
+            player->m_ActiveColorSpace = 0;
+            SetManagerPtrInContext(kPlayerSettings, gammaSpace ? player : nullptr);
+            GetGraphicsCaps().usesTopLeftTextureOrigin = topLeft;
+            Patterned().m_Pattern = true;
+            Patterned().m_Readbacks = 0;
+            Patterned().m_Views.clear();
+            Patterned().m_Projections.clear();
+            std::vector<float> cube(6 * n * n * 4, -1.0f);
+            ASSERT_TRUE(GenerateEnvironmentData(n, cube.data()));
+            ASSERT_EQ(6, Patterned().m_Readbacks);
+            // The usual cube-map faces: each camera looks down its axis with -Y up
+            // (the Y faces with +Z and -Z up), through a 90 degree frustum from 0.1 to 10.
+            const Vector3f forward[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+            const Vector3f up[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+            const float nearPlane = 0.1f, farPlane = 10.0f;
+            const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, (farPlane + nearPlane) / (nearPlane - farPlane), -1,
+                                          0, 0, 2 * farPlane * nearPlane / (nearPlane - farPlane), 0};
+            for (int face = 0; face < 6; ++face)
+            {
+                EXPECT_EQ(Vector3f(0, 0, -1), Patterned().m_Views[face].MultiplyVector3(forward[face])) << "face " << face;
+                EXPECT_EQ(Vector3f(0, 1, 0), Patterned().m_Views[face].MultiplyVector3(up[face])) << "face " << face;
+                for (int i = 0; i < 16; ++i)
+                    EXPECT_NEAR(projection[i], Patterned().m_Projections[face].GetPtr()[i], 1e-5f) << "face " << face << " element " << i;
+            }
+            for (int face = 0; face < 6; ++face)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x)
+                    {
+                        const float red = PatternReadbackDevice::PatternRed(face, x, topLeft ? y : n - 1 - y) / 255.0f;
+                        const float expected = GammaToLinearSpace(1.5f * (gammaSpace ? red : LinearToGammaSpace(red)));
+                        const float* texel = &cube[((face * n + y) * n + x) * 4];
+                        ASSERT_EQ(expected, texel[0]) << "face " << face << " x " << x << " y " << y;
+                        ASSERT_EQ(0.0f, texel[1]);
+                        ASSERT_EQ(0.0f, texel[2]);
+                        ASSERT_EQ(1.0f, texel[3]);
+                    }
+        }
+    Patterned().m_Pattern = false;
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    DestroySingleObject(player);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/GI/GIHashes.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SystemInfo.h"
@@ -88,13 +89,13 @@ std::string Hex(const std::vector<uint8_t>& bytes)
 }
 
 // The properties in the Python port's words: FLAGS KEYWORDSHEX COLORSPACE BOOST COUNT entries...
-std::string PropsWords(Material& material)
+std::string PropsWords(Material& material, float albedoBoost = 1.0f)
 {
     const VorlaPropertySheet& sheet = material.GetSavedProperties();
     const std::string& keywords = material.GetShaderKeywords().c_str();
     std::ostringstream words;
     words << material.GetLightmapFlags() << " " << Hex(std::vector<uint8_t>(keywords.begin(), keywords.end())) << " "
-          << GetActiveColorSpace() << " " << F(1.0f) << " " << sheet.m_TexEnvs.size() + sheet.m_Floats.size() + sheet.m_Colors.size();
+          << GetActiveColorSpace() << " " << F(albedoBoost) << " " << sheet.m_TexEnvs.size() + sheet.m_Floats.size() + sheet.m_Colors.size();
     for (const auto& [name, env] : sheet.m_TexEnvs)
     {
         words << " tex " << name.GetName() << " " << F(env.m_Scale.x) << " " << F(env.m_Scale.y) << " " << F(env.m_Offset.x) << " "
@@ -423,6 +424,16 @@ TEST_F(GIHashTest, PropertiesHashIgnoresOrderAndTexturePixels)
     m_Player->m_ActiveColorSpace = 0;
     commands.push_back("props " + PropsWords(*first));
     ours.push_back(gi::ComputeAllPropsHash(first));
+
+    // The albedo boost is the active scene's GI setting.
+    LightmapSettings* lightmaps = NewPlayerTestObject<LightmapSettings>();
+    lightmaps->Reset();
+    m_Objects.push_back(lightmaps);
+    lightmaps->GetWritableGISettings().m_AlbedoBoost = 2.5f;
+    SetManagerPtrInContext(kLightmapSettings, lightmaps);
+    commands.push_back("props " + PropsWords(*first, 2.5f));
+    ours.push_back(gi::ComputeAllPropsHash(first));
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
 
     const std::vector<std::string> expected = Reference(commands);
     for (size_t i = 0; i < ours.size(); ++i)
