@@ -92,6 +92,9 @@ struct ControllerMemory
     // 0 not yet evaluated, 1 the first evaluated frame, 2 later.
     int32_t m_FirstEval = 0;
     uint8_t m_InPlayback = 0;
+
+    // For the blob writer and its size pass.
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct ControllerWorkspace
