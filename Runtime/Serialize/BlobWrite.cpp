@@ -8,7 +8,7 @@ const size_t kNullMarker = 0xfffff;
 BlobWrite::BlobWrite(Container& output, uint32_t flags, int32_t targetPlatform)
     : TransferBase(flags), m_Output(output), m_TargetPlatform(targetPlatform),
       m_PointerSize(targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25 || targetPlatform == -2 ? 8 : 4),
-      m_Swap((flags & kSwapEndianess) != 0), m_ReduceCopy(false), m_StartNewBlock(true)
+      m_Swap((flags & kSwapEndianess) != 0), m_ReduceCopy(false), m_WidePointerSlots(false), m_StartNewBlock(true)
 {
 }
 

@@ -12,11 +12,21 @@
 #include <cstring>
 #include <deque>
 
+// A basic value sits at the alignment of its own size, 8 at most.
+template<class T>
+constexpr size_t BlobBasicAlignment()
+{
+    return sizeof(T) < 8 ? sizeof(T) : 8;
+}
+
 // The size and alignment of a value in a blob for a given pointer width.
+// With wide pointer slots every offset pointer takes an 8-aligned slot of 8
+// bytes whatever its width (the layout of the animation memory records).
 class BlobSize : public TransferBase
 {
 public:
-    explicit BlobSize(size_t pointerSize) : m_PointerSize(pointerSize), m_Size(0), m_Alignment(4) {}
+    explicit BlobSize(size_t pointerSize, bool widePointerSlots = false)
+        : m_SlotSize(widePointerSlots ? 8 : pointerSize), m_Size(0), m_Alignment(1) {}
 
     size_t GetSize() const { return (m_Size + m_Alignment - 1) / m_Alignment * m_Alignment; }
     size_t GetAlignment() const { return m_Alignment; }
@@ -24,12 +34,14 @@ public:
     template<class T>
     void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
     template<class T>
-    void TransferBasicData(T&) { Add(sizeof(T), sizeof(T) == 8 ? 8 : 4); }
+    void TransferBasicData(T&) { Add(sizeof(T), BlobBasicAlignment<T>()); }
     template<class T>
-    void TransferOffsetPtr(OffsetPtr<T>&, uint32_t) { Add(m_PointerSize, m_PointerSize); }
+    void TransferOffsetPtr(OffsetPtr<T>&, uint32_t) { Add(m_SlotSize, m_SlotSize); }
     template<class T>
-    void Transfer(OffsetPtrArrayTransfer<T>, const char*, uint32_t = 0) { Add(m_PointerSize, m_PointerSize); }
+    void Transfer(OffsetPtrArrayTransfer<T>, const char*, uint32_t = 0) { Add(m_SlotSize, m_SlotSize); }
     void Align() {}
+    // For structures aligned beyond their fields (16-byte vectors).
+    void AlignBlock(size_t alignment) { Add(0, alignment); }
 
 private:
     void Add(size_t size, size_t alignment)
@@ -37,7 +49,7 @@ private:
         m_Size = (m_Size + alignment - 1) / alignment * alignment + size;
         m_Alignment = std::max(m_Alignment, alignment);
     }
-    size_t m_PointerSize;
+    size_t m_SlotSize;
     size_t m_Size;
     size_t m_Alignment;
 };
@@ -59,6 +71,10 @@ public:
     static constexpr bool IsWriting() { return true; }
 
     void SetReduceCopy(bool fold) { m_ReduceCopy = fold; }
+    // Offset pointers start 8-aligned and their blocks reserve 8 bytes for
+    // each, whatever the pointer width; the next field follows the written
+    // width at its own alignment.
+    void SetWidePointerSlots(bool wide) { m_WidePointerSlots = wide; }
     size_t GetPointerSize() const { return m_PointerSize; }
     static bool HasOffsetPtrWithDebugPtr() { return false; }
 
@@ -68,7 +84,7 @@ public:
         const bool pushed = m_StartNewBlock;
         if (pushed)
         {
-            BlobSize size(m_PointerSize);
+            BlobSize size(m_PointerSize, m_WidePointerSlots);
             SerializeTraits<T>::Transfer(data, size);
             Push(size.GetSize(), &data, size.GetAlignment());
         }
@@ -80,7 +96,7 @@ public:
     template<class T>
     void TransferBasicData(T& data)
     {
-        AlignCursor(sizeof(T) == 8 ? 8 : 4);
+        AlignCursor(BlobBasicAlignment<T>());
         T value = data;
         if (m_Swap)
             SwapEndianBytes(value);
@@ -93,9 +109,9 @@ public:
     template<class T>
     void TransferOffsetPtr(OffsetPtr<T>& pointer, uint32_t count)
     {
-        AlignCursor(m_PointerSize);
+        AlignCursor(m_WidePointerSlots ? 8 : m_PointerSize);
         T* target = count > 0 ? pointer.Get() : nullptr;
-        BlobSize elementSize(m_PointerSize);
+        BlobSize elementSize(m_PointerSize, m_WidePointerSlots);
         if (target != nullptr)
             SerializeTraits<T>::Transfer(*target, elementSize);
         const size_t alignment = elementSize.GetAlignment();
@@ -113,6 +129,7 @@ public:
     void Transfer(OffsetPtrArrayTransfer<T> array, const char*, uint32_t = 0) { TransferOffsetPtr(array.data, array.count); }
 
     void Align() {}
+    void AlignBlock(size_t alignment) { AlignCursor(alignment); }
 
     void Push(size_t size, const void* source, size_t alignment);
     void WritePtrValueAtLocation(size_t location, int64_t value);
@@ -139,6 +156,7 @@ private:
     size_t m_PointerSize;
     bool m_Swap;
     bool m_ReduceCopy;
+    bool m_WidePointerSlots;
     bool m_StartNewBlock;
     std::deque<Context> m_Context;
 };

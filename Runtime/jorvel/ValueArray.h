@@ -59,6 +59,9 @@ struct ValueArray
     OffsetPtr<int32_t> m_IntValues;
     uint32_t m_BoolCount = 0;
     OffsetPtr<uint8_t> m_BoolValues;
+
+    // For the blob writer and its size pass.
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // No flags for booleans.

@@ -83,6 +83,9 @@ struct AvatarMemory
     float m_PivotWeight = 0.5f;
     uint8_t m_FirstEval = 1;
     uint8_t m_SkeletonPoseOutputReady = 0;
+
+    // For the blob writer and its size pass.
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct AvatarWorkspace

@@ -126,3 +126,35 @@ TEST(BlobWrite, SwapWritesBigEndianValuesAndPointers)
     ASSERT_EQ(sizeof(expected), blob.size());
     EXPECT_EQ(0, std::memcmp(expected, blob.data(), sizeof(expected)));
 }
+
+TEST(BlobWrite, WidePointerSlotsStart8AlignedAndReserve8Bytes)
+{
+    for (int32_t platform : {9, 19})
+    {
+        int32_t seven = 7;
+        IntAndPointer value;
+        value.value = 3;
+        value.pointer.Set(&seven);
+        BlobWrite::Container blob(kMemTempAlloc);
+        BlobWrite writer(blob, 0, platform);
+        writer.SetWidePointerSlots(true);
+        writer.Transfer(value, "Base");
+        // The block holds 4 + pad + 8 bytes whatever the width; the target follows it.
+        ASSERT_EQ(20u, blob.size()) << platform;
+        EXPECT_EQ(8, ReadInt(blob, 8, writer.GetPointerSize()));
+        EXPECT_EQ(7, ReadInt(blob, 16, 4));
+    }
+}
+
+TEST(BlobWrite, ByteValuesKeepTheirOwnAlignment)
+{
+    uint8_t flags[3] = {1, 2, 3};
+    BlobWrite::Container blob(kMemTempAlloc);
+    BlobWrite writer(blob, 0, 19);
+    OffsetPtr<uint8_t> pointer;
+    pointer.Set(flags);
+    writer.Push(8, &pointer, 8);
+    writer.Transfer(OffsetPtrArrayTransfer<uint8_t>{pointer, 3}, "data");
+    ASSERT_EQ(11u, blob.size());
+    EXPECT_EQ(0, std::memcmp(blob.data() + 8, flags, 3));
+}
