@@ -16,9 +16,11 @@ public:
         ++animationPasses;
         output.m_HumanIKPass = humanIKPass;
     }
+    void PrepareAnimationEvents(float weight, AnimationClipEventInfoArray&) override { eventWeight = weight; }
     bool applyMotionX = false;
     bool humanIKPass = false;
     int animationPasses = 0;
+    float eventWeight = -1.0f;
 };
 
 constexpr DirectorPlayerType kOtherPlayerType = 1;
@@ -81,6 +83,27 @@ TEST_F(AnimationPlayableTest, DescendantIsFoundBehindNonAnimationPlayablesAtTheM
     EXPECT_EQ(1, wanted->animationPasses);
     EXPECT_EQ(0, decoy->animationPasses);
     EXPECT_TRUE(output.m_HumanIKPass);
+}
+
+TEST_F(AnimationPlayableTest, EventWeightIsScaledByEachInputsWeight)
+{
+    AnimationPlayable* root = Base(3);
+    ProbePlayable* direct = Probe();
+    ProbePlayable* behind = Probe();
+    Playable* between = Other(1, 1);
+    ASSERT_TRUE(Playable::Connect(direct, root, 0, 0));
+    ASSERT_TRUE(Playable::Connect(between, root, 0, 1));
+    ASSERT_TRUE(Playable::Connect(behind, between, 0, 0));
+    root->SetInputWeight(0, 0.5f);
+    root->SetInputWeight(1, 0.25f);
+    between->SetInputWeight(0, 0.0f);
+    // The record is the clip playable's; an empty list is all the walk needs.
+    alignas(AnimationClipEventInfoArray) unsigned char storage[sizeof(AnimationClipEventInfoArray)];
+    AnimationClipEventInfoArray* events = new (storage) AnimationClipEventInfoArray(kMemTempAlloc);
+    root->PrepareAnimationEvents(0.8f, *events);
+    EXPECT_FLOAT_EQ(0.4f, direct->eventWeight);
+    // Only the animation playable's own input weights count.
+    EXPECT_FLOAT_EQ(0.2f, behind->eventWeight);
 }
 
 TEST_F(AnimationPlayableTest, ApplyMotionXAndRebuildNeedComeFromCompatibleDescendantsOnly)
