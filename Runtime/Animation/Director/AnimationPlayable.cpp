@@ -71,77 +71,57 @@ AnimationPlayable* AnimationPlayable::GetNextCompatibleDescendant(int index) con
 void AnimationPlayable::ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                           AnimationPlayableEvaluationOutput& output)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->ProcessRootMotion(constant, input, output);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.ProcessRootMotion(constant, input, output); });
 }
 
 void AnimationPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                          AnimationPlayableEvaluationOutput& output)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->ProcessAnimation(constant, input, output);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.ProcessAnimation(constant, input, output); });
 }
 
 void AnimationPlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, jorvel::animation::AnimationNodeState* state)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->PreProcessAnimation(constant, state);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.PreProcessAnimation(constant, state); });
 }
 
 void AnimationPlayable::GetAnimationClips(dynamic_array<AnimationClip*>& clips)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->GetAnimationClips(clips);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.GetAnimationClips(clips); });
 }
 
 void AnimationPlayable::CollectAnimatorControllerPlayables(dynamic_array<AnimatorControllerPlayable*>& playables)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->CollectAnimatorControllerPlayables(playables);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.CollectAnimatorControllerPlayables(playables); });
 }
 
 void AnimationPlayable::CollectAnimationClipPlayables(dynamic_array<AnimationClipPlayable*>& playables)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->CollectAnimationClipPlayables(playables);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.CollectAnimationClipPlayables(playables); });
 }
 
 void AnimationPlayable::AddObjectUser(UserList& user)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->AddObjectUser(user);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { child.AddObjectUser(user); });
 }
 
 void AnimationPlayable::PrepareAnimationEvents(float weight, AnimationClipEventInfoArray& events)
 {
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            child->PrepareAnimationEvents(weight * GetInputWeight(i), events);
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int i) { child.PrepareAnimationEvents(weight * GetInputWeight(i), events); });
 }
 
 bool AnimationPlayable::ComputeNeedsBindingRebuilded()
 {
     // Every descendant is asked, even once the answer is known.
     bool needs = m_ConnectionChanged;
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            needs = child->ComputeNeedsBindingRebuilded() || needs;
+    ForEachCompatibleDescendant([&](AnimationPlayable& child, int) { needs = child.ComputeNeedsBindingRebuilded() || needs; });
     return needs;
 }
 
 bool AnimationPlayable::GetApplyMotionX() const
 {
     bool apply = false;
-    for (int i = 0; i < GetInputCount(); ++i)
-        if (const AnimationPlayable* child = GetNextCompatibleDescendant(i))
-            apply = child->GetApplyMotionX() || apply;
+    ForEachCompatibleDescendant([&](const AnimationPlayable& child, int) { apply = child.GetApplyMotionX() || apply; });
     return apply;
 }
 

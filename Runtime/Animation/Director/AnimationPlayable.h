@@ -106,6 +106,15 @@ protected:
     AssetReference& GetAssetReference() { return m_Asset; }
 
 private:
+    // f(child, input index) for the compatible descendant of every input, in input order.
+    template<class F>
+    void ForEachCompatibleDescendant(F f) const
+    {
+        for (int i = 0; i < GetInputCount(); ++i)
+            if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+                f(*child, i);
+    }
+
     JorvelAllocator m_Allocator;
     // An input connection changed since the last binding build.
     bool m_ConnectionChanged;
