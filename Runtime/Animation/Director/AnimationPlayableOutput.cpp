@@ -9,7 +9,7 @@
 VORLA_DEFINE_SEAM(AnimationOutputHooks)
 
 AnimationPlayableOutput::AnimationPlayableOutput(uint32_t nameHash, PlayableGraph* graph)
-    : PlayableOutput(nameHash, graph), m_TargetAnimator(nullptr), m_Bound(false)
+    : PlayableOutput(nameHash, graph), m_TargetAnimator(nullptr)
 {
 }
 
@@ -96,21 +96,15 @@ void AnimationPlayableOutput::SetTargetAnimator(Animator* animator)
 void AnimationPlayableOutput::Bind()
 {
     const AnimationOutputHooks& hooks = GetAnimationOutputHooks();
-    if (GetSourcePlayable() == nullptr || m_TargetAnimator == nullptr || hooks.bind == nullptr)
-        return;
-    hooks.bind(m_TargetAnimator, this);
-    m_Bound = true;
+    if (GetSourcePlayable() != nullptr && m_TargetAnimator != nullptr && hooks.bind != nullptr)
+        hooks.bind(m_TargetAnimator, this);
 }
 
 void AnimationPlayableOutput::Unbind()
 {
-    // Whether the output is bound, not whether its source is still there: a
-    // graph frees its playables before its outputs, and the animator must
-    // still let go of an output whose source went first.
-    if (!m_Bound)
-        return;
-    m_Bound = false;
+    // Unchecked: a source scheduled for destruction is still bound, and the
+    // graph clears it from the output before freeing it.
     const AnimationOutputHooks& hooks = GetAnimationOutputHooks();
-    if (m_TargetAnimator != nullptr && hooks.unbind != nullptr)
+    if (GetSourcePlayableUnsafe() != nullptr && m_TargetAnimator != nullptr && hooks.unbind != nullptr)
         hooks.unbind(m_TargetAnimator, this);
 }

@@ -35,6 +35,4 @@ private:
     void Unbind();
 
     Animator* m_TargetAnimator;
-    // The target was told of the output and not yet told to let it go.
-    bool m_Bound;
 };

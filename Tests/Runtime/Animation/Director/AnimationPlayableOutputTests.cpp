@@ -163,7 +163,7 @@ TEST_F(AnimationPlayableOutputTest, TopologyChangesReachTheTargetWithSourceAndPo
     EXPECT_EQ(3, log.topologyPort);
 }
 
-TEST_F(AnimationPlayableOutputTest, GraphDestructionUnbindsAlthoughItsPlayablesGoFirst)
+TEST_F(AnimationPlayableOutputTest, GraphDestructionUnbindsTheOutputOnce)
 {
     AnimationPlayable* source = graph->ConstructPlayable<AnimationPlayable>();
     output->SetSourcePlayable(source);
