@@ -133,6 +133,11 @@ bool IsWorldPlaying()
     return gIsWorldPlaying;
 }
 
+void SetIsWorldPlaying(bool playing)
+{
+    gIsWorldPlaying = playing;
+}
+
 namespace
 {
 void (*s_PreloadDataAssetsQuery)(Object&, dynamic_array<int32_t>&) = nullptr;

@@ -109,8 +109,9 @@ void LevelGameManager::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
 }
 
-// True in the player; nothing changes it.
+// True in the player; only tests change it, to see what an edit-time world does.
 bool IsWorldPlaying();
+void SetIsWorldPlaying(bool playing);
 
 // Loaders of the global managers; each returns the error text for the caller
 // to report, empty on success. The manager of global slot i is the object

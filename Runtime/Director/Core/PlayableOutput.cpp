@@ -5,6 +5,7 @@
 #include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Director/Core/PlayableTraverser.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 PlayableOutput::PlayableOutput(uint32_t nameHash, PlayableGraph* graph)
     : m_Node(nullptr)
@@ -25,6 +26,12 @@ HPlayableOutput PlayableOutput::Handle()
         m_Node->object = this;
     }
     return HPlayableOutput{m_Node, m_Node->version};
+}
+
+ScriptingClassPtr PlayableOutput::GetType() const
+{
+    const CoreScriptingClasses* classes = GetCoreScriptingClassesPtr();
+    return classes != nullptr ? classes->playableOutput : nullptr;
 }
 
 bool PlayableOutput::SetSourcePlayable(Playable* playable)

@@ -6,6 +6,7 @@
 #include "Runtime/Director/Core/DirectorTypes.h"
 #include "Runtime/Director/Core/PlayableHandles.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <cstdint>
@@ -32,6 +33,9 @@ public:
     PlayableOutput& operator=(const PlayableOutput&) = delete;
 
     virtual void DeallocateResources() {}
+    // The engine's PlayableOutput script class (null before the script classes are loaded).
+    virtual ScriptingClassPtr GetType() const;
+    virtual bool DerivesFrom(ScriptingClassPtr klass) const { return klass == GetType(); }
     virtual DirectorPlayerType GetPlayerType() const = 0;
     virtual void GetStages(dynamic_array<StageDescription>& stages) const = 0;
     // Null clears the source; a playable of another player type is refused (false).
@@ -55,7 +59,7 @@ public:
     void SetUserData(ScriptingObjectPtr object);
     ScriptingObjectPtr GetUserData() const { return m_UserData.GetCachedObject(); }
 
-    void Destroy();
+    virtual void Destroy();
     // Walks the source's tree for one frame.
     void PrepareTraverse(const FrameData& frame);
 

@@ -31,6 +31,16 @@ private:
     bool m_AllMultithreadable;
 };
 
+// Walks up a tree, from a playable towards its consumers.
+struct PlayableTraverser
+{
+    // The top of the run of playables of the given player type that leads up
+    // from playable through single output connections. Null when a playable
+    // on the way feeds more than one consumer, or when playable itself feeds
+    // none and has another type.
+    static Playable* RootByType(Playable* playable, DirectorPlayerType type);
+};
+
 inline PlayState PreOrderPlayableTraverser::GetEffectivePlayState(PlayState parent, const Playable* playable)
 {
     if (playable->GetDelay() > 0.0 || parent == PlayState::Delayed)
