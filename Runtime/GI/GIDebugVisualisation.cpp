@@ -151,10 +151,10 @@ int ApplyTextureUVShader(Texture* texture, GITextureType type, const Vector4f& s
     Vector4f decodeHDR(-1.0f, 1.0f, 0.0f, 0.0f);
     float convertToLinear = 0.0f;
     const bool gamma = GetActiveColorSpace() == kColorSpaceGamma;
-    if (type == kGITextureTypeEmissive)
-        convertToLinear = gamma ? 1.0f : 0.0f;
-    else if (type == kGITextureTypeIrradiance)
+    if (type == kGITextureTypeEmissive || type == kGITextureTypeIrradiance)
     {
+        // Without RGB9e5 the runtime emission view is written as RGBM, as
+        // the irradiance atlas is, and needs the same decoding.
         if (!GetGraphicsCaps().supportsTextureFormat[kTexFormatRGB9e5Float])
             decodeHDR = Vector4f(5.0f, 1.0f, 0.0f, 0.0f);
         convertToLinear = gamma ? 1.0f : 0.0f;
