@@ -1,5 +1,6 @@
 #include "Tests/Runtime/GI/Enlighten/GIManagerTestSupport.h"
 
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Tests/Support/TempFolder.h"
@@ -12,6 +13,7 @@ void RegisterGITestClasses()
 {
     RegisterClass_GraphicsSettings();
     RegisterClass_LightProbes();
+    RegisterClass_Light();
 }
 
 struct InstallRegistration
