@@ -39,6 +39,7 @@ enum ShaderPassType
     kPassForwardAdd = 5,
     kPassShadowCaster = 8,
     kPassDeferred = 10,
+    kPassMeta = 11,
     kPassNeverExecuted = 13,
     kPassTypeCount = 15,
 };
