@@ -154,6 +154,9 @@ public:
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
     bool GetEnableInstancingVariants() const { return m_EnableInstancingVariants; }
     void SetEnableInstancingVariants(bool enable) { m_EnableInstancingVariants = enable; }
+    // The GI emission bits: 1 realtime, 2 baked, 4 none (overrides the others).
+    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     int32_t GetOwner() const { return m_Owner; }
 
     static Material* CreateMaterial(Shader& shader, int hideFlags, bool = false);

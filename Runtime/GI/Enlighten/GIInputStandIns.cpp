@@ -1,12 +1,10 @@
-// Stand-ins until the meta pass, the change hashes, the environment cube and
-// the light extraction land (gia, gib): no lights, no sky, nothing rendered.
+// Stand-ins until the change hashes, the environment cube and the light
+// extraction land (gib): no lights, no sky.
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GI/ExtractLights.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GIHashes.h"
-#include "Runtime/GI/GIObjectLookup.h"
-#include "Runtime/GI/MetaPass.h"
-#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Shaders/Material.h"
 
 int ExtractLightsForRuntime(dynamic_array<Light*>&)
 {
@@ -28,26 +26,15 @@ bool GenerateEnvironmentData(int, float*)
     return false;
 }
 
-bool RenderAlbedoAndEmissive(int, int, const dynamic_array<AlbedoRendererObject>&, ColorRGBA32*, int, int,
-                             GIRenderType, bool, const ChartMask*)
+namespace gi
 {
-    return false;
+bool HasBakedEmissive(Material& material)
+{
+    return (material.GetLightmapFlags() & 6u) == 2u;
 }
 
-bool RenderEmissive(int, int, const dynamic_array<AlbedoRendererObject>&, Geo::GeoFp16Texture::Pixel*, int, int,
-                    GIRenderType, bool, const ChartMask*)
+bool HasRealtimeEmissive(Material& material)
 {
-    return false;
+    return (material.GetLightmapFlags() & 5u) == 1u;
 }
-
-MeshRenderer* GetRendererFromInstanceId(int instanceID)
-{
-    return dynamic_instanceID_cast<MeshRenderer>(instanceID);
-}
-
-Light* GetLightFromInstanceId(int instanceID)
-{
-    return dynamic_instanceID_cast<Light>(instanceID);
-}
-
-void Repaint() {}
+} // namespace gi
