@@ -250,3 +250,53 @@ TEST_F(GIInputsTest, AnAlbedoHandOverWithoutBuffersNamesThemAndFails)
     EXPECT_FALSE(Manager().ApplyAlbedoData(guid));
     EXPECT_TRUE(log.Contains("ApplyAlbedo: missing buffer... albedo:")) << "no material update made them yet";
 }
+
+// An animated emission colour skips the meta pass: once the system's
+// buffers exist, the renderer's material turns dynamic with the linearised
+// colour, the system is pending, and the next frame hands the kit an
+// emissive buffer of that colour at every point.
+TEST_F(GIInputsTest, FastEmissionLinearisesTheColourIntoTheSystemsEmissiveBuffer)
+{
+    gitests::GIScene scene = gitests::WriteGIScene(1, 4);
+    gitests::MapGIScene(Mapping(), scene, 16);
+    GameObject* go = NewActiveGameObject("emitter");
+    m_Objects.push_back(go);
+    MeshRenderer* renderer = AddNew<MeshRenderer>(*go);
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    ASSERT_EQ(1u, Manager().GetLoadedSystems().size());
+    SystemCoreData* data = Manager().GetDataManager().GetSystemData(scene.written.systems[0].radiositySystemHash);
+    ASSERT_NE(nullptr, data);
+    const Geo::GeoGuid material = data->materialData->m_MaterialGuids[0];
+
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(renderer->GetInstanceID());
+    record.systemId = 0;
+    record.instanceHash = Hash128(material.A, material.B);
+    Mapping().GetRenderers().push_back(record);
+    Mapping().GetSystems()[0].rendererIndex = 0;
+    Mapping().GetSystems()[0].rendererSize = 1;
+    Mapping().BuildRemapTables();
+
+    const ColorRGBAf srgb(1.0f, 0.5f, 0.0f, 0.25f);
+    EXPECT_FALSE(Manager().FastUpdateEmissive(renderer, srgb)) << "no emissive buffer before a material update";
+    ASSERT_TRUE(data->AllocateTextureData());
+    Manager().GetPendingAlbedoSystems().clear();
+    ASSERT_TRUE(Manager().FastUpdateEmissive(renderer, srgb));
+    const Geo::GeoGuid system = Manager().GetLoadedSystems()[0].guid;
+    ASSERT_EQ(1u, Manager().GetPendingAlbedoSystems().size());
+    EXPECT_EQ(system, *Manager().GetPendingAlbedoSystems().begin());
+
+    Manager().GetScheduledMaterialSystems().clear();
+    Manager().Update();
+    EXPECT_TRUE(Manager().GetPendingAlbedoSystems().empty());
+    const Enlighten::EmissiveBuffer& buffer = *data->emissiveBuffer;
+    ASSERT_GT(buffer.m_PointCount, 0u);
+    for (uint32_t p = 0; p < buffer.m_PointCount; ++p)
+    {
+        // numpy: ((0.5 + 0.055) / 1.055) ** 2.4
+        EXPECT_FLOAT_EQ(1.0f, buffer.Values()[4 * p]) << p;
+        EXPECT_NEAR(0.21404114f, buffer.Values()[4 * p + 1], 1e-6f) << p;
+        EXPECT_FLOAT_EQ(0.0f, buffer.Values()[4 * p + 2]) << p;
+        EXPECT_FLOAT_EQ(0.25f, buffer.Values()[4 * p + 3]) << "alpha as given";
+    }
+}
