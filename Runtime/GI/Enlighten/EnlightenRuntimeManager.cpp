@@ -107,10 +107,12 @@ void BeginGILoading()
 bool LoadLightmapSettingsTimeSliced(int budgetMilliseconds, int32_t sceneHandle, Object& lightmapSettings,
                                     int loadingMode)
 {
+    // The loaded object itself: during integration its instance ID is not
+    // yet registered, and a lookup by ID would leave the loading flag set
+    // for good (no GI update after the load).
     EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
-    LightmapSettings* settings = dynamic_instanceID_cast<LightmapSettings>(lightmapSettings.GetInstanceID());
-    return manager == nullptr || settings == nullptr ||
-           manager->LoadDataTimeSliced(budgetMilliseconds, sceneHandle, settings, loadingMode);
+    LightmapSettings* settings = dynamic_pptr_cast<LightmapSettings>(&lightmapSettings);
+    return manager == nullptr || manager->LoadDataTimeSliced(budgetMilliseconds, sceneHandle, settings, loadingMode);
 }
 
 void InstallRuntimeHooks(bool install)
