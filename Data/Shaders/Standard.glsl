@@ -16,6 +16,19 @@
 // SHADOWS_DEPTH (spot lights) by a comparison with the light's map at
 // vorla_WorldToShadow0, under SHADOWS_CUBE (point lights) by a comparison
 // with the light's cube map in the direction from the light.
+// Under DYNAMICLIGHTMAP_ON the base pass takes the realtime GI lightmap at
+// the third UV set (through vorla_DynamicLightmapST) in place of the
+// ambient harmonics, decoded by vorla_DynamicLightmap_HDR as
+// (x a rgb)^y: x 5 for RGBM texels, 1 for RGB9e5 ones (a 1), y 1/2.2 in
+// gamma colour space; DIRLIGHTMAP_COMBINED adds its dominant direction from
+// vorla_DynamicDirectionality. The meta pass (VORLA_META_PASS) draws the
+// surface flat at its place in the lightmap (the static UVs when
+// vorla_MetaVertexControl.x is set, else the realtime ones) and writes, as
+// vorla_MetaFragmentControl asks, the albedo (x; raised to
+// vorla_OneOverOutputBoost and clamped to vorla_MaxOutputValue, in the
+// colour space the colours are in: the sRGB target stores it as sRGB either
+// way) or the emission _EmissionColor (y) made linear, alpha 1 marking the
+// covered texels.
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec3 in_NORMAL0;
@@ -28,13 +41,33 @@ out highp vec3 v_Normal;
 // world units; local lights (y 0) compare with their own bias.
 uniform highp vec4 vorla_LightShadowBias;
 #endif
-#ifdef LIGHTMAP_ON
+#if defined(LIGHTMAP_ON) || defined(VORLA_META_PASS)
 in highp vec2 in_TEXCOORD1;
 uniform highp vec4 vorla_LightmapST;
+#endif
+#ifdef LIGHTMAP_ON
 out highp vec2 v_LightmapUV;
+#endif
+#if defined(DYNAMICLIGHTMAP_ON) || defined(VORLA_META_PASS)
+in highp vec2 in_TEXCOORD2;
+uniform highp vec4 vorla_DynamicLightmapST;
+#endif
+#ifdef DYNAMICLIGHTMAP_ON
+out highp vec2 v_DynamicLightmapUV;
+#endif
+#ifdef VORLA_META_PASS
+uniform highp vec4 vorla_MetaVertexControl;
 #endif
 void main()
 {
+#ifdef VORLA_META_PASS
+    highp vec2 uv = vorla_MetaVertexControl.x > 0.0 ? in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw
+                                                    : in_TEXCOORD2 * vorla_DynamicLightmapST.xy + vorla_DynamicLightmapST.zw;
+    gl_Position = vorla_MatrixVP * vec4(uv, 0.0, 1.0);
+    v_World = vec3(0.0);
+    v_Normal = vec3(0.0, 0.0, 1.0);
+    return;
+#endif
     highp vec4 world = vorla_ObjectToWorld * in_POSITION0;
     v_Normal = mat3(vorla_ObjectToWorld) * in_NORMAL0;
 #ifdef VORLA_SHADOW_CASTER
@@ -51,6 +84,9 @@ void main()
     v_World = world.xyz;
 #ifdef LIGHTMAP_ON
     v_LightmapUV = in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw;
+#endif
+#ifdef DYNAMICLIGHTMAP_ON
+    v_DynamicLightmapUV = in_TEXCOORD2 * vorla_DynamicLightmapST.xy + vorla_DynamicLightmapST.zw;
 #endif
 }
 #endif
@@ -98,6 +134,24 @@ vec3 BakedLight(vec3 n)
     return baked;
 }
 #endif
+#ifdef DYNAMICLIGHTMAP_ON
+uniform sampler2D vorla_DynamicLightmap;
+uniform vec4 vorla_DynamicLightmap_HDR;
+in highp vec2 v_DynamicLightmapUV;
+#ifdef DIRLIGHTMAP_COMBINED
+uniform sampler2D vorla_DynamicDirectionality;
+#endif
+vec3 RealtimeLight(vec3 n)
+{
+    vec4 c = texture(vorla_DynamicLightmap, v_DynamicLightmapUV);
+    vec3 realtime = pow(vorla_DynamicLightmap_HDR.x * c.a * c.rgb, vec3(vorla_DynamicLightmap_HDR.y));
+#ifdef DIRLIGHTMAP_COMBINED
+    vec4 direction = texture(vorla_DynamicDirectionality, v_DynamicLightmapUV);
+    realtime *= (dot(n, direction.xyz - 0.5) + 0.5) / max(1e-4, direction.w);
+#endif
+    return realtime;
+}
+#endif
 #ifdef VERTEXLIGHT_ON
 uniform vec4 vorla_4LightPosX0;
 uniform vec4 vorla_4LightPosY0;
@@ -120,16 +174,40 @@ float Attenuate(float x)
     return x < 0.64 ? a : (x > 1.0 ? 0.0 : a * (1.0 - (x - 0.64) / 0.36));
 }
 #endif
+#ifdef VORLA_META_PASS
+uniform vec4 _EmissionColor;
+uniform vec4 vorla_MetaFragmentControl;
+uniform float vorla_OneOverOutputBoost;
+uniform float vorla_MaxOutputValue;
+uniform float vorla_UseLinearSpace;
+// Colour properties hold gamma-space values outside linear colour space.
+vec3 ToLinear(vec3 c)
+{
+    return vorla_UseLinearSpace > 0.5 ? c : mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(0.04045, c));
+}
+#endif
 void main()
 {
 #ifdef VORLA_SHADOW_CASTER
     o_Color = vec4(0.0);
     return;
 #endif
+#ifdef VORLA_META_PASS
+    if (vorla_MetaFragmentControl.x > 0.0)
+    {
+        vec3 albedo = pow(_Color.rgb, vec3(clamp(vorla_OneOverOutputBoost, 0.0, 1.0)));
+        o_Color = vec4(clamp(albedo, 0.0, vorla_MaxOutputValue), 1.0);
+    }
+    else
+        o_Color = vec4(vorla_MetaFragmentControl.y > 0.0 ? ToLinear(_EmissionColor.rgb) : vec3(0.0), 1.0);
+    return;
+#endif
     vec3 n = normalize(v_Normal);
 #ifdef VORLA_BASE_PASS
-#ifdef LIGHTMAP_ON
+#if defined(LIGHTMAP_ON)
     vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * Shadow() + BakedLight(n);
+#elif defined(DYNAMICLIGHTMAP_ON)
+    vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * Shadow() + RealtimeLight(n);
 #else
     vec3 light = _LightColor0.rgb * max(0.0, dot(n, _WorldSpaceLightPos0.xyz)) * Shadow() + AmbientSH(n);
 #endif

@@ -68,7 +68,9 @@ STENCIL_PROPERTIES = ["_StencilRef", "_StencilPass", "_StencilCompare", "_Stenci
 # base pass and its pre-pass final pass outside and in HDR, its lightmapped
 # base pass without and with the lightmap's direction, then its base pass
 # with the screen-space shadow mask without and with vertex lights, its add
-# pass with the mask and for shadowed spot lights), the halo and
+# pass with the mask and for shadowed spot lights, its meta pass, its base
+# pass with the realtime lightmap without and with its direction and with the
+# mask; the meta pass last), the halo and
 # flare, the depth-normals and its combine shader, the deferred shading shader
 # (its light pass by light type, outside and in HDR, then its final pass, then
 # the directional light pass with the screen-space shadow mask, outside and in
@@ -85,7 +87,9 @@ LIT_SHADERS = {10760: ("Standard", [[], ["VERTEXLIGHT_ON"], [], ["POINT"], ["SPO
                                     [], [], ["VORLA_HDR_ON"], ["LIGHTMAP_ON"],
                                     ["LIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"], ["SHADOWS_SCREEN"],
                                     ["VERTEXLIGHT_ON", "SHADOWS_SCREEN"], ["SHADOWS_SCREEN"],
-                                    ["SPOT", "SHADOWS_DEPTH"], ["POINT", "SHADOWS_CUBE"]], 7),
+                                    ["SPOT", "SHADOWS_DEPTH"], ["POINT", "SHADOWS_CUBE"], [], ["DYNAMICLIGHTMAP_ON"],
+                                    ["DYNAMICLIGHTMAP_ON", "DIRLIGHTMAP_COMBINED"],
+                                    ["DYNAMICLIGHTMAP_ON", "SHADOWS_SCREEN"]], 8),
                10761: ("Hidden/Internal-Halo", [[]], 1), 10762: ("Hidden/Internal-Flare", [[]], 1),
                10763: ("Hidden/Internal-DepthNormalsTexture", [[]], 1),
                10764: ("Hidden/Internal-CombineDepthNormals", [[]], 1),
@@ -912,6 +916,22 @@ def check_sections(ck, path_id, sections):
     return listed[0]
 
 
+def check_meta_pass(ck, shader, passes, entries):
+    """The default diffuse surface's last pass is its "META" pass over the
+    entry that defines the meta pass, whose emission "_EmissionColor" is a
+    property; entries 20 to 22 are its realtime-lightmapped base pass."""
+    names = [p["m_Name"] for p in shader["m_ParsedForm"]["m_PropInfo"]["m_Props"]]
+    ck.check(names == ["_Color", "_EmissionColor"], "shader 10760 properties %r" % (names,))
+    meta = passes[-1]
+    tags = {p["first"]: p["second"] for p in meta["m_Tags"]["tags"]}
+    ck.check(meta["m_Name"] == "META" and tags.get("LIGHTMODE") == "META", "shader 10760 last pass %r tags %r" % (meta["m_Name"], tags))
+    ck.check("#define VORLA_META_PASS" in entries[19][3] and "#define VORLA_BASE_PASS" not in entries[19][3],
+             "shader 10760 entry 19 is not the meta pass")
+    for i in (20, 21, 22):
+        ck.check("#define DYNAMICLIGHTMAP_ON" in entries[i][3] and "#define VORLA_BASE_PASS" in entries[i][3],
+                 "shader 10760 entry %d is not the realtime-lightmapped base pass" % i)
+
+
 def check_builtin_shaders(ck, files):
     """The script mapper names the built-in shaders, each of which carries
     both OpenGL ES platforms' LZ4 sections that python-lz4 decompresses into
@@ -952,6 +972,8 @@ def check_builtin_shaders(ck, files):
         ck.check([k for _, _, k, _ in entries] == keywords, "shader %d: entry keywords %r" % (path_id, [k for _, _, k, _ in entries]))
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == pass_count, "shader %d has %d passes" % (path_id, len(passes)))
+        if path_id == 10760:
+            check_meta_pass(ck, shader, passes, entries)
         if path_id == 10850:
             filters = [{p["first"]: p["second"] for p in sub["m_Tags"]["tags"]}.get("ShadowmapFilter")
                        for sub in shader["m_ParsedForm"]["m_SubShaders"]]

@@ -200,6 +200,8 @@ constexpr int64_t kSphereMeshIdentifier = 10200;
 constexpr const char* kStandardBasePassDefine = "VORLA_BASE_PASS";
 constexpr const char* kVertexLightKeyword = "VERTEXLIGHT_ON";
 constexpr const char* kLightmapKeyword = "LIGHTMAP_ON";
+constexpr const char* kDynamicLightmapKeyword = "DYNAMICLIGHTMAP_ON";
+constexpr const char* kMetaPassDefine = "VORLA_META_PASS";
 constexpr const char* kDirectionalLightmapKeyword = "DIRLIGHTMAP_COMBINED";
 constexpr const char* kPointLightKeyword = "POINT";
 constexpr const char* kSpotLightKeyword = "SPOT";
@@ -493,12 +495,15 @@ void MakeMotionVectors(Lumaq::SerializedSubShader& sub)
     }
 }
 
-// The default diffuse surface "_Color" (white), an opaque render type: a
-// "FORWARDBASE" pass (four variants: with and without vertex lights, and
-// lightmapped, with and without the lightmap's direction), an
+// The default diffuse surface "_Color" (white) and "_EmissionColor" (black),
+// an opaque render type: a "FORWARDBASE" pass (with and without vertex
+// lights, lightmapped with and without the lightmap's direction, with the
+// realtime lightmap likewise and with the shadow mask), an
 // additive "FORWARDADD" pass (directional and other lights, point lights,
 // spot lights), both depth-tested and drawn from both sides, and a
-// "SHADOWCASTER" pass writing depth alone and the "MOTIONVECTORS" pass.
+// "SHADOWCASTER" pass writing depth alone, the "MOTIONVECTORS" pass and the
+// "META" pass drawing albedo or emission flat into a GI system's texture
+// space, over everything and from both sides (charts may be mirrored).
 void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     Lumaq::SerializedProperty color;
@@ -506,7 +511,13 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     color.m_Description = "Color";
     color.m_DefValue[0] = color.m_DefValue[1] = color.m_DefValue[2] = color.m_DefValue[3] = 1.0f;
     parsed.m_PropInfo.m_Props.push_back(color);
-    Lumaq::SerializedPass base = shaderwriter::GlslPass("FORWARD", {0, 1, 12, 13, 14, 15}, shaderwriter::kGLESProgramTypes);
+    Lumaq::SerializedProperty emission;
+    emission.m_Name = "_EmissionColor";
+    emission.m_Description = "Emission";
+    emission.m_DefValue[3] = 1.0f;
+    parsed.m_PropInfo.m_Props.push_back(emission);
+    Lumaq::SerializedPass base =
+        shaderwriter::GlslPass("FORWARD", {0, 1, 12, 13, 14, 15, 20, 21, 22}, shaderwriter::kGLESProgramTypes);
     SetLightMode(base, "FORWARDBASE");
     base.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(base);
@@ -535,6 +546,12 @@ void MakeStandard(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& s
     SetLightMode(prePassFinal, "PREPASSFINAL");
     prePassFinal.m_State.zTest.val = 4.0f;
     sub.m_Passes.push_back(prePassFinal);
+    Lumaq::SerializedPass meta = shaderwriter::GlslPass("META", {19}, shaderwriter::kGLESProgramTypes);
+    SetLightMode(meta, "META");
+    meta.m_State.zTest.val = 8.0f;
+    meta.m_State.zWrite.val = 0.0f;
+    meta.m_State.culling.val = 0.0f;
+    sub.m_Passes.push_back(meta);
     SetOpaqueRenderType(sub);
 }
 
@@ -1015,6 +1032,18 @@ bool MakeBuiltinShaders()
                                 WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine, kLightmapKeyword,
                                                    kDirectionalLightmapKeyword})});
             AddStandardShadowVariants(code, variants);
+            // 19 the meta pass; 20 to 22 the base pass with the realtime
+            // lightmap, without and with its direction, and with the shadow mask.
+            variants.push_back({{}, WithDefines(code, {kMetaPassDefine})});
+            variants.push_back({{kDynamicLightmapKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine,
+                                                   kDynamicLightmapKeyword})});
+            variants.push_back({{kDynamicLightmapKeyword, kDirectionalLightmapKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine,
+                                                   kDynamicLightmapKeyword, kDirectionalLightmapKeyword})});
+            variants.push_back({{kDynamicLightmapKeyword, kShadowsScreenKeyword},
+                                WithDefines(code, {kStandardBasePassDefine, kGammaColorSpaceDefine,
+                                                   kDynamicLightmapKeyword, kShadowsScreenKeyword})});
         }
         else if (builtin.localIdentifier == kMotionVectorsIdentifier)
             variants = MotionVectorVariants(code);

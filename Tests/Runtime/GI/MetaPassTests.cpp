@@ -1,0 +1,380 @@
+// The meta pass on the recording device: which objects and materials it
+// draws, the shader values each draw sees and what it leaves behind, its
+// device check, and the messages of materials it cannot draw.
+#include "Runtime/GI/MetaPass.h"
+
+#include "Runtime/GI/GIObjectLookup.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
+#include "Tests/Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace graphicstests;
+
+namespace
+{
+Vector4f GlobalVector(const char* name)
+{
+    const int offset = g_SharedPassContext->properties.FindVectorOffset(Lumaq::FastPropertyName(name));
+    Vector4f value(-1, -1, -1, -1);
+    if (offset >= 0)
+        std::memcpy(&value, g_SharedPassContext->properties.GetValueData(offset), sizeof(value));
+    return value;
+}
+
+Vector4f BuiltinVector(GfxDevice& device, const char* name)
+{
+    int index = -1;
+    IsVectorBuiltinParam(name, &index);
+    return device.GetBuiltinParamValues().vectors[index];
+}
+
+// What one draw saw.
+struct SeenDraw
+{
+    Vector4f vertexControl, fragmentControl, lightmapST, dynamicLightmapST;
+    bool wireframe;
+};
+
+class MetaRecordingDevice : public meshtests::DeclaringRecordingDevice
+{
+public:
+    using meshtests::DeclaringRecordingDevice::DeclaringRecordingDevice;
+    using GfxDevice::DrawBuffers;
+    void DrawBuffers(GfxBuffer* indexBuffer, int indexStride, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     ShaderChannelMask channels) override
+    {
+        draws.push_back({GlobalVector("vorla_MetaVertexControl"), GlobalVector("vorla_MetaFragmentControl"),
+                         BuiltinVector(*this, "vorla_LightmapST"), BuiltinVector(*this, "vorla_DynamicLightmapST"),
+                         GetWireframe()});
+        meshtests::DeclaringRecordingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges,
+                                                          rangeCount, declaration, channels);
+    }
+    std::vector<SeenDraw> draws;
+};
+
+// A built shader of one sub-shader: a pass per light mode ("" none).
+Shader* NewLightModeShader(const std::vector<std::string>& lightModes)
+{
+    Shader* shader = NewPlayerTestObject<Shader>();
+    Lumaq::SerializedShader& parsed = *shader->GetParsedForm();
+    parsed.m_Name = "Test/Meta";
+    Lumaq::SerializedSubShader subShader;
+    for (const std::string& entry : lightModes)
+    {
+        const std::string& mode = entry;
+        Lumaq::SerializedPass pass;
+        pass.m_Name = "P";
+        pass.m_State.m_Name = "P";
+        if (!mode.empty())
+        {
+            const ShaderTagID value = shadertag::GetShaderTagID(core::string(mode.c_str()));
+            pass.m_State.m_Tags.tags[shadertag::kLightMode] = value;
+            pass.m_Tags.tags[shadertag::kLightMode] = value;
+        }
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            Lumaq::SerializedSubProgram sub;
+            sub.m_GpuProgramType = 4;
+            pass.m_Programs[stage].m_SubPrograms.push_back(sub);
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    parsed.m_SubShaders.push_back(subShader);
+    shader->AwakeFromLoadThreaded();
+    shader->AwakeFromLoad(kDefaultAwakeFromLoad);
+    return shader;
+}
+
+class MetaPassTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureGraphicsObjectClasses();
+        m_SavedShell = GetGfxDeviceShellHooks();
+        m_SavedBackend = GetGfxDeviceBackendHooks();
+        GfxDeviceShellHooks shell = m_SavedShell;
+        shell.getSelectedRenderingAPI = [] { return 3; };
+        SetGfxDeviceShellHooks(shell);
+        GfxDeviceBackendHooks backend = m_SavedBackend;
+        backend.createGLESDevice = [](GfxDeviceRenderer renderer) -> GfxDevice* {
+            return VORLA_NEW(MetaRecordingDevice, kMemGfxDevice)(renderer);
+        };
+        SetGfxDeviceBackendHooks(backend);
+        ASSERT_NE(InitializeGfxDevice(), nullptr);
+        // Programs are usable without compiling while the real device is the null renderer.
+        m_SavedReal = GetUncheckedRealGfxDevice();
+        SetRealGfxDevice(&m_NullDevice);
+        ShaderPassContextInitialize();
+        GraphicsCaps& caps = GetGraphicsCaps();
+        m_SavedFormats[0] = caps.supportsRenderTextureFormat[kRTFormatARGB32];
+        m_SavedFormats[1] = caps.supportsRenderTextureFormat[kRTFormatARGBHalf];
+        caps.supportsRenderTextureFormat[kRTFormatARGB32] = caps.supportsRenderTextureFormat[kRTFormatARGBHalf] = true;
+        if (GetRenderBufferManagerPtr() == nullptr)
+            RenderBufferManager::InitRenderBufferManager();
+
+        m_Mesh = NewMesh("triangle");
+        const Vector3f points[3] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+        m_Mesh->SetVertices(points, 3);
+        const uint32_t indices[3] = {0, 1, 2};
+        m_Mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles);
+        m_Mesh->CreateMesh();
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : m_Objects)
+            DestroyGameObject(go);
+        for (Material* material : m_Materials)
+            DestroySingleObject(material);
+        for (Shader* shader : m_Shaders)
+            DestroySingleObject(shader);
+        DestroySingleObject(m_Mesh);
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGB32] = m_SavedFormats[0];
+        GetGraphicsCaps().supportsRenderTextureFormat[kRTFormatARGBHalf] = m_SavedFormats[1];
+        SetRealGfxDevice(m_SavedReal);
+        DestroyGfxDevice();
+        SetGfxDeviceShellHooks(m_SavedShell);
+        SetGfxDeviceBackendHooks(m_SavedBackend);
+    }
+
+    MetaRecordingDevice& Device() { return static_cast<MetaRecordingDevice&>(GetGfxDevice()); }
+
+    Material* NewMaterial(const std::vector<std::string>& lightModes, uint32_t lightmapFlags = 4, const char* name = "m")
+    {
+        Shader* shader = NewLightModeShader(lightModes);
+        m_Shaders.push_back(shader);
+        Material* material = NewPlayerTestObject<Material>();
+        material->Reset();
+        material->SetName(name);
+        material->SetShader(shader);
+        material->SetLightmapFlags(lightmapFlags);
+        m_Materials.push_back(material);
+        return material;
+    }
+
+    // A mesh renderer drawing the triangle with the material in its one slot.
+    MeshRenderer* NewRenderer(Material* material, const char* name = "drawn")
+    {
+        GameObject* go = NewActiveGameObject(name);
+        m_Objects.push_back(go);
+        AddNew<MeshFilter>(*go)->SetSharedMesh(m_Mesh);
+        MeshRenderer* renderer = AddNew<MeshRenderer>(*go);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material, 0);
+        return renderer;
+    }
+
+    static dynamic_array<AlbedoRendererObject> Objects(std::initializer_list<int> ids,
+                                                       const Vector4f& st = Vector4f(0.5f, 0.25f, 0.125f, 0.0625f))
+    {
+        dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+        for (int id : ids)
+            objects.push_back({id, st, Vector2f(1, 1), Vector2f(0, 0)});
+        return objects;
+    }
+
+    GfxDeviceShellHooks m_SavedShell;
+    GfxDeviceBackendHooks m_SavedBackend;
+    meshtests::DeclaringRecordingDevice m_NullDevice{kGfxRendererNull};
+    GfxDevice* m_SavedReal = nullptr;
+    bool m_SavedFormats[2] = {};
+    Mesh* m_Mesh = nullptr;
+    std::vector<GameObject*> m_Objects;
+    std::vector<Material*> m_Materials;
+    std::vector<Shader*> m_Shaders;
+};
+} // namespace
+
+TEST_F(MetaPassTest, TheMetaPassIsTheLastOneOfTheActiveSubShader)
+{
+    struct Case
+    {
+        std::vector<std::string> modes;
+        int expected;
+    };
+    const Case cases[] = {
+        {{"FORWARDBASE", "META", ""}, 1},
+        {{"META", "SHADOWCASTER", "META"}, 2},
+        {{"FORWARDBASE", "SHADOWCASTER"}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Material* material = NewMaterial(c.modes);
+        Lumaq::Pass* pass = nullptr;
+        int index = -2;
+        EXPECT_EQ(GetMetaShaderPass(*material, pass, index), material->GetShader());
+        EXPECT_EQ(index, c.expected);
+        EXPECT_EQ(pass != nullptr, c.expected >= 0);
+        EXPECT_EQ(GetMetaShaderPassIndex(*material), c.expected);
+    }
+}
+
+// Each object is drawn filled, then in wireframe, with its scale and offset
+// in both lightmap vectors; the controls follow the type and target and are
+// zero afterwards.
+TEST_F(MetaPassTest, EveryDrawSeesTheControlsOfItsTypeAndTarget)
+{
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"FORWARDBASE", "META"}, 1));
+    struct Case
+    {
+        int type;
+        eRenderTextureType target;
+        Vector4f vertex, fragment;
+    };
+    const Case cases[] = {
+        {kGIRenderAlbedo, kRenderTextureAlbedo, Vector4f(0, 1, 0, 0), Vector4f(1, 0, 0, 0)},
+        {kGIRenderAlbedo | kGIRenderStaticLightmapUVs, kRenderTextureAlbedo, Vector4f(1, 0, 0, 0), Vector4f(1, 0, 0, 0)},
+        {kGIRenderRealtimeEmissive, kRenderTextureEmissive, Vector4f(0, 1, 0, 0), Vector4f(0, 1, 0, 0)},
+        {kGIRenderRealtimeEmissive, kRenderTextureAlbedo, Vector4f(0, 1, 0, 0), Vector4f(1, 1, 0, 0)},
+    };
+    const Vector4f st(0.5f, 0.25f, 0.125f, 0.0625f);
+    for (const Case& c : cases)
+    {
+        Device().draws.clear();
+        Image image(4, 4, c.target == kRenderTextureAlbedo ? kTexFormatARGB32 : kTexFormatRGBAHalf);
+        EXPECT_TRUE(RenderObjects(c.target, Objects({renderer->GetInstanceID()}, st), GIRenderType(c.type), &image,
+                                  c.target == kRenderTextureAlbedo));
+        ASSERT_EQ(Device().draws.size(), 2u) << "type " << c.type;
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const SeenDraw& draw = Device().draws[i];
+            EXPECT_EQ(draw.vertexControl, c.vertex) << "type " << c.type;
+            EXPECT_EQ(draw.fragmentControl, c.fragment) << "type " << c.type;
+            EXPECT_EQ(draw.lightmapST, st);
+            EXPECT_EQ(draw.dynamicLightmapST, st);
+            EXPECT_EQ(draw.wireframe, i == 1);
+        }
+        EXPECT_FALSE(Device().GetWireframe());
+        EXPECT_EQ(GlobalVector("vorla_MetaVertexControl"), Vector4f(0, 0, 0, 0));
+        EXPECT_EQ(GlobalVector("vorla_MetaFragmentControl"), Vector4f(0, 0, 0, 0));
+    }
+}
+
+// The emission target draws a material only when it emits the way the type
+// asks for; flag 4 turns emission off whatever else is set.
+TEST_F(MetaPassTest, TheEmissionTargetDrawsOnlyMaterialsThatEmitAsAsked)
+{
+    struct Case
+    {
+        uint32_t flags;
+        int type;
+        size_t draws;
+    };
+    const Case cases[] = {
+        {1, kGIRenderRealtimeEmissive, 2}, {5, kGIRenderRealtimeEmissive, 0}, {2, kGIRenderRealtimeEmissive, 0},
+        {2, kGIRenderBakedEmissive, 2},    {0, kGIRenderRealtimeEmissive, 0}, {1, kGIRenderAlbedo, 0},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, c.flags));
+        Device().draws.clear();
+        Image image(4, 4, kTexFormatRGBAHalf);
+        RenderObjects(kRenderTextureEmissive, Objects({renderer->GetInstanceID()}), GIRenderType(c.type), &image, false);
+        EXPECT_EQ(Device().draws.size(), c.draws) << "flags " << c.flags << " type " << c.type;
+    }
+}
+
+// Only objects in memory are found, each kind only for exactly its type; an
+// object that is not a mesh renderer is not drawn.
+TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
+{
+    Material* material = NewMaterial({"META"});
+    MeshRenderer* renderer = NewRenderer(material);
+    MeshFilter* filter = renderer->GetGameObject().QueryComponent<MeshFilter>();
+
+    EXPECT_EQ(GetRendererFromInstanceId(renderer->GetInstanceID()), renderer);
+    EXPECT_EQ(GetObjectFromInstanceId(material->GetInstanceID()), material);
+    EXPECT_EQ(GetLightFromInstanceId(renderer->GetInstanceID()), nullptr);
+    EXPECT_EQ(GetRendererFromInstanceId(filter->GetInstanceID()), nullptr);
+    EXPECT_EQ(GetTerrainFromInstanceId(renderer->GetInstanceID()), nullptr);
+    EXPECT_EQ(GetObjectFromInstanceId(0), nullptr);
+    EXPECT_EQ(GetObjectFromInstanceId(987654321), nullptr);
+
+    Image image(4, 4, kTexFormatARGB32);
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo,
+                              Objects({material->GetInstanceID(), filter->GetInstanceID(), 987654321}), kGIRenderAlbedo,
+                              &image, true));
+    EXPECT_TRUE(Device().draws.empty());
+}
+
+// A pass that cannot be set is reported with both names, once for each of
+// the two draws, and the rest is still drawn. The broken material's programs
+// are first compiled on a GL device that builds none (and no error shader
+// stands in for them); the other's were built on the null renderer before.
+TEST_F(MetaPassTest, AMaterialWhosePassCannotBeSetIsReportedAndTheRestDrawn)
+{
+    MeshRenderer* broken = NewRenderer(NewMaterial({"META"}, 4, "broken"), "wall");
+    MeshRenderer* fine = NewRenderer(NewMaterial({"META"}, 4, "fine"), "floor");
+    Image image(4, 4, kTexFormatARGB32);
+    ASSERT_TRUE(RenderObjects(kRenderTextureAlbedo, Objects({fine->GetInstanceID()}), kGIRenderAlbedo, &image, true));
+    ASSERT_EQ(Device().draws.size(), 2u);
+    SetRealGfxDevice(&Device());
+    Device().draws.clear();
+    LogCapture log;
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo, Objects({broken->GetInstanceID(), fine->GetInstanceID()}),
+                              kGIRenderAlbedo, &image, true));
+    EXPECT_EQ(log.Count("GI: Setting up material 'broken' failed. Does your shader have compilation errors? Object "
+                        "'wall' will not be affecting GI."),
+              2u)
+        << log.Text();
+    EXPECT_EQ(Device().draws.size(), 2u) << "the second object, filled and in wireframe";
+}
+
+// Without a meta pass and without a default material to fall back on, a
+// slot is skipped with a console line; an empty slot's material is "N/A".
+TEST_F(MetaPassTest, WithoutAMetaPassOrAFallbackTheSlotIsSkipped)
+{
+    if (Material::GetDefaultMaterial() != nullptr || Material::GetDefaultDiffuseMaterial() != nullptr)
+        GTEST_SKIP() << "the built-in default material is loaded";
+    MeshRenderer* plain = NewRenderer(NewMaterial({"FORWARDBASE"}, 4, "plain"), "wall");
+    MeshRenderer* empty = NewRenderer(nullptr, "floor");
+    LogCapture log;
+    Image image(4, 4, kTexFormatARGB32);
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo, Objects({plain->GetInstanceID(), empty->GetInstanceID()}),
+                              kGIRenderAlbedo, &image, true));
+    EXPECT_EQ(log.Count("GI: material 'plain' does not have Meta pass, and could not find default material. Object "
+                        "'wall' will not be affecting GI.\n"),
+              2u)
+        << log.Text();
+    EXPECT_EQ(log.Count("GI: material 'N/A' does not have Meta pass, and could not find default material. Object "
+                        "'floor' will not be affecting GI.\n"),
+              2u)
+        << log.Text();
+    EXPECT_TRUE(Device().draws.empty());
+}
+
+// Without a device, or on the null device, nothing is rendered and the
+// output is left alone.
+TEST(MetaPassDevice, AlbedoNeedsARealGraphicsDevice)
+{
+    GfxDevice* saved = GetUncheckedGfxDevice();
+    meshtests::DeclaringRecordingDevice nullDevice(kGfxRendererNull);
+    for (GfxDevice* device : {static_cast<GfxDevice*>(nullptr), static_cast<GfxDevice*>(&nullDevice)})
+    {
+        SetGfxDevice(device);
+        LogCapture log;
+        ColorRGBA32 out[4] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4), ColorRGBA32(1, 2, 3, 4),
+                              ColorRGBA32(1, 2, 3, 4)};
+        dynamic_array<AlbedoRendererObject> none(kMemTempAlloc);
+        EXPECT_FALSE(RenderAlbedoAndEmissive(4, 4, none, out, 1, 1, kGIRenderAlbedo, true, nullptr));
+        EXPECT_EQ(log.Count("Error: Global Illumination requires a graphics device to render albedo."), 1u)
+            << log.Text();
+        EXPECT_EQ(out[0], ColorRGBA32(1, 2, 3, 4));
+    }
+    SetGfxDevice(saved);
+}
