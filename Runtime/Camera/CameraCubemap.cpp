@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CameraRenderState.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CubemapOrthoBases.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/IntermediateRendererManager.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -23,15 +24,14 @@
 
 #include <algorithm>
 
-namespace
-{
-// The view basis of each cube face: x, y and z axis.
 const float kCubemapOrthoBases[6][3][3] = {
     {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
     {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
     {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
 
+namespace
+{
 constexpr const char* kTemporaryFailure = "Error while rendering to cubemap - failed to get temporary render texture";
 
 Matrix4x4f FaceWorldToCamera(int face, const Vector3f& position)

@@ -8,8 +8,14 @@
 #include "Runtime/Math/Vector3.h"
 
 class ImageReference;
+class RenderSettings;
 
-// False for a null buffer, an invalid device state or no render texture.
+// Where the sky is lit from: the sun's transform applied to (0, 0, −1), or
+// (0, 0, −1) without a sun.
+Vector3f SkyboxSunDirection(const RenderSettings& settings);
+
+// False for a null buffer, no render settings, n below 1, an invalid
+// device state or no render texture.
 bool GenerateEnvironmentData(int n, float* out);
 // The linearised colour in every texel; always true.
 bool GenerateEnvironmentDataFromColor(ColorRGBAf color, int n, float* out);

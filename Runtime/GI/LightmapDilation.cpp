@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -39,23 +40,35 @@ bool SameChart(const int* chart, int offset)
     return chart == nullptr || chart[offset] == chart[0];
 }
 
-void ExtrapolateTexels(const ColorRGBA32* centre, ColorRGBA32* result, const int* offsets, int count, const int* chart)
+// byte / 255 for every byte, divided once: the same floats as dividing per texel.
+struct UnitTable
+{
+    float value[256];
+    constexpr UnitTable() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = float(i) / 255.0f;
+    }
+};
+constexpr UnitTable kUnit;
+
+// Count is an int, or a compile-time count for the loops of Dilate.
+template<class Count>
+void ExtrapolateTexels(const ColorRGBA32* centre, ColorRGBA32* result, const int* offsets, Count count, const int* chart)
 {
     float n = 0.0f, sumA = 0.0f, sumR = 0.0f, sumG = 0.0f, sumB = 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < int(count); ++i)
     {
-        if (!SameChart(chart, offsets[i]))
-            continue;
         const ColorRGBA32& texel = centre[offsets[i]];
-        const float a = texel.a / 255.0f;
+        // An uncovered neighbour adds nothing, not even to the alpha sum.
+        if (texel.a == 0 || !SameChart(chart, offsets[i]))
+            continue;
+        const float a = kUnit.value[texel.a];
         sumA += a;
-        if (texel.a > 0)
-        {
-            n += 1.0f;
-            sumR += a * (texel.r / 255.0f);
-            sumG += a * (texel.g / 255.0f);
-            sumB += a * (texel.b / 255.0f);
-        }
+        n += 1.0f;
+        sumR += a * kUnit.value[texel.r];
+        sumG += a * kUnit.value[texel.g];
+        sumB += a * kUnit.value[texel.b];
     }
     if (n > 0.5f)
     {
@@ -66,10 +79,11 @@ void ExtrapolateTexels(const ColorRGBA32* centre, ColorRGBA32* result, const int
     }
 }
 
-void ExtrapolateTexels(const HalfPixel* centre, HalfPixel* result, const int* offsets, int count, const int* chart)
+template<class Count>
+void ExtrapolateTexels(const HalfPixel* centre, HalfPixel* result, const int* offsets, Count count, const int* chart)
 {
     float n = 0.0f, sumA = 0.0f, sumR = 0.0f, sumG = 0.0f, sumB = 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < int(count); ++i)
     {
         if (!SameChart(chart, offsets[i]))
             continue;
@@ -100,7 +114,8 @@ struct DilatePass
     Texel* out;
     const int* chart;
 
-    void Visit(int index, const int* offsets, int count) const
+    template<class Count>
+    void Visit(int index, const int* offsets, Count count) const
     {
         if (IsCovered(in[index]))
             out[index] = in[index];
@@ -125,23 +140,26 @@ void DilateTexels(Texel** source, Texel** destination, int w, int h, int s, cons
         const int left[] = {-s, -s + 1, 0, 1, s, s + 1};
         const int right[] = {-s - 1, -s, -1, 0, s - 1, s};
         const int last = (h - 1) * s;
-        pass.Visit(0, topLeft, 4);
-        pass.Visit(w - 1, topRight, 4);
-        pass.Visit(last, bottomLeft, 4);
-        pass.Visit(last + w - 1, bottomRight, 4);
+        const std::integral_constant<int, 4> kFour;
+        const std::integral_constant<int, 6> kSix;
+        const std::integral_constant<int, 9> kNine;
+        pass.Visit(0, topLeft, kFour);
+        pass.Visit(w - 1, topRight, kFour);
+        pass.Visit(last, bottomLeft, kFour);
+        pass.Visit(last + w - 1, bottomRight, kFour);
         for (int x = 1; x < w - 1; ++x)
         {
-            pass.Visit(x, top, 6);
-            pass.Visit(last + x, bottom, 6);
+            pass.Visit(x, top, kSix);
+            pass.Visit(last + x, bottom, kSix);
         }
         for (int y = 1; y < h - 1; ++y)
         {
-            pass.Visit(y * s, left, 6);
-            pass.Visit(y * s + w - 1, right, 6);
+            pass.Visit(y * s, left, kSix);
+            pass.Visit(y * s + w - 1, right, kSix);
         }
         for (int y = 1; y < h - 1; ++y)
             for (int x = 1, index = y * s + 1; x < w - 1; ++x, ++index)
-                pass.Visit(index, interior, 9);
+                pass.Visit(index, interior, kNine);
     }
     else if (w >= 1 && h >= 1)
     {
@@ -212,14 +230,13 @@ void DilateAndDownsampleTexels(const Image& source, int downsampleCount, int dil
         onStack ? reinterpret_cast<Texel*>(stackBytes[1]) : static_cast<Texel*>(VORLA_MALLOC(kMemTempAlloc, bytes))};
     Texel* first = buffers[0];
     Texel* second = buffers[1];
-    std::memset(first, 0, bytes);
     std::memset(second, 0, bytes);
-    if (source.IsValid())
-    {
-        const size_t rowBytes = std::min(size_t(w) * sizeof(Texel), size_t(std::max(source.GetRowBytes(), 0)));
-        for (int y = 0; y < h; ++y)
-            std::memcpy(first + size_t(y) * w, source.GetRowPtr(y), rowBytes);
-    }
+    const size_t rowBytes = source.IsValid() ? std::min(size_t(w) * sizeof(Texel), size_t(std::max(source.GetRowBytes(), 0))) : 0;
+    // Zeroed only where the source's rows do not reach.
+    if (rowBytes < size_t(w) * sizeof(Texel))
+        std::memset(first, 0, bytes);
+    for (int y = 0; rowBytes != 0 && y < h; ++y)
+        std::memcpy(first + size_t(y) * w, source.GetRowPtr(y), rowBytes);
 
     for (int i = 0; i < dilateCount; ++i)
         DilateTexels(&first, &second, w, h, w, mask);

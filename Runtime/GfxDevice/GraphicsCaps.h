@@ -148,6 +148,8 @@ struct GraphicsCaps
     bool hasGPUFence = false;
     // Clip-space depth runs from -1 to 1 (the device projection leaves it).
     bool usesOpenGLTextureCoords = false;
+    // Read-back rows start at the top of the image (OpenGL ES's start at the bottom).
+    bool usesTopLeftTextureOrigin = false;
     // Near plane at depth 1, far at 0.
     bool usesReverseZ = false;
     bool hasMemorylessRenderTextures = false;

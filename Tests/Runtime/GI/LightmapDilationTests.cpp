@@ -145,6 +145,9 @@ TEST(LightmapDilation, MaskOfAnotherSizeIsNotUsed)
     DilateAndDownsample(rgba, 1, 2, masked.data(), &mask);
     DilateAndDownsample(rgba, 1, 2, plain.data(), nullptr);
     EXPECT_TRUE(masked == plain);
+    // The loaded record itself, for the sanitizers' view of its allocation.
+    DilateAndDownsample(rgba, 1, 2, masked.data(), loaded);
+    EXPECT_TRUE(masked == plain);
 
     Image half(w, h, kTexFormatRGBAHalf);
     std::vector<HalfPixel> halfTexels(w * h, Half(0, 0, 0, 0));
