@@ -158,9 +158,6 @@ public:
     uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
     void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     int32_t GetOwner() const { return m_Owner; }
-    // Emission and GI bits of the stored "m_LightmapFlags".
-    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
-    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
 
     static Material* CreateMaterial(Shader& shader, int hideFlags, bool = false);
     static Material* CreateMaterial(const Material& source, int hideFlags, bool = false);
