@@ -192,8 +192,8 @@ constexpr int kFloorWallAtlas = 16;
 const char* const kFloorWall = "floorwall";
 // The light travels along kSunDirection; the camera looks from kEye along kLook.
 const Vector3f kSunDirection(0.2f, -1.0f, -0.7f);
-constexpr float kSunIntensity = 0.7f;
-const ColorRGBAf kSky(0.3f, 0.35f, 0.4f, 1.0f);
+constexpr float kSunIntensity = 0.3f;
+const ColorRGBAf kSky(0.15f, 0.18f, 0.22f, 1.0f);
 const Vector3f kEye(1.0f, 2.0f, 4.0f);
 const Vector3f kLook(0.0f, -1.4f, -3.2f);
 
@@ -257,6 +257,8 @@ int MakeFloorWallScene(Scene& scene)
         return 1;
     }
     auto* settings = New<LightmapSettings>();
+    // Irradiance alone: no directionality texture modulates the lightmap.
+    settings->SetLightmapsMode(LightmapSettings::kNonDirectional);
     GISettings& gi = settings->GetWritableGISettings();
     gi.m_EnableRealtimeLightmaps = true;
     gi.m_EnableBakedLightmaps = false;

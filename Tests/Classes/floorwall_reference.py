@@ -13,7 +13,8 @@ floor's texels (the system's left half at the atlas's origin) must match
 within 2 % of each texel's largest channel; the floor texels beside the wall
 must be redder than green (the wall's bounce). The capture's floor pixels
 must show the floor's albedo x (the light's gamma colour x n.l + the solved
-irradiance, sampled bilinearly at the floor's place in the atlas).
+irradiance, sampled bilinearly at the floor's place in the atlas and, the
+player being in gamma colour space, raised to 1 / 2.2).
 Prints what it found; exits 1 on a difference."""
 import os
 import struct
@@ -29,8 +30,8 @@ import standin_reference as kit  # noqa: E402
 
 ATLAS = 16
 SUN_DIRECTION = np.array([0.2, -1.0, -0.7])
-SUN_INTENSITY = 0.7
-SKY = np.array([0.3, 0.35, 0.4])
+SUN_INTENSITY = 0.3
+SKY = np.array([0.15, 0.18, 0.22])
 EYE = np.array([1.0, 2.0, 4.0])
 LOOK = np.array([0.0, -1.4, -3.2])
 FLOOR_ALBEDO = np.array([1.0, 1.0, 1.0])
@@ -139,7 +140,7 @@ def main():
     irradiance = bilinear_clamp(padded, 0.5 * s, 0.5 * tt)
     d = SUN_DIRECTION / np.linalg.norm(SUN_DIRECTION)
     direct = SUN_INTENSITY * max(0.0, -d[1])
-    expected = np.clip(FLOOR_ALBEDO * (direct + irradiance), 0, 1) * 255.0
+    expected = np.clip(FLOOR_ALBEDO * (direct + np.maximum(irradiance, 0) ** (1 / 2.2)), 0, 1) * 255.0
     pixel_error = np.abs(image - expected)[inside]
     print("floor pixels %d: max %.1f mean %.2f" % (pixel_error.shape[0], pixel_error.max(), pixel_error.mean()))
     if pixel_error.shape[0] < 5000 or pixel_error.max() > 8 or pixel_error.mean() > 2:
