@@ -6,6 +6,8 @@
 #include "Platform/Enlighten/EnlightenInternal.h"
 #include "Runtime/Camera/GIRuntimeHooks.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
@@ -38,12 +40,19 @@ protected:
     {
         GIManagerTest::SetUp();
         EnsureGraphicsObjectClasses();
+        if (GetLightManagerPtr() == nullptr)
+            LightManager::InitializeClass();
+        m_Render = NewPlayerTestObject<RenderSettings>();
+        m_Render->Reset();
+        SetManagerPtrInContext(kRenderSettings, m_Render);
         Manager().Prepare();
     }
     void TearDown() override
     {
         for (GameObject* go : m_Objects)
             DestroyGameObject(go);
+        SetManagerPtrInContext(kRenderSettings, nullptr);
+        DestroySingleObject(m_Render);
         GIManagerTest::TearDown();
     }
     Light& NewLight(LightType type, float bounce)
@@ -66,6 +75,7 @@ protected:
         return kit.m_Lights.find(Geo::GeoGuid{key.hashData.u64[0], key.hashData.u64[1]}) != kit.m_Lights.end();
     }
     std::vector<GameObject*> m_Objects;
+    RenderSettings* m_Render = nullptr;
 };
 } // namespace
 
@@ -299,4 +309,73 @@ TEST_F(GIInputsTest, FastEmissionLinearisesTheColourIntoTheSystemsEmissiveBuffer
         EXPECT_FLOAT_EQ(0.0f, buffer.Values()[4 * p + 2]) << p;
         EXPECT_FLOAT_EQ(0.25f, buffer.Values()[4 * p + 3]) << "alpha as given";
     }
+}
+
+// The kit's light set follows the scene's realtime lights: an area light is
+// never among them, one without a bounce is kept by the manager but not
+// sent, a new bake mode is a new light (removal and addition), and with
+// realtime lightmaps off every light leaves.
+TEST_F(GIInputsTest, TheKitsLightsFollowTheScenesRealtimeLights)
+{
+    Light& unbounced = NewLight(kLightDirectional, 0.0f);
+    Light& point = NewLight(kLightPoint, 1.0f);
+    NewLight(kLightArea, 1.0f);
+    Manager().UpdateLights();
+    ASSERT_EQ(2u, Manager().GetLights().size());
+    const Hash128 unbouncedKey = ComputeLightKey(unbounced);
+    const Hash128 pointKey = ComputeLightKey(point);
+    EXPECT_NE(Manager().GetLights().end(), Manager().GetLights().find(unbouncedKey));
+    EXPECT_FALSE(KitHas(unbouncedKey));
+    EXPECT_TRUE(KitHas(pointKey));
+    EXPECT_EQ(1u, Kit().m_Lights.size()) << "the area light never reaches the kit";
+
+    point.SetBakingOutput(-1, -1, kLightmapBakeMixed, kMixedLightingSubtractive, false);
+    const Hash128 rebaked = ComputeLightKey(point);
+    ASSERT_NE(pointKey, rebaked);
+    Manager().UpdateLights();
+    EXPECT_FALSE(KitHas(pointKey));
+    EXPECT_TRUE(KitHas(rebaked));
+    EXPECT_EQ(2u, Manager().GetLights().size());
+
+    GI().m_EnableRealtimeLightmaps = false;
+    Manager().UpdateLights();
+    EXPECT_TRUE(Manager().GetLights().empty());
+    EXPECT_TRUE(Kit().m_Lights.empty());
+}
+
+// The sky is sent when its hash changes (8 x 8 texels a face, 6144 bytes, the
+// flat colour made linear), not again while it stays, again once scheduled,
+// and taken back when the environment stops being realtime.
+TEST_F(GIInputsTest, TheEnvironmentIsSentOnChangeAndWhenScheduled)
+{
+    m_Render->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f), ColorRGBAf(0, 0, 0, 1),
+                         ColorRGBAf(0, 0, 0, 1));
+    const Geo::GeoGuid guid = Manager().GetEnvironmentGuid();
+    Manager().UpdateEnvironmentLighting();
+    EXPECT_EQ(6144, Manager().GetEnvironmentBufferSize());
+    const float* buffer = Manager().GetEnvironmentBuffer();
+    // numpy: ((0.5 + 0.055) / 1.055) ** 2.4, ((0.25 + 0.055) / 1.055) ** 2.4
+    EXPECT_NEAR(0.21404114f, buffer[0], 1e-6f);
+    EXPECT_NEAR(0.05087609f, buffer[1], 1e-6f);
+    EXPECT_FLOAT_EQ(1.0f, buffer[1534]) << "the last texel's blue";
+    auto sent = Kit().m_Environments.find(guid);
+    ASSERT_NE(Kit().m_Environments.end(), sent);
+    EXPECT_EQ(8, sent->second.m_Resolution);
+    const uint64_t version = sent->second.m_Version;
+    const Hash128 hash = Manager().GetEnvironmentHash();
+    EXPECT_TRUE(hash.IsValid());
+
+    Manager().UpdateEnvironmentLighting();
+    EXPECT_EQ(version, Kit().m_Environments.find(guid)->second.m_Version) << "unchanged: not sent again";
+    Manager().ScheduleEnvironmentUpdate();
+    Manager().UpdateEnvironmentLighting();
+    EXPECT_NE(version, Kit().m_Environments.find(guid)->second.m_Version) << "scheduled: sent again";
+    EXPECT_EQ(hash, Manager().GetEnvironmentHash());
+
+    GI().m_EnableBakedLightmaps = true;
+    GI().m_EnvironmentLightingMode = GISettings::kEnvironmentBaked;
+    EXPECT_FALSE(Manager().ComputeHashForEnvironmentLighting().IsValid());
+    Manager().UpdateEnvironmentLighting();
+    EXPECT_EQ(Kit().m_Environments.end(), Kit().m_Environments.find(guid));
+    EXPECT_FALSE(Manager().GetEnvironmentHash().IsValid());
 }
