@@ -76,10 +76,10 @@ ColorRGBAf GetIndirectIntensity(const SharedLightData& light)
         const ColorRGBAf& c = light.finalColor;
         return ColorRGBAf(c.r * bounce, c.g * bounce, c.b * bounce, c.a * bounce);
     }
-    const float scale = light.intensity * bounce;
+    const float i = light.intensity;
     const ColorRGBAf& c = light.color;
-    return ColorRGBAf(GammaToLinearSpace(c.r * scale), GammaToLinearSpace(c.g * scale),
-                      GammaToLinearSpace(c.b * scale), c.a * scale);
+    return ColorRGBAf(GammaToLinearSpace(c.r * i * bounce), GammaToLinearSpace(c.g * i * bounce),
+                      GammaToLinearSpace(c.b * i * bounce), c.a * i * bounce);
 }
 
 float GetInnerConeAngle(const SharedLightData& light)
