@@ -11,12 +11,14 @@
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Tests/Runtime/GI/Enlighten/GIManagerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace graphicstests;
@@ -378,4 +380,35 @@ TEST_F(GIInputsTest, TheEnvironmentIsSentOnChangeAndWhenScheduled)
     Manager().UpdateEnvironmentLighting();
     EXPECT_EQ(Kit().m_Environments.end(), Kit().m_Environments.find(guid));
     EXPECT_FALSE(Manager().GetEnvironmentHash().IsValid());
+}
+
+// Scene loading asks for all materials and the sky again from the preload
+// thread: the request waits for the main thread's next frame, which owns the
+// schedule; on the main thread it takes effect at once.
+TEST_F(GIInputsTest, TheLoadingThreadsMaterialRequestWaitsForTheNextFrame)
+{
+    m_Render->SetAmbient(RenderSettings::kAmbientFlat, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f), ColorRGBAf(0, 0, 0, 1),
+                         ColorRGBAf(0, 0, 0, 1));
+    EnlightenRuntimeManager& running = *EnlightenRuntimeManager::Get();
+    void (*request)() = GetLoadModuleHooks().updateGIMaterials;
+    ASSERT_NE(nullptr, request);
+    const Hash128 scheduled(~uint64_t(0), ~uint64_t(0));
+
+    running.GetEnvironmentHash() = Hash128();
+    request();
+    EXPECT_EQ(scheduled, running.GetEnvironmentHash()) << "main thread: at once";
+
+    running.Prepare();
+    running.Update();
+    const Hash128 sky = running.GetEnvironmentHash();
+    ASSERT_TRUE(sky.IsValid());
+    const Enlighten::ManagerState& kit = KitState::Of(*running.GetUpdateManager());
+    const uint64_t version = kit.m_Environments.find(running.GetEnvironmentGuid())->second.m_Version;
+    std::thread loading(request);
+    loading.join();
+    EXPECT_EQ(sky, running.GetEnvironmentHash()) << "preload thread: not yet";
+    running.Update();
+    EXPECT_NE(version, kit.m_Environments.find(running.GetEnvironmentGuid())->second.m_Version)
+        << "the unchanged sky is sent again in the next frame";
+    running.Clear();
 }
