@@ -143,6 +143,9 @@ void EnlightenRuntimeManager::InitializeClass(void*)
     g_EnlightenAlloc = VORLA_NEW(Geo::AnsiAllocator, kMemGI)();
     Geo::SetMemoryAllocator(g_EnlightenAlloc);
     gRuntimeManagerPtr = VORLA_NEW(EnlightenRuntimeManager, kMemGI)();
+    // Lights made on the preload thread reset their falloff table to it:
+    // made here, it is only read there.
+    gRuntimeManagerPtr->GetDefaultFalloffTable();
     SetIEnlighten(gRuntimeManagerPtr);
     GlobalCallbacks::Get().cleanupAllObjects.RegisterOnce(&EnlightenRuntimeManager::CleanupClass);
     InstallRuntimeHooks(true);
