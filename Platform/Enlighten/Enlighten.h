@@ -486,6 +486,36 @@ private:
     ProbeSetState* m_State = nullptr;
 };
 
+// ---- Inspection ---------------------------------------------------------------
+
+// Linear RGB as the RGBM irradiance output stores it: the bytes r, g, b, a
+// from the low end, decoded as 5 × a × rgb.
+uint32_t EncodeRgbm(float r, float g, float b);
+
+// One input point: where it lies and, lit, the irradiance it receives (linear RGB).
+struct EnlightenDebugPoint
+{
+    float m_Position[3];
+    float m_Normal[3];
+    float m_Colour[3];
+};
+
+// A copy of a system's input lighting: three floats per input point (the
+// irradiance from lights, sky and the last bounce) into m_Destination, which
+// holds m_PointCount points; zeros when the system is unknown or not solved yet.
+struct CopyInputLightingBufferInfo
+{
+    Geo::GeoGuid m_SystemId;
+    float* m_Destination;
+    uint32_t m_PointCount;
+};
+
+// False for an index outside the workspace; the colour is left black.
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, EnlightenDebugPoint* point, int index);
+// The point with its lit colour from a copied input lighting buffer.
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, EnlightenDebugPoint* point, int index,
+                                    const float* inputLighting);
+
 // ---- The update manager -----------------------------------------------------
 
 struct UpdateManagerProperties
@@ -558,6 +588,8 @@ public:
     // resolution² texels per face, six faces (+x, −x, +y, −y, +z, −z), four
     // floats (linear RGB radiance, alpha unused) each; copied when applied.
     void EnqueueUpdateEmissiveEnvironment(Geo::GeoGuid guid, int resolution, const float* data);
+    // Copies the system's current input lighting when the command runs.
+    void EnqueueCommand(const CopyInputLightingBufferInfo& command);
     void EnqueueRemoveEmissiveEnvironment(Geo::GeoGuid guid);
     void EnqueueSetDoFullSolveNextFrame();
     void EnqueueCommand(const UpdateLightCommandGeneric<DirectionalLight>& command);

@@ -175,5 +175,4 @@ struct ManagerState
 void DestroySolutionSpace(BaseSystemSolutionSpace* space);
 // Encodes linear RGB for the output image formats.
 uint32_t EncodeRgb9e5(float r, float g, float b);
-uint32_t EncodeRgbm(float r, float g, float b);
 } // namespace Enlighten

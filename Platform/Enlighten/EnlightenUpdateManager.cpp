@@ -588,4 +588,47 @@ MultithreadCpuUpdateManager* MultithreadCpuUpdateManager::Create(const UpdateMan
     void* memory = Geo::AlignedMalloc(sizeof(MultithreadCpuUpdateManager), 16, "UpdateManager");
     return memory ? new (memory) MultithreadCpuUpdateManager(properties) : nullptr;
 }
+
+void BaseUpdateManager::EnqueueCommand(const CopyInputLightingBufferInfo& command)
+{
+    ManagerState* state = m_State;
+    state->m_Commands.push_back([state, command] {
+        if (command.m_Destination == nullptr)
+            return;
+        const size_t n3 = size_t(command.m_PointCount) * 3;
+        std::fill(command.m_Destination, command.m_Destination + n3, 0.0f);
+        auto it = state->m_Systems.find(command.m_SystemId);
+        if (it == state->m_Systems.end())
+            return;
+        const SystemState& s = it->second->GetState();
+        if (s.m_Direct.size() != n3 || s.m_Environment3.size() != n3 || s.m_Bounce.size() != n3)
+            return;
+        for (size_t k = 0; k < n3; ++k)
+            command.m_Destination[k] = s.m_Direct[k] + s.m_Environment3[k] + s.m_Bounce[k];
+    });
+}
+
+bool GetInputWorkspaceDebugPoint(const InputWorkspace* workspace, EnlightenDebugPoint* point, int index)
+{
+    if (workspace == nullptr || point == nullptr || index < 0 || uint32_t(index) >= workspace->m_PointCount)
+        return false;
+    const InputPoint& source = workspace->m_Points[index];
+    for (int c = 0; c < 3; ++c)
+    {
+        point->m_Position[c] = source.m_Position[c];
+        point->m_Normal[c] = source.m_Normal[c];
+        point->m_Colour[c] = 0.0f;
+    }
+    return true;
+}
+
+bool GetInputWorkspaceLitDebugPoint(const InputWorkspace* workspace, EnlightenDebugPoint* point, int index,
+                                    const float* inputLighting)
+{
+    if (inputLighting == nullptr || !GetInputWorkspaceDebugPoint(workspace, point, index))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        point->m_Colour[c] = inputLighting[3 * size_t(index) + c];
+    return true;
+}
 } // namespace Enlighten

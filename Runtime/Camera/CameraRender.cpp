@@ -327,6 +327,9 @@ void Camera::PostMultiCustomRender(int renderFlags)
         if (const CoreScriptingClasses* classes = PeekCoreScriptingClasses())
             FireScriptCallback(classes->fireOnPostRender);
     }
+    const CameraRenderHooks& hooks = GetCameraRenderHooks();
+    if (hooks.renderGIOverlays != nullptr && ((renderFlags & 1) != 0 || GetEnabled()))
+        hooks.renderGIOverlays();
     GfxDevice& device = GetGfxDevice();
     EndSinglePassStereo(device, *g_SharedPassContext, renderFlags);
     device.SetBackfaceMode(false);

@@ -34,6 +34,10 @@ struct CameraRenderHooks
     // warm-up of a shader variant collection by instance ID.
     void (*createMaterialIfNeeded)(Material** slot, Shader& shader);
     void (*warmupShaderVariantCollection)(int32_t instanceID);
+
+    // The realtime-GI debug overlay, installed by its manager; after a
+    // camera's post-render callbacks.
+    void (*renderGIOverlays)();
 };
 
 void SetCameraRenderHooks(const CameraRenderHooks& hooks);

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImagePixel.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/SystemInfo.h"
@@ -39,16 +40,6 @@ Matrix4x4f FaceViewMatrix(int face)
         for (int column = 0; column < 3; ++column)
             view.Get(row, column) = kCubemapOrthoBases[face][row][column];
     return view;
-}
-
-uint8_t ToByte(float v)
-{
-    return uint8_t(v <= 0.0f ? 0 : v >= 1.0f ? 255 : int(v * 255.0f + 0.5f));
-}
-
-ColorRGBA32 ToBytes(const ColorRGBAf& color)
-{
-    return ColorRGBA32(ToByte(color.r), ToByte(color.g), ToByte(color.b), ToByte(color.a));
 }
 
 bool RenderSkyboxFaces(Material& sky, const RenderSettings& settings, int n, float* out)
@@ -104,6 +95,8 @@ bool RenderSkyboxFaces(Material& sky, const RenderSettings& settings, int n, flo
             Skybox::RenderSingleFace(sky, kSkyboxFacePass[face]);
         else
             Skybox::RenderAllFaces(sky);
+        // A face the device fails to read back gives black, not an older face or old memory.
+        std::memset(image.GetImageData(), 0, size_t(image.GetRowBytes()) * size_t(n));
         device->ReadbackImage(image, 0, 0, n, n, 0, 0);
         if (!caps.usesTopLeftTextureOrigin)
             image.FlipImageY();
@@ -146,7 +139,7 @@ bool GenerateEnvironmentData(int n, float* out)
             const ColorRGBAf& colour = face == 2   ? settings->GetFlatAmbientColor()
                                        : face == 3 ? settings->GetAmbientGroundColor()
                                                    : settings->GetAmbientEquatorColor();
-            const ColorRGBA32 bytes = ToBytes(colour);
+            const ColorRGBA32 bytes = ColorRGBA32FromFloat(colour);
             // Alpha first, as a read-back image of this format is laid out.
             const ColorRGBA32 alphaFirst(bytes.a, bytes.r, bytes.g, bytes.b);
             for (int y = 0; y < n; ++y)
@@ -165,7 +158,7 @@ bool GenerateEnvironmentData(int n, float* out)
 bool GenerateEnvironmentDataFromColor(ColorRGBAf color, int n, float* out)
 {
     const float texel[4] = {GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a};
-    const size_t count = n > 0 ? size_t(6) * size_t(n) * size_t(n) : 0;
+    const size_t count = n > 0 && out != nullptr ? size_t(6) * size_t(n) * size_t(n) : 0;
     for (size_t i = 0; i < count; ++i)
         std::memcpy(out + i * 4, texel, sizeof(texel));
     return true;

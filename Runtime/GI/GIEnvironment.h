@@ -17,7 +17,7 @@ Vector3f SkyboxSunDirection(const RenderSettings& settings);
 // False for a null buffer, no render settings, n below 1, an invalid
 // device state or no render texture.
 bool GenerateEnvironmentData(int n, float* out);
-// The linearised colour in every texel; always true.
+// The linearised colour in every texel (none for a null buffer); always true.
 bool GenerateEnvironmentDataFromColor(ColorRGBAf color, int n, float* out);
 
 // Writes one face read back as alpha-first 8-bit or float texels; other

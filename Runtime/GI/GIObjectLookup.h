@@ -1,7 +1,7 @@
 #pragma once
 // Instance-ID lookups of the GI code: only objects already in memory are
 // found, nothing is loaded; a typed lookup answers only for exactly that
-// type (a SkinnedMeshRenderer is no MeshRenderer here). Main thread.
+// type (a class derived from it does not count). Main thread.
 
 class Light;
 class MeshRenderer;

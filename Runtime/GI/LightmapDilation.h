@@ -2,8 +2,8 @@
 // Post-processing of the meta pass's images before they reach the GI kit:
 // uncovered texels (alpha 0) beside covered ones take the alpha-weighted
 // average of their covered neighbours (only those of the same chart when a
-// mask is given), then the image is box-downsampled. Sizes must be even at
-// every downsampling step. Any thread, on buffers the caller owns.
+// mask is given), then the image is box-downsampled; an odd size loses its
+// last row or column there. Any thread, on buffers the caller owns.
 
 #include "Platform/Enlighten/GeoCore.h"
 #include "Runtime/Math/Color.h"
@@ -11,16 +11,16 @@
 class Image;
 struct ChartMask;
 
-// The source is read as w × h texels of its own kind, with rows packed. A
-// mask is used only when its size equals the source's. out receives
-// (w >> downsampleCount) × (h >> downsampleCount) texels.
+// The source's w × h texels of out's kind, row by row (a shorter row is
+// padded with zeros). A mask is used only when its size equals the source's.
+// out receives (w >> downsampleCount) × (h >> downsampleCount) texels.
 void DilateAndDownsample(const Image& source, int downsampleCount, int dilateCount, ColorRGBA32* out, const ChartMask* mask);
 void DilateAndDownsampleFP16(const Image& source, int downsampleCount, int dilateCount, Geo::GeoFp16Texture::Pixel* out,
                              const ChartMask* mask);
 
 // One pass from *source into *destination, then the two pointers swap. An
 // uncovered texel without covered neighbours keeps the destination's value.
-// A mask is used only when it is width × height.
+// A mask is used only when it is width × height and stride is width.
 void Dilate(ColorRGBA32** source, ColorRGBA32** destination, int width, int height, int stride, const ChartMask* mask);
 void Dilate(Geo::GeoFp16Texture::Pixel** source, Geo::GeoFp16Texture::Pixel** destination, int width, int height, int stride,
             const ChartMask* mask);

@@ -1,7 +1,6 @@
 #include "Runtime/GI/MetaPass.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/GI/ChartMask.h"
 #include "Runtime/GI/GIHashes.h"
 #include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/GI/LightmapDilation.h"
@@ -29,6 +28,7 @@
 
 namespace
 {
+// What setting a pass answers when it could not be set.
 constexpr uint32_t kNoChannels = 0xFFFFFFFFu;
 constexpr float kMaxOutputValue = 0.97f;
 constexpr int kLinearColorSpace = 1;
@@ -40,6 +40,12 @@ constexpr int kReadWriteSRGB = 2;
 bool HasAny(GIRenderType type, int bits)
 {
     return (int(type) & bits) != 0;
+}
+
+// The material's own shader, not the default one that stands in for none.
+Shader* ShaderOf(const Material& material)
+{
+    return material.GetShaderPPtr();
 }
 
 // A material slot of a renderer: what is drawn for it with which sub-mesh.
@@ -98,7 +104,7 @@ void DrawObject(const AlbedoRendererObject& object, GIRenderType type, eRenderTe
     {
         Material* material = pair.material;
         int passIndex = material != nullptr ? GetMetaShaderPassIndex(*material) : -1;
-        int subShaderIndex = passIndex >= 0 ? material->GetShader()->GetActiveSubShaderIndex() : 0;
+        int subShaderIndex = passIndex >= 0 ? ShaderOf(*material)->GetActiveSubShaderIndex() : 0;
         if (passIndex < 0)
         {
             material = fallback;
@@ -113,7 +119,8 @@ void DrawObject(const AlbedoRendererObject& object, GIRenderType type, eRenderTe
                            ObjectName(object.rendererInstanceID));
             continue;
         }
-        if (target == kRenderTextureEmissive && !EmitsAsWanted(pair.material != nullptr ? *pair.material : *material, type))
+        Material& emitter = pair.material != nullptr ? *pair.material : *material;
+        if (target == kRenderTextureEmissive && !EmitsAsWanted(emitter, type))
             continue;
         const uint32_t channels = material->SetPassSlow(passIndex, *g_SharedPassContext, subShaderIndex);
         if (channels == kNoChannels)
@@ -155,8 +162,9 @@ bool RenderEmissive(int width, int height, const dynamic_array<AlbedoRendererObj
                     Geo::GeoFp16Texture::Pixel* out, int downsampleCount, int dilateCount, GIRenderType type,
                     bool postprocess, const ChartMask* mask)
 {
-    const bool emissive = HasAny(type, kGIRenderRealtimeEmissive | kGIRenderBakedEmissive);
-    Image image(width, height, emissive ? kTexFormatRGBAHalf : kTexFormatARGB32);
+    // The emission target is half float and its texels are copied as such:
+    // an 8-bit image here would be read past its end.
+    Image image(width, height, kTexFormatRGBAHalf);
     if (!RenderObjects(kRenderTextureEmissive, objects, type, &image, false))
         return false;
     PostprocessEmissive(image, out, downsampleCount, dilateCount, postprocess, mask);
@@ -215,7 +223,7 @@ bool RenderObjects(eRenderTextureType target, const dynamic_array<AlbedoRenderer
     if (beginFrame)
         device->EndFrame();
 
-    if (swizzle)
+    if (swizzle && image->IsValid())
         Swizzle(reinterpret_cast<ColorRGBA32*>(image->GetImageData()), width, height);
     RenderTexture::SetActive(nullptr);
     return readBack;
@@ -231,7 +239,7 @@ void RenderAllTheObjects(GIRenderType type, const dynamic_array<AlbedoRendererOb
     if (fallback == nullptr || GetMetaShaderPassIndex(*fallback) < 0)
         fallback = Material::GetDefaultDiffuseMaterial();
     const int fallbackPass = fallback != nullptr ? GetMetaShaderPassIndex(*fallback) : -1;
-    Shader* fallbackShader = fallback != nullptr ? fallback->GetShader() : nullptr;
+    Shader* fallbackShader = fallback != nullptr ? ShaderOf(*fallback) : nullptr;
     const int fallbackSubShader = fallbackShader != nullptr ? fallbackShader->GetActiveSubShaderIndex() : 0;
 
     SetGlobalVector("vorla_MetaVertexControl", HasAny(type, kGIRenderStaticLightmapUVs) ? Vector4f(1, 0, 0, 0)
@@ -273,7 +281,7 @@ Shader* GetMetaShaderPass(Material& material, Lumaq::Pass*& pass, int& index)
 {
     pass = nullptr;
     index = -1;
-    Shader* shader = material.GetShader();
+    Shader* shader = ShaderOf(material);
     if (shader == nullptr)
         return nullptr;
     Lumaq::IntShader* intShader = shader->GetIntShader();

@@ -1,6 +1,6 @@
 // The meta pass in the whole player: a "Standard" plane with a red albedo
 // and an orange emission, drawn after a few frames into a 16 x 16 GI target
-// at a quarter of its place, gives numpy's albedo (sRGB-stored, clamped to
+// at its place there, gives numpy's albedo (sRGB-stored, clamped to
 // the maximum output) and linear emission inside its square and nothing
 // outside; the post-processed albedo is the dilation reference's result of
 // the raw one.
@@ -27,8 +27,9 @@ namespace
 constexpr int kSize = 16;
 const ColorRGBAf kAlbedo(0.9f, 0.15f, 0.1f, 1.0f);
 const ColorRGBAf kEmission(0.5f, 0.25f, 0.0f, 1.0f);
-// The plane's charts fill the middle quarter of the system.
-const Vector4f kLightmapST(0.5f, 0.5f, 0.25f, 0.25f);
+// The plane's charts fill u 0.125 to 0.625 and v 0.5 to 0.75 of the system:
+// texels 2 to 9 of rows 8 to 11, row 0 at v = 0.
+const Vector4f kLightmapST(0.5f, 0.25f, 0.125f, 0.5f);
 
 std::string& DumpFolder()
 {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Traces the lightmapped plane scene with numpy and compares it with a capture.
 
-usage: lightmap_plane_reference.py FRAME.png
+usage: lightmap_plane_reference.py FRAME.png [--realtime X Y]
 The camera sits at the origin looking down +z (field of view 60, aspect of
 the frame). A 2 x 2 plane at z = 4 faces it, its second UV set running from
 (0, 0) at (-1, -1) to (1, 1) at (1, 1); its renderer's lightmap scale and
@@ -12,7 +12,8 @@ green 200 - 40 y, blue 30 + 20 x y and alpha 51 + 25 ((x + y) mod 3). The
 plane shows ALBEDO times the decoded texel; no light and no ambient add to
 it. Pixels more than 1.5 pixels from the plane's edges and the texel seams
 must match within 3 levels per channel, the background (64, 64, 64) within
-1. Prints the errors and exits 1 when the frame differs."""
+1. Prints the errors and exits 1 when the frame differs. With --realtime the
+same texture is the realtime lightmap, decoded as (X alpha rgb)^Y."""
 import sys
 
 import numpy as np
@@ -47,7 +48,11 @@ def main():
     tx = np.clip(np.floor(u * 4.0).astype(np.int64), 0, 3)
     ty = np.clip(np.floor(v * 4.0).astype(np.int64), 0, 3)
     lightmap = texels()[ty, tx]
-    decoded = 5.0 * lightmap[..., 3:4] * lightmap[..., :3]
+    if len(sys.argv) > 2 and sys.argv[2] == '--realtime':
+        x, y = float(sys.argv[3]), float(sys.argv[4])
+        decoded = (x * lightmap[..., 3:4] * lightmap[..., :3]) ** y
+    else:
+        decoded = 5.0 * lightmap[..., 3:4] * lightmap[..., :3]
     expected = np.where(inside[..., None], np.clip(ALBEDO * decoded, 0.0, 1.0) * 255.0, BACKGROUND)
     # Away from the plane's border and the texel seams (in plane units: one texel is 1 / (4 x 0.5) / 2 = 0.5).
     margin = 1.5 * pixel

@@ -1,5 +1,5 @@
-"""The meta pass's images of a plane whose charts fill texels 4 to 11 of a
-16 x 16 system, from the shader's rule: in the player's gamma colour space
+"""The meta pass's images of a plane whose charts fill texels 2 to 9 of rows
+8 to 11 (row 0 at v = 0) of a 16 x 16 system, from the shader's rule: in the player's gamma colour space
 the albedo is the colour as it is, clamped to 0.97 and stored as it is
 (sRGB), alpha 255 on covered texels, (0, 0, 0, 0) elsewhere; the
 emission target holds the linear emission colour with alpha 1 on covered
@@ -15,7 +15,6 @@ import sys
 import numpy as np
 
 N = 16
-LO, HI = 4, 12
 
 
 def to_linear(c):
@@ -30,7 +29,7 @@ def main():
     failures = []
 
     covered = np.zeros((N, N), bool)
-    covered[LO:HI, LO:HI] = True
+    covered[8:12, 2:10] = True
 
     raw = np.fromfile(os.path.join(folder, "albedo.raw"), np.uint8).reshape(N, N, 4)
     stored = np.round(np.minimum(albedo, 0.97) * 255)

@@ -53,7 +53,12 @@ BUILTIN_SHADERS = {17: "Hidden/InternalErrorShader", 68: "Hidden/Internal-Clear"
                    10793: "Hidden/BlitToDepth", 10794: "Hidden/BlitToDepth_MSAA",
                    10795: "Hidden/VR/BlitTexArraySliceToDepth", 10796: "Hidden/VR/BlitTexArraySliceToDepth_MSAA",
                    10840: "Hidden/CubeBlend", 10841: "Hidden/CubeBlur", 10842: "Hidden/CubeCopy",
-                   10920: "Unlit/Texture"}
+                   10920: "Unlit/Texture", 10950: "Hidden/GIDebug/TextureUV",
+                   10951: "Hidden/GIDebug/UV1sAsPositions"}
+# The GI debug views' properties, in order, with their defaults.
+GI_DEBUG_PROPERTIES = {10950: [("_MainTex", 4, None), ("_StaticUV1", 2, [0, 0, 0, 0]),
+                               ("_Decode_HDR", 1, [-1, 1, 0, 0]), ("_ConvertToLinearSpace", 2, [0, 0, 0, 0])],
+                       10951: [("_Color", 0, [1, 1, 1, 1]), ("_StaticUV1", 2, [0, 0, 0, 0])]}
 # What the script mapper names: the built-in shaders and the unlit colour shader.
 # The UI, legacy-text and rich-text shaders: name, variant count, and whether
 # their pass carries the stencil and colour-mask properties.
@@ -959,6 +964,10 @@ def check_builtin_shaders(ck, files):
         ck.check(all(keywords == [] for _, _, keywords, _ in entries), "shader %d: an entry has keywords" % path_id)
         passes = shader["m_ParsedForm"]["m_SubShaders"][0]["m_Passes"]
         ck.check(len(passes) == (8 if path_id == 68 else 1), "shader %d has %d passes" % (path_id, len(passes)))
+        if path_id in GI_DEBUG_PROPERTIES:
+            props = [(p["m_Name"], p["m_Type"], None if p["m_Type"] == 4 else [p["m_DefValue[%d]" % i] for i in range(4)])
+                     for p in shader["m_ParsedForm"]["m_PropInfo"]["m_Props"]]
+            ck.check(props == GI_DEBUG_PROPERTIES[path_id], "shader %d properties %r" % (path_id, props))
     for path_id, (shader_name, keywords, pass_count) in LIT_SHADERS.items():
         entry = resources.get(path_id)
         if not ck.check(entry is not None and entry[0] == 48, "vorla default resources: no Shader at %d" % path_id):

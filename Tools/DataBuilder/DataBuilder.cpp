@@ -158,6 +158,9 @@ constexpr int64_t kStandardIdentifier = 10760;
 constexpr int64_t kHaloIdentifier = 10761;
 constexpr int64_t kFlareIdentifier = 10762;
 constexpr int64_t kUnlitTextureIdentifier = 10920;
+// The GI debug views: a GI texture over a quad, and a mesh's lightmap layout.
+constexpr int64_t kGIDebugTextureUVIdentifier = 10950;
+constexpr int64_t kGIDebugUV1sAsPositionsIdentifier = 10951;
 constexpr int64_t kDepthNormalsIdentifier = 10763;
 constexpr int64_t kCombineDepthNormalsIdentifier = 10764;
 constexpr int64_t kDeferredShadingIdentifier = 10765;
@@ -276,6 +279,10 @@ BuiltinShader s_BuiltinShaders[] = {
      "Internal-ProjectedColor.glsl", nullptr},
     {kScreenSpaceShadowsIdentifier, "Internal-ScreenSpaceShadows.shader", "Hidden/Internal-ScreenSpaceShadows",
      "Internal-ScreenSpaceShadows.glsl", nullptr},
+    {kGIDebugTextureUVIdentifier, "Internal-GIDebugTextureUV.shader", "Hidden/GIDebug/TextureUV",
+     "Internal-GIDebugTextureUV.glsl", nullptr},
+    {kGIDebugUV1sAsPositionsIdentifier, "Internal-GIDebugUV1sAsPositions.shader", "Hidden/GIDebug/UV1sAsPositions",
+     "Internal-GIDebugUV1sAsPositions.glsl", nullptr},
 };
 // The UI, legacy-text and rich-text shaders, made from their definitions.
 std::vector<BuiltinShader> s_UIShaders;
@@ -402,6 +409,52 @@ void MakeUnlitTexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShade
 {
     AddTextureProperty(parsed, "_MainTex", "Texture", "white");
     sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
+}
+
+// A colour (type 0), vector (1) or float (2) property with its default.
+void AddValueProperty(Lumaq::SerializedShader& parsed, const char* name, int type, float x, float y = 0,
+                      float z = 0, float w = 0)
+{
+    Lumaq::SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = name;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    parsed.m_PropInfo.m_Props.push_back(property);
+}
+
+// The GI debug views draw over the finished frame: alpha-blended, without
+// depth, from both sides.
+Lumaq::SerializedPass GIDebugPass()
+{
+    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
+    pass.m_State.rtBlend[0].srcBlend.val = 5.0f;
+    pass.m_State.rtBlend[0].destBlend.val = 10.0f;
+    pass.m_State.rtBlend[0].srcBlendAlpha.val = 5.0f;
+    pass.m_State.rtBlend[0].destBlendAlpha.val = 10.0f;
+    pass.m_State.zTest.val = 8.0f;
+    pass.m_State.zWrite.val = 0.0f;
+    pass.m_State.culling.val = 0.0f;
+    return pass;
+}
+
+void MakeGIDebugTextureUV(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
+    AddValueProperty(parsed, "_StaticUV1", 2, 0);
+    AddValueProperty(parsed, "_Decode_HDR", 1, -1, 1, 0, 0);
+    AddValueProperty(parsed, "_ConvertToLinearSpace", 2, 0);
+    sub.m_Passes.push_back(GIDebugPass());
+}
+
+void MakeGIDebugUV1sAsPositions(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddValueProperty(parsed, "_Color", 0, 1, 1, 1, 1);
+    AddValueProperty(parsed, "_StaticUV1", 2, 0);
+    sub.m_Passes.push_back(GIDebugPass());
 }
 
 // A projector's colour: "_Color" (white) over what it touches, no depth written.
@@ -965,6 +1018,10 @@ bool MakeBuiltinShaders()
             MakeProjectedColor(parsed, sub);
         else if (builtin.localIdentifier == kScreenSpaceShadowsIdentifier)
             sub.m_Passes.push_back(ScreenSpaceShadowPass(0));
+        else if (builtin.localIdentifier == kGIDebugTextureUVIdentifier)
+            MakeGIDebugTextureUV(parsed, sub);
+        else if (builtin.localIdentifier == kGIDebugUV1sAsPositionsIdentifier)
+            MakeGIDebugUV1sAsPositions(parsed, sub);
         else
             sub.m_Passes.push_back(shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes));
         parsed.m_SubShaders.push_back(sub);

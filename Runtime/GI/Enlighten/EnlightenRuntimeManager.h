@@ -13,6 +13,7 @@
 #include "Runtime/Containers/vector_map.h"
 #include "Runtime/Containers/vector_set.h"
 #include "Runtime/Core/Modules/IEnlighten.h"
+#include "Runtime/GI/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 #include "Runtime/GI/Enlighten/SortedHashArray.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -210,6 +211,12 @@ public:
                               const EnlightenSceneMapping& mapping) const;
     Texture2D* GetSystemTexture(const Hash128& radiosityHash, DynamicTextureType type) const;
     void PatchLightmapsOnLightmapSettings();
+    // The runtime texture of a system's GI view changes with this hash: the
+    // albedo and emission views after each albedo hand-over, the others after
+    // each output upload.
+    Hash128 GetRuntimeTextureHash(const Hash128& inputSystemHash, GITextureType type) const;
+    // The new texture's instance ID, 0 when none.
+    int32_t CreateRuntimeTexture(const Hash128& inputSystemHash, GITextureType type);
     void FreeAllocatedAtlases();
 
     RadiosityDataManager& GetDataManager() { return m_DataManager; }

@@ -27,6 +27,9 @@ inline float rsqrt(float x)
 // Four-lane normalisation through rsqrt; a zero vector gives non-finite lanes.
 inline float4 normalize(const float4& a) { return a * rsqrt(dot(a, a)); }
 inline float4 normalize3(const float4& a) { return xyz0(a) * rsqrt(dot3(a, a)); }
+// One square root and one division, for per-frame paths that need single
+// precision only (about half the cost of the rsqrt form).
+inline float4 normalizeSqrt(const float4& a) { return a * (1.0f / std::sqrt(dot(a, a))); }
 
 // Base-2 logarithm and exponential from the float's exponent and a
 // polynomial of its mantissa; log2 of x <= 0 is -infinity.

@@ -72,7 +72,9 @@ float Mix(float a, float b, float w) { return a + w * (b - a); }
 
 void MotionOutputClear(MotionOutput& output)
 {
-    output = MotionOutput();
+    // One copy of a ready record: every root-motion evaluation starts here.
+    static const MotionOutput kCleared;
+    output = kCleared;
 }
 
 void MotionOutputClearAdditiveLayer(MotionOutput& output)
@@ -235,7 +237,7 @@ void MotionOutputSetDeltaRotation(MotionOutput& output, const float4& rotation)
 {
     // Taking the vector part as it is would turn a quaternion of negative w
     // into the inverse rotation; its negation is the same rotation with w >= 0.
-    float4 q = math::normalize(rotation);
+    float4 q = math::normalizeSqrt(rotation);
     if (q.w < 0.0f)
         q = -q;
     float s = math::length3(q);

@@ -103,8 +103,10 @@ void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination, uin
 {
     const math::trsX* s = source->m_X.Get();
     math::trsX* d = destination->m_X.Get();
+    // Index arrays built against another skeleton mark its missing bones -1.
     for (uint32_t i = 0; i < count; ++i)
-        d[index[i]] = s[i];
+        if (index[i] != -1)
+            d[index[i]] = s[i];
 }
 
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global)

@@ -82,7 +82,8 @@ void DestroySkeletonPose(SkeletonPoseT<TransformType>* pose, memory::Allocator& 
 // The first min(source, destination) node count nodes.
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination);
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPoseAffine* destination);
-// destination node index[i] receives source node i, for i below count.
+// destination node index[i] receives source node i, for i below count and
+// index[i] not -1.
 void SkeletonPoseCopy(const SkeletonPose* source, SkeletonPose* destination, uint32_t count, const int32_t* index);
 
 void SkeletonPoseComputeGlobal(const Skeleton* skeleton, const SkeletonPose* local, SkeletonPose* global);

@@ -219,6 +219,14 @@ protected:
         for (int y = 0; y < m_Core->m_OutputHeight; ++y)
             for (int x = 0; x < m_Core->m_OutputWidth; ++x)
                 out << ' ' << m_Irradiance->Word(x, y);
+        // The input lighting as the inspection copy gives it: what each point receives.
+        std::vector<float> lighting(size_t(m_Workspace->m_PointCount) * 3, -1.0f);
+        m_Manager->EnqueueCommand(Enlighten::CopyInputLightingBufferInfo{m_Workspace->m_Header.m_Guid, lighting.data(),
+                                                                         m_Workspace->m_PointCount});
+        m_Manager->FlushCommands();
+        out << "\ninput_lighting";
+        for (float f : lighting)
+            out << ' ' << f;
         out << '\n' << m_MaterialLines << "probes";
         for (float f : m_ProbeOutput)
             out << ' ' << f;

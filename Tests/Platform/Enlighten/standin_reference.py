@@ -6,7 +6,8 @@ OUTPUTS is a text file of "key value..." lines written by the test: the
 lights ("directional DX DY DZ R G B", "point PX PY PZ RANGE R G B", "spot PX
 PY PZ DX DY DZ RANGE OUTER INNER R G B", angles in radians), the falloff
 table (16 values), environment, scales, update count, the irradiance words it
-read (row by row) and the probe coefficients; optionally the albedo image
+read (row by row), the input lighting the inspection copy gave (three floats
+per point) and the probe coefficients; optionally the albedo image
 ("albedo W H" then W × H × 4 bytes) and emission ("emission W H" then W × H
 × 3 floats), sampled at each point's texel of "caw". Prints "ok" or what differs; exits 1 on
 a difference above 1 %.
@@ -189,6 +190,7 @@ def main():
         E = D + S + bounce
         B = albedo * E + emission
     texels = output_scale * (T @ (bounce + S))
+    lit = D + S + bounce
 
     probe_ref = np.zeros((count, 3, 9))
     for p in range(count):
@@ -212,6 +214,10 @@ def main():
     for i, (ref, got) in enumerate(zip(probe_ref, probes)):
         if abs(ref - got) > 0.01 * max(abs(ref), 0.05 * pscale):
             failures.append(f"probe float {i}: {got} != {ref}")
+    if "input_lighting" in values:
+        copied = np.array([float(v) for v in values["input_lighting"]]).reshape(-1, 3)
+        if copied.shape != lit.shape or np.abs(copied - lit).max() > 1e-4 * max(np.abs(lit).max(), 1.0):
+            failures.append(f"input lighting {copied.reshape(-1)[:6]} != {lit.reshape(-1)[:6]}")
     if updates >= 2 and np.abs(bounce).max() <= 0:
         failures.append("no bounce light reached the points")
     if failures:

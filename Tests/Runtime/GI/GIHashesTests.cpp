@@ -8,6 +8,7 @@
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GIHashes.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SystemInfo.h"
@@ -20,8 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -491,4 +495,71 @@ TEST_F(GIHashTest, LightSelectionSkipsAssetsDisabledInactiveAndNonRealtime)
         light->SetShadowType(c.shadows);
         EXPECT_EQ(c.expected, GetLightmapBakeModeForBaking(*light, c.mixed)) << int(c.type) << " " << int(c.shadows);
     }
+}
+
+// Read-back faces are alpha first; a linear read-back is taken to gamma space
+// before the intensity, an sRGB one is scaled as it is. Checked against the
+// sRGB curves in numpy.
+TEST(GIEnvironmentFaceProcessor, ScalesAndLinearisesAlphaFirstTexels)
+{
+    const int n = 2;
+    const float floats[n * n][4] = {{9.0f, 0.5f, 0.002f, 1.0f}, {0.0f, 0.25f, 0.75f, 2.0f}, {1.0f, 0.0f, 0.1f, 0.9f}, {0.5f, 0.6f, 0.7f, 0.8f}};
+    Image floatImage(n, n, kTexFormatARGBFloat);
+    std::memcpy(floatImage.GetImageData(), floats, sizeof(floats));
+    const uint8_t bytes[n * n][4] = {{255, 128, 10, 255}, {7, 0, 64, 200}, {0, 255, 255, 255}, {1, 2, 3, 4}};
+    Image byteImage(n, n, kTexFormatARGB32);
+    std::memcpy(byteImage.GetImageData(), bytes, sizeof(bytes));
+
+    std::vector<float> out(6 * n * n * 4, -1.0f);
+    const Vector3f axis(0, 0, 0);
+    CalculateEnlightenEnvironmentFaceProcessor{out.data(), 1.5f}(floatImage, 1, axis, axis, axis, false);
+    CalculateEnlightenEnvironmentFaceProcessor{out.data(), 0.8f}(byteImage, 4, axis, axis, axis, true);
+    // Any other layout is skipped.
+    Image rgba(n, n, kTexFormatRGBA32);
+    CalculateEnlightenEnvironmentFaceProcessor{out.data(), 1.0f}(rgba, 0, axis, axis, axis, true);
+
+    std::ostringstream script;
+    script << "import numpy as np\n"
+              "f = np.float32\n"
+              "def lin(x):\n"
+              "    x = f(x)\n"
+              "    if x <= f(0.04045): return x / f(12.92)\n"
+              "    if x < 1: return ((x + f(0.055)) / f(1.055)) ** f(2.4)\n"
+              "    if x == 1: return f(1)\n"
+              "    return x ** f(2.2)\n"
+              "def gam(x):\n"
+              "    x = f(x)\n"
+              "    if x <= 0: return f(0)\n"
+              "    if x <= f(0.0031308): return f(12.92) * x\n"
+              "    if x < 1: return f(1.055) * x ** f(0.4166667) - f(0.055)\n"
+              "    if x == 1: return f(1)\n"
+              "    return x ** f(0.45454547)\n"
+              "floats = np.array("
+           << "[";
+    for (const auto& texel : floats)
+        script << "[" << F(texel[0]) << "," << F(texel[1]) << "," << F(texel[2]) << "," << F(texel[3]) << "],";
+    script << "], np.float32)\nbytes_ = np.array([";
+    for (const auto& texel : bytes)
+        script << "[" << int(texel[0]) << "," << int(texel[1]) << "," << int(texel[2]) << "," << int(texel[3]) << "],";
+    script << "], np.uint8)\n"
+              "out = []\n"
+              "for t in floats: out += [lin(f(1.5) * gam(c)) for c in t[1:]] + [1]\n"
+              "for t in bytes_: out += [lin(f(0.8) * (f(int(c)) / f(255))) for c in t[1:]] + [1]\n"
+              "print(' '.join('%.9g' % v for v in out))\n";
+    const std::string folder = MakeTestFolder("gi-face");
+    std::ofstream(folder + "/face.py") << script.str();
+    int status = -1;
+    std::istringstream reference(RunCommand(std::string(VORLA_NUMPY_PYTHON) + " " + folder + "/face.py", &status));
+    ASSERT_EQ(0, status);
+    const int faceFloats = n * n * 4;
+    for (int face : {1, 4})
+        for (int i = 0; i < faceFloats; ++i)
+        {
+            float expected = 0.0f;
+            reference >> expected;
+            EXPECT_NEAR(expected, out[face * faceFloats + i], 1e-6f * std::max(1.0f, std::fabs(expected))) << "face " << face << " float " << i;
+        }
+    for (int face : {0, 2, 3, 5})
+        for (int i = 0; i < faceFloats; ++i)
+            ASSERT_EQ(-1.0f, out[face * faceFloats + i]) << "face " << face;
 }

@@ -184,6 +184,8 @@ TEST(LightmapDilation, MatchesNumpyReference)
     const Case cases[] = {
         {4, 4, 1, 1, false, false},  {16, 12, 3, 1, true, false}, {64, 32, 2, 2, true, false}, {2, 8, 1, 1, false, false},
         {6, 1, 2, 0, true, false},   {8, 8, 1, 1, false, true},   {32, 24, 3, 1, true, true},  {1, 5, 2, 0, false, true},
+        // Odd sizes lose their last row or column rather than read past the image.
+        {7, 5, 1, 1, true, false},   {5, 9, 2, 1, false, true},
     };
     const std::string folder = MakeTestFolder("dilation");
     ASSERT_FALSE(folder.empty());

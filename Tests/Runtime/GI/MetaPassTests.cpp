@@ -3,6 +3,8 @@
 // device check, and the messages of materials it cannot draw.
 #include "Runtime/GI/MetaPass.h"
 
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -19,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +68,16 @@ public:
         meshtests::DeclaringRecordingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges,
                                                           rangeCount, declaration, channels);
     }
+    // Half-float images read back as 1.0 everywhere, others as the recording device does.
+    bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) override
+    {
+        if (image.GetFormat() != kTexFormatRGBAHalf)
+            return meshtests::DeclaringRecordingDevice::ReadbackImage(image, x, y, width, height, destX, destY);
+        uint16_t* texels = reinterpret_cast<uint16_t*>(image.GetImageData());
+        std::fill(texels, texels + size_t(image.GetWidth()) * size_t(image.GetHeight()) * 4, kHalfOne);
+        return true;
+    }
+    static constexpr uint16_t kHalfOne = 0x3C00;
     std::vector<SeenDraw> draws;
 };
 
@@ -224,6 +237,13 @@ TEST_F(MetaPassTest, TheMetaPassIsTheLastOneOfTheActiveSubShader)
         EXPECT_EQ(pass != nullptr, c.expected >= 0);
         EXPECT_EQ(GetMetaShaderPassIndex(*material), c.expected);
     }
+    Material* none = NewPlayerTestObject<Material>();
+    none->Reset();
+    m_Materials.push_back(none);
+    Lumaq::Pass* pass = nullptr;
+    int index = 0;
+    EXPECT_EQ(GetMetaShaderPass(*none, pass, index), nullptr) << "the default shader does not stand in";
+    EXPECT_EQ(index, -1);
 }
 
 // Each object is drawn filled, then in wireframe, with its scale and offset
@@ -291,6 +311,23 @@ TEST_F(MetaPassTest, TheEmissionTargetDrawsOnlyMaterialsThatEmitAsAsked)
     }
 }
 
+// The emission target is half float whatever the type asks for, so its
+// texels are copied from a half-float image (an 8-bit one would be read
+// past its end).
+TEST_F(MetaPassTest, EmissionIsReadBackAsHalfFloatsWhateverTheType)
+{
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, 1));
+    for (int type : {int(kGIRenderAlbedo), int(kGIRenderRealtimeEmissive)})
+    {
+        Geo::GeoFp16Texture::Pixel out[16] = {};
+        ASSERT_TRUE(RenderEmissive(4, 4, Objects({renderer->GetInstanceID()}), out, 0, 0, GIRenderType(type), false,
+                                   nullptr));
+        for (const Geo::GeoFp16Texture::Pixel& texel : out)
+            ASSERT_TRUE(texel.r == MetaRecordingDevice::kHalfOne && texel.a == MetaRecordingDevice::kHalfOne)
+                << "type " << type;
+    }
+}
+
 // Only objects in memory are found, each kind only for exactly its type; an
 // object that is not a mesh renderer is not drawn.
 TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
@@ -298,20 +335,30 @@ TEST_F(MetaPassTest, LookupsAnswerForExactlyTheirTypeAndOthersDrawNothing)
     Material* material = NewMaterial({"META"});
     MeshRenderer* renderer = NewRenderer(material);
     MeshFilter* filter = renderer->GetGameObject().QueryComponent<MeshFilter>();
+    // Other tests of this binary clean the light manager up.
+    const bool ownManager = GetLightManagerPtr() == nullptr;
+    if (ownManager)
+        LightManager::InitializeClass();
+    GameObject* lamp = NewActiveGameObject("lamp");
+    Light* light = AddNew<Light>(*lamp);
 
     EXPECT_EQ(GetRendererFromInstanceId(renderer->GetInstanceID()), renderer);
     EXPECT_EQ(GetObjectFromInstanceId(material->GetInstanceID()), material);
     EXPECT_EQ(GetLightFromInstanceId(renderer->GetInstanceID()), nullptr);
+    EXPECT_EQ(GetLightFromInstanceId(light->GetInstanceID()), light);
+    EXPECT_EQ(GetRendererFromInstanceId(light->GetInstanceID()), nullptr);
     EXPECT_EQ(GetRendererFromInstanceId(filter->GetInstanceID()), nullptr);
     EXPECT_EQ(GetTerrainFromInstanceId(renderer->GetInstanceID()), nullptr);
     EXPECT_EQ(GetObjectFromInstanceId(0), nullptr);
     EXPECT_EQ(GetObjectFromInstanceId(987654321), nullptr);
 
     Image image(4, 4, kTexFormatARGB32);
-    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo,
-                              Objects({material->GetInstanceID(), filter->GetInstanceID(), 987654321}), kGIRenderAlbedo,
-                              &image, true));
+    const auto others = Objects({material->GetInstanceID(), filter->GetInstanceID(), light->GetInstanceID(), 987654321});
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo, others, kGIRenderAlbedo, &image, true));
     EXPECT_TRUE(Device().draws.empty());
+    DestroyGameObject(lamp);
+    if (ownManager)
+        LightManager::CleanupClass();
 }
 
 // A pass that cannot be set is reported with both names, once for each of

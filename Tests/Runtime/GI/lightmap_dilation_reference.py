@@ -59,6 +59,8 @@ def dilate(src, dst, mask, kind):
 
 def downsample(img, kind):
     h, w, _ = img.shape
+    # Whole 2 x 2 blocks only: an odd last row or column is dropped.
+    h, w = h - h % 2, w - w % 2
     blocks = [img[0:h:2, 0:w:2], img[0:h:2, 1:w:2], img[1:h:2, 0:w:2], img[1:h:2, 1:w:2]]
     if kind == "rgba8":
         total = sum(b.astype(np.uint32) for b in blocks)

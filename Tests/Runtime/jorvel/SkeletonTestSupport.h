@@ -35,8 +35,9 @@ inline Skeleton* MakeSkeleton(const std::vector<int32_t>& parents, uint32_t axes
 
 inline math::float4 Unit(float x, float y, float z, float w) { return math::normalize(math::float4(x, y, z, w)); }
 
-// Runs the SciPy reference on the commands; its output as lines of numbers.
-inline std::vector<std::vector<double>> RunSkeletonReference(const std::string& commands)
+// Runs a SciPy reference (a script path below Tests/Runtime/jorvel) on the
+// commands; its output as lines of numbers.
+inline std::vector<std::vector<double>> RunReference(const std::string& script, const std::string& commands)
 {
     char path[] = "/tmp/jorvel_reference_XXXXXX";
     int fd = mkstemp(path);
@@ -46,7 +47,7 @@ inline std::vector<std::vector<double>> RunSkeletonReference(const std::string& 
     FILE* file = fdopen(fd, "w");
     std::fputs(commands.c_str(), file);
     std::fclose(file);
-    std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Runtime/jorvel/skeleton_reference.py' < " + path);
+    std::string out = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Runtime/jorvel/" + script + "' < " + path);
     unlink(path);
     std::istringstream lines(out);
     std::string line;
@@ -60,6 +61,11 @@ inline std::vector<std::vector<double>> RunSkeletonReference(const std::string& 
         rows.push_back(row);
     }
     return rows;
+}
+
+inline std::vector<std::vector<double>> RunSkeletonReference(const std::string& commands)
+{
+    return RunReference("skeleton_reference.py", commands);
 }
 
 // |dot| of two unit quaternions is 1 when they are the same rotation.

@@ -185,6 +185,15 @@ TEST_F(SkeletonPoses, CopiesTakeTheCommonCountOrTheIndexMap)
     SkeletonPoseCopy(two, five, 2, index);
     ExpectSameX(five->m_X[4], m_Local->m_X[0], 0.0f);
     ExpectSameX(five->m_X[2], m_Local->m_X[1], 0.0f);
+    // A bone the destination skeleton lacks (-1) is skipped, not written before the pose.
+    trsX storage[3];
+    SkeletonPose view;
+    view.m_Count = 2;
+    view.m_X.Set(&storage[1]);
+    const int32_t partial[] = {-1, 1};
+    SkeletonPoseCopy(two, &view, 2, partial);
+    ExpectSameX(storage[0], trsX(), 0.0f);
+    ExpectSameX(storage[2], m_Local->m_X[1], 0.0f);
     DestroySkeletonPose(two, TestAllocator());
     DestroySkeletonPose(five, TestAllocator());
     DestroySkeleton(small, TestAllocator());

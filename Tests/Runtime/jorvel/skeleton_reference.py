@@ -24,6 +24,29 @@ def unproject(v, lo, hi):
     return v * hi if hi > 0 else (v if hi < 0 else 0.0)
 
 
+def set_dof(kind, pre, post, sign, lo, hi, val):
+    """The local rotation three values give through an axes record."""
+    pre, post = R.from_quat(pre), R.from_quat(post)
+    angles = [unproject(val[k], lo[k], hi[k]) for k in range(3)]
+    if kind == 3:
+        r = R.from_euler("xyz", angles)
+    else:
+        t = []
+        for k in range(3):
+            a = np.arctan2(np.sin(angles[k]), np.cos(angles[k]))
+            half = np.clip(a / 2, -1.5707954, 1.5707954)
+            t.append(np.tan(half) * (1 if sign[k] >= 0 else -1))
+        tx, ty, tz = t
+        if kind == 1:
+            v = [tx, ty + tx * tz, tz - tx * ty, 1]
+        elif kind == 2:
+            v = [tx, ty - tx * tz, tz + tx * ty, 1]
+        else:
+            v = [tx, ty, tz, 1]
+        r = R.from_quat(v)
+    return pre * r * post.inv()
+
+
 def main():
     lines = [l.split() for l in sys.stdin.read().splitlines() if l.strip()]
     i = 0
@@ -47,27 +70,8 @@ def main():
             i += n
         elif cmd[0] == "setdof":
             f = [float(x) for x in cmd[1:]]
-            kind = int(f[0])
-            pre, post = R.from_quat(f[1:5]), R.from_quat(f[5:9])
-            sign, lo, hi, val = f[9:12], f[12:15], f[15:18], f[18:21]
-            angles = [unproject(val[k], lo[k], hi[k]) for k in range(3)]
-            if kind == 3:
-                r = R.from_euler("xyz", angles)
-            else:
-                t = []
-                for k in range(3):
-                    a = np.arctan2(np.sin(angles[k]), np.cos(angles[k]))
-                    half = np.clip(a / 2, -1.5707954, 1.5707954)
-                    t.append(np.tan(half) * (1 if sign[k] >= 0 else -1))
-                tx, ty, tz = t
-                if kind == 1:
-                    v = [tx, ty + tx * tz, tz - tx * ty, 1]
-                elif kind == 2:
-                    v = [tx, ty - tx * tz, tz + tx * ty, 1]
-                else:
-                    v = [tx, ty, tz, 1]
-                r = R.from_quat(v)
-            print(quat_out((pre * r * post.inv()).as_quat()))
+            r = set_dof(int(f[0]), f[1:5], f[5:9], f[9:12], f[12:15], f[15:18], f[18:21])
+            print(quat_out(r.as_quat()))
 
-
-main()
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,27 @@
+#version 300 es
+// A mesh's lightmap layout drawn flat: each vertex goes where its static
+// (second) or realtime (third) texture coordinates, through the lightmap's
+// scale and offset, put it in the 0..1 square; "_Color" over the triangles.
+#ifdef VERTEX
+in highp vec2 in_TEXCOORD1;
+in highp vec2 in_TEXCOORD2;
+uniform highp mat4 vorla_MatrixVP;
+uniform highp vec4 vorla_LightmapST;
+uniform highp vec4 vorla_DynamicLightmapST;
+uniform mediump float _StaticUV1;
+void main()
+{
+    highp vec2 uv = _StaticUV1 > 0.5 ? in_TEXCOORD1 * vorla_LightmapST.xy + vorla_LightmapST.zw
+                                     : in_TEXCOORD2 * vorla_DynamicLightmapST.xy + vorla_DynamicLightmapST.zw;
+    gl_Position = vorla_MatrixVP * vec4(uv, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = _Color;
+}
+#endif
