@@ -1,8 +1,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/GIEnvironment.h"
 #include "Runtime/GI/GIHashes.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 
 Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const

@@ -1,10 +1,10 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
 #include "Runtime/Camera/Light.h"
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/ExtractLights.h"
 #include "Runtime/GI/GIHashes.h"
 #include "Runtime/GI/GIObjectLookup.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/LightmapSettings.h"

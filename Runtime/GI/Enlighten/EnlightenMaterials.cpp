@@ -1,8 +1,8 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 
+#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/GI/MetaPass.h"
-#include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/Graphics/EnlightenSceneMapping.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
