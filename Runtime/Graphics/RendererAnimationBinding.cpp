@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 
+#include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -101,6 +103,12 @@ uint32_t BindMaterialProperty(uint32_t generated)
 
 namespace
 {
+const Lumaq::FastPropertyName& EmissionColorName()
+{
+    static const Lumaq::FastPropertyName name("_EmissionColor");
+    return name;
+}
+
 Lumaq::FastPropertyName NameOf(uint32_t bound)
 {
     Lumaq::FastPropertyName name;
@@ -132,8 +140,17 @@ void SetMaterialPropertyValue(Renderer& renderer, uint32_t bound, float value)
             break;
     }
     sheet->ComputeHash();
-    // The realtime global-illumination emissive update has no interface in
-    // this player: an animated "_EmissionColor" changes only the sheet.
+    // Colour curves are applied r, g, b, a in turn: blue is the last colour
+    // channel, so the realtime GI gets the new colour once.
+    if (MaterialPropertyComponentOf(bound) != 2 || name.index != EmissionColorName().index ||
+        renderer.GetRendererData().realtimeLightmapIndex > 0xFFFD)
+        return;
+    IEnlighten* enlighten = GetIEnlighten();
+    const int index = sheet->FindVectorPropertyIndex(name);
+    if (enlighten == nullptr || index < 0)
+        return;
+    const Vector4f color = sheet->GetVectorValueInsRGBSpace(index);
+    enlighten->FastUpdateEmissive(&renderer, ColorRGBAf(color.x, color.y, color.z, color.w));
 }
 
 float GetMaterialPropertyValue(Renderer& renderer, uint32_t bound)

@@ -5,21 +5,20 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/DynamicOutputTextures.h"
 #include "Runtime/GI/Enlighten/EnlightenDataPath.h"
-#include "Runtime/GI/Enlighten/GIInputHooks.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/Enlighten/HLRTThreadGroup.h"
+#include "Runtime/GI/GIObjectLookup.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopCallbacks.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
 #include <chrono>
-
-VORLA_DEFINE_SEAM(GIInputHooks)
 
 namespace
 {
@@ -38,6 +37,11 @@ uint64_t MonotonicNanoseconds()
     return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
+}
+
+uint64_t MonotonicMilliseconds()
+{
+    return MonotonicNanoseconds() / 1000000;
 }
 
 const GISettings* ActiveGISettings()
@@ -70,6 +74,30 @@ bool IsUsingRGB9e5IrradianceHook()
     return manager != nullptr && manager->IsUsingRGB9e5Irradiance();
 }
 
+SharedLightData::VorlaInputLightFalloffTable* GetDefaultFalloffTableHook()
+{
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    return manager != nullptr ? manager->GetDefaultFalloffTable().Get() : nullptr;
+}
+
+// After a scene's objects are read: their materials and the sky may differ
+// from what the kit was given. On the preload thread the request waits for
+// the main thread's next Update, which owns the schedule.
+void UpdateGIMaterials()
+{
+    EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
+    const GISettings* gi = ActiveGISettings();
+    if (manager == nullptr || gi == nullptr || !gi->m_EnableRealtimeLightmaps)
+        return;
+    if (!Thread::CurrentThreadIsMainThread())
+    {
+        manager->RequestAllInputsUpdate();
+        return;
+    }
+    manager->UpdateAllMaterials();
+    manager->ScheduleEnvironmentUpdate();
+}
+
 void BeginGILoading()
 {
     if (EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get())
@@ -79,20 +107,24 @@ void BeginGILoading()
 bool LoadLightmapSettingsTimeSliced(int budgetMilliseconds, int32_t sceneHandle, Object& lightmapSettings,
                                     int loadingMode)
 {
+    // The loaded object itself: during integration its instance ID is not
+    // yet registered, and a lookup by ID would leave the loading flag set
+    // for good (no GI update after the load).
     EnlightenRuntimeManager* manager = EnlightenRuntimeManager::Get();
-    LightmapSettings* settings = dynamic_instanceID_cast<LightmapSettings>(lightmapSettings.GetInstanceID());
-    return manager == nullptr || settings == nullptr ||
-           manager->LoadDataTimeSliced(budgetMilliseconds, sceneHandle, settings, loadingMode);
+    LightmapSettings* settings = dynamic_pptr_cast<LightmapSettings>(&lightmapSettings);
+    return manager == nullptr || manager->LoadDataTimeSliced(budgetMilliseconds, sceneHandle, settings, loadingMode);
 }
 
 void InstallRuntimeHooks(bool install)
 {
     GIRuntimeHooks gi = GetGIRuntimeHooks();
+    gi.getDefaultFalloffTable = install ? &GetDefaultFalloffTableHook : nullptr;
     gi.isConverged = install ? &IsConvergedHook : nullptr;
     gi.isUsingRGB9e5Irradiance = install ? &IsUsingRGB9e5IrradianceHook : nullptr;
     SetGIRuntimeHooks(gi);
     LoadModuleHooks loading = GetLoadModuleHooks();
     loading.beginGILoading = install ? &BeginGILoading : nullptr;
+    loading.updateGIMaterials = install ? &UpdateGIMaterials : nullptr;
     loading.loadLightmapSettingsTimeSliced = install ? &LoadLightmapSettingsTimeSliced : nullptr;
     SetLoadModuleHooks(loading);
     gPlayerLoopCallbacks.PostLateUpdate.EnlightenRuntimeUpdate = install ? &EnlightenRuntimeUpdate : nullptr;
@@ -111,6 +143,9 @@ void EnlightenRuntimeManager::InitializeClass(void*)
     g_EnlightenAlloc = VORLA_NEW(Geo::AnsiAllocator, kMemGI)();
     Geo::SetMemoryAllocator(g_EnlightenAlloc);
     gRuntimeManagerPtr = VORLA_NEW(EnlightenRuntimeManager, kMemGI)();
+    // Lights made on the preload thread reset their falloff table to it:
+    // made here, it is only read there.
+    gRuntimeManagerPtr->GetDefaultFalloffTable();
     SetIEnlighten(gRuntimeManagerPtr);
     GlobalCallbacks::Get().cleanupAllObjects.RegisterOnce(&EnlightenRuntimeManager::CleanupClass);
     InstallRuntimeHooks(true);
@@ -137,7 +172,8 @@ EnlightenRuntimeManager* EnlightenRuntimeManager::Get()
 }
 
 EnlightenRuntimeManager::EnlightenRuntimeManager()
-    : m_PendingCoefficients(kMemGI), m_ProcessorCount(systeminfo::GetProcessorCount())
+    : m_PendingCoefficients(kMemGI), m_ProcessorCount(systeminfo::GetProcessorCount()),
+      m_MaterialClock(&MonotonicMilliseconds)
 {
 }
 
@@ -154,12 +190,6 @@ EnlightenRuntimeManager::~EnlightenRuntimeManager()
     }
     VORLA_FREE(kMemGI, m_EnvironmentBuffer);
     m_EnvironmentBuffer = nullptr;
-}
-
-bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& color)
-{
-    bool (*update)(EnlightenRuntimeManager&, Renderer*, const ColorRGBAf&) = GetGIInputHooks().fastUpdateEmissive;
-    return update != nullptr && update(*this, renderer, color);
 }
 
 bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
@@ -359,29 +389,29 @@ void EnlightenRuntimeManager::Update()
     if (m_Loading || m_UpdateManager->IsUpdateLimited())
         return;
 
-    const GIInputHooks& inputs = GetGIInputHooks();
-    if (inputs.updateMaterialsScheduled != nullptr)
+    if (m_AllInputsUpdateRequested.exchange(false))
     {
-        const int32_t backlog = int32_t(m_ScheduledMaterialSystems.size());
-        const int32_t previous = lastMaterialUpdateCount;
-        lastMaterialUpdateCount = backlog;
-        if (!inputs.updateMaterialsScheduled(*this, kMaterialUpdateBudgetMs))
-        {
-            // A shrinking backlog holds off the rest of the step; one that
-            // does not shrink lets it run every fifth overrun.
-            ++materialUpdateTimeoutCount;
-            if (backlog < previous || materialUpdateTimeoutCount < 5)
-                return;
-            materialUpdateTimeoutCount = 0;
-        }
+        UpdateAllMaterials();
+        ScheduleEnvironmentUpdate();
     }
-    if (inputs.updateEnvironmentLighting != nullptr)
-        inputs.updateEnvironmentLighting(*this);
-    if (inputs.updateLights != nullptr)
-        inputs.updateLights(*this);
+    const EnlightenSceneMapping& mapping = GetLightmapSettingsPtr()->GetEnlightenSceneMapping();
+    const int32_t backlog = int32_t(m_ScheduledMaterialSystems.size());
+    const int32_t previous = lastMaterialUpdateCount;
+    lastMaterialUpdateCount = backlog;
+    if (!UpdateMaterialsScheduled(kMaterialUpdateBudgetMs, mapping))
+    {
+        // A shrinking backlog holds off the rest of the step; one that
+        // does not shrink lets it run every fifth overrun.
+        ++materialUpdateTimeoutCount;
+        if (backlog < previous || materialUpdateTimeoutCount < 5)
+            return;
+        materialUpdateTimeoutCount = 0;
+    }
+    UpdateEnvironmentLighting();
+    UpdateLights();
     SetWorkerProperties(false);
 
-    if (inputs.applyAlbedoData != nullptr && !m_PendingAlbedoSystems.empty())
+    if (!m_PendingAlbedoSystems.empty())
     {
         const uint64_t start = MonotonicNanoseconds();
         for (;;)
@@ -392,7 +422,7 @@ void EnlightenRuntimeManager::Update()
                 break;
             }
             const Geo::GeoGuid guid = *m_PendingAlbedoSystems.begin();
-            if (inputs.applyAlbedoData(*this, guid))
+            if (ApplyAlbedoData(guid))
                 m_PendingAlbedoSystems.erase(m_PendingAlbedoSystems.begin());
             else
                 ErrorString("Failed to issue albedo update.");
@@ -445,8 +475,9 @@ void EnlightenRuntimeManager::Update()
         it = m_OutputTextures.erase(it);
     }
 
-    // The player has no application interface to ask for a repaint; the
-    // light probe proxy volumes listen for new probe output.
+    if (uploaded || probesChanged)
+        Repaint();
+    // The light probe proxy volumes listen for new probe output.
     if (probesChanged)
         GlobalCallbacks::Get().lightProbesChanged.Invoke();
 }

@@ -8,6 +8,7 @@
 // GI settings enable realtime lightmaps. Main thread, except BeginLoading.
 
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Containers/dynamic_array.h"
 #include "Runtime/Containers/vector_map.h"
 #include "Runtime/Containers/vector_set.h"
@@ -24,10 +25,13 @@
 #include <cstdint>
 
 class AtlasedSystem;
+class EnlightenRuntimeManager;
 class EnlightenSceneMapping;
 class HLRTManager;
+class Light;
 class Texture2D;
 struct DynamicOutputTextures;
+struct SystemCoreData;
 
 struct LoadedSystemData
 {
@@ -60,6 +64,42 @@ inline const Hash128& GetSortedHashKey(const LightData& data)
     return data.key;
 }
 
+// A light's bake type and mixed lighting mode, as they enter its key.
+struct LightmapBakeMode
+{
+    int32_t lightmapBakeType = 0;
+    int32_t mixedLightingMode = 0;
+
+    // From the run-time lightmapping mask: bake type low, mixed mode high.
+    static LightmapBakeMode FromMask(uint64_t mask)
+    {
+        return LightmapBakeMode{int32_t(uint32_t(mask)), int32_t(uint32_t(mask >> 32))};
+    }
+    Hash128 GetHash() const;
+};
+
+// The light's change hash chained with its bake mode: a change of either
+// makes it another light for the kit.
+Hash128 ComputeLightKey(const Light& light);
+
+// Sends one light; false without a kit manager, with a bounce intensity of 0
+// or for a type the kit has no record for (area lights).
+bool SetEnlightenLight(const Hash128& key, const SharedLightData& light, Enlighten::BaseUpdateManager* manager);
+// The colour the kit bounces, linear.
+ColorRGBAf GetIndirectIntensity(const SharedLightData& light);
+// Radians; 0 for any type but spot.
+float GetInnerConeAngle(const SharedLightData& light);
+
+// Renders the system's albedo and (when renderEmission) emission into its
+// texture data and initialises the kit's buffers from them; false when the
+// system has no data, a render or an allocation failed or the kit refused.
+bool UpdateAlbedoAndEmission(EnlightenRuntimeManager& manager, const Geo::GeoGuid& guid,
+                             const EnlightenSceneMapping& mapping, bool renderEmission);
+// Changes one material's emission colour (sRGB) in the system's emissive
+// buffer without rendering; false when the data lacks a buffer or the kit
+// refused.
+bool FastUpdateEmissive(const Geo::GeoGuid& materialGuid, SystemCoreData* data, const ColorRGBAf& color);
+
 struct ProbeSetWithMarker
 {
     Enlighten::BaseProbeSet* probeSet = nullptr;
@@ -88,6 +128,7 @@ void GetProbesetHashes(const EnlightenSceneMapping& mapping, SortedHashArray<Has
 
 class EnlightenRuntimeManager : public IEnlighten
 {
+
 public:
     static void InitializeClass(void* = nullptr);
     static void CleanupClass();
@@ -106,6 +147,9 @@ public:
     void UpdateAllMaterials() override;
     void ScheduleEnvironmentUpdate() override;
     void BeginLoading() override;
+    // Any thread: the next Update, on the main thread, runs UpdateAllMaterials
+    // and ScheduleEnvironmentUpdate first.
+    void RequestAllInputsUpdate() { m_AllInputsUpdateRequested = true; }
     void GetProfilerStats(GlobalIlluminationStats&) override {}
 
     // (Re)creates the kit's update manager and issues all loaded data again.
@@ -120,6 +164,29 @@ public:
     bool IsUsingRGB9e5Irradiance() const;
     bool HasSystem(const Hash128& radiosityHash) const;
     bool HasProbeSet(const Hash128& probeSetHash) const;
+
+    // Lights: the scene's realtime lights (none while realtime lightmaps are
+    // off) against m_Lights, then the difference carried out.
+    void UpdateLights();
+    void UpdateLights(const JobArray<LightData, LightData>& d);
+    // Made on first use; lights reset their falloff table to it.
+    const SharedLightData::FalloffTable& GetDefaultFalloffTable();
+    void ComputeFalloffTable(Enlighten::InputLightFalloffTable& table) const;
+
+    // Materials: true when the schedule emptied within the budget.
+    bool UpdateMaterialsScheduled(int budgetMs, const EnlightenSceneMapping& mapping);
+    void UpdateMaterialsForSystem(const Geo::GeoGuid& guid, const EnlightenSceneMapping& mapping);
+    // Hands the system's albedo and emissive buffers to the kit; false (logged)
+    // without its data or buffers.
+    bool ApplyAlbedoData(const Geo::GeoGuid& guid);
+
+    // Environment: zero unless the GI settings light the environment in realtime.
+    Hash128 ComputeHashForEnvironmentLighting() const;
+    void UpdateEnvironmentLighting();
+
+    // The monotonic clock of the material budget, in milliseconds; tests replace it.
+    typedef uint64_t (*ClockMs)();
+    void SetMaterialClock(ClockMs clock) { m_MaterialClock = clock; }
 
     // Systems and probe sets
     void RepairSystemState(const SortedHashArray<Hash128>& wanted, bool removeData,
@@ -175,6 +242,8 @@ public:
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     int32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
     int32_t GetOutputUpdateCount() const { return m_OutputUpdateCount; }
+    int32_t GetEnvironmentBufferSize() const { return m_EnvironmentBufferSize; }
+    const float* GetEnvironmentBuffer() const { return m_EnvironmentBuffer; }
 
 private:
     vector_set<Geo::GeoGuid> m_ScheduledMaterialSystems;
@@ -201,6 +270,9 @@ private:
     std::atomic<bool> m_Loading{false};
     bool m_Converged = false;
     int32_t m_ProcessorCount;
+    SharedLightData::FalloffTable m_DefaultFalloffTable;
     int32_t m_PreparedIrradianceFormat = 22;
     int32_t m_PreparedLightmapsMode = 0;
+    ClockMs m_MaterialClock;
+    std::atomic<bool> m_AllInputsUpdateRequested{false};
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/GI/GIObjectLookup.h"
+#include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
+#include "Tests/Runtime/GI/Enlighten/GIManagerTestSupport.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestDevice.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -424,4 +426,60 @@ TEST(MetaPassDevice, AlbedoNeedsARealGraphicsDevice)
         EXPECT_EQ(out[0], ColorRGBA32(1, 2, 3, 4));
     }
     SetGfxDevice(saved);
+}
+
+// A system's material update on this device: with emission rendered, its
+// realtime-emissive renderer is drawn into the emission target; without
+// (realtime lightmaps off) the emissive texture is zero-filled and that
+// target is never drawn.
+TEST_F(MetaPassTest, AMaterialUpdateWithoutEmissionLeavesTheEmissionBlack)
+{
+    GraphicsSettings* graphics = NewPlayerTestObject<GraphicsSettings>();
+    SetManagerPtrInContext(kGraphicsSettings, graphics);
+    LightmapSettings* settings = NewPlayerTestObject<LightmapSettings>();
+    settings->Reset();
+    SetManagerPtrInContext(kLightmapSettings, settings);
+    {
+        gitests::GIScene scene = gitests::WriteGIScene(1, 4);
+        EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+        gitests::MapGIScene(mapping, scene, 16);
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(NewRenderer(NewMaterial({"META"}, 1))->GetInstanceID());
+        record.dynamicLightmapSTInSystem = Vector4f(1, 1, 0, 0);
+        mapping.GetRenderers().push_back(record);
+        mapping.GetSystems()[0].rendererSize = 1;
+        mapping.BuildRemapTables();
+        EnlightenRuntimeManager manager;
+        manager.SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+        ASSERT_EQ(1u, manager.GetLoadedSystems().size());
+        const Geo::GeoGuid guid = manager.GetLoadedSystems()[0].guid;
+        SystemCoreData* data = manager.GetDataManager().GetSystemData(manager.GetLoadedSystems()[0].radiosityHash);
+        ASSERT_NE(nullptr, data);
+        ASSERT_NE(nullptr, data->GetEmissiveTextureData());
+        int width = 0, height = 0;
+        ASSERT_TRUE(data->GetAlbedoSize(width, height));
+        const size_t bytes = size_t(width) * size_t(height) * 8;
+        const std::vector<uint8_t> zero(bytes, 0);
+        const auto emissionDraws = [this] {
+            int count = 0;
+            for (const SeenDraw& draw : Device().draws)
+                count += draw.fragmentControl.y > 0.0f ? 1 : 0;
+            return count;
+        };
+
+        Device().draws.clear();
+        ASSERT_TRUE(UpdateAlbedoAndEmission(manager, guid, mapping, true));
+        EXPECT_EQ(2, emissionDraws()) << "filled, then as wireframe";
+
+        std::memset(data->emissiveTextureData, 0xFF, bytes);
+        Device().draws.clear();
+        ASSERT_TRUE(UpdateAlbedoAndEmission(manager, guid, mapping, false));
+        EXPECT_EQ(0, std::memcmp(zero.data(), data->emissiveTextureData, bytes));
+        EXPECT_EQ(0, emissionDraws());
+        EXPECT_EQ(2u, Device().draws.size()) << "the albedo is drawn all the same";
+    }
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    SetManagerPtrInContext(kGraphicsSettings, nullptr);
+    DestroySingleObject(settings);
+    DestroySingleObject(graphics);
 }

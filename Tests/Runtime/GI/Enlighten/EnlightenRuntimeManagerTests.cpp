@@ -6,7 +6,6 @@
 #include "Runtime/Camera/GIRuntimeHooks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GI/Enlighten/DynamicOutputTextures.h"
-#include "Runtime/GI/Enlighten/GIInputHooks.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -85,17 +84,14 @@ TEST(DynamicOutputTextures, ARecordInUseRefusesToReleaseItsTextures)
 
 namespace
 {
-// What the frame asked of the GI inputs: whether the material step ran out
-// of time, and which later steps ran.
-struct InputSteps
+// The material budget's clock: each reading advances it by s_ClockStep ms,
+// so a step of 8 runs the budget out after the first system.
+uint64_t s_ClockNow = 0;
+uint64_t s_ClockStep = 0;
+uint64_t SteppingClock()
 {
-    std::vector<bool> materialsDone;
-    size_t frame = 0;
-    int lights = 0;
-    int albedoCalls = 0;
-    bool albedoSucceeds = true;
-};
-InputSteps* s_Steps = nullptr;
+    return s_ClockNow += s_ClockStep;
+}
 
 class GIInputStepsTest : public GIManagerTest
 {
@@ -103,40 +99,23 @@ protected:
     void SetUp() override
     {
         GIManagerTest::SetUp();
-        s_Steps = &m_Steps;
-        GIInputHooks hooks = {};
-        hooks.updateMaterialsScheduled = [](EnlightenRuntimeManager&, int budget) {
-            EXPECT_EQ(8, budget);
-            return s_Steps->frame < s_Steps->materialsDone.size() ? bool(s_Steps->materialsDone[s_Steps->frame])
-                                                                  : true;
-        };
-        hooks.updateLights = [](EnlightenRuntimeManager&) { ++s_Steps->lights; };
-        hooks.applyAlbedoData = [](EnlightenRuntimeManager&, const Geo::GeoGuid&) {
-            ++s_Steps->albedoCalls;
-            return s_Steps->albedoSucceeds;
-        };
-        SetGIInputHooks(hooks);
+        Manager().SetMaterialClock(&SteppingClock);
         Manager().Prepare();
     }
-    void TearDown() override
-    {
-        SetGIInputHooks(GIInputHooks{});
-        s_Steps = nullptr;
-        GIManagerTest::TearDown();
-    }
-    // Runs a frame with that many systems waiting for material updates.
-    bool Frame(size_t backlog)
+    // Runs a frame with that many systems waiting for material updates; true
+    // when the frame went on past the material step (the environment, which
+    // was scheduled anew, was then sent).
+    bool Frame(size_t backlog, bool done = true)
     {
         vector_set<Geo::GeoGuid>& scheduled = Manager().GetScheduledMaterialSystems();
         scheduled.clear();
         for (size_t i = 0; i < backlog; ++i)
             scheduled.insert_one(Geo::GeoGuid{i + 1, 0});
-        const int before = m_Steps.lights;
+        s_ClockStep = done ? 0 : 8;
+        Manager().ScheduleEnvironmentUpdate();
         Manager().Update();
-        ++m_Steps.frame;
-        return m_Steps.lights != before;
+        return Manager().GetEnvironmentHash() != Hash128(~uint64_t(0), ~uint64_t(0));
     }
-    InputSteps m_Steps;
 };
 } // namespace
 
@@ -158,31 +137,22 @@ TEST_F(GIInputStepsTest, MaterialOverrunsHoldTheFrameOffUntilTheFifthThatDidNotS
         {1, false, true},  {1, false, false}, {0, true, true},   {4, false, false}, {3, false, false},
         {3, false, false}, {2, false, false}, {2, false, true},
     };
-    for (const Step& step : steps)
-        m_Steps.materialsDone.push_back(step.done);
     for (size_t i = 0; i < std::size(steps); ++i)
-        EXPECT_EQ(steps[i].ran, Frame(steps[i].backlog)) << "frame " << i;
+        EXPECT_EQ(steps[i].ran, Frame(steps[i].backlog, steps[i].done)) << "frame " << i;
 }
 
 TEST_F(GIInputStepsTest, AFailedAlbedoHandOverIsReportedAndTheSystemStaysPending)
 {
     Manager().GetPendingAlbedoSystems().insert_one(Geo::GeoGuid{7, 0});
-    m_Steps.albedoSucceeds = false;
     LogCapture log;
     Frame(0);
+    EXPECT_TRUE(log.Contains("Failed to apply albedo. SystemCoreData 00000000000000000000000000000000 not found."));
     EXPECT_TRUE(log.Contains("Failed to issue albedo update."));
-    EXPECT_GE(m_Steps.albedoCalls, 1);
     EXPECT_EQ(1u, Manager().GetPendingAlbedoSystems().size());
     EXPECT_EQ(1, Manager().GetAlbedoUpdateCount());
-
-    m_Steps.albedoSucceeds = true;
-    m_Steps.albedoCalls = 0;
     Frame(0);
-    EXPECT_EQ(1, m_Steps.albedoCalls);
-    EXPECT_TRUE(Manager().GetPendingAlbedoSystems().empty());
+    EXPECT_EQ(1u, Manager().GetPendingAlbedoSystems().size()) << "tried again next frame";
     EXPECT_EQ(2, Manager().GetAlbedoUpdateCount());
-    Frame(0);
-    EXPECT_EQ(2, Manager().GetAlbedoUpdateCount()) << "nothing pending: no hand-over";
 }
 
 // Start-up registers the manager where the engine reaches it: the GI

@@ -1,12 +1,17 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 
+#include "Runtime/Core/Modules/IEnlighten.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tests/Runtime/Camera/GraphicsObjectEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace graphicstests;
 using namespace RendererAnimationBinding;
@@ -133,4 +138,61 @@ TEST_F(RendererBindingTest, MaterialSlotCurvesReachOnlyExistingSlots)
     EXPECT_EQ(r.GetMaterialCount(), 1);
     SetMaterialSlotValue(r, 0, 0);
     EXPECT_TRUE(r.GetMaterial(0).IsNull());
+}
+
+namespace
+{
+// Records the emission changes the realtime GI is told of.
+struct RecordingEnlighten : IEnlighten
+{
+    struct Call
+    {
+        Renderer* renderer;
+        ColorRGBAf color;
+    };
+    std::vector<Call> calls;
+
+    bool FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& color) override
+    {
+        calls.push_back(Call{renderer, color});
+        return true;
+    }
+    bool ScheduleMaterialUpdate(int) override { return false; }
+    void SyncRuntimeData(int, int) override {}
+    void SyncRuntimeData(int, bool, const core::string&) override {}
+    bool LoadDataTimeSliced(int, int, LightmapSettings*, int) override { return true; }
+    void UpdateAllMaterials() override {}
+    void ScheduleEnvironmentUpdate() override {}
+    void BeginLoading() override {}
+    void GetProfilerStats(GlobalIlluminationStats&) override {}
+};
+} // namespace
+
+// An animated emission colour reaches the realtime GI once per colour (after
+// its blue channel, in sRGB), and only for a renderer with a realtime lightmap.
+TEST_F(RendererBindingTest, AnimatedEmissionColorReachesTheRealtimeGIOncePerColour)
+{
+    IEnlighten* saved = GetIEnlighten();
+    RecordingEnlighten enlighten;
+    SetIEnlighten(&enlighten);
+    MeshRenderer& lit = *m_Renderers[0];
+    MeshRenderer& unlit = *m_Renderers[1];
+    lit.GetRendererData().realtimeLightmapIndex = 0xFFFD;
+    unlit.GetRendererData().realtimeLightmapIndex = 0xFFFE;
+    const float values[4] = {0.5f, 0.25f, 0.75f, 1.0f};
+    const char* const channels[4] = {"material._EmissionColor.r", "material._EmissionColor.g",
+                                     "material._EmissionColor.b", "material._EmissionColor.a"};
+    for (MeshRenderer* renderer : {&lit, &unlit})
+        for (int i = 0; i < 4; ++i)
+            SetMaterialPropertyValue(*renderer, Bound(channels[i]), values[i]);
+    SetMaterialPropertyValue(lit, Bound("material._Color.b"), 0.5f);
+    SetIEnlighten(saved);
+
+    ASSERT_EQ(1u, enlighten.calls.size());
+    EXPECT_EQ(&lit, enlighten.calls[0].renderer);
+    // Alpha is still the default's when blue arrives.
+    EXPECT_NEAR(0.5f, enlighten.calls[0].color.r, 1e-5f);
+    EXPECT_NEAR(0.25f, enlighten.calls[0].color.g, 1e-5f);
+    EXPECT_NEAR(0.75f, enlighten.calls[0].color.b, 1e-5f);
+    EXPECT_FLOAT_EQ(0.0f, enlighten.calls[0].color.a);
 }
