@@ -68,6 +68,8 @@ struct SeenDraw
     Vector3f projectedOrigin, projectedCorner;
     Matrix4x4f view, world;
     float oneOverOutputBoost, maxOutputValue, useLinearSpace;
+    // The property sheet applied last before the draw.
+    const ShaderPropertySheet* properties;
 };
 
 struct SeenClear
@@ -94,7 +96,7 @@ public:
                          GetProjectionMatrix().MultiplyPoint3(Vector3f(0, 0, 0)),
                          GetProjectionMatrix().MultiplyPoint3(Vector3f(1, 1, 0)), GetViewMatrix(), GetWorldMatrix(),
                          GlobalFloat("vorla_OneOverOutputBoost"), GlobalFloat("vorla_MaxOutputValue"),
-                         GlobalFloat("vorla_UseLinearSpace")});
+                         GlobalFloat("vorla_UseLinearSpace"), lastProperties});
         meshtests::DeclaringRecordingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges,
                                                           rangeCount, declaration, channels);
     }
@@ -107,6 +109,11 @@ public:
         std::fill(texels, texels + size_t(image.GetWidth()) * size_t(image.GetHeight()) * 4, kHalfOne);
         return true;
     }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
+    {
+        lastProperties = &sheet;
+        meshtests::DeclaringRecordingDevice::SetShaderPropertiesShared(sheet);
+    }
     void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil) override
     {
         clears.push_back({flags, color, depth, stencil, RenderTexture::GetActive()});
@@ -115,6 +122,7 @@ public:
     static constexpr uint16_t kHalfOne = 0x3C00;
     std::vector<SeenDraw> draws;
     std::vector<SeenClear> clears;
+    const ShaderPropertySheet* lastProperties = nullptr;
 };
 
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
@@ -426,6 +434,24 @@ TEST_F(MetaPassTest, AnImageWithoutTexelsRendersNothing)
         EXPECT_EQ(out[0], ColorRGBA32(1, 2, 3, 4));
     }
     SetCameraQueryHooks(saved);
+}
+
+// A renderer's own property block is applied over its material's before
+// each of its draws.
+TEST_F(MetaPassTest, ARenderersPropertyBlockIsAppliedToItsDraws)
+{
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, 1));
+    renderer->GetCustomPropertiesRememberToUpdateHash()->SetVector(Lumaq::FastPropertyName("_Color"),
+                                                                   Vector4f(1, 0, 0, 1));
+    const ShaderPropertySheet* block = renderer->GetCustomProperties();
+    ASSERT_NE(block, nullptr);
+    Image image(4, 4, kTexFormatARGB32);
+    Device().lastProperties = nullptr;
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo, Objects({renderer->GetInstanceID()}), kGIRenderAlbedo, &image,
+                              true));
+    ASSERT_EQ(Device().draws.size(), 2u);
+    for (const SeenDraw& draw : Device().draws)
+        EXPECT_EQ(draw.properties, block);
 }
 
 // The emission target draws a material only when it emits the way the type
