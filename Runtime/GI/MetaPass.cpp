@@ -180,6 +180,9 @@ bool RenderObjects(eRenderTextureType target, const dynamic_array<AlbedoRenderer
         return false;
     const bool albedo = target == kRenderTextureAlbedo;
     const int width = image->GetWidth(), height = image->GetHeight();
+    // The pool answers a size below 1 with the camera's.
+    if (width < 1 || height < 1 || !image->IsValid())
+        return false;
     RenderTexture* texture = pool->GetTempBuffer(width, height, kDepthFormatNone,
                                                  albedo ? kRTFormatARGB32 : kRTFormatARGBHalf, 0,
                                                  albedo ? kReadWriteSRGB : kReadWriteLinear, 0, 1, 0);

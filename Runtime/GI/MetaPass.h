@@ -63,6 +63,7 @@ bool RenderEmissive(int width, int height, const dynamic_array<AlbedoRendererObj
 
 // Draws the objects into a temporary target of the image's size and reads it
 // back into the image; swizzle turns the device's alpha-first texels into RGBA.
+// False, with nothing drawn, for an image without texels.
 bool RenderObjects(eRenderTextureType target, const dynamic_array<AlbedoRendererObject>& objects,
                    GIRenderType type, ImageReference* image, bool swizzle);
 // Sets the meta shader values and draws every object with the current target.

@@ -25,7 +25,8 @@ using namespace playerscene;
 namespace
 {
 constexpr int kSize = 16;
-const ColorRGBAf kAlbedo(0.9f, 0.15f, 0.1f, 1.0f);
+// Red above the maximum output: the draw clamps it.
+const ColorRGBAf kAlbedo(1.0f, 0.15f, 0.1f, 1.0f);
 const ColorRGBAf kEmission(0.5f, 0.25f, 0.0f, 1.0f);
 // The plane's charts fill u 0.125 to 0.625 and v 0.5 to 0.75 of the system:
 // texels 2 to 9 of rows 8 to 11, row 0 at v = 0.

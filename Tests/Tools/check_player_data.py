@@ -923,13 +923,17 @@ def check_sections(ck, path_id, sections):
 
 def check_meta_pass(ck, shader, passes, entries):
     """The default diffuse surface's last pass is its "META" pass over the
-    entry that defines the meta pass, whose emission "_EmissionColor" is a
-    property; entries 20 to 22 are its realtime-lightmapped base pass."""
+    entry that defines the meta pass, always depth-passing, writing no depth
+    and culling nothing, whose emission "_EmissionColor" is a property;
+    entries 20 to 22 are its realtime-lightmapped base pass."""
     names = [p["m_Name"] for p in shader["m_ParsedForm"]["m_PropInfo"]["m_Props"]]
     ck.check(names == ["_Color", "_EmissionColor"], "shader 10760 properties %r" % (names,))
     meta = passes[-1]
     tags = {p["first"]: p["second"] for p in meta["m_Tags"]["tags"]}
     ck.check(meta["m_Name"] == "META" and tags.get("LIGHTMODE") == "META", "shader 10760 last pass %r tags %r" % (meta["m_Name"], tags))
+    # Drawn over whatever is there and from both sides: charts may be mirrored.
+    state = [meta["m_State"][k]["val"] for k in ("zTest", "zWrite", "culling")]
+    ck.check(state == [8.0, 0.0, 0.0], "shader 10760 meta pass ztest, zwrite, culling %r" % (state,))
     ck.check("#define VORLA_META_PASS" in entries[19][3] and "#define VORLA_BASE_PASS" not in entries[19][3],
              "shader 10760 entry 19 is not the meta pass")
     for i in (20, 21, 22):

@@ -9,7 +9,11 @@
 #include "Runtime/GI/Enlighten/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/CameraQueries.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -39,6 +43,15 @@ Vector4f GlobalVector(const char* name)
     return value;
 }
 
+float GlobalFloat(const char* name)
+{
+    const int offset = g_SharedPassContext->properties.FindFloatOffset(Lumaq::FastPropertyName(name));
+    float value = -1.0f;
+    if (offset >= 0)
+        std::memcpy(&value, g_SharedPassContext->properties.GetValueData(offset), sizeof(value));
+    return value;
+}
+
 Vector4f BuiltinVector(GfxDevice& device, const char* name)
 {
     int index = -1;
@@ -51,6 +64,23 @@ struct SeenDraw
 {
     Vector4f vertexControl, fragmentControl, lightmapST, dynamicLightmapST;
     bool wireframe;
+    // The target and the device state it is drawn with.
+    RenderTexture* target;
+    bool sRGBWrite;
+    Vector3f projectedOrigin, projectedCorner;
+    Matrix4x4f view, world;
+    float oneOverOutputBoost, maxOutputValue, useLinearSpace;
+    // The property sheet applied last before the draw.
+    const ShaderPropertySheet* properties;
+};
+
+struct SeenClear
+{
+    GfxClearFlags flags;
+    ColorRGBAf color;
+    float depth;
+    uint32_t stencil;
+    RenderTexture* target;
 };
 
 class MetaRecordingDevice : public meshtests::DeclaringRecordingDevice
@@ -64,7 +94,11 @@ public:
     {
         draws.push_back({GlobalVector("vorla_MetaVertexControl"), GlobalVector("vorla_MetaFragmentControl"),
                          BuiltinVector(*this, "vorla_LightmapST"), BuiltinVector(*this, "vorla_DynamicLightmapST"),
-                         GetWireframe()});
+                         GetWireframe(), RenderTexture::GetActive(), GetSRGBWrite(),
+                         GetProjectionMatrix().MultiplyPoint3(Vector3f(0, 0, 0)),
+                         GetProjectionMatrix().MultiplyPoint3(Vector3f(1, 1, 0)), GetViewMatrix(), GetWorldMatrix(),
+                         GlobalFloat("vorla_OneOverOutputBoost"), GlobalFloat("vorla_MaxOutputValue"),
+                         GlobalFloat("vorla_UseLinearSpace"), lastProperties});
         meshtests::DeclaringRecordingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges,
                                                           rangeCount, declaration, channels);
     }
@@ -77,9 +111,26 @@ public:
         std::fill(texels, texels + size_t(image.GetWidth()) * size_t(image.GetHeight()) * 4, kHalfOne);
         return true;
     }
+    void SetShaderPropertiesShared(const ShaderPropertySheet& sheet) override
+    {
+        lastProperties = &sheet;
+        meshtests::DeclaringRecordingDevice::SetShaderPropertiesShared(sheet);
+    }
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, uint32_t stencil) override
+    {
+        clears.push_back({flags, color, depth, stencil, RenderTexture::GetActive()});
+        meshtests::DeclaringRecordingDevice::Clear(flags, color, depth, stencil);
+    }
     static constexpr uint16_t kHalfOne = 0x3C00;
     std::vector<SeenDraw> draws;
+    std::vector<SeenClear> clears;
+    const ShaderPropertySheet* lastProperties = nullptr;
 };
+
+bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::equal(a.m_Data, a.m_Data + 16, b.m_Data);
+}
 
 // A built shader of one sub-shader: a pass per light mode ("" none).
 Shader* NewLightModeShader(const std::vector<std::string>& lightModes)
@@ -287,6 +338,124 @@ TEST_F(MetaPassTest, EveryDrawSeesTheControlsOfItsTypeAndTarget)
     }
 }
 
+// Albedo is drawn into an 8-bit sRGB texture cleared transparent with sRGB
+// writes on, emission into a linear half-float one cleared opaque black with
+// them off; both without depth or multisampling, through an orthographic
+// projection of the unit square, with the GI settings' boost. The device's
+// sRGB write, matrices and target are as before afterwards.
+TEST_F(MetaPassTest, EachTargetHasItsOwnTextureAndTheDeviceIsPutBack)
+{
+    LightmapSettings* lightmaps = NewPlayerTestObject<LightmapSettings>();
+    lightmaps->Reset();
+    lightmaps->GetWritableGISettings().m_AlbedoBoost = 2.0f;
+    SetManagerPtrInContext(kLightmapSettings, lightmaps);
+    PlayerSettings* player = NewPlayerTestObject<PlayerSettings>();
+    player->m_ActiveColorSpace = 1;
+    SetManagerPtrInContext(kPlayerSettings, player);
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, 1));
+
+    Matrix4x4f projection, view, world;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    view.SetTranslate(Vector3f(1, 2, 3));
+    world.SetTranslate(Vector3f(-4, 5, -6));
+    for (eRenderTextureType target : {kRenderTextureAlbedo, kRenderTextureEmissive})
+    {
+        const bool albedo = target == kRenderTextureAlbedo;
+        Device().draws.clear();
+        Device().clears.clear();
+        Device().SetSRGBWrite(!albedo);
+        Device().SetProjectionMatrix(projection);
+        Device().SetViewMatrix(view);
+        Device().SetWorldMatrix(world);
+        Image image(8, 4, albedo ? kTexFormatARGB32 : kTexFormatRGBAHalf);
+        EXPECT_TRUE(RenderObjects(target, Objects({renderer->GetInstanceID()}), kGIRenderRealtimeEmissive, &image,
+                                  albedo));
+
+        ASSERT_EQ(Device().clears.size(), 1u) << "target " << target;
+        const SeenClear& clear = Device().clears[0];
+        EXPECT_EQ(clear.flags, kGfxClearAll);
+        EXPECT_EQ(clear.color, albedo ? ColorRGBAf(0, 0, 0, 0) : ColorRGBAf(0, 0, 0, 1)) << "target " << target;
+        EXPECT_EQ(clear.depth, 1.0f);
+        EXPECT_EQ(clear.stencil, 0u);
+        ASSERT_EQ(Device().draws.size(), 2u) << "target " << target;
+        for (const SeenDraw& draw : Device().draws)
+        {
+            ASSERT_NE(draw.target, nullptr);
+            EXPECT_EQ(draw.target, clear.target);
+            EXPECT_EQ(draw.target->GetWidth(), 8);
+            EXPECT_EQ(draw.target->GetHeight(), 4);
+            EXPECT_EQ(draw.target->GetColorFormat(), albedo ? kRTFormatARGB32 : kRTFormatARGBHalf);
+            EXPECT_EQ((draw.target->GetCreationFlags() & RenderTexture::kSRGB) != 0, albedo) << "target " << target;
+            EXPECT_EQ(draw.target->GetDepthFormat(), kDepthFormatNone);
+            EXPECT_EQ(draw.target->GetAntiAliasing(), 1);
+            EXPECT_EQ(draw.sRGBWrite, albedo) << "target " << target;
+            EXPECT_EQ(draw.projectedOrigin, Vector3f(-1, -1, 0));
+            EXPECT_EQ(draw.projectedCorner, Vector3f(1, 1, 0));
+            EXPECT_TRUE(SameMatrix(draw.view, Matrix4x4f::identity));
+            EXPECT_TRUE(SameMatrix(draw.world, Matrix4x4f::identity));
+            EXPECT_EQ(draw.oneOverOutputBoost, 0.5f);
+            EXPECT_EQ(draw.maxOutputValue, 0.97f);
+            EXPECT_EQ(draw.useLinearSpace, 1.0f);
+        }
+        EXPECT_EQ(Device().GetSRGBWrite(), !albedo) << "target " << target;
+        EXPECT_TRUE(SameMatrix(Device().GetProjectionMatrix(), projection));
+        EXPECT_TRUE(SameMatrix(Device().GetViewMatrix(), view));
+        EXPECT_TRUE(SameMatrix(Device().GetWorldMatrix(), world));
+        EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    }
+    SetManagerPtrInContext(kPlayerSettings, nullptr);
+    SetManagerPtrInContext(kLightmapSettings, nullptr);
+    DestroySingleObject(player);
+    DestroySingleObject(lightmaps);
+}
+
+// An image without texels (a system's size comes from its data) takes no
+// texture: the pool would answer a size below 1 with the camera's.
+TEST_F(MetaPassTest, AnImageWithoutTexelsRendersNothing)
+{
+    static int s_Camera = 0;
+    const CameraQueryHooks saved = GetCameraQueryHooks();
+    CameraQueryHooks hooks = saved;
+    // The pool only hands the camera back to the viewport query.
+    hooks.getCurrentCamera = []() -> Camera* { return reinterpret_cast<Camera*>(&s_Camera); };
+    hooks.getScreenViewportRectInt = [](const Camera&) { return RectT<int>(0, 0, 64, 32); };
+    SetCameraQueryHooks(hooks);
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, 1));
+    for (int size : {0, -2})
+    {
+        Device().draws.clear();
+        Device().clears.clear();
+        Image image(size, 4, kTexFormatARGB32);
+        EXPECT_FALSE(RenderObjects(kRenderTextureAlbedo, Objects({renderer->GetInstanceID()}), kGIRenderAlbedo, &image,
+                                   true))
+            << "width " << size;
+        EXPECT_TRUE(Device().draws.empty() && Device().clears.empty()) << "width " << size;
+        ColorRGBA32 out[1] = {ColorRGBA32(1, 2, 3, 4)};
+        EXPECT_FALSE(RenderAlbedoAndEmissive(4, size, Objects({renderer->GetInstanceID()}), out, 1, 1,
+                                             kGIRenderAlbedo, true, nullptr));
+        EXPECT_EQ(out[0], ColorRGBA32(1, 2, 3, 4));
+    }
+    SetCameraQueryHooks(saved);
+}
+
+// A renderer's own property block is applied over its material's before
+// each of its draws.
+TEST_F(MetaPassTest, ARenderersPropertyBlockIsAppliedToItsDraws)
+{
+    MeshRenderer* renderer = NewRenderer(NewMaterial({"META"}, 1));
+    renderer->GetCustomPropertiesRememberToUpdateHash()->SetVector(Lumaq::FastPropertyName("_Color"),
+                                                                   Vector4f(1, 0, 0, 1));
+    const ShaderPropertySheet* block = renderer->GetCustomProperties();
+    ASSERT_NE(block, nullptr);
+    Image image(4, 4, kTexFormatARGB32);
+    Device().lastProperties = nullptr;
+    EXPECT_TRUE(RenderObjects(kRenderTextureAlbedo, Objects({renderer->GetInstanceID()}), kGIRenderAlbedo, &image,
+                              true));
+    ASSERT_EQ(Device().draws.size(), 2u);
+    for (const SeenDraw& draw : Device().draws)
+        EXPECT_EQ(draw.properties, block);
+}
+
 // The emission target draws a material only when it emits the way the type
 // asks for; flag 4 turns emission off whatever else is set.
 TEST_F(MetaPassTest, TheEmissionTargetDrawsOnlyMaterialsThatEmitAsAsked)
@@ -405,6 +574,42 @@ TEST_F(MetaPassTest, WithoutAMetaPassOrAFallbackTheSlotIsSkipped)
               2u)
         << log.Text();
     EXPECT_TRUE(Device().draws.empty());
+}
+
+// A slot whose material has no meta pass is drawn with the default
+// material's; on the emission target it is still the slot's material that
+// must emit.
+TEST_F(MetaPassTest, WithoutAMetaPassTheDefaultMaterialsPassIsUsed)
+{
+    static Material* s_Default = nullptr;
+    s_Default = NewMaterial({"FORWARDBASE", "META"}, 4, "default");
+    const CameraQueryHooks saved = GetCameraQueryHooks();
+    CameraQueryHooks hooks = saved;
+    hooks.getRenderPipelineDefaultMaterial = [] { return s_Default; };
+    SetCameraQueryHooks(hooks);
+    struct Case
+    {
+        uint32_t flags;
+        eRenderTextureType target;
+        size_t draws;
+    };
+    const Case cases[] = {
+        {4, kRenderTextureAlbedo, 2},
+        {1, kRenderTextureEmissive, 2},
+        {4, kRenderTextureEmissive, 0},
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer* plain = NewRenderer(NewMaterial({"FORWARDBASE", "SHADOWCASTER"}, c.flags, "plain"), "wall");
+        Device().draws.clear();
+        LogCapture log;
+        Image image(4, 4, c.target == kRenderTextureAlbedo ? kTexFormatARGB32 : kTexFormatRGBAHalf);
+        EXPECT_TRUE(RenderObjects(c.target, Objects({plain->GetInstanceID()}), kGIRenderRealtimeEmissive, &image,
+                                  false));
+        EXPECT_EQ(Device().draws.size(), c.draws) << "flags " << c.flags << " target " << c.target;
+        EXPECT_EQ(log.Count("does not have Meta pass"), 0u) << log.Text();
+    }
+    SetCameraQueryHooks(saved);
 }
 
 // Without a device, or on the null device, nothing is rendered and the
