@@ -9,9 +9,12 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/GIHashes.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/SpookyV2.h"
 #include "Tests/Runtime/GI/Enlighten/GIManagerTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -181,6 +184,10 @@ TEST_F(GIInputsTest, ARefusedLightIsKeptInTheSetAndARemovalLeavesBoth)
 {
     Light& unbounced = NewLight(kLightDirectional, 0.0f);
     Light& point = NewLight(kLightPoint, 1.0f);
+    point.SetRange(5.0f);
+    // Moved after its light data was last refreshed: the record must not
+    // carry the old place.
+    point.GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
     const LightData a{Hash128(1, 2), unbounced.GetInstanceID()};
     const LightData b{Hash128(3, 4), point.GetInstanceID()};
     JobArray<LightData, LightData> add;
@@ -189,7 +196,12 @@ TEST_F(GIInputsTest, ARefusedLightIsKeptInTheSetAndARemovalLeavesBoth)
     Manager().UpdateLights(add);
     EXPECT_EQ(2u, Manager().GetLights().size());
     EXPECT_FALSE(KitHas(a.key)) << "bounce 0";
-    EXPECT_TRUE(KitHas(b.key));
+    ASSERT_TRUE(KitHas(b.key));
+    const Enlighten::PointLight& sent = Kit().m_Lights.find(Geo::GeoGuid{3, 4})->second.m_Point;
+    const float position[4] = {1.0f, 2.0f, 3.0f, 1.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(position[i], sent.m_Position[i]) << i;
+    EXPECT_FLOAT_EQ(5.0f, sent.m_Radius);
 
     JobArray<LightData, LightData> remove;
     remove.removals.push_back(b);
@@ -326,6 +338,14 @@ TEST_F(GIInputsTest, TheKitsLightsFollowTheScenesRealtimeLights)
     ASSERT_EQ(2u, Manager().GetLights().size());
     const Hash128 unbouncedKey = ComputeLightKey(unbounced);
     const Hash128 pointKey = ComputeLightKey(point);
+    {
+        // The light's hash seeds one hash over its bake mode's 16 bytes.
+        const Hash128 h = ComputeLightHash(point);
+        const Hash128 m = LightmapBakeMode::FromMask(point.GetLightData().GetLightmappingMaskForRuntime()).GetHash();
+        uint64_t k1 = h.hashData.u64[0], k2 = h.hashData.u64[1];
+        SpookyHash::Hash128(m.hashData.bytes, 16, &k1, &k2);
+        EXPECT_EQ(Hash128(k1, k2), pointKey);
+    }
     EXPECT_NE(Manager().GetLights().end(), Manager().GetLights().find(unbouncedKey));
     EXPECT_FALSE(KitHas(unbouncedKey));
     EXPECT_TRUE(KitHas(pointKey));
