@@ -327,3 +327,35 @@ TEST_F(AnimationClipPlayableTest, AdditiveValuesAreRelativeToTheReferenceAndLoop
         EXPECT_EQ(8.0f, Value(1));
     }
 }
+
+TEST_F(AnimationClipPlayableTest, AdditiveHumanPoseIsRelativeToTheReferencePoseWithItsGoalsReset)
+{
+    // Curve 0 also drives the first muscle; the reference pose holds 0.1 there.
+    float referencePose[2] = {0.1f, 0.0f};
+    muscle.m_ValueArrayReferencePoseCount = 2;
+    muscle.m_ValueArrayReferencePose.Set(referencePose);
+    muscle.m_CurveIndexArray[kClipMuscleMuscleSlot] = 0;
+    constant.m_IsHuman = true;
+    for (bool additive : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "additive " << additive);
+        DestroyAnimationNodeState(state, allocator);
+        state = CreateAnimationNodeState(*valuesConstant, false, true, false, allocator);
+        AnimationClipPlayable* playable = graph->ConstructPlayable<AnimationClipPlayable>();
+        playable->SetClip(&clip);
+        playable->AllocateBindings(constant);
+        output.m_NodeState = state;
+        output.m_HumanIKPass = false;
+        input.m_Additive = additive;
+        playable->SetTime(0.25);
+        playable->ProcessAnimation(constant, input, output);
+
+        EXPECT_TRUE(output.m_HumanIKPass);
+        const human::HumanPose& pose = *state->m_HumanPose;
+        EXPECT_NEAR(additive ? 0.25f - 0.1f : 0.25f, pose.m_Muscles[0], 1e-6f);
+        // The goals sit under the root, which the clip's motion (x = 0.5) puts at x = -0.5.
+        EXPECT_NEAR(additive ? 0.0f : -0.5f, pose.m_Goals[0].m_X.t.x, 1e-5f);
+        ASSERT_NE(nullptr, state->m_SecondHumanPose);
+        EXPECT_EQ(pose.m_Muscles[0], state->m_SecondHumanPose->m_Muscles[0]);
+    }
+}
