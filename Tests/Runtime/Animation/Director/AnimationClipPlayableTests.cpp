@@ -359,3 +359,45 @@ TEST_F(AnimationClipPlayableTest, AdditiveHumanPoseIsRelativeToTheReferencePoseW
         EXPECT_EQ(pose.m_Muscles[0], state->m_SecondHumanPose->m_Muscles[0]);
     }
 }
+
+TEST_F(AnimationClipPlayableTest, RootMotionTakesItsGravityWeightFromTheCurveOnlyWhenPassedAndItsVelocityAsADeltaWithoutBlending)
+{
+    // Value 1 now follows the motion curve: 0.5 at a quarter of the clip.
+    floatIndex[1] = 1;
+    constant.m_GravityWeightIndex = 1;
+    ValueArrayMask* passed = CreateValueArrayMask(*valuesConstant, allocator);
+    SetValueMask<false>(*passed, true);
+    AvatarInput avatarInput;
+    struct Case
+    {
+        bool passesExtraValues;
+        bool velocityBlending;
+        float gravity;
+        float velocityX;
+    };
+    // The motion moves 0.5 in the quarter second from time 0 to 0.25.
+    const Case cases[] = {
+        {true, false, 0.5f, 0.5f},
+        {false, false, 1.0f, 0.5f},
+        {false, true, 1.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "extra " << c.passesExtraValues << " blending " << c.velocityBlending);
+        DestroyAnimationNodeState(state, allocator);
+        AnimationClipPlayable* playable = Make(true);
+        input.m_PassesExtraValues = c.passesExtraValues;
+        input.m_Mask = passed;
+        input.m_AvatarInput = &avatarInput;
+        avatarInput.m_LinearVelocityBlending = c.velocityBlending;
+        playable->SetTime(0.25);
+        playable->ProcessRootMotion(constant, input, output);
+        const MotionOutput& motion = *state->m_MotionOutput;
+        EXPECT_NEAR(c.gravity, motion.m_GravityWeight, 1e-6f);
+        EXPECT_NEAR(c.velocityX, motion.m_Velocity.x, 1e-5f);
+        EXPECT_NEAR(0.25f, motion.m_DeltaTime, 1e-6f);
+        ASSERT_NE(nullptr, playable->GetStoredMotionOutput());
+        EXPECT_EQ(motion.m_Velocity.x, playable->GetStoredMotionOutput()->m_Velocity.x);
+    }
+    DestroyValueArrayMask(passed, allocator);
+}
