@@ -401,3 +401,22 @@ TEST_F(AnimationClipPlayableTest, RootMotionTakesItsGravityWeightFromTheCurveOnl
     }
     DestroyValueArrayMask(passed, allocator);
 }
+
+TEST_F(AnimationClipPlayableTest, NegativeSpeedRunsTheEventWindowBackwards)
+{
+    clip.SetEventCount(1);
+    AnimationClipPlayable* playable = Make();
+    playable->SetClipSpeed(-1.0f);
+    AnimationClipEventInfoArray events(kMemAnimation);
+    playable->SetTime(0.25);
+    playable->PrepareAnimationEvents(1.0f, events);
+    playable->SetTime(0.5);
+    playable->PrepareAnimationEvents(1.0f, events);
+    ASSERT_EQ(2u, events.size());
+    // Started at the clip's end, the window opens just past it.
+    EXPECT_FLOAT_EQ(1.0f + 0.000001f, events[0].m_PreviousTime);
+    EXPECT_FLOAT_EQ(0.75f, events[0].m_Time);
+    EXPECT_EQ(-1.0f, events[0].m_Speed);
+    EXPECT_FLOAT_EQ(0.75f, events[1].m_PreviousTime);
+    EXPECT_FLOAT_EQ(0.5f, events[1].m_Time);
+}
