@@ -63,6 +63,12 @@ public:
 
 private:
     void UpdateLayerParameters();
+    // Bindings allocated for the current inputs.
+    bool LayersReady() const;
+    // Runs every contributing layer into its node state, then mixes it in.
+    template<class Pass, class Mix>
+    void ProcessLayers(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                       AnimationPlayableEvaluationOutput& output, Pass pass, Mix mix);
 
     dynamic_array<jorvel::animation::AnimationNodeState*> m_LayerNodeStates;
     dynamic_array<jorvel::ValueArrayMask*> m_LayerMasks;
