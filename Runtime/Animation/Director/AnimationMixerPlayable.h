@@ -1,0 +1,17 @@
+#pragma once
+// Blends the poses of its inputs by their weights. The weights need not sum
+// to 1: what they leave is filled from the base values. Inputs of weight 0,
+// without an animation playable behind them or still delayed take no part.
+
+#include "Runtime/Animation/Director/AnimationPlayable.h"
+
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    bool SetInputConnection(Playable* playable, int inputPort, int otherPort) override;
+
+    void ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                           AnimationPlayableEvaluationOutput& output) override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override;
+};
