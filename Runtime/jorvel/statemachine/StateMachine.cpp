@@ -583,18 +583,6 @@ struct Evaluation
     }
 };
 
-uint32_t LargestNodeCount(const StateMachineConstant& constant)
-{
-    uint32_t largest = 0;
-    for (uint32_t s = 0; s < constant.m_StateConstantCount; ++s)
-    {
-        const StateConstant* state = constant.m_StateConstantArray[s].Get();
-        for (uint32_t t = 0; state != nullptr && t < state->m_BlendTreeCount; ++t)
-            if (const animation::BlendTreeConstant* tree = state->m_BlendTreeConstantArray[t].Get())
-                largest = std::max(largest, tree->m_NodeCount);
-    }
-    return largest;
-}
 
 void DestroyConditions(OffsetPtr<ConditionConstant>* conditions, uint32_t count, memory::Allocator& allocator)
 {
@@ -618,6 +606,19 @@ void DestroyTransitions(OffsetPtr<TransitionConstant>* transitions, uint32_t cou
     Free(transitions, allocator);
 }
 } // namespace
+
+uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& constant)
+{
+    uint32_t largest = 0;
+    for (uint32_t s = 0; s < constant.m_StateConstantCount; ++s)
+    {
+        const StateConstant* state = constant.m_StateConstantArray[s].Get();
+        for (uint32_t t = 0; state != nullptr && t < state->m_BlendTreeCount; ++t)
+            if (const animation::BlendTreeConstant* tree = state->m_BlendTreeConstantArray[t].Get())
+                largest = std::max(largest, tree->m_NodeCount);
+    }
+    return largest;
+}
 
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constant, memory::Allocator& allocator)
 {
@@ -697,7 +698,7 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
     StateMachineWorkspace* workspace = allocator.Construct<StateMachineWorkspace>();
     if (workspace == nullptr)
         return nullptr;
-    workspace->m_StateWorkspace = CreateStateWorkspace(constant.m_MotionSetCount, leafCapacity, LargestNodeCount(constant), allocator);
+    workspace->m_StateWorkspace = CreateStateWorkspace(constant.m_MotionSetCount, leafCapacity, GetLargestBlendTreeNodeCount(constant), allocator);
     if (workspace->m_StateWorkspace == nullptr)
     {
         allocator.Deallocate(workspace);

@@ -244,6 +244,9 @@ void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& al
 void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
 void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocator& allocator);
 
+// The most nodes of any blend tree of any state: what a state's tree output
+// and workspace must hold.
+uint32_t GetLargestBlendTreeNodeCount(const StateMachineConstant& constant);
 // The first state whose full-path key, path id or name key is key; else -1.
 int32_t GetStateIndex(const StateMachineConstant& constant, uint32_t key);
 // Null when no transition is active.

@@ -1,0 +1,460 @@
+// State machines: exit times, conditions, transitions over time,
+// interruptions, selectors and triggers, on machines built by hand. States
+// without motion last one second, so a frame advances the normalized time
+// by the frame's delta.
+#include "Runtime/jorvel/statemachine/StateMachine.h"
+
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/jorvel/Controller.h"
+#include "Runtime/jorvel/statemachine/StateMachineMemory.h"
+#include "Tests/Runtime/jorvel/ParameterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <vector>
+
+using namespace jorvel;
+using namespace jorvel::statemachine;
+using jorvel_test::CountingAllocator;
+using jorvel_test::Parameters;
+
+namespace
+{
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Sender : IStateMachineBehaviourSender
+{
+    bool IsInitialized() const override { return true; }
+    bool HasStateMachineBehaviour() const override { return false; }
+    const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const override { return m_Behaviours; }
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override { return m_Description; }
+
+    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours;
+    StateMachineBehaviourVectorDescription m_Description;
+};
+
+// Records with stable addresses for the offset pointers between them.
+struct MachineBuilder
+{
+    StateConstant& AddState(uint32_t key)
+    {
+        StateConstant& state = states.emplace_back();
+        state.m_NameKey = key;
+        state.m_PathID = key + 1000;
+        state.m_FullPathKey = key + 2000;
+        return state;
+    }
+    TransitionConstant& AddTransition(std::vector<OffsetPtr<TransitionConstant>>& list, uint32_t destination)
+    {
+        TransitionConstant& transition = transitions.emplace_back();
+        transition.m_Destination = destination;
+        list.emplace_back().Set(&transition);
+        return transition;
+    }
+    void AddCondition(TransitionConstant& transition, uint32_t mode, uint32_t key, float threshold = 0.0f)
+    {
+        ConditionConstant& condition = conditions.emplace_back(ConditionConstant{mode, key, threshold});
+        std::vector<OffsetPtr<ConditionConstant>>& list = conditionLists[&transition];
+        list.emplace_back().Set(&condition);
+    }
+    // Links the lists; call once every record is added.
+    StateMachineConstant& Finish()
+    {
+        for (TransitionConstant& transition : transitions)
+        {
+            std::vector<OffsetPtr<ConditionConstant>>& list = conditionLists[&transition];
+            transition.m_ConditionConstantCount = uint32_t(list.size());
+            transition.m_ConditionConstantArray.Set(list.data());
+        }
+        stateRefs.clear();
+        for (size_t i = 0; i < states.size(); ++i)
+        {
+            states[i].m_TransitionConstantCount = uint32_t(stateTransitions[i].size());
+            states[i].m_TransitionConstantArray.Set(stateTransitions[i].data());
+            stateRefs.emplace_back().Set(&states[i]);
+        }
+        constant.m_StateConstantCount = uint32_t(states.size());
+        constant.m_StateConstantArray.Set(stateRefs.data());
+        constant.m_AnyStateTransitionConstantCount = uint32_t(anyState.size());
+        constant.m_AnyStateTransitionConstantArray.Set(anyState.data());
+        constant.m_MotionSetCount = 1;
+        return constant;
+    }
+
+    std::deque<StateConstant> states;
+    std::deque<TransitionConstant> transitions;
+    std::deque<ConditionConstant> conditions;
+    std::map<TransitionConstant*, std::vector<OffsetPtr<ConditionConstant>>> conditionLists;
+    std::vector<OffsetPtr<TransitionConstant>> stateTransitions[4];
+    std::vector<OffsetPtr<TransitionConstant>> anyState;
+    std::vector<OffsetPtr<StateConstant>> stateRefs;
+    StateMachineConstant constant;
+};
+
+// One machine's memory, workspace and output over the given parameters.
+struct Runner
+{
+    Runner(const StateMachineConstant& constant, Parameters& parameters, CountingAllocator& allocator, uint8_t* readTriggers)
+        : m_Constant(constant), m_Allocator(allocator), m_Player(&m_Sender)
+    {
+        m_Memory = CreateStateMachineMemory(constant, allocator);
+        m_Workspace = CreateStateMachineWorkspace(constant, GetLargestBlendTreeNodeCount(constant), allocator);
+        m_Output = CreateStateMachineOutput(allocator);
+        m_Workspace->m_ValuesConstant = parameters.constant;
+        m_Workspace->m_ReadTriggers = readTriggers;
+        m_Input.m_DeltaTime = kFrame;
+        m_Input.m_Values = parameters.values;
+        m_Input.m_GotoStateInfo = &m_Goto;
+        m_Input.m_BehaviourPlayer = &m_Player;
+        m_Input.m_FirstEvaluation = 1;
+    }
+    ~Runner()
+    {
+        DestroyStateMachineOutput(m_Output, m_Allocator);
+        DestroyStateMachineWorkspace(m_Workspace, m_Allocator);
+        DestroyStateMachineMemory(m_Memory, m_Allocator);
+    }
+
+    void Step()
+    {
+        EvaluateStateMachine(m_Constant, m_Input, *m_Output, *m_Memory, *m_Workspace);
+        m_Input.m_FirstEvaluation = 2;
+    }
+
+    const StateMachineConstant& m_Constant;
+    CountingAllocator& m_Allocator;
+    Sender m_Sender;
+    StateMachineBehaviourPlayer m_Player;
+    GotoStateInfo m_Goto;
+    StateMachineInput m_Input;
+    StateMachineMemory* m_Memory = nullptr;
+    StateMachineWorkspace* m_Workspace = nullptr;
+    StateMachineOutput* m_Output = nullptr;
+};
+
+constexpr uint32_t kGo = 50;
+constexpr uint32_t kFlag = 51;
+} // namespace
+
+// The normalized time runs 0 to 3.2 by 1/60 (float32, as the machine adds
+// it); which frames cross each exit time is counted here by hand.
+TEST(StateMachineTransition, ExitTimeFiresOncePerCrossing)
+{
+    struct Case
+    {
+        float exitTime;
+        bool usesExitTime;
+        std::vector<float> crossings;
+    };
+    const Case cases[] = {
+        {0.75f, true, {0.75f, 1.75f, 2.75f}},
+        {1.5f, true, {1.5f}},
+        {0.75f, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        TransitionConstant transition;
+        transition.m_ExitTime = c.exitTime;
+        transition.m_UsesExitTime = c.usesExitTime;
+        std::vector<float> fired;
+        float time = 0.0f;
+        for (int frame = 0; frame < 192; ++frame)
+        {
+            const float previous = time;
+            time += kFrame;
+            TransitionOutput output;
+            EvaluateTransition(transition, TransitionInput{nullptr, time, previous}, output, TransitionMemory{});
+            if (output.m_Passed)
+            {
+                fired.push_back(time);
+                EXPECT_GE(output.m_Overshoot, 0.0f);
+                EXPECT_LT(output.m_Overshoot, kFrame + 1e-6f);
+            }
+        }
+        ASSERT_EQ(fired.size(), c.crossings.size()) << "exit time " << c.exitTime;
+        for (size_t i = 0; i < fired.size(); ++i)
+        {
+            EXPECT_GE(fired[i], c.crossings[i]);
+            EXPECT_LT(fired[i] - kFrame, c.crossings[i]);
+        }
+    }
+}
+
+TEST(StateMachineTransition, ConditionsByParameterKind)
+{
+    CountingAllocator allocator;
+    Parameters parameters{{{1, kFloatType}, {2, kInt32Type}, {3, kBoolType}, {4, kTriggerType}}, allocator};
+    parameters.SetFloat(1, 0.5f);
+    parameters.values->m_IntValues[parameters.Slot(2)] = 3;
+    parameters.values->m_BoolValues[parameters.Slot(3)] = 1;
+    struct Case
+    {
+        uint32_t mode, key;
+        float threshold;
+        bool passes;
+    };
+    const Case cases[] = {
+        {kConditionModeGreater, 1, 0.25f, true}, {kConditionModeLess, 1, 0.25f, false}, {kConditionModeEquals, 1, 0.5f, false},
+        {kConditionModeEquals, 2, 3.0f, true},   {kConditionModeNotEqual, 2, 3.0f, false}, {kConditionModeGreater, 2, 2.0f, true},
+        {kConditionModeIf, 3, 0.0f, true},       {kConditionModeIfNot, 3, 0.0f, false},   {kConditionModeIf, 4, 0.0f, false},
+        {kConditionModeIfNot, 4, 0.0f, true},    {kConditionModeGreater, 3, 0.0f, false}, {5, 2, 3.0f, false},
+        {kConditionModeIf, 99, 0.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EvaluateCondition(ConditionConstant{c.mode, c.key, c.threshold}, parameters.constant, *parameters.values), c.passes)
+            << "mode " << c.mode << " key " << c.key;
+}
+
+TEST(StateMachineTransition, InterruptionSourceNamesTheListHoldingTheTransition)
+{
+    // Rows: interruption source 0..4; columns: any state, current state, other state.
+    const int32_t expected[5][3] = {{0, -1, -1}, {0, 1, -1}, {0, -1, 1}, {0, 1, 2}, {0, 2, 1}};
+    for (uint32_t source = 0; source < 5; ++source)
+        for (uint32_t kind = 0; kind < 3; ++kind)
+            EXPECT_EQ(GetTransitionSourceIndex(source, kind), expected[source][kind]) << source << ", " << kind;
+}
+
+TEST(StateMachineRecords, MemoryAndControllerRecordsStartFromTheConstant)
+{
+    CountingAllocator allocator;
+    MachineBuilder builder;
+    builder.AddState(10);
+    builder.AddState(20).m_NameKey = 7;
+    builder.constant.m_DefaultState = 1;
+    StateMachineConstant& constant = builder.Finish();
+    constant.m_MotionSetCount = 3;
+
+    StateMachineMemory* memory = CreateStateMachineMemory(constant, allocator);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->m_MotionSetCount, 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(memory->m_MotionSetAutoWeightArray[i], 0.0f);
+    EXPECT_EQ(memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(memory->m_TransitionIndex, -1);
+    EXPECT_EQ(memory->m_TransitionSourceStateIndex, -1);
+    EXPECT_EQ(memory->m_TransitionType, 1u);
+    DestroyStateMachineMemory(memory, allocator);
+
+    // Full path first, then path id, then name, per state in order.
+    EXPECT_EQ(GetStateIndex(constant, 2010), 0);
+    EXPECT_EQ(GetStateIndex(constant, 1020), 1);
+    EXPECT_EQ(GetStateIndex(constant, 7), 1);
+    EXPECT_EQ(GetStateIndex(constant, 20), -1);
+
+    // The controller's records make one of each per state machine.
+    Parameters parameters{{{kGo, kTriggerType}}, allocator};
+    const int before = allocator.Live();
+    OffsetPtr<StateMachineConstant> machines[1];
+    machines[0].Set(&constant);
+    animation::ControllerConstant controller;
+    controller.m_StateMachineCount = 1;
+    controller.m_StateMachineArray.Set(machines);
+    controller.m_Values.Set(parameters.constant);
+    animation::ControllerMemory* controllerMemory = animation::CreateControllerMemory(controller, allocator);
+    ASSERT_NE(controllerMemory, nullptr);
+    ASSERT_FALSE(controllerMemory->m_StateMachineMemory[0].IsNull());
+    EXPECT_EQ(controllerMemory->m_StateMachineMemory[0]->m_CurrentStateIndex, 1u);
+    animation::ControllerWorkspace* workspace = animation::CreateControllerWorkspace(controller, allocator);
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_NE(workspace->m_StateMachineWorkspace[0], nullptr);
+    ASSERT_NE(workspace->m_StateMachineOutput[0], nullptr);
+    EXPECT_EQ(workspace->m_StateMachineWorkspace[0]->m_ReadTriggers, workspace->m_ReadTriggers);
+    EXPECT_EQ(workspace->m_StateMachineWorkspace[0]->m_StateWorkspace->m_MotionSetCount, 3u);
+    EXPECT_EQ(workspace->m_StateMachineOutput[0]->m_CurrentMessage, kStateMachineMessageNone);
+    ASSERT_EQ(workspace->m_MotionSetCount, 3u);
+    EXPECT_EQ(workspace->m_MotionSetTimingWeightArray[2], 0);
+    animation::DestroyControllerWorkspace(workspace, allocator);
+    animation::DestroyControllerMemory(controllerMemory, allocator);
+    EXPECT_EQ(allocator.Live(), before);
+}
+
+// Idle -> Move on a bool, of the given duration (normalized).
+class StateMachineRun : public ::testing::Test
+{
+protected:
+    CountingAllocator m_Allocator;
+    Parameters m_Parameters{{{kGo, kTriggerType}, {kFlag, kBoolType}}, m_Allocator};
+    uint8_t m_ReadTriggers[2] = {};
+    MachineBuilder m_Builder;
+
+    void SetBool(uint32_t key, bool value) { m_Parameters.values->m_BoolValues[m_Parameters.Slot(key)] = value ? 1 : 0; }
+};
+
+TEST_F(StateMachineRun, DurationZeroCompletesInTheSameEvaluation)
+{
+    m_Builder.AddState(10);
+    m_Builder.AddState(20);
+    TransitionConstant& move = m_Builder.AddTransition(m_Builder.stateTransitions[0], 1);
+    m_Builder.AddCondition(move, kConditionModeIf, kFlag);
+    Runner run(m_Builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+
+    run.Step();
+    EXPECT_EQ(run.m_Memory->m_CurrentStateIndex, 0u);
+    EXPECT_EQ(run.m_Output->m_CurrentMessage, kStateMachineMessageEnter);
+    SetBool(kFlag, true);
+    run.Step();
+    EXPECT_TRUE(run.m_Output->m_TransitionCompleted);
+    EXPECT_EQ(run.m_Memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(run.m_Memory->m_ExitStateIndex, 0u);
+    EXPECT_FALSE(run.m_Memory->m_InTransition);
+    EXPECT_EQ(run.m_Output->m_CurrentMessage, kStateMachineMessageExit);
+    EXPECT_EQ(run.m_Output->m_NextMessage, kStateMachineMessageEnter);
+    EXPECT_TRUE(run.m_Memory->m_CleanAfterTransition);
+    run.Step();
+    EXPECT_FALSE(run.m_Memory->m_CleanAfterTransition);
+    EXPECT_FALSE(run.m_Output->m_TransitionCompleted);
+    EXPECT_EQ(run.m_Output->m_CurrentMessage, kStateMachineMessageUpdate);
+}
+
+TEST_F(StateMachineRun, SelfTransitionNeedsAllowSelf)
+{
+    m_Builder.AddState(10);
+    TransitionConstant& self = m_Builder.AddTransition(m_Builder.stateTransitions[0], 0);
+    m_Builder.AddCondition(self, kConditionModeIf, kFlag);
+    self.m_Duration = 0.5f;
+    Runner run(m_Builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    SetBool(kFlag, true);
+    run.Step();
+    EXPECT_FALSE(run.m_Memory->m_InTransition);
+    self.m_AllowSelf = 1;
+    run.Step();
+    EXPECT_TRUE(run.m_Memory->m_InTransition);
+    EXPECT_EQ(run.m_Memory->m_NextStateIndex, 0u);
+    EXPECT_EQ(run.m_Memory->m_TransitionSourceStateIndex, 0);
+}
+
+// Idle -> Move on the flag (1 s normalized, long enough to be interrupted),
+// then a trigger opens an any-state, an Idle and a Move transition to End.
+TEST_F(StateMachineRun, InterruptionSourceChoosesTheListsTried)
+{
+    struct Case
+    {
+        uint32_t source;
+        bool interrupted;
+        int32_t takenFrom;
+    };
+    const Case cases[] = {
+        {kInterruptionSourceNone, false, 0},
+        {kInterruptionSourceSource, true, 0},
+        {kInterruptionSourceDestination, true, 1},
+        {kInterruptionSourceSourceThenDestination, true, 0},
+        {kInterruptionSourceDestinationThenSource, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        MachineBuilder builder;
+        builder.AddState(10);
+        builder.AddState(20);
+        builder.AddState(30);
+        TransitionConstant& move = builder.AddTransition(builder.stateTransitions[0], 1);
+        builder.AddCondition(move, kConditionModeIf, kFlag);
+        move.m_Duration = 1.0f;
+        move.m_InterruptionSource = c.source;
+        for (int list = 0; list < 2; ++list)
+        {
+            TransitionConstant& end = builder.AddTransition(builder.stateTransitions[list], 2);
+            builder.AddCondition(end, kConditionModeIf, kGo);
+        }
+        Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+        SetBool(kGo, false);
+        SetBool(kFlag, true);
+        run.Step();
+        ASSERT_TRUE(run.m_Memory->m_InTransition);
+        SetBool(kFlag, false);
+        SetBool(kGo, true);
+        run.Step();
+        EXPECT_EQ(bool(run.m_Output->m_Interrupted), c.interrupted) << "source " << c.source;
+        EXPECT_EQ(run.m_Memory->m_NextStateIndex, c.interrupted ? 2u : 1u) << "source " << c.source;
+        if (c.interrupted)
+        {
+            EXPECT_EQ(run.m_Memory->m_TransitionSourceStateIndex, c.takenFrom) << "source " << c.source;
+            EXPECT_TRUE(run.m_Memory->m_InInterruptedTransition);
+            EXPECT_EQ(run.m_Output->m_InterruptedMessage, kStateMachineMessageExit);
+        }
+    }
+}
+
+TEST_F(StateMachineRun, AnyStateTransitionsComeFirstWithoutARunningTransition)
+{
+    m_Builder.AddState(10);
+    m_Builder.AddState(20);
+    m_Builder.AddState(30);
+    TransitionConstant& own = m_Builder.AddTransition(m_Builder.stateTransitions[0], 1);
+    m_Builder.AddCondition(own, kConditionModeIf, kFlag);
+    TransitionConstant& any = m_Builder.AddTransition(m_Builder.anyState, 2);
+    m_Builder.AddCondition(any, kConditionModeIf, kFlag);
+    any.m_Duration = 0.5f;
+    Runner run(m_Builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    SetBool(kFlag, true);
+    run.Step();
+    EXPECT_EQ(run.m_Memory->m_NextStateIndex, 2u);
+    EXPECT_EQ(run.m_Memory->m_TransitionSourceStateIndex, -1);
+}
+
+// Two layers, each with its own machine, read one trigger in the same frame:
+// both take their transition; the controller clears it after both ran.
+TEST_F(StateMachineRun, TriggerIsSeenByTransitionsOfTwoLayers)
+{
+    MachineBuilder layers[2];
+    for (MachineBuilder& layer : layers)
+    {
+        layer.AddState(10);
+        layer.AddState(20);
+        TransitionConstant& go = layer.AddTransition(layer.stateTransitions[0], 1);
+        layer.AddCondition(go, kConditionModeIf, kGo);
+        go.m_Duration = 0.5f;
+    }
+    Runner first(layers[0].Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    Runner second(layers[1].Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    SetBool(kGo, true);
+    first.Step();
+    second.Step();
+    EXPECT_TRUE(first.m_Memory->m_InTransition);
+    EXPECT_TRUE(second.m_Memory->m_InTransition);
+    const uint32_t slot = m_Parameters.Slot(kGo);
+    EXPECT_EQ(m_ReadTriggers[slot], 1);
+    EXPECT_EQ(m_ReadTriggers[1 - slot], 0);
+}
+
+TEST_F(StateMachineRun, ExitTimeTransitionIsTakenAtItsFrame)
+{
+    m_Builder.AddState(10);
+    m_Builder.AddState(20);
+    TransitionConstant& move = m_Builder.AddTransition(m_Builder.stateTransitions[0], 1);
+    move.m_UsesExitTime = 1;
+    move.m_ExitTime = 0.75f;
+    move.m_Duration = 0.25f;
+    Runner run(m_Builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    int taken = -1;
+    float time = 0.0f;
+    for (int frame = 0; frame < 60 && taken < 0; ++frame)
+    {
+        time += kFrame;
+        run.Step();
+        if (run.m_Memory->m_InTransition)
+            taken = frame;
+    }
+    // The first frame whose float32 time reaches 0.75.
+    float reference = 0.0f;
+    int expected = 0;
+    for (reference = kFrame; reference < 0.75f; reference += kFrame)
+        ++expected;
+    EXPECT_EQ(taken, expected);
+    EXPECT_EQ(run.m_Memory->m_TransitionStartTime, 0.75f);
+    // The overshoot past the exit time starts the destination.
+    EXPECT_NEAR(run.m_Memory->m_NextStatePreviousTime, reference - 0.75f, 1e-5f);
+}
+
+TEST_F(StateMachineRun, StateWithoutMotionHoldsThePoseUnlessWriteDefaults)
+{
+    for (int writeDefaults = 0; writeDefaults < 2; ++writeDefaults)
+    {
+        MachineBuilder builder;
+        builder.AddState(10).m_WriteDefaults = uint8_t(writeDefaults);
+        Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+        run.Step();
+        EXPECT_EQ(run.m_Output->m_HoldsPose, writeDefaults == 0);
+    }
+}
