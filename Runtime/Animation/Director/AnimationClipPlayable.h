@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/AnimatorStateInfo.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
+#include "Runtime/jorvel/animation/ClipMuscle.h"
 
 #include <cstdint>
 
@@ -18,7 +19,6 @@ namespace animation
 {
 struct ClipBindings;
 struct ClipMemory;
-struct ClipMuscleConstant;
 struct ClipOutput;
 struct MotionOutput;
 } // namespace animation
@@ -114,13 +114,6 @@ public:
     const jorvel::animation::ClipMuscleConstant* GetClipConstant() const { return m_ClipConstant; }
 
 private:
-    // Destroys the clip memory when the playable goes, bound or not.
-    struct ClipMemoryHolder
-    {
-        AnimationClipPlayable* owner;
-        ~ClipMemoryHolder();
-    };
-
     void RootMotionPass(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                         AnimationPlayableEvaluationOutput& output);
     void TargetMatchPass(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
@@ -129,9 +122,9 @@ private:
                        AnimationPlayableEvaluationOutput& output);
     void HumanPass(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                    AnimationPlayableEvaluationOutput& output);
+    jorvel::animation::ClipMuscleInput BuildClipInput(const AnimationPlayableEvaluationConstant& constant) const;
     void FreeClipMemory();
 
-    ClipMemoryHolder m_ClipMemoryHolder;
     const jorvel::animation::ClipMuscleConstant* m_ClipConstant = nullptr;
     const jorvel::animation::ClipBindings* m_ClipBindings = nullptr;
     jorvel::animation::ClipMemory* m_ClipMemory = nullptr;
