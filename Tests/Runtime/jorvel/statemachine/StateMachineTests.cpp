@@ -2,138 +2,22 @@
 // interruptions, selectors and triggers, on machines built by hand. States
 // without motion last one second, so a frame advances the normalized time
 // by the frame's delta.
-#include "Runtime/jorvel/statemachine/StateMachine.h"
-
-#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
-#include "Runtime/jorvel/Controller.h"
-#include "Runtime/jorvel/statemachine/StateMachineMemory.h"
-#include "Tests/Runtime/jorvel/ParameterTestSupport.h"
+#include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <map>
 #include <vector>
 
 using namespace jorvel;
 using namespace jorvel::statemachine;
 using jorvel_test::CountingAllocator;
 using jorvel_test::Parameters;
+using jorvel_test::kFrame;
+using jorvel_test::MachineBuilder;
+using jorvel_test::Runner;
 
 namespace
 {
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct Sender : IStateMachineBehaviourSender
-{
-    bool IsInitialized() const override { return true; }
-    bool HasStateMachineBehaviour() const override { return false; }
-    const dynamic_array<PPtr<MonoBehaviour>>& GetStateMachineBehaviours() const override { return m_Behaviours; }
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override { return m_Description; }
-
-    dynamic_array<PPtr<MonoBehaviour>> m_Behaviours;
-    StateMachineBehaviourVectorDescription m_Description;
-};
-
-// Records with stable addresses for the offset pointers between them.
-struct MachineBuilder
-{
-    StateConstant& AddState(uint32_t key)
-    {
-        StateConstant& state = states.emplace_back();
-        state.m_NameKey = key;
-        state.m_PathID = key + 1000;
-        state.m_FullPathKey = key + 2000;
-        return state;
-    }
-    TransitionConstant& AddTransition(std::vector<OffsetPtr<TransitionConstant>>& list, uint32_t destination)
-    {
-        TransitionConstant& transition = transitions.emplace_back();
-        transition.m_Destination = destination;
-        list.emplace_back().Set(&transition);
-        return transition;
-    }
-    void AddCondition(TransitionConstant& transition, uint32_t mode, uint32_t key, float threshold = 0.0f)
-    {
-        ConditionConstant& condition = conditions.emplace_back(ConditionConstant{mode, key, threshold});
-        std::vector<OffsetPtr<ConditionConstant>>& list = conditionLists[&transition];
-        list.emplace_back().Set(&condition);
-    }
-    // Links the lists; call once every record is added.
-    StateMachineConstant& Finish()
-    {
-        for (TransitionConstant& transition : transitions)
-        {
-            std::vector<OffsetPtr<ConditionConstant>>& list = conditionLists[&transition];
-            transition.m_ConditionConstantCount = uint32_t(list.size());
-            transition.m_ConditionConstantArray.Set(list.data());
-        }
-        stateRefs.clear();
-        for (size_t i = 0; i < states.size(); ++i)
-        {
-            states[i].m_TransitionConstantCount = uint32_t(stateTransitions[i].size());
-            states[i].m_TransitionConstantArray.Set(stateTransitions[i].data());
-            stateRefs.emplace_back().Set(&states[i]);
-        }
-        constant.m_StateConstantCount = uint32_t(states.size());
-        constant.m_StateConstantArray.Set(stateRefs.data());
-        constant.m_AnyStateTransitionConstantCount = uint32_t(anyState.size());
-        constant.m_AnyStateTransitionConstantArray.Set(anyState.data());
-        constant.m_MotionSetCount = 1;
-        return constant;
-    }
-
-    std::deque<StateConstant> states;
-    std::deque<TransitionConstant> transitions;
-    std::deque<ConditionConstant> conditions;
-    std::map<TransitionConstant*, std::vector<OffsetPtr<ConditionConstant>>> conditionLists;
-    std::vector<OffsetPtr<TransitionConstant>> stateTransitions[4];
-    std::vector<OffsetPtr<TransitionConstant>> anyState;
-    std::vector<OffsetPtr<StateConstant>> stateRefs;
-    StateMachineConstant constant;
-};
-
-// One machine's memory, workspace and output over the given parameters.
-struct Runner
-{
-    Runner(const StateMachineConstant& constant, Parameters& parameters, CountingAllocator& allocator, uint8_t* readTriggers)
-        : m_Constant(constant), m_Allocator(allocator), m_Player(&m_Sender)
-    {
-        m_Memory = CreateStateMachineMemory(constant, allocator);
-        m_Workspace = CreateStateMachineWorkspace(constant, GetLargestBlendTreeNodeCount(constant), allocator);
-        m_Output = CreateStateMachineOutput(allocator);
-        m_Workspace->m_ValuesConstant = parameters.constant;
-        m_Workspace->m_ReadTriggers = readTriggers;
-        m_Input.m_DeltaTime = kFrame;
-        m_Input.m_Values = parameters.values;
-        m_Input.m_GotoStateInfo = &m_Goto;
-        m_Input.m_BehaviourPlayer = &m_Player;
-        m_Input.m_FirstEvaluation = 1;
-    }
-    ~Runner()
-    {
-        DestroyStateMachineOutput(m_Output, m_Allocator);
-        DestroyStateMachineWorkspace(m_Workspace, m_Allocator);
-        DestroyStateMachineMemory(m_Memory, m_Allocator);
-    }
-
-    void Step()
-    {
-        EvaluateStateMachine(m_Constant, m_Input, *m_Output, *m_Memory, *m_Workspace);
-        m_Input.m_FirstEvaluation = 2;
-    }
-
-    const StateMachineConstant& m_Constant;
-    CountingAllocator& m_Allocator;
-    Sender m_Sender;
-    StateMachineBehaviourPlayer m_Player;
-    GotoStateInfo m_Goto;
-    StateMachineInput m_Input;
-    StateMachineMemory* m_Memory = nullptr;
-    StateMachineWorkspace* m_Workspace = nullptr;
-    StateMachineOutput* m_Output = nullptr;
-};
-
 constexpr uint32_t kGo = 50;
 constexpr uint32_t kFlag = 51;
 } // namespace
@@ -356,6 +240,7 @@ TEST_F(StateMachineRun, InterruptionSourceChoosesTheListsTried)
         {
             TransitionConstant& end = builder.AddTransition(builder.stateTransitions[list], 2);
             builder.AddCondition(end, kConditionModeIf, kGo);
+            end.m_Duration = 0.5f;
         }
         Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
         SetBool(kGo, false);

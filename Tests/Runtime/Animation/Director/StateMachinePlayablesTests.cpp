@@ -1,0 +1,141 @@
+// A state machine driving its motion set's playables: the state-machine
+// mixer over a current and a next state mixer (one clip playable, then the
+// held-pose playable, each) and the interrupted-pose playable.
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
+#include "Runtime/Animation/Director/AnimationPosePlayable.h"
+#include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Runtime/jorvel/AnimationSet.h"
+#include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+#include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
+#include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
+
+using namespace jorvel_test;
+
+namespace
+{
+constexpr uint32_t kFlag = 51;
+
+class StateMachinePlayables : public DirectorTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Muscle.m_StartTime = 0.0f;
+        m_Muscle.m_StopTime = 2.0f;
+        m_Clip.SetRuntimeAsset(&m_Muscle);
+        m_Set = jorvel::animation::CreateAnimationSet(1, m_Allocator);
+        m_Set->m_ClipConstant[0].m_Clip = &m_Clip;
+        m_Leaf.m_ClipIndex = 0;
+        m_LeafRef.Set(&m_Leaf);
+        m_Tree.m_NodeCount = 1;
+        m_Tree.m_NodeArray.Set(&m_LeafRef);
+
+        m_Machine = m_Graph->ConstructPlayable<AnimationStateMachineMixerPlayable>();
+        m_Machine->SetInputCount(3);
+        for (int side = 0; side < 2; ++side)
+        {
+            AnimationMixerPlayable* state = m_Graph->ConstructPlayable<AnimationMixerPlayable>();
+            state->SetInputCount(2);
+            m_Clips[side] = m_Graph->ConstructPlayable<AnimationClipPlayable>();
+            m_Poses[side] = m_Graph->ConstructPlayable<AnimationPosePlayable>();
+            ASSERT_TRUE(Playable::Connect(m_Clips[side], state, 0, 0));
+            ASSERT_TRUE(Playable::Connect(m_Poses[side], state, 0, 1));
+            ASSERT_TRUE(Playable::Connect(state, m_Machine, 0, side));
+            m_States[side] = state;
+        }
+        m_Interrupted = m_Graph->ConstructPlayable<AnimationPosePlayable>();
+        ASSERT_TRUE(Playable::Connect(m_Interrupted, m_Machine, 0, 2));
+    }
+    void TearDown() override { jorvel::animation::DestroyAnimationSet(m_Set, m_Allocator); }
+
+    void Attach(Runner& run)
+    {
+        run.m_Input.m_AnimationSet = m_Set;
+        run.m_Output->m_StateMixers = &m_Machine;
+    }
+    void SetBool(uint32_t key, bool value) { m_Parameters.values->m_BoolValues[m_Parameters.Slot(key)] = value ? 1 : 0; }
+
+    CountingAllocator m_Allocator;
+    Parameters m_Parameters{{{kFlag, jorvel::kBoolType}}, m_Allocator};
+    uint8_t m_ReadTriggers[1] = {};
+    jorvel::animation::ClipMuscleConstant m_Muscle;
+    AnimationClip m_Clip;
+    jorvel::animation::AnimationSet* m_Set = nullptr;
+    jorvel::animation::BlendTreeNodeConstant m_Leaf;
+    OffsetPtr<jorvel::animation::BlendTreeNodeConstant> m_LeafRef;
+    jorvel::animation::BlendTreeConstant m_Tree;
+
+    PlayableGraph* m_Graph = MakeGraph();
+    AnimationStateMachineMixerPlayable* m_Machine = nullptr;
+    AnimationMixerPlayable* m_States[2] = {};
+    AnimationClipPlayable* m_Clips[2] = {};
+    AnimationPosePlayable* m_Poses[2] = {};
+    AnimationPosePlayable* m_Interrupted = nullptr;
+};
+} // namespace
+
+// Idle plays the 2-second clip; Still has no motion and no write-defaults,
+// so its side holds the last pose through its pose playable.
+TEST_F(StateMachinePlayables, ClipStateThenStateWithoutMotionHoldingThePose)
+{
+    MachineBuilder builder;
+    StateConstant& idle = builder.AddState(10);
+    idle.m_Looping = 1;
+    idle.m_StateSpeed = 1.0f;
+    builder.SetMotion(idle, &m_Tree);
+    builder.AddState(20);
+    TransitionConstant& still = builder.AddTransition(builder.stateTransitions[0], 1);
+    builder.AddCondition(still, kConditionModeIf, kFlag);
+    still.m_Duration = 0.5f;
+    Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    Attach(run);
+
+    for (int frame = 0; frame < 30; ++frame)
+        run.Step();
+    // The clip was assigned when the state started, and plays at 1/(2 s).
+    EXPECT_EQ(m_Clips[0]->GetClip(), &m_Clip);
+    EXPECT_EQ(m_States[0]->GetInputWeight(0), 1.0f);
+    EXPECT_EQ(m_States[0]->GetInputWeight(1), 0.0f);
+    EXPECT_NEAR(run.m_Memory->m_CurrentStatePreviousTime, 0.25f, 1e-5f);
+    EXPECT_NEAR(m_Clips[0]->GetTime(), 0.5, 1e-5);
+    EXPECT_NEAR(run.m_Memory->m_CurrentStateDuration, 2.0f, 1e-6f);
+    EXPECT_EQ(m_Clips[0]->GetStateInfo().m_Name, 10u);
+    EXPECT_EQ(m_Clips[0]->GetStateInfo().m_Loop, 1);
+    EXPECT_FALSE(run.m_Output->m_HoldsPose);
+    EXPECT_EQ(run.m_Memory->m_MotionSetAutoWeightArray[0], 1.0f);
+    EXPECT_EQ(m_Machine->GetInputWeight(0), 1.0f);
+    EXPECT_EQ(m_Machine->GetInputWeight(1), 0.0f);
+
+    SetBool(kFlag, true);
+    run.Step();
+    ASSERT_TRUE(run.m_Memory->m_InTransition);
+    EXPECT_TRUE(run.m_Output->m_HoldsPose);
+    EXPECT_EQ(m_States[1]->GetInputWeight(1), 1.0f);
+    EXPECT_TRUE(m_Poses[1]->GetCapturePending());
+    SetBool(kFlag, false);
+    // Half a normalized duration of a 2-second state: about 60 frames.
+    int frames = 1;
+    while (run.m_Memory->m_InTransition && frames < 200)
+    {
+        run.Step();
+        ++frames;
+        if (run.m_Memory->m_InTransition)
+        {
+            EXPECT_NEAR(m_Machine->GetInputWeight(1), run.m_Memory->m_TransitionTime, 1e-6f);
+            EXPECT_NEAR(m_Machine->GetInputWeight(0), 1.0f - run.m_Memory->m_TransitionTime, 1e-6f);
+        }
+    }
+    // The taking frame adds nothing; each later one (1/60) / 2 s of the
+    // source over the 0.5 duration, summed in float32.
+    int expected = 1;
+    for (float time = 0.0f; time < 1.0f; ++expected)
+        time += (kFrame / 2.0f) / 0.5f;
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(run.m_Memory->m_CurrentStateIndex, 1u);
+    // The next evaluation swaps the state mixers: Still's mixer is current.
+    run.Step();
+    EXPECT_EQ(m_Machine->GetStateMixerPlayable(true), m_States[1]);
+    EXPECT_TRUE(run.m_Output->m_HoldsPose);
+    EXPECT_EQ(m_States[1]->GetInputWeight(1), 1.0f);
+}
