@@ -1,6 +1,7 @@
 #include "Runtime/jorvel/statemachine/StateMachine.h"
 
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/Director/Core/Playable.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/jorvel/AnimationSet.h"
 #include "Runtime/jorvel/ValueArray.h"
@@ -269,20 +270,7 @@ struct Evaluation
             const animation::BlendTreeConstant* tree = GetBlendTreeConstant(*state, i);
             if (mixer == nullptr || tree == nullptr)
                 continue;
-            // The tree's leaves in node order; a tree never holds more
-            // leaves than its nodes, which the workspace is sized for.
-            const AnimationClip* clips[64];
-            uint32_t count = 0;
-            for (uint32_t n = 0; n < tree->m_NodeCount && count < 64; ++n)
-            {
-                const animation::BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
-                if (node == nullptr || node->m_ClipIndex == -1)
-                    continue;
-                const animation::AnimationSet* set = input.m_AnimationSet;
-                const bool known = set != nullptr && node->m_ClipIndex >= 0 && uint32_t(node->m_ClipIndex) < set->m_ClipCount;
-                clips[count++] = known ? set->m_ClipConstant[node->m_ClipIndex].m_Clip : nullptr;
-            }
-            AssignStateMixerClips(*mixer, current, clips, count);
+            AssignStateMixerClips(*mixer, current, *tree, input.m_AnimationSet);
         }
     }
 
@@ -946,7 +934,9 @@ int32_t EvaluateSelectors(int32_t destination, const StateMachineConstant& const
             return 0;
         memory.m_TransitionType |= selector->m_IsEntry ? kTransitionTypeEntrySelector : kTransitionTypeExitSelector;
         StateMachineBehaviourPlayer* player = input.m_BehaviourPlayer;
-        if (player != nullptr && player->m_Sender != nullptr && player->m_Sender->HasStateMachineBehaviour())
+        // A multithreaded controller playable reports these messages itself, later.
+        if (player != nullptr && player->m_Sender != nullptr && player->m_Sender->HasStateMachineBehaviour() &&
+            (player->m_Playable == nullptr || !player->m_Playable->IsMultithreadable()))
         {
             player->FireStateMachineBehaviour(selector->m_FullPathKey, int(input.m_LayerIndex),
                                               selector->m_IsEntry ? kStateMachineMessageMachineEnter : kStateMachineMessageMachineExit);

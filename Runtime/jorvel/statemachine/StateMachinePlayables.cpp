@@ -4,6 +4,8 @@
 #include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Runtime/jorvel/AnimationSet.h"
+#include "Runtime/jorvel/animation/BlendTree.h"
 
 namespace jorvel
 {
@@ -113,12 +115,26 @@ bool SetStateMixerClipTimes(AnimationStateMachineMixerPlayable& mixer, bool curr
     return weighted;
 }
 
-void AssignStateMixerClips(AnimationStateMachineMixerPlayable& mixer, bool current, const AnimationClip* const* clips, uint32_t count)
+void AssignStateMixerClips(AnimationStateMachineMixerPlayable& mixer, bool current, const animation::BlendTreeConstant& tree,
+                           const animation::AnimationSet* set)
 {
     AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
-    for (int i = 0; state != nullptr && i < ClipInputCount(*state); ++i)
-        if (AnimationClipPlayable* clip = ClipInput(*state, i))
-            clip->SetClip(uint32_t(i) < count ? const_cast<AnimationClip*>(clips[i]) : nullptr);
+    if (state == nullptr)
+        return;
+    int input = 0;
+    for (uint32_t n = 0; n < tree.m_NodeCount && input < ClipInputCount(*state); ++n)
+    {
+        const animation::BlendTreeNodeConstant* node = tree.m_NodeArray[n].Get();
+        if (node == nullptr || node->m_ClipIndex == -1)
+            continue;
+        const bool known = set != nullptr && node->m_ClipIndex >= 0 && uint32_t(node->m_ClipIndex) < set->m_ClipCount;
+        if (AnimationClipPlayable* clip = ClipInput(*state, input))
+            clip->SetClip(known ? const_cast<AnimationClip*>(set->m_ClipConstant[node->m_ClipIndex].m_Clip) : nullptr);
+        ++input;
+    }
+    for (; input < ClipInputCount(*state); ++input)
+        if (AnimationClipPlayable* clip = ClipInput(*state, input))
+            clip->SetClip(nullptr);
 }
 
 void StartInterruptedTransition(AnimationStateMachineMixerPlayable& mixer, bool ikOnFeet, bool currentEmpty)

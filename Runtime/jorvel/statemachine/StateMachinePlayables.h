@@ -6,11 +6,16 @@
 
 #include <cstdint>
 
-class AnimationClip;
 class AnimationStateMachineMixerPlayable;
 
 namespace jorvel
 {
+namespace animation
+{
+struct AnimationSet;
+struct BlendTreeConstant;
+} // namespace animation
+
 namespace statemachine
 {
 struct StateMachineMemory;
@@ -58,8 +63,10 @@ void SetStateMixerHoldsPose(AnimationStateMachineMixerPlayable& mixer, bool curr
 // Times and state information into each clip input of non-zero weight;
 // whether one of them has positive weight.
 bool SetStateMixerClipTimes(AnimationStateMachineMixerPlayable& mixer, bool current, const StateTimeInfo& info);
-// Clips in order into the side's clip inputs; the rest lose theirs.
-void AssignStateMixerClips(AnimationStateMachineMixerPlayable& mixer, bool current, const AnimationClip* const* clips, uint32_t count);
+// The clips of the tree's leaves, in node order, into the side's clip
+// inputs; the rest lose theirs.
+void AssignStateMixerClips(AnimationStateMachineMixerPlayable& mixer, bool current, const animation::BlendTreeConstant& tree,
+                           const animation::AnimationSet* set);
 void StartInterruptedTransition(AnimationStateMachineMixerPlayable& mixer, bool ikOnFeet, bool currentEmpty);
 void EndTransition(AnimationStateMachineMixerPlayable& mixer);
 void CaptureInterruptedPose(AnimationStateMachineMixerPlayable& mixer);

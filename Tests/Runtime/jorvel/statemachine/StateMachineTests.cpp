@@ -4,6 +4,8 @@
 // by the frame's delta.
 #include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
 
+#include "Runtime/Serialize/SafeBinaryRead.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -342,4 +344,129 @@ TEST_F(StateMachineRun, StateWithoutMotionHoldsThePoseUnlessWriteDefaults)
         run.Step();
         EXPECT_EQ(run.m_Output->m_HoldsPose, writeDefaults == 0);
     }
+}
+
+// Entry selector 0 goes to state 2 while the flag is set, else to exit
+// selector 1, which names selector 0 again: a ring that must end.
+TEST_F(StateMachineRun, SelectorsResolveTheDestinationAndEndRings)
+{
+    m_Builder.AddState(10);
+    m_Builder.AddState(20);
+    m_Builder.AddState(30);
+    StateMachineConstant& constant = m_Builder.Finish();
+    ConditionConstant flag{kConditionModeIf, kFlag, 0.0f};
+    OffsetPtr<ConditionConstant> flagRef;
+    flagRef.Set(&flag);
+    SelectorTransitionConstant toState;
+    toState.m_Destination = 2;
+    toState.m_ConditionConstantCount = 1;
+    toState.m_ConditionConstantArray.Set(&flagRef);
+    SelectorTransitionConstant toExit;
+    toExit.m_Destination = kSelectorStateEncodeKey + 1;
+    SelectorTransitionConstant toEntry;
+    toEntry.m_Destination = kSelectorStateEncodeKey;
+    OffsetPtr<SelectorTransitionConstant> entryTransitions[2];
+    entryTransitions[0].Set(&toState);
+    entryTransitions[1].Set(&toExit);
+    OffsetPtr<SelectorTransitionConstant> exitTransitions[1];
+    exitTransitions[0].Set(&toEntry);
+    SelectorNodeConstant selectors[2];
+    selectors[0].m_IsEntry = 1;
+    selectors[0].m_TransitionConstantCount = 2;
+    selectors[0].m_TransitionConstantArray.Set(entryTransitions);
+    selectors[1].m_TransitionConstantCount = 1;
+    selectors[1].m_TransitionConstantArray.Set(exitTransitions);
+    OffsetPtr<SelectorNodeConstant> selectorRefs[2];
+    selectorRefs[0].Set(&selectors[0]);
+    selectorRefs[1].Set(&selectors[1]);
+    constant.m_SelectorStateConstantCount = 2;
+    constant.m_SelectorStateConstantArray.Set(selectorRefs);
+    Runner run(constant, m_Parameters, m_Allocator, m_ReadTriggers);
+
+    SetBool(kFlag, true);
+    EXPECT_EQ(EvaluateSelectors(int32_t(kSelectorStateEncodeKey), constant, run.m_Input, *run.m_Memory, *run.m_Workspace), 2);
+    EXPECT_EQ(run.m_Memory->m_TransitionType, uint32_t(kTransitionTypeState | kTransitionTypeEntrySelector));
+    SetBool(kFlag, false);
+    EXPECT_EQ(EvaluateSelectors(int32_t(kSelectorStateEncodeKey), constant, run.m_Input, *run.m_Memory, *run.m_Workspace), 0);
+    EXPECT_EQ(run.m_Memory->m_TransitionType, uint32_t(kTransitionTypeState | kTransitionTypeEntrySelector | kTransitionTypeExitSelector));
+    // A state index, -1, and a selector past the list.
+    EXPECT_EQ(EvaluateSelectors(1, constant, run.m_Input, *run.m_Memory, *run.m_Workspace), 1);
+    EXPECT_EQ(EvaluateSelectors(-1, constant, run.m_Input, *run.m_Memory, *run.m_Workspace), 0);
+    EXPECT_EQ(EvaluateSelectors(int32_t(kSelectorStateEncodeKey + 5), constant, run.m_Input, *run.m_Memory, *run.m_Workspace), 0);
+}
+
+// A goto by key starts a dynamic transition in which no transition is
+// searched; a key that names no state stays pending.
+TEST_F(StateMachineRun, GotoRequestStartsADynamicTransition)
+{
+    m_Builder.AddState(10);
+    m_Builder.AddState(20);
+    TransitionConstant& back = m_Builder.AddTransition(m_Builder.anyState, 0);
+    m_Builder.AddCondition(back, kConditionModeIf, kFlag);
+    Runner run(m_Builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    run.Step();
+
+    run.m_Goto = GotoStateInfo{77, 0.0f, 0.0f, 0.5f, 0.0f, 0};
+    run.m_Memory->m_ActiveGotoState = 1;
+    run.Step();
+    EXPECT_FALSE(run.m_Memory->m_InTransition);
+    EXPECT_TRUE(run.m_Memory->m_ActiveGotoState);
+
+    run.m_Goto = GotoStateInfo{20, 0.25f, 0.0f, 0.5f, 0.0f, 0};
+    SetBool(kFlag, true);
+    run.Step();
+    EXPECT_TRUE(run.m_Memory->m_InTransition);
+    EXPECT_TRUE(run.m_Memory->m_InDynamicTransition);
+    EXPECT_FALSE(run.m_Memory->m_ActiveGotoState);
+    EXPECT_EQ(run.m_Memory->m_NextStateIndex, 1u);
+    EXPECT_EQ(run.m_Memory->m_TransitionIndex, -1);
+    EXPECT_NEAR(run.m_Memory->m_NextStatePreviousTime, 0.25f + kFrame, 1e-6f);
+    EXPECT_EQ(run.m_Output->m_NextMessage, kStateMachineMessageEnter);
+    // The any-state transition is not tried until the goto completes.
+    run.Step();
+    EXPECT_EQ(run.m_Memory->m_NextStateIndex, 1u);
+    EXPECT_FALSE(run.m_Output->m_Interrupted);
+}
+
+// With interrupt-in-order, only transitions before the active one in its own
+// list may interrupt it.
+TEST_F(StateMachineRun, InterruptInOrderTriesOnlyEarlierTransitions)
+{
+    for (int activeFirst = 0; activeFirst < 2; ++activeFirst)
+    {
+        MachineBuilder builder;
+        builder.AddState(10);
+        builder.AddState(20);
+        builder.AddState(30);
+        TransitionConstant* move = nullptr;
+        TransitionConstant* end = nullptr;
+        for (int i = 0; i < 2; ++i)
+        {
+            const bool isMove = (i == 0) == (activeFirst == 1);
+            TransitionConstant& transition = builder.AddTransition(builder.stateTransitions[0], isMove ? 1 : 2);
+            builder.AddCondition(transition, kConditionModeIf, isMove ? kFlag : kGo);
+            transition.m_Duration = 0.5f;
+            (isMove ? move : end) = &transition;
+        }
+        move->m_InterruptionSource = kInterruptionSourceSource;
+        move->m_InterruptInOrder = 1;
+        Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+        SetBool(kGo, false);
+        SetBool(kFlag, true);
+        run.Step();
+        ASSERT_EQ(run.m_Memory->m_NextStateIndex, 1u);
+        SetBool(kFlag, false);
+        SetBool(kGo, true);
+        run.Step();
+        EXPECT_EQ(bool(run.m_Output->m_Interrupted), activeFirst == 0) << activeFirst;
+    }
+}
+
+TEST(StateMachineRecordsStored, StateConstantTakesItsEarlierPathName)
+{
+    StateConstant::InitializeClass();
+    const AllowNameConversions::OldNames* names =
+        SafeBinaryRead::GetAllowNameConversions(SafeBinaryRead::GetGlobalAllowNameConversions(), "StateConstant", "m_PathID");
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->count("m_ID"), 1u);
 }
