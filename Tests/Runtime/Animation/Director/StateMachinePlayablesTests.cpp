@@ -139,3 +139,56 @@ TEST_F(StateMachinePlayables, ClipStateThenStateWithoutMotionHoldingThePose)
     EXPECT_TRUE(run.m_Output->m_HoldsPose);
     EXPECT_EQ(m_States[1]->GetInputWeight(1), 1.0f);
 }
+
+// Idle -> Walk on the flag; Walk's own transition to Run interrupts it: the
+// blend so far freezes in the interrupted pose at input 0 until Run is
+// reached, and the next evaluation puts the arrangement back.
+TEST_F(StateMachinePlayables, InterruptionFreezesTheBlendInThePosePlayable)
+{
+    MachineBuilder builder;
+    for (uint32_t key : {10u, 20u, 30u})
+        builder.SetMotion(builder.AddState(key), &m_Tree);
+    TransitionConstant& walk = builder.AddTransition(builder.stateTransitions[0], 1);
+    builder.AddCondition(walk, kConditionModeIf, kFlag);
+    walk.m_Duration = 0.5f;
+    walk.m_InterruptionSource = kInterruptionSourceDestination;
+    TransitionConstant& run = builder.AddTransition(builder.stateTransitions[1], 2);
+    builder.AddCondition(run, kConditionModeIfNot, kFlag);
+    run.m_Duration = 0.1f;
+    Runner machine(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    Attach(machine);
+
+    machine.Step();
+    SetBool(kFlag, true);
+    machine.Step();
+    ASSERT_TRUE(machine.m_Memory->m_InTransition);
+    EXPECT_EQ(m_Machine->GetInterruptedInputIndex(), 2);
+    for (int frame = 0; frame < 10; ++frame)
+        machine.Step();
+    EXPECT_GT(m_Machine->GetInputWeight(1), 0.0f);
+
+    SetBool(kFlag, false);
+    machine.Step();
+    EXPECT_TRUE(machine.m_Output->m_Interrupted);
+    EXPECT_EQ(machine.m_Output->m_InterruptedMessage, kStateMachineMessageExit);
+    EXPECT_EQ(machine.m_Memory->m_NextStateIndex, 2u);
+    EXPECT_EQ(machine.m_Memory->m_InterruptedStateIndex, 1u);
+    EXPECT_TRUE(machine.m_Memory->m_InInterruptedTransition);
+    EXPECT_EQ(m_Machine->GetInterruptedInputIndex(), 0);
+    EXPECT_EQ(m_Machine->GetInput(0).playable, m_Interrupted);
+    EXPECT_TRUE(m_Interrupted->GetCapturePending());
+    // The frozen side counts as one active input.
+    EXPECT_EQ(GetActiveChildCount(*machine.m_Output, *machine.m_Memory, 0, true), 1u);
+
+    int frames = 0;
+    while (machine.m_Memory->m_InTransition && frames++ < 100)
+        machine.Step();
+    ASSERT_FALSE(machine.m_Memory->m_InTransition);
+    EXPECT_EQ(machine.m_Memory->m_CurrentStateIndex, 2u);
+    machine.Step();
+    EXPECT_FALSE(machine.m_Memory->m_InInterruptedTransition);
+    EXPECT_EQ(m_Machine->GetInterruptedInputIndex(), 2);
+    EXPECT_EQ(m_Machine->GetInput(2).playable, m_Interrupted);
+    EXPECT_EQ(m_Machine->GetInputWeight(0), 1.0f);
+    EXPECT_EQ(m_Clips[1]->GetClip(), &m_Clip);
+}
