@@ -9,7 +9,6 @@
 
 #include "Runtime/Animation/AnimatorStateInfo.h"
 #include "Runtime/Animation/Director/AnimationPlayable.h"
-#include "Runtime/jorvel/animation/ClipMuscle.h"
 
 #include <cstdint>
 
@@ -19,6 +18,8 @@ namespace animation
 {
 struct ClipBindings;
 struct ClipMemory;
+struct ClipMuscleConstant;
+struct ClipMuscleInput;
 struct ClipOutput;
 struct MotionOutput;
 } // namespace animation

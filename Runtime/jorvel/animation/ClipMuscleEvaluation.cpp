@@ -19,11 +19,12 @@ namespace
 // The start, stop and reference arrays of one evaluation, freed on scope exit.
 struct DeltaArrays
 {
-    DeltaArrays(const ValueArrayConstant& constant, memory::Allocator& allocator)
+    // Nothing is made unless asked.
+    DeltaArrays(const ValueArrayConstant& constant, bool make, memory::Allocator& allocator)
         : allocator(allocator)
-        , start(CreateValueArray(constant, allocator))
-        , stop(CreateValueArray(constant, allocator))
-        , reference(CreateValueArray(constant, allocator))
+        , start(make ? CreateValueArray(constant, allocator) : nullptr)
+        , stop(make ? CreateValueArray(constant, allocator) : nullptr)
+        , reference(make ? CreateValueArray(constant, allocator) : nullptr)
     {
     }
     ~DeltaArrays()
@@ -53,7 +54,7 @@ void EvaluateValueDeltas(const ClipMuscleConstant& constant, const ValueArrayCon
     ValueArray& values = *state.m_Values;
     const ValueArrayMask& mask = *state.m_Mask;
     const bool needsDeltas = additive || loopPose;
-    DeltaArrays deltas(valuesConstant, allocator);
+    DeltaArrays deltas(valuesConstant, needsDeltas, allocator);
     if (needsDeltas && !deltas.Valid())
         return;
     if (needsDeltas)
