@@ -5,6 +5,8 @@
 #include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/animation/MotionOutput.h"
 
+#include <new>
+
 using namespace jorvel;
 using namespace jorvel::animation;
 
@@ -16,11 +18,12 @@ struct WeightedInput
     float weight;
 };
 
+typedef dynamic_array<WeightedInput> WeightedInputs;
+
 // The inputs that take part in a pass, in input order.
-dynamic_array<WeightedInput> CollectWeightedInputs(const AnimationPlayable& mixer)
+void CollectWeightedInputs(const AnimationPlayable& mixer, WeightedInputs& inputs)
 {
-    dynamic_array<WeightedInput> inputs(kMemTempAlloc);
-    inputs.reserve(mixer.GetInputCount());
+    inputs.resize_uninitialized(0);
     for (int i = 0; i < mixer.GetInputCount(); ++i)
     {
         const float weight = mixer.GetInputWeight(i);
@@ -30,49 +33,7 @@ dynamic_array<WeightedInput> CollectWeightedInputs(const AnimationPlayable& mixe
         if (child != nullptr && !(child->GetDelay() > 0.0))
             inputs.push_back(WeightedInput{child, weight});
     }
-    return inputs;
 }
-
-// What one blended pass needs besides the output: the state each input
-// evaluates into and the weights gathered per value. Per pass, so that
-// passes of several animators can run at once.
-class BlendScratch
-{
-public:
-    explicit BlendScratch(const AnimationPlayableEvaluationConstant& constant) : m_Allocator(kMemTempAlloc)
-    {
-        if (constant.m_ValuesConstant == nullptr)
-            return;
-        m_State = CreateAnimationNodeState(*constant.m_ValuesConstant, constant.m_GenericRootMotion, constant.m_IsHuman,
-                                           constant.m_SingleHumanPose, m_Allocator);
-        m_Weights = CreateValueArrayWeight(*constant.m_ValuesConstant, m_Allocator);
-    }
-    ~BlendScratch()
-    {
-        DestroyAnimationNodeState(m_State, m_Allocator);
-        DestroyValueArrayWeight(m_Weights, m_Allocator);
-    }
-    BlendScratch(const BlendScratch&) = delete;
-    BlendScratch& operator=(const BlendScratch&) = delete;
-
-    bool IsValid() const { return m_State != nullptr && m_Weights != nullptr; }
-    AnimationNodeState& State() { return *m_State; }
-    ValueArrayWeight& Weights() { return *m_Weights; }
-
-    // Each input starts from nothing written, so that an input that writes
-    // nothing takes no values from the one before it.
-    void Reset()
-    {
-        SetValueMask<false>(*m_State->m_Mask, false);
-        ClearMotionOutput(*m_State);
-        m_State->m_HasHumanPose = 0;
-    }
-
-private:
-    JorvelAllocator m_Allocator;
-    AnimationNodeState* m_State = nullptr;
-    ValueArrayWeight* m_Weights = nullptr;
-};
 
 const human::HumanPoseMask& HumanMaskOf(const AnimationPlayableEvaluationInput& input)
 {
@@ -94,6 +55,78 @@ void RootTransformMask(const AnimationPlayableEvaluationConstant& constant, Valu
 }
 } // namespace
 
+// What a blended pass needs besides the output: the state each input
+// evaluates into, the weights gathered per value and the taking part inputs.
+struct AnimationMixerPlayable::Scratch
+{
+    Scratch(const AnimationPlayableEvaluationConstant& constant, memory::Allocator& allocator)
+        : constant(constant.m_ValuesConstant)
+        , genericRootMotion(constant.m_GenericRootMotion)
+        , isHuman(constant.m_IsHuman)
+        , singleHumanPose(constant.m_SingleHumanPose)
+        , state(CreateAnimationNodeState(*constant.m_ValuesConstant, genericRootMotion, isHuman, singleHumanPose, allocator))
+        , weights(CreateValueArrayWeight(*constant.m_ValuesConstant, allocator))
+    {
+    }
+    void Destroy(memory::Allocator& allocator)
+    {
+        DestroyAnimationNodeState(state, allocator);
+        DestroyValueArrayWeight(weights, allocator);
+    }
+    bool Matches(const AnimationPlayableEvaluationConstant& other) const
+    {
+        return constant == other.m_ValuesConstant && genericRootMotion == other.m_GenericRootMotion && isHuman == other.m_IsHuman &&
+               singleHumanPose == other.m_SingleHumanPose;
+    }
+    // Each input starts from nothing written, so that an input that writes
+    // nothing takes no values from the one before it.
+    void Reset()
+    {
+        SetValueMask<false>(*state->m_Mask, false);
+        ClearMotionOutput(*state);
+        state->m_HasHumanPose = 0;
+    }
+
+    const ValueArrayConstant* constant;
+    bool genericRootMotion, isHuman, singleHumanPose;
+    AnimationNodeState* state;
+    ValueArrayWeight* weights;
+    WeightedInputs inputs{kMemAnimation};
+};
+
+AnimationMixerPlayable::~AnimationMixerPlayable()
+{
+    DeallocateBindings();
+}
+
+void AnimationMixerPlayable::DeallocateBindings()
+{
+    if (m_Scratch != nullptr)
+    {
+        m_Scratch->Destroy(GetAllocator());
+        m_Scratch->~Scratch();
+        GetAllocator().Deallocate(m_Scratch);
+        m_Scratch = nullptr;
+    }
+    AnimationPlayable::DeallocateBindings();
+}
+
+AnimationMixerPlayable::Scratch* AnimationMixerPlayable::GetScratch(const AnimationPlayableEvaluationConstant& constant)
+{
+    if (m_Scratch != nullptr && m_Scratch->Matches(constant))
+        return m_Scratch;
+    DeallocateBindings();
+    if (constant.m_ValuesConstant == nullptr)
+        return nullptr;
+    void* block = GetAllocator().Allocate(sizeof(Scratch), alignof(Scratch));
+    if (block == nullptr)
+        return nullptr;
+    m_Scratch = new (block) Scratch(constant, GetAllocator());
+    if (m_Scratch->state == nullptr || m_Scratch->weights == nullptr)
+        DeallocateBindings();
+    return m_Scratch;
+}
+
 bool AnimationMixerPlayable::SetInputConnection(Playable* playable, int inputPort, int otherPort)
 {
     const bool result = Playable::SetInputConnection(playable, inputPort, otherPort);
@@ -105,7 +138,11 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
                                                AnimationPlayableEvaluationOutput& output)
 {
     AnimationNodeState& out = *output.m_NodeState;
-    const dynamic_array<WeightedInput> inputs = CollectWeightedInputs(*this);
+    Scratch* scratch = GetScratch(constant);
+    if (scratch == nullptr)
+        return;
+    const WeightedInputs& inputs = scratch->inputs;
+    CollectWeightedInputs(*this, scratch->inputs);
     if (inputs.empty())
     {
         if (constant.m_HasRootTransformValues)
@@ -120,9 +157,6 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
         inputs[0].playable->ProcessRootMotion(constant, input, output);
         return;
     }
-    BlendScratch scratch(constant);
-    if (!scratch.IsValid())
-        return;
     const int32_t position = constant.m_RootPositionIndex, rotation = constant.m_RootRotationIndex, scale = constant.m_RootScaleIndex;
     const bool blendMotion = (constant.m_GenericRootMotion || constant.m_IsHuman) && out.m_MotionOutput != nullptr;
     const human::HumanPoseMask& humanMask = HumanMaskOf(input);
@@ -133,11 +167,11 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
     if (input.m_PassesExtraValues)
         ValueArrayBlendBegin<true>(*out.m_Mask);
 
-    AnimationNodeState& state = scratch.State();
+    AnimationNodeState& state = *scratch->state;
     float weightSum = 0.0f;
     for (const WeightedInput& each : inputs)
     {
-        scratch.Reset();
+        scratch->Reset();
         AnimationPlayableEvaluationOutput childOutput{&state, false};
         each.playable->ProcessRootMotion(constant, input, childOutput);
         out.m_HasRootMotion |= state.m_HasRootMotion;
@@ -146,17 +180,17 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
                                   humanMask);
         if (constant.m_HasRootTransformValues)
             TransformValueArrayBlendNode(position, rotation, scale, *state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask,
-                                         scratch.Weights(), each.weight);
+                                         *scratch->weights, each.weight);
         if (input.m_PassesExtraValues)
-            ValueArrayBlendNode<true>(*state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask, scratch.Weights(), each.weight);
+            ValueArrayBlendNode<true>(*state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask, *scratch->weights, each.weight);
         weightSum += each.weight;
     }
 
     const ValueArray* base = BlendBaseValues(constant, input);
     if (constant.m_HasRootTransformValues)
-        TransformValueArrayBlendEnd(position, rotation, scale, base, *out.m_Mask, scratch.Weights(), *out.m_Values);
+        TransformValueArrayBlendEnd(position, rotation, scale, base, *out.m_Mask, *scratch->weights, *out.m_Values);
     if (input.m_PassesExtraValues)
-        ValueArrayBlendEnd<true>(base, *out.m_Mask, scratch.Weights(), *out.m_Values);
+        ValueArrayBlendEnd<true>(base, *out.m_Mask, *scratch->weights, *out.m_Values);
     if (blendMotion)
         MotionOutputBlendEnd(*out.m_MotionOutput, constant.m_GenericRootMotion, constant.m_IsHuman, humanMask, weightSum);
 }
@@ -165,7 +199,11 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
                                               AnimationPlayableEvaluationOutput& output)
 {
     AnimationNodeState& out = *output.m_NodeState;
-    const dynamic_array<WeightedInput> inputs = CollectWeightedInputs(*this);
+    Scratch* scratch = GetScratch(constant);
+    if (scratch == nullptr)
+        return;
+    const WeightedInputs& inputs = scratch->inputs;
+    CollectWeightedInputs(*this, scratch->inputs);
     if (inputs.empty())
     {
         SetValueMask<false>(*out.m_Mask, false);
@@ -177,9 +215,6 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         inputs[0].playable->ProcessAnimation(constant, input, output);
         return;
     }
-    BlendScratch scratch(constant);
-    if (!scratch.IsValid())
-        return;
     const bool human = constant.m_IsHuman && out.m_HumanPose != nullptr;
     ValueArrayBlendBegin<false>(*out.m_Mask);
     if (human)
@@ -189,14 +224,14 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
             human::HumanPoseBlendBegin(*out.m_SecondHumanPose);
     }
 
-    AnimationNodeState& state = scratch.State();
+    AnimationNodeState& state = *scratch->state;
     float weightSum = 0.0f;
     for (const WeightedInput& each : inputs)
     {
-        scratch.Reset();
+        scratch->Reset();
         AnimationPlayableEvaluationOutput childOutput{&state, false};
         each.playable->ProcessAnimation(constant, input, childOutput);
-        ValueArrayBlendNode<false>(*state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask, scratch.Weights(), each.weight);
+        ValueArrayBlendNode<false>(*state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask, *scratch->weights, each.weight);
         output.m_HumanIKPass |= childOutput.m_HumanIKPass;
         out.m_HasHumanPose |= state.m_HasHumanPose;
         if (human && state.m_HumanPose != nullptr)
@@ -208,7 +243,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         weightSum += each.weight;
     }
 
-    ValueArrayBlendEnd<false>(BlendBaseValues(constant, input), *out.m_Mask, scratch.Weights(), *out.m_Values);
+    ValueArrayBlendEnd<false>(BlendBaseValues(constant, input), *out.m_Mask, *scratch->weights, *out.m_Values);
     if (human)
     {
         human::HumanPoseBlendEnd(*out.m_HumanPose, weightSum);

@@ -31,9 +31,9 @@ void DisconnectInput(AnimationPlayable* mixer, int index)
 }
 } // namespace
 
-AnimationMixerPlayable* AnimationStateMachineMixerPlayable::GetStateMixerPlayable(bool current) const
+AnimationPlayable* AnimationStateMachineMixerPlayable::GetStateMixerPlayable(bool current) const
 {
-    return static_cast<AnimationMixerPlayable*>(InputLink(*this, current ? 0 : 1).playable);
+    return InputLink(*this, current ? 0 : 1).playable;
 }
 
 AnimationPosePlayable* AnimationStateMachineMixerPlayable::GetInterruptedPosePlayable() const

@@ -13,8 +13,9 @@ class AnimationPosePlayable;
 class AnimationStateMachineMixerPlayable : public AnimationMixerPlayable
 {
 public:
-    // Input 0 for the current side, 1 for the next side.
-    AnimationMixerPlayable* GetStateMixerPlayable(bool current) const;
+    // Input 0 for the current side, 1 for the next side. While interrupted,
+    // input 0 is the pose playable, so the answer is only an animation playable.
+    AnimationPlayable* GetStateMixerPlayable(bool current) const;
     AnimationPosePlayable* GetInterruptedPosePlayable() const;
 
     void StartInterruptedTransition(bool ikPass, bool currentEmpty);
