@@ -15,14 +15,14 @@ namespace
 {
 // A state mixer's inputs are the state's clip playables, then its held-pose
 // playable; the controller playable builds them so.
-int ClipInputCount(const AnimationMixerPlayable& state) { return state.GetInputCount() > 0 ? state.GetInputCount() - 1 : 0; }
+int ClipInputCount(const AnimationPlayable& state) { return state.GetInputCount() > 0 ? state.GetInputCount() - 1 : 0; }
 
-AnimationClipPlayable* ClipInput(const AnimationMixerPlayable& state, int input)
+AnimationClipPlayable* ClipInput(const AnimationPlayable& state, int input)
 {
     return input >= 0 && input < ClipInputCount(state) ? static_cast<AnimationClipPlayable*>(state.GetInput(input).playable) : nullptr;
 }
 
-AnimationPosePlayable* PoseInput(const AnimationMixerPlayable& state)
+AnimationPosePlayable* PoseInput(const AnimationPlayable& state)
 {
     return state.GetInputCount() > 0 ? static_cast<AnimationPosePlayable*>(state.GetInput(state.GetInputCount() - 1).playable) : nullptr;
 }
@@ -30,7 +30,7 @@ AnimationPosePlayable* PoseInput(const AnimationMixerPlayable& state)
 
 uint32_t GetStateMixerActiveInputCount(AnimationStateMachineMixerPlayable& mixer, bool current)
 {
-    const AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
+    const AnimationPlayable* state = mixer.GetStateMixerPlayable(current);
     uint32_t count = 0;
     for (int i = 0; state != nullptr && i < state->GetInputCount(); ++i)
         count += state->GetInputWeight(i) != 0.0f ? 1 : 0;
@@ -49,14 +49,14 @@ void SetStateMachineMixerWeights(AnimationStateMachineMixerPlayable& mixer, floa
 
 void ClearStateMixerWeights(AnimationStateMachineMixerPlayable& mixer, bool current)
 {
-    AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
+    AnimationPlayable* state = mixer.GetStateMixerPlayable(current);
     for (int i = 0; state != nullptr && i < state->GetInputCount(); ++i)
         state->SetInputWeight(i, 0.0f);
 }
 
 void SetStateMixerLeaf(AnimationStateMachineMixerPlayable& mixer, bool current, int32_t input, float weight, const StateClipInfo& info)
 {
-    AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
+    AnimationPlayable* state = mixer.GetStateMixerPlayable(current);
     AnimationClipPlayable* clip = state != nullptr ? ClipInput(*state, input) : nullptr;
     if (clip == nullptr)
         return;
@@ -75,7 +75,7 @@ void SetStateMixerLeaf(AnimationStateMachineMixerPlayable& mixer, bool current, 
 
 void SetStateMixerHoldsPose(AnimationStateMachineMixerPlayable& mixer, bool current, bool hold)
 {
-    AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
+    AnimationPlayable* state = mixer.GetStateMixerPlayable(current);
     AnimationPosePlayable* pose = state != nullptr ? PoseInput(*state) : nullptr;
     if (pose == nullptr)
         return;
@@ -86,7 +86,7 @@ void SetStateMixerHoldsPose(AnimationStateMachineMixerPlayable& mixer, bool curr
 
 bool SetStateMixerClipTimes(AnimationStateMachineMixerPlayable& mixer, bool current, const StateTimeInfo& info)
 {
-    AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
+    AnimationPlayable* state = mixer.GetStateMixerPlayable(current);
     bool weighted = false;
     for (int i = 0; state != nullptr && i < ClipInputCount(*state); ++i)
     {
@@ -118,7 +118,7 @@ bool SetStateMixerClipTimes(AnimationStateMachineMixerPlayable& mixer, bool curr
 void AssignStateMixerClips(AnimationStateMachineMixerPlayable& mixer, bool current, const animation::BlendTreeConstant& tree,
                            const animation::AnimationSet* set)
 {
-    AnimationMixerPlayable* state = mixer.GetStateMixerPlayable(current);
+    AnimationPlayable* state = mixer.GetStateMixerPlayable(current);
     if (state == nullptr)
         return;
     int input = 0;
