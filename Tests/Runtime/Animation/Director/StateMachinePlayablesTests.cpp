@@ -10,6 +10,8 @@
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
 
+#include <cmath>
+
 using namespace jorvel_test;
 
 namespace
@@ -191,4 +193,61 @@ TEST_F(StateMachinePlayables, InterruptionFreezesTheBlendInThePosePlayable)
     EXPECT_EQ(m_Machine->GetInput(2).playable, m_Interrupted);
     EXPECT_EQ(m_Machine->GetInputWeight(0), 1.0f);
     EXPECT_EQ(m_Clips[1]->GetClip(), &m_Clip);
+}
+
+// Parameters drive the state's speed, mirror, cycle offset and time; the
+// clip playable gets the state's values combined with its leaf's.
+TEST_F(StateMachinePlayables, ParametersDriveTheClipPlayable)
+{
+    constexpr uint32_t kSpeed = 60, kMirror = 61, kCycle = 62, kTime = 63;
+    Parameters parameters{{{kSpeed, jorvel::kFloatType}, {kMirror, jorvel::kBoolType}, {kCycle, jorvel::kFloatType},
+                           {kTime, jorvel::kFloatType}},
+                          m_Allocator};
+    parameters.SetFloat(kSpeed, 2.0f);
+    parameters.values->m_BoolValues[parameters.Slot(kMirror)] = 1;
+    parameters.SetFloat(kCycle, 1.7f);
+    m_Leaf.m_LeafFlags[jorvel::animation::kLeafMirrorFlag] = 1;
+    m_Leaf.m_CycleOffset = 0.1f;
+
+    MachineBuilder builder;
+    StateConstant& state = builder.AddState(10);
+    builder.SetMotion(state, &m_Tree);
+    state.m_StateSpeed = -0.5f;
+    state.m_SpeedParameterKey = kSpeed;
+    state.m_MirrorParameterKey = kMirror;
+    state.m_CycleOffsetParameterKey = kCycle;
+    state.m_FootIK = 1;
+    Runner run(builder.Finish(), parameters, m_Allocator, m_ReadTriggers);
+    Attach(run);
+    run.Step();
+
+    const AnimationClipPlayable& clip = *m_Clips[0];
+    EXPECT_FLOAT_EQ(clip.GetClipSpeed(), -0.5f);
+    // Mirrored by the parameter and by the leaf: not mirrored.
+    EXPECT_FALSE(clip.GetMirror());
+    // Half a cycle for the mirror, the offset clamped to 1, then the leaf's.
+    EXPECT_FLOAT_EQ(clip.GetCycleOffset(), 1.6f);
+    EXPECT_TRUE(clip.GetFootIK());
+    EXPECT_TRUE(run.m_Output->m_IKOnFeet);
+    // 2 s of clip at 1 x 2 x |-0.5|.
+    EXPECT_FLOAT_EQ(run.m_Memory->m_CurrentStateDuration, 2.0f);
+    EXPECT_FLOAT_EQ(run.m_Memory->m_CurrentStateSpeedModifier, 2.0f);
+    EXPECT_FLOAT_EQ(run.m_Memory->m_CurrentStatePreviousTime, kFrame / 2.0f);
+    EXPECT_EQ(clip.GetParameterPreviousTime(), -1.0f);
+    EXPECT_FLOAT_EQ(clip.GetStateInfo().m_SpeedMultiplier, 2.0f);
+
+    // A time parameter replaces the state's time for sampling.
+    state.m_TimeParameterKey = kTime;
+    parameters.SetFloat(kTime, 0.3f);
+    run.Step();
+    EXPECT_FLOAT_EQ(clip.GetParameterTime(), 0.3f);
+    EXPECT_NEAR(clip.GetTime(), 0.6, 1e-6);
+    EXPECT_FLOAT_EQ(clip.GetStateInfo().m_NormalizedTime, kFrame);
+
+    // Speed 0: an infinite duration, and the time stands still.
+    parameters.SetFloat(kSpeed, 0.0f);
+    const float before = run.m_Memory->m_CurrentStatePreviousTime;
+    run.Step();
+    EXPECT_TRUE(std::isinf(run.m_Memory->m_CurrentStateDuration));
+    EXPECT_EQ(run.m_Memory->m_CurrentStatePreviousTime, before);
 }
