@@ -470,3 +470,65 @@ TEST(StateMachineRecordsStored, StateConstantTakesItsEarlierPathName)
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(names->count("m_ID"), 1u);
 }
+
+// A constant made block by block through the allocator is given back whole.
+TEST(StateMachineRecords, DestroyingAConstantFreesEveryBlock)
+{
+    CountingAllocator allocator;
+    auto conditions = [&](OffsetPtr<OffsetPtr<ConditionConstant>>& array, uint32_t& count) {
+        OffsetPtr<ConditionConstant>* refs = allocator.Construct<OffsetPtr<ConditionConstant>>(2);
+        for (int i = 0; i < 2; ++i)
+            refs[i].Set(allocator.Construct<ConditionConstant>());
+        array.Set(refs);
+        count = 2;
+    };
+    auto transitions = [&](OffsetPtr<OffsetPtr<TransitionConstant>>& array, uint32_t& count) {
+        OffsetPtr<TransitionConstant>* refs = allocator.Construct<OffsetPtr<TransitionConstant>>(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            TransitionConstant* transition = allocator.Construct<TransitionConstant>();
+            conditions(transition->m_ConditionConstantArray, transition->m_ConditionConstantCount);
+            refs[i].Set(transition);
+        }
+        array.Set(refs);
+        count = 2;
+    };
+    StateMachineConstant* constant = allocator.Construct<StateMachineConstant>();
+    OffsetPtr<StateConstant>* states = allocator.Construct<OffsetPtr<StateConstant>>(2);
+    for (int s = 0; s < 2; ++s)
+    {
+        StateConstant* state = allocator.Construct<StateConstant>();
+        transitions(state->m_TransitionConstantArray, state->m_TransitionConstantCount);
+        int32_t* indices = allocator.Construct<int32_t>(1);
+        state->m_BlendTreeConstantIndexArray.Set(indices);
+        state->m_BlendTreeConstantIndexCount = 1;
+        OffsetPtr<animation::BlendTreeConstant>* trees = allocator.Construct<OffsetPtr<animation::BlendTreeConstant>>(1);
+        animation::BlendTreeConstant* tree = allocator.Construct<animation::BlendTreeConstant>();
+        OffsetPtr<animation::BlendTreeNodeConstant>* nodes = allocator.Construct<OffsetPtr<animation::BlendTreeNodeConstant>>(1);
+        nodes[0].Set(allocator.Construct<animation::BlendTreeNodeConstant>());
+        tree->m_NodeArray.Set(nodes);
+        tree->m_NodeCount = 1;
+        trees[0].Set(tree);
+        state->m_BlendTreeConstantArray.Set(trees);
+        state->m_BlendTreeCount = 1;
+        states[s].Set(state);
+    }
+    constant->m_StateConstantArray.Set(states);
+    constant->m_StateConstantCount = 2;
+    transitions(constant->m_AnyStateTransitionConstantArray, constant->m_AnyStateTransitionConstantCount);
+    OffsetPtr<SelectorNodeConstant>* selectors = allocator.Construct<OffsetPtr<SelectorNodeConstant>>(1);
+    SelectorNodeConstant* selector = allocator.Construct<SelectorNodeConstant>();
+    OffsetPtr<SelectorTransitionConstant>* selectorTransitions = allocator.Construct<OffsetPtr<SelectorTransitionConstant>>(1);
+    SelectorTransitionConstant* selectorTransition = allocator.Construct<SelectorTransitionConstant>();
+    conditions(selectorTransition->m_ConditionConstantArray, selectorTransition->m_ConditionConstantCount);
+    selectorTransitions[0].Set(selectorTransition);
+    selector->m_TransitionConstantArray.Set(selectorTransitions);
+    selector->m_TransitionConstantCount = 1;
+    selectors[0].Set(selector);
+    constant->m_SelectorStateConstantArray.Set(selectors);
+    constant->m_SelectorStateConstantCount = 1;
+    ASSERT_GT(allocator.Live(), 0);
+
+    DestroyStateMachineConstant(constant, allocator);
+    EXPECT_EQ(allocator.Live(), 0);
+}
