@@ -712,10 +712,7 @@ void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator)
 {
     if (state == nullptr)
         return;
-    OffsetPtr<animation::BlendTreeConstant>* trees = state->m_BlendTreeConstantArray.Get();
-    for (uint32_t i = state->m_BlendTreeCount; trees != nullptr && i-- > 0;)
-        animation::DestroyBlendTreeConstant(trees[i].Get(), allocator);
-    Free(trees, allocator);
+    Free(state->m_BlendTreeConstantArray.Get(), allocator);
     Free(state->m_BlendTreeConstantIndexArray.Get(), allocator);
     DestroyTransitions(state->m_TransitionConstantArray.Get(), state->m_TransitionConstantCount, allocator);
     allocator.Deallocate(state);
@@ -745,10 +742,7 @@ void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocat
     }
     Free(selectors, allocator);
     DestroyTransitions(constant->m_AnyStateTransitionConstantArray.Get(), constant->m_AnyStateTransitionConstantCount, allocator);
-    OffsetPtr<StateConstant>* states = constant->m_StateConstantArray.Get();
-    for (uint32_t i = constant->m_StateConstantCount; states != nullptr && i-- > 0;)
-        DestroyStateConstant(states[i].Get(), allocator);
-    Free(states, allocator);
+    Free(constant->m_StateConstantArray.Get(), allocator);
     allocator.Deallocate(constant);
 }
 

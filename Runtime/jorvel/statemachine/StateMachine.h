@@ -240,7 +240,9 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
 void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator);
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator);
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
-// Free the record with every array and record it points to.
+// Free the record with its transitions, conditions, selectors and arrays.
+// States and blend trees have their own destroy functions: a state machine
+// leaves its states, a state its blend trees, to whoever made them.
 void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
 void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocator& allocator);
 

@@ -529,6 +529,12 @@ TEST(StateMachineRecords, DestroyingAConstantFreesEveryBlock)
     constant->m_SelectorStateConstantCount = 1;
     ASSERT_GT(allocator.Live(), 0);
 
+    // Trees, then states, then the machine, each owner's part once.
+    for (int s = 0; s < 2; ++s)
+    {
+        animation::DestroyBlendTreeConstant(states[s]->m_BlendTreeConstantArray[0].Get(), allocator);
+        DestroyStateConstant(states[s].Get(), allocator);
+    }
     DestroyStateMachineConstant(constant, allocator);
     EXPECT_EQ(allocator.Live(), 0);
 }
