@@ -6,6 +6,9 @@
 // controller playable made for this machine, one per motion set. The
 // constant is a read-only relocatable block; memory persists per animator,
 // the workspace is scratch and the output is rewritten every evaluation.
+// Evaluation runs where the controller playable prepares its frame; selector
+// messages are fired only for a controller playable that runs on the main
+// thread. One animator's records are used by one thread at a time.
 
 #include "Runtime/Serialize/OffsetPtr.h"
 #include "Runtime/jorvel/Controller.h"
