@@ -4,7 +4,10 @@
 // by the frame's delta.
 #include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/jorvel/AnimationSet.h"
+#include "Runtime/jorvel/animation/ClipMuscleConstant.h"
 
 #include <gtest/gtest.h>
 
@@ -537,4 +540,50 @@ TEST(StateMachineRecords, DestroyingAConstantFreesEveryBlock)
     }
     DestroyStateMachineConstant(constant, allocator);
     EXPECT_EQ(allocator.Live(), 0);
+}
+
+// Two motion sets playing clips of 2 and 4 seconds: the higher set covers
+// the lower one by its weight, so the state lasts 0.75 x 2 + 0.25 x 4 s.
+TEST(StateMachineDuration, HigherMotionSetsCoverLowerOnesByWeight)
+{
+    CountingAllocator allocator;
+    Parameters parameters{{}, allocator};
+    animation::ClipMuscleConstant muscles[2];
+    AnimationClip clips[2];
+    animation::AnimationSet* set = animation::CreateAnimationSet(2, allocator);
+    animation::BlendTreeNodeConstant leaves[2];
+    OffsetPtr<animation::BlendTreeNodeConstant> leafRefs[2];
+    animation::BlendTreeConstant trees[2];
+    OffsetPtr<animation::BlendTreeConstant> treeRefs[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        muscles[i].m_StopTime = 2.0f * float(i + 1);
+        clips[i].SetRuntimeAsset(&muscles[i]);
+        set->m_ClipConstant[i].m_Clip = &clips[i];
+        leaves[i].m_ClipIndex = i;
+        leafRefs[i].Set(&leaves[i]);
+        trees[i].m_NodeCount = 1;
+        trees[i].m_NodeArray.Set(&leafRefs[i]);
+        treeRefs[i].Set(&trees[i]);
+    }
+    MachineBuilder builder;
+    StateConstant& state = builder.AddState(10);
+    int32_t indices[2] = {0, 1};
+    state.m_BlendTreeConstantIndexCount = 2;
+    state.m_BlendTreeConstantIndexArray.Set(indices);
+    state.m_BlendTreeCount = 2;
+    state.m_BlendTreeConstantArray.Set(treeRefs);
+    StateMachineConstant& constant = builder.Finish();
+    constant.m_MotionSetCount = 2;
+    uint8_t readTriggers[1] = {};
+    const float weights[2] = {1.0f, 0.25f};
+    {
+        Runner run(constant, parameters, allocator, readTriggers);
+        run.m_Input.m_AnimationSet = set;
+        run.m_Input.m_MotionSetWeights = weights;
+        run.Step();
+        EXPECT_FLOAT_EQ(run.m_Memory->m_CurrentStateDuration, 0.75f * 2.0f + 0.25f * 4.0f);
+        EXPECT_FLOAT_EQ(run.m_Memory->m_CurrentStatePreviousTime, kFrame / 2.5f);
+    }
+    animation::DestroyAnimationSet(set, allocator);
 }
