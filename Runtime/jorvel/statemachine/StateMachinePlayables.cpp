@@ -14,17 +14,18 @@ namespace statemachine
 namespace
 {
 // A state mixer's inputs are the state's clip playables, then its held-pose
-// playable; the controller playable builds them so.
+// playable; the controller playable builds them so, and anything else at
+// those inputs is left alone.
 int ClipInputCount(const AnimationPlayable& state) { return state.GetInputCount() > 0 ? state.GetInputCount() - 1 : 0; }
 
 AnimationClipPlayable* ClipInput(const AnimationPlayable& state, int input)
 {
-    return input >= 0 && input < ClipInputCount(state) ? static_cast<AnimationClipPlayable*>(state.GetInput(input).playable) : nullptr;
+    return input >= 0 && input < ClipInputCount(state) ? dynamic_cast<AnimationClipPlayable*>(state.GetInput(input).playable) : nullptr;
 }
 
 AnimationPosePlayable* PoseInput(const AnimationPlayable& state)
 {
-    return state.GetInputCount() > 0 ? static_cast<AnimationPosePlayable*>(state.GetInput(state.GetInputCount() - 1).playable) : nullptr;
+    return state.GetInputCount() > 0 ? dynamic_cast<AnimationPosePlayable*>(state.GetInput(state.GetInputCount() - 1).playable) : nullptr;
 }
 } // namespace
 
