@@ -93,6 +93,15 @@ TEST_F(StateMachinePlayables, ClipStateThenStateWithoutMotionHoldingThePose)
     Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
     Attach(run);
 
+    // The initial state starts at time 0 with its clip and full weight.
+    run.m_Input.m_DeltaTime = 0.0f;
+    SetStateMachineInInitialState(run.m_Constant, run.m_Input, *run.m_Output, *run.m_Memory, *run.m_Workspace);
+    EXPECT_EQ(m_Clips[0]->GetClip(), &m_Clip);
+    EXPECT_EQ(run.m_Memory->m_MotionSetAutoWeightArray[0], 1.0f);
+    EXPECT_EQ(run.m_Memory->m_CurrentStatePreviousTime, 0.0f);
+    EXPECT_EQ(run.m_Output->m_CurrentMessage, kStateMachineMessageEnter);
+    run.m_Input.m_DeltaTime = kFrame;
+
     for (int frame = 0; frame < 30; ++frame)
         run.Step();
     // The clip was assigned when the state started, and plays at 1/(2 s).
