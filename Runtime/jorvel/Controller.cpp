@@ -3,6 +3,10 @@
 #include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/memory/Allocator.h"
+#include "Runtime/jorvel/statemachine/StateMachine.h"
+#include "Runtime/jorvel/statemachine/StateMachineMemory.h"
+
+#include <algorithm>
 
 namespace jorvel
 {
@@ -89,6 +93,14 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant& constant, mem
             allocator.Construct<OffsetPtr<statemachine::StateMachineMemory>>(constant.m_StateMachineCount);
         memory->m_StateMachineMemory.Set(memories);
         complete = memories != nullptr;
+        for (uint32_t i = 0; complete && i < constant.m_StateMachineCount; ++i)
+        {
+            const statemachine::StateMachineConstant* stateMachine = constant.m_StateMachineArray[i].Get();
+            if (stateMachine == nullptr)
+                continue;
+            memories[i].Set(statemachine::CreateStateMachineMemory(*stateMachine, allocator));
+            complete = !memories[i].IsNull();
+        }
     }
     if (constant.m_LayerCount > 0)
     {
@@ -120,7 +132,10 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloca
         return;
     DestroyValueArray(memory->m_Values.Get(), allocator);
     Free(memory->m_LayerWeights.Get(), allocator);
-    Free(memory->m_StateMachineMemory.Get(), allocator);
+    OffsetPtr<statemachine::StateMachineMemory>* memories = memory->m_StateMachineMemory.Get();
+    for (uint32_t i = memory->m_StateMachineCount; memories != nullptr && i-- > 0;)
+        statemachine::DestroyStateMachineMemory(memories[i].Get(), allocator);
+    Free(memories, allocator);
     allocator.Deallocate(memory);
 }
 
@@ -137,12 +152,37 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
         workspace->m_StateMachineCount = constant.m_StateMachineCount;
         complete = workspace->m_StateMachineWorkspace != nullptr && workspace->m_StateMachineOutput != nullptr;
     }
-    const uint32_t booleans = BooleanParameterCount(ParameterConstant(constant));
+    const ValueArrayConstant& parameters = ParameterConstant(constant);
+    const uint32_t booleans = BooleanParameterCount(parameters);
     if (booleans > 0)
     {
         workspace->m_ReadTriggers = allocator.Construct<uint8_t>(booleans);
         workspace->m_ReadTriggerCount = booleans;
         complete = complete && workspace->m_ReadTriggers != nullptr;
+    }
+    uint32_t motionSets = 0;
+    for (uint32_t i = 0; complete && i < constant.m_StateMachineCount; ++i)
+    {
+        const statemachine::StateMachineConstant* stateMachine = constant.m_StateMachineArray[i].Get();
+        if (stateMachine == nullptr)
+            continue;
+        motionSets = std::max(motionSets, stateMachine->m_MotionSetCount);
+        const uint32_t nodes = statemachine::GetLargestBlendTreeNodeCount(*stateMachine);
+        statemachine::StateMachineWorkspace* machine = statemachine::CreateStateMachineWorkspace(*stateMachine, nodes, allocator);
+        workspace->m_StateMachineWorkspace[i] = machine;
+        workspace->m_StateMachineOutput[i] = statemachine::CreateStateMachineOutput(allocator);
+        complete = machine != nullptr && workspace->m_StateMachineOutput[i] != nullptr;
+        if (machine != nullptr)
+        {
+            machine->m_ValuesConstant = &parameters;
+            machine->m_ReadTriggers = workspace->m_ReadTriggers;
+        }
+    }
+    if (complete && motionSets > 0)
+    {
+        workspace->m_MotionSetTimingWeightArray = allocator.Construct<int32_t>(motionSets);
+        workspace->m_MotionSetCount = motionSets;
+        complete = workspace->m_MotionSetTimingWeightArray != nullptr;
     }
     if (!complete)
     {
@@ -156,6 +196,13 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
 {
     if (workspace == nullptr)
         return;
+    for (uint32_t i = workspace->m_StateMachineCount; i-- > 0;)
+    {
+        if (workspace->m_StateMachineOutput != nullptr)
+            statemachine::DestroyStateMachineOutput(workspace->m_StateMachineOutput[i], allocator);
+        if (workspace->m_StateMachineWorkspace != nullptr)
+            statemachine::DestroyStateMachineWorkspace(workspace->m_StateMachineWorkspace[i], allocator);
+    }
     Free(workspace->m_StateMachineWorkspace, allocator);
     Free(workspace->m_StateMachineOutput, allocator);
     Free(workspace->m_ReadTriggers, allocator);

@@ -75,7 +75,7 @@ void BlendNodeValue(const T& input, T& output, uint8_t& flag, float& weight, flo
     output += input * w;
 }
 
-void BlendNodeRotation(const float4& input, float4& output, uint8_t& flag, float& weight, float w)
+inline void BlendNodeRotation(const float4& input, float4& output, uint8_t& flag, float& weight, float w)
 {
     // The first contribution has no hemisphere to keep to.
     if (!flag)
@@ -456,7 +456,11 @@ void InvertValueMask(ValueArrayMask& mask)
 template<bool FloatOnly>
 void ValueArrayCopy(const ValueArray& source, ValueArray& destination)
 {
-    auto copy = [](const auto* from, auto* to, uint32_t count) { ForEach(count, [&](uint32_t i) { to[i] = from[i]; }); };
+    // Plain values: one block move per kind (a copy onto itself included).
+    auto copy = [](const auto* from, auto* to, uint32_t count) {
+        if (count != 0)
+            std::memmove(to, from, sizeof(*from) * count);
+    };
     if (!FloatOnly)
     {
         copy(source.m_PositionValues.Get(), destination.m_PositionValues.Get(), Min(source.m_PositionCount, destination.m_PositionCount));
@@ -566,69 +570,56 @@ template<bool FloatOnly>
 void ValueArrayBlendNode(const ValueArray& input, const ValueArrayMask& inputMask, ValueArray& output, ValueArrayMask& outputMask,
                          ValueArrayWeight& weights, float w)
 {
-    auto each = [](uint32_t count, const uint8_t* inFlags, auto fn) {
-        ForEach(count, [&](uint32_t i) {
+    // The arrays are taken out of their records first: written values could
+    // alias the records' offsets, which would be reloaded at every element.
+    auto each = [w](uint32_t count, const uint8_t* inFlags, const auto* in, auto* out, uint8_t* outFlags, float* weight, auto node) {
+        for (uint32_t i = 0; i < count; ++i)
             if (inFlags[i])
-                fn(i);
-        });
+                node(in[i], out[i], outFlags[i], weight[i], w);
     };
+    auto value = [](const auto& a, auto& b, uint8_t& flag, float& weight, float wi) { BlendNodeValue(a, b, flag, weight, wi); };
     if (!FloatOnly)
     {
-        each(Min(output.m_PositionCount, input.m_PositionCount, inputMask.m_PositionCount), inputMask.m_PositionValues.Get(), [&](uint32_t i) {
-            BlendNodeValue(input.m_PositionValues.Get()[i], output.m_PositionValues.Get()[i], outputMask.m_PositionValues.Get()[i],
-                           weights.m_PositionValues.Get()[i], w);
-        });
+        each(Min(output.m_PositionCount, input.m_PositionCount, inputMask.m_PositionCount), inputMask.m_PositionValues.Get(),
+             input.m_PositionValues.Get(), output.m_PositionValues.Get(), outputMask.m_PositionValues.Get(), weights.m_PositionValues.Get(), value);
         each(Min(output.m_QuaternionCount, input.m_QuaternionCount, inputMask.m_QuaternionCount), inputMask.m_QuaternionValues.Get(),
-             [&](uint32_t i) {
-                 BlendNodeRotation(input.m_QuaternionValues.Get()[i], output.m_QuaternionValues.Get()[i],
-                                   outputMask.m_QuaternionValues.Get()[i], weights.m_QuaternionValues.Get()[i], w);
-             });
-        each(Min(output.m_ScaleCount, input.m_ScaleCount, inputMask.m_ScaleCount), inputMask.m_ScaleValues.Get(), [&](uint32_t i) {
-            BlendNodeValue(input.m_ScaleValues.Get()[i], output.m_ScaleValues.Get()[i], outputMask.m_ScaleValues.Get()[i],
-                           weights.m_ScaleValues.Get()[i], w);
-        });
-        each(Min(output.m_IntCount, input.m_IntCount, inputMask.m_IntCount), inputMask.m_IntValues.Get(), [&](uint32_t i) {
-            BlendNodeInt(input.m_IntValues.Get()[i], output.m_IntValues.Get()[i], outputMask.m_IntValues.Get()[i],
-                         weights.m_IntValues.Get()[i], w);
-        });
+             input.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), outputMask.m_QuaternionValues.Get(),
+             weights.m_QuaternionValues.Get(), BlendNodeRotation);
+        each(Min(output.m_ScaleCount, input.m_ScaleCount, inputMask.m_ScaleCount), inputMask.m_ScaleValues.Get(), input.m_ScaleValues.Get(),
+             output.m_ScaleValues.Get(), outputMask.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), value);
+        each(Min(output.m_IntCount, input.m_IntCount, inputMask.m_IntCount), inputMask.m_IntValues.Get(), input.m_IntValues.Get(),
+             output.m_IntValues.Get(), outputMask.m_IntValues.Get(), weights.m_IntValues.Get(), BlendNodeInt);
     }
-    each(Min(output.m_FloatCount, input.m_FloatCount, inputMask.m_FloatCount), inputMask.m_FloatValues.Get(), [&](uint32_t i) {
-        BlendNodeValue(input.m_FloatValues.Get()[i], output.m_FloatValues.Get()[i], outputMask.m_FloatValues.Get()[i],
-                       weights.m_FloatValues.Get()[i], w);
-    });
+    each(Min(output.m_FloatCount, input.m_FloatCount, inputMask.m_FloatCount), inputMask.m_FloatValues.Get(), input.m_FloatValues.Get(),
+         output.m_FloatValues.Get(), outputMask.m_FloatValues.Get(), weights.m_FloatValues.Get(), value);
 }
 
 template<bool FloatOnly>
 void ValueArrayBlendEnd(const ValueArray* defaults, const ValueArrayMask& outputMask, const ValueArrayWeight& weights, ValueArray& output)
 {
-    auto each = [](uint32_t count, const uint8_t* flags, auto fn) {
-        ForEach(count, [&](uint32_t i) {
+    // Arrays taken out of their records first, as in the node step; entries
+    // beyond the defaults' count have no default.
+    auto each = [](uint32_t count, const uint8_t* flags, const auto* def, uint32_t defCount, const float* weight, auto* out, auto end) {
+        for (uint32_t i = 0; i < count; ++i)
             if (flags[i])
-                fn(i);
-        });
+                end(def != nullptr && i < defCount ? def + i : nullptr, weight[i], out[i]);
     };
-    auto def = [](const auto* values, uint32_t count, uint32_t i) { return values != nullptr && i < count ? values + i : nullptr; };
+    auto value = [](const auto* def, float weight, auto& out) { BlendEndValue(def, weight, out); };
     if (!FloatOnly)
     {
-        each(Min(output.m_PositionCount, outputMask.m_PositionCount), outputMask.m_PositionValues.Get(), [&](uint32_t i) {
-            BlendEndValue(defaults ? def(defaults->m_PositionValues.Get(), defaults->m_PositionCount, i) : nullptr,
-                          weights.m_PositionValues.Get()[i], output.m_PositionValues.Get()[i]);
-        });
-        each(Min(output.m_QuaternionCount, outputMask.m_QuaternionCount), outputMask.m_QuaternionValues.Get(), [&](uint32_t i) {
-            BlendEndRotation(defaults ? def(defaults->m_QuaternionValues.Get(), defaults->m_QuaternionCount, i) : nullptr,
-                             weights.m_QuaternionValues.Get()[i], output.m_QuaternionValues.Get()[i]);
-        });
-        each(Min(output.m_ScaleCount, outputMask.m_ScaleCount), outputMask.m_ScaleValues.Get(), [&](uint32_t i) {
-            BlendEndValue(defaults ? def(defaults->m_ScaleValues.Get(), defaults->m_ScaleCount, i) : nullptr,
-                          weights.m_ScaleValues.Get()[i], output.m_ScaleValues.Get()[i]);
-        });
+        each(Min(output.m_PositionCount, outputMask.m_PositionCount), outputMask.m_PositionValues.Get(),
+             defaults ? defaults->m_PositionValues.Get() : nullptr, defaults ? defaults->m_PositionCount : 0, weights.m_PositionValues.Get(),
+             output.m_PositionValues.Get(), value);
+        each(Min(output.m_QuaternionCount, outputMask.m_QuaternionCount), outputMask.m_QuaternionValues.Get(),
+             defaults ? defaults->m_QuaternionValues.Get() : nullptr, defaults ? defaults->m_QuaternionCount : 0,
+             weights.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), BlendEndRotation);
+        each(Min(output.m_ScaleCount, outputMask.m_ScaleCount), outputMask.m_ScaleValues.Get(), defaults ? defaults->m_ScaleValues.Get() : nullptr,
+             defaults ? defaults->m_ScaleCount : 0, weights.m_ScaleValues.Get(), output.m_ScaleValues.Get(), value);
     }
     if (defaults == nullptr)
         return;
-    each(Min(output.m_FloatCount, outputMask.m_FloatCount), outputMask.m_FloatValues.Get(), [&](uint32_t i) {
-        BlendEndValue(def(defaults->m_FloatValues.Get(), defaults->m_FloatCount, i), weights.m_FloatValues.Get()[i],
-                      output.m_FloatValues.Get()[i]);
-    });
+    each(Min(output.m_FloatCount, outputMask.m_FloatCount), outputMask.m_FloatValues.Get(), defaults->m_FloatValues.Get(), defaults->m_FloatCount,
+         weights.m_FloatValues.Get(), output.m_FloatValues.Get(), value);
 }
 
 // ---- layering, relative values, loop correction

@@ -95,6 +95,8 @@ public:
         m_ParameterPreviousTime = previous;
         m_ParameterTime = current;
     }
+    float GetParameterPreviousTime() const { return m_ParameterPreviousTime; }
+    float GetParameterTime() const { return m_ParameterTime; }
     // Null outside controllers.
     void SetStateMachineMemory(const jorvel::statemachine::StateMachineMemory* memory) { m_StateMachineMemory = memory; }
     void SetStateInfo(const AnimatorStateInfo& info) { m_StateInfo = info; }

@@ -3,6 +3,8 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 
 #include "Runtime/jorvel/Controller.h"
+#include "Runtime/jorvel/animation/BlendTree.h"
+#include "Runtime/jorvel/statemachine/StateMachine.h"
 #include "Tests/Runtime/jorvel/ParameterTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,19 @@ TEST(RuntimeAnimatorController, DestroyingACustomControllerReleasesEveryPartInOr
     OffsetPtr<statemachine::StateMachineConstant>* machines = allocator.Construct<OffsetPtr<statemachine::StateMachineConstant>>();
     ValueArrayConstant* parameters = CreateValueArrayConstant(kFloatType, 2, allocator);
     ValueArray* defaults = CreateValueArray(*parameters, allocator);
+    // One state machine of one state playing one blend tree.
+    statemachine::StateMachineConstant* machine = allocator.Construct<statemachine::StateMachineConstant>();
+    OffsetPtr<statemachine::StateConstant>* states = allocator.Construct<OffsetPtr<statemachine::StateConstant>>();
+    statemachine::StateConstant* state = allocator.Construct<statemachine::StateConstant>();
+    OffsetPtr<BlendTreeConstant>* trees = allocator.Construct<OffsetPtr<BlendTreeConstant>>();
+    BlendTreeConstant* tree = allocator.Construct<BlendTreeConstant>();
+    trees[0].Set(tree);
+    state->m_BlendTreeCount = 1;
+    state->m_BlendTreeConstantArray.Set(trees);
+    states[0].Set(state);
+    machine->m_StateConstantCount = 1;
+    machine->m_StateConstantArray.Set(states);
+    machines[0].Set(machine);
     layers[0].Set(layer);
     constant->m_LayerCount = 1;
     constant->m_LayerArray.Set(layers);
@@ -46,7 +61,7 @@ TEST(RuntimeAnimatorController, DestroyingACustomControllerReleasesEveryPartInOr
 
     RuntimeAnimatorController::DestroyCustomController(constant, allocator);
     EXPECT_EQ(allocator.Live(), 0);
-    const std::vector<void*> order{layer, defaults, parameters, layers, machines, constant};
+    const std::vector<void*> order{tree, state, machine, layer, defaults, parameters, layers, machines, constant};
     std::vector<void*> seen;
     for (void* released : allocator.released)
         if (std::find(order.begin(), order.end(), released) != order.end())
