@@ -591,6 +591,20 @@ DravikObject* TypeObjectNamed(const char* fullName)
     return type != nullptr ? dravik_class_get_type_object(dravik_class_from_type(type)) : nullptr;
 }
 
+namespace
+{
+// Marks a state-machine behaviour that every animator of a controller shares.
+const DravikClassDefinition kAnimationModuleAttributeClasses[] = {
+    {"VorlaEngine", "SharedBetweenAnimatorsAttribute", kAttribute, kAttributeClass, kObjectSize, {}, kEmptyCtorMethods,
+     kUsage<kTargetClass, false, false>},
+};
+} // namespace
+
+std::span<const DravikClassDefinition> GetAnimationModuleAttributeClasses()
+{
+    return kAnimationModuleAttributeClasses;
+}
+
 std::span<const DravikClassDefinition> GetAttributeScriptClasses()
 {
     return kAttributeClasses;

@@ -48,6 +48,11 @@ void RegisterEngineScriptClasses()
         bool added = true;
         for (std::span<const DravikClassDefinition> group : GetEngineScriptClassGroups())
             added = dravik_image_add_classes(core, group) && added;
+        // The animation module's own assembly, where its class table looks.
+        DravikImage* animation = dravik_image_register("VorlaEngine.AnimationModule.dll");
+        added = dravik_image_add_classes(animation, GetAnimationPlayableScriptClasses()) && added;
+        added = dravik_image_add_classes(animation, GetStateMachineBehaviourScriptClasses()) && added;
+        added = dravik_image_add_classes(animation, GetAnimationModuleAttributeClasses()) && added;
         return added;
     }();
     (void)registered;

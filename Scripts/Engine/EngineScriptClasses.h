@@ -69,6 +69,10 @@ std::span<const DravikClassDefinition> GetMouseEventScriptClasses();
 std::span<const DravikClassDefinition> GetJavaBridgeScriptClasses();
 std::span<const DravikClassDefinition> GetPhysicsScriptClasses();
 std::span<const DravikClassDefinition> GetAnimatorScriptClasses();
+// The animation module's assembly ("VorlaEngine.AnimationModule.dll").
+std::span<const DravikClassDefinition> GetAnimationPlayableScriptClasses();
+std::span<const DravikClassDefinition> GetStateMachineBehaviourScriptClasses();
+std::span<const DravikClassDefinition> GetAnimationModuleAttributeClasses();
 // Every group above, in registration order.
 std::span<const std::span<const DravikClassDefinition>> GetEngineScriptClassGroups();
 } // namespace VorlaEngineScripts
