@@ -1,3 +1,5 @@
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
@@ -277,13 +279,25 @@ TEST_F(AnimationMixerTest, StateMachineMixerRearrangesForInterruptionAndTransiti
     EXPECT_FALSE(pose->GetIKPass());
 
     // A plain transition end: the next state (current, at input 1) becomes
-    // current and the former one keeps only its last input.
+    // current and the former one keeps only its last input, without its clips.
+    AnimationClip clip;
+    AnimationClipPlayable* played = graph->ConstructPlayable<AnimationClipPlayable>();
+    AnimationClipPlayable* held = graph->ConstructPlayable<AnimationClipPlayable>();
+    for (AnimationClipPlayable* p : {played, held})
+    {
+        p->SetOutputCount(1);
+        p->SetClip(&clip);
+    }
+    ASSERT_TRUE(Playable::Connect(played, next, 0, 0));
+    ASSERT_TRUE(Playable::Connect(held, next, 0, 1));
     next->SetInputWeight(0, 1.0f);
     next->SetInputWeight(1, 1.0f);
     machine->EndTransition();
     EXPECT_EQ((std::vector<Playable*>{current, next, pose}), inputs());
     EXPECT_EQ(0.0f, next->GetInputWeight(0));
     EXPECT_EQ(1.0f, next->GetInputWeight(1));
+    EXPECT_EQ(nullptr, played->GetClip());
+    EXPECT_EQ(&clip, held->GetClip());
     EXPECT_FLOAT_EQ(1.0f, machine->GetInputWeight(0));
     EXPECT_EQ(0.0f, machine->GetInputWeight(1));
     EXPECT_EQ(0.0f, machine->GetInputWeight(2));
