@@ -35,12 +35,6 @@ void CollectWeightedInputs(const AnimationPlayable& mixer, WeightedInputs& input
     }
 }
 
-const human::HumanPoseMask& HumanMaskOf(const AnimationPlayableEvaluationInput& input)
-{
-    static const human::HumanPoseMask fullBody = human::FullBodyMask();
-    return input.m_HumanMask != nullptr ? *input.m_HumanMask : fullBody;
-}
-
 // Null for an additive pass, which blends without filling up.
 const ValueArray* BlendBaseValues(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input)
 {
@@ -127,13 +121,6 @@ AnimationMixerPlayable::Scratch* AnimationMixerPlayable::GetScratch(const Animat
     return m_Scratch;
 }
 
-bool AnimationMixerPlayable::SetInputConnection(Playable* playable, int inputPort, int otherPort)
-{
-    const bool result = Playable::SetInputConnection(playable, inputPort, otherPort);
-    SetConnectionChanged(true);
-    return result;
-}
-
 void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                                AnimationPlayableEvaluationOutput& output)
 {
@@ -159,7 +146,7 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
     }
     const int32_t position = constant.m_RootPositionIndex, rotation = constant.m_RootRotationIndex, scale = constant.m_RootScaleIndex;
     const bool blendMotion = (constant.m_GenericRootMotion || constant.m_IsHuman) && out.m_MotionOutput != nullptr;
-    const human::HumanPoseMask& humanMask = HumanMaskOf(input);
+    const human::HumanPoseMask& humanMask = GetHumanMask(input);
     if (blendMotion)
         MotionOutputBlendBegin(*out.m_MotionOutput, constant.m_GenericRootMotion, constant.m_IsHuman);
     if (constant.m_HasRootTransformValues)

@@ -10,8 +10,6 @@ class AnimationMixerPlayable : public AnimationPlayable
 public:
     ~AnimationMixerPlayable() override;
 
-    bool SetInputConnection(Playable* playable, int inputPort, int otherPort) override;
-
     void ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                            AnimationPlayableEvaluationOutput& output) override;
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,

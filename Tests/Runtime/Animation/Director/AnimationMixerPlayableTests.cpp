@@ -79,6 +79,17 @@ TEST_F(AnimationMixerTest, LoneInputBelowFullWeightIsFilledFromTheBaseAndAtFullW
     mixer->SetInputWeight(1, 0.5f);
     mixer->ProcessAnimation(layout.constant, layout.input, layout.output);
     EXPECT_FLOAT_EQ(10.5f, OutFloat(0));
+
+    // An input that writes nothing takes nothing from the input before it:
+    // 0.5 * 10 filled with 0.5 * 2.
+    AnimationPlayable* silent = graph->ConstructPlayable<AnimationPlayable>();
+    silent->SetOutputCount(1);
+    Playable::Disconnect(mixer, 1);
+    ASSERT_TRUE(Playable::Connect(silent, mixer, 0, 1));
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.5f);
+    mixer->ProcessAnimation(layout.constant, layout.input, layout.output);
+    EXPECT_FLOAT_EQ(6.0f, OutFloat(0));
 }
 
 TEST_F(AnimationMixerTest, OnlyWeightedInputDelayedGivesTheEmptyMixer)
@@ -235,6 +246,14 @@ TEST_F(AnimationMixerTest, LayersOverrideAndAddOverTheLayersBelow)
 TEST_F(AnimationMixerTest, NegativeInputWeightLeavesTheInputWeightButSetsTheLayerWeight)
 {
     AnimationLayerMixerPlayable* layers = Mixer<AnimationLayerMixerPlayable>(2);
+    // Before its bindings exist a pass writes nothing.
+    PoseSourcePlayable* source = Source(5.0f, 5.0f);
+    ASSERT_TRUE(Playable::Connect(source, layers, 0, 0));
+    layers->SetInputWeight(0, 1.0f);
+    layers->ProcessAnimation(layout.constant, layout.input, layout.output);
+    layers->ProcessRootMotion(layout.constant, layout.input, layout.output);
+    EXPECT_EQ(0, source->animationPasses + source->rootMotionPasses);
+
     EXPECT_EQ(2, layers->GetLayerCount());
     EXPECT_EQ(0.0f, layers->GetLayerWeight(1));
     layers->SetInputWeight(1, 0.75f);
