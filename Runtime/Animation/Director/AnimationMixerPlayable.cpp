@@ -50,7 +50,7 @@ void RootTransformMask(const AnimationPlayableEvaluationConstant& constant, Valu
 } // namespace
 
 // What a blended pass needs besides the output: the state each input
-// evaluates into, the weights gathered per value and the taking part inputs.
+// evaluates into, the weights gathered per value and the inputs taking part.
 struct AnimationMixerPlayable::Scratch
 {
     Scratch(const AnimationPlayableEvaluationConstant& constant, memory::Allocator& allocator)
@@ -90,26 +90,30 @@ struct AnimationMixerPlayable::Scratch
 
 AnimationMixerPlayable::~AnimationMixerPlayable()
 {
-    DeallocateBindings();
+    FreeScratch();
 }
 
 void AnimationMixerPlayable::DeallocateBindings()
 {
-    if (m_Scratch != nullptr)
-    {
-        m_Scratch->Destroy(GetAllocator());
-        m_Scratch->~Scratch();
-        GetAllocator().Deallocate(m_Scratch);
-        m_Scratch = nullptr;
-    }
+    FreeScratch();
     AnimationPlayable::DeallocateBindings();
+}
+
+void AnimationMixerPlayable::FreeScratch()
+{
+    if (m_Scratch == nullptr)
+        return;
+    m_Scratch->Destroy(GetAllocator());
+    m_Scratch->~Scratch();
+    GetAllocator().Deallocate(m_Scratch);
+    m_Scratch = nullptr;
 }
 
 AnimationMixerPlayable::Scratch* AnimationMixerPlayable::GetScratch(const AnimationPlayableEvaluationConstant& constant)
 {
     if (m_Scratch != nullptr && m_Scratch->Matches(constant))
         return m_Scratch;
-    DeallocateBindings();
+    FreeScratch();
     if (constant.m_ValuesConstant == nullptr)
         return nullptr;
     void* block = GetAllocator().Allocate(sizeof(Scratch), alignof(Scratch));
@@ -117,7 +121,7 @@ AnimationMixerPlayable::Scratch* AnimationMixerPlayable::GetScratch(const Animat
         return nullptr;
     m_Scratch = new (block) Scratch(constant, GetAllocator());
     if (m_Scratch->state == nullptr || m_Scratch->weights == nullptr)
-        DeallocateBindings();
+        FreeScratch();
     return m_Scratch;
 }
 

@@ -21,6 +21,7 @@ private:
     // What a blended pass evaluates its inputs into, made by the first one
     // for the animator's value layout. A playable's passes never run at once.
     Scratch* GetScratch(const AnimationPlayableEvaluationConstant& constant);
+    void FreeScratch();
 
     Scratch* m_Scratch = nullptr;
 };
