@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Support/AnimationPoseSource.h"
@@ -347,4 +348,49 @@ TEST_F(AnimationMixerTest, PosePlayableHoldsTheCapturedPoseUntilCapturedAgain)
     EXPECT_EQ(1, layout.OutMask().m_FloatValues.Get()[0]);
     pose->DeallocateBindings();
     EXPECT_EQ(nullptr, pose->GetNodeState());
+}
+
+TEST_F(AnimationMixerTest, HumanLayerGivesOnlyItsBodyMaskAndTheHandsTheAvatarHas)
+{
+    AnimationPoseLayout human(1, 0, false, true);
+    jorvel::human::Human description;
+    description.m_HasLeftHand = 1;
+    jorvel::animation::AvatarConstant avatar;
+    avatar.m_Human.Set(&description);
+    human.constant.m_AvatarConstant = &avatar;
+    auto source = [&](float value) {
+        PoseSourcePlayable* playable = graph->ConstructPlayable<PoseSourcePlayable>();
+        playable->SetOutputCount(1);
+        playable->SetPose(human.NewState());
+        jorvel::human::HumanPose& pose = *playable->HumanPose();
+        for (float& muscle : pose.m_Muscles)
+            muscle = value;
+        pose.m_LeftFingers.m_FingerValues[0] = value;
+        pose.m_RightFingers.m_FingerValues[0] = value;
+        return playable;
+    };
+    PoseSourcePlayable* base = source(1.0f);
+    PoseSourcePlayable* over = source(5.0f);
+    over->humanIKPass = true;
+    AnimationLayerMixerPlayable* layers = Mixer<AnimationLayerMixerPlayable>(2);
+    ASSERT_TRUE(Playable::Connect(base, layers, 0, 0));
+    ASSERT_TRUE(Playable::Connect(over, layers, 0, 1));
+    layers->SetInputWeight(0, 1.0f);
+    layers->SetInputWeight(1, 1.0f);
+    // Every part but muscle 0.
+    jorvel::bitset<83u> body = jorvel::human::FullBodyMask();
+    body.set(jorvel::human::kMaskMuscleIndex, false);
+    layers->SetLayerMaskCopy(1, body, nullptr);
+    layers->AllocateBindings(human.constant);
+    layers->ProcessAnimation(human.constant, human.input, human.output);
+
+    const jorvel::human::HumanPose& out = *human.output.m_NodeState->m_HumanPose;
+    EXPECT_EQ(1, human.output.m_NodeState->m_HasHumanPose);
+    EXPECT_TRUE(human.output.m_HumanIKPass);
+    EXPECT_FLOAT_EQ(1.0f, out.m_Muscles[0]);
+    EXPECT_FLOAT_EQ(5.0f, out.m_Muscles[1]);
+    EXPECT_FLOAT_EQ(5.0f, out.m_LeftFingers.m_FingerValues[0]);
+    // The avatar has no right hand: no layer writes it, and the begin step cleared it.
+    EXPECT_FLOAT_EQ(0.0f, out.m_RightFingers.m_FingerValues[0]);
+    avatar.m_Human.Set(nullptr);
 }
