@@ -73,11 +73,13 @@ struct AnimationMixerPlayable::Scratch
                singleHumanPose == other.m_SingleHumanPose;
     }
     // Each input starts from nothing written, so that an input that writes
-    // nothing takes no values from the one before it.
-    void Reset()
+    // nothing takes no values from the one before it. Only the root-motion
+    // pass blends the motion output.
+    void Reset(bool rootMotionPass)
     {
         SetValueMask<false>(*state->m_Mask, false);
-        ClearMotionOutput(*state);
+        if (rootMotionPass)
+            ClearMotionOutput(*state);
         state->m_HasHumanPose = 0;
     }
 
@@ -162,7 +164,7 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
     float weightSum = 0.0f;
     for (const WeightedInput& each : inputs)
     {
-        scratch->Reset();
+        scratch->Reset(true);
         AnimationPlayableEvaluationOutput childOutput{&state, false};
         each.playable->ProcessRootMotion(constant, input, childOutput);
         out.m_HasRootMotion |= state.m_HasRootMotion;
@@ -219,7 +221,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
     float weightSum = 0.0f;
     for (const WeightedInput& each : inputs)
     {
-        scratch->Reset();
+        scratch->Reset(false);
         AnimationPlayableEvaluationOutput childOutput{&state, false};
         each.playable->ProcessAnimation(constant, input, childOutput);
         ValueArrayBlendNode<false>(*state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask, *scratch->weights, each.weight);
