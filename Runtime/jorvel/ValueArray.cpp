@@ -578,17 +578,19 @@ void ValueArrayBlendNode(const ValueArray& input, const ValueArrayMask& inputMas
                 node(in[i], out[i], outFlags[i], weight[i], w);
     };
     auto value = [](const auto& a, auto& b, uint8_t& flag, float& weight, float wi) { BlendNodeValue(a, b, flag, weight, wi); };
+    auto rotation = [](const float4& a, float4& b, uint8_t& flag, float& weight, float wi) { BlendNodeRotation(a, b, flag, weight, wi); };
+    auto integer = [](int32_t a, int32_t& b, uint8_t& flag, float& weight, float wi) { BlendNodeInt(a, b, flag, weight, wi); };
     if (!FloatOnly)
     {
         each(Min(output.m_PositionCount, input.m_PositionCount, inputMask.m_PositionCount), inputMask.m_PositionValues.Get(),
              input.m_PositionValues.Get(), output.m_PositionValues.Get(), outputMask.m_PositionValues.Get(), weights.m_PositionValues.Get(), value);
         each(Min(output.m_QuaternionCount, input.m_QuaternionCount, inputMask.m_QuaternionCount), inputMask.m_QuaternionValues.Get(),
              input.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), outputMask.m_QuaternionValues.Get(),
-             weights.m_QuaternionValues.Get(), BlendNodeRotation);
+             weights.m_QuaternionValues.Get(), rotation);
         each(Min(output.m_ScaleCount, input.m_ScaleCount, inputMask.m_ScaleCount), inputMask.m_ScaleValues.Get(), input.m_ScaleValues.Get(),
              output.m_ScaleValues.Get(), outputMask.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), value);
         each(Min(output.m_IntCount, input.m_IntCount, inputMask.m_IntCount), inputMask.m_IntValues.Get(), input.m_IntValues.Get(),
-             output.m_IntValues.Get(), outputMask.m_IntValues.Get(), weights.m_IntValues.Get(), BlendNodeInt);
+             output.m_IntValues.Get(), outputMask.m_IntValues.Get(), weights.m_IntValues.Get(), integer);
     }
     each(Min(output.m_FloatCount, input.m_FloatCount, inputMask.m_FloatCount), inputMask.m_FloatValues.Get(), input.m_FloatValues.Get(),
          output.m_FloatValues.Get(), outputMask.m_FloatValues.Get(), weights.m_FloatValues.Get(), value);
@@ -605,6 +607,7 @@ void ValueArrayBlendEnd(const ValueArray* defaults, const ValueArrayMask& output
                 end(def != nullptr && i < defCount ? def + i : nullptr, weight[i], out[i]);
     };
     auto value = [](const auto* def, float weight, auto& out) { BlendEndValue(def, weight, out); };
+    auto rotation = [](const float4* def, float weight, float4& out) { BlendEndRotation(def, weight, out); };
     if (!FloatOnly)
     {
         each(Min(output.m_PositionCount, outputMask.m_PositionCount), outputMask.m_PositionValues.Get(),
@@ -612,7 +615,7 @@ void ValueArrayBlendEnd(const ValueArray* defaults, const ValueArrayMask& output
              output.m_PositionValues.Get(), value);
         each(Min(output.m_QuaternionCount, outputMask.m_QuaternionCount), outputMask.m_QuaternionValues.Get(),
              defaults ? defaults->m_QuaternionValues.Get() : nullptr, defaults ? defaults->m_QuaternionCount : 0,
-             weights.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), BlendEndRotation);
+             weights.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), rotation);
         each(Min(output.m_ScaleCount, outputMask.m_ScaleCount), outputMask.m_ScaleValues.Get(), defaults ? defaults->m_ScaleValues.Get() : nullptr,
              defaults ? defaults->m_ScaleCount : 0, weights.m_ScaleValues.Get(), output.m_ScaleValues.Get(), value);
     }

@@ -16,7 +16,7 @@
 class AnimationPoseLayout
 {
 public:
-    AnimationPoseLayout(uint32_t floats, uint32_t transforms, bool rootMotion = false) : m_Allocator(kMemTempAlloc)
+    AnimationPoseLayout(uint32_t floats, uint32_t transforms, bool rootMotion = false, bool human = false) : m_Allocator(kMemTempAlloc)
     {
         const uint32_t count = floats + 3 * transforms;
         m_Constant = jorvel::CreateValueArrayConstant(jorvel::kFloatType, count, m_Allocator);
@@ -30,6 +30,8 @@ public:
         constant.m_ValuesConstant = m_Constant;
         constant.m_DefaultValues = m_Defaults;
         constant.m_GenericRootMotion = rootMotion;
+        constant.m_IsHuman = human;
+        constant.m_SingleHumanPose = true;
         output.m_NodeState = NewState();
     }
     ~AnimationPoseLayout()
@@ -46,7 +48,7 @@ public:
     jorvel::animation::AnimationNodeState* NewState()
     {
         jorvel::animation::AnimationNodeState* state = jorvel::animation::CreateAnimationNodeState(
-            *m_Constant, constant.m_GenericRootMotion, false, true, m_Allocator);
+            *m_Constant, constant.m_GenericRootMotion, constant.m_IsHuman, true, m_Allocator);
         m_States.push_back(state);
         return state;
     }
@@ -66,14 +68,17 @@ private:
     dynamic_array<jorvel::animation::AnimationNodeState*> m_States{kMemTempAlloc};
 };
 
-// Writes its pose (every value flagged) in the animation pass and its root
-// velocity in the root-motion pass; counts both.
+// Writes its pose (every value flagged, and its human pose where both sides
+// have one) in the animation pass and its root velocity in the root-motion
+// pass; counts both.
 class PoseSourcePlayable : public AnimationPlayable
 {
 public:
     // The pose is the layout's, alive as long as the playable plays.
     void SetPose(jorvel::animation::AnimationNodeState* pose) { m_Pose = pose; }
     jorvel::ValueArray& Values() { return *m_Pose->m_Values; }
+    // Null unless the layout is humanoid.
+    jorvel::human::HumanPose* HumanPose() { return m_Pose->m_HumanPose; }
 
     void ProcessRootMotion(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
                            AnimationPlayableEvaluationOutput& output) override
@@ -90,12 +95,19 @@ public:
         lastAdditive = input.m_Additive;
         jorvel::ValueArrayCopy<false>(*m_Pose->m_Values, *output.m_NodeState->m_Values);
         jorvel::SetValueMask<false>(*output.m_NodeState->m_Mask, true);
+        if (m_Pose->m_HumanPose != nullptr && output.m_NodeState->m_HumanPose != nullptr)
+        {
+            jorvel::human::HumanPoseCopy(*output.m_NodeState->m_HumanPose, *m_Pose->m_HumanPose);
+            output.m_NodeState->m_HasHumanPose = 1;
+            output.m_HumanIKPass = humanIKPass;
+        }
     }
 
     float velocity = 0.0f;
     int rootMotionPasses = 0;
     int animationPasses = 0;
     bool lastAdditive = false;
+    bool humanIKPass = false;
 
 private:
     jorvel::animation::AnimationNodeState* m_Pose = nullptr;

@@ -145,8 +145,7 @@ void AnimationLayerMixerPlayable::SetInputCount(int count)
 
 bool AnimationLayerMixerPlayable::SetInputConnection(Playable* playable, int inputPort, int otherPort)
 {
-    const bool connected = Playable::SetInputConnection(playable, inputPort, otherPort);
-    SetConnectionChanged(true);
+    const bool connected = AnimationPlayable::SetInputConnection(playable, inputPort, otherPort);
     if (connected)
         UpdateLayerParameters();
     return connected;

@@ -35,12 +35,6 @@ void CollectWeightedInputs(const AnimationPlayable& mixer, WeightedInputs& input
     }
 }
 
-const human::HumanPoseMask& HumanMaskOf(const AnimationPlayableEvaluationInput& input)
-{
-    static const human::HumanPoseMask fullBody = human::FullBodyMask();
-    return input.m_HumanMask != nullptr ? *input.m_HumanMask : fullBody;
-}
-
 // Null for an additive pass, which blends without filling up.
 const ValueArray* BlendBaseValues(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input)
 {
@@ -56,7 +50,7 @@ void RootTransformMask(const AnimationPlayableEvaluationConstant& constant, Valu
 } // namespace
 
 // What a blended pass needs besides the output: the state each input
-// evaluates into, the weights gathered per value and the taking part inputs.
+// evaluates into, the weights gathered per value and the inputs taking part.
 struct AnimationMixerPlayable::Scratch
 {
     Scratch(const AnimationPlayableEvaluationConstant& constant, memory::Allocator& allocator)
@@ -79,11 +73,13 @@ struct AnimationMixerPlayable::Scratch
                singleHumanPose == other.m_SingleHumanPose;
     }
     // Each input starts from nothing written, so that an input that writes
-    // nothing takes no values from the one before it.
-    void Reset()
+    // nothing takes no values from the one before it. Only the root-motion
+    // pass blends the motion output.
+    void Reset(bool rootMotionPass)
     {
         SetValueMask<false>(*state->m_Mask, false);
-        ClearMotionOutput(*state);
+        if (rootMotionPass)
+            ClearMotionOutput(*state);
         state->m_HasHumanPose = 0;
     }
 
@@ -96,26 +92,30 @@ struct AnimationMixerPlayable::Scratch
 
 AnimationMixerPlayable::~AnimationMixerPlayable()
 {
-    DeallocateBindings();
+    FreeScratch();
 }
 
 void AnimationMixerPlayable::DeallocateBindings()
 {
-    if (m_Scratch != nullptr)
-    {
-        m_Scratch->Destroy(GetAllocator());
-        m_Scratch->~Scratch();
-        GetAllocator().Deallocate(m_Scratch);
-        m_Scratch = nullptr;
-    }
+    FreeScratch();
     AnimationPlayable::DeallocateBindings();
+}
+
+void AnimationMixerPlayable::FreeScratch()
+{
+    if (m_Scratch == nullptr)
+        return;
+    m_Scratch->Destroy(GetAllocator());
+    m_Scratch->~Scratch();
+    GetAllocator().Deallocate(m_Scratch);
+    m_Scratch = nullptr;
 }
 
 AnimationMixerPlayable::Scratch* AnimationMixerPlayable::GetScratch(const AnimationPlayableEvaluationConstant& constant)
 {
     if (m_Scratch != nullptr && m_Scratch->Matches(constant))
         return m_Scratch;
-    DeallocateBindings();
+    FreeScratch();
     if (constant.m_ValuesConstant == nullptr)
         return nullptr;
     void* block = GetAllocator().Allocate(sizeof(Scratch), alignof(Scratch));
@@ -123,15 +123,8 @@ AnimationMixerPlayable::Scratch* AnimationMixerPlayable::GetScratch(const Animat
         return nullptr;
     m_Scratch = new (block) Scratch(constant, GetAllocator());
     if (m_Scratch->state == nullptr || m_Scratch->weights == nullptr)
-        DeallocateBindings();
+        FreeScratch();
     return m_Scratch;
-}
-
-bool AnimationMixerPlayable::SetInputConnection(Playable* playable, int inputPort, int otherPort)
-{
-    const bool result = Playable::SetInputConnection(playable, inputPort, otherPort);
-    SetConnectionChanged(true);
-    return result;
 }
 
 void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
@@ -159,7 +152,7 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
     }
     const int32_t position = constant.m_RootPositionIndex, rotation = constant.m_RootRotationIndex, scale = constant.m_RootScaleIndex;
     const bool blendMotion = (constant.m_GenericRootMotion || constant.m_IsHuman) && out.m_MotionOutput != nullptr;
-    const human::HumanPoseMask& humanMask = HumanMaskOf(input);
+    const human::HumanPoseMask& humanMask = GetHumanMask(input);
     if (blendMotion)
         MotionOutputBlendBegin(*out.m_MotionOutput, constant.m_GenericRootMotion, constant.m_IsHuman);
     if (constant.m_HasRootTransformValues)
@@ -171,7 +164,7 @@ void AnimationMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluation
     float weightSum = 0.0f;
     for (const WeightedInput& each : inputs)
     {
-        scratch->Reset();
+        scratch->Reset(true);
         AnimationPlayableEvaluationOutput childOutput{&state, false};
         each.playable->ProcessRootMotion(constant, input, childOutput);
         out.m_HasRootMotion |= state.m_HasRootMotion;
@@ -228,7 +221,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
     float weightSum = 0.0f;
     for (const WeightedInput& each : inputs)
     {
-        scratch->Reset();
+        scratch->Reset(false);
         AnimationPlayableEvaluationOutput childOutput{&state, false};
         each.playable->ProcessAnimation(constant, input, childOutput);
         ValueArrayBlendNode<false>(*state.m_Values, *state.m_Mask, *out.m_Values, *out.m_Mask, *scratch->weights, each.weight);

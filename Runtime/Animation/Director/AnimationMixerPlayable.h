@@ -10,8 +10,6 @@ class AnimationMixerPlayable : public AnimationPlayable
 public:
     ~AnimationMixerPlayable() override;
 
-    bool SetInputConnection(Playable* playable, int inputPort, int otherPort) override;
-
     void ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                            AnimationPlayableEvaluationOutput& output) override;
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
@@ -23,6 +21,7 @@ private:
     // What a blended pass evaluates its inputs into, made by the first one
     // for the animator's value layout. A playable's passes never run at once.
     Scratch* GetScratch(const AnimationPlayableEvaluationConstant& constant);
+    void FreeScratch();
 
     Scratch* m_Scratch = nullptr;
 };

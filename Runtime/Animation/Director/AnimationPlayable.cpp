@@ -1,6 +1,8 @@
 #include "Runtime/Animation/Director/AnimationPlayable.h"
 
+#include "Runtime/Animation/Director/AnimationPlayableEvaluation.h"
 #include "Runtime/Director/Core/PlayableTraverser.h"
+#include "Runtime/jorvel/human/HumanPose.h"
 
 AnimationPlayable::AnimationPlayable()
     : Playable(kAnimationPlayerType)
@@ -146,4 +148,10 @@ void AnimationPlayable::RequestAllocateBindings()
     Playable* root = PlayableTraverser::RootByType(this, kAnimationPlayerType);
     if (root != nullptr && root != this)
         static_cast<AnimationPlayable*>(root)->m_SubtreeBindingsDirty = true;
+}
+
+const jorvel::bitset<83u>& GetHumanMask(const AnimationPlayableEvaluationInput& input)
+{
+    static const jorvel::human::HumanPoseMask fullBody = jorvel::human::FullBodyMask();
+    return input.m_HumanMask != nullptr ? *input.m_HumanMask : fullBody;
 }

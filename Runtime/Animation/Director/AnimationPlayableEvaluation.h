@@ -100,6 +100,9 @@ struct AnimationPlayableEvaluationInput
     jorvel::ValueArray* m_ReferenceValues = nullptr;
 };
 
+// The input's human body mask; the full body when it names none.
+const jorvel::bitset<83u>& GetHumanMask(const AnimationPlayableEvaluationInput& input);
+
 struct AnimationPlayableEvaluationOutput
 {
     jorvel::animation::AnimationNodeState* m_NodeState = nullptr;

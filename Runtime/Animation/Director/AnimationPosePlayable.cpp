@@ -8,15 +8,6 @@
 using namespace jorvel;
 using namespace jorvel::animation;
 
-namespace
-{
-const human::HumanPoseMask& HumanMaskOf(const AnimationPlayableEvaluationInput& input)
-{
-    static const human::HumanPoseMask fullBody = human::FullBodyMask();
-    return input.m_HumanMask != nullptr ? *input.m_HumanMask : fullBody;
-}
-} // namespace
-
 AnimationPosePlayable::~AnimationPosePlayable()
 {
     DeallocateBindings();
@@ -60,7 +51,7 @@ void AnimationPosePlayable::ProcessRootMotion(const AnimationPlayableEvaluationC
     if (m_NodeState == nullptr)
         return;
     AnimationNodeState& out = *output.m_NodeState;
-    CopyMotionOutput(*m_NodeState, out, constant.m_GenericRootMotion, constant.m_IsHuman, HumanMaskOf(input));
+    CopyMotionOutput(*m_NodeState, out, constant.m_GenericRootMotion, constant.m_IsHuman, GetHumanMask(input));
     const int32_t position = constant.m_RootPositionIndex, rotation = constant.m_RootRotationIndex, scale = constant.m_RootScaleIndex;
     if (constant.m_HasRootTransformValues)
     {
@@ -87,7 +78,7 @@ void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     ValueArrayCopy<false>(*m_NodeState->m_Values, *out.m_Values, *out.m_Mask);
     if (constant.m_IsHuman)
     {
-        CopyHumanPoses(*m_NodeState, out, HumanMaskOf(input));
+        CopyHumanPoses(*m_NodeState, out, GetHumanMask(input));
         out.m_HasHumanPose = 1;
         output.m_HumanIKPass = m_IKPass;
     }

@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 
 namespace
@@ -80,10 +81,15 @@ void AnimationStateMachineMixerPlayable::EndTransition()
         DisconnectInput(this, 1);
         Reconnect(next, this, 0);
         Reconnect(current, this, 1);
-        // The former current state keeps only its held pose (its last input).
+        // The former current state keeps only its held pose (its last input)
+        // and lets go of the clips it played.
         if (AnimationPlayable* former = current.playable)
             for (int i = 0; i + 1 < former->GetInputCount(); ++i)
+            {
                 former->SetInputWeight(i, 0.0f);
+                if (auto* clip = dynamic_cast<AnimationClipPlayable*>(former->GetInput(i).playable))
+                    clip->SetClip(nullptr);
+            }
     }
     SetInputWeight(1, 0.0f);
     SetInputWeight(2, 0.0f);

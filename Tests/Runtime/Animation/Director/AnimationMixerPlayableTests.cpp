@@ -1,8 +1,11 @@
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Director/AnimationClipPlayable.h"
 #include "Runtime/Animation/Director/AnimationLayerMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
 #include "Tests/Support/AnimationPoseSource.h"
@@ -77,6 +80,17 @@ TEST_F(AnimationMixerTest, LoneInputBelowFullWeightIsFilledFromTheBaseAndAtFullW
     mixer->SetInputWeight(1, 0.5f);
     mixer->ProcessAnimation(layout.constant, layout.input, layout.output);
     EXPECT_FLOAT_EQ(10.5f, OutFloat(0));
+
+    // An input that writes nothing takes nothing from the input before it:
+    // 0.5 * 10 filled with 0.5 * 2.
+    AnimationPlayable* silent = graph->ConstructPlayable<AnimationPlayable>();
+    silent->SetOutputCount(1);
+    Playable::Disconnect(mixer, 1);
+    ASSERT_TRUE(Playable::Connect(silent, mixer, 0, 1));
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.5f);
+    mixer->ProcessAnimation(layout.constant, layout.input, layout.output);
+    EXPECT_FLOAT_EQ(6.0f, OutFloat(0));
 }
 
 TEST_F(AnimationMixerTest, OnlyWeightedInputDelayedGivesTheEmptyMixer)
@@ -233,6 +247,14 @@ TEST_F(AnimationMixerTest, LayersOverrideAndAddOverTheLayersBelow)
 TEST_F(AnimationMixerTest, NegativeInputWeightLeavesTheInputWeightButSetsTheLayerWeight)
 {
     AnimationLayerMixerPlayable* layers = Mixer<AnimationLayerMixerPlayable>(2);
+    // Before its bindings exist a pass writes nothing.
+    PoseSourcePlayable* source = Source(5.0f, 5.0f);
+    ASSERT_TRUE(Playable::Connect(source, layers, 0, 0));
+    layers->SetInputWeight(0, 1.0f);
+    layers->ProcessAnimation(layout.constant, layout.input, layout.output);
+    layers->ProcessRootMotion(layout.constant, layout.input, layout.output);
+    EXPECT_EQ(0, source->animationPasses + source->rootMotionPasses);
+
     EXPECT_EQ(2, layers->GetLayerCount());
     EXPECT_EQ(0.0f, layers->GetLayerWeight(1));
     layers->SetInputWeight(1, 0.75f);
@@ -277,13 +299,25 @@ TEST_F(AnimationMixerTest, StateMachineMixerRearrangesForInterruptionAndTransiti
     EXPECT_FALSE(pose->GetIKPass());
 
     // A plain transition end: the next state (current, at input 1) becomes
-    // current and the former one keeps only its last input.
+    // current and the former one keeps only its last input, without its clips.
+    AnimationClip clip;
+    AnimationClipPlayable* played = graph->ConstructPlayable<AnimationClipPlayable>();
+    AnimationClipPlayable* held = graph->ConstructPlayable<AnimationClipPlayable>();
+    for (AnimationClipPlayable* p : {played, held})
+    {
+        p->SetOutputCount(1);
+        p->SetClip(&clip);
+    }
+    ASSERT_TRUE(Playable::Connect(played, next, 0, 0));
+    ASSERT_TRUE(Playable::Connect(held, next, 0, 1));
     next->SetInputWeight(0, 1.0f);
     next->SetInputWeight(1, 1.0f);
     machine->EndTransition();
     EXPECT_EQ((std::vector<Playable*>{current, next, pose}), inputs());
     EXPECT_EQ(0.0f, next->GetInputWeight(0));
     EXPECT_EQ(1.0f, next->GetInputWeight(1));
+    EXPECT_EQ(nullptr, played->GetClip());
+    EXPECT_EQ(&clip, held->GetClip());
     EXPECT_FLOAT_EQ(1.0f, machine->GetInputWeight(0));
     EXPECT_EQ(0.0f, machine->GetInputWeight(1));
     EXPECT_EQ(0.0f, machine->GetInputWeight(2));
@@ -314,4 +348,49 @@ TEST_F(AnimationMixerTest, PosePlayableHoldsTheCapturedPoseUntilCapturedAgain)
     EXPECT_EQ(1, layout.OutMask().m_FloatValues.Get()[0]);
     pose->DeallocateBindings();
     EXPECT_EQ(nullptr, pose->GetNodeState());
+}
+
+TEST_F(AnimationMixerTest, HumanLayerGivesOnlyItsBodyMaskAndTheHandsTheAvatarHas)
+{
+    AnimationPoseLayout human(1, 0, false, true);
+    jorvel::human::Human description;
+    description.m_HasLeftHand = 1;
+    jorvel::animation::AvatarConstant avatar;
+    avatar.m_Human.Set(&description);
+    human.constant.m_AvatarConstant = &avatar;
+    auto source = [&](float value) {
+        PoseSourcePlayable* playable = graph->ConstructPlayable<PoseSourcePlayable>();
+        playable->SetOutputCount(1);
+        playable->SetPose(human.NewState());
+        jorvel::human::HumanPose& pose = *playable->HumanPose();
+        for (float& muscle : pose.m_Muscles)
+            muscle = value;
+        pose.m_LeftFingers.m_FingerValues[0] = value;
+        pose.m_RightFingers.m_FingerValues[0] = value;
+        return playable;
+    };
+    PoseSourcePlayable* base = source(1.0f);
+    PoseSourcePlayable* over = source(5.0f);
+    over->humanIKPass = true;
+    AnimationLayerMixerPlayable* layers = Mixer<AnimationLayerMixerPlayable>(2);
+    ASSERT_TRUE(Playable::Connect(base, layers, 0, 0));
+    ASSERT_TRUE(Playable::Connect(over, layers, 0, 1));
+    layers->SetInputWeight(0, 1.0f);
+    layers->SetInputWeight(1, 1.0f);
+    // Every part but muscle 0.
+    jorvel::bitset<83u> body = jorvel::human::FullBodyMask();
+    body.set(jorvel::human::kMaskMuscleIndex, false);
+    layers->SetLayerMaskCopy(1, body, nullptr);
+    layers->AllocateBindings(human.constant);
+    layers->ProcessAnimation(human.constant, human.input, human.output);
+
+    const jorvel::human::HumanPose& out = *human.output.m_NodeState->m_HumanPose;
+    EXPECT_EQ(1, human.output.m_NodeState->m_HasHumanPose);
+    EXPECT_TRUE(human.output.m_HumanIKPass);
+    EXPECT_FLOAT_EQ(1.0f, out.m_Muscles[0]);
+    EXPECT_FLOAT_EQ(5.0f, out.m_Muscles[1]);
+    EXPECT_FLOAT_EQ(5.0f, out.m_LeftFingers.m_FingerValues[0]);
+    // The avatar has no right hand: no layer writes it, and the begin step cleared it.
+    EXPECT_FLOAT_EQ(0.0f, out.m_RightFingers.m_FingerValues[0]);
+    avatar.m_Human.Set(nullptr);
 }
