@@ -263,6 +263,36 @@ TEST_F(GIInputsTest, AnAlbedoHandOverWithoutBuffersNamesThemAndFails)
     EXPECT_TRUE(log.Contains("ApplyAlbedo: missing buffer... albedo:")) << "no material update made them yet";
 }
 
+// A pending system whose hand-over fails stays pending without holding up
+// the systems after it: each is tried once a frame, and the failure is
+// reported once.
+TEST_F(GIInputsTest, AFailingAlbedoHandOverDoesNotHoldUpTheSystemsAfterIt)
+{
+    gitests::GIScene scene = gitests::WriteGIScene(1, 4);
+    gitests::MapGIScene(Mapping(), scene, 16);
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    ASSERT_EQ(1u, Manager().GetLoadedSystems().size());
+    SystemCoreData* data = Manager().GetDataManager().GetSystemData(scene.written.systems[0].radiositySystemHash);
+    ASSERT_NE(nullptr, data);
+    ASSERT_TRUE(data->AllocateTextureData());
+    const Geo::GeoGuid system = Manager().GetLoadedSystems()[0].guid;
+    const Geo::GeoGuid unknown{0, 1};
+    ASSERT_TRUE(unknown < system);
+    Manager().GetScheduledMaterialSystems().clear();
+    Manager().GetPendingAlbedoSystems().insert_one(unknown);
+    Manager().GetPendingAlbedoSystems().insert_one(system);
+
+    LogCapture log;
+    Manager().Update();
+    EXPECT_EQ(1u, log.Count("Failed to issue albedo update.")) << "tried once in the frame";
+    ASSERT_EQ(1u, Manager().GetPendingAlbedoSystems().size());
+    EXPECT_EQ(unknown, *Manager().GetPendingAlbedoSystems().begin()) << "the loaded system was handed over";
+    EXPECT_EQ(1, Manager().GetAlbedoUpdateCount());
+    Manager().Update();
+    EXPECT_EQ(2u, log.Count("Failed to issue albedo update.")) << "and again the next frame";
+    EXPECT_EQ(1u, Manager().GetPendingAlbedoSystems().size());
+}
+
 // An animated emission colour skips the meta pass: once the system's
 // buffers exist, the renderer's material turns dynamic with the linearised
 // colour, the system is pending, and the next frame hands the kit an
