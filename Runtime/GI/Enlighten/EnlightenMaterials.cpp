@@ -76,7 +76,9 @@ bool EnlightenRuntimeManager::UpdateMaterialsScheduled(int budgetMs, const Enlig
         const Geo::GeoGuid guid = *m_ScheduledMaterialSystems.begin();
         UpdateMaterialsForSystem(guid, mapping);
         m_ScheduledMaterialSystems.erase_one(guid);
-        if (m_MaterialClock() - start >= uint64_t(budgetMs))
+        // Whole milliseconds since the start: differences of clock readings
+        // already cut to milliseconds run out up to 1 ms early.
+        if ((m_MaterialClock() - start) / 1000000 >= uint64_t(budgetMs))
             return false;
     }
     return true;

@@ -39,11 +39,6 @@ uint64_t MonotonicNanoseconds()
                         .count());
 }
 
-uint64_t MonotonicMilliseconds()
-{
-    return MonotonicNanoseconds() / 1000000;
-}
-
 const GISettings* ActiveGISettings()
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
@@ -173,7 +168,7 @@ EnlightenRuntimeManager* EnlightenRuntimeManager::Get()
 
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_PendingCoefficients(kMemGI), m_ProcessorCount(systeminfo::GetProcessorCount()),
-      m_MaterialClock(&MonotonicMilliseconds)
+      m_MaterialClock(&MonotonicNanoseconds)
 {
 }
 

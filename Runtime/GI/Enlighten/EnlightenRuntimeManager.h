@@ -184,9 +184,9 @@ public:
     Hash128 ComputeHashForEnvironmentLighting() const;
     void UpdateEnvironmentLighting();
 
-    // The monotonic clock of the material budget, in milliseconds; tests replace it.
-    typedef uint64_t (*ClockMs)();
-    void SetMaterialClock(ClockMs clock) { m_MaterialClock = clock; }
+    // The monotonic clock of the material budget, in nanoseconds; tests replace it.
+    typedef uint64_t (*ClockNs)();
+    void SetMaterialClock(ClockNs clock) { m_MaterialClock = clock; }
 
     // Systems and probe sets
     void RepairSystemState(const SortedHashArray<Hash128>& wanted, bool removeData,
@@ -273,6 +273,6 @@ private:
     SharedLightData::FalloffTable m_DefaultFalloffTable;
     int32_t m_PreparedIrradianceFormat = 22;
     int32_t m_PreparedLightmapsMode = 0;
-    ClockMs m_MaterialClock;
+    ClockNs m_MaterialClock;
     std::atomic<bool> m_AllInputsUpdateRequested{false};
 };
