@@ -9,6 +9,7 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
+#include "Runtime/GI/MetaPass.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
@@ -261,6 +262,44 @@ TEST_F(GIInputsTest, AnAlbedoHandOverWithoutBuffersNamesThemAndFails)
     LogCapture log;
     EXPECT_FALSE(Manager().ApplyAlbedoData(guid));
     EXPECT_TRUE(log.Contains("ApplyAlbedo: missing buffer... albedo:")) << "no material update made them yet";
+}
+
+// The meta pass gets one record per renderer of the system, with its scale
+// and offset in the system; a block that the scene file sizes past the
+// table gives only the records there are.
+TEST(GIAlbedoRenderers, TheSystemsBlockCutToTheTable)
+{
+    EnlightenSceneMapping mapping;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(5, 6);
+    system.rendererIndex = 1;
+    system.rendererSize = 4;
+    mapping.GetSystems().push_back(system);
+    // Room past the end, so that reading on there finds stale records rather
+    // than crashing.
+    mapping.GetRenderers().reserve(8);
+    for (int i = 0; i < 3; ++i)
+    {
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(100 + i);
+        record.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, float(i), 0.0f);
+        record.systemId = 0;
+        mapping.GetRenderers().push_back(record);
+    }
+    mapping.BuildRemapTables();
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    CollectAlbedoRenderers(mapping, Geo::GeoGuid{5, 6}, objects);
+    ASSERT_EQ(2u, objects.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(int(101 + i), objects[i].rendererInstanceID);
+        EXPECT_EQ(Vector4f(0.5f, 0.25f, float(1 + i), 0.0f), objects[i].lightmapST);
+        EXPECT_EQ(Vector2f(1.0f, 1.0f), objects[i].terrainScale);
+        EXPECT_EQ(Vector2f(0.0f, 0.0f), objects[i].terrainOffset);
+    }
+    objects.clear();
+    CollectAlbedoRenderers(mapping, Geo::GeoGuid{5, 7}, objects);
+    EXPECT_TRUE(objects.empty()) << "not a system of the mapping";
 }
 
 // A pending system whose hand-over fails stays pending without holding up
