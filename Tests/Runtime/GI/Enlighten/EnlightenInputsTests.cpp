@@ -302,6 +302,47 @@ TEST(GIAlbedoRenderers, TheSystemsBlockCutToTheTable)
     EXPECT_TRUE(objects.empty()) << "not a system of the mapping";
 }
 
+// A renderer schedules its system's materials, one without a system nothing;
+// all materials means every system and probe set in the kit, and the probe
+// set, having no material data, leaves the schedule without going pending.
+TEST_F(GIInputsTest, MaterialUpdatesAreScheduledBySystem)
+{
+    const gitests::GIScene scene = gitests::WriteGIScene(1, 4, 1);
+    gitests::MapGIScene(Mapping(), scene, 16);
+    LightProbes* probes = gitests::NewLightProbesFor(scene);
+    Settings().SetLightProbesInstanceID(probes->GetInstanceID());
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    ASSERT_EQ(1u, Manager().GetLoadedSystems().size());
+    ASSERT_EQ(1u, Manager().GetLoadedProbeSets().size());
+    const Geo::GeoGuid system = Manager().GetLoadedSystems()[0].guid;
+    vector_set<Geo::GeoGuid>& scheduled = Manager().GetScheduledMaterialSystems();
+
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(4242);
+    record.systemId = 0;
+    Mapping().GetRenderers().push_back(record);
+    Mapping().BuildRemapTables();
+    scheduled.clear();
+    EXPECT_FALSE(Manager().ScheduleMaterialUpdate(4243));
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_TRUE(Manager().ScheduleMaterialUpdate(4242));
+    ASSERT_EQ(1u, scheduled.size());
+    EXPECT_EQ(system, *scheduled.begin());
+
+    scheduled.clear();
+    Manager().UpdateAllMaterials();
+    ASSERT_EQ(2u, scheduled.size());
+    EXPECT_EQ(1u, scheduled.count_one(system));
+    EXPECT_EQ(1u, scheduled.count_one(Manager().GetLoadedProbeSets()[0].guid));
+    Manager().GetPendingAlbedoSystems().clear();
+    LogCapture log; // no device here: the system's meta pass fails
+    EXPECT_TRUE(Manager().UpdateMaterialsScheduled(8, Mapping()));
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_EQ(0u, Manager().GetPendingAlbedoSystems().count_one(Manager().GetLoadedProbeSets()[0].guid));
+    Manager().Clear();
+    DestroySingleObject(probes);
+}
+
 // A pending system whose hand-over fails stays pending without holding up
 // the systems after it: each is tried once a frame, and the failure is
 // reported once.
