@@ -5,7 +5,7 @@ usage: floorwall_reference.py GI_FOLDER DUMP CAPTURE.png
 DUMP: the player's irradiance atlas at frame 120 (16 x 16 RGB9e5 words, row
 0 first), then the system's albedo as the meta pass rendered it (W x H x 4
 bytes, the system's size from "rsc"). The albedo must show the materials: a
-white floor on the left half, a red wall on the right. numpy solves the GI
+white floor on the left half, a red wall on the right, each clamped to 0.97. numpy solves the GI
 kit stand-in's equations (those of standin_reference.py) to convergence from
 that albedo, the directional light (its colour linearised after the
 intensity, as the runtime sends it) and the flat sky (linearised), and the
@@ -35,6 +35,8 @@ SKY = np.array([0.15, 0.18, 0.22])
 EYE = np.array([1.0, 2.0, 4.0])
 LOOK = np.array([0.0, -1.4, -3.2])
 FLOOR_ALBEDO = np.array([1.0, 1.0, 1.0])
+WALL_ALBEDO = np.array([1.0, 0.0, 0.0])
+MAX_OUTPUT = 0.97
 
 
 def linear(c):
@@ -99,8 +101,12 @@ def main():
     floor_albedo = albedo_image[:, :w // 2, 0:3].reshape(-1, 3).mean(axis=0)
     wall_albedo = albedo_image[:, w // 2:, 0:3].reshape(-1, 3).mean(axis=0)
     print("meta pass albedo: floor %s wall %s" % (np.round(floor_albedo, 1), np.round(wall_albedo, 1)))
-    if floor_albedo.min() < 200 or wall_albedo[0] < 200 or wall_albedo[1:].max() > 30:
-        failures.append("the meta pass's albedo is not a white floor and a red wall")
+    # The meta pass stores each colour clamped to its maximum output 0.97,
+    # the player being in gamma space, at every texel of both charts.
+    stored = np.round(np.minimum(np.array([FLOOR_ALBEDO, WALL_ALBEDO]), MAX_OUTPUT) * 255)
+    if ((albedo_image[:, :w // 2, 0:3] != stored[0]).any() or (albedo_image[:, w // 2:, 0:3] != stored[1]).any()):
+        failures.append("the meta pass's albedo is not the floor's %s and the wall's %s at every texel" %
+                        (stored[0], stored[1]))
 
     _, _, solved = solve(folder, rhash, albedo_image)
     floor_ref = solved[:, :w // 2]

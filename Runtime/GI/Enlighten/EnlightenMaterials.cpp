@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -38,13 +39,26 @@ struct TemporaryBlock
     void* memory;
 };
 
-void CollectRenderers(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& guid,
-                      dynamic_array<AlbedoRendererObject>& objects)
+bool InitialiseEmissive(SystemCoreData& data, int width, int height)
+{
+    const Enlighten::InputTexture<Geo::GeoFp16Texture::Pixel> texture{
+        reinterpret_cast<const Geo::GeoFp16Texture::Pixel*>(data.emissiveTextureData), width, height, 8 * width};
+    return Enlighten::InitialiseEmissiveBufferFromTextureFp16(data.dynamicMaterialWorkspace, data.materialData,
+                                                              texture, 1, data.emissiveBuffer);
+}
+} // namespace
+
+void CollectAlbedoRenderers(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& guid,
+                            dynamic_array<AlbedoRendererObject>& objects)
 {
     const int systemIndex = mapping.GetSystemIdFromInputSystemHash(Hash128(guid.A, guid.B));
     const EnlightenRendererInformation* records = mapping.GetRenderersBegin(systemIndex);
-    const int count = mapping.GetRenderersSize(systemIndex);
-    for (int i = 0; records != nullptr && i < count; ++i)
+    if (records == nullptr)
+        return;
+    // The block's size comes from the scene file: it may run past the table.
+    const size_t left = mapping.GetRenderers().size() - size_t(records - mapping.GetRenderers().data());
+    const size_t count = std::min(size_t(std::max(mapping.GetRenderersSize(systemIndex), 0)), left);
+    for (size_t i = 0; i < count; ++i)
     {
         const EnlightenRendererInformation& record = records[i];
         AlbedoRendererObject object;
@@ -59,15 +73,6 @@ void CollectRenderers(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& 
     }
 }
 
-bool InitialiseEmissive(SystemCoreData& data, int width, int height)
-{
-    const Enlighten::InputTexture<Geo::GeoFp16Texture::Pixel> texture{
-        reinterpret_cast<const Geo::GeoFp16Texture::Pixel*>(data.emissiveTextureData), width, height, 8 * width};
-    return Enlighten::InitialiseEmissiveBufferFromTextureFp16(data.dynamicMaterialWorkspace, data.materialData,
-                                                              texture, 1, data.emissiveBuffer);
-}
-} // namespace
-
 bool EnlightenRuntimeManager::UpdateMaterialsScheduled(int budgetMs, const EnlightenSceneMapping& mapping)
 {
     const uint64_t start = m_MaterialClock();
@@ -76,7 +81,9 @@ bool EnlightenRuntimeManager::UpdateMaterialsScheduled(int budgetMs, const Enlig
         const Geo::GeoGuid guid = *m_ScheduledMaterialSystems.begin();
         UpdateMaterialsForSystem(guid, mapping);
         m_ScheduledMaterialSystems.erase_one(guid);
-        if (m_MaterialClock() - start >= uint64_t(budgetMs))
+        // Whole milliseconds since the start: differences of clock readings
+        // already cut to milliseconds run out up to 1 ms early.
+        if ((m_MaterialClock() - start) / 1000000 >= uint64_t(budgetMs))
             return false;
     }
     return true;
@@ -105,7 +112,7 @@ bool UpdateAlbedoAndEmission(EnlightenRuntimeManager& manager, const Geo::GeoGui
     const size_t texels = size_t(width) * size_t(height);
 
     dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
-    CollectRenderers(mapping, guid, objects);
+    CollectAlbedoRenderers(mapping, guid, objects);
 
     TemporaryBlock albedo(texels * sizeof(ColorRGBA32));
     if (albedo.memory == nullptr ||

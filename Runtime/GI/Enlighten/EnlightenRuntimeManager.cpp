@@ -39,11 +39,6 @@ uint64_t MonotonicNanoseconds()
                         .count());
 }
 
-uint64_t MonotonicMilliseconds()
-{
-    return MonotonicNanoseconds() / 1000000;
-}
-
 const GISettings* ActiveGISettings()
 {
     const LightmapSettings* settings = GetLightmapSettingsPtr();
@@ -173,7 +168,7 @@ EnlightenRuntimeManager* EnlightenRuntimeManager::Get()
 
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_PendingCoefficients(kMemGI), m_ProcessorCount(systeminfo::GetProcessorCount()),
-      m_MaterialClock(&MonotonicMilliseconds)
+      m_MaterialClock(&MonotonicNanoseconds)
 {
 }
 
@@ -414,25 +409,23 @@ void EnlightenRuntimeManager::Update()
     if (!m_PendingAlbedoSystems.empty())
     {
         const uint64_t start = MonotonicNanoseconds();
-        for (;;)
+        // Each pending system is tried once a frame: retrying a failing one
+        // would spend the whole budget on it and starve those after it.
+        auto next = m_PendingAlbedoSystems.begin();
+        while (next != m_PendingAlbedoSystems.end())
         {
-            if (m_PendingAlbedoSystems.empty())
-            {
-                m_UpdateManager->EnqueueSetDoFullSolveNextFrame();
-                break;
-            }
-            const Geo::GeoGuid guid = *m_PendingAlbedoSystems.begin();
-            if (ApplyAlbedoData(guid))
-                m_PendingAlbedoSystems.erase(m_PendingAlbedoSystems.begin());
+            if (ApplyAlbedoData(*next))
+                next = m_PendingAlbedoSystems.erase(next);
             else
-                ErrorString("Failed to issue albedo update.");
-            if (MonotonicNanoseconds() - start >= kAlbedoUpdateBudgetNs)
             {
-                if (m_PendingAlbedoSystems.empty())
-                    m_UpdateManager->EnqueueSetDoFullSolveNextFrame();
-                break;
+                ErrorString("Failed to issue albedo update.");
+                ++next;
             }
+            if (MonotonicNanoseconds() - start >= kAlbedoUpdateBudgetNs)
+                break;
         }
+        if (m_PendingAlbedoSystems.empty())
+            m_UpdateManager->EnqueueSetDoFullSolveNextFrame();
         ++m_AlbedoUpdateCount;
     }
 

@@ -14,6 +14,7 @@
 #include "Runtime/Containers/vector_set.h"
 #include "Runtime/Core/Modules/IEnlighten.h"
 #include "Runtime/GI/GISystemTextures.h"
+#include "Runtime/GI/MetaPass.h"
 #include "Runtime/GI/Enlighten/RadiosityDataManager.h"
 #include "Runtime/GI/Enlighten/SortedHashArray.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -90,6 +91,9 @@ ColorRGBAf GetIndirectIntensity(const SharedLightData& light);
 // Radians; 0 for any type but spot.
 float GetInnerConeAngle(const SharedLightData& light);
 
+// The meta pass's records of the system's renderers, in the mapping's order.
+void CollectAlbedoRenderers(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& guid,
+                            dynamic_array<AlbedoRendererObject>& objects);
 // Renders the system's albedo and (when renderEmission) emission into its
 // texture data and initialises the kit's buffers from them; false when the
 // system has no data, a render or an allocation failed or the kit refused.
@@ -184,9 +188,9 @@ public:
     Hash128 ComputeHashForEnvironmentLighting() const;
     void UpdateEnvironmentLighting();
 
-    // The monotonic clock of the material budget, in milliseconds; tests replace it.
-    typedef uint64_t (*ClockMs)();
-    void SetMaterialClock(ClockMs clock) { m_MaterialClock = clock; }
+    // The monotonic clock of the material budget, in nanoseconds; tests replace it.
+    typedef uint64_t (*ClockNs)();
+    void SetMaterialClock(ClockNs clock) { m_MaterialClock = clock; }
 
     // Systems and probe sets
     void RepairSystemState(const SortedHashArray<Hash128>& wanted, bool removeData,
@@ -273,6 +277,6 @@ private:
     SharedLightData::FalloffTable m_DefaultFalloffTable;
     int32_t m_PreparedIrradianceFormat = 22;
     int32_t m_PreparedLightmapsMode = 0;
-    ClockMs m_MaterialClock;
+    ClockNs m_MaterialClock;
     std::atomic<bool> m_AllInputsUpdateRequested{false};
 };

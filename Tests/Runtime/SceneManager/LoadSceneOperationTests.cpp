@@ -10,6 +10,7 @@
 #include "Runtime/Misc/PlayerEngineHooks.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/TimeManager.h"
+#include "Runtime/PreloadManager/LoadModuleHooks.h"
 #include "Runtime/PreloadManager/PreloadData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -408,6 +409,30 @@ TEST_F(LoadSceneOperationTest, AnAsynchronousLoadCompletesOneStepAfterItsTimeSli
     EXPECT_EQ(VorlaScene::kLoaded, scene->GetLoadingState());
     EXPECT_NE(FindGameObject("Root"), nullptr);
     operation->Release();
+}
+
+namespace
+{
+// What the realtime GI is told by a scene load on the preload thread.
+std::vector<std::string> s_GICalls;
+void RecordGILoading() { s_GICalls.push_back("begin"); }
+void RecordGIMaterials() { s_GICalls.push_back("materials"); }
+} // namespace
+
+// A scene load tells the realtime GI that loading begins and, once the
+// scene's objects are read, asks once for its materials and sky again.
+TEST_F(LoadSceneOperationTest, ASceneLoadAsksTheRealtimeGIForItsMaterialsOnce)
+{
+    const LoadModuleHooks saved = GetLoadModuleHooks();
+    LoadModuleHooks hooks = saved;
+    hooks.beginGILoading = &RecordGILoading;
+    hooks.updateGIMaterials = &RecordGIMaterials;
+    SetLoadModuleHooks(hooks);
+    s_GICalls.clear();
+    GetSceneManager().PrepareNewBootstrapScene();
+    Load(RuntimeSceneManager::kLoadSceneAdditive);
+    SetLoadModuleHooks(saved);
+    EXPECT_EQ((std::vector<std::string>{"begin", "materials"}), s_GICalls);
 }
 
 TEST_F(LoadSceneOperationTest, AMissingSharedAssetsFileLeavesThePreloadListEmptyAndTheSceneLoads)

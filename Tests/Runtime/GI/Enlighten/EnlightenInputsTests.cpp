@@ -10,6 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GI/Enlighten/HLRTManager.h"
 #include "Runtime/GI/GIHashes.h"
+#include "Runtime/GI/MetaPass.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/PreloadManager/LoadModuleHooks.h"
@@ -273,6 +274,115 @@ TEST_F(GIInputsTest, AnAlbedoHandOverWithoutBuffersNamesThemAndFails)
     LogCapture log;
     EXPECT_FALSE(Manager().ApplyAlbedoData(guid));
     EXPECT_TRUE(log.Contains("ApplyAlbedo: missing buffer... albedo:")) << "no material update made them yet";
+}
+
+// The meta pass gets one record per renderer of the system, with its scale
+// and offset in the system; a block that the scene file sizes past the
+// table gives only the records there are.
+TEST(GIAlbedoRenderers, TheSystemsBlockCutToTheTable)
+{
+    EnlightenSceneMapping mapping;
+    EnlightenSystemInformation system;
+    system.inputSystemHash = Hash128(5, 6);
+    system.rendererIndex = 1;
+    system.rendererSize = 4;
+    mapping.GetSystems().push_back(system);
+    // Room past the end, so that reading on there finds stale records rather
+    // than crashing.
+    mapping.GetRenderers().reserve(8);
+    for (int i = 0; i < 3; ++i)
+    {
+        EnlightenRendererInformation record;
+        record.renderer = PPtr<Object>(100 + i);
+        record.dynamicLightmapSTInSystem = Vector4f(0.5f, 0.25f, float(i), 0.0f);
+        record.systemId = 0;
+        mapping.GetRenderers().push_back(record);
+    }
+    mapping.BuildRemapTables();
+    dynamic_array<AlbedoRendererObject> objects(kMemTempAlloc);
+    CollectAlbedoRenderers(mapping, Geo::GeoGuid{5, 6}, objects);
+    ASSERT_EQ(2u, objects.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(int(101 + i), objects[i].rendererInstanceID);
+        EXPECT_EQ(Vector4f(0.5f, 0.25f, float(1 + i), 0.0f), objects[i].lightmapST);
+        EXPECT_EQ(Vector2f(1.0f, 1.0f), objects[i].terrainScale);
+        EXPECT_EQ(Vector2f(0.0f, 0.0f), objects[i].terrainOffset);
+    }
+    objects.clear();
+    CollectAlbedoRenderers(mapping, Geo::GeoGuid{5, 7}, objects);
+    EXPECT_TRUE(objects.empty()) << "not a system of the mapping";
+}
+
+// A renderer schedules its system's materials, one without a system nothing;
+// all materials means every system and probe set in the kit, and the probe
+// set, having no material data, leaves the schedule without going pending.
+TEST_F(GIInputsTest, MaterialUpdatesAreScheduledBySystem)
+{
+    const gitests::GIScene scene = gitests::WriteGIScene(1, 4, 1);
+    gitests::MapGIScene(Mapping(), scene, 16);
+    LightProbes* probes = gitests::NewLightProbesFor(scene);
+    Settings().SetLightProbesInstanceID(probes->GetInstanceID());
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    ASSERT_EQ(1u, Manager().GetLoadedSystems().size());
+    ASSERT_EQ(1u, Manager().GetLoadedProbeSets().size());
+    const Geo::GeoGuid system = Manager().GetLoadedSystems()[0].guid;
+    vector_set<Geo::GeoGuid>& scheduled = Manager().GetScheduledMaterialSystems();
+
+    EnlightenRendererInformation record;
+    record.renderer = PPtr<Object>(4242);
+    record.systemId = 0;
+    Mapping().GetRenderers().push_back(record);
+    Mapping().BuildRemapTables();
+    scheduled.clear();
+    EXPECT_FALSE(Manager().ScheduleMaterialUpdate(4243));
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_TRUE(Manager().ScheduleMaterialUpdate(4242));
+    ASSERT_EQ(1u, scheduled.size());
+    EXPECT_EQ(system, *scheduled.begin());
+
+    scheduled.clear();
+    Manager().UpdateAllMaterials();
+    ASSERT_EQ(2u, scheduled.size());
+    EXPECT_EQ(1u, scheduled.count_one(system));
+    EXPECT_EQ(1u, scheduled.count_one(Manager().GetLoadedProbeSets()[0].guid));
+    Manager().GetPendingAlbedoSystems().clear();
+    LogCapture log; // no device here: the system's meta pass fails
+    EXPECT_TRUE(Manager().UpdateMaterialsScheduled(8, Mapping()));
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_EQ(0u, Manager().GetPendingAlbedoSystems().count_one(Manager().GetLoadedProbeSets()[0].guid));
+    Manager().Clear();
+    DestroySingleObject(probes);
+}
+
+// A pending system whose hand-over fails stays pending without holding up
+// the systems after it: each is tried once a frame, and the failure is
+// reported once.
+TEST_F(GIInputsTest, AFailingAlbedoHandOverDoesNotHoldUpTheSystemsAfterIt)
+{
+    gitests::GIScene scene = gitests::WriteGIScene(1, 4);
+    gitests::MapGIScene(Mapping(), scene, 16);
+    Manager().SyncRuntimeData(1, false, core::string(scene.folder.c_str()));
+    ASSERT_EQ(1u, Manager().GetLoadedSystems().size());
+    SystemCoreData* data = Manager().GetDataManager().GetSystemData(scene.written.systems[0].radiositySystemHash);
+    ASSERT_NE(nullptr, data);
+    ASSERT_TRUE(data->AllocateTextureData());
+    const Geo::GeoGuid system = Manager().GetLoadedSystems()[0].guid;
+    const Geo::GeoGuid unknown{0, 1};
+    ASSERT_TRUE(unknown < system);
+    Manager().GetScheduledMaterialSystems().clear();
+    Manager().GetPendingAlbedoSystems().insert_one(unknown);
+    Manager().GetPendingAlbedoSystems().insert_one(system);
+
+    LogCapture log;
+    Manager().Update();
+    EXPECT_EQ(1u, log.Count("Failed to issue albedo update.")) << "tried once in the frame";
+    ASSERT_EQ(1u, Manager().GetPendingAlbedoSystems().size());
+    EXPECT_EQ(unknown, *Manager().GetPendingAlbedoSystems().begin()) << "the loaded system was handed over";
+    EXPECT_EQ(1, Manager().GetAlbedoUpdateCount());
+    Manager().Update();
+    EXPECT_EQ(2u, log.Count("Failed to issue albedo update.")) << "and again the next frame";
+    EXPECT_EQ(1u, Manager().GetPendingAlbedoSystems().size());
 }
 
 // An animated emission colour skips the meta pass: once the system's

@@ -84,8 +84,8 @@ TEST(DynamicOutputTextures, ARecordInUseRefusesToReleaseItsTextures)
 
 namespace
 {
-// The material budget's clock: each reading advances it by s_ClockStep ms,
-// so a step of 8 runs the budget out after the first system.
+// The material budget's clock: each reading advances it by s_ClockStep ns,
+// so a step of 8 ms runs the budget out after the first system.
 uint64_t s_ClockNow = 0;
 uint64_t s_ClockStep = 0;
 uint64_t SteppingClock()
@@ -111,7 +111,7 @@ protected:
         scheduled.clear();
         for (size_t i = 0; i < backlog; ++i)
             scheduled.insert_one(Geo::GeoGuid{i + 1, 0});
-        s_ClockStep = done ? 0 : 8;
+        s_ClockStep = done ? 0 : 8000000;
         Manager().ScheduleEnvironmentUpdate();
         Manager().Update();
         return Manager().GetEnvironmentHash() != Hash128(~uint64_t(0), ~uint64_t(0));
@@ -139,6 +139,32 @@ TEST_F(GIInputStepsTest, MaterialOverrunsHoldTheFrameOffUntilTheFifthThatDidNotS
     };
     for (size_t i = 0; i < std::size(steps); ++i)
         EXPECT_EQ(steps[i].ran, Frame(steps[i].backlog, steps[i].done)) << "frame " << i;
+}
+
+namespace
+{
+// 0.9 ms at the start, 8.1 ms after the first system, 8.9 ms after the second.
+const uint64_t s_Readings[] = {900000, 8100000, 8900000};
+size_t s_NextReading = 0;
+uint64_t ReadingClock()
+{
+    const size_t at = s_NextReading < std::size(s_Readings) ? s_NextReading++ : std::size(s_Readings) - 1;
+    return s_Readings[at];
+}
+} // namespace
+
+// The budget counts whole milliseconds since its start: 7.2 ms after the
+// first system leaves time for the second, 8.0 ms after it ends the step.
+TEST_F(GIInputStepsTest, TheMaterialBudgetCountsWholeMillisecondsSinceItsStart)
+{
+    vector_set<Geo::GeoGuid>& scheduled = Manager().GetScheduledMaterialSystems();
+    for (uint64_t i = 1; i <= 3; ++i)
+        scheduled.insert_one(Geo::GeoGuid{i, 0});
+    s_NextReading = 0;
+    Manager().SetMaterialClock(&ReadingClock);
+    EXPECT_FALSE(Manager().UpdateMaterialsScheduled(8, Mapping()));
+    ASSERT_EQ(1u, scheduled.size());
+    EXPECT_EQ((Geo::GeoGuid{3, 0}), *scheduled.begin());
 }
 
 TEST_F(GIInputStepsTest, AFailedAlbedoHandOverIsReportedAndTheSystemStaysPending)
