@@ -72,8 +72,15 @@ TEST_F(PosedHumanBody, LookAtStepsMatchTheSciPyReference)
         if (c.offAxisDegrees != 0.0f)
         {
             const trsX& head = m_Global->m_X[NodeOf(kHead)];
-            const float4 m = (m_Default->m_X[NodeOf(kLeftEye)].t + m_Default->m_X[NodeOf(kRightEye)].t) * 0.5f;
-            const float4 apex = NodeOf(kLeftEye) != -1 ? head.t + math::quatMulVec(head.q, head.s * m) : head.t;
+            // With one eye missing the head itself is the apex; the eyes' midpoint is read only when both exist.
+            const int leftEyeNode = NodeOf(kLeftEye);
+            const int rightEyeNode = NodeOf(kRightEye);
+            float4 apex = head.t;
+            if (leftEyeNode != -1 && rightEyeNode != -1)
+            {
+                const float4 m = (m_Default->m_X[leftEyeNode].t + m_Default->m_X[rightEyeNode].t) * 0.5f;
+                apex = head.t + math::quatMulVec(head.q, head.s * m);
+            }
             const float4 look = math::quatMulVec(AxesRotation(kHead), float4(0.0f, -1.0f, 0.0f, 0.0f));
             const float4 side = math::normalize3(math::cross(look, float4(0.3f, 0.2f, 1.0f, 0.0f)));
             const float angle = c.offAxisDegrees * math::kPi / 180.0f;
