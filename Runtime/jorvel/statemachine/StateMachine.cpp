@@ -506,7 +506,9 @@ struct Evaluation
 
         if (!memory.m_InTransition)
             return;
-        if (taken || memory.m_ResetPlayableGraph)
+        // A goto changes the next state as a taken transition does: its
+        // clips must reach the next side too.
+        if (taken || gotoStarted || memory.m_ResetPlayableGraph)
             StartState(false);
         const TransitionConstant* active = GetTransitionConstant(constant, memory);
         const bool fixed = memory.m_FixedTransition || (active != nullptr && active->m_FixedDuration);

@@ -260,3 +260,24 @@ TEST_F(StateMachinePlayables, ParametersDriveTheClipPlayable)
     EXPECT_TRUE(std::isinf(run.m_Memory->m_CurrentStateDuration));
     EXPECT_EQ(run.m_Memory->m_CurrentStatePreviousTime, before);
 }
+
+// A goto by key into a state with motion gives the next side that state's
+// clip: Still has none, so nothing else would have put it there.
+TEST_F(StateMachinePlayables, GotoGivesTheNextSideTheTargetStatesClips)
+{
+    MachineBuilder builder;
+    builder.AddState(10);
+    builder.SetMotion(builder.AddState(20), &m_Tree);
+    Runner run(builder.Finish(), m_Parameters, m_Allocator, m_ReadTriggers);
+    Attach(run);
+    run.Step();
+    ASSERT_EQ(m_Clips[1]->GetClip(), nullptr);
+
+    run.m_Goto = GotoStateInfo{20, 0.0f, 0.0f, 0.5f, 0.0f, 0};
+    run.m_Memory->m_ActiveGotoState = 1;
+    run.Step();
+    ASSERT_TRUE(run.m_Memory->m_InDynamicTransition);
+    EXPECT_EQ(m_Clips[1]->GetClip(), &m_Clip);
+    EXPECT_EQ(m_States[1]->GetInputWeight(0), 1.0f);
+    EXPECT_FALSE(run.m_Output->m_HoldsPose);
+}
