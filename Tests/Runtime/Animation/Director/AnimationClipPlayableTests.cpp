@@ -420,3 +420,42 @@ TEST_F(AnimationClipPlayableTest, NegativeSpeedRunsTheEventWindowBackwards)
     EXPECT_FLOAT_EQ(0.75f, events[1].m_PreviousTime);
     EXPECT_FLOAT_EQ(0.5f, events[1].m_Time);
 }
+
+TEST_F(AnimationClipPlayableTest, RootMotionGravityFollowsTheClipFlagUnderARootMotionBoneAndAnAdditiveLayerDropsItsVelocity)
+{
+    AvatarConstant avatar;
+    avatar.m_RootMotionBoneIndex = 1;
+    struct Case
+    {
+        bool withBone;
+        uint8_t clipFlag;
+        bool additive;
+        float gravity;
+        float velocityX;
+    };
+    // Without blending the velocity is the motion's delta: 0.5 over the quarter second.
+    const Case cases[] = {
+        {true, 0, false, 0.0f, 0.5f},
+        {true, 1, false, 1.0f, 0.5f},
+        // Without a root-motion bone the flag is not read.
+        {false, 0, false, 1.0f, 0.5f},
+        {true, 1, true, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "bone " << c.withBone << " flag " << int(c.clipFlag) << " additive " << c.additive);
+        DestroyAnimationNodeState(state, allocator);
+        constant.m_AvatarConstant = c.withBone ? &avatar : nullptr;
+        muscle.m_ReservedFlag = c.clipFlag;
+        input.m_Additive = c.additive;
+        AnimationClipPlayable* playable = Make(true);
+        playable->SetTime(0.25);
+        playable->ProcessRootMotion(constant, input, output);
+        const MotionOutput& motion = *state->m_MotionOutput;
+        EXPECT_EQ(c.gravity, motion.m_GravityWeight);
+        EXPECT_NEAR(c.velocityX, motion.m_Velocity.x, 1e-5f);
+        // The additive reset keeps where the motion stands.
+        EXPECT_NEAR(0.5f, motion.m_MotionX.t.x, 1e-5f);
+    }
+    constant.m_AvatarConstant = nullptr;
+}
