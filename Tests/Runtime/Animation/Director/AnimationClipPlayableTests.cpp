@@ -459,3 +459,40 @@ TEST_F(AnimationClipPlayableTest, RootMotionGravityFollowsTheClipFlagUnderARootM
     }
     constant.m_AvatarConstant = nullptr;
 }
+
+TEST_F(AnimationClipPlayableTest, EventWindowPlayedBackwardsStaysOneStretchAcrossALoop)
+{
+    // Clip seconds run backwards when the clip is reversed or its time runs
+    // down; across the loop boundary the window then reaches below 0
+    // instead of spanning the rest of the clip.
+    struct Case
+    {
+        float speed;
+        double previousTime, time;
+        float previousSeconds, seconds;
+    };
+    const Case cases[] = {
+        {-1.0f, 0.9, 1.1, 0.1f, -0.1f},
+        {1.0f, 1.1, 0.9, 0.1f, -0.1f},
+        // Forward windows for comparison: reversed clip with its time running down, and the plain case.
+        {-1.0f, 1.1, 0.9, 0.9f, 1.1f},
+        {1.0f, 0.9, 1.1, 0.9f, 1.1f},
+    };
+    clip.SetEventCount(1);
+    muscle.m_LoopTime = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " from " << c.previousTime << " to " << c.time);
+        DestroyAnimationNodeState(state, allocator);
+        AnimationClipPlayable* playable = Make();
+        AnimationClipEventInfoArray events(kMemAnimation);
+        playable->SetClipSpeed(c.speed);
+        playable->SetInternalWeight(1.0f);
+        playable->SetTime(c.previousTime);
+        playable->SetTime(c.time);
+        playable->PrepareAnimationEvents(1.0f, events);
+        ASSERT_EQ(1u, events.size());
+        EXPECT_NEAR(c.previousSeconds, events[0].m_PreviousTime, 1e-5f);
+        EXPECT_NEAR(c.seconds, events[0].m_Time, 1e-5f);
+    }
+}
