@@ -428,10 +428,14 @@ void AnimationClipPlayable::PrepareAnimationEvents(float weight, AnimationClipEv
             float previousCycle = 0.0f, currentCycle = 0.0f;
             float previousSeconds = ClipSeconds(clipConstant, previous, m_CycleOffset, m_ClipSpeed, negative, previousCycle);
             float currentSeconds = ClipSeconds(clipConstant, current, m_CycleOffset, m_ClipSpeed, negative, currentCycle);
+            // Each whole cycle passed moves the clip seconds by one length, up
+            // for a forward clip, down for a reversed one, whichever way the
+            // time ran: a window that runs backwards across the loop boundary
+            // then reaches below the start instead of spanning the whole clip.
             const float loops = currentCycle - previousCycle;
-            if (loops > 0.0f && m_ClipSpeed > 0.0f)
+            if (m_ClipSpeed > 0.0f)
                 currentSeconds += length * loops;
-            else if (loops < 0.0f && m_ClipSpeed < 0.0f)
+            else if (m_ClipSpeed < 0.0f)
                 currentSeconds -= length * loops;
             // An event at the very start fires on the first frame.
             if (started)

@@ -420,3 +420,79 @@ TEST_F(AnimationClipPlayableTest, NegativeSpeedRunsTheEventWindowBackwards)
     EXPECT_FLOAT_EQ(0.75f, events[1].m_PreviousTime);
     EXPECT_FLOAT_EQ(0.5f, events[1].m_Time);
 }
+
+TEST_F(AnimationClipPlayableTest, RootMotionGravityFollowsTheClipFlagUnderARootMotionBoneAndAnAdditiveLayerDropsItsVelocity)
+{
+    AvatarConstant avatar;
+    avatar.m_RootMotionBoneIndex = 1;
+    struct Case
+    {
+        bool withBone;
+        uint8_t clipFlag;
+        bool additive;
+        float gravity;
+        float velocityX;
+    };
+    // Without blending the velocity is the motion's delta: 0.5 over the quarter second.
+    const Case cases[] = {
+        {true, 0, false, 0.0f, 0.5f},
+        {true, 1, false, 1.0f, 0.5f},
+        // Without a root-motion bone the flag is not read.
+        {false, 0, false, 1.0f, 0.5f},
+        {true, 1, true, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "bone " << c.withBone << " flag " << int(c.clipFlag) << " additive " << c.additive);
+        DestroyAnimationNodeState(state, allocator);
+        constant.m_AvatarConstant = c.withBone ? &avatar : nullptr;
+        muscle.m_ReservedFlag = c.clipFlag;
+        input.m_Additive = c.additive;
+        AnimationClipPlayable* playable = Make(true);
+        playable->SetTime(0.25);
+        playable->ProcessRootMotion(constant, input, output);
+        const MotionOutput& motion = *state->m_MotionOutput;
+        EXPECT_EQ(c.gravity, motion.m_GravityWeight);
+        EXPECT_NEAR(c.velocityX, motion.m_Velocity.x, 1e-5f);
+        // The additive reset keeps where the motion stands.
+        EXPECT_NEAR(0.5f, motion.m_MotionX.t.x, 1e-5f);
+    }
+    constant.m_AvatarConstant = nullptr;
+}
+
+TEST_F(AnimationClipPlayableTest, EventWindowPlayedBackwardsStaysOneStretchAcrossALoop)
+{
+    // Clip seconds run backwards when the clip is reversed or its time runs
+    // down; across the loop boundary the window then reaches below 0
+    // instead of spanning the rest of the clip.
+    struct Case
+    {
+        float speed;
+        double previousTime, time;
+        float previousSeconds, seconds;
+    };
+    const Case cases[] = {
+        {-1.0f, 0.9, 1.1, 0.1f, -0.1f},
+        {1.0f, 1.1, 0.9, 0.1f, -0.1f},
+        // Forward windows for comparison: reversed clip with its time running down, and the plain case.
+        {-1.0f, 1.1, 0.9, 0.9f, 1.1f},
+        {1.0f, 0.9, 1.1, 0.9f, 1.1f},
+    };
+    clip.SetEventCount(1);
+    muscle.m_LoopTime = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << " from " << c.previousTime << " to " << c.time);
+        DestroyAnimationNodeState(state, allocator);
+        AnimationClipPlayable* playable = Make();
+        AnimationClipEventInfoArray events(kMemAnimation);
+        playable->SetClipSpeed(c.speed);
+        playable->SetInternalWeight(1.0f);
+        playable->SetTime(c.previousTime);
+        playable->SetTime(c.time);
+        playable->PrepareAnimationEvents(1.0f, events);
+        ASSERT_EQ(1u, events.size());
+        EXPECT_NEAR(c.previousSeconds, events[0].m_PreviousTime, 1e-5f);
+        EXPECT_NEAR(c.seconds, events[0].m_Time, 1e-5f);
+    }
+}
