@@ -60,6 +60,9 @@ public:
     AnimationClipPlayable();
     ~AnimationClipPlayable() override;
 
+    ScriptingClassPtr GetType() const override;
+    bool DerivesFrom(ScriptingClassPtr klass) const override;
+
     // A new clip asks for a binding rebuild.
     void SetClip(AnimationClip* clip);
     AnimationClip* GetClip() const { return m_Clip; }

@@ -31,6 +31,9 @@ public:
     AnimationLayerMixerPlayable();
     ~AnimationLayerMixerPlayable() override;
 
+    ScriptingClassPtr GetType() const override;
+    bool DerivesFrom(ScriptingClassPtr klass) const override;
+
     void SetInputCount(int count) override;
     bool SetInputConnection(Playable* playable, int inputPort, int otherPort) override;
     // A negative weight leaves the input weight but still sets the layer weight.

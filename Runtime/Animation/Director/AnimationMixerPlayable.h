@@ -10,6 +10,9 @@ class AnimationMixerPlayable : public AnimationPlayable
 public:
     ~AnimationMixerPlayable() override;
 
+    ScriptingClassPtr GetType() const override;
+    bool DerivesFrom(ScriptingClassPtr klass) const override;
+
     void ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                            AnimationPlayableEvaluationOutput& output) override;
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,

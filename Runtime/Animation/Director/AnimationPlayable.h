@@ -18,6 +18,7 @@ class AnimationClipPlayable;
 class AnimatorControllerPlayable;
 class Object;
 class UserList;
+struct AnimationScriptingClasses;
 struct AnimationClipEventInfo;
 struct AnimationPlayableEvaluationConstant;
 struct AnimationPlayableEvaluationInput;
@@ -38,6 +39,10 @@ typedef dynamic_array<AnimationClipEventInfo, alignof(void*)> AnimationClipEvent
 
 // The player type of every animation playable and output.
 constexpr DirectorPlayerType kAnimationPlayerType = 0;
+
+// One of the animation module's managed classes, which the playables and the
+// output report as their type; null while the module's classes are not found.
+ScriptingClassPtr GetAnimationManagedClass(ScriptingClassPtr AnimationScriptingClasses::*klass);
 
 class AnimationPlayable : public Playable
 {

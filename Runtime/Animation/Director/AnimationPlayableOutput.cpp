@@ -15,8 +15,7 @@ AnimationPlayableOutput::AnimationPlayableOutput(uint32_t nameHash, PlayableGrap
 
 ScriptingClassPtr AnimationPlayableOutput::GetType() const
 {
-    const AnimationScriptingClasses* classes = GetAnimationScriptingClassesPtr();
-    return classes != nullptr ? classes->animationPlayableOutput : nullptr;
+    return GetAnimationManagedClass(&AnimationScriptingClasses::animationPlayableOutput);
 }
 
 bool AnimationPlayableOutput::DerivesFrom(ScriptingClassPtr klass) const
