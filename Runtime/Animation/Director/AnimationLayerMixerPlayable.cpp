@@ -288,8 +288,10 @@ void AnimationLayerMixerPlayable::PrepareAnimationEvents(float weight, Animation
     }
 }
 
-bool AnimationLayerMixerPlayable::LayersReady() const
+bool AnimationLayerMixerPlayable::LayersReady(const AnimationPlayableEvaluationConstant& constant) const
 {
+    if (constant.m_ValuesConstant == nullptr || constant.m_DefaultValues == nullptr)
+        return false;
     const size_t count = m_LayerParameters.size();
     if (!GetBindingsAllocated() || count != static_cast<size_t>(GetInputCount()) || m_LayerNodeStates.size() != count ||
         m_LayerMasks.size() != count)
@@ -333,7 +335,7 @@ void AnimationLayerMixerPlayable::ProcessLayers(const AnimationPlayableEvaluatio
 void AnimationLayerMixerPlayable::ProcessRootMotion(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                                     AnimationPlayableEvaluationOutput& output)
 {
-    if (!LayersReady())
+    if (!LayersReady(constant))
         return;
     AnimationNodeState& out = *output.m_NodeState;
     const int32_t position = constant.m_RootPositionIndex, rotation = constant.m_RootRotationIndex, scale = constant.m_RootScaleIndex;
@@ -393,7 +395,7 @@ void AnimationLayerMixerPlayable::ProcessRootMotion(const AnimationPlayableEvalu
 void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                                    AnimationPlayableEvaluationOutput& output)
 {
-    if (!LayersReady())
+    if (!LayersReady(constant))
         return;
     AnimationNodeState& out = *output.m_NodeState;
     const bool human = constant.m_IsHuman && out.m_HumanPose != nullptr;

@@ -66,8 +66,8 @@ public:
 
 private:
     void UpdateLayerParameters();
-    // Bindings allocated for the current inputs.
-    bool LayersReady() const;
+    // Bindings allocated for the current inputs and values to evaluate.
+    bool LayersReady(const AnimationPlayableEvaluationConstant& constant) const;
     // Runs every contributing layer into its node state, then mixes it in.
     template<class Pass, class Mix>
     void ProcessLayers(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,

@@ -57,7 +57,8 @@ struct Blend2dDataConstant
     uint32_t m_ChildMagnitudeCount = 0;
     OffsetPtr<float> m_ChildMagnitudeArray;
     // Freeform directional: the pair's difference in (signed angle,
-    // magnitude); freeform cartesian: neighbour position - child position.
+    // magnitude), the magnitude in units of the pair's average magnitude;
+    // freeform cartesian: neighbour position - child position.
     uint32_t m_ChildPairVectorCount = 0;
     OffsetPtr<Vector2f> m_ChildPairVectorArray;
     // Directional: one over the pair's average magnitude; cartesian: one over

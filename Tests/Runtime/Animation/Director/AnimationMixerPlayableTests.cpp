@@ -270,6 +270,28 @@ TEST_F(AnimationMixerTest, NegativeInputWeightLeavesTheInputWeightButSetsTheLaye
     EXPECT_TRUE(layers->GetLayerParameters(3)->m_BodyMask.test(jorvel::human::kMaskRootIndex));
 }
 
+TEST_F(AnimationMixerTest, LayerMixerWithoutValuesWritesNothing)
+{
+    // An evaluation without bound values (no animator layout yet) must leave
+    // the output alone, with layers or without.
+    const AnimationPlayableEvaluationConstant unbound;
+    layout.Out().m_FloatValues.Get()[0] = 9.0f;
+    jorvel::SetValueMask<false>(layout.OutMask(), true);
+    for (int inputs : {0, 1, 2})
+    {
+        AnimationLayerMixerPlayable* layers = Mixer<AnimationLayerMixerPlayable>(inputs);
+        if (inputs > 0)
+        {
+            ASSERT_TRUE(Playable::Connect(Source(5.0f, 5.0f), layers, 0, 0));
+        }
+        layers->AllocateBindings(unbound);
+        layers->ProcessRootMotion(unbound, layout.input, layout.output);
+        layers->ProcessAnimation(unbound, layout.input, layout.output);
+        EXPECT_EQ(9.0f, OutFloat(0)) << inputs;
+        EXPECT_EQ(1, layout.OutMask().m_FloatValues.Get()[0]) << inputs;
+    }
+}
+
 TEST_F(AnimationMixerTest, StateMachineMixerRearrangesForInterruptionAndTransitionEnd)
 {
     AnimationStateMachineMixerPlayable* machine = Mixer<AnimationStateMachineMixerPlayable>(3);

@@ -471,3 +471,70 @@ TEST_F(BlendTrees, FreeformDirectionalGivesAChildItsOwnPlace)
     holder->m_Blend2dData.Set(data);
     DestroyBlendTreeNodeConstant(holder, m_Allocator);
 }
+
+TEST_F(BlendTrees, FreeformWeightsMatchNumpy)
+{
+    // A centre child and directions of unequal magnitude, so that every
+    // stand-in for an angle and the magnitude term take part.
+    const std::vector<Vector2f> polar = {{0, 0}, {1, 0}, {0, 1.5f}, {-1, 0}, {0.6f, -0.8f}};
+    const uint32_t n = uint32_t(polar.size());
+    // Directional pair data: (signed angle from the child to the neighbour,
+    // magnitude difference in units of the pair's average magnitude) and one
+    // over that average.
+    std::vector<Vector2f> polarPairs(n * n, Vector2f(0, 0));
+    std::vector<float> polarFactors(n * n, 0.0f);
+    for (uint32_t c = 0; c < n; ++c)
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            const Vector2f a = polar[c], b = polar[k];
+            const float la = std::hypot(a.x, a.y), lb = std::hypot(b.x, b.y);
+            const float angle = la > 0 && lb > 0 ? std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y) : 0.0f;
+            const float factor = la + lb > 0 ? 2.0f / (la + lb) : 0.0f;
+            polarPairs[c + k * n] = Vector2f(angle, (lb - la) * factor);
+            polarFactors[c + k * n] = factor;
+        }
+    const std::vector<Vector2f> grid = {{0, 0}, {1, 0}, {0, 1}, {-1, -1}};
+    Blend2dDataConstant* directional = Data2d(polar, polarPairs, polarFactors);
+    Blend2dDataConstant* cartesian = Data2d(grid);
+    const Vector2f inputs[] = {{0, 0}, {0.5f, 0}, {0.3f, 0.4f}, {-0.7f, -0.2f}, {1, 0}, {2, 2}, {0.4f, -0.9f}};
+
+    std::ostringstream requests;
+    requests.precision(9);
+    auto request = [&](const char* kind, const Blend2dDataConstant& data, const Vector2f& input) {
+        const uint32_t count = data.m_ChildPositionCount;
+        requests << kind << ' ' << count;
+        for (uint32_t i = 0; i < count; ++i)
+            requests << ' ' << data.m_ChildPositionArray[i].x << ' ' << data.m_ChildPositionArray[i].y;
+        for (uint32_t i = 0; i < count * count; ++i)
+            requests << ' ' << data.m_ChildPairVectorArray[i].x << ' ' << data.m_ChildPairVectorArray[i].y;
+        for (uint32_t i = 0; i < count * count; ++i)
+            requests << ' ' << data.m_ChildPairAvgMagInvArray[i];
+        requests << ' ' << input.x << ' ' << input.y << '\n';
+    };
+    for (const Vector2f& input : inputs)
+    {
+        request("fd", *directional, input);
+        request("fc", *cartesian, input);
+    }
+    const Rows reference = RunBlendReference(requests.str());
+    ASSERT_EQ(reference.size(), 2 * std::size(inputs));
+
+    float weights[8];
+    Vector2f scratch[8];
+    int32_t crop[8];
+    for (size_t i = 0; i < std::size(inputs); ++i)
+    {
+        const std::string what = "input " + std::to_string(i);
+        GetWeightsFreeformDirectional(*directional, weights, crop, scratch, inputs[i].x, inputs[i].y);
+        ExpectWeights(weights, reference[2 * i], "directional " + what);
+        GetWeightsFreeformCartesian(*cartesian, weights, crop, scratch, false, inputs[i].x, inputs[i].y);
+        ExpectWeights(weights, reference[2 * i + 1], "cartesian " + what);
+    }
+
+    for (Blend2dDataConstant* data : {directional, cartesian})
+    {
+        BlendTreeNodeConstant* holder = Inner(kFreeformCartesian2D, 0, 0, {});
+        holder->m_Blend2dData.Set(data);
+        DestroyBlendTreeNodeConstant(holder, m_Allocator);
+    }
+}

@@ -5,6 +5,10 @@ Each input line is one request; each output line the weights, in child order:
   1d <count> <thresholds...> <x>
   sd <count> <x0 y0 x1 y1 ...> <x> <y>        simple directional
   direct <normalise 0|1> <count> <values...>
+  fd <count> <positions> <pair vectors, count*count> <pair factors> <x> <y>
+  fc <count> <positions> <pair vectors, count*count> <pair factors> <x> <y>
+Freeform kinds: every other child is a neighbour, in child order; the pair
+entry of child c and neighbour k sits at c + k * count.
 """
 import sys
 
@@ -94,6 +98,77 @@ def direct(normalise, values):
     return w
 
 
+def normalised(w):
+    total = w.sum()
+    return w / total if total > 0.0 else w
+
+
+def freeform_directional(points, pairs, factors, p):
+    n = len(points)
+    h = float(np.linalg.norm(p))
+    at_origin = np.all(points == 0.0, axis=1)
+    angle = np.zeros(n)
+    magnitude = np.zeros(n)
+    for i in range(n):
+        length = float(np.linalg.norm(points[i]))
+        if not at_origin[i] and h > 0.0:
+            angle[i] = np.arccos(np.clip(points[i] @ p / (length * h), -1.0, 1.0))
+            if points[i][0] * p[1] - points[i][1] * p[0] < 0.0:
+                angle[i] = -angle[i]
+        magnitude[i] = h - length
+    w = np.zeros(n)
+    for i in range(n):
+        w[i] = 1.0 - abs(angle[i]) / np.pi
+        for k in range(n):
+            if k == i:
+                continue
+            pa, pm = pairs[i + k * n]
+            factor = factors[i + k * n]
+            a = angle[i]
+            if at_origin[i]:
+                pa = a = angle[k]
+            elif at_origin[k]:
+                pa = a
+            elif pa == 0.0 or h == 0.0:
+                a = pa
+            pair_weight = 1.0 - (pa * a + pm * magnitude[i] * factor) / (pa * pa + pm * pm)
+            if pair_weight <= 0.0:
+                w[i] = 0.0
+                break
+            w[i] = min(w[i], pair_weight)
+    if w.sum() <= 0.0:
+        return np.full(n, 1.0 / n)
+    return normalised(w)
+
+
+def freeform_cartesian(points, pairs, factors, p):
+    n = len(points)
+    w = np.ones(n)
+    for i in range(n):
+        offset = p - points[i]
+        for k in range(n):
+            if k == i:
+                continue
+            pair_weight = 1.0 - offset @ pairs[i + k * n] * factors[i + k * n]
+            if pair_weight < 0.0:
+                w[i] = 0.0
+                break
+            w[i] = min(w[i], pair_weight)
+    return normalised(w)
+
+
+def freeform(function, numbers):
+    n = int(numbers[0])
+    at = 1
+    points = np.asarray(numbers[at:at + 2 * n], dtype=np.float64).reshape(n, 2)
+    at += 2 * n
+    pairs = np.asarray(numbers[at:at + 2 * n * n], dtype=np.float64).reshape(n * n, 2)
+    at += 2 * n * n
+    factors = np.asarray(numbers[at:at + n * n], dtype=np.float64)
+    at += n * n
+    return function(points, pairs, factors, np.asarray(numbers[at:at + 2], dtype=np.float64))
+
+
 for line in sys.stdin:
     fields = line.split()
     if not fields:
@@ -108,6 +183,10 @@ for line in sys.stdin:
     elif kind == "direct":
         n = int(numbers[1])
         weights = direct(bool(numbers[0]), numbers[2:2 + n])
+    elif kind == "fd":
+        weights = freeform(freeform_directional, numbers)
+    elif kind == "fc":
+        weights = freeform(freeform_cartesian, numbers)
     else:
         sys.exit("unknown request " + kind)
     print(" ".join(repr(float(x)) for x in weights))
