@@ -72,7 +72,7 @@ TEST(ClipMuscleEvaluation, AdjustPoseForMotionPutsTheRootMotionBoneUnderTheRootT
     constant.m_ValueArray.Set(entries);
     ValueArray* values = CreateValueArray(constant, allocator);
 
-    const Eigen::Vector3d ax = Eigen::Vector3d::UnitX(), ay = Eigen::Vector3d::UnitY(), az = Eigen::Vector3d::UnitZ();
+    const Eigen::Vector3d ax = Eigen::Vector3d(1, 0, 0), ay = Eigen::Vector3d(0, 1, 0), az = Eigen::Vector3d(0, 0, 1);
     const X local[4] = {Rotated(5, 0, 0, az, 30), Rotated(0, 1, 0, ax, 20), Rotated(0, 0.5, 0.2, ay, 40), Rotated(0, -0.4, 0, ax, -15)};
     for (int b = 0; b < 4; ++b)
     {
