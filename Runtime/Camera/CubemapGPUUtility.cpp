@@ -55,12 +55,6 @@ const PropertyNames& Names()
     return names;
 }
 
-Shader* FindBuiltinShader(const char* name)
-{
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    return mapper != nullptr ? mapper->FindShader(core::string(name)) : nullptr;
-}
-
 Material* NewHiddenMaterial(Shader& shader)
 {
     return Material::CreateMaterial(shader, Object::HideFlags(61));

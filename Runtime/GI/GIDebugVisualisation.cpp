@@ -34,8 +34,7 @@ Material* GetMaterial(const char* shaderName, Material*& slot)
 {
     if (slot != nullptr)
         return slot;
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(shaderName)) : nullptr;
+    Shader* shader = FindBuiltinShader(shaderName);
     if (shader == nullptr)
         return nullptr;
     slot = Material::CreateMaterial(*shader, kDebugMaterialHideFlags);

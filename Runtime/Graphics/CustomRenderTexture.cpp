@@ -588,8 +588,7 @@ void CustomRenderTextureManager::RecreateResources()
     m_ResourcesCreated = true;
     if (m_BlitMaterial.GetInstanceID() == 0 || (Material*)m_BlitMaterial == nullptr)
     {
-        ScriptMapper* mapper = GetScriptMapperPtr();
-        Shader* shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/BlitCopy")) : nullptr;
+        Shader* shader = FindBuiltinShader("Hidden/BlitCopy");
         m_BlitMaterial = shader != nullptr ? Material::CreateMaterial(*shader, kEngineMadeHideFlags) : nullptr;
     }
     GfxDepthState depth = {};

@@ -142,8 +142,7 @@ Material* ImageFilters::GetBlitCopyMaterial(BlitCopyMode mode)
         return nullptr;
     if (Material* cached = s_BlitCopyMaterials[mode])
         return cached;
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string(s_BlitCopyShaderNames[mode])) : nullptr;
+    Shader* shader = FindBuiltinShader(s_BlitCopyShaderNames[mode]);
     if (shader == nullptr)
     {
         ErrorString("Unable to blit. Shader is not yet initialized!");

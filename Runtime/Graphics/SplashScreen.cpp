@@ -259,9 +259,8 @@ void BeginSplashScreen()
     if (gSplashScreenVorlaLogo == nullptr)
         return;
     if (gGUIMaterial == nullptr)
-        if (ScriptMapper* mapper = GetScriptMapperPtr())
-            if (Shader* shader = mapper->FindShader(core::string("Hidden/Internal-GUITexture")))
-                gGUIMaterial = Material::CreateMaterial(*shader, 61, false);
+        if (Shader* shader = FindBuiltinShader("Hidden/Internal-GUITexture"))
+            gGUIMaterial = Material::CreateMaterial(*shader, 61, false);
     gSplashScreenVorlaLogoAspect = AspectOf(*gSplashScreenVorlaLogo);
 
     double total = 0;

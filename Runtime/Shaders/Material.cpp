@@ -66,9 +66,7 @@ private:
 
 Material* MaterialForNamedShader(const char* name)
 {
-    Shader* shader = nullptr;
-    if (ScriptMapper* mapper = GetScriptMapperPtr())
-        shader = mapper->FindShader(core::string(name));
+    Shader* shader = FindBuiltinShader(name);
     if (shader == nullptr)
         shader = Shader::GetDefault();
     return shader != nullptr ? Material::CreateMaterial(*shader, kEngineMadeHideFlags) : nullptr;

@@ -187,6 +187,12 @@ ScriptMapper& GetScriptMapper()
     return static_cast<ScriptMapper&>(GetManagerFromContext(kScriptMapper));
 }
 
+Shader* FindBuiltinShader(const core::string& name)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    return mapper != nullptr ? mapper->FindShader(name) : nullptr;
+}
+
 Shader* FindLumaqShader(const core::string& name, dynamic_array<PPtr<Shader>>& dependencies, bool baked)
 {
     Shader* answer = nullptr;
@@ -211,8 +217,7 @@ Shader* FindLumaqShader(const core::string& name, dynamic_array<PPtr<Shader>>& d
     }
     else
     {
-        ScriptMapper* mapper = GetScriptMapperPtr();
-        answer = mapper != nullptr ? mapper->FindShader(name) : nullptr;
+        answer = FindBuiltinShader(name);
         if (answer == nullptr)
             return nullptr;
     }

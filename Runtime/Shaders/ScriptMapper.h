@@ -54,6 +54,9 @@ private:
 ScriptMapper* GetScriptMapperPtr();
 ScriptMapper& GetScriptMapper();
 
+// The script mapper's shader of the name; null when there is no mapper yet.
+Shader* FindBuiltinShader(const core::string& name);
+
 // The current name of a renamed built-in shader, or null.
 const char* GetNonLegacyShaderName(const core::string& name);
 

@@ -44,9 +44,7 @@ Material* DefaultMaterial(int pipelineType, const char* shaderName, const char* 
         return pipeline;
     if (cache != nullptr)
         return cache;
-    Shader* shader = nullptr;
-    if (ScriptMapper* mapper = GetScriptMapperPtr())
-        shader = mapper->FindShader(shaderName);
+    Shader* shader = FindBuiltinShader(shaderName);
     if (shader == nullptr)
         shader = Shader::GetDefault();
     if (shader == nullptr)

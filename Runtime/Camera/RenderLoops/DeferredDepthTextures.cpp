@@ -96,9 +96,7 @@ RenderTexture* CombineDepthNormalsTexture(RenderLoopContext&, const dynamic_arra
 {
     if (s_CombineMaterial == nullptr)
     {
-        ScriptMapper* mapper = GetScriptMapperPtr();
-        Shader* shader =
-            mapper != nullptr ? mapper->FindShader(core::string("Hidden/Internal-CombineDepthNormals")) : nullptr;
+        Shader* shader = FindBuiltinShader("Hidden/Internal-CombineDepthNormals");
         if (shader == nullptr)
             return nullptr;
         s_CombineMaterial = Material::CreateMaterial(*shader, kEngineMadeHideFlags, false);

@@ -28,8 +28,7 @@ ScriptableRenderContext::ScriptableRenderContext()
 {
     if (s_BlitMaterial != nullptr)
         return;
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/BlitCopyWithDepth")) : nullptr;
+    Shader* shader = FindBuiltinShader("Hidden/BlitCopyWithDepth");
     if (shader == nullptr)
     {
         ErrorString("Unable to use Blit. Shader is not yet initialized!");

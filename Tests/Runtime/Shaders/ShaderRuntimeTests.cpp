@@ -567,6 +567,22 @@ TEST(ShaderBuilder, ConstantBuffersAreRoundedAndLimitsRefuseVariants)
     DestroySingleObject(shader);
 }
 
+TEST(ScriptMapperTest, FindBuiltinShaderAsksTheInstalledMapper)
+{
+    EnsureShaderClasses();
+    SetManagerPtrInContext(kScriptMapper, nullptr);
+    EXPECT_EQ(nullptr, FindBuiltinShader("Legacy Shaders/Diffuse"));
+    ScriptMapper* mapper = NewPlayerTestObject<ScriptMapper>();
+    Shader* diffuse = NewTestShader("Legacy Shaders/Diffuse");
+    mapper->AddShader(diffuse, core::string("Legacy Shaders/Diffuse"));
+    SetManagerPtrInContext(kScriptMapper, mapper);
+    EXPECT_EQ(diffuse, FindBuiltinShader("Diffuse"));
+    EXPECT_EQ(nullptr, FindBuiltinShader("Glossy"));
+    SetManagerPtrInContext(kScriptMapper, nullptr);
+    DestroySingleObject(diffuse);
+    DestroySingleObject(mapper);
+}
+
 TEST(ScriptMapperTest, LegacyNamesAndHiddenBuiltins)
 {
     EnsureShaderClasses();

@@ -32,10 +32,7 @@ constexpr int kScriptMaterialHideFlags = 0;
 
 ScriptingObjectPtr Shader_CUSTOM_Find(ScriptingStringPtr name)
 {
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    if (mapper == nullptr)
-        return nullptr;
-    return Scripting::ScriptingWrapperFor(mapper->FindShader(scripting_cpp_string_for(name)));
+    return Scripting::ScriptingWrapperFor(FindBuiltinShader(scripting_cpp_string_for(name)));
 }
 
 int32_t Shader_CUSTOM_PropertyToID(ScriptingStringPtr name)
