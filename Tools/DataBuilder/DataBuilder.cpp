@@ -327,11 +327,10 @@ void SetAdditiveBlend(Lumaq::SerializedPass& pass)
     pass.m_State.rtBlend[0].destBlendAlpha.val = 1.0f;
 }
 
-// The GUI texture shader: "_MainTex" (white), blended by alpha over
-// whatever is drawn, without depth and from both sides.
-void MakeGUITexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+// A pass drawn over whatever is there: blended by alpha, without depth and
+// from both sides (the GUI texture and the GI debug views).
+Lumaq::SerializedPass AlphaOverlayPass()
 {
-    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
     Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
     pass.m_State.rtBlend[0].srcBlend.val = 5.0f;
     pass.m_State.rtBlend[0].destBlend.val = 10.0f;
@@ -340,7 +339,14 @@ void MakeGUITexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader&
     pass.m_State.zTest.val = 8.0f;
     pass.m_State.zWrite.val = 0.0f;
     pass.m_State.culling.val = 0.0f;
-    sub.m_Passes.push_back(pass);
+    return pass;
+}
+
+// The GUI texture shader: "_MainTex" (white) over whatever is drawn.
+void MakeGUITexture(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
+{
+    AddTextureProperty(parsed, "_MainTex", "Texture", "white");
+    sub.m_Passes.push_back(AlphaOverlayPass());
 }
 
 // A plain cube seen from a corner: a lighter top face and two side faces,
@@ -426,35 +432,21 @@ void AddValueProperty(Lumaq::SerializedShader& parsed, const char* name, int typ
     parsed.m_PropInfo.m_Props.push_back(property);
 }
 
-// The GI debug views draw over the finished frame: alpha-blended, without
-// depth, from both sides.
-Lumaq::SerializedPass GIDebugPass()
-{
-    Lumaq::SerializedPass pass = shaderwriter::GlslPass("", {0}, shaderwriter::kGLESProgramTypes);
-    pass.m_State.rtBlend[0].srcBlend.val = 5.0f;
-    pass.m_State.rtBlend[0].destBlend.val = 10.0f;
-    pass.m_State.rtBlend[0].srcBlendAlpha.val = 5.0f;
-    pass.m_State.rtBlend[0].destBlendAlpha.val = 10.0f;
-    pass.m_State.zTest.val = 8.0f;
-    pass.m_State.zWrite.val = 0.0f;
-    pass.m_State.culling.val = 0.0f;
-    return pass;
-}
-
+// The GI debug views draw over the finished frame.
 void MakeGIDebugTextureUV(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     AddTextureProperty(parsed, "_MainTex", "Texture", "white");
     AddValueProperty(parsed, "_StaticUV1", 2, 0);
     AddValueProperty(parsed, "_Decode_HDR", 1, -1, 1, 0, 0);
     AddValueProperty(parsed, "_ConvertToLinearSpace", 2, 0);
-    sub.m_Passes.push_back(GIDebugPass());
+    sub.m_Passes.push_back(AlphaOverlayPass());
 }
 
 void MakeGIDebugUV1sAsPositions(Lumaq::SerializedShader& parsed, Lumaq::SerializedSubShader& sub)
 {
     AddValueProperty(parsed, "_Color", 0, 1, 1, 1, 1);
     AddValueProperty(parsed, "_StaticUV1", 2, 0);
-    sub.m_Passes.push_back(GIDebugPass());
+    sub.m_Passes.push_back(AlphaOverlayPass());
 }
 
 // A projector's colour: "_Color" (white) over what it touches, no depth written.
