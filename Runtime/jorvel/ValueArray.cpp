@@ -566,34 +566,208 @@ void ValueArrayBlendBegin(ValueArrayMask& mask)
     SetValueMask<FloatOnly>(mask, false);
 }
 
+namespace
+{
+// Blocks of four entries go through one SIMD register per array when their
+// flags agree: all four set in the input, and in the output either all set
+// (a later input) or none (the first). Other blocks and the tail go entry by
+// entry. Each lane does the operations of the single entry, in its order, so
+// the results are the same to the bit.
+bool AllFlagged(const uint8_t* flags)
+{
+    uint32_t bits;
+    std::memcpy(&bits, flags, 4);
+    return ((bits - 0x01010101u) & ~bits & 0x80808080u) == 0;
+}
+
+bool NoneFlagged(const uint8_t* flags)
+{
+    uint32_t bits;
+    std::memcpy(&bits, flags, 4);
+    return bits == 0;
+}
+
+void SetFourFlags(uint8_t* flags)
+{
+    const uint32_t ones = 0x01010101u;
+    std::memcpy(flags, &ones, 4);
+}
+
+math::float4_v Load4(const float* p)
+{
+    math::float4_v v;
+    std::memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+void Store4(float* p, const math::float4_v& v)
+{
+    std::memcpy(p, &v, sizeof(v));
+}
+
+// (dot(sum, q) < 0 ? -q : q) * w without a branch on the sign: the sign goes
+// on the weight instead, which gives the same product.
+float4 AlignedTimes(const float4& sum, const float4& q, float w)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &w, 4);
+    bits ^= uint32_t(math::dot(sum, q) < 0.0f) << 31;
+    float signedWeight;
+    std::memcpy(&signedWeight, &bits, 4);
+    return q * signedWeight;
+}
+
+void BlendNodeFloats(uint32_t count, const uint8_t* inFlags, const float* in, float* out, uint8_t* outFlags, float* weight, float w)
+{
+    const math::float4_v zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        if (AllFlagged(inFlags + i))
+        {
+            if (AllFlagged(outFlags + i))
+            {
+                Store4(weight + i, Load4(weight + i) + w);
+                Store4(out + i, Load4(out + i) + Load4(in + i) * w);
+                continue;
+            }
+            if (NoneFlagged(outFlags + i))
+            {
+                Store4(weight + i, zero + w);
+                Store4(out + i, zero + Load4(in + i) * w);
+                SetFourFlags(outFlags + i);
+                continue;
+            }
+        }
+        for (uint32_t k = i; k < i + 4; ++k)
+            if (inFlags[k])
+                BlendNodeValue(in[k], out[k], outFlags[k], weight[k], w);
+    }
+    for (; i < count; ++i)
+        if (inFlags[i])
+            BlendNodeValue(in[i], out[i], outFlags[i], weight[i], w);
+}
+
+// Positions and scales (Rotation false), or rotations kept on the sum's
+// hemisphere after the first contribution.
+template<bool Rotation>
+void BlendNodeVectors(uint32_t count, const uint8_t* inFlags, const float4* in, float4* out, uint8_t* outFlags, float* weight, float w)
+{
+    auto node = [&](uint32_t k) {
+        if constexpr (Rotation)
+            BlendNodeRotation(in[k], out[k], outFlags[k], weight[k], w);
+        else
+            BlendNodeValue(in[k], out[k], outFlags[k], weight[k], w);
+    };
+    const math::float4_v zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        if (AllFlagged(inFlags + i))
+        {
+            if (AllFlagged(outFlags + i))
+            {
+                Store4(weight + i, Load4(weight + i) + w);
+                for (uint32_t k = i; k < i + 4; ++k)
+                    out[k] += Rotation ? AlignedTimes(out[k], in[k], w) : in[k] * w;
+                continue;
+            }
+            if (NoneFlagged(outFlags + i))
+            {
+                Store4(weight + i, zero + w);
+                for (uint32_t k = i; k < i + 4; ++k)
+                    out[k] = float4(zero) + in[k] * w;
+                SetFourFlags(outFlags + i);
+                continue;
+            }
+        }
+        for (uint32_t k = i; k < i + 4; ++k)
+            if (inFlags[k])
+                node(k);
+    }
+    for (; i < count; ++i)
+        if (inFlags[i])
+            node(i);
+}
+
+void BlendNodeInts(uint32_t count, const uint8_t* inFlags, const int32_t* in, int32_t* out, uint8_t* outFlags, float* weight, float w)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        if (inFlags[i])
+            BlendNodeInt(in[i], out[i], outFlags[i], weight[i], w);
+}
+
+// The fill from the defaults for entries below defCount whose weight is
+// below 1; def null fills nothing.
+void BlendEndFloats(uint32_t count, const uint8_t* flags, const float* def, uint32_t defCount, const float* weight, float* out)
+{
+    if (def == nullptr)
+        return;
+    count = Min(count, defCount);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        if (AllFlagged(flags + i))
+        {
+            const math::float4_v wv = Load4(weight + i), o = Load4(out + i);
+            const math::float4_v filled = o + Load4(def + i) * (1.0f - wv);
+            Store4(out + i, wv < 1.0f ? filled : o);
+            continue;
+        }
+        for (uint32_t k = i; k < i + 4; ++k)
+            if (flags[k])
+                BlendEndValue(def + k, weight[k], out[k]);
+    }
+    for (; i < count; ++i)
+        if (flags[i])
+            BlendEndValue(def + i, weight[i], out[i]);
+}
+
+void BlendEndVectors(uint32_t count, const uint8_t* flags, const float4* def, uint32_t defCount, const float* weight, float4* out)
+{
+    if (def == nullptr)
+        return;
+    count = Min(count, defCount);
+    for (uint32_t i = 0; i < count; ++i)
+        if (flags[i] && weight[i] < 1.0f)
+            out[i] += def[i] * (1.0f - weight[i]);
+}
+
+void BlendEndRotations(uint32_t count, const uint8_t* flags, const float4* def, uint32_t defCount, const float* weight, float4* out)
+{
+    const uint32_t filled = def != nullptr ? Min(count, defCount) : 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!flags[i])
+            continue;
+        if (i < filled && weight[i] < 1.0f)
+            out[i] += AlignedTimes(out[i], def[i], 1.0f - weight[i]);
+        out[i] = NormalizeOrIdentity(out[i]);
+    }
+}
+} // namespace
+
 template<bool FloatOnly>
 void ValueArrayBlendNode(const ValueArray& input, const ValueArrayMask& inputMask, ValueArray& output, ValueArrayMask& outputMask,
                          ValueArrayWeight& weights, float w)
 {
     // The arrays are taken out of their records first: written values could
     // alias the records' offsets, which would be reloaded at every element.
-    auto each = [w](uint32_t count, const uint8_t* inFlags, const auto* in, auto* out, uint8_t* outFlags, float* weight, auto node) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (inFlags[i])
-                node(in[i], out[i], outFlags[i], weight[i], w);
-    };
-    auto value = [](const auto& a, auto& b, uint8_t& flag, float& weight, float wi) { BlendNodeValue(a, b, flag, weight, wi); };
-    auto rotation = [](const float4& a, float4& b, uint8_t& flag, float& weight, float wi) { BlendNodeRotation(a, b, flag, weight, wi); };
-    auto integer = [](int32_t a, int32_t& b, uint8_t& flag, float& weight, float wi) { BlendNodeInt(a, b, flag, weight, wi); };
     if (!FloatOnly)
     {
-        each(Min(output.m_PositionCount, input.m_PositionCount, inputMask.m_PositionCount), inputMask.m_PositionValues.Get(),
-             input.m_PositionValues.Get(), output.m_PositionValues.Get(), outputMask.m_PositionValues.Get(), weights.m_PositionValues.Get(), value);
-        each(Min(output.m_QuaternionCount, input.m_QuaternionCount, inputMask.m_QuaternionCount), inputMask.m_QuaternionValues.Get(),
-             input.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), outputMask.m_QuaternionValues.Get(),
-             weights.m_QuaternionValues.Get(), rotation);
-        each(Min(output.m_ScaleCount, input.m_ScaleCount, inputMask.m_ScaleCount), inputMask.m_ScaleValues.Get(), input.m_ScaleValues.Get(),
-             output.m_ScaleValues.Get(), outputMask.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), value);
-        each(Min(output.m_IntCount, input.m_IntCount, inputMask.m_IntCount), inputMask.m_IntValues.Get(), input.m_IntValues.Get(),
-             output.m_IntValues.Get(), outputMask.m_IntValues.Get(), weights.m_IntValues.Get(), integer);
+        BlendNodeVectors<false>(Min(output.m_PositionCount, input.m_PositionCount, inputMask.m_PositionCount), inputMask.m_PositionValues.Get(),
+                                input.m_PositionValues.Get(), output.m_PositionValues.Get(), outputMask.m_PositionValues.Get(),
+                                weights.m_PositionValues.Get(), w);
+        BlendNodeVectors<true>(Min(output.m_QuaternionCount, input.m_QuaternionCount, inputMask.m_QuaternionCount),
+                               inputMask.m_QuaternionValues.Get(), input.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(),
+                               outputMask.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), w);
+        BlendNodeVectors<false>(Min(output.m_ScaleCount, input.m_ScaleCount, inputMask.m_ScaleCount), inputMask.m_ScaleValues.Get(),
+                                input.m_ScaleValues.Get(), output.m_ScaleValues.Get(), outputMask.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), w);
+        BlendNodeInts(Min(output.m_IntCount, input.m_IntCount, inputMask.m_IntCount), inputMask.m_IntValues.Get(), input.m_IntValues.Get(),
+                      output.m_IntValues.Get(), outputMask.m_IntValues.Get(), weights.m_IntValues.Get(), w);
     }
-    each(Min(output.m_FloatCount, input.m_FloatCount, inputMask.m_FloatCount), inputMask.m_FloatValues.Get(), input.m_FloatValues.Get(),
-         output.m_FloatValues.Get(), outputMask.m_FloatValues.Get(), weights.m_FloatValues.Get(), value);
+    BlendNodeFloats(Min(output.m_FloatCount, input.m_FloatCount, inputMask.m_FloatCount), inputMask.m_FloatValues.Get(), input.m_FloatValues.Get(),
+                    output.m_FloatValues.Get(), outputMask.m_FloatValues.Get(), weights.m_FloatValues.Get(), w);
 }
 
 template<bool FloatOnly>
@@ -601,28 +775,22 @@ void ValueArrayBlendEnd(const ValueArray* defaults, const ValueArrayMask& output
 {
     // Arrays taken out of their records first, as in the node step; entries
     // beyond the defaults' count have no default.
-    auto each = [](uint32_t count, const uint8_t* flags, const auto* def, uint32_t defCount, const float* weight, auto* out, auto end) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (flags[i])
-                end(def != nullptr && i < defCount ? def + i : nullptr, weight[i], out[i]);
-    };
-    auto value = [](const auto* def, float weight, auto& out) { BlendEndValue(def, weight, out); };
-    auto rotation = [](const float4* def, float weight, float4& out) { BlendEndRotation(def, weight, out); };
     if (!FloatOnly)
     {
-        each(Min(output.m_PositionCount, outputMask.m_PositionCount), outputMask.m_PositionValues.Get(),
-             defaults ? defaults->m_PositionValues.Get() : nullptr, defaults ? defaults->m_PositionCount : 0, weights.m_PositionValues.Get(),
-             output.m_PositionValues.Get(), value);
-        each(Min(output.m_QuaternionCount, outputMask.m_QuaternionCount), outputMask.m_QuaternionValues.Get(),
-             defaults ? defaults->m_QuaternionValues.Get() : nullptr, defaults ? defaults->m_QuaternionCount : 0,
-             weights.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), rotation);
-        each(Min(output.m_ScaleCount, outputMask.m_ScaleCount), outputMask.m_ScaleValues.Get(), defaults ? defaults->m_ScaleValues.Get() : nullptr,
-             defaults ? defaults->m_ScaleCount : 0, weights.m_ScaleValues.Get(), output.m_ScaleValues.Get(), value);
+        BlendEndVectors(Min(output.m_PositionCount, outputMask.m_PositionCount), outputMask.m_PositionValues.Get(),
+                        defaults ? defaults->m_PositionValues.Get() : nullptr, defaults ? defaults->m_PositionCount : 0,
+                        weights.m_PositionValues.Get(), output.m_PositionValues.Get());
+        BlendEndRotations(Min(output.m_QuaternionCount, outputMask.m_QuaternionCount), outputMask.m_QuaternionValues.Get(),
+                          defaults ? defaults->m_QuaternionValues.Get() : nullptr, defaults ? defaults->m_QuaternionCount : 0,
+                          weights.m_QuaternionValues.Get(), output.m_QuaternionValues.Get());
+        BlendEndVectors(Min(output.m_ScaleCount, outputMask.m_ScaleCount), outputMask.m_ScaleValues.Get(),
+                        defaults ? defaults->m_ScaleValues.Get() : nullptr, defaults ? defaults->m_ScaleCount : 0, weights.m_ScaleValues.Get(),
+                        output.m_ScaleValues.Get());
     }
     if (defaults == nullptr)
         return;
-    each(Min(output.m_FloatCount, outputMask.m_FloatCount), outputMask.m_FloatValues.Get(), defaults->m_FloatValues.Get(), defaults->m_FloatCount,
-         weights.m_FloatValues.Get(), output.m_FloatValues.Get(), value);
+    BlendEndFloats(Min(output.m_FloatCount, outputMask.m_FloatCount), outputMask.m_FloatValues.Get(), defaults->m_FloatValues.Get(),
+                   defaults->m_FloatCount, weights.m_FloatValues.Get(), output.m_FloatValues.Get());
 }
 
 // ---- layering, relative values, loop correction
