@@ -617,6 +617,29 @@ float4 AlignedTimes(const float4& sum, const float4& q, float w)
     return q * signedWeight;
 }
 
+// dot(a[k], b[k]) for four pairs at once, each summed as math::dot sums it:
+// (x + y) + (z + w).
+math::float4_v Dot4(const float4* a, const float4* b)
+{
+    const math::float4_v p0 = a[0].v * b[0].v, p1 = a[1].v * b[1].v, p2 = a[2].v * b[2].v, p3 = a[3].v * b[3].v;
+    const math::float4_v s01 = __builtin_shufflevector(p0, p1, 0, 2, 4, 6) + __builtin_shufflevector(p0, p1, 1, 3, 5, 7);
+    const math::float4_v s23 = __builtin_shufflevector(p2, p3, 0, 2, 4, 6) + __builtin_shufflevector(p2, p3, 1, 3, 5, 7);
+    return __builtin_shufflevector(s01, s23, 0, 2, 4, 6) + __builtin_shufflevector(s01, s23, 1, 3, 5, 7);
+}
+
+// w in every lane, negated where dots is negative: the weights that keep
+// four rotations on their sums' hemispheres.
+math::float4_v AlignedWeights(const math::float4_v& dots, const math::float4_v& w)
+{
+    const math::int4_v sign = {int(0x80000000u), int(0x80000000u), int(0x80000000u), int(0x80000000u)};
+    math::int4_v bits;
+    std::memcpy(&bits, &w, sizeof(bits));
+    bits ^= (dots < 0.0f) & sign;
+    math::float4_v result;
+    std::memcpy(&result, &bits, sizeof(result));
+    return result;
+}
+
 void BlendNodeFloats(uint32_t count, const uint8_t* inFlags, const float* in, float* out, uint8_t* outFlags, float* weight, float w)
 {
     const math::float4_v zero = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -668,8 +691,17 @@ void BlendNodeVectors(uint32_t count, const uint8_t* inFlags, const float4* in, 
             if (AllFlagged(outFlags + i))
             {
                 Store4(weight + i, Load4(weight + i) + w);
-                for (uint32_t k = i; k < i + 4; ++k)
-                    out[k] += Rotation ? AlignedTimes(out[k], in[k], w) : in[k] * w;
+                if constexpr (Rotation)
+                {
+                    const math::float4_v wk = AlignedWeights(Dot4(out + i, in + i), math::float4_v{w, w, w, w});
+                    for (uint32_t k = 0; k < 4; ++k)
+                        out[i + k] += in[i + k] * wk[k];
+                }
+                else
+                {
+                    for (uint32_t k = i; k < i + 4; ++k)
+                        out[k] += in[k] * w;
+                }
                 continue;
             }
             if (NoneFlagged(outFlags + i))
@@ -733,17 +765,58 @@ void BlendEndVectors(uint32_t count, const uint8_t* flags, const float4* def, ui
             out[i] += def[i] * (1.0f - weight[i]);
 }
 
+// rsqrt of fast.h in four lanes.
+math::float4_v Rsqrt4(const math::float4_v& x)
+{
+    math::float4_v e = 1.0f / math::float4_v{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+    e = e * (1.5f - 0.5f * x * e * e);
+    return e * (1.5f - 0.5f * x * e * e);
+}
+
 void BlendEndRotations(uint32_t count, const uint8_t* flags, const float4* def, uint32_t defCount, const float* weight, float4* out)
 {
     const uint32_t filled = def != nullptr ? Min(count, defCount) : 0;
-    for (uint32_t i = 0; i < count; ++i)
+    auto fill = [&](uint32_t k) {
+        if (k < filled && weight[k] < 1.0f)
+            out[k] += AlignedTimes(out[k], def[k], 1.0f - weight[k]);
+    };
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
     {
-        if (!flags[i])
+        if (!AllFlagged(flags + i))
+        {
+            for (uint32_t k = i; k < i + 4; ++k)
+                if (flags[k])
+                {
+                    fill(k);
+                    out[k] = NormalizeOrIdentity(out[k]);
+                }
             continue;
-        if (i < filled && weight[i] < 1.0f)
-            out[i] += AlignedTimes(out[i], def[i], 1.0f - weight[i]);
-        out[i] = NormalizeOrIdentity(out[i]);
+        }
+        if (i + 4 <= filled)
+        {
+            const math::float4_v wv = Load4(weight + i);
+            const math::float4_v fillWeights = AlignedWeights(Dot4(out + i, def + i), 1.0f - wv);
+            for (uint32_t k = 0; k < 4; ++k)
+                if (wv[k] < 1.0f)
+                    out[i + k] += def[i + k] * fillWeights[k];
+        }
+        else
+        {
+            for (uint32_t k = i; k < i + 4; ++k)
+                fill(k);
+        }
+        // NormalizeOrIdentity, four at once.
+        const math::float4_v lengths = Dot4(out + i, out + i), scales = Rsqrt4(lengths);
+        for (uint32_t k = 0; k < 4; ++k)
+            out[i + k] = lengths[k] > 1e-30f ? float4(out[i + k] * scales[k]) : math::quatIdentity();
     }
+    for (; i < count; ++i)
+        if (flags[i])
+        {
+            fill(i);
+            out[i] = NormalizeOrIdentity(out[i]);
+        }
 }
 } // namespace
 
