@@ -627,8 +627,8 @@ math::float4_v Dot4(const float4* a, const float4* b)
     return __builtin_shufflevector(s01, s23, 0, 2, 4, 6) + __builtin_shufflevector(s01, s23, 1, 3, 5, 7);
 }
 
-// w in every lane, negated where dots is negative: the weights that keep
-// four rotations on their sums' hemispheres.
+// w, negated in the lanes where dots is negative: the weights that keep four
+// rotations on their sums' hemispheres.
 math::float4_v AlignedWeights(const math::float4_v& dots, const math::float4_v& w)
 {
     const math::int4_v sign = {int(0x80000000u), int(0x80000000u), int(0x80000000u), int(0x80000000u)};
