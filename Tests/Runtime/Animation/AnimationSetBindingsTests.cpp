@@ -368,3 +368,89 @@ TEST(AnimationSetBindings, ManyClipsUseTheTemporaryAllocator)
     EXPECT_EQ(built.bindings->animatedTransformCount, 0u);
     EXPECT_EQ(built.bindings->animationSet->m_ClipCount, 300u);
 }
+
+TEST(AnimationSetBindings, ABindingFlaggedBothWaysIsOneObjectReferenceEverywhere)
+{
+    // Its slot, its list, its value entry and its clip flag must all agree,
+    // or the value array and the clip maps name different slots.
+    jorvel_test::TestClip clip = MakeClip({Property(0, 0xB0u, 40, 1, 1), Property(0, 0xA0u, 50, 0, 1), Property(0, 0xC0u, 60, 1)}, 3, 0, {});
+    Built built({clip.get()});
+    const AnimationSetBindings& s = *built.bindings;
+    ASSERT_EQ(s.intBindingsCount, 1u);
+    ASSERT_EQ(s.pptrBindingsCount, 2u);
+    EXPECT_EQ(s.intBindings[0].attribute, 0xA0u);
+    const jorvel::animation::ClipBindings& c = built.Clip(0).m_Bindings;
+    ASSERT_EQ(c.m_IntCount, 3u);
+    // Each integer entry's slot is fed by the curve of the binding it names.
+    const std::pair<uint32_t, int> curveOf[] = {{0xB0u, 0}, {0xA0u, 1}, {0xC0u, 2}};
+    for (uint32_t v = 0; v < 3; ++v)
+    {
+        const jorvel::ValueConstant& value = built.Value(v);
+        ASSERT_EQ(value.m_Type, uint32_t(jorvel::kInt32Type));
+        ASSERT_LT(value.m_Index, 3u);
+        for (const auto& [attribute, curve] : curveOf)
+            if (attribute == value.m_ID)
+            {
+                EXPECT_EQ(c.m_IntIndex[value.m_Index], curve) << std::hex << attribute;
+                EXPECT_EQ(c.m_IntReference[value.m_Index], attribute == 0xA0u ? 0 : 1) << std::hex << attribute;
+            }
+    }
+}
+
+TEST(AnimationSetBindings, ATransformAttributeOutsideTheFourGetsNoSlotAndNoValue)
+{
+    jorvel_test::TestClip clip = MakeClip({Transform(0x1, 5), Transform(0x1, 1)}, 4, 0, {});
+    Built built({clip.get()});
+    const AnimationSetBindings& s = *built.bindings;
+    ASSERT_EQ(s.transformBindingsCount, 1u);
+    EXPECT_EQ(s.transformBindings[0].attribute, 1u);
+    EXPECT_EQ(s.animatedTransformCount, 1u);
+    ASSERT_EQ(s.animationSet->m_DynamicFullValuesConstant->m_Count, 1u);
+    EXPECT_EQ(built.Value(0).m_Type, uint32_t(jorvel::kPositionType));
+    EXPECT_EQ(Indices(built.Clip(0).m_Bindings.m_PositionIndex.Get(), 1), std::vector<int>({1}));
+}
+
+TEST(AnimationSetBindings, CurvesPastTheSixteenBitIndexFeedNothing)
+{
+    // 16384 rotations take curves 0..65535; the float after them is curve
+    // 65536, which a 16-bit index would turn into curve 0.
+    std::vector<GenericBinding> bindings;
+    for (uint32_t i = 0; i < 16384; ++i)
+        bindings.push_back(Transform(i + 1, 2));
+    bindings.push_back(Property(0, 0xF1u, 23));
+    jorvel_test::TestClip clip = MakeClip(bindings, 65537, 0, {});
+    Built built({clip.get()});
+    const jorvel::animation::ClipBindings& c = built.Clip(0).m_Bindings;
+    ASSERT_EQ(c.m_FloatCount, 1u);
+    EXPECT_EQ(c.m_FloatIndex[0], -1);
+    ASSERT_EQ(c.m_QuaternionCount, 16384u);
+    EXPECT_EQ(c.m_QuaternionIndex[8191], 8191 * 4);
+    // 32764 is the last curve a signed 16-bit index reaches with four curves.
+    EXPECT_EQ(c.m_QuaternionIndex[8192], -1);
+}
+
+TEST(AnimationSetBindings, ConstantsOfTheTwoRotationFormsAreNotComparedWithEachOther)
+{
+    // Euler degrees that happen to equal a quaternion's x, y, z: the rotations
+    // differ, so the property must vary for the Euler clip to be sampled.
+    jorvel_test::TestClip quaternion = MakeClip({Transform(0x7, 2)}, 0, 0, {0.1f, 0.2f, 0.3f, 0.927f});
+    jorvel_test::TestClip euler = MakeClip({Transform(0x7, 4, 4)}, 0, 0, {0.1f, 0.2f, 0.3f});
+    Built built({quaternion.get(), euler.get()});
+    EXPECT_EQ(built.bindings->animatedTransformCount, 1u);
+    EXPECT_EQ(built.bindings->constantTransformValueCount, 0u);
+    EXPECT_EQ(built.Clip(1).m_TotalUsedOptimizedCurveCount, 3u);
+    // One form alone in two clips stays constant.
+    jorvel_test::TestClip eulerAgain = MakeClip({Transform(0x7, 4, 4)}, 0, 0, {0.1f, 0.2f, 0.3f});
+    Built same({euler.get(), eulerAgain.get()});
+    EXPECT_EQ(same.bindings->animatedTransformCount, 0u);
+    EXPECT_EQ(same.bindings->constantTransformValueCount, 3u);
+}
+
+TEST(AnimationSetBindings, AConstantBindingPastTheStoredConstantsVaries)
+{
+    // A damaged clip: the position's three constants are not all there.
+    jorvel_test::TestClip clip = MakeClip({Property(0, 0xF1u, 23), Transform(0x2, 1)}, 1, 0, {0.5f});
+    Built built({clip.get()});
+    EXPECT_EQ(built.bindings->animatedTransformCount, 1u);
+    EXPECT_EQ(built.bindings->constantTransformValueCount, 0u);
+}
