@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -85,6 +86,21 @@ struct Built
     AnimationSetBindings* bindings = nullptr;
 };
 
+std::string RunReference(const char* script, const std::string& request)
+{
+    char path[] = "/tmp/set_bindings_reference_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return std::string();
+    const bool written = write(fd, request.data(), request.size()) == ssize_t(request.size());
+    close(fd);
+    int status = -1;
+    std::string reply = RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR "/Tests/Runtime/Animation/" + script + "' < " + path,
+                                   &status);
+    unlink(path);
+    return written && status == 0 ? reply : std::string();
+}
+
 std::vector<int> Indices(const int16_t* indices, uint32_t count)
 {
     std::vector<int> out;
@@ -109,18 +125,9 @@ TEST(GenericBinding, HashOrderAndEqualityMatchTheReference)
     for (const GenericBinding& b : table)
         request << b.pathHash << ' ' << b.attribute << ' ' << b.script.GetInstanceID() << ' ' << b.persistentTypeID << ' '
                 << int(b.customBindingType) << ' ' << int(b.pptrCurve) << ' ' << int(b.intCurve) << '\n';
-    char path[] = "/tmp/generic_binding_reference_XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const std::string text = request.str();
-    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-    close(fd);
-    int status = -1;
-    std::istringstream reply(RunCommand(std::string(VORLA_NUMPY_PYTHON) + " '" VORLA_SOURCE_DIR
-                                        "/Tests/Runtime/Animation/generic_binding_reference.py' < " + path,
-                                        &status));
-    unlink(path);
-    ASSERT_EQ(status, 0);
+    const std::string text = RunReference("generic_binding_reference.py", request.str());
+    ASSERT_FALSE(text.empty());
+    std::istringstream reply(text);
 
     std::vector<uint32_t> hashes(table.size());
     std::set<std::pair<size_t, size_t>> less, same;
@@ -453,4 +460,153 @@ TEST(AnimationSetBindings, AConstantBindingPastTheStoredConstantsVaries)
     Built built({clip.get()});
     EXPECT_EQ(built.bindings->animatedTransformCount, 1u);
     EXPECT_EQ(built.bindings->constantTransformValueCount, 0u);
+}
+
+namespace
+{
+// The built table in the reference's text form.
+std::string Dump(const AnimationSetBindings& s, size_t clipCount)
+{
+    std::ostringstream out;
+    const auto bindings = [&out](const char* name, const GenericBinding* list, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            out << name << ' ' << list[i].pathHash << ' ' << list[i].attribute << ' ' << list[i].persistentTypeID << '\n';
+    };
+    bindings("float", s.floatBindings, s.floatBindingsCount);
+    bindings("int", s.intBindings, s.intBindingsCount);
+    bindings("pptr", s.pptrBindings, s.pptrBindingsCount);
+    for (uint32_t i = 0; i < s.transformBindingsCount; ++i)
+        out << "transform " << s.transformBindings[i].pathHash << ' ' << s.transformBindings[i].attribute << '\n';
+    out << "animated " << s.animatedTransformCount << "\nconstants";
+    char number[32];
+    for (uint32_t i = 0; i < s.constantTransformValueCount; ++i)
+    {
+        std::snprintf(number, sizeof(number), " %.9g", double(s.constantTransformValues[i]));
+        out << number;
+    }
+    out << '\n';
+    const jorvel::animation::AnimationSet& set = *s.animationSet;
+    const jorvel::ValueArrayConstant* values = set.m_DynamicFullValuesConstant;
+    for (uint32_t i = 0; values != nullptr && i < values->m_Count; ++i)
+        out << "value " << values->m_ValueArray[i].m_ID << ' ' << values->m_ValueArray[i].m_Type << ' ' << values->m_ValueArray[i].m_Index
+            << '\n';
+    out << "gravity " << set.m_GravityWeightIndex << '\n';
+    for (size_t k = 0; k < clipCount; ++k)
+    {
+        const jorvel::animation::AnimationSet::Clip& clip = set.m_ClipConstant[k];
+        const jorvel::animation::ClipBindings& c = clip.m_Bindings;
+        if (clip.m_Clip == nullptr || clip.m_Clip->GetRuntimeAsset() == nullptr)
+        {
+            out << "clip " << k << " none\n";
+            continue;
+        }
+        out << "clip " << k << " total " << clip.m_TotalUsedOptimizedCurveCount << '\n';
+        const auto list = [&](const char* name, const auto* array, uint32_t count) {
+            out << "clip " << k << ' ' << name;
+            for (uint32_t i = 0; i < count; ++i)
+                out << ' ' << (array != nullptr ? int(array[i]) : -2);
+            out << '\n';
+        };
+        list("pos", c.m_PositionIndex.Get(), c.m_PositionCount);
+        list("quat", c.m_QuaternionIndex.Get(), c.m_QuaternionCount);
+        list("euler", c.m_EulerIndex.Get(), c.m_QuaternionCount);
+        list("order", c.m_EulerRotationOrder.Get(), c.m_QuaternionCount);
+        list("scale", c.m_ScaleIndex.Get(), c.m_ScaleCount);
+        list("float", c.m_FloatIndex.Get(), c.m_FloatCount);
+        list("int", c.m_IntIndex.Get(), c.m_IntCount);
+        list("ref", c.m_IntReference.Get(), c.m_IntCount);
+    }
+    return out.str();
+}
+} // namespace
+
+TEST(AnimationSetBindings, RandomClipSetsMatchTheReferenceModel)
+{
+    const uint32_t gravity = jorvel::crc32("GravityWeight");
+    // Properties that clips share: both rotation forms of some paths, muscles,
+    // integers and references on several types, an unknown transform attribute.
+    const std::vector<GenericBinding> pool = {
+        Transform(0, 1), Transform(0, 2), Transform(0, 4, 4), Transform(0, 3), Transform(0x11, 1), Transform(0x11, 2),
+        Transform(0x11, 4, 1), Transform(0x22, 3), Transform(0x22, 4, 2), Transform(0x33, 1), Transform(0x33, 6),
+        Property(0, gravity, kAnimatorPersistentTypeID), Property(0, 0x1001u, kAnimatorPersistentTypeID, 0, 0, 0, kBindMuscle),
+        Property(0, 0x1002u, kAnimatorPersistentTypeID, 0, 0, 0, kBindMuscle), Property(0x11, 0x2001u, 23), Property(0x22, 0x2002u, 23),
+        Property(0x11, 0x2003u, 212, 0, 1), Property(0x22, 0x2004u, 20, 0, 1), Property(0x11, 0x2005u, 114, 1),
+        Property(0x11, 0x2006u, 8, 1), Property(0x33, 0x2007u, 30, 1, 1), Property(0x33, 0x2008u, 23, 0, 0, 0, 21)};
+    const float constants[] = {0.0f, 1e-6f, 2e-6f, 0.5f, 1.0f};
+
+    // Every set is described to the reference in one request, then built.
+    constexpr uint32_t kSets = 60;
+    std::ostringstream request;
+    std::vector<std::vector<jorvel_test::TestClip>> sets(kSets);
+    std::vector<std::vector<AnimationClip*>> setPointers(kSets);
+    std::vector<std::string> descriptions(kSets);
+    for (uint32_t seed = 0; seed < kSets; ++seed)
+    {
+        std::mt19937 random(seed + 1);
+        std::vector<jorvel_test::TestClip>& clips = sets[seed];
+        std::vector<AnimationClip*>& pointers = setPointers[seed];
+        std::ostringstream description;
+        const auto below = [&random](uint32_t n) { return uint32_t(random() % n); };
+        const size_t clipCount = below(5);
+        for (size_t k = 0; k < clipCount; ++k)
+        {
+            const uint32_t shape = below(8);
+            if (shape == 0)
+            {
+                pointers.push_back(nullptr);
+                description << "clip " << k << " none\n";
+                continue;
+            }
+            std::vector<GenericBinding> bindings;
+            for (const GenericBinding& b : pool)
+                if (below(2) == 0)
+                    bindings.insert(bindings.begin() + below(uint32_t(bindings.size()) + 1), b);
+            uint32_t curves = 0;
+            for (const GenericBinding& b : bindings)
+                curves += uint32_t(GetCurveCount(b));
+            const uint32_t sampled = below(curves + 1);
+            const uint32_t streamed = below(sampled + 1);
+            // Now and then the constants stop short, as in a damaged clip.
+            const uint32_t constantCount = curves - sampled - (below(6) == 0 ? below(curves - sampled + 1) : 0);
+            std::vector<float> values;
+            for (uint32_t i = 0; i < constantCount; ++i)
+                values.push_back(constants[below(5)]);
+            clips.push_back(MakeClip(bindings, streamed, sampled - streamed, values));
+            const int32_t muscleCurve = below(3) == 0 ? int32_t(below(curves + 4)) : -1;
+            clips.back().muscle->m_CurveIndexArray[below(200)] = muscleCurve;
+            if (shape == 1)
+                clips.back()->SetJorvelDataValid(false);
+            pointers.push_back(clips.back().get());
+
+            if (shape == 1)
+            {
+                description << "clip " << k << " none\n";
+                continue;
+            }
+            description << "clip " << k << " data " << streamed << ' ' << sampled - streamed << ' ' << muscleCurve << '\n';
+            for (const GenericBinding& b : bindings)
+                description << "b " << b.pathHash << ' ' << b.attribute << ' ' << b.script.GetInstanceID() << ' ' << b.persistentTypeID << ' '
+                        << int(b.customBindingType) << ' ' << int(b.pptrCurve) << ' ' << int(b.intCurve) << '\n';
+            description << 'c';
+            char number[32];
+            for (float v : values)
+            {
+                std::snprintf(number, sizeof(number), " %.9g", double(v));
+                description << number;
+            }
+            description << '\n';
+        }
+        descriptions[seed] = description.str();
+        request << descriptions[seed] << "next\n";
+    }
+    std::istringstream reply(RunReference("set_bindings_reference.py", request.str()));
+    for (uint32_t seed = 0; seed < kSets; ++seed)
+    {
+        std::string expected, line;
+        while (std::getline(reply, line) && line != "next")
+            expected += line + "\n";
+        ASSERT_FALSE(expected.empty()) << seed;
+        Built built(setPointers[seed]);
+        EXPECT_EQ(Dump(*built.bindings, setPointers[seed].size()), expected) << "set " << seed << "\n" << descriptions[seed];
+    }
 }
