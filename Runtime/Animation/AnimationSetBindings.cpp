@@ -32,7 +32,7 @@ constexpr size_t kMaxStackClipBytes = 1992;
 
 struct ClipCurveCounts
 {
-    uint32_t sampled = 0;
+    uint64_t sampled = 0;
     uint32_t constant = 0;
     const float* constantValues = nullptr;
 };
@@ -43,7 +43,7 @@ ClipCurveCounts CountClipCurves(const jorvel::animation::ClipMuscleConstant& mus
     const jorvel::animation::Clip* clip = muscle.m_Clip.Get();
     if (clip == nullptr)
         return counts;
-    counts.sampled = clip->m_StreamedClip.m_CurveCount + clip->m_DenseClip.m_CurveCount;
+    counts.sampled = uint64_t(clip->m_StreamedClip.m_CurveCount) + clip->m_DenseClip.m_CurveCount;
     counts.constantValues = clip->m_ConstantClip.m_Data.Get();
     counts.constant = counts.constantValues != nullptr ? clip->m_ConstantClip.m_CurveCount : 0;
     return counts;
@@ -61,7 +61,7 @@ void UpdateConstantState(const GenericBinding& clipBinding, const GenericBinding
         return;
 
     const uint32_t curveCount = uint32_t(GetCurveCountForBindingType(clipBinding.attribute));
-    const uint64_t first = uint64_t(curveIndex) - counts.sampled;
+    const uint64_t first = curveIndex - counts.sampled;
     // A damaged clip may name constants it does not hold, and a quaternion's
     // values cannot be compared with Euler angles: count either as moving,
     // which only costs the evaluation of a transform that may not move.
@@ -236,6 +236,13 @@ jorvel::ValueArrayConstant* CreateValuesConstant(const dynamic_array<GenericBind
     }
     return constant;
 }
+// The float keyed "GravityWeight", or -1. Transforms are keyed by path: one
+// named so must not pass for the weight, whose index is read as a float's.
+int32_t FindGravityWeight(const jorvel::ValueArrayConstant* constant, uint32_t floatCount)
+{
+    const int32_t index = jorvel::FindValueIndex(constant, jorvel::CRCKey(jorvel::eGravityWeight));
+    return index >= 0 && uint32_t(index) < floatCount ? index : -1;
+}
 } // namespace
 
 AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, size_t clipCount, jorvel::memory::Allocator& allocator)
@@ -368,7 +375,7 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, si
         VORLA_FREE(kMemTempAlloc, clipLists);
 
     set->m_DynamicFullValuesConstant = CreateValuesConstant(floats, ints, pptrs, transforms, allocator);
-    set->m_GravityWeightIndex = jorvel::FindValueIndex(set->m_DynamicFullValuesConstant, jorvel::CRCKey(jorvel::eGravityWeight));
+    set->m_GravityWeightIndex = FindGravityWeight(set->m_DynamicFullValuesConstant, uint32_t(floats.size()));
 
     AnimationSetBindings* result = allocator.Construct<AnimationSetBindings>();
     if (result == nullptr)

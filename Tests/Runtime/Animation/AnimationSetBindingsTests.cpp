@@ -350,6 +350,12 @@ TEST(AnimationSetBindings, GravityWeightRootMotionAndClipsWithoutData)
         EXPECT_EQ(set.m_ClipConstant[2].m_Bindings.m_FloatIndex.Get(), nullptr);
         EXPECT_EQ(set.m_ClipConstant[2].m_Bindings.m_ReferenceTable.Get(), nullptr);
     }
+    // A transform whose path hashes like the weight's name is no weight.
+    {
+        jorvel_test::TestClip named = MakeClip({Transform(gravity, 1)}, 3, 0, {});
+        Built built({named.get()});
+        EXPECT_EQ(built.bindings->animationSet->m_GravityWeightIndex, -1);
+    }
     // A curve in a motion slot (0-6) or a root slot (7-13) raises the flag.
     for (int slot : {3, 10})
     {
@@ -527,7 +533,7 @@ TEST(AnimationSetBindings, RandomClipSetsMatchTheReferenceModel)
     // integers and references on several types, an unknown transform attribute.
     const std::vector<GenericBinding> pool = {
         Transform(0, 1), Transform(0, 2), Transform(0, 4, 4), Transform(0, 3), Transform(0x11, 1), Transform(0x11, 2),
-        Transform(0x11, 4, 1), Transform(0x22, 3), Transform(0x22, 4, 2), Transform(0x33, 1), Transform(0x33, 6),
+        Transform(0x11, 4, 1), Transform(0x22, 3), Transform(0x22, 4, 2), Transform(0x33, 1), Transform(0x33, 6), Transform(gravity, 1),
         Property(0, gravity, kAnimatorPersistentTypeID), Property(0, 0x1001u, kAnimatorPersistentTypeID, 0, 0, 0, kBindMuscle),
         Property(0, 0x1002u, kAnimatorPersistentTypeID, 0, 0, 0, kBindMuscle), Property(0x11, 0x2001u, 23), Property(0x22, 0x2002u, 23),
         Property(0x11, 0x2003u, 212, 0, 1), Property(0x22, 0x2004u, 20, 0, 1), Property(0x11, 0x2005u, 114, 1),

@@ -162,7 +162,7 @@ def build(lines):
         running[t] += 1
     out += ["value %d %d %d" % v for v in values]
     gravity = zlib.crc32(b"GravityWeight")
-    out.append("gravity %d" % next((i for i, v in enumerate(values) if v[0] == gravity), -1))
+    out.append("gravity %d" % next((i for i, v in enumerate(values) if v[0] == gravity and v[1] == FLOAT), -1))
 
     int_slots = n["int"] + n["pptr"]
     for clip in clips:
