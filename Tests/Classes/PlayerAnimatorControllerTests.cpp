@@ -3,7 +3,6 @@
 // controller playable, is prepared by the director in the real loop; its
 // state machine plays Idle, takes the trigger into a fixed transition and
 // makes Move current when the transition's float32 steps reach 1.
-#include "Runtime/Animation/AnimationAssetObjects.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorStateInfo.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
@@ -94,17 +93,12 @@ private:
         m_Idle = std::make_unique<TestClip>(BuildPlainClip(2.0f, true, "Idle"));
         m_Move = std::make_unique<TestClip>(BuildPlainClip(1.0f, true, "Move"));
         m_Constant = std::make_unique<TestController>(IdleToMove());
-        m_Controller = CreateAnimationAsset<AnimatorController>();
-        m_Controller->SetControllerConstant(m_Constant->constant());
-        dynamic_array<AnimationClip*> clips(kMemAnimation);
-        clips.push_back(m_Idle->get());
-        clips.push_back(m_Move->get());
-        m_Controller->SetAnimationClips(clips);
+        m_Controller = WrapController(*m_Constant, {m_Idle->get(), m_Move->get()});
 
         PlayableGraph* graph = manager.ConstructPlayableGraph();
         graph->SetTimeUpdateMode(DirectorUpdateMode::GameTime);
         m_Playable = graph->ConstructPlayable<AnimatorControllerPlayable>();
-        m_Playable->SetAnimatorController(m_Controller);
+        m_Playable->SetAnimatorController(m_Controller.get());
         AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("Animation");
         output->SetSourcePlayable(m_Playable);
         graph->Play();
@@ -113,7 +107,7 @@ private:
     // Kept until the process ends with the graph that uses them.
     std::unique_ptr<TestClip> m_Idle, m_Move;
     std::unique_ptr<TestController> m_Constant;
-    AnimatorController* m_Controller = nullptr;
+    AssetPtr<AnimatorController> m_Controller;
     AnimatorControllerPlayable* m_Playable = nullptr;
     float m_IdleTime = -1.0f;
     GetSetValueResult m_SetResult = GetSetValueResult(0);

@@ -4,7 +4,8 @@
 // (streamed cubic keys, dense samples, constants), engine clips over them
 // with a muscle constant, generic bindings and events, controllers (layers,
 // state machines, states playing clips or 1D blend trees, transitions with
-// conditions, parameters with defaults) and avatars.
+// conditions, parameters with defaults) wrapped in engine controllers, and
+// avatars (generic and a small humanoid).
 //
 // A clip blob's sizes may be set to lie about its arrays, as a damaged file
 // would. Engine objects need the object model: call
@@ -12,6 +13,7 @@
 
 #include "Runtime/Animation/AnimationAssetObjects.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -508,6 +510,19 @@ private:
     jorvel::animation::ControllerConstant* m_Constant = nullptr;
 };
 
+
+// An engine controller over the built records and the clips their states
+// index, in that order; the records and clips must outlive it.
+inline AssetPtr<AnimatorController> WrapController(const TestController& records, const std::vector<AnimationClip*>& clips)
+{
+    AssetPtr<AnimatorController> controller = NewAnimationAsset<AnimatorController>();
+    controller->SetControllerConstant(records.constant());
+    dynamic_array<AnimationClip*> table(kMemAnimation);
+    for (AnimationClip* clip : clips)
+        table.push_back(clip);
+    controller->SetAnimationClips(table);
+    return controller;
+}
 
 // ---- Avatars ----------------------------------------------------------------
 

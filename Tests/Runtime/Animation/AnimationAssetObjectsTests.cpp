@@ -148,19 +148,16 @@ protected:
 
     void SetUp() override
     {
-        m_Controller->SetControllerConstant(m_Records.constant());
-        dynamic_array<AnimationClip*> clips(kMemAnimation);
-        clips.push_back(m_Short.get());
-        clips.push_back(m_Long.get());
-        m_Controller->SetAnimationClips(clips);
         m_Playable = MakeGraph()->ConstructPlayable<AnimatorControllerPlayable>();
         m_Playable->SetAnimatorController(m_Controller.get());
     }
+    // The graph outlives the fixture's members.
+    void TearDown() override { m_Playable->SetAnimatorController(nullptr); }
 
     TestClip m_Short = BuildPlainClip(1.0f, true);
     TestClip m_Long = BuildPlainClip(3.0f, true);
     TestController m_Records{Desc()};
-    AssetPtr<AnimatorController> m_Controller = NewAnimationAsset<AnimatorController>();
+    AssetPtr<AnimatorController> m_Controller = WrapController(m_Records, {m_Short.get(), m_Long.get()});
     AnimatorControllerPlayable* m_Playable = nullptr;
 };
 } // namespace
