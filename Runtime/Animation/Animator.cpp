@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -21,6 +24,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/jorvel/Controller.h"
 #include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/jorvel/animation/ClipMuscleTables.h"
@@ -138,29 +142,26 @@ math::trsX WorldTRS(const TransformAccess& access)
                       math::float4(scale.x, scale.y, scale.z, 1.0f));
 }
 
-// A fixed buffer the avatar memory is written back into in place.
-class InPlaceAllocator : public jorvel::memory::Allocator
+// The player registers the animator with the classes below it at start-up.
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterAnimatorClassAtStartup()
 {
-public:
-    InPlaceAllocator(void* base, size_t capacity) : m_Base(static_cast<uint8_t*>(base)), m_Position(0), m_Capacity(capacity) {}
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterClass_Animator();
+}
 
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Base) + m_Position;
-        const uintptr_t aligned = alignment > 1 ? (start + alignment - 1) & ~(uintptr_t(alignment) - 1) : start;
-        const size_t offset = aligned - reinterpret_cast<uintptr_t>(m_Base);
-        if (offset > m_Capacity || size > m_Capacity - offset)
-            return nullptr;
-        m_Position = offset + size;
-        return m_Base + offset;
-    }
-    void Deallocate(void*) override {}
+void InstallAnimatorClass(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterAnimatorClassAtStartup)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterAnimatorClassAtStartup;
+    SetPlayerStartupHooks(startup);
+}
 
-private:
-    uint8_t* m_Base;
-    size_t m_Position;
-    size_t m_Capacity;
-};
+RegisterRuntimeInitializeAndCleanup s_AnimatorClassRegistration(&InstallAnimatorClass, nullptr, 0);
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -433,7 +434,8 @@ void Animator::MainThreadCleanup()
         ClearInternalControllerPlayable();
         if (PlayableOutput* output = m_Output.Get())
             output->SetSourcePlayable(nullptr);
-        GetDirectorManager().ScheduleGraphDestroy(m_Graph);
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->ScheduleGraphDestroy(m_Graph);
         m_Graph = HPlayableGraph::Null();
     }
     m_ObjectUsers.Clear();
@@ -442,6 +444,17 @@ void Animator::MainThreadCleanup()
     for (const BoundPlayable& entry : bound)
         if (AnimationPlayableOutput* output = entry.GetPlayableOutput())
             output->OnPlayerDestroyed(this);
+    // Outputs without a source target the animator without being bound, the
+    // own one among them until its graph goes: they must not keep the pointer.
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        for (List<PlayableGraph>* graphs : {&director->GetPlayingGraphs(), &director->GetStoppedGraphs()})
+            for (PlayableGraph& graph : *graphs)
+                for (PlayableOutput& output : graph.GetOutputs())
+                {
+                    AnimationPlayableOutput* animationOutput = dynamic_cast<AnimationPlayableOutput*>(&output);
+                    if (animationOutput != nullptr && animationOutput->GetTargetAnimator() == this)
+                        animationOutput->OnPlayerDestroyed(this);
+                }
     Super::MainThreadCleanup();
 }
 
@@ -597,7 +610,10 @@ void Animator::CreatePlayableGraph()
 {
     if (m_Graph.IsValid())
         return;
-    PlayableGraph* graph = GetDirectorManager().ConstructPlayableGraph();
+    DirectorManager* director = GetDirectorManagerPtr();
+    if (director == nullptr)
+        return;
+    PlayableGraph* graph = director->ConstructPlayableGraph();
     AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("AnimatorOuput");
     m_Graph = graph->Handle();
     m_Output = output->Handle();
@@ -803,14 +819,18 @@ void Animator::SetVisibleRenderers(bool visible)
         return;
     if (becameVisible)
     {
-        if (GetTimeManager().GetDeltaTime() == 0.0f || !m_Graph.IsValid())
+        TimeManager* time = GetTimeManagerPtr();
+        if (time == nullptr || time->GetDeltaTime() == 0.0f || !m_Graph.IsValid())
             return;
         if (Prepare())
         {
-            jorvel::animation::AvatarMemory& memory = *m_AvatarDataSet.m_AvatarMemory;
-            const bool firstPass = m_CullingMode == kCullingCullCompletely || memory.m_FirstEval != 0;
-            memory.m_FirstEval = 1;
-            memory.m_SkeletonPoseOutputReady = 0;
+            jorvel::animation::AvatarMemory* memory = m_AvatarDataSet.m_AvatarMemory;
+            const bool firstPass = m_CullingMode == kCullingCullCompletely || (memory != nullptr && memory->m_FirstEval != 0);
+            if (memory != nullptr)
+            {
+                memory->m_FirstEval = 1;
+                memory->m_SkeletonPoseOutputReady = 0;
+            }
             if (m_Graph.IsValid() && m_ControllerPlayable != nullptr)
             {
                 dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
@@ -838,8 +858,52 @@ void Animator::SyncPlayStateToCulling()
 
 void Animator::CollectAnimatedRenderers()
 {
-    // Bindings that reach renderers' material properties follow with the
-    // generic bindings; until they exist there is nothing to collect.
+    const VorlaEngine::Animation::AnimatorGenericBindingConstant* bindings = m_BindingsDataSet.m_GenericBindingConstant;
+    if (bindings == nullptr)
+        return;
+    Object* previous = nullptr;
+    for (uint32_t i = 0; i < bindings->genericBindingsCount; ++i)
+    {
+        const VorlaEngine::Animation::BoundCurve& curve = bindings->genericBindings[i];
+        if (curve.bindKind != kRendererMaterialPropertyBinding || curve.boundObject == nullptr || curve.boundObject == previous)
+            continue;
+        previous = curve.boundObject;
+        m_AnimatedRenderers.push_back(PPtr<Renderer>(static_cast<Renderer*>(curve.boundObject)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Generic binding targets
+
+void Animator::GenericBindingCallback(void* userData, Object* sender, int eventKind)
+{
+    if (eventKind != kDidDestroyObject || userData == nullptr)
+        return;
+    VorlaEngine::Animation::AnimatorGenericBindingConstant& bindings = *static_cast<VorlaEngine::Animation::AnimatorGenericBindingConstant*>(userData);
+    const struct
+    {
+        VorlaEngine::Animation::BoundCurve* curves;
+        uint32_t count;
+    } arrays[] = {{bindings.transformBindings, bindings.transformBindingsCount},
+                  {bindings.genericBindings, bindings.genericBindingsCount},
+                  {bindings.genericIntBindings, bindings.genericIntBindingsCount},
+                  {bindings.genericPPtrBindings, bindings.genericPPtrBindingsCount}};
+    // An emptied curve has kind 0 and no address, so writes skip it.
+    for (const auto& array : arrays)
+        for (uint32_t i = 0; i < array.count; ++i)
+            if (array.curves[i].boundObject == sender)
+                array.curves[i] = VorlaEngine::Animation::BoundCurve();
+}
+
+void Animator::RegisterBoundCurveArray(VorlaEngine::Animation::BoundCurve* curves, uint32_t count,
+                                       VorlaEngine::Animation::AnimatorGenericBindingConstant* bindings)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Object* object = curves[i].boundObject;
+        if (object != nullptr && !object->HasEvent(&Animator::GenericBindingCallback, bindings))
+            object->AddEvent(&Animator::GenericBindingCallback, bindings);
+    }
 }
 
 void Animator::ClearRelatedPropertyBlocks()
@@ -935,7 +999,7 @@ void Animator::SetPlaybackTimeInternal(float time)
     jorvel::animation::AvatarMemory* copied = nullptr;
     if (set.m_AvatarMemory != nullptr && set.m_AvatarMemorySize != 0)
     {
-        InPlaceAllocator inPlace(set.m_AvatarMemory, set.m_AvatarMemorySize);
+        jorvel::memory::InPlaceAllocator inPlace(set.m_AvatarMemory, set.m_AvatarMemorySize);
         copied = jorvel::animation::CopyBlob(*frameMemory, inPlace, size);
     }
     if (copied == nullptr)
