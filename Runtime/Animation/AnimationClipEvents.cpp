@@ -1,0 +1,5 @@
+#include "Runtime/Animation/AnimationClip.h"
+
+void AnimationClip::FireAnimationEvents(const AnimationClipEventInfo&, Vorla::Component&) const
+{
+}
