@@ -51,12 +51,6 @@ void StoreChecked(T* self, PlayableHandleScript handle)
     self->m_Handle = handle;
 }
 
-template<class T>
-void Construct(T* self, PlayableHandleScript handle)
-{
-    StoreChecked(self, handle);
-}
-
 void ConstructController(AnimatorControllerPlayableScript* self, PlayableHandleScript handle)
 {
     self->m_Handle = PlayableHandleNull();
@@ -100,7 +94,7 @@ const DravikMethodDefinition kLayerMixerMethods[] = {
     {".cctor", "System.Void", "", kCctor, DravikThunkFor<&BuildNull<AnimationLayerMixerPlayableScript>>},
     {"get_Null", AnimationLayerMixerPlayableScript::kScriptClassName, "", kStaticGetter,
      DravikThunkFor<&GetNull<AnimationLayerMixerPlayableScript>>},
-    {".ctor", "System.Void", kHandleType, kCtor, DravikInstanceThunkFor<&Construct<AnimationLayerMixerPlayableScript>>},
+    {".ctor", "System.Void", kHandleType, kCtor, DravikInstanceThunkFor<&StoreChecked<AnimationLayerMixerPlayableScript>>},
     {"GetHandle", kHandleType, "", kPublic, DravikInstanceThunkFor<&GetHandle<AnimationLayerMixerPlayableScript>>},
     {"Equals", "System.Boolean", AnimationLayerMixerPlayableScript::kScriptClassName, kPublic,
      DravikInstanceThunkFor<&Equals<AnimationLayerMixerPlayableScript>>},
@@ -108,7 +102,7 @@ const DravikMethodDefinition kLayerMixerMethods[] = {
 const DravikMethodDefinition kOffsetMethods[] = {
     {".cctor", "System.Void", "", kCctor, DravikThunkFor<&BuildNull<AnimationOffsetPlayableScript>>},
     {"get_Null", AnimationOffsetPlayableScript::kScriptClassName, "", kStaticGetter, DravikThunkFor<&GetNull<AnimationOffsetPlayableScript>>},
-    {".ctor", "System.Void", kHandleType, kCtor, DravikInstanceThunkFor<&Construct<AnimationOffsetPlayableScript>>},
+    {".ctor", "System.Void", kHandleType, kCtor, DravikInstanceThunkFor<&StoreChecked<AnimationOffsetPlayableScript>>},
     {"GetHandle", kHandleType, "", kPublic, DravikInstanceThunkFor<&GetHandle<AnimationOffsetPlayableScript>>},
     {"Equals", "System.Boolean", AnimationOffsetPlayableScript::kScriptClassName, kPublic,
      DravikInstanceThunkFor<&Equals<AnimationOffsetPlayableScript>>},
@@ -152,20 +146,6 @@ const DravikClassDefinition kClasses[] = {
     {kNamespace, "AnimationPlayableOutput", "System.ValueType", kValueType, sizeof(AnimationPlayableOutputScript), kOutputFields},
 };
 } // namespace
-
-AnimationLayerMixerPlayableScript NewAnimationLayerMixerPlayable(PlayableHandleScript handle)
-{
-    AnimationLayerMixerPlayableScript value{};
-    Construct(&value, handle);
-    return value;
-}
-
-AnimationOffsetPlayableScript NewAnimationOffsetPlayable(PlayableHandleScript handle)
-{
-    AnimationOffsetPlayableScript value{};
-    Construct(&value, handle);
-    return value;
-}
 
 AnimatorControllerPlayableScript NewAnimatorControllerPlayable(PlayableHandleScript handle)
 {

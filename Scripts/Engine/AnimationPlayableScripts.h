@@ -49,9 +49,7 @@ struct AnimationPlayableOutputScript
     static constexpr const char* kScriptClassName = "VorlaEngine.Animations.AnimationPlayableOutput";
 };
 
-// Constructors from a handle, as script code calls them.
-AnimationLayerMixerPlayableScript NewAnimationLayerMixerPlayable(PlayableHandleScript handle);
-AnimationOffsetPlayableScript NewAnimationOffsetPlayable(PlayableHandleScript handle);
+// The constructor from a handle, as script code calls it.
 AnimatorControllerPlayableScript NewAnimatorControllerPlayable(PlayableHandleScript handle);
 // Raises System.InvalidOperationException when the playable already holds a
 // valid handle.
