@@ -806,14 +806,18 @@ void Animator::SetVisibleRenderers(bool visible)
         return;
     if (becameVisible)
     {
-        if (GetTimeManager().GetDeltaTime() == 0.0f || !m_Graph.IsValid())
+        TimeManager* time = GetTimeManagerPtr();
+        if (time == nullptr || time->GetDeltaTime() == 0.0f || !m_Graph.IsValid())
             return;
         if (Prepare())
         {
-            jorvel::animation::AvatarMemory& memory = *m_AvatarDataSet.m_AvatarMemory;
-            const bool firstPass = m_CullingMode == kCullingCullCompletely || memory.m_FirstEval != 0;
-            memory.m_FirstEval = 1;
-            memory.m_SkeletonPoseOutputReady = 0;
+            jorvel::animation::AvatarMemory* memory = m_AvatarDataSet.m_AvatarMemory;
+            const bool firstPass = m_CullingMode == kCullingCullCompletely || (memory != nullptr && memory->m_FirstEval != 0);
+            if (memory != nullptr)
+            {
+                memory->m_FirstEval = 1;
+                memory->m_SkeletonPoseOutputReady = 0;
+            }
             if (m_Graph.IsValid() && m_ControllerPlayable != nullptr)
             {
                 dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);

@@ -119,6 +119,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
     , m_IsMultithreadable(true)
 {
     m_BehaviourPlayer.m_Playable = this;
+    SetTag(kKindTag);
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -192,7 +193,7 @@ void AnimatorControllerPlayable::ResetMemory()
     if (m_ControllerMemory.blobSize != 0)
     {
         if (m_ControllerMemory.memory != nullptr)
-            m_ControllerMemory.blobAllocator->Deallocate(m_ControllerMemory.memory);
+            allocator.Deallocate(m_ControllerMemory.memory);
     }
     else
         DestroyControllerMemory(m_ControllerMemory.memory, allocator);
@@ -478,7 +479,7 @@ void AnimatorControllerPlayable::GenerateGraph()
 
     m_LayerMixer = graph->ConstructPlayable<AnimationLayerMixerPlayable>();
     m_LayerMixerHandle = m_LayerMixer->Handle();
-    m_LayerMixer->SetInternalTag(kInternalTag);
+    m_LayerMixer->SetTag(kInternalTag);
     ConnectNoTopologyChange(m_LayerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
 
     if (constant.m_StateMachineCount > 0)
@@ -516,10 +517,10 @@ void AnimatorControllerPlayable::GenerateGraph()
         AnimationPosePlayable* interrupted = graph->ConstructPlayable<AnimationPosePlayable>();
         for (AnimationPlayable* side : sides)
         {
-            side->SetInternalTag(kInternalTag);
+            side->SetTag(kInternalTag);
             ConnectNoTopologyChange(side, machineMixer, 0, -1);
         }
-        interrupted->SetInternalTag(kInternalTag);
+        interrupted->SetTag(kInternalTag);
         ConnectNoTopologyChange(interrupted, machineMixer, 0, -1);
         machineMixer->SetInputWeight(0, 1.0f);
         machineMixer->SetInputWeight(1, 0.0f);
@@ -531,17 +532,17 @@ void AnimatorControllerPlayable::GenerateGraph()
             for (uint32_t k = 0; k < leaves; ++k)
             {
                 AnimationClipPlayable* clip = graph->ConstructPlayable<AnimationClipPlayable>();
-                clip->SetInternalTag(kInternalTag);
+                clip->SetTag(kInternalTag);
                 ConnectNoTopologyChange(clip, side, 0, -1);
                 side->SetInputWeight(int(k), 0.0f);
             }
             AnimationPosePlayable* held = graph->ConstructPlayable<AnimationPosePlayable>();
-            held->SetInternalTag(kInternalTag);
+            held->SetTag(kInternalTag);
             ConnectNoTopologyChange(held, side, 0, -1);
             side->SetInputWeight(int(leaves), 0.0f);
         }
         machineMixer->SetConnectionChanged(false);
-        machineMixer->SetInternalTag(kInternalTag);
+        machineMixer->SetTag(kInternalTag);
         m_MixerTable[s].mixers[m] = machineMixer;
     }
 
@@ -661,21 +662,22 @@ void AnimatorControllerPlayable::ClearFirstEvaluationFlag()
         m_ControllerMemory.memory->m_FirstEval = 2;
 }
 
-void AnimatorControllerPlayable::PrepareForPlayback(memory::Allocator& allocator)
+// The blocks come from the playable's own allocator, whatever the caller
+// names: they must outlive any allocator the caller may drop.
+void AnimatorControllerPlayable::PrepareForPlayback(memory::Allocator&)
 {
     if (m_ControllerMemory.memory == nullptr || m_ControllerMemory.blobSize != 0)
         return;
     size_t size = 0;
-    ControllerMemory* copy = CopyBlob(*m_ControllerMemory.memory, allocator, size);
+    ControllerMemory* copy = CopyBlob(*m_ControllerMemory.memory, GetAllocator(), size);
     if (copy == nullptr)
         return;
     DestroyControllerMemory(m_ControllerMemory.memory, GetAllocator());
     m_ControllerMemory.memory = copy;
     m_ControllerMemory.blobSize = size;
-    m_ControllerMemory.blobAllocator = &allocator;
 }
 
-void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorded, memory::Allocator& allocator)
+void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorded, memory::Allocator&)
 {
     if (!IsInitialized())
         return;
@@ -696,7 +698,7 @@ void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorde
     }
     else
     {
-        void* block = allocator.Allocate(size, 16);
+        void* block = GetAllocator().Allocate(size, 16);
         if (block == nullptr)
         {
             scratch.Deallocate(copy);
@@ -705,12 +707,11 @@ void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorde
         std::memcpy(block, copy, size);
         scratch.Deallocate(copy);
         if (m_ControllerMemory.blobSize != 0)
-            m_ControllerMemory.blobAllocator->Deallocate(m_ControllerMemory.memory);
+            GetAllocator().Deallocate(m_ControllerMemory.memory);
         else
             DestroyControllerMemory(m_ControllerMemory.memory, GetAllocator());
         m_ControllerMemory.memory = static_cast<ControllerMemory*>(block);
         m_ControllerMemory.blobSize = size;
-        m_ControllerMemory.blobAllocator = &allocator;
     }
     ControllerMemory& memory = *m_ControllerMemory.memory;
     memory.m_InPlayback = 1;
