@@ -40,8 +40,6 @@ namespace
 {
 void RegisterAnimatorClasses()
 {
-    RegisterClass_RuntimeAnimatorController();
-    RegisterClass_AnimatorController();
     RegisterAnimationAssetClasses();
     RegisterClass_Animator();
 }
@@ -211,6 +209,14 @@ TEST_F(AnimatorScriptBindings, EveryControllerPlayableBoundToTheAnimatorGetsTheT
     EXPECT_EQ(CallTrigger("ResetTrigger", Wrapper(animator), "Go").ExceptionClass(), "");
     EXPECT_FALSE(Trigger(*controllers[0], "Go"));
     EXPECT_FALSE(Trigger(*controllers[1], "Go"));
+}
+
+// Disabled until the animator's native type names the animation module: its
+// wrapper is a plain behaviour until then.
+TEST_F(AnimatorScriptBindings, DISABLED_TheNativeAnimatorsWrapperIsTheModulesAnimator)
+{
+    Animator& animator = MakeAnimator(nullptr);
+    EXPECT_EQ(dravik_object_get_class(Wrapper(animator)), AnimatorClass());
 }
 
 TEST(AnimatorParameterCheck, BuildsTheTextOfAMismatchAMissingAndACurveDrivenParameterOnly)
