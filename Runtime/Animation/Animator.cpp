@@ -13,6 +13,7 @@
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/TimeManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -21,6 +22,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/TransferFunctions.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/jorvel/Controller.h"
 #include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/jorvel/animation/ClipMuscleTables.h"
@@ -138,29 +140,26 @@ math::trsX WorldTRS(const TransformAccess& access)
                       math::float4(scale.x, scale.y, scale.z, 1.0f));
 }
 
-// A fixed buffer the avatar memory is written back into in place.
-class InPlaceAllocator : public jorvel::memory::Allocator
+// The player registers the animator with the classes below it at start-up.
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterAnimatorClassAtStartup()
 {
-public:
-    InPlaceAllocator(void* base, size_t capacity) : m_Base(static_cast<uint8_t*>(base)), m_Position(0), m_Capacity(capacity) {}
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterClass_Animator();
+}
 
-    void* Allocate(size_t size, size_t alignment) override
-    {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(m_Base) + m_Position;
-        const uintptr_t aligned = alignment > 1 ? (start + alignment - 1) & ~(uintptr_t(alignment) - 1) : start;
-        const size_t offset = aligned - reinterpret_cast<uintptr_t>(m_Base);
-        if (offset > m_Capacity || size > m_Capacity - offset)
-            return nullptr;
-        m_Position = offset + size;
-        return m_Base + offset;
-    }
-    void Deallocate(void*) override {}
+void InstallAnimatorClass(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterAnimatorClassAtStartup)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterAnimatorClassAtStartup;
+    SetPlayerStartupHooks(startup);
+}
 
-private:
-    uint8_t* m_Base;
-    size_t m_Position;
-    size_t m_Capacity;
-};
+RegisterRuntimeInitializeAndCleanup s_AnimatorClassRegistration(&InstallAnimatorClass, nullptr, 0);
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -433,7 +432,8 @@ void Animator::MainThreadCleanup()
         ClearInternalControllerPlayable();
         if (PlayableOutput* output = m_Output.Get())
             output->SetSourcePlayable(nullptr);
-        GetDirectorManager().ScheduleGraphDestroy(m_Graph);
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->ScheduleGraphDestroy(m_Graph);
         m_Graph = HPlayableGraph::Null();
     }
     m_ObjectUsers.Clear();
@@ -597,7 +597,10 @@ void Animator::CreatePlayableGraph()
 {
     if (m_Graph.IsValid())
         return;
-    PlayableGraph* graph = GetDirectorManager().ConstructPlayableGraph();
+    DirectorManager* director = GetDirectorManagerPtr();
+    if (director == nullptr)
+        return;
+    PlayableGraph* graph = director->ConstructPlayableGraph();
     AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>("AnimatorOuput");
     m_Graph = graph->Handle();
     m_Output = output->Handle();
@@ -935,7 +938,7 @@ void Animator::SetPlaybackTimeInternal(float time)
     jorvel::animation::AvatarMemory* copied = nullptr;
     if (set.m_AvatarMemory != nullptr && set.m_AvatarMemorySize != 0)
     {
-        InPlaceAllocator inPlace(set.m_AvatarMemory, set.m_AvatarMemorySize);
+        jorvel::memory::InPlaceAllocator inPlace(set.m_AvatarMemory, set.m_AvatarMemorySize);
         copied = jorvel::animation::CopyBlob(*frameMemory, inPlace, size);
     }
     if (copied == nullptr)

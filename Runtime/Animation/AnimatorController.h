@@ -13,14 +13,17 @@ class AnimatorController : public RuntimeAnimatorController
 public:
     // Null makes the controller invalid.
     void SetControllerConstant(const jorvel::animation::ControllerConstant* constant) { m_Constant = constant; }
-    // The clip of each index of the blend trees; rebuilds the animation set.
+    // The clip of each index of the blend trees; the clip table follows.
     void SetAnimationClips(const dynamic_array<AnimationClip*>& clips);
     void SetBehaviours(const dynamic_array<PPtr<MonoBehaviour>>& behaviours,
                        const StateMachineBehaviourVectorDescription& description);
+    // Not owned: the maker keeps the bindings alive while the controller uses them.
+    void SetAnimationSetBindings(VorlaEngine::Animation::AnimationSetBindings* bindings) { m_SetBindings = bindings; }
     void SetMultithreadable(bool multithreadable) { m_Multithreadable = multithreadable; }
 
     const jorvel::animation::ControllerConstant* GetAsset() override { return m_Constant; }
-    const AnimationSetBindings* GetAnimationSetBindings() override;
+    const jorvel::animation::AnimationSet* GetAnimationSet() override;
+    VorlaEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override { return m_SetBindings; }
     const dynamic_array<AnimationClip*>& GetAnimationClips() const override { return m_Clips; }
     const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const override { return m_Behaviours; }
     const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override { return m_Description; }
@@ -33,10 +36,10 @@ private:
     dynamic_array<AnimationClip*> m_Clips;
     dynamic_array<PPtr<MonoBehaviour>> m_Behaviours;
     StateMachineBehaviourVectorDescription m_Description;
+    VorlaEngine::Animation::AnimationSetBindings* m_SetBindings = nullptr;
     JorvelAllocator m_Allocator;
     // Made on first use from the clips.
     jorvel::animation::AnimationSet* m_AnimationSet = nullptr;
-    AnimationSetBindings m_SetBindings;
     bool m_Multithreadable = true;
 };
 

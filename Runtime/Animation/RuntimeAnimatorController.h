@@ -1,9 +1,9 @@
 #pragma once
-// The animator controller asset as the controller playable sees it: the
-// controller constant with its parameters, the clips its states play, the
-// state-machine behaviours of its states and the users that play it. In
-// memory only: nothing stores or loads one. Derived classes decide where the
-// data comes from. Main thread.
+// The animator controller asset as the controller playable and the animator
+// see it: the controller constant with its parameters, the clips its states
+// play, the state-machine behaviours of its states and the users that play
+// it. In memory only: nothing stores or loads one. Derived classes decide
+// where the data comes from. Main thread.
 
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -24,15 +24,13 @@ struct ControllerConstant;
 namespace memory { class Allocator; }
 } // namespace jorvel
 
-// The clips a controller plays, by the clip index its blend trees name.
-struct AnimationSetBindings
+namespace VorlaEngine
 {
-    // What the state machines read clip lengths from; may be null.
-    const jorvel::animation::AnimationSet* animationSet = nullptr;
-    // The clip of each index as it plays now (an override may replace some);
-    // entries may be null.
-    dynamic_array<AnimationClip*> clips;
-};
+namespace Animation
+{
+struct AnimationSetBindings;
+}
+} // namespace VorlaEngine
 
 class RuntimeAnimatorController : public NamedObject
 {
@@ -40,8 +38,12 @@ class RuntimeAnimatorController : public NamedObject
 public:
     // Null when the controller is not valid.
     virtual const jorvel::animation::ControllerConstant* GetAsset() = 0;
-    // The controller's own set bindings; null when it has none.
-    virtual const AnimationSetBindings* GetAnimationSetBindings() = 0;
+    // The clip table: the clip of each index the blend trees name, as it
+    // plays now (an override may replace some). Null when it cannot be made.
+    virtual const jorvel::animation::AnimationSet* GetAnimationSet() = 0;
+    // The controller's own set bindings, which the animator binds its curves
+    // through; null when it has none.
+    virtual VorlaEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() = 0;
     // Every clip the controller uses; entries may be null.
     virtual const dynamic_array<AnimationClip*>& GetAnimationClips() const = 0;
     virtual const dynamic_array<PPtr<MonoBehaviour>>& GetBehaviours() const = 0;
