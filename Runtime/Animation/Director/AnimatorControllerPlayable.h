@@ -25,6 +25,7 @@ class RuntimeAnimatorController;
 namespace jorvel
 {
 struct ValueArray;
+struct ValueArrayMask;
 namespace animation
 {
 struct ControllerConstant;
@@ -35,6 +36,7 @@ struct ControllerWorkspace;
 namespace statemachine
 {
 struct StateMachineConstant;
+struct StateMachineInput;
 struct StateMachineMemory;
 } // namespace statemachine
 } // namespace jorvel
@@ -132,7 +134,8 @@ public:
     bool SetupStateMachineBehaviours();
     void CleanupStateMachineBehaviours();
 
-    AnimationLayerMixerPlayable* GetLayerMixer() const { return m_LayerMixer; }
+    // Null once the layer mixer is gone (also when its graph destroyed it).
+    AnimationLayerMixerPlayable* GetLayerMixer() const;
     // Null for a pair the controller does not have.
     AnimationStateMachineMixerPlayable* GetStateMachineMixer(uint32_t stateMachine, uint32_t motionSet) const;
     const jorvel::animation::ControllerConstant* GetControllerConstant() const { return m_ControllerMemory.constant; }
@@ -143,6 +146,12 @@ public:
     // Null while no animation curve is bound to a parameter.
     const int32_t* GetCurveBoundParameters() const { return m_CurveBoundParameters; }
 
+protected:
+    // The curve-bound parameter map from the animator's bindings:
+    // animatorParameterKeys[i] is the parameter key that binding i drives
+    // when it targets the animator itself, 0 otherwise.
+    void BindAdditionalCurves(const uint32_t* animatorParameterKeys, uint64_t bindingCount);
+
 private:
     struct ControllerMemoryRecord
     {
@@ -150,8 +159,9 @@ private:
         jorvel::animation::ControllerInput* input = nullptr;
         jorvel::animation::ControllerMemory* memory = nullptr;
         jorvel::animation::ControllerWorkspace* workspace = nullptr;
-        // Non-zero: memory is one relocated block.
+        // Non-zero: memory is one relocated block, freed through blobAllocator.
         uint64_t blobSize = 0;
+        jorvel::memory::Allocator* blobAllocator = nullptr;
     };
     struct StateMachineMixers
     {
@@ -163,11 +173,18 @@ private:
     void ResetMemory();
     void GenerateGraph();
     void ClearPlayable();
+    void FreeMixerTable();
+    void DeallocateCurveBindings();
     void SetLayerAutoWeight();
-    void BuildStateMachineInput(uint32_t stateMachine, float deltaTime, float speed, void* input, float* motionSetWeights) const;
-    // The parameter's slot in the values, or the failing result.
-    GetSetValueResult FindParameter(uint32_t key, bool setting, int32_t& slot, uint32_t& type) const;
-    void WriteParameterDefaults(jorvel::ValueArray& values) const;
+    void BuildStateMachineInput(uint32_t stateMachine, float deltaTime, float speed, jorvel::statemachine::StateMachineInput& input);
+    void ClearReadTriggers();
+    // The parameter's type and slot in the values, or the failing result.
+    GetSetValueResult FindParameter(uint32_t key, bool setting, uint32_t& type, uint32_t& slot) const;
+    // The parameter defaults into the animator values fed by their curves.
+    void WriteParameterDefaults(const AnimationPlayableEvaluationConstant& constant, jorvel::ValueArray& values) const;
+    void ReadCurveDrivenParameters(const AnimationPlayableEvaluationConstant& constant, const jorvel::ValueArray& values);
+    // Per parameter with a curve: the pass mask flag of the animator value it drives.
+    void SetCurveDrivenValueMask(const AnimationPlayableEvaluationConstant& constant, jorvel::ValueArrayMask& mask, bool value) const;
 
     RuntimeAnimatorController* m_Controller;
     ControllerMemoryRecord m_ControllerMemory;
@@ -176,6 +193,8 @@ private:
     int32_t* m_CurveBoundParameters;
     jorvel::ValueArray* m_ControllerValues;
     AnimationLayerMixerPlayable* m_LayerMixer;
+    // Tells whether m_LayerMixer still lives.
+    HPlayable m_LayerMixerHandle;
     StateMachineMixers* m_MixerTable;
     uint32_t m_MixerTableLength;
     bool m_IsMultithreadable;
