@@ -63,9 +63,9 @@ public:
     const dynamic_array<PPtr<Object>>& GetObjectReferences() const { return m_ObjectReferences; }
     dynamic_array<PPtr<Object>>& GetObjectReferences() { return m_ObjectReferences; }
 
-    // Fires the events lying in the info's interval to the component's game
-    // object.
-    void FireAnimationEvents(const AnimationClipEventInfo& info, Vorla::Component& component) const;
+    // Fires the events lying in the info's interval, across loop wraps and
+    // backwards, to the script components of the component's game object.
+    void FireAnimationEvents(const AnimationClipEventInfo& info, Vorla::Component& component);
 
 private:
     const jorvel::animation::ClipMuscleConstant* m_MuscleClip = nullptr;
