@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -59,9 +60,14 @@ bool SkeletonPathHashesToIndices(const jorvel::animation::AvatarConstant* consta
     return true;
 }
 
-bool JorvelAnimation::PathHashesToIndices(Vorla::Component&, const uint32_t*, size_t, uint16_t*)
+bool JorvelAnimation::PathHashesToIndices(Vorla::Component& component, const uint32_t* pathHashes, size_t count,
+                                          uint16_t* outIndices)
 {
-    return false;
+    Animator* animator = dynamic_pptr_cast<Animator>(&component);
+    // Only an optimized hierarchy keeps its bones in the avatar alone.
+    if (animator == nullptr || animator->GetHasTransformHierarchy())
+        return false;
+    return SkeletonPathHashesToIndices(animator->GetAvatarConstant(), animator->GetAvatar(), pathHashes, count, outIndices);
 }
 
 void JorvelAnimation::RegisterIAnimationBinding(const Vorla::Type*, int number, IAnimationBinding* binding)
