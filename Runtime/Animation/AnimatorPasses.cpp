@@ -280,12 +280,10 @@ void ProcessPlayableGraph(Animator::AnimatorJob& job, const AnimationPlayableEva
         (playable->*operation)(constant, input, current);
         callbacks.end(constant, input, *current.m_NodeState);
         output.m_HumanIKPass |= current.m_HumanIKPass;
+        // Mixed over the default values, not over what the output held last
+        // frame: a blend below full weight must not drift from frame to frame.
         if (temporary != nullptr)
-        {
-            AnimationPlayableEvaluationInput mixInput = input;
-            mixInput.m_BaseValues = final.m_Values;
-            callbacks.mix(constant, mixInput, *temporary, final, weighted.weight);
-        }
+            callbacks.mix(constant, input, *temporary, final, weighted.weight);
     }
     animation::DestroyAnimationNodeState(temporary, allocator);
 }
