@@ -364,9 +364,11 @@ void Animator::BuildJobs(const dynamic_array<PlayableOutput*>& outputs, Animator
         if (!firstPass && humanoidJobs != nullptr && animator->IsHuman())
         {
             humanoidJobs->push_back(job);
-            animation::AvatarWorkspace& workspace = *animator->m_AvatarDataSet.m_AvatarWorkspace;
-            workspace.m_IKHints = 1;
-            workspace.m_IKPass = 1;
+            if (animation::AvatarWorkspace* workspace = animator->m_AvatarDataSet.m_AvatarWorkspace)
+            {
+                workspace->m_IKHints = 1;
+                workspace->m_IKPass = 1;
+            }
         }
     }
 }
@@ -395,7 +397,7 @@ void Animator::ProcessRootMotionJob(AnimatorJob* jobs, unsigned index)
 {
     AnimatorJob& job = jobs[index];
     Animator& animator = *job.m_Animator;
-    if (!animator.IsInitialized())
+    if (!animator.IsInitialized() || animator.m_AvatarDataSet.m_AvatarMemory == nullptr)
         return;
     VorlaEngine::Animation::GlobalXToTRS(job.m_TransformAccess, animator.m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
     animator.ProcessRootMotionStep(job);
@@ -406,7 +408,7 @@ void Animator::ProcessAnimationsJob(AnimatorJob* jobs, unsigned index)
 {
     AnimatorJob& job = jobs[index];
     Animator& animator = *job.m_Animator;
-    if (!animator.IsInitialized())
+    if (!animator.IsInitialized() || animator.m_AvatarDataSet.m_AvatarMemory == nullptr)
         return;
     VorlaEngine::Animation::GlobalXToTRS(job.m_TransformAccess, animator.m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
     animator.ProcessAnimationsStep(job);
@@ -423,7 +425,7 @@ void Animator::IKJob(AnimatorJob* jobs, unsigned index)
 {
     AnimatorJob& job = jobs[index];
     Animator& animator = *job.m_Animator;
-    if (!animator.IsInitialized())
+    if (!animator.IsInitialized() || animator.m_AvatarDataSet.m_AvatarMemory == nullptr)
         return;
     VorlaEngine::Animation::GlobalXToTRS(job.m_TransformAccess, animator.m_AvatarDataSet.m_AvatarMemory->m_AvatarX);
     animator.IKStep(job);
@@ -524,7 +526,8 @@ void Animator::UpdateAvatars(const dynamic_array<PlayableOutput*>& outputs, bool
     for (AnimatorJob& job : jobs)
     {
         layerCount = std::max(layerCount, job.m_Animator->m_MaxLayerCount);
-        job.m_Animator->m_AvatarDataSet.m_AvatarWorkspace->m_WritePending = 1;
+        if (animation::AvatarWorkspace* workspace = job.m_Animator->m_AvatarDataSet.m_AvatarWorkspace)
+            workspace->m_WritePending = 1;
     }
 
     AnimatorJobGroups groups(kMemTempAlloc);
@@ -558,12 +561,12 @@ void Animator::UpdateAvatars(const dynamic_array<PlayableOutput*>& outputs, bool
             }
             if (layerHasIK)
                 animator.ApplyOnAnimatorIK(layer);
-            if (!animator.IsInitialized())
+            animation::AvatarWorkspace* workspace = animator.m_AvatarDataSet.m_AvatarWorkspace;
+            if (!animator.IsInitialized() || workspace == nullptr)
                 continue;
-            animation::AvatarWorkspace& workspace = *animator.m_AvatarDataSet.m_AvatarWorkspace;
-            workspace.m_IKHints = 0;
-            workspace.m_IKPass = layerHasIK;
-            workspace.m_WritePending = layerHasIK;
+            workspace->m_IKHints = 0;
+            workspace->m_IKPass = layerHasIK;
+            workspace->m_WritePending = layerHasIK;
         }
         RunJobs<AnimatorJob, &IKJob>(humanoidJobs.data(), humanoidJobs.size());
         WriteLoop(humanoidGroups);
@@ -674,6 +677,8 @@ bool Animator::HasOnlySingleLayeredController() const
 void Animator::RetargetStep(AnimatorJob&)
 {
     AvatarDataSet& set = m_AvatarDataSet;
+    if (set.m_AvatarInput == nullptr || set.m_AvatarOutput == nullptr || set.m_AvatarMemory == nullptr || set.m_AvatarWorkspace == nullptr)
+        return;
     const bool singleLayer = set.m_AvatarInput->m_RetargetPose != 0 || HasOnlySingleLayeredController();
     animation::EvaluateAvatarRetarget(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace,
                                       singleLayer);
@@ -682,7 +687,7 @@ void Animator::RetargetStep(AnimatorJob&)
 void Animator::IKStep(AnimatorJob&)
 {
     AvatarDataSet& set = m_AvatarDataSet;
-    if (!set.m_AvatarWorkspace->m_IKPass)
+    if (set.m_AvatarWorkspace == nullptr || set.m_AvatarOutput == nullptr || set.m_AvatarMemory == nullptr || !set.m_AvatarWorkspace->m_IKPass)
         return;
     animation::EvaluateAvatarIK(set.m_AvatarConstant, set.m_AvatarInput, set.m_AvatarOutput, set.m_AvatarMemory, set.m_AvatarWorkspace,
                                 set.m_AvatarWorkspace->m_IKHints != 0);
@@ -692,10 +697,9 @@ void Animator::IKStep(AnimatorJob&)
 void Animator::WriteStep(AnimatorJob& job, uint64_t changeMask)
 {
     AvatarDataSet& set = m_AvatarDataSet;
-    animation::AvatarWorkspace& workspace = *set.m_AvatarWorkspace;
-    if (!workspace.m_WritePending)
+    if (set.m_AvatarWorkspace == nullptr || set.m_AvatarOutput == nullptr || !set.m_AvatarWorkspace->m_WritePending)
         return;
-    workspace.m_WritePending = 0;
+    set.m_AvatarWorkspace->m_WritePending = 0;
 
     const AnimatorGenericBindingConstant& bindings = *m_BindingsDataSet.m_GenericBindingConstant;
     animation::AvatarOutput& output = *set.m_AvatarOutput;
@@ -719,7 +723,7 @@ void Animator::WriteStep(AnimatorJob& job, uint64_t changeMask)
     skeleton::SkeletonPose* pose = output.m_SkeletonPoseOutput;
     skeleton::SkeletonPoseAffine* global = output.m_SkeletonPoseGlobalOutput;
     if (skeleton == nullptr || skeleton->m_Count == 0 || pose == nullptr || global == nullptr || output.m_DynamicValuesOutput == nullptr ||
-        bindings.controllerBindingConstant == nullptr)
+        bindings.controllerBindingConstant == nullptr || set.m_AvatarMemory == nullptr)
         return;
     animation::SkeletonPoseFromValue(skeleton, avatar->m_DefaultPose.Get(), *output.m_DynamicValuesOutput,
                                      bindings.controllerBindingConstant->m_SkeletonTQSMap, pose,
