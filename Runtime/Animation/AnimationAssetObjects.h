@@ -40,6 +40,7 @@ T* CreateAnimationAsset(MemLabelId label = kMemAnimation)
     return object;
 }
 
-// Registers the clip and avatar classes; the player's start-up calls it
-// through its class-registration hook, tests call it themselves.
+// Registers the clip, avatar and controller classes that are not registered
+// yet; the player's start-up calls it through its class-registration hook,
+// tests call it themselves.
 void RegisterAnimationAssetClasses();

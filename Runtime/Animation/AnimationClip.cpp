@@ -1,7 +1,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 
 #include "Runtime/Animation/AnimationAssetObjects.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/jorvel/AnimationSet.h"
@@ -52,10 +54,23 @@ void RegisterClass_AnimationClip()
     animationassets::RegisterInMemoryClass<AnimationClip>(74);
 }
 
+namespace
+{
+// Tests may have registered some of the classes already.
+template<void (*Register)()>
+void RegisterUnlessKnown(int32_t persistentTypeID)
+{
+    if (TypeManager::Get().FindTypeByPersistentTypeID(persistentTypeID) == nullptr)
+        Register();
+}
+} // namespace
+
 void RegisterAnimationAssetClasses()
 {
-    RegisterClass_AnimationClip();
-    RegisterClass_Avatar();
+    RegisterUnlessKnown<&RegisterClass_AnimationClip>(74);
+    RegisterUnlessKnown<&RegisterClass_Avatar>(90);
+    RegisterUnlessKnown<&RegisterClass_RuntimeAnimatorController>(93);
+    RegisterUnlessKnown<&RegisterClass_AnimatorController>(91);
 }
 
 namespace

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/jorvel/AnimationSet.h"
 
 AnimatorController::AnimatorController(MemLabelId label, ObjectCreationMode mode)
@@ -45,4 +47,54 @@ void AnimatorController::ReleaseAnimationSet()
     m_AnimationSet = nullptr;
 }
 
-VORLA_IMPLEMENT_REGISTER_CLASS(AnimatorController, 91, "", kNoClassCallbacks)
+// In memory only: registered for type tests and instance IDs, but without a
+// factory, so stored data that names the class produces nothing.
+void RegisterClass_AnimatorController()
+{
+    TypeRegistrationDesc desc{};
+    desc.init.base = TypeOf<RuntimeAnimatorController>();
+    desc.init.className = AnimatorController::GetClassNameStatic();
+    desc.init.classNamespace = "";
+    desc.init.persistentTypeID = 91;
+    desc.init.size = static_cast<int32_t>(sizeof(AnimatorController));
+    desc.type = &TypeContainer<AnimatorController>::rtti;
+    GlobalRegisterType(desc);
+}
+
+void RegisterAnimatorControllerClasses()
+{
+    RegisterClass_RuntimeAnimatorController();
+    RegisterClass_AnimatorController();
+}
+
+AnimatorController* CreateAnimatorController(const char* name)
+{
+    void* memory = malloc_internal(sizeof(AnimatorController), 16, kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
+    AnimatorController* controller = new (memory) AnimatorController(kMemAnimation, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(controller);
+    controller->SetName(name);
+    return controller;
+}
+
+namespace
+{
+void (*s_RegisterOtherClasses)() = nullptr;
+
+void RegisterAnimatorControllerClassesAtStartup()
+{
+    if (s_RegisterOtherClasses != nullptr)
+        s_RegisterOtherClasses();
+    RegisterAnimatorControllerClasses();
+}
+
+void InstallAnimatorControllerClasses(void*)
+{
+    PlayerStartupHooks startup = GetPlayerStartupHooks();
+    if (startup.registerMoreClasses != &RegisterAnimatorControllerClassesAtStartup)
+        s_RegisterOtherClasses = startup.registerMoreClasses;
+    startup.registerMoreClasses = &RegisterAnimatorControllerClassesAtStartup;
+    SetPlayerStartupHooks(startup);
+}
+
+RegisterRuntimeInitializeAndCleanup s_ControllerClassesRegistration(&InstallAnimatorControllerClasses, nullptr, 0);
+} // namespace

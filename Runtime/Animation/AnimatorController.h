@@ -43,4 +43,10 @@ private:
     bool m_Multithreadable = true;
 };
 
+// Without a factory: stored data never makes one.
 void RegisterClass_AnimatorController();
+// Both controller classes, base first; the player's start-up calls it
+// through its class-registration hook, tests call it themselves.
+void RegisterAnimatorControllerClasses();
+// A new controller with its instance ID; destroy it with DestroySingleObject.
+AnimatorController* CreateAnimatorController(const char* name);

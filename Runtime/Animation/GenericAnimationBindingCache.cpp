@@ -32,6 +32,9 @@ constexpr uint32_t kNoOffset = 0xFFFFFFFFu;
 constexpr uint32_t kNotAnimatableFlag = 0x800000u;
 // A UInt8 with this flag is a boolean.
 constexpr uint32_t kBoolByteFlag = 0x100u;
+// Script field type codes.
+constexpr int kValueTypeCode = 0x11;
+constexpr int kClassTypeCode = 0x12;
 
 uint32_t HashText(const char* text)
 {
@@ -63,13 +66,13 @@ const Vorla::Type* ScriptReferenceFieldType(ScriptingClassPtr scriptClass, const
     if (field == nullptr)
         return nullptr;
     ScriptingTypePtr fieldType = scripting_field_get_type(field);
-    if (scripting_type_get_type(fieldType) != 0x12)
+    if (scripting_type_get_type(fieldType) != kClassTypeCode)
         return nullptr;
     const Vorla::Type* type = Scripting::GetTypeFromScriptingClass(scripting_type_get_class_or_element_class(fieldType));
     if (type == nullptr || type == TypeOf<MonoBehaviour>() || type == TypeOf<Object>())
         return nullptr;
     offset = scripting_field_get_offset(field);
-    return type;
+    return offset >= 0 ? type : nullptr;
 }
 
 void GenerateBindingRecurse(const TypeTreeIterator& node, ScriptingClassPtr scriptClass, bool scriptObject, uint32_t parentCrc,
@@ -79,27 +82,29 @@ void GenerateBindingRecurse(const TypeTreeIterator& node, ScriptingClassPtr scri
     crc = CRCFeed(crc, node.Name(), std::strlen(node.Name()));
     const uint32_t hash = CRCDone(crc);
 
+    // Native components take native fields only, script objects script
+    // fields only; an unknown offset carries the script marker.
     const uint32_t stored = uint32_t(node.ByteOffset());
-    if (stored != kNoOffset && ((stored & kScriptFieldMarker) != 0) == scriptObject)
+    if (((stored & kScriptFieldMarker) != 0) == scriptObject)
     {
         const int32_t offset = int32_t(stored & ~kScriptFieldMarker);
         int32_t kind = GetTypeTreeBindType(node);
         if (!scriptObject)
         {
-            if (kind != kUnbound)
+            if (kind != kUnbound && stored != kNoOffset)
                 out.push_back(CachedBinding{hash, offset, kind, nullptr});
         }
         else if (kind != kUnbound)
         {
-            bool keep = true;
-            if (kind == kBindFloatToInt)
+            bool keep = stored != kNoOffset;
+            if (keep && kind == kBindFloatToInt)
             {
                 ScriptingFieldPtr field = scripting_class_get_field_from_name(scriptClass, node.Name());
                 keep = field != nullptr;
                 if (keep)
                 {
                     ScriptingTypePtr fieldType = scripting_field_get_type(field);
-                    if (scripting_type_get_type(fieldType) == 0x11 &&
+                    if (scripting_type_get_type(fieldType) == kValueTypeCode &&
                         scripting_class_is_enum(scripting_type_get_class_or_element_class(fieldType)))
                         kind = kBindFloatToEnum;
                 }
@@ -109,7 +114,7 @@ void GenerateBindingRecurse(const TypeTreeIterator& node, ScriptingClassPtr scri
         }
         else if (topLevel)
         {
-            int32_t fieldOffset = 0;
+            int32_t fieldOffset = -1;
             if (const Vorla::Type* type = ScriptReferenceFieldType(scriptClass, node.Name(), fieldOffset))
                 out.push_back(CachedBinding{hash, fieldOffset, kBindScriptObjectReference, type});
         }

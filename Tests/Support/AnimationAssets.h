@@ -20,11 +20,14 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/jorvel/Controller.h"
 #include "Runtime/jorvel/ValueArray.h"
+#include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/jorvel/animation/BlendTree.h"
 #include "Runtime/jorvel/animation/Clip.h"
 #include "Runtime/jorvel/animation/ClipMuscleConstant.h"
 #include "Runtime/jorvel/crc32.h"
+#include "Runtime/jorvel/human/Human.h"
 #include "Runtime/jorvel/memory/JorvelAllocator.h"
+#include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Runtime/jorvel/statemachine/StateMachine.h"
 
 #include <cstring>
@@ -492,6 +495,82 @@ private:
     jorvel::ValueArrayConstant* m_Values = nullptr;
     jorvel::ValueArray* m_Defaults = nullptr;
     jorvel::animation::ControllerConstant* m_Constant = nullptr;
+};
+
+
+// ---- Avatars ----------------------------------------------------------------
+
+// An engine avatar over an avatar constant made with CreateAvatarConstant,
+// with the skeleton, pose and human it was made from. Not movable: the
+// constant's human points at the member.
+class TestAvatar
+{
+public:
+    // A generic character: one node per parent entry (-1 the root), node i
+    // 0.1 above its parent.
+    explicit TestAvatar(const std::vector<int32_t>& parents) { Build(parents, false); }
+    // A small humanoid: node 0 the avatar root, node b + 1 body bone b with
+    // its parent's node as parent, the hips 1 above the root and every other
+    // bone 0.1 above its parent; no muscle axes.
+    static std::unique_ptr<TestAvatar> Humanoid() { return std::unique_ptr<TestAvatar>(new TestAvatar()); }
+    ~TestAvatar()
+    {
+        jorvel::animation::DestroyAvatarConstant(m_Constant, m_Allocator);
+        jorvel::skeleton::DestroySkeletonPose(m_Pose, m_Allocator);
+        jorvel::skeleton::DestroySkeleton(m_Skeleton, m_Allocator);
+    }
+    TestAvatar(const TestAvatar&) = delete;
+    TestAvatar& operator=(const TestAvatar&) = delete;
+
+    Avatar* get() const { return m_Avatar.get(); }
+    Avatar* operator->() const { return m_Avatar.get(); }
+    const jorvel::animation::AvatarConstant* constant() const { return m_Constant; }
+    jorvel::skeleton::Skeleton* skeleton() const { return m_Skeleton; }
+
+private:
+    TestAvatar()
+    {
+        std::vector<int32_t> parents(jorvel::human::kBoneCount + 1, -1);
+        for (int b = 0; b < jorvel::human::kBoneCount; ++b)
+            parents[size_t(b + 1)] = jorvel::human::BoneParent[b] + 1;
+        Build(parents, true);
+    }
+
+    void Build(const std::vector<int32_t>& parents, bool humanoid)
+    {
+        m_Skeleton = jorvel::skeleton::CreateSkeleton(uint32_t(parents.size()), 0, m_Allocator);
+        for (size_t i = 0; i < parents.size(); ++i)
+        {
+            m_Skeleton->m_Node[i].m_ParentId = parents[i];
+            m_Skeleton->m_ID[i] = NameKey("node" + std::to_string(i));
+        }
+        m_Pose = jorvel::skeleton::CreateSkeletonPose<math::trsX>(m_Skeleton, m_Allocator);
+        for (size_t i = 1; i < parents.size(); ++i)
+            m_Pose->m_X[i].t = math::float4(0.0f, humanoid && i == 1 ? 1.0f : 0.1f, 0.0f, 0.0f);
+        jorvel::human::Human* human = nullptr;
+        if (humanoid)
+        {
+            m_Human.m_Skeleton.Set(m_Skeleton);
+            m_Human.m_DefaultPose.Set(m_Pose);
+            for (int b = 0; b < jorvel::human::kBoneCount; ++b)
+            {
+                m_Human.m_BoneIndices[b] = b + 1;
+                m_Human.m_BoneMasses[b] = 1.0f / float(jorvel::human::kBoneCount);
+            }
+            m_Human.m_Scale = 1.0f;
+            human = &m_Human;
+        }
+        m_Constant = jorvel::animation::CreateAvatarConstant(m_Skeleton, m_Pose, nullptr, human, nullptr, -1, math::trsX(), m_Allocator);
+        m_Avatar = NewAnimationAsset<Avatar>();
+        m_Avatar->SetAsset(m_Constant);
+    }
+
+    JorvelAllocator m_Allocator{kMemAnimation};
+    jorvel::skeleton::Skeleton* m_Skeleton = nullptr;
+    jorvel::skeleton::SkeletonPose* m_Pose = nullptr;
+    jorvel::human::Human m_Human;
+    jorvel::animation::AvatarConstant* m_Constant = nullptr;
+    AssetPtr<Avatar> m_Avatar;
 };
 
 } // namespace jorvel_test

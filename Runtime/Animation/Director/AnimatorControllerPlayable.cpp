@@ -119,6 +119,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
     , m_IsMultithreadable(true)
 {
     m_BehaviourPlayer.m_Playable = this;
+    SetTag(kKindTag);
 }
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
@@ -478,7 +479,7 @@ void AnimatorControllerPlayable::GenerateGraph()
 
     m_LayerMixer = graph->ConstructPlayable<AnimationLayerMixerPlayable>();
     m_LayerMixerHandle = m_LayerMixer->Handle();
-    m_LayerMixer->SetInternalTag(kInternalTag);
+    m_LayerMixer->SetTag(kInternalTag);
     ConnectNoTopologyChange(m_LayerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
 
     if (constant.m_StateMachineCount > 0)
@@ -516,10 +517,10 @@ void AnimatorControllerPlayable::GenerateGraph()
         AnimationPosePlayable* interrupted = graph->ConstructPlayable<AnimationPosePlayable>();
         for (AnimationPlayable* side : sides)
         {
-            side->SetInternalTag(kInternalTag);
+            side->SetTag(kInternalTag);
             ConnectNoTopologyChange(side, machineMixer, 0, -1);
         }
-        interrupted->SetInternalTag(kInternalTag);
+        interrupted->SetTag(kInternalTag);
         ConnectNoTopologyChange(interrupted, machineMixer, 0, -1);
         machineMixer->SetInputWeight(0, 1.0f);
         machineMixer->SetInputWeight(1, 0.0f);
@@ -531,17 +532,17 @@ void AnimatorControllerPlayable::GenerateGraph()
             for (uint32_t k = 0; k < leaves; ++k)
             {
                 AnimationClipPlayable* clip = graph->ConstructPlayable<AnimationClipPlayable>();
-                clip->SetInternalTag(kInternalTag);
+                clip->SetTag(kInternalTag);
                 ConnectNoTopologyChange(clip, side, 0, -1);
                 side->SetInputWeight(int(k), 0.0f);
             }
             AnimationPosePlayable* held = graph->ConstructPlayable<AnimationPosePlayable>();
-            held->SetInternalTag(kInternalTag);
+            held->SetTag(kInternalTag);
             ConnectNoTopologyChange(held, side, 0, -1);
             side->SetInputWeight(int(leaves), 0.0f);
         }
         machineMixer->SetConnectionChanged(false);
-        machineMixer->SetInternalTag(kInternalTag);
+        machineMixer->SetTag(kInternalTag);
         m_MixerTable[s].mixers[m] = machineMixer;
     }
 

@@ -62,8 +62,7 @@ enum StateInfoIndex : int32_t
 class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachineBehaviourSender
 {
 public:
-    // The internal tag of every playable of the controller's sub-graph and
-    // the controller playable's own kind tag.
+    // The tag of every playable of the controller's sub-graph, and its own.
     static constexpr int32_t kInternalTag = 7;
     static constexpr int32_t kKindTag = 3;
 

@@ -1,9 +1,11 @@
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/ValueArray.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Runtime/jorvel/SkeletonTestSupport.h"
 
@@ -174,7 +176,7 @@ TEST_F(AnimationPropertyWritersTest, ExposedTransformTakesItsNodeRelativeToTheRo
         binding.exposedTransforms = &exposed;
         uint8_t scaleFlag = c.scaled ? 1 : 0;
         AnimatorGenericBindingConstant bindings;
-        bindings.exposedTransformScales = &scaleFlag;
+        bindings.exposedScaleFlags = &scaleFlag;
         target.SetLocalScale(Vector3f(7.0f, 7.0f, 7.0f));
 
         VorlaEngine::Animation::SetExposedSkeletonTransforms(*avatar, bindings, *local, *global, binding, 0);

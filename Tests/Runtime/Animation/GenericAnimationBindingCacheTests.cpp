@@ -2,6 +2,7 @@
 
 #include "Platform/ManagedRuntime/DravikMetadata.h"
 #include "Runtime/Animation/AnimatedPropertyEvaluator.h"
+#include "Runtime/Animation/AnimationAssetObjects.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericBinding.h"
@@ -102,6 +103,8 @@ class BindingCacheTest : public ::testing::Test
 protected:
     BindingCacheTest()
     {
+        if (!IsBatchDeleteInitialized())
+            InitializeBatchDelete();
         EnsureAnimationModule();
         m_Root = &CreateGameObject("Root", "Transform", nullptr);
         m_Child = &CreateGameObject("Child", "Transform", nullptr);
@@ -132,9 +135,7 @@ protected:
     {
         if (m_Script == nullptr)
         {
-            m_Script = static_cast<MonoScript*>(
-                Object::Produce(TypeOf<MonoScript>(), TypeOf<MonoScript>(), 0, kMemBaseObject, kCreateObjectDefault));
-            m_Script->InitializeAndRegisterScript(TestScriptClass("Fields"));
+            m_Script = CreateMonoScriptFromScriptingType(TestScriptClass("Fields"));
         }
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(
             Object::Produce(TypeOf<MonoBehaviour>(), TypeOf<MonoBehaviour>(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -432,7 +433,7 @@ struct SkeletonAvatar
             skeleton->m_ID[i] = ids[i];
         }
         constant.m_AvatarSkeleton.Set(skeleton);
-        avatar = static_cast<Avatar*>(Object::Produce(TypeOf<Avatar>(), TypeOf<Avatar>(), 0, kMemBaseObject, kCreateObjectDefault));
+        avatar = CreateAnimationAsset<Avatar>();
         avatar->SetName("Dancer");
         avatar->SetAsset(&constant);
     }
@@ -473,8 +474,7 @@ namespace
 {
 AnimationClip* MakeClip()
 {
-    AnimationClip* clip =
-        static_cast<AnimationClip*>(Object::Produce(TypeOf<AnimationClip>(), TypeOf<AnimationClip>(), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClip* clip = CreateAnimationAsset<AnimationClip>();
     struct Curve
     {
         const char* attribute;

@@ -1,0 +1,113 @@
+// Clips and avatars as engine objects: known to the type system under their
+// class IDs but never produced from stored data, and what they carry.
+#include "Runtime/Animation/AnimationAssetObjects.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/jorvel/AnimationSet.h"
+#include "Runtime/jorvel/animation/ClipMuscleConstant.h"
+#include "Tests/Support/AnimationAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace jorvel_test;
+
+TEST(AnimationAssetObjects, ClipAndAvatarAreNamedObjectsOfTheirClassIDsThatStoredDataCannotProduce)
+{
+    EnsureAnimationAssetClasses();
+    struct Case
+    {
+        int32_t id;
+        const char* name;
+    };
+    for (const Case& c : {Case{74, "AnimationClip"}, Case{90, "Avatar"}})
+    {
+        const Vorla::Type* type = Vorla::Type::FindTypeByPersistentTypeID(c.id);
+        ASSERT_NE(type, nullptr) << c.name;
+        EXPECT_STREQ(type->GetName(), c.name);
+        EXPECT_EQ(type->GetBaseClass(), TypeOf<NamedObject>()) << c.name;
+        EXPECT_FALSE(type->IsAbstract()) << c.name;
+        // What a loader would do with an object of this class in a file.
+        EXPECT_EQ(Object::Produce(TypeOf<Object>(), type, 0, kMemAnimation, kCreateObjectDefault), nullptr) << c.name;
+    }
+
+    AssetPtr<AnimationClip> clip = NewAnimationAsset<AnimationClip>();
+    AssetPtr<Avatar> avatar = NewAnimationAsset<Avatar>();
+    EXPECT_NE(clip->GetInstanceID(), 0);
+    EXPECT_NE(clip->GetInstanceID(), avatar->GetInstanceID());
+    EXPECT_EQ(Object::IDToPointer(clip->GetInstanceID()), clip.get());
+    EXPECT_TRUE(clip->Is<AnimationClip>());
+    EXPECT_FALSE(clip->Is<Avatar>());
+    EXPECT_TRUE(avatar->Is<NamedObject>());
+    clip->SetName("Idle");
+    EXPECT_STREQ(clip->GetName(), "Idle");
+    const int32_t id = clip->GetInstanceID();
+    clip.reset();
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+TEST(AnimationAssetObjects, ClipEventsAreSortedByTimeKeepingTheOrderOfEqualTimes)
+{
+    AssetPtr<AnimationClip> clip = NewAnimationAsset<AnimationClip>();
+    const AnimationEvent given[] = {MakeEvent(0.5f, "a"), MakeEvent(0.1f, "b"), MakeEvent(0.5f, "c"), MakeEvent(0.0f, "d")};
+    clip->SetEvents(given, 4);
+    std::vector<std::string> order;
+    for (const AnimationEvent& event : clip->GetEvents())
+        order.push_back(event.methodName.c_str());
+    EXPECT_EQ(order, (std::vector<std::string>{"d", "b", "a", "c"}));
+    EXPECT_TRUE(clip->HasEvents());
+    clip->SetEvents(nullptr, 0);
+    EXPECT_FALSE(clip->HasEvents());
+}
+
+TEST(AnimationAssetObjects, ClipLengthLoopAndRuntimeAssetFollowTheValidMuscleData)
+{
+    AssetPtr<AnimationClip> clip = NewAnimationAsset<AnimationClip>();
+    EXPECT_EQ(clip->GetRuntimeAsset(), nullptr);
+    EXPECT_FALSE(clip->IsJorvelDataValid());
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+    EXPECT_FALSE(clip->IsLooping());
+
+    jorvel::animation::ClipMuscleConstant muscle;
+    muscle.m_StartTime = 0.5f;
+    muscle.m_StopTime = 2.5f;
+    muscle.m_LoopTime = 1;
+    clip->SetRuntimeAsset(&muscle);
+    EXPECT_EQ(clip->GetRuntimeAsset(), &muscle);
+    EXPECT_EQ(jorvel::animation::GetClipMuscleConstant(clip.get()), &muscle);
+    EXPECT_EQ(clip->GetLength(), 2.0f);
+    EXPECT_TRUE(clip->IsLooping());
+
+    // Data not marked valid counts as none.
+    clip->SetJorvelDataValid(false);
+    EXPECT_EQ(clip->GetRuntimeAsset(), nullptr);
+    EXPECT_EQ(jorvel::animation::GetClipMuscleConstant(clip.get()), nullptr);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+    EXPECT_FALSE(clip->IsLooping());
+    clip->SetJorvelDataValid(true);
+    EXPECT_TRUE(clip->IsJorvelDataValid());
+}
+
+TEST(AnimationAssetObjects, AvatarTellsHumanoidsFromGenericCharactersAndReleasesItsUsers)
+{
+    TestAvatar generic({-1, 0, 1});
+    std::unique_ptr<TestAvatar> humanoid = TestAvatar::Humanoid();
+    EXPECT_TRUE(generic->IsValid());
+    EXPECT_FALSE(generic->IsHuman());
+    EXPECT_TRUE((*humanoid)->IsHuman());
+    EXPECT_FALSE(NewAnimationAsset<Avatar>()->IsHuman());
+
+    // Users join and leave; an avatar that goes away lets go of its users.
+    AssetPtr<AnimationClip> user = NewAnimationAsset<AnimationClip>();
+    UserListNode node(user.get());
+    generic->GetUserList().AddUser(node);
+    EXPECT_EQ(generic->GetUserList().size(), 1u);
+    node.Clear();
+    EXPECT_EQ(generic->GetUserList().size(), 0u);
+    (*humanoid)->GetUserList().AddUser(node);
+    humanoid.reset();
+    EXPECT_FALSE(node.IsInList());
+}
