@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -306,6 +307,47 @@ TEST_F(AnimatorPassesTest, InactiveObjectWritesNoProperties)
     }
 }
 
+// A custom binding that notes, at each write, what the animator holds.
+class RecordingBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float value) const override
+    {
+        values.push_back(value);
+        restrictions.push_back(GetExecutionRestrictions());
+        busyBits.push_back(animator->GetBusyBits());
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string&, bool, uint32_t&) const override { return false; }
+    const Vorla::Type* BindValue(Object&, uint32_t, bool, BoundCurve&) const override { return nullptr; }
+
+    Animator* animator = nullptr;
+    mutable std::vector<float> values;
+    mutable std::vector<uint32_t> restrictions;
+    mutable std::vector<uint32_t> busyBits;
+};
+
+TEST_F(AnimatorPassesTest, PropertiesAreWrittenUnderTheRestrictionAndTheBusyBit)
+{
+    Scene& scene = NewScene("animated");
+    RecordingBinding binding;
+    binding.animator = scene.animator;
+    scene.bindings.floats[0] = BoundCurve{nullptr, 30, &binding, scene.child};
+    Play(*scene.animator);
+    const ExecutionRestrictions before = GetExecutionRestrictions();
+
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+
+    ASSERT_EQ(std::vector<float>{0.75f}, binding.values);
+    EXPECT_NE(0u, binding.restrictions[0] & kDisableImmediateDestruction);
+    EXPECT_EQ(uint32_t(Animator::kWritingPropertiesBusy), binding.busyBits[0]);
+    EXPECT_EQ(before, GetExecutionRestrictions());
+    EXPECT_EQ(0u, scene.animator->GetBusyBits());
+}
+
 TEST_F(AnimatorPassesTest, TwoOutputsMixThroughATemporaryStateTheSameEveryFrame)
 {
     Scene& scene = NewScene("animated");
@@ -396,6 +438,8 @@ struct IKCalls
     Transform* hips = nullptr;
     std::vector<int> layers;
     std::vector<Vector3f> hipsAtCall;
+    std::vector<uint32_t> busyBits;
+    Animator* animator = nullptr;
 } g_IKCalls;
 
 const Vector3f kMovedByHandler(-7.0f, -7.0f, -7.0f);
@@ -404,6 +448,7 @@ void RecordAnimatorIK(void*, int, MessageData& data)
 {
     g_IKCalls.layers.push_back(data.GetInt());
     g_IKCalls.hipsAtCall.push_back(g_IKCalls.hips->GetLocalPosition());
+    g_IKCalls.busyBits.push_back(g_IKCalls.animator->GetBusyBits());
     g_IKCalls.hips->SetLocalPosition(kMovedByHandler);
 }
 
@@ -490,12 +535,14 @@ TEST_F(HumanoidPassesTest, IKOnLayerOneOfThreeSendsOneMessageAndWritesThePoseTwi
     Play(animator);
 
     g_IKCalls.hips = scene.child;
+    g_IKCalls.animator = &animator;
     const Vector3f before(9.0f, 9.0f, 9.0f);
     scene.child->SetLocalPosition(before);
     Animator::BatchedFKPass(outputs);
     Animator::BatchedIKPass(outputs);
 
     EXPECT_EQ(std::vector<int>{1}, g_IKCalls.layers);
+    EXPECT_EQ(std::vector<uint32_t>{Animator::kOnAnimatorIKBusy}, g_IKCalls.busyBits);
     ASSERT_EQ(1u, g_IKCalls.hipsAtCall.size());
     // Written once before the message (after the first IK pass) ...
     const Vector3f first = g_IKCalls.hipsAtCall[0];
