@@ -444,6 +444,17 @@ void Animator::MainThreadCleanup()
     for (const BoundPlayable& entry : bound)
         if (AnimationPlayableOutput* output = entry.GetPlayableOutput())
             output->OnPlayerDestroyed(this);
+    // Outputs without a source target the animator without being bound, the
+    // own one among them until its graph goes: they must not keep the pointer.
+    if (DirectorManager* director = GetDirectorManagerPtr())
+        for (List<PlayableGraph>* graphs : {&director->GetPlayingGraphs(), &director->GetStoppedGraphs()})
+            for (PlayableGraph& graph : *graphs)
+                for (PlayableOutput& output : graph.GetOutputs())
+                {
+                    AnimationPlayableOutput* animationOutput = dynamic_cast<AnimationPlayableOutput*>(&output);
+                    if (animationOutput != nullptr && animationOutput->GetTargetAnimator() == this)
+                        animationOutput->OnPlayerDestroyed(this);
+                }
     Super::MainThreadCleanup();
 }
 

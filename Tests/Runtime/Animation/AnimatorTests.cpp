@@ -492,10 +492,21 @@ TEST_F(AnimatorComponentTest, DestroyingTheAnimatorLeavesItsOutputsWithoutTarget
     GameObject& go = NewGameObject("doomed");
     Animator& animator = Add<Animator>(go);
     AnimationPlayableOutput* output = ScriptOutput(animator);
+    // A script's output with a target but no source yet, so not bound.
+    AnimationPlayableOutput* unbound = MakeGraph()->CreateOutput<AnimationPlayableOutput>("waiting");
+    unbound->SetTargetAnimator(&animator);
     HPlayableGraph own = animator.GetGraphHandle();
+    HPlayableOutput ownOutput = animator.GetOutputHandle();
     ASSERT_TRUE(own.IsValid());
     DestroyObjectHighLevel(&go);
     EXPECT_EQ(nullptr, output->GetTargetAnimator());
+    EXPECT_EQ(nullptr, unbound->GetTargetAnimator());
+    if (AnimationPlayableOutput* stillThere = static_cast<AnimationPlayableOutput*>(ownOutput.Get()))
+    {
+        EXPECT_EQ(nullptr, stillThere->GetTargetAnimator());
+    }
+    // A source arriving later binds nothing.
+    unbound->SetSourcePlayable(unbound->GetGraph()->ConstructPlayable<AnimationPlayable>());
     // The own graph is destroyed with the director's next commands.
     manager->ProcessPlayStateChanges();
     manager->UpdatePlayingGraphs();
