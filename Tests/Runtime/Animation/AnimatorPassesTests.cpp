@@ -282,6 +282,39 @@ TEST_F(CullingTest, InvisibleAnimatorRunsThePassesItsCullingModeAllows)
     }
 }
 
+TEST_F(CullingTest, CulledCompletelyKeepsItsFirstPassOnlyUntilTimeMoves)
+{
+    Scene& scene = NewScene("animated");
+    scene.animator->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    PoseSourcePlayable& pose = Play(*scene.animator);
+    scene.animator->SetCullingMode(Animator::kCullingCullCompletely);
+    Access::SetVisible(*scene.animator, false);
+    const uint8_t& firstEval = Access::AvatarSet(*scene.animator).m_AvatarMemory->m_FirstEval;
+    ASSERT_EQ(1, firstEval);
+
+    // The passes run with the delta the graph was last prepared with.
+    struct Frame
+    {
+        double delta;
+        bool firstPass;
+        uint8_t firstEvalAfter;
+    };
+    const Frame frames[] = {{0.0, true, 1}, {0.0, true, 1}, {0.1, true, 0}, {0.0, false, 0}, {0.1, false, 0}};
+    int n = 0;
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << n++);
+        graph->PrepareFrame(PrepareFrameType::FrameUpdate, f.delta, 0, 0, DirectorThreadContext::MainThread);
+        Animator::AvatarDataSet& set = Access::AvatarSet(*scene.animator);
+        set.m_AvatarInput->m_DeltaTime = -1.0f;
+        Animator::BatchedFKPass(outputs);
+        Animator::BatchedIKPass(outputs);
+        EXPECT_EQ(f.firstPass, set.m_AvatarInput->m_DeltaTime == float(f.delta));
+        EXPECT_EQ(f.firstEvalAfter, firstEval);
+        EXPECT_EQ(0, pose.animationPasses);
+    }
+}
+
 TEST_F(CullingTest, DisabledAnimatorIsSkippedUnlessForced)
 {
     Scene& scene = NewScene("animated");
