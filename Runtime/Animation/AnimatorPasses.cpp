@@ -158,8 +158,8 @@ void RootMotionBegin(const AnimationPlayableEvaluationConstant& constant, const 
         SetValueMask<false>(*state.m_Mask, false);
 }
 
-void RootMotionMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
-                   const AnimationNodeState& state, AnimationNodeState& final, float weight)
+void RootMotionMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, AnimationNodeState& state,
+                   AnimationNodeState& final, float weight)
 {
     if (final.m_MotionOutput != nullptr && state.m_MotionOutput != nullptr)
         animation::MotionAddOverrideLayer(*final.m_MotionOutput, *state.m_MotionOutput, weight, constant.m_GenericRootMotion, constant.m_IsHuman,
@@ -170,13 +170,14 @@ void RootMotionMix(const AnimationPlayableEvaluationConstant& constant, const An
     const ValueArray& base = MixBase(constant, input);
     if (constant.m_HasRootTransformValues)
     {
-        ValueArrayMask& mask = *const_cast<AnimationNodeState&>(state).m_Mask;
+        ValueArrayMask& mask = *state.m_Mask;
         SetTransformValueMask(constant.m_RootPositionIndex, constant.m_RootRotationIndex, constant.m_RootScaleIndex, mask, true);
         TransformValueArrayAdd(constant.m_RootPositionIndex, constant.m_RootRotationIndex, constant.m_RootScaleIndex, base, *state.m_Values, mask,
                                weight, false, *final.m_Values, *final.m_Mask);
     }
+    // The transforms went through the transform family above.
     if (input.m_PassesExtraValues)
-        ValueArrayAdd<false>(base, *state.m_Values, *state.m_Mask, weight, false, *final.m_Values, *final.m_Mask);
+        ValueArrayAdd<true>(base, *state.m_Values, *state.m_Mask, weight, false, *final.m_Values, *final.m_Mask);
 }
 
 void RootMotionEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, AnimationNodeState& state)
@@ -194,7 +195,7 @@ void PoseBegin(const AnimationPlayableEvaluationConstant& constant, const Animat
         animation::ClearHumanPoses(state);
 }
 
-void PoseMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, const AnimationNodeState& state,
+void PoseMix(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input, AnimationNodeState& state,
              AnimationNodeState& final, float weight)
 {
     if (constant.m_IsHuman && state.m_HasHumanPose && state.m_HumanPose != nullptr && final.m_HumanPose != nullptr)
