@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorPlayableGraphEvaluation.h"
 #include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
@@ -209,6 +210,54 @@ TEST_F(AnimatorPassesTest, AnimatorsOfOneHierarchyShareAWriteGroup)
     EXPECT_EQ(groups[shared][0]->m_TransformAccess.hierarchy, groups[shared][1]->m_TransformAccess.hierarchy);
     EXPECT_EQ(b.animator, groups[1 - shared][0]->m_Animator);
     DestroyObjectHighLevel(&nested);
+}
+
+// The root-motion walk that the first pass's root-motion step runs.
+class RootMotionGraphTest : public AnimatorTest
+{
+protected:
+    AnimationPoseLayout layout{1, 1, true};
+    PlayableGraph* graph = MakeGraph();
+
+    PoseSourcePlayable& NewPose(float velocity)
+    {
+        PoseSourcePlayable* pose = graph->ConstructPlayable<PoseSourcePlayable>();
+        pose->SetPose(layout.NewState());
+        pose->velocity = velocity;
+        return *pose;
+    }
+};
+
+TEST_F(RootMotionGraphTest, MotionOfTheLastFullWeightPlayableAndDefaultsForUnwrittenRootValues)
+{
+    layout.Defaults().m_PositionValues[0] = math::float4(4.0f, 5.0f, 6.0f, 0.0f);
+    layout.constant.m_RootPositionIndex = 0;
+    layout.constant.m_RootRotationIndex = 0;
+    layout.constant.m_HasRootTransformValues = true;
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*layout.constant.m_ValuesConstant, allocator);
+    jorvel::SetValueMask<false>(*mask, false);
+    jorvel::SetTransformValueMask(0, 0, -1, *mask, true);
+    layout.input.m_Mask = mask;
+
+    for (int playables : {1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << playables << " playables");
+        Animator::AnimatorJob job;
+        job.AddPlayable(&NewPose(2.0f), 1.0f);
+        if (playables == 2)
+            job.AddPlayable(&NewPose(3.0f), 1.0f);
+        layout.Out().m_PositionValues[0] = math::float4(9.0f, 9.0f, 9.0f, 0.0f);
+        layout.output.m_NodeState->m_MotionOutput->m_Velocity = math::float4(0.0f);
+
+        ProcessPlayableGraph(job, layout.constant, layout.input, layout.output, kAnimatorRootMotionCallbacks, &AnimationPlayable::ProcessRootMotion);
+
+        EXPECT_EQ(playables == 1 ? 2.0f : 3.0f, layout.output.m_NodeState->m_MotionOutput->m_Velocity.x);
+        EXPECT_EQ(4.0f, layout.Out().m_PositionValues[0].x);
+        EXPECT_EQ(1, layout.OutMask().m_PositionValues[0]);
+        EXPECT_EQ(0, layout.OutMask().m_FloatValues[0]);
+    }
+    jorvel::DestroyValueArrayMask(mask, allocator);
 }
 
 // What one frame of both passes did to an animator.
