@@ -72,6 +72,13 @@ void AvatarPlayback::RecordFrame(float deltaTime, const jorvel::animation::Avata
 
     if (m_FrameCapacity <= 0)
     {
+        // Recording on from a played-back frame: the frames after it are past
+        // the new stop and out of reach; drop them so the frame lands at its index.
+        while (m_Frames.size() > static_cast<size_t>(index))
+        {
+            FreeFrame(m_Frames.back());
+            m_Frames.pop_back();
+        }
         m_Frames.push_back(frame);
         return;
     }
