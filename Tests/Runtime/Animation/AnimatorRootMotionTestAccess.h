@@ -20,6 +20,22 @@ struct AnimatorRootMotionTestAccess
     static Vector3f& AngularVelocity(Animator& animator) { return animator.m_AngularVelocity; }
     static Vector3f& DeltaPosition(Animator& animator) { return animator.m_DeltaPosition; }
     static bool& LinearVelocityBlending(Animator& animator) { return animator.m_LinearVelocityBlending; }
+    static Quaternionf& DeltaRotation(Animator& animator) { return animator.m_DeltaRotation; }
+
+    // A target-matching request, as the operations that make one would leave it.
+    static void RequestMatch(Animator& animator, float start, const Vector3f& position, const Quaternionf& rotation, const Vector3f& positionWeights,
+                             float rotationWeight)
+    {
+        animator.m_MatchStartTime = start;
+        animator.m_MatchStateID = -1;
+        animator.m_MatchPosition = position;
+        animator.m_MatchRotation = rotation;
+        animator.m_MatchPositionWeights = positionWeights;
+        animator.m_MatchRotationWeight = rotationWeight;
+        animator.m_MatchInterrupted = false;
+    }
+    static float MatchStartTime(Animator& animator) { return animator.m_MatchStartTime; }
+    static bool MatchInterrupted(Animator& animator) { return animator.m_MatchInterrupted; }
 };
 
 // SciPy's Euler angles (and skin matrices) for the commands, one row each.

@@ -385,4 +385,42 @@ TEST_F(AnimatorRootMotionTest, WithoutRootMotionTheStepLeavesTheResultsReset)
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), Access::Velocity(animator));
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), Access::DeltaPosition(animator));
 }
+// Without a controller the animator is never in the request's state: the
+// match is interrupted and completes at once, towards the root itself.
+TEST_F(AnimatorRootMotionTest, AnInterruptedMatchBringsTheRootOntoTheTargetInOneStep)
+{
+    Animator& animator = NewRootMotionAnimator(false);
+    PoseSourcePlayable& pose = Play(animator);
+    Animator::AvatarDataSet& set = Access::AvatarSet(animator);
+    set.m_AvatarInput->m_DeltaTime = 0.5f;
+    set.m_AvatarInput->m_TargetIndex = 0;
+    set.m_AvatarMemory->m_AvatarX.t = math::float4(1.0f, 0.0f, 0.0f, 0.0f);
+    const float h = std::sqrt(0.5f);
+    const Quaternionf quarterAboutY(0.0f, h, 0.0f, h);
+    // z is not matched; the rotation is, fully.
+    Access::RequestMatch(animator, 0.0f, Vector3f(4.0f, 2.0f, 9.0f), quarterAboutY, Vector3f(1.0f, 1.0f, 0.0f), 1.0f);
+
+    Animator::AnimatorJob job;
+    job.m_Animator = &animator;
+    job.AddPlayable(&pose, 1.0f);
+    animator.ProcessRootMotionStep(job);
+
+    const Vector3f delta = Access::DeltaPosition(animator);
+    EXPECT_NEAR(3.0f, delta.x, 1e-5f);
+    EXPECT_NEAR(2.0f, delta.y, 1e-5f);
+    EXPECT_NEAR(0.0f, delta.z, 1e-5f);
+    const Quaternionf turn = Access::DeltaRotation(animator);
+    EXPECT_NEAR(1.0f, std::fabs(turn.x * quarterAboutY.x + turn.y * quarterAboutY.y + turn.z * quarterAboutY.z + turn.w * quarterAboutY.w), 1e-5f);
+    // The velocity is the matched delta over the step.
+    EXPECT_NEAR(6.0f, Access::Velocity(animator).x, 1e-4f);
+    // The root advanced onto the target; the request is over.
+    EXPECT_NEAR(4.0f, set.m_AvatarMemory->m_AvatarX.t.x, 1e-5f);
+    EXPECT_NEAR(2.0f, set.m_AvatarMemory->m_AvatarX.t.y, 1e-5f);
+    EXPECT_EQ(-1.0f, Access::MatchStartTime(animator));
+    EXPECT_FALSE(Access::MatchInterrupted(animator));
+
+    // No request: the step leaves the clip's (zero) motion alone.
+    animator.ProcessRootMotionStep(job);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), Access::DeltaPosition(animator));
+}
 } // namespace
