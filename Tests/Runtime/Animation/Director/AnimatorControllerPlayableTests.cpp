@@ -10,34 +10,22 @@
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/RegisterAllClasses.h"
-#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/jorvel/AnimationNodeState.h"
 #include "Runtime/jorvel/memory/MemoryBlob.h"
+#include "Tests/Runtime/Animation/Director/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
-#include "Tests/Runtime/jorvel/statemachine/StateMachineTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <string>
 #include <vector>
 
-using namespace jorvel_test;
-using jorvel::animation::BlendTreeConstant;
-using jorvel::animation::BlendTreeNodeConstant;
+using namespace controller_test;
 using jorvel::animation::ControllerConstant;
-using jorvel::animation::LayerConstant;
 
 namespace
 {
-constexpr uint32_t kGo = 101;
-constexpr uint32_t kUnused = 102;
-constexpr uint32_t kFlag = 103;
-constexpr uint32_t kSpeed = 104;
-constexpr uint32_t kCount = 105;
-constexpr uint32_t kMissing = 999;
-constexpr uint32_t kIdle = 10, kMove = 20, kRest = 30;
-
+// The object model with the controller classes; this binary starts nothing else of it.
 void EnsureControllerClasses()
 {
     static const bool registered = [] {
@@ -51,62 +39,6 @@ void EnsureControllerClasses()
     }();
     (void)registered;
 }
-
-// Two layers: 0 plays machine 0 (Idle, then Move on trigger Go over 0.25 s),
-// 1 plays machine 1 (Rest only), additive, at weight 0.5. Every state plays
-// one leaf of clip index 0, which the controller leaves without a clip.
-struct ControllerRecords
-{
-    ControllerRecords()
-    {
-        leafRef.Set(&leaf);
-        tree.m_NodeCount = 1;
-        tree.m_NodeArray.Set(&leafRef);
-
-        StateConstant& idle = machines[0].AddState(kIdle);
-        idle.m_Looping = 1;
-        machines[0].SetMotion(idle, &tree);
-        StateConstant& move = machines[0].AddState(kMove);
-        machines[0].SetMotion(move, &tree);
-        TransitionConstant& go = machines[0].AddTransition(machines[0].stateTransitions[0], 1);
-        machines[0].AddCondition(go, kConditionModeIf, kGo);
-        go.m_Duration = 0.25f;
-        go.m_FixedDuration = 1;
-        StateConstant& rest = machines[1].AddState(kRest);
-        machines[1].SetMotion(rest, &tree);
-        for (int s = 0; s < 2; ++s)
-            machineRefs[s].Set(&machines[s].Finish());
-
-        layers[0].m_DefaultWeight = 1.0f;
-        layers[1].m_StateMachineIndex = 1;
-        layers[1].m_DefaultWeight = 0.5f;
-        layers[1].m_LayerBlendingMode = jorvel::animation::kLayerBlendingModeAdditive;
-        for (int i = 0; i < 2; ++i)
-            layerRefs[i].Set(&layers[i]);
-        constant.m_LayerCount = 2;
-        constant.m_LayerArray.Set(layerRefs);
-        constant.m_StateMachineCount = 2;
-        constant.m_StateMachineArray.Set(machineRefs);
-        constant.m_Values.Set(parameters.constant);
-        constant.m_DefaultValues.Set(parameters.values);
-    }
-
-    CountingAllocator allocator;
-    Parameters parameters{{{kGo, jorvel::kTriggerType},
-                           {kUnused, jorvel::kTriggerType},
-                           {kFlag, jorvel::kBoolType},
-                           {kSpeed, jorvel::kFloatType},
-                           {kCount, jorvel::kInt32Type}},
-                          allocator};
-    BlendTreeNodeConstant leaf;
-    OffsetPtr<BlendTreeNodeConstant> leafRef;
-    BlendTreeConstant tree;
-    MachineBuilder machines[2];
-    OffsetPtr<StateMachineConstant> machineRefs[2];
-    LayerConstant layers[2];
-    OffsetPtr<LayerConstant> layerRefs[2];
-    ControllerConstant constant;
-};
 
 // Exposes the curve map, which the animator's bindings make.
 class CurveBoundControllerPlayable : public AnimatorControllerPlayable
@@ -554,6 +486,44 @@ TEST_F(ControllerPlayable, CollectsItselfItsClipsAndItsController)
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     playable->GetAnimationClips(clips);
     EXPECT_TRUE(clips.empty()) << "null clips are left out";
-    EXPECT_TRUE(playable->IsMultithreadable());
     EXPECT_FALSE(playable->HasStateMachineBehaviour());
+    // The animator becomes a user of the controller.
+    UserList users(nullptr);
+    playable->AddObjectUser(users);
+    EXPECT_EQ(users.size(), 1u);
+    EXPECT_EQ(m_Controller->GetUserList().size(), 1u);
+    users.Clear();
+}
+
+TEST_F(ControllerPlayable, MultithreadableAsItsControllerAllows)
+{
+    EXPECT_TRUE(MakePlayable(m_Controller)->IsMultithreadable());
+    AnimatorController* mainThreadOnly = MakeController("MainThread", &m_Records.constant);
+    mainThreadOnly->SetMultithreadable(false);
+    EXPECT_FALSE(MakePlayable(mainThreadOnly)->IsMultithreadable());
+}
+
+TEST_F(ControllerPlayable, EventsGiveTheIdleClipsOfBothSidesTheirShareAsInternalWeight)
+{
+    AnimatorControllerPlayable* playable = MakePlayable(m_Controller);
+    ASSERT_EQ(playable->SetTrigger(kGo), kParameterIsOk);
+    Frames(4);
+    ASSERT_TRUE(playable->IsInTransitionInternal(0));
+    AnimationStateMachineMixerPlayable* machine = playable->GetStateMachineMixer(0, 0);
+    const float next = machine->GetInputWeight(1);
+    ASSERT_GT(next, 0.0f);
+    ASSERT_LT(next, 1.0f);
+    AnimationClipEventInfoArray events(kMemTempAlloc);
+    playable->PrepareAnimationEvents(0.5f, events);
+    // The clip inputs play at weight 0 (their leaves have no clip): each
+    // gets layer weight x weight x its side's weight.
+    for (int side = 0; side < 2; ++side)
+    {
+        auto* clip = static_cast<AnimationClipPlayable*>(Input(machine->GetStateMixerPlayable(side == 0), 0));
+        EXPECT_FLOAT_EQ(clip->GetInternalWeight(), 0.5f * machine->GetInputWeight(side)) << side;
+    }
+    EXPECT_TRUE(events.empty());
+    // Layer 1 has weight 0.5 and its own machine, which is not in a transition.
+    auto* rest = static_cast<AnimationClipPlayable*>(Input(playable->GetStateMachineMixer(1, 0)->GetStateMixerPlayable(true), 0));
+    EXPECT_FLOAT_EQ(rest->GetInternalWeight(), 0.5f * 0.5f);
 }
