@@ -1,5 +1,5 @@
-// The avatar and binding set-up and the generic bindings' life follow with
-// their real body; until then the animator binds nothing and so never
+// The avatar and binding set-up and the release of the generic bindings
+// follow with their real body; until then the animator binds nothing and so never
 // becomes initialized.
 #include "Runtime/Animation/Animator.h"
 
@@ -23,7 +23,5 @@ Transform& Animator::GetAvatarRoot()
     return *GetGameObject().QueryComponent<Transform>();
 }
 
-void Animator::GenericBindingCallback(void*, Object*, int) {}
-void Animator::RegisterBoundCurveArray(VorlaEngine::Animation::BoundCurve*, uint32_t, VorlaEngine::Animation::AnimatorGenericBindingConstant*) {}
 void Animator::DestroyAnimatorGenericBindings(VorlaEngine::Animation::AnimatorGenericBindingConstant*, jorvel::memory::Allocator&) {}
 void Animator::DestroyAvatarBindingConstant(VorlaEngine::Animation::AvatarBindingConstant*, jorvel::memory::Allocator&) {}

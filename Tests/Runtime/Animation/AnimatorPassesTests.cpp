@@ -3,11 +3,20 @@
 #include "Runtime/Animation/AnimationPropertyWriters.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
+#include "Runtime/Animation/AnimatorPlayableGraphEvaluation.h"
+#include "Runtime/Animation/AvatarBindingConstant.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
+#include "Runtime/jorvel/human/Human.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
+#include "Tests/Runtime/jorvel/SkeletonTestSupport.h"
 #include "Tests/Support/AnimationPoseSource.h"
 
 #include <cmath>
@@ -116,11 +125,12 @@ protected:
         return *pose;
     }
 
-    AnimationPoseLayout layout{1, 1};
+    AnimationPoseLayout layout;
     PlayableGraph* graph = MakeGraph();
     dynamic_array<PlayableOutput*> outputs{kMemTempAlloc};
 
-    AnimatorPassesTest()
+    // One float and one transform, with a human pose for a humanoid.
+    explicit AnimatorPassesTest(bool human = false) : layout(1, 1, false, human)
     {
         m_Pose = layout.NewState();
         jorvel::ValueArray& values = *m_Pose->m_Values;
@@ -202,6 +212,54 @@ TEST_F(AnimatorPassesTest, AnimatorsOfOneHierarchyShareAWriteGroup)
     DestroyObjectHighLevel(&nested);
 }
 
+// The root-motion walk that the first pass's root-motion step runs.
+class RootMotionGraphTest : public AnimatorTest
+{
+protected:
+    AnimationPoseLayout layout{1, 1, true};
+    PlayableGraph* graph = MakeGraph();
+
+    PoseSourcePlayable& NewPose(float velocity)
+    {
+        PoseSourcePlayable* pose = graph->ConstructPlayable<PoseSourcePlayable>();
+        pose->SetPose(layout.NewState());
+        pose->velocity = velocity;
+        return *pose;
+    }
+};
+
+TEST_F(RootMotionGraphTest, MotionOfTheLastFullWeightPlayableAndDefaultsForUnwrittenRootValues)
+{
+    layout.Defaults().m_PositionValues[0] = math::float4(4.0f, 5.0f, 6.0f, 0.0f);
+    layout.constant.m_RootPositionIndex = 0;
+    layout.constant.m_RootRotationIndex = 0;
+    layout.constant.m_HasRootTransformValues = true;
+    JorvelAllocator allocator(kMemTempAlloc);
+    jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*layout.constant.m_ValuesConstant, allocator);
+    jorvel::SetValueMask<false>(*mask, false);
+    jorvel::SetTransformValueMask(0, 0, -1, *mask, true);
+    layout.input.m_Mask = mask;
+
+    for (int playables : {1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << playables << " playables");
+        Animator::AnimatorJob job;
+        job.AddPlayable(&NewPose(2.0f), 1.0f);
+        if (playables == 2)
+            job.AddPlayable(&NewPose(3.0f), 1.0f);
+        layout.Out().m_PositionValues[0] = math::float4(9.0f, 9.0f, 9.0f, 0.0f);
+        layout.output.m_NodeState->m_MotionOutput->m_Velocity = math::float4(0.0f);
+
+        ProcessPlayableGraph(job, layout.constant, layout.input, layout.output, kAnimatorRootMotionCallbacks, &AnimationPlayable::ProcessRootMotion);
+
+        EXPECT_EQ(playables == 1 ? 2.0f : 3.0f, layout.output.m_NodeState->m_MotionOutput->m_Velocity.x);
+        EXPECT_EQ(4.0f, layout.Out().m_PositionValues[0].x);
+        EXPECT_EQ(1, layout.OutMask().m_PositionValues[0]);
+        EXPECT_EQ(0, layout.OutMask().m_FloatValues[0]);
+    }
+    jorvel::DestroyValueArrayMask(mask, allocator);
+}
+
 // What one frame of both passes did to an animator.
 struct PassResult
 {
@@ -273,6 +331,39 @@ TEST_F(CullingTest, InvisibleAnimatorRunsThePassesItsCullingModeAllows)
     }
 }
 
+TEST_F(CullingTest, CulledCompletelyKeepsItsFirstPassOnlyUntilTimeMoves)
+{
+    Scene& scene = NewScene("animated");
+    scene.animator->GetGameObject().QueryComponent<Transform>()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    PoseSourcePlayable& pose = Play(*scene.animator);
+    scene.animator->SetCullingMode(Animator::kCullingCullCompletely);
+    Access::SetVisible(*scene.animator, false);
+    const uint8_t& firstEval = Access::AvatarSet(*scene.animator).m_AvatarMemory->m_FirstEval;
+    ASSERT_EQ(1, firstEval);
+
+    // The passes run with the delta the graph was last prepared with.
+    struct Frame
+    {
+        double delta;
+        bool firstPass;
+        uint8_t firstEvalAfter;
+    };
+    const Frame frames[] = {{0.0, true, 1}, {0.0, true, 1}, {0.1, true, 0}, {0.0, false, 0}, {0.1, false, 0}};
+    int n = 0;
+    for (const Frame& f : frames)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << n++);
+        graph->PrepareFrame(PrepareFrameType::FrameUpdate, f.delta, 0, 0, DirectorThreadContext::MainThread);
+        Animator::AvatarDataSet& set = Access::AvatarSet(*scene.animator);
+        set.m_AvatarInput->m_DeltaTime = -1.0f;
+        Animator::BatchedFKPass(outputs);
+        Animator::BatchedIKPass(outputs);
+        EXPECT_EQ(f.firstPass, set.m_AvatarInput->m_DeltaTime == float(f.delta));
+        EXPECT_EQ(f.firstEvalAfter, firstEval);
+        EXPECT_EQ(0, pose.animationPasses);
+    }
+}
+
 TEST_F(CullingTest, DisabledAnimatorIsSkippedUnlessForced)
 {
     Scene& scene = NewScene("animated");
@@ -298,6 +389,47 @@ TEST_F(AnimatorPassesTest, InactiveObjectWritesNoProperties)
     }
 }
 
+// A custom binding that notes, at each write, what the animator holds.
+class RecordingBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve&, float value) const override
+    {
+        values.push_back(value);
+        restrictions.push_back(GetExecutionRestrictions());
+        busyBits.push_back(animator->GetBusyBits());
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const core::string&, bool, uint32_t&) const override { return false; }
+    const Vorla::Type* BindValue(Object&, uint32_t, bool, BoundCurve&) const override { return nullptr; }
+
+    Animator* animator = nullptr;
+    mutable std::vector<float> values;
+    mutable std::vector<uint32_t> restrictions;
+    mutable std::vector<uint32_t> busyBits;
+};
+
+TEST_F(AnimatorPassesTest, PropertiesAreWrittenUnderTheRestrictionAndTheBusyBit)
+{
+    Scene& scene = NewScene("animated");
+    RecordingBinding binding;
+    binding.animator = scene.animator;
+    scene.bindings.floats[0] = BoundCurve{nullptr, 30, &binding, scene.child};
+    Play(*scene.animator);
+    const ExecutionRestrictions before = GetExecutionRestrictions();
+
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+
+    ASSERT_EQ(std::vector<float>{0.75f}, binding.values);
+    EXPECT_NE(0u, binding.restrictions[0] & kDisableImmediateDestruction);
+    EXPECT_EQ(uint32_t(Animator::kWritingPropertiesBusy), binding.busyBits[0]);
+    EXPECT_EQ(before, GetExecutionRestrictions());
+    EXPECT_EQ(0u, scene.animator->GetBusyBits());
+}
+
 TEST_F(AnimatorPassesTest, TwoOutputsMixThroughATemporaryStateTheSameEveryFrame)
 {
     Scene& scene = NewScene("animated");
@@ -317,5 +449,192 @@ TEST_F(AnimatorPassesTest, TwoOutputsMixThroughATemporaryStateTheSameEveryFrame)
         EXPECT_FLOAT_EQ(0.25f, scene.animatedFloat) << "frame " << frame;
         EXPECT_EQ(Vector3f(-1.0f, 0.0f, 0.0f), scene.child->GetLocalPosition()) << "frame " << frame;
     }
+}
+
+// A humanoid whose skeleton is its human's: node 0 the avatar root, node
+// b + 1 body bone b.
+class TestHumanoid
+{
+public:
+    static constexpr int kNodeCount = jorvel::human::kBoneCount + 1;
+
+    TestHumanoid()
+    {
+        std::vector<int32_t> parents(kNodeCount, -1);
+        for (int b = 0; b < jorvel::human::kBoneCount; ++b)
+            parents[b + 1] = jorvel::human::BoneParent[b] + 1;
+        m_Skeleton = jorvel_test::MakeSkeleton(parents, kNodeCount);
+        m_Default = jorvel::skeleton::CreateSkeletonPose<math::trsX>(m_Skeleton, jorvel_test::TestAllocator());
+        // The body of the humanoid mapping tests: a T-pose of plausible proportions.
+        static const float kOffsets[jorvel::human::kBoneCount][3] = {
+            {0.0f, 1.0f, 0.0f},    {-0.1f, -0.05f, 0.01f}, {0.1f, -0.05f, 0.0f}, {0.0f, -0.45f, 0.02f}, {0.0f, -0.44f, 0.0f},
+            {0.0f, -0.42f, -0.03f}, {0.0f, -0.43f, 0.0f},  {0.0f, 0.1f, 0.01f},  {0.0f, 0.15f, 0.0f},   {0.0f, 0.14f, -0.01f},
+            {0.0f, 0.12f, 0.0f},   {0.0f, 0.1f, 0.02f},    {-0.05f, 0.08f, 0.0f}, {0.05f, 0.08f, 0.0f},  {-0.12f, 0.0f, 0.0f},
+            {0.12f, 0.01f, 0.0f},  {-0.28f, 0.0f, 0.0f},   {0.27f, 0.0f, 0.0f},  {-0.25f, 0.0f, 0.0f},  {0.25f, 0.0f, 0.0f},
+            {0.0f, -0.05f, 0.12f}, {0.0f, -0.05f, 0.12f},  {-0.03f, 0.05f, 0.08f}, {0.03f, 0.05f, 0.08f}, {0.0f, -0.02f, 0.05f},
+        };
+        for (int b = 0; b < jorvel::human::kBoneCount; ++b)
+        {
+            const int node = b + 1;
+            m_Default->m_X[node].t = math::float4(kOffsets[b][0], kOffsets[b][1], kOffsets[b][2], 0.0f);
+            if (b == jorvel::human::kJaw)
+                continue;
+            jorvel::skeleton::Axes& axes = m_Skeleton->m_AxesArray[node];
+            m_Skeleton->m_Node[node].m_AxesId = node;
+            axes.m_LimitMin = math::float4(-0.6f, -0.5f, -0.7f, 0.0f);
+            axes.m_LimitMax = math::float4(0.8f, 0.5f, 0.6f, 0.0f);
+            axes.m_Length = 0.1f;
+        }
+        m_Human.m_Skeleton.Set(m_Skeleton);
+        m_Human.m_DefaultPose.Set(m_Default);
+        for (int b = 0; b < jorvel::human::kBoneCount; ++b)
+        {
+            m_Human.m_BoneIndices[b] = b + 1;
+            m_Human.m_BoneMasses[b] = 0.1f;
+        }
+        m_Human.m_Scale = 1.0f;
+        constant = jorvel::animation::CreateAvatarConstant(m_Skeleton, m_Default, m_Default, &m_Human, nullptr, -1, math::trsX(),
+                                                           jorvel_test::TestAllocator());
+    }
+    ~TestHumanoid()
+    {
+        jorvel::animation::DestroyAvatarConstant(constant, jorvel_test::TestAllocator());
+        jorvel::skeleton::DestroySkeletonPose(m_Default, jorvel_test::TestAllocator());
+        jorvel::skeleton::DestroySkeleton(m_Skeleton, jorvel_test::TestAllocator());
+    }
+    TestHumanoid(const TestHumanoid&) = delete;
+    TestHumanoid& operator=(const TestHumanoid&) = delete;
+
+    jorvel::animation::AvatarConstant* constant = nullptr;
+
+private:
+    jorvel::skeleton::Skeleton* m_Skeleton = nullptr;
+    jorvel::skeleton::SkeletonPose* m_Default = nullptr;
+    jorvel::human::Human m_Human;
+};
+
+// Where the hips were each time "OnAnimatorIK" came, and with which layer;
+// each call then moves the hips away.
+struct IKCalls
+{
+    Transform* hips = nullptr;
+    std::vector<int> layers;
+    std::vector<Vector3f> hipsAtCall;
+    std::vector<uint32_t> busyBits;
+    Animator* animator = nullptr;
+} g_IKCalls;
+
+const Vector3f kMovedByHandler(-7.0f, -7.0f, -7.0f);
+
+void RecordAnimatorIK(void*, int, MessageData& data)
+{
+    g_IKCalls.layers.push_back(data.GetInt());
+    g_IKCalls.hipsAtCall.push_back(g_IKCalls.hips->GetLocalPosition());
+    g_IKCalls.busyBits.push_back(g_IKCalls.animator->GetBusyBits());
+    g_IKCalls.hips->SetLocalPosition(kMovedByHandler);
+}
+
+class HumanoidPassesTest : public AnimatorPassesTest
+{
+protected:
+    HumanoidPassesTest() : AnimatorPassesTest(true)
+    {
+        // Mesh renderers answer "OnAnimatorIK" in this program.
+        static bool s_Registered = false;
+        if (!s_Registered)
+        {
+            s_Registered = true;
+            MessageHandler::Get().RegisterMessageCallback(TypeOf<MeshRenderer>(), kAnimatorIK, &RecordAnimatorIK, TypeOf<int>());
+            MessageHandler::Get().ResolveCallbacks();
+        }
+        g_IKCalls = IKCalls();
+    }
+
+    // The data sets of a humanoid whose hips node is bound to the child.
+    void InitializeHumanoid(Scene& scene, const jorvel::animation::AvatarConstant* constant)
+    {
+        Initialize(scene);
+        Animator::AvatarDataSet& set = Access::AvatarSet(*scene.animator);
+        JorvelAllocator& allocator = set.m_Allocator;
+        jorvel::animation::DestroyAvatarConstant(const_cast<jorvel::animation::AvatarConstant*>(set.m_AvatarConstant), allocator);
+        jorvel::animation::DestroyAvatarWorkspace(set.m_AvatarWorkspace, allocator);
+        jorvel::animation::DestroyAvatarOutput(set.m_AvatarOutput, allocator);
+        set.m_AvatarConstant = constant;
+        set.m_OwnsAvatarConstant = false;
+        set.m_AvatarWorkspace = jorvel::animation::CreateAvatarWorkspace(constant, allocator);
+        set.m_AvatarOutput = jorvel::animation::CreateAvatarOutput(constant, true, false, allocator);
+        jorvel::animation::AllocateAvatarOuputForBindings(set.m_AvatarOutput, false, layout.constant.m_ValuesConstant, allocator);
+        ASSERT_NE(nullptr, set.m_AvatarOutput->m_SkeletonPoseOutput);
+
+        m_SkeletonBindings.assign(TestHumanoid::kNodeCount, nullptr);
+        m_SkeletonBindings[1] = scene.child;
+        m_AvatarBinding.skeletonBindingsCount = TestHumanoid::kNodeCount;
+        m_AvatarBinding.skeletonBindings = m_SkeletonBindings.data();
+        set.m_AvatarBindingConstant = &m_AvatarBinding;
+        // Human bones take no transform curves.
+        scene.bindings.generic.transformBindingsCount = 0;
+
+        AnimationPlayableEvaluationConstant& evaluation = Access::Constant(*scene.animator);
+        evaluation.m_AvatarConstant = constant;
+        evaluation.m_IsHuman = true;
+    }
+
+    std::vector<Transform*> m_SkeletonBindings;
+    VorlaEngine::Animation::AvatarBindingConstant m_AvatarBinding;
+};
+
+TEST_F(HumanoidPassesTest, IKOnLayerOneOfThreeSendsOneMessageAndWritesThePoseTwice)
+{
+    jorvel_test::StateDesc idle;
+    idle.name = "Idle";
+    jorvel_test::ControllerDesc desc;
+    for (int layer = 0; layer < 3; ++layer)
+    {
+        jorvel_test::LayerDesc& l = desc.layers.emplace_back();
+        l.name = "Layer" + std::to_string(layer);
+        l.states.push_back(idle);
+        l.ikPass = layer == 1;
+    }
+    jorvel_test::TestController controllerConstant(desc);
+    jorvel_test::AssetPtr<AnimatorController> controller = jorvel_test::NewAnimationAsset<AnimatorController>();
+    controller->SetControllerConstant(controllerConstant.constant());
+    TestHumanoid humanoid;
+    jorvel_test::AssetPtr<Avatar> avatar = jorvel_test::NewAnimationAsset<Avatar>();
+    avatar->SetAsset(humanoid.constant);
+
+    Scene& scene = NewScene("humanoid", false);
+    Animator& animator = *scene.animator;
+    animator.SetRuntimeAnimatorController(controller.get());
+    animator.SetAvatar(avatar.get());
+    Add<MeshRenderer>(animator.GetGameObject());
+    animator.GetGameObject().Activate();
+    InitializeHumanoid(scene, humanoid.constant);
+    ASSERT_TRUE(animator.IsHuman());
+    ASSERT_EQ(1u, animator.GetControllerPlayableCache().size());
+    ASSERT_EQ(3, animator.GetControllerPlayableCache()[0]->GetLayerCount());
+    outputs.push_back(animator.GetOutputHandle().Get());
+    // The controller has no clips: the pose comes from a second output.
+    Play(animator);
+
+    g_IKCalls.hips = scene.child;
+    g_IKCalls.animator = &animator;
+    const Vector3f before(9.0f, 9.0f, 9.0f);
+    scene.child->SetLocalPosition(before);
+    Animator::BatchedFKPass(outputs);
+    Animator::BatchedIKPass(outputs);
+
+    EXPECT_EQ(std::vector<int>{1}, g_IKCalls.layers);
+    EXPECT_EQ(std::vector<uint32_t>{Animator::kOnAnimatorIKBusy}, g_IKCalls.busyBits);
+    ASSERT_EQ(1u, g_IKCalls.hipsAtCall.size());
+    // Written once before the message (after the first IK pass) ...
+    const Vector3f first = g_IKCalls.hipsAtCall[0];
+    EXPECT_FALSE(first == before);
+    // ... and again after layer 1's IK pass, over what the handler did.
+    const Vector3f last = scene.child->GetLocalPosition();
+    EXPECT_FALSE(last == kMovedByHandler);
+    EXPECT_NEAR(first.x, last.x, 1e-5f);
+    EXPECT_NEAR(first.y, last.y, 1e-5f);
+    EXPECT_NEAR(first.z, last.z, 1e-5f);
+    EXPECT_EQ(0u, animator.GetBusyBits());
 }
 } // namespace
