@@ -9,6 +9,7 @@
 #include "Runtime/Math/Simd/RotationOrderLUT.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/jorvel/animation/Avatar.h"
+#include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 #include "Tests/Runtime/Animation/AnimatorRootMotionTestAccess.h"
 #include "Tests/Runtime/Animation/AnimatorTestSupport.h"
 #include "Tests/Support/AnimationPoseSource.h"
