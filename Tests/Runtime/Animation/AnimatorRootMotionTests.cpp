@@ -1,5 +1,6 @@
 #include "Runtime/Animation/Animator.h"
 
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorGenericBindings.h"
 #include "Runtime/Animation/AnimatorRootMotion.h"
 #include "Runtime/Animation/Director/AnimationPlayableOutput.h"
@@ -8,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Math/Simd/RotationOrderLUT.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/jorvel/AnimationSet.h"
 #include "Runtime/jorvel/animation/Avatar.h"
 #include "Runtime/jorvel/animation/ControllerBindingConstant.h"
 #include "Tests/Runtime/Animation/AnimatorRootMotionTestAccess.h"
@@ -160,6 +162,12 @@ protected:
     ~AnimatorRootMotionTest() override
     {
         g_Receivers = Receivers();
+        // The bindings are the test's own: the animators must not release them.
+        for (Animator* animator : m_Animators)
+        {
+            Access::BindingsSet(*animator).m_GenericBindingConstant = nullptr;
+            Access::BindingsSet(*animator).m_SetBindings = nullptr;
+        }
         for (GameObject* go : m_Roots)
             DestroyObjectHighLevel(go);
     }
@@ -170,6 +178,7 @@ protected:
     {
         Animator& animator = NewAnimator("mover");
         m_Roots.push_back(&animator.GetGameObject());
+        m_Animators.push_back(&animator);
         Animator::AvatarDataSet& set = Access::AvatarSet(animator);
         JorvelAllocator& allocator = set.m_Allocator;
         set.Reset();
@@ -228,6 +237,7 @@ private:
     jorvel::animation::AnimationNodeState* m_Pose = nullptr;
     std::vector<std::unique_ptr<RootBindings>> m_Bindings;
     std::vector<GameObject*> m_Roots;
+    std::vector<Animator*> m_Animators;
 };
 
 TEST_F(AnimatorRootMotionTest, WhoAppliesTheMotion)
@@ -325,6 +335,39 @@ TEST_F(AnimatorRootMotionTest, BoundRootCurvesDriveTheTransformWithoutRootMotion
         EXPECT_EQ(applyRootMotion ? Quaternionf(0.0f, 0.0f, 0.0f, 1.0f) : Quaternionf(0.0f, 1.0f, 0.0f, 0.0f), transform.GetLocalRotation());
         EXPECT_EQ(Vector3f(2.0f, 2.0f, 2.0f), transform.GetLocalScale());
     }
+}
+
+// When every bound playable asks for it, generic root motion puts the motion
+// output's own transform into the root instead, and no message goes out.
+TEST_F(AnimatorRootMotionTest, ApplyingTheMotionTransformSetsTheRootFromIt)
+{
+    g_Receivers.scriptHandlesMove = true;
+    Animator& animator = NewRootMotionAnimator(true);
+    jorvel::animation::AnimationSet animationSet;
+    animationSet.m_RootMotionFlag = 1;
+    VorlaEngine::Animation::AnimationSetBindings setBindings;
+    setBindings.animationSet = &animationSet;
+    Access::BindingsSet(animator).m_SetBindings = &setBindings;
+    Access::Constant(animator).m_ApplyMotionX = true;
+    Animator::AvatarDataSet& set = Access::AvatarSet(animator);
+    set.m_AvatarOutput->m_MotionOutput->m_MotionX.t = math::float4(3.0f, -1.0f, 2.0f, 0.0f);
+    set.m_AvatarOutput->m_MotionOutput->m_MotionX.q = math::float4(0.0f, 0.0f, 0.0f, 4.0f);
+    jorvel::ValueArray& values = *set.m_AvatarOutput->m_DynamicValuesOutput;
+    values.m_PositionValues[0] = math::float4(9.0f, 9.0f, 9.0f, 0.0f);
+    values.m_ScaleValues[0] = math::float4(3.0f, 3.0f, 3.0f, 1.0f);
+
+    Animator::AnimatorJob job;
+    job.m_Animator = &animator;
+    animator.ApplyOnAnimatorMove(job);
+
+    Transform& transform = TransformOf(animator);
+    EXPECT_EQ(Vector3f(3.0f, -1.0f, 2.0f), transform.GetLocalPosition());
+    EXPECT_EQ(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), transform.GetLocalRotation());
+    // Only the root's scale comes from its curve.
+    EXPECT_EQ(Vector3f(3.0f, 3.0f, 3.0f), transform.GetLocalScale());
+    // The script still heard of the move, the body did not.
+    EXPECT_EQ(1, g_Receivers.moves);
+    EXPECT_EQ(0, g_Receivers.builtinMoves);
 }
 
 TEST_F(AnimatorRootMotionTest, TheStepTurnsTheClipVelocityIntoWorldSpaceAndAZeroDeltaIntoZero)

@@ -318,6 +318,16 @@ TEST_F(SkinMatricesTest, BonesAreRelativeToTheRootBoneTimesTheirBindPoses)
     for (int k = 0; k < 16; ++k)
         EXPECT_NEAR(expected.m_Data[k], global[0].m_Data[k], 1e-5) << k;
 
+    // Misaligned output is reported, and still filled.
+    alignas(16) float raw[20] = {};
+    Matrix4x4f* shifted = reinterpret_cast<Matrix4x4f*>(raw + 1);
+    CalculateSkinMatricesTask* misaligned = NewTask(animator, one, 1, shifted);
+    misaligned->outputGlobalMatrices = true;
+    LogCapture alignment;
+    DoCalculateAnimatorSkinMatrices(misaligned);
+    EXPECT_EQ(1u, alignment.Count("Skin matrices must be 16-byte aligned"));
+    EXPECT_NEAR(expected.m_Data[12], raw[1 + 12], 1e-5);
+
     // No bones: nothing is written.
     alignas(16) Matrix4x4f untouched[1] = {Garbage()};
     DoCalculateAnimatorSkinMatrices(NewTask(animator, one, 0, untouched));
