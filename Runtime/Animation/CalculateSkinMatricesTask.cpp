@@ -10,8 +10,6 @@
 
 namespace
 {
-CalculateAnimatorSkinMatricesFunction* s_SkinMatricesFunction = nullptr;
-
 Matrix4x4f MatrixFromAffine(const math::affineX& x)
 {
     return Matrix4x4f(x.rs[0].x, x.rs[0].y, x.rs[0].z, 0.0f, x.rs[1].x, x.rs[1].y, x.rs[1].z, 0.0f, x.rs[2].x, x.rs[2].y, x.rs[2].z, 0.0f,
@@ -28,16 +26,6 @@ Matrix4x4f RootInverse(const math::float4& rootRotation, const math::float4& roo
     return MatrixFromAffine(x);
 }
 } // namespace
-
-void SetCalculateAnimatorSkinMatricesFunction(CalculateAnimatorSkinMatricesFunction* function)
-{
-    s_SkinMatricesFunction = function;
-}
-
-CalculateAnimatorSkinMatricesFunction* GetCalculateAnimatorSkinMatricesFunction()
-{
-    return s_SkinMatricesFunction;
-}
 
 void DoCalculateAnimatorSkinMatrices(void* userData)
 {

@@ -32,11 +32,6 @@ struct CalculateSkinMatricesTask
     int32_t boneCount = 0;
 };
 
-// Fills task->outMatrices and frees the task.
+// Fills task->outMatrices and frees the task; job threads.
 void DoCalculateAnimatorSkinMatrices(void* task);
 
-// The animator skin-matrix function other subsystems call; null until the
-// animation module installs DoCalculateAnimatorSkinMatrices.
-typedef void CalculateAnimatorSkinMatricesFunction(void* task);
-void SetCalculateAnimatorSkinMatricesFunction(CalculateAnimatorSkinMatricesFunction* function);
-CalculateAnimatorSkinMatricesFunction* GetCalculateAnimatorSkinMatricesFunction();
