@@ -6,8 +6,6 @@
 #include "Runtime/Math/Simd/affineX.h"
 #include "Runtime/Math/Simd/quaternion.h"
 
-#include <cstring>
-
 namespace
 {
 Matrix4x4f MatrixFromAffine(const math::affineX& x)
