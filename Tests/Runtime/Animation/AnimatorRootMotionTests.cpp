@@ -311,6 +311,33 @@ TEST_F(AnimatorRootMotionTest, WhoAppliesTheMotion)
     }
 }
 
+TEST_F(AnimatorRootMotionTest, BuiltInMotionUnderAParentLandsInTheParentsSpace)
+{
+    Animator& animator = NewRootMotionAnimator(false);
+    animator.SetApplyRootMotion(true);
+    GameObject& parent = NewGameObject("parent");
+    Transform& parentTransform = *parent.QueryComponent<Transform>();
+    parentTransform.SetLocalPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    // A half turn about z: world x runs along the parent's -x.
+    parentTransform.SetLocalRotation(Quaternionf(0.0f, 0.0f, 1.0f, 0.0f));
+    Transform& transform = TransformOf(animator);
+    transform.SetParent(&parentTransform, Transform::kSetParentKeepLocalPose);
+    Access::AvatarSet(animator).m_AvatarMemory->m_AvatarX.t = math::float4(7.0f, 1.0f, 0.0f, 0.0f);
+    Access::Velocity(animator) = Vector3f(1.0f, 0.0f, 0.0f);
+
+    Animator::AnimatorJob job;
+    job.m_Animator = &animator;
+    animator.ApplyOnAnimatorMove(job);
+
+    const Vector3f local = transform.GetLocalPosition();
+    EXPECT_NEAR(3.0f, local.x, 1e-5f);
+    EXPECT_NEAR(-1.0f, local.y, 1e-5f);
+    const Vector3f world = transform.GetPosition();
+    EXPECT_NEAR(7.0f, world.x, 1e-5f);
+    EXPECT_NEAR(1.0f, world.y, 1e-5f);
+    transform.SetParent(nullptr, Transform::kSetParentKeepLocalPose);
+}
+
 TEST_F(AnimatorRootMotionTest, BoundRootCurvesDriveTheTransformWithoutRootMotion)
 {
     for (bool applyRootMotion : {false, true})
