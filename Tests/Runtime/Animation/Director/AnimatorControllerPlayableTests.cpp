@@ -13,6 +13,7 @@
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/jorvel/AnimationNodeState.h"
+#include "Runtime/jorvel/animation/ClipBindings.h"
 #include "Runtime/jorvel/memory/MemoryBlob.h"
 #include "Tests/Runtime/Animation/Director/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
@@ -557,7 +558,7 @@ protected:
     ControllerPlayableWithClips()
     {
         jorvel_test::ControllerDesc desc;
-        desc.parameters = {{"Go", jorvel::kTriggerType}};
+        desc.parameters = {{"Go", jorvel::kTriggerType}, {"Speed", jorvel::kFloatType, 0.5f}};
         jorvel_test::LayerDesc layer;
         layer.states = {jorvel_test::ClipState("Idle", 0), jorvel_test::ClipState("Move", 1)};
         jorvel_test::TransitionDesc go;
@@ -593,7 +594,18 @@ protected:
     }
     uint32_t Go() const { return jorvel_test::NameKey("Go"); }
 
-    jorvel_test::TestClip m_Idle = jorvel_test::BuildPlainClip(2.0f, true, "Idle");
+    static jorvel_test::TestClip IdleClip()
+    {
+        // One constant curve at 0.4.
+        jorvel_test::ClipDesc desc;
+        desc.curves.constants = {0.4f};
+        desc.stop = 2.0f;
+        desc.loop = true;
+        desc.name = "Idle";
+        return jorvel_test::BuildClip(desc);
+    }
+
+    jorvel_test::TestClip m_Idle = IdleClip();
     jorvel_test::TestClip m_Move = jorvel_test::BuildPlainClip(1.0f, false, "Move");
     jorvel_test::TestClip m_OtherIdle = jorvel_test::BuildPlainClip(2.0f, true, "OtherIdle");
     jorvel_test::TestClip m_OtherMove = jorvel_test::BuildPlainClip(1.0f, false, "OtherMove");
@@ -674,4 +686,66 @@ TEST_F(ControllerPlayableWithClips, RecordedFramesArrangeTheMixersForTheirInterr
     EXPECT_EQ(Input(machine, 2), pose);
     EXPECT_FALSE(pose->GetIKPass());
     allocator.Deallocate(interrupted);
+}
+
+TEST_F(ControllerPlayableWithClips, ACurveOnTheAnimatorDrivesItsParameterThroughTheRootMotionPass)
+{
+    using VorlaEngine::Animation::GenericBinding;
+    Frames(1);
+    // The animator's one value is bound to "Speed" on the animator itself;
+    // Idle's curve 0 feeds it.
+    JorvelAllocator allocator(kMemAnimation);
+    jorvel::ValueArrayConstant* values = jorvel::CreateValueArrayConstant(jorvel::kFloatType, 1, allocator);
+    values->m_ValueArray[0] = {77, jorvel::kFloatType, 0};
+    jorvel::ValueArray* defaults = jorvel::CreateValueArray(*values, allocator);
+    defaults->m_FloatValues[0] = 9.0f;
+    GenericBinding binding;
+    binding.persistentTypeID = VorlaEngine::Animation::kAnimatorPersistentTypeID;
+    binding.attribute = jorvel_test::NameKey("Speed");
+    int16_t floatIndex[1] = {0};
+    jorvel::animation::ClipBindings clipBindings;
+    clipBindings.m_FloatCount = 1;
+    clipBindings.m_FloatIndex.Set(floatIndex);
+    AnimationClipBindingEntry entry;
+    entry.clip = m_Idle.get();
+    entry.curveCount = 1;
+    entry.bindings = &clipBindings;
+    AnimationPlayableEvaluationConstant constant;
+    constant.m_ValuesConstant = values;
+    constant.m_DefaultValues = defaults;
+    constant.m_GenericBindings = &binding;
+    constant.m_GenericBindingCount = 1;
+    constant.m_ClipBindingTable = &entry;
+    constant.m_ClipBindingCount = 1;
+    // What the animator does for its bound playables: every playable of the
+    // branch allocates its bindings.
+    std::vector<AnimationPlayable*> pending{m_Playable};
+    while (!pending.empty())
+    {
+        AnimationPlayable* playable = pending.back();
+        pending.pop_back();
+        playable->AllocateBindings(constant);
+        for (int i = 0; i < playable->GetInputCount(); ++i)
+            if (AnimationPlayable* child = Input(playable, i))
+                pending.push_back(child);
+    }
+    EXPECT_EQ(m_Playable->SetFloat(jorvel_test::NameKey("Speed"), 2.0f), kParameterIsControlledByCurve);
+
+    jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*values, allocator);
+    jorvel::animation::AnimationNodeState* state = jorvel::animation::CreateAnimationNodeState(*values, false, false, false, allocator);
+    AnimationPlayableEvaluationInput input;
+    input.m_Mask = mask;
+    AnimationPlayableEvaluationOutput output;
+    output.m_NodeState = state;
+    m_Playable->ProcessRootMotion(constant, input, output);
+    float speed = 0.0f;
+    EXPECT_EQ(m_Playable->GetFloat(jorvel_test::NameKey("Speed"), speed), kParameterIsOk);
+    EXPECT_FLOAT_EQ(speed, 0.4f) << "the curve's value after the evaluation";
+    EXPECT_FLOAT_EQ(state->m_Values->m_FloatValues[0], 0.4f);
+
+    m_Playable->DeallocateBindings();
+    jorvel::animation::DestroyAnimationNodeState(state, allocator);
+    jorvel::DestroyValueArrayMask(mask, allocator);
+    jorvel::DestroyValueArray(defaults, allocator);
+    jorvel::DestroyValueArrayConstant(values, allocator);
 }
