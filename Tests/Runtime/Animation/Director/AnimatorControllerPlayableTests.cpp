@@ -749,3 +749,52 @@ TEST_F(ControllerPlayableWithClips, ACurveOnTheAnimatorDrivesItsParameterThrough
     jorvel::DestroyValueArray(defaults, allocator);
     jorvel::DestroyValueArrayConstant(values, allocator);
 }
+
+TEST_F(ControllerPlayable, ASyncedLayerWhoseStateHasNoMotionMixesAtWeightZero)
+{
+    for (bool motion : {true, false})
+    {
+        SCOPED_TRACE(motion);
+        // Layer 1 syncs to layer 0's machine through motion set 1, where
+        // Idle plays the same tree or nothing.
+        jorvel_test::ControllerDesc desc;
+        jorvel_test::LayerDesc base;
+        base.states = {jorvel_test::ClipState("Idle", 0)};
+        desc.layers = {base};
+        jorvel_test::TestController built(desc);
+        ControllerConstant& constant = *built.constant();
+        jorvel::statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray[0];
+        machine.m_MotionSetCount = 2;
+        jorvel::statemachine::StateConstant& idle = *machine.m_StateConstantArray[0];
+        int32_t trees[2] = {0, motion ? 0 : -1};
+        idle.m_BlendTreeConstantIndexCount = 2;
+        idle.m_BlendTreeConstantIndexArray.Set(trees);
+        jorvel::animation::LayerConstant synced;
+        synced.m_StateMachineMotionSetIndex = 1;
+        synced.m_DefaultWeight = 0.8f;
+        synced.m_SyncedLayerAffectsTiming = 1;
+        OffsetPtr<jorvel::animation::LayerConstant> layers[2];
+        layers[0].Set(constant.m_LayerArray[0].Get());
+        layers[1].Set(&synced);
+        constant.m_LayerCount = 2;
+        constant.m_LayerArray.Set(layers);
+
+        jorvel_test::TestClip clip = jorvel_test::BuildPlainClip(1.0f, true, "Idle");
+        AnimatorController* controller = MakeController("Synced", &constant);
+        dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+        clips.push_back(clip.get());
+        controller->SetAnimationClips(clips);
+        AnimatorControllerPlayable* playable = MakePlayable(controller);
+        Frames(2);
+        AnimationLayerMixerPlayable* mixer = playable->GetLayerMixer();
+        ASSERT_NE(mixer, nullptr);
+        ASSERT_EQ(mixer->GetInputCount(), 2);
+        EXPECT_EQ(Input(mixer, 1), playable->GetStateMachineMixer(0, 1));
+        EXPECT_FLOAT_EQ(mixer->GetLayerWeight(1), 0.8f);
+        EXPECT_FLOAT_EQ(mixer->GetInputWeight(1), motion ? 0.8f : 0.0f);
+        EXPECT_EQ(mixer->GetInputWeight(0), 1.0f);
+        // The branch that plays the clip goes before the clip and the records.
+        playable->SetAnimatorController(nullptr);
+        m_Graph->Update();
+    }
+}
