@@ -62,10 +62,13 @@ void UpdateConstantState(const GenericBinding& clipBinding, const GenericBinding
 
     const uint32_t curveCount = uint32_t(GetCurveCountForBindingType(clipBinding.attribute));
     const uint64_t first = curveIndex - counts.sampled;
-    // A damaged clip may name constants it does not hold, and a quaternion's
-    // values cannot be compared with Euler angles: count either as moving,
-    // which only costs the evaluation of a transform that may not move.
-    if (first + curveCount > counts.constant || clipBinding.attribute != key.attribute)
+    // A damaged clip may name constants it does not hold, a quaternion's
+    // values cannot be compared with Euler angles, nor angles of two rotation
+    // orders with each other: count any as moving, which only costs the
+    // evaluation of a transform that may not move.
+    const bool otherForm = clipBinding.attribute != key.attribute ||
+                           (clipBinding.attribute == kBindTransformEuler && clipBinding.customBindingType != key.customBindingType);
+    if (first + curveCount > counts.constant || otherForm)
     {
         bound.constantState = BoundIndex::kVarying;
         return;
@@ -189,7 +192,7 @@ void BuildClipBindings(const ClipBindingList& clipBindings, const jorvel::animat
     int32_t largestMuscleCurve = -1;
     for (int32_t index : muscle.m_CurveIndexArray)
         largestMuscleCurve = std::max(largestMuscleCurve, index);
-    entry.m_TotalUsedOptimizedCurveCount = std::max(lastVaryingEnd, uint32_t(largestMuscleCurve + 1));
+    entry.m_TotalUsedOptimizedCurveCount = std::max(lastVaryingEnd, uint32_t(largestMuscleCurve) + 1u);
 }
 
 // The clip keeps its references; the set gets its own copy of their IDs.

@@ -201,6 +201,7 @@ GenericAnimationBindingCache::GenericAnimationBindingCache()
     : m_Native(kMemAnimation), m_Scripts(kMemAnimation), m_IsActiveHash(HashText("m_IsActive"))
 {
     std::fill(std::begin(m_CustomBindings), std::end(m_CustomBindings), nullptr);
+    std::fill(std::begin(m_CustomBindingOwners), std::end(m_CustomBindingOwners), nullptr);
     GlobalCallbacks::Get().didReloadScriptDomain.Register(&ClearScriptCachesAfterReload);
 }
 
@@ -233,10 +234,13 @@ GenericAnimationBindingCache* GetGenericAnimationBindingCachePtr()
     return gCache;
 }
 
-void GenericAnimationBindingCache::RegisterIAnimationBinding(int number, IAnimationBinding* binding)
+void GenericAnimationBindingCache::RegisterIAnimationBinding(const Vorla::Type* ownerType, int number,
+                                                             IAnimationBinding* binding)
 {
-    if (number >= 0 && number < kAnimationBindingTableSize)
-        m_CustomBindings[number] = binding;
+    if (number < 0 || number >= kAnimationBindingTableSize)
+        return;
+    m_CustomBindings[number] = binding;
+    m_CustomBindingOwners[number] = ownerType;
 }
 
 IAnimationBinding* GenericAnimationBindingCache::GetCustomBinding(int number) const
@@ -296,7 +300,10 @@ const Vorla::Type* GenericAnimationBindingCache::BindCustom(const GenericBinding
     GameObject& gameObject = transform.GetGameObject();
     Vorla::Component* component = type == TypeOf<MonoBehaviour>() ? FindBehaviourWithScript(gameObject, ScriptClassOf(binding))
                                                                    : gameObject.QueryComponentByType(type);
-    if (component == nullptr)
+    // A clip may name another type with the number: the binding would take
+    // the component for one of its owner's.
+    const Vorla::Type* owner = m_CustomBindingOwners[binding.customBindingType];
+    if (component == nullptr || (owner != nullptr && !component->Is(owner)))
         return nullptr;
     BoundCurve prepared;
     prepared.bindKind = binding.customBindingType;
@@ -318,10 +325,13 @@ const Vorla::Type* GenericAnimationBindingCache::BindScript(const GenericBinding
         ResetCurve(bound);
         return nullptr;
     }
+    // The behaviour found may be of a derived class: its cache is that of its
+    // own class, whose fields and offsets are those of the object written.
+    ScriptingClassPtr instanceClass = behaviour->GetClass();
     CachedComponentBindings* cache = nullptr;
     for (CachedComponentBindings* candidate : m_Scripts)
     {
-        if (candidate->scriptClass == scriptClass)
+        if (candidate->scriptClass == instanceClass)
         {
             cache = candidate;
             break;
@@ -329,7 +339,7 @@ const Vorla::Type* GenericAnimationBindingCache::BindScript(const GenericBinding
     }
     if (cache == nullptr)
     {
-        cache = GenerateComponentBinding(TypeOf<MonoBehaviour>(), instance, scriptClass, *behaviour);
+        cache = GenerateComponentBinding(TypeOf<MonoBehaviour>(), instance, instanceClass, *behaviour);
         m_Scripts.push_back(cache);
     }
     return BindCurve(*cache, binding, *behaviour, instance, bound);
@@ -344,14 +354,17 @@ const Vorla::Type* GenericAnimationBindingCache::BindGenericComponent(const Gene
     Vorla::Component* component = transform.GetGameObject().QueryComponentByType(type);
     if (component == nullptr)
         return nullptr;
-    const uint32_t index = type->GetRuntimeTypeIndex();
+    // The component found may be of a derived type: its cache is that of its
+    // own type, whose offsets lie inside the object written.
+    const Vorla::Type* componentType = component->GetType();
+    const uint32_t index = componentType->GetRuntimeTypeIndex();
     if (index >= m_Native.size())
     {
         const size_t count = std::max<size_t>(Vorla::Type::GetTypeCount(), index + 1);
         m_Native.resize_initialized(count, nullptr);
     }
     if (m_Native[index] == nullptr)
-        m_Native[index] = GenerateComponentBinding(type, nullptr, nullptr, *component);
+        m_Native[index] = GenerateComponentBinding(componentType, nullptr, nullptr, *component);
     return BindCurve(*m_Native[index], binding, *component, component, bound);
 }
 

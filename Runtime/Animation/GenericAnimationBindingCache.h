@@ -56,8 +56,9 @@ public:
     const Vorla::Type* BindGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
     const Vorla::Type* BindPPtrGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
 
-    // Numbers from kAnimationBindingTableSize on are ignored.
-    void RegisterIAnimationBinding(int number, IAnimationBinding* binding);
+    // Numbers from kAnimationBindingTableSize on are ignored. The binding
+    // takes only components of the owner's type (any type when null).
+    void RegisterIAnimationBinding(const Vorla::Type* ownerType, int number, IAnimationBinding* binding);
     IAnimationBinding* GetCustomBinding(int number) const;
 
     // Script classes may change with the domain: their caches go, native ones stay.
@@ -70,6 +71,7 @@ private:
     const Vorla::Type* BindGenericComponent(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
 
     IAnimationBinding* m_CustomBindings[kAnimationBindingTableSize];
+    const Vorla::Type* m_CustomBindingOwners[kAnimationBindingTableSize];
     // Indexed by runtime type index.
     dynamic_array<CachedComponentBindings*> m_Native;
     dynamic_array<CachedComponentBindings*> m_Scripts;

@@ -80,10 +80,10 @@ bool JorvelAnimation::PathHashesToIndices(Vorla::Component& component, const uin
     return SkeletonPathHashesToIndices(animator->GetAvatarConstant(), animator->GetAvatar(), pathHashes, count, outIndices);
 }
 
-void JorvelAnimation::RegisterIAnimationBinding(const Vorla::Type*, int number, IAnimationBinding* binding)
+void JorvelAnimation::RegisterIAnimationBinding(const Vorla::Type* type, int number, IAnimationBinding* binding)
 {
     if (VorlaEngine::Animation::GenericAnimationBindingCache* cache = VorlaEngine::Animation::GetGenericAnimationBindingCachePtr())
-        cache->RegisterIAnimationBinding(number, binding);
+        cache->RegisterIAnimationBinding(type, number, binding);
 }
 
 const JobFence& JorvelAnimation::GetReadWriteGlobalSpaceSkeletonPoseFence(Vorla::Component&)

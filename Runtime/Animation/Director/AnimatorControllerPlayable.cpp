@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Director/AnimationPlayableEvaluation.h"
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Director/Core/PlayableGraph.h"
@@ -840,7 +841,7 @@ void AnimatorControllerPlayable::PrepareAnimationEvents(float weight, AnimationC
     }
 }
 
-void AnimatorControllerPlayable::BindAdditionalCurves(const uint32_t* animatorParameterKeys, uint64_t bindingCount)
+void AnimatorControllerPlayable::BindAdditionalCurves(const AnimationPlayableEvaluationConstant& constant)
 {
     const ValueArrayConstant* parameters = Parameters(m_ControllerMemory.constant);
     if (!IsInitialized() || parameters == nullptr || parameters->m_Count == 0)
@@ -851,11 +852,13 @@ void AnimatorControllerPlayable::BindAdditionalCurves(const uint32_t* animatorPa
         return;
     for (uint32_t p = 0; p < parameters->m_Count; ++p)
         m_CurveBoundParameters[p] = -1;
-    for (uint64_t i = 0; animatorParameterKeys != nullptr && i < bindingCount; ++i)
+    for (uint64_t i = 0; constant.m_GenericBindings != nullptr && i < constant.m_GenericBindingCount; ++i)
     {
-        if (animatorParameterKeys[i] == 0)
+        // Muscles and other custom bindings on the animator name no parameter.
+        const VorlaEngine::Animation::GenericBinding& binding = constant.m_GenericBindings[i];
+        if (binding.persistentTypeID != VorlaEngine::Animation::kAnimatorPersistentTypeID || binding.customBindingType != 0)
             continue;
-        const int32_t p = FindValueIndex(parameters, animatorParameterKeys[i]);
+        const int32_t p = FindValueIndex(parameters, binding.attribute);
         if (p >= 0)
             m_CurveBoundParameters[p] = int32_t(i);
     }
@@ -867,9 +870,7 @@ void AnimatorControllerPlayable::AllocateBindings(const AnimationPlayableEvaluat
         return;
     if (m_Controller != nullptr && IsInitialized())
     {
-        // The map from the animator's bindings to the parameters their
-        // curves drive waits for the generic binding record; until then only
-        // BindAdditionalCurves makes it.
+        BindAdditionalCurves(constant);
         // The animator is an Object by single inheritance: same address.
         m_BehaviourPlayer.m_Animator = reinterpret_cast<Object*>(constant.m_Animator);
         const ControllerConstant& controller = *m_ControllerMemory.constant;

@@ -144,12 +144,9 @@ public:
     jorvel::animation::ControllerMemory* GetControllerMemory() const { return m_ControllerMemory.memory; }
     jorvel::animation::ControllerWorkspace* GetControllerWorkspace() const { return m_ControllerMemory.workspace; }
     StateMachineBehaviourPlayer& GetStateMachineBehaviourPlayer() { return m_BehaviourPlayer; }
-    // Null while no animation curve is bound to a parameter.
+    // Per parameter the animator binding whose curve drives it (-1 none);
+    // null while the bindings are not allocated.
     const int32_t* GetCurveBoundParameters() const { return m_CurveBoundParameters; }
-    // The curve-bound parameter map from the animator's bindings, before
-    // AllocateBindings: animatorParameterKeys[i] is the parameter key that
-    // binding i drives when it targets the animator itself, 0 otherwise.
-    void BindAdditionalCurves(const uint32_t* animatorParameterKeys, uint64_t bindingCount);
 
 private:
     struct ControllerMemoryRecord
@@ -173,6 +170,9 @@ private:
     void ClearPlayable();
     void FreeMixerTable();
     void DeallocateCurveBindings();
+    // The curve-bound parameter map from the animator's bindings: a binding
+    // on the animator itself drives the parameter its attribute names.
+    void BindAdditionalCurves(const AnimationPlayableEvaluationConstant& constant);
     void SetLayerAutoWeight();
     void BuildStateMachineInput(uint32_t stateMachine, float deltaTime, float speed, jorvel::statemachine::StateMachineInput& input);
     void ClearReadTriggers();

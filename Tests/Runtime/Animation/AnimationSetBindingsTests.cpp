@@ -457,6 +457,15 @@ TEST(AnimationSetBindings, ConstantsOfTheTwoRotationFormsAreNotComparedWithEachO
     Built same({euler.get(), eulerAgain.get()});
     EXPECT_EQ(same.bindings->animatedTransformCount, 0u);
     EXPECT_EQ(same.bindings->constantTransformValueCount, 3u);
+    // Equal angles in another rotation order are another rotation: one slot, varying.
+    jorvel_test::TestClip otherOrder = MakeClip({Transform(0x7, 4, 1)}, 0, 0, {0.1f, 0.2f, 0.3f});
+    Built orders({euler.get(), otherOrder.get()});
+    ASSERT_EQ(orders.bindings->transformBindingsCount, 1u);
+    EXPECT_EQ(orders.bindings->animatedTransformCount, 1u);
+    EXPECT_EQ(orders.bindings->constantTransformValueCount, 0u);
+    EXPECT_EQ(orders.Clip(0).m_Bindings.m_EulerRotationOrder[0], 4);
+    EXPECT_EQ(orders.Clip(1).m_Bindings.m_EulerRotationOrder[0], 1);
+    EXPECT_EQ(orders.Clip(1).m_TotalUsedOptimizedCurveCount, 3u);
 }
 
 TEST(AnimationSetBindings, AConstantBindingPastTheStoredConstantsVaries)
@@ -533,7 +542,7 @@ TEST(AnimationSetBindings, RandomClipSetsMatchTheReferenceModel)
     // integers and references on several types, an unknown transform attribute.
     const std::vector<GenericBinding> pool = {
         Transform(0, 1), Transform(0, 2), Transform(0, 4, 4), Transform(0, 3), Transform(0x11, 1), Transform(0x11, 2),
-        Transform(0x11, 4, 1), Transform(0x22, 3), Transform(0x22, 4, 2), Transform(0x33, 1), Transform(0x33, 6), Transform(gravity, 1),
+        Transform(0x11, 4, 1), Transform(0x22, 3), Transform(0x22, 4, 2), Transform(0x22, 4, 4), Transform(0x33, 1), Transform(0x33, 6), Transform(gravity, 1),
         Property(0, gravity, kAnimatorPersistentTypeID), Property(0, 0x1001u, kAnimatorPersistentTypeID, 0, 0, 0, kBindMuscle),
         Property(0, 0x1002u, kAnimatorPersistentTypeID, 0, 0, 0, kBindMuscle), Property(0x11, 0x2001u, 23), Property(0x22, 0x2002u, 23),
         Property(0x11, 0x2003u, 212, 0, 1), Property(0x22, 0x2004u, 20, 0, 1), Property(0x11, 0x2005u, 114, 1),

@@ -58,6 +58,13 @@ struct FieldsScript
     VorlaEngineScripts::ObjectScript* anything;
 };
 
+// A derived class with a field of its own, past the end of its base.
+struct WiderScript
+{
+    FieldsScript fields;
+    float extra;
+};
+
 constexpr uint32_t kSerializable = kDravikClassPublic | kDravikClassSerializable;
 const DravikFieldDefinition kModeFields[] = {
     VORLA_ENUM_MEMBER("BindingCacheTests.Mode", "Walk", 0),
@@ -72,12 +79,16 @@ const DravikFieldDefinition kFields[] = {
     {"target", "VorlaEngine.Transform", offsetof(FieldsScript, target)},
     {"anything", "VorlaEngine.Object", offsetof(FieldsScript, anything)},
 };
+const DravikFieldDefinition kWiderFields[] = {
+    {"extra", "System.Single", offsetof(WiderScript, extra)},
+};
 const DravikAttributeDefinition kShared[] = {{"VorlaEngine.SharedBetweenAnimatorsAttribute"}};
 const DravikClassDefinition kClasses[] = {
     {"BindingCacheTests", "Mode", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kModeFields, {}, {}, {}, nullptr, 0,
      "System.Int32"},
     {"BindingCacheTests", "Fields", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(FieldsScript), kFields},
     {"BindingCacheTests", "MoreFields", "BindingCacheTests.Fields", kSerializable, sizeof(FieldsScript)},
+    {"BindingCacheTests", "Wider", "BindingCacheTests.Fields", kSerializable, sizeof(WiderScript), kWiderFields},
     {"BindingCacheTests", "StateBehaviour", "VorlaEngine.StateMachineBehaviour", kSerializable, sizeof(VorlaEngineScripts::StateMachineBehaviourScript)},
     {"BindingCacheTests", "SharedStateBehaviour", "VorlaEngine.StateMachineBehaviour", kSerializable,
      sizeof(VorlaEngineScripts::StateMachineBehaviourScript), {}, {}, kShared},
@@ -301,6 +312,31 @@ TEST_F(BindingCacheTest, ScriptCachesAreMadeOncePerClassAndRegeneratedAfterADoma
     EXPECT_EQ(Cache().GetScriptCacheCount(), 1u);
 }
 
+// The script's class may be a base of the behaviour's: whichever behaviour
+// binds first, each binds only fields its own object has.
+TEST_F(BindingCacheTest, ABehaviourOfADerivedClassKeepsItsFieldsToItself)
+{
+    Cache().ClearScriptCaches();
+    MonoBehaviour& wider = AddFields(*m_Child, "Wider");
+    BoundCurve bound;
+    ASSERT_EQ(Cache().BindGeneric(ScriptBinding("extra"), ChildTransform(), bound), TypeOf<float>());
+    EXPECT_EQ(bound.valueAddress, &reinterpret_cast<WiderScript*>(wider.GetInstance())->extra);
+
+    MonoBehaviour& base = AddFields(*m_Root);
+    GenericBinding onRoot = ScriptBinding("extra");
+    onRoot.pathHash = 0;
+    BoundCurve outside;
+    outside.bindKind = kBindFloat;
+    EXPECT_EQ(Cache().BindGeneric(onRoot, RootTransform(), outside), nullptr);
+    EXPECT_EQ(outside.bindKind, kUnbound);
+    EXPECT_EQ(outside.valueAddress, nullptr);
+
+    onRoot.attribute = Crc("speed");
+    ASSERT_EQ(Cache().BindGeneric(onRoot, RootTransform(), bound), TypeOf<float>());
+    EXPECT_EQ(bound.valueAddress, &Fields(base).speed);
+    EXPECT_EQ(Cache().GetScriptCacheCount(), 2u);
+}
+
 TEST_F(BindingCacheTest, NoBehaviourOfTheScriptLeavesTheCurveUnbound)
 {
     AddFields(*m_Root);
@@ -332,6 +368,28 @@ TEST_F(BindingCacheTest, ANativeComponentFieldBindsAtItsOffset)
     none.bindKind = kBindFloat;
     EXPECT_EQ(Cache().BindGeneric(binding, ChildTransform(), none), nullptr);
     EXPECT_EQ(none.bindKind, kBindFloat);
+}
+
+// A clip may name a base type: the fields bound are those of the component
+// found, whatever type an earlier object's component had.
+TEST_F(BindingCacheTest, ABaseTypeBindingTakesTheFieldsOfTheComponentFound)
+{
+    UI::RectTransform* rect = AddRectChild();
+    GenericBinding binding;
+    binding.pathHash = Crc("Child");
+    binding.persistentTypeID = TypeOf<Transform>()->GetPersistentTypeID();
+    binding.attribute = Crc("m_SizeDelta.y");
+    BoundCurve bound;
+    ASSERT_EQ(Cache().BindGeneric(binding, ChildTransform(), bound), TypeOf<float>());
+    EXPECT_EQ(bound.valueAddress, &rect->GetSizeDelta().y);
+
+    binding.pathHash = 0;
+    BoundCurve outside;
+    EXPECT_EQ(Cache().BindGeneric(binding, RootTransform(), outside), nullptr);
+    EXPECT_EQ(outside.bindKind, kUnbound);
+    binding.attribute = Crc("m_LocalPosition.x");
+    ASSERT_EQ(Cache().BindGeneric(binding, RootTransform(), bound), TypeOf<float>());
+    EXPECT_EQ(bound.boundObject, &RootTransform());
 }
 
 TEST_F(BindingCacheTest, AnchoredPositionCurvesReachARectTransformThroughItsCustomBinding)
@@ -405,8 +463,45 @@ TEST_F(BindingCacheTest, ACustomBindingNumberBeyondTheTableBindsNothing)
         EXPECT_EQ(bound.bindKind, kUnbound) << int(number);
         EXPECT_EQ(bound.bindingHandler, nullptr) << int(number);
     }
-    Cache().RegisterIAnimationBinding(200, Cache().GetCustomBinding(kRectTransformPropertyBinding));
+    Cache().RegisterIAnimationBinding(TypeOf<UI::RectTransform>(), 200, Cache().GetCustomBinding(kRectTransformPropertyBinding));
     EXPECT_EQ(Cache().GetCustomBinding(200), nullptr);
+}
+
+// A clip may pair a custom binding with a type not its owner's: the binding
+// would take the component for one of its owner's.
+TEST_F(BindingCacheTest, ACustomBindingBindsOnlyComponentsOfItsOwnersType)
+{
+    AddRectChild();
+    AddFields(*m_Root);
+    struct Case
+    {
+        int number;
+        const Vorla::Type* type;
+        const char* attribute;
+        bool onChild;
+    };
+    const Case cases[] = {
+        {kRectTransformPropertyBinding, TypeOf<Transform>(), "m_AnchoredPosition.x", false},
+        {kRectTransformPropertyBinding, TypeOf<MonoBehaviour>(), "m_AnchoredPosition.x", false},
+        {kMonoBehaviourPropertyBinding, TypeOf<UI::RectTransform>(), "m_Enabled", true},
+    };
+    for (const Case& c : cases)
+    {
+        GenericBinding binding = ScriptBinding(c.attribute);
+        binding.pathHash = c.onChild ? Crc("Child") : 0;
+        binding.persistentTypeID = c.type->GetPersistentTypeID();
+        binding.customBindingType = uint8_t(c.number);
+        BoundCurve bound;
+        EXPECT_EQ(Cache().BindGeneric(binding, c.onChild ? ChildTransform() : RootTransform(), bound), nullptr) << c.number;
+        EXPECT_EQ(bound.bindKind, kUnbound) << c.number;
+        EXPECT_EQ(bound.bindingHandler, nullptr) << c.number;
+    }
+    // The owner's type binds.
+    GenericBinding binding = ScriptBinding("m_Enabled");
+    binding.pathHash = 0;
+    binding.customBindingType = kMonoBehaviourPropertyBinding;
+    BoundCurve bound;
+    EXPECT_EQ(Cache().BindGeneric(binding, RootTransform(), bound), TypeOf<bool>());
 }
 
 TEST_F(BindingCacheTest, TheAnimatorsOwnCurvesBindNothing)

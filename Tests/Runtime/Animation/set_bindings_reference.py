@@ -91,7 +91,8 @@ def build(lines):
                 e["state"] = 3
             elif e["state"] != 3:
                 first = index - clip["sampled"]
-                if first + count > len(clip["constants"]) or b["attr"] != e["key"]["attr"]:
+                other_form = b["attr"] != e["key"]["attr"] or (b["attr"] == 4 and b["custom"] != e["key"]["custom"])
+                if first + count > len(clip["constants"]) or other_form:
                     e["state"] = 3
                 elif e["state"] == 0:
                     e["state"] = 2

@@ -10,11 +10,14 @@
 #include "Runtime/Animation/Director/AnimationPosePlayable.h"
 #include "Runtime/Animation/Director/AnimationStateMachineMixerPlayable.h"
 #include "Runtime/Animation/Director/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/jorvel/AnimationNodeState.h"
+#include "Runtime/jorvel/animation/ClipBindings.h"
 #include "Runtime/jorvel/memory/MemoryBlob.h"
 #include "Tests/Runtime/Animation/Director/AnimatorControllerTestSupport.h"
 #include "Tests/Runtime/Director/Core/DirectorTestSupport.h"
+#include "Tests/Support/AnimationAssets.h"
 #include "Tests/Support/LogCapture.h"
 
 #include <string>
@@ -29,6 +32,8 @@ namespace
 void EnsureControllerClasses()
 {
     static const bool registered = [] {
+        // The clip class too, for the tests that play real clips.
+        jorvel_test::EnsureAnimationAssetClasses();
         RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
         if (TypeManager::Get().FindTypeByPersistentTypeID(130) == nullptr)
             RegisterAllClasses();
@@ -375,28 +380,48 @@ TEST_F(ControllerPlayable, AnInvalidLayerIndexWarnsAndAnswersFalse)
 
 TEST_F(ControllerPlayable, ACurveDrivenParameterRefusesSetFloatAndMovesToTheRootMotionPass)
 {
+    using VorlaEngine::Animation::GenericBinding;
     AnimatorControllerPlayable* playable = MakePlayable(m_Controller);
-    // The animator's values: its binding 0 is a float curve on the
-    // animator itself that drives Speed.
+    // The animator's values, one per binding: binding 0 is a float curve on
+    // the animator itself whose attribute is Speed's key; binding 1 names
+    // Count's key on another component and binding 2 is a muscle whose
+    // attribute happens to be Flag's key: neither drives a parameter.
     CountingAllocator allocator;
-    jorvel::ValueArrayConstant* values = jorvel::CreateValueArrayConstant(jorvel::kFloatType, 2, allocator);
+    jorvel::ValueArrayConstant* values = jorvel::CreateValueArrayConstant(jorvel::kFloatType, 3, allocator);
     values->m_ValueArray[0] = {kSpeed, jorvel::kFloatType, 1};
     values->m_ValueArray[1] = {555, jorvel::kFloatType, 0};
+    values->m_ValueArray[2] = {556, jorvel::kFloatType, 2};
     jorvel::ValueArray* defaults = jorvel::CreateValueArray(*values, allocator);
-    const uint32_t keys[] = {kSpeed, 0};
+    GenericBinding bindings[3];
+    bindings[0].persistentTypeID = VorlaEngine::Animation::kAnimatorPersistentTypeID;
+    bindings[0].attribute = kSpeed;
+    bindings[1].persistentTypeID = 114;
+    bindings[1].attribute = kCount;
+    bindings[2].persistentTypeID = VorlaEngine::Animation::kAnimatorPersistentTypeID;
+    bindings[2].customBindingType = VorlaEngine::Animation::kBindMuscle;
+    bindings[2].attribute = kFlag;
     m_Records.parameters.SetFloat(kSpeed, 0.75f);
-    playable->BindAdditionalCurves(keys, 2);
-
-    EXPECT_EQ(playable->SetFloat(kSpeed, 2.0f), kParameterIsControlledByCurve);
-    float speed = 0.0f;
-    EXPECT_EQ(playable->GetFloat(kSpeed, speed), kParameterIsOk);
-    EXPECT_EQ(speed, 0.0f) << "the memory took the default before it changed";
-    EXPECT_EQ(playable->SetInteger(kCount, 2), kParameterIsOk);
+    EXPECT_EQ(playable->SetFloat(kSpeed, 2.0f), kParameterIsOk) << "no curve drives it before the bindings";
+    playable->SetFloat(kSpeed, 0.0f);
 
     AnimationPlayableEvaluationConstant constant;
     constant.m_ValuesConstant = values;
     constant.m_DefaultValues = defaults;
+    constant.m_GenericBindings = bindings;
+    constant.m_GenericBindingCount = 3;
     playable->AllocateBindings(constant);
+    ASSERT_NE(playable->GetCurveBoundParameters(), nullptr);
+    // Parameters in the controller's order: Go, Unused, Flag, Speed, Count.
+    const std::vector<int32_t> map(playable->GetCurveBoundParameters(), playable->GetCurveBoundParameters() + 5);
+    EXPECT_EQ(map, (std::vector<int32_t>{-1, -1, -1, 0, -1}));
+
+    EXPECT_EQ(playable->SetFloat(kSpeed, 2.0f), kParameterIsControlledByCurve);
+    float speed = 1.0f;
+    EXPECT_EQ(playable->GetFloat(kSpeed, speed), kParameterIsOk);
+    EXPECT_EQ(speed, 0.0f) << "the refused call changed nothing";
+    EXPECT_EQ(playable->SetInteger(kCount, 2), kParameterIsOk);
+    EXPECT_EQ(playable->SetBool(kFlag, true), kParameterIsOk);
+
     jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*values, allocator);
     jorvel::animation::AnimationNodeState* state = jorvel::animation::CreateAnimationNodeState(*values, false, false, false, allocator);
     AnimationPlayableEvaluationInput input;
@@ -406,7 +431,10 @@ TEST_F(ControllerPlayable, ACurveDrivenParameterRefusesSetFloatAndMovesToTheRoot
     playable->ProcessRootMotion(constant, input, output);
     EXPECT_EQ(mask->m_FloatValues[1], 1) << "the root-motion pass owns the curve-driven value";
     EXPECT_EQ(mask->m_FloatValues[0], 0);
+    EXPECT_EQ(mask->m_FloatValues[2], 0);
     EXPECT_EQ(state->m_Values->m_FloatValues[1], 0.75f) << "the parameter's default where no curve writes";
+    EXPECT_EQ(playable->GetFloat(kSpeed, speed), kParameterIsOk);
+    EXPECT_EQ(speed, 0.75f) << "the pass's value reaches the parameter";
     playable->ProcessAnimation(constant, input, output);
     EXPECT_EQ(mask->m_FloatValues[1], 0) << "and the animation pass leaves it";
 
@@ -518,4 +546,255 @@ TEST_F(ControllerPlayable, EventsGiveTheIdleClipsOfBothSidesTheirShareAsInternal
     // Layer 1 has weight 0.5 and its own machine, which is not in a transition.
     auto* rest = static_cast<AnimationClipPlayable*>(Input(playable->GetStateMachineMixer(1, 0)->GetStateMixerPlayable(true), 0));
     EXPECT_FLOAT_EQ(rest->GetInternalWeight(), 0.5f * 0.5f);
+}
+
+namespace
+{
+// "Idle" (a looping 2-second clip) to "Move" (1 second) on trigger "Go"
+// over 0.25 s, with two further clips to put in their place.
+class ControllerPlayableWithClips : public ControllerPlayable
+{
+protected:
+    ControllerPlayableWithClips()
+    {
+        jorvel_test::ControllerDesc desc;
+        desc.parameters = {{"Go", jorvel::kTriggerType}, {"Speed", jorvel::kFloatType, 0.5f}};
+        jorvel_test::LayerDesc layer;
+        layer.states = {jorvel_test::ClipState("Idle", 0), jorvel_test::ClipState("Move", 1)};
+        jorvel_test::TransitionDesc go;
+        go.from = 0;
+        go.to = 1;
+        go.duration = 0.25f;
+        go.fixedDuration = true;
+        go.conditions = {{jorvel::statemachine::kConditionModeIf, "Go"}};
+        layer.transitions = {go};
+        desc.layers = {layer};
+        m_Built = std::make_unique<jorvel_test::TestController>(desc);
+        m_ClipController = MakeController("Clips", m_Built->constant());
+        SetClips(m_Idle.get(), m_Move.get());
+        m_Playable = MakePlayable(m_ClipController);
+    }
+    ~ControllerPlayableWithClips() override
+    {
+        // The graph goes before the clips and records its playables use.
+        manager.reset();
+    }
+    void SetClips(AnimationClip* idle, AnimationClip* move)
+    {
+        dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+        clips.push_back(idle);
+        clips.push_back(move);
+        m_ClipController->SetAnimationClips(clips);
+    }
+    AnimationStateMachineMixerPlayable* Machine() const { return m_Playable->GetStateMachineMixer(0, 0); }
+    static AnimationClip* FirstClip(AnimationPlayable* state)
+    {
+        auto* clip = dynamic_cast<AnimationClipPlayable*>(Input(state, 0));
+        return clip != nullptr ? clip->GetClip() : nullptr;
+    }
+    uint32_t Go() const { return jorvel_test::NameKey("Go"); }
+
+    static jorvel_test::TestClip IdleClip()
+    {
+        // One constant curve at 0.4.
+        jorvel_test::ClipDesc desc;
+        desc.curves.constants = {0.4f};
+        desc.stop = 2.0f;
+        desc.loop = true;
+        desc.name = "Idle";
+        return jorvel_test::BuildClip(desc);
+    }
+
+    jorvel_test::TestClip m_Idle = IdleClip();
+    jorvel_test::TestClip m_Move = jorvel_test::BuildPlainClip(1.0f, false, "Move");
+    jorvel_test::TestClip m_OtherIdle = jorvel_test::BuildPlainClip(2.0f, true, "OtherIdle");
+    jorvel_test::TestClip m_OtherMove = jorvel_test::BuildPlainClip(1.0f, false, "OtherMove");
+    std::unique_ptr<jorvel_test::TestController> m_Built;
+    AnimatorController* m_ClipController = nullptr;
+    AnimatorControllerPlayable* m_Playable = nullptr;
+};
+} // namespace
+
+TEST_F(ControllerPlayableWithClips, OverridingClipsReassignsBothSidesButNotTheInterruptedCurrentState)
+{
+    ASSERT_EQ(m_Playable->SetTrigger(Go()), kParameterIsOk);
+    Frames(2);
+    ASSERT_TRUE(m_Playable->IsInTransitionInternal(0));
+    AnimationStateMachineMixerPlayable* machine = Machine();
+    AnimationPlayable* current = machine->GetStateMixerPlayable(true);
+    AnimationPlayable* next = machine->GetStateMixerPlayable(false);
+    EXPECT_EQ(FirstClip(current), m_Idle.get());
+    EXPECT_EQ(FirstClip(next), m_Move.get());
+
+    // The clip table changes, as an override would change it: the playing
+    // states take the new clips.
+    SetClips(m_OtherIdle.get(), m_OtherMove.get());
+    m_Playable->OverrideClipPlayables();
+    EXPECT_EQ(FirstClip(current), m_OtherIdle.get());
+    EXPECT_EQ(FirstClip(next), m_OtherMove.get());
+
+    // In the interrupted arrangement input 0 is the frozen pose and the
+    // former current state (now input 2) is left as it is.
+    machine->StartInterruptedTransition(false, false);
+    ASSERT_EQ(machine->GetInterruptedInputIndex(), 0);
+    SetClips(m_Idle.get(), m_Move.get());
+    m_Playable->OverrideClipPlayables();
+    EXPECT_EQ(FirstClip(next), m_Move.get());
+    EXPECT_EQ(Input(machine, 2), current);
+    EXPECT_EQ(FirstClip(current), m_OtherIdle.get());
+    EXPECT_NE(dynamic_cast<AnimationPosePlayable*>(Input(machine, 0)), nullptr);
+}
+
+TEST_F(ControllerPlayableWithClips, RecordedFramesArrangeTheMixersForTheirInterruptedTransitions)
+{
+    JorvelAllocator allocator(kMemAnimation);
+    ASSERT_EQ(m_Playable->SetTrigger(Go()), kParameterIsOk);
+    Frames(2);
+    AnimationStateMachineMixerPlayable* machine = Machine();
+    AnimationPlayable* current = machine->GetStateMixerPlayable(true);
+    AnimationPlayable* next = machine->GetStateMixerPlayable(false);
+    jorvel::statemachine::StateMachineOutput& output = *m_Playable->GetControllerWorkspace()->m_StateMachineOutput[0];
+
+    // A frame recorded inside an interrupted transition, with IK on feet.
+    size_t size = 0;
+    jorvel::animation::ControllerMemory* interrupted = jorvel::animation::CopyBlob(*m_Playable->GetControllerMemory(), allocator, size);
+    ASSERT_NE(interrupted, nullptr);
+    interrupted->m_StateMachineMemory[0]->m_InInterruptedTransition = 1;
+    output.m_IKOnFeet = true;
+    const jorvel::animation::ControllerMemory* separate = m_Playable->GetControllerMemory();
+    m_Playable->SetRecorderData(*interrupted, allocator);
+    const jorvel::animation::ControllerMemory* block = m_Playable->GetControllerMemory();
+    EXPECT_NE(block, separate) << "a memory that is no block yet is replaced by one";
+    EXPECT_EQ(block->m_InPlayback, 1);
+    EXPECT_EQ(block->m_StateMachineMemory[0]->m_InInterruptedTransition, 1);
+    EXPECT_EQ(machine->GetInterruptedInputIndex(), 0);
+    auto* pose = dynamic_cast<AnimationPosePlayable*>(Input(machine, 0));
+    ASSERT_NE(pose, nullptr);
+    EXPECT_TRUE(pose->GetIKPass());
+    EXPECT_EQ(Input(machine, 1), next);
+    EXPECT_EQ(Input(machine, 2), current);
+
+    // The next frame ends it: the block is reused, the next state becomes
+    // input 0 and the pose goes back to input 2.
+    interrupted->m_StateMachineMemory[0]->m_InInterruptedTransition = 0;
+    m_Playable->SetRecorderData(*interrupted, allocator);
+    EXPECT_EQ(m_Playable->GetControllerMemory(), block) << "the recorded memory fits the block";
+    EXPECT_EQ(m_Playable->GetControllerMemory()->m_StateMachineMemory[0]->m_InInterruptedTransition, 0);
+    EXPECT_EQ(machine->GetInterruptedInputIndex(), 2);
+    EXPECT_EQ(Input(machine, 0), next);
+    EXPECT_EQ(Input(machine, 1), current);
+    EXPECT_EQ(Input(machine, 2), pose);
+    EXPECT_FALSE(pose->GetIKPass());
+    allocator.Deallocate(interrupted);
+}
+
+TEST_F(ControllerPlayableWithClips, ACurveOnTheAnimatorDrivesItsParameterThroughTheRootMotionPass)
+{
+    using VorlaEngine::Animation::GenericBinding;
+    Frames(1);
+    // The animator's one value is bound to "Speed" on the animator itself;
+    // Idle's curve 0 feeds it.
+    JorvelAllocator allocator(kMemAnimation);
+    jorvel::ValueArrayConstant* values = jorvel::CreateValueArrayConstant(jorvel::kFloatType, 1, allocator);
+    values->m_ValueArray[0] = {77, jorvel::kFloatType, 0};
+    jorvel::ValueArray* defaults = jorvel::CreateValueArray(*values, allocator);
+    defaults->m_FloatValues[0] = 9.0f;
+    GenericBinding binding;
+    binding.persistentTypeID = VorlaEngine::Animation::kAnimatorPersistentTypeID;
+    binding.attribute = jorvel_test::NameKey("Speed");
+    int16_t floatIndex[1] = {0};
+    jorvel::animation::ClipBindings clipBindings;
+    clipBindings.m_FloatCount = 1;
+    clipBindings.m_FloatIndex.Set(floatIndex);
+    AnimationClipBindingEntry entry;
+    entry.clip = m_Idle.get();
+    entry.curveCount = 1;
+    entry.bindings = &clipBindings;
+    AnimationPlayableEvaluationConstant constant;
+    constant.m_ValuesConstant = values;
+    constant.m_DefaultValues = defaults;
+    constant.m_GenericBindings = &binding;
+    constant.m_GenericBindingCount = 1;
+    constant.m_ClipBindingTable = &entry;
+    constant.m_ClipBindingCount = 1;
+    // What the animator does for its bound playables: every playable of the
+    // branch allocates its bindings.
+    std::vector<AnimationPlayable*> pending{m_Playable};
+    while (!pending.empty())
+    {
+        AnimationPlayable* playable = pending.back();
+        pending.pop_back();
+        playable->AllocateBindings(constant);
+        for (int i = 0; i < playable->GetInputCount(); ++i)
+            if (AnimationPlayable* child = Input(playable, i))
+                pending.push_back(child);
+    }
+    EXPECT_EQ(m_Playable->SetFloat(jorvel_test::NameKey("Speed"), 2.0f), kParameterIsControlledByCurve);
+
+    jorvel::ValueArrayMask* mask = jorvel::CreateValueArrayMask(*values, allocator);
+    jorvel::animation::AnimationNodeState* state = jorvel::animation::CreateAnimationNodeState(*values, false, false, false, allocator);
+    AnimationPlayableEvaluationInput input;
+    input.m_Mask = mask;
+    AnimationPlayableEvaluationOutput output;
+    output.m_NodeState = state;
+    m_Playable->ProcessRootMotion(constant, input, output);
+    float speed = 0.0f;
+    EXPECT_EQ(m_Playable->GetFloat(jorvel_test::NameKey("Speed"), speed), kParameterIsOk);
+    EXPECT_FLOAT_EQ(speed, 0.4f) << "the curve's value after the evaluation";
+    EXPECT_FLOAT_EQ(state->m_Values->m_FloatValues[0], 0.4f);
+
+    m_Playable->DeallocateBindings();
+    jorvel::animation::DestroyAnimationNodeState(state, allocator);
+    jorvel::DestroyValueArrayMask(mask, allocator);
+    jorvel::DestroyValueArray(defaults, allocator);
+    jorvel::DestroyValueArrayConstant(values, allocator);
+}
+
+TEST_F(ControllerPlayable, ASyncedLayerWhoseStateHasNoMotionMixesAtWeightZero)
+{
+    for (bool motion : {true, false})
+    {
+        SCOPED_TRACE(motion);
+        // Layer 1 syncs to layer 0's machine through motion set 1, where
+        // Idle plays the same tree or nothing.
+        jorvel_test::ControllerDesc desc;
+        jorvel_test::LayerDesc base;
+        base.states = {jorvel_test::ClipState("Idle", 0)};
+        desc.layers = {base};
+        jorvel_test::TestController built(desc);
+        ControllerConstant& constant = *built.constant();
+        jorvel::statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray[0];
+        machine.m_MotionSetCount = 2;
+        jorvel::statemachine::StateConstant& idle = *machine.m_StateConstantArray[0];
+        int32_t trees[2] = {0, motion ? 0 : -1};
+        idle.m_BlendTreeConstantIndexCount = 2;
+        idle.m_BlendTreeConstantIndexArray.Set(trees);
+        jorvel::animation::LayerConstant synced;
+        synced.m_StateMachineMotionSetIndex = 1;
+        synced.m_DefaultWeight = 0.8f;
+        synced.m_SyncedLayerAffectsTiming = 1;
+        OffsetPtr<jorvel::animation::LayerConstant> layers[2];
+        layers[0].Set(constant.m_LayerArray[0].Get());
+        layers[1].Set(&synced);
+        constant.m_LayerCount = 2;
+        constant.m_LayerArray.Set(layers);
+
+        jorvel_test::TestClip clip = jorvel_test::BuildPlainClip(1.0f, true, "Idle");
+        AnimatorController* controller = MakeController("Synced", &constant);
+        dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+        clips.push_back(clip.get());
+        controller->SetAnimationClips(clips);
+        AnimatorControllerPlayable* playable = MakePlayable(controller);
+        Frames(2);
+        AnimationLayerMixerPlayable* mixer = playable->GetLayerMixer();
+        ASSERT_NE(mixer, nullptr);
+        ASSERT_EQ(mixer->GetInputCount(), 2);
+        EXPECT_EQ(Input(mixer, 1), playable->GetStateMachineMixer(0, 1));
+        EXPECT_FLOAT_EQ(mixer->GetLayerWeight(1), 0.8f);
+        EXPECT_FLOAT_EQ(mixer->GetInputWeight(1), motion ? 0.8f : 0.0f);
+        EXPECT_EQ(mixer->GetInputWeight(0), 1.0f);
+        // The branch that plays the clip goes before the clip and the records.
+        playable->SetAnimatorController(nullptr);
+        m_Graph->Update();
+    }
 }
