@@ -193,8 +193,8 @@ void ClearScriptCachesAfterReload()
         gCache->ClearScriptCaches();
 }
 
-RegisterRuntimeInitializeAndCleanup s_Registration(&GenericAnimationBindingCache::InitializeClass,
-                                                   &GenericAnimationBindingCache::CleanupClass, 0);
+RegisterRuntimeInitializeAndCleanup s_Registration(&InitializeGenericAnimationBindingCache,
+                                                   &CleanupGenericAnimationBindingCache, 0);
 } // namespace
 
 GenericAnimationBindingCache::GenericAnimationBindingCache()
@@ -212,13 +212,13 @@ GenericAnimationBindingCache::~GenericAnimationBindingCache()
         FreeComponentBinding(cache);
 }
 
-void GenericAnimationBindingCache::InitializeClass(void*)
+void InitializeGenericAnimationBindingCache(void*)
 {
     if (gCache == nullptr)
         gCache = VORLA_NEW(GenericAnimationBindingCache, kMemAnimation)();
 }
 
-void GenericAnimationBindingCache::CleanupClass(void*)
+void CleanupGenericAnimationBindingCache(void*)
 {
     VORLA_DELETE(gCache, kMemAnimation);
 }

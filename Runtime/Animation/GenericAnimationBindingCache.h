@@ -64,9 +64,6 @@ public:
     void ClearScriptCaches();
     size_t GetScriptCacheCount() const { return m_Scripts.size(); }
 
-    static void InitializeClass(void*);
-    static void CleanupClass(void*);
-
 private:
     const Vorla::Type* BindCustom(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
     const Vorla::Type* BindScript(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
@@ -79,6 +76,9 @@ private:
     uint32_t m_IsActiveHash;
 };
 
+// Runtime start-up and clean-up make and destroy the single cache.
+void InitializeGenericAnimationBindingCache(void*);
+void CleanupGenericAnimationBindingCache(void*);
 GenericAnimationBindingCache& GetGenericAnimationBindingCache();
 // Null before start-up and after clean-up.
 GenericAnimationBindingCache* GetGenericAnimationBindingCachePtr();

@@ -12,6 +12,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingClassLookup.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/jorvel/animation/Avatar.h"
@@ -21,19 +22,28 @@ namespace
 {
 JorvelAnimation* gJorvelAnimation = nullptr;
 
+// The module's class of that name, without filling (and logging about) the
+// whole class table when it is not filled yet.
+ScriptingClassPtr AnimationModuleClass(ScriptingClassPtr AnimationScriptingClasses::*entry, const char* name)
+{
+    const AnimationScriptingClasses* classes = PeekAnimationScriptingClasses();
+    if (classes != nullptr && classes->*entry != nullptr)
+        return classes->*entry;
+    return OptionalType("VorlaEngine.AnimationModule.dll", "VorlaEngine", name);
+}
+
 // Marks each new script class's cache for the animator: behaviours of its
 // state machines, and those shared between animators.
 void SetupMonoScriptCacheForAnimation()
 {
     MonoScriptCache* cache = GetScriptCacheBeingCreated();
-    const AnimationScriptingClasses* classes = GetAnimationScriptingClassesPtr();
-    if (cache == nullptr || cache->klass == nullptr || classes == nullptr)
+    if (cache == nullptr || cache->klass == nullptr)
         return;
-    if (classes->stateMachineBehaviour != nullptr)
-        cache->isStateMachineBehaviour = scripting_class_is_subclass_of(cache->klass, classes->stateMachineBehaviour) ? 1 : 0;
-    if (classes->sharedBetweenAnimatorsAttribute != nullptr)
-        cache->isSharedBetweenAnimators =
-            scripting_class_has_attribute(cache->klass, classes->sharedBetweenAnimatorsAttribute) ? 1 : 0;
+    ScriptingClassPtr behaviour = AnimationModuleClass(&AnimationScriptingClasses::stateMachineBehaviour, "StateMachineBehaviour");
+    ScriptingClassPtr shared =
+        AnimationModuleClass(&AnimationScriptingClasses::sharedBetweenAnimatorsAttribute, "SharedBetweenAnimatorsAttribute");
+    cache->isStateMachineBehaviour = behaviour != nullptr && scripting_class_is_subclass_of(cache->klass, behaviour) ? 1 : 0;
+    cache->isSharedBetweenAnimators = shared != nullptr && scripting_class_has_attribute(cache->klass, shared) ? 1 : 0;
 }
 } // namespace
 

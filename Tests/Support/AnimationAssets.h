@@ -128,11 +128,13 @@ struct ClipBuilder
 // ---- Engine objects -------------------------------------------------------
 
 // The object model with the engine's classes and the animation assets
-// registered and numbered; once per process.
+// registered and numbered; once per process, and not at all where the
+// classes are numbered already (in a running player, whose start-up
+// registers the animation assets itself).
 inline void EnsureAnimationAssetClasses()
 {
     static bool s_Done = false;
-    if (s_Done)
+    if (s_Done || TypeOf<Object>()->HasValidRuntimeTypeIndex())
         return;
     s_Done = true;
     RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
@@ -303,7 +305,16 @@ struct ControllerDesc
 // Keys as the controller's records hold them: the CRC-32 of the name.
 inline uint32_t NameKey(const std::string& name) { return jorvel::crc32(name.c_str()); }
 // A state's full path: "<layer>.<state>".
-inline uint32_t StateKey(const std::string& layer, const std::string& state) { return NameKey(layer + "." + state); }
+inline uint32_t StatePathKey(const std::string& layer, const std::string& state) { return NameKey(layer + "." + state); }
+
+// A looping state playing one controller clip at speed 1.
+inline StateDesc ClipState(const std::string& name, int clip)
+{
+    StateDesc state;
+    state.name = name;
+    state.clip = clip;
+    return state;
+}
 
 // A controller constant whose records all live in blocks of this object; the
 // parameters come from the Jorvel create functions. Not movable: the records
@@ -437,7 +448,7 @@ private:
         {
             StateConstant* state = Make<StateConstant>();
             state->m_NameKey = NameKey(stateDesc.name);
-            state->m_PathID = StateKey(layer.name, stateDesc.name);
+            state->m_PathID = StatePathKey(layer.name, stateDesc.name);
             state->m_FullPathKey = state->m_PathID;
             state->m_StateSpeed = stateDesc.speed;
             state->m_Looping = stateDesc.loop ? 1 : 0;

@@ -193,7 +193,7 @@ void AnimatorControllerPlayable::ResetMemory()
     if (m_ControllerMemory.blobSize != 0)
     {
         if (m_ControllerMemory.memory != nullptr)
-            m_ControllerMemory.blobAllocator->Deallocate(m_ControllerMemory.memory);
+            allocator.Deallocate(m_ControllerMemory.memory);
     }
     else
         DestroyControllerMemory(m_ControllerMemory.memory, allocator);
@@ -662,21 +662,22 @@ void AnimatorControllerPlayable::ClearFirstEvaluationFlag()
         m_ControllerMemory.memory->m_FirstEval = 2;
 }
 
-void AnimatorControllerPlayable::PrepareForPlayback(memory::Allocator& allocator)
+// The blocks come from the playable's own allocator, whatever the caller
+// names: they must outlive any allocator the caller may drop.
+void AnimatorControllerPlayable::PrepareForPlayback(memory::Allocator&)
 {
     if (m_ControllerMemory.memory == nullptr || m_ControllerMemory.blobSize != 0)
         return;
     size_t size = 0;
-    ControllerMemory* copy = CopyBlob(*m_ControllerMemory.memory, allocator, size);
+    ControllerMemory* copy = CopyBlob(*m_ControllerMemory.memory, GetAllocator(), size);
     if (copy == nullptr)
         return;
     DestroyControllerMemory(m_ControllerMemory.memory, GetAllocator());
     m_ControllerMemory.memory = copy;
     m_ControllerMemory.blobSize = size;
-    m_ControllerMemory.blobAllocator = &allocator;
 }
 
-void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorded, memory::Allocator& allocator)
+void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorded, memory::Allocator&)
 {
     if (!IsInitialized())
         return;
@@ -697,7 +698,7 @@ void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorde
     }
     else
     {
-        void* block = allocator.Allocate(size, 16);
+        void* block = GetAllocator().Allocate(size, 16);
         if (block == nullptr)
         {
             scratch.Deallocate(copy);
@@ -706,12 +707,11 @@ void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory& recorde
         std::memcpy(block, copy, size);
         scratch.Deallocate(copy);
         if (m_ControllerMemory.blobSize != 0)
-            m_ControllerMemory.blobAllocator->Deallocate(m_ControllerMemory.memory);
+            GetAllocator().Deallocate(m_ControllerMemory.memory);
         else
             DestroyControllerMemory(m_ControllerMemory.memory, GetAllocator());
         m_ControllerMemory.memory = static_cast<ControllerMemory*>(block);
         m_ControllerMemory.blobSize = size;
-        m_ControllerMemory.blobAllocator = &allocator;
     }
     ControllerMemory& memory = *m_ControllerMemory.memory;
     memory.m_InPlayback = 1;

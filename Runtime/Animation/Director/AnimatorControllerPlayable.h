@@ -107,9 +107,11 @@ public:
     void UpdateGraph(float deltaTime);
     // Called by the animator after its first evaluation.
     void ClearFirstEvaluationFlag();
-    // Turns the memory into one relocated block (for recording).
+    // Turns the memory into one relocated block (for recording). The block
+    // is the playable's own: allocator is not kept.
     void PrepareForPlayback(jorvel::memory::Allocator& allocator);
-    // Plays back a recorded memory; from then on only a forced prepare runs.
+    // Plays back a recorded memory (copied; a memory of another layout is
+    // refused); from then on only a forced prepare runs.
     void SetRecorderData(const jorvel::animation::ControllerMemory& memory, jorvel::memory::Allocator& allocator);
     // Re-reads the clips of the playing states from the controller.
     void OverrideClipPlayables();
@@ -158,9 +160,8 @@ private:
         jorvel::animation::ControllerInput* input = nullptr;
         jorvel::animation::ControllerMemory* memory = nullptr;
         jorvel::animation::ControllerWorkspace* workspace = nullptr;
-        // Non-zero: memory is one relocated block, freed through blobAllocator.
+        // Non-zero: memory is one relocated block, freed as one.
         uint64_t blobSize = 0;
-        jorvel::memory::Allocator* blobAllocator = nullptr;
     };
     struct StateMachineMixers
     {

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
@@ -25,6 +26,7 @@
 #include "Runtime/jorvel/skeleton/Skeleton.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/GameObjectScripts.h"
+#include "Scripts/Engine/StateMachineBehaviourScripts.h"
 #include "Tests/Runtime/ScriptingBackend/ScriptingTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -70,11 +72,15 @@ const DravikFieldDefinition kFields[] = {
     {"target", "VorlaEngine.Transform", offsetof(FieldsScript, target)},
     {"anything", "VorlaEngine.Object", offsetof(FieldsScript, anything)},
 };
+const DravikAttributeDefinition kShared[] = {{"VorlaEngine.SharedBetweenAnimatorsAttribute"}};
 const DravikClassDefinition kClasses[] = {
     {"BindingCacheTests", "Mode", "System.Enum", kDravikClassPublic | kDravikClassSealed, 0, kModeFields, {}, {}, {}, nullptr, 0,
      "System.Int32"},
     {"BindingCacheTests", "Fields", "VorlaEngine.MonoBehaviour", kSerializable, sizeof(FieldsScript), kFields},
     {"BindingCacheTests", "MoreFields", "BindingCacheTests.Fields", kSerializable, sizeof(FieldsScript)},
+    {"BindingCacheTests", "StateBehaviour", "VorlaEngine.StateMachineBehaviour", kSerializable, sizeof(VorlaEngineScripts::StateMachineBehaviourScript)},
+    {"BindingCacheTests", "SharedStateBehaviour", "VorlaEngine.StateMachineBehaviour", kSerializable,
+     sizeof(VorlaEngineScripts::StateMachineBehaviourScript), {}, {}, kShared},
 };
 
 ScriptingClassPtr TestScriptClass(const char* name)
@@ -521,4 +527,28 @@ TEST_F(BindingCacheTest, TheModuleBuildsEvaluatorsOfAClipsCurvesOnScriptFields)
     EXPECT_EQ(evaluator, nullptr);
     EXPECT_EQ(GetIAnimation()->BuildAnimatedProperties(nullptr, behaviour.GetInstance()), nullptr);
     DestroySingleObject(clip);
+}
+
+// The animator tells its state machines' behaviours, and those it shares
+// between animators, by their script classes' caches.
+TEST_F(BindingCacheTest, NewScriptCachesAreMarkedForTheAnimator)
+{
+    struct Case
+    {
+        const char* className;
+        uint8_t stateMachineBehaviour;
+        uint8_t shared;
+    };
+    const Case cases[] = {{"Fields", 0, 0}, {"StateBehaviour", 1, 0}, {"SharedStateBehaviour", 1, 1}};
+    ScriptingTests::ReplaceMonoManager({"VorlaEngine.dll", "VorlaEngine.CoreModule.dll", "VorlaEngine.AnimationModule.dll",
+                                        "ScriptingTests.dll"});
+    for (const Case& c : cases)
+    {
+        MonoScript* script = CreateMonoScriptFromScriptingType(TestScriptClass(c.className));
+        ASSERT_NE(script->GetScriptCache(), nullptr) << c.className;
+        EXPECT_EQ(script->GetScriptCache()->isStateMachineBehaviour, c.stateMachineBehaviour) << c.className;
+        EXPECT_EQ(script->GetScriptCache()->isSharedBetweenAnimators, c.shared) << c.className;
+        DestroySingleObject(script);
+    }
+    ScriptingTests::RestoreStandardMonoManager();
 }

@@ -211,7 +211,7 @@ using VorlaEngine::Animation::GenericBinding;
 GenericAnimationBindingCache& CacheWithRendererBindings()
 {
     if (VorlaEngine::Animation::GetGenericAnimationBindingCachePtr() == nullptr)
-        GenericAnimationBindingCache::InitializeClass(nullptr);
+        VorlaEngine::Animation::InitializeGenericAnimationBindingCache(nullptr);
     if (GetIAnimation() == nullptr)
         InitializeModule_Animation();
     InitializeRendererAnimationBindingInterface();
